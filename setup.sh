@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The one set-up script: installs the Debian packages that are missing (as
+# root; otherwise names them), configures and builds, then runs what was asked:
+#   ./setup.sh run    the main job (optimised build)
+#   ./setup.sh test   every test (AddressSanitizer and UBSan build)
+#   ./setup.sh build  [test|release]  only configure and build
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+
+PACKAGES=(
+  cmake g++ ninja-build pkg-config ccache
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev libssl-dev libcairo2-dev
+  libgl-dev libglu1-mesa-dev libosmesa6-dev libfreetype-dev fonts-dejavu-core
+  clang libclang-rt-14-dev
+  python3-ezdxf libdxflib-dev
+)
+
+install_missing() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup.sh: missing packages; install them as root: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "setup.sh: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+# build <test|release>: configure and build into build/<kind>.
+build() {
+  local kind=$1 dir=build/$1
+  local args=(-S . -B "$dir" -G Ninja)
+  if [ "$kind" = test ]; then
+    args+=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVX_SANITIZE=ON)
+  else
+    args+=(-DCMAKE_BUILD_TYPE=Release -DVX_BENCH=ON)
+  fi
+  cmake "${args[@]}" >/dev/null
+  cmake --build "$dir" -j "$(jobs)"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  run)
+    install_missing
+    build release
+    exec tools/main_job.sh build/release
+    ;;
+  test)
+    install_missing
+    build test
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    cd build/test
+    ctest -j "$(jobs)" --output-on-failure --timeout 600
+    ;;
+  build)
+    install_missing
+    build "${2:-test}"
+    ;;
+  *)
+    echo "usage: ./setup.sh run | test | build [test|release]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,128 @@
+#include "tests/support/child.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vxtest {
+namespace {
+
+std::map<std::string, ChildFn>& registry() {
+    static std::map<std::string, ChildFn> r;
+    return r;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, int stdoutFd) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) throw std::runtime_error(std::string("posix_spawn ") + argv[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+int decode(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Waits for pid up to timeout; returns the decoded status or -1 (child left running).
+int waitFor(pid_t pid, std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return decode(status);
+        if (r < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() >= until) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace
+
+bool registerChild(const char* name, ChildFn fn) {
+    if (!registry().emplace(name, fn).second) throw std::logic_error(std::string("duplicate test child ") + name);
+    return true;
+}
+
+int runChildFromArgs(int argc, char** argv, bool& isChild) {
+    isChild = false;
+    if (argc < 2 || std::strncmp(argv[1], "--vx-child=", 11) != 0) return -1;
+    isChild = true;
+    auto it = registry().find(argv[1] + 11);
+    if (it == registry().end()) return 99;
+    return it->second(std::vector<std::string>(argv + 2, argv + argc));
+}
+
+ChildProcess::ChildProcess(const std::string& name, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/proc/self/exe", "--vx-child=" + name};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = spawn(argv, -1);
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && status_ == -1) {
+        ::kill(pid_, SIGKILL);
+        int st = 0;
+        waitpid(pid_, &st, 0);
+    }
+}
+
+int ChildProcess::wait(std::chrono::milliseconds timeout) {
+    if (status_ != -1) return status_;
+    int r = waitFor(pid_, timeout);
+    if (r != -1) status_ = r;
+    return r;
+}
+
+int runProgram(const std::vector<std::string>& argv, std::string* out, std::chrono::milliseconds timeout) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    pid_t pid = spawn(argv, fds[1]);
+    close(fds[1]);
+    std::string collected;
+    auto until = std::chrono::steady_clock::now() + timeout;
+    char buf[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fds[0], POLLIN, 0};
+        int pr = poll(&p, 1, static_cast<int>(left.count()));
+        if (pr < 0 && errno == EINTR) continue;
+        if (pr <= 0) break;
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        collected.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int rc = waitFor(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::max(until - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(
+                                                                                     std::chrono::milliseconds(1)))));
+    if (rc == -1) {
+        ::kill(pid, SIGKILL);
+        int st = 0;
+        waitpid(pid, &st, 0);
+    }
+    if (out) *out = std::move(collected);
+    return rc;
+}
+
+} // namespace vxtest

@@ -1,0 +1,38 @@
+#include "tests/support/temp_root.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vxtest {
+
+TempRuntimeRoot::TempRuntimeRoot() {
+    std::string tmpl = (fs::temp_directory_path() / "vxtest-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+    if (const char* old = std::getenv("VORNEX_ROOT")) previous_ = old;
+    setenv("VORNEX_ROOT", path_.c_str(), 1);
+}
+
+TempRuntimeRoot::~TempRuntimeRoot() {
+    if (previous_)
+        setenv("VORNEX_ROOT", previous_->c_str(), 1);
+    else
+        unsetenv("VORNEX_ROOT");
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path buildDir() {
+    if (const char* d = std::getenv("VX_BUILD_DIR")) return d;
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+fs::path sourceDir() {
+    if (const char* d = std::getenv("VX_SOURCE_DIR")) return d;
+    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+} // namespace vxtest
