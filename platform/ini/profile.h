@@ -1,0 +1,81 @@
+#pragma once
+// Private-profile (INI) files with the Windows semantics the system relies on.
+//
+// File: lines "[section]", "key=value", comments (";" first), blank lines;
+// any line ending (CRLF, LF). Sections and keys compare without regard to case
+// (plat::fs::foldCase) after trimming blanks and tabs; the first of duplicate
+// sections or keys wins. A line without "=" inside a section is a key with an
+// empty value. Lines before the first section belong to no section. Values are
+// bytes as stored (CP1250, no conversion), trimmed of blanks and tabs; a value
+// that begins and ends with the same quote (" or ') of length >= 2 loses both.
+//
+// The file is a Windows-style path (plat::fs::resolve); it is read again on
+// every call (no cache). Writes rewrite the file through a temporary file and
+// a rename, keeping every other line (comments, blanks, line endings) as it
+// was; a read-modify-write holds an exclusive lock on a side lock file in the
+// runtime root (keyed by the file's path), so writers in several threads and
+// processes never lose each other's updates. New lines use the file's line
+// ending (CRLF for a new file).
+//
+// Buffers "of size n" follow the Windows results exactly:
+//   value:  at most n-1 bytes and a NUL; the result is the number of bytes
+//           copied (n-1 when the value was cut);
+//   lists (section names, key names, a whole section): items each ending in
+//           a NUL and the list in one more NUL; when the list does not fit,
+//           it is cut to n-2 bytes plus two NULs and the result is n-2.
+//   n == 0 writes nothing and gives 0.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::ini {
+
+// Reads a string (Windows private-profile string reader).
+//   section null: the list of all section names;
+//   key null:     the list of all key names of the section;
+//   otherwise:    the value, or `def` (null = "") with its trailing blanks
+//                 removed when the file, section or key is missing.
+std::uint32_t getString(std::string_view file, const char* section, const char* key, const char* def, char* buffer,
+                        std::uint32_t size);
+
+// Reads an integer: leading blanks, an optional sign, then decimal digits up
+// to the first other character ("12abc" gives 12, "abc" gives 0). A missing
+// key or an empty value gives `def`.
+int getInt(std::string_view file, std::string_view section, std::string_view key, int def);
+
+// Every "key=value" line of a section as it stands in the file (comments
+// left out), as a list into `buffer` (see lists above).
+std::uint32_t getSection(std::string_view file, std::string_view section, char* buffer, std::uint32_t size);
+
+// Writes a value (Windows private-profile string writer), creating the file,
+// the section and the key when missing; the key line becomes "key=value"
+// (an existing key keeps its spelling and position).
+//   value null: deletes the key;  key null: deletes the whole section;
+//   section null: does nothing and gives false.
+// False when the file cannot be written.
+bool writeString(std::string_view file, const char* section, const char* key, const char* value);
+
+// Struct encoding: two upper-case hexadecimal digits per byte, then two for
+// the checksum (the sum of the bytes modulo 256).
+// getStruct fails unless the stored text is exactly 2 * size + 2 hexadecimal
+// digits (either case) whose checksum matches; `out` is then filled.
+bool getStruct(std::string_view file, std::string_view section, std::string_view key, std::span<std::byte> out);
+bool writeStruct(std::string_view file, std::string_view section, std::string_view key,
+                 std::span<const std::byte> data);
+// The text writeStruct stores and the decoding getStruct applies (for tests and other stores).
+std::string encodeStruct(std::span<const std::byte> data);
+bool decodeStruct(std::string_view text, std::span<std::byte> out);
+
+// Convenience forms with std types (same file semantics).
+// The value of a key, quotes stripped; nullopt when the file, section or key is missing.
+std::optional<std::string> readValue(std::string_view file, std::string_view section, std::string_view key);
+std::vector<std::string> sectionNames(std::string_view file);
+std::vector<std::string> keyNames(std::string_view file, std::string_view section);
+// "key=value" lines of a section, as getSection gives them.
+std::vector<std::string> sectionLines(std::string_view file, std::string_view section);
+
+} // namespace plat::ini
