@@ -1,0 +1,212 @@
+#include "platform/module/module.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <list>
+#include <mutex>
+#include <strings.h>
+
+namespace fs = std::filesystem;
+
+namespace plat {
+
+struct Module {
+    fs::path path;
+    void* dl = nullptr;
+    int refs = 0;          // loads through loadModule not yet freed
+    bool program = false;  // the running program: never unloaded
+    bool foreign = false;  // loaded behind our back: found, not counted
+};
+
+namespace {
+
+std::mutex& lock() {
+    static std::mutex m;
+    return m;
+}
+std::list<Module>& modules() {
+    static std::list<Module> l;
+    return l;
+}
+thread_local std::string tlsError;
+
+bool baseNameMatches(const Module& m, std::string_view want) {
+    std::string file = m.path.filename().string();
+    auto eq = [&](const std::string& s) {
+        return s.size() == want.size() && strncasecmp(s.data(), want.data(), want.size()) == 0;
+    };
+    if (eq(file)) return true;
+    // The program has no extension on Linux; its Windows name carries ".exe".
+    return m.program && !m.path.has_extension() && eq(file + ".exe");
+}
+
+Module& programEntry() {
+    static Module* p = [] {
+        Module m;
+        std::error_code ec;
+        m.path = fs::read_symlink("/proc/self/exe", ec);
+        m.dl = ::dlopen(nullptr, RTLD_NOW);
+        m.program = true;
+        modules().push_back(std::move(m));
+        return &modules().back();
+    }();
+    return *p;
+}
+
+Module* findLocked(std::string_view baseName) {
+    programEntry();
+    for (auto& m : modules())
+        if (baseNameMatches(m, baseName)) return &m;
+    return nullptr;
+}
+
+// A file of that name in `dir`, exact spelling first, else without regard to case.
+fs::path findInFolder(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(dir / name, ec)) return dir / name;
+    fs::path found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            if (strcasecmp(e->d_name, name.c_str()) == 0) {
+                found = dir / e->d_name;
+                break;
+            }
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
+struct PhdrSearch {
+    std::string_view want;
+    fs::path found;
+};
+
+int phdrCallback(dl_phdr_info* info, size_t, void* data) {
+    auto* s = static_cast<PhdrSearch*>(data);
+    if (!info->dlpi_name || !*info->dlpi_name) return 0;
+    std::string file = fs::path(info->dlpi_name).filename().string();
+    if (file.size() == s->want.size() && strncasecmp(file.data(), s->want.data(), file.size()) == 0) {
+        s->found = info->dlpi_name;
+        return 1;
+    }
+    return 0;
+}
+
+ModuleHandle fail(int err, std::string text) {
+    tlsError = std::move(text);
+    errno = err;
+    return nullptr;
+}
+
+} // namespace
+
+ModuleHandle programModule() {
+    std::lock_guard g(lock());
+    return &programEntry();
+}
+
+ModuleHandle findModule(std::string_view baseName) {
+    std::lock_guard g(lock());
+    if (Module* m = findLocked(baseName)) return m;
+    PhdrSearch s{baseName, {}};
+    ::dl_iterate_phdr(phdrCallback, &s);
+    if (s.found.empty()) return nullptr;
+    void* dl = ::dlopen(s.found.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!dl) return nullptr;
+    Module m;
+    m.path = s.found;
+    m.dl = dl;
+    m.foreign = true;
+    modules().push_back(std::move(m));
+    return &modules().back();
+}
+
+ModuleHandle loadModule(const std::string& nameOrPath) {
+    if (nameOrPath.empty()) return fail(EINVAL, "empty module name");
+    std::lock_guard g(lock());
+    fs::path file;
+    if (nameOrPath.find('/') != std::string::npos) {
+        file = fs::path(nameOrPath);
+        fs::path found = findInFolder(file.parent_path(), file.filename().string());
+        if (!found.empty()) file = found;
+    } else {
+        if (Module* m = findLocked(nameOrPath); m && !m->program) {
+            ++m->refs;
+            return m;
+        }
+        file = findInFolder(programEntry().path.parent_path(), nameOrPath);
+        if (file.empty()) return fail(ENOENT, "module not found: " + nameOrPath);
+    }
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return fail(ENOENT, "module not found: " + file.string());
+    fs::path canon = fs::weakly_canonical(file, ec);
+    if (!ec) file = canon;
+    for (auto& m : modules()) {
+        if (!m.program && m.path == file) {
+            ++m.refs;
+            return &m;
+        }
+    }
+    void* dl = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!dl) {
+        const char* e = ::dlerror();
+        return fail(ELIBBAD, e ? e : "cannot load " + file.string());
+    }
+    Module m;
+    m.path = file;
+    m.dl = dl;
+    m.refs = 1;
+    modules().push_back(std::move(m));
+    return &modules().back();
+}
+
+bool freeModule(ModuleHandle h) {
+    if (!h) {
+        errno = EINVAL;
+        return false;
+    }
+    std::lock_guard g(lock());
+    for (auto it = modules().begin(); it != modules().end(); ++it) {
+        if (&*it != h) continue;
+        if (it->program) return true;
+        if (it->refs <= 0) {
+            errno = EINVAL;
+            return false; // found but not loaded by us
+        }
+        if (--it->refs == 0) {
+            ::dlclose(it->dl);
+            modules().erase(it);
+        }
+        return true;
+    }
+    errno = EINVAL;
+    return false;
+}
+
+void* moduleSymbol(ModuleHandle h, const char* name) {
+    if (!h || !name) return nullptr;
+    std::lock_guard g(lock());
+    return ::dlsym(h->dl, name);
+}
+
+fs::path modulePath(ModuleHandle h) {
+    std::lock_guard g(lock());
+    return h ? h->path : programEntry().path;
+}
+
+fs::path programPath() { return modulePath(nullptr); }
+
+int moduleRefCount(ModuleHandle h) {
+    std::lock_guard g(lock());
+    for (auto& m : modules())
+        if (&m == h) return m.program ? 0 : m.refs;
+    return 0;
+}
+
+std::string lastModuleError() { return tlsError; }
+
+} // namespace plat
