@@ -1,0 +1,48 @@
+#pragma once
+// The one seam for system calls of the thread, window and process layers:
+// every call that can be interrupted goes through retry(), so the EINTR rule
+// lives here only, and poll() with a deadline that survives interruptions.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <poll.h>
+
+namespace plat::sys {
+
+// Calls f until it does not fail with EINTR; returns its last result (errno kept).
+template <class F> auto retry(F f) -> decltype(f()) {
+    for (;;) {
+        auto r = f();
+        if (r == -1 && errno == EINTR) continue;
+        return r;
+    }
+}
+
+// A point in time to wait until; `infinite` never passes.
+class Deadline {
+public:
+    // From a time-out in milliseconds; 0xFFFFFFFF is no time-out.
+    explicit Deadline(std::uint32_t timeoutMs);
+    bool infinite() const { return infinite_; }
+    bool passed() const;
+    // Milliseconds left for poll(): -1 when infinite, rounded up, never below 0.
+    int pollMs() const;
+    // Earlier of this and `t`.
+    void limitTo(std::chrono::steady_clock::time_point t);
+
+private:
+    bool infinite_ = false;
+    std::chrono::steady_clock::time_point at_{};
+};
+
+// poll() until an fd is ready or the deadline passes; EINTR is retried with
+// the time left. Returns poll's result (0 on time-out, -1 on error).
+int pollUntil(pollfd* fds, unsigned n, const Deadline& d);
+
+// Drains a non-blocking eventfd or pipe; returns false on a hard error.
+bool drainFd(int fd);
+// Makes an eventfd readable (adds 1).
+bool signalEventFd(int fd);
+
+} // namespace plat::sys
