@@ -59,5 +59,7 @@ private:
 
 // True when some ShareFile (in any process) holds the native file open.
 bool isHeldOpen(const std::filesystem::path& native);
+// Deletes the native file unless a ShareFile holds it open (then false, errno EBUSY).
+bool deleteUnlessHeld(const std::filesystem::path& native);
 
 } // namespace plat::fs

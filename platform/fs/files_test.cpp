@@ -1,0 +1,196 @@
+#include "platform/fs/files.h"
+
+#include "platform/fs/path.h"
+#include "platform/fs/share.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_root.h"
+
+#include <cerrno>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace stdfs = std::filesystem;
+using namespace plat::fs;
+
+namespace {
+
+std::vector<std::string> listFolder(const stdfs::path& p) {
+    std::vector<std::string> out;
+    for (auto& e : stdfs::directory_iterator(p)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Waits (bounded) until a file exists: the handshake with a child process.
+bool waitForFile(const stdfs::path& p) {
+    for (int i = 0; i < 1000; ++i) {
+        if (stdfs::exists(p)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(FsFiles, AtomicWriteReplacesWholeAndKeepsMode) {
+    vxtest::TempRuntimeRoot root;
+    ASSERT_TRUE(createDirectories("C:\\Data"));
+    ASSERT_TRUE(writeFileAtomic("C:\\Data\\a.ini", "old"));
+    stdfs::path n = resolve("C:\\data\\A.INI");
+    ::chmod(n.c_str(), 0600);
+    ASSERT_TRUE(writeFileAtomic("C:\\DATA\\a.ini", "new content"));
+    EXPECT_EQ(readFile("c:\\data\\a.ini").value_or(""), "new content");
+    struct stat st;
+    ASSERT_EQ(::stat(n.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(listFolder(n.parent_path()), std::vector<std::string>{"a.ini"}); // no temporary left
+
+    {
+        AtomicFile f;
+        ASSERT_TRUE(f.open(n));
+        ASSERT_TRUE(f.write(std::string_view("half")));
+        // abandoned without commit: the old file stays whole
+    }
+    EXPECT_EQ(readFile("C:\\Data\\a.ini").value_or(""), "new content");
+    EXPECT_EQ(listFolder(n.parent_path()), std::vector<std::string>{"a.ini"});
+
+    EXPECT_FALSE(writeFileAtomic("C:\\NoSuchFolder\\x.ini", "x")); // the folder must exist
+}
+
+TEST(FsFiles, CopyMoveAndDeleteFollowWindowsRules) {
+    vxtest::TempRuntimeRoot root;
+    ASSERT_TRUE(createDirectories("C:\\T"));
+    ASSERT_TRUE(writeFileAtomic("C:\\T\\src.txt", "abc"));
+    ASSERT_TRUE(writeFileAtomic("C:\\T\\dst.txt", "keep"));
+
+    EXPECT_FALSE(copyFile("C:\\T\\SRC.TXT", "C:\\T\\dst.txt", true));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile("C:\\T\\dst.txt").value_or(""), "keep");
+    EXPECT_TRUE(copyFile("C:\\T\\SRC.TXT", "C:\\T\\DST.TXT", false)); // replaces the existing file in its case
+    EXPECT_EQ(readFile("C:\\T\\dst.txt").value_or(""), "abc");
+    EXPECT_FALSE(copyFile("C:\\T\\missing", "C:\\T\\x", false));
+
+    EXPECT_FALSE(moveFile("C:\\T\\src.txt", "C:\\T\\dst.txt", false));
+    EXPECT_TRUE(moveFile("C:\\T\\src.txt", "C:\\T\\moved.txt", false));
+    EXPECT_FALSE(exists("C:\\T\\src.txt"));
+
+    ASSERT_TRUE(setReadOnly("C:\\T\\moved.txt", true));
+    EXPECT_FALSE(deleteFile("C:\\T\\moved.txt"));
+    EXPECT_EQ(errno, EACCES);
+    ASSERT_TRUE(setReadOnly("C:\\T\\moved.txt", false));
+    EXPECT_TRUE(deleteFile("C:\\T\\MOVED.TXT"));
+    EXPECT_FALSE(deleteFile("C:\\T")); // a folder is not a file
+    EXPECT_TRUE(removeDirectory("C:\\T") == false); // not empty yet
+    EXPECT_TRUE(deleteFile("C:\\T\\dst.txt"));
+    EXPECT_TRUE(removeDirectory("c:\\t"));
+}
+
+TEST(FsFiles, FinderMatchesMaskWithoutRegardToCase) {
+    vxtest::TempRuntimeRoot root;
+    ASSERT_TRUE(createDirectories("C:\\Lib\\Sub"));
+    for (const char* n : {"b.DAT", "a.dat", "c.txt", "README", "x.dat.bak"})
+        ASSERT_TRUE(writeFileAtomic(std::string("C:\\Lib\\") + n, "12345"));
+
+    auto names = [](const char* pattern) {
+        std::vector<std::string> out;
+        FileFinder f(pattern);
+        FindData d;
+        for (bool ok = f.first(d); ok; ok = f.next(d)) out.push_back(d.name + (d.directory ? "/" : ""));
+        return out;
+    };
+    EXPECT_EQ(names("C:\\LIB\\*.dat"), (std::vector<std::string>{"a.dat", "b.DAT"}));
+    EXPECT_EQ(names("c:/lib/*.*"), (std::vector<std::string>{"README", "Sub/", "a.dat", "b.DAT", "c.txt", "x.dat.bak"}));
+    EXPECT_EQ(names("C:\\Lib\\readme"), (std::vector<std::string>{"README"}));
+    EXPECT_TRUE(names("C:\\Lib\\*.xyz").empty());
+    EXPECT_TRUE(names("C:\\NoSuch\\*.*").empty());
+    EXPECT_TRUE(names("C:\\Lib\\").empty());
+
+    FileFinder f("C:\\Lib\\a.*");
+    FindData d;
+    ASSERT_TRUE(f.first(d));
+    EXPECT_EQ(d.size, 5u);
+    EXPECT_FALSE(d.directory);
+    EXPECT_FALSE(f.next(d));
+}
+
+// Share modes: (held access, held share) then (new access, new share) -> opens?
+TEST(FsShare, ModesConflictLikeWindowsInsideOneProcess) {
+    vxtest::TempRuntimeRoot root;
+    ASSERT_TRUE(createDirectories("C:\\L"));
+    struct Case {
+        unsigned heldAccess, heldShare, newAccess, newShare;
+        bool opens;
+    } cases[] = {
+        // The library lock modes: write = write access sharing read; read = read access sharing both.
+        {accessWrite, shareRead, accessWrite, shareRead, false},
+        {accessWrite, shareRead, accessRead, shareRead | shareWrite, true},
+        {accessRead, shareRead | shareWrite, accessWrite, shareRead, true},
+        {accessRead, shareRead | shareWrite, accessRead, shareRead | shareWrite, true},
+        // Denials seen from both sides.
+        {accessRead, 0, accessRead, shareRead | shareWrite, false},
+        {accessRead, shareRead | shareWrite, accessRead, 0, false},
+        {accessRead, shareRead, accessRead, shareRead, true},
+        {accessRead | accessWrite, shareRead | shareWrite, accessRead, shareRead, false},
+    };
+    for (const auto& c : cases) {
+        ShareFile a, b;
+        ASSERT_TRUE(a.open("C:\\L\\x.share", c.heldAccess, c.heldShare));
+        bool opened = b.open("C:\\L\\X.SHARE", c.newAccess, c.newShare);
+        EXPECT_EQ(opened, c.opens) << c.heldAccess << "/" << c.heldShare << " then " << c.newAccess << "/" << c.newShare;
+        if (!opened) {
+            EXPECT_EQ(errno, EBUSY);
+        }
+    }
+    // Once the holder closes, the same open succeeds.
+    ShareFile a, b;
+    ASSERT_TRUE(a.open("C:\\L\\x.share", accessWrite, shareRead));
+    EXPECT_FALSE(b.open("C:\\L\\x.share", accessWrite, shareRead));
+    a.close();
+    EXPECT_TRUE(b.open("C:\\L\\x.share", accessWrite, shareRead));
+}
+
+TEST(FsShare, DeleteIsRefusedWhileAnotherHolderHasTheFile) {
+    vxtest::TempRuntimeRoot root;
+    ASSERT_TRUE(createDirectories("C:\\L"));
+    ShareFile reader, writer;
+    ASSERT_TRUE(reader.open("C:\\L\\k.share", accessRead, shareRead | shareWrite));
+    ASSERT_TRUE(writer.open("C:\\L\\k.share", accessWrite, shareRead));
+    EXPECT_FALSE(deleteFile("C:\\L\\k.share"));
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_FALSE(writer.closeAndDelete()); // the reader still holds it
+    EXPECT_TRUE(exists("C:\\L\\k.share"));
+    EXPECT_TRUE(reader.closeAndDelete());
+    EXPECT_FALSE(exists("C:\\L\\k.share"));
+}
+
+VX_TEST_CHILD(holdWriteLock) {
+    // args: lock file (native), ready file, release file
+    plat::fs::ShareFile f;
+    if (!f.openNative(args.at(0), plat::fs::accessWrite, plat::fs::shareRead)) return 2;
+    plat::fs::writeNativeFileAtomic(args.at(1), "ready");
+    for (int i = 0; i < 2000 && !std::filesystem::exists(args.at(2)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 0;
+}
+
+TEST(FsShare, WriteLockOfAnotherProcessRefusesOnlyWriters) {
+    vxtest::TempRuntimeRoot root;
+    ASSERT_TRUE(createDirectories("C:\\L"));
+    stdfs::path lock = resolve("C:\\L\\lib.share");
+    stdfs::path ready = root.path() / "ready", release = root.path() / "release";
+    vxtest::ChildProcess child("holdWriteLock", {lock.string(), ready.string(), release.string()});
+    ASSERT_TRUE(waitForFile(ready));
+
+    ShareFile w, r;
+    EXPECT_FALSE(w.open("C:\\L\\LIB.SHARE", accessWrite, shareRead));
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_TRUE(r.open("C:\\L\\LIB.SHARE", accessRead, shareRead | shareWrite));
+    EXPECT_TRUE(isHeldOpen(lock));
+    EXPECT_FALSE(r.closeAndDelete()); // the child still has it
+
+    writeNativeFileAtomic(release, "go");
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_TRUE(w.open("C:\\L\\lib.share", accessWrite, shareRead));
+}
