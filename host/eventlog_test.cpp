@@ -1,0 +1,272 @@
+#include "host/eventlog.h"
+
+#include "tests/support/child.h"
+#include "tests/support/temp_root.h"
+
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+Bytes fileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void putBytes(const fs::path& p, const Bytes& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+void appendU32(Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+std::uint32_t u32At(const Bytes& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+Bytes header(std::uint32_t oldest, std::uint32_t next) {
+    Bytes b{'L', 'B', 'S', 'M'};
+    appendU32(b, oldest);
+    appendU32(b, next);
+    return b;
+}
+
+// Writes one record whose single text argument makes the data exactly `dataLen` bytes.
+void logSized(eventLog& log, size_t dataLen, char fill) {
+    std::string text(dataLen - 16 - 2, fill); // 16-byte data header, type byte, NUL
+    logRecord r(1, 2, 3);
+    r.addArgsList(logText, text.c_str(), logEnd);
+    ASSERT_EQ(log.write(&r), 1);
+}
+
+class EventLogTest : public ::testing::Test {
+protected:
+    vxtest::TempRuntimeRoot root;
+    fs::path file = root.path() / "eventlog.bin";
+};
+
+TEST_F(EventLogTest, FirstRecordLayoutIsExact) {
+    eventLog log(file.string());
+    log.threshold = 4;
+    LogEvent(&log, 3, 3, 2, logText, "Hello world", logEnd); // data: 16 + 1 + 12 + 1 = 30 bytes
+    Bytes b = fileBytes(file);
+    ASSERT_EQ(b.size(), 50u);
+    Bytes want = header(12, 50);
+    appendU32(want, 38);                // record length 8 + 30
+    appendU32(want, u32At(b, 16));      // time, checked below
+    appendU32(want, 3);                 // category
+    appendU32(want, 2);                 // code
+    appendU32(want, 3);                 // severity
+    appendU32(want, 1);                 // argument count
+    want.push_back(1);
+    for (char c : std::string("Hello world")) want.push_back(static_cast<unsigned char>(c));
+    want.push_back(0);
+    EXPECT_EQ(b, want);
+    auto now = static_cast<std::uint32_t>(std::time(nullptr));
+    EXPECT_LE(now - u32At(b, 16), 5u);
+}
+
+TEST_F(EventLogTest, ArgumentKindsAreStoredAsTyped) {
+    eventLog log(file.string());
+    log.threshold = 4;
+    unsigned char block[44];
+    for (int i = 0; i < 44; ++i) block[i] = static_cast<unsigned char>(i * 7);
+    LogEvent(&log, 4, 3, 1, logText, "SAVE PLACEMENT: %0", logBytes, 44, block, logEnd);
+    LogEvent(&log, 4, 3, 6, logTextInt, "%0 (%1)", -2, logInt, 0x01020304, logText, nullptr, logEnd);
+    LogEvent(&log, 4, 3, 6, logInt, 5, logText, "not a template", logEnd); // first must be a text
+    Bytes b = fileBytes(file);
+    // First record: type 1 template, then type 4 with its length and the raw bytes.
+    Bytes first;
+    first.push_back(1);
+    for (char c : std::string("SAVE PLACEMENT: %0")) first.push_back(static_cast<unsigned char>(c));
+    first.push_back(0);
+    first.push_back(4);
+    appendU32(first, 44);
+    first.insert(first.end(), block, block + 44);
+    EXPECT_EQ(u32At(b, 12), 8u + 16 + first.size());
+    EXPECT_EQ(u32At(b, 12 + 8 + 12), 2u);
+    EXPECT_EQ(Bytes(b.begin() + 12 + 8 + 16, b.begin() + 12 + 8 + 16 + first.size()), first);
+
+    std::string error;
+    auto recs = readEventLog(file, &error);
+    ASSERT_TRUE(recs) << error;
+    ASSERT_EQ(recs->size(), 3u);
+    const auto& r2 = (*recs)[1];
+    // Type 3 carries its integer without a type byte; a null text is stored empty.
+    EXPECT_EQ(r2.types, (std::vector<int>{3, 2, 1}));
+    ASSERT_EQ(r2.args.size(), 4u);
+    EXPECT_EQ(std::get<std::string>(r2.args[0]), "%0 (%1)");
+    EXPECT_EQ(std::get<std::int32_t>(r2.args[1]), -2);
+    EXPECT_EQ(std::get<std::int32_t>(r2.args[2]), 0x01020304);
+    EXPECT_EQ(std::get<std::string>(r2.args[3]), "");
+    const auto& r3 = (*recs)[2];
+    EXPECT_TRUE(r3.args.empty());
+    EXPECT_EQ(u32At(b, r3.offset), 8u + 16); // bare header
+}
+
+TEST_F(EventLogTest, ThresholdFiltersBySeverity) {
+    eventLog log(file.string());
+    log.threshold = 1;
+    LogEvent(&log, 2, 3, 1, logText, "dropped", logEnd);
+    EXPECT_FALSE(fs::exists(file)); // nothing written, the file not even opened
+    LogEvent(&log, 1, 3, 1, logText, "kept", logEnd);
+    LogEvent(nullptr, 1, 3, 1, logText, "no log", logEnd);
+    auto recs = readEventLog(file);
+    ASSERT_TRUE(recs);
+    ASSERT_EQ(recs->size(), 1u);
+    EXPECT_EQ(std::get<std::string>((*recs)[0].args[0]), "kept");
+}
+
+TEST_F(EventLogTest, WrapCutsTheFileAndDropsOverlappedRecords) {
+    // A 200-byte ring with 40-byte records: four fit (12..172).
+    eventLog log(file.string(), 200);
+    for (char c : std::string("ABCD")) logSized(log, 32, c);
+    EXPECT_EQ(fileBytes(file).size(), 172u);
+    logSized(log, 32, 'E');
+    // Cut at 172, E written at 12; A dropped, and B too since it starts right behind E.
+    Bytes b = fileBytes(file);
+    EXPECT_EQ(b.size(), 172u);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 12), header(92, 52));
+    logSized(log, 32, 'F');
+    b = fileBytes(file);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 12), header(132, 92));
+    auto recs = readEventLog(file);
+    ASSERT_TRUE(recs);
+    std::string order;
+    for (const auto& r : *recs) order += std::get<std::string>(r.args[0])[0];
+    EXPECT_EQ(order, "DEF");
+    // A record that can never fit is refused and changes nothing.
+    logRecord huge(1, 1, 1);
+    std::string big(200 - 20 - 16 - 2 + 1, 'x'); // one byte over the limit
+    huge.addArgsList(logText, big.c_str(), logEnd);
+    EXPECT_EQ(log.write(&huge), 0);
+    EXPECT_EQ(fileBytes(file), b);
+}
+
+TEST_F(EventLogTest, FullSizeRingKeepsTheNewestRecords) {
+    eventLog log(file.string());
+    log.threshold = 4;
+    std::string pad(1000, 'p');
+    const int total = 2500; // about 2.5 MiB: the ring wraps twice
+    for (int i = 0; i < total; ++i) LogEvent(&log, 1, 3, 1, logTextInt, pad.c_str(), i, logEnd);
+    EXPECT_LE(fs::file_size(file), 0x100000u);
+    auto recs = readEventLog(file);
+    ASSERT_TRUE(recs);
+    ASSERT_GT(recs->size(), 900u);
+    // Consecutive sequence numbers ending with the last one written.
+    int expect = total - static_cast<int>(recs->size());
+    for (const auto& r : *recs) EXPECT_EQ(std::get<std::int32_t>(r.args[1]), expect++);
+}
+
+TEST_F(EventLogTest, DamagedFilesAreRecreated) {
+    struct Case {
+        const char* name;
+        Bytes content;
+    };
+    Bytes zeroLength = header(12, 12);
+    zeroLength.resize(300, 0); // oldest == next: the writer reads a record length of 0 at 12
+    Bytes past = header(12, 5000); // next-write offset beyond the file
+    Case cases[] = {
+        {"wrong magic", Bytes{'X', 'B', 'S', 'M', 12, 0, 0, 0, 12, 0, 0, 0}},
+        {"short header", Bytes{'L', 'B'}},
+        {"zero record length", zeroLength},
+        {"offset past the end", past},
+    };
+    for (const auto& c : cases) {
+        putBytes(file, c.content);
+        eventLog log(file.string());
+        auto done = std::async(std::launch::async, [&] { logSized(log, 30, 'z'); });
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+        Bytes b = fileBytes(file);
+        EXPECT_EQ(Bytes(b.begin(), b.begin() + 12), header(12, 50)) << c.name;
+        auto recs = readEventLog(file);
+        ASSERT_TRUE(recs) << c.name;
+        EXPECT_EQ(recs->size(), 1u) << c.name;
+    }
+}
+
+// Writes `count` records tagged with `tag`, of sizes that vary with the index.
+void writeTagged(eventLog& log, const std::string& tag, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::string body = tag + std::string(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+        LogEvent(&log, 1, 8, 11, logText, body.c_str(), logInt, i, logText, tag.c_str(), logEnd);
+    }
+}
+
+// Every record parses and each writer's records come in order and complete.
+void expectWholeRecords(const fs::path& file, const std::vector<std::string>& tags, int count) {
+    std::string error;
+    auto recs = readEventLog(file, &error);
+    ASSERT_TRUE(recs) << error;
+    ASSERT_EQ(recs->size(), tags.size() * count);
+    std::map<std::string, int> nextIndex;
+    for (const auto& r : *recs) {
+        ASSERT_EQ(r.args.size(), 3u);
+        const std::string& tag = std::get<std::string>(r.args[2]);
+        int i = std::get<std::int32_t>(r.args[1]);
+        EXPECT_EQ(i, nextIndex[tag]++) << tag;
+        EXPECT_EQ(std::get<std::string>(r.args[0]),
+                  tag + std::string(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26)));
+    }
+    for (const auto& t : tags) EXPECT_EQ(nextIndex[t], count) << t;
+}
+
+TEST_F(EventLogTest, ThreadsNeverInterleave) {
+    eventLog log(file.string());
+    std::vector<std::string> tags{"t0", "t1", "t2", "t3"};
+    std::vector<std::thread> threads;
+    for (const auto& t : tags) threads.emplace_back([&, t] { writeTagged(log, t, 300); });
+    for (auto& t : threads) t.join();
+    expectWholeRecords(file, tags, 300);
+}
+
+VX_TEST_CHILD(eventlog_child_writes) {
+    eventLog log(args.at(0));
+    writeTagged(log, args.at(1), std::atoi(args.at(2).c_str()));
+    return 0;
+}
+
+TEST_F(EventLogTest, ProcessesNeverInterleave) {
+    vxtest::ChildProcess a("eventlog_child_writes", {file.string(), "pa", "300"});
+    vxtest::ChildProcess b("eventlog_child_writes", {file.string(), "pb", "300"});
+    {
+        eventLog log(file.string());
+        writeTagged(log, "parent", 300);
+    }
+    EXPECT_EQ(a.wait(), 0);
+    EXPECT_EQ(b.wait(), 0);
+    expectWholeRecords(file, {"pa", "pb", "parent"}, 300);
+}
+
+TEST_F(EventLogTest, OpenEventLogTakesThresholdFromProfileAndLogsStart) {
+    fs::path profile = root.path() / "profile";
+    fs::create_directories(profile / "Dat");
+    std::ofstream(profile / "Dat" / "VornexLT.dat") << "[LOG]\r\nSEVERITY=3\r\n";
+    eventLog* log = OpenEventLog(profile.string() + "/");
+    ASSERT_EQ(log, theEventLog);
+    EXPECT_EQ(log->threshold, 3u);
+    LogEvent(theEventLog, 4, 3, 6, logText, "trace", logEnd); // above the threshold
+    CloseEventLog();
+    EXPECT_EQ(theEventLog, nullptr);
+    auto recs = readEventLog(profile / "eventlog.bin");
+    ASSERT_TRUE(recs);
+    ASSERT_EQ(recs->size(), 1u);
+    const auto& r = (*recs)[0];
+    EXPECT_EQ(std::tie(r.severity, r.category, r.code), std::make_tuple(3u, 3u, 2u));
+    EXPECT_EQ(r.types, std::vector<int>{1});
+    EXPECT_EQ(std::get<std::string>(r.args[0]), "");
+    // Without the settings file the threshold is 1.
+    fs::remove_all(profile / "Dat");
+    OpenEventLog(profile.string());
+    EXPECT_EQ(theEventLog->threshold, 1u);
+    CloseEventLog();
+}
+
+} // namespace
