@@ -1,0 +1,150 @@
+#pragma once
+// DXF files: the two readers (binary and text DXF, both untrusted input: every
+// defect ends in the documented error result, never a crash or a read past
+// the data), the text DXF writer, the byte streams under them and the choice
+// of the template drawing.
+
+#include "dxf/database.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A resource id passed where a source path is expected (ids are below 65536).
+inline const char* dxfResourceSource(unsigned id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
+inline bool isResourceSource(const char* source) { return reinterpret_cast<uintptr_t>(source) < 65536; }
+
+constexpr size_t dxfMaxLine = 16383;
+constexpr double dxfDegreesPerRadian = 57.29577951308232;
+extern const char dxfBinarySentinel[22]; // "AutoCAD Binary DXF" CR LF 0x1A NUL
+
+// Input stream over a mapped file, a BINARY resource of the current resource
+// module, or bytes held by the caller.
+class dxfReader {
+public:
+    dxfReader() = default;
+    ~dxfReader() { close(); }
+    dxfReader(const dxfReader&) = delete;
+    dxfReader& operator=(const dxfReader&) = delete;
+
+    bool open(const char* source);
+    bool openMemory(const void* data, size_t size);
+    void close();
+
+    // The next line without its terminator (exactly one of CR LF, LF, CR).
+    // False at the end of the data, or when the line is longer than
+    // dxfMaxLine (then overlong() is true and nothing is consumed).
+    bool readLine(std::string_view& line);
+    // Fails, consuming nothing, when fewer than `count` bytes remain.
+    bool readBytes(void* buffer, size_t count);
+    // A NUL-terminated text; fails when the NUL is missing or the text is
+    // longer than dxfMaxLine.
+    bool readString(std::string_view& text);
+    bool isText();
+    bool isBinary();
+
+    size_t position() const { return pos_; }
+    void seek(size_t pos) { pos_ = pos <= size_ ? pos : size_; }
+    size_t remaining() const { return size_ - pos_; }
+    bool overlong() const { return overlong_; }
+    int state = -1; // 0 open, -1 failed or closed
+
+    // Point completion for the section being read (setPointDefaults).
+    void setPointDefaults(const char* sectionName);
+    double defaultY = __builtin_nan(""), defaultZ = __builtin_nan("");
+    // The last group 0 read was "DIMSTYLE" (binary group 90 is then 2 bytes).
+    bool inDimstyle = false;
+
+private:
+    int fd_ = -1;
+    void* map_ = nullptr;
+    size_t mapSize_ = 0;
+    const unsigned char* base_ = nullptr;
+    size_t pos_ = 0;
+    size_t size_ = 0;
+    bool overlong_ = false;
+};
+
+// Output stream: a file mapping that grows in 1 MB steps (written to a
+// temporary file beside the target and renamed over it on close), or memory.
+class dxfWriter {
+public:
+    dxfWriter() = default;
+    ~dxfWriter();
+    dxfWriter(const dxfWriter&) = delete;
+    dxfWriter& operator=(const dxfWriter&) = delete;
+
+    bool open(const char* path);
+    bool openMemory();
+    bool write(const void* bytes, size_t count);
+    bool writeLine(std::string_view text); // text and CR LF
+    // Finishes the output; for a file, cuts it to the written length and
+    // renames it into place. False when anything failed.
+    bool close();
+    // Space for `count` bytes at the end of the output, or null on failure;
+    // commit() then adds what was used.
+    char* reserve(size_t count);
+    void commit(size_t count) { pos_ += count; }
+    const std::string& memory() const { return memory_; }
+
+    void setPointDefaults(const char* sectionName);
+    bool alwaysXYZ = false;
+    int state = -1; // 0 open, -1 failed or closed
+
+private:
+    bool grow(size_t need);
+    void abandon();
+    bool toMemory_ = false;
+    std::string memory_;
+    int fd_ = -1;
+    char* view_ = nullptr;
+    size_t mapped_ = 0;
+    size_t pos_ = 0;
+    std::string path_, temp_;
+};
+
+// Readers: 0 success; -9 the source is of the other kind; -3 a "SECTION"
+// group not followed by a group 2; -4 a bad group, value or structure, or the
+// data ending before "EOF"; -1 the source cannot be opened. A failed read
+// keeps the complete records read before the failure.
+int readBinaryDxf(dxfDBase* db, const char* source);
+int readAsciiDxf(dxfDBase* db, const char* source);
+// The same over bytes held by the caller.
+int readBinaryDxfMemory(dxfDBase* db, const void* data, size_t size);
+int readAsciiDxfMemory(dxfDBase* db, const void* data, size_t size);
+// Binary reader first, the text reader when it answers -9.
+int readDxf(dxfDBase* db, const char* source);
+
+// Writes the db as text DXF into an open writer: 0, or -3 when a write failed.
+int writeDxfTo(dxfDBase* db, dxfWriter& writer);
+
+// Group codecs. Nodes come from `arena` (heap when *arena is null).
+bool readTextGroup(dxfReader& reader, resbuf_16*& node, dxfArenaHead* arena, int level);
+bool readBinaryGroup(dxfReader& reader, resbuf_16*& node, dxfArenaHead* arena, int level);
+bool writeTextGroup(dxfWriter& writer, resbuf_16* node, int level);
+
+// Value conversions.
+// A file text to a stored text: trimmed, caret notation decoded, UTF-8 to
+// code page 1250 (with \U+ escapes) above level 1020.
+std::string dxfTextIn(std::string_view text, int level);
+// A stored text to its file form (cut, converted and caret-encoded).
+std::string dxfTextOut(const char* text, int level);
+std::string caretDecode(std::string_view text);
+std::string caretEncode(std::string_view text);
+// Hexadecimal text to bytes; false on an odd count or a non-digit.
+bool hexToBinary(std::string_view hex, std::string& bytes);
+std::string binaryToHex(const unsigned char* bytes, size_t count);
+std::string_view trimSpaces(std::string_view text);
+// A real in the file form (16 significant digits, C locale).
+size_t formatDxfReal(double value, char* out); // out holds at least 32 bytes
+
+// The template drawing of a CAD release: 197 up to 2006, 204 for 2007-2009,
+// 206 for 2010 and later. 195 is the old-format text template.
+constexpr unsigned oldFormatTemplateId = 195;
+unsigned templateDxfId(int release);
+// The same for the release of the configuration, which the host registers;
+// 0 (a source that cannot be opened) while none is registered.
+using hostReleaseFn = int (*)();
+void setHostReleaseSource(hostReleaseFn fn);
+unsigned templateDxfId();

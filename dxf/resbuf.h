@@ -1,0 +1,194 @@
+#pragma once
+// Group-code value lists: the node every entity, table record, header variable
+// and value cell travels in, the group-code type table, the list builders,
+// copiers and the release function, the block arena that holds the lists of
+// a section read from a file, and the growable array of list pointers.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+
+class dxfDBase;
+
+// Result codes of the module API and the CAD link.
+enum : int {
+    resultOk = 5100,
+    resultError = -5001,
+    resultCancel = -5002,
+    resultRejected = -5003,
+    resultFailed = -5004,
+};
+
+// Value-type codes (the `code` of value cells).
+enum : int {
+    typeReal = 5001,
+    typePoint2d = 5002,
+    typeShort = 5003,
+    typeAngle = 5004,
+    typeString = 5005,
+    typeEntityName = 5006,
+    typeOrientation = 5008,
+    typePoint3d = 5009,
+    typeLong = 5010,
+};
+
+// List-build control codes.
+enum : int {
+    LIST_END = -9,
+    LIST_SPLICE = -8,
+};
+
+// Value kinds (bits 8-15 of a type word).
+enum : int {
+    kindText = 1,
+    kindInt32 = 2,
+    kindInt16 = 3,
+    kindInt16Aux = 4,
+    kindBinary = 5,
+    kindPoint = 6,
+    kindReal = 7,
+    kindBool = 8,
+    kindEntityName = 9,
+    kindInt64 = 10,
+};
+
+constexpr uint32_t flagHandleText = 0x10000;
+constexpr uint32_t flagAngle = 0x20000;
+
+// The type word of a group code: kind << 8 | value size, plus the handle or
+// angle flag; 0 for codes the table does not know.
+uint32_t dxfGroupType(int code);
+inline int dxfGroupKind(int code) { return static_cast<int>((dxfGroupType(code) >> 8) & 0xFF); }
+
+struct resbuf_16 {
+    resbuf_16* next;
+    int16_t code;
+    union Value {
+        char* text;      // kindText (CP1250; UTF-16 in a wide copy, see wtext)
+        char16_t* wtext; // kindText of a wide copy
+        int32_t i32;     // kindInt32; kindInt16/Aux/Bool sign-extended
+        int16_t i16;
+        int64_t i64;
+        double real;
+        double point[3];
+        struct {
+            uint16_t count;
+            unsigned char* bytes; // at byte 8
+        } bin;
+        struct {
+            uint64_t handle;
+            dxfDBase* db;
+        } ename;
+        unsigned char raw[24];
+    } value;
+};
+static_assert(sizeof(resbuf_16::Value) == 24);
+static_assert(offsetof(resbuf_16::Value, bin.bytes) == 8);
+
+// Chain of 256 KB blocks identified by the address of its head pointer. The
+// head is null (heap mode), arenaNoBlock (arena mode without a block yet) or
+// the first block.
+struct dxfArenaBlock;
+using dxfArenaHead = dxfArenaBlock*;
+inline dxfArenaHead const arenaNoBlock = reinterpret_cast<dxfArenaHead>(~uintptr_t{0});
+
+namespace dxfArena {
+constexpr size_t blockSize = 262144;
+constexpr size_t fillLimit = 261120;
+constexpr size_t headerSize = 24;
+// Memory that lives until freeAll; null when `head` is null (heap mode).
+void* alloc(size_t size, dxfArenaHead* head);
+// The same, 8-byte aligned (for nodes, which hold doubles and pointers).
+void* allocAligned(size_t size, dxfArenaHead* head);
+char* dupText(const char* text, dxfArenaHead* head);
+unsigned char* dupBytes(const unsigned char* bytes, size_t count, dxfArenaHead* head);
+// Frees every block of the chain (null and arenaNoBlock are accepted).
+void freeAll(dxfArenaHead head);
+inline bool isArena(dxfArenaHead head) { return head != nullptr; }
+} // namespace dxfArena
+
+// Heap helpers (malloc/free, so lists can be released by any module).
+char* dupText(const char* text);             // null gives an empty text
+char16_t* dupWideText(const char16_t* text); // null gives an empty text
+unsigned char* dupBytes(const unsigned char* bytes, size_t count); // null gives null
+void freeIfSet(void* pointer);
+uint32_t hexToUInt(const char* text);
+
+void freeResbufList(resbuf_16* list);
+resbuf_16* copyResbufList(const resbuf_16* list);
+resbuf_16* copyResbufListArena(const resbuf_16* list, dxfArenaHead* arena);
+resbuf_16* listToWide(const resbuf_16* list);
+resbuf_16* listToNarrow(const resbuf_16* list);
+resbuf_16* findGroup(resbuf_16* list, int code);
+inline const resbuf_16* findGroup(const resbuf_16* list, int code) {
+    return findGroup(const_cast<resbuf_16*>(list), code);
+}
+resbuf_16** listTail(resbuf_16** head);
+resbuf_16* insertListAfter(resbuf_16* node, resbuf_16* list);
+// A fresh node with the code set and the value zeroed, from the arena when
+// `head` is not null, else from the heap.
+resbuf_16* newNode(int code, dxfArenaHead* head);
+
+// Growable array of list pointers.
+struct resbufArray {
+    resbuf_16** items = nullptr;
+    int64_t count = 0;
+    int64_t capacity = 0;
+    int64_t growBy = 512;
+
+    resbufArray() = default;
+    explicit resbufArray(int64_t grow) : growBy(grow) {}
+    ~resbufArray() { free(); }
+    resbufArray(const resbufArray&) = delete;
+    resbufArray& operator=(const resbufArray&) = delete;
+
+    int64_t push(resbuf_16* list);
+    int64_t insert(int64_t index, resbuf_16* list);
+    int64_t resize(int64_t newCount);
+    // Releases the pointer array (not the lists).
+    void free();
+    resbuf_16* operator[](int64_t i) const { return items[i]; }
+};
+
+// One argument of a list build; buildList converts each argument it is given.
+struct buildArg {
+    enum Tag : uint8_t { Int, Real, Text, Point, List, Pointer } tag;
+    int64_t i = 0;
+    double d = 0;
+    const void* p = nullptr;
+    buildArg(int v) : tag(Int), i(v) {}
+    buildArg(long v) : tag(Int), i(v) {}
+    buildArg(long long v) : tag(Int), i(v) {}
+    buildArg(unsigned v) : tag(Int), i(v) {}
+    buildArg(unsigned long v) : tag(Int), i(static_cast<int64_t>(v)) {}
+    buildArg(unsigned long long v) : tag(Int), i(static_cast<int64_t>(v)) {}
+    buildArg(short v) : tag(Int), i(v) {}
+    buildArg(double v) : tag(Real), d(v) {}
+    buildArg(const char* v) : tag(Text), p(v) {}
+    buildArg(char* v) : tag(Text), p(v) {}
+    buildArg(const double* v) : tag(Point), p(v) {}
+    buildArg(double* v) : tag(Point), p(v) {}
+    buildArg(resbuf_16* v) : tag(List), p(v) {}
+    buildArg(const dxfDBase* v) : tag(Pointer), p(v) {}
+    buildArg(dxfDBase* v) : tag(Pointer), p(v) {}
+    buildArg(std::nullptr_t) : tag(Pointer), p(nullptr) {}
+};
+
+// Builds from converted arguments (the typed front end of dxfDBase::buildlist):
+// every value is checked against the kind of its code, so a wrong argument is
+// refused like an unknown code instead of being misread.
+resbuf_16* buildListArgs(const buildArg* args, size_t count, dxfArenaHead* arena);
+
+template <class... A> resbuf_16* buildList(A... args) {
+    const buildArg list[] = {buildArg(args)...};
+    return buildListArgs(list, sizeof...(A), nullptr);
+}
+template <class... A> resbuf_16* buildListArena(dxfArenaHead* arena, A... args) {
+    const buildArg list[] = {buildArg(args)...};
+    return buildListArgs(list, sizeof...(A), arena);
+}
+
+// Shows "dxfDBase::buildlist invalid"; replaceable so tests can see it.
+using buildErrorHook = void (*)(const char* text, const char* caption);
+buildErrorHook setBuildErrorHook(buildErrorHook hook);
