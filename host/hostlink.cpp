@@ -1,0 +1,240 @@
+// The companion's end of the host link: named objects and the exchange.
+#include "host/hostlink.h"
+
+#include "platform/named/named.h"
+#include "platform/shm/shared_memory.h"
+#include "platform/sync/waitable.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+using namespace hostLinkWire;
+
+unsigned hostLink::replyTimeoutMs = 500;
+
+namespace {
+
+struct LinkState {
+    plat::CriticalSection lock;
+    std::atomic<std::uint32_t> key{0};
+    std::uint32_t target = 0;
+    std::uint16_t sequence = 0;
+    std::uint32_t initMessage = 0;
+    std::unique_ptr<plat::NamedEvent> request, reply, done;
+    std::unique_ptr<plat::SharedMemory> mapping;
+};
+
+LinkState& state() {
+    static LinkState s;
+    return s;
+}
+
+// Registered message numbers agree between processes: the same name gives
+// the same number in the range of registered messages.
+std::uint32_t registeredMessage(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        h *= 16777619u;
+    }
+    return 0xC000u + h % 0x3FFFu;
+}
+
+// Waits for a reply whose sequence is `seq`; resets the event after each wait.
+bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(hostLink::replyTimeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left < 0) left = 0;
+        std::uint32_t w = plat::waitForSingleObject(*s.reply, std::uint32_t(left));
+        s.reply->reset();
+        if (w != plat::WAIT_OBJECT_0) return false;
+        if (opcode == opGetString || opcode == opGetPoint) {
+            // Accepted; the user answers in the CAD for as long as it takes.
+            if (plat::waitForSingleObject(*s.done, plat::INFINITE) != plat::WAIT_OBJECT_0) return false;
+            s.done->reset();
+        }
+        if (!s.mapping) return false;
+        Reply r = readReply(static_cast<const unsigned char*>(s.mapping->data()));
+        if (r.sequence == seq) return true;
+        // A late answer to an earlier request: not ours, keep waiting.
+        if (opcode == opGetString || opcode == opGetPoint) return false;
+    }
+}
+
+} // namespace
+
+void hostLink::init() {
+    LinkState& s = state();
+    s.initMessage = registeredMessage("VX_IC_INIT");
+    close();
+}
+
+std::uint32_t hostLink::initMessage() {
+    LinkState& s = state();
+    if (!s.initMessage) s.initMessage = registeredMessage("VX_IC_INIT");
+    return s.initMessage;
+}
+
+bool hostLink::open(std::uint32_t target, std::uint32_t key) {
+    LinkState& s = state();
+    if (isOpen()) close();
+    if (key == 0) key = target;
+    if (key == 0) return false;
+    plat::CriticalSection::Lock l(s.lock);
+    s.target = target;
+    s.request = plat::NamedEvent::create(requestEventName(key), true, false);
+    s.reply = plat::NamedEvent::create(replyEventName(key), true, false);
+    s.done = plat::NamedEvent::create(doneEventName(key), true, false);
+    s.mapping = plat::SharedMemory::create(mappingName(key), pageSize);
+    if (!s.request || !s.reply || !s.done || !s.mapping) {
+        s.request.reset();
+        s.reply.reset();
+        s.done.reset();
+        s.mapping.reset();
+        s.target = 0;
+        return false;
+    }
+    s.key = key;
+    return true;
+}
+
+void hostLink::close() {
+    LinkState& s = state();
+    plat::CriticalSection::Lock l(s.lock);
+    s.request.reset();
+    s.reply.reset();
+    s.done.reset();
+    s.mapping.reset();
+    s.key = 0;
+    s.target = 0;
+    s.sequence = 0;
+}
+
+bool hostLink::isOpen() { return state().key != 0; }
+std::uint32_t hostLink::key() { return state().key; }
+std::uint32_t hostLink::target() { return state().target; }
+
+std::uint16_t hostLink::nextSequence() {
+    LinkState& s = state();
+    plat::CriticalSection::Lock l(s.lock);
+    return s.sequence;
+}
+
+std::uint16_t hostLink::takeSequence() {
+    LinkState& s = state();
+    plat::CriticalSection::Lock l(s.lock);
+    return s.sequence++;
+}
+
+bool hostLink::exchange(std::uint32_t opcode, std::string_view payload, unsigned char* reply) {
+    LinkState& s = state();
+    plat::CriticalSection::Lock l(s.lock);
+    if (s.key == 0 || !s.mapping) return false;
+    // Taken under the lock, so no two requests carry the same number.
+    const std::uint32_t seq = s.sequence++;
+    auto* page = static_cast<unsigned char*>(s.mapping->data());
+    buildRequest(page, opcode, seq, payload);
+    s.reply->reset();
+    if (!s.request->set()) return false;
+    if (!waitReply(s, seq, opcode)) return false;
+    if (s.key == 0 || !s.mapping) return false;
+    std::memcpy(reply, s.mapping->data(), pageSize);
+    return true;
+}
+
+bool hostLink::queryBusy(int& flag) {
+    unsigned char page[pageSize];
+    if (!exchange(opQueryBusy, {}, page)) return false;
+    Reply r = readReply(page);
+    if (!isReplyOk(r)) return false;
+    std::uint32_t v;
+    std::memcpy(&v, page + replyHeader, 4);
+    flag = v != 0;
+    return true;
+}
+
+bool hostLink::getVar(const char* name, char* buffer) {
+    unsigned char page[pageSize];
+    if (!name || !exchange(opGetVar, textPayload(name), page)) return false;
+    Reply r = readReply(page);
+    if (r.length <= 12 || r.result != resultOk) return false;
+    const char* text = reinterpret_cast<const char*>(page + replyHeader);
+    size_t n = strnlen(text, pageSize - replyHeader - 1);
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+    return true;
+}
+
+bool hostLink::runCommand(const char* text) {
+    unsigned char page[pageSize];
+    if (!text || !exchange(opRunCommand, textPayload(text), page)) return false;
+    return isReplyOk(readReply(page));
+}
+
+bool hostLink::getString(const char* prompt, char* buffer, size_t size, int& result) {
+    unsigned char page[pageSize];
+    if (!exchange(opGetString, textPayload(prompt ? prompt : ""), page)) return false;
+    Reply r = readReply(page);
+    if (r.length < 12) return false;
+    result = int(r.result);
+    if (r.length > 12 && r.result == resultOk && buffer && size > 0) {
+        const char* text = reinterpret_cast<const char*>(page + replyHeader);
+        size_t n = std::min(strnlen(text, pageSize - replyHeader - 1), size - 1);
+        std::memcpy(buffer, text, n);
+        buffer[n] = 0;
+    }
+    return true;
+}
+
+bool hostLink::getPoint(const double* base, const char* prompt, double point[3], int& result) {
+    unsigned char page[pageSize];
+    if (!exchange(opGetPoint, pointPayload(prompt ? prompt : "", FormatPoint3(base)), page)) return false;
+    Reply r = readReply(page);
+    if (r.length < 12) return false;
+    result = int(r.result);
+    if (r.length > 12 && r.result == resultOk) {
+        page[pageSize - 1] = 0;
+        ParsePoint3(reinterpret_cast<const char*>(page + replyHeader), point);
+    }
+    return true;
+}
+
+int requestTextStyles(char**& names, char**& fonts, char**& bigFonts) {
+    unsigned char page[pageSize];
+    if (!hostLink::exchange(opTextStyles, {}, page)) return -1;
+    Reply r = readReply(page);
+    if (r.length <= 12 || r.result != resultOk) return -1;
+    char* area = reinterpret_cast<char*>(page);
+    char* text = area + replyHeader;
+    int n = hostLink::countReplyLines(area, text) / 3;
+    FreeStringList(names);
+    FreeStringList(fonts);
+    FreeStringList(bigFonts);
+    names = NewStringList(n);
+    fonts = NewStringList(n);
+    bigFonts = NewStringList(n);
+    char* cursor = text;
+    for (int i = 0; i < n; ++i) {
+        char* a = hostLink::nextReplyLine(area, cursor);
+        char* b = a ? hostLink::nextReplyLine(area, cursor) : nullptr;
+        char* c = b ? hostLink::nextReplyLine(area, cursor) : nullptr;
+        names[i] = a;
+        fonts[i] = b;
+        bigFonts[i] = c;
+        if (!c) break;
+    }
+    return n;
+}
+
+bool requestLayerKeysFile(const char* path, int& result) {
+    unsigned char page[pageSize];
+    if (!path || !hostLink::exchange(opLayerKeysFile, textPayload(path), page)) return false;
+    Reply r = readReply(page);
+    if (!isReplyOk(r)) return false;
+    result = int(r.result);
+    return true;
+}

@@ -1,0 +1,199 @@
+#include "host/hostlink.h"
+
+#include "platform/named/named.h"
+#include "platform/shm/shared_memory.h"
+#include "tests/support/temp_root.h"
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace hostLinkWire;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A hook in a thread of the test: serves the link's named objects with its own
+// view of the page. `answer` gives (result, payload) for a request; a delay
+// makes the answer late.
+class FakeHook {
+public:
+    struct Answer {
+        std::uint32_t result = resultOk;
+        std::string payload;
+        std::chrono::milliseconds delay{0};
+        bool silent = false; // never answers
+    };
+    std::function<Answer(std::uint32_t opcode, const std::string& payload)> answer;
+    std::atomic<int> served{0};
+
+    explicit FakeHook(std::uint32_t key) {
+        request_ = plat::NamedEvent::open(requestEventName(key));
+        reply_ = plat::NamedEvent::open(replyEventName(key));
+        done_ = plat::NamedEvent::open(doneEventName(key));
+        page_ = plat::SharedMemory::open(mappingName(key), pageSize);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FakeHook() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool ok() const { return request_ && reply_ && done_ && page_; }
+
+private:
+    void run() {
+        while (!stop_) {
+            if (plat::waitForSingleObject(*request_, 20) != plat::WAIT_OBJECT_0) continue;
+            request_->reset();
+            auto* page = static_cast<unsigned char*>(page_->data());
+            std::uint64_t len;
+            std::uint32_t opcode, seq;
+            std::memcpy(&len, page, 8);
+            std::memcpy(&opcode, page + 8, 4);
+            std::memcpy(&seq, page + 12, 4);
+            std::string payload(reinterpret_cast<char*>(page + 16), size_t(len - 8));
+            Answer a = answer(opcode, payload);
+            ++served;
+            if (a.silent) continue;
+            std::this_thread::sleep_for(a.delay);
+            if (opcode == opGetString || opcode == opGetPoint) reply_->set(); // accepted, asking the user
+            writeReply(page, opcode, seq, a.result, a.payload);
+            (opcode == opGetString || opcode == opGetPoint ? done_ : reply_)->set();
+        }
+    }
+    std::unique_ptr<plat::NamedEvent> request_, reply_, done_;
+    std::unique_ptr<plat::SharedMemory> page_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::string u32(std::uint32_t v) { return std::string(reinterpret_cast<char*>(&v), 4); }
+
+class HostLinkTest : public ::testing::Test {
+protected:
+    vxtest::TempRuntimeRoot root;
+    void SetUp() override {
+        hostLink::init();
+        ASSERT_TRUE(hostLink::open(4242, 4242));
+        hook = std::make_unique<FakeHook>(4242);
+        ASSERT_TRUE(hook->ok());
+    }
+    void TearDown() override {
+        hook.reset();
+        hostLink::close();
+    }
+    std::unique_ptr<FakeHook> hook;
+};
+
+TEST_F(HostLinkTest, RequestsGetTheirAnswers) {
+    std::vector<std::pair<std::uint32_t, std::string>> seen;
+    hook->answer = [&](std::uint32_t op, const std::string& p) -> FakeHook::Answer {
+        seen.emplace_back(op, p);
+        switch (op) {
+        case opQueryBusy:
+            return {resultOk, u32(1)};
+        case opGetVar:
+            if (p == std::string("CLAYER\0", 7)) return {resultOk, std::string("Stena\0", 6)};
+            return {5001, ""};
+        case opGetString:
+            return {resultOk, std::string("Ano\0", 4)};
+        case opGetPoint:
+            return {resultOk, std::string("1.5,2,3\0", 8)};
+        case opTextStyles:
+            return {resultOk, std::string("Standard\ntxt\n\nNadpis\narial.ttf\n\nx\0", 34)};
+        default:
+            return {resultOk, ""};
+        }
+    };
+    int flag = -1;
+    ASSERT_TRUE(hostLink::queryBusy(flag));
+    EXPECT_EQ(flag, 1);
+    char buf[4096] = "untouched";
+    ASSERT_TRUE(hostLink::getVar("CLAYER", buf));
+    EXPECT_STREQ(buf, "Stena");
+    std::strcpy(buf, "untouched");
+    EXPECT_FALSE(hostLink::getVar("NOSUCHVAR", buf)); // result other than 5100
+    EXPECT_STREQ(buf, "untouched");
+    EXPECT_TRUE(hostLink::runCommand("$M=$(GETENV,MS_CMD)^Z"));
+    int result = 0;
+    char answer[3];
+    ASSERT_TRUE(hostLink::getString("Jméno:", answer, sizeof answer, result));
+    EXPECT_EQ(result, 5100);
+    EXPECT_STREQ(answer, "An"); // cut to the buffer
+    double p[3] = {};
+    ASSERT_TRUE(hostLink::getPoint(nullptr, "\nBod:", p, result));
+    EXPECT_EQ(p[0], 1.5);
+    EXPECT_EQ(p[2], 3);
+    char **names = nullptr, **fonts = nullptr, **big = nullptr;
+    EXPECT_EQ(requestTextStyles(names, fonts, big), 2); // 7 lines: 2 styles
+    EXPECT_STREQ(names[1], "Nadpis");
+    EXPECT_STREQ(fonts[1], "arial.ttf");
+    EXPECT_STREQ(big[0], "");
+    EXPECT_EQ(names[2], nullptr);
+    FreeStringList(names);
+    FreeStringList(fonts);
+    FreeStringList(big);
+    int code = 0;
+    EXPECT_TRUE(requestLayerKeysFile("/tmp/x.DXF", code));
+    EXPECT_EQ(code, 5100);
+
+    ASSERT_EQ(seen.size(), 9u);
+    EXPECT_EQ(seen[0].second, "");                                // opcode 1: no payload
+    EXPECT_EQ(seen[5].second, std::string("\nBod:\0\0\0", 8));     // three NULs after the prompt
+    EXPECT_EQ(seen[7].first, std::uint32_t(opLayerKeysFile));
+}
+
+TEST_F(HostLinkTest, WrongReplyShapesAreRefused) {
+    hook->answer = [](std::uint32_t op, const std::string&) -> FakeHook::Answer {
+        if (op == opQueryBusy) return {resultOk, u32(1) + u32(0)}; // length 20: not a kind-1 reply
+        return {5001, ""};
+    };
+    int flag = -1;
+    EXPECT_FALSE(hostLink::queryBusy(flag));
+    EXPECT_EQ(flag, -1);
+    EXPECT_FALSE(hostLink::runCommand("x"));
+    int result = 0;
+    char buf[16] = "keep";
+    EXPECT_TRUE(hostLink::getString("?", buf, sizeof buf, result)); // answered, with another code
+    EXPECT_EQ(result, 5001);
+    EXPECT_STREQ(buf, "keep");
+}
+
+TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
+    std::atomic<int> n{0};
+    hook->answer = [&](std::uint32_t, const std::string& p) -> FakeHook::Answer {
+        if (n++ == 0) return {resultOk, std::string("late\0", 5), 700ms};
+        return {resultOk, p};
+    };
+    char buf[4096] = "";
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(hostLink::getVar("FIRST", buf));
+    auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(took, 450ms);
+    EXPECT_LT(took, 650ms);
+    // The hook answers "FIRST" while this request waits; its sequence gives it away.
+    // (The late reply overwrites this request in the page, so it fails rather than misleads.)
+    bool second = hostLink::getVar("SECOND", buf);
+    if (second) EXPECT_STREQ(buf, "SECOND");
+    else EXPECT_STRNE(buf, "late");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(hostLink::getVar("THIRD", buf));
+    EXPECT_STREQ(buf, "THIRD");
+}
+
+TEST_F(HostLinkTest, ClosedLinkAndSilentHook) {
+    hook->answer = [](std::uint32_t, const std::string&) -> FakeHook::Answer { return {resultOk, "", {}, true}; };
+    int flag = 0;
+    EXPECT_FALSE(hostLink::queryBusy(flag));
+    int before = hook->served;
+    hostLink::close();
+    EXPECT_FALSE(hostLink::queryBusy(flag));
+    EXPECT_FALSE(hostLink::isOpen());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(hook->served, before); // nothing reached the hook
+    EXPECT_FALSE(hostLink::open(0, 0));
+}
+
+} // namespace
