@@ -1,0 +1,208 @@
+#include "platform/ini/profile.h"
+
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_root.h"
+
+#include <array>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace plat;
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    vxtest::TempRuntimeRoot root;
+    const std::string file = "C:\\Prog\\Dat\\Test.ini";
+    void SetUp() override { ASSERT_TRUE(fs::createDirectories("C:\\Prog\\Dat")); }
+    void put(std::string_view content) { ASSERT_TRUE(fs::writeFileAtomic(file, content)); }
+    std::string content() { return fs::readFile(file).value_or("<missing>"); }
+    std::string get(const char* section, const char* key, const char* def = "DEF", std::uint32_t size = 256) {
+        std::vector<char> buf(size + 1, '#');
+        std::uint32_t n = ini::getString(file, section, key, def, buf.data(), size);
+        EXPECT_EQ(n, std::strlen(buf.data())) << key;
+        return std::string(buf.data(), n);
+    }
+};
+
+} // namespace
+
+TEST_F(IniTest, ReadsValuesWithTheWindowsRules) {
+    put("top=before any section\r\n"
+        "[Settings]\r\n"
+        "  AcadRegPath =  Software\\Autodesk\\R18  \r\n"
+        "; comment=not a key\r\n"
+        "Quoted=\"  spaced  \"\r\n"
+        "Single='x'\r\n"
+        "Mismatch=\"x'\r\n"
+        "OneQuote=\"\r\n"
+        "Empty=\r\n"
+        "NoEquals\r\n"
+        "dup=first\r\n"
+        "DUP=second\r\n"
+        "Czech=\x8Elu\x9Dou\x9Ak\xFD k\xF9\xF2\r\n"
+        "[settings]\r\n"
+        "Later=in the duplicate section\r\n"
+        "[Broken\r\n"
+        "[ Other ]\n"
+        "k=v");
+    struct Case {
+        const char* section;
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"SETTINGS", "acadregpath", "Software\\Autodesk\\R18"},
+        {"Settings", "Quoted", "  spaced  "},
+        {"Settings", "Single", "x"},
+        {"Settings", "Mismatch", "\"x'"},
+        {"Settings", "OneQuote", "\""},
+        {"Settings", "Empty", ""},
+        {"Settings", "NoEquals", ""},
+        {"Settings", "dup", "first"},
+        {"Settings", "Czech", "\x8Elu\x9Dou\x9Ak\xFD k\xF9\xF2"}, // bytes as stored
+        {"Settings", "Later", "DEF"},                           // the first of duplicate sections wins
+        {"Settings", "; comment", "DEF"},
+        {"Other", "K", "v"},
+        {"Settings", "top", "DEF"},
+        {"Missing", "k", "DEF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(get(c.section, c.key), c.value) << c.section << "/" << c.key;
+    // "[Broken" has no "]": no header but a key line of the section before it.
+    EXPECT_EQ(ini::sectionNames(file), (std::vector<std::string>{"Settings", "settings", "Other"}));
+    EXPECT_EQ(get("Settings", "nothing", "dflt   "), "dflt"); // the default loses trailing blanks
+    EXPECT_EQ(get("Settings", "nothing", nullptr), "");
+    EXPECT_EQ(ini::readValue(file, "settings", "QUOTED"), std::optional<std::string>("  spaced  "));
+    EXPECT_EQ(ini::readValue(file, "settings", "nothing"), std::nullopt);
+    EXPECT_EQ(ini::getInt("C:\\Prog\\Dat\\missing.ini", "a", "b", 17), 17);
+}
+
+TEST_F(IniTest, CutsValuesAndListsToTheBufferLikeWindows) {
+    put("[one]\nval=abcdef\n[two]\nk1=1\nk2=2\n");
+    EXPECT_EQ(get("one", "val", "", 7), "abcdef");
+    EXPECT_EQ(get("one", "val", "", 4), "abc"); // n - 1 bytes, result n - 1
+    EXPECT_EQ(get("one", "val", "", 1), "");
+    EXPECT_EQ(get("one", "missing", "longdefault", 5), "long");
+
+    char buf[16];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(ini::getString(file, "one", "val", "", buf, 0), 0u);
+    EXPECT_EQ(buf[0], '#'); // size 0 writes nothing
+
+    // Section names "one\0two\0\0" need 9 bytes.
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(ini::getString(file, nullptr, nullptr, "", buf, 9), 8u);
+    EXPECT_EQ(std::string(buf, 9), std::string("one\0two\0\0", 9));
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(ini::getString(file, nullptr, nullptr, "", buf, 8), 6u); // cut: n - 2
+    EXPECT_EQ(std::string(buf, 8), std::string("one\0tw\0\0", 8));
+    // Key names of a section.
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(ini::getString(file, "TWO", nullptr, "", buf, 16), 6u);
+    EXPECT_EQ(std::string(buf, 7), std::string("k1\0k2\0\0", 7));
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(ini::getString(file, "none", nullptr, "", buf, 16), 0u);
+    EXPECT_EQ(buf[0], '\0');
+    // A whole section.
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(ini::getSection(file, "two", buf, 16), 10u);
+    EXPECT_EQ(std::string(buf, 11), std::string("k1=1\0k2=2\0\0", 11));
+    EXPECT_EQ(ini::getSection(file, "two", buf, 7), 5u);
+    EXPECT_EQ(std::string(buf, 7), std::string("k1=1\0\0\0", 7));
+
+    EXPECT_EQ(ini::sectionNames(file), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(ini::keyNames(file, "Two"), (std::vector<std::string>{"k1", "k2"}));
+    EXPECT_EQ(ini::sectionLines(file, "ONE"), (std::vector<std::string>{"val=abcdef"}));
+}
+
+TEST_F(IniTest, ReadsIntegersFromTheLeadingNumber) {
+    put("[n]\na=12\nb= -7x\nc=abc\nd=\ne=+5\nf=\"42\"\ng=4294967297\n");
+    struct Case {
+        const char* key;
+        int value;
+    } cases[] = {{"a", 12}, {"b", -7}, {"c", 0}, {"d", 99}, {"e", 5}, {"f", 42}, {"g", 1}, {"missing", 99}};
+    for (const auto& c : cases) EXPECT_EQ(ini::getInt(file, "N", c.key, 99), c.value) << c.key;
+}
+
+TEST_F(IniTest, WritesChangeOnlyTheirLine) {
+    EXPECT_FALSE(ini::writeString(file, nullptr, "k", "v"));
+    EXPECT_TRUE(ini::writeString(file, "a", nullptr, nullptr)); // nothing to delete: no file made
+    EXPECT_EQ(content(), "<missing>");
+
+    EXPECT_TRUE(ini::writeString(file, "COMMNDLINE", "VISIBILITY", "1"));
+    EXPECT_EQ(content(), "[COMMNDLINE]\r\nVISIBILITY=1\r\n");
+
+    put("; settings of the test\n[One]\nKeyA = old ; not a comment\n\n[Two]\nx=1\n");
+    EXPECT_TRUE(ini::writeString(file, "one", "keya", "new"));
+    EXPECT_TRUE(ini::writeString(file, "ONE", "KeyB", "b"));
+    EXPECT_TRUE(ini::writeString(file, "Three", "z", "\x8A"));
+    EXPECT_EQ(content(), "; settings of the test\n[One]\nKeyA=new\nKeyB=b\n\n[Two]\nx=1\n[Three]\nz=\x8A\n");
+
+    EXPECT_TRUE(ini::writeString(file, "one", "KEYA", nullptr));
+    EXPECT_TRUE(ini::writeString(file, "two", nullptr, nullptr));
+    EXPECT_EQ(content(), "; settings of the test\n[One]\nKeyB=b\n\n[Three]\nz=\x8A\n");
+
+    // A last line without an ending gets one before a line is added after it.
+    put("[s]\nk=v");
+    EXPECT_TRUE(ini::writeString(file, "s", "k2", "w"));
+    EXPECT_EQ(content(), "[s]\nk=v\nk2=w\n");
+
+    EXPECT_FALSE(ini::writeString("C:\\NoFolder\\x.ini", "s", "k", "v"));
+}
+
+TEST_F(IniTest, StructsCarryAChecksum) {
+    const std::array<std::byte, 2> two{std::byte{0x01}, std::byte{0x7F}};
+    EXPECT_EQ(ini::encodeStruct(two), "017F80");
+    EXPECT_EQ(ini::encodeStruct({}), "00");
+
+    std::array<std::byte, 44> placement{};
+    for (size_t i = 0; i < placement.size(); ++i) placement[i] = static_cast<std::byte>(i * 37);
+    ASSERT_TRUE(ini::writeStruct(file, "COMMNDLINE", "COMMNDLINEPLACEMENT", placement));
+    std::array<std::byte, 44> back{};
+    ASSERT_TRUE(ini::getStruct(file, "commndline", "commndlineplacement", back));
+    EXPECT_EQ(back, placement);
+
+    std::array<std::byte, 2> out{};
+    struct Case {
+        const char* stored;
+        bool ok;
+    } cases[] = {{"017F80", true}, {"017f80", true}, {"017F81", false}, {"017F", false},
+                 {"017F8000", false}, {"0G7F80", false}, {"", false}};
+    for (const auto& c : cases) {
+        put(std::string("[s]\nk=") + c.stored + "\n");
+        EXPECT_EQ(ini::getStruct(file, "s", "k", out), c.ok) << c.stored;
+    }
+    std::array<std::byte, 4> four{};
+    put("[s]\nk=017F80\n");
+    EXPECT_FALSE(ini::getStruct(file, "s", "k", four)); // a length other than the struct's fails
+}
+
+VX_TEST_CHILD(iniWriter) {
+    // args: file, prefix, count
+    int count = std::stoi(args.at(2));
+    for (int i = 0; i < count; ++i) {
+        std::string key = args.at(1) + std::to_string(i);
+        if (!plat::ini::writeString(args.at(0), "shared", key.c_str(), "1")) return 3;
+    }
+    return 0;
+}
+
+TEST_F(IniTest, ConcurrentWritersLoseNothing) {
+    constexpr int kPerWriter = 40;
+    vxtest::ChildProcess child("iniWriter", {file, "proc", std::to_string(kPerWriter)});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < kPerWriter; ++i) {
+                std::string key = "t" + std::to_string(t) + "_" + std::to_string(i);
+                EXPECT_TRUE(ini::writeString(file, "shared", key.c_str(), "1"));
+            }
+        });
+    for (auto& th : threads) th.join();
+    ASSERT_EQ(child.wait(), 0);
+    EXPECT_EQ(ini::keyNames(file, "shared").size(), size_t(4 * kPerWriter));
+    for (int i = 0; i < kPerWriter; ++i) EXPECT_EQ(ini::getInt(file, "shared", "proc" + std::to_string(i), 0), 1);
+}
