@@ -95,47 +95,60 @@ uint32_t waitForSingleObject(Waitable& object, std::uint32_t timeoutMs) {
     return waitForMultipleObjects(one, false, timeoutMs);
 }
 
+namespace {
+
+// One attempt to take the objects; WAIT_TIMEOUT when they are not signalled.
+// For all, the first missing object is reported through `missing`.
+std::uint32_t tryTake(std::span<Waitable* const> objects, bool waitAll, std::uint32_t& missing) {
+    const auto n = static_cast<std::uint32_t>(objects.size());
+    if (waitAll) {
+        // Take them in order; when one is missing give back what was taken, so
+        // no signal is lost while we wait for the missing one.
+        std::uint32_t taken = 0;
+        while (taken < n && objects[taken]->tryAcquire()) ++taken;
+        if (taken == n) return WAIT_OBJECT_0;
+        for (std::uint32_t i = taken; i-- > 0;) objects[i]->undoAcquire();
+        missing = taken;
+        return WAIT_TIMEOUT;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (objects[i]->tryAcquire()) return WAIT_OBJECT_0 + i;
+    return WAIT_TIMEOUT;
+}
+
+} // namespace
+
 uint32_t waitForMultipleObjects(std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs,
                                 const WaitExtra* extra) {
     for (Waitable* o : objects)
         if (!o || o->waitFd() < 0) return WAIT_FAILED;
-    sys::Deadline deadline(timeoutMs);
+    const sys::Deadline deadline(timeoutMs);
     const auto n = static_cast<std::uint32_t>(objects.size());
     std::vector<pollfd> fds;
     for (;;) {
         if (extra && extra->ready && extra->ready()) return WAIT_OBJECT_0 + n;
+        std::uint32_t missing = 0;
+        if (n > 0 || !waitAll) {
+            std::uint32_t r = tryTake(objects, waitAll, missing);
+            if (r != WAIT_TIMEOUT) return r;
+        }
+        if (deadline.passed()) return WAIT_TIMEOUT;
         fds.clear();
         if (waitAll) {
-            // Take them in order; when one is missing give back what was taken
-            // and wait for the missing one, so no signal is lost meanwhile.
-            std::uint32_t taken = 0;
-            while (taken < n && objects[taken]->tryAcquire()) ++taken;
-            if (taken == n) return WAIT_OBJECT_0;
-            for (std::uint32_t i = taken; i-- > 0;) objects[i]->undoAcquire();
-            fds.push_back({objects[taken]->waitFd(), POLLIN, 0});
+            if (n > 0) fds.push_back({objects[missing]->waitFd(), POLLIN, 0});
         } else {
-            for (std::uint32_t i = 0; i < n; ++i)
-                if (objects[i]->tryAcquire()) return WAIT_OBJECT_0 + i;
             for (Waitable* o : objects) fds.push_back({o->waitFd(), POLLIN, 0});
         }
-        if (extra && extra->fd >= 0) fds.push_back({extra->fd, POLLIN, 0});
-        if (deadline.passed()) return WAIT_TIMEOUT;
-        int r = sys::pollUntil(fds.data(), static_cast<unsigned>(fds.size()), deadline);
-        if (r < 0) return WAIT_FAILED;
-        if (r == 0) {
-            // One last look: an object signalled at the very end still counts.
-            if (waitAll) {
-                std::uint32_t taken = 0;
-                while (taken < n && objects[taken]->tryAcquire()) ++taken;
-                if (taken == n) return WAIT_OBJECT_0;
-                for (std::uint32_t i = taken; i-- > 0;) objects[i]->undoAcquire();
-            } else {
-                for (std::uint32_t i = 0; i < n; ++i)
-                    if (objects[i]->tryAcquire()) return WAIT_OBJECT_0 + i;
+        sys::Deadline until = deadline;
+        if (extra) {
+            for (int fd : extra->fds)
+                if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+            if (extra->wakeAt) {
+                auto at = extra->wakeAt();
+                if (at != std::chrono::steady_clock::time_point::max()) until.limitTo(at);
             }
-            if (extra && extra->ready && extra->ready()) return WAIT_OBJECT_0 + n;
-            return WAIT_TIMEOUT;
         }
+        if (sys::pollUntil(fds.data(), static_cast<unsigned>(fds.size()), until) < 0) return WAIT_FAILED;
     }
 }
 

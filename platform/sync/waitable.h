@@ -11,11 +11,13 @@
 // Results follow the platform's wait calls: WAIT_OBJECT_0 + index,
 // WAIT_TIMEOUT, WAIT_FAILED; time-outs in milliseconds, INFINITE for none.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 namespace plat {
 
@@ -122,10 +124,12 @@ private:
 };
 
 // Something besides the objects that ends a wait (the message queue of the
-// calling thread): `fd` becomes readable when `ready` may turn true.
+// calling thread): one of `fds` becomes readable when `ready` may turn true,
+// and `wakeAt` (when set) names the next moment it turns true by itself.
 struct WaitExtra {
-    int fd = -1;
+    std::vector<int> fds;
     std::function<bool()> ready;
+    std::function<std::chrono::steady_clock::time_point()> wakeAt;
 };
 
 uint32_t waitForSingleObject(Waitable& object, std::uint32_t timeoutMs);

@@ -99,7 +99,7 @@ TEST(Wait, ForeignDescriptorAndExtraCondition) {
 
     Event wake(true, false);
     std::atomic<bool> flag{false};
-    WaitExtra extra{wake.waitFd(), [&] { return flag.load(); }};
+    WaitExtra extra{{wake.waitFd()}, [&] { return flag.load(); }, {}};
     Waitable* one[] = {&never};
     EXPECT_EQ(waitForMultipleObjects(one, false, 10, &extra), WAIT_TIMEOUT);
     auto th = Thread::start([&] {

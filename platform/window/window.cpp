@@ -1,0 +1,903 @@
+#include "platform/window/window.h"
+
+#include "platform/process/process.h"
+#include "platform/runtime/runtime.h"
+#include "platform/sync/sys.h"
+#include "platform/window/window_table.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace plat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::uint32_t kTimerMinimumMs = 10;
+constexpr std::uint32_t kWireMagic = 0x4D505856; // "VXPM"
+
+struct Wnd {
+    HWND h = 0;
+    std::string cls;
+    UINT classStyle = 0;
+    WNDPROC proc;
+    std::string text;
+    std::uint32_t style = 0, exStyle = 0;
+    LPARAM id = 0, userData = 0;
+    HWND parent = 0, owner = 0;
+    ThreadId tid = 0;
+    bool closeEnabled = false;
+    RECT rect;
+    bool destroying = false;
+};
+
+struct Timer {
+    HWND h = 0;
+    UINT_PTR id = 0;
+    std::uint32_t interval = 0;
+    Clock::time_point due;
+    TIMERPROC proc;
+};
+
+struct Sent {
+    HWND h;
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+    LRESULT result = 0;
+    Event done{true, false};
+};
+
+struct Queue {
+    ThreadId tid = 0;
+    bool alive = true;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<Sent>> sent;
+    bool quit = false;
+    int quitCode = 0;
+    std::vector<Timer> timers;
+    int wake = -1; // eventfd: something arrived
+    // Touched by the owning thread only.
+    int sock = -1;
+    fs::path sockPath;
+    std::string boundRoot;
+};
+
+// A posted message as it travels between processes.
+struct Wire {
+    std::uint32_t magic;
+    std::uint32_t msg;
+    std::uint64_t hwnd;
+    std::uint64_t w;
+    std::int64_t l;
+};
+
+struct Registry {
+    std::mutex m;
+    std::map<HWND, std::shared_ptr<Wnd>> windows;
+    std::unordered_map<ThreadId, std::shared_ptr<Queue>> queues;
+    std::map<std::string, WNDCLASS> classes; // by lower-case name
+    std::uint32_t serial = 0;
+    UINT_PTR threadTimerIds = 0;
+};
+
+// Never destroyed: thread-local queues of the main thread end after statics.
+Registry& reg() {
+    static Registry* r = new Registry;
+    return *r;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::uint32_t tickMs() {
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
+bool isLocal(HWND h) { return (h >> 32) == currentProcessId(); }
+
+bool inRange(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
+
+struct Filter {
+    HWND h = 0;
+    UINT min = 0, max = 0;
+    bool excludeQuit = false;
+    bool accepts(HWND mh, UINT msg) const {
+        if (excludeQuit && msg == WM_QUIT) return false;
+        if (msg != WM_QUIT && h != 0 && mh != h) return false;
+        return inRange(msg, min, max);
+    }
+};
+
+WindowInfo infoOf(const Wnd& w) {
+    WindowInfo i;
+    i.hwnd = w.h;
+    i.className = w.cls;
+    i.title = w.text;
+    i.parent = w.parent;
+    i.owner = w.owner;
+    i.style = w.style;
+    i.exStyle = w.exStyle;
+    i.closeItemEnabled = w.closeEnabled && (w.style & WS_SYSMENU);
+    i.processId = currentProcessId();
+    i.threadId = w.tid;
+    i.rect = w.rect;
+    return i;
+}
+
+bool isTopLevel(const Wnd& w) { return !(w.style & WS_CHILD); }
+
+// --- the post channel between processes -----------------------------------
+
+fs::path socketPath(ThreadId tid) { return runtimeDir("msgq") / std::to_string(tid); }
+
+bool makeAddress(const fs::path& p, sockaddr_un& a) {
+    const std::string s = p.string();
+    if (s.size() >= sizeof a.sun_path) return false;
+    std::memset(&a, 0, sizeof a);
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, s.c_str(), s.size() + 1);
+    return true;
+}
+
+std::string currentRootEnv() {
+    const char* e = std::getenv("VORNEX_ROOT");
+    return e ? e : "";
+}
+
+void unbindSocket(Queue& q) {
+    if (q.sock >= 0) ::close(q.sock);
+    if (!q.sockPath.empty()) ::unlink(q.sockPath.c_str());
+    q.sock = -1;
+    q.sockPath.clear();
+}
+
+void bindSocket(Queue& q) {
+    unbindSocket(q);
+    q.boundRoot = currentRootEnv();
+    sockaddr_un a;
+    const fs::path p = socketPath(q.tid);
+    if (!makeAddress(p, a)) {
+        std::fprintf(stderr, "vornex: message socket path too long, no posts from other processes: %s\n",
+                     p.c_str());
+        return;
+    }
+    int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) return;
+    ::unlink(p.c_str()); // a socket of a dead thread with our id
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        std::fprintf(stderr, "vornex: cannot bind message socket %s\n", p.c_str());
+        ::close(s);
+        return;
+    }
+    ::chmod(p.c_str(), 0600);
+    q.sock = s;
+    q.sockPath = p;
+}
+
+bool sendWire(ThreadId tid, HWND h, UINT msg, WPARAM w, LPARAM l) {
+    sockaddr_un a;
+    const fs::path p = socketPath(tid);
+    if (!makeAddress(p, a)) return false;
+    int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    Wire wire{kWireMagic, msg, h, static_cast<std::uint64_t>(w), static_cast<std::int64_t>(l)};
+    ssize_t r = sys::retry(
+        [&] { return ::sendto(s, &wire, sizeof wire, 0, reinterpret_cast<sockaddr*>(&a), sizeof a); });
+    int e = errno;
+    ::close(s);
+    if (r < 0 && e == ECONNREFUSED) ::unlink(p.c_str()); // nobody reads it any more
+    return r == static_cast<ssize_t>(sizeof wire);
+}
+
+// --- queues ----------------------------------------------------------------
+
+void wake(Queue& q) { sys::signalEventFd(q.wake); }
+
+struct QueueHolder {
+    std::shared_ptr<Queue> q;
+    ~QueueHolder();
+};
+
+thread_local QueueHolder tlsQueue;
+
+QueueHolder::~QueueHolder() {
+    if (!q) return;
+    std::vector<std::shared_ptr<Sent>> pending;
+    std::vector<HWND> published;
+    {
+        std::lock_guard lock(reg().m);
+        q->alive = false;
+        reg().queues.erase(q->tid);
+        for (auto it = reg().windows.begin(); it != reg().windows.end();) {
+            if (it->second->tid == q->tid) {
+                if (isTopLevel(*it->second)) published.push_back(it->first);
+                it = reg().windows.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        pending.assign(q->sent.begin(), q->sent.end());
+        q->sent.clear();
+        q->timers.clear();
+    }
+    for (auto& s : pending) s->done.set(); // their senders get 0
+    for (HWND h : published) wintable::remove(h);
+    unbindSocket(*q);
+    if (q->wake >= 0) ::close(q->wake);
+    q->wake = -1;
+}
+
+std::shared_ptr<Queue> myQueue() {
+    auto& q = tlsQueue.q;
+    if (!q) {
+        auto nq = std::make_shared<Queue>();
+        nq->tid = currentThreadId();
+        nq->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        bindSocket(*nq);
+        std::lock_guard lock(reg().m);
+        reg().queues[nq->tid] = nq;
+        q = nq;
+    } else if (q->boundRoot != currentRootEnv()) {
+        bindSocket(*q); // the runtime root changed (tests switch roots)
+    }
+    return q;
+}
+
+std::shared_ptr<Wnd> findLocked(HWND h) {
+    auto it = reg().windows.find(h);
+    return it == reg().windows.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Wnd> find(HWND h) {
+    std::lock_guard lock(reg().m);
+    return findLocked(h);
+}
+
+LRESULT callProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    WNDPROC proc;
+    {
+        std::lock_guard lock(reg().m);
+        auto wnd = findLocked(h);
+        if (!wnd) return 0;
+        proc = wnd->proc;
+    }
+    return proc ? proc(h, msg, w, l) : 0;
+}
+
+// Runs the procedures for messages other threads sent to this one.
+void answerSent(Queue& q) {
+    for (;;) {
+        std::shared_ptr<Sent> s;
+        WNDPROC proc;
+        {
+            std::lock_guard lock(reg().m);
+            if (q.sent.empty()) return;
+            s = q.sent.front();
+            q.sent.pop_front();
+            auto wnd = findLocked(s->h);
+            if (wnd && wnd->tid == q.tid) proc = wnd->proc;
+        }
+        s->result = proc ? proc(s->h, s->msg, s->w, s->l) : 0;
+        s->done.set();
+    }
+}
+
+// Moves posts from other processes into the queue.
+void receiveWire(Queue& q) {
+    if (q.sock < 0) return;
+    for (;;) {
+        Wire wire;
+        ssize_t r = sys::retry([&] { return ::recv(q.sock, &wire, sizeof wire, MSG_DONTWAIT); });
+        if (r < 0) return;
+        if (r != static_cast<ssize_t>(sizeof wire) || wire.magic != kWireMagic) continue;
+        std::lock_guard lock(reg().m);
+        q.posted.push_back(MSG{wire.hwnd, wire.msg, static_cast<WPARAM>(wire.w), static_cast<LPARAM>(wire.l), tickMs()});
+    }
+}
+
+// Takes (or only looks at) the next message the filter accepts: posted
+// messages first, then quit, then a due timer. Sent messages are answered first.
+bool takeMessage(Queue& q, MSG& out, const Filter& f, bool remove) {
+    answerSent(q);
+    receiveWire(q);
+    std::lock_guard lock(reg().m);
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (!f.accepts(it->hwnd, it->message)) continue;
+        out = *it;
+        if (remove) q.posted.erase(it);
+        return true;
+    }
+    if (q.quit && f.accepts(0, WM_QUIT)) {
+        out = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, tickMs()};
+        if (remove) q.quit = false;
+        return true;
+    }
+    const auto now = Clock::now();
+    for (auto& t : q.timers) {
+        if (t.due > now || !f.accepts(t.h, WM_TIMER)) continue;
+        out = MSG{t.h, WM_TIMER, t.id, 0, tickMs()};
+        if (remove) t.due = now + std::chrono::milliseconds(t.interval);
+        return true;
+    }
+    return false;
+}
+
+// Waits until the queue may hold a message the filter accepts.
+std::uint32_t waitForInput(Queue& q, std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs,
+                           const Filter& f) {
+    WaitExtra extra;
+    extra.fds = {q.wake, q.sock};
+    extra.ready = [&] {
+        sys::drainFd(q.wake); // before looking, so a later arrival wakes the poll again
+        MSG m;
+        return takeMessage(q, m, f, false);
+    };
+    extra.wakeAt = [&] {
+        std::lock_guard lock(reg().m);
+        auto at = Clock::time_point::max();
+        for (auto& t : q.timers)
+            if (f.accepts(t.h, WM_TIMER)) at = std::min(at, t.due);
+        return at;
+    };
+    return waitForMultipleObjects(objects, waitAll, timeoutMs, &extra);
+}
+
+bool postToQueueLocked(Queue& q, HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (!q.alive) return false;
+    q.posted.push_back(MSG{h, msg, w, l, tickMs()});
+    wake(q);
+    return true;
+}
+
+// Changes a window of this process and republishes a top-level one.
+template <class F> bool changeWindow(HWND h, F f) {
+    WindowInfo info;
+    bool publish = false;
+    {
+        std::lock_guard lock(reg().m);
+        auto wnd = findLocked(h);
+        if (!wnd) return false;
+        f(*wnd);
+        publish = isTopLevel(*wnd);
+        info = infoOf(*wnd);
+    }
+    if (publish) wintable::publish(info);
+    return true;
+}
+
+std::vector<HWND> childrenOf(HWND h) {
+    std::vector<HWND> out;
+    std::lock_guard lock(reg().m);
+    for (auto& [k, w] : reg().windows)
+        if (w->parent == h) out.push_back(k);
+    return out;
+}
+
+void sendDestroy(HWND h) {
+    callProc(h, WM_DESTROY, 0, 0);
+    for (HWND c : childrenOf(h)) {
+        {
+            std::lock_guard lock(reg().m);
+            if (auto w = findLocked(c)) w->destroying = true;
+        }
+        sendDestroy(c);
+    }
+}
+
+void sendNcDestroy(HWND h) {
+    for (HWND c : childrenOf(h)) sendNcDestroy(c);
+    callProc(h, WM_NCDESTROY, 0, 0);
+    bool top = false;
+    {
+        std::lock_guard lock(reg().m);
+        auto wnd = findLocked(h);
+        if (!wnd) return;
+        top = isTopLevel(*wnd);
+        if (auto qi = reg().queues.find(wnd->tid); qi != reg().queues.end())
+            std::erase_if(qi->second->timers, [h](const Timer& t) { return t.h == h; });
+        reg().windows.erase(h);
+    }
+    if (top) wintable::remove(h);
+}
+
+} // namespace
+
+// --- classes and windows ---------------------------------------------------
+
+bool registerClass(const WNDCLASS& cls) {
+    if (cls.className.empty() || !cls.proc) return false;
+    std::lock_guard lock(reg().m);
+    return reg().classes.emplace(lower(cls.className), cls).second;
+}
+
+bool unregisterClass(std::string_view className) {
+    std::lock_guard lock(reg().m);
+    return reg().classes.erase(lower(className)) == 1;
+}
+
+HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::string_view title, std::uint32_t style,
+                    int x, int y, int width, int height, HWND parentOrOwner, LPARAM id, void* createParams) {
+    auto q = myQueue();
+    auto wnd = std::make_shared<Wnd>();
+    WindowInfo info;
+    {
+        std::lock_guard lock(reg().m);
+        auto ci = reg().classes.find(lower(className));
+        if (ci == reg().classes.end()) return 0;
+        if (style & WS_CHILD) {
+            if (!findLocked(parentOrOwner)) return 0;
+            wnd->parent = parentOrOwner;
+        } else {
+            wnd->owner = parentOrOwner;
+        }
+        wnd->h = (static_cast<HWND>(currentProcessId()) << 32) | ++reg().serial;
+        wnd->cls = ci->second.className;
+        wnd->classStyle = ci->second.style;
+        wnd->proc = ci->second.proc;
+        wnd->text = std::string(title);
+        wnd->style = style;
+        wnd->exStyle = exStyle;
+        wnd->id = id;
+        wnd->tid = q->tid;
+        wnd->closeEnabled = !(wnd->classStyle & CS_NOCLOSE);
+        wnd->rect = RECT{x, y, x + width, y + height};
+        reg().windows[wnd->h] = wnd;
+        info = infoOf(*wnd);
+    }
+    const HWND h = wnd->h;
+    if (isTopLevel(*wnd)) wintable::publish(info);
+    CREATESTRUCT cs;
+    cs.createParams = createParams;
+    cs.parent = parentOrOwner;
+    cs.id = id;
+    cs.x = x;
+    cs.y = y;
+    cs.cx = width;
+    cs.cy = height;
+    cs.style = style;
+    cs.exStyle = exStyle;
+    cs.name = std::string(title);
+    cs.className = std::string(className);
+    if (callProc(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        destroyWindow(h);
+        return 0;
+    }
+    return h;
+}
+
+bool destroyWindow(HWND h) {
+    std::vector<HWND> owned;
+    {
+        std::lock_guard lock(reg().m);
+        auto wnd = findLocked(h);
+        if (!wnd || wnd->tid != currentThreadId() || wnd->destroying) return false;
+        wnd->destroying = true;
+        wnd->style &= ~WS_VISIBLE;
+        for (auto& [k, w] : reg().windows)
+            if (w->owner == h && w->tid == wnd->tid && !w->destroying) owned.push_back(k);
+    }
+    for (HWND o : owned) destroyWindow(o);
+    sendDestroy(h);
+    sendNcDestroy(h);
+    return true;
+}
+
+std::optional<WindowInfo> getWindowInfo(HWND h) {
+    if (h == 0) return std::nullopt;
+    if (isLocal(h)) {
+        std::lock_guard lock(reg().m);
+        auto wnd = findLocked(h);
+        if (!wnd) return std::nullopt;
+        return infoOf(*wnd);
+    }
+    return wintable::find(h);
+}
+
+bool isWindow(HWND h) { return getWindowInfo(h).has_value(); }
+
+bool isWindowVisible(HWND h) {
+    auto i = getWindowInfo(h);
+    return i && (i->style & WS_VISIBLE);
+}
+
+bool isWindowEnabled(HWND h) {
+    auto i = getWindowInfo(h);
+    return i && !(i->style & WS_DISABLED);
+}
+
+bool isIconic(HWND h) {
+    auto i = getWindowInfo(h);
+    return i && (i->style & WS_MINIMIZE);
+}
+
+bool showWindow(HWND h, int command) {
+    bool was = false;
+    changeWindow(h, [&](Wnd& w) {
+        was = (w.style & WS_VISIBLE) != 0;
+        switch (command) {
+        case SW_HIDE: w.style &= ~WS_VISIBLE; break;
+        case SW_SHOWNORMAL:
+        case SW_MAXIMIZE:
+        case SW_RESTORE: w.style = (w.style | WS_VISIBLE) & ~WS_MINIMIZE; break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE: w.style |= WS_VISIBLE | WS_MINIMIZE; break;
+        default: w.style |= WS_VISIBLE; break; // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
+        }
+    });
+    return was;
+}
+
+bool enableWindow(HWND h, bool enable) {
+    bool wasDisabled = false;
+    changeWindow(h, [&](Wnd& w) {
+        wasDisabled = (w.style & WS_DISABLED) != 0;
+        if (enable)
+            w.style &= ~WS_DISABLED;
+        else
+            w.style |= WS_DISABLED;
+    });
+    return wasDisabled;
+}
+
+bool setWindowText(HWND h, std::string_view text) {
+    return changeWindow(h, [&](Wnd& w) { w.text = std::string(text); });
+}
+
+std::string getWindowText(HWND h) {
+    auto i = getWindowInfo(h);
+    return i ? i->title : std::string();
+}
+
+std::string getClassName(HWND h) {
+    auto i = getWindowInfo(h);
+    return i ? i->className : std::string();
+}
+
+LPARAM getWindowLongPtr(HWND h, int index) {
+    if (index == GWLP_ID || index == GWLP_USERDATA) {
+        auto wnd = find(h);
+        if (!wnd) return 0;
+        std::lock_guard lock(reg().m);
+        return index == GWLP_ID ? wnd->id : wnd->userData;
+    }
+    auto i = getWindowInfo(h);
+    if (!i) return 0;
+    if (index == GWL_STYLE) return static_cast<LPARAM>(i->style);
+    if (index == GWL_EXSTYLE) return static_cast<LPARAM>(i->exStyle);
+    return 0;
+}
+
+LPARAM setWindowLongPtr(HWND h, int index, LPARAM value) {
+    LPARAM old = 0;
+    changeWindow(h, [&](Wnd& w) {
+        switch (index) {
+        case GWL_STYLE:
+            old = static_cast<LPARAM>(w.style);
+            w.style = static_cast<std::uint32_t>(value);
+            break;
+        case GWL_EXSTYLE:
+            old = static_cast<LPARAM>(w.exStyle);
+            w.exStyle = static_cast<std::uint32_t>(value);
+            break;
+        case GWLP_ID:
+            old = w.id;
+            w.id = value;
+            break;
+        case GWLP_USERDATA:
+            old = w.userData;
+            w.userData = value;
+            break;
+        default: break;
+        }
+    });
+    return old;
+}
+
+WNDPROC setWindowProc(HWND h, WNDPROC proc) {
+    std::lock_guard lock(reg().m);
+    auto wnd = findLocked(h);
+    if (!wnd || !proc) return nullptr;
+    std::swap(wnd->proc, proc);
+    return proc;
+}
+
+WNDPROC getWindowProc(HWND h) {
+    std::lock_guard lock(reg().m);
+    auto wnd = findLocked(h);
+    return wnd ? wnd->proc : nullptr;
+}
+
+HWND getParent(HWND h) {
+    auto i = getWindowInfo(h);
+    return i ? i->parent : 0;
+}
+
+HWND getOwner(HWND h) {
+    auto i = getWindowInfo(h);
+    return i ? i->owner : 0;
+}
+
+ThreadId getWindowThreadProcessId(HWND h, std::uint32_t* processId) {
+    auto i = getWindowInfo(h);
+    if (processId) *processId = i ? i->processId : 0;
+    return i ? i->threadId : 0;
+}
+
+bool isCloseItemEnabled(HWND h) {
+    auto i = getWindowInfo(h);
+    return i && i->closeItemEnabled;
+}
+
+bool enableCloseItem(HWND h, bool enable) {
+    return changeWindow(h, [&](Wnd& w) { w.closeEnabled = enable; });
+}
+
+bool getWindowRect(HWND h, RECT& r) {
+    auto i = getWindowInfo(h);
+    if (!i) return false;
+    r = i->rect;
+    return true;
+}
+
+bool moveWindow(HWND h, int x, int y, int width, int height) {
+    return changeWindow(h, [&](Wnd& w) { w.rect = RECT{x, y, x + width, y + height}; });
+}
+
+std::vector<WindowInfo> enumThreadWindows(ThreadId threadId) {
+    std::vector<WindowInfo> out;
+    {
+        std::lock_guard lock(reg().m);
+        bool ours = reg().queues.count(threadId) != 0;
+        for (auto& [k, w] : reg().windows)
+            if (w->tid == threadId && isTopLevel(*w)) out.push_back(infoOf(*w));
+        if (ours || !out.empty()) return out;
+    }
+    for (auto& i : wintable::list())
+        if (i.threadId == threadId) out.push_back(i);
+    return out;
+}
+
+std::vector<WindowInfo> enumWindows() { return wintable::list(); }
+
+LRESULT defWindowProc(HWND h, UINT msg, WPARAM w, LPARAM) {
+    switch (msg) {
+    case WM_CLOSE: destroyWindow(h); return 0;
+    case WM_SYSCOMMAND:
+        switch (w & 0xFFF0) {
+        case SC_CLOSE: sendMessage(h, WM_CLOSE); break;
+        case SC_MINIMIZE: showWindow(h, SW_MINIMIZE); break;
+        case SC_RESTORE: showWindow(h, SW_RESTORE); break;
+        default: break;
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+// --- messages ----------------------------------------------------------------
+
+LRESULT sendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    std::shared_ptr<Sent> s;
+    {
+        std::lock_guard lock(reg().m);
+        auto wnd = findLocked(h);
+        if (!wnd) return 0;
+        if (wnd->tid != currentThreadId()) {
+            auto qi = reg().queues.find(wnd->tid);
+            if (qi == reg().queues.end() || !qi->second->alive) return 0;
+            s = std::make_shared<Sent>();
+            s->h = h;
+            s->msg = msg;
+            s->w = w;
+            s->l = l;
+            qi->second->sent.push_back(s);
+            wake(*qi->second);
+        }
+    }
+    if (!s) return callProc(h, msg, w, l);
+    auto me = myQueue();
+    Waitable* objs[] = {&s->done};
+    WaitExtra extra;
+    extra.fds = {me->wake};
+    extra.ready = [&] {
+        // Answer sends to this thread meanwhile; what was posted stays queued.
+        sys::drainFd(me->wake);
+        answerSent(*me);
+        return false;
+    };
+    waitForMultipleObjects(objs, false, INFINITE, &extra);
+    return s->result;
+}
+
+bool postThreadMessage(ThreadId threadId, UINT msg, WPARAM w, LPARAM l) {
+    {
+        std::lock_guard lock(reg().m);
+        auto qi = reg().queues.find(threadId);
+        if (qi != reg().queues.end()) return postToQueueLocked(*qi->second, 0, msg, w, l);
+    }
+    return sendWire(threadId, 0, msg, w, l);
+}
+
+bool postMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (h == 0) return postThreadMessage(currentThreadId(), msg, w, l);
+    if (isLocal(h)) {
+        std::lock_guard lock(reg().m);
+        auto wnd = findLocked(h);
+        if (!wnd) return false;
+        auto qi = reg().queues.find(wnd->tid);
+        return qi != reg().queues.end() && postToQueueLocked(*qi->second, h, msg, w, l);
+    }
+    auto info = wintable::find(h);
+    return info && sendWire(info->threadId, h, msg, w, l);
+}
+
+void postQuitMessage(int exitCode) {
+    auto q = myQueue();
+    std::lock_guard lock(reg().m);
+    q->quit = true;
+    q->quitCode = exitCode;
+    wake(*q);
+}
+
+int getMessage(MSG& msg, HWND h, UINT min, UINT max) {
+    auto q = myQueue();
+    const Filter f{h, min, max, false};
+    for (;;) {
+        if (takeMessage(*q, msg, f, true)) return msg.message == WM_QUIT ? 0 : 1;
+        signalInputIdle();
+        if (waitForInput(*q, {}, false, INFINITE, f) == WAIT_FAILED) return -1;
+    }
+}
+
+bool peekMessage(MSG& msg, HWND h, UINT min, UINT max, UINT flags) {
+    auto q = myQueue();
+    return takeMessage(*q, msg, Filter{h, min, max, false}, (flags & PM_REMOVE) != 0);
+}
+
+bool translateMessage(const MSG&) { return false; }
+
+LRESULT dispatchMessage(const MSG& msg) {
+    if (msg.message == WM_TIMER) {
+        TIMERPROC proc;
+        {
+            std::lock_guard lock(reg().m);
+            auto qi = reg().queues.find(currentThreadId());
+            if (qi != reg().queues.end())
+                for (auto& t : qi->second->timers)
+                    if (t.h == msg.hwnd && t.id == msg.wParam) proc = t.proc;
+        }
+        if (proc) {
+            proc(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
+            return 0;
+        }
+    }
+    if (msg.hwnd == 0) return 0;
+    WNDPROC proc;
+    {
+        std::lock_guard lock(reg().m);
+        auto wnd = findLocked(msg.hwnd);
+        if (!wnd || wnd->tid != currentThreadId()) return 0;
+        proc = wnd->proc;
+    }
+    return proc ? proc(msg.hwnd, msg.message, msg.wParam, msg.lParam) : 0;
+}
+
+UINT_PTR setTimer(HWND h, UINT_PTR id, std::uint32_t intervalMs, TIMERPROC proc) {
+    if (h == 0) myQueue();
+    intervalMs = std::max(intervalMs, kTimerMinimumMs);
+    std::lock_guard lock(reg().m);
+    ThreadId tid = currentThreadId();
+    if (h != 0) {
+        auto wnd = findLocked(h);
+        if (!wnd) return 0;
+        tid = wnd->tid;
+    } else {
+        id = ++reg().threadTimerIds;
+    }
+    auto qi = reg().queues.find(tid);
+    if (qi == reg().queues.end() || !qi->second->alive) return 0;
+    Queue& q = *qi->second;
+    Timer t{h, id, intervalMs, Clock::now() + std::chrono::milliseconds(intervalMs), std::move(proc)};
+    auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& x) { return x.h == h && x.id == id; });
+    if (it != q.timers.end())
+        *it = std::move(t);
+    else
+        q.timers.push_back(std::move(t));
+    wake(q);
+    return id;
+}
+
+bool killTimer(HWND h, UINT_PTR id) {
+    std::lock_guard lock(reg().m);
+    ThreadId tid = currentThreadId();
+    if (h != 0) {
+        auto wnd = findLocked(h);
+        if (!wnd) return false;
+        tid = wnd->tid;
+    }
+    auto qi = reg().queues.find(tid);
+    if (qi == reg().queues.end()) return false;
+    return std::erase_if(qi->second->timers, [&](const Timer& t) { return t.h == h && t.id == id; }) > 0;
+}
+
+std::uint32_t msgWaitForMultipleObjects(std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs) {
+    auto q = myQueue();
+    const Filter f{};
+    MSG m;
+    if (!takeMessage(*q, m, f, false)) signalInputIdle();
+    return waitForInput(*q, objects, waitAll, timeoutMs, f);
+}
+
+std::uint32_t waitDispatchingMessages(std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs) {
+    auto q = myQueue();
+    const Filter f{0, 0, 0, true};
+    const sys::Deadline deadline(timeoutMs);
+    const auto n = static_cast<std::uint32_t>(objects.size());
+    for (;;) {
+        const int left = deadline.pollMs();
+        std::uint32_t r = waitForInput(*q, objects, waitAll, left < 0 ? INFINITE : static_cast<std::uint32_t>(left), f);
+        if (r != WAIT_OBJECT_0 + n) return r;
+        MSG m;
+        while (takeMessage(*q, m, f, true)) dispatchMessage(m);
+    }
+}
+
+UINT registerWindowMessage(std::string_view name) {
+    if (name.empty()) return 0;
+    const fs::path file = runtimeDir("named") / "window-messages";
+    int fd = sys::retry([&] { return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
+    if (fd < 0) return 0;
+    UINT result = 0;
+    if (sys::retry([&] { return ::flock(fd, LOCK_EX); }) == 0) {
+        std::string all;
+        char buf[4096];
+        ssize_t r;
+        while ((r = sys::retry([&] { return ::read(fd, buf, sizeof buf); })) > 0) all.append(buf, static_cast<size_t>(r));
+        const std::string key = lower(name);
+        UINT index = 0;
+        bool found = false;
+        for (size_t pos = 0; pos < all.size();) {
+            size_t nl = all.find('\n', pos);
+            if (nl == std::string::npos) break;
+            if (all.compare(pos, nl - pos, key) == 0) {
+                found = true;
+                break;
+            }
+            ++index;
+            pos = nl + 1;
+        }
+        if (!found && index <= 0x3FFF && key.find('\n') == std::string::npos) {
+            const std::string line = key + "\n";
+            found = sys::retry([&] { return ::pwrite(fd, line.data(), line.size(), static_cast<off_t>(all.size())); }) ==
+                    static_cast<ssize_t>(line.size());
+        }
+        if (found && index <= 0x3FFF) result = 0xC000 + index;
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace plat

@@ -1,0 +1,199 @@
+#pragma once
+// Headless windows and messages with the platform's meaning.
+//
+// Windows have a class (registered once per process), a procedure, a title,
+// an id, a style (WS_VISIBLE, WS_MINIMIZE and WS_DISABLED carry the state, as
+// on the platform), a close item of the system menu, a parent (child windows)
+// or an owner (top-level windows). Every window belongs to the thread that
+// created it; its procedure runs only there.
+//
+// Each thread that uses messages gets a queue on first use: posted messages,
+// sent messages of other threads, the quit flag and its timers. sendMessage
+// to another thread's window waits until that thread has run the procedure
+// (when it next gets, peeks or waits for messages) and meanwhile answers the
+// sends made to the waiting thread, so two threads sending to each other do
+// not deadlock. WM_TIMER is made when the queue has no posted message.
+//
+// Handles are unique across processes (process id and a serial number).
+// Top-level windows are listed in a table below the runtime root (see
+// window_table.h), which other processes read: the query functions below
+// (isWindow, getWindowText, isWindowVisible, ...) answer for windows of other
+// processes from it, and postMessage reaches their thread. Each queue has a
+// datagram socket <runtime root>/msgq/<thread id>, so postThreadMessage and
+// postMessage reach threads of other processes too; a posted message carries
+// the window, the message and its two parameters. sendMessage to a window of
+// another process is not possible here and returns 0.
+
+#include "platform/sync/waitable.h"
+#include "platform/thread/thread.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+using HWND = std::uint64_t;
+using UINT = std::uint32_t;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+
+using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+using TIMERPROC = std::function<void(HWND, UINT, UINT_PTR, std::uint32_t)>;
+
+// Messages (the platform's numbers).
+constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_SIZE = 0x0005,
+               WM_ENABLE = 0x000A, WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012,
+               WM_SHOWWINDOW = 0x0018, WM_NCDESTROY = 0x0082, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113,
+               WM_USER = 0x0400, WM_APP = 0x8000;
+// WM_SYSCOMMAND commands (wParam; the low four bits are ignored).
+constexpr WPARAM SC_MINIMIZE = 0xF020, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
+// Styles.
+constexpr std::uint32_t WS_POPUP = 0x80000000u, WS_CHILD = 0x40000000u, WS_MINIMIZE = 0x20000000u,
+                        WS_VISIBLE = 0x10000000u, WS_DISABLED = 0x08000000u, WS_CAPTION = 0x00C00000u,
+                        WS_SYSMENU = 0x00080000u, WS_THICKFRAME = 0x00040000u, WS_MINIMIZEBOX = 0x00020000u,
+                        WS_MAXIMIZEBOX = 0x00010000u;
+constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008u, WS_EX_APPWINDOW = 0x00040000u, WS_EX_LAYERED = 0x00080000u;
+// Class styles.
+constexpr UINT CS_NOCLOSE = 0x0200;
+// showWindow commands.
+constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_MAXIMIZE = 3, SW_SHOWNOACTIVATE = 4,
+              SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8, SW_RESTORE = 9;
+// getWindowLongPtr / setWindowLongPtr indexes.
+constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_ID = -12, GWLP_USERDATA = -21;
+// peekMessage flags.
+constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1;
+
+struct MSG {
+    HWND hwnd = 0;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::uint32_t time = 0;
+};
+
+struct RECT {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct WNDCLASS {
+    std::string className; // compared without regard to case
+    WNDPROC proc;
+    UINT style = 0;
+};
+
+// What WM_CREATE's lParam points to.
+struct CREATESTRUCT {
+    void* createParams = nullptr;
+    HWND parent = 0; // the parent of a child window, else the owner
+    LPARAM id = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    std::uint32_t style = 0, exStyle = 0;
+    std::string name, className;
+};
+
+// What is known of a window, also of one of another process.
+struct WindowInfo {
+    HWND hwnd = 0;
+    std::string className, title;
+    HWND parent = 0, owner = 0;
+    std::uint32_t style = 0, exStyle = 0;
+    bool closeItemEnabled = false; // the system menu's close item (false without WS_SYSMENU)
+    std::uint32_t processId = 0;
+    ThreadId threadId = 0;
+    RECT rect;
+};
+
+// False when a class of that name is registered already (or the class has no procedure).
+bool registerClass(const WNDCLASS& cls);
+bool unregisterClass(std::string_view className);
+
+// Creates a window on the calling thread. `parentOrOwner` is the parent with
+// WS_CHILD, else the owner. WM_CREATE returning -1 refuses the creation: the
+// window then gets WM_DESTROY and WM_NCDESTROY and 0 is returned.
+HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::string_view title,
+                    std::uint32_t style, int x, int y, int width, int height, HWND parentOrOwner, LPARAM id = 0,
+                    void* createParams = nullptr);
+// Destroys a window of the calling thread: owned windows first, then
+// WM_DESTROY (the window, then its children) and WM_NCDESTROY (children
+// first); its timers go. False for a window of another thread or none.
+bool destroyWindow(HWND h);
+
+bool isWindow(HWND h);
+bool isWindowVisible(HWND h);
+bool isWindowEnabled(HWND h);
+bool isIconic(HWND h);
+// Previous visibility. Changes only the state (no activation here).
+bool showWindow(HWND h, int command);
+// Previous disabled state (true when it was disabled).
+bool enableWindow(HWND h, bool enable);
+bool setWindowText(HWND h, std::string_view text);
+std::string getWindowText(HWND h);
+std::string getClassName(HWND h);
+LPARAM getWindowLongPtr(HWND h, int index);
+// Previous value; 0 for an unknown index or window.
+LPARAM setWindowLongPtr(HWND h, int index, LPARAM value);
+// Replaces the procedure (subclassing); gives the previous one.
+WNDPROC setWindowProc(HWND h, WNDPROC proc);
+WNDPROC getWindowProc(HWND h);
+HWND getParent(HWND h);
+HWND getOwner(HWND h);
+// The creating thread's id; its process id in `processId` when given.
+ThreadId getWindowThreadProcessId(HWND h, std::uint32_t* processId = nullptr);
+bool isCloseItemEnabled(HWND h);
+bool enableCloseItem(HWND h, bool enable);
+bool getWindowRect(HWND h, RECT& r);
+bool moveWindow(HWND h, int x, int y, int width, int height);
+std::optional<WindowInfo> getWindowInfo(HWND h);
+// The top-level windows of a thread of any process of this runtime root, oldest first.
+std::vector<WindowInfo> enumThreadWindows(ThreadId threadId);
+// Every top-level window of this runtime root, oldest first.
+std::vector<WindowInfo> enumWindows();
+
+// The default procedure: WM_CLOSE destroys, WM_SYSCOMMAND SC_CLOSE sends
+// WM_CLOSE, SC_MINIMIZE and SC_RESTORE change the state; else 0.
+LRESULT defWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+
+// Calls the window's procedure on its thread and gives its result (0 when
+// the window or its thread is gone, or the window belongs to another process).
+LRESULT sendMessage(HWND h, UINT msg, WPARAM w = 0, LPARAM l = 0);
+// To the window's thread (any process); h 0 posts to the calling thread.
+bool postMessage(HWND h, UINT msg, WPARAM w = 0, LPARAM l = 0);
+// To a thread with a queue (any process of this runtime root).
+bool postThreadMessage(ThreadId threadId, UINT msg, WPARAM w = 0, LPARAM l = 0);
+void postQuitMessage(int exitCode);
+
+// Waits for a message for `h` (0: any) in [min, max] (0, 0: all); sent
+// messages are answered meanwhile. 1, or 0 for WM_QUIT (its code in wParam).
+int getMessage(MSG& msg, HWND h = 0, UINT min = 0, UINT max = 0);
+bool peekMessage(MSG& msg, HWND h = 0, UINT min = 0, UINT max = 0, UINT flags = PM_REMOVE);
+// No keyboard here: nothing to translate; kept for the usual loop.
+bool translateMessage(const MSG& msg);
+// Runs the window's procedure, or the timer's procedure for WM_TIMER of a timer that has one.
+LRESULT dispatchMessage(const MSG& msg);
+
+// A timer of window h (any thread's window; it fires on the window's thread)
+// or, with h 0, of the calling thread with a new id. An existing timer of the
+// same window and id is replaced. Gives the id, 0 on failure.
+UINT_PTR setTimer(HWND h, UINT_PTR id, std::uint32_t intervalMs, TIMERPROC proc = nullptr);
+bool killTimer(HWND h, UINT_PTR id);
+
+// Waits for the objects or for a message of the calling thread's queue
+// (WAIT_OBJECT_0 + objects.size()), answering sent messages meanwhile.
+std::uint32_t msgWaitForMultipleObjects(std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs);
+// Waits for the objects while dispatching every message of the calling
+// thread; WM_QUIT is left in the queue for the thread's loop. Gives
+// WAIT_OBJECT_0 + index, WAIT_TIMEOUT or WAIT_FAILED.
+std::uint32_t waitDispatchingMessages(std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs);
+
+// A message number in 0xC000..0xFFFF for a name (compared without regard to
+// case), the same in every process of this runtime root; 0 on failure.
+UINT registerWindowMessage(std::string_view name);
+
+} // namespace plat

@@ -1,0 +1,316 @@
+#include "platform/named/named.h"
+#include "platform/window/window.h"
+#include "platform/window/window_table.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_root.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace plat;
+using namespace std::chrono;
+
+namespace {
+
+// A class whose procedure records "<title>:<message>" and lets a test hook in.
+struct Recorder {
+    std::vector<std::string> log;
+    std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> hook;
+    std::string name;
+
+    explicit Recorder(std::string cls) : name(std::move(cls)) {
+        WNDCLASS c;
+        c.className = name;
+        c.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_CREATE || m == WM_DESTROY || m == WM_NCDESTROY)
+                log.push_back(getWindowText(h) + ":" + std::to_string(m));
+            if (hook) {
+                LRESULT r = hook(h, m, w, l);
+                if (r != 12345) return r;
+            }
+            return defWindowProc(h, m, w, l);
+        };
+        EXPECT_TRUE(registerClass(c));
+    }
+    ~Recorder() { unregisterClass(name); }
+};
+
+} // namespace
+
+TEST(Window, ClassesAreUniqueWithoutRegardToCase) {
+    vxtest::TempRuntimeRoot root;
+    Recorder r("VORNEX TEST A");
+    WNDCLASS dup{"vornex test a", [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, 0};
+    EXPECT_FALSE(registerClass(dup));
+    EXPECT_EQ(createWindowEx(0, "no such class", "x", 0, 0, 0, 1, 1, 0), 0u);
+}
+
+TEST(Window, CreateRefusedByItsProcedureIsDestroyed) {
+    vxtest::TempRuntimeRoot root;
+    Recorder r("VORNEX TEST REFUSE");
+    r.hook = [](HWND, UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_CREATE ? -1 : 12345; };
+    EXPECT_EQ(createWindowEx(0, "VORNEX TEST REFUSE", "w", WS_POPUP, 0, 0, 10, 10, 0), 0u);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"w:1", "w:2", "w:130"}));
+    EXPECT_TRUE(enumThreadWindows(currentThreadId()).empty());
+}
+
+TEST(Window, DestroyOrderOwnedThenParentThenChildren) {
+    vxtest::TempRuntimeRoot root;
+    Recorder r("VORNEX TEST TREE");
+    HWND top = createWindowEx(0, "VORNEX TEST TREE", "top", WS_POPUP, 0, 0, 10, 10, 0);
+    HWND child = createWindowEx(0, "VORNEX TEST TREE", "child", WS_CHILD, 0, 0, 5, 5, top);
+    HWND owned = createWindowEx(0, "VORNEX TEST TREE", "owned", WS_POPUP, 0, 0, 5, 5, top);
+    ASSERT_TRUE(top && child && owned);
+    EXPECT_EQ(getParent(child), top);
+    EXPECT_EQ(getOwner(owned), top);
+    EXPECT_EQ(getParent(owned), 0u);
+    r.log.clear();
+    // The user's close: SC_CLOSE -> WM_CLOSE -> destroy.
+    EXPECT_EQ(sendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"owned:2", "owned:130", "top:2", "child:2", "child:130", "top:130"}));
+    EXPECT_FALSE(isWindow(top) || isWindow(child) || isWindow(owned));
+    EXPECT_FALSE(destroyWindow(top));
+}
+
+TEST(Window, StateTextStyleAndTableEntry) {
+    vxtest::TempRuntimeRoot root;
+    WNDCLASS c{"VORNEX TEST NOCLOSE", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); },
+               CS_NOCLOSE};
+    ASSERT_TRUE(registerClass(c));
+    HWND h = createWindowEx(WS_EX_TOPMOST, "VORNEX TEST NOCLOSE", "VORNEX COMMAND LINE", WS_CAPTION | WS_SYSMENU, 5, 6,
+                            160, 80, 0, 0);
+    ASSERT_NE(h, 0u);
+    EXPECT_FALSE(isWindowVisible(h));
+    EXPECT_FALSE(isCloseItemEnabled(h));
+    EXPECT_FALSE(showWindow(h, SW_SHOWMINNOACTIVE));
+    EXPECT_TRUE(isWindowVisible(h) && isIconic(h));
+    EXPECT_TRUE(showWindow(h, SW_RESTORE));
+    EXPECT_FALSE(isIconic(h));
+    EXPECT_FALSE(enableWindow(h, false));
+    EXPECT_FALSE(isWindowEnabled(h));
+    enableCloseItem(h, true);
+    setWindowText(h, "P\xF8\xEDkazov\xE1 \xF8\xE1\x64ka"); // CP1250 bytes
+    auto entry = wintable::find(h); // as another process reads it
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->title, "P\xF8\xEDkazov\xE1 \xF8\xE1\x64ka");
+    EXPECT_EQ(entry->className, "VORNEX TEST NOCLOSE");
+    EXPECT_EQ(entry->style, WS_CAPTION | WS_SYSMENU | WS_VISIBLE | WS_DISABLED);
+    EXPECT_EQ(entry->exStyle, WS_EX_TOPMOST);
+    EXPECT_TRUE(entry->closeItemEnabled);
+    EXPECT_EQ(entry->threadId, currentThreadId());
+    EXPECT_EQ(entry->processId, currentProcessId());
+    EXPECT_EQ(entry->rect.right, 165);
+    EXPECT_TRUE(destroyWindow(h));
+    EXPECT_FALSE(wintable::find(h));
+    unregisterClass("VORNEX TEST NOCLOSE");
+}
+
+TEST(Messages, PostedInOrderThenQuitWithItsCode) {
+    vxtest::TempRuntimeRoot root;
+    postThreadMessage(currentThreadId(), WM_USER + 1, 3000, 7);
+    postMessage(0, WM_USER + 2, 1, 2);
+    postQuitMessage(5);
+    postThreadMessage(currentThreadId(), WM_USER + 3, 0, 0); // posted before quit is taken: comes first
+    MSG m;
+    std::vector<UINT> got;
+    while (getMessage(m) > 0) got.push_back(m.message);
+    EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 5u);
+    EXPECT_FALSE(peekMessage(m));
+}
+
+TEST(Messages, SendRunsOnTheTargetThreadAndAnswersSendsWhileWaiting) {
+    vxtest::TempRuntimeRoot root;
+    Recorder here("VORNEX TEST HERE");
+    HWND mine = createWindowEx(0, "VORNEX TEST HERE", "mine", WS_POPUP, 0, 0, 1, 1, 0);
+    std::atomic<ThreadId> ranOn{0};
+    here.hook = [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+        if (m == WM_USER + 9) {
+            ranOn = currentThreadId();
+            return 99;
+        }
+        return 12345;
+    };
+    Recorder there("VORNEX TEST THERE");
+    std::atomic<HWND> remote{0};
+    there.hook = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m != WM_USER) return 12345;
+        // While the main thread waits for this answer it must answer us.
+        return static_cast<LRESULT>(w) + sendMessage(mine, WM_USER + 9);
+    };
+    Event created(true, false);
+    auto worker = Thread::start([&] {
+        remote = createWindowEx(0, "VORNEX TEST THERE", "there", WS_POPUP, 0, 0, 1, 1, 0);
+        created.set();
+        MSG m;
+        while (getMessage(m) > 0) dispatchMessage(m);
+        return static_cast<std::uint32_t>(m.wParam);
+    });
+    ASSERT_EQ(waitForSingleObject(created, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(getWindowThreadProcessId(remote), worker->id());
+    EXPECT_EQ(sendMessage(remote, WM_USER, 1, 0), 100);
+    EXPECT_EQ(ranOn.load(), currentThreadId());
+    EXPECT_TRUE(postThreadMessage(worker->id(), WM_QUIT, 4, 0));
+    EXPECT_TRUE(worker->join(5000));
+    EXPECT_EQ(worker->exitCode(), 4u);
+    // The worker's window went with its thread: sends give 0 and posts fail.
+    EXPECT_EQ(sendMessage(remote, WM_USER, 1, 0), 0);
+    EXPECT_FALSE(postMessage(remote, WM_USER));
+    destroyWindow(mine);
+}
+
+TEST(Timers, WindowTimerThroughTheQueueCallbackTimerAndKill) {
+    vxtest::TempRuntimeRoot root;
+    Recorder r("VORNEX TEST TIMER");
+    std::map<UINT_PTR, int> viaProc;
+    r.hook = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m != WM_TIMER) return 12345;
+        ++viaProc[w];
+        return 0;
+    };
+    HWND h = createWindowEx(0, "VORNEX TEST TIMER", "t", WS_POPUP, 0, 0, 1, 1, 0);
+    int callbacks = 0;
+    ASSERT_EQ(setTimer(h, 1, 10), 1u);
+    ASSERT_EQ(setTimer(h, 4, 10, [&](HWND hw, UINT m, UINT_PTR id, std::uint32_t) {
+                  EXPECT_EQ(hw, h);
+                  EXPECT_EQ(m, WM_TIMER);
+                  EXPECT_EQ(id, 4u);
+                  ++callbacks;
+              }),
+              4u);
+    UINT_PTR threadTimer = setTimer(0, 0, 10, [&](HWND hw, UINT, UINT_PTR, std::uint32_t) {
+        EXPECT_EQ(hw, 0u);
+        ++callbacks;
+    });
+    ASSERT_NE(threadTimer, 0u);
+    auto until = steady_clock::now() + seconds(5);
+    MSG m;
+    while ((viaProc[1] < 3 || callbacks < 6) && steady_clock::now() < until && getMessage(m) > 0) dispatchMessage(m);
+    EXPECT_GE(viaProc[1], 3);
+    EXPECT_GE(callbacks, 6);
+    EXPECT_EQ(viaProc.count(4), 0u); // a timer with a procedure never reaches the window
+    EXPECT_TRUE(killTimer(h, 1));
+    EXPECT_TRUE(killTimer(h, 4));
+    EXPECT_TRUE(killTimer(0, threadTimer));
+    EXPECT_FALSE(killTimer(h, 1));
+    Event never(true, false);
+    Waitable* objs[] = {&never};
+    EXPECT_EQ(msgWaitForMultipleObjects(objs, false, 40), WAIT_TIMEOUT);
+    destroyWindow(h);
+}
+
+TEST(Messages, WaitDispatchingMessagesRunsPostsAndKeepsQuit) {
+    vxtest::TempRuntimeRoot root;
+    Recorder r("VORNEX TEST WAIT");
+    int handled = 0;
+    Event done(true, false);
+    r.hook = [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+        if (m != WM_USER + 1) return 12345;
+        ++handled;
+        return 0;
+    };
+    HWND h = createWindowEx(0, "VORNEX TEST WAIT", "w", WS_POPUP, 0, 0, 1, 1, 0);
+    postQuitMessage(0);
+    auto t = Thread::start([&] {
+        postMessage(h, WM_USER + 1);
+        postMessage(h, WM_USER + 1);
+        done.set();
+        return 0u;
+    });
+    Waitable* objs[] = {&done};
+    // The event may be set before the posts are seen; wait until both ran.
+    auto until = steady_clock::now() + seconds(5);
+    while (handled < 2 && steady_clock::now() < until)
+        EXPECT_NE(waitDispatchingMessages(objs, false, 1000), WAIT_FAILED);
+    EXPECT_EQ(handled, 2);
+    t->join(5000);
+    done.reset();
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(waitDispatchingMessages(objs, false, 30), WAIT_TIMEOUT);
+    EXPECT_GE(steady_clock::now() - t0, milliseconds(30));
+    MSG m;
+    EXPECT_EQ(getMessage(m), 0); // the quit stayed queued
+    destroyWindow(h);
+}
+
+TEST(Messages, RegisteredMessagesAreSharedByName) {
+    vxtest::TempRuntimeRoot root;
+    UINT a = registerWindowMessage("VX_IC_INIT");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_EQ(registerWindowMessage("vx_ic_init"), a);
+    EXPECT_NE(registerWindowMessage("OTHER"), a);
+}
+
+// Shows a window, then answers posts until quit; exits 0 when it got the post.
+VX_TEST_CHILD(window_peer) {
+    WNDCLASS c{"VORNEX PEER", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); }, 0};
+    registerClass(c);
+    HWND h = createWindowEx(0, "VORNEX PEER", "AutoCAD LT - Drawing1.dwg", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0, 0,
+                            100, 100, 0);
+    auto ready = NamedEvent::open("ready");
+    if (!h || !ready) return 2;
+    ready->set();
+    MSG m;
+    bool gotPost = false;
+    while (getMessage(m) > 0)
+        if (m.message == WM_USER + 5 && m.hwnd == h && m.wParam == 7 && m.lParam == -3) gotPost = true;
+    return gotPost && m.wParam == 0 ? 0 : 3;
+}
+
+TEST(CrossProcess, WindowTableEntryAndPostsReachAnotherProcess) {
+    vxtest::TempRuntimeRoot root;
+    auto ready = NamedEvent::create("ready", true, false);
+    vxtest::ChildProcess child("window_peer");
+    ASSERT_EQ(waitForSingleObject(*ready, 10000), WAIT_OBJECT_0);
+    const ThreadId childMain = static_cast<ThreadId>(child.pid());
+    auto wins = enumThreadWindows(childMain);
+    ASSERT_EQ(wins.size(), 1u);
+    const HWND h = wins[0].hwnd;
+    EXPECT_EQ(getWindowText(h), "AutoCAD LT - Drawing1.dwg");
+    EXPECT_EQ(getClassName(h), "VORNEX PEER");
+    EXPECT_TRUE(isWindowVisible(h) && isWindowEnabled(h) && isCloseItemEnabled(h));
+    EXPECT_EQ(getParent(h), 0u);
+    EXPECT_EQ(getOwner(h), 0u);
+    std::uint32_t pid = 0;
+    EXPECT_EQ(getWindowThreadProcessId(h, &pid), childMain);
+    EXPECT_EQ(pid, static_cast<std::uint32_t>(child.pid()));
+    EXPECT_TRUE(postMessage(h, WM_USER + 5, 7, -3));
+    EXPECT_TRUE(postThreadMessage(childMain, WM_QUIT, 0, 0));
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_FALSE(isWindow(h)); // the child took its entry with it
+    EXPECT_FALSE(postThreadMessage(childMain, WM_USER));
+}
+
+VX_TEST_CHILD(window_killed) {
+    WNDCLASS c{"VORNEX KILLED", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); }, 0};
+    registerClass(c);
+    HWND h = createWindowEx(0, "VORNEX KILLED", "gone soon", WS_POPUP, 0, 0, 1, 1, 0);
+    auto ready = NamedEvent::open("ready");
+    if (!h || !ready) return 2;
+    ready->set();
+    MSG m;
+    while (getMessage(m) > 0) {
+    }
+    return 0;
+}
+
+TEST(CrossProcess, EntriesOfADeadProcessAreIgnoredAndRemoved) {
+    vxtest::TempRuntimeRoot root;
+    auto ready = NamedEvent::create("ready", true, false);
+    vxtest::ChildProcess child("window_killed");
+    ASSERT_EQ(waitForSingleObject(*ready, 10000), WAIT_OBJECT_0);
+    auto wins = enumThreadWindows(static_cast<ThreadId>(child.pid()));
+    ASSERT_EQ(wins.size(), 1u);
+    ::kill(child.pid(), SIGKILL);
+    child.wait();
+    EXPECT_FALSE(isWindow(wins[0].hwnd));
+    EXPECT_TRUE(enumWindows().empty());
+    EXPECT_FALSE(postMessage(wins[0].hwnd, WM_USER));
+    EXPECT_TRUE(std::filesystem::is_empty(root.path() / "windows"));
+}
