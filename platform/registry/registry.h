@@ -11,9 +11,10 @@
 // - Views: a key opened with viewWow64_32 below HKLM\Software goes to
 //   HKLM\Software\WOW6432Node, as a 32-bit program sees it on 64-bit Windows;
 //   viewWow64_64 and no flag give the native (64-bit) view. HKCU is shared.
-// - Access rights are checked: querying needs queryValue, setting or deleting
-//   values setValue, creating subkeys createSubKey, enumerating subkeys
-//   enumerateSubKeys, change notification notify (accessDenied otherwise).
+// - Access rights are checked: querying needs accessQueryValue, setting or
+//   deleting values accessSetValue, creating subkeys below an open key
+//   accessCreateSubKey, enumerating subkeys accessEnumerateSubKeys, change
+//   notification accessNotify (errorAccessDenied otherwise).
 // - Values keep the bytes given, exactly (strings are CP1250 with the
 //   terminating NUL the caller passed). Subkeys enumerate in case-insensitive
 //   name order, values in the order they were first set. The value with the
@@ -43,6 +44,7 @@ inline constexpr Error errorMoreData = 234;
 inline constexpr Error errorNoMoreItems = 259;
 inline constexpr Error errorRegistryIo = 1016;
 inline constexpr Error errorKeyDeleted = 1018;
+inline constexpr Error errorUnsupportedType = 1630;
 
 // Value types.
 inline constexpr std::uint32_t typeNone = 0;
@@ -54,11 +56,11 @@ inline constexpr std::uint32_t typeMultiSz = 7;
 inline constexpr std::uint32_t typeQword = 11;
 
 // Access rights and view flags (combine with |).
-inline constexpr std::uint32_t queryValue = 0x0001;
-inline constexpr std::uint32_t setValue = 0x0002;
-inline constexpr std::uint32_t createSubKey = 0x0004;
-inline constexpr std::uint32_t enumerateSubKeys = 0x0008;
-inline constexpr std::uint32_t notify = 0x0010;
+inline constexpr std::uint32_t accessQueryValue = 0x0001;
+inline constexpr std::uint32_t accessSetValue = 0x0002;
+inline constexpr std::uint32_t accessCreateSubKey = 0x0004;
+inline constexpr std::uint32_t accessEnumerateSubKeys = 0x0008;
+inline constexpr std::uint32_t accessNotify = 0x0010;
 inline constexpr std::uint32_t keyRead = 0x20019;
 inline constexpr std::uint32_t keyWrite = 0x20006;
 inline constexpr std::uint32_t keyAllAccess = 0xF003F;
@@ -112,10 +114,11 @@ public:
     // Stores the text plus one terminating NUL (typeSz or typeExpandSz).
     Error setString(std::string_view name, std::string_view text, std::uint32_t type = typeSz);
     // A typeSz or typeExpandSz value up to its first NUL, as stored (not expanded);
-    // errorFileNotFound for a missing value, errorInvalidParameter for another type.
+    // errorFileNotFound for a missing value, errorUnsupportedType for another type.
     Error getString(std::string_view name, std::string& text, std::uint32_t* type = nullptr) const;
     Error setDword(std::string_view name, std::uint32_t value);
-    // A 4-byte value of any type (as Windows reads a DWORD into 4 bytes).
+    // A value of any type read into 4 bytes, as Windows does: up to 4 bytes are
+    // copied into a zeroed integer (little-endian); a longer value gives errorMoreData.
     Error getDword(std::string_view name, std::uint32_t& value) const;
     Error setQword(std::string_view name, std::uint64_t value);
     Error getQword(std::string_view name, std::uint64_t& value) const;
@@ -164,7 +167,7 @@ public:
     ChangeWatch(const ChangeWatch&) = delete;
     ChangeWatch& operator=(const ChangeWatch&) = delete;
 
-    // Arms a watch on an open key (needs the notify right). The watch keeps
+    // Arms a watch on an open key (needs accessNotify). The watch keeps
     // its own reference to the store; the key may be closed afterwards.
     Error arm(const Key& key, bool subtree, std::uint32_t filter);
     // Takes the current generation as the new baseline (after a signal, to
