@@ -173,6 +173,9 @@ struct buildArg {
     buildArg(const dxfDBase* v) : tag(Pointer), p(v) {}
     buildArg(dxfDBase* v) : tag(Pointer), p(v) {}
     buildArg(std::nullptr_t) : tag(Pointer), p(nullptr) {}
+    // Bytes cannot be built (binary chunks are refused) but must not be misread.
+    buildArg(const unsigned char* v) : tag(Pointer), p(v) {}
+    buildArg(unsigned char* v) : tag(Pointer), p(v) {}
 };
 
 // Builds from converted arguments (the typed front end of dxfDBase::buildlist):

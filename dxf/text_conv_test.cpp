@@ -1,0 +1,60 @@
+#include "dxf/text_conv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(TextConversion, NarrowToWideAndBack) {
+    struct Case {
+        const char* narrow; // code page 1250 with escapes as written by wideToCp1250
+        std::u16string wide;
+    } cases[] = {
+        {"\xE1", u"\u00E1"},                                  // a acute is a byte of the code page
+        {"\xC8" "esk\xE1 \xE8" "\xED" "sla", u"\u010Ceská \u010Dísla"},
+        {"x\\U+00b2", u"x\u00B2"},                             // superscript two is not
+        {"\\U+00e0", u"\u00E0"},                               // no best fit: a grave stays itself
+        {"\\U+d83d\\U+de00!", u"\U0001F600!"},                // two escapes, one per surrogate
+        {"", u""},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(cp1250ToWideString(c.narrow), c.wide) << c.narrow;
+        EXPECT_EQ(wideToCp1250String(c.wide), c.narrow) << c.narrow;
+    }
+}
+
+TEST(TextConversion, EscapesDecodeInEitherCaseAndMalformedOnesStay) {
+    EXPECT_EQ(cp1250ToWideString("\\U+00B2"), u"\u00B2");
+    EXPECT_EQ(cp1250ToWideString("\\U+00b2"), u"\u00B2");
+    EXPECT_EQ(cp1250ToWideString("\\U+0041BC"), u"ABC");
+    // A malformed escape is kept as text; later well-formed ones still decode.
+    EXPECT_EQ(cp1250ToWideString("\\U+00G2 \\U+00B2"), u"\\U+00G2 \u00B2");
+    EXPECT_EQ(cp1250ToWideString("\\U+00B"), u"\\U+00B"); // too short at the end
+    EXPECT_EQ(cp1250ToWideString("\\u+00B2"), u"\\u+00B2");
+
+    const char* t = "ab\\U+0041";
+    EXPECT_EQ(findUnicodeEscape(t, 10), t + 2);
+    EXPECT_EQ(findUnicodeEscape(t, 6), nullptr); // the escape does not fit in the count
+    EXPECT_EQ(findUnicodeEscape(nullptr, 10), nullptr);
+}
+
+TEST(TextConversion, BufferContracts) {
+    char16_t w[8];
+    char n[64];
+    EXPECT_EQ(cp1250ToWide(nullptr, "a", 2), nullptr);
+    EXPECT_EQ(cp1250ToWide(w, nullptr, 2), nullptr);
+    EXPECT_EQ(wideToCp1250(nullptr, u"a", 2), nullptr);
+    EXPECT_EQ(wideToCp1250(n, nullptr, 2), nullptr);
+    // A count of 0 converts nothing and leaves an empty output.
+    n[0] = 'x';
+    EXPECT_EQ(wideToCp1250(n, u"abc", 0), n);
+    EXPECT_EQ(n[0], 0);
+    // The count bounds the conversion: two units of "abc" and no NUL.
+    std::memset(n, 'z', sizeof n);
+    wideToCp1250(n, u"abc", 2);
+    EXPECT_EQ(std::string(n, 3), "abz");
+    // Seven bytes per unit are enough for every unit.
+    const char16_t worst[] = u"\u00B2\u00B2\u00B2";
+    char out[4 * 7];
+    wideToCp1250(out, worst, 4);
+    EXPECT_STREQ(out, "\\U+00b2\\U+00b2\\U+00b2");
+}
