@@ -1,0 +1,224 @@
+#include "cad/cad_interpreter.h"
+
+#include "cad/cad_journal.h"
+
+#include <algorithm>
+
+namespace vxcad {
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) {
+        if (!out.empty()) out += ' ';
+        out += p;
+    }
+    return out;
+}
+
+// Strips what the CAD strips from an option word: "_" in front, any case.
+std::string option(std::string_view s) {
+    while (!s.empty() && (s.front() == '_' || s.front() == '.')) s.remove_prefix(1);
+    return upper(s);
+}
+
+} // namespace
+
+CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
+    : services_(services), journal_(journal) {
+    vars_ = {{"CLAYER", "0"},    {"PICKFIRST", "1"},   {"FILEDIA", "1"},  {"CMDECHO", "1"},
+             {"OSMODE", "0"},    {"ACADVER", "18.0s (LT2010)"}, {"DWGNAME", "Drawing1.dxf"},
+             {"DWGPREFIX", ""},  {"INSUNITS", "4"},    {"TEXTSTYLE", "Standard"}, {"UCSNAME", ""},
+             {"LUNITS", "2"},    {"LUPREC", "4"},      {"DIMSCALE", "1"}, {"LTSCALE", "1"}};
+}
+
+std::string CommandInterpreter::normalise(std::string_view token) {
+    while (!token.empty() && (token.front() == '\'' || token.front() == '_' || token.front() == '.'))
+        token.remove_prefix(1);
+    return upper(token);
+}
+
+bool CommandInterpreter::getVar(const std::string& name, std::string& value) const {
+    std::string n = upper(name);
+    if (n == "CMDACTIVE") {
+        value = idle() ? "0" : (active_.transparent ? "4" : "1");
+        return true;
+    }
+    auto it = vars_.find(n);
+    if (it == vars_.end()) return false;
+    value = it->second;
+    return true;
+}
+
+void CommandInterpreter::setVar(const std::string& name, const std::string& value) {
+    std::string n = upper(name);
+    vars_[n] = value;
+}
+
+void CommandInterpreter::execute(std::string_view text) {
+    if (!text.empty() && text.front() == '[') {
+        // DDE commands of the System topic: [open("path")].
+        std::string t(text);
+        std::string lowerHead = upper(t.substr(0, 6));
+        if (lowerHead == "[OPEN(" && t.size() >= 8 && t.compare(t.size() - 2, 2, ")]") == 0) {
+            std::string arg = t.substr(6, t.size() - 8);
+            if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = arg.substr(1, arg.size() - 2);
+            journal_.write("open", arg);
+            services_.openDrawing(arg);
+        } else {
+            journal_.write("unknown", t);
+        }
+        return;
+    }
+    feed(text);
+}
+
+void CommandInterpreter::feed(std::string_view input) {
+    for (char c : input) {
+        const bool afterCr = lastWasCr_;
+        lastWasCr_ = c == '\r';
+        if (c == '\x03') {
+            pending_.clear();
+            cancel();
+        } else if (c == ' ' || c == '\n' || c == '\r') {
+            // CR LF is one Enter.
+            if (c == '\n' && afterCr) continue;
+            token(std::move(pending_));
+            pending_.clear();
+        } else if (c == '\0') {
+            // The NUL of a DDE piece ends nothing.
+        } else {
+            pending_ += c;
+        }
+    }
+}
+
+void CommandInterpreter::cancel() {
+    if (!active_.name.empty()) journal_.write("cancel", active_.typed);
+    else journal_.write("cancel", "");
+    active_ = {};
+    suspended_ = {};
+}
+
+void CommandInterpreter::token(std::string tok) {
+    if (active_.name.empty()) {
+        if (tok.empty()) return; // Enter at an empty command line
+        start(tok);
+        return;
+    }
+    // A transparent command inside a running one.
+    if (!tok.empty() && tok.front() == '\'' && suspended_.name.empty()) {
+        suspended_ = std::move(active_);
+        active_ = {};
+        start(tok);
+        return;
+    }
+    active_.args.push_back(std::move(tok));
+    if (needs(active_) == 0) {
+        Active done = std::move(active_);
+        active_ = std::move(suspended_);
+        suspended_ = {};
+        finish(std::move(done));
+    }
+}
+
+void CommandInterpreter::start(const std::string& tok) {
+    Active a;
+    a.typed = tok;
+    a.name = normalise(tok);
+    a.transparent = tok.front() == '\'';
+    if (a.name.empty()) {
+        journal_.write("unknown", tok);
+        return;
+    }
+    active_ = std::move(a);
+    if (needs(active_) == 0) {
+        Active done = std::move(active_);
+        active_ = std::move(suspended_);
+        suspended_ = {};
+        finish(std::move(done));
+    }
+}
+
+int CommandInterpreter::needs(const Active& a) const {
+    const auto& n = a.name;
+    const size_t have = a.args.size();
+    auto upTo = [&](size_t k) { return have >= k ? 0 : int(k - have); };
+    if (n == "SETENV" || n == "SETVAR") return upTo(2);
+    if (n == "UNDO" || n == "UCS" || n == "OPEN" || n == "ERASE") {
+        if (n == "UCS" && have >= 1) {
+            std::string o = option(a.args[0]);
+            // Options that take a name or point after them.
+            if ((o == "NA" || o == "NAMED" || o == "S" || o == "SAVE" || o == "R" || o == "RESTORE" ||
+                 o == "O" || o == "ORIGIN") && have < 2)
+                return 1;
+        }
+        if (n == "ERASE") {
+            // Objects until an empty answer.
+            return have >= 1 && a.args.back().empty() ? 0 : 1;
+        }
+        return upTo(1);
+    }
+    if (n == "-TOOLBAR") {
+        if (have >= 1 && option(a.args[0]) == "ALL") return upTo(2);
+        return upTo(2);
+    }
+    if (n == "DXFOUT") {
+        // path, then "_O" and objects until an empty answer, then the format ("_B" or a precision).
+        if (have < 1) return 1;
+        if (have < 2) return 1;
+        if (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS") {
+            auto blank = std::find(a.args.begin() + 2, a.args.end(), std::string());
+            if (blank == a.args.end()) return 1;
+            return a.args.end() - blank >= 2 ? 0 : 1;
+        }
+        return 0;
+    }
+    if (vars_.count(n)) return upTo(1); // a system variable typed as a command
+    return 0;
+}
+
+void CommandInterpreter::finish(Active a) {
+    const auto& n = a.name;
+    std::string line = a.typed;
+    if (!a.args.empty()) line += ' ' + joined(a.args);
+    if (n == "SETENV") {
+        journal_.write("cmd", line);
+        services_.setEnv(a.args[0], a.args[1]);
+    } else if (n == "SETVAR") {
+        journal_.write("cmd", line);
+        if (upper(a.args[0]) != "CMDACTIVE") setVar(a.args[0], a.args[1]);
+    } else if (n == "UNDO") {
+        journal_.write("cmd", line);
+        std::string o = option(a.args[0]);
+        if (o == "BE" || o == "BEGIN") ++undoDepth_;
+        else if ((o == "E" || o == "END") && undoDepth_ > 0) --undoDepth_;
+    } else if (n == "UCS" || n == "ERASE") {
+        journal_.write("cmd", line);
+    } else if (n == "-TOOLBAR") {
+        journal_.write("cmd", line);
+        std::string o = option(a.args[1]);
+        if (o == "HIDE" || o == "H") toolbarsHidden_.push_back(a.args[0]);
+    } else if (n == "OPEN") {
+        journal_.write("cmd", line);
+        services_.openDrawing(a.args[0]);
+    } else if (n == "DXFOUT") {
+        journal_.write("cmd", line);
+        bool binary = option(a.args.back()) == "B" || option(a.args.back()) == "BINARY";
+        if (!services_.dxfOut(a.args[0], binary)) journal_.write("error", "DXFOUT " + a.args[0]);
+    } else if (vars_.count(n)) {
+        journal_.write("cmd", line);
+        setVar(n, a.args[0]);
+    } else {
+        journal_.write("unknown", a.typed);
+    }
+}
+
+} // namespace vxcad

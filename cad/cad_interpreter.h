@@ -1,0 +1,78 @@
+#pragma once
+// The stand-in CAD's command line: a stream of typed characters (from the
+// DDE channel, menu picks, macros and the user script) interpreted as the
+// CAD does: a blank or a line end ends a token (Enter), character 3 cancels
+// the running command, a leading "'" runs a command transparently, "_" and
+// "." in front of a name are the international and built-in forms. Every
+// command and every cancel goes to the journal; unknown commands are
+// journaled and ignored.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxcad {
+
+class Journal;
+
+// What commands do outside the command line.
+class CadServices {
+public:
+    virtual ~CadServices() = default;
+    virtual void setEnv(const std::string& name, const std::string& value) = 0;
+    virtual std::string getEnv(const std::string& name) = 0;
+    // A drawing opened by "[open(...)]" or OPEN.
+    virtual void openDrawing(const std::string& path) = 0;
+    // DXFOUT of the drawing (objects: the selection words; binary or text).
+    virtual bool dxfOut(const std::string& path, bool binary) = 0;
+};
+
+class CommandInterpreter {
+public:
+    CommandInterpreter(CadServices& services, Journal& journal);
+
+    // Typed input, interpreted as far as it goes; a token cut at the end waits for the rest.
+    void feed(std::string_view input);
+    // A DDE execute: "[...]" is a DDE command, anything else typed input.
+    void execute(std::string_view text);
+    // True while no command runs (CMDACTIVE 0).
+    bool idle() const { return active_.name.empty(); }
+    // Number of undo groups open.
+    int undoDepth() const { return undoDepth_; }
+
+    // System variables (names upper-case). Unknown names give false.
+    bool getVar(const std::string& name, std::string& value) const;
+    void setVar(const std::string& name, const std::string& value);
+    const std::vector<std::string>& toolbarsHidden() const { return toolbarsHidden_; }
+
+    // A command name as the CAD reads it: without "'", "_", "." in front, upper-case.
+    static std::string normalise(std::string_view token);
+
+private:
+    struct Active {
+        std::string name;             // normalised command name; empty when idle
+        std::string typed;            // as typed
+        std::vector<std::string> args;
+        bool transparent = false;
+    };
+    void token(std::string tok);
+    void start(const std::string& tok);
+    // Tokens the active command still needs given what it has (0: complete).
+    int needs(const Active& a) const;
+    void finish(Active a);
+    void cancel();
+
+    CadServices& services_;
+    Journal& journal_;
+    std::string pending_;
+    bool lastWasCr_ = false;
+    Active active_;
+    Active suspended_; // the command a transparent one interrupted
+    int undoDepth_ = 0;
+    std::map<std::string, std::string> vars_;
+    std::vector<std::string> toolbarsHidden_;
+};
+
+} // namespace vxcad

@@ -1,0 +1,129 @@
+#include "cad/cad_interpreter.h"
+
+#include "cad/cad_journal.h"
+#include "cad/cad_script.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace vxcad {
+namespace {
+
+struct FakeServices : CadServices {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> opened, dxf;
+    void setEnv(const std::string& n, const std::string& v) override { env[n] = v; }
+    std::string getEnv(const std::string& n) override { return env.count(n) ? env[n] : ""; }
+    void openDrawing(const std::string& p) override { opened.push_back(p); }
+    bool dxfOut(const std::string& p, bool binary) override {
+        dxf.push_back(p + (binary ? " B" : " T"));
+        return true;
+    }
+};
+
+struct Fixture {
+    FakeServices services;
+    Journal journal{""};
+    CommandInterpreter cli{services, journal};
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        for (const char* k : {"cmd", "unknown", "cancel", "open"})
+            for (auto& t : journal.texts(k)) out.push_back(std::string(k) + ":" + t);
+        return out;
+    }
+};
+
+TEST(CadInterpreter, CommandsTheCompanionSends) {
+    Fixture f;
+    f.cli.execute(std::string("_setenv\nBUSY\n0\n") + '\0');
+    f.cli.execute("'_.SETENV\nMS_MNBS\n0\n");
+    f.cli.execute("_setvar\nCLAYER\nStena\n'_.SETVAR\nPICKFIRST\n0\n");
+    f.cli.execute("_UNDO\n_BE\n_UNDO\n_BEGIN\n_UNDO\n_E\n");
+    f.cli.execute("_FILEDIA\n0\n");
+    f.cli.execute("_-TOOLBAR\nFLYOUTS2D.TB_COPY\n_HIDE\n");
+    f.cli.execute("_ucs\n_W\n_ucs\n_P\n");
+    f.cli.execute("_FOO\n");
+    f.cli.execute("[open(\"C:\\Výkresy\\plan 1.dxf\")]");
+    EXPECT_EQ(f.services.env["BUSY"], "0");
+    EXPECT_EQ(f.services.env["MS_MNBS"], "0");
+    std::string v;
+    ASSERT_TRUE(f.cli.getVar("clayer", v));
+    EXPECT_EQ(v, "Stena");
+    ASSERT_TRUE(f.cli.getVar("PICKFIRST", v));
+    EXPECT_EQ(v, "0");
+    ASSERT_TRUE(f.cli.getVar("FILEDIA", v));
+    EXPECT_EQ(v, "0");
+    EXPECT_FALSE(f.cli.getVar("NOSUCHVAR", v));
+    EXPECT_EQ(f.cli.undoDepth(), 1);
+    EXPECT_EQ(f.cli.toolbarsHidden(), std::vector<std::string>{"FLYOUTS2D.TB_COPY"});
+    EXPECT_EQ(f.services.opened, std::vector<std::string>{"C:\\Výkresy\\plan 1.dxf"});
+    EXPECT_EQ(f.journal.texts("unknown"), std::vector<std::string>{"_FOO"});
+    EXPECT_TRUE(f.cli.idle());
+}
+
+TEST(CadInterpreter, PiecesJoinAndCancelsEndTheCommand) {
+    Fixture f;
+    // A token cut between two executes waits for its rest.
+    f.cli.execute(std::string("_setenv\nIDC") + '\0');
+    EXPECT_FALSE(f.cli.idle());
+    f.cli.execute(std::string("MD\n2001\n") + '\0');
+    EXPECT_EQ(f.services.env["IDCMD"], "2001");
+    // Two cancel characters end a command waiting for its value.
+    f.cli.execute("_setenv\nX\n\x03\x03");
+    EXPECT_TRUE(f.cli.idle());
+    EXPECT_EQ(f.services.env.count("X"), 0u);
+    EXPECT_EQ(f.journal.texts("cancel"), (std::vector<std::string>{"_setenv", ""}));
+    // A blank ends a token as Enter does; CR LF is one Enter.
+    f.cli.feed("_setenv A 1 _setenv\r\nB\r\n2\r\n");
+    EXPECT_EQ(f.services.env["A"], "1");
+    EXPECT_EQ(f.services.env["B"], "2");
+    // A transparent command runs inside a running one, which then goes on.
+    f.cli.feed("_UNDO\n'_.SETENV\nMS_MNBS\n0\n_BE\n");
+    EXPECT_EQ(f.services.env["MS_MNBS"], "0");
+    EXPECT_EQ(f.cli.undoDepth(), 1);
+    std::string active;
+    f.cli.feed("_setenv\n");
+    ASSERT_TRUE(f.cli.getVar("CMDACTIVE", active));
+    EXPECT_EQ(active, "1");
+}
+
+TEST(CadInterpreter, DxfOutWithObjectsAndFormat) {
+    Fixture f;
+    f.cli.feed("_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\nC:/tmp/DXFIN.DXF\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n");
+    EXPECT_EQ(f.services.dxf, std::vector<std::string>{"C:/tmp/DXFIN.DXF B"});
+    EXPECT_TRUE(f.cli.idle());
+    auto cmds = f.journal.texts("cmd");
+    ASSERT_EQ(cmds.size(), 5u);
+    EXPECT_EQ(cmds[3], "_DXFOUT C:/tmp/DXFIN.DXF _O _P  _BINARY");
+    EXPECT_EQ(cmds[4], "_erase _P ");
+}
+
+TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {
+    std::string error;
+    auto s = parseScript("# user\nwait 100\nwaitfor _setenv\ntype _line\\n0,0\\n\\n\nmenu ^C^C_setenv;IDCMD;1001;\n"
+                         "string Ano\npoint 1,2\ncancel\nminimize\nrestore\nclose\n\xC5\xBE\n",
+                         &error);
+    EXPECT_FALSE(s);
+    EXPECT_EQ(error.substr(0, 8), "line 12:");
+    s = parseScript("wait 100\nwaitfor _setenv\ntype _line\\n0,0\\n\\n\nmenu ^C^C_setenv;IDCMD;1001;\n"
+                    "string \xC5\xBDlut\xC3\xBD\npoint 1,2\ncancel\nclose\n",
+                    &error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->size(), 8u);
+    EXPECT_EQ((*s)[0].number, 100);
+    EXPECT_EQ((*s)[2].text, "_line\n0,0\n\n");
+    EXPECT_EQ(menuMacroInput((*s)[3].text), "\x03\x03_setenv\nIDCMD\n1001\n");
+    EXPECT_EQ((*s)[4].text, "\x8Elut\xFD"); // CP1250
+    EXPECT_EQ((*s)[7].kind, ScriptAction::close);
+    EXPECT_FALSE(parseScript("wait soon\n", &error));
+    EXPECT_FALSE(parseScript("point\n", &error));
+}
+
+TEST(CadJournal, EscapesRoundTrip) {
+    std::string text = "a\\b\nc\rd\te\x03\xE8";
+    EXPECT_EQ(Journal::escape(text), "a\\\\b\\nc\\rd\\te\\x03\xE8");
+    EXPECT_EQ(Journal::unescape(Journal::escape(text)), text);
+}
+
+} // namespace
+} // namespace vxcad

@@ -1,0 +1,40 @@
+#pragma once
+// The user of the stand-in CAD, played from a script file (UTF-8, one action
+// a line; blank lines and lines beginning with "#" are skipped; texts take
+// the escapes \n \t \\ and ^C for a cancel character):
+//   wait <ms>              pause the script
+//   waitfor <text>         wait until a received command text contains <text>
+//                          (at most `waitfor timeout`, default 20000 ms)
+//   type <text>            type on the command line
+//   menu <macro>           a menu pick: ";" is Enter, "^C" cancel, "\" a pause
+//   string <text>          answer to a string prompt (queued until one comes)
+//   point <x,y[,z]>        answer to a point prompt (queued until one comes)
+//   cancel                 answer a prompt with Esc (or cancel the running command)
+//   minimize | restore     the main window's state
+//   disable | enable       the main window's enabled state
+//   close                  close the CAD
+//   timeout <ms>           the limit of later waitfor lines
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxcad {
+
+struct ScriptAction {
+    enum Kind { wait, waitFor, type, menu, string, point, cancel, minimize, restore, disable, enable, close, timeout };
+    Kind kind;
+    std::string text; // CP1250
+    long number = 0;  // ms for wait and timeout
+    int line = 0;
+};
+
+// Parses a script; a line it does not understand gives nullopt with the line and reason in `error`.
+std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std::string* error = nullptr);
+std::optional<std::vector<ScriptAction>> loadScript(const std::filesystem::path& file, std::string* error = nullptr);
+// "^C" as character 3, ";" as Enter (menu macros).
+std::string menuMacroInput(std::string_view macro);
+
+} // namespace vxcad
