@@ -254,7 +254,9 @@ void dxfDBase::readVersion() {
     else formatFlags &= ~1u;
     if (!noHandles()) {
         if (const resbuf_16* seed = h->getHeaderVar("$HANDSEED"); seed && dxfGroupKind(seed->code) == kindText)
-            handleCounter = hexToUInt(seed->value.text);
+            // A stale seed never lowers the counter below handles already
+            // read: new records would repeat them.
+            raiseHandleCounter(hexToUInt(seed->value.text));
     }
 }
 

@@ -481,13 +481,13 @@ bool parseReal(std::string_view t, double& v) {
     const char* e = b + t.size();
     if (*b == '+') ++b;
     auto r = std::from_chars(b, e, v);
-    if (r.ec == std::errc::result_out_of_range) {
-        // As strtod: overflow is infinity, underflow zero.
-        errno = 0;
-        std::string z(b, e);
-        char* stop;
-        v = std::strtod(z.c_str(), &stop);
-        return stop == z.c_str() + z.size();
+    if (r.ec == std::errc::result_out_of_range && r.ptr == e) {
+        // As the C run-time does: overflow gives infinity, underflow zero.
+        const char* x = std::find_if(b, e, [](char c) { return c == 'e' || c == 'E'; });
+        bool tiny = x < e - 1 && x[1] == '-';
+        bool negative = *b == '-';
+        v = tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+        return true;
     }
     return r.ec == std::errc() && r.ptr == e;
 }

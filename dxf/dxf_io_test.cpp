@@ -1,0 +1,386 @@
+#include "dxf/dxf_io.h"
+
+#include "dxf/dxf_test_util.h"
+#include "platform/resource/resource_module.h"
+#include "tests/support/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using namespace dxftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Binary DXF built group by group.
+struct Bin {
+    std::string s{dxfBinarySentinel, sizeof dxfBinarySentinel};
+    Bin& code(int16_t c) { return raw(&c, 2); }
+    Bin& text(int16_t c, const std::string& t) {
+        code(c);
+        s += t;
+        s += '\0';
+        return *this;
+    }
+    Bin& i16(int16_t c, int16_t v) { return code(c).raw(&v, 2); }
+    Bin& i32(int16_t c, int32_t v) { return code(c).raw(&v, 4); }
+    Bin& real(int16_t c, double v) { return code(c).raw(&v, 8); }
+    Bin& raw(const void* p, size_t n) {
+        s.append(static_cast<const char*>(p), n);
+        return *this;
+    }
+};
+
+Pairs section(const char* name, const Pairs& body) {
+    Pairs p{{0, "SECTION"}, {2, name}};
+    p.insert(p.end(), body.begin(), body.end());
+    p.push_back({0, "ENDSEC"});
+    return p;
+}
+
+Pairs file(std::initializer_list<Pairs> sections) {
+    Pairs p;
+    for (auto& s : sections) p.insert(p.end(), s.begin(), s.end());
+    p.push_back({0, "EOF"});
+    return p;
+}
+
+const Pairs header1015 = section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FF"}});
+
+} // namespace
+
+TEST(TextReader, LineEndsAndEmptyValues) {
+    Pairs p = file({section("ENTITIES", {{0, "TEXT"}, {8, "0"}, {1, ""}, {7, "Standard"}, {10, "1.5"}, {20, "2"}})});
+    dxfDBase crlf, lf, cr;
+    ASSERT_EQ(readText(crlf, dxfFrom(p, "\r\n")), 0);
+    ASSERT_EQ(readText(lf, dxfFrom(p, "\n")), 0);
+    ASSERT_EQ(readText(cr, dxfFrom(p, "\r")), 0);
+    EXPECT_EQ(dump(lf), dump(crlf));
+    EXPECT_EQ(dump(cr), dump(crlf));
+    // The empty value is a value of its own, not swallowed with the code's line end.
+    resbuf_16* text = lf.section("ENTITIES", false)->recordAt(0);
+    EXPECT_STREQ(groupText(text, 1), "");
+    EXPECT_STREQ(groupText(text, 7), "Standard");
+
+    // An empty code line is group 0; blanks around codes and numbers are allowed.
+    dxfDBase blanks;
+    ASSERT_EQ(readText(blanks, "  0\n SECTION\n  2\nENTITIES\n\nLINE\n 10 \n 1.0 \n  0\nENDSEC\n0\nEOF\n"), 0);
+    EXPECT_STREQ(recordType(blanks.section("ENTITIES", false)->recordAt(0)), "LINE");
+}
+
+TEST(TextReader, PointsTakeOnlyFollowingCoordinates) {
+    dxfDBase db;
+    ASSERT_EQ(readText(db, dxfFrom(file({section("HEADER", {{9, "$EXTMIN"}, {10, "1"}, {20, "2"}}),
+                                         section("ENTITIES", {{0, "LINE"}, {10, "1"}, {20, "2"}, {30, "3"},
+                                                              {11, "4"}, {31, "6"}, {12, "7"}})}))),
+              0);
+    resbuf_16* line = db.section("ENTITIES", false)->recordAt(0);
+    std::vector<int> codes;
+    for (resbuf_16* n = line; n; n = n->next) codes.push_back(n->code);
+    EXPECT_EQ(codes, (std::vector<int>{0, 10, 11, 31, 12}));
+    const double* p10 = findGroup(line, 10)->value.point;
+    EXPECT_EQ(p10[0] + p10[1] + p10[2], 6.0);
+    const double* p11 = findGroup(line, 11)->value.point;
+    EXPECT_EQ(p11[1], 0.0); // defaulted in ENTITIES
+    EXPECT_EQ(p11[2], 0.0);
+    EXPECT_EQ(findGroup(line, 31)->value.real, 6.0);
+    const double* ext = db.section("HEADER", false)->getHeaderVar("$EXTMIN")->value.point;
+    EXPECT_TRUE(std::isnan(ext[2]));
+
+    // A two-dimensional header point stays 2D; an entity point gets its z.
+    Pairs out = pairsOf(writeToMemory(db));
+    auto at = [&](const std::string& after) {
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i].second == after) return i;
+        return out.size();
+    };
+    size_t h = at("$EXTMIN");
+    EXPECT_EQ(out[h + 1], (std::pair<int, std::string>{10, "1."}));
+    EXPECT_EQ(out[h + 2], (std::pair<int, std::string>{20, "2."}));
+    EXPECT_EQ(out[h + 3].first, 0); // ENDSEC, no 30
+    size_t l = at("LINE");
+    EXPECT_EQ(out[l + 4], (std::pair<int, std::string>{11, "4."}));
+    EXPECT_EQ(out[l + 6], (std::pair<int, std::string>{31, "0."}));
+    EXPECT_EQ(out[l + 7], (std::pair<int, std::string>{31, "6."}));
+}
+
+TEST(TextReader, ValuesByKind) {
+    dxfDBase db;
+    ASSERT_EQ(readText(db, dxfFrom(file({header1015, section("ENTITIES", {{0, "X"},
+                                                                       {50, "90"},
+                                                                       {70, "-1"},
+                                                                       {90, "-70000"},
+                                                                       {160, "5000000000"},
+                                                                       {290, "1"},
+                                                                       {310, "0aFF"},
+                                                                       {1, "a^Jb^ c^[^"},
+                                                                       {5, "1ab"}})}))),
+              0);
+    resbuf_16* r = db.section("ENTITIES", false)->recordAt(0);
+    EXPECT_DOUBLE_EQ(findGroup(r, 50)->value.real, 1.5707963267948966);
+    EXPECT_EQ(findGroup(r, 70)->value.i32, -1);
+    EXPECT_EQ(findGroup(r, 90)->value.i32, -70000);
+    EXPECT_EQ(findGroup(r, 160)->value.i64, 5000000000);
+    EXPECT_EQ(findGroup(r, 290)->value.i32, 1);
+    const resbuf_16* bin = findGroup(r, 310);
+    ASSERT_EQ(bin->value.bin.count, 2);
+    EXPECT_EQ(bin->value.bin.bytes[0], 0x0A);
+    EXPECT_EQ(bin->value.bin.bytes[1], 0xFF);
+    EXPECT_STREQ(groupText(r, 1), "a\nb^c["); // caret notation; a trailing caret ends the text
+    EXPECT_EQ(db.handleCounter, 0x1abu);       // a stale $HANDSEED does not lower it
+
+    Pairs out = pairsOf(writeToMemory(db));
+    auto value = [&](int code) {
+        bool inEntities = false;
+        for (auto& [c, v] : out) {
+            if (c == 2) inEntities = v == "ENTITIES";
+            if (inEntities && c == code) return v;
+        }
+        return std::string("(none)");
+    };
+    EXPECT_EQ(value(50), "90.");
+    EXPECT_EQ(value(70), "-1");
+    EXPECT_EQ(value(160), "5000000000");
+    EXPECT_EQ(value(310), "0AFF");
+    EXPECT_EQ(value(1), "a^Jb^ c[");
+    EXPECT_EQ(value(5), "1ab");
+}
+
+TEST(TextReader, ErrorResults) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int rc;
+        int kept = 0; // complete ENTITIES records that stay
+    } cases[] = {
+        {"binary file", std::string(dxfBinarySentinel, sizeof dxfBinarySentinel) + "xx", -9},
+        {"SECTION without name", dxfFrom({{0, "SECTION"}, {8, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}}), -3},
+        {"group outside a section", dxfFrom({{0, "LINE"}, {0, "EOF"}}), -4},
+        {"no EOF", dxfFrom(section("ENTITIES", {{0, "LINE"}})), -4, 1},
+        {"truncated value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n", -4},
+        {"digits and letters", dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {70, "12ab"}})})), -4},
+        {"not a number", dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {40, "x1"}})})), -4},
+        {"empty real", dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {40, ""}})})), -4},
+        {"odd hex digits", dxfFrom(file({section("ENTITIES", {{0, "X"}, {310, "0aF"}})})), -4},
+        {"unknown code", dxfFrom(file({section("ENTITIES", {{0, "X"}, {6000, "1"}})})), -4},
+        {"entity name code", dxfFrom(file({section("ENTITIES", {{0, "X"}, {-1, "1"}})})), -4},
+        {"code with letters", "0\nSECTION\n2\nENTITIES\n1x\nA\n0\nENDSEC\n0\nEOF\n", -4},
+        {"code out of range", "0\nSECTION\n2\nENTITIES\n70000\nA\n0\nENDSEC\n0\nEOF\n", -4},
+        {"section in a section", dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {0, "SECTION"}, {2, "X"}})})), -4},
+        {"over-long line", dxfFrom(file({section("ENTITIES", {{0, "TEXT"}, {1, std::string(20000, 'a')}})})), -4},
+    };
+    for (auto& c : cases) {
+        dxfDBase db;
+        EXPECT_EQ(readText(db, c.text), c.rc) << c.what;
+        // Nothing half built: a record whose groups did not all arrive is dropped.
+        if (sectionDxf* e = db.section("ENTITIES", false)) EXPECT_EQ(e->count(), c.kept) << c.what;
+    }
+    dxfDBase db;
+    EXPECT_EQ(readAsciiDxf(&db, "/nonexistent/file.dxf"), -1);
+    EXPECT_EQ(readAsciiDxfMemory(&db, "", 0), -1);
+}
+
+TEST(TextReader, FailedReadKeepsCompleteRecords) {
+    dxfDBase db;
+    std::string text = dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {8, "A"}, {0, "CIRCLE"}, {40, "bad"}})}));
+    EXPECT_EQ(readText(db, text), -4);
+    sectionDxf* e = db.section("ENTITIES", false);
+    ASSERT_EQ(e->count(), 1);
+    EXPECT_STREQ(recordType(e->recordAt(0)), "LINE");
+}
+
+TEST(TextReader, SecondFileAppendsAndCommentsAtTheTopAreSkipped) {
+    dxfDBase db;
+    ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "LINE"}})}))), 0);
+    ASSERT_EQ(readText(db, "999\nwritten by another program\n" +
+                               dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"}, {0, "ARC"}})}))),
+              0);
+    sectionDxf* e = db.section("ENTITIES", false);
+    ASSERT_EQ(e->count(), 3);
+    EXPECT_STREQ(recordType(e->recordAt(2)), "ARC");
+    EXPECT_EQ(db.sectionCount(), 2u); // ENTITIES and the HEADER made for the version
+}
+
+TEST(TextLevels, Cp1250BelowAndUtf8AboveLevel1020) {
+    const std::string czech = "\xC8" "esk\xFD text \\U+00b2"; // "Český text" and a superscript two
+    for (const char* ver : {"AC1018", "AC1021"}) {
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom(file({section("HEADER", {{9, "$ACADVER"}, {1, ver}})}))), 0);
+        sectionDxf* e = db.section("ENTITIES", true);
+        e->append(e->buildList(0, "TEXT", 1, czech.c_str(), 3, std::string(300, 'x').c_str(), LIST_END));
+        std::string out = writeToMemory(db);
+        bool utf8 = std::string(ver) == "AC1021";
+        EXPECT_EQ(db.level, utf8 ? 1021 : 1018);
+        std::string expected = utf8 ? "\xC4\x8C" "esk\xC3\xBD text \xC2\xB2" : czech;
+        EXPECT_NE(out.find("\r\n" + expected + "\r\n"), std::string::npos) << ver;
+        // Long texts are cut to 255 (bytes, or UTF-16 units then UTF-8).
+        EXPECT_NE(out.find("\r\n" + std::string(255, 'x') + "\r\n"), std::string::npos);
+        EXPECT_EQ(out.find(std::string(256, 'x')), std::string::npos);
+        dxfDBase back;
+        ASSERT_EQ(readText(back, out), 0);
+        EXPECT_STREQ(groupText(back.section("ENTITIES", false)->recordAt(0), 1), czech.c_str()) << ver;
+    }
+}
+
+TEST(BinaryReader, GroupsDimstyleWidthAndErrors) {
+    Bin b;
+    b.text(0, "SECTION").text(2, "HEADER").text(9, "$ACADVER").text(1, "AC1015").text(0, "ENDSEC");
+    b.text(0, "SECTION").text(2, "TABLES").text(0, "DIMSTYLE").i16(90, 7).i16(70, -2).text(0, "LAYER");
+    b.i32(90, 70000).code(290).raw("\xff", 1).real(10, 1).real(20, 2).real(30, 3).real(11, 4).real(31, 9);
+    b.real(50, 180).code(310).raw("\x02\xab\xcd", 3).text(0, "ENDSEC").text(0, "EOF");
+    dxfDBase db;
+    ASSERT_EQ(readBinaryDxfMemory(&db, b.s.data(), b.s.size()), 0);
+    sectionDxf* t = db.section("TABLES", false);
+    ASSERT_EQ(t->count(), 2);
+    EXPECT_EQ(findGroup(t->recordAt(0), 90)->value.i32, 7); // two bytes inside DIMSTYLE
+    EXPECT_EQ(findGroup(t->recordAt(0), 70)->value.i32, -2);
+    resbuf_16* layer = t->recordAt(1);
+    EXPECT_EQ(findGroup(layer, 90)->value.i32, 70000);
+    EXPECT_EQ(findGroup(layer, 290)->value.i32, -1); // sign-extended byte
+    const double* p = findGroup(layer, 10)->value.point;
+    EXPECT_EQ(p[0] + p[1] + p[2], 6.0);
+    EXPECT_TRUE(std::isnan(findGroup(layer, 11)->value.point[1]));
+    EXPECT_EQ(findGroup(layer, 31)->value.real, 9.0);
+    EXPECT_DOUBLE_EQ(findGroup(layer, 50)->value.real, M_PI);
+    EXPECT_EQ(findGroup(layer, 310)->value.bin.count, 2);
+    EXPECT_EQ(readAsciiDxfMemory(&db, b.s.data(), b.s.size()), -9);
+    std::string text = dxfFrom(file({}));
+    EXPECT_EQ(readBinaryDxfMemory(&db, text.data(), text.size()), -9);
+
+    // Every cut of the file ends in -4 (or -3 right after SECTION), never a read past the data.
+    for (size_t cut = sizeof dxfBinarySentinel; cut < b.s.size(); ++cut) {
+        dxfDBase part;
+        std::string head = b.s.substr(0, cut); // own buffer, so ASan sees any overrun
+        int rc = readBinaryDxfMemory(&part, head.data(), head.size());
+        EXPECT_TRUE(rc == -4 || rc == -3) << "cut at " << cut << " gave " << rc;
+    }
+    Bin bad;
+    bad.text(0, "SECTION").text(2, "ENTITIES").text(0, "X").i16(-1, 1);
+    EXPECT_EQ(readBinaryDxfMemory(&db, bad.s.data(), bad.s.size()), -4);
+    Bin noName;
+    noName.text(0, "SECTION").text(8, "X");
+    EXPECT_EQ(readBinaryDxfMemory(&db, noName.s.data(), noName.s.size()), -3);
+}
+
+TEST(Writer, RealFormat) {
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0.0, "0."},
+        {90.0, "90."},
+        {-1.5, "-1.5"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {200.0 / 3, "66.66666666666667"},
+        {123456789012345.6, "123456789012345.6"},
+        {1e15, "1000000000000000."},
+        {1e16, "1.e+016"},
+        {0.05, "5.e-002"},
+        {-1.25e-7, "-1.25e-007"},
+        {1e300, "1.e+300"},
+    };
+    for (auto& c : cases) {
+        char buf[40];
+        formatDxfReal(c.v, buf);
+        EXPECT_STREQ(buf, c.text) << c.v;
+        double back = 0;
+        std::sscanf(buf, "%lf", &back);
+        EXPECT_NEAR(back, c.v, std::fabs(c.v) * 1e-15) << buf;
+    }
+}
+
+TEST(Writer, CaretAndHexCodecs) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    std::string enc = caretEncode(all);
+    EXPECT_EQ(enc.find('\n'), std::string::npos);
+    EXPECT_EQ(enc.find('\r'), std::string::npos);
+    EXPECT_EQ(caretDecode(enc), all);
+    std::string bytes;
+    EXPECT_TRUE(hexToBinary("00ff7A", bytes));
+    EXPECT_EQ(bytes, std::string("\x00\xff\x7a", 3));
+    EXPECT_EQ(binaryToHex(reinterpret_cast<const unsigned char*>(bytes.data()), 3), "00FF7A");
+    EXPECT_FALSE(hexToBinary("0g", bytes));
+    EXPECT_EQ(trimSpaces(" \t a b \t"), "a b");
+}
+
+TEST(Writer, RoundTripGivesTheSameDatabase) {
+    dxfDBase db;
+    std::string in = dxfFrom(file({header1015, section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {70, "1"},
+                                                                  {0, "LAYER"}, {2, "St\xEBny"}, {62, "-7"},
+                                                                  {0, "ENDTAB"}}),
+                                   section("ENTITIES", {{0, "LINE"}, {5, "2A"}, {8, "St\xEBny"}, {10, "0.1"},
+                                                        {20, "-2.5e-12"}, {30, "1e20"}, {11, "3"}, {21, "4"},
+                                                        {31, "0"}, {1001, "APP"}, {1000, "x^Iy"},
+                                                        {1071, "2147483647"}, {1004, "DEADbeef"}}),
+                                   section("UNKNOWN", {{999, "kept"}, {0, "THING"}, {300, "  text  "}})}));
+    ASSERT_EQ(readText(db, in), 0);
+    std::string once = writeToMemory(db);
+    dxfDBase again;
+    ASSERT_EQ(readText(again, once), 0);
+    EXPECT_EQ(dump(again), dump(db));
+    EXPECT_EQ(writeToMemory(again), once);
+    EXPECT_EQ(once.substr(0, 12), "0\r\nSECTION\r\n"); // CR LF, codes without padding
+}
+
+TEST(Writer, FilesAreReplacedWhole) {
+    vxtest::TempRuntimeRoot root;
+    dxfDBase db;
+    ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "POINT"}, {10, "1"}})}))), 0);
+    fs::path path = root.path() / "out.dxf";
+    { std::ofstream(path) << std::string(3 << 20, 'z'); } // an older, longer file
+    ASSERT_EQ(db.writeDxf(path.c_str()), 0);
+    std::ifstream f(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_EQ(content, writeToMemory(db));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator{}), 1); // no temporary left
+    EXPECT_EQ(db.writeDxf((root.path() / "missing" / "x.dxf").c_str()), -1);
+
+    // Growing past the first megabyte of the mapping.
+    sectionDxf* e = db.section("ENTITIES", false);
+    for (int i = 0; i < 40000; ++i) e->append(e->buildList(0, "TEXT", 1, "\xC8" "esk\xE1 slova", 40, 2.5 * i, LIST_END));
+    ASSERT_EQ(db.writeDxf(path.c_str()), 0);
+    EXPECT_GT(fs::file_size(path), 1u << 20);
+    dxfDBase back;
+    ASSERT_EQ(readAsciiDxf(&back, path.c_str()), 0);
+    EXPECT_EQ(back.section("ENTITIES", false)->count(), 40001);
+}
+
+TEST(Templates, ResourceTemplatesReadAtTheirLevels) {
+    auto mod = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    ASSERT_NE(mod, nullptr) << "build the resource module first";
+    auto previous = plat::setCurrentResourceModule(mod);
+    struct Case {
+        unsigned id;
+        int level;
+    } cases[] = {{195, 1009}, {197, 1018}, {204, 1021}, {206, 1024}};
+    for (auto& c : cases) {
+        dxfDBase db;
+        ASSERT_EQ(readDxf(&db, dxfResourceSource(c.id)), 0) << c.id;
+        EXPECT_EQ(db.level, c.level);
+        sectionDxf* t = db.section("TABLES", false);
+        ASSERT_NE(t, nullptr);
+        for (const char* table : {"LAYER", "LTYPE", "STYLE", "APPID", "DIMSTYLE"})
+            EXPECT_GE(t->findTable(table, false), 0) << c.id << " " << table;
+        EXPECT_GE(t->findTableRecord(t->findLayerTable(), "0"), 0);
+        EXPECT_NE(db.section("ENTITIES", false), nullptr);
+        if (c.level > 1009) {
+            EXPECT_GE(t->findTable("BLOCK_RECORD", false), 0);
+            EXPECT_NE(db.section("OBJECTS", false), nullptr);
+            EXPECT_GT(db.handleCounter, 0u);
+        }
+    }
+    EXPECT_EQ(templateDxfId(2004), 197u);
+    EXPECT_EQ(templateDxfId(2006), 197u);
+    EXPECT_EQ(templateDxfId(2007), 204u);
+    EXPECT_EQ(templateDxfId(2009), 204u);
+    EXPECT_EQ(templateDxfId(2010), 206u);
+    dxfDBase none;
+    EXPECT_EQ(readDxf(&none, dxfResourceSource(4321)), -1);
+    plat::setCurrentResourceModule(previous);
+}
