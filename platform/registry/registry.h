@@ -18,7 +18,8 @@
 // - Values keep the bytes given, exactly (strings are CP1250 with the
 //   terminating NUL the caller passed). Subkeys enumerate in case-insensitive
 //   name order, values in the order they were first set. The value with the
-//   empty name is the key's default value.
+//   empty name is the key's default value. Expandable strings are returned
+//   as stored; plat::fs::expandEnvironmentStrings expands them.
 // - Results are Windows error codes (errorSuccess, errorFileNotFound, ...).
 //   Nothing throws; a database failure gives errorRegistryIo.
 // - Operations on a key that another handle deleted give errorKeyDeleted.
