@@ -112,6 +112,7 @@ std::unique_ptr<Process> Process::open(std::uint32_t pid) {
 }
 
 Process::~Process() {
+    if (pidfd_ >= 0) reap(false); // no zombie for a child that has ended
     if (pidfd_ >= 0) ::close(pidfd_);
     if (idleFd_ >= 0) ::close(idleFd_);
 }

@@ -67,7 +67,8 @@ private:
 };
 
 // A mutex of this process with an owner, taken again by its owner without
-// blocking (recursive); each wait that takes it needs one release().
+// blocking (recursive); each wait that takes it needs one release(). A mutex
+// whose owner ended without releasing it stays taken (no WAIT_ABANDONED_0).
 class Mutex : public Waitable {
 public:
     explicit Mutex(bool initiallyOwned = false);

@@ -1,5 +1,6 @@
 #include "platform/thread/thread.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <mutex>
@@ -50,9 +51,14 @@ void* threadMain(void* arg) {
     return nullptr;
 }
 
+// A hint is a lower bound: code written for the platform gets at least its
+// default reserve whatever commit size it names, so it may use more than the
+// hint (and the sanitizers need room of their own).
+constexpr std::size_t kMinimumStack = 256 * 1024;
+
 std::size_t roundStack(std::size_t size) {
     std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    if (size < static_cast<std::size_t>(PTHREAD_STACK_MIN)) size = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+    size = std::max({size, kMinimumStack, static_cast<std::size_t>(PTHREAD_STACK_MIN)});
     return (size + page - 1) / page * page;
 }
 

@@ -31,9 +31,10 @@ public:
     using Body = std::function<std::uint32_t()>;
 
     // Starts `body` at once. A stack size of 0 takes the default; others are
-    // rounded up to the system's minimum and page size. Null on failure.
+    // raised to a minimum of 256 KiB (on the platform a small size only sets
+    // the first commit of a larger reserve) and rounded to pages. Null on failure.
     static std::unique_ptr<Thread> start(Body body, std::size_t stackSize = 0);
-    // Joins a thread that has ended; abandons (detaches) one still running.
+    // Joins a thread whose body has returned; abandons one still running (as terminate()).
     ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;

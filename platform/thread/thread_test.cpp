@@ -43,7 +43,7 @@ TEST(Thread, SmallStackHintIsRoundedUp) {
         8192);
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->join(5000));
-    EXPECT_GE(size.load(), static_cast<std::size_t>(PTHREAD_STACK_MIN));
+    EXPECT_GE(size.load(), 256u * 1024u);
 }
 
 TEST(Thread, TerminateAbandonsARunningThreadSafely) {

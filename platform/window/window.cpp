@@ -733,6 +733,7 @@ LRESULT sendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 bool postThreadMessage(ThreadId threadId, UINT msg, WPARAM w, LPARAM l) {
+    if (threadId == currentThreadId()) myQueue(); // a thread posting to itself gets its queue
     {
         std::lock_guard lock(reg().m);
         auto qi = reg().queues.find(threadId);
