@@ -88,8 +88,16 @@ struct Wire {
     std::int64_t l;
 };
 
+struct Hook {
+    HHOOK id;
+    ThreadId tid;
+    HOOKPROC proc;
+};
+
 struct Registry {
     std::mutex m;
+    std::vector<Hook> hooks; // newest first
+    HHOOK hookIds = 0;
     std::map<HWND, std::shared_ptr<Wnd>> windows;
     std::unordered_map<ThreadId, std::shared_ptr<Queue>> queues;
     std::map<std::string, WNDCLASS> classes; // by lower-case name
@@ -422,7 +430,54 @@ void sendNcDestroy(HWND h) {
     if (top) wintable::remove(h);
 }
 
+// The first hook of the thread's chain after `after` (0: from the start).
+HOOKPROC nextHook(ThreadId tid, HHOOK after, HHOOK& id) {
+    std::lock_guard lock(reg().m);
+    bool passed = after == 0;
+    for (auto& hk : reg().hooks) {
+        if (hk.tid != tid) continue;
+        if (passed) {
+            id = hk.id;
+            return hk.proc;
+        }
+        passed = hk.id == after;
+    }
+    return nullptr;
+}
+
+LRESULT callHooks(ThreadId tid, int code, WPARAM w, LPARAM l) {
+    HHOOK id = 0;
+    HOOKPROC proc = nextHook(tid, 0, id);
+    return proc ? proc(code, w, l) : 0;
+}
+
 } // namespace
+
+HHOOK setWindowsHookEx(int kind, HOOKPROC proc, ThreadId threadId) {
+    if (kind != WH_CBT || !proc || threadId == 0) return 0;
+    std::lock_guard lock(reg().m);
+    HHOOK id = ++reg().hookIds;
+    reg().hooks.insert(reg().hooks.begin(), Hook{id, threadId, std::move(proc)});
+    return id;
+}
+
+LRESULT callNextHookEx(HHOOK hook, int code, WPARAM w, LPARAM l) {
+    ThreadId tid = 0;
+    {
+        std::lock_guard lock(reg().m);
+        for (auto& hk : reg().hooks)
+            if (hk.id == hook) tid = hk.tid;
+    }
+    if (tid == 0) return 0;
+    HHOOK id = 0;
+    HOOKPROC proc = nextHook(tid, hook, id);
+    return proc ? proc(code, w, l) : 0;
+}
+
+bool unhookWindowsHookEx(HHOOK hook) {
+    std::lock_guard lock(reg().m);
+    return std::erase_if(reg().hooks, [hook](const Hook& hk) { return hk.id == hook; }) > 0;
+}
 
 // --- classes and windows ---------------------------------------------------
 
@@ -467,7 +522,6 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
         info = infoOf(*wnd);
     }
     const HWND h = wnd->h;
-    if (isTopLevel(*wnd)) wintable::publish(info);
     CREATESTRUCT cs;
     cs.createParams = createParams;
     cs.parent = parentOrOwner;
@@ -480,6 +534,16 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
     cs.exStyle = exStyle;
     cs.name = std::string(title);
     cs.className = std::string(className);
+    if (callHooks(q->tid, HCBT_CREATEWND, h, reinterpret_cast<LPARAM>(&cs)) != 0) {
+        std::lock_guard lock(reg().m);
+        reg().windows.erase(h);
+        return 0;
+    }
+    if (isTopLevel(*wnd)) {
+        std::lock_guard lock(reg().m);
+        info = infoOf(*wnd); // as the hook may have left it
+    }
+    if (isTopLevel(*wnd)) wintable::publish(info);
     if (callProc(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         destroyWindow(h);
         return 0;

@@ -45,6 +45,8 @@ using LRESULT = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 
 using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+using HOOKPROC = std::function<LRESULT(int code, WPARAM, LPARAM)>;
+using HHOOK = std::uintptr_t;
 using TIMERPROC = std::function<void(HWND, UINT, UINT_PTR, std::uint32_t)>;
 
 // Messages (the platform's numbers).
@@ -67,6 +69,9 @@ constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_MAXIMIZE 
               SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8, SW_RESTORE = 9;
 // getWindowLongPtr / setWindowLongPtr indexes.
 constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_ID = -12, GWLP_USERDATA = -21;
+// Hooks: the kind and the notification codes given to a CBT hook.
+constexpr int WH_CBT = 5;
+constexpr int HCBT_CREATEWND = 3;
 // peekMessage flags.
 constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1;
 
@@ -155,6 +160,16 @@ std::optional<WindowInfo> getWindowInfo(HWND h);
 std::vector<WindowInfo> enumThreadWindows(ThreadId threadId);
 // Every top-level window of this runtime root, oldest first.
 std::vector<WindowInfo> enumWindows();
+
+// Installs a hook for a thread of this process (only WH_CBT; its
+// HCBT_CREATEWND comes on that thread for every window it creates, after the
+// window exists and before WM_CREATE, with wParam the window and lParam the
+// CREATESTRUCT*; a non-zero result refuses the creation without messages).
+// The newest hook is called first. 0 on failure.
+HHOOK setWindowsHookEx(int kind, HOOKPROC proc, ThreadId threadId);
+// Calls the hook after `hook` in its thread's chain; 0 at the end of it.
+LRESULT callNextHookEx(HHOOK hook, int code, WPARAM w, LPARAM l);
+bool unhookWindowsHookEx(HHOOK hook);
 
 // The default procedure: WM_CLOSE destroys, WM_SYSCOMMAND SC_CLOSE sends
 // WM_CLOSE, SC_MINIMIZE and SC_RESTORE change the state; else 0.

@@ -314,3 +314,56 @@ TEST(CrossProcess, EntriesOfADeadProcessAreIgnoredAndRemoved) {
     EXPECT_FALSE(postMessage(wins[0].hwnd, WM_USER));
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "windows"));
 }
+
+TEST(Hooks, CbtHookSeesCreationFirstChainsAndCanRefuse) {
+    vxtest::TempRuntimeRoot root;
+    Recorder r("#32770");
+    std::vector<std::string> seen;
+    HHOOK older = 0;
+    older = setWindowsHookEx(
+        WH_CBT,
+        [&](int code, WPARAM w, LPARAM l) -> LRESULT {
+            seen.push_back("older");
+            EXPECT_EQ(code, HCBT_CREATEWND);
+            auto* cs = reinterpret_cast<CREATESTRUCT*>(l);
+            return cs->name == "refused" ? 1 : callNextHookEx(older, code, w, l);
+        },
+        currentThreadId());
+    HHOOK newer = 0;
+    newer = setWindowsHookEx(
+        WH_CBT,
+        [&](int code, WPARAM w, LPARAM l) -> LRESULT {
+            seen.push_back("newer");
+            auto h = static_cast<HWND>(w);
+            // Subclass before the window's first message.
+            WNDPROC previous = getWindowProc(h);
+            setWindowProc(h, [previous, &seen](HWND hw, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                if (m == WM_CREATE) seen.push_back("subclassed create");
+                if (m == 0x7101) return 1;
+                return previous(hw, m, wp, lp);
+            });
+            return callNextHookEx(newer, code, w, l);
+        },
+        currentThreadId());
+    ASSERT_TRUE(older && newer);
+    HWND h = createWindowEx(0, "#32770", "dlg", WS_POPUP, 0, 0, 1, 1, 0);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"newer", "older", "subclassed create"}));
+    EXPECT_EQ(r.log, (std::vector<std::string>{"dlg:1"}));
+    EXPECT_EQ(sendMessage(h, 0x7101), 1);
+    r.log.clear();
+    EXPECT_EQ(createWindowEx(0, "#32770", "refused", WS_POPUP, 0, 0, 1, 1, 0), 0u);
+    EXPECT_TRUE(r.log.empty()); // refused by a hook: no messages at all
+    EXPECT_TRUE(unhookWindowsHookEx(newer));
+    EXPECT_TRUE(unhookWindowsHookEx(older));
+    EXPECT_FALSE(unhookWindowsHookEx(older));
+    destroyWindow(h);
+    // Hooks of another thread are not called for this one.
+    seen.clear();
+    HHOOK elsewhere = setWindowsHookEx(
+        WH_CBT, [&](int, WPARAM, LPARAM) -> LRESULT { seen.push_back("x"); return 0; }, currentThreadId() + 1);
+    h = createWindowEx(0, "#32770", "dlg2", WS_POPUP, 0, 0, 1, 1, 0);
+    EXPECT_TRUE(seen.empty());
+    unhookWindowsHookEx(elsewhere);
+    destroyWindow(h);
+}
