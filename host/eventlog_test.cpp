@@ -55,7 +55,7 @@ protected:
 TEST_F(EventLogTest, FirstRecordLayoutIsExact) {
     eventLog log(file.string());
     log.threshold = 4;
-    LogEvent(&log, 3, 3, 2, logText, "Hello world", logEnd); // data: 16 + 1 + 12 + 1 = 30 bytes
+    LogEvent(&log, 3, 3, 2, logText, "Hello world!", logEnd); // data: 16 + 1 + 12 + 1 = 30 bytes
     Bytes b = fileBytes(file);
     ASSERT_EQ(b.size(), 50u);
     Bytes want = header(12, 50);
@@ -66,7 +66,7 @@ TEST_F(EventLogTest, FirstRecordLayoutIsExact) {
     appendU32(want, 3);                 // severity
     appendU32(want, 1);                 // argument count
     want.push_back(1);
-    for (char c : std::string("Hello world")) want.push_back(static_cast<unsigned char>(c));
+    for (char c : std::string("Hello world!")) want.push_back(static_cast<unsigned char>(c));
     want.push_back(0);
     EXPECT_EQ(b, want);
     auto now = static_cast<std::uint32_t>(std::time(nullptr));

@@ -1,0 +1,13 @@
+#pragma once
+// Small path-text helpers of the command host.
+
+#include <cstddef>
+
+// Ends `text` at its last backslash, else at its last slash, and returns the
+// position where it was cut; null (text unchanged) when it has neither.
+char* cutAtLastSlash(char* text);
+
+// Appends a backslash when `text` does not end in a backslash or a slash (an
+// empty text becomes "\"). `size` is the buffer's size; false, with the text
+// unchanged, when the backslash and the terminating zero do not fit.
+bool appendBackslash(char* text, std::size_t size);
