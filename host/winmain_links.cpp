@@ -1,0 +1,42 @@
+#include "host/winmain_links.h"
+
+#include <atomic>
+
+namespace processLinks {
+namespace {
+std::atomic<DispatchIdCmdFn> gDispatch{nullptr};
+WatchThreadControl gWatch;
+} // namespace
+
+void setDispatchIdCmd(DispatchIdCmdFn fn) { gDispatch = fn; }
+
+bool dispatchIdCmd(std::int32_t idcmd, std::int32_t cmdn) {
+    DispatchIdCmdFn fn = gDispatch;
+    if (!fn)
+        return false;
+    fn(idcmd, cmdn);
+    return true;
+}
+
+void setWatchThreadControl(const WatchThreadControl& control) { gWatch = control; }
+void closeWatchWindow() {
+    if (gWatch.closeWindow)
+        gWatch.closeWindow();
+}
+bool watchThreadStarted() { return gWatch.started && gWatch.started(); }
+bool stopWatchThread(std::uint32_t ms) { return !gWatch.stop || gWatch.stop(ms); }
+
+void createTransformContexts() {}
+void deleteTransformContexts() {}
+void releaseExchangeDatabases() {}
+void releaseLayerMaps() {}
+void releaseSearchPaths() {}
+void releaseLinetypeLibrary() {}
+void releaseAutoSave() {}
+void releaseModuleApiResults() {}
+void releaseTextStyleLists() {}
+void shutdownMenuWork() {}
+void releaseLibraryShareLocks() {}
+void closeBuildingServicesDatabases() {}
+
+} // namespace processLinks
