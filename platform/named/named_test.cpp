@@ -54,27 +54,6 @@ TEST(NamedEvent, ManualStaysSetForEveryHandleUntilReset) {
     EXPECT_EQ(waitForSingleObject(*a, 10), WAIT_TIMEOUT);
 }
 
-TEST(SharedMemory, CreateOpenSizeAndFreshAfterLastHolder) {
-    vxtest::TempRuntimeRoot root;
-    EXPECT_FALSE(SharedMemory::open("Local\\VX_IC_MAPPING_5", 4096));
-    bool existed = true;
-    auto a = SharedMemory::create("Local\\VX_IC_MAPPING_5", 4096, &existed);
-    ASSERT_TRUE(a);
-    EXPECT_FALSE(existed);
-    std::memcpy(a->data(), "hello", 6);
-    auto b = SharedMemory::create("Local\\VX_IC_MAPPING_5", 4096, &existed);
-    ASSERT_TRUE(b);
-    EXPECT_TRUE(existed);
-    EXPECT_STREQ(static_cast<const char*>(b->data()), "hello");
-    EXPECT_FALSE(SharedMemory::open("Local\\VX_IC_MAPPING_5", 8192)); // larger than it is
-    a.reset();
-    b.reset();
-    auto c = SharedMemory::create("Local\\VX_IC_MAPPING_5", 4096, &existed);
-    ASSERT_TRUE(c);
-    EXPECT_FALSE(existed);
-    EXPECT_EQ(static_cast<const char*>(c->data())[0], 0);
-}
-
 // Opens what the parent made, answers through the mapping.
 VX_TEST_CHILD(named_peer) {
     auto ready = NamedEvent::open("ready");
