@@ -122,7 +122,9 @@ TEST(GLEntityStreams, RoundTripEveryClassWithAStreamForm) {
         ASSERT_TRUE(copy->read(r));
         EXPECT_EQ(r.remaining(), 0u);
         EXPECT_EQ(written(*copy), bytes);
-        if (c.streamsColour) EXPECT_EQ(copy->getColor(), original->getColor());
+        if (c.streamsColour) {
+            EXPECT_EQ(copy->getColor(), original->getColor());
+        }
         GLExtents a, b;
         original->getExtents(a);
         copy->getExtents(b);

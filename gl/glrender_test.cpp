@@ -1,0 +1,240 @@
+#include "gl/glarc.h"
+#include "gl/glentities.h"
+#include "gl/glscene.h"
+#include "gl/gltext.h"
+#include "gl/glviewport.h"
+#include "tests/support/temp_root.h"
+
+#include <GL/gl.h>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using RGB = std::array<int, 3>;
+
+// A 24-bit bottom-up BMP as the viewport writes it.
+struct Bitmap {
+    int width = 0, height = 0;
+    std::vector<unsigned char> bytes;
+    static std::uint32_t u32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+    static std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
+    bool load(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+        width = int(u32(&bytes[18]));
+        height = int(u32(&bytes[22]));
+        return true;
+    }
+    std::uint32_t row() const { return (3u * std::uint32_t(width) + 3u) & ~3u; }
+    // (x, y) with y counted from the bottom, as OpenGL counts.
+    RGB at(int x, int y) const {
+        const unsigned char* p = &bytes[54 + std::size_t(y) * row() + 3 * std::size_t(x)];
+        return {p[2], p[1], p[0]};
+    }
+    // True when some pixel within d of (x, y) has the colour.
+    bool near(int x, int y, RGB c, int d = 1) const {
+        for (int j = y - d; j <= y + d; ++j)
+            for (int i = x - d; i <= x + d; ++i)
+                if (i >= 0 && j >= 0 && i < width && j < height && at(i, j) == c) return true;
+        return false;
+    }
+    int count(int x0, int y0, int x1, int y1, RGB c) const {
+        int n = 0;
+        for (int j = y0; j < y1; ++j)
+            for (int i = x0; i < x1; ++i) n += at(i, j) == c;
+        return n;
+    }
+};
+
+const RGB black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255, 0},
+    white{255, 255, 255}, magenta{255, 0, 255}, cyan{0, 255, 255};
+
+GLObjectArray* materials() {
+    auto* list = new GLObjectArray;
+    for (const RGB& c : {red, green, blue, yellow, white, magenta, cyan}) {
+        auto* m = new GLMaterial;
+        for (int i = 0; i < 3; ++i) m->diffuse[i] = float(c[std::size_t(i)]) / 255.0f;
+        m->diffuse[3] = 1.0f;
+        list->add(m);
+    }
+    return list;
+}
+
+GLContour* rect(double x0, double y0, double x1, double y1, int hole) {
+    auto* c = new GLContour;
+    c->addPoint({x0, y0, 0});
+    c->addPoint({x1, y0, 0});
+    c->addPoint({x1, y1, 0});
+    c->addPoint({x0, y1, 0});
+    c->hole = hole;
+    return c;
+}
+
+TEST(GLViewportWin, RendersASceneOffScreenToABitmap) {
+    vxtest::TempRuntimeRoot root;
+    ASSERT_TRUE(GLObjectInit::initialize());
+    GLScene scene;
+    auto* vp = new GLViewportWin;
+    scene.viewports().add(vp);
+    vp->setWindow(200, 150);
+    ASSERT_TRUE(vp->create());
+    ASSERT_TRUE(vp->isReady());
+    int w = 0, h = 0;
+    vp->size(w, h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 150);
+    scene.matLib().setMaterials(materials());
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 200, 0, 150, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    auto* line = new GLLine({10, 10, 0}, {190, 10, 0}, 0);
+    line->setLineWidth(3);
+    scene.addEntity(line);
+    auto* face = new GLFace;
+    face->face.vertices[0].set(20, 30, 0);
+    face->face.vertices[1].set(60, 30, 0);
+    face->face.vertices[2].set(20, 70, 0);
+    face->setColor(1);
+    scene.addEntity(face);
+    scene.addEntity(new GLCircle({120, 60, 0}, {0, 0, 1}, 20, 2));
+    auto* ellipse = new GLEllipse;
+    ellipse->centre.set(160, 110, 0);
+    ellipse->majorAxis.set(25, 0, 0);
+    ellipse->ratio = 0.4;
+    ellipse->colour = 3;
+    scene.addEntity(ellipse);
+    auto* text = new GLText("AB", 4);
+    text->insertion.set(20, 100, 0);
+    text->height = 30;
+    scene.addEntity(text);
+    auto* diamond = new GLSelectPoint(4);
+    diamond->position.set(100, 120, 0);
+    diamond->size = 20;
+    diamond->colour = 5;
+    scene.addEntity(diamond);
+    auto* cross = new GLSelectPoint(77);
+    cross->position.set(70, 120, 0);
+    cross->size = 16;
+    cross->colour = 5;
+    scene.addEntity(cross);
+    auto* ring = new GLPolygon(6);
+    ring->addContour(rect(140, 20, 190, 45, 0));
+    ring->addContour(rect(155, 28, 175, 38, 1));
+    scene.addEntity(ring);
+
+    for (std::uint32_t i = 0; i < scene.entities().count(); ++i)
+        static_cast<GLEntity*>(scene.entities().get(i))->draw(0, &scene.matLib());
+    // A second pass goes through the display lists built by the first.
+    for (std::uint32_t i = 0; i < scene.entities().count(); ++i)
+        static_cast<GLEntity*>(scene.entities().get(i))->draw(1, &scene.matLib());
+    glFinish();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    auto file = root.path() / "scene.bmp";
+    ASSERT_TRUE(vp->saveBitmap(0, 200, 0, 150, file.string()));
+    // VX_GL_KEEP_BITMAP names a folder to keep the picture in, for a look at it.
+    if (const char* keep = std::getenv("VX_GL_KEEP_BITMAP"))
+        std::filesystem::copy_file(file, std::filesystem::path(keep) / "scene.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
+    Bitmap bmp;
+    ASSERT_TRUE(bmp.load(file));
+    ASSERT_EQ(bmp.width, 200);
+    ASSERT_EQ(bmp.height, 150);
+    EXPECT_EQ(Bitmap::u32(&bmp.bytes[10]), 54u);
+    EXPECT_EQ(Bitmap::u32(&bmp.bytes[14]), 40u);
+    EXPECT_EQ(Bitmap::u16(&bmp.bytes[26]), 1u);
+    EXPECT_EQ(Bitmap::u16(&bmp.bytes[28]), 24u);
+    EXPECT_EQ(Bitmap::u32(&bmp.bytes[34]), bmp.row() * 150);
+    EXPECT_EQ(Bitmap::u32(&bmp.bytes[38]), 2835u);
+    EXPECT_EQ(Bitmap::u32(&bmp.bytes[2]), bmp.bytes.size());
+
+    EXPECT_TRUE(bmp.near(100, 10, red));      // line
+    EXPECT_EQ(bmp.at(30, 40), green);         // inside the face
+    EXPECT_EQ(bmp.at(55, 65), black);         // beyond its hypotenuse
+    EXPECT_TRUE(bmp.near(140, 60, blue));     // on the circle
+    EXPECT_TRUE(bmp.near(120, 40, blue));
+    EXPECT_EQ(bmp.at(120, 60), black);        // its centre stays empty
+    EXPECT_TRUE(bmp.near(185, 110, yellow));  // ellipse ends of the major axis
+    EXPECT_TRUE(bmp.near(160, 120, yellow));  // and of the minor one
+    EXPECT_GT(bmp.count(20, 95, 80, 135, white), 100); // glyphs
+    EXPECT_EQ(bmp.at(100, 120), magenta);     // filled marker
+    EXPECT_TRUE(bmp.near(70, 120, magenta));  // cross marker
+    EXPECT_EQ(bmp.at(145, 30), cyan);         // polygon ring
+    EXPECT_EQ(bmp.at(165, 33), black);        // and its hole
+    EXPECT_EQ(bmp.at(5, 140), black);         // background
+
+    EXPECT_FALSE(vp->saveBitmap(0, 200, 0, 150, (root.path() / "missing" / "x.bmp").string()));
+}
+
+TEST(GLPixelFormat, ChoiceAndOrder) {
+    auto rgba = [](std::uint32_t extra, int colour, int depth) {
+        GLPixelFormat f;
+        f.flags = GLPixelFormat::drawToWindow | GLPixelFormat::supportOpenGL | GLPixelFormat::doubleBuffer | extra;
+        f.colourBits = colour;
+        f.depthBits = depth;
+        return f;
+    };
+    GLPixelFormat index = rgba(0, 32, 24);
+    index.pixelType = GLPixelFormat::typeColourIndex;
+    std::vector<GLPixelFormat> formats = {index, rgba(0, 16, 16), rgba(GLPixelFormat::genericFormat, 32, 24),
+                                          rgba(0, 24, 16), rgba(0, 32, 32)};
+    GLPixelFormatChoice c = glChoosePixelFormats(formats);
+    EXPECT_EQ(c.software, 3);
+    EXPECT_EQ(c.hardware, 4);
+    EXPECT_EQ(glPixelFormatOrder(c, true), (std::vector<int>{4, 3}));
+    EXPECT_EQ(glPixelFormatOrder(c, false), (std::vector<int>{3}));
+    // Without a software candidate the closest generic format is asked for.
+    std::vector<GLPixelFormat> noGeneric = {rgba(0, 32, 24)};
+    c = glChoosePixelFormats(noGeneric);
+    EXPECT_EQ(c.hardware, 1);
+    EXPECT_EQ(c.software, 0);
+    EXPECT_EQ(glChoosePixelFormats(GLViewportWin::describePixelFormats()).software, 1);
+}
+
+TEST(GLPixelFormat, PaletteTable) {
+    GLPixelFormat f;
+    f.colourBits = 8;
+    f.redBits = 3;
+    f.greenBits = 3;
+    f.greenShift = 3;
+    f.blueBits = 2;
+    f.blueShift = 6;
+    auto pal = glBuildPalette(f);
+    ASSERT_EQ(pal.size(), 256u);
+    struct Case {
+        int index;
+        GLPaletteEntry entry;
+    } cases[] = {
+        {0, {0, 0, 0}},       {1, {36, 0, 0}},      {2, {73, 0, 0}},         {7, {255, 0, 0}},
+        {8, {0, 36, 0}},      {64 * 2, {0, 0, 170}}, {255, {255, 255, 255}}, {3, {128, 0, 0}},
+        {24, {0, 128, 0}},    {91, {128, 128, 128}}, {173, {192, 192, 192}}, {247, {255, 251, 240}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pal[std::size_t(c.index)], c.entry) << c.index;
+
+    GLPixelFormat small;
+    small.colourBits = 3;
+    small.redBits = small.greenBits = small.blueBits = 1;
+    small.greenShift = 1;
+    small.blueShift = 2;
+    auto p = glBuildPalette(small);
+    ASSERT_EQ(p.size(), 8u);
+    EXPECT_EQ(p[5], (GLPaletteEntry{255, 0, 255}));
+}
+
+} // namespace
+
+// OSMesa keeps the buffer records of its contexts until the process ends;
+// those are the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
