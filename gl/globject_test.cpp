@@ -1,6 +1,10 @@
 #include "gl/glentities.h"
 #include "gl/globject.h"
+#include "gl/glplatform.h"
 #include "gl/glstream.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/registry/registry.h"
+#include "tests/support/temp_root.h"
 
 #include <atomic>
 #include <cstring>
@@ -72,17 +76,20 @@ TEST_F(GLClassRegistry, TreeFollowsRegistrationOrder) {
 }
 
 TEST_F(GLClassRegistry, BadRegistrationsAreRefusedLoudly) {
+    vxtest::TempRuntimeRoot root;
     GLClassHierarchy& h = GLClassHierarchy::instance();
     struct Case {
         const char* name;
         const char* parent;
     } cases[] = {{"GLLine", "GLEntity"}, {nullptr, "GLObject"}, {"GLOrphan", nullptr}};
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(h.registerClass(c.name, c.parent, "VoraviVU", &GLLine::newObject), nullptr);
-        std::string shown = testing::internal::GetCapturedStderr();
-        EXPECT_NE(shown.find("message box"), std::string::npos) << shown;
+    for (const Case& c : cases) EXPECT_EQ(h.registerClass(c.name, c.parent, "VoraviVU", &GLLine::newObject), nullptr);
+    auto shown = plat::readMessageBoxRecords();
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& r : shown) {
+        EXPECT_EQ(r.icon, "WARNING");
+        EXPECT_NE(r.text.find("T\xC5\x99\xC3\xAD" "du nelze zaregistrovat"), std::string::npos) << r.text;
     }
+    EXPECT_NE(shown[0].text.find("GLLine"), std::string::npos);
     EXPECT_EQ(h.registry().count(), 31u);
     EXPECT_EQ(GLLine().getClass(), cls("GLLine"));
 }
@@ -101,6 +108,20 @@ TEST(GLException, TextsFromTheResourceLibrary) {
     EXPECT_NE(text.find("12"), std::string::npos);
     GLException copy = e;
     EXPECT_EQ(copy.formatted(), text);
+}
+
+TEST(GLPlatform, UseHardwareFromTheRegistry) {
+    vxtest::TempRuntimeRoot root;
+    EXPECT_FALSE(glplat::useHardware());
+    plat::reg::Key key;
+    ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser, "Software\\Tessaro\\OpenGL", plat::reg::keyAllAccess,
+                                     key),
+              plat::reg::errorSuccess);
+    std::byte one{1}, zero{0};
+    ASSERT_EQ(key.setValue("UseHardware", plat::reg::typeBinary, std::span(&zero, 1)), plat::reg::errorSuccess);
+    EXPECT_FALSE(glplat::useHardware());
+    ASSERT_EQ(key.setValue("UseHardware", plat::reg::typeBinary, std::span(&one, 1)), plat::reg::errorSuccess);
+    EXPECT_TRUE(glplat::useHardware());
 }
 
 TEST(GLObjectArray, GetAtAndBeyondTheEnd) {

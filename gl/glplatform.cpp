@@ -1,18 +1,15 @@
 #include "gl/glplatform.h"
 
-#include "platform/text/cp1250.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/registry/registry.h"
 
-#include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace glplat {
 
 int messageBox(const std::string& text, const char* caption, unsigned type) {
-    std::string line = "[message box";
-    if (caption) line += " \"" + std::string(caption) + "\"";
-    line += " type " + std::to_string(type) + "] " + text;
-    std::fprintf(stderr, "%s\n", plat::text::cp1250ToUtf8(line).c_str());
-    return 1;
+    return plat::messageBox(0, text.c_str(), caption, type);
 }
 
 std::filesystem::path resourceLibraryPath() {
@@ -23,8 +20,15 @@ std::filesystem::path resourceLibraryPath() {
 }
 
 bool useHardware() {
-    // The registry layer is not there yet: the value counts as missing.
-    return false;
+    plat::reg::Key key;
+    if (plat::reg::Key::open(plat::reg::Hive::CurrentUser, "Software\\Tessaro\\OpenGL", plat::reg::keyRead, key) !=
+        plat::reg::errorSuccess)
+        return false;
+    std::uint32_t type = 0;
+    std::vector<std::byte> data;
+    if (key.getValue("UseHardware", type, data) != plat::reg::errorSuccess || data.empty()) return false;
+    // The value is read as one byte: its first (lowest) byte.
+    return data[0] != std::byte{0};
 }
 
 } // namespace glplat
