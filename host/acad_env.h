@@ -1,0 +1,95 @@
+#pragma once
+// The CAD's environment values (what its menu macros set with _setenv and read
+// with getenv), kept as registry values under the CAD profile's
+// "FixedProfile\General" key in the current user's hive; the BUSY handshake
+// that tells a sender the CAD has worked through everything sent before; the
+// work folder of the DXF exchange files; and the small exported queries for
+// the CAD folder, the program's registry path and the profile folder.
+//
+// Texts are code page 1250. Every access opens and closes its own key handle
+// with the configuration's view flag for the CAD's keys; nothing is cached.
+
+#include <cstdint>
+#include <string>
+
+// Path below HKEY_CURRENT_USER of the CAD's environment key (the CAD product
+// key + "\FixedProfile\General"). Set once by the CAD start-up before any
+// other thread runs; read-only afterwards.
+extern std::string acadEnvKeyPath;
+
+// Folder of the started CAD program, empty while unknown (set by the CAD
+// start-up); GetAcadPath hands it out.
+extern std::string acadProgramFolder;
+
+// Folder of the DXF exchange files, a Windows-style path without a trailing
+// separator (empty before PrepareWorkFolder), and whether this process
+// created it (only then is it removed at the end).
+extern std::string workFolder;
+extern bool workFolderCreated;
+
+// Size of the buffer of GetAcadEnvStr (a value holds at most 4095 bytes).
+inline constexpr int acadEnvBufferSize = 4096;
+// Results of the BUSY handshake.
+inline constexpr int busyCleared = 1;
+inline constexpr int busyTimedOut = 2;
+// Time-outs of the handshake in milliseconds.
+inline constexpr int busyHandshakeTimeoutMs = 2500;
+inline constexpr int busyPollIntervalMs = 25;
+
+extern "C" {
+// Copies the value `name` into `buffer` (4096 bytes): a string as stored, an
+// expandable string with the process environment expanded, longer values cut
+// to 4095 bytes. A missing value or one of another type leaves the buffer.
+// 0 when the key opened, else the registry error.
+int GetAcadEnvStr(const char* name, char* buffer);
+// The value read as text and converted like atoi / atof (C locale); 0 when
+// it cannot be read.
+int GetAcadEnvInt(const char* name);
+double GetAcadEnvDbl(const char* name);
+// Write a string value (with its terminating zero) or a 4-byte DWORD value;
+// failures, and a key that does not exist, are ignored.
+void WriteAcadEnvStr(const char* name, const char* text);
+void WriteAcadEnvInt(const char* name, int value);
+
+// The handshake that checks once: 1 only when the CAD has already cleared BUSY.
+int alt_wmfin();
+int alt_acadbus();
+
+// When the CAD folder is known: clears `size` bytes and copies at most
+// size - 1 bytes of it; else leaves the buffer.
+void GetAcadPath(char* buffer, int size);
+// id 1: copies the configuration's VornexRegPath (at most size - 1 bytes and
+// a zero) and gives true; any other id gives false and leaves the buffer.
+bool getproperty(int id, char* buffer, int size);
+// Copies the profile folder (at most size - 1 bytes and a zero); gives size - 1.
+// The profile folder: with the flag's low byte 0 and per-user profiles on,
+// the per-user data folder; else the common data folder.
+int GetProfilePath(int flag, char* buffer, int size);
+}
+
+// The same profile folder as UTF-16 (size in characters); gives size - 1.
+int GetProfilePathW(int flag, char16_t* buffer, int size);
+
+// Sets BUSY to "1", queues "_setenv BUSY 0" behind everything sent before and
+// waits up to 2500 ms for the CAD to clear it: 1 cleared, 2 timed out.
+int AcadBusyHandshake();
+// Polls BUSY every 25 ms until it reads 0 (1) or `timeoutMs` passes (2);
+// -1 waits without end, 0 reads once. A value that cannot be read never
+// counts as cleared.
+int WaitBusyCleared(int timeoutMs);
+
+// Chooses the work folder: TEMP, else TMP, when it names a folder without a
+// blank that is private to the user; otherwise the folder "VXTMP" in the
+// runtime root's temp folder, created private (mode 0700), where the
+// exchange files of an earlier run are deleted.
+void PrepareWorkFolder();
+// Deletes the exchange files the CAD and the companion leave in the work folder.
+void DeleteExchangeFiles();
+// Only when this process created the work folder: deletes its plain entries
+// (names not beginning with ".") and the folder, and clears workFolderCreated.
+void RemoveWorkFolder();
+
+// Where command texts of the handshake go; ext_send unless a test puts its
+// own CAD behind it. Null restores ext_send.
+using AcadCommandSender = void (*)(const char* text);
+void SetAcadCommandSender(AcadCommandSender sender);
