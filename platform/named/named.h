@@ -58,6 +58,7 @@ public:
     // whether another holder had it; with create false a missing object fails.
     bool take(const std::filesystem::path& presence, bool create, bool& existed);
     // True when no other holder remains (the caller then removes the object).
+    // Only for the end of a hold: a failed lock conversion drops the lock.
     bool lastHolder();
     int fd() const { return fd_; }
     void release();

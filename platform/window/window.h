@@ -130,6 +130,9 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
 // first); its timers go. False for a window of another thread or none.
 bool destroyWindow(HWND h);
 
+// Queries answer for windows of any process of the runtime root; changes
+// (showWindow, enableWindow, setWindowText, ...) apply to windows of this
+// process only and fail (or give 0) for others.
 bool isWindow(HWND h);
 bool isWindowVisible(HWND h);
 bool isWindowEnabled(HWND h);
