@@ -53,10 +53,11 @@ inline int readText(dxfDBase& db, const std::string& text) {
 }
 
 // One line per node: section, record index, code and value, so two dbs can
-// be compared with a readable difference.
-inline std::string dump(dxfDBase& db) {
+// be compared with a readable difference. Reals with `digits` significant
+// digits: the file form keeps 16, so a binary file's full doubles compare at 15.
+inline std::string dump(dxfDBase& db, int digits = 17) {
     std::ostringstream o;
-    o.precision(17);
+    o.precision(digits);
     for (size_t i = 0; i < db.sectionCount(); ++i) {
         sectionDxf* s = db.sectionAt(i);
         auto node = [&](const resbuf_16* n, long r) {
@@ -64,7 +65,10 @@ inline std::string dump(dxfDBase& db) {
             switch (dxfGroupKind(n->code)) {
             case kindText: o << (n->value.text ? n->value.text : "(null)"); break;
             case kindPoint:
-                for (double d : n->value.point) o << (std::isnan(d) ? std::string("nan") : std::to_string(d)) << ',';
+                for (double d : n->value.point) {
+                    if (std::isnan(d)) o << "nan,";
+                    else o << d << ',';
+                }
                 break;
             case kindReal: o << n->value.real; break;
             case kindInt64: o << n->value.i64; break;

@@ -1,0 +1,234 @@
+// Our readers against drawings written by another program, and our writer's
+// output opened by two independent readers (ezdxf with its audit, dxflib).
+#include "dxf/dxf_io.h"
+
+#include "dxf/dxf_test_util.h"
+#include "dxf/text_conv.h"
+#include "platform/resource/resource_module.h"
+#include "platform/text/cp1250.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_root.h"
+
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace dxftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* python = "/usr/bin/python3";
+
+fs::path probeScript() { return vxtest::sourceDir() / "dxf" / "interop" / "ezdxf_probe.py"; }
+
+std::vector<std::string> lines(const std::string& s) {
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+std::string num(double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.6f", v);
+    return b;
+}
+
+std::string utf8(const char* stored) { return plat::text::utf16ToUtf8(cp1250ToWideString(stored ? stored : "")); }
+
+// The same report as ezdxf_probe.py, made from our database.
+std::vector<std::string> probeOurs(dxfDBase& db) {
+    std::vector<std::string> out;
+    sectionDxf* t = db.section("TABLES", false);
+    int64_t cursor = t ? t->findLayerTable() : -1;
+    while (resbuf_16* r = t ? t->nextTableRecord(&cursor) : nullptr) {
+        const resbuf_16* colour = findGroup(r, 62);
+        out.push_back("LAYER|" + utf8(groupText(r, 2)) + "|" + std::to_string(colour ? colour->value.i16 : 7) + "|" +
+                      utf8(groupText(r, 6)));
+    }
+    sectionDxf* e = db.section("ENTITIES", false);
+    for (int64_t i = 0; e && i < e->count(); ++i) {
+        resbuf_16* r = e->recordAt(i);
+        std::string type = recordType(r);
+        if (type == "VERTEX" || type == "SEQEND") continue;
+        auto pt = [&](int code) {
+            const resbuf_16* n = findGroup(r, code);
+            return n ? num(n->value.point[0]) + ";" + num(n->value.point[1]) + ";" + num(n->value.point[2]) : "";
+        };
+        auto real = [&](int code, double f = 1) { return num(findGroup(r, code)->value.real * f); };
+        std::string nums, text;
+        if (type == "LINE") nums = pt(10) + ";" + pt(11);
+        else if (type == "CIRCLE") nums = pt(10) + ";" + real(40);
+        else if (type == "ARC") nums = pt(10) + ";" + real(40) + ";" + real(50, dxfDegreesPerRadian) + ";" + real(51, dxfDegreesPerRadian);
+        else if (type == "TEXT") nums = pt(10), text = utf8(groupText(r, 1));
+        else if (type == "POINT") nums = pt(10);
+        else if (type == "LWPOLYLINE" || type == "POLYLINE") {
+            std::vector<const resbuf_16*> ps;
+            if (type == "LWPOLYLINE") {
+                for (const resbuf_16* n = r; n; n = n->next)
+                    if (n->code == 10) ps.push_back(n);
+            } else {
+                for (int64_t k = i + 1; k < e->count() && !std::strcmp(recordType(e->recordAt(k)), "VERTEX"); ++k)
+                    ps.push_back(findGroup(e->recordAt(k), 10));
+            }
+            for (auto* n : ps) nums += (nums.empty() ? "" : ";") + num(n->value.point[0]) + ";" + num(n->value.point[1]);
+        }
+        out.push_back(type + "|" + utf8(groupText(r, 8)) + "|" + nums + "|" + text);
+    }
+    return out;
+}
+
+// ezdxf's report of a file; audit errors fail the test.
+std::vector<std::string> probeEzdxf(const fs::path& file) {
+    std::string out;
+    int rc = vxtest::runProgram({python, probeScript().string(), "probe", file.string()}, &out);
+    EXPECT_EQ(rc, 0) << "ezdxf could not read " << file;
+    std::vector<std::string> v;
+    for (auto& l : lines(out)) {
+        if (l.rfind("VERSION|", 0) == 0) continue;
+        if (l.rfind("AUDIT|", 0) == 0) {
+            EXPECT_EQ(l, "AUDIT|0") << file;
+            continue;
+        }
+        v.push_back(l);
+    }
+    return v;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+struct Interop : testing::Test {
+    vxtest::TempRuntimeRoot root;
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(python)) << "python3-ezdxf is installed by setup.sh";
+    }
+};
+
+} // namespace
+
+TEST_F(Interop, ReadsDrawingsWrittenByEzdxf) {
+    struct Case {
+        const char* version;
+        const char* format;
+        bool crlf;
+    } cases[] = {
+        {"R12", "text", false},   {"R12", "text", true},     {"R2000", "text", false}, {"R2000", "text", true},
+        {"R2000", "binary", false}, {"R2010", "text", false}, {"R2018", "text", true}, {"R2018", "binary", false},
+    };
+    for (auto& c : cases) {
+        std::string what = std::string(c.version) + " " + c.format + (c.crlf ? " CR LF" : "");
+        fs::path file = root.path() / "in.dxf";
+        ASSERT_EQ(vxtest::runProgram({python, probeScript().string(), "make", c.version, c.format, file.string()}), 0);
+        if (c.crlf) {
+            std::string s = slurp(file), t;
+            for (char ch : s) t += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+            std::ofstream(file, std::ios::binary) << t;
+        }
+        dxfDBase db;
+        ASSERT_EQ(readDxf(&db, file.c_str()), 0) << what;
+        EXPECT_EQ(probeOurs(db), probeEzdxf(file)) << what;
+        // Read, written and read again it is the same database.
+        dxfDBase again;
+        ASSERT_EQ(readText(again, writeToMemory(db)), 0) << what;
+        EXPECT_EQ(dump(again, 15), dump(db, 15)) << what;
+    }
+}
+
+namespace {
+
+// What dxflib sees of a file, in the probe's form (layers and the entities we write).
+struct DxflibProbe : DL_CreationAdapter {
+    std::vector<std::string> out;
+    std::string layer() { return attributes.getLayer(); }
+    void addLayer(const DL_LayerData& d) override {
+        out.push_back("LAYER|" + d.name + "|" + std::to_string(attributes.getColor()) + "|" + attributes.getLinetype());
+    }
+    void addLine(const DL_LineData& d) override {
+        out.push_back("LINE|" + layer() + "|" + num(d.x1) + ";" + num(d.y1) + ";" + num(d.z1) + ";" + num(d.x2) + ";" +
+                      num(d.y2) + ";" + num(d.z2) + "|");
+    }
+    void addCircle(const DL_CircleData& d) override {
+        out.push_back("CIRCLE|" + layer() + "|" + num(d.cx) + ";" + num(d.cy) + ";" + num(d.cz) + ";" + num(d.radius) + "|");
+    }
+    void addArc(const DL_ArcData& d) override {
+        out.push_back("ARC|" + layer() + "|" + num(d.cx) + ";" + num(d.cy) + ";" + num(d.cz) + ";" + num(d.radius) + ";" +
+                      num(d.angle1) + ";" + num(d.angle2) + "|");
+    }
+    void addText(const DL_TextData& d) override {
+        out.push_back("TEXT|" + layer() + "|" + num(d.ipx) + ";" + num(d.ipy) + ";" + num(d.ipz) + "|" + d.text);
+    }
+};
+
+} // namespace
+
+TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
+    auto mod = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    ASSERT_NE(mod, nullptr);
+    auto previous = plat::setCurrentResourceModule(mod);
+    const std::string czech = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy";
+    for (unsigned id : {195u, 197u, 204u, 206u}) {
+        dxfDBase db;
+        ASSERT_EQ(readDxf(&db, dxfResourceSource(id)), 0) << id;
+        bool modern = db.level > 1009;
+        sectionDxf* t = db.section("TABLES", false);
+        ASSERT_TRUE(makeLayerRecord(t, t->findLayerTable(), "St\xECny", 1, "Continuous", 1, 25));
+        ASSERT_TRUE(makeLayerRecord(t, t->findLayerTable(), "Osy", 5, "Continuous", 1, -3));
+        // Entities as the exchanges make them: owned by model space from R2000 on.
+        const char* owner = "0";
+        if (modern) {
+            int64_t br = t->findTable("BLOCK_RECORD", false);
+            owner = groupText(t->recordAt(t->findTableRecord(br, "*Model_Space")), 5);
+            ASSERT_NE(owner, nullptr);
+        }
+        sectionDxf* e = db.section("ENTITIES", true);
+        double a[3] = {0.5, -2.25, 0}, b[3] = {1e6 / 3, 7, 0}, c[3] = {10, 20, 0};
+        auto entity = [&](resbuf_16* common, const char* subclass, resbuf_16* own) {
+            resbuf_16* r = modern ? e->buildList(LIST_SPLICE, common, 100, subclass, LIST_SPLICE, own, LIST_END)
+                                  : e->buildList(LIST_SPLICE, common, LIST_SPLICE, own, LIST_END);
+            ASSERT_TRUE(e->appendOwned(modern ? owner : nullptr, r));
+        };
+        auto head = [&](const char* type, const char* layer) {
+            return modern ? e->buildList(0, type, 100, "AcDbEntity", 8, layer, LIST_END)
+                          : e->buildList(0, type, 8, layer, LIST_END);
+        };
+        entity(head("LINE", "St\xECny"), "AcDbLine", e->buildList(10, a, 11, b, LIST_END));
+        entity(head("CIRCLE", "Osy"), "AcDbCircle", e->buildList(10, c, 40, 5.5, LIST_END));
+        entity(head("ARC", "Osy"), "AcDbCircle",
+               modern ? e->buildList(10, c, 40, 2.0, 100, "AcDbArc", 50, 0.5235987755982988, 51, 4.71238898038469, LIST_END)
+                      : e->buildList(10, c, 40, 2.0, 50, 0.5235987755982988, 51, 4.71238898038469, LIST_END));
+        entity(head("TEXT", "St\xECny"), "AcDbText", e->buildList(10, a, 40, 2.5, 1, czech.c_str(), LIST_END));
+        entity(head("TEXT", "0"), "AcDbText", e->buildList(10, c, 40, 2.5, 1, "m\\U+00b2 x", LIST_END));
+        db.completeTextStyles();
+        db.prepareForWrite();
+        fs::path file = root.path() / ("out" + std::to_string(id) + ".dxf");
+        ASSERT_EQ(db.writeDxf(file.c_str()), 0);
+
+        std::vector<std::string> ours = probeOurs(db);
+        std::vector<std::string> theirs = probeEzdxf(file);
+        if (db.level <= 1020) // readers show the escapes of older files as they are
+            std::replace(ours.begin(), ours.end(), std::string("TEXT|0|10.000000;20.000000;0.000000|m\xC2\xB2 x"),
+                         std::string("TEXT|0|10.000000;20.000000;0.000000|m\\U+00b2 x"));
+        EXPECT_EQ(theirs, ours) << id;
+
+        // dxflib reports every layer record and the entities it knows, with
+        // texts as the file holds them (code page 1250 below level 1021).
+        DxflibProbe probe;
+        DL_Dxf dxf;
+        ASSERT_TRUE(dxf.in(file.string(), &probe)) << id;
+        std::vector<std::string> expected = ours;
+        if (db.level <= 1020)
+            for (auto& l : expected) l = plat::text::utf8ToCp1250(l);
+        EXPECT_EQ(probe.out, expected) << id;
+    }
+    plat::setCurrentResourceModule(previous);
+}

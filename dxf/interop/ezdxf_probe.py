@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""Independent reader and writer for the DXF tests (Debian's python3-ezdxf).
+
+    ezdxf_probe.py make <version> <text|binary> <path>   writes a sample drawing
+    ezdxf_probe.py probe <path>                          prints what a drawing holds
+
+probe prints one line per item, fields separated by "|", texts in UTF-8:
+    VERSION|<$ACADVER>
+    AUDIT|<errors>
+    LAYER|<name>|<colour>|<linetype>
+    <type>|<layer>|<numbers ; separated>|<text>
+Numbers are printed with 6 decimals; angles in degrees.
+"""
+import math
+import sys
+
+import ezdxf
+from ezdxf.document import Drawing
+
+CZECH = "P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148 \u00fap\u011bl \u010f\u00e1belsk\u00e9 \u00f3dy"
+
+
+def make(version, fmt, path):
+    doc = ezdxf.new(version)
+    if version == "R12" or version < "R2007":
+        doc.encoding = "cp1250"
+    doc.layers.new("St\u011bny", dxfattribs={"color": 1, "linetype": "DASHED"})
+    doc.layers.new("Osy", dxfattribs={"color": 5})
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (1000.5, -250.25), dxfattribs={"layer": "St\u011bny"})
+    msp.add_line((1.0 / 3, 2e-7, 5), (1e9, 3, 0), dxfattribs={"layer": "Osy"})
+    msp.add_circle((10, 20), 5.5, dxfattribs={"layer": "Osy"})
+    msp.add_arc((0, 0), 12, 30, 270, dxfattribs={"layer": "St\u011bny"})
+    msp.add_text(CZECH, dxfattribs={"layer": "St\u011bny", "height": 2.5, "insert": (5, 6)})
+    msp.add_text("a b", dxfattribs={"insert": (1, 1)})
+    msp.add_point((7, 8, 9))
+    if version != "R12":
+        msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": "Osy", "closed": True})
+    else:
+        msp.add_polyline2d([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": "Osy", "closed": True})
+    for i in range(200):
+        msp.add_line((i, 0), (i, 1))
+    doc.saveas(path, fmt="bin" if fmt == "binary" else "asc")
+
+
+def num(v):
+    return "%.6f" % v
+
+
+def pts(*vs):
+    out = []
+    for v in vs:
+        if isinstance(v, (int, float)):
+            out.append(num(v))
+        else:
+            out.extend(num(c) for c in tuple(v)[:3])
+    return ";".join(out)
+
+
+def probe(path):
+    doc = ezdxf.readfile(path)
+    print("VERSION|%s" % doc.dxfversion)
+    auditor = doc.audit()
+    print("AUDIT|%d" % len(auditor.errors))
+    for e in auditor.errors:
+        print("AUDITERROR|%s" % e.message.replace("\n", " "), file=sys.stderr)
+    for layer in doc.layers:
+        print("LAYER|%s|%d|%s" % (layer.dxf.name, layer.dxf.color, layer.dxf.linetype))
+    for e in doc.modelspace():
+        t = e.dxftype()
+        layer = e.dxf.layer
+        text = ""
+        if t == "LINE":
+            nums = pts(e.dxf.start, e.dxf.end)
+        elif t == "CIRCLE":
+            nums = pts(e.dxf.center, e.dxf.radius)
+        elif t == "ARC":
+            nums = pts(e.dxf.center, e.dxf.radius, e.dxf.start_angle, e.dxf.end_angle)
+        elif t == "TEXT":
+            nums = pts(e.dxf.insert)
+            text = e.dxf.text
+        elif t == "POINT":
+            nums = pts(e.dxf.location)
+        elif t == "LWPOLYLINE":
+            nums = ";".join(num(c) for p in e.get_points("xy") for c in p)
+        elif t == "POLYLINE":
+            nums = ";".join(num(c) for v in e.vertices for c in tuple(v.dxf.location)[:2])
+        else:
+            nums = ""
+        print("%s|%s|%s|%s" % (t, layer, nums, text))
+
+
+if __name__ == "__main__":
+    sys.stdout.reconfigure(encoding="utf-8")
+    if sys.argv[1] == "make":
+        make(sys.argv[2], sys.argv[3], sys.argv[4])
+    else:
+        probe(sys.argv[2])
