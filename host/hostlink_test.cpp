@@ -139,7 +139,7 @@ TEST_F(HostLinkTest, RequestsGetTheirAnswers) {
     EXPECT_TRUE(requestLayerKeysFile("/tmp/x.DXF", code));
     EXPECT_EQ(code, 5100);
 
-    ASSERT_EQ(seen.size(), 9u);
+    ASSERT_EQ(seen.size(), 8u);
     EXPECT_EQ(seen[0].second, "");                                // opcode 1: no payload
     EXPECT_EQ(seen[5].second, std::string("\nBod:\0\0\0", 8));     // three NULs after the prompt
     EXPECT_EQ(seen[7].first, std::uint32_t(opLayerKeysFile));

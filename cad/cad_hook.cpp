@@ -1,0 +1,118 @@
+#include "cad/cad_hook.h"
+
+#include "cad/cad_journal.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace vxcad {
+namespace {
+
+constexpr size_t pageSize = 4096;
+constexpr std::uint32_t ok = 5100;
+constexpr std::uint32_t failed = std::uint32_t(-5001);
+
+std::string name(const char* fmt, std::uint32_t key) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, key);
+    return buf;
+}
+
+std::uint32_t get32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+void put32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+} // namespace
+
+bool HookServer::link(std::uint32_t key) {
+    request_ = plat::NamedEvent::create(name("Local\\VX_IC_IN_EVENT_%u", key), true, false);
+    reply_ = plat::NamedEvent::create(name("Local\\VX_IC_OUT_EVENT_%u", key), true, false);
+    done_ = plat::NamedEvent::create(name("Local\\VX_IC_WAIT_EVENT_%u", key), true, false);
+    page_ = plat::SharedMemory::create(name("Local\\VX_IC_MAPPING_%u", key), pageSize);
+    if (!request_ || !reply_ || !done_ || !page_) {
+        request_.reset();
+        journal_.write("link", "failed " + std::to_string(key));
+        return false;
+    }
+    journal_.write("link", std::to_string(key));
+    return true;
+}
+
+void HookServer::reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result, const std::string& payload) {
+    auto* page = static_cast<unsigned char*>(page_->data());
+    size_t n = std::min(payload.size(), pageSize - 20);
+    put32(page + 8, kind);
+    put32(page + 12, seq);
+    put32(page + 16, result);
+    std::memcpy(page + 20, payload.data(), n);
+    std::uint64_t length = 12 + n;
+    std::memcpy(page, &length, 8);
+}
+
+void HookServer::serve() {
+    if (!request_) return;
+    request_->reset();
+    auto* page = static_cast<unsigned char*>(page_->data());
+    std::uint64_t length;
+    std::memcpy(&length, page, 8);
+    if (length < 8 || length > pageSize - 8) {
+        journal_.write("link-error", "request length " + std::to_string(length));
+        return;
+    }
+    const std::uint32_t opcode = get32(page + 8), seq = get32(page + 12);
+    std::string payload(reinterpret_cast<const char*>(page + 16), size_t(length - 8));
+    std::string text = payload.substr(0, payload.find('\0'));
+    journal_.write("link-request", std::to_string(opcode) + " " + text);
+    switch (opcode) {
+    case 1: {
+        std::string flag(4, '\0');
+        put32(reinterpret_cast<unsigned char*>(flag.data()), host_.commandActive() ? 0 : 1);
+        reply(1, seq, ok, flag);
+        break;
+    }
+    case 2: {
+        std::string value;
+        if (host_.getVar(text, value)) reply(2, seq, ok, value + '\0');
+        else reply(2, seq, failed, std::string(1, '\0'));
+        break;
+    }
+    case 3:
+        reply(3, seq, host_.runMacro(text) ? ok : failed, {});
+        break;
+    case 5:
+    case 6: {
+        if (pending_) {
+            // One prompt at a time.
+            reply(opcode, seq, failed, {});
+            break;
+        }
+        pending_ = opcode;
+        pendingSeq_ = seq;
+        reply_->set(); // accepted: the user is asked now
+        std::string prompt = text;
+        host_.promptAccepted(opcode == 6, prompt);
+        return;
+    }
+    case 7:
+        reply(7, seq, ok, host_.textStyles() + '\0');
+        break;
+    case 8:
+        reply(8, seq, host_.writeLayerKeys(text), {});
+        break;
+    default:
+        reply(0, seq, 0, std::string(8, '\0'));
+        break;
+    }
+    reply_->set();
+}
+
+void HookServer::answer(std::uint32_t result, const std::string& text) {
+    if (!pending_) return;
+    journal_.write("link-answer", std::to_string(std::int32_t(result)) + " " + text);
+    reply(pending_, pendingSeq_, result, result == ok ? text + '\0' : std::string());
+    pending_ = 0;
+    done_->set();
+}
+
+} // namespace vxcad

@@ -1,0 +1,60 @@
+#pragma once
+// The hook's side of the host link, served on the CAD's main thread: after
+// VX_IC_INIT names a key, requests arrive through the named request event and
+// page; each is answered in the page with the request's sequence number
+// echoed and the reply event set. Prompts for a string or a point are
+// accepted at once (reply event) and answered when the user has answered
+// (done event).
+
+#include "platform/named/named.h"
+#include "platform/shm/shared_memory.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vxcad {
+
+class Journal;
+
+// What the requests ask of the CAD.
+class HookHost {
+public:
+    virtual ~HookHost() = default;
+    virtual bool commandActive() = 0;
+    virtual bool getVar(const std::string& name, std::string& value) = 0;
+    // Starts a menu macro ("$M=..." DIESEL); false when it cannot run.
+    virtual bool runMacro(const std::string& macro) = 0;
+    // "name\nfont\nbigfont\n" per style.
+    virtual std::string textStyles() = 0;
+    // Writes the drawing's layer-key overrides; the result code.
+    virtual std::uint32_t writeLayerKeys(const std::string& path) = 0;
+    // A prompt was accepted; the host answers it later with HookServer::answer.
+    virtual void promptAccepted(bool point, const std::string& prompt) = 0;
+};
+
+class HookServer {
+public:
+    HookServer(HookHost& host, Journal& journal) : host_(host), journal_(journal) {}
+    // Opens the named objects of `key` (made by the companion). False when they cannot be opened.
+    bool link(std::uint32_t key);
+    bool linked() const { return request_ != nullptr; }
+    // The request event, to wait on with the main thread's messages.
+    plat::Waitable* requestEvent() { return request_.get(); }
+    // Serves the request in the page.
+    void serve();
+    // Answers the prompt in progress: result 5100 with the text, or another code (no text).
+    void answer(std::uint32_t result, const std::string& text);
+    bool promptPending() const { return pending_ != 0; }
+
+private:
+    void reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result, const std::string& payload);
+    HookHost& host_;
+    Journal& journal_;
+    std::unique_ptr<plat::NamedEvent> request_, reply_, done_;
+    std::unique_ptr<plat::SharedMemory> page_;
+    std::uint32_t pending_ = 0; // opcode of the prompt in progress
+    std::uint32_t pendingSeq_ = 0;
+};
+
+} // namespace vxcad
