@@ -86,6 +86,7 @@ protected:
 };
 
 using AcadEnv = ConfiguredRoot;
+using AcadEnvQueries = ConfiguredRoot;
 
 TEST_F(AcadEnv, ReadsValuesByType) {
     plat::reg::Key k = envKey();
@@ -283,7 +284,7 @@ TEST_F(AcadEnv, HandshakeWithACadInAnotherProcess) {
 
 // ---- folder queries
 
-TEST_F(ConfiguredRoot, ProfileFolderByFlagAndSwitch) {
+TEST_F(AcadEnvQueries, ProfileFolderByFlagAndSwitch) {
     const std::string user = theConfig->getUserDataPath(), common = theConfig->getCommonDataPath();
     ASSERT_EQ(user, plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) + "\\Tessaro\\Vornex LT");
     ASSERT_NE(user, common);
@@ -309,7 +310,7 @@ TEST_F(ConfiguredRoot, ProfileFolderByFlagAndSwitch) {
     }
 }
 
-TEST_F(ConfiguredRoot, QueriesCutToTheCallersBuffer) {
+TEST_F(AcadEnvQueries, QueriesCutToTheCallersBuffer) {
     char buf[16];
     std::memset(buf, '#', sizeof buf);
     EXPECT_EQ(GetProfilePath(0, buf, 10), 9);
@@ -351,7 +352,7 @@ TEST_F(ConfiguredRoot, QueriesCutToTheCallersBuffer) {
 
 // ---- work folder
 
-class WorkFolder : public ::testing::Test {
+class AcadWorkFolder : public ::testing::Test {
 protected:
     vxtest::TempRuntimeRoot root;
     std::optional<std::string> savedTemp, savedTmp;
@@ -393,7 +394,7 @@ protected:
     }
 };
 
-TEST_F(WorkFolder, ChoiceOfFolder) {
+TEST_F(AcadWorkFolder, ChoiceOfFolder) {
     fs::path priv = makeFolder("own", 0700);
     fs::path privB = makeFolder("own2", 0700);
     fs::path blank = makeFolder("with blank", 0700);
@@ -441,7 +442,7 @@ TEST_F(WorkFolder, ChoiceOfFolder) {
     }
 }
 
-TEST_F(WorkFolder, LifeOfAFolderWeCreated) {
+TEST_F(AcadWorkFolder, LifeOfAFolderWeCreated) {
     PrepareWorkFolder();
     ASSERT_TRUE(workFolderCreated);
     fs::path native = plat::fs::resolve(workFolder);
@@ -457,7 +458,7 @@ TEST_F(WorkFolder, LifeOfAFolderWeCreated) {
     EXPECT_TRUE(fs::exists(native.parent_path()));
 }
 
-TEST_F(WorkFolder, AFolderLeftByAnEarlierRunIsUsedButNotRemoved) {
+TEST_F(AcadWorkFolder, AFolderLeftByAnEarlierRunIsUsedButNotRemoved) {
     fs::path native = plat::fs::resolve(fallbackText());
     fs::create_directories(native);
     ::chmod(native.c_str(), 0750);
@@ -475,7 +476,7 @@ TEST_F(WorkFolder, AFolderLeftByAnEarlierRunIsUsedButNotRemoved) {
     EXPECT_EQ(names(native), (std::vector<std::string>{"POINT.DXF", "mine.txt"}));
 }
 
-TEST_F(WorkFolder, RemovalKeepsDotEntriesAndSubfolders) {
+TEST_F(AcadWorkFolder, RemovalKeepsDotEntriesAndSubfolders) {
     PrepareWorkFolder();
     fs::path native = plat::fs::resolve(workFolder);
     std::ofstream(native / ".lock") << "x";
