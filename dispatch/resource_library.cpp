@@ -14,7 +14,7 @@ namespace {
 [[noreturn]] void failStart(const char* format, const std::string& what) {
     char text[1024];
     std::snprintf(text, sizeof text, format, what.c_str());
-    plat::messageBox(nullptr, text, nullptr, plat::MB_OK | plat::MB_ICONERROR | plat::MB_SYSTEMMODAL);
+    plat::messageBox(0, text, nullptr, plat::MB_OK | plat::MB_ICONERROR | plat::MB_SYSTEMMODAL);
     std::exit(-1);
 }
 

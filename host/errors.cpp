@@ -181,7 +181,7 @@ std::string SystemErrorText(int errorCode) {
 
 // ---- boxes ----
 
-int ErrorBox(const void* owner, const char* text, const char* caption, int errorCode, unsigned boxType, ...) {
+int ErrorBox(std::uint64_t owner, const char* text, const char* caption, int errorCode, unsigned boxType, ...) {
     if (errorCode == 0) errorCode = errno;
     bool hasText = false, hasCaption = false;
     std::string format = textArg(text, &hasText);
@@ -215,7 +215,7 @@ int InternalErrorBox(int line, const char* buildTimestamp) {
     char text[1024];
     std::snprintf(text, sizeof text, "%s - %s [ %i ] ( timestamp %s )", "acltRunMenuString", "menuwork", line,
                   buildTimestamp ? buildTimestamp : "");
-    return plat::messageBox(nullptr, text, "internal error", plat::MB_OK | plat::MB_ICONERROR);
+    return plat::messageBox(0, text, "internal error", plat::MB_OK | plat::MB_ICONERROR);
 }
 
 int ReportAssertion(const char* sourceFile, int line, const char* buildTime, const char* functionName) {
@@ -231,7 +231,7 @@ int ReportAssertion(const char* sourceFile, int line, const char* buildTime, con
     text += "\nPlease save information provided and report problem.\nProgram may be unstable or may crash, save "
             "your work as soon as You can.";
     // Headless: there is no active window to own the box and no message queue to protect.
-    plat::messageBox(nullptr, text.c_str(), "Assertion Failed !",
+    plat::messageBox(0, text.c_str(), "Assertion Failed !",
                      plat::MB_OK | plat::MB_ICONERROR | plat::MB_TASKMODAL | plat::MB_SETFOREGROUND);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-void* acadMainWindow = nullptr;
+plat::HWND acadMainWindow = 0;
 
 namespace {
 
@@ -50,7 +50,7 @@ plat::ModuleHandle LoadLibraryBesideHost(const char* name) {
 std::uintptr_t ShowHtmlHelp(const char* topic, unsigned command, std::uintptr_t data) {
     static std::mutex m;
     static plat::ModuleHandle helpLib = nullptr;
-    using HelpFn = std::uintptr_t (*)(void* owner, const char* topic, unsigned command, std::uintptr_t data);
+    using HelpFn = std::uintptr_t (*)(plat::HWND owner, const char* topic, unsigned command, std::uintptr_t data);
     HelpFn fn = nullptr;
     {
         std::lock_guard g(m);
@@ -60,7 +60,7 @@ std::uintptr_t ShowHtmlHelp(const char* topic, unsigned command, std::uintptr_t 
     return fn ? fn(GetAcadWindow(), topic, command, data) : 0;
 }
 
-void* GetAcadWindow() { return acadMainWindow; }
+plat::HWND GetAcadWindow() { return acadMainWindow; }
 
 long CreateOwnRegKey(std::uint32_t viewFlag) {
     currentKey().close();

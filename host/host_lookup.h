@@ -6,6 +6,7 @@
 // companion; in the companion it finds the companion itself.
 
 #include "platform/module/module.h"
+#include "platform/window/window.h"
 
 #include <cstdint>
 #include <string>
@@ -30,8 +31,8 @@ plat::ModuleHandle LoadLibraryBesideHost(const char* name);
 std::uintptr_t ShowHtmlHelp(const char* topic, unsigned command, std::uintptr_t data);
 
 // AutoCAD's main window: set once by the start-up when it finds the window; null before.
-extern void* acadMainWindow;
-void* GetAcadWindow();
+extern plat::HWND acadMainWindow;
+plat::HWND GetAcadWindow();
 
 // Registry: the current key (HKEY_CURRENT_USER). Results are registry error codes.
 // Creates or opens "Software\Tessaro\Vornex LT" as the current key.

@@ -177,7 +177,7 @@ std::vector<int> messageBoxButtons(unsigned type) {
 
 fs::path messageBoxLogPath() { return runtimeRoot() / "msgbox.log"; }
 
-int messageBox(const void* owner, const char* text, const char* caption, unsigned type) {
+int messageBox(std::uint64_t owner, const char* text, const char* caption, unsigned type) {
     std::vector<int> buttons = messageBoxButtons(type);
     size_t def = (type & MB_DEFMASK) >> 8;
     int answer = def < buttons.size() ? buttons[def] : buttons[0];
@@ -194,7 +194,7 @@ int messageBox(const void* owner, const char* text, const char* caption, unsigne
     }
     char head[128];
     std::snprintf(head, sizeof head, "%ld\t%jx\t%08X\t%s\t%s\t%s\t", static_cast<long>(::getpid()),
-                  static_cast<uintmax_t>(reinterpret_cast<std::uintptr_t>(owner)), type, buttonSetName(type),
+                  static_cast<uintmax_t>(owner), type, buttonSetName(type),
                   iconName(type), answerName(answer));
     appendRecord(head + escape(caption ? caption : "Error") + "\t" + escape(text) + "\n");
     return answer;

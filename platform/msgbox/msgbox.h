@@ -74,8 +74,8 @@ enum MessageBoxAnswer : int {
 
 // Shows (records) a box and returns its answer. `text` and `caption` are
 // CP1250; a null text shows as empty, a null caption as "Error". `owner` is
-// the owner window handle, only recorded.
-int messageBox(const void* owner, const char* text, const char* caption, unsigned type);
+// the owner window handle (plat::HWND, 0 for none), only recorded.
+int messageBox(std::uint64_t owner, const char* text, const char* caption, unsigned type);
 
 // The buttons of a box type in order (for IDs of the default button and checks).
 std::vector<int> messageBoxButtons(unsigned type);
@@ -83,7 +83,7 @@ std::vector<int> messageBoxButtons(unsigned type);
 // One line of the record file, read back (texts in UTF-8 as recorded).
 struct MessageBoxRecord {
     long pid = 0;
-    std::uintptr_t owner = 0;
+    std::uint64_t owner = 0;
     unsigned type = 0;
     std::string buttons;
     std::string icon;

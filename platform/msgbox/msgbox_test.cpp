@@ -42,22 +42,21 @@ TEST(MessageBox, DefaultButtonAnswersWithoutScript) {
         {MB_RETRYCANCEL, IDRETRY},
         {MB_OKCANCEL | MB_DEFBUTTON4, IDOK}, // no fourth button: the first one
     };
-    for (const auto& c : cases) EXPECT_EQ(messageBox(nullptr, "t", "c", c.type), c.answer) << std::hex << c.type;
+    for (const auto& c : cases) EXPECT_EQ(messageBox(0, "t", "c", c.type), c.answer) << std::hex << c.type;
     EXPECT_EQ(readMessageBoxRecords().size(), std::size(cases));
 }
 
 TEST(MessageBox, RecordKeepsTextCaptionFlagsAndAnswer) {
     vxtest::TempRuntimeRoot root;
     unsetenv("VORNEX_MSGBOX_SCRIPT");
-    int owner = 0;
     // CP1250 text with a tab, a line break and a backslash.
-    messageBox(&owner, "P\xF8\xEDli\x9A dlouh\xFD\tn\xE1zev\nC:\\dir", nullptr,
+    messageBox(0x1234, "P\xF8\xEDli\x9A dlouh\xFD\tn\xE1zev\nC:\\dir", nullptr,
                MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2 | MB_TASKMODAL);
     auto recs = readMessageBoxRecords();
     ASSERT_EQ(recs.size(), 1u);
     const auto& r = recs[0];
     EXPECT_EQ(r.pid, ::getpid());
-    EXPECT_EQ(r.owner, reinterpret_cast<std::uintptr_t>(&owner));
+    EXPECT_EQ(r.owner, 0x1234u);
     EXPECT_EQ(r.type, unsigned(MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2 | MB_TASKMODAL));
     EXPECT_EQ(r.buttons, "YESNOCANCEL");
     EXPECT_EQ(r.icon, "WARNING");
@@ -69,18 +68,18 @@ TEST(MessageBox, RecordKeepsTextCaptionFlagsAndAnswer) {
 TEST(MessageBox, ScriptAnswersInOrderThenDefault) {
     vxtest::TempRuntimeRoot root;
     ScriptedBoxes script(root, "# answers\nno\n\nCANCEL\n7\nRETRY\n");
-    EXPECT_EQ(messageBox(nullptr, "a", "c", MB_YESNO), IDNO);
-    EXPECT_EQ(messageBox(nullptr, "b", "c", MB_OKCANCEL), IDCANCEL);
-    EXPECT_EQ(messageBox(nullptr, "c", "c", MB_YESNOCANCEL), IDNO); // numeric code
+    EXPECT_EQ(messageBox(0, "a", "c", MB_YESNO), IDNO);
+    EXPECT_EQ(messageBox(0, "b", "c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(messageBox(0, "c", "c", MB_YESNOCANCEL), IDNO); // numeric code
     // RETRY is not a button of a yes/no box: the default answers, the line is used up.
-    EXPECT_EQ(messageBox(nullptr, "d", "c", MB_YESNO), IDYES);
-    EXPECT_EQ(messageBox(nullptr, "e", "c", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL); // script used up
+    EXPECT_EQ(messageBox(0, "d", "c", MB_YESNO), IDYES);
+    EXPECT_EQ(messageBox(0, "e", "c", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL); // script used up
 }
 
 VX_TEST_CHILD(msgbox_child_asks) {
     int n = std::atoi(args.at(0).c_str());
     int yes = 0;
-    for (int i = 0; i < n; ++i) yes += messageBox(nullptr, "child", "c", MB_YESNO) == IDYES;
+    for (int i = 0; i < n; ++i) yes += messageBox(0, "child", "c", MB_YESNO) == IDYES;
     return yes;
 }
 
@@ -94,14 +93,14 @@ TEST(MessageBox, ScriptIsSharedAcrossProcessesAndThreads) {
     vxtest::ChildProcess b("msgbox_child_asks", {"10"});
     int local = 0;
     std::thread t([&] {
-        for (int i = 0; i < 10; ++i) local += messageBox(nullptr, "t", "c", MB_YESNO | MB_DEFBUTTON2) == IDYES;
+        for (int i = 0; i < 10; ++i) local += messageBox(0, "t", "c", MB_YESNO | MB_DEFBUTTON2) == IDYES;
     });
-    for (int i = 0; i < 10; ++i) local += messageBox(nullptr, "m", "c", MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    for (int i = 0; i < 10; ++i) local += messageBox(0, "m", "c", MB_YESNO | MB_DEFBUTTON2) == IDYES;
     t.join();
     int ya = a.wait(), yb = b.wait();
     EXPECT_EQ(ya + yb + local, 10);
     // The script is used up now: the default button (NO) answers.
-    EXPECT_EQ(messageBox(nullptr, "x", "c", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(messageBox(0, "x", "c", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(readMessageBoxRecords().size(), 41u);
 }
 
