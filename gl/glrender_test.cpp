@@ -1,6 +1,7 @@
 #include "gl/glarc.h"
 #include "gl/glentities.h"
 #include "gl/glscene.h"
+#include "gl/glstream.h"
 #include "gl/gltext.h"
 #include "gl/glviewport.h"
 #include "tests/support/temp_root.h"
@@ -176,6 +177,172 @@ TEST(GLViewportWin, RendersASceneOffScreenToABitmap) {
     EXPECT_EQ(bmp.at(5, 140), black);         // background
 
     EXPECT_FALSE(vp->saveBitmap(0, 200, 0, 150, (root.path() / "missing" / "x.bmp").string()));
+}
+
+
+// A context of its own for tests that look at OpenGL state or pixels.
+class OffScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(GLObjectInit::initialize());
+        vp = new GLViewportWin;
+        scene.viewports().add(vp);
+        vp->setWindow(100, 100);
+        ASSERT_TRUE(vp->create());
+        scene.matLib().setMaterials(materials());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 100, 0, 100, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    Bitmap render(int mode = 0) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (std::uint32_t i = 0; i < scene.entities().count(); ++i)
+            static_cast<GLEntity*>(scene.entities().get(i))->draw(mode, &scene.matLib());
+        glFinish();
+        auto file = root.path() / "shot.bmp";
+        Bitmap bmp;
+        EXPECT_TRUE(vp->saveBitmap(0, 100, 0, 100, file.string()));
+        EXPECT_TRUE(bmp.load(file));
+        return bmp;
+    }
+    vxtest::TempRuntimeRoot root;
+    GLScene scene;
+    GLViewportWin* vp = nullptr;
+};
+
+GLArray<GLVector>* vectors(std::initializer_list<GLVector> v) {
+    auto* a = new GLArray<GLVector>(0, 10);
+    for (const GLVector& p : v) a->add(p);
+    return a;
+}
+
+GLUIntArray* uints(std::initializer_list<std::uint32_t> v) {
+    auto* a = new GLUIntArray(0, 10);
+    for (std::uint32_t x : v) a->add(x);
+    return a;
+}
+
+TEST_F(OffScreen, ShellMeshArrowAndArc) {
+    auto* shell = new GLShell;
+    shell->setArrays(vectors({{5, 5, 0}, {25, 5, 0}, {25, 25, 0}, {5, 25, 0}}), nullptr, nullptr, uints({0, 1, 2, 3}), 4);
+    shell->setColor(1);
+    scene.addEntity(shell);
+
+    // A mesh of one row and three columns (two quadrilaterals), drawn after a trip through a stream.
+    GLMesh mesh;
+    mesh.setArrays(vectors({{40, 5, 0}, {40, 25, 0}, {50, 5, 0}, {50, 25, 0}, {60, 5, 0}, {60, 25, 0}}),
+                   vectors({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}), nullptr,
+                   uints({0, 1, 2, 3, 4, 5}));
+    mesh.setGrid(1, 3);
+    mesh.setColor(2);
+    std::vector<unsigned char> buf(1024);
+    GLWriteStream w(buf.data(), buf.size());
+    ASSERT_TRUE(mesh.write(w));
+    auto* back = new GLMesh;
+    GLReadStream r(buf.data(), w.length());
+    ASSERT_TRUE(back->read(r));
+    scene.addEntity(back);
+
+    // A shell whose indices point past its vertices draws nothing.
+    auto* broken = new GLShell;
+    broken->setArrays(vectors({{70, 70, 0}, {90, 70, 0}, {90, 90, 0}}), nullptr, nullptr, uints({0, 1, 2, 7}), 4);
+    broken->setColor(0);
+    scene.addEntity(broken);
+
+    auto* arrow = new GLArrow;
+    arrow->origin.set(10, 60, 0);
+    arrow->length = 30;
+    arrow->colour = 5;
+    scene.addEntity(arrow);
+    auto* tail = new GLArrow;
+    tail->origin.set(10, 80, 0);
+    tail->length = 30;
+    tail->colour = 3;
+    tail->tipAtOrigin = 0;
+    scene.addEntity(tail);
+    auto* hidden = new GLArrow;
+    hidden->origin.set(60, 40, 0);
+    hidden->length = 30;
+    hidden->colour = 4;
+    hidden->setHidden(true);
+    scene.addEntity(hidden);
+
+    double rad = 15, s = 0, e = 3.141592653589793;
+    scene.addEntity(new GLArc(GLVector(70, 50, 0), rad, s, e, 6, 32));
+
+    Bitmap bmp = render();
+    EXPECT_EQ(bmp.at(15, 15), green);      // shell
+    EXPECT_EQ(bmp.at(45, 15), blue);       // mesh, first quadrilateral
+    EXPECT_EQ(bmp.at(55, 15), blue);       // and second
+    EXPECT_EQ(bmp.at(65, 15), black);      // beyond its grid
+    EXPECT_EQ(bmp.at(85, 75), black);      // the broken shell
+    EXPECT_EQ(bmp.at(14, 60), magenta);    // arrow head next to its tip at the origin
+    EXPECT_EQ(bmp.at(35, 60), magenta);    // shaft
+    EXPECT_EQ(bmp.at(38, 80), yellow);     // mirrored: head at the far end
+    EXPECT_EQ(bmp.at(11, 85), black);
+    EXPECT_EQ(bmp.count(50, 30, 100, 70, white), 0); // hidden arrow
+    EXPECT_TRUE(bmp.near(70, 65, cyan));   // arc top
+    EXPECT_TRUE(bmp.near(85, 50, cyan));   // arc start
+    EXPECT_EQ(bmp.count(55, 36, 86, 48, cyan), 0); // nothing of the lower half
+}
+
+TEST_F(OffScreen, FaceDrawModes) {
+    auto* face = new GLFace;
+    face->face.vertices[0].set(10, 10, 0);
+    face->face.vertices[1].set(90, 10, 0);
+    face->face.vertices[2].set(10, 90, 0);
+    face->setColor(2);
+    scene.addEntity(face);
+    EXPECT_EQ(render(0).at(20, 20), blue);
+    EXPECT_EQ(render(4).at(20, 20), black); // other modes draw nothing
+    // Mode 3 draws geometry with whatever colour is current.
+    scene.matLib().setCurrent(-1);
+    glColor3f(1, 1, 0);
+    EXPECT_EQ(render(3).at(20, 20), yellow);
+    // Mode 2 applies the material: lit with the material's diffuse colour.
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    float white4[4] = {1, 1, 1, 1}, zero4[4] = {0, 0, 0, 1}, dir[4] = {0, 0, 1, 0};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white4);
+    glLightfv(GL_LIGHT0, GL_POSITION, dir);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, zero4);
+    face->face.faceNormal.reset(new GLVector(0, 0, 1));
+    RGB lit = render(2).at(20, 20);
+    glDisable(GL_LIGHTING);
+    // Blue diffuse plus the material's faint grey specular (0.1).
+    EXPECT_LT(lit[0], 40);
+    EXPECT_LT(lit[1], 40);
+    EXPECT_GT(lit[2], 200);
+}
+
+// The material library sets a colour only once per change of the current index.
+TEST_F(OffScreen, MatLibAppliesOncePerChange) {
+    GLMatLib& lib = scene.matLib();
+    float c[4];
+    lib.setCurrent(0);
+    lib.applyColour();
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    EXPECT_EQ(c[0], 1.0f);
+    glColor3f(0, 0, 0);
+    lib.applyColour(); // already applied: no second colour call
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    EXPECT_EQ(c[0], 0.0f);
+    lib.setCurrent(0); // same index keeps the flags
+    EXPECT_TRUE(lib.colourApplied());
+    lib.applyMaterial(GL_FRONT_AND_BACK);
+    EXPECT_TRUE(lib.materialApplied());
+    EXPECT_FALSE(lib.colourApplied());
+    lib.setCurrent(1);
+    EXPECT_FALSE(lib.materialApplied());
+    lib.applyColour();
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    EXPECT_EQ(c[1], 1.0f);
+    lib.setCurrent(99); // no such material: nothing is applied
+    lib.applyColour();
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    EXPECT_EQ(c[1], 1.0f);
 }
 
 TEST(GLPixelFormat, ChoiceAndOrder) {

@@ -95,7 +95,7 @@ void GLTextStyle::load(const std::string& fontFile) {
     auto f = std::make_unique<Font>();
     if (FT_Init_FreeType(&f->library) != 0) return;
     if (FT_New_Face(f->library, fontFile.c_str(), 0, &f->face) != 0) {
-        glplat::messageBox("Cannot load the font " + fontFile, nullptr, GL_MB_ICONWARNING);
+        glplat::messageBox("Nelze načíst písmo " + fontFile, nullptr, GL_MB_ICONWARNING);
         return;
     }
     FT_Face face = f->face;
