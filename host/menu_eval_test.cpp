@@ -143,6 +143,7 @@ std::vector<Case> cases() {
         {E, "$(ANGTOS,3.141592653589793,4)", "W"},
         {E, "$(ANGTOS,0.5,4,4)", "N 61d21'8\" E"},
         {E, "$(ANGTOS,4,4,4)", "S 40d49'1\" W"},
+        {E, "$(ANGTOS,inf,1,2)", "-2147483648d-2147483648'"}, // no number: truncation as x86 does it
         {E, "$(ANGTOS,1,5)", "$(ANGTOS)??"},
         {E, "$(ANGTOS,1,0,-1)", "$(ANGTOS)??"},
         {E, "$(ANGTOS,1 )", "$(ANGTOS)??"},
