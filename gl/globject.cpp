@@ -185,25 +185,26 @@ int GLOpenObject::open(int mode) {
     if (mode_ == read) return 2;
     if (mode_ == write) return 1;
     GLSynchronizedObject& t = *target_;
+    std::unique_lock<std::mutex> g(t.lock_);
+    const std::thread::id self = std::this_thread::get_id();
     if (mode == read) {
-        if (t.readers_.fetch_add(1) == 0) {
-            std::lock_guard<std::mutex> g(t.eventLock_);
-            t.noReaders_ = false;
-        }
-        if (t.writers_.load() > 0) {
-            t.mutex_.lock();
-            heldMutex_ = true;
+        if (t.writerDepth_ > 0 && t.writer_ == self) {
+            nested_ = true;
+        } else {
+            t.changed_.wait(g, [&] { return t.writers_ == 0; });
+            ++t.readers_;
         }
         mode_ = read;
         return 0;
     }
-    {
-        std::unique_lock<std::mutex> g(t.eventLock_);
-        t.eventCv_.wait(g, [&] { return t.noReaders_; });
+    if (t.writerDepth_ > 0 && t.writer_ == self) {
+        ++t.writerDepth_;
+    } else {
+        ++t.writers_;
+        t.changed_.wait(g, [&] { return t.readers_ == 0 && t.writerDepth_ == 0; });
+        t.writer_ = self;
+        t.writerDepth_ = 1;
     }
-    t.writers_.fetch_add(1);
-    t.mutex_.lock();
-    heldMutex_ = true;
     mode_ = write;
     return 0;
 }
@@ -211,17 +212,17 @@ int GLOpenObject::open(int mode) {
 void GLOpenObject::close() {
     if (mode_ == closed || !target_) return;
     GLSynchronizedObject& t = *target_;
-    if (mode_ == read) {
-        if (t.readers_.fetch_sub(1) == 1) {
-            std::lock_guard<std::mutex> g(t.eventLock_);
-            t.noReaders_ = true;
-            t.eventCv_.notify_all();
+    {
+        std::lock_guard<std::mutex> g(t.lock_);
+        if (mode_ == read) {
+            if (!nested_) --t.readers_;
+        } else if (--t.writerDepth_ == 0) {
+            t.writer_ = std::thread::id();
+            --t.writers_;
         }
-    } else {
-        t.writers_.fetch_sub(1);
     }
-    if (heldMutex_) t.mutex_.unlock();
-    heldMutex_ = false;
+    t.changed_.notify_all();
+    nested_ = false;
     mode_ = closed;
 }
 

@@ -3,11 +3,11 @@
 // GLClassHierarchy, GLObjectInit), the library's error object GLException,
 // and the lockable object list GLObjectArray.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 class GLClass;
 
@@ -117,7 +117,9 @@ private:
     int id_;
 };
 
-// Readers-writer state shared by GLOpenObject scopes.
+// Readers-writer state shared by GLOpenObject scopes. Readers share;
+// a writer is alone (a waiting writer holds back new readers), and the
+// writing thread may open the object again for reading or writing.
 class GLSynchronizedObject {
 public:
     GLSynchronizedObject() = default;
@@ -127,13 +129,12 @@ public:
 
 private:
     friend class GLOpenObject;
-    // Manual-reset "no readers" event, signalled at creation.
-    std::mutex eventLock_;
-    std::condition_variable eventCv_;
-    bool noReaders_ = true;
-    std::recursive_mutex mutex_;
-    std::atomic<int> readers_{0};
-    std::atomic<int> writers_{0};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int readers_ = 0;
+    int writers_ = 0; // waiting and active
+    std::thread::id writer_;
+    int writerDepth_ = 0;
 };
 
 // A scoped read or write lock on a GLSynchronizedObject.
@@ -150,7 +151,7 @@ public:
 
 private:
     int mode_ = closed;
-    bool heldMutex_ = false;
+    bool nested_ = false; // a read inside the same thread's write
     GLSynchronizedObject* target_;
 };
 

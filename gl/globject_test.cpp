@@ -174,8 +174,40 @@ TEST(GLOpenObject, OpenResults) {
     GLOpenObject w(&target);
     EXPECT_EQ(w.open(GLOpenObject::write), 0); // the readers closed, so this does not block
     EXPECT_EQ(w.open(GLOpenObject::read), 1);
+    {
+        // The writing thread may open the object again.
+        GLOpenObject again(&target), reading(&target);
+        EXPECT_EQ(again.open(GLOpenObject::write), 0);
+        EXPECT_EQ(reading.open(GLOpenObject::read), 0);
+    }
     w.close();
     EXPECT_EQ(w.open(GLOpenObject::read), 0);
+}
+
+// A reader never runs beside a writer: each writer checks that nobody else
+// is inside, each reader that no writer is.
+TEST(GLOpenObject, ReadersAndWritersExclude) {
+    GLSynchronizedObject target;
+    std::atomic<int> readers{0}, writers{0};
+    std::atomic<bool> overlap{false};
+    auto work = [&](int mode) {
+        for (int i = 0; i < 2000; ++i) {
+            GLOpenObject o(&target);
+            o.open(mode);
+            if (mode == GLOpenObject::write) {
+                if (writers.fetch_add(1) != 0 || readers.load() != 0) overlap = true;
+                writers.fetch_sub(1);
+            } else {
+                readers.fetch_add(1);
+                if (writers.load() != 0) overlap = true;
+                readers.fetch_sub(1);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) threads.emplace_back(work, t % 3 == 0 ? GLOpenObject::write : GLOpenObject::read);
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(overlap);
 }
 
 TEST(GLStreams, WriteLimitsAndReadBounds) {
