@@ -3,6 +3,12 @@
 #include <cstring>
 
 std::unique_ptr<logicalPalette> theSplashPalette;
+std::unique_ptr<splashBitmap> theSplashBitmap;
+
+void releaseSplash() {
+    theSplashBitmap.reset();
+    theSplashPalette.reset();
+}
 
 namespace {
 

@@ -48,6 +48,12 @@ std::unique_ptr<logicalPalette> BuildDibPalette(std::span<const std::byte> dib, 
 // The process-wide splash palette that LoadPaletteBitmap replaces (null when the bitmap has none).
 extern std::unique_ptr<logicalPalette> theSplashPalette;
 
+// The splash bitmap of the main window, held from its creation (the CAD
+// start-up loads it) to its destruction.
+extern std::unique_ptr<splashBitmap> theSplashBitmap;
+// Releases the splash bitmap and its palette.
+void releaseSplash();
+
 // Loads bitmap resource `id` of `module` with its palette; null when the resource is missing or
 // cannot be drawn (then the palette is left as it was).
 std::unique_ptr<splashBitmap> LoadPaletteBitmap(plat::ResourceHandle module, unsigned id);
