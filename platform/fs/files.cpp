@@ -137,9 +137,15 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists) {
         return false;
     }
     struct stat dst_st;
-    if (failIfExists && ::lstat(dst.c_str(), &dst_st) == 0) {
-        errno = EEXIST;
-        return false;
+    if (::stat(dst.c_str(), &dst_st) == 0) {
+        if (failIfExists) {
+            errno = EEXIST;
+            return false;
+        }
+        if (S_ISREG(dst_st.st_mode) && !(dst_st.st_mode & S_IWUSR)) {
+            errno = EACCES; // a read-only target is not overwritten, as on Windows
+            return false;
+        }
     }
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
@@ -183,6 +189,11 @@ bool moveFile(std::string_view from, std::string_view to, bool replaceExisting) 
     if (!replaceExisting) {
         // renameat2 with RENAME_NOREPLACE makes the check and the move one step.
         if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return true;
+        return false;
+    }
+    struct stat st;
+    if (::stat(dst.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+        errno = EACCES; // a read-only target is not replaced, as on Windows
         return false;
     }
     return ::rename(src.c_str(), dst.c_str()) == 0;

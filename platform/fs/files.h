@@ -36,11 +36,13 @@ bool deleteFile(std::string_view path);
 // Clears or sets the read-only attribute (the owner's write permission).
 bool setReadOnly(std::string_view path, bool readOnly);
 
-// Copies a file's bytes (through a temporary file and a rename in the target
-// folder); with failIfExists an existing target is left unchanged and the
-// result is false (EEXIST).
+// Copies a file's bytes and permissions (through a temporary file and a
+// rename in the target folder); with failIfExists an existing target is left
+// unchanged and the result is false (EEXIST). A read-only target is never
+// overwritten (EACCES), as on Windows.
 bool copyFile(std::string_view from, std::string_view to, bool failIfExists);
-// Renames a file or folder; an existing target file is replaced only with replaceExisting.
+// Renames a file or folder; an existing target file is replaced only with
+// replaceExisting, and never when it is read-only (EACCES).
 bool moveFile(std::string_view from, std::string_view to, bool replaceExisting);
 
 // A whole file's bytes, or nullopt when it cannot be read.

@@ -71,6 +71,11 @@ TEST(FsFiles, CopyMoveAndDeleteFollowWindowsRules) {
     EXPECT_TRUE(copyFile("C:\\T\\SRC.TXT", "C:\\T\\DST.TXT", false)); // replaces the existing file in its case
     EXPECT_EQ(readFile("C:\\T\\dst.txt").value_or(""), "abc");
     EXPECT_FALSE(copyFile("C:\\T\\missing", "C:\\T\\x", false));
+    ASSERT_TRUE(setReadOnly("C:\\T\\dst.txt", true));
+    EXPECT_FALSE(copyFile("C:\\T\\src.txt", "C:\\T\\dst.txt", false));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_FALSE(moveFile("C:\\T\\src.txt", "C:\\T\\dst.txt", true));
+    ASSERT_TRUE(setReadOnly("C:\\T\\dst.txt", false));
 
     EXPECT_FALSE(moveFile("C:\\T\\src.txt", "C:\\T\\dst.txt", false));
     EXPECT_TRUE(moveFile("C:\\T\\src.txt", "C:\\T\\moved.txt", false));
