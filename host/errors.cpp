@@ -194,8 +194,11 @@ int ErrorBox(std::uint64_t owner, const char* text, const char* caption, int err
         message = hex;
     }
     std::string shown = formatTexts(format, {message});
-    // Headless: AutoCAD's window has no input to disable while the box is up.
-    return plat::messageBox(owner, shown.c_str(), hasCaption ? cap.c_str() : nullptr, boxType);
+    plat::HWND acad = GetAcadWindow();
+    if (acad) plat::enableWindow(acad, false);
+    int answer = plat::messageBox(owner, shown.c_str(), hasCaption ? cap.c_str() : nullptr, boxType);
+    if (acad) plat::enableWindow(acad, true);
+    return answer;
 }
 
 int ModuleLoadErrorBox(const char* moduleName, unsigned boxType) {
@@ -230,9 +233,13 @@ int ReportAssertion(const char* sourceFile, int line, const char* buildTime, con
                        " compiled\nCompiler: 17.0";
     text += "\nPlease save information provided and report problem.\nProgram may be unstable or may crash, save "
             "your work as soon as You can.";
-    // Headless: there is no active window to own the box and no message queue to protect.
+    // A pending quit message would close the box at once: hold it back until the box is gone.
+    plat::MSG quit;
+    bool quitPending = plat::peekMessage(quit, 0, plat::WM_QUIT, plat::WM_QUIT, plat::PM_REMOVE);
+    // Headless windows have no activation, so the box has no owner.
     plat::messageBox(0, text.c_str(), "Assertion Failed !",
                      plat::MB_OK | plat::MB_ICONERROR | plat::MB_TASKMODAL | plat::MB_SETFOREGROUND);
+    if (quitPending) plat::postQuitMessage(static_cast<int>(quit.wParam));
     return 0;
 }
 
@@ -288,14 +295,14 @@ bool DateFromText(double& date, const char* text) {
     double days = static_cast<double>(daysFromCivil(y, static_cast<unsigned>(mon), static_cast<unsigned>(day)) -
                                       kVariantEpoch);
     double frac = (hh * 3600 + mi * 60 + ss) / 86400.0;
+    if (days < kMinDate || days > kMaxDate) return false; // the day decides; its time may follow
     double v = days >= 0 ? days + frac : days - frac;
-    if (v < kMinDate || v > kMaxDate) return false;
     date = v;
     return true;
 }
 
 std::string DateToText(double date) {
-    if (!(date >= kMinDate && date <= kMaxDate)) return {};
+    if (!(date > kMinDate - 1 && date < kMaxDate + 1)) return {};
     double whole = std::trunc(date);
     double frac = std::fabs(date - whole);
     long secs = std::lround(frac * 86400.0);
