@@ -4,6 +4,7 @@
 #include "platform/named/named.h"
 #include "platform/shm/shared_memory.h"
 #include "platform/sync/waitable.h"
+#include "platform/window/window.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,16 +32,7 @@ LinkState& state() {
     return s;
 }
 
-// Registered message numbers agree between processes: the same name gives
-// the same number in the range of registered messages.
-std::uint32_t registeredMessage(std::string_view name) {
-    std::uint32_t h = 2166136261u;
-    for (char c : name) {
-        h ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-        h *= 16777619u;
-    }
-    return 0xC000u + h % 0x3FFFu;
-}
+std::uint32_t registeredMessage(std::string_view name) { return plat::registerWindowMessage(name); }
 
 // Waits for a reply whose sequence is `seq`; resets the event after each wait.
 bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {

@@ -1,0 +1,159 @@
+// The stand-in CAD on its own, driven the way the companion drives it: its
+// window in the shared table, the DDE command channel, environment values in
+// the registry, the host link, and its user script.
+
+#include "host/hostlink.h"
+#include "platform/dde/dde.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/window/window.h"
+#include "tests/e2e/cad_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr const char* kRegPath = "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409";
+
+std::string env(const char* name) {
+    plat::reg::Key k;
+    std::string v;
+    if (plat::reg::Key::open(plat::reg::Hive::CurrentUser, std::string(kRegPath) + "\\FixedProfile\\General",
+                             plat::reg::keyRead, k) == plat::reg::errorSuccess)
+        k.getString(name, v);
+    return v;
+}
+
+std::unique_ptr<plat::Process> startCad(const vxcad::Installed& in, std::vector<std::string> args) {
+    plat::ProcessStart how;
+    how.program = in.cadProgram;
+    how.args = std::move(args);
+    return plat::Process::start(how);
+}
+
+TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
+    vxtest::TempRuntimeRoot root;
+    auto in = e2e::install({.cadSettings = {{"StartDisabledMs", "300"}}, .withCompanion = false});
+    auto cad = startCad(in, {"\"C:\\Výkresy\\plan 1.dxf\""});
+    ASSERT_TRUE(cad);
+    ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
+    auto windows = plat::enumThreadWindows(cad->mainThreadId());
+    ASSERT_EQ(windows.size(), 1u);
+    const auto& w = windows[0];
+    EXPECT_EQ(w.title, "AutoCAD LT 2013 - [plan 1.dxf]");
+    EXPECT_EQ(w.parent, 0u);
+    EXPECT_EQ(w.owner, 0u);
+    EXPECT_TRUE(w.closeItemEnabled);
+    EXPECT_FALSE(plat::isWindowEnabled(w.hwnd)); // started disabled for a while
+    EXPECT_TRUE(e2e::waitUntil([&] { return plat::isWindowEnabled(w.hwnd); }, 5s));
+    // The drawing argument reached the CAD without its quotes.
+    auto drawing = e2e::journal(in, "drawing");
+    ASSERT_EQ(drawing.size(), 1u);
+    EXPECT_NE(drawing[0].find("C:\\Výkresy\\plan 1.dxf"), std::string::npos);
+
+    auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(cad->id()));
+    ASSERT_TRUE(c);
+    std::atomic<bool> dropped{false};
+    c->onDisconnect([&] { dropped = true; });
+    {
+        plat::reg::Key k;
+        plat::reg::Key::open(plat::reg::Hive::CurrentUser, std::string(kRegPath) + "\\FixedProfile\\General",
+                             plat::reg::keyAllAccess, k);
+        k.setString("BUSY", "1");
+    }
+    // A long text in pieces; a token cut between pieces.
+    std::string value(600, 'v');
+    std::string text = "_setenv\nLONGVAL\n" + value + "\n_setenv\nBUSY\n0\n";
+    EXPECT_EQ(c->execute(text.substr(0, 511) + '\0', 5s), plat::dde::ExecResult::accepted);
+    EXPECT_EQ(c->execute(text.substr(511) + '\0', 5s), plat::dde::ExecResult::accepted);
+    EXPECT_EQ(c->execute(std::string("'_.SETVAR\nCLAYER\nStena\n_UNDO\n_BE\n_FOO\n\x03\x03") + '\0', 5s),
+              plat::dde::ExecResult::accepted);
+    ASSERT_TRUE(e2e::waitUntil([&] { return env("BUSY") == "0"; }, 5s));
+    EXPECT_EQ(env("LONGVAL"), value);
+
+    // The host link, keyed by the CAD's GUI thread.
+    hostLink::init();
+    const auto tid = cad->mainThreadId();
+    ASSERT_TRUE(hostLink::open(tid, tid));
+    ASSERT_TRUE(plat::postThreadMessage(tid, hostLink::initMessage(), std::uint32_t(hostLink::takeSequence()) << 16,
+                                        plat::LPARAM(hostLink::key())));
+    char buf[4096] = "";
+    ASSERT_TRUE(e2e::waitUntil([&] { return hostLink::getVar("CLAYER", buf); }, 5s));
+    EXPECT_STREQ(buf, "Stena");
+    int idle = -1;
+    ASSERT_TRUE(hostLink::queryBusy(idle));
+    EXPECT_EQ(idle, 1);
+    EXPECT_FALSE(hostLink::getVar("NOSUCHVAR", buf));
+
+    plat::postMessage(w.hwnd, plat::WM_CLOSE);
+    ASSERT_EQ(plat::waitForSingleObject(*cad, 10000), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(cad->exitCode(), 0u);
+    EXPECT_TRUE(e2e::waitUntil([&] { return dropped.load(); }, 5s));
+    hostLink::close();
+
+    auto cmds = e2e::journal(in, "cmd");
+    ASSERT_GE(cmds.size(), 4u);
+    EXPECT_EQ(cmds[0], "_setenv LONGVAL " + value);
+    EXPECT_EQ(cmds[1], "_setenv BUSY 0");
+    EXPECT_EQ(cmds[2], "'_.SETVAR CLAYER Stena");
+    EXPECT_EQ(cmds[3], "_UNDO _BE");
+    EXPECT_EQ(e2e::journal(in, "unknown"), std::vector<std::string>{"_FOO"});
+    EXPECT_TRUE(e2e::journal(in, "error").empty());
+}
+
+TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
+    vxtest::TempRuntimeRoot root;
+    std::string script = e2e::writeFile(root.path() / "user.txt",
+                                        "string Dobr\xC3\xBD den\n"
+                                        "waitfor LINE\n"
+                                        "point 10,20\n"
+                                        "wait 50\n"
+                                        "cancel\n"
+                                        "waitfor STOP\n"
+                                        "close\n");
+    auto in = e2e::install({.cadSettings = {{"Script", script}}, .withCompanion = false});
+    auto cad = startCad(in, {});
+    ASSERT_TRUE(cad);
+    ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
+    hostLink::init();
+    const auto tid = cad->mainThreadId();
+    ASSERT_TRUE(hostLink::open(tid, tid));
+    plat::postThreadMessage(tid, hostLink::initMessage(), 0, plat::LPARAM(hostLink::key()));
+    int idle = -1;
+    ASSERT_TRUE(e2e::waitUntil([&] { return hostLink::queryBusy(idle); }, 5s));
+
+    // The answer given before the prompt came is kept for it.
+    char answer[64] = "";
+    int result = 0;
+    ASSERT_TRUE(hostLink::getString("\nText:", answer, sizeof answer, result));
+    EXPECT_EQ(result, 5100);
+    EXPECT_STREQ(answer, "Dobrý den");
+
+    // A paused macro: the part before the pause runs, the user's point fills the pause.
+    {
+        plat::reg::Key k;
+        ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser,
+                                         std::string(kRegPath) + "\\FixedProfile\\General", plat::reg::keyAllAccess, k),
+                  plat::reg::errorSuccess);
+        k.setString("MS_CMD", "_setenv\nLINE\n\\'_.SETENV\nMS_MNBS\n0\n");
+        k.setString("MS_MNBS", "1");
+    }
+    ASSERT_TRUE(hostLink::runCommand("$M=$(GETENV,MS_CMD)^Z"));
+    ASSERT_TRUE(e2e::waitUntil([] { return env("MS_MNBS") == "0"; }, 5s));
+    EXPECT_EQ(env("LINE"), "10,20,0");
+
+    // A point prompt answered with Esc.
+    double p[3] = {1, 2, 3};
+    ASSERT_TRUE(hostLink::getPoint(nullptr, "\nBod:", p, result));
+    EXPECT_EQ(result, -5002);
+    EXPECT_EQ(p[0], 1);
+
+    auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(cad->id()));
+    ASSERT_TRUE(c);
+    c->execute(std::string("STOP\n") + '\0', 5s);
+    ASSERT_EQ(plat::waitForSingleObject(*cad, 10000), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(cad->exitCode(), 0u);
+    hostLink::close();
+    EXPECT_EQ(e2e::journal(in, "prompt"), (std::vector<std::string>{"string \nText:", "point \nBod:"}));
+}
+
+} // namespace
