@@ -31,6 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kTimerMinimumMs = 10;
 constexpr std::uint32_t kWireMagic = 0x4D505856; // "VXPM"
+constexpr std::uint32_t kPostWaitMs = 2000;
 
 struct Wnd {
     HWND h = 0;
@@ -210,12 +211,24 @@ bool sendWire(ThreadId tid, HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (!makeAddress(p, a)) return false;
     int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s < 0) return false;
+    if (sys::retry([&] { return ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a); }) != 0) {
+        int e = errno;
+        ::close(s);
+        if (e == ECONNREFUSED) ::unlink(p.c_str()); // nobody reads it any more
+        return false;
+    }
     Wire wire{kWireMagic, msg, h, static_cast<std::uint64_t>(w), static_cast<std::int64_t>(l)};
-    ssize_t r = sys::retry(
-        [&] { return ::sendto(s, &wire, sizeof wire, 0, reinterpret_cast<sockaddr*>(&a), sizeof a); });
-    int e = errno;
+    // A full queue (the receiver does not read) holds us up for a bounded
+    // time only, then the post fails as it does on a full platform queue.
+    const sys::Deadline deadline(kPostWaitMs);
+    ssize_t r = -1;
+    for (;;) {
+        r = sys::retry([&] { return ::send(s, &wire, sizeof wire, MSG_DONTWAIT); });
+        if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || deadline.passed()) break;
+        pollfd pf{s, POLLOUT, 0};
+        sys::pollUntil(&pf, 1, deadline);
+    }
     ::close(s);
-    if (r < 0 && e == ECONNREFUSED) ::unlink(p.c_str()); // nobody reads it any more
     return r == static_cast<ssize_t>(sizeof wire);
 }
 

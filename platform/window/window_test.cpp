@@ -258,9 +258,12 @@ VX_TEST_CHILD(window_peer) {
     ready->set();
     MSG m;
     bool gotPost = false;
-    while (getMessage(m) > 0)
+    WPARAM burst = 0;
+    while (getMessage(m) > 0) {
         if (m.message == WM_USER + 5 && m.hwnd == h && m.wParam == 7 && m.lParam == -3) gotPost = true;
-    return gotPost && m.wParam == 0 ? 0 : 3;
+        if (m.message == WM_USER + 6 && m.wParam == burst) ++burst; // in order, none lost
+    }
+    return gotPost && burst == 200 && m.wParam == 0 ? 0 : 3;
 }
 
 TEST(CrossProcess, WindowTableEntryAndPostsReachAnotherProcess) {
@@ -281,6 +284,8 @@ TEST(CrossProcess, WindowTableEntryAndPostsReachAnotherProcess) {
     EXPECT_EQ(getWindowThreadProcessId(h, &pid), childMain);
     EXPECT_EQ(pid, static_cast<std::uint32_t>(child.pid()));
     EXPECT_TRUE(postMessage(h, WM_USER + 5, 7, -3));
+    // More than the socket queues at once: the posts wait for the reader.
+    for (WPARAM i = 0; i < 200; ++i) ASSERT_TRUE(postThreadMessage(childMain, WM_USER + 6, i, 0));
     EXPECT_TRUE(postThreadMessage(childMain, WM_QUIT, 0, 0));
     EXPECT_EQ(child.wait(), 0);
     EXPECT_FALSE(isWindow(h)); // the child took its entry with it
