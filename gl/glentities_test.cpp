@@ -222,6 +222,7 @@ TEST(GLSelectPoint, MarkerShapes) {
 }
 
 TEST(GLScene, ExtentsFollowMatrixMarkers) {
+    ASSERT_TRUE(GLObjectInit::initialize()); // the walk tells markers from entities by class
     GLScene scene;
     scene.addEntity(new GLLine({0, 0, 0}, {1, 1, 0}, 1));
     auto* push = new GLPushMatrix;
