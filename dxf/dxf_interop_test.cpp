@@ -140,7 +140,7 @@ TEST_F(Interop, ReadsDrawingsWrittenByEzdxf) {
         // Read, written and read again it is the same database.
         dxfDBase again;
         ASSERT_EQ(readText(again, writeToMemory(db)), 0) << what;
-        EXPECT_EQ(dump(again, 15), dump(db, 15)) << what;
+        EXPECT_EQ(firstDifference(again, db), "") << what;
     }
 }
 

@@ -935,10 +935,15 @@ bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) {
     case kindPoint: {
         const double* p = n->value.point;
         if (!writeReal(w, n->code, p[0])) return false;
-        if (w.alwaysXYZ) return writeReal(w, n->code + 10, p[1]) && writeReal(w, n->code + 20, p[2]);
+        // y and z go only under codes the readers take as y and z: for the
+        // codes that are points by default, code + 10 names another kind and
+        // a y written there would read back as a different group.
+        if (dxfGroupKind(n->code + 10) != kindReal) return true;
+        bool zFits = dxfGroupKind(n->code + 20) == kindReal;
+        if (w.alwaysXYZ) return writeReal(w, n->code + 10, p[1]) && (!zFits || writeReal(w, n->code + 20, p[2]));
         if (std::isnan(p[1]) && std::isnan(p[2])) return true;
         if (!writeReal(w, n->code + 10, p[1])) return false;
-        return std::isnan(p[2]) || writeReal(w, n->code + 20, p[2]);
+        return std::isnan(p[2]) || !zFits || writeReal(w, n->code + 20, p[2]);
     }
     case kindBinary: {
         std::string hex = binaryToHex(n->value.bin.bytes ? n->value.bin.bytes : reinterpret_cast<const unsigned char*>(""),

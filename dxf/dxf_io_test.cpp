@@ -108,6 +108,28 @@ TEST(TextReader, PointsTakeOnlyFollowingCoordinates) {
     EXPECT_EQ(out[l + 7], (std::pair<int, std::string>{31, "6."}));
 }
 
+TEST(Writer, PointsOfDefaultCodesKeepTheirForm) {
+    // Codes that are points only by the table's default (80, 1072, 2580) have
+    // no real y and z codes behind them: only x is written, so the output
+    // reads back as the same groups instead of new ones.
+    for (const char* section : {"ENTITIES", "OTHER"}) {
+        dxfDBase db;
+        db.formatFlags = 1;
+        sectionDxf* s = db.section(section, true);
+        double p[3] = {1.5, 0, 0};
+        s->append(s->buildList(0, "X", 80, p, 1072, p, 2580, p, 1010, p, LIST_END));
+        std::string once = writeToMemory(db);
+        dxfDBase back, again;
+        ASSERT_EQ(readText(back, once), 0) << section;
+        std::string twice = writeToMemory(back);
+        ASSERT_EQ(readText(again, twice), 0) << section;
+        EXPECT_EQ(writeToMemory(again), twice) << section;
+        EXPECT_EQ(dump(again), dump(back));
+        EXPECT_EQ(once.find("\r\n90\r\n"), std::string::npos);
+        EXPECT_NE(once.find("\r\n1020\r\n"), std::string::npos);
+    }
+}
+
 TEST(TextReader, ValuesByKind) {
     dxfDBase db;
     ASSERT_EQ(readText(db, dxfFrom(file({header1015, section("ENTITIES", {{0, "X"},

@@ -4,6 +4,7 @@
 
 #include "dxf/dxf_io.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -84,6 +85,46 @@ inline std::string dump(dxfDBase& db, int digits = 17) {
             for (const resbuf_16* n = s->recordAt(r); n; n = n->next) node(n, r);
     }
     return o.str();
+}
+
+// The first difference between two dbs ("" when none); reals compare with a
+// relative tolerance, since the file form keeps 16 significant digits.
+inline std::string firstDifference(dxfDBase& a, dxfDBase& b, double tolerance = 1e-15) {
+    auto close = [&](double x, double y) {
+        if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+        return x == y || std::fabs(x - y) <= tolerance * std::max(std::fabs(x), std::fabs(y));
+    };
+    if (a.sectionCount() != b.sectionCount()) return "section count";
+    for (size_t i = 0; i < a.sectionCount(); ++i) {
+        sectionDxf *sa = a.sectionAt(i), *sb = b.sectionAt(i);
+        if (std::strcmp(sa->name(), sb->name()) != 0) return std::string("section ") + sa->name();
+        if (sa->count() != sb->count()) return std::string("record count of ") + sa->name();
+        for (int64_t r = -1; r < sa->count(); ++r) {
+            const resbuf_16* x = r < 0 ? sa->spare : sa->recordAt(r);
+            const resbuf_16* y = r < 0 ? sb->spare : sb->recordAt(r);
+            std::string where = std::string(sa->name()) + " record " + std::to_string(r);
+            for (; x && y; x = x->next, y = y->next) {
+                if (x->code != y->code) return where + " code " + std::to_string(x->code);
+                bool same = true;
+                switch (dxfGroupKind(x->code)) {
+                case kindText: same = std::strcmp(x->value.text, y->value.text) == 0; break;
+                case kindPoint:
+                    for (int k = 0; k < 3; ++k) same = same && close(x->value.point[k], y->value.point[k]);
+                    break;
+                case kindReal: same = close(x->value.real, y->value.real); break;
+                case kindBinary:
+                    same = x->value.bin.count == y->value.bin.count &&
+                           std::memcmp(x->value.bin.bytes, y->value.bin.bytes, x->value.bin.count) == 0;
+                    break;
+                case kindEntityName: same = x->value.ename.handle == y->value.ename.handle; break;
+                default: same = std::memcmp(x->value.raw, y->value.raw, 8) == 0;
+                }
+                if (!same) return where + " group " + std::to_string(x->code);
+            }
+            if (x || y) return where + " length";
+        }
+    }
+    return "";
 }
 
 } // namespace dxftest
