@@ -28,13 +28,15 @@ extern AcadProcessRecord acadProcess;
 AcadProcessRecord& ResetAcadProcess();
 // The CAD's main window for the rest of the run (0 until the launch timer finds it ready).
 plat::HWND acadMainWindowHandle();
+// The companion's main window as the start-up knew it (the links report to it).
+plat::HWND launchMainWindow();
 
 // Texts kept by the start-up for the whole run (freed by releaseStartupTexts).
 extern std::string exeDir;               // the companion's program folder
 extern std::string profilePath;          // GetProfilePath(0) without a trailing separator
 extern std::string acadProfilesKeyPath;  // AcadRegPath + "\Profiles"
 extern std::string savedAcadProfileName; // the CAD's current profile when the companion started
-extern std::string acadProgramFolder;    // folder of the started CAD program (GetAcadPath)
+// (acadEnvKeyPath, acadProgramFolder and workFolder are the CAD environment's: host/acad_env.h.)
 void releaseStartupTexts();
 
 // The main window's WM_CREATE handler; false makes the creation fail.
@@ -68,6 +70,18 @@ std::string AcadProgramName(int hostKind, int hostRelease);
 std::vector<std::string> AcadArguments(const std::vector<std::string>& companionArgs);
 // The command line for messages: the program path, then a blank and each argument.
 std::string AcadCommandLine(std::string_view programPath, const std::vector<std::string>& args);
+
+// Links that other changes start from the launch timer, in this order after
+// the command-line thread: the WATCH thread (command dispatch) and the
+// menu-command engine. Until one registers, the launch timer starts none of
+// it; without the engine it opens the host link itself (see StartHostLink).
+struct LaunchLinks {
+    bool (*startWatchThread)() = nullptr;
+    bool (*initMenuWork)(std::uint32_t cadThreadId) = nullptr;
+};
+void SetLaunchLinks(const LaunchLinks& links);
+// Opens the host link keyed by the CAD's GUI thread and tells the hook (VX_IC_INIT).
+bool StartHostLink(std::uint32_t cadThreadId);
 
 // The hook library: loaded once when the CAD's window is ready; PurgeFilter
 // does nothing until the library provides it.

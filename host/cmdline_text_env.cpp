@@ -2,10 +2,15 @@
 // remap file, error boxes and the toolbar check at start-up.
 #include "host/cmdline_text.h"
 
+#include "host/cad_launch.h"
+#include "host/config.h"
 #include "host/host_lookup.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/registry/registry.h"
+
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -59,5 +64,45 @@ void LoadRemapKeys() {
 extern "C" void err_message(const char* text) {
     if (!text) return;
     std::string caption = QueryAppTitle();
-    plat::messageBox(acadMainWindow, text, caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+    plat::messageBox(acadMainWindowHandle(), text, caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+}
+
+bool CheckToolbarFlyouts() {
+    pendingToolbarText.clear();
+    ini_config* config = nullptr;
+    try {
+        config = ensureConfig();
+    } catch (...) {
+        return false;
+    }
+    if (!config->getTbHack()) return false;
+    const std::string keyPath =
+        config->getAcadRegPath() + "\\Profiles\\" + config->getProfileName() + "\\Toolbars";
+    plat::reg::Key key;
+    if (plat::reg::Key::open(plat::reg::Hive::CurrentUser, keyPath,
+                             plat::reg::keyRead | plat::reg::keyWrite | config->getAcadKeyAccess(),
+                             key) != plat::reg::errorSuccess)
+        return false;
+    std::string placement = "hide float 100 100 1";
+    static const char* const prefixes[] = {"FLYOUTS2D", "VNLT",  "VXLT",  "VPLT", "VMLT",
+                                           "TZB-Z",     "TZB-E", "TZB-V", "TZB-T"};
+    for (std::uint32_t i = 0;; ++i) {
+        std::string name;
+        std::uint32_t type = 0;
+        std::vector<std::byte> data;
+        if (key.enumValue(i, name, &type, &data) != plat::reg::errorSuccess) break;
+        if (type != plat::reg::typeSz && type != plat::reg::typeExpandSz) continue;
+        std::string text(reinterpret_cast<const char*>(data.data()), std::min<size_t>(data.size(), 1024));
+        text = text.substr(0, text.find('\0'));
+        if (name == "FLYOUTS2D.TB_COPY") placement = text;
+        for (const char* prefix : prefixes) {
+            if (!plat::fs::equalsNoCase(std::string_view(name).substr(0, std::strlen(prefix)), prefix)) continue;
+            if (plat::fs::equalsNoCase(std::string_view(text).substr(0, 4), "show")) return false;
+            break;
+        }
+    }
+    // No toolbar of the program's groups is shown: show one for the start, hidden again once the CAD runs.
+    key.setString("FLYOUTS2D.TB_COPY", "show" + (placement.size() > 4 ? placement.substr(4) : std::string()));
+    pendingToolbarText = "_-TOOLBAR\nFLYOUTS2D.TB_COPY\n_HIDE\n";
+    return true;
 }

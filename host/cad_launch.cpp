@@ -1,0 +1,274 @@
+// Starting the CAD (the main window's WM_CREATE) and the launch timer.
+#include "host/cad_launch.h"
+
+#include "host/acad_env.h"
+#include "host/cmdline.h"
+#include "host/cmdline_text.h"
+#include "host/config.h"
+#include "host/eventlog.h"
+#include "host/host_lookup.h"
+#include "host/hostlink.h"
+#include "host/mainwnd.h"
+#include "host/mainwnd_splash.h"
+#include "host/process_guard.h"
+#include "host/winmain.h"
+#include "platform/fs/path.h"
+#include "platform/module/module.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/resource/resource_module.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+AcadProcessRecord acadProcess;
+std::string exeDir;
+std::string profilePath;
+std::string acadProfilesKeyPath;
+std::string savedAcadProfileName;
+
+namespace {
+
+// Numbered text: the CAD's program folder is empty.
+constexpr unsigned IDS_NO_ACAD_FOLDER = 120;
+
+plat::HWND theLaunchMainWindow = 0;
+plat::HWND theAcadMainWindow = 0;
+LaunchLinks launchLinks;
+bool hookLoadTried = false;
+using PurgeFilterFn = void (*)(int);
+PurgeFilterFn purgeFilterFn = nullptr;
+
+std::string lastSeparatorCut(const std::string& path) {
+    auto cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+void logLine(const char* text, int line) {
+    LogEvent(theEventLog, 4, 3, 6, logText, text, logText, __FILE__, logInt, line, logEnd);
+}
+
+std::string resText(unsigned id) {
+    if (auto m = plat::currentResourceModule())
+        if (auto t = m->text(id)) return std::string(*t);
+    return {};
+}
+
+} // namespace
+
+AcadProcessRecord& ResetAcadProcess() {
+    acadProcess.process.reset();
+    acadProcess.processId = 0;
+    acadProcess.threadId = 0;
+    acadProcess.window = 0;
+    acadProcess.nameLength2 = acadProcess.nameLength4 = 0;
+    return acadProcess;
+}
+
+plat::HWND acadMainWindowHandle() { return theAcadMainWindow; }
+plat::HWND launchMainWindow() { return theLaunchMainWindow; }
+void SetLaunchLinks(const LaunchLinks& links) { launchLinks = links; }
+
+void releaseStartupTexts() {
+    exeDir.clear();
+    exeDir.shrink_to_fit();
+    profilePath.clear();
+    acadProfilesKeyPath.clear();
+    acadEnvKeyPath.clear();
+    acadProgramFolder.clear();
+    workFolder.clear();
+}
+
+void PurgeFilter(int on) {
+    if (purgeFilterFn) purgeFilterFn(on);
+}
+
+bool AcadWindowReady(plat::HWND window) {
+    return plat::isCloseItemEnabled(window) && plat::isWindowEnabled(window) && plat::isWindowVisible(window);
+}
+
+void FindAcadWindow(AcadProcessRecord& record, const AcadWindowNames& names) {
+    record.nameLength2 = names.name2.size();
+    record.nameLength4 = names.name4.size();
+    for (const auto& w : plat::enumThreadWindows(record.threadId)) {
+        if (AcadWindowMatches(w.title, w.parent != 0, w.owner != 0, names)) {
+            record.window = w.hwnd;
+            return;
+        }
+    }
+}
+
+bool StartHostLink(std::uint32_t cadThreadId) {
+    if (!hostLink::open(cadThreadId, cadThreadId)) return false;
+    if (hostLink::target()) {
+        std::uint32_t seq = hostLink::takeSequence();
+        plat::postThreadMessage(hostLink::target(), hostLink::initMessage(), plat::WPARAM(seq) << 16,
+                                plat::LPARAM(hostLink::key()));
+    }
+    return true;
+}
+
+bool OnMainCreate(plat::HWND mainWindow) {
+    theLaunchMainWindow = mainWindow;
+    ini_config* config = nullptr;
+    try {
+        config = ensureConfig();
+    } catch (...) {
+        return false;
+    }
+    const std::uint32_t acadView = config->getAcadKeyAccess();
+    const std::string& regPath = config->getAcadRegPath();
+    // 1. Half-transparent while the CAD starts.
+    plat::setWindowLongPtr(mainWindow, plat::GWL_EXSTYLE,
+                           plat::getWindowLongPtr(mainWindow, plat::GWL_EXSTYLE) | plat::WS_EX_LAYERED);
+    // 2.-3. The search-path store (a later change) and OLE (none here).
+    // 4. Folders and the program's own key.
+    exeDir = lastSeparatorCut(plat::programPath().string());
+    {
+        char buf[260] = {};
+        GetProfilePath(0, buf, sizeof buf);
+        profilePath = buf;
+        if (!profilePath.empty() && (profilePath.back() == '\\' || profilePath.back() == '/')) profilePath.pop_back();
+    }
+    if (CreateOwnRegKey(config->getOwnKeyAccess()) == 0) {
+        WriteRegString("VXLTDir", exeDir.c_str());
+        CloseRegKey();
+    }
+    // 5. The splash.
+    {
+        const std::string& install = config->getInstall();
+        bool d = install.find_first_of("Dd") != std::string::npos;
+        auto res = plat::currentResourceModule();
+        std::unique_ptr<splashBitmap> bmp;
+        if (d) bmp = LoadPaletteBitmap(res, 207);
+        if (!bmp) bmp = LoadPaletteBitmap(res, config->getVersionTZB() ? 202 : 201);
+        if (!bmp) bmp = LoadPaletteBitmap(res, 201);
+        theSplashBitmap = std::move(bmp);
+    }
+    // 6. The CAD's folder in front of PATH (the CAD inherits it).
+    char buf[4096] = {};
+    if (ReadRegValue(RegHive::LocalMachine, regPath.c_str(), "ACLT", buf, acadView) == 0 && buf[0]) {
+        const char* old = std::getenv("PATH");
+        std::string path = std::string(buf) + ";" + (old ? old : "");
+        ::setenv("PATH", path.c_str(), 1);
+    }
+    // 7. The CAD's installation folder.
+    buf[0] = 0;
+    ReadRegValue(RegHive::LocalMachine, regPath.c_str(), "Location", buf, acadView);
+    if (!buf[0]) {
+        std::string text = "Unable to find: HKEY_LOCAL_MACHINE\\" + regPath + "->Location";
+        std::string caption = QueryAppTitle();
+        plat::messageBox(mainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    // 8. The program and its folder.
+    const std::string program =
+        std::string(buf) + "\\" + AcadProgramName(config->getHostKind(), config->getHostRelease());
+    const std::string programFolder = lastSeparatorCut(program);
+    if (programFolder.empty()) {
+        std::string text = resText(IDS_NO_ACAD_FOLDER);
+        std::string caption = QueryAppTitle();
+        plat::messageBox(mainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    // 9.-10.
+    PrepareWorkFolder();
+    DeleteExchangeFiles();
+    acadEnvKeyPath = regPath + "\\FixedProfile\\General";
+    acadProfilesKeyPath = regPath + "\\Profiles";
+    // 11. RoamableRootFolder goes to the search paths (a later change).
+    // 12. The CAD's current profile, written back at the end.
+    buf[0] = 0;
+    ReadRegValue(RegHive::CurrentUser, acadProfilesKeyPath.c_str(), "", buf, acadView);
+    savedAcadProfileName = buf;
+    // 13.
+    CheckToolbarFlyouts();
+    // 14. The CAD's arguments: the companion's own, the drawing first.
+    const std::vector<std::string> args = AcadArguments(theProgramArguments());
+    // 15. The per-user data merge (a later change) when UseUserProfiles is set.
+    // 16.-18. The CAD's folder; search paths, linetypes and layer maps come with later changes.
+    acadProgramFolder = programFolder;
+    // 20.
+    WriteAcadEnvStr("BUSY", "0");
+    // 21. Started by its path with an argument vector, never a command line to re-parse.
+    plat::ProcessStart how;
+    how.program = plat::fs::resolve(program);
+    how.args = args;
+    int error = 0;
+    ResetAcadProcess();
+    acadProcess.process = plat::Process::start(how, &error);
+    if (!acadProcess.process) {
+        std::string text = "CreateProcess(" + AcadCommandLine(program, args) + ") returned the error: " +
+                           std::to_string(error) + " (GetLastError())";
+        plat::messageBox(0, text.c_str(), "VornexLt.exe", plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    acadProcess.processId = acadProcess.process->id();
+    acadProcess.threadId = acadProcess.process->mainThreadId();
+    // 22.
+    if (!plat::setTimer(mainWindow, launchTimerId, launchTimerMs, LaunchTimerProc)) return false;
+    // 23.-24. A_LIBRARY and S_LIBRARY come from the library paths (a later change).
+    // 25.
+    char texts[acadEnvBufferSize] = {};
+    GetAcadEnvStr("VXLTTEXTS", texts);
+    if (!texts[0]) WriteAcadEnvStr("VXLTTEXTS", "2.5,STANDARD,5.0,STANDARD,7.0,STANDARD");
+    return true;
+}
+
+void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_t) {
+    // 1. The command registry is read by the dispatch change.
+    acadProcess.window = 0;
+    if (!acadProcess.process) return;
+    std::uint32_t idle = acadProcess.process->waitForInputIdle(plat::INFINITE);
+    if (idle == plat::WAIT_FAILED) {
+        hostBusy = 0;
+        plat::killTimer(window, launchTimerId);
+        logLine("%0 (%1) - shutdown started", __LINE__);
+        plat::postQuitMessage(0);
+        return;
+    }
+    if (idle != plat::WAIT_OBJECT_0) return;
+    AcadWindowNames names;
+    if (ini_config* c = theConfig) {
+        names = {c->getAcadWindowName1(), c->getAcadWindowName2(), c->getAcadWindowName3(),
+                 c->getAcadWindowName4()};
+    }
+    FindAcadWindow(acadProcess, names);
+    if (!acadProcess.window || !AcadWindowReady(acadProcess.window)) return;
+    if (!plat::isIconic(window)) {
+        plat::showWindow(window, plat::SW_MINIMIZE);
+        plat::showWindow(window, plat::SW_HIDE);
+    }
+    plat::killTimer(window, launchTimerId);
+    // 7. The hook library, once per process (the flag is set before the attempt).
+    if (!hookLoadTried) {
+        hookLoadTried = true;
+        if (plat::ModuleHandle hook = plat::loadModule("vxHook.DLL")) {
+            purgeFilterFn = reinterpret_cast<PurgeFilterFn>(plat::moduleSymbol(hook, "PurgeFilter"));
+            using InitHookFn = void (*)(unsigned, int);
+            if (auto init = reinterpret_cast<InitHookFn>(plat::moduleSymbol(hook, "InitHook"))) {
+                init(acadProcess.threadId, 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+    // 8.
+    theAcadMainWindow = acadProcess.window;
+    acadMainWindow = acadProcess.window;
+    // 9.-11. The links, in this order.
+    logLine("%0 (%1) - links: HOOK", __LINE__);
+    StartCommandLineThread();
+    if (launchLinks.startWatchThread) {
+        logLine("%0 (%1) - links: WATCH", __LINE__);
+        launchLinks.startWatchThread();
+    }
+    logLine("%0 (%1) - links: menuwork", __LINE__);
+    if (launchLinks.initMenuWork) launchLinks.initMenuWork(acadProcess.threadId);
+    else StartHostLink(acadProcess.threadId);
+    logLine("%0 (%1) - links: process guard", __LINE__);
+    createProcessGuard(acadProcess.process.get(), plat::currentThreadId());
+    // 12.
+    hostBusy = 0;
+}
