@@ -214,10 +214,15 @@ bool GLCircle::write(GLWriteStream& s) {
 }
 
 bool GLCircle::read(GLReadStream& s) {
+    cache_.setCount(0);
     if (!GLEntity::read(s) || !s.read(centre) || !s.read(normal) || !s.readDouble(radius) ||
         !s.readI32(pointCount) || !s.readI32(colour))
         return false;
-    cache_.setCount(0);
+    // A damaged count must not make the next draw allocate gigabytes.
+    if (pointCount > maxPointCount) {
+        pointCount = 64;
+        return false;
+    }
     return true;
 }
 

@@ -82,6 +82,9 @@ public:
     int getColor() override { return colour; }
     void transform(const GLMatrix& m) override;
 
+    // The largest point count a stream may give.
+    static constexpr std::int32_t maxPointCount = 1 << 16;
+
     GLVector centre;
     GLVector normal; // a circle needs a normal before it can be drawn
     double radius = 0.0;

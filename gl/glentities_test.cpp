@@ -139,6 +139,32 @@ TEST(GLEntityStreams, RoundTripEveryClassWithAStreamForm) {
     }
 }
 
+// Damaged blocks (valid prefixes with noise after them, and pure noise) may
+// fail to read but must leave objects that report extents without harm.
+TEST(GLEntityStreams, DamagedBlocksAreSafe) {
+    ASSERT_TRUE(GLObjectInit::initialize());
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const StreamCase& c : streamCases()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GLEntity> original(c.make());
+        std::vector<unsigned char> good = written(*original);
+        for (int round = 0; round < 200; ++round) {
+            std::vector<unsigned char> bytes = good;
+            int flips = 1 + int(next() % 4);
+            for (int k = 0; k < flips && !bytes.empty(); ++k) bytes[next() % bytes.size()] = std::uint8_t(next() >> 24);
+            if (round % 4 == 0)
+                for (auto& b : bytes) b = std::uint8_t(next() >> 24);
+            std::unique_ptr<GLEntity> e(static_cast<GLEntity*>(original->getClass()->createObject()));
+            GLReadStream r(bytes.data(), bytes.size());
+            e->read(r);
+            EXPECT_LE(r.position(), bytes.size());
+            GLExtents box;
+            e->getExtents(box);
+        }
+    }
+}
+
 TEST(GLEntityStreams, LayoutsOfLineAndShell) {
     GLLine line({1, 2, 3}, {4, 5, 6}, 7);
     line.colours[1] = 8;

@@ -345,6 +345,40 @@ TEST_F(OffScreen, MatLibAppliesOncePerChange) {
     EXPECT_EQ(c[1], 1.0f);
 }
 
+// Light positions go through the owning scene's matrix; a directional light
+// (w = 0) ignores the translation.
+TEST_F(OffScreen, LightsSetTheirState) {
+    scene.matrix().setTranslation({1, 2, 3});
+    auto owner = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&scene));
+    GLOmniLight omni;
+    omni.number = 1;
+    omni.position.set(1, 0, 0);
+    omni.setUserData(owner);
+    omni.apply();
+    EXPECT_TRUE(omni.configured);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    float p[4];
+    glGetLightfv(GL_LIGHT1, GL_POSITION, p);
+    EXPECT_EQ((std::array<float, 4>{p[0], p[1], p[2], p[3]}), (std::array<float, 4>{2, 2, 3, 1}));
+
+    GLDirectionLight spot;
+    spot.number = 2;
+    spot.enabled = 0;
+    spot.position.set(0, 0, 1);
+    spot.direction.set(0, 0, -1);
+    spot.cutOff = 30;
+    spot.setUserData(owner);
+    spot.apply();
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
+    glGetLightfv(GL_LIGHT2, GL_POSITION, p);
+    EXPECT_EQ((std::array<float, 4>{p[0], p[1], p[2], p[3]}), (std::array<float, 4>{0, 0, 1, 0}));
+    float cut = 0, d[3];
+    glGetLightfv(GL_LIGHT2, GL_SPOT_CUTOFF, &cut);
+    glGetLightfv(GL_LIGHT2, GL_SPOT_DIRECTION, d);
+    EXPECT_EQ(cut, 30.0f);
+    EXPECT_EQ(d[2], -1.0f);
+}
+
 TEST(GLPixelFormat, ChoiceAndOrder) {
     auto rgba = [](std::uint32_t extra, int colour, int depth) {
         GLPixelFormat f;
