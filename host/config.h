@@ -50,6 +50,8 @@ public:
     const std::string& getAcadWindowName2() const { return acadWndName_[1]; }
     const std::string& getAcadWindowName3() const { return acadWndName_[2]; }
     const std::string& getAcadWindowName4() const { return acadWndName_[3]; }
+    // The same by number 1 to 4 (another number gives an empty text).
+    const std::string& getAcadWindowName(int n) const;
     const std::string& getAcadRoamableFolder() const { return roamableRoot_; }
     const std::string& getAcadSupportPath() const { return acadSupport_; }
     std::uint32_t getVersion2D() const { return version2D_; }
