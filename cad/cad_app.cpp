@@ -137,6 +137,7 @@ private:
     // A menu macro with pauses.
     std::vector<std::string> macroRest_;
     bool macroPaused_ = false;
+    bool vanishing_ = false;
 };
 
 CadApp* theApp = nullptr;
@@ -401,6 +402,15 @@ void CadApp::tickScript() {
                 journal_.write("user", "close");
                 plat::postMessage(window_, plat::WM_CLOSE);
                 break;
+            case ScriptAction::vanish:
+                journal_.write("user", "vanish");
+                vanishing_ = true;
+                dde_.reset();
+                plat::setTimer(0, 0, std::uint32_t(a.number),
+                               [](plat::HWND, plat::UINT, plat::UINT_PTR, std::uint32_t) { plat::postQuitMessage(0); });
+                plat::destroyWindow(window_);
+                ++scriptPos_;
+                return;
             default:
                 break;
             }
@@ -416,9 +426,11 @@ plat::LRESULT CadApp::windowProc(plat::HWND h, plat::UINT msg, plat::WPARAM w, p
         else if (w == enableTimer) {
             plat::killTimer(h, enableTimer);
             plat::enableWindow(h, true);
+            journal_.write("enabled", "");
         } else if (w == closeItemTimer) {
             plat::killTimer(h, closeItemTimer);
             plat::enableCloseItem(h, true);
+            journal_.write("close-item", "enabled");
         }
         return 0;
     case plat::WM_CLOSE:
@@ -426,7 +438,8 @@ plat::LRESULT CadApp::windowProc(plat::HWND h, plat::UINT msg, plat::WPARAM w, p
         plat::destroyWindow(h);
         return 0;
     case plat::WM_DESTROY:
-        plat::postQuitMessage(0);
+        window_ = 0;
+        if (!vanishing_) plat::postQuitMessage(0);
         return 0;
     default:
         return plat::defWindowProc(h, msg, w, l);
@@ -480,6 +493,8 @@ int CadApp::run(const std::vector<std::string>& args) {
         plat::postThreadMessage(mainThread_, wmDdeInput);
         return true;
     };
+    handlers.connected = [this](unsigned id) { journal_.write("dde-client", "+" + std::to_string(id)); };
+    handlers.disconnected = [this](unsigned id) { journal_.write("dde-client", "-" + std::to_string(id)); };
     std::string error;
     dde_ = plat::dde::Server::start(settings_.ddeService, "SYSTEM", handlers, &error);
     if (!dde_) journal_.write("error", "DDE: " + error);

@@ -79,10 +79,12 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                 done = true;
             }
         if (!done) {
-            if (word == "wait" || word == "timeout") {
+            if (word == "wait" || word == "timeout" || word == "vanish") {
                 auto n = number();
                 if (!n) return fail("a number of milliseconds expected");
-                a.kind = word == "wait" ? ScriptAction::wait : ScriptAction::timeout;
+                a.kind = word == "wait"      ? ScriptAction::wait
+                         : word == "timeout" ? ScriptAction::timeout
+                                             : ScriptAction::vanish;
                 a.number = *n;
             } else if (word == "waitfor" || word == "type" || word == "string") {
                 a.kind = word == "waitfor" ? ScriptAction::waitFor

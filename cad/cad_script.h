@@ -13,6 +13,8 @@
 //   minimize | restore     the main window's state
 //   disable | enable       the main window's enabled state
 //   close                  close the CAD
+//   vanish <ms>            the main window and the DDE server go at once; the
+//                          process lingers <ms> before it ends
 //   timeout <ms>           the limit of later waitfor lines
 
 #include <filesystem>
@@ -24,10 +26,10 @@
 namespace vxcad {
 
 struct ScriptAction {
-    enum Kind { wait, waitFor, type, menu, string, point, cancel, minimize, restore, disable, enable, close, timeout };
+    enum Kind { wait, waitFor, type, menu, string, point, cancel, minimize, restore, disable, enable, close, timeout, vanish };
     Kind kind;
     std::string text; // CP1250
-    long number = 0;  // ms for wait and timeout
+    long number = 0;  // ms for wait, timeout and vanish
     int line = 0;
 };
 
