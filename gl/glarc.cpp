@@ -4,7 +4,9 @@
 #include <cmath>
 
 GLClass* GLArc::classRecord = nullptr;
-GLObject* GLArc::newObject() { return new GLArc; }
+GLObject* GLArc::newObject() {
+    return new GLArc;
+}
 
 namespace {
 const double pi = 3.141592653589793;
@@ -25,7 +27,8 @@ GLArc::GLArc(const GLVector& p, const GLVector& q, double bulge, int colour, int
     d -= p;
     GLVector left = GLVector::zAxis.cross(d);
     left.normalize();
-    centre_.set((p.x + q.x) * 0.5 + h * left.x, (p.y + q.y) * 0.5 + h * left.y, (p.z + q.z) * 0.5 + h * left.z);
+    centre_.set((p.x + q.x) * 0.5 + h * left.x, (p.y + q.y) * 0.5 + h * left.y,
+                (p.z + q.z) * 0.5 + h * left.z);
     GLVector rs = p;
     rs -= centre_;
     GLVector re = q;
@@ -42,23 +45,28 @@ GLMatrix GLArc::planeFrame() const {
     GLVector y = normal_.cross(x);
     GLMatrix m;
     GLVector origin;
-    GLMatrix::alignFrames(m, origin, GLVector::xAxis, GLVector::yAxis, GLVector::zAxis, centre_, x, y, normal_);
+    GLMatrix::alignFrames(m, origin, GLVector::xAxis, GLVector::yAxis, GLVector::zAxis, centre_, x, y,
+                          normal_);
     return m;
 }
 
 void GLArc::computePoints(GLArray<GLVector>& out) const {
     int n = pointCount_;
     // Fewer than two points have no step between them.
-    if (n < 2) n = 2;
-    if (!out.setCount(std::uint32_t(n))) return;
+    if (n < 2)
+        n = 2;
+    if (!out.setCount(std::uint32_t(n)))
+        return;
     double span, step;
     if (direction_ == directionCW) {
         span = start_ - end_;
-        if (start_ <= end_) span += twoPi;
+        if (start_ <= end_)
+            span += twoPi;
         step = -span / (n - 1);
     } else {
         span = end_ - start_;
-        if (end_ <= start_) span += twoPi;
+        if (end_ <= start_)
+            span += twoPi;
         step = span / (n - 1);
     }
     GLMatrix frame = planeFrame();
@@ -77,14 +85,17 @@ void GLArc::getPoints(GLArray<GLVector>& out) const {
 }
 
 void GLArc::getExtents(GLExtents& out) {
-    if (!cache_.count()) computePoints(cache_);
+    if (!cache_.count())
+        computePoints(cache_);
     out.reset();
-    for (std::uint32_t i = 0; i < cache_.count(); ++i) out.addPoint(cache_[i]);
+    for (std::uint32_t i = 0; i < cache_.count(); ++i)
+        out.addPoint(cache_[i]);
 }
 
 void GLArc::draw(int, GLMatLib* lib) {
     LineState s = beginLines();
-    if (!cache_.count()) computePoints(cache_);
+    if (!cache_.count())
+        computePoints(cache_);
     if (cache_.count()) {
         glBegin(GL_LINE_STRIP);
         if (lib) {
@@ -105,7 +116,8 @@ void GLArc::transform(const GLMatrix& m) {
     xi.transformDirection(m);
     yi.transformDirection(m);
     zi.transformDirection(m);
-    if (zi.dot(xi.cross(yi)) < 0.0) direction_ = direction_ == directionCW ? directionCCW : directionCW;
+    if (zi.dot(xi.cross(yi)) < 0.0)
+        direction_ = direction_ == directionCW ? directionCCW : directionCW;
 
     GLMatrix frame = planeFrame();
     GLVector rs(std::cos(start_), std::sin(start_), 0.0);
@@ -124,5 +136,6 @@ void GLArc::transform(const GLMatrix& m) {
     normal_.arbitraryAxis(x);
     start_ = x.angleTo(rs, normal_);
     end_ = x.angleTo(re, normal_);
-    for (std::uint32_t i = 0; i < cache_.count(); ++i) cache_[i].transformPoint(m);
+    for (std::uint32_t i = 0; i < cache_.count(); ++i)
+        cache_[i].transformPoint(m);
 }

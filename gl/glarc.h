@@ -7,7 +7,7 @@
 
 class GLArc : public GLEntity {
     GL_DECLARE_CLASS(GLArc)
-public:
+  public:
     enum : int { directionCW = 0x900, directionCCW = 0x901 };
 
     GLArc() = default;
@@ -37,7 +37,7 @@ public:
     bool write(GLWriteStream&) override { return true; }
     bool read(GLReadStream&) override { return true; }
 
-private:
+  private:
     void computePoints(GLArray<GLVector>& out) const;
     // World transformation of the arc's plane frame (centre, arbitrary axis, normal).
     GLMatrix planeFrame() const;

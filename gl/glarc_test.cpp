@@ -25,11 +25,25 @@ TEST(GLArc, BulgeConstructorTable) {
     } cases[] = {
         {{1, 0, 0}, {-1, 0, 0}, 1.0, {0, 0, 0}, 1.0, 0.0, pi, GLArc::directionCCW, {0, 1, 0}},
         {{1, 0, 0}, {-1, 0, 0}, -1.0, {0, 0, 0}, 1.0, 0.0, pi, GLArc::directionCW, {0, -1, 0}},
-        {{1, 0, 0}, {0, 1, 0}, std::tan(pi / 8), {0, 0, 0}, 1.0, 0.0, pi / 2, GLArc::directionCCW,
+        {{1, 0, 0},
+         {0, 1, 0},
+         std::tan(pi / 8),
+         {0, 0, 0},
+         1.0,
+         0.0,
+         pi / 2,
+         GLArc::directionCCW,
          {std::sqrt(0.5), std::sqrt(0.5), 0}},
         // A flat arc: counter-clockwise from left to right, it dips below the chord.
-        {{0, 0, 0}, {2, 0, 0}, 0.1, {1, 4.95, 0}, std::hypot(1, 4.95), std::atan2(-4.95, -1) + 2 * pi,
-         std::atan2(-4.95, 1) + 2 * pi, GLArc::directionCCW, {1, 4.95 - std::hypot(1, 4.95), 0}},
+        {{0, 0, 0},
+         {2, 0, 0},
+         0.1,
+         {1, 4.95, 0},
+         std::hypot(1, 4.95),
+         std::atan2(-4.95, -1) + 2 * pi,
+         std::atan2(-4.95, 1) + 2 * pi,
+         GLArc::directionCCW,
+         {1, 4.95 - std::hypot(1, 4.95), 0}},
     };
     for (const Case& c : cases) {
         GLArc arc(c.p, c.q, c.bulge, 7, 32);
@@ -61,7 +75,8 @@ TEST(GLArc, CentreConstructorWrapsTheSpan) {
     ASSERT_EQ(pts.count(), 32u);
     expectNear(pts[0], {0, -2, 0});
     expectNear(pts[31], {0, 2, 0});
-    for (std::uint32_t i = 1; i < 31; ++i) EXPECT_GT(pts[i].x, 0.0);
+    for (std::uint32_t i = 1; i < 31; ++i)
+        EXPECT_GT(pts[i].x, 0.0);
     // A full circle (start = end) is traversed once from the start angle.
     double a = 0.5;
     GLArc full(GLVector(1, 1, 0), r, a, a, 1, 9);

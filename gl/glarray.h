@@ -14,21 +14,25 @@
 template <class T> struct GLArrayMemCopy {
     static_assert(std::is_trivially_copyable_v<T>);
     static void copy(T* dst, const T* src, std::uint32_t n) {
-        if (n) std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T) * n);
+        if (n)
+            std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T) * n);
     }
     static void move(T* dst, const T* src, std::uint32_t n) {
-        if (n) std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T) * n);
+        if (n)
+            std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T) * n);
     }
     // New slots are zero (null pointers, zero vectors).
     static void zero(T* dst, std::uint32_t n) {
-        if (n) std::memset(static_cast<void*>(dst), 0, sizeof(T) * n);
+        if (n)
+            std::memset(static_cast<void*>(dst), 0, sizeof(T) * n);
     }
 };
 
 template <class T, class Policy = GLArrayMemCopy<T>> class GLArray {
-public:
+  public:
     explicit GLArray(std::uint32_t capacity = 0, std::uint32_t growth = 10) : growth_(growth) {
-        if (capacity) allocate(capacity);
+        if (capacity)
+            allocate(capacity);
     }
     GLArray(const GLArray& o) : growth_(o.growth_) { *this = o; }
     virtual ~GLArray() { std::free(data_); }
@@ -36,12 +40,14 @@ public:
     // Copies the other's elements; the block is replaced by one of exactly
     // the other's count when it is too small.
     GLArray& operator=(const GLArray& o) {
-        if (this == &o) return *this;
+        if (this == &o)
+            return *this;
         if (capacity_ < o.count_) {
             std::free(data_);
             data_ = nullptr;
             capacity_ = count_ = 0;
-            if (!allocate(o.count_)) return *this;
+            if (!allocate(o.count_))
+                return *this;
         }
         count_ = o.count_;
         Policy::copy(data_, o.data_, o.count_);
@@ -62,7 +68,8 @@ public:
         T copy = value; // value may live in this array's block
         if (count_ >= capacity_) {
             resize(count_ + growth_);
-            if (!data_ || count_ >= capacity_) return false;
+            if (!data_ || count_ >= capacity_)
+                return false;
         }
         Policy::move(data_ + index + 1, data_ + index, count_ - index);
         data_[index] = copy;
@@ -80,7 +87,8 @@ public:
                 return append(tmp);
             }
             resize(count_ + n);
-            if (!data_ || count_ + n > capacity_) return false;
+            if (!data_ || count_ + n > capacity_)
+                return false;
         }
         Policy::copy(data_ + count_, o.data_, n);
         count_ += n;
@@ -91,7 +99,8 @@ public:
     bool setCount(std::uint32_t n) {
         if (capacity_ < n) {
             resize(std::max(n, capacity_ + growth_));
-            if (capacity_ < n) return false;
+            if (capacity_ < n)
+                return false;
         }
         count_ = n;
         return true;
@@ -99,7 +108,8 @@ public:
 
     // Reallocates to exactly n elements (0 frees the block).
     void resize(std::uint32_t n) {
-        if (n == capacity_) return;
+        if (n == capacity_)
+            return;
         if (n == 0) {
             std::free(data_);
             data_ = nullptr;
@@ -122,10 +132,11 @@ public:
         count_ = keep;
     }
 
-private:
+  private:
     bool allocate(std::uint32_t n) {
         data_ = static_cast<T*>(std::malloc(sizeof(T) * std::size_t(n)));
-        if (!data_) return false;
+        if (!data_)
+            return false;
         Policy::zero(data_, n);
         capacity_ = n;
         return true;
@@ -141,7 +152,8 @@ private:
 struct VxArrayMemCopyReallocator {
     template <class T> static T* reallocate(T* old, std::int32_t oldCount, std::int32_t n) {
         T* block = static_cast<T*>(std::calloc(std::size_t(n), sizeof(T)));
-        if (block && old) std::memcpy(block, old, sizeof(T) * std::size_t(std::min(oldCount, n)));
+        if (block && old)
+            std::memcpy(block, old, sizeof(T) * std::size_t(std::min(oldCount, n)));
         std::free(old);
         return block;
     }
@@ -152,7 +164,7 @@ struct VxArrayMemCopyReallocator {
 template <class P, class Reallocator = VxArrayMemCopyReallocator> class VxArray {
     static_assert(std::is_pointer_v<P>);
 
-public:
+  public:
     VxArray() = default;
     VxArray(const VxArray&) = delete;
     VxArray& operator=(const VxArray&) = delete;
@@ -169,7 +181,8 @@ public:
         if (count_ >= capacity_) {
             std::int32_t step = std::max(std::min(count_, std::int32_t(8192)), growth_);
             reallocate(count_ + step);
-            if (!data_ || count_ >= capacity_) return false;
+            if (!data_ || count_ >= capacity_)
+                return false;
         }
         std::memmove(data_ + index + 1, data_ + index, sizeof(P) * std::size_t(count_ - index));
         data_[index] = value;
@@ -179,7 +192,8 @@ public:
     bool add(P value) { return insertAt(count_, value); }
 
     void reallocate(std::int32_t n) {
-        if (n == capacity_) return;
+        if (n == capacity_)
+            return;
         if (n <= 0) {
             std::free(data_);
             data_ = nullptr;
@@ -195,7 +209,7 @@ public:
         count_ = std::min(count_, n);
     }
 
-private:
+  private:
     P* data_ = nullptr;
     std::int32_t capacity_ = 0;
     std::int32_t count_ = 0;

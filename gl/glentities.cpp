@@ -8,7 +8,9 @@
 
 #define GL_DEFINE_CLASS(Name)                                                                                \
     GLClass* Name::classRecord = nullptr;                                                                    \
-    GLObject* Name::newObject() { return new Name; }
+    GLObject* Name::newObject() {                                                                            \
+        return new Name;                                                                                     \
+    }
 
 GL_DEFINE_CLASS(GLLine)
 GL_DEFINE_CLASS(GLFace)
@@ -36,7 +38,8 @@ void vertex(const GLEntity& e, const GLVector& p) {
 }
 
 void useColour(GLMatLib* lib, int c) {
-    if (!lib) return;
+    if (!lib)
+        return;
     lib->setCurrent(c);
     lib->applyColour();
 }
@@ -75,8 +78,10 @@ GLMatrix planeMatrix(const GLVector& origin, const GLVector& normal) {
     return frameMatrix(origin, x, normal.cross(x), normal);
 }
 
-template <int N> void drawFace(const GLEntity& e, GLFaceData<N>& f, int mode, GLMatLib* lib, unsigned primitive) {
-    if (mode < 0 || mode > 3) return;
+template <int N>
+void drawFace(const GLEntity& e, GLFaceData<N>& f, int mode, GLMatLib* lib, unsigned primitive) {
+    if (mode < 0 || mode > 3)
+        return;
     GLFillScope fill;
     glBegin(primitive);
     if (f.faceNormal) {
@@ -84,7 +89,8 @@ template <int N> void drawFace(const GLEntity& e, GLFaceData<N>& f, int mode, GL
         glNormal3dv(&n.x);
     }
     for (int i = 0; i < N; ++i) {
-        if (mode == 0) glEdgeFlag(f.edgeFlags[i] ? GL_TRUE : GL_FALSE);
+        if (mode == 0)
+            glEdgeFlag(f.edgeFlags[i] ? GL_TRUE : GL_FALSE);
         faceAttribute(mode, lib, f.colours[i]);
         if (f.vertexNormals) {
             GLVector n = e.mapDirection(f.vertexNormals[i]);
@@ -96,34 +102,43 @@ template <int N> void drawFace(const GLEntity& e, GLFaceData<N>& f, int mode, GL
 }
 
 template <int N> bool writeFace(GLWriteStream& s, const GLFaceData<N>& f) {
-    if (!s.writeBlock(f.vertices, sizeof(GLVector) * N) || !s.writeBlock(f.colours, 4 * N)) return false;
-    if (f.vertexNormals) return s.writeChar(1) && s.writeBlock(f.vertexNormals.get(), sizeof(GLVector) * N);
+    if (!s.writeBlock(f.vertices, sizeof(GLVector) * N) || !s.writeBlock(f.colours, 4 * N))
+        return false;
+    if (f.vertexNormals)
+        return s.writeChar(1) && s.writeBlock(f.vertexNormals.get(), sizeof(GLVector) * N);
     // Without normals a zero face normal is written; reading it back means "none".
     GLVector n = f.faceNormal ? *f.faceNormal : GLVector();
     return s.writeChar(0) && s.write(n);
 }
 
 template <int N> bool readFace(GLReadStream& s, GLFaceData<N>& f) {
-    if (!s.readBlock(f.vertices, sizeof(GLVector) * N) || !s.readBlock(f.colours, 4 * N)) return false;
+    if (!s.readBlock(f.vertices, sizeof(GLVector) * N) || !s.readBlock(f.colours, 4 * N))
+        return false;
     f.vertexNormals.reset();
     f.faceNormal.reset();
     unsigned char kind = 0;
-    if (!s.readChar(kind)) return false;
+    if (!s.readChar(kind))
+        return false;
     if (kind == 1) {
         f.vertexNormals.reset(new GLVector[N]);
         return s.readBlock(f.vertexNormals.get(), sizeof(GLVector) * N);
     }
     GLVector n;
-    if (!s.read(n)) return false;
-    if (!(n == GLVector())) f.faceNormal.reset(new GLVector(n));
+    if (!s.read(n))
+        return false;
+    if (!(n == GLVector()))
+        f.faceNormal.reset(new GLVector(n));
     return true;
 }
 
 template <int N> void transformFace(GLFaceData<N>& f, const GLMatrix& m) {
-    for (auto& v : f.vertices) v.transformPoint(m);
+    for (auto& v : f.vertices)
+        v.transformPoint(m);
     if (f.vertexNormals)
-        for (int i = 0; i < N; ++i) f.vertexNormals[i].transformDirection(m).normalize();
-    if (f.faceNormal) f.faceNormal->transformDirection(m).normalize();
+        for (int i = 0; i < N; ++i)
+            f.vertexNormals[i].transformDirection(m).normalize();
+    if (f.faceNormal)
+        f.faceNormal->transformDirection(m).normalize();
 }
 
 } // namespace
@@ -134,7 +149,8 @@ void GLLine::draw(int mode, GLMatLib* lib) {
     LineState s = beginLines();
     glBegin(GL_LINES);
     for (int i = 0; i < 2; ++i) {
-        if (mode >= 0 && mode <= 3) useColour(lib, colours[i]);
+        if (mode >= 0 && mode <= 3)
+            useColour(lib, colours[i]);
         vertex(*this, points[i]);
     }
     glEnd();
@@ -145,7 +161,9 @@ bool GLLine::write(GLWriteStream& s) {
     return GLEntity::write(s) && s.writeBlock(points, 48) && s.writeBlock(colours, 8);
 }
 
-bool GLLine::read(GLReadStream& s) { return GLEntity::read(s) && s.readBlock(points, 48) && s.readBlock(colours, 8); }
+bool GLLine::read(GLReadStream& s) {
+    return GLEntity::read(s) && s.readBlock(points, 48) && s.readBlock(colours, 8);
+}
 
 void GLLine::getExtents(GLExtents& out) {
     out.reset();
@@ -160,35 +178,57 @@ void GLLine::transform(const GLMatrix& m) {
 
 // ---- GLFace, GLFace4 ------------------------------------------------------
 
-void GLFace::draw(int mode, GLMatLib* lib) { drawFace(*this, face, mode, lib, GL_TRIANGLES); }
-bool GLFace::write(GLWriteStream& s) { return GLEntity::write(s) && writeFace(s, face); }
-bool GLFace::read(GLReadStream& s) { return GLEntity::read(s) && readFace(s, face); }
+void GLFace::draw(int mode, GLMatLib* lib) {
+    drawFace(*this, face, mode, lib, GL_TRIANGLES);
+}
+bool GLFace::write(GLWriteStream& s) {
+    return GLEntity::write(s) && writeFace(s, face);
+}
+bool GLFace::read(GLReadStream& s) {
+    return GLEntity::read(s) && readFace(s, face);
+}
 void GLFace::setColor(int c) {
-    for (auto& k : face.colours) k = c;
+    for (auto& k : face.colours)
+        k = c;
 }
 void GLFace::getExtents(GLExtents& out) {
     out.reset();
-    for (auto& v : face.vertices) out.addPoint(v);
+    for (auto& v : face.vertices)
+        out.addPoint(v);
 }
-void GLFace::transform(const GLMatrix& m) { transformFace(face, m); }
+void GLFace::transform(const GLMatrix& m) {
+    transformFace(face, m);
+}
 
-void GLFace4::draw(int mode, GLMatLib* lib) { drawFace(*this, face, mode, lib, GL_QUADS); }
-bool GLFace4::write(GLWriteStream& s) { return GLEntity::write(s) && writeFace(s, face); }
-bool GLFace4::read(GLReadStream& s) { return GLEntity::read(s) && readFace(s, face); }
+void GLFace4::draw(int mode, GLMatLib* lib) {
+    drawFace(*this, face, mode, lib, GL_QUADS);
+}
+bool GLFace4::write(GLWriteStream& s) {
+    return GLEntity::write(s) && writeFace(s, face);
+}
+bool GLFace4::read(GLReadStream& s) {
+    return GLEntity::read(s) && readFace(s, face);
+}
 void GLFace4::setColor(int c) {
-    for (auto& k : face.colours) k = c;
+    for (auto& k : face.colours)
+        k = c;
 }
 void GLFace4::getExtents(GLExtents& out) {
     out.reset();
-    for (auto& v : face.vertices) out.addPoint(v);
+    for (auto& v : face.vertices)
+        out.addPoint(v);
 }
-void GLFace4::transform(const GLMatrix& m) { transformFace(face, m); }
+void GLFace4::transform(const GLMatrix& m) {
+    transformFace(face, m);
+}
 
 // ---- GLCircle -------------------------------------------------------------
 
 void GLCircle::computePoints() {
-    if (pointCount <= 0) pointCount = 32;
-    if (!cache_.setCount(std::uint32_t(pointCount))) return;
+    if (pointCount <= 0)
+        pointCount = 32;
+    if (!cache_.setCount(std::uint32_t(pointCount)))
+        return;
     GLMatrix frame = planeMatrix(centre, normal);
     for (std::int32_t i = 0; i < pointCount; ++i) {
         double a = twoPi * i / pointCount;
@@ -198,11 +238,14 @@ void GLCircle::computePoints() {
 }
 
 void GLCircle::draw(int mode, GLMatLib* lib) {
-    if (!cache_.count()) computePoints();
+    if (!cache_.count())
+        computePoints();
     LineState s = beginLines();
     glBegin(GL_LINE_LOOP);
-    if (mode >= 0 && mode <= 3) useColour(lib, colour);
-    for (std::uint32_t i = 0; i < cache_.count(); ++i) vertex(*this, cache_[i]);
+    if (mode >= 0 && mode <= 3)
+        useColour(lib, colour);
+    for (std::uint32_t i = 0; i < cache_.count(); ++i)
+        vertex(*this, cache_[i]);
     glEnd();
     endLines(s);
 }
@@ -227,9 +270,11 @@ bool GLCircle::read(GLReadStream& s) {
 }
 
 void GLCircle::getExtents(GLExtents& out) {
-    if (!cache_.count()) computePoints();
+    if (!cache_.count())
+        computePoints();
     out.reset();
-    for (std::uint32_t i = 0; i < cache_.count(); ++i) out.addPoint(cache_[i]);
+    for (std::uint32_t i = 0; i < cache_.count(); ++i)
+        out.addPoint(cache_[i]);
 }
 
 void GLCircle::transform(const GLMatrix& m) {
@@ -237,14 +282,16 @@ void GLCircle::transform(const GLMatrix& m) {
     normal.transformDirection(m);
     GLVector r(radius, 0.0, 0.0);
     radius = r.transformDirection(m).length();
-    for (std::uint32_t i = 0; i < cache_.count(); ++i) cache_[i].transformPoint(m);
+    for (std::uint32_t i = 0; i < cache_.count(); ++i)
+        cache_[i].transformPoint(m);
 }
 
 // ---- GLEllipse ------------------------------------------------------------
 
 void GLEllipse::computePoints() {
     int n = pointCount < 2 ? 2 : pointCount;
-    if (!cache_.setCount(std::uint32_t(n))) return;
+    if (!cache_.setCount(std::uint32_t(n)))
+        return;
     double a = majorAxis.length();
     GLVector x = majorAxis;
     x.normalize();
@@ -258,19 +305,24 @@ void GLEllipse::computePoints() {
 }
 
 void GLEllipse::draw(int mode, GLMatLib* lib) {
-    if (!cache_.count()) computePoints();
+    if (!cache_.count())
+        computePoints();
     LineState s = beginLines();
     glBegin(GL_LINE_STRIP);
-    if (mode >= 0 && mode <= 3) useColour(lib, colour);
-    for (std::uint32_t i = 0; i < cache_.count(); ++i) vertex(*this, cache_[i]);
+    if (mode >= 0 && mode <= 3)
+        useColour(lib, colour);
+    for (std::uint32_t i = 0; i < cache_.count(); ++i)
+        vertex(*this, cache_[i]);
     glEnd();
     endLines(s);
 }
 
 void GLEllipse::getExtents(GLExtents& out) {
-    if (!cache_.count()) computePoints();
+    if (!cache_.count())
+        computePoints();
     out.reset();
-    for (std::uint32_t i = 0; i < cache_.count(); ++i) out.addPoint(cache_[i]);
+    for (std::uint32_t i = 0; i < cache_.count(); ++i)
+        out.addPoint(cache_[i]);
 }
 
 // ---- GLShell, GLPolygonArray ---------------------------------------------
@@ -285,33 +337,43 @@ std::uint32_t arrayMask(const void* v, const void* n, const void* t, const void*
 
 bool writeArrays(GLWriteStream& s, const GLArray<GLVector>* v, const GLArray<GLVector>* n,
                  const GLArray<GLVector>* t, const GLUIntArray* i) {
-    if (!s.writeU32(arrayMask(v, n, t, i))) return false;
-    if (v && !s.write(*v)) return false;
-    if (n && !s.write(*n)) return false;
-    if (t && !s.write(*t)) return false;
-    if (i && !s.write(*i)) return false;
+    if (!s.writeU32(arrayMask(v, n, t, i)))
+        return false;
+    if (v && !s.write(*v))
+        return false;
+    if (n && !s.write(*n))
+        return false;
+    if (t && !s.write(*t))
+        return false;
+    if (i && !s.write(*i))
+        return false;
     return true;
 }
 
 bool readArrays(GLReadStream& s, GLArray<GLVector>*& v, GLArray<GLVector>*& n, GLArray<GLVector>*& t,
                 GLUIntArray*& i) {
     std::uint32_t mask = 0;
-    if (!s.readU32(mask)) return false;
+    if (!s.readU32(mask))
+        return false;
     if (mask & maskVertices) {
         v = new GLArray<GLVector>(0, 10);
-        if (!s.read(*v)) return false;
+        if (!s.read(*v))
+            return false;
     }
     if (mask & maskNormals) {
         n = new GLArray<GLVector>(0, 10);
-        if (!s.read(*n)) return false;
+        if (!s.read(*n))
+            return false;
     }
     if (mask & maskTexCoords) {
         t = new GLArray<GLVector>(0, 10);
-        if (!s.read(*t)) return false;
+        if (!s.read(*t))
+            return false;
     }
     if (mask & maskIndices) {
         i = new GLUIntArray(0, 10);
-        if (!s.read(*i)) return false;
+        if (!s.read(*i))
+            return false;
     }
     return true;
 }
@@ -319,15 +381,19 @@ bool readArrays(GLReadStream& s, GLArray<GLVector>*& v, GLArray<GLVector>*& n, G
 // True when the first `count` indices name elements of every given array,
 // so OpenGL never reads past them (indices may come from a stream).
 bool indicesFit(const GLUIntArray& idx, std::uint32_t count, std::uint32_t limit) {
-    if (count > idx.count()) return false;
+    if (count > idx.count())
+        return false;
     for (std::uint32_t k = 0; k < count; ++k)
-        if (idx[k] >= limit) return false;
+        if (idx[k] >= limit)
+            return false;
     return true;
 }
 
 } // namespace
 
-GLShell::~GLShell() { freeArrays(); }
+GLShell::~GLShell() {
+    freeArrays();
+}
 
 void GLShell::freeArrays() {
     delete vertices_;
@@ -349,21 +415,27 @@ void GLShell::setArrays(GLArray<GLVector>* vertices, GLArray<GLVector>* normals,
 }
 
 void GLShell::drawElements(int mode, GLMatLib* lib, unsigned primitive) {
-    if (!vertices_ || !indices_) return;
+    if (!vertices_ || !indices_)
+        return;
     std::uint32_t limit = vertices_->count();
-    if (normals_) limit = std::min(limit, normals_->count());
-    if (texCoords_) limit = std::min(limit, texCoords_->count());
-    if (!indicesFit(*indices_, indexCount_, limit)) return;
+    if (normals_)
+        limit = std::min(limit, normals_->count());
+    if (texCoords_)
+        limit = std::min(limit, texCoords_->count());
+    if (!indicesFit(*indices_, indexCount_, limit))
+        return;
 
     mappedVertices_.setCount(vertices_->count());
-    for (std::uint32_t i = 0; i < vertices_->count(); ++i) mappedVertices_[i] = mapPoint((*vertices_)[i]);
+    for (std::uint32_t i = 0; i < vertices_->count(); ++i)
+        mappedVertices_[i] = mapPoint((*vertices_)[i]);
     faceAttribute(mode, lib, colour_);
     GLFillScope fill;
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_DOUBLE, 0, mappedVertices_.data());
     if (normals_) {
         mappedNormals_.setCount(normals_->count());
-        for (std::uint32_t i = 0; i < normals_->count(); ++i) mappedNormals_[i] = mapDirection((*normals_)[i]);
+        for (std::uint32_t i = 0; i < normals_->count(); ++i)
+            mappedNormals_[i] = mapDirection((*normals_)[i]);
         glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_DOUBLE, 0, mappedNormals_.data());
     } else {
@@ -385,9 +457,13 @@ void GLShell::drawElements(int mode, GLMatLib* lib, unsigned primitive) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-void GLShell::draw(int mode, GLMatLib* lib) { drawElements(mode, lib, GL_QUADS); }
+void GLShell::draw(int mode, GLMatLib* lib) {
+    drawElements(mode, lib, GL_QUADS);
+}
 
-void GLPolygonArray::draw(int mode, GLMatLib* lib) { drawElements(mode, lib, GL_POLYGON); }
+void GLPolygonArray::draw(int mode, GLMatLib* lib) {
+    drawElements(mode, lib, GL_POLYGON);
+}
 
 bool GLShell::write(GLWriteStream& s) {
     return GLEntity::write(s) && writeArrays(s, vertices_, normals_, texCoords_, indices_) &&
@@ -396,9 +472,11 @@ bool GLShell::write(GLWriteStream& s) {
 
 bool GLShell::read(GLReadStream& s) {
     freeArrays();
-    if (!GLEntity::read(s) || !readArrays(s, vertices_, normals_, texCoords_, indices_)) return false;
+    if (!GLEntity::read(s) || !readArrays(s, vertices_, normals_, texCoords_, indices_))
+        return false;
     std::uint32_t c = 0;
-    if (!s.readU32(c) || !s.readU32(indexCount_)) return false;
+    if (!s.readU32(c) || !s.readU32(indexCount_))
+        return false;
     colour_ = std::int32_t(c);
     return true;
 }
@@ -406,12 +484,15 @@ bool GLShell::read(GLReadStream& s) {
 void GLShell::getExtents(GLExtents& out) {
     out.reset();
     if (vertices_)
-        for (std::uint32_t i = 0; i < vertices_->count(); ++i) out.addPoint((*vertices_)[i]);
+        for (std::uint32_t i = 0; i < vertices_->count(); ++i)
+            out.addPoint((*vertices_)[i]);
 }
 
 // ---- GLMesh ---------------------------------------------------------------
 
-GLMesh::~GLMesh() { freeArrays(); }
+GLMesh::~GLMesh() {
+    freeArrays();
+}
 
 void GLMesh::freeArrays() {
     delete vertices_;
@@ -432,10 +513,13 @@ void GLMesh::setArrays(GLArray<GLVector>* vertices, GLArray<GLVector>* normals, 
 }
 
 void GLMesh::draw(int mode, GLMatLib* lib) {
-    if (!indices_ || !vertices_ || !normals_ || rows_ <= 0 || columns_ <= 0) return;
+    if (!indices_ || !vertices_ || !normals_ || rows_ <= 0 || columns_ <= 0)
+        return;
     std::uint64_t needed = 2ull * std::uint64_t(rows_) * std::uint64_t(columns_);
-    if (needed > indices_->count()) return;
-    if (!indicesFit(*indices_, std::uint32_t(needed), std::min(vertices_->count(), normals_->count()))) return;
+    if (needed > indices_->count())
+        return;
+    if (!indicesFit(*indices_, std::uint32_t(needed), std::min(vertices_->count(), normals_->count())))
+        return;
     faceAttribute(mode, lib, colour_);
     GLFillScope fill;
     for (std::int32_t r = 0; r < rows_; ++r) {
@@ -461,9 +545,11 @@ bool GLMesh::write(GLWriteStream& s) {
 
 bool GLMesh::read(GLReadStream& s) {
     freeArrays();
-    if (!GLEntity::read(s) || !readArrays(s, vertices_, normals_, texCoords_, indices_)) return false;
+    if (!GLEntity::read(s) || !readArrays(s, vertices_, normals_, texCoords_, indices_))
+        return false;
     std::uint32_t c = 0, r = 0, k = 0;
-    if (!s.readU32(c) || !s.readU32(r) || !s.readU32(k)) return false;
+    if (!s.readU32(c) || !s.readU32(r) || !s.readU32(k))
+        return false;
     colour_ = std::int32_t(c);
     rows_ = std::int32_t(r);
     columns_ = std::int32_t(k);
@@ -473,7 +559,8 @@ bool GLMesh::read(GLReadStream& s) {
 void GLMesh::getExtents(GLExtents& out) {
     out.reset();
     if (vertices_)
-        for (std::uint32_t i = 0; i < vertices_->count(); ++i) out.addPoint((*vertices_)[i]);
+        for (std::uint32_t i = 0; i < vertices_->count(); ++i)
+            out.addPoint((*vertices_)[i]);
 }
 
 // ---- GLTeaPot -------------------------------------------------------------
@@ -481,7 +568,8 @@ void GLMesh::getExtents(GLExtents& out) {
 void GLTeaPot::draw(int mode, GLMatLib* lib) {
     GLScene* sc = scene();
     int displayMode = sc ? sc->displayMode() : 0;
-    if (mode == 3 && displayMode == 2) return;
+    if (mode == 3 && displayMode == 2)
+        return;
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT);
     if (mode == 1 && displayMode == 2) {
         glEnable(GL_LIGHTING);
@@ -510,9 +598,13 @@ void GLTeaPot::draw(int mode, GLMatLib* lib) {
     glPopAttrib();
 }
 
-bool GLTeaPot::write(GLWriteStream& s) { return GLEntity::write(s) && s.write(centre) && s.writeDouble(size); }
+bool GLTeaPot::write(GLWriteStream& s) {
+    return GLEntity::write(s) && s.write(centre) && s.writeDouble(size);
+}
 
-bool GLTeaPot::read(GLReadStream& s) { return GLEntity::read(s) && s.read(centre) && s.readDouble(size); }
+bool GLTeaPot::read(GLReadStream& s) {
+    return GLEntity::read(s) && s.read(centre) && s.readDouble(size);
+}
 
 void GLTeaPot::getExtents(GLExtents& out) {
     out.reset();
@@ -523,16 +615,20 @@ void GLTeaPot::getExtents(GLExtents& out) {
 // ---- GLPolygon ------------------------------------------------------------
 
 GLPolygon::~GLPolygon() {
-    for (std::uint32_t i = 0; i < contours_.count(); ++i) delete contours_[i];
-    if (displayList_) glDeleteLists(displayList_, 1);
+    for (std::uint32_t i = 0; i < contours_.count(); ++i)
+        delete contours_[i];
+    if (displayList_)
+        glDeleteLists(displayList_, 1);
 }
 
 void GLPolygon::draw(int mode, GLMatLib* lib) {
-    if (mode >= 0 && mode <= 2) faceAttribute(mode, lib, colour_);
+    if (mode >= 0 && mode <= 2)
+        faceAttribute(mode, lib, colour_);
     GLFillScope fill;
     if (!displayList_) {
         displayList_ = glGenLists(1);
-        if (!displayList_) return;
+        if (!displayList_)
+            return;
         glNewList(displayList_, GL_COMPILE);
         glTessellateDirect(contours_, scene());
         glEndList();
@@ -543,7 +639,8 @@ void GLPolygon::draw(int mode, GLMatLib* lib) {
 void GLPolygon::getExtents(GLExtents& out) {
     out.reset();
     for (std::uint32_t i = 0; i < contours_.count(); ++i)
-        for (std::uint32_t k = 0; k < contours_[i]->points.count(); ++k) out.addPoint(contours_[i]->points[k]);
+        for (std::uint32_t k = 0; k < contours_[i]->points.count(); ++k)
+            out.addPoint(contours_[i]->points[k]);
 }
 
 // ---- GLSelectPoint --------------------------------------------------------
@@ -568,38 +665,49 @@ std::vector<GLSelectPoint::Stroke> GLSelectPoint::strokes(double h) const {
     } else if (kind == 502) {
         double s = 2.0 * h;
         out.push_back({GL_LINES, {GLVector(0, -s / 6, 0), GLVector(0, s / 6, 0)}});
-        out.push_back({GL_LINE_LOOP, {GLVector(-h, 2 * s / 3, 0), GLVector(-h, s, 0), GLVector(h, 2 * s / 3, 0)}});
+        out.push_back(
+            {GL_LINE_LOOP, {GLVector(-h, 2 * s / 3, 0), GLVector(-h, s, 0), GLVector(h, 2 * s / 3, 0)}});
     } else if (kind == 503) {
         out.push_back({GL_LINE_STRIP, {GLVector(-h, h, 0), GLVector(0, 0, 0), GLVector(-h, -h, 0)}});
         out.push_back({GL_LINE_STRIP, {GLVector(0, h, 0), GLVector(h, 0, 0), GLVector(0, -h, 0)}});
     } else {
-        out.push_back({GL_LINES, {GLVector(-h, -h, 0), GLVector(h, h, 0), GLVector(-h, h, 0), GLVector(h, -h, 0)}});
+        out.push_back(
+            {GL_LINES, {GLVector(-h, -h, 0), GLVector(h, h, 0), GLVector(-h, h, 0), GLVector(h, -h, 0)}});
     }
     return out;
 }
 
 void GLSelectPoint::draw(int mode, GLMatLib* lib) {
-    if (isHidden()) return;
+    if (isHidden())
+        return;
     LineState s = beginLines();
     GLMatrix frame = frameMatrix(position, axes[0], axes[1], axes[2]);
     for (const Stroke& st : strokes(halfSize())) {
         std::unique_ptr<GLFillScope> fill;
-        if (st.primitive == GL_TRIANGLE_FAN) fill = std::make_unique<GLFillScope>();
+        if (st.primitive == GL_TRIANGLE_FAN)
+            fill = std::make_unique<GLFillScope>();
         glBegin(st.primitive);
-        if (mode >= 0 && mode <= 3) useColour(lib, colour);
-        for (GLVector p : st.points) vertex(*this, p.transformPoint(frame));
+        if (mode >= 0 && mode <= 3)
+            useColour(lib, colour);
+        for (GLVector p : st.points)
+            vertex(*this, p.transformPoint(frame));
         glEnd();
     }
     endLines(s);
 }
 
-bool GLSelectPoint::write(GLWriteStream& s) { return GLEntity::write(s) && s.write(position) && s.writeI32(colour); }
+bool GLSelectPoint::write(GLWriteStream& s) {
+    return GLEntity::write(s) && s.write(position) && s.writeI32(colour);
+}
 
-bool GLSelectPoint::read(GLReadStream& s) { return GLEntity::read(s) && s.read(position) && s.readI32(colour); }
+bool GLSelectPoint::read(GLReadStream& s) {
+    return GLEntity::read(s) && s.read(position) && s.readI32(colour);
+}
 
 void GLSelectPoint::getExtents(GLExtents& out) {
     out.reset();
-    if (isHidden() || !shown) return;
+    if (isHidden() || !shown)
+        return;
     double h = halfSize();
     GLMatrix frame = frameMatrix(position, axes[0], axes[1], axes[2]);
     for (GLVector p : {GLVector(-h, -h, 0), GLVector(h, -h, 0), GLVector(h, h, 0), GLVector(-h, h, 0)})
@@ -608,7 +716,8 @@ void GLSelectPoint::getExtents(GLExtents& out) {
 
 void GLSelectPoint::transform(const GLMatrix& m) {
     position.transformPoint(m);
-    for (auto& a : axes) a.transformDirection(m);
+    for (auto& a : axes)
+        a.transformDirection(m);
 }
 
 // ---- GLArrow --------------------------------------------------------------
@@ -627,25 +736,32 @@ void GLArrow::shape(GLVector head[3], GLVector shaft[4]) {
     rot.setRotationZ(angle);
     GLMatrix place = GLMatrix::product(rot, frameMatrix(origin, axes[0], axes[1], axes[2]));
     auto finish = [&](GLVector& p) {
-        if (!tipAtOrigin) p.x = L - p.x;
+        if (!tipAtOrigin)
+            p.x = L - p.x;
         p.transformPoint(place);
     };
-    for (int i = 0; i < 3; ++i) finish(head[i]);
-    for (int i = 0; i < 4; ++i) finish(shaft[i]);
+    for (int i = 0; i < 3; ++i)
+        finish(head[i]);
+    for (int i = 0; i < 4; ++i)
+        finish(shaft[i]);
 }
 
 void GLArrow::draw(int mode, GLMatLib* lib) {
-    if (isHidden()) return;
+    if (isHidden())
+        return;
     GLVector head[3], shaft[4];
     shape(head, shaft);
     LineState s = beginLines();
     GLFillScope fill;
     glBegin(GL_TRIANGLES);
-    if (mode >= 0 && mode <= 3) useColour(lib, colour);
-    for (auto& p : head) vertex(*this, p);
+    if (mode >= 0 && mode <= 3)
+        useColour(lib, colour);
+    for (auto& p : head)
+        vertex(*this, p);
     glEnd();
     glBegin(GL_QUADS);
-    for (auto& p : shaft) vertex(*this, p);
+    for (auto& p : shaft)
+        vertex(*this, p);
     glEnd();
     endLines(s);
 }
@@ -662,20 +778,28 @@ bool GLArrow::read(GLReadStream& s) {
 
 void GLArrow::getExtents(GLExtents& out) {
     out.reset();
-    if (isHidden() || !shown) return;
+    if (isHidden() || !shown)
+        return;
     GLVector head[3], shaft[4];
     shape(head, shaft);
-    for (auto& p : head) out.addPoint(p);
-    for (auto& p : shaft) out.addPoint(p);
+    for (auto& p : head)
+        out.addPoint(p);
+    for (auto& p : shaft)
+        out.addPoint(p);
 }
 
 // ---- GLName, GLPushMatrix, GLPopMatrix -----------------------------------
 
-void GLName::drawSelect(int, GLMatLib*) { glLoadName(GLuint(name)); }
-bool GLName::write(GLWriteStream& s) { return GLEntity::write(s) && s.writeU32(std::uint32_t(name)); }
+void GLName::drawSelect(int, GLMatLib*) {
+    glLoadName(GLuint(name));
+}
+bool GLName::write(GLWriteStream& s) {
+    return GLEntity::write(s) && s.writeU32(std::uint32_t(name));
+}
 bool GLName::read(GLReadStream& s) {
     std::uint32_t v = 0;
-    if (!GLEntity::read(s) || !s.readU32(v)) return false;
+    if (!GLEntity::read(s) || !s.readU32(v))
+        return false;
     name = std::int32_t(v);
     return true;
 }
@@ -684,7 +808,13 @@ void GLPushMatrix::draw(int, GLMatLib*) {
     glPushMatrix();
     glMultMatrixd(matrix.data());
 }
-bool GLPushMatrix::write(GLWriteStream& s) { return GLEntity::write(s) && s.write(matrix); }
-bool GLPushMatrix::read(GLReadStream& s) { return GLEntity::read(s) && s.read(matrix); }
+bool GLPushMatrix::write(GLWriteStream& s) {
+    return GLEntity::write(s) && s.write(matrix);
+}
+bool GLPushMatrix::read(GLReadStream& s) {
+    return GLEntity::read(s) && s.read(matrix);
+}
 
-void GLPopMatrix::draw(int, GLMatLib*) { glPopMatrix(); }
+void GLPopMatrix::draw(int, GLMatLib*) {
+    glPopMatrix();
+}

@@ -15,7 +15,7 @@ class GLUIntArray;
 
 class GLLine : public GLEntity {
     GL_DECLARE_CLASS(GLLine)
-public:
+  public:
     GLLine() = default;
     GLLine(const GLVector& a, const GLVector& b, int colour) : points{a, b}, colours{colour, colour} {}
     void draw(int mode, GLMatLib* lib) override;
@@ -38,13 +38,14 @@ template <int N> struct GLFaceData {
     std::int32_t colours[N] = {};
     unsigned char edgeFlags[N];
     GLFaceData() {
-        for (auto& f : edgeFlags) f = 1;
+        for (auto& f : edgeFlags)
+            f = 1;
     }
 };
 
 class GLFace : public GLEntity {
     GL_DECLARE_CLASS(GLFace)
-public:
+  public:
     void draw(int mode, GLMatLib* lib) override;
     bool write(GLWriteStream& s) override;
     bool read(GLReadStream& s) override;
@@ -57,7 +58,7 @@ public:
 
 class GLFace4 : public GLEntity {
     GL_DECLARE_CLASS(GLFace4)
-public:
+  public:
     void draw(int mode, GLMatLib* lib) override;
     bool write(GLWriteStream& s) override;
     bool read(GLReadStream& s) override;
@@ -70,7 +71,7 @@ public:
 
 class GLCircle : public GLEntity {
     GL_DECLARE_CLASS(GLCircle)
-public:
+  public:
     GLCircle() = default;
     GLCircle(const GLVector& c, const GLVector& n, double r, int colour)
         : centre(c), normal(n), radius(r), colour(colour) {}
@@ -91,14 +92,14 @@ public:
     std::int32_t pointCount = 64;
     std::int32_t colour = 0;
 
-private:
+  private:
     void computePoints();
     GLArray<GLVector> cache_{0, 10};
 };
 
 class GLEllipse : public GLEntity {
     GL_DECLARE_CLASS(GLEllipse)
-public:
+  public:
     void draw(int mode, GLMatLib* lib) override;
     // An ellipse has no stream data (write and read succeed).
     void getExtents(GLExtents& out) override;
@@ -114,7 +115,7 @@ public:
     std::int32_t pointCount = 64;
     std::int32_t colour = 0;
 
-private:
+  private:
     void computePoints();
     GLArray<GLVector> cache_{0, 10};
 };
@@ -122,7 +123,7 @@ private:
 // Indexed vertex arrays drawn as quadrilaterals.
 class GLShell : public GLEntity {
     GL_DECLARE_CLASS(GLShell)
-public:
+  public:
     GLShell() = default;
     ~GLShell() override;
     // Takes ownership of the arrays (any may be null).
@@ -141,7 +142,7 @@ public:
     const GLUIntArray* indices() const { return indices_; }
     std::uint32_t indexCount() const { return indexCount_; }
 
-protected:
+  protected:
     void drawElements(int mode, GLMatLib* lib, unsigned primitive);
     void freeArrays();
 
@@ -158,7 +159,7 @@ protected:
 
 class GLPolygonArray : public GLShell {
     GL_DECLARE_CLASS(GLPolygonArray)
-public:
+  public:
     void draw(int mode, GLMatLib* lib) override;
 };
 
@@ -166,7 +167,7 @@ public:
 // 2 * (r * columns + c); each index names a normal and a vertex.
 class GLMesh : public GLEntity {
     GL_DECLARE_CLASS(GLMesh)
-public:
+  public:
     GLMesh() = default;
     ~GLMesh() override;
     void setArrays(GLArray<GLVector>* vertices, GLArray<GLVector>* normals, GLArray<GLVector>* texCoords,
@@ -184,7 +185,7 @@ public:
     void setColor(int c) override { colour_ = c; }
     int getColor() override { return colour_; }
 
-private:
+  private:
     void freeArrays();
     std::int32_t colour_ = 0;
     std::int32_t rows_ = 0;
@@ -197,7 +198,7 @@ private:
 
 class GLTeaPot : public GLEntity {
     GL_DECLARE_CLASS(GLTeaPot)
-public:
+  public:
     GLTeaPot() = default;
     GLTeaPot(const GLVector& c, double s, int front, int back)
         : centre(c), size(s), frontColour(front), backColour(back) {}
@@ -217,7 +218,7 @@ public:
 // Contours filled through the polygon driver into a display list.
 class GLPolygon : public GLEntity {
     GL_DECLARE_CLASS(GLPolygon)
-public:
+  public:
     GLPolygon() = default;
     explicit GLPolygon(int colour) : colour_(colour) {}
     ~GLPolygon() override;
@@ -229,7 +230,7 @@ public:
     void setColor(int c) override { colour_ = c; }
     int getColor() override { return colour_; }
 
-private:
+  private:
     std::int32_t colour_ = 0;
     unsigned displayList_ = 0;
     GLArray<GLContour*> contours_{0, 10};
@@ -237,7 +238,7 @@ private:
 
 class GLSelectPoint : public GLEntity {
     GL_DECLARE_CLASS(GLSelectPoint)
-public:
+  public:
     GLSelectPoint() = default;
     explicit GLSelectPoint(int kind) : markerKind(kind) {}
     void draw(int mode, GLMatLib* lib) override;
@@ -266,7 +267,7 @@ public:
 
 class GLArrow : public GLEntity {
     GL_DECLARE_CLASS(GLArrow)
-public:
+  public:
     void draw(int mode, GLMatLib* lib) override;
     bool write(GLWriteStream& s) override;
     bool read(GLReadStream& s) override;
@@ -288,7 +289,7 @@ public:
 
 class GLName : public GLEntity {
     GL_DECLARE_CLASS(GLName)
-public:
+  public:
     explicit GLName(int n = -1) : name(n) {}
     void draw(int, GLMatLib*) override {}
     void drawSelect(int mode, GLMatLib* lib) override;
@@ -302,7 +303,7 @@ public:
 
 class GLPushMatrix : public GLEntity {
     GL_DECLARE_CLASS(GLPushMatrix)
-public:
+  public:
     void draw(int mode, GLMatLib* lib) override;
     bool write(GLWriteStream& s) override;
     bool read(GLReadStream& s) override;
@@ -314,7 +315,7 @@ public:
 
 class GLPopMatrix : public GLEntity {
     GL_DECLARE_CLASS(GLPopMatrix)
-public:
+  public:
     void draw(int mode, GLMatLib* lib) override;
     void getExtents(GLExtents& out) override { out.reset(); }
     void setColor(int) override {}

@@ -10,13 +10,15 @@ namespace {
 
 GLArray<GLVector>* vectors(std::initializer_list<GLVector> v) {
     auto* a = new GLArray<GLVector>(0, 10);
-    for (const GLVector& p : v) a->add(p);
+    for (const GLVector& p : v)
+        a->add(p);
     return a;
 }
 
 GLUIntArray* uints(std::initializer_list<std::uint32_t> v) {
     auto* a = new GLUIntArray(0, 10);
-    for (std::uint32_t x : v) a->add(x);
+    for (std::uint32_t x : v)
+        a->add(x);
     return a;
 }
 
@@ -36,8 +38,12 @@ struct StreamCase {
 
 std::vector<StreamCase> streamCases() {
     return {
-        {"GLLine", [] { return new GLLine({1, 2, 3}, {4, 5, 6}, 7); }},
-        {"GLFace vertex normals", [] {
+        {"GLLine",
+         [] {
+             return new GLLine({1, 2, 3}, {4, 5, 6}, 7);
+         }},
+        {"GLFace vertex normals",
+         [] {
              auto* f = new GLFace;
              f->face.vertices[1].set(1, 0, 0);
              f->face.vertices[2].set(0, 1, 0);
@@ -45,48 +51,63 @@ std::vector<StreamCase> streamCases() {
              f->face.vertexNormals.reset(new GLVector[3]{{0, 0, 1}, {0, 1, 0}, {1, 0, 0}});
              return f;
          }},
-        {"GLFace face normal", [] {
+        {"GLFace face normal",
+         [] {
              auto* f = new GLFace;
              f->face.vertices[2].set(0, 1, 0);
              f->face.faceNormal.reset(new GLVector(0, 0, -1));
              return f;
          }},
-        {"GLFace4", [] {
+        {"GLFace4",
+         [] {
              auto* f = new GLFace4;
              f->face.vertices[3].set(0, 1, 0);
              f->face.colours[3] = 9;
              return f;
          }},
-        {"GLCircle", [] { return new GLCircle({1, 1, 0}, {0, 0, 1}, 2.5, 3); }},
-        {"GLShell", [] {
+        {"GLCircle",
+         [] {
+             return new GLCircle({1, 1, 0}, {0, 0, 1}, 2.5, 3);
+         }},
+        {"GLShell",
+         [] {
              auto* s = new GLShell;
              s->setArrays(vectors({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}), vectors({{0, 0, 1}}),
                           vectors({{0, 0, 0}, {1, 1, 0}}), uints({0, 1, 2, 3}), 4);
              s->setColor(4);
              return s;
          }},
-        {"GLPolygonArray", [] {
+        {"GLPolygonArray",
+         [] {
              auto* s = new GLPolygonArray;
              s->setArrays(vectors({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), nullptr, nullptr, uints({0, 1, 2}), 3);
              return s;
          }},
-        {"GLMesh", [] {
+        {"GLMesh",
+         [] {
              auto* m = new GLMesh;
              m->setArrays(vectors({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}),
-                          vectors({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}), nullptr, uints({0, 1, 2, 3}));
+                          vectors({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}), nullptr,
+                          uints({0, 1, 2, 3}));
              m->setGrid(1, 2);
              m->setColor(6);
              return m;
          }},
         // The teapot's stream form holds its centre and size only.
-        {"GLTeaPot", [] { return new GLTeaPot({1, 2, 3}, 4.5, 1, 2); }, false},
-        {"GLSelectPoint", [] {
+        {"GLTeaPot",
+         [] {
+             return new GLTeaPot({1, 2, 3}, 4.5, 1, 2);
+         },
+         false},
+        {"GLSelectPoint",
+         [] {
              auto* p = new GLSelectPoint(3);
              p->position.set(1, 2, 3);
              p->colour = 11;
              return p;
          }},
-        {"GLArrow", [] {
+        {"GLArrow",
+         [] {
              auto* a = new GLArrow;
              a->origin.set(1, 2, 3);
              a->colour = 2;
@@ -96,7 +117,8 @@ std::vector<StreamCase> streamCases() {
              return a;
          }},
         {"GLName", [] { return new GLName(42); }},
-        {"GLPushMatrix", [] {
+        {"GLPushMatrix",
+         [] {
              auto* p = new GLPushMatrix;
              p->matrix.setRotationZ(0.3);
              p->matrix.setTranslation({1, 2, 3});
@@ -152,9 +174,11 @@ TEST(GLEntityStreams, DamagedBlocksAreSafe) {
         for (int round = 0; round < 200; ++round) {
             std::vector<unsigned char> bytes = good;
             int flips = 1 + int(next() % 4);
-            for (int k = 0; k < flips && !bytes.empty(); ++k) bytes[next() % bytes.size()] = std::uint8_t(next() >> 24);
+            for (int k = 0; k < flips && !bytes.empty(); ++k)
+                bytes[next() % bytes.size()] = std::uint8_t(next() >> 24);
             if (round % 4 == 0)
-                for (auto& b : bytes) b = std::uint8_t(next() >> 24);
+                for (auto& b : bytes)
+                    b = std::uint8_t(next() >> 24);
             std::unique_ptr<GLEntity> e(static_cast<GLEntity*>(original->getClass()->createObject()));
             GLReadStream r(bytes.data(), bytes.size());
             e->read(r);
@@ -234,9 +258,11 @@ TEST(GLSelectPoint, MarkerShapes) {
     GLSelectPoint p500(500), p3(3), p501(501), p32(32), cross(77);
     auto same = [](const GLSelectPoint& a, const GLSelectPoint& b) {
         auto sa = a.strokes(2.0), sb = b.strokes(2.0);
-        if (sa.size() != sb.size()) return false;
+        if (sa.size() != sb.size())
+            return false;
         for (std::size_t i = 0; i < sa.size(); ++i)
-            if (sa[i].primitive != sb[i].primitive || sa[i].points != sb[i].points) return false;
+            if (sa[i].primitive != sb[i].primitive || sa[i].points != sb[i].points)
+                return false;
         return true;
     };
     EXPECT_TRUE(same(p500, p3));

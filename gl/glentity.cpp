@@ -8,7 +8,9 @@
 GLClass* GLEntity::classRecord = nullptr;
 GLClass* GLMatLib::classRecord = nullptr;
 
-GLObject* GLMatLib::newObject() { return new GLMatLib; }
+GLObject* GLMatLib::newObject() {
+    return new GLMatLib;
+}
 
 // ---- GLExtents ------------------------------------------------------------
 
@@ -20,21 +22,26 @@ void GLExtents::reset() {
 
 void GLExtents::addPoint(const GLVector& p) {
     for (int i = 0; i < 3; ++i) {
-        if (p[i] > max_[i]) max_[i] = p[i];
-        if (p[i] < min_[i]) min_[i] = p[i];
+        if (p[i] > max_[i])
+            max_[i] = p[i];
+        if (p[i] < min_[i])
+            min_[i] = p[i];
     }
 }
 
 void GLExtents::addExtents(const GLExtents& e) {
     for (int i = 0; i < 3; ++i) {
-        if (e.max_[i] > max_[i]) max_[i] = e.max_[i];
-        if (e.min_[i] < min_[i]) min_[i] = e.min_[i];
+        if (e.max_[i] > max_[i])
+            max_[i] = e.max_[i];
+        if (e.min_[i] < min_[i])
+            min_[i] = e.min_[i];
     }
 }
 
 bool GLExtents::isValid() const {
     for (int i = 0; i < 3; ++i)
-        if (min_[i] > max_[i]) return false;
+        if (min_[i] > max_[i])
+            return false;
     return true;
 }
 
@@ -54,16 +61,23 @@ void GLEntity::setHidden(bool on) {
         flags_ &= ~std::uint32_t(flagHidden);
 }
 
-GLScene* GLEntity::scene() const { return reinterpret_cast<GLScene*>(static_cast<std::uintptr_t>(user_)); }
+GLScene* GLEntity::scene() const {
+    return reinterpret_cast<GLScene*>(static_cast<std::uintptr_t>(user_));
+}
 
-GLVector GLEntity::mapPoint(const GLVector& p) const { return GLScene::mapPoint(scene(), p); }
+GLVector GLEntity::mapPoint(const GLVector& p) const {
+    return GLScene::mapPoint(scene(), p);
+}
 
-GLVector GLEntity::mapDirection(const GLVector& d) const { return GLScene::mapDirection(scene(), d); }
+GLVector GLEntity::mapDirection(const GLVector& d) const {
+    return GLScene::mapDirection(scene(), d);
+}
 
 GLEntity::LineState GLEntity::beginLines() const {
     LineState s;
     s.lighting = glIsEnabled(GL_LIGHTING);
-    if (s.lighting) glDisable(GL_LIGHTING);
+    if (s.lighting)
+        glDisable(GL_LIGHTING);
     glGetFloatv(GL_LINE_WIDTH, &s.width);
     glLineWidth(isHighlighted() ? highlightLineWidth_ : lineWidth_);
     return s;
@@ -71,7 +85,8 @@ GLEntity::LineState GLEntity::beginLines() const {
 
 void GLEntity::endLines(const LineState& s) {
     glLineWidth(s.width);
-    if (s.lighting) glEnable(GL_LIGHTING);
+    if (s.lighting)
+        glEnable(GL_LIGHTING);
 }
 
 GLFillScope::GLFillScope() {
@@ -105,27 +120,33 @@ void GLMatLib::setMaterials(GLObjectArray* materials) {
 }
 
 void GLMatLib::setCurrent(int index) {
-    if (index == current_) return;
+    if (index == current_)
+        return;
     current_ = index;
     colourApplied_ = materialApplied_ = 0;
     extra_ = 0;
 }
 
 GLMaterial* GLMatLib::currentMaterial() const {
-    if (!materials_ || current_ < 0 || std::uint32_t(current_) >= materials_->count()) return nullptr;
+    if (!materials_ || current_ < 0 || std::uint32_t(current_) >= materials_->count())
+        return nullptr;
     return static_cast<GLMaterial*>(materials_->get(std::uint32_t(current_)));
 }
 
 void GLMatLib::applyColour() {
-    if (colourApplied_) return;
+    if (colourApplied_)
+        return;
     colourApplied_ = 1;
     materialApplied_ = 0;
-    if (GLMaterial* m = currentMaterial()) glColor4fv(m->diffuse);
+    if (GLMaterial* m = currentMaterial())
+        glColor4fv(m->diffuse);
 }
 
 void GLMatLib::applyMaterial(unsigned face) {
-    if (materialApplied_) return;
+    if (materialApplied_)
+        return;
     materialApplied_ = 1;
     colourApplied_ = 0;
-    if (GLMaterial* m = currentMaterial()) m->apply(face);
+    if (GLMaterial* m = currentMaterial())
+        m->apply(face);
 }

@@ -14,7 +14,7 @@ class GLMatLib;
 class GLScene;
 
 class GLExtents {
-public:
+  public:
     GLExtents() { reset(); }
     GLExtents(const GLExtents&) = default;
     GLExtents& operator=(const GLExtents&) = default;
@@ -28,14 +28,14 @@ public:
     GLVector maximum() const { return max_; }
     GLVector minimum() const { return min_; }
 
-private:
+  private:
     GLVector max_;
     GLVector min_;
 };
 
 class GLEntity : public GLObject {
     GL_DECLARE_ABSTRACT_CLASS(GLEntity)
-public:
+  public:
     enum : std::uint32_t { flagHidden = 2, flagHighlighted = 4 };
 
     virtual void draw(int mode, GLMatLib* lib) = 0;
@@ -60,7 +60,7 @@ public:
     GLVector mapPoint(const GLVector& p) const;
     GLVector mapDirection(const GLVector& d) const;
 
-protected:
+  protected:
     // Line drawing state shared by the line classes: lighting off and the
     // line width set for the call, both restored by end().
     struct LineState {
@@ -76,13 +76,13 @@ protected:
 
 // Saves the polygon mode and fills both faces for the scope.
 class GLFillScope {
-public:
+  public:
     GLFillScope();
     ~GLFillScope();
     GLFillScope(const GLFillScope&) = delete;
     GLFillScope& operator=(const GLFillScope&) = delete;
 
-private:
+  private:
     int modes_[2];
 };
 
@@ -90,7 +90,7 @@ class GLObjectArray;
 
 class GLMatLib : public GLObject {
     GL_DECLARE_CLASS(GLMatLib)
-public:
+  public:
     GLMatLib() = default;
     ~GLMatLib() override;
     // Takes ownership of an array of GLMaterial (may be null).
@@ -104,7 +104,7 @@ public:
     bool colourApplied() const { return colourApplied_; }
     bool materialApplied() const { return materialApplied_; }
 
-private:
+  private:
     class GLMaterial* currentMaterial() const;
     GLObjectArray* materials_ = nullptr;
     int current_ = -1;

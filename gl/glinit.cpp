@@ -56,9 +56,11 @@ bool GLObjectInit::initialize() {
     try {
         GLClassHierarchy& h = GLClassHierarchy::instance();
         for (const ClassEntry& e : classes) {
-            if (*e.record) continue;
+            if (*e.record)
+                continue;
             *e.record = h.registerClass(e.name, e.parent, "VoraviVU", e.factory);
-            if (!*e.record) ok = false;
+            if (!*e.record)
+                ok = false;
         }
         h.buildTree();
     } catch (const GLException& e) {

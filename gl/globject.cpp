@@ -11,14 +11,18 @@
 GLClass* GLObject::classRecord = nullptr;
 GLClass* GLClass::classRecord = nullptr;
 
-GLClass* GLObject::getClass() const { return classRecord; }
+GLClass* GLObject::getClass() const {
+    return classRecord;
+}
 
 // ---- GLClass ------------------------------------------------------------
 
 GLClass::GLClass(const char* name, const char* parentName, const char* rootName, GLFactory factory)
     : factory_(factory) {
-    if (!name) throw GLException(1004, "(null)", nullptr, "GLClass");
-    if (!parentName && std::strcmp(name, "GLObject") != 0) throw GLException(1004, name, nullptr, "GLClass");
+    if (!name)
+        throw GLException(1004, "(null)", nullptr, "GLClass");
+    if (!parentName && std::strcmp(name, "GLObject") != 0)
+        throw GLException(1004, name, nullptr, "GLClass");
     name_ = name;
     root_ = rootName ? rootName : "";
     if (parentName) {
@@ -28,9 +32,11 @@ GLClass::GLClass(const char* name, const char* parentName, const char* rootName,
 }
 
 bool GLClass::isKindOf(const GLClass* other) const {
-    if (!other) return false;
+    if (!other)
+        return false;
     for (const GLClass* c = this; c; c = c->parent_)
-        if (other->name_ == c->name_) return true;
+        if (other->name_ == c->name_)
+            return true;
     return false;
 }
 
@@ -41,13 +47,17 @@ GLClassHierarchy& GLClassHierarchy::instance() {
     return hierarchy;
 }
 
-GLClassHierarchy::~GLClassHierarchy() { registry_.deleteAll(); }
+GLClassHierarchy::~GLClassHierarchy() {
+    registry_.deleteAll();
+}
 
 GLClass* GLClassHierarchy::find(const char* name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     for (std::uint32_t i = 0; i < registry_.count(); ++i) {
         auto* c = static_cast<GLClass*>(registry_.get(i));
-        if (c && std::strcmp(c->name(), name) == 0) return c;
+        if (c && std::strcmp(c->name(), name) == 0)
+            return c;
     }
     return nullptr;
 }
@@ -56,7 +66,8 @@ GLClass* GLClassHierarchy::registerClass(const char* name, const char* parentNam
                                          GLFactory factory) {
     try {
         // One record per name: a second registration would make lookups by name ambiguous.
-        if (name && find(name)) throw GLException(1004, name, "třída je již registrována", "GLClass");
+        if (name && find(name))
+            throw GLException(1004, name, "třída je již registrována", "GLClass");
         auto* c = new GLClass(name, parentName, rootName, factory);
         registry_.add(c);
         return c;
@@ -70,8 +81,10 @@ void GLClassHierarchy::link(GLClass* c) {
     GLClass* last = nullptr;
     for (std::uint32_t i = 0; i < registry_.count(); ++i) {
         auto* k = static_cast<GLClass*>(registry_.get(i));
-        if (!k) break;
-        if (!k->hasParent_ || k->parentName_ != c->name_) continue;
+        if (!k)
+            break;
+        if (!k->hasParent_ || k->parentName_ != c->name_)
+            continue;
         k->parent_ = c;
         if (last)
             last->next_ = k;
@@ -79,19 +92,23 @@ void GLClassHierarchy::link(GLClass* c) {
             c->child_ = k;
         last = k;
     }
-    for (GLClass* k = c->child_; k; k = k->next_) link(k);
+    for (GLClass* k = c->child_; k; k = k->next_)
+        link(k);
 }
 
 void GLClassHierarchy::buildTree() {
-    if (registry_.count() < 2) return;
+    if (registry_.count() < 2)
+        return;
     for (std::uint32_t i = 0; i < registry_.count(); ++i) {
         auto* k = static_cast<GLClass*>(registry_.get(i));
-        if (!k) break;
+        if (!k)
+            break;
         k->parent_ = k->child_ = k->next_ = nullptr;
     }
     for (std::uint32_t i = 0; i < registry_.count(); ++i) {
         auto* k = static_cast<GLClass*>(registry_.get(i));
-        if (!k) break;
+        if (!k)
+            break;
         if (!k->hasParent_) {
             link(k);
             break;
@@ -106,7 +123,8 @@ namespace {
 // Texts of the resource library are read into buffers of 500 characters.
 std::string resText(const plat::ResourceModule* m, unsigned id) {
     auto t = m->text(id);
-    if (!t) return {};
+    if (!t)
+        return {};
     return std::string(t->substr(0, 499));
 }
 
@@ -170,7 +188,8 @@ GLException::GLException(int id, const char* context1, const char* context2, con
 }
 
 std::string GLException::formatted() const {
-    if (hasFormat_) return formatSafely(format_, {message_, context1_, context2_, objectName_, number_});
+    if (hasFormat_)
+        return formatSafely(format_, {message_, context1_, context2_, objectName_, number_});
     return formatSafely("%s\n%s\n%d", {message_, objectName_, number_});
 }
 
@@ -181,9 +200,12 @@ int GLException::show(void*, unsigned type) const {
 // ---- readers-writer lock --------------------------------------------------
 
 int GLOpenObject::open(int mode) {
-    if (!target_) return 3;
-    if (mode_ == read) return 2;
-    if (mode_ == write) return 1;
+    if (!target_)
+        return 3;
+    if (mode_ == read)
+        return 2;
+    if (mode_ == write)
+        return 1;
     GLSynchronizedObject& t = *target_;
     std::unique_lock<std::mutex> g(t.lock_);
     const std::thread::id self = std::this_thread::get_id();
@@ -210,12 +232,14 @@ int GLOpenObject::open(int mode) {
 }
 
 void GLOpenObject::close() {
-    if (mode_ == closed || !target_) return;
+    if (mode_ == closed || !target_)
+        return;
     GLSynchronizedObject& t = *target_;
     {
         std::lock_guard<std::mutex> g(t.lock_);
         if (mode_ == read) {
-            if (!nested_) --t.readers_;
+            if (!nested_)
+                --t.readers_;
         } else if (--t.writerDepth_ == 0) {
             t.writer_ = std::thread::id();
             --t.writers_;
@@ -228,7 +252,9 @@ void GLOpenObject::close() {
 
 // ---- GLObjectArray --------------------------------------------------------
 
-GLObjectArray::~GLObjectArray() { std::free(items_); }
+GLObjectArray::~GLObjectArray() {
+    std::free(items_);
+}
 
 std::uint32_t GLObjectArray::add(GLObject* object) {
     GLOpenObject lock(this);
@@ -236,8 +262,10 @@ std::uint32_t GLObjectArray::add(GLObject* object) {
     if (count_ == capacity_) {
         std::uint32_t n = capacity_ + growth_;
         auto* block = static_cast<GLObject**>(std::malloc(sizeof(GLObject*) * n));
-        if (!block) throw GLException(1002, nullptr, nullptr, "GLObjectArray", static_cast<int>(n));
-        if (count_) std::memcpy(block, items_, sizeof(GLObject*) * count_);
+        if (!block)
+            throw GLException(1002, nullptr, nullptr, "GLObjectArray", static_cast<int>(n));
+        if (count_)
+            std::memcpy(block, items_, sizeof(GLObject*) * count_);
         std::free(items_);
         items_ = block;
         capacity_ = n;
@@ -249,13 +277,16 @@ std::uint32_t GLObjectArray::add(GLObject* object) {
 GLObject* GLObjectArray::get(std::uint32_t index) {
     GLOpenObject lock(this);
     lock.open(GLOpenObject::read);
-    if (index == count_) return nullptr;
-    if (index > count_) throw GLException(1003, nullptr, nullptr, "GLObjectArray", static_cast<int>(index));
+    if (index == count_)
+        return nullptr;
+    if (index > count_)
+        throw GLException(1003, nullptr, nullptr, "GLObjectArray", static_cast<int>(index));
     return items_[index];
 }
 
 void GLObjectArray::deleteAll() {
-    for (std::uint32_t i = 0; i < count_; ++i) delete items_[i];
+    for (std::uint32_t i = 0; i < count_; ++i)
+        delete items_[i];
     std::free(items_);
     items_ = nullptr;
     count_ = capacity_ = 0;
@@ -266,17 +297,21 @@ void GLObjectArray::deleteAll() {
 GLUIntArray::GLUIntArray(std::uint32_t capacity, std::uint32_t growth) : growth_(growth) {
     if (capacity) {
         data_ = static_cast<std::uint32_t*>(std::calloc(capacity, sizeof(std::uint32_t)));
-        if (data_) capacity_ = capacity;
+        if (data_)
+            capacity_ = capacity;
     }
 }
 
-GLUIntArray::~GLUIntArray() { std::free(data_); }
+GLUIntArray::~GLUIntArray() {
+    std::free(data_);
+}
 
 bool GLUIntArray::add(std::uint32_t v) {
     if (count_ == capacity_) {
         std::uint32_t n = capacity_ + (growth_ ? growth_ : 1);
         auto* block = static_cast<std::uint32_t*>(std::realloc(data_, sizeof(std::uint32_t) * n));
-        if (!block) return false;
+        if (!block)
+            return false;
         data_ = block;
         capacity_ = n;
     }

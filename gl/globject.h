@@ -12,7 +12,7 @@
 class GLClass;
 
 class GLObject {
-public:
+  public:
     GLObject() = default;
     GLObject(const GLObject&) = default;
     GLObject& operator=(const GLObject&) = default;
@@ -26,32 +26,36 @@ public:
     static GLClass* classRecord;
     static GLObject* newObject() { return new GLObject; }
 
-protected:
+  protected:
     std::uint64_t user_ = 0;
     std::uint32_t flags_ = 0;
 };
 
 // Declares the per-class record pointer, getClass and the factory of a class.
 #define GL_DECLARE_CLASS(Name)                                                                               \
-public:                                                                                                      \
+  public:                                                                                                    \
     static GLClass* classRecord;                                                                             \
-    GLClass* getClass() const override { return classRecord; }                                               \
-    static GLObject* newObject();                                                                               \
+    GLClass* getClass() const override {                                                                     \
+        return classRecord;                                                                                  \
+    }                                                                                                        \
+    static GLObject* newObject();                                                                            \
                                                                                                              \
-private:
+  private:
 
 #define GL_DECLARE_ABSTRACT_CLASS(Name)                                                                      \
-public:                                                                                                      \
+  public:                                                                                                    \
     static GLClass* classRecord;                                                                             \
-    GLClass* getClass() const override { return classRecord; }                                               \
+    GLClass* getClass() const override {                                                                     \
+        return classRecord;                                                                                  \
+    }                                                                                                        \
                                                                                                              \
-private:
+  private:
 
 using GLFactory = GLObject* (*)();
 
 // One registered class: its names, factory and place in the class tree.
 class GLClass : public GLObject {
-public:
+  public:
     // Throws GLException 1004 without a name, or without a parent name for a class other than "GLObject".
     GLClass(const char* name, const char* parentName, const char* rootName, GLFactory factory);
     ~GLClass() override = default;
@@ -73,7 +77,7 @@ public:
     virtual GLClass* nextSibling() const { return next_; }
     virtual GLClass* firstChild() const { return child_; }
 
-private:
+  private:
     friend class GLClassHierarchy;
     GLClass* next_ = nullptr;
     GLClass* child_ = nullptr;
@@ -87,7 +91,7 @@ private:
 
 // The library's error: texts come from the resource library "GLOBJECT.GLR".
 class GLException {
-public:
+  public:
     GLException(int id, const char* context1 = nullptr, const char* context2 = nullptr,
                 const char* objectName = nullptr, int number = 0);
     GLException(const GLException&) = default;
@@ -104,7 +108,7 @@ public:
     const std::string& caption() const { return caption_; }
     bool hasCaption() const { return hasCaption_; }
 
-private:
+  private:
     std::string context2_;
     std::string context1_;
     std::string message_;
@@ -121,13 +125,13 @@ private:
 // a writer is alone (a waiting writer holds back new readers), and the
 // writing thread may open the object again for reading or writing.
 class GLSynchronizedObject {
-public:
+  public:
     GLSynchronizedObject() = default;
     GLSynchronizedObject(const GLSynchronizedObject&) = delete;
     GLSynchronizedObject& operator=(const GLSynchronizedObject&) = delete;
     virtual ~GLSynchronizedObject() = default;
 
-private:
+  private:
     friend class GLOpenObject;
     std::mutex lock_;
     std::condition_variable changed_;
@@ -139,7 +143,7 @@ private:
 
 // A scoped read or write lock on a GLSynchronizedObject.
 class GLOpenObject {
-public:
+  public:
     enum { closed = 0, read = 1, write = 2 };
     explicit GLOpenObject(GLSynchronizedObject* target) : target_(target) {}
     GLOpenObject(const GLOpenObject&) = delete;
@@ -149,7 +153,7 @@ public:
     int open(int mode);
     void close();
 
-private:
+  private:
     int mode_ = closed;
     bool nested_ = false; // a read inside the same thread's write
     GLSynchronizedObject* target_;
@@ -157,7 +161,7 @@ private:
 
 // A locked list of object pointers; it deletes its objects only in deleteAll.
 class GLObjectArray : public GLSynchronizedObject {
-public:
+  public:
     GLObjectArray() = default;
     ~GLObjectArray() override;
     // Appends (write lock); the new count. Throws GLException 1002 when the block cannot grow.
@@ -167,7 +171,7 @@ public:
     std::uint32_t count() const { return count_; }
     void deleteAll();
 
-private:
+  private:
     GLObject** items_ = nullptr;
     std::uint32_t growth_ = 10;
     std::uint32_t count_ = 0;
@@ -176,7 +180,7 @@ private:
 
 // A growable array of unsigned 32-bit values (indices of shells and meshes).
 class GLUIntArray {
-public:
+  public:
     GLUIntArray(std::uint32_t capacity = 0, std::uint32_t growth = 10);
     GLUIntArray(const GLUIntArray&) = delete;
     GLUIntArray& operator=(const GLUIntArray&) = delete;
@@ -189,7 +193,7 @@ public:
     std::uint32_t operator[](std::uint32_t i) const { return data_[i]; }
     bool add(std::uint32_t v);
 
-private:
+  private:
     friend class GLReadStream;
     friend class GLWriteStream;
     std::uint32_t* data_ = nullptr;
@@ -200,7 +204,7 @@ private:
 
 // The registry of every class of the library (one instance per process).
 class GLClassHierarchy {
-public:
+  public:
     static GLClassHierarchy& instance();
     // Registers a class; null (after showing the error) when refused: no
     // name, no parent name for a class other than "GLObject", or a name that
@@ -213,7 +217,7 @@ public:
     GLObjectArray& registry() { return registry_; }
     ~GLClassHierarchy();
 
-private:
+  private:
     GLClassHierarchy() = default;
     void link(GLClass* c);
     GLObjectArray registry_;
@@ -222,7 +226,7 @@ private:
 // Registers the library's 31 classes. Call initialize() once at start-up
 // (a static initialiser in a static library would be dropped by the linker).
 class GLObjectInit {
-public:
+  public:
     // Registers what is not yet registered and builds the class tree; false when any registration failed.
     static bool initialize();
 };

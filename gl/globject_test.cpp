@@ -14,10 +14,12 @@
 
 namespace {
 
-GLClass* cls(const char* name) { return GLClassHierarchy::instance().find(name); }
+GLClass* cls(const char* name) {
+    return GLClassHierarchy::instance().find(name);
+}
 
 class GLClassRegistry : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(GLObjectInit::initialize()); }
 };
 
@@ -28,12 +30,17 @@ TEST_F(GLClassRegistry, KindsAndFactories) {
         const char* kind;
         bool expected;
     } cases[] = {
-        {"GLDirectionLight", "GLLight", true},   {"GLDirectionLight", "GLEntity", false},
-        {"GLDirectionLight", "GLObject", true},  {"GLPolygonArray", "GLShell", true},
-        {"GLShell", "GLPolygonArray", false},    {"GLViewportWin", "GLViewport", true},
-        {"GLLine", "GLLine", true},              {"GLText", "GLTextStyle", false},
+        {"GLDirectionLight", "GLLight", true},
+        {"GLDirectionLight", "GLEntity", false},
+        {"GLDirectionLight", "GLObject", true},
+        {"GLPolygonArray", "GLShell", true},
+        {"GLShell", "GLPolygonArray", false},
+        {"GLViewportWin", "GLViewport", true},
+        {"GLLine", "GLLine", true},
+        {"GLText", "GLTextStyle", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(cls(c.cls)->isKindOf(cls(c.kind)), c.expected) << c.cls << " " << c.kind;
+    for (const Case& c : cases)
+        EXPECT_EQ(cls(c.cls)->isKindOf(cls(c.kind)), c.expected) << c.cls << " " << c.kind;
 
     for (const char* abstract : {"GLEntity", "GLLight", "GLViewport"}) {
         EXPECT_TRUE(cls(abstract)->isAbstract());
@@ -44,7 +51,8 @@ TEST_F(GLClassRegistry, KindsAndFactories) {
     for (std::uint32_t i = 0; i < all.count(); ++i) {
         auto* c = static_cast<GLClass*>(all.get(i));
         EXPECT_STREQ(c->rootName(), "VoraviVU");
-        if (c->isAbstract() || std::strcmp(c->name(), "GLClass") == 0) continue;
+        if (c->isAbstract() || std::strcmp(c->name(), "GLClass") == 0)
+            continue;
         GLObject* o = c->createObject();
         ASSERT_NE(o, nullptr) << c->name();
         EXPECT_EQ(o->getClass(), c) << c->name();
@@ -67,7 +75,8 @@ TEST_F(GLClassRegistry, TreeFollowsRegistrationOrder) {
         GLClass* c = stack.back();
         stack.pop_back();
         ++seen;
-        for (GLClass* k = c->firstChild(); k; k = k->nextSibling()) stack.push_back(k);
+        for (GLClass* k = c->firstChild(); k; k = k->nextSibling())
+            stack.push_back(k);
     }
     EXPECT_EQ(seen, 31);
     // Registering again changes nothing.
@@ -82,12 +91,16 @@ TEST_F(GLClassRegistry, BadRegistrationsAreRefusedLoudly) {
         const char* name;
         const char* parent;
     } cases[] = {{"GLLine", "GLEntity"}, {nullptr, "GLObject"}, {"GLOrphan", nullptr}};
-    for (const Case& c : cases) EXPECT_EQ(h.registerClass(c.name, c.parent, "VoraviVU", &GLLine::newObject), nullptr);
+    for (const Case& c : cases)
+        EXPECT_EQ(h.registerClass(c.name, c.parent, "VoraviVU", &GLLine::newObject), nullptr);
     auto shown = plat::readMessageBoxRecords();
     ASSERT_EQ(shown.size(), 3u);
     for (const auto& r : shown) {
         EXPECT_EQ(r.icon, "WARNING");
-        EXPECT_NE(r.text.find("T\xC5\x99\xC3\xAD" "du nelze zaregistrovat"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("T\xC5\x99\xC3\xAD"
+                              "du nelze zaregistrovat"),
+                  std::string::npos)
+            << r.text;
     }
     EXPECT_NE(shown[0].text.find("GLLine"), std::string::npos);
     EXPECT_EQ(h.registry().count(), 31u);
@@ -114,19 +127,22 @@ TEST(GLPlatform, UseHardwareFromTheRegistry) {
     vxtest::TempRuntimeRoot root;
     EXPECT_FALSE(glplat::useHardware());
     plat::reg::Key key;
-    ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser, "Software\\Tessaro\\OpenGL", plat::reg::keyAllAccess,
-                                     key),
+    ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser, "Software\\Tessaro\\OpenGL",
+                                     plat::reg::keyAllAccess, key),
               plat::reg::errorSuccess);
     std::byte one{1}, zero{0};
-    ASSERT_EQ(key.setValue("UseHardware", plat::reg::typeBinary, std::span(&zero, 1)), plat::reg::errorSuccess);
+    ASSERT_EQ(key.setValue("UseHardware", plat::reg::typeBinary, std::span(&zero, 1)),
+              plat::reg::errorSuccess);
     EXPECT_FALSE(glplat::useHardware());
-    ASSERT_EQ(key.setValue("UseHardware", plat::reg::typeBinary, std::span(&one, 1)), plat::reg::errorSuccess);
+    ASSERT_EQ(key.setValue("UseHardware", plat::reg::typeBinary, std::span(&one, 1)),
+              plat::reg::errorSuccess);
     EXPECT_TRUE(glplat::useHardware());
 }
 
 TEST(GLObjectArray, GetAtAndBeyondTheEnd) {
     GLObjectArray a;
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(a.add(new GLLine), std::uint32_t(i + 1));
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(a.add(new GLLine), std::uint32_t(i + 1));
     EXPECT_NE(a.get(24), nullptr);
     EXPECT_EQ(a.get(25), nullptr);
     try {
@@ -149,15 +165,19 @@ TEST(GLObjectArray, ConcurrentAddsAndReads) {
             for (int i = 0; i < 1000; ++i) {
                 a.add(&names[t * 1000 + i]);
                 std::uint32_t n = a.count();
-                if (n && !a.get(n - 1)) bad = true;
+                if (n && !a.get(n - 1))
+                    bad = true;
             }
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_FALSE(bad);
     ASSERT_EQ(a.count(), 4000u);
     std::vector<bool> found(4000);
-    for (std::uint32_t i = 0; i < 4000; ++i) found[std::size_t(static_cast<GLName*>(a.get(i)) - names)] = true;
-    for (bool f : found) EXPECT_TRUE(f);
+    for (std::uint32_t i = 0; i < 4000; ++i)
+        found[std::size_t(static_cast<GLName*>(a.get(i)) - names)] = true;
+    for (bool f : found)
+        EXPECT_TRUE(f);
 }
 
 TEST(GLOpenObject, OpenResults) {
@@ -195,18 +215,22 @@ TEST(GLOpenObject, ReadersAndWritersExclude) {
             GLOpenObject o(&target);
             o.open(mode);
             if (mode == GLOpenObject::write) {
-                if (writers.fetch_add(1) != 0 || readers.load() != 0) overlap = true;
+                if (writers.fetch_add(1) != 0 || readers.load() != 0)
+                    overlap = true;
                 writers.fetch_sub(1);
             } else {
                 readers.fetch_add(1);
-                if (writers.load() != 0) overlap = true;
+                if (writers.load() != 0)
+                    overlap = true;
                 readers.fetch_sub(1);
             }
         }
     };
     std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t) threads.emplace_back(work, t % 3 == 0 ? GLOpenObject::write : GLOpenObject::read);
-    for (auto& t : threads) t.join();
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back(work, t % 3 == 0 ? GLOpenObject::write : GLOpenObject::read);
+    for (auto& t : threads)
+        t.join();
     EXPECT_FALSE(overlap);
 }
 

@@ -9,8 +9,8 @@
 #include <GL/gl.h>
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -24,12 +24,15 @@ using RGB = std::array<int, 3>;
 struct Bitmap {
     int width = 0, height = 0;
     std::vector<unsigned char> bytes;
-    static std::uint32_t u32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+    static std::uint32_t u32(const unsigned char* p) {
+        return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+    }
     static std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
     bool load(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
-        if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+        if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+            return false;
         width = int(u32(&bytes[18]));
         height = int(u32(&bytes[22]));
         return true;
@@ -44,13 +47,15 @@ struct Bitmap {
     bool near(int x, int y, RGB c, int d = 1) const {
         for (int j = y - d; j <= y + d; ++j)
             for (int i = x - d; i <= x + d; ++i)
-                if (i >= 0 && j >= 0 && i < width && j < height && at(i, j) == c) return true;
+                if (i >= 0 && j >= 0 && i < width && j < height && at(i, j) == c)
+                    return true;
         return false;
     }
     int count(int x0, int y0, int x1, int y1, RGB c) const {
         int n = 0;
         for (int j = y0; j < y1; ++j)
-            for (int i = x0; i < x1; ++i) n += at(i, j) == c;
+            for (int i = x0; i < x1; ++i)
+                n += at(i, j) == c;
         return n;
     }
 };
@@ -62,7 +67,8 @@ GLObjectArray* materials() {
     auto* list = new GLObjectArray;
     for (const RGB& c : {red, green, blue, yellow, white, magenta, cyan}) {
         auto* m = new GLMaterial;
-        for (int i = 0; i < 3; ++i) m->diffuse[i] = float(c[std::size_t(i)]) / 255.0f;
+        for (int i = 0; i < 3; ++i)
+            m->diffuse[i] = float(c[std::size_t(i)]) / 255.0f;
         m->diffuse[3] = 1.0f;
         list->add(m);
     }
@@ -161,28 +167,27 @@ TEST(GLViewportWin, RendersASceneOffScreenToABitmap) {
     EXPECT_EQ(Bitmap::u32(&bmp.bytes[38]), 2835u);
     EXPECT_EQ(Bitmap::u32(&bmp.bytes[2]), bmp.bytes.size());
 
-    EXPECT_TRUE(bmp.near(100, 10, red));      // line
-    EXPECT_EQ(bmp.at(30, 40), green);         // inside the face
-    EXPECT_EQ(bmp.at(55, 65), black);         // beyond its hypotenuse
-    EXPECT_TRUE(bmp.near(140, 60, blue));     // on the circle
+    EXPECT_TRUE(bmp.near(100, 10, red));  // line
+    EXPECT_EQ(bmp.at(30, 40), green);     // inside the face
+    EXPECT_EQ(bmp.at(55, 65), black);     // beyond its hypotenuse
+    EXPECT_TRUE(bmp.near(140, 60, blue)); // on the circle
     EXPECT_TRUE(bmp.near(120, 40, blue));
-    EXPECT_EQ(bmp.at(120, 60), black);        // its centre stays empty
-    EXPECT_TRUE(bmp.near(185, 110, yellow));  // ellipse ends of the major axis
-    EXPECT_TRUE(bmp.near(160, 120, yellow));  // and of the minor one
+    EXPECT_EQ(bmp.at(120, 60), black);                 // its centre stays empty
+    EXPECT_TRUE(bmp.near(185, 110, yellow));           // ellipse ends of the major axis
+    EXPECT_TRUE(bmp.near(160, 120, yellow));           // and of the minor one
     EXPECT_GT(bmp.count(20, 95, 80, 135, white), 100); // glyphs
-    EXPECT_EQ(bmp.at(100, 120), magenta);     // filled marker
-    EXPECT_TRUE(bmp.near(70, 120, magenta));  // cross marker
-    EXPECT_EQ(bmp.at(145, 30), cyan);         // polygon ring
-    EXPECT_EQ(bmp.at(165, 33), black);        // and its hole
-    EXPECT_EQ(bmp.at(5, 140), black);         // background
+    EXPECT_EQ(bmp.at(100, 120), magenta);              // filled marker
+    EXPECT_TRUE(bmp.near(70, 120, magenta));           // cross marker
+    EXPECT_EQ(bmp.at(145, 30), cyan);                  // polygon ring
+    EXPECT_EQ(bmp.at(165, 33), black);                 // and its hole
+    EXPECT_EQ(bmp.at(5, 140), black);                  // background
 
     EXPECT_FALSE(vp->saveBitmap(0, 200, 0, 150, (root.path() / "missing" / "x.bmp").string()));
 }
 
-
 // A context of its own for tests that look at OpenGL state or pixels.
 class OffScreen : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(GLObjectInit::initialize());
         vp = new GLViewportWin;
@@ -214,19 +219,22 @@ protected:
 
 GLArray<GLVector>* vectors(std::initializer_list<GLVector> v) {
     auto* a = new GLArray<GLVector>(0, 10);
-    for (const GLVector& p : v) a->add(p);
+    for (const GLVector& p : v)
+        a->add(p);
     return a;
 }
 
 GLUIntArray* uints(std::initializer_list<std::uint32_t> v) {
     auto* a = new GLUIntArray(0, 10);
-    for (std::uint32_t x : v) a->add(x);
+    for (std::uint32_t x : v)
+        a->add(x);
     return a;
 }
 
 TEST_F(OffScreen, ShellMeshArrowAndArc) {
     auto* shell = new GLShell;
-    shell->setArrays(vectors({{5, 5, 0}, {25, 5, 0}, {25, 25, 0}, {5, 25, 0}}), nullptr, nullptr, uints({0, 1, 2, 3}), 4);
+    shell->setArrays(vectors({{5, 5, 0}, {25, 5, 0}, {25, 25, 0}, {5, 25, 0}}), nullptr, nullptr,
+                     uints({0, 1, 2, 3}), 4);
     shell->setColor(1);
     scene.addEntity(shell);
 
@@ -247,7 +255,8 @@ TEST_F(OffScreen, ShellMeshArrowAndArc) {
 
     // A shell whose indices point past its vertices draws nothing.
     auto* broken = new GLShell;
-    broken->setArrays(vectors({{70, 70, 0}, {90, 70, 0}, {90, 90, 0}}), nullptr, nullptr, uints({0, 1, 2, 7}), 4);
+    broken->setArrays(vectors({{70, 70, 0}, {90, 70, 0}, {90, 90, 0}}), nullptr, nullptr, uints({0, 1, 2, 7}),
+                      4);
     broken->setColor(0);
     scene.addEntity(broken);
 
@@ -273,19 +282,19 @@ TEST_F(OffScreen, ShellMeshArrowAndArc) {
     scene.addEntity(new GLArc(GLVector(70, 50, 0), rad, s, e, 6, 32));
 
     Bitmap bmp = render();
-    EXPECT_EQ(bmp.at(15, 15), green);      // shell
-    EXPECT_EQ(bmp.at(45, 15), blue);       // mesh, first quadrilateral
-    EXPECT_EQ(bmp.at(55, 15), blue);       // and second
-    EXPECT_EQ(bmp.at(65, 15), black);      // beyond its grid
-    EXPECT_EQ(bmp.at(85, 75), black);      // the broken shell
-    EXPECT_EQ(bmp.at(14, 60), magenta);    // arrow head next to its tip at the origin
-    EXPECT_EQ(bmp.at(35, 60), magenta);    // shaft
-    EXPECT_EQ(bmp.at(38, 80), yellow);     // mirrored: head at the far end
+    EXPECT_EQ(bmp.at(15, 15), green);   // shell
+    EXPECT_EQ(bmp.at(45, 15), blue);    // mesh, first quadrilateral
+    EXPECT_EQ(bmp.at(55, 15), blue);    // and second
+    EXPECT_EQ(bmp.at(65, 15), black);   // beyond its grid
+    EXPECT_EQ(bmp.at(85, 75), black);   // the broken shell
+    EXPECT_EQ(bmp.at(14, 60), magenta); // arrow head next to its tip at the origin
+    EXPECT_EQ(bmp.at(35, 60), magenta); // shaft
+    EXPECT_EQ(bmp.at(38, 80), yellow);  // mirrored: head at the far end
     EXPECT_EQ(bmp.at(11, 85), black);
     EXPECT_EQ(bmp.count(50, 30, 100, 70, white), 0); // hidden arrow
-    EXPECT_TRUE(bmp.near(70, 65, cyan));   // arc top
-    EXPECT_TRUE(bmp.near(85, 50, cyan));   // arc start
-    EXPECT_EQ(bmp.count(55, 36, 86, 48, cyan), 0); // nothing of the lower half
+    EXPECT_TRUE(bmp.near(70, 65, cyan));             // arc top
+    EXPECT_TRUE(bmp.near(85, 50, cyan));             // arc start
+    EXPECT_EQ(bmp.count(55, 36, 86, 48, cyan), 0);   // nothing of the lower half
 }
 
 TEST_F(OffScreen, FaceDrawModes) {
@@ -382,7 +391,8 @@ TEST_F(OffScreen, LightsSetTheirState) {
 TEST(GLPixelFormat, ChoiceAndOrder) {
     auto rgba = [](std::uint32_t extra, int colour, int depth) {
         GLPixelFormat f;
-        f.flags = GLPixelFormat::drawToWindow | GLPixelFormat::supportOpenGL | GLPixelFormat::doubleBuffer | extra;
+        f.flags =
+            GLPixelFormat::drawToWindow | GLPixelFormat::supportOpenGL | GLPixelFormat::doubleBuffer | extra;
         f.colourBits = colour;
         f.depthBits = depth;
         return f;
@@ -418,11 +428,12 @@ TEST(GLPixelFormat, PaletteTable) {
         int index;
         GLPaletteEntry entry;
     } cases[] = {
-        {0, {0, 0, 0}},       {1, {36, 0, 0}},      {2, {73, 0, 0}},         {7, {255, 0, 0}},
-        {8, {0, 36, 0}},      {64 * 2, {0, 0, 170}}, {255, {255, 255, 255}}, {3, {128, 0, 0}},
-        {24, {0, 128, 0}},    {91, {128, 128, 128}}, {173, {192, 192, 192}}, {247, {255, 251, 240}},
+        {0, {0, 0, 0}},    {1, {36, 0, 0}},       {2, {73, 0, 0}},        {7, {255, 0, 0}},
+        {8, {0, 36, 0}},   {64 * 2, {0, 0, 170}}, {255, {255, 255, 255}}, {3, {128, 0, 0}},
+        {24, {0, 128, 0}}, {91, {128, 128, 128}}, {173, {192, 192, 192}}, {247, {255, 251, 240}},
     };
-    for (const Case& c : cases) EXPECT_EQ(pal[std::size_t(c.index)], c.entry) << c.index;
+    for (const Case& c : cases)
+        EXPECT_EQ(pal[std::size_t(c.index)], c.entry) << c.index;
 
     GLPixelFormat small;
     small.colourBits = 3;
@@ -438,4 +449,6 @@ TEST(GLPixelFormat, PaletteTable) {
 
 // OSMesa keeps the buffer records of its contexts until the process ends;
 // those are the library's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}

@@ -16,19 +16,34 @@ GLClass* GLDirectionLight::classRecord = nullptr;
 GLClass* GLCamera::classRecord = nullptr;
 GLClass* GLScene::classRecord = nullptr;
 
-GLObject* GLTexture::newObject() { return new GLTexture; }
-GLObject* GLMaterial::newObject() { return new GLMaterial; }
-GLObject* GLOmniLight::newObject() { return new GLOmniLight; }
-GLObject* GLDirectionLight::newObject() { return new GLDirectionLight; }
-GLObject* GLCamera::newObject() { return new GLCamera; }
-GLObject* GLScene::newObject() { return new GLScene; }
+GLObject* GLTexture::newObject() {
+    return new GLTexture;
+}
+GLObject* GLMaterial::newObject() {
+    return new GLMaterial;
+}
+GLObject* GLOmniLight::newObject() {
+    return new GLOmniLight;
+}
+GLObject* GLDirectionLight::newObject() {
+    return new GLDirectionLight;
+}
+GLObject* GLCamera::newObject() {
+    return new GLCamera;
+}
+GLObject* GLScene::newObject() {
+    return new GLScene;
+}
 
 // ---- GLMaterial -----------------------------------------------------------
 
-GLMaterial::GLMaterial(const GLMaterial& o) : GLObject(o) { *this = o; }
+GLMaterial::GLMaterial(const GLMaterial& o) : GLObject(o) {
+    *this = o;
+}
 
 GLMaterial& GLMaterial::operator=(const GLMaterial& o) {
-    if (this == &o) return *this;
+    if (this == &o)
+        return *this;
     std::copy_n(o.diffuse, 4, diffuse);
     std::copy_n(o.ambient, 4, ambient);
     std::copy_n(o.specular, 4, specular);
@@ -38,10 +53,13 @@ GLMaterial& GLMaterial::operator=(const GLMaterial& o) {
     return *this;
 }
 
-GLMaterial::~GLMaterial() { delete texture_; }
+GLMaterial::~GLMaterial() {
+    delete texture_;
+}
 
 void GLMaterial::setTexture(GLTexture* t) {
-    if (t == texture_) return;
+    if (t == texture_)
+        return;
     delete texture_;
     texture_ = t;
 }
@@ -58,7 +76,8 @@ bool GLMaterial::write(GLWriteStream& s) const {
     if (!s.writeBlock(diffuse, 16) || !s.writeBlock(ambient, 16) || !s.writeBlock(specular, 16) ||
         !s.writeBlock(emission, 16) || !s.writeFloat(shininess))
         return false;
-    if (!s.writeChar(texture_ ? 1 : 0)) return false;
+    if (!s.writeChar(texture_ ? 1 : 0))
+        return false;
     return texture_ ? texture_->write(s) : true;
 }
 
@@ -77,9 +96,13 @@ bool GLMaterial::read(GLReadStream& s) {
 
 // ---- lights ---------------------------------------------------------------
 
-bool GLLight::write(GLWriteStream& s) const { return s.writeI32(number) && s.writeChar(enabled); }
+bool GLLight::write(GLWriteStream& s) const {
+    return s.writeI32(number) && s.writeChar(enabled);
+}
 
-bool GLLight::read(GLReadStream& s) { return s.readI32(number) && s.readChar(enabled); }
+bool GLLight::read(GLReadStream& s) {
+    return s.readI32(number) && s.readChar(enabled);
+}
 
 namespace {
 GLScene* ownerScene(const GLObject& o) {
@@ -101,7 +124,8 @@ void GLOmniLight::configure() {
 }
 
 void GLOmniLight::apply() {
-    if (!configured) configure();
+    if (!configured)
+        configure();
     float p[4] = {float(position.x), float(position.y), float(position.z), directional ? 0.0f : 1.0f};
     float q[4];
     GLScene::mapHomogeneous(ownerScene(*this), p, q);
@@ -130,7 +154,8 @@ GLScene::~GLScene() {
 }
 
 void GLScene::addEntity(GLEntity* e) {
-    if (!e) return;
+    if (!e)
+        return;
     e->setUserData(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)));
     entities_.add(e);
 }
@@ -140,7 +165,8 @@ void GLScene::computeExtents() {
     GLArray<GLMatrix> stack(0, 10);
     for (std::uint32_t i = 0; i < entities_.count(); ++i) {
         GLObject* o = entities_.get(i);
-        if (!o) continue;
+        if (!o)
+            continue;
         GLClass* c = o->getClass();
         if (c && c->isKindOf(GLPushMatrix::classRecord)) {
             const GLMatrix& m = static_cast<GLPushMatrix*>(o)->matrix;
@@ -151,13 +177,16 @@ void GLScene::computeExtents() {
             continue;
         }
         if (c && c->isKindOf(GLPopMatrix::classRecord)) {
-            if (stack.count()) stack.setCount(stack.count() - 1);
+            if (stack.count())
+                stack.setCount(stack.count() - 1);
             continue;
         }
-        if (!c || !c->isKindOf(GLEntity::classRecord)) continue;
+        if (!c || !c->isKindOf(GLEntity::classRecord))
+            continue;
         GLExtents box;
         static_cast<GLEntity*>(o)->getExtents(box);
-        if (!box.isValid()) continue;
+        if (!box.isValid())
+            continue;
         if (stack.count()) {
             GLVector a = box.minimum(), b = box.maximum();
             a.transformPoint(stack[stack.count() - 1]);
@@ -171,13 +200,15 @@ void GLScene::computeExtents() {
 }
 
 GLVector GLScene::mapPoint(const GLScene* s, const GLVector& p) {
-    if (!s) return p;
+    if (!s)
+        return p;
     GLVector r = p;
     return r.transformPoint(s->matrix_);
 }
 
 GLVector GLScene::mapDirection(const GLScene* s, const GLVector& d) {
-    if (!s) return d;
+    if (!s)
+        return d;
     GLVector r = d;
     return r.transformDirection(s->matrix_);
 }
@@ -193,15 +224,19 @@ void GLScene::mapHomogeneous(const GLScene* s, const float in[4], float out[4]) 
 }
 
 double GLScene::pixelSize() {
-    if (currentCamera_ <= 0 || currentViewport_ <= 0) return 1.0;
+    if (currentCamera_ <= 0 || currentViewport_ <= 0)
+        return 1.0;
     auto* cam = dynamic_cast<GLCamera*>(
         std::uint32_t(currentCamera_) <= cameras_.count() ? cameras_.get(currentCamera_ - 1) : nullptr);
-    auto* vp = dynamic_cast<GLViewport*>(
-        std::uint32_t(currentViewport_) <= viewports_.count() ? viewports_.get(currentViewport_ - 1) : nullptr);
-    if (!cam || !vp) return 1.0;
+    auto* vp = dynamic_cast<GLViewport*>(std::uint32_t(currentViewport_) <= viewports_.count()
+                                             ? viewports_.get(currentViewport_ - 1)
+                                             : nullptr);
+    if (!cam || !vp)
+        return 1.0;
     int w = 0, h = 0;
     vp->size(w, h);
     int side = std::min(w, h);
-    if (side <= 0) return 1.0;
+    if (side <= 0)
+        return 1.0;
     return std::max(cam->viewWidth, cam->viewHeight) / side;
 }

@@ -13,7 +13,7 @@ class GLCamera;
 
 class GLTexture : public GLObject {
     GL_DECLARE_CLASS(GLTexture)
-public:
+  public:
     // A texture has no stream data of its own.
     bool write(GLWriteStream&) { return true; }
     bool read(GLReadStream&) { return true; }
@@ -21,7 +21,7 @@ public:
 
 class GLMaterial : public GLObject {
     GL_DECLARE_CLASS(GLMaterial)
-public:
+  public:
     GLMaterial() = default;
     GLMaterial(const GLMaterial& o);
     GLMaterial& operator=(const GLMaterial& o);
@@ -41,13 +41,13 @@ public:
     float emission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float shininess = 0.0f;
 
-private:
+  private:
     GLTexture* texture_ = nullptr;
 };
 
 class GLLight : public GLObject {
     GL_DECLARE_ABSTRACT_CLASS(GLLight)
-public:
+  public:
     virtual void apply() = 0;
     virtual void configure() = 0;
     bool write(GLWriteStream& s) const;
@@ -61,7 +61,7 @@ public:
 
 class GLOmniLight : public GLLight {
     GL_DECLARE_CLASS(GLOmniLight)
-public:
+  public:
     void apply() override;
     void configure() override;
 
@@ -72,7 +72,7 @@ public:
 
 class GLDirectionLight : public GLOmniLight {
     GL_DECLARE_CLASS(GLDirectionLight)
-public:
+  public:
     GLDirectionLight() { directional = 1; }
     void apply() override;
     void configure() override;
@@ -83,7 +83,7 @@ public:
 
 class GLCamera : public GLObject {
     GL_DECLARE_CLASS(GLCamera)
-public:
+  public:
     virtual bool update() { return false; }
     virtual bool apply() { return false; }
 
@@ -101,7 +101,7 @@ public:
 
 class GLScene : public GLObject {
     GL_DECLARE_CLASS(GLScene)
-public:
+  public:
     GLScene() = default;
     // The scene owns what its lists hold.
     ~GLScene() override;
@@ -135,7 +135,7 @@ public:
     void setDisplayMode(int m) { displayMode_ = m; }
     GLMatrix& matrix() { return matrix_; }
 
-private:
+  private:
     GLObjectArray entities_;
     GLObjectArray objects_;
     GLObjectArray cameras_;

@@ -12,7 +12,7 @@
 class GLUIntArray;
 
 class GLReadStream {
-public:
+  public:
     GLReadStream() = default;
     GLReadStream(const void* data, std::uint64_t length)
         : data_(static_cast<const unsigned char*>(data)), length_(data ? length : 0) {}
@@ -34,14 +34,14 @@ public:
     std::uint64_t position() const { return position_; }
     std::uint64_t remaining() const { return length_ - position_; }
 
-private:
+  private:
     const unsigned char* data_ = nullptr;
     std::uint64_t position_ = 0;
     std::uint64_t length_ = 0;
 };
 
 class GLWriteStream {
-public:
+  public:
     GLWriteStream() = default;
     GLWriteStream(void* buffer, std::uint64_t capacity)
         : buffer_(static_cast<unsigned char*>(buffer)), capacity_(buffer ? capacity : 0) {}
@@ -63,7 +63,7 @@ public:
     std::uint64_t capacity() const { return capacity_; }
     const unsigned char* buffer() const { return buffer_; }
 
-private:
+  private:
     unsigned char* buffer_ = nullptr;
     std::uint64_t length_ = 0;
     std::uint64_t capacity_ = 0;

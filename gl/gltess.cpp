@@ -13,7 +13,8 @@
 #endif
 
 bool GLContour::addArc(const GLArc& arc) {
-    if (std::fabs(arc.startAngle() - arc.endAngle()) < 1e-10) return false;
+    if (std::fabs(arc.startAngle() - arc.endAngle()) < 1e-10)
+        return false;
     GLArray<GLVector> pts(0, 10);
     arc.getPoints(pts);
     points.append(pts);
@@ -21,7 +22,8 @@ bool GLContour::addArc(const GLArc& arc) {
 }
 
 void GLFaces::transform(const GLMatrix& m) {
-    for (std::uint32_t i = 0; i < vertices.count(); ++i) vertices[i].transformPoint(m);
+    for (std::uint32_t i = 0; i < vertices.count(); ++i)
+        vertices[i].transformPoint(m);
 }
 
 // Combined vertices live in a deque: GLU keeps their addresses until the
@@ -40,14 +42,16 @@ struct tessCallbacks {
     }
     static void GLAPIENTRY vertex(void* v, void* data) {
         auto* a = static_cast<GLFacesArray*>(data);
-        if (a->state_->current) a->state_->current->vertices.add(GLVector(static_cast<const double*>(v)));
+        if (a->state_->current)
+            a->state_->current->vertices.add(GLVector(static_cast<const double*>(v)));
     }
     static void GLAPIENTRY end(void* data) {
         auto* a = static_cast<GLFacesArray*>(data);
-        if (a->state_->current) a->add(a->state_->current);
+        if (a->state_->current)
+            a->add(a->state_->current);
         a->state_->current = nullptr;
     }
-    static void GLAPIENTRY combine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+    static void GLAPIENTRY combine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
         auto* a = static_cast<GLFacesArray*>(data);
         a->state_->combined.emplace_back(coords[0], coords[1], coords[2]);
         *out = &a->state_->combined.back().x;
@@ -58,7 +62,8 @@ using TessCallback = void(GLAPIENTRY*)();
 
 void GLFacesArray::tessellate(const GLArray<GLContour*>& contours) {
     GLUtesselator* tess = gluNewTess();
-    if (!tess) return;
+    if (!tess)
+        return;
     state_ = new tessState;
     gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<TessCallback>(&tessCallbacks::begin));
     gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<TessCallback>(&tessCallbacks::vertex));
@@ -69,7 +74,8 @@ void GLFacesArray::tessellate(const GLArray<GLContour*>& contours) {
     gluTessBeginContour(tess);
     for (std::uint32_t i = 0; i < contours.count(); ++i) {
         GLContour* c = contours[i];
-        if (!c) continue;
+        if (!c)
+            continue;
         gluNextContour(tess, GLU_UNKNOWN);
         for (std::uint32_t k = 0; k < c->points.count(); ++k) {
             GLVector& p = c->points[k];
@@ -85,7 +91,8 @@ void GLFacesArray::tessellate(const GLArray<GLContour*>& contours) {
 }
 
 void GLFacesArray::deleteFaces() {
-    for (std::uint32_t i = 0; i < count(); ++i) delete (*this)[i];
+    for (std::uint32_t i = 0; i < count(); ++i)
+        delete (*this)[i];
     setCount(0);
 }
 
@@ -98,26 +105,35 @@ std::deque<GLVector>& directCombined() {
     return store;
 }
 
-void GLAPIENTRY directCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out) {
+void GLAPIENTRY directCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out) {
     directCombined().emplace_back(coords[0], coords[1], coords[2]);
     *out = &directCombined().back().x;
 }
 
-void GLAPIENTRY directBegin(GLenum type) { glBegin(type); }
-void GLAPIENTRY directVertex(const GLdouble* v) { glVertex3dv(v); }
-void GLAPIENTRY directEnd() { glEnd(); }
+void GLAPIENTRY directBegin(GLenum type) {
+    glBegin(type);
+}
+void GLAPIENTRY directVertex(const GLdouble* v) {
+    glVertex3dv(v);
+}
+void GLAPIENTRY directEnd() {
+    glEnd();
+}
 
 } // namespace
 
 void glTessellateDirect(const GLArray<GLContour*>& contours, const GLScene* scene) {
     std::uint32_t total = 0;
     for (std::uint32_t i = 0; i < contours.count(); ++i)
-        if (contours[i]) total += contours[i]->points.count();
+        if (contours[i])
+            total += contours[i]->points.count();
     // All input points in one pre-sized list, so their addresses stay fixed.
     GLArray<GLVector> points(total, 10);
-    if (total && points.capacity() != total) return;
+    if (total && points.capacity() != total)
+        return;
     GLUtesselator* tess = gluNewTess();
-    if (!tess) return;
+    if (!tess)
+        return;
     gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<TessCallback>(&directBegin));
     gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<TessCallback>(&directVertex));
     gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<TessCallback>(&directEnd));
@@ -127,7 +143,8 @@ void glTessellateDirect(const GLArray<GLContour*>& contours, const GLScene* scen
     gluTessBeginContour(tess);
     for (std::uint32_t i = 0; i < contours.count(); ++i) {
         GLContour* c = contours[i];
-        if (!c) continue;
+        if (!c)
+            continue;
         gluNextContour(tess, c->hole == 1 ? GLU_INTERIOR : GLU_EXTERIOR);
         for (std::uint32_t k = 0; k < c->points.count(); ++k) {
             points.add(GLScene::mapPoint(scene, c->points[k]));

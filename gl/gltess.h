@@ -8,7 +8,7 @@
 class GLArc;
 
 class GLContour {
-public:
+  public:
     GLContour() = default;
     GLContour(const GLContour&) = delete;
     GLContour& operator=(const GLContour&) = delete;
@@ -24,7 +24,7 @@ public:
 };
 
 class GLFaces {
-public:
+  public:
     GLFaces() = default;
     GLFaces(const GLFaces& o) : vertices(o.vertices), type(o.type) {}
     GLFaces& operator=(const GLFaces&) = delete;
@@ -40,7 +40,7 @@ struct tessState;
 
 // A list of primitives; it does not own them: whoever tessellated deletes each GLFaces.
 class GLFacesArray : public GLArray<GLFaces*> {
-public:
+  public:
     GLFacesArray() : GLArray<GLFaces*>(0, 10) {}
     explicit GLFacesArray(const GLArray<GLContour*>& contours) : GLArray<GLFaces*>(0, 10) {
         tessellate(contours);
@@ -54,7 +54,7 @@ public:
     // Deletes every listed GLFaces and empties the list (for owners that want it).
     void deleteFaces();
 
-private:
+  private:
     friend struct tessCallbacks;
     tessState* state_ = nullptr;
 };

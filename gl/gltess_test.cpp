@@ -22,13 +22,16 @@ double facesArea(const GLFacesArray& faces) {
         switch (faces[f]->type) {
         case GL_TRIANGLES:
             EXPECT_EQ(v.count() % 3, 0u);
-            for (std::uint32_t i = 0; i + 2 < v.count(); i += 3) area += triangleArea(v[i], v[i + 1], v[i + 2]);
+            for (std::uint32_t i = 0; i + 2 < v.count(); i += 3)
+                area += triangleArea(v[i], v[i + 1], v[i + 2]);
             break;
         case GL_TRIANGLE_STRIP:
-            for (std::uint32_t i = 0; i + 2 < v.count(); ++i) area += triangleArea(v[i], v[i + 1], v[i + 2]);
+            for (std::uint32_t i = 0; i + 2 < v.count(); ++i)
+                area += triangleArea(v[i], v[i + 1], v[i + 2]);
             break;
         case GL_TRIANGLE_FAN:
-            for (std::uint32_t i = 1; i + 1 < v.count(); ++i) area += triangleArea(v[0], v[i], v[i + 1]);
+            for (std::uint32_t i = 1; i + 1 < v.count(); ++i)
+                area += triangleArea(v[0], v[i], v[i + 1]);
             break;
         default:
             ADD_FAILURE() << "unexpected primitive " << faces[f]->type;
@@ -51,16 +54,19 @@ double shoelace(const GLContour& c) {
 struct Polygon {
     GLArray<GLContour*> contours{0, 10};
     ~Polygon() {
-        for (std::uint32_t i = 0; i < contours.count(); ++i) delete contours[i];
+        for (std::uint32_t i = 0; i < contours.count(); ++i)
+            delete contours[i];
     }
     GLContour* loop(std::initializer_list<GLVector> pts) {
         auto* c = new GLContour;
-        for (const GLVector& p : pts) c->addPoint(p);
+        for (const GLVector& p : pts)
+            c->addPoint(p);
         contours.insertAt(contours.count(), c);
         return c;
     }
     GLContour* rect(double x0, double y0, double x1, double y1, bool clockwise = false) {
-        if (clockwise) return loop({{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}});
+        if (clockwise)
+            return loop({{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}});
         return loop({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}});
     }
     // Tessellates, checks what the caller reads and returns the area.
@@ -68,10 +74,12 @@ struct Polygon {
         auto faces = std::make_unique<GLFacesArray>();
         faces->tessellate(contours);
         double a = facesArea(*faces);
-        if (faceCount) *faceCount = faces->count();
+        if (faceCount)
+            *faceCount = faces->count();
         std::vector<GLFaces*> owned(faces->data(), faces->data() + faces->count());
         faces.reset(); // the list does not own its faces
-        for (GLFaces* f : owned) delete f;
+        for (GLFaces* f : owned)
+            delete f;
         return a;
     }
 };
@@ -95,15 +103,23 @@ TEST(GLFacesArray, AreaOfFilledRegionsTable) {
         {"square", [](Polygon& p) { p.rect(0, 0, 2, 2); }, 4.0},
         {"ring, same orientation", [](Polygon& p) { p.rect(0, 0, 4, 4), p.rect(1, 1, 3, 3); }, 12.0},
         {"ring, hole reversed", [](Polygon& p) { p.rect(0, 0, 4, 4), p.rect(1, 1, 3, 3, true); }, 12.0},
-        {"island in a hole", [](Polygon& p) { p.rect(0, 0, 6, 6), p.rect(1, 1, 5, 5), p.rect(2, 2, 4, 4); }, 24.0},
+        {"island in a hole", [](Polygon& p) { p.rect(0, 0, 6, 6), p.rect(1, 1, 5, 5), p.rect(2, 2, 4, 4); },
+         24.0},
         // A figure eight crosses itself once; both lobes are filled.
-        {"figure eight", [](Polygon& p) { p.loop({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}}); }, 2.0},
+        {"figure eight",
+         [](Polygon& p) {
+             p.loop({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}});
+         },
+         2.0},
         // Six bars across one strip: 24 crossings, so more than ten combined
         // vertices; under the odd rule the overlaps are empty.
-        {"comb", [](Polygon& p) {
+        {"comb",
+         [](Polygon& p) {
              p.rect(0, 1, 13, 2);
-             for (int i = 0; i < 6; ++i) p.rect(2 * i + 1, 0, 2 * i + 2, 3);
-         }, 13 + 18 - 12.0},
+             for (int i = 0; i < 6; ++i)
+                 p.rect(2 * i + 1, 0, 2 * i + 2, 3);
+         },
+         13 + 18 - 12.0},
     };
     for (const Case& c : cases) {
         Polygon p;

@@ -13,14 +13,20 @@
 
 GLClass* GLTextStyle::classRecord = nullptr;
 GLClass* GLText::classRecord = nullptr;
-GLObject* GLTextStyle::newObject() { return new GLTextStyle; }
-GLObject* GLText::newObject() { return new GLText; }
+GLObject* GLTextStyle::newObject() {
+    return new GLTextStyle;
+}
+GLObject* GLText::newObject() {
+    return new GLText;
+}
 
 namespace {
 
 const double styleHeight = 10000.0;
 
-GLVector fixedPoint(const GLGlyphPoint& p) { return GLVector(p.x / 65536.0, p.y / 65536.0, 0.0); }
+GLVector fixedPoint(const GLGlyphPoint& p) {
+    return GLVector(p.x / 65536.0, p.y / 65536.0, 0.0);
+}
 
 } // namespace
 
@@ -31,8 +37,10 @@ void glGlyphContours(const std::vector<GLGlyphPolygon>& polygons, GLArray<GLCont
         GLGlyphPoint pen = poly.start;
         for (const GLGlyphRecord& r : poly.records) {
             if (r.type == GLGlyphRecord::line) {
-                for (const GLGlyphPoint& p : r.points) c->addPoint(fixedPoint(p));
-                if (!r.points.empty()) pen = r.points.back();
+                for (const GLGlyphPoint& p : r.points)
+                    c->addPoint(fixedPoint(p));
+                if (!r.points.empty())
+                    pen = r.points.back();
                 continue;
             }
             // Spline: pieces from the pen through each control point to the
@@ -70,20 +78,29 @@ struct GLTextStyle::Font {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     ~Font() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
+        if (face)
+            FT_Done_Face(face);
+        if (library)
+            FT_Done_FreeType(library);
     }
 };
 
-std::string GLTextStyle::systemFontFile() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+std::string GLTextStyle::systemFontFile() {
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
 
-GLTextStyle::GLTextStyle() { load(systemFontFile()); }
+GLTextStyle::GLTextStyle() {
+    load(systemFontFile());
+}
 
-GLTextStyle::GLTextStyle(const std::string& fontFile) { load(fontFile); }
+GLTextStyle::GLTextStyle(const std::string& fontFile) {
+    load(fontFile);
+}
 
 GLTextStyle::~GLTextStyle() {
     for (Glyph& g : glyphs_) {
-        for (std::uint32_t i = 0; i < g.contours.count(); ++i) delete g.contours[i];
+        for (std::uint32_t i = 0; i < g.contours.count(); ++i)
+            delete g.contours[i];
         if (g.faces) {
             g.faces->deleteFaces();
             delete g.faces;
@@ -93,7 +110,8 @@ GLTextStyle::~GLTextStyle() {
 
 void GLTextStyle::load(const std::string& fontFile) {
     auto f = std::make_unique<Font>();
-    if (FT_Init_FreeType(&f->library) != 0) return;
+    if (FT_Init_FreeType(&f->library) != 0)
+        return;
     if (FT_New_Face(f->library, fontFile.c_str(), 0, &f->face) != 0) {
         glplat::messageBox("Nelze načíst písmo " + fontFile, nullptr, GL_MB_ICONWARNING);
         return;
@@ -101,30 +119,41 @@ void GLTextStyle::load(const std::string& fontFile) {
     FT_Face face = f->face;
     // Height 10000 is the cell height (ascent + descent), as a font's height in logical units.
     double cell = double(face->ascender) - double(face->descender);
-    if (cell <= 0) return;
+    if (cell <= 0)
+        return;
     auto ppem = FT_UInt(styleHeight * face->units_per_EM / cell + 0.5);
-    if (FT_Set_Pixel_Sizes(face, 0, ppem) != 0) return;
+    if (FT_Set_Pixel_Sizes(face, 0, ppem) != 0)
+        return;
     const FT_Size_Metrics& m = face->size->metrics;
     externalLeading_ = double(m.height - (m.ascender - m.descender)) / 64.0;
-    if (externalLeading_ < 0) externalLeading_ = 0;
+    if (externalLeading_ < 0)
+        externalLeading_ = 0;
     font_ = std::move(f);
 }
 
-bool GLTextStyle::isValid() const { return font_ != nullptr; }
+bool GLTextStyle::isValid() const {
+    return font_ != nullptr;
+}
 
-bool GLTextStyle::glyphRecords(unsigned char code, std::vector<GLGlyphPolygon>& out, GLGlyphMetrics& metrics) {
+bool GLTextStyle::glyphRecords(unsigned char code, std::vector<GLGlyphPolygon>& out,
+                               GLGlyphMetrics& metrics) {
     out.clear();
-    if (!font_) return false;
+    if (!font_)
+        return false;
     FT_Face face = font_->face;
     FT_UInt index = FT_Get_Char_Index(face, plat::text::cp1250ToUnicode(code));
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return false;
     FT_GlyphSlot slot = face->glyph;
     metrics.cellIncX = slot->advance.x / 64.0;
     metrics.cellIncY = slot->advance.y / 64.0;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
     const FT_Outline& o = slot->outline;
     // 26.6 to 16.16.
-    auto fixed = [&](int i) { return GLGlyphPoint{std::int32_t(o.points[i].x * 1024), std::int32_t(o.points[i].y * 1024)}; };
+    auto fixed = [&](int i) {
+        return GLGlyphPoint{std::int32_t(o.points[i].x * 1024), std::int32_t(o.points[i].y * 1024)};
+    };
     auto on = [&](int i) { return FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON; };
     int first = 0;
     for (int c = 0; c < o.n_contours; ++c) {
@@ -134,20 +163,24 @@ bool GLTextStyle::glyphRecords(unsigned char code, std::vector<GLGlyphPolygon>& 
             continue;
         }
         for (int i = first; i <= last; ++i)
-            if (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_CUBIC) return false; // not a TrueType outline
+            if (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_CUBIC)
+                return false; // not a TrueType outline
         GLGlyphPolygon poly;
         // The start is an on-curve point; between two off-curve ends it is their midpoint.
         std::vector<int> seq;
         if (on(first)) {
             poly.start = fixed(first);
-            for (int i = first + 1; i <= last; ++i) seq.push_back(i);
+            for (int i = first + 1; i <= last; ++i)
+                seq.push_back(i);
         } else if (on(last)) {
             poly.start = fixed(last);
-            for (int i = first; i < last; ++i) seq.push_back(i);
+            for (int i = first; i < last; ++i)
+                seq.push_back(i);
         } else {
             GLGlyphPoint a = fixed(first), b = fixed(last);
             poly.start = {a.x / 2 + b.x / 2, a.y / 2 + b.y / 2};
-            for (int i = first; i <= last; ++i) seq.push_back(i);
+            for (int i = first; i <= last; ++i)
+                seq.push_back(i);
         }
         for (std::size_t k = 0; k < seq.size(); ++k) {
             if (on(seq[k])) {
@@ -159,7 +192,8 @@ bool GLTextStyle::glyphRecords(unsigned char code, std::vector<GLGlyphPolygon>& 
             // A spline record: its off-curve points, then the on-curve point
             // that ends it (the start when the contour wraps).
             GLGlyphRecord r{GLGlyphRecord::qspline, {}};
-            while (k < seq.size() && !on(seq[k])) r.points.push_back(fixed(seq[k++]));
+            while (k < seq.size() && !on(seq[k]))
+                r.points.push_back(fixed(seq[k++]));
             r.points.push_back(k < seq.size() ? fixed(seq[k]) : poly.start);
             poly.records.push_back(std::move(r));
         }
@@ -171,13 +205,16 @@ bool GLTextStyle::glyphRecords(unsigned char code, std::vector<GLGlyphPolygon>& 
 
 bool GLTextStyle::build(unsigned char code) {
     Glyph& g = glyphs_[code];
-    if (g.built) return g.faces != nullptr;
+    if (g.built)
+        return g.faces != nullptr;
     g.built = true;
     std::vector<GLGlyphPolygon> polys;
-    if (!glyphRecords(code, polys, g.metrics)) return false;
+    if (!glyphRecords(code, polys, g.metrics))
+        return false;
     glGlyphContours(polys, g.contours);
     g.faces = new GLFacesArray;
-    if (g.contours.count()) g.faces->tessellate(g.contours);
+    if (g.contours.count())
+        g.faces->tessellate(g.contours);
     return true;
 }
 
@@ -210,15 +247,18 @@ GLText::GLText(const char* text, int colour) : colour_(colour) {
             line[n] = 0;
             lines_.add(line);
         }
-        if (!e) break;
+        if (!e)
+            break;
         s = e + 1;
     }
 }
 
 GLText::~GLText() {
-    for (std::uint32_t i = 0; i < lines_.count(); ++i) std::free(lines_[i]);
+    for (std::uint32_t i = 0; i < lines_.count(); ++i)
+        std::free(lines_[i]);
     freeGlyphs();
-    if (displayList_) glDeleteLists(displayList_, 1);
+    if (displayList_)
+        glDeleteLists(displayList_, 1);
 }
 
 void GLText::freeGlyphs() {
@@ -232,14 +272,16 @@ void GLText::freeGlyphs() {
 GLTextStyle* GLText::style() {
     if (GLScene* sc = scene()) {
         if (styleNumber >= 0 && std::uint32_t(styleNumber) < sc->textStyles().count())
-            if (auto* st = dynamic_cast<GLTextStyle*>(sc->textStyles().get(std::uint32_t(styleNumber)))) return st;
+            if (auto* st = dynamic_cast<GLTextStyle*>(sc->textStyles().get(std::uint32_t(styleNumber))))
+                return st;
     }
     static GLTextStyle systemStyle;
     return &systemStyle;
 }
 
 std::uint32_t GLText::buildGlyphs() {
-    if (built_) return std::uint32_t(glyphs_.size());
+    if (built_)
+        return std::uint32_t(glyphs_.size());
     built_ = true;
     GLTextStyle* st = style();
     double scale = height / styleHeight;
@@ -287,7 +329,8 @@ std::uint32_t GLText::buildGlyphs() {
 }
 
 void GLText::draw(int mode, GLMatLib* lib) {
-    if (mode == 3) return;
+    if (mode == 3)
+        return;
     buildGlyphs();
     if (lib && (mode == 0 || mode == 1)) {
         lib->setCurrent(colour_);
@@ -302,7 +345,8 @@ void GLText::draw(int mode, GLMatLib* lib) {
         return;
     }
     displayList_ = glGenLists(1);
-    if (displayList_) glNewList(displayList_, GL_COMPILE_AND_EXECUTE);
+    if (displayList_)
+        glNewList(displayList_, GL_COMPILE_AND_EXECUTE);
     GLVector n = mapDirection(normal);
     glNormal3dv(&n.x);
     for (GLFacesArray* list : glyphs_)
@@ -315,7 +359,8 @@ void GLText::draw(int mode, GLMatLib* lib) {
             }
             glEnd();
         }
-    if (displayList_) glEndList();
+    if (displayList_)
+        glEndList();
 }
 
 void GLText::getExtents(GLExtents& out) {
@@ -323,5 +368,6 @@ void GLText::getExtents(GLExtents& out) {
     out.reset();
     for (GLFacesArray* list : glyphs_)
         for (std::uint32_t i = 0; i < list->count(); ++i)
-            for (std::uint32_t k = 0; k < (*list)[i]->vertices.count(); ++k) out.addPoint((*list)[i]->vertices[k]);
+            for (std::uint32_t k = 0; k < (*list)[i]->vertices.count(); ++k)
+                out.addPoint((*list)[i]->vertices[k]);
 }

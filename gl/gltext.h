@@ -41,7 +41,7 @@ struct GLGlyphMetrics {
 
 class GLTextStyle : public GLObject {
     GL_DECLARE_CLASS(GLTextStyle)
-public:
+  public:
     // The system font (DejaVu Sans) at height 10000; see isValid.
     GLTextStyle();
     explicit GLTextStyle(const std::string& fontFile);
@@ -59,7 +59,7 @@ public:
 
     static std::string systemFontFile();
 
-private:
+  private:
     void load(const std::string& fontFile);
     bool build(unsigned char code);
 
@@ -77,7 +77,7 @@ private:
 
 class GLText : public GLEntity {
     GL_DECLARE_CLASS(GLText)
-public:
+  public:
     GLText() : GLText("", 0) {}
     GLText(const char* text, int colour);
     ~GLText() override;
@@ -101,7 +101,7 @@ public:
     GLVector insertion;
     GLVector normal{0.0, 0.0, 1.0};
 
-private:
+  private:
     void freeGlyphs();
     std::int32_t colour_ = 0;
     unsigned displayList_ = 0;

@@ -11,7 +11,9 @@ namespace {
 
 const std::int32_t one = 65536;
 
-GLGlyphPoint pt(double x, double y) { return {std::int32_t(x * one), std::int32_t(y * one)}; }
+GLGlyphPoint pt(double x, double y) {
+    return {std::int32_t(x * one), std::int32_t(y * one)};
+}
 
 TEST(GLGlyphContours, RecordsBecomePolylinesTable) {
     struct Case {
@@ -49,11 +51,14 @@ double area(const GLFacesArray& faces) {
     for (std::uint32_t f = 0; f < faces.count(); ++f) {
         const auto& v = faces[f]->vertices;
         if (faces[f]->type == GL_TRIANGLES)
-            for (std::uint32_t i = 0; i + 2 < v.count(); i += 3) a += tri(v[i], v[i + 1], v[i + 2]);
+            for (std::uint32_t i = 0; i + 2 < v.count(); i += 3)
+                a += tri(v[i], v[i + 1], v[i + 2]);
         else if (faces[f]->type == GL_TRIANGLE_STRIP)
-            for (std::uint32_t i = 0; i + 2 < v.count(); ++i) a += tri(v[i], v[i + 1], v[i + 2]);
+            for (std::uint32_t i = 0; i + 2 < v.count(); ++i)
+                a += tri(v[i], v[i + 1], v[i + 2]);
         else
-            for (std::uint32_t i = 1; i + 1 < v.count(); ++i) a += tri(v[0], v[i], v[i + 1]);
+            for (std::uint32_t i = 1; i + 1 < v.count(); ++i)
+                a += tri(v[0], v[i], v[i + 1]);
     }
     return a;
 }
@@ -79,7 +84,8 @@ TEST(GLTextStyle, GlyphsOfTheSystemFont) {
     EXPECT_NEAR(area(*style.faces('O')), std::fabs(std::fabs(a0) - std::fabs(a1)), 1e-6 * std::fabs(a0));
     // Glyphs are about as tall as the style's height.
     GLExtents e;
-    for (std::uint32_t i = 0; i < (*o)[0]->points.count(); ++i) e.addPoint((*o)[0]->points[i]);
+    for (std::uint32_t i = 0; i < (*o)[0]->points.count(); ++i)
+        e.addPoint((*o)[0]->points[i]);
     EXPECT_GT(e.maximum().y - e.minimum().y, 5000.0);
     EXPECT_LT(e.maximum().y - e.minimum().y, 10000.0);
     EXPECT_GT(style.metrics('O').cellIncX, 3000.0);
@@ -103,7 +109,8 @@ TEST(GLTextStyle, MissingFontIsReported) {
 GLExtents boxOf(const GLFacesArray& f) {
     GLExtents e;
     for (std::uint32_t i = 0; i < f.count(); ++i)
-        for (std::uint32_t k = 0; k < f[i]->vertices.count(); ++k) e.addPoint(f[i]->vertices[k]);
+        for (std::uint32_t k = 0; k < f[i]->vertices.count(); ++k)
+            e.addPoint(f[i]->vertices[k]);
     return e;
 }
 

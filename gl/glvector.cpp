@@ -1,8 +1,8 @@
 #include "gl/glvector.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 const GLVector GLVector::xAxis(1.0, 0.0, 0.0);
 const GLVector GLVector::yAxis(0.0, 1.0, 0.0);
@@ -24,7 +24,8 @@ GLVector& GLVector::set(double ax, double ay, double az) {
 }
 
 GLVector& GLVector::assign(const GLVector* v) {
-    if (v) *this = *v;
+    if (v)
+        *this = *v;
     return *this;
 }
 
@@ -53,7 +54,9 @@ GLVector GLVector::cross(const GLVector& v) const {
     return GLVector(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
 }
 
-double GLVector::length() const { return std::sqrt(x * x + y * y + z * z); }
+double GLVector::length() const {
+    return std::sqrt(x * x + y * y + z * z);
+}
 
 double GLVector::distance(const GLVector& a, const GLVector& b) {
     GLVector d = a;
@@ -63,7 +66,8 @@ double GLVector::distance(const GLVector& a, const GLVector& b) {
 
 GLVector& GLVector::normalize() {
     double len = length();
-    if (len == 0.0 || !std::isfinite(len)) return *this;
+    if (len == 0.0 || !std::isfinite(len))
+        return *this;
     double f = 1.0 / len;
     x *= f;
     y *= f;
@@ -73,7 +77,8 @@ GLVector& GLVector::normalize() {
 
 double GLVector::angle(const GLVector& v) const {
     double d = v.length() * length();
-    if (d == 0.0) return 0.0;
+    if (d == 0.0)
+        return 0.0;
     // Rounding can push the cosine of parallel vectors just past 1.
     double c = std::clamp(dot(v) / d, -1.0, 1.0);
     return std::acos(c);
@@ -81,9 +86,11 @@ double GLVector::angle(const GLVector& v) const {
 
 double GLVector::angleTo(const GLVector& v, const GLVector& n) const {
     double a = angle(v);
-    if (n.dot(cross(v)) < 0.0) a = gl_detail::twoPi - a;
+    if (n.dot(cross(v)) < 0.0)
+        a = gl_detail::twoPi - a;
     // An angle of 0 on the clockwise side would give exactly 2pi.
-    if (a >= gl_detail::twoPi) a = 0.0;
+    if (a >= gl_detail::twoPi)
+        a = 0.0;
     return a;
 }
 
@@ -115,14 +122,17 @@ void GLMatrix::setIdentity() {
     m[0] = m[5] = m[10] = m[15] = 1.0;
 }
 
-void GLMatrix::setZero() { std::fill(std::begin(m), std::end(m), 0.0); }
+void GLMatrix::setZero() {
+    std::fill(std::begin(m), std::end(m), 0.0);
+}
 
 GLMatrix GLMatrix::product(const GLMatrix& a, const GLMatrix& b) {
     GLMatrix r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             double s = 0.0;
-            for (int k = 0; k < 4; ++k) s += a.m[4 * i + k] * b.m[4 * k + j];
+            for (int k = 0; k < 4; ++k)
+                s += a.m[4 * i + k] * b.m[4 * k + j];
             r.m[4 * i + j] = s;
         }
     return r;
@@ -157,11 +167,15 @@ void GLMatrix::setRotationZ(double a) {
     m[4] = -std::sin(a);
 }
 
-bool GLMatrix::operator==(const GLMatrix& o) const { return std::equal(std::begin(m), std::end(m), o.m); }
+bool GLMatrix::operator==(const GLMatrix& o) const {
+    return std::equal(std::begin(m), std::end(m), o.m);
+}
 
 namespace {
 
-bool isZero(double v) { return v > -1e-10 && v < 1e-10; }
+bool isZero(double v) {
+    return v > -1e-10 && v < 1e-10;
+}
 
 GLMatrix rotation(int axis, double a) {
     GLMatrix r;

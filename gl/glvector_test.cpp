@@ -19,12 +19,9 @@ TEST(GLVector, AngleToTable) {
         GLVector from, to, normal;
         double expected;
     } cases[] = {
-        {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0.0},
-        {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, pi},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, pi / 2},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, 3 * pi / 2},
-        {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}, 3 * pi / 2},
-        {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}, pi / 2},
+        {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0.0},         {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, pi},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, pi / 2},      {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, 3 * pi / 2},
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}, 3 * pi / 2}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}, pi / 2},
     };
     for (const Case& c : cases) {
         double a = c.from.angleTo(c.to, c.normal);
@@ -76,11 +73,9 @@ TEST(GLVector, ArbitraryAxisTable) {
     struct Case {
         GLVector normal, axis;
     } cases[] = {
-        {{0, 0, 1}, {1, 0, 0}},
-        {{0, 0, -1}, {-1, 0, 0}},
-        {{1, 0, 0}, {0, 1, 0}},
-        {{0.01, 0.01, 1}, {1, 0, -0.01}}, // below 1/64: (z, 0, -x) normalised
-        {{0.02, 0, 1}, {0, 1, 0}},        // 0.02 >= 1/64: (-y, x, 0) normalised
+        {{0, 0, 1}, {1, 0, 0}},    {{0, 0, -1}, {-1, 0, 0}},
+        {{1, 0, 0}, {0, 1, 0}},    {{0.01, 0.01, 1}, {1, 0, -0.01}}, // below 1/64: (z, 0, -x) normalised
+        {{0.02, 0, 1}, {0, 1, 0}},                                   // 0.02 >= 1/64: (-y, x, 0) normalised
     };
     for (const Case& c : cases) {
         GLVector out;
@@ -134,7 +129,8 @@ TEST(GLMatrix, AlignFramesTable) {
     };
     for (const Case& c : cases) {
         GLMatrix m;
-        GLMatrix::alignFrames(m, o, GLVector::xAxis, GLVector::yAxis, GLVector::zAxis, c.origin, c.x, c.y, c.z);
+        GLMatrix::alignFrames(m, o, GLVector::xAxis, GLVector::yAxis, GLVector::zAxis, c.origin, c.x, c.y,
+                              c.z);
         GLVector p = c.point;
         expectNear(p.transformPoint(m), c.expected);
     }
@@ -143,8 +139,8 @@ TEST(GLMatrix, AlignFramesTable) {
 // For any right-handed frame, the world axes must land on the frame's axes
 // (cross-check of the three-angle decomposition against the frame itself).
 TEST(GLMatrix, AlignFramesCarriesWorldOntoArbitraryFrames) {
-    GLVector normals[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0},
-                          {1, 2, 3}, {-3, 1, 0.5}, {0.01, 0.005, -1}, {0.3, -0.9, -0.2}};
+    GLVector normals[] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},    {-1, 0, 0},        {0, 1, 0},
+                          {0, -1, 0}, {1, 2, 3},  {-3, 1, 0.5}, {0.01, 0.005, -1}, {0.3, -0.9, -0.2}};
     GLVector origin(2, -1, 5);
     for (GLVector n : normals) {
         n.normalize();
@@ -152,7 +148,8 @@ TEST(GLMatrix, AlignFramesCarriesWorldOntoArbitraryFrames) {
         n.arbitraryAxis(x);
         GLVector y = n.cross(x);
         GLMatrix m;
-        GLMatrix::alignFrames(m, GLVector(), GLVector::xAxis, GLVector::yAxis, GLVector::zAxis, origin, x, y, n);
+        GLMatrix::alignFrames(m, GLVector(), GLVector::xAxis, GLVector::yAxis, GLVector::zAxis, origin, x, y,
+                              n);
         GLVector px(1, 0, 0), py(0, 1, 0), pz(0, 0, 1), p0;
         GLVector ex = origin, ey = origin, ez = origin;
         ex += x;
@@ -164,7 +161,8 @@ TEST(GLMatrix, AlignFramesCarriesWorldOntoArbitraryFrames) {
         expectNear(p0.transformPoint(m), origin);
         // And back: aligning the frame onto the world undoes it.
         GLMatrix back;
-        GLMatrix::alignFrames(back, origin, x, y, n, GLVector(), GLVector::xAxis, GLVector::yAxis, GLVector::zAxis);
+        GLMatrix::alignFrames(back, origin, x, y, n, GLVector(), GLVector::xAxis, GLVector::yAxis,
+                              GLVector::zAxis);
         GLVector q(0.5, -2, 7);
         GLVector r = q;
         r.transformPoint(m).transformPoint(back);
@@ -180,7 +178,8 @@ TEST(VxArray, GrowthSteps) {
     for (const Case& c : cases) {
         VxArray<int*> a;
         EXPECT_EQ(a.capacity(), 0);
-        for (int i = 0; i < c.inserts; ++i) ASSERT_TRUE(a.insertAt(a.count(), reinterpret_cast<int*>(std::intptr_t(i + 1))));
+        for (int i = 0; i < c.inserts; ++i)
+            ASSERT_TRUE(a.insertAt(a.count(), reinterpret_cast<int*>(std::intptr_t(i + 1))));
         EXPECT_EQ(a.count(), c.inserts);
         EXPECT_EQ(a.capacity(), c.capacity) << c.inserts;
         EXPECT_EQ(a[c.inserts - 1], reinterpret_cast<int*>(std::intptr_t(c.inserts)));
@@ -189,20 +188,23 @@ TEST(VxArray, GrowthSteps) {
 
 TEST(GLArray, GrowthInsertAndCount) {
     GLArray<int*> p(10, 10);
-    for (std::intptr_t i = 0; i < 10; ++i) p.insertAt(p.count(), reinterpret_cast<int*>(i + 1));
+    for (std::intptr_t i = 0; i < 10; ++i)
+        p.insertAt(p.count(), reinterpret_cast<int*>(i + 1));
     EXPECT_EQ(p.capacity(), 10u);
     p.insertAt(p.count(), nullptr);
     EXPECT_EQ(p.capacity(), 20u);
     p.insertAt(0, reinterpret_cast<int*>(99));
     ASSERT_EQ(p.count(), 12u);
     EXPECT_EQ(p[0], reinterpret_cast<int*>(99));
-    for (std::uint32_t i = 1; i <= 10; ++i) EXPECT_EQ(p[i], reinterpret_cast<int*>(std::intptr_t(i)));
+    for (std::uint32_t i = 1; i <= 10; ++i)
+        EXPECT_EQ(p[i], reinterpret_cast<int*>(std::intptr_t(i)));
 
     GLArray<GLVector> v(0, 10);
     v.setCount(5);
     EXPECT_EQ(v.count(), 5u);
     EXPECT_EQ(v.capacity(), 10u);
-    for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(v[i], GLVector());
+    for (std::uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(v[i], GLVector());
     // Slots that already existed keep their contents when the count grows again.
     v[3].set(1, 2, 3);
     v.setCount(2);
@@ -214,9 +216,11 @@ TEST(GLArray, GrowthInsertAndCount) {
 TEST(GLArray, InsertOwnElementWhileGrowing) {
     GLArray<GLVector> v(1, 1);
     v.insertAt(0, GLVector(1, 2, 3));
-    for (int i = 0; i < 20; ++i) v.insertAt(v.count(), v[0]);
+    for (int i = 0; i < 20; ++i)
+        v.insertAt(v.count(), v[0]);
     ASSERT_EQ(v.count(), 21u);
-    for (std::uint32_t i = 0; i < v.count(); ++i) EXPECT_EQ(v[i], GLVector(1, 2, 3));
+    for (std::uint32_t i = 0; i < v.count(); ++i)
+        EXPECT_EQ(v[i], GLVector(1, 2, 3));
 
     GLArray<GLVector> a(1, 10), b(0, 10);
     a.add({1, 0, 0});

@@ -12,15 +12,17 @@
 
 GLClass* GLViewport::classRecord = nullptr;
 GLClass* GLViewportWin::classRecord = nullptr;
-GLObject* GLViewportWin::newObject() { return new GLViewportWin; }
+GLObject* GLViewportWin::newObject() {
+    return new GLViewportWin;
+}
 
 // ---- pixel formats --------------------------------------------------------
 
 namespace {
 
 bool isCandidate(const GLPixelFormat& f) {
-    const std::uint32_t need = GLPixelFormat::drawToWindow | GLPixelFormat::supportOpenGL |
-                               GLPixelFormat::doubleBuffer;
+    const std::uint32_t need =
+        GLPixelFormat::drawToWindow | GLPixelFormat::supportOpenGL | GLPixelFormat::doubleBuffer;
     return f.pixelType == GLPixelFormat::typeRGBA && (f.flags & need) == need && f.colourBits > 23 &&
            f.depthBits > 15;
 }
@@ -52,34 +54,41 @@ int glClosestPixelFormat(const std::vector<GLPixelFormat>& formats, const GLPixe
 GLPixelFormatChoice glChoosePixelFormats(const std::vector<GLPixelFormat>& formats) {
     GLPixelFormatChoice c;
     for (std::size_t i = 0; i < formats.size(); ++i) {
-        if (!isCandidate(formats[i])) continue;
+        if (!isCandidate(formats[i]))
+            continue;
         if (formats[i].flags & GLPixelFormat::genericFormat) {
-            if (!c.software) c.software = int(i) + 1;
+            if (!c.software)
+                c.software = int(i) + 1;
         } else if (!c.hardware) {
             c.hardware = int(i) + 1;
         }
     }
     if (!c.software || !c.hardware) {
-        if (!c.hardware) c.hardware = glClosestPixelFormat(formats, fallbackRequest(false));
-        if (!c.software) c.software = glClosestPixelFormat(formats, fallbackRequest(true));
+        if (!c.hardware)
+            c.hardware = glClosestPixelFormat(formats, fallbackRequest(false));
+        if (!c.software)
+            c.software = glClosestPixelFormat(formats, fallbackRequest(true));
     }
     return c;
 }
 
 std::vector<int> glPixelFormatOrder(const GLPixelFormatChoice& c, bool useHardware) {
     std::vector<int> order;
-    if (useHardware) order.push_back(c.hardware);
+    if (useHardware)
+        order.push_back(c.hardware);
     order.push_back(c.software);
     return order;
 }
 
 std::vector<GLPaletteEntry> glBuildPalette(const GLPixelFormat& f) {
     std::vector<GLPaletteEntry> pal;
-    if (f.colourBits <= 0 || f.colourBits > 16) return pal;
+    if (f.colourBits <= 0 || f.colourBits > 16)
+        return pal;
     std::size_t n = std::size_t(1) << f.colourBits;
     pal.resize(n);
     auto expand = [](std::size_t index, int bits, int shift) -> std::uint8_t {
-        if (bits <= 0) return 0;
+        if (bits <= 0)
+            return 0;
         unsigned max = (1u << bits) - 1;
         unsigned v = unsigned(index >> shift) & max;
         return std::uint8_t((v * 255 + max / 2) / max);
@@ -91,10 +100,12 @@ std::vector<GLPaletteEntry> glBuildPalette(const GLPixelFormat& f) {
         f.blueBits == 2 && f.blueShift == 6) {
         // The system's static colours keep their places in an 8-bit palette.
         static const int index[12] = {3, 24, 27, 64, 67, 88, 173, 181, 236, 247, 164, 91};
-        static const GLPaletteEntry colour[12] = {
-            {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},     {128, 0, 128},   {0, 128, 128},
-            {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164}, {128, 128, 128}};
-        for (int k = 0; k < 12; ++k) pal[std::size_t(index[k])] = colour[k];
+        static const GLPaletteEntry colour[12] = {{128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                                  {0, 0, 128},     {128, 0, 128},   {0, 128, 128},
+                                                  {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+                                                  {255, 251, 240}, {160, 160, 164}, {128, 128, 128}};
+        for (int k = 0; k < 12; ++k)
+            pal[std::size_t(index[k])] = colour[k];
     }
     return pal;
 }
@@ -111,7 +122,8 @@ void GLViewport::setRectangle(int left, int right, int top, int bottom) {
 
 bool GLViewport::saveBitmap(int left, int right, int top, int bottom, const std::string& fileName) {
     int width = right - left, height = bottom - top;
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0)
+        return false;
     std::uint32_t row = (3u * std::uint32_t(width) + 3u) & ~3u;
     std::uint32_t imageSize = row * std::uint32_t(height);
     std::vector<std::uint8_t> pixels(imageSize);
@@ -119,7 +131,8 @@ bool GLViewport::saveBitmap(int left, int right, int top, int bottom, const std:
     glReadPixels(left, top, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     for (int y = 0; y < height; ++y) {
         std::uint8_t* p = pixels.data() + std::size_t(y) * row;
-        for (int x = 0; x < width; ++x) std::swap(p[3 * x], p[3 * x + 2]);
+        for (int x = 0; x < width; ++x)
+            std::swap(p[3 * x], p[3 * x + 2]);
     }
 
     std::vector<std::uint8_t> file;
@@ -128,7 +141,8 @@ bool GLViewport::saveBitmap(int left, int right, int top, int bottom, const std:
         file.push_back(std::uint8_t(v >> 8));
     };
     auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file.push_back(std::uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            file.push_back(std::uint8_t(v >> (8 * i)));
     };
     file.push_back('B');
     file.push_back('M');
@@ -155,7 +169,8 @@ bool GLViewport::saveBitmap(int left, int right, int top, int bottom, const std:
     temp += ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out)
+            return false;
         out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
         out.flush();
         if (!out) {
@@ -176,7 +191,9 @@ bool GLViewport::saveBitmap(int left, int right, int top, int bottom, const std:
 
 // ---- GLViewportWin --------------------------------------------------------
 
-GLViewportWin::~GLViewportWin() { release(); }
+GLViewportWin::~GLViewportWin() {
+    release();
+}
 
 void GLViewportWin::setWindow(int width, int height) {
     windowWidth_ = width;
@@ -204,7 +221,8 @@ std::vector<GLPixelFormat> GLViewportWin::describePixelFormats() {
 
 void GLViewportWin::release() {
     if (context_) {
-        if (OSMesaGetCurrentContext() == static_cast<OSMesaContext>(context_)) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        if (OSMesaGetCurrentContext() == static_cast<OSMesaContext>(context_))
+            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
         OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
         context_ = nullptr;
     }
@@ -216,14 +234,16 @@ void GLViewportWin::release() {
 
 bool GLViewportWin::setPixelFormat(int format) {
     auto formats = describePixelFormats();
-    if (format < 1 || std::size_t(format) > formats.size()) return false;
+    if (format < 1 || std::size_t(format) > formats.size())
+        return false;
     format_ = format;
     return true;
 }
 
 bool GLViewportWin::create() {
     release();
-    if (!hasWindow_) return false;
+    if (!hasWindow_)
+        return false;
     buffer_.assign(std::size_t(windowWidth_) * std::size_t(windowHeight_) * 4, 0);
 
     auto formats = describePixelFormats();
@@ -240,9 +260,11 @@ bool GLViewportWin::create() {
         return false;
     }
     const GLPixelFormat& pf = formats[std::size_t(format_ - 1)];
-    if (pf.flags & GLPixelFormat::needPalette) palette_ = glBuildPalette(pf);
+    if (pf.flags & GLPixelFormat::needPalette)
+        palette_ = glBuildPalette(pf);
 
-    OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, pf.depthBits, pf.stencilBits, pf.accumBits, nullptr);
+    OSMesaContext ctx =
+        OSMesaCreateContextExt(OSMESA_RGBA, pf.depthBits, pf.stencilBits, pf.accumBits, nullptr);
     if (!ctx) {
         release();
         return false;
@@ -260,13 +282,17 @@ bool GLViewportWin::create() {
     return true;
 }
 
-bool GLViewportWin::isReady() const { return hasWindow_ && !buffer_.empty() && context_; }
+bool GLViewportWin::isReady() const {
+    return hasWindow_ && !buffer_.empty() && context_;
+}
 
 bool GLViewportWin::makeCurrent() {
-    if (buffer_.empty() || !context_) return false;
-    if (OSMesaGetCurrentContext() == static_cast<OSMesaContext>(context_)) return false;
-    return OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), buffer_.data(), GL_UNSIGNED_BYTE, windowWidth_,
-                             windowHeight_);
+    if (buffer_.empty() || !context_)
+        return false;
+    if (OSMesaGetCurrentContext() == static_cast<OSMesaContext>(context_))
+        return false;
+    return OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), buffer_.data(), GL_UNSIGNED_BYTE,
+                             windowWidth_, windowHeight_);
 }
 
 double GLViewportWin::aspectRatio() const {
@@ -278,7 +304,8 @@ double GLViewportWin::aspectRatio() const {
 double GLViewportWin::aspectRatio(bool& landscape) const {
     int w, h;
     size(w, h);
-    if (h == 0) return 1.0;
+    if (h == 0)
+        return 1.0;
     if (h >= w) {
         landscape = false;
         return double(h) / double(w);

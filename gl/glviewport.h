@@ -56,7 +56,7 @@ std::vector<GLPaletteEntry> glBuildPalette(const GLPixelFormat& f);
 
 class GLViewport : public GLObject {
     GL_DECLARE_ABSTRACT_CLASS(GLViewport)
-public:
+  public:
     virtual bool create() = 0;
     virtual bool isReady() const = 0;
     virtual bool makeCurrent() = 0;
@@ -74,13 +74,13 @@ public:
     unsigned char needsUpdate = 1;
     unsigned char useClientArea = 1;
 
-protected:
+  protected:
     int left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
 };
 
 class GLViewportWin : public GLViewport {
     GL_DECLARE_CLASS(GLViewportWin)
-public:
+  public:
     GLViewportWin() = default;
     ~GLViewportWin() override;
 
@@ -101,7 +101,7 @@ public:
     int pixelFormat() const { return format_; }
     const std::vector<GLPaletteEntry>& palette() const { return palette_; }
 
-private:
+  private:
     void release();
     bool setPixelFormat(int format);
 
