@@ -23,27 +23,15 @@ TEST(GLArc, BulgeConstructorTable) {
         int direction;
         GLVector middle; // point 16 of 32 lies near the arc's middle
     } cases[] = {
+        // clang-format off
         {{1, 0, 0}, {-1, 0, 0}, 1.0, {0, 0, 0}, 1.0, 0.0, pi, GLArc::directionCCW, {0, 1, 0}},
         {{1, 0, 0}, {-1, 0, 0}, -1.0, {0, 0, 0}, 1.0, 0.0, pi, GLArc::directionCW, {0, -1, 0}},
-        {{1, 0, 0},
-         {0, 1, 0},
-         std::tan(pi / 8),
-         {0, 0, 0},
-         1.0,
-         0.0,
-         pi / 2,
-         GLArc::directionCCW,
+        {{1, 0, 0}, {0, 1, 0}, std::tan(pi / 8), {0, 0, 0}, 1.0, 0.0, pi / 2, GLArc::directionCCW,
          {std::sqrt(0.5), std::sqrt(0.5), 0}},
         // A flat arc: counter-clockwise from left to right, it dips below the chord.
-        {{0, 0, 0},
-         {2, 0, 0},
-         0.1,
-         {1, 4.95, 0},
-         std::hypot(1, 4.95),
-         std::atan2(-4.95, -1) + 2 * pi,
-         std::atan2(-4.95, 1) + 2 * pi,
-         GLArc::directionCCW,
-         {1, 4.95 - std::hypot(1, 4.95), 0}},
+        {{0, 0, 0}, {2, 0, 0}, 0.1, {1, 4.95, 0}, std::hypot(1, 4.95), std::atan2(-4.95, -1) + 2 * pi,
+         std::atan2(-4.95, 1) + 2 * pi, GLArc::directionCCW, {1, 4.95 - std::hypot(1, 4.95), 0}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         GLArc arc(c.p, c.q, c.bulge, 7, 32);
