@@ -258,14 +258,20 @@ bool GLCircle::write(GLWriteStream& s) {
 
 bool GLCircle::read(GLReadStream& s) {
     cache_.setCount(0);
-    if (!GLEntity::read(s) || !s.read(centre) || !s.read(normal) || !s.readDouble(radius) ||
-        !s.readI32(pointCount) || !s.readI32(colour))
+    GLVector c, n;
+    double r = 0.0;
+    std::int32_t count = 0, col = 0;
+    if (!GLEntity::read(s) || !s.read(c) || !s.read(n) || !s.readDouble(r) || !s.readI32(count) ||
+        !s.readI32(col))
         return false;
     // A damaged count must not make the next draw allocate gigabytes.
-    if (pointCount > maxPointCount) {
-        pointCount = 64;
+    if (count > maxPointCount)
         return false;
-    }
+    centre = c;
+    normal = n;
+    radius = r;
+    pointCount = count;
+    colour = col;
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "gl/glscene.h"
 #include "gl/glstream.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -207,6 +208,24 @@ TEST(GLEntityStreams, LayoutsOfLineAndShell) {
     auto s = written(shell);
     ASSERT_GE(s.size(), 4u);
     EXPECT_EQ(s[0], 9); // vertices and indices
+}
+
+// A point count beyond reason, whole or followed by a cut, leaves the circle as it was.
+TEST(GLEntityStreams, CircleRefusesAbsurdPointCounts) {
+    GLCircle c({1, 1, 0}, {0, 0, 1}, 2.5, 3);
+    auto bytes = written(c);
+    ASSERT_EQ(bytes.size(), 24u + 24u + 8u + 4u + 4u);
+    std::int32_t huge = 0x7FFFFFFF;
+    std::memcpy(&bytes[56], &huge, 4);
+    for (std::size_t size : {bytes.size(), bytes.size() - 2}) {
+        GLCircle back;
+        GLReadStream r(bytes.data(), size);
+        EXPECT_FALSE(back.read(r));
+        EXPECT_EQ(back.pointCount, 64);
+        GLExtents e;
+        back.getExtents(e); // 64 points of a zero circle, nothing more
+        EXPECT_TRUE(e.isValid());
+    }
 }
 
 TEST(GLEntityStreams, MeshReadBackKeepsItsGrid) {
