@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/window/metrics.h"
+
 namespace plat {
 
 using HWND = std::uint64_t;
