@@ -19,6 +19,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace vxcad {
 namespace {
@@ -450,6 +451,7 @@ int CadApp::run(const std::vector<std::string>& args) {
     std::string joined;
     for (const auto& a : args) joined += (joined.empty() ? "" : "\n") + a;
     journal_.write("start", joined);
+    journal_.write("pid", std::to_string(::getpid()));
     mainThread_ = plat::currentThreadId();
     if (!settings_.script.empty()) {
         std::string error;

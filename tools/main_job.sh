@@ -1,6 +1,48 @@
 #!/usr/bin/env bash
-# The main job, run by ./setup.sh run with the optimised build's folder.
-set -euo pipefail
-build=${1:?build folder}
-echo "main_job: nothing to run yet" >&2
-exit 1
+# The main job, run by ./setup.sh run with the optimised build's folder: the
+# companion starts the stand-in CAD on a sample drawing in a fresh runtime
+# root, the CAD's scripted user works a little and closes it, the companion
+# ends. Prints where the CAD's journal, the companion's event log and the
+# resulting drawing are.
+set -uo pipefail
+build=$(readlink -f "${1:?build folder}")
+src=$(readlink -f "$(dirname "$(readlink -f "$0")")/..")
+root="$build/mainjob"
+bin="$build/bin"
+
+for program in vornexlt vxcad; do
+  if [ ! -x "$bin/$program" ]; then
+    echo "main_job: $bin/$program is missing (build it first)" >&2
+    exit 1
+  fi
+done
+
+rm -rf "$root"
+mkdir -p "$root/drawings"
+chmod 700 "$root"
+export VORNEX_ROOT="$root"
+drawing="$root/drawings/plan 1.dxf"
+cp "$src/data/drawings/plan.dxf" "$drawing"
+
+if ! "$bin/vxcad" --install "$bin" --cad "Script=$src/tools/main_session.txt" --cad SaveOnClose=1 \
+    >"$root/install.txt"; then
+  echo "main_job: installing the session failed" >&2
+  exit 1
+fi
+companion=$(sed -n 's/^companion=//p' "$root/install.txt")
+journal=$(sed -n 's/^journal=//p' "$root/install.txt")
+
+echo "main_job: starting $companion with \"$drawing\""
+timeout 120 "$companion" "$drawing"
+rc=$?
+eventlog=$(find "$root" -name eventlog.bin -print -quit)
+echo "main_job: the companion ended with exit code $rc"
+echo "main_job: CAD journal:        $journal"
+echo "main_job: companion log:      ${eventlog:-(none written)}"
+echo "main_job: message boxes:      $root/msgbox.log"
+echo "main_job: resulting drawing:  $drawing"
+if [ -f "$journal" ]; then
+  echo "main_job: what the CAD received:"
+  grep -E '^(start|window|dde-client|link|cmd|user|menu|unknown|save|exit) ' "$journal" | sed 's/^/  /'
+fi
+exit $rc

@@ -15,8 +15,12 @@
 
 namespace e2e {
 
-inline vxcad::Installed install(vxcad::InstallOptions o) {
+inline vxcad::Installed install(std::vector<std::pair<std::string, std::string>> cadSettings,
+                                bool withCompanion = true) {
+    vxcad::InstallOptions o;
     o.buildBin = vxtest::buildDir() / "bin";
+    o.cadSettings = std::move(cadSettings);
+    o.withCompanion = withCompanion;
     std::string error;
     auto in = vxcad::installSession(o, &error);
     if (!in) ADD_FAILURE() << "install: " << error;

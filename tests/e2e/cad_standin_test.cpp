@@ -32,7 +32,7 @@ std::unique_ptr<plat::Process> startCad(const vxcad::Installed& in, std::vector<
 
 TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     vxtest::TempRuntimeRoot root;
-    auto in = e2e::install({.cadSettings = {{"StartDisabledMs", "300"}}, .withCompanion = false});
+    auto in = e2e::install({{"StartDisabledMs", "300"}}, false);
     auto cad = startCad(in, {"\"C:\\Výkresy\\plan 1.dxf\""});
     ASSERT_TRUE(cad);
     ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
@@ -110,7 +110,7 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
                                         "cancel\n"
                                         "waitfor STOP\n"
                                         "close\n");
-    auto in = e2e::install({.cadSettings = {{"Script", script}}, .withCompanion = false});
+    auto in = e2e::install({{"Script", script}}, false);
     auto cad = startCad(in, {});
     ASSERT_TRUE(cad);
     ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);

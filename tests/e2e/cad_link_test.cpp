@@ -1,0 +1,165 @@
+// The companion with the stand-in CAD, end to end: the companion's entry runs
+// in a child process of this test program (its configuration read from the
+// installed program folder) and starts the CAD installed in the test's
+// runtime root.
+
+#include "host/cmdline.h"
+#include "host/cmdline_text.h"
+#include "host/config.h"
+#include "host/hostlink.h"
+#include "host/winmain.h"
+#include "platform/registry/registry.h"
+#include "tests/e2e/cad_session.h"
+#include "tests/support/child.h"
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kTexts = 12;
+
+// A value for text i of a sender: every third one is long (several DDE pieces).
+std::string valueOf(char sender, int i) {
+    std::string v = std::string(1, sender) + std::to_string(i) + "-";
+    v.append(i % 3 == 0 ? 1200 + i : 10, char('a' + i % 26));
+    return v;
+}
+
+bool waitFor(const std::function<bool()>& done) { return e2e::waitUntil(done, 20s); }
+
+// What the companion's other threads do while it runs: send command texts from
+// two threads at once, ask the hook, then tell the CAD to close (or to vanish).
+void driveSession(const std::string& mode, const fs::path& results) {
+    std::ofstream out(results);
+    if (!waitFor([] { return CommandLineHasClient(); })) {
+        out << "no client\n";
+        return;
+    }
+    if (mode == "texts") {
+        std::atomic<int> failures{0};
+        auto sender = [&](char who) {
+            for (int i = 0; i < kTexts; ++i) {
+                std::string text = "_setenv\n" + std::string(1, who) + std::to_string(i) + "\n" + valueOf(who, i) + "\n";
+                if (who == 'A') alt_send(text.c_str());
+                else if (!SendRawCommandText(text)) ++failures;
+            }
+        };
+        std::thread a(sender, 'A'), b(sender, 'B');
+        a.join();
+        b.join();
+        out << "failures " << failures << "\n";
+        waitFor([] { return hostLink::isOpen(); });
+        char buf[4096] = "";
+        // The hook answers once it has been told the key.
+        bool answered = waitFor([&] { return hostLink::getVar("DWGNAME", buf); });
+        out << "DWGNAME " << (answered ? buf : "<none>") << "\n";
+        int idle = -1;
+        out << "busy " << (hostLink::queryBusy(idle) ? idle : -1) << "\n";
+        SendRawCommandText("_setenv\nDONE\n1\n");
+    } else {
+        SendRawCommandText("_setenv\nLOSE\n1\n");
+    }
+}
+
+VX_TEST_CHILD(companion_session) {
+    // args: installed companion program, mode, results file, the companion's own arguments...
+    try {
+        theConfig = new ini_config(args[0]);
+    } catch (...) {
+        return 90;
+    }
+    std::thread driver(driveSession, args[1], fs::path(args[2]));
+    std::vector<std::string> argvText{args[0]};
+    argvText.insert(argvText.end(), args.begin() + 3, args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = WinMainFromArgs(int(argvText.size()), argv.data());
+    driver.join();
+    return rc;
+}
+
+std::vector<std::string> readLines(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+size_t indexOf(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& kind,
+               const std::string& text = {}) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].first == kind && (text.empty() || lines[i].second == text)) return i;
+    return size_t(-1);
+}
+
+TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
+    vxtest::TempRuntimeRoot root;
+    std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor DONE\nclose\n");
+    auto in = e2e::install({{"Script", script}, {"StartDisabledMs", "400"}, {"CloseGreyedMs", "700"}});
+    const fs::path drawing = root.path() / "my drawings" / "plan 1.dxf";
+    e2e::writeFile(drawing, "0\nEOF\n");
+    const fs::path results = root.path() / "results.txt";
+    vxtest::ChildProcess companion("companion_session",
+                                   {in.companion.string(), "texts", results.string(), drawing.string()});
+    ASSERT_EQ(companion.wait(60s), 0); // closing the CAD ends the companion with 0
+
+    auto lines = vxcad::readJournal(in.journal);
+    // The CAD got the drawing path in quotes (it holds a blank).
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{"start", "\"" + drawing.string() + "\""}));
+    EXPECT_NE(indexOf(lines, "drawing"), size_t(-1));
+    // The links started only when the window was ready: enabled, close item enabled; DDE before the host link.
+    size_t enabled = indexOf(lines, "enabled"), closeItem = indexOf(lines, "close-item");
+    size_t dde = indexOf(lines, "dde-client", "+1"), link = indexOf(lines, "link");
+    ASSERT_NE(enabled, size_t(-1));
+    ASSERT_NE(closeItem, size_t(-1));
+    ASSERT_NE(dde, size_t(-1));
+    ASSERT_NE(link, size_t(-1));
+    EXPECT_GT(dde, enabled);
+    EXPECT_GT(dde, closeItem);
+    EXPECT_GT(link, dde);
+    // The hook library was told the CAD's GUI thread.
+    auto pidLine = e2e::journal(in, "pid");
+    ASSERT_EQ(pidLine.size(), 1u);
+    EXPECT_EQ(readLines(root.path() / "vxhook.log"), std::vector<std::string>{"InitHook " + pidLine[0] + " 0"});
+
+    // Every text arrived whole and in its sender's order, none lost.
+    auto res = readLines(results);
+    ASSERT_EQ(res.size(), 3u) << (res.empty() ? "" : res[0]);
+    EXPECT_EQ(res[0], "failures 0");
+    EXPECT_EQ(res[1], "DWGNAME plan 1.dxf");
+    EXPECT_EQ(res[2], "busy 1");
+    std::vector<std::string> a, b;
+    for (auto& c : e2e::journal(in, "cmd")) {
+        if (c.rfind("_setenv A", 0) == 0) a.push_back(c);
+        if (c.rfind("_setenv B", 0) == 0) b.push_back(c);
+    }
+    ASSERT_EQ(a.size(), size_t(kTexts));
+    ASSERT_EQ(b.size(), size_t(kTexts));
+    for (int i = 0; i < kTexts; ++i) {
+        EXPECT_EQ(a[i], "_setenv A" + std::to_string(i) + " " + valueOf('A', i));
+        EXPECT_EQ(b[i], "_setenv B" + std::to_string(i) + " " + valueOf('B', i));
+    }
+    EXPECT_TRUE(e2e::journal(in, "error").empty());
+}
+
+TEST(CadLink, LosingTheDdeServerClosesTheCompanion) {
+    vxtest::TempRuntimeRoot root;
+    std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor LOSE\nvanish 6000\n");
+    auto in = e2e::install({{"Script", script}});
+    const fs::path results = root.path() / "results.txt";
+    vxtest::ChildProcess companion("companion_session", {in.companion.string(), "lose", results.string()});
+    ASSERT_EQ(companion.wait(20s), 0);
+    // The CAD's process still runs: the companion ended because its window and DDE server went.
+    auto pidLine = e2e::journal(in, "pid");
+    ASSERT_EQ(pidLine.size(), 1u);
+    EXPECT_EQ(::kill(std::stoi(pidLine[0]), 0), 0);
+    EXPECT_EQ(e2e::journal(in, "user"), std::vector<std::string>{"vanish"});
+}
+
+} // namespace
