@@ -201,22 +201,32 @@ std::shared_ptr<Connection> openConnection(const stdfs::path& folder) {
 }
 
 // The connection of the current runtime root; a root whose database was
-// removed (a test's root, gone) gets a fresh one.
+// removed (a test's root, gone) gets a fresh one. Only the last root used is
+// kept open by the cache; others live while their keys and watches do, so a
+// program that goes through many roots does not collect open databases.
 std::shared_ptr<Connection> currentConnection() {
     static std::mutex cacheMutex;
-    static std::map<std::string, std::shared_ptr<Connection>> cache;
+    static std::map<std::string, std::weak_ptr<Connection>> cache;
+    static std::shared_ptr<Connection> last;
     stdfs::path folder = runtimeDir("registry");
     std::lock_guard<std::mutex> lock(cacheMutex);
     auto it = cache.find(folder.native());
     if (it != cache.end()) {
-        struct stat st;
-        if (::stat(it->second->dbFile.c_str(), &st) == 0 && st.st_dev == it->second->dev &&
-            st.st_ino == it->second->ino)
-            return it->second;
+        if (auto c = it->second.lock()) {
+            struct stat st;
+            if (::stat(c->dbFile.c_str(), &st) == 0 && st.st_dev == c->dev && st.st_ino == c->ino) {
+                last = c;
+                return c;
+            }
+        }
         cache.erase(it);
     }
+    for (auto i = cache.begin(); i != cache.end();) i = i->second.expired() ? cache.erase(i) : std::next(i);
     auto c = openConnection(folder);
-    if (c) cache.emplace(folder.native(), c);
+    if (c) {
+        cache[folder.native()] = c;
+        last = c;
+    }
     return c;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -367,4 +368,20 @@ TEST(Registry, ProcessesShareValuesAndNotifications) {
     ASSERT_TRUE(ready.isOpen());
     ASSERT_EQ(key.setString("IDCMD", "3001"), errorSuccess);
     EXPECT_EQ(waiter.wait(), 0);
+}
+
+TEST(Registry, ManyRuntimeRootsDoNotKeepDatabasesOpen) {
+    auto openFds = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    size_t before = openFds();
+    for (int i = 0; i < 40; ++i) {
+        vxtest::TempRuntimeRoot root;
+        Key k;
+        ASSERT_EQ(Key::create(Hive::CurrentUser, "Software\\T", keyAllAccess, k), errorSuccess);
+        ASSERT_EQ(k.setDword("v", 1), errorSuccess);
+    }
+    EXPECT_LE(openFds(), before + 8); // the last root's database at most
 }
