@@ -18,13 +18,16 @@ namespace stdfs = std::filesystem;
 namespace plat::fs {
 namespace {
 
-bool statPath(const stdfs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+bool statPath(const stdfs::path& p, struct stat& st) {
+    return ::stat(p.c_str(), &st) == 0;
+}
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += n;
@@ -60,10 +63,12 @@ bool isFile(std::string_view path) {
 
 bool createDirectory(std::string_view path) {
     stdfs::path p = resolve(path);
-    if (::mkdir(p.c_str(), 0755) == 0) return true;
+    if (::mkdir(p.c_str(), 0755) == 0)
+        return true;
     int err = errno;
     struct stat st;
-    if (err == EEXIST && statPath(p, st) && S_ISDIR(st.st_mode)) return true;
+    if (err == EEXIST && statPath(p, st) && S_ISDIR(st.st_mode))
+        return true;
     errno = err;
     return false;
 }
@@ -72,17 +77,21 @@ bool createDirectories(std::string_view path) {
     stdfs::path p = resolve(path);
     std::error_code ec;
     stdfs::create_directories(p, ec);
-    if (stdfs::is_directory(p, ec)) return true;
+    if (stdfs::is_directory(p, ec))
+        return true;
     errno = ec ? ec.value() : ENOTDIR;
     return false;
 }
 
-bool removeDirectory(std::string_view path) { return ::rmdir(resolve(path).c_str()) == 0; }
+bool removeDirectory(std::string_view path) {
+    return ::rmdir(resolve(path).c_str()) == 0;
+}
 
 bool deleteFile(std::string_view path) {
     stdfs::path p = resolve(path);
     struct stat st;
-    if (::lstat(p.c_str(), &st) != 0) return false;
+    if (::lstat(p.c_str(), &st) != 0)
+        return false;
     if (S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return false;
@@ -98,7 +107,8 @@ bool deleteFile(std::string_view path) {
 bool setReadOnly(std::string_view path, bool readOnly) {
     stdfs::path p = resolve(path);
     struct stat st;
-    if (!statPath(p, st)) return false;
+    if (!statPath(p, st))
+        return false;
     mode_t m = st.st_mode & 07777;
     m = readOnly ? (m & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
     return ::chmod(p.c_str(), m) == 0;
@@ -106,32 +116,38 @@ bool setReadOnly(std::string_view path, bool readOnly) {
 
 std::optional<std::string> readNativeFile(const stdfs::path& native) {
     int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0)
+        return std::nullopt;
     std::string out;
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             int err = errno;
             ::close(fd);
             errno = err;
             return std::nullopt;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
     return out;
 }
 
-std::optional<std::string> readFile(std::string_view path) { return readNativeFile(resolve(path)); }
+std::optional<std::string> readFile(std::string_view path) {
+    return readNativeFile(resolve(path));
+}
 
 bool copyFile(std::string_view from, std::string_view to, bool failIfExists) {
     stdfs::path src = resolve(from);
     stdfs::path dst = resolve(to);
     struct stat sst;
-    if (!statPath(src, sst)) return false;
+    if (!statPath(src, sst))
+        return false;
     if (!S_ISREG(sst.st_mode)) {
         errno = EISDIR;
         return false;
@@ -148,7 +164,8 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists) {
         }
     }
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    if (in < 0)
+        return false;
     AtomicFile out;
     if (!out.open(dst)) {
         int err = errno;
@@ -160,12 +177,14 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists) {
     bool ok = true;
     for (;;) {
         ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             ok = false;
             break;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         if (!out.write(std::string_view(buf, static_cast<size_t>(n)))) {
             ok = false;
             break;
@@ -178,7 +197,8 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists) {
         errno = err;
         return false;
     }
-    if (!out.commit()) return false;
+    if (!out.commit())
+        return false;
     ::chmod(dst.c_str(), sst.st_mode & 07777); // attributes travel with the copy
     return true;
 }
@@ -188,7 +208,8 @@ bool moveFile(std::string_view from, std::string_view to, bool replaceExisting) 
     stdfs::path dst = resolve(to);
     if (!replaceExisting) {
         // renameat2 with RENAME_NOREPLACE makes the check and the move one step.
-        if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
         return false;
     }
     struct stat st;
@@ -199,7 +220,9 @@ bool moveFile(std::string_view from, std::string_view to, bool replaceExisting) 
     return ::rename(src.c_str(), dst.c_str()) == 0;
 }
 
-AtomicFile::~AtomicFile() { abandon(); }
+AtomicFile::~AtomicFile() {
+    abandon();
+}
 
 bool AtomicFile::open(const stdfs::path& target) {
     abandon();
@@ -208,10 +231,12 @@ bool AtomicFile::open(const stdfs::path& target) {
     stdfs::path folder = target.parent_path();
     std::string tmpl = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     struct stat st;
     mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
     ::fchmod(fd, mode);
     fd_ = fd;
     temp_ = tmpl;
@@ -219,8 +244,10 @@ bool AtomicFile::open(const stdfs::path& target) {
 }
 
 bool AtomicFile::write(std::string_view bytes) {
-    if (fd_ < 0 || failed_) return false;
-    if (!writeAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+    if (fd_ < 0 || failed_)
+        return false;
+    if (!writeAll(fd_, bytes.data(), bytes.size()))
+        failed_ = true;
     return !failed_;
 }
 
@@ -229,7 +256,8 @@ bool AtomicFile::write(std::span<const std::byte> bytes) {
 }
 
 bool AtomicFile::commit() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0)
+        return false;
     if (failed_ || ::fsync(fd_) != 0) {
         int err = errno;
         abandon();
@@ -290,12 +318,15 @@ FileFinder::FileFinder(std::string_view pattern) {
         folder_ = resolve(std::string(folderPart) + "\\");
     else
         folder_ = resolve(folderPart);
-    if (mask.empty()) return; // a pattern naming a folder with a trailing separator finds nothing
+    if (mask.empty())
+        return; // a pattern naming a folder with a trailing separator finds nothing
     if (DIR* d = ::opendir(folder_.c_str())) {
         while (dirent* e = ::readdir(d)) {
             std::string_view n = e->d_name;
-            if (n == "." || n == "..") continue;
-            if (wildcardMatch(mask, text::utf8ToCp1250(n))) names_.emplace_back(n);
+            if (n == "." || n == "..")
+                continue;
+            if (wildcardMatch(mask, text::utf8ToCp1250(n)))
+                names_.emplace_back(n);
         }
         ::closedir(d);
     }
@@ -306,7 +337,8 @@ bool FileFinder::fill(FindData& out) {
     while (pos_ < names_.size()) {
         const std::string& n = names_[pos_++];
         struct stat st;
-        if (::stat((folder_ / n).c_str(), &st) != 0) continue; // gone since the listing
+        if (::stat((folder_ / n).c_str(), &st) != 0)
+            continue; // gone since the listing
         out.name = text::utf8ToCp1250(n);
         out.directory = S_ISDIR(st.st_mode);
         out.readOnly = !(st.st_mode & S_IWUSR);
@@ -323,6 +355,8 @@ bool FileFinder::first(FindData& out) {
     return fill(out);
 }
 
-bool FileFinder::next(FindData& out) { return fill(out); }
+bool FileFinder::next(FindData& out) {
+    return fill(out);
+}
 
 } // namespace plat::fs

@@ -53,7 +53,7 @@ std::optional<std::string> readNativeFile(const std::filesystem::path& native);
 // a temporary file in the same folder, fsync, rename over the target, fsync
 // of the folder. A new file gets mode 0644, an existing one keeps its mode.
 class AtomicFile {
-public:
+  public:
     AtomicFile() = default;
     ~AtomicFile(); // abandons (removes the temporary file) unless committed
     AtomicFile(const AtomicFile&) = delete;
@@ -68,7 +68,7 @@ public:
     void abandon();
     bool isOpen() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
     bool failed_ = false;
     std::filesystem::path target_;
@@ -93,7 +93,7 @@ struct FindData {
 // path). "." and ".." are never returned; entries come in byte order of
 // their names. The listing is taken when the search starts.
 class FileFinder {
-public:
+  public:
     // Starts the search; first() tells whether anything matched.
     explicit FileFinder(std::string_view pattern);
     // The first entry (find-first); false when nothing matches or the folder is missing.
@@ -103,7 +103,7 @@ public:
     // The native folder that was searched.
     const std::filesystem::path& folder() const { return folder_; }
 
-private:
+  private:
     std::filesystem::path folder_;
     std::vector<std::string> names_; // native names (UTF-8) that matched
     std::size_t pos_ = 0;

@@ -18,7 +18,8 @@ namespace {
 
 std::vector<std::string> listFolder(const stdfs::path& p) {
     std::vector<std::string> out;
-    for (auto& e : stdfs::directory_iterator(p)) out.push_back(e.path().filename().string());
+    for (auto& e : stdfs::directory_iterator(p))
+        out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -26,7 +27,8 @@ std::vector<std::string> listFolder(const stdfs::path& p) {
 // Waits (bounded) until a file exists: the handshake with a child process.
 bool waitForFile(const stdfs::path& p) {
     for (int i = 0; i < 1000; ++i) {
-        if (stdfs::exists(p)) return true;
+        if (stdfs::exists(p))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -68,7 +70,8 @@ TEST(FsFiles, CopyMoveAndDeleteFollowWindowsRules) {
     EXPECT_FALSE(copyFile("C:\\T\\SRC.TXT", "C:\\T\\dst.txt", true));
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(readFile("C:\\T\\dst.txt").value_or(""), "keep");
-    EXPECT_TRUE(copyFile("C:\\T\\SRC.TXT", "C:\\T\\DST.TXT", false)); // replaces the existing file in its case
+    EXPECT_TRUE(
+        copyFile("C:\\T\\SRC.TXT", "C:\\T\\DST.TXT", false)); // replaces the existing file in its case
     EXPECT_EQ(readFile("C:\\T\\dst.txt").value_or(""), "abc");
     EXPECT_FALSE(copyFile("C:\\T\\missing", "C:\\T\\x", false));
     ASSERT_TRUE(setReadOnly("C:\\T\\dst.txt", true));
@@ -86,7 +89,7 @@ TEST(FsFiles, CopyMoveAndDeleteFollowWindowsRules) {
     EXPECT_EQ(errno, EACCES);
     ASSERT_TRUE(setReadOnly("C:\\T\\moved.txt", false));
     EXPECT_TRUE(deleteFile("C:\\T\\MOVED.TXT"));
-    EXPECT_FALSE(deleteFile("C:\\T")); // a folder is not a file
+    EXPECT_FALSE(deleteFile("C:\\T"));              // a folder is not a file
     EXPECT_TRUE(removeDirectory("C:\\T") == false); // not empty yet
     EXPECT_TRUE(deleteFile("C:\\T\\dst.txt"));
     EXPECT_TRUE(removeDirectory("c:\\t"));
@@ -102,11 +105,13 @@ TEST(FsFiles, FinderMatchesMaskWithoutRegardToCase) {
         std::vector<std::string> out;
         FileFinder f(pattern);
         FindData d;
-        for (bool ok = f.first(d); ok; ok = f.next(d)) out.push_back(d.name + (d.directory ? "/" : ""));
+        for (bool ok = f.first(d); ok; ok = f.next(d))
+            out.push_back(d.name + (d.directory ? "/" : ""));
         return out;
     };
     EXPECT_EQ(names("C:\\LIB\\*.dat"), (std::vector<std::string>{"a.dat", "b.DAT"}));
-    EXPECT_EQ(names("c:/lib/*.*"), (std::vector<std::string>{"README", "Sub/", "a.dat", "b.DAT", "c.txt", "x.dat.bak"}));
+    EXPECT_EQ(names("c:/lib/*.*"),
+              (std::vector<std::string>{"README", "Sub/", "a.dat", "b.DAT", "c.txt", "x.dat.bak"}));
     EXPECT_EQ(names("C:\\Lib\\readme"), (std::vector<std::string>{"README"}));
     EXPECT_TRUE(names("C:\\Lib\\*.xyz").empty());
     EXPECT_TRUE(names("C:\\NoSuch\\*.*").empty());
@@ -143,7 +148,8 @@ TEST(FsShare, ModesConflictLikeWindowsInsideOneProcess) {
         ShareFile a, b;
         ASSERT_TRUE(a.open("C:\\L\\x.share", c.heldAccess, c.heldShare));
         bool opened = b.open("C:\\L\\X.SHARE", c.newAccess, c.newShare);
-        EXPECT_EQ(opened, c.opens) << c.heldAccess << "/" << c.heldShare << " then " << c.newAccess << "/" << c.newShare;
+        EXPECT_EQ(opened, c.opens) << c.heldAccess << "/" << c.heldShare << " then " << c.newAccess << "/"
+                                   << c.newShare;
         if (!opened) {
             EXPECT_EQ(errno, EBUSY);
         }
@@ -173,7 +179,8 @@ TEST(FsShare, DeleteIsRefusedWhileAnotherHolderHasTheFile) {
 VX_TEST_CHILD(holdWriteLock) {
     // args: lock file (native), ready file, release file
     plat::fs::ShareFile f;
-    if (!f.openNative(args.at(0), plat::fs::accessWrite, plat::fs::shareRead)) return 2;
+    if (!f.openNative(args.at(0), plat::fs::accessWrite, plat::fs::shareRead))
+        return 2;
     plat::fs::writeNativeFileAtomic(args.at(1), "ready");
     for (int i = 0; i < 2000 && !std::filesystem::exists(args.at(2)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

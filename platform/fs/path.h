@@ -57,7 +57,15 @@ std::string fromNative(const std::filesystem::path& native);
 std::filesystem::path driveFolder(char letter);
 bool driveExists(char letter);
 
-enum class ShellFolder { AppData, LocalAppData, CommonAppData, ProgramFiles, CommonProgramFiles, Temp, UserProfile };
+enum class ShellFolder {
+    AppData,
+    LocalAppData,
+    CommonAppData,
+    ProgramFiles,
+    CommonProgramFiles,
+    Temp,
+    UserProfile
+};
 
 // The Windows-style path of a shell folder (table above); the folder is
 // created below the runtime root when missing (mode 0700).

@@ -28,7 +28,8 @@ TEST(FsPath, MapsWindowsSpellingsBelowTheRuntimeRoot) {
         {"/usr/share\\doc", "/usr/share/doc"},
         {"Dat\\VornexLT.Dat", "Dat/VornexLT.Dat"},
     };
-    for (const auto& c : cases) EXPECT_EQ(toNative(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(toNative(c.in), c.out) << c.in;
 }
 
 TEST(FsPath, NamesAreUtf8OnDiskAndCp1250InTexts) {
@@ -44,16 +45,22 @@ TEST(FsPath, ResolvesEveryComponentWithoutRegardToCase) {
     stdfs::path dat = root.path() / "drives/c/Vornex/Dat";
     stdfs::create_directories(dat);
     writeNativeFileAtomic(dat / "VornexLT.Dat", "x");
-    writeNativeFileAtomic(dat / "\xC4\x8C" "esk\xC3\xBD.ini", "y"); // "Český.ini" on disk
+    writeNativeFileAtomic(dat / "\xC4\x8C"
+                                "esk\xC3\xBD.ini",
+                          "y"); // "Český.ini" on disk
 
     EXPECT_EQ(resolve("C:\\VORNEX\\DAT\\VORNEXLT.DAT"), dat / "VornexLT.Dat");
     EXPECT_EQ(resolve("c:/vornex/dat/vornexlt.dat"), dat / "VornexLT.Dat");
     // Czech capitals fold too: "ČESKÝ.INI" in CP1250.
-    EXPECT_EQ(resolve("C:\\Vornex\\Dat\\\xC8" "ESK\xDD.INI"), dat / "\xC4\x8C" "esk\xC3\xBD.ini");
+    EXPECT_EQ(resolve("C:\\Vornex\\Dat\\\xC8"
+                      "ESK\xDD.INI"),
+              dat / "\xC4\x8C"
+                    "esk\xC3\xBD.ini");
     // A missing tail stays as written below the part that exists.
     EXPECT_EQ(resolve("C:\\VORNEX\\DAT\\New\\File.TXT"), dat / "New/File.TXT");
     // The same works below a Linux path (the program folder is one).
-    EXPECT_EQ(resolve(fromNative(root.path()) + "\\DRIVES\\C\\vornex\\DAT\\vornexlt.dat"), dat / "VornexLT.Dat");
+    EXPECT_EQ(resolve(fromNative(root.path()) + "\\DRIVES\\C\\vornex\\DAT\\vornexlt.dat"),
+              dat / "VornexLT.Dat");
 }
 
 TEST(FsPath, ExactSpellingWinsOverAnotherCase) {
@@ -79,13 +86,14 @@ TEST(FsPath, WildcardsMatchLikeFindFirst) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "README", true},          {"*.*", "a.b.c", true},         {"*", ".hidden", true},
-        {"*.dat", "VORNEXLT.DAT", true},  {"*.dat", "x.data", false},     {"?.dat", "a.dat", true},
-        {"?.dat", "ab.dat", false},       {"foo.*", "foo", true},         {"foo.*", "foobar", false},
-        {"DAT*", "database.ini", true},   {"*a*b*", "xxaYYbzz", true},    {"*a*b*", "xxbYYazz", false},
-        {"lib?.ini", "LIB1.INI", true},   {"exact.txt", "Exact.Txt", true}, {"exact.txt", "exact.txt2", false},
+        {"*.*", "README", true},         {"*.*", "a.b.c", true},           {"*", ".hidden", true},
+        {"*.dat", "VORNEXLT.DAT", true}, {"*.dat", "x.data", false},       {"?.dat", "a.dat", true},
+        {"?.dat", "ab.dat", false},      {"foo.*", "foo", true},           {"foo.*", "foobar", false},
+        {"DAT*", "database.ini", true},  {"*a*b*", "xxaYYbzz", true},      {"*a*b*", "xxbYYazz", false},
+        {"lib?.ini", "LIB1.INI", true},  {"exact.txt", "Exact.Txt", true}, {"exact.txt", "exact.txt2", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(wildcardMatch(c.mask, c.name), c.match) << c.mask << " vs " << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(wildcardMatch(c.mask, c.name), c.match) << c.mask << " vs " << c.name;
 }
 
 TEST(FsPath, ExpandsEnvironmentReferences) {
@@ -106,7 +114,8 @@ TEST(FsPath, ExpandsEnvironmentReferences) {
         {"%USERPROFILE%\\Docs", "C:\\Users\\user\\Docs"},
         {"%APPDATA%\\Tessaro", "C:\\Users\\user\\AppData\\Roaming\\Tessaro"},
     };
-    for (const auto& c : cases) EXPECT_EQ(expandEnvironmentStrings(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(expandEnvironmentStrings(c.in), c.out) << c.in;
     unsetenv("VX_TEST_VAR");
 }
 

@@ -30,20 +30,26 @@ int lockOp(int fd, int cmd, short type, off_t start, off_t len) {
     do {
         r = ::fcntl(fd, cmd, &fl);
     } while (r != 0 && errno == EINTR);
-    if (r == 0 && cmd == F_OFD_GETLK) return fl.l_type == F_UNLCK ? 0 : 1;
+    if (r == 0 && cmd == F_OFD_GETLK)
+        return fl.l_type == F_UNLCK ? 0 : 1;
     return r;
 }
 
 // True when another open file description holds a lock in [start, start+len).
-bool heldByOthers(int fd, off_t start, off_t len) { return lockOp(fd, F_OFD_GETLK, F_WRLCK, start, len) == 1; }
+bool heldByOthers(int fd, off_t start, off_t len) {
+    return lockOp(fd, F_OFD_GETLK, F_WRLCK, start, len) == 1;
+}
 
 // The guard serialises test-and-take between opens. It needs a writable
 // descriptor; read-only opens of a file we may not write go without it.
 bool takeGuard(int fd, bool writable) {
-    if (!writable) return false;
+    if (!writable)
+        return false;
     return lockOp(fd, F_OFD_SETLKW, F_WRLCK, kGuard, 1) == 0;
 }
-void dropGuard(int fd) { lockOp(fd, F_OFD_SETLK, F_UNLCK, kGuard, 1); }
+void dropGuard(int fd) {
+    lockOp(fd, F_OFD_SETLK, F_UNLCK, kGuard, 1);
+}
 
 bool takeMarkers(int fd, unsigned access, unsigned share) {
     struct Mark {
@@ -54,15 +60,20 @@ bool takeMarkers(int fd, unsigned access, unsigned share) {
                  {(share & shareRead) == 0, kDeniesRead},
                  {(share & shareWrite) == 0, kDeniesWrite}};
     for (auto& m : marks)
-        if (m.on && lockOp(fd, F_OFD_SETLK, F_RDLCK, m.at, 1) != 0) return false;
+        if (m.on && lockOp(fd, F_OFD_SETLK, F_RDLCK, m.at, 1) != 0)
+            return false;
     return true;
 }
 
 bool violates(int fd, unsigned access, unsigned share) {
-    if ((access & accessRead) && heldByOthers(fd, kDeniesRead, 1)) return true;
-    if ((access & accessWrite) && heldByOthers(fd, kDeniesWrite, 1)) return true;
-    if (!(share & shareRead) && heldByOthers(fd, kHasRead, 1)) return true;
-    if (!(share & shareWrite) && heldByOthers(fd, kHasWrite, 1)) return true;
+    if ((access & accessRead) && heldByOthers(fd, kDeniesRead, 1))
+        return true;
+    if ((access & accessWrite) && heldByOthers(fd, kDeniesWrite, 1))
+        return true;
+    if (!(share & shareRead) && heldByOthers(fd, kHasRead, 1))
+        return true;
+    if (!(share & shareWrite) && heldByOthers(fd, kHasWrite, 1))
+        return true;
     return false;
 }
 
@@ -78,7 +89,9 @@ int openForLocks(const std::filesystem::path& p, unsigned access, bool create, b
 
 } // namespace
 
-ShareFile::~ShareFile() { close(); }
+ShareFile::~ShareFile() {
+    close();
+}
 
 ShareFile::ShareFile(ShareFile&& o) noexcept : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
 
@@ -102,7 +115,8 @@ bool ShareFile::openNative(const std::filesystem::path& native, unsigned access,
     for (int attempt = 0; attempt < 8; ++attempt) {
         bool writable = false;
         int fd = openForLocks(native, access, true, writable);
-        if (fd < 0) return false;
+        if (fd < 0)
+            return false;
         bool guarded = takeGuard(fd, writable);
         struct stat st;
         if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
@@ -116,7 +130,8 @@ bool ShareFile::openNative(const std::filesystem::path& native, unsigned access,
         }
         bool ok = takeMarkers(fd, access, share);
         int err = errno;
-        if (guarded) dropGuard(fd);
+        if (guarded)
+            dropGuard(fd);
         if (!ok) {
             ::close(fd);
             errno = err;
@@ -131,25 +146,29 @@ bool ShareFile::openNative(const std::filesystem::path& native, unsigned access,
 }
 
 void ShareFile::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
 }
 
 bool ShareFile::closeAndDelete() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0)
+        return false;
     lockOp(fd_, F_OFD_SETLKW, F_WRLCK, kGuard, 1); // fails on a read-only descriptor; then unguarded
     lockOp(fd_, F_OFD_SETLK, F_UNLCK, kHasRead, 4);
     bool held = heldByOthers(fd_, kHasRead, 4);
     bool deleted = !held && ::unlink(path_.c_str()) == 0;
     int err = held ? EBUSY : errno;
     close(); // releases the guard after the unlink
-    if (!deleted) errno = err;
+    if (!deleted)
+        errno = err;
     return deleted;
 }
 
 bool isHeldOpen(const std::filesystem::path& native) {
     int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool held = heldByOthers(fd, kHasRead, 4);
     ::close(fd);
     return held;

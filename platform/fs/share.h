@@ -28,7 +28,7 @@ enum : unsigned {
 };
 
 class ShareFile {
-public:
+  public:
     ShareFile() = default;
     ~ShareFile(); // closes
     ShareFile(ShareFile&& other) noexcept;
@@ -52,7 +52,7 @@ public:
     int fd() const { return fd_; }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     int fd_ = -1;
     std::filesystem::path path_;
 };

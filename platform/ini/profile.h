@@ -39,8 +39,8 @@ namespace plat::ini {
 //   key null:     the list of all key names of the section;
 //   otherwise:    the value, or `def` (null = "") with its trailing blanks
 //                 removed when the file, section or key is missing.
-std::uint32_t getString(std::string_view file, const char* section, const char* key, const char* def, char* buffer,
-                        std::uint32_t size);
+std::uint32_t getString(std::string_view file, const char* section, const char* key, const char* def,
+                        char* buffer, std::uint32_t size);
 
 // Reads an integer: leading blanks, an optional sign, then decimal digits up
 // to the first other character ("12abc" gives 12, "abc" gives 0). A missing
@@ -63,7 +63,8 @@ bool writeString(std::string_view file, const char* section, const char* key, co
 // the checksum (the sum of the bytes modulo 256).
 // getStruct fails unless the stored text is exactly 2 * size + 2 hexadecimal
 // digits (either case) whose checksum matches; `out` is then filled.
-bool getStruct(std::string_view file, std::string_view section, std::string_view key, std::span<std::byte> out);
+bool getStruct(std::string_view file, std::string_view section, std::string_view key,
+               std::span<std::byte> out);
 bool writeStruct(std::string_view file, std::string_view section, std::string_view key,
                  std::span<const std::byte> data);
 // The text writeStruct stores and the decoding getStruct applies (for tests and other stores).

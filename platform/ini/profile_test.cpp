@@ -15,7 +15,7 @@ using namespace plat;
 namespace {
 
 class IniTest : public ::testing::Test {
-protected:
+  protected:
     vxtest::TempRuntimeRoot root;
     const std::string file = "C:\\Prog\\Dat\\Test.ini";
     void SetUp() override { ASSERT_TRUE(fs::createDirectories("C:\\Prog\\Dat")); }
@@ -64,13 +64,14 @@ TEST_F(IniTest, ReadsValuesWithTheWindowsRules) {
         {"Settings", "NoEquals", ""},
         {"Settings", "dup", "first"},
         {"Settings", "Czech", "\x8Elu\x9Dou\x9Ak\xFD k\xF9\xF2"}, // bytes as stored
-        {"Settings", "Later", "DEF"},                           // the first of duplicate sections wins
+        {"Settings", "Later", "DEF"},                             // the first of duplicate sections wins
         {"Settings", "; comment", "DEF"},
         {"Other", "K", "v"},
         {"Settings", "top", "DEF"},
         {"Missing", "k", "DEF"},
     };
-    for (const auto& c : cases) EXPECT_EQ(get(c.section, c.key), c.value) << c.section << "/" << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(get(c.section, c.key), c.value) << c.section << "/" << c.key;
     // "[Broken" has no "]": no header but a key line of the section before it.
     EXPECT_EQ(ini::sectionNames(file), (std::vector<std::string>{"Settings", "settings", "Other"}));
     EXPECT_EQ(get("Settings", "nothing", "dflt   "), "dflt"); // the default loses trailing blanks
@@ -124,7 +125,8 @@ TEST_F(IniTest, ReadsIntegersFromTheLeadingNumber) {
         const char* key;
         int value;
     } cases[] = {{"a", 12}, {"b", -7}, {"c", 0}, {"d", 99}, {"e", 5}, {"f", 42}, {"g", 1}, {"missing", 99}};
-    for (const auto& c : cases) EXPECT_EQ(ini::getInt(file, "N", c.key, 99), c.value) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(ini::getInt(file, "N", c.key, 99), c.value) << c.key;
 }
 
 TEST_F(IniTest, WritesChangeOnlyTheirLine) {
@@ -159,7 +161,8 @@ TEST_F(IniTest, StructsCarryAChecksum) {
     EXPECT_EQ(ini::encodeStruct({}), "00");
 
     std::array<std::byte, 44> placement{};
-    for (size_t i = 0; i < placement.size(); ++i) placement[i] = static_cast<std::byte>(i * 37);
+    for (size_t i = 0; i < placement.size(); ++i)
+        placement[i] = static_cast<std::byte>(i * 37);
     ASSERT_TRUE(ini::writeStruct(file, "COMMNDLINE", "COMMNDLINEPLACEMENT", placement));
     std::array<std::byte, 44> back{};
     ASSERT_TRUE(ini::getStruct(file, "commndline", "commndlineplacement", back));
@@ -169,7 +172,7 @@ TEST_F(IniTest, StructsCarryAChecksum) {
     struct Case {
         const char* stored;
         bool ok;
-    } cases[] = {{"017F80", true}, {"017f80", true}, {"017F81", false}, {"017F", false},
+    } cases[] = {{"017F80", true},    {"017f80", true},  {"017F81", false}, {"017F", false},
                  {"017F8000", false}, {"0G7F80", false}, {"", false}};
     for (const auto& c : cases) {
         put(std::string("[s]\nk=") + c.stored + "\n");
@@ -185,7 +188,8 @@ VX_TEST_CHILD(iniWriter) {
     int count = std::stoi(args.at(2));
     for (int i = 0; i < count; ++i) {
         std::string key = args.at(1) + std::to_string(i);
-        if (!plat::ini::writeString(args.at(0), "shared", key.c_str(), "1")) return 3;
+        if (!plat::ini::writeString(args.at(0), "shared", key.c_str(), "1"))
+            return 3;
     }
     return 0;
 }
@@ -201,8 +205,10 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
                 EXPECT_TRUE(ini::writeString(file, "shared", key.c_str(), "1"));
             }
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     ASSERT_EQ(child.wait(), 0);
     EXPECT_EQ(ini::keyNames(file, "shared").size(), size_t(4 * kPerWriter));
-    for (int i = 0; i < kPerWriter; ++i) EXPECT_EQ(ini::getInt(file, "shared", "proc" + std::to_string(i), 0), 1);
+    for (int i = 0; i < kPerWriter; ++i)
+        EXPECT_EQ(ini::getInt(file, "shared", "proc" + std::to_string(i), 0), 1);
 }

@@ -37,9 +37,12 @@ struct Connection {
     std::unordered_map<const void*, sqlite3_stmt*> statements;
 
     ~Connection() {
-        for (auto& [sql, st] : statements) sqlite3_finalize(st);
-        if (db) sqlite3_close_v2(db);
-        if (changeFd >= 0) ::close(changeFd);
+        for (auto& [sql, st] : statements)
+            sqlite3_finalize(st);
+        if (db)
+            sqlite3_close_v2(db);
+        if (changeFd >= 0)
+            ::close(changeFd);
     }
 
     // Wakes every watch of this root (after a commit).
@@ -86,7 +89,7 @@ CREATE UNIQUE INDEX IF NOT EXISTS vals_by_name ON vals(key, fold);
 
 // A cached statement, reset when the borrow ends.
 class Stmt {
-public:
+  public:
     Stmt(Connection& c, const char* sql) {
         auto it = c.statements.find(sql);
         if (it != c.statements.end()) {
@@ -108,52 +111,61 @@ public:
 
     bool ok() const { return st_ != nullptr; }
     Stmt& bind(int i, std::int64_t v) {
-        if (st_) sqlite3_bind_int64(st_, i, v);
+        if (st_)
+            sqlite3_bind_int64(st_, i, v);
         return *this;
     }
     Stmt& bind(int i, const std::string& v) {
-        if (st_) sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        if (st_)
+            sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Stmt& bindBlob(int i, std::span<const std::byte> v) {
         // A zero-length blob must still be a blob, not NULL.
-        if (st_) sqlite3_bind_blob(st_, i, v.empty() ? "" : static_cast<const void*>(v.data()),
-                                   static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        if (st_)
+            sqlite3_bind_blob(st_, i, v.empty() ? "" : static_cast<const void*>(v.data()),
+                              static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
     int step() { return st_ ? sqlite3_step(st_) : SQLITE_ERROR; }
     std::int64_t i64(int col) { return sqlite3_column_int64(st_, col); }
     std::string text(int col) {
         const unsigned char* t = sqlite3_column_text(st_, col);
-        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st_, col)))
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               static_cast<size_t>(sqlite3_column_bytes(st_, col)))
                  : std::string();
     }
     std::vector<std::byte> blob(int col) {
         const void* b = sqlite3_column_blob(st_, col);
         size_t n = static_cast<size_t>(sqlite3_column_bytes(st_, col));
         std::vector<std::byte> out(n);
-        if (n) std::memcpy(out.data(), b, n);
+        if (n)
+            std::memcpy(out.data(), b, n);
         return out;
     }
     size_t bytes(int col) { return static_cast<size_t>(sqlite3_column_bytes(st_, col)); }
     const void* blobPtr(int col) { return sqlite3_column_blob(st_, col); }
 
-private:
+  private:
     sqlite3_stmt* st_ = nullptr;
 };
 
-bool execSql(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool execSql(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // A write transaction; rolled back unless committed.
 class WriteTxn {
-public:
+  public:
     explicit WriteTxn(Connection& c) : c_(c) { active_ = execSql(c.db, "BEGIN IMMEDIATE"); }
     ~WriteTxn() {
-        if (active_) execSql(c_.db, "ROLLBACK");
+        if (active_)
+            execSql(c_.db, "ROLLBACK");
     }
     bool active() const { return active_; }
     bool commit() {
-        if (!active_) return false;
+        if (!active_)
+            return false;
         active_ = false;
         if (!execSql(c_.db, "COMMIT")) {
             execSql(c_.db, "ROLLBACK");
@@ -163,19 +175,24 @@ public:
         return true;
     }
 
-private:
+  private:
     Connection& c_;
     bool active_ = false;
 };
 
-std::string utf8Name(std::string_view cp) { return text::cp1250ToUtf8(cp); }
-std::string utf8Fold(std::string_view cp) { return text::cp1250ToUtf8(fs::foldCase(cp)); }
+std::string utf8Name(std::string_view cp) {
+    return text::cp1250ToUtf8(cp);
+}
+std::string utf8Fold(std::string_view cp) {
+    return text::cp1250ToUtf8(fs::foldCase(cp));
+}
 
 std::shared_ptr<Connection> openConnection(const stdfs::path& folder) {
     auto c = std::make_shared<Connection>();
     c->dbFile = folder / "registry.db";
     c->changeFile = folder / "changed";
-    if (sqlite3_open_v2(c->dbFile.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(c->dbFile.c_str(), &c->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
         return nullptr;
     sqlite3_busy_timeout(c->db, 5000);
@@ -183,18 +200,23 @@ std::shared_ptr<Connection> openConnection(const stdfs::path& folder) {
     bool wal = false;
     for (int i = 0; i < 100 && !wal; ++i) {
         wal = execSql(c->db, "PRAGMA journal_mode=WAL");
-        if (!wal) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!wal)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (!wal || !execSql(c->db, "PRAGMA synchronous=NORMAL")) return nullptr;
-    if (!execSql(c->db, "BEGIN IMMEDIATE")) return nullptr;
+    if (!wal || !execSql(c->db, "PRAGMA synchronous=NORMAL"))
+        return nullptr;
+    if (!execSql(c->db, "BEGIN IMMEDIATE"))
+        return nullptr;
     if (!execSql(c->db, kSchema) || !execSql(c->db, "COMMIT")) {
         execSql(c->db, "ROLLBACK");
         return nullptr;
     }
     c->changeFd = ::open(c->changeFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (c->changeFd < 0) return nullptr;
+    if (c->changeFd < 0)
+        return nullptr;
     struct stat st;
-    if (::stat(c->dbFile.c_str(), &st) != 0) return nullptr;
+    if (::stat(c->dbFile.c_str(), &st) != 0)
+        return nullptr;
     c->dev = st.st_dev;
     c->ino = st.st_ino;
     return c;
@@ -221,7 +243,8 @@ std::shared_ptr<Connection> currentConnection() {
         }
         cache.erase(it);
     }
-    for (auto i = cache.begin(); i != cache.end();) i = i->second.expired() ? cache.erase(i) : std::next(i);
+    for (auto i = cache.begin(); i != cache.end();)
+        i = i->second.expired() ? cache.erase(i) : std::next(i);
     auto c = openConnection(folder);
     if (c) {
         cache[folder.native()] = c;
@@ -230,19 +253,26 @@ std::shared_ptr<Connection> currentConnection() {
     return c;
 }
 
-std::int64_t rootId(Hive h) { return h == Hive::LocalMachine ? kRootLocalMachine : kRootCurrentUser; }
+std::int64_t rootId(Hive h) {
+    return h == Hive::LocalMachine ? kRootLocalMachine : kRootCurrentUser;
+}
 
 Error splitPath(std::string_view p, std::vector<std::string>& out) {
-    while (!p.empty() && p.front() == '\\') p.remove_prefix(1);
-    while (!p.empty() && p.back() == '\\') p.remove_suffix(1);
-    if (p.empty()) return errorSuccess;
+    while (!p.empty() && p.front() == '\\')
+        p.remove_prefix(1);
+    while (!p.empty() && p.back() == '\\')
+        p.remove_suffix(1);
+    if (p.empty())
+        return errorSuccess;
     size_t i = 0;
     for (;;) {
         size_t j = p.find('\\', i);
         std::string_view part = p.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
-        if (part.empty() || part.size() > kMaxKeyName) return errorInvalidParameter;
+        if (part.empty() || part.size() > kMaxKeyName)
+            return errorInvalidParameter;
         out.emplace_back(part);
-        if (j == std::string_view::npos) break;
+        if (j == std::string_view::npos)
+            break;
         i = j + 1;
     }
     return errorSuccess;
@@ -250,14 +280,18 @@ Error splitPath(std::string_view p, std::vector<std::string>& out) {
 
 // The 32-bit view of HKLM\Software is HKLM\Software\WOW6432Node.
 void redirect(Hive hive, bool view32, std::vector<std::string>& comps) {
-    if (!view32 || hive != Hive::LocalMachine || comps.empty()) return;
-    if (!fs::equalsNoCase(comps[0], "Software")) return;
-    if (comps.size() >= 2 && fs::equalsNoCase(comps[1], "WOW6432Node")) return;
+    if (!view32 || hive != Hive::LocalMachine || comps.empty())
+        return;
+    if (!fs::equalsNoCase(comps[0], "Software"))
+        return;
+    if (comps.size() >= 2 && fs::equalsNoCase(comps[1], "WOW6432Node"))
+        return;
     comps.insert(comps.begin() + 1, "WOW6432Node");
 }
 
 bool keyExists(Connection& c, std::int64_t id) {
-    if (id == kRootCurrentUser || id == kRootLocalMachine) return true;
+    if (id == kRootCurrentUser || id == kRootLocalMachine)
+        return true;
     Stmt s(c, "SELECT 1 FROM keys WHERE id = ?1");
     return s.bind(1, id).step() == SQLITE_ROW;
 }
@@ -267,9 +301,12 @@ std::int64_t childId(Connection& c, std::int64_t parent, const std::string& comp
     Stmt s(c, "SELECT id, name FROM keys WHERE parent = ?1 AND fold = ?2");
     s.bind(1, parent).bind(2, utf8Fold(comp));
     int r = s.step();
-    if (r == SQLITE_DONE) return 0;
-    if (r != SQLITE_ROW) return -1;
-    if (storedName) *storedName = text::utf8ToCp1250(s.text(1));
+    if (r == SQLITE_DONE)
+        return 0;
+    if (r != SQLITE_ROW)
+        return -1;
+    if (storedName)
+        *storedName = text::utf8ToCp1250(s.text(1));
     return s.i64(0);
 }
 
@@ -282,30 +319,37 @@ std::int64_t generation(Connection& c) {
 // a new generation on the key and, for subtree watches, on it and every ancestor.
 bool markChange(Connection& c, std::int64_t id, bool names) {
     std::int64_t gen = generation(c);
-    if (gen < 0) return false;
+    if (gen < 0)
+        return false;
     ++gen;
     {
         Stmt s(c, "UPDATE meta SET value = ?1 WHERE name = 'generation'");
-        if (s.bind(1, gen).step() != SQLITE_DONE) return false;
+        if (s.bind(1, gen).step() != SQLITE_DONE)
+            return false;
     }
     if (names) {
-        Stmt s(c, "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL SELECT k.parent FROM keys k JOIN up ON k.id = up.id "
-                  "WHERE k.parent <> 0) "
-                  "UPDATE keys SET tree_name_gen = ?2, name_gen = CASE WHEN id = ?1 THEN ?2 ELSE name_gen END "
-                  "WHERE id IN up");
+        Stmt s(c,
+               "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL SELECT k.parent FROM keys k JOIN up ON k.id = "
+               "up.id "
+               "WHERE k.parent <> 0) "
+               "UPDATE keys SET tree_name_gen = ?2, name_gen = CASE WHEN id = ?1 THEN ?2 ELSE name_gen END "
+               "WHERE id IN up");
         return s.bind(1, id).bind(2, gen).step() == SQLITE_DONE;
     }
-    Stmt s(c, "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL SELECT k.parent FROM keys k JOIN up ON k.id = up.id "
-              "WHERE k.parent <> 0) "
-              "UPDATE keys SET tree_value_gen = ?2, value_gen = CASE WHEN id = ?1 THEN ?2 ELSE value_gen END "
-              "WHERE id IN up");
+    Stmt s(
+        c,
+        "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL SELECT k.parent FROM keys k JOIN up ON k.id = up.id "
+        "WHERE k.parent <> 0) "
+        "UPDATE keys SET tree_value_gen = ?2, value_gen = CASE WHEN id = ?1 THEN ?2 ELSE value_gen END "
+        "WHERE id IN up");
     return s.bind(1, id).bind(2, gen).step() == SQLITE_DONE;
 }
 
 std::string joinPath(const std::vector<std::string>& comps) {
     std::string out;
     for (const auto& c : comps) {
-        if (!out.empty()) out += '\\';
+        if (!out.empty())
+            out += '\\';
         out += c;
     }
     return out;
@@ -316,7 +360,8 @@ bool deleteSubtree(Connection& c, std::int64_t id) {
     {
         Stmt s(c, "WITH RECURSIVE down(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN down ON "
                   "k.parent = down.id) DELETE FROM vals WHERE key IN down");
-        if (s.bind(1, id).step() != SQLITE_DONE) return false;
+        if (s.bind(1, id).step() != SQLITE_DONE)
+            return false;
     }
     Stmt s(c, "WITH RECURSIVE down(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN down ON "
               "k.parent = down.id) DELETE FROM keys WHERE id IN down");
@@ -327,7 +372,9 @@ bool deleteSubtree(Connection& c, std::int64_t id) {
 
 // ---- Key ----
 
-Key::~Key() { close(); }
+Key::~Key() {
+    close();
+}
 
 Key::Key(Key&& o) noexcept
     : conn_(std::move(o.conn_)), id_(o.id_), hive_(o.hive_), path_(std::move(o.path_)), access_(o.access_),
@@ -366,7 +413,8 @@ Error walk(Connection& c, Hive hive, std::vector<std::string> comps, bool view32
     std::optional<WriteTxn> txn;
     if (create) {
         txn.emplace(c);
-        if (!txn->active()) return errorRegistryIo;
+        if (!txn->active())
+            return errorRegistryIo;
     }
     std::int64_t cur = rootId(hive);
     std::vector<std::string> stored;
@@ -374,23 +422,28 @@ Error walk(Connection& c, Hive hive, std::vector<std::string> comps, bool view32
     for (const auto& comp : comps) {
         std::string name;
         std::int64_t next = childId(c, cur, comp, &name);
-        if (next < 0) return errorRegistryIo;
+        if (next < 0)
+            return errorRegistryIo;
         madeLast = false;
         if (next == 0) {
-            if (!create) return errorFileNotFound;
+            if (!create)
+                return errorFileNotFound;
             Stmt s(c, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
             if (s.bind(1, cur).bind(2, utf8Name(comp)).bind(3, utf8Fold(comp)).step() != SQLITE_DONE)
                 return errorRegistryIo;
             next = sqlite3_last_insert_rowid(c.db);
-            if (!markChange(c, cur, true)) return errorRegistryIo;
+            if (!markChange(c, cur, true))
+                return errorRegistryIo;
             name = comp;
             madeLast = true;
         }
         stored.push_back(std::move(name));
         cur = next;
     }
-    if (txn && !txn->commit()) return errorRegistryIo;
-    if (created) *created = madeLast;
+    if (txn && !txn->commit())
+        return errorRegistryIo;
+    if (created)
+        *created = madeLast;
     id = cur;
     storedPath = joinPath(stored);
     return errorSuccess;
@@ -398,7 +451,8 @@ Error walk(Connection& c, Hive hive, std::vector<std::string> comps, bool view32
 
 Error openOrCreate(Hive hive, std::vector<std::string> comps, bool view32, bool create, bool* created,
                    const std::shared_ptr<Connection>& conn, std::int64_t& id, std::string& path) {
-    if (!conn) return errorRegistryIo;
+    if (!conn)
+        return errorRegistryIo;
     return walk(*conn, hive, std::move(comps), view32, create, created, id, path);
 }
 
@@ -406,12 +460,14 @@ Error openOrCreate(Hive hive, std::vector<std::string> comps, bool view32, bool 
 
 Error Key::open(Hive hive, std::string_view subKey, std::uint32_t access, Key& out) {
     std::vector<std::string> comps;
-    if (Error e = splitPath(subKey, comps)) return e;
+    if (Error e = splitPath(subKey, comps))
+        return e;
     auto conn = currentConnection();
     std::int64_t id = 0;
     std::string path;
     bool view32 = (access & viewWow64_32) != 0;
-    if (Error e = openOrCreate(hive, std::move(comps), view32, false, nullptr, conn, id, path)) return e;
+    if (Error e = openOrCreate(hive, std::move(comps), view32, false, nullptr, conn, id, path))
+        return e;
     out.close();
     out.conn_ = std::move(conn);
     out.id_ = id;
@@ -424,12 +480,14 @@ Error Key::open(Hive hive, std::string_view subKey, std::uint32_t access, Key& o
 
 Error Key::create(Hive hive, std::string_view subKey, std::uint32_t access, Key& out, bool* created) {
     std::vector<std::string> comps;
-    if (Error e = splitPath(subKey, comps)) return e;
+    if (Error e = splitPath(subKey, comps))
+        return e;
     auto conn = currentConnection();
     std::int64_t id = 0;
     std::string path;
     bool view32 = (access & viewWow64_32) != 0;
-    if (Error e = openOrCreate(hive, std::move(comps), view32, true, created, conn, id, path)) return e;
+    if (Error e = openOrCreate(hive, std::move(comps), view32, true, created, conn, id, path))
+        return e;
     out.close();
     out.conn_ = std::move(conn);
     out.id_ = id;
@@ -444,30 +502,36 @@ namespace {
 
 // Components of a path relative to an open key: the key's own stored path first.
 Error relativeComps(const std::string& base, std::string_view sub, std::vector<std::string>& comps) {
-    if (Error e = splitPath(base, comps)) return e;
+    if (Error e = splitPath(base, comps))
+        return e;
     return splitPath(sub, comps);
 }
 
 bool viewFor(bool parentView32, std::uint32_t access) {
-    if (access & viewWow64_64) return false;
+    if (access & viewWow64_64)
+        return false;
     return parentView32 || (access & viewWow64_32) != 0;
 }
 
 } // namespace
 
 Error Key::openSub(std::string_view subKey, std::uint32_t access, Key& out) const {
-    if (!conn_) return errorInvalidHandle;
+    if (!conn_)
+        return errorInvalidHandle;
     {
         std::lock_guard<std::mutex> lock(conn_->mu);
-        if (!keyExists(*conn_, id_)) return errorKeyDeleted;
+        if (!keyExists(*conn_, id_))
+            return errorKeyDeleted;
     }
     std::vector<std::string> comps;
-    if (Error e = relativeComps(path_, subKey, comps)) return e;
+    if (Error e = relativeComps(path_, subKey, comps))
+        return e;
     bool view32 = viewFor(view32_, access);
     std::int64_t id = 0;
     std::string path;
     auto conn = conn_;
-    if (Error e = openOrCreate(hive_, std::move(comps), view32, false, nullptr, conn, id, path)) return e;
+    if (Error e = openOrCreate(hive_, std::move(comps), view32, false, nullptr, conn, id, path))
+        return e;
     Key k;
     k.conn_ = std::move(conn);
     k.id_ = id;
@@ -480,19 +544,24 @@ Error Key::openSub(std::string_view subKey, std::uint32_t access, Key& out) cons
 }
 
 Error Key::createSub(std::string_view subKey, std::uint32_t access, Key& out, bool* created) const {
-    if (!conn_) return errorInvalidHandle;
-    if (!(access_ & accessCreateSubKey)) return errorAccessDenied;
+    if (!conn_)
+        return errorInvalidHandle;
+    if (!(access_ & accessCreateSubKey))
+        return errorAccessDenied;
     {
         std::lock_guard<std::mutex> lock(conn_->mu);
-        if (!keyExists(*conn_, id_)) return errorKeyDeleted;
+        if (!keyExists(*conn_, id_))
+            return errorKeyDeleted;
     }
     std::vector<std::string> comps;
-    if (Error e = relativeComps(path_, subKey, comps)) return e;
+    if (Error e = relativeComps(path_, subKey, comps))
+        return e;
     bool view32 = viewFor(view32_, access);
     std::int64_t id = 0;
     std::string path;
     auto conn = conn_;
-    if (Error e = openOrCreate(hive_, std::move(comps), view32, true, created, conn, id, path)) return e;
+    if (Error e = openOrCreate(hive_, std::move(comps), view32, true, created, conn, id, path))
+        return e;
     Key k;
     k.conn_ = std::move(conn);
     k.id_ = id;
@@ -506,70 +575,99 @@ Error Key::createSub(std::string_view subKey, std::uint32_t access, Key& out, bo
 
 Error Key::queryValue(std::string_view name, std::uint32_t* type, std::span<std::byte> data,
                       std::uint32_t* size) const {
-    if (!conn_) return errorInvalidHandle;
-    if (!(access_ & accessQueryValue)) return errorAccessDenied;
+    if (!conn_)
+        return errorInvalidHandle;
+    if (!(access_ & accessQueryValue))
+        return errorAccessDenied;
     std::lock_guard<std::mutex> lock(conn_->mu);
     Stmt s(*conn_, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     int r = s.bind(1, id_).bind(2, utf8Fold(name)).step();
-    if (r == SQLITE_DONE) return keyExists(*conn_, id_) ? errorFileNotFound : errorKeyDeleted;
-    if (r != SQLITE_ROW) return errorRegistryIo;
+    if (r == SQLITE_DONE)
+        return keyExists(*conn_, id_) ? errorFileNotFound : errorKeyDeleted;
+    if (r != SQLITE_ROW)
+        return errorRegistryIo;
     size_t n = s.bytes(1);
     const void* bytes = s.blobPtr(1);
-    if (type) *type = static_cast<std::uint32_t>(s.i64(0));
-    if (size) *size = static_cast<std::uint32_t>(n);
-    if (data.empty()) return errorSuccess; // a size query
-    if (data.size() < n) return errorMoreData;
-    if (n) std::memcpy(data.data(), bytes, n);
+    if (type)
+        *type = static_cast<std::uint32_t>(s.i64(0));
+    if (size)
+        *size = static_cast<std::uint32_t>(n);
+    if (data.empty())
+        return errorSuccess; // a size query
+    if (data.size() < n)
+        return errorMoreData;
+    if (n)
+        std::memcpy(data.data(), bytes, n);
     return errorSuccess;
 }
 
 Error Key::getValue(std::string_view name, std::uint32_t& type, std::vector<std::byte>& data) const {
-    if (!conn_) return errorInvalidHandle;
-    if (!(access_ & accessQueryValue)) return errorAccessDenied;
+    if (!conn_)
+        return errorInvalidHandle;
+    if (!(access_ & accessQueryValue))
+        return errorAccessDenied;
     std::lock_guard<std::mutex> lock(conn_->mu);
     Stmt s(*conn_, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     int r = s.bind(1, id_).bind(2, utf8Fold(name)).step();
-    if (r == SQLITE_DONE) return keyExists(*conn_, id_) ? errorFileNotFound : errorKeyDeleted;
-    if (r != SQLITE_ROW) return errorRegistryIo;
+    if (r == SQLITE_DONE)
+        return keyExists(*conn_, id_) ? errorFileNotFound : errorKeyDeleted;
+    if (r != SQLITE_ROW)
+        return errorRegistryIo;
     type = static_cast<std::uint32_t>(s.i64(0));
     data = s.blob(1);
     return errorSuccess;
 }
 
 Error Key::setValue(std::string_view name, std::uint32_t type, std::span<const std::byte> data) {
-    if (!conn_) return errorInvalidHandle;
-    if (!(access_ & accessSetValue)) return errorAccessDenied;
+    if (!conn_)
+        return errorInvalidHandle;
+    if (!(access_ & accessSetValue))
+        return errorAccessDenied;
     Connection& c = *conn_;
     std::lock_guard<std::mutex> lock(c.mu);
     WriteTxn txn(c);
-    if (!txn.active()) return errorRegistryIo;
-    if (!keyExists(c, id_)) return errorKeyDeleted;
+    if (!txn.active())
+        return errorRegistryIo;
+    if (!keyExists(c, id_))
+        return errorKeyDeleted;
     {
         // An existing value keeps its place in the enumeration and its spelling.
         Stmt s(c, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                   "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-        s.bind(1, id_).bind(2, utf8Name(name)).bind(3, utf8Fold(name)).bind(4, static_cast<std::int64_t>(type));
+        s.bind(1, id_)
+            .bind(2, utf8Name(name))
+            .bind(3, utf8Fold(name))
+            .bind(4, static_cast<std::int64_t>(type));
         s.bindBlob(5, data);
-        if (s.step() != SQLITE_DONE) return errorRegistryIo;
+        if (s.step() != SQLITE_DONE)
+            return errorRegistryIo;
     }
-    if (!markChange(c, id_, false) || !txn.commit()) return errorRegistryIo;
+    if (!markChange(c, id_, false) || !txn.commit())
+        return errorRegistryIo;
     return errorSuccess;
 }
 
 Error Key::deleteValue(std::string_view name) {
-    if (!conn_) return errorInvalidHandle;
-    if (!(access_ & accessSetValue)) return errorAccessDenied;
+    if (!conn_)
+        return errorInvalidHandle;
+    if (!(access_ & accessSetValue))
+        return errorAccessDenied;
     Connection& c = *conn_;
     std::lock_guard<std::mutex> lock(c.mu);
     WriteTxn txn(c);
-    if (!txn.active()) return errorRegistryIo;
-    if (!keyExists(c, id_)) return errorKeyDeleted;
+    if (!txn.active())
+        return errorRegistryIo;
+    if (!keyExists(c, id_))
+        return errorKeyDeleted;
     {
         Stmt s(c, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
-        if (s.bind(1, id_).bind(2, utf8Fold(name)).step() != SQLITE_DONE) return errorRegistryIo;
+        if (s.bind(1, id_).bind(2, utf8Fold(name)).step() != SQLITE_DONE)
+            return errorRegistryIo;
     }
-    if (sqlite3_changes(c.db) == 0) return errorFileNotFound;
-    if (!markChange(c, id_, false) || !txn.commit()) return errorRegistryIo;
+    if (sqlite3_changes(c.db) == 0)
+        return errorFileNotFound;
+    if (!markChange(c, id_, false) || !txn.commit())
+        return errorRegistryIo;
     return errorSuccess;
 }
 
@@ -582,43 +680,54 @@ Error Key::setString(std::string_view name, std::string_view text, std::uint32_t
 Error Key::getString(std::string_view name, std::string& text, std::uint32_t* typeOut) const {
     std::uint32_t type = 0;
     std::vector<std::byte> data;
-    if (Error e = getValue(name, type, data)) return e;
-    if (type != typeSz && type != typeExpandSz) return errorUnsupportedType;
+    if (Error e = getValue(name, type, data))
+        return e;
+    if (type != typeSz && type != typeExpandSz)
+        return errorUnsupportedType;
     const char* p = reinterpret_cast<const char*>(data.data());
     text.assign(p, strnlen(p, data.size()));
-    if (typeOut) *typeOut = type;
+    if (typeOut)
+        *typeOut = type;
     return errorSuccess;
 }
 
 Error Key::setDword(std::string_view name, std::uint32_t value) {
     std::byte b[4];
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::byte>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<std::byte>(value >> (8 * i));
     return setValue(name, typeDword, b);
 }
 
 Error Key::getDword(std::string_view name, std::uint32_t& value) const {
     std::uint32_t type = 0;
     std::vector<std::byte> data;
-    if (Error e = getValue(name, type, data)) return e;
-    if (data.size() > 4) return errorMoreData;
+    if (Error e = getValue(name, type, data))
+        return e;
+    if (data.size() > 4)
+        return errorMoreData;
     value = 0;
-    for (size_t i = 0; i < data.size(); ++i) value |= std::to_integer<std::uint32_t>(data[i]) << (8 * i);
+    for (size_t i = 0; i < data.size(); ++i)
+        value |= std::to_integer<std::uint32_t>(data[i]) << (8 * i);
     return errorSuccess;
 }
 
 Error Key::setQword(std::string_view name, std::uint64_t value) {
     std::byte b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<std::byte>(value >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<std::byte>(value >> (8 * i));
     return setValue(name, typeQword, b);
 }
 
 Error Key::getQword(std::string_view name, std::uint64_t& value) const {
     std::uint32_t type = 0;
     std::vector<std::byte> data;
-    if (Error e = getValue(name, type, data)) return e;
-    if (data.size() > 8) return errorMoreData;
+    if (Error e = getValue(name, type, data))
+        return e;
+    if (data.size() > 8)
+        return errorMoreData;
     value = 0;
-    for (size_t i = 0; i < data.size(); ++i) value |= std::to_integer<std::uint64_t>(data[i]) << (8 * i);
+    for (size_t i = 0; i < data.size(); ++i)
+        value |= std::to_integer<std::uint64_t>(data[i]) << (8 * i);
     return errorSuccess;
 }
 
@@ -635,14 +744,17 @@ Error Key::setMultiString(std::string_view name, std::span<const std::string> it
 Error Key::getMultiString(std::string_view name, std::vector<std::string>& items) const {
     std::uint32_t type = 0;
     std::vector<std::byte> data;
-    if (Error e = getValue(name, type, data)) return e;
-    if (type != typeMultiSz) return errorUnsupportedType;
+    if (Error e = getValue(name, type, data))
+        return e;
+    if (type != typeMultiSz)
+        return errorUnsupportedType;
     items.clear();
     const char* p = reinterpret_cast<const char*>(data.data());
     size_t i = 0;
     while (i < data.size()) {
         size_t len = strnlen(p + i, data.size() - i);
-        if (len == 0) break; // the empty item ends the list
+        if (len == 0)
+            break; // the empty item ends the list
         items.emplace_back(p + i, len);
         i += len + 1;
     }
@@ -650,45 +762,60 @@ Error Key::getMultiString(std::string_view name, std::vector<std::string>& items
 }
 
 Error Key::deleteSubKey(std::string_view subKey) {
-    if (!conn_) return errorInvalidHandle;
+    if (!conn_)
+        return errorInvalidHandle;
     std::vector<std::string> comps;
-    if (Error e = splitPath(subKey, comps)) return e;
-    if (comps.empty()) return errorAccessDenied; // a key does not delete itself this way
+    if (Error e = splitPath(subKey, comps))
+        return e;
+    if (comps.empty())
+        return errorAccessDenied; // a key does not delete itself this way
     std::vector<std::string> full;
-    if (Error e = relativeComps(path_, subKey, full)) return e;
+    if (Error e = relativeComps(path_, subKey, full))
+        return e;
     redirect(hive_, view32_, full);
     Connection& c = *conn_;
     std::lock_guard<std::mutex> lock(c.mu);
     WriteTxn txn(c);
-    if (!txn.active()) return errorRegistryIo;
-    if (!keyExists(c, id_)) return errorKeyDeleted;
+    if (!txn.active())
+        return errorRegistryIo;
+    if (!keyExists(c, id_))
+        return errorKeyDeleted;
     std::int64_t parent = 0, cur = rootId(hive_);
     for (const auto& comp : full) {
         std::int64_t next = childId(c, cur, comp, nullptr);
-        if (next < 0) return errorRegistryIo;
-        if (next == 0) return errorFileNotFound;
+        if (next < 0)
+            return errorRegistryIo;
+        if (next == 0)
+            return errorFileNotFound;
         parent = cur;
         cur = next;
     }
     {
         Stmt s(c, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
         int r = s.bind(1, cur).step();
-        if (r == SQLITE_ROW) return errorAccessDenied; // has subkeys
-        if (r != SQLITE_DONE) return errorRegistryIo;
+        if (r == SQLITE_ROW)
+            return errorAccessDenied; // has subkeys
+        if (r != SQLITE_DONE)
+            return errorRegistryIo;
     }
-    if (!deleteSubtree(c, cur) || !markChange(c, parent, true) || !txn.commit()) return errorRegistryIo;
+    if (!deleteSubtree(c, cur) || !markChange(c, parent, true) || !txn.commit())
+        return errorRegistryIo;
     return errorSuccess;
 }
 
 Error Key::deleteTree(std::string_view subKey) {
-    if (!conn_) return errorInvalidHandle;
+    if (!conn_)
+        return errorInvalidHandle;
     std::vector<std::string> comps;
-    if (Error e = splitPath(subKey, comps)) return e;
+    if (Error e = splitPath(subKey, comps))
+        return e;
     Connection& c = *conn_;
     std::lock_guard<std::mutex> lock(c.mu);
     WriteTxn txn(c);
-    if (!txn.active()) return errorRegistryIo;
-    if (!keyExists(c, id_)) return errorKeyDeleted;
+    if (!txn.active())
+        return errorRegistryIo;
+    if (!keyExists(c, id_))
+        return errorKeyDeleted;
     if (comps.empty()) {
         // Everything below this key and its values; the key itself stays.
         std::vector<std::int64_t> children;
@@ -696,36 +823,47 @@ Error Key::deleteTree(std::string_view subKey) {
             Stmt s(c, "SELECT id FROM keys WHERE parent = ?1");
             s.bind(1, id_);
             int r;
-            while ((r = s.step()) == SQLITE_ROW) children.push_back(s.i64(0));
-            if (r != SQLITE_DONE) return errorRegistryIo;
+            while ((r = s.step()) == SQLITE_ROW)
+                children.push_back(s.i64(0));
+            if (r != SQLITE_DONE)
+                return errorRegistryIo;
         }
         for (auto child : children)
-            if (!deleteSubtree(c, child)) return errorRegistryIo;
+            if (!deleteSubtree(c, child))
+                return errorRegistryIo;
         {
             Stmt s(c, "DELETE FROM vals WHERE key = ?1");
-            if (s.bind(1, id_).step() != SQLITE_DONE) return errorRegistryIo;
+            if (s.bind(1, id_).step() != SQLITE_DONE)
+                return errorRegistryIo;
         }
-        if (!markChange(c, id_, true) || !markChange(c, id_, false) || !txn.commit()) return errorRegistryIo;
+        if (!markChange(c, id_, true) || !markChange(c, id_, false) || !txn.commit())
+            return errorRegistryIo;
         return errorSuccess;
     }
     std::vector<std::string> full;
-    if (Error e = relativeComps(path_, subKey, full)) return e;
+    if (Error e = relativeComps(path_, subKey, full))
+        return e;
     redirect(hive_, view32_, full);
     std::int64_t parent = 0, cur = rootId(hive_);
     for (const auto& comp : full) {
         std::int64_t next = childId(c, cur, comp, nullptr);
-        if (next < 0) return errorRegistryIo;
-        if (next == 0) return errorFileNotFound;
+        if (next < 0)
+            return errorRegistryIo;
+        if (next == 0)
+            return errorFileNotFound;
         parent = cur;
         cur = next;
     }
-    if (!deleteSubtree(c, cur) || !markChange(c, parent, true) || !txn.commit()) return errorRegistryIo;
+    if (!deleteSubtree(c, cur) || !markChange(c, parent, true) || !txn.commit())
+        return errorRegistryIo;
     return errorSuccess;
 }
 
 Error Key::enumKey(std::uint32_t index, std::string& name) const {
-    if (!conn_) return errorInvalidHandle;
-    if (!(access_ & accessEnumerateSubKeys)) return errorAccessDenied;
+    if (!conn_)
+        return errorInvalidHandle;
+    if (!(access_ & accessEnumerateSubKeys))
+        return errorAccessDenied;
     std::lock_guard<std::mutex> lock(conn_->mu);
     Stmt s(*conn_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
     int r = s.bind(1, id_).bind(2, static_cast<std::int64_t>(index)).step();
@@ -733,33 +871,46 @@ Error Key::enumKey(std::uint32_t index, std::string& name) const {
         name = text::utf8ToCp1250(s.text(0));
         return errorSuccess;
     }
-    if (r != SQLITE_DONE) return errorRegistryIo;
+    if (r != SQLITE_DONE)
+        return errorRegistryIo;
     return keyExists(*conn_, id_) ? errorNoMoreItems : errorKeyDeleted;
 }
 
-Error Key::enumValue(std::uint32_t index, std::string& name, std::uint32_t* type, std::vector<std::byte>* data) const {
-    if (!conn_) return errorInvalidHandle;
-    if (!(access_ & accessQueryValue)) return errorAccessDenied;
+Error Key::enumValue(std::uint32_t index, std::string& name, std::uint32_t* type,
+                     std::vector<std::byte>* data) const {
+    if (!conn_)
+        return errorInvalidHandle;
+    if (!(access_ & accessQueryValue))
+        return errorAccessDenied;
     std::lock_guard<std::mutex> lock(conn_->mu);
     Stmt s(*conn_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
     int r = s.bind(1, id_).bind(2, static_cast<std::int64_t>(index)).step();
     if (r == SQLITE_ROW) {
         name = text::utf8ToCp1250(s.text(0));
-        if (type) *type = static_cast<std::uint32_t>(s.i64(1));
-        if (data) *data = s.blob(2);
+        if (type)
+            *type = static_cast<std::uint32_t>(s.i64(1));
+        if (data)
+            *data = s.blob(2);
         return errorSuccess;
     }
-    if (r != SQLITE_DONE) return errorRegistryIo;
+    if (r != SQLITE_DONE)
+        return errorRegistryIo;
     return keyExists(*conn_, id_) ? errorNoMoreItems : errorKeyDeleted;
 }
 
 Error Key::countSubKeysAndValues(std::uint32_t& subKeys, std::uint32_t& values) const {
-    if (!conn_) return errorInvalidHandle;
-    if (!(access_ & accessQueryValue)) return errorAccessDenied;
+    if (!conn_)
+        return errorInvalidHandle;
+    if (!(access_ & accessQueryValue))
+        return errorAccessDenied;
     std::lock_guard<std::mutex> lock(conn_->mu);
-    if (!keyExists(*conn_, id_)) return errorKeyDeleted;
-    Stmt s(*conn_, "SELECT (SELECT count(*) FROM keys WHERE parent = ?1), (SELECT count(*) FROM vals WHERE key = ?1)");
-    if (s.bind(1, id_).step() != SQLITE_ROW) return errorRegistryIo;
+    if (!keyExists(*conn_, id_))
+        return errorKeyDeleted;
+    Stmt s(
+        *conn_,
+        "SELECT (SELECT count(*) FROM keys WHERE parent = ?1), (SELECT count(*) FROM vals WHERE key = ?1)");
+    if (s.bind(1, id_).step() != SQLITE_ROW)
+        return errorRegistryIo;
     subKeys = static_cast<std::uint32_t>(s.i64(0));
     values = static_cast<std::uint32_t>(s.i64(1));
     return errorSuccess;
@@ -767,7 +918,9 @@ Error Key::countSubKeysAndValues(std::uint32_t& subKeys, std::uint32_t& values) 
 
 // ---- ChangeWatch ----
 
-ChangeWatch::~ChangeWatch() { closeFd(); }
+ChangeWatch::~ChangeWatch() {
+    closeFd();
+}
 
 ChangeWatch::ChangeWatch(ChangeWatch&& o) noexcept
     : conn_(std::move(o.conn_)), fd_(std::exchange(o.fd_, -1)), id_(o.id_), subtree_(o.subtree_),
@@ -788,7 +941,8 @@ ChangeWatch& ChangeWatch::operator=(ChangeWatch&& o) noexcept {
 }
 
 void ChangeWatch::closeFd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
     conn_.reset();
 }
@@ -805,10 +959,13 @@ void drain(int fd) {
 
 Error ChangeWatch::arm(const Key& key, bool subtree, std::uint32_t filter) {
     closeFd();
-    if (!key.conn_) return errorInvalidHandle;
-    if (!(key.access_ & accessNotify)) return errorAccessDenied;
+    if (!key.conn_)
+        return errorInvalidHandle;
+    if (!(key.access_ & accessNotify))
+        return errorAccessDenied;
     int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) return errorRegistryIo;
+    if (fd < 0)
+        return errorRegistryIo;
     if (::inotify_add_watch(fd, key.conn_->changeFile.c_str(), IN_MODIFY) < 0) {
         ::close(fd);
         return errorRegistryIo;
@@ -837,19 +994,23 @@ Error ChangeWatch::arm(const Key& key, bool subtree, std::uint32_t filter) {
 }
 
 Error ChangeWatch::rearm() {
-    if (fd_ < 0) return errorInvalidHandle;
+    if (fd_ < 0)
+        return errorInvalidHandle;
     drain(fd_);
     std::lock_guard<std::mutex> lock(conn_->mu);
     std::int64_t gen = generation(*conn_);
-    if (gen < 0) return errorRegistryIo;
+    if (gen < 0)
+        return errorRegistryIo;
     baseline_ = gen;
     signalled_ = false;
     return errorSuccess;
 }
 
 bool ChangeWatch::signalled() {
-    if (fd_ < 0) return false;
-    if (signalled_) return true;
+    if (fd_ < 0)
+        return false;
+    if (signalled_)
+        return true;
     // Drain first: a commit after the check below touches the file again, so it is not missed.
     drain(fd_);
     std::lock_guard<std::mutex> lock(conn_->mu);
@@ -867,22 +1028,29 @@ bool ChangeWatch::signalled() {
 }
 
 bool ChangeWatch::wait(std::chrono::milliseconds timeout) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0)
+        return false;
     auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (signalled()) return true;
+        if (signalled())
+            return true;
         int ms = -1;
         if (timeout.count() >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
             ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         }
         pollfd p{fd_, POLLIN, 0};
         int r = ::poll(&p, 1, ms);
-        if (r < 0 && errno != EINTR) return signalled();
+        if (r < 0 && errno != EINTR)
+            return signalled();
     }
 }
 
-std::string databasePath() { return (runtimeDir("registry") / "registry.db").string(); }
+std::string databasePath() {
+    return (runtimeDir("registry") / "registry.db").string();
+}
 
 } // namespace plat::reg

@@ -78,7 +78,7 @@ struct Connection; // one database per runtime root, shared by the handles
 
 // An open key (the Windows key handle). Movable; closing is automatic.
 class Key {
-public:
+  public:
     Key() = default;
     ~Key();
     Key(Key&&) noexcept;
@@ -90,7 +90,8 @@ public:
     // the rights and the view flag.
     static Error open(Hive hive, std::string_view subKey, std::uint32_t access, Key& out);
     // Opens or creates every missing key of the path; `created` tells whether the last one was new.
-    static Error create(Hive hive, std::string_view subKey, std::uint32_t access, Key& out, bool* created = nullptr);
+    static Error create(Hive hive, std::string_view subKey, std::uint32_t access, Key& out,
+                        bool* created = nullptr);
     // The same relative to this key (its view is kept).
     Error openSub(std::string_view subKey, std::uint32_t access, Key& out) const;
     Error createSub(std::string_view subKey, std::uint32_t access, Key& out, bool* created = nullptr) const;
@@ -138,7 +139,7 @@ public:
                     std::vector<std::byte>* data = nullptr) const;
     Error countSubKeysAndValues(std::uint32_t& subKeys, std::uint32_t& values) const;
 
-private:
+  private:
     friend class ChangeWatch;
     std::shared_ptr<Connection> conn_;
     std::int64_t id_ = 0;
@@ -160,7 +161,7 @@ private:
 // changed; then signalled() (which drains the fd) gives the answer, and
 // false means wait again. wait() is the blocking form.
 class ChangeWatch {
-public:
+  public:
     ChangeWatch() = default;
     ~ChangeWatch();
     ChangeWatch(ChangeWatch&&) noexcept;
@@ -182,7 +183,7 @@ public:
     // Blocks until signalled or the time-out passes (negative: no time-out).
     bool wait(std::chrono::milliseconds timeout);
 
-private:
+  private:
     std::shared_ptr<Connection> conn_;
     int fd_ = -1;
     std::int64_t id_ = 0;

@@ -16,21 +16,24 @@ namespace {
 
 std::vector<std::byte> bytesOf(std::string_view s) {
     std::vector<std::byte> out(s.size());
-    if (!s.empty()) std::memcpy(out.data(), s.data(), s.size());
+    if (!s.empty())
+        std::memcpy(out.data(), s.data(), s.size());
     return out;
 }
 
 std::vector<std::string> subKeys(const Key& k) {
     std::vector<std::string> out;
     std::string name;
-    for (std::uint32_t i = 0; k.enumKey(i, name) == errorSuccess; ++i) out.push_back(name);
+    for (std::uint32_t i = 0; k.enumKey(i, name) == errorSuccess; ++i)
+        out.push_back(name);
     return out;
 }
 
 std::vector<std::string> valueNames(const Key& k) {
     std::vector<std::string> out;
     std::string name;
-    for (std::uint32_t i = 0; k.enumValue(i, name) == errorSuccess; ++i) out.push_back(name);
+    for (std::uint32_t i = 0; k.enumValue(i, name) == errorSuccess; ++i)
+        out.push_back(name);
     return out;
 }
 
@@ -42,9 +45,11 @@ TEST(Registry, KeysAreCaseInsensitiveAndKeepTheirCase) {
     vxtest::TempRuntimeRoot root;
     Key k;
     bool created = false;
-    ASSERT_EQ(Key::create(Hive::CurrentUser, "Software\\Tessaro\\Vornex LT", keyAllAccess, k, &created), errorSuccess);
+    ASSERT_EQ(Key::create(Hive::CurrentUser, "Software\\Tessaro\\Vornex LT", keyAllAccess, k, &created),
+              errorSuccess);
     EXPECT_TRUE(created);
-    EXPECT_EQ(Key::create(Hive::CurrentUser, "SOFTWARE\\TESSARO\\VORNEX LT", keyAllAccess, k, &created), errorSuccess);
+    EXPECT_EQ(Key::create(Hive::CurrentUser, "SOFTWARE\\TESSARO\\VORNEX LT", keyAllAccess, k, &created),
+              errorSuccess);
     EXPECT_FALSE(created);
     EXPECT_EQ(k.path(), "Software\\Tessaro\\Vornex LT");
 
@@ -68,8 +73,10 @@ TEST(Registry, KeysAreCaseInsensitiveAndKeepTheirCase) {
         {"Software\\" + std::string(255, 'x'), errorFileNotFound},
         {"", errorSuccess},
     };
-    for (const auto& c : cases) EXPECT_EQ(Key::open(Hive::CurrentUser, c.path, keyRead, k), c.result) << c.path;
-    EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Tessaro", keyRead, k), errorFileNotFound); // hives are apart
+    for (const auto& c : cases)
+        EXPECT_EQ(Key::open(Hive::CurrentUser, c.path, keyRead, k), c.result) << c.path;
+    EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Tessaro", keyRead, k),
+              errorFileNotFound); // hives are apart
 }
 
 TEST(Registry, ValuesKeepTheirTypeAndBytes) {
@@ -90,9 +97,10 @@ TEST(Registry, ValuesKeepTheirTypeAndBytes) {
         {"Blob", typeBinary, std::string("\x00\xFF\x00", 3)},
         {"Empty", typeBinary, std::string()},
         {"", typeSz, std::string("default\0", 8)}, // the key's default value
-        {"NoNul", typeSz, std::string("raw")},      // stored exactly as given
+        {"NoNul", typeSz, std::string("raw")},     // stored exactly as given
     };
-    for (const auto& c : cases) ASSERT_EQ(k.setValue(c.name, c.type, bytesOf(c.bytes)), errorSuccess) << c.name;
+    for (const auto& c : cases)
+        ASSERT_EQ(k.setValue(c.name, c.type, bytesOf(c.bytes)), errorSuccess) << c.name;
     for (const auto& c : cases) {
         std::uint32_t type = 0;
         std::vector<std::byte> data;
@@ -100,7 +108,8 @@ TEST(Registry, ValuesKeepTheirTypeAndBytes) {
         EXPECT_EQ(type, c.type) << c.name;
         EXPECT_EQ(data, bytesOf(c.bytes)) << c.name;
     }
-    EXPECT_EQ(valueNames(k), (std::vector<std::string>{"IDCMD", "Path", "List", "Flag", "Big", "Blob", "Empty", "", "NoNul"}));
+    EXPECT_EQ(valueNames(k), (std::vector<std::string>{"IDCMD", "Path", "List", "Flag", "Big", "Blob",
+                                                       "Empty", "", "NoNul"}));
 
     // Typed helpers.
     std::string s;
@@ -115,7 +124,7 @@ TEST(Registry, ValuesKeepTheirTypeAndBytes) {
     EXPECT_EQ(k.getDword("flag", dw), errorSuccess);
     EXPECT_EQ(dw, 0x80000001u);
     EXPECT_EQ(k.getDword("IDCMD", dw), errorMoreData); // 5 bytes do not fit 4
-    EXPECT_EQ(k.getDword("NoNul", dw), errorSuccess);   // any type that fits, as Windows reads it
+    EXPECT_EQ(k.getDword("NoNul", dw), errorSuccess);  // any type that fits, as Windows reads it
     EXPECT_EQ(dw, 0x00776172u);
     std::uint64_t qw = 0;
     EXPECT_EQ(k.getQword("Big", qw), errorSuccess);
@@ -181,17 +190,21 @@ TEST(Registry, QueryReportsSizesAndMoreData) {
 TEST(Registry, ThirtyTwoBitViewOfLocalMachineSoftwareIsRedirected) {
     vxtest::TempRuntimeRoot root;
     Key k;
-    ASSERT_EQ(Key::create(Hive::LocalMachine, "SOFTWARE\\Autodesk\\AutoCAD LT\\R18", keyAllAccess | viewWow64_32, k),
+    ASSERT_EQ(Key::create(Hive::LocalMachine, "SOFTWARE\\Autodesk\\AutoCAD LT\\R18",
+                          keyAllAccess | viewWow64_32, k),
               errorSuccess);
     EXPECT_EQ(k.path(), "SOFTWARE\\WOW6432Node\\Autodesk\\AutoCAD LT\\R18");
     ASSERT_EQ(k.setString("ProductName", "AutoCAD LT 2013"), errorSuccess);
 
     Key seen;
-    EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Autodesk\\AutoCAD LT\\R18", keyRead | viewWow64_64, seen),
+    EXPECT_EQ(
+        Key::open(Hive::LocalMachine, "Software\\Autodesk\\AutoCAD LT\\R18", keyRead | viewWow64_64, seen),
+        errorFileNotFound);
+    EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Autodesk\\AutoCAD LT\\R18", keyRead, seen),
               errorFileNotFound);
-    EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Autodesk\\AutoCAD LT\\R18", keyRead, seen), errorFileNotFound);
-    EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Wow6432Node\\Autodesk\\AutoCAD LT\\R18", keyRead, seen),
-              errorSuccess);
+    EXPECT_EQ(
+        Key::open(Hive::LocalMachine, "Software\\Wow6432Node\\Autodesk\\AutoCAD LT\\R18", keyRead, seen),
+        errorSuccess);
     EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Wow6432Node\\Autodesk", keyRead | viewWow64_32, seen),
               errorSuccess); // not redirected twice
 
@@ -202,7 +215,8 @@ TEST(Registry, ThirtyTwoBitViewOfLocalMachineSoftwareIsRedirected) {
     EXPECT_EQ(ac.path(), "SOFTWARE\\WOW6432Node\\Autodesk");
 
     // The current user's hive is shared by both views.
-    ASSERT_EQ(Key::create(Hive::CurrentUser, "Software\\Tessaro", keyAllAccess | viewWow64_32, k), errorSuccess);
+    ASSERT_EQ(Key::create(Hive::CurrentUser, "Software\\Tessaro", keyAllAccess | viewWow64_32, k),
+              errorSuccess);
     EXPECT_EQ(k.path(), "Software\\Tessaro");
     EXPECT_EQ(Key::open(Hive::CurrentUser, "Software\\Tessaro", keyRead | viewWow64_64, seen), errorSuccess);
 }
@@ -253,11 +267,16 @@ TEST(Registry, WatchFiresOnlyForMatchingChanges) {
         void (*change)(Key& key, Key& sub, Key& other);
         bool fires;
     } cases[] = {
-        {"value of the key", false, notifyChangeLastSet, [](Key& k, Key&, Key&) { k.setString("MS_CMDS", "X"); }, true},
-        {"value deleted", false, notifyChangeLastSet, [](Key& k, Key&, Key&) { k.deleteValue("MS_CMDS"); }, true},
-        {"value of a subkey", false, notifyChangeLastSet, [](Key&, Key& s, Key&) { s.setDword("v", 1); }, false},
-        {"value of a subkey, subtree", true, notifyChangeLastSet, [](Key&, Key& s, Key&) { s.setDword("v", 2); }, true},
-        {"another key", true, notifyChangeLastSet | notifyChangeName, [](Key&, Key&, Key& o) { o.setDword("v", 1); }, false},
+        {"value of the key", false, notifyChangeLastSet,
+         [](Key& k, Key&, Key&) { k.setString("MS_CMDS", "X"); }, true},
+        {"value deleted", false, notifyChangeLastSet, [](Key& k, Key&, Key&) { k.deleteValue("MS_CMDS"); },
+         true},
+        {"value of a subkey", false, notifyChangeLastSet, [](Key&, Key& s, Key&) { s.setDword("v", 1); },
+         false},
+        {"value of a subkey, subtree", true, notifyChangeLastSet,
+         [](Key&, Key& s, Key&) { s.setDword("v", 2); }, true},
+        {"another key", true, notifyChangeLastSet | notifyChangeName,
+         [](Key&, Key&, Key& o) { o.setDword("v", 1); }, false},
         {"new subkey, names", false, notifyChangeName,
          [](Key& k, Key&, Key&) {
              Key n;
@@ -270,7 +289,8 @@ TEST(Registry, WatchFiresOnlyForMatchingChanges) {
              k.createSub("New2", keyAllAccess, n);
          },
          false},
-        {"value, names only", false, notifyChangeName, [](Key& k, Key&, Key&) { k.setString("A", "1"); }, false},
+        {"value, names only", false, notifyChangeName, [](Key& k, Key&, Key&) { k.setString("A", "1"); },
+         false},
     };
     for (const auto& c : cases) {
         ChangeWatch w;
@@ -310,7 +330,8 @@ TEST(Registry, BlockingWaitWakesPromptlyAndTimesOut) {
     std::thread writer([] {
         std::this_thread::sleep_for(20ms);
         Key k;
-        if (Key::open(Hive::CurrentUser, kEnvKey, keyAllAccess, k) == errorSuccess) k.setString("MS_MNBS", "0");
+        if (Key::open(Hive::CurrentUser, kEnvKey, keyAllAccess, k) == errorSuccess)
+            k.setString("MS_MNBS", "0");
     });
     t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(w.wait(5s));
@@ -320,19 +341,24 @@ TEST(Registry, BlockingWaitWakesPromptlyAndTimesOut) {
 
 VX_TEST_CHILD(registryWriter) {
     Key k;
-    if (Key::create(Hive::CurrentUser, kEnvKey, keyAllAccess, k) != errorSuccess) return 2;
+    if (Key::create(Hive::CurrentUser, kEnvKey, keyAllAccess, k) != errorSuccess)
+        return 2;
     return k.setString(args.at(0), args.at(1)) == errorSuccess ? 0 : 3;
 }
 
 VX_TEST_CHILD(registryWaiter) {
     // Arms a watch, tells the parent through a value, then waits for the change.
     Key k;
-    if (Key::open(Hive::CurrentUser, kEnvKey, keyAllAccess, k) != errorSuccess) return 2;
+    if (Key::open(Hive::CurrentUser, kEnvKey, keyAllAccess, k) != errorSuccess)
+        return 2;
     ChangeWatch w;
-    if (w.arm(k, true, notifyChangeLastSet | notifyChangeName) != errorSuccess) return 3;
+    if (w.arm(k, true, notifyChangeLastSet | notifyChangeName) != errorSuccess)
+        return 3;
     Key ready;
-    if (Key::create(Hive::CurrentUser, "Software\\Ready", keyAllAccess, ready) != errorSuccess) return 4;
-    if (!w.wait(10s)) return 5;
+    if (Key::create(Hive::CurrentUser, "Software\\Ready", keyAllAccess, ready) != errorSuccess)
+        return 4;
+    if (!w.wait(10s))
+        return 5;
     std::string v;
     return k.getString("IDCMD", v) == errorSuccess && v == "3001" ? 0 : 6;
 }
@@ -363,7 +389,8 @@ TEST(Registry, ProcessesShareValuesAndNotifications) {
     // Another process's watch sees ours.
     vxtest::ChildProcess waiter("registryWaiter");
     Key ready;
-    for (int i = 0; i < 2000 && Key::open(Hive::CurrentUser, "Software\\Ready", keyRead, ready) != errorSuccess; ++i)
+    for (int i = 0;
+         i < 2000 && Key::open(Hive::CurrentUser, "Software\\Ready", keyRead, ready) != errorSuccess; ++i)
         std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(ready.isOpen());
     ASSERT_EQ(key.setString("IDCMD", "3001"), errorSuccess);
@@ -373,7 +400,8 @@ TEST(Registry, ProcessesShareValuesAndNotifications) {
 TEST(Registry, ManyRuntimeRootsDoNotKeepDatabasesOpen) {
     auto openFds = [] {
         size_t n = 0;
-        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++n;
         return n;
     };
     size_t before = openFds();
