@@ -72,6 +72,14 @@ bool dxfReader::open(const char* source) {
     return true;
 }
 
+void dxfReader::releaseConsumed() {
+    constexpr size_t step = 4u << 20, keep = 1u << 20;
+    if (!map_ || pos_ < released_ + step + keep) return;
+    size_t upTo = (pos_ - keep) & ~(size_t{4095});
+    madvise(static_cast<char*>(map_) + released_, upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
+}
+
 bool dxfReader::openMemory(const void* data, size_t size) {
     close();
     if (!data || size == 0) return false;
@@ -89,7 +97,7 @@ void dxfReader::close() {
     mapSize_ = 0;
     fd_ = -1;
     base_ = nullptr;
-    size_ = pos_ = 0;
+    size_ = pos_ = released_ = 0;
     overlong_ = false;
     inDimstyle = false;
     state = -1;
@@ -101,7 +109,8 @@ bool dxfReader::readLine(std::string_view& line) {
     const unsigned char* p = base_ + pos_;
     const unsigned char* end = base_ + size_;
     const unsigned char* q = p;
-    while (q < end && *q != '\n' && *q != '\r') ++q;
+    // Most bytes are above CR: one compare each on the common path.
+    while (q < end && (*q > '\r' || (*q != '\n' && *q != '\r'))) ++q;
     if (static_cast<size_t>(q - p) > dxfMaxLine) {
         overlong_ = true;
         return false;
@@ -171,6 +180,7 @@ bool dxfWriter::openMemory() {
     if (state == 0 && !toMemory_) abandon();
     toMemory_ = true;
     memory_.clear();
+    buffer_.resize(writerStep);
     pos_ = 0;
     state = 0;
     return true;
@@ -187,17 +197,13 @@ bool dxfWriter::open(const char* path) {
     temp_ = path_ + ".XXXXXX";
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) return false;
+    buffer_.resize(writerStep);
     pos_ = 0;
-    mapped_ = 0;
     state = 0;
-    if (!grow(1)) return false;
     return true;
 }
 
 void dxfWriter::abandon() {
-    if (view_) munmap(view_, mapped_);
-    view_ = nullptr;
-    mapped_ = 0;
     if (fd_ >= 0) {
         ::close(fd_);
         ::unlink(temp_.c_str());
@@ -206,39 +212,35 @@ void dxfWriter::abandon() {
     state = -1;
 }
 
-bool dxfWriter::grow(size_t need) {
+// Hands the buffered bytes on: to the file (all of them, or the writer fails)
+// or to the memory output.
+bool dxfWriter::flush() {
     if (toMemory_) {
-        if (memory_.size() < pos_ + need) memory_.resize(std::max(memory_.size() * 2, pos_ + need + 4096));
+        memory_.append(buffer_.data(), pos_);
+        pos_ = 0;
         return true;
     }
-    size_t size = mapped_;
-    while (size < pos_ + need) size += writerStep;
-    if (view_) munmap(view_, mapped_);
-    view_ = nullptr;
-    // Blocks are reserved up front: a full disk is a failed write here, not a
-    // fault when the mapping is touched.
-    if (posix_fallocate(fd_, 0, static_cast<off_t>(size)) != 0) {
-        abandon();
-        return false;
+    size_t done = 0;
+    while (done < pos_) {
+        ssize_t n = ::write(fd_, buffer_.data() + done, pos_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            abandon();
+            return false;
+        }
+        done += static_cast<size_t>(n);
     }
-    void* v = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (v == MAP_FAILED) {
-        abandon();
-        return false;
-    }
-    view_ = static_cast<char*>(v);
-    mapped_ = size;
+    pos_ = 0;
     return true;
 }
 
 char* dxfWriter::reserve(size_t count) {
     if (state != 0) return nullptr;
-    if (toMemory_) {
-        if (memory_.size() < pos_ + count) grow(count);
-        return memory_.data() + pos_;
+    if (buffer_.size() - pos_ < count) {
+        if (!flush()) return nullptr;
+        if (buffer_.size() < count) buffer_.resize(count);
     }
-    if (mapped_ - pos_ < count && !grow(count)) return nullptr;
-    return view_ + pos_;
+    return buffer_.data() + pos_;
 }
 
 bool dxfWriter::write(const void* bytes, size_t count) {
@@ -264,20 +266,13 @@ bool dxfWriter::close() {
         if (!toMemory_) abandon();
         return false;
     }
-    if (toMemory_) {
-        memory_.resize(pos_);
-        state = -1;
-        return true;
-    }
-    bool ok = true;
-    if (view_) munmap(view_, mapped_);
-    view_ = nullptr;
-    if (ftruncate(fd_, static_cast<off_t>(pos_)) != 0) ok = false;
-    if (::close(fd_) != 0) ok = false;
+    if (!flush()) return false;
+    state = -1;
+    if (toMemory_) return true;
+    bool ok = ::close(fd_) == 0;
     fd_ = -1;
     if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
     if (!ok) ::unlink(temp_.c_str());
-    state = -1;
     return ok;
 }
 
@@ -291,9 +286,14 @@ std::string_view trimSpaces(std::string_view t) {
     return t.substr(b, e - b);
 }
 
-std::string caretDecode(std::string_view t) {
+namespace {
+
+// Decodes caret notation; `kept` receives the output length up to the end of
+// the last caret pair, so trimming never eats what a pair stood for.
+std::string caretDecodeKept(std::string_view t, size_t& kept) {
     std::string out;
     out.reserve(t.size());
+    kept = 0;
     for (size_t i = 0; i < t.size(); ++i) {
         char c = t[i];
         if (c != '^') {
@@ -306,8 +306,16 @@ std::string caretDecode(std::string_view t) {
         else if (n >= 'a' && n <= 'z') out += static_cast<char>(n - 96);
         else if (n == ' ') out += '^';
         else out += n;
+        kept = out.size();
     }
     return out;
+}
+
+} // namespace
+
+std::string caretDecode(std::string_view t) {
+    size_t kept;
+    return caretDecodeKept(t, kept);
 }
 
 std::string caretEncode(std::string_view t) {
@@ -369,8 +377,13 @@ std::string utf8ToStored(std::string_view t) {
 } // namespace
 
 std::string dxfTextIn(std::string_view text, int level) {
-    std::string_view t = trimSpaces(text);
-    std::string s = caretDecode(t);
+    // Blanks around the value go; blanks a caret pair stands for stay (the
+    // writer encodes a caret as "^ ", which must survive at the end of a text).
+    size_t b = 0;
+    while (b < text.size() && isBlank(text[b])) ++b;
+    size_t kept;
+    std::string s = caretDecodeKept(text.substr(b), kept);
+    while (s.size() > kept && isBlank(s.back())) s.pop_back();
     if (level > 1020) s = utf8ToStored(s);
     return s;
 }
@@ -515,11 +528,10 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, dxfArenaHead*
     int64_t i;
     switch (kind) {
     case kindText: {
-        std::string_view t = trimSpaces(line);
-        if (!needsWork(t, level)) {
-            n->value.text = storeText(t, arena);
+        if (!needsWork(line, level)) {
+            n->value.text = storeText(trimSpaces(line), arena);
         } else {
-            std::string s = dxfTextIn(t, level);
+            std::string s = dxfTextIn(line, level);
             n->value.text = storeText(s, arena);
         }
         return n->value.text != nullptr;
@@ -651,18 +663,18 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int le
     }
     case kindInt16:
     case kindInt16Aux: {
-        int16_t v;
+        int16_t v = 0;
         ok = readLE(r, v);
         n->value.i32 = v;
         break;
     }
     case kindInt32:
         if (code == 90 && r.inDimstyle) {
-            int16_t v;
+            int16_t v = 0;
             ok = readLE(r, v);
             n->value.i32 = v;
         } else {
-            int32_t v;
+            int32_t v = 0;
             ok = readLE(r, v);
             n->value.i32 = v;
         }
@@ -675,7 +687,7 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int le
         if (ok && (word & flagAngle)) n->value.real /= dxfDegreesPerRadian;
         break;
     case kindBool: {
-        int8_t v;
+        int8_t v = 0;
         ok = readLE(r, v);
         n->value.i32 = v;
         break;
@@ -796,6 +808,7 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
         uint32_t word = dxfGroupType(g->code);
         if ((word & flagHandleText) && g->value.text) db->raiseHandleCounter(hexToUInt(g->value.text));
         if (g->code == recordStart) {
+            rd.releaseConsumed();
             cur->records.push(g);
             tail = &g->next;
             recordOpen = true;

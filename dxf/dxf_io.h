@@ -48,6 +48,9 @@ public:
     void seek(size_t pos) { pos_ = pos <= size_ ? pos : size_; }
     size_t remaining() const { return size_ - pos_; }
     bool overlong() const { return overlong_; }
+    // Lets the pages of a mapped file that lie well behind the position go,
+    // so a large read holds the database, not the database and the file.
+    void releaseConsumed();
     int state = -1; // 0 open, -1 failed or closed
 
     // Point completion for the section being read (setPointDefaults).
@@ -63,11 +66,14 @@ private:
     const unsigned char* base_ = nullptr;
     size_t pos_ = 0;
     size_t size_ = 0;
+    size_t released_ = 0;
     bool overlong_ = false;
 };
 
-// Output stream: a file mapping that grows in 1 MB steps (written to a
-// temporary file beside the target and renamed over it on close), or memory.
+// Output stream into a file or memory, through a 1 MB buffer. A file is
+// written beside the target under a temporary name and renamed over it on
+// close. (Writing through the buffer measured many times faster than growing
+// a shared file mapping, whose pages fault one by one.)
 class dxfWriter {
 public:
     dxfWriter() = default;
@@ -79,8 +85,8 @@ public:
     bool openMemory();
     bool write(const void* bytes, size_t count);
     bool writeLine(std::string_view text); // text and CR LF
-    // Finishes the output; for a file, cuts it to the written length and
-    // renames it into place. False when anything failed.
+    // Finishes the output; a file is renamed into place. False when anything
+    // failed (then no file is left behind).
     bool close();
     // Space for `count` bytes at the end of the output, or null on failure;
     // commit() then adds what was used.
@@ -93,14 +99,13 @@ public:
     int state = -1; // 0 open, -1 failed or closed
 
 private:
-    bool grow(size_t need);
+    bool flush();
     void abandon();
     bool toMemory_ = false;
     std::string memory_;
-    int fd_ = -1;
-    char* view_ = nullptr;
-    size_t mapped_ = 0;
+    std::string buffer_;
     size_t pos_ = 0;
+    int fd_ = -1;
     std::string path_, temp_;
 };
 

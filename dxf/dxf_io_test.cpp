@@ -199,7 +199,9 @@ TEST(TextReader, ErrorResults) {
         dxfDBase db;
         EXPECT_EQ(readText(db, c.text), c.rc) << c.what;
         // Nothing half built: a record whose groups did not all arrive is dropped.
-        if (sectionDxf* e = db.section("ENTITIES", false)) EXPECT_EQ(e->count(), c.kept) << c.what;
+        if (sectionDxf* e = db.section("ENTITIES", false)) {
+            EXPECT_EQ(e->count(), c.kept) << c.what;
+        }
     }
     dxfDBase db;
     EXPECT_EQ(readAsciiDxf(&db, "/nonexistent/file.dxf"), -1);
@@ -329,6 +331,16 @@ TEST(Writer, CaretAndHexCodecs) {
     EXPECT_EQ(binaryToHex(reinterpret_cast<const unsigned char*>(bytes.data()), 3), "00FF7A");
     EXPECT_FALSE(hexToBinary("0g", bytes));
     EXPECT_EQ(trimSpaces(" \t a b \t"), "a b");
+    // Blanks around a file value go, but not what a caret pair stands for:
+    // a text ending in a caret or a tab survives the round trip.
+    for (std::string stored : {"a^", "^", "tab\t", "x ^ ", " ^I"}) {
+        std::string file = caretEncode(stored);
+        std::string back = dxfTextIn("  " + file + " \t", 1015);
+        std::string expected = stored;
+        while (!expected.empty() && expected.back() == ' ') expected.pop_back(); // plain blanks go
+        while (!expected.empty() && expected.front() == ' ') expected.erase(0, 1);
+        EXPECT_EQ(back, expected) << stored;
+    }
 }
 
 TEST(Writer, RoundTripGivesTheSameDatabase) {

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
+#include <vector>
+#include <sys/mman.h>
 
 // ---------------------------------------------------------------------------
 // Group-code type table
@@ -90,6 +94,7 @@ struct dxfArenaBlock {
     uint64_t fill;         // bytes used, header included
     dxfArenaBlock* next;   // next block of the chain
     dxfArenaBlock* last;   // head block only: the block requests go to
+    uint64_t size;         // bytes mapped for this block
     unsigned char data[1]; // requests, back to back
 };
 static_assert(offsetof(dxfArenaBlock, data) == dxfArena::headerSize);
@@ -97,6 +102,89 @@ static_assert(offsetof(dxfArenaBlock, data) == dxfArena::headerSize);
 namespace dxfArena {
 
 namespace {
+
+// Blocks come from 8 MB slabs backed by huge pages and go back to them when
+// freed, so memory is reused across reads. Touching fresh 4 KB pages one by
+// one cost more than the whole parse of a large file (measured).
+class BlockPool {
+public:
+    static constexpr size_t slabSize = 8u << 20;
+    static constexpr size_t perSlab = slabSize / dxfArena::blockSize;
+
+    void* get() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = slabs_.begin(); it != slabs_.end(); ++it) {
+            Slab& s = it->second;
+            if (s.freeBlocks.empty() && s.carved == perSlab) continue;
+            ++s.used;
+            if (!s.freeBlocks.empty()) {
+                void* b = s.freeBlocks.back();
+                s.freeBlocks.pop_back();
+                return b;
+            }
+            return reinterpret_cast<char*>(it->first) + dxfArena::blockSize * s.carved++;
+        }
+        void* base = newSlab();
+        if (!base) return nullptr;
+        Slab& s = slabs_[reinterpret_cast<uintptr_t>(base)];
+        s.used = 1;
+        s.carved = 1;
+        return base;
+    }
+
+    void put(void* block) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto key = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{slabSize} - 1);
+        auto it = slabs_.find(key);
+        if (it == slabs_.end()) return;
+        Slab& s = it->second;
+        s.freeBlocks.push_back(block);
+        if (--s.used == 0 && slabs_.size() > 1) {
+            // An idle slab goes back to the system; one is kept for the next read.
+            munmap(reinterpret_cast<void*>(key), slabSize);
+            slabs_.erase(it);
+        }
+    }
+
+private:
+    struct Slab {
+        size_t used = 0, carved = 0;
+        std::vector<void*> freeBlocks;
+    };
+    // A slab aligned to its size, so a block finds its slab by masking.
+    static void* newSlab() {
+        void* raw = mmap(nullptr, 2 * slabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return nullptr;
+        auto r = reinterpret_cast<uintptr_t>(raw);
+        uintptr_t a = (r + slabSize - 1) & ~(uintptr_t{slabSize} - 1);
+        if (a > r) munmap(raw, a - r);
+        if (r + 2 * slabSize > a + slabSize) munmap(reinterpret_cast<void*>(a + slabSize), r + 2 * slabSize - a - slabSize);
+        madvise(reinterpret_cast<void*>(a), slabSize, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(a);
+    }
+    std::mutex mutex_;
+    std::map<uintptr_t, Slab> slabs_;
+};
+
+BlockPool& pool() {
+    static BlockPool* p = new BlockPool; // lives to the end of the process
+    return *p;
+}
+
+dxfArenaBlock* newBlock(size_t bytes) {
+    void* p = bytes == dxfArena::blockSize
+                  ? pool().get()
+                  : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (!p || p == MAP_FAILED) return nullptr;
+    auto* b = static_cast<dxfArenaBlock*>(p);
+    b->size = bytes;
+    return b;
+}
+
+void releaseBlock(dxfArenaBlock* b) {
+    if (b->size == dxfArena::blockSize) pool().put(b);
+    else munmap(b, b->size);
+}
 
 void* allocImpl(size_t size, size_t align, dxfArenaHead* head) {
     if (!head || !*head) return nullptr;
@@ -113,7 +201,7 @@ void* allocImpl(size_t size, size_t align, dxfArenaHead* head) {
     }
     // A request larger than a block gets a block of its own, sized to fit.
     size_t bytes = headerSize + size > blockSize ? headerSize + size : blockSize;
-    auto* nb = static_cast<dxfArenaBlock*>(std::malloc(bytes));
+    auto* nb = newBlock(bytes);
     if (!nb) return nullptr;
     nb->fill = bytes > blockSize ? bytes : headerSize + size; // an own block is never reused
     nb->next = nullptr;
@@ -152,7 +240,7 @@ void freeAll(dxfArenaHead head) {
     if (head == arenaNoBlock) return;
     while (head) {
         dxfArenaBlock* next = head->next;
-        std::free(head);
+        releaseBlock(head);
         head = next;
     }
 }

@@ -96,7 +96,7 @@ inline dxfArenaHead const arenaNoBlock = reinterpret_cast<dxfArenaHead>(~uintptr
 namespace dxfArena {
 constexpr size_t blockSize = 262144;
 constexpr size_t fillLimit = 261120;
-constexpr size_t headerSize = 24;
+constexpr size_t headerSize = 32;
 // Memory that lives until freeAll; null when `head` is null (heap mode).
 void* alloc(size_t size, dxfArenaHead* head);
 // The same, 8-byte aligned (for nodes, which hold doubles and pointers).
