@@ -1,0 +1,46 @@
+#pragma once
+// The companion's main window: a 640 x 480 popup that shows the splash while
+// the CAD starts and stays hidden afterwards; the receiver of the commands
+// that the WATCH poller posts (message 1025); its destruction writes the
+// CAD's profile name back, clears what the start-up wrote and posts quit.
+
+#include "platform/window/window.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Window class and title of the main window.
+inline constexpr const char* mainWindowClassName = "VORNEX 2D RQ 1998";
+inline constexpr const char* mainWindowTitle = "VORNEX 2D";
+inline constexpr int mainClientWidth = 640;
+inline constexpr int mainClientHeight = 480;
+// Message that runs a command number (WM_USER + 1).
+inline constexpr unsigned WM_VX_IDCMD = 0x0401;
+// Numbered text shown when a close is refused while a command runs.
+inline constexpr unsigned IDS_CLOSE_WHILE_BUSY = 125;
+
+// The main window (null before its creation and after its destruction).
+extern plat::HWND theMainWindow;
+// 1 from the process start until the CAD is ready and while a command runs
+// (a plain byte: only the main thread uses it); closing is refused while set.
+extern unsigned char hostBusy;
+
+// The main window procedure.
+plat::LRESULT MainWndProc(plat::HWND window, unsigned message, plat::WPARAM wParam,
+                               plat::LPARAM lParam);
+// The WM_DESTROY handler: works on whatever the start-up got to set up.
+void win_destroy(plat::HWND window);
+// The WM_PAINT handler: the splash bitmap at the top-left corner.
+void PaintSplash(plat::HWND window);
+
+// Registers the main window class; false when that fails.
+bool RegisterMainWindowClass(void* instance);
+// Creates the main window centred on the screen; its WM_CREATE runs the start-up
+// of the CAD. Null when the creation failed.
+plat::HWND CreateMainWindow(void* instance);
+
+namespace mainwnd_detail {
+// The CAD profile name written back at the end: a name beginning with "VORNEX" (any case) becomes empty.
+std::string profileNameToRestore(std::string_view name);
+} // namespace mainwnd_detail

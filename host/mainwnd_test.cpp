@@ -1,0 +1,111 @@
+#include "host/mainwnd.h"
+
+#include "host/host_lookup.h"
+#include "host/winmain_links.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/resource/resource_module.h"
+#include "tests/support/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// The main procedure without the CAD start-up that its WM_CREATE runs.
+plat::LRESULT withoutStartUp(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
+    if (m == plat::WM_CREATE) {
+        theMainWindow = w;
+        return 0;
+    }
+    return MainWndProc(w, m, wp, lp);
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> gDispatched;
+void recordDispatch(std::int32_t idcmd, std::int32_t cmdn) { gDispatched.emplace_back(idcmd, cmdn); }
+
+bool quitPosted() {
+    plat::MSG msg;
+    while (plat::peekMessage(msg))
+        if (msg.message == plat::WM_QUIT)
+            return true;
+    return false;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        plat::registerClass({"MainWindowTest", withoutStartUp, 0});
+        plat::registerClass({"MainWindowTestCad", plat::defWindowProc, 0});
+    }
+    void SetUp() override {
+        std::string text = "Příkaz běží";
+        resources_.add("STRING", IDS_CLOSE_WHILE_BUSY,
+                       std::vector<std::byte>(reinterpret_cast<const std::byte*>(text.data()),
+                                              reinterpret_cast<const std::byte*>(text.data()) + text.size()));
+        saved_ = plat::setCurrentResourceModule(&resources_);
+        main_ = plat::createWindowEx(0, "MainWindowTest", mainWindowTitle, plat::WS_POPUP, 0, 0, 640, 480, 0);
+        cad_ = plat::createWindowEx(0, "MainWindowTestCad", "AutoCAD LT", plat::WS_POPUP, 0, 0, 10, 10, 0);
+        acadMainWindow = cad_;
+        quitPosted();
+    }
+    void TearDown() override {
+        plat::destroyWindow(main_);
+        plat::destroyWindow(cad_);
+        acadMainWindow = 0;
+        hostBusy = 1;
+        quitPosted();
+        plat::setCurrentResourceModule(saved_);
+    }
+
+    vxtest::TempRuntimeRoot root_;
+    plat::ResourceModule resources_;
+    plat::ResourceHandle saved_ = nullptr;
+    plat::HWND main_ = 0, cad_ = 0;
+};
+
+TEST_F(MainWindow, CloseIsRefusedOnlyWhileACommandRunsAndTheCadWindowExists) {
+    struct Case {
+        unsigned char busy;
+        bool cadAlive;
+        bool closes;
+    } cases[] = {{1, true, false}, {0, true, true}, {1, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "busy " << int(c.busy) << " cad " << c.cadAlive);
+        TearDown();
+        SetUp();
+        ASSERT_NE(main_, 0u);
+        if (!c.cadAlive)
+            plat::destroyWindow(cad_);
+        hostBusy = c.busy;
+        const size_t boxesBefore = plat::readMessageBoxRecords().size();
+        EXPECT_EQ(plat::sendMessage(main_, plat::WM_CLOSE), 0);
+        EXPECT_EQ(plat::isWindow(main_), !c.closes);
+        auto boxes = plat::readMessageBoxRecords();
+        if (c.closes) {
+            EXPECT_EQ(boxes.size(), boxesBefore);
+            EXPECT_EQ(theMainWindow, 0u);
+            EXPECT_TRUE(quitPosted()); // its destruction posted quit
+        } else {
+            ASSERT_EQ(boxes.size(), boxesBefore + 1);
+            EXPECT_EQ(boxes.back().text, "P\xC5\x99\xC3\xADkaz b\xC4\x9B\xC5\xBE\xC3\xAD");
+            EXPECT_EQ(boxes.back().icon, "INFORMATION");
+            EXPECT_EQ(boxes.back().owner, main_);
+            EXPECT_FALSE(quitPosted());
+        }
+    }
+}
+
+TEST_F(MainWindow, CommandNumbersGoToTheDispatcherAs32BitValues) {
+    gDispatched.clear();
+    processLinks::setDispatchIdCmd(recordDispatch);
+    EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, 2001, 7), 0);
+    EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, 0x10005, 0x10000), 0);
+    EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, static_cast<plat::WPARAM>(-1), -2), 0);
+    processLinks::setDispatchIdCmd(nullptr);
+    EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, 1, 1), 0); // nobody to run it: dropped
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{2001, 7}, {0x10005, 0x10000}, {-1, -2}};
+    EXPECT_EQ(gDispatched, expected);
+}
+
+} // namespace
