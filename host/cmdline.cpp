@@ -232,11 +232,12 @@ plat::LRESULT CommandLineWndProc(plat::HWND w, plat::UINT msg, plat::WPARAM wp, 
 
 // Timer 4: the CAD's main window is gone.
 void checkCad() {
+    static plat::HWND reported = 0;
     plat::HWND cad = acadProcess.window;
-    if (!cad || plat::isWindow(cad)) return;
+    if (!cad || cad == reported || plat::isWindow(cad)) return;
+    reported = cad; // the main window is closed once
     closeMainSoon(launchMainWindow(), 10);
     if (theDdeCommandClient) theDdeCommandClient->clearConnected();
-    acadProcess.window = 0; // reported once
 }
 
 std::uint32_t CommandLineThread() {

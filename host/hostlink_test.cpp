@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace hostLinkWire;
@@ -181,6 +182,15 @@ TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(hostLink::getVar("THIRD", buf));
     EXPECT_STREQ(buf, "THIRD");
+}
+
+TEST_F(HostLinkTest, NamedObjectsArePrivateToTheUser) {
+    struct stat st;
+    const std::string shm = "/dev/shm/" + plat::SharedMemory::systemName(mappingName(4242));
+    ASSERT_EQ(::stat(shm.c_str(), &st), 0) << shm;
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    ASSERT_EQ(::stat(plat::named::objectDir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
 }
 
 TEST_F(HostLinkTest, ClosedLinkAndSilentHook) {
