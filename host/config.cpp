@@ -332,6 +332,13 @@ void deleteConfig() {
     theConfig = nullptr;
 }
 
+namespace {
+// Deletes the configuration at exit when the program entry did not.
+struct ConfigAtExit {
+    ~ConfigAtExit() { deleteConfig(); }
+} configAtExit;
+} // namespace
+
 int ConfigHostRelease() { return ensureConfig()->getHostRelease(); }
 int ConfigHostKind() { return ensureConfig()->getHostKind(); }
 std::uint32_t ConfigOwnKeyAccess() { return ensureConfig()->getOwnKeyAccess(); }
