@@ -66,6 +66,29 @@ TEST(HostLookup, SecondHostNameAndLibrariesBesideIt) {
     EXPECT_EQ(FindHostModule(), nullptr);
 }
 
+// The module layer's counting, shown with a real library.
+TEST(ModuleLoading, ReferenceCountsAndNames) {
+    vxtest::TempRuntimeRoot root;
+    fs::path file = copyAs(root, "mods/Zovov.vrx");
+    plat::ModuleHandle a = plat::loadModule(file.string());
+    ASSERT_NE(a, nullptr) << plat::lastModuleError();
+    // Another spelling of the same file, and the bare name of a loaded module, give the same handle.
+    plat::ModuleHandle b = plat::loadModule((root.path() / "mods/ZOVOV.VRX").string());
+    plat::ModuleHandle c = plat::loadModule("zovov.vrx");
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(plat::moduleRefCount(a), 3);
+    EXPECT_EQ(plat::findModule("ZOVOV.VRX"), a);
+    EXPECT_EQ(plat::modulePath(a), file);
+    EXPECT_NE(plat::moduleSymbol(a, "GetExport2D"), nullptr);
+    EXPECT_EQ(plat::moduleSymbol(a, "NoSuchExport"), nullptr);
+    EXPECT_TRUE(plat::freeModule(a));
+    EXPECT_TRUE(plat::freeModule(a));
+    EXPECT_EQ(plat::findModule("zovov.vrx"), a); // one reference left
+    EXPECT_TRUE(plat::freeModule(a));
+    EXPECT_EQ(plat::findModule("zovov.vrx"), nullptr); // unloaded
+}
+
 TEST(HostLookup, HelpThroughTheHelpLibrary) {
     vxtest::TempRuntimeRoot root;
     // Not loadable here: no help at all.
