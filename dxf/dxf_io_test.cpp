@@ -2,10 +2,12 @@
 
 #include "dxf/dxf_test_util.h"
 #include "platform/resource/resource_module.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -417,4 +419,37 @@ TEST(Templates, ResourceTemplatesReadAtTheirLevels) {
     dxfDBase none;
     EXPECT_EQ(readDxf(&none, dxfResourceSource(4321)), -1);
     plat::setCurrentResourceModule(previous);
+}
+
+TEST(Locale, NumbersIgnoreTheUserLocale) {
+    // A Czech locale writes and reads numbers with a decimal comma; the files
+    // must not change with it. The locale is compiled for this test.
+    vxtest::TempRuntimeRoot root;
+    fs::path locales = root.path() / "locale";
+    fs::create_directories(locales);
+    if (vxtest::runProgram({"/usr/bin/localedef", "-i", "cs_CZ", "-f", "UTF-8", (locales / "cs_CZ.UTF-8").string()}) != 0)
+        GTEST_SKIP() << "no comma-decimal locale can be made here";
+    std::string in = dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"}, {10, "1.5"}, {20, "-2.25e-3"}, {30, "1e20"},
+                                                        {40, "0.125"}, {50, "45"}, {62, "3"}})}));
+    dxfDBase c;
+    ASSERT_EQ(readText(c, in), 0);
+    std::string inC = writeToMemory(c);
+
+    struct Restore {
+        ~Restore() {
+            std::setlocale(LC_ALL, "C");
+            unsetenv("LOCPATH");
+        }
+    } restore;
+    setenv("LOCPATH", locales.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_ALL, "cs_CZ.UTF-8"), nullptr);
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    dxfDBase cz;
+    ASSERT_EQ(readText(cz, in), 0);
+    EXPECT_EQ(firstDifference(cz, c, 0), "");
+    EXPECT_EQ(writeToMemory(cz), inC);
+    EXPECT_NE(inC.find("\r\n0.125\r\n"), std::string::npos);
+    char buf[40];
+    formatDxfReal(-2.25e-3, buf);
+    EXPECT_STREQ(buf, "-2.25e-003");
 }
