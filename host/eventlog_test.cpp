@@ -192,6 +192,38 @@ TEST_F(EventLogTest, DamagedFilesAreRecreated) {
     }
 }
 
+// Damage anywhere in a wrapped log: the reader reports it or reads records,
+// the writer always finishes and leaves a header that fits the file.
+TEST_F(EventLogTest, RandomDamageNeverHangsOrOverruns) {
+    {
+        eventLog log(file.string(), 400);
+        for (int i = 0; i < 23; ++i) logSized(log, 24 + (i * 7) % 40, static_cast<char>('a' + i));
+    }
+    const Bytes good = fileBytes(file);
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 300; ++round) {
+        Bytes b = good;
+        for (int k = 1 + static_cast<int>(next() % 4); k > 0; --k) b[next() % b.size()] = static_cast<unsigned char>(next());
+        if (round % 5 == 0) b.resize(next() % b.size());
+        putBytes(file, b);
+        (void)readEventLog(file); // must not crash
+        eventLog log(file.string(), 400);
+        auto done = std::async(std::launch::async, [&] {
+            logRecord r(1, 1, 1);
+            r.addArgsList(logText, "after damage", logEnd);
+            return log.write(&r);
+        });
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "round " << round;
+        EXPECT_EQ(done.get(), 1) << "round " << round;
+        Bytes after = fileBytes(file);
+        ASSERT_GE(after.size(), 12u);
+        EXPECT_LE(after.size(), 400u);
+        EXPECT_LE(u32At(after, 8), after.size()) << "round " << round;
+        EXPECT_GE(u32At(after, 4), 12u);
+    }
+}
+
 // Writes `count` records tagged with `tag`, of sizes that vary with the index.
 void writeTagged(eventLog& log, const std::string& tag, int count) {
     for (int i = 0; i < count; ++i) {
