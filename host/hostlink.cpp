@@ -41,19 +41,26 @@ bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left < 0) left = 0;
-        std::uint32_t w = plat::waitForSingleObject(*s.reply, std::uint32_t(left));
+        const bool interactive = opcode == opGetString || opcode == opGetPoint;
+        // Interactive requests keep the calling thread's windows answering while they wait.
+        auto wait = [&](plat::Waitable& event, std::uint32_t ms) {
+            plat::Waitable* objects[] = {&event};
+            return interactive ? plat::waitDispatchingMessages(objects, false, ms)
+                               : plat::waitForSingleObject(event, ms);
+        };
+        std::uint32_t w = wait(*s.reply, std::uint32_t(left));
         s.reply->reset();
         if (w != plat::WAIT_OBJECT_0) return false;
-        if (opcode == opGetString || opcode == opGetPoint) {
+        if (interactive) {
             // Accepted; the user answers in the CAD for as long as it takes.
-            if (plat::waitForSingleObject(*s.done, plat::INFINITE) != plat::WAIT_OBJECT_0) return false;
+            if (wait(*s.done, plat::INFINITE) != plat::WAIT_OBJECT_0) return false;
             s.done->reset();
         }
         if (!s.mapping) return false;
         Reply r = readReply(static_cast<const unsigned char*>(s.mapping->data()));
         if (r.sequence == seq) return true;
         // A late answer to an earlier request: not ours, keep waiting.
-        if (opcode == opGetString || opcode == opGetPoint) return false;
+        if (interactive) return false;
     }
 }
 

@@ -3,11 +3,14 @@
 // installed program folder) and starts the CAD installed in the test's
 // runtime root.
 
+#include "host/acad_env.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
 #include "host/config.h"
+#include "host/eventlog.h"
 #include "host/hostlink.h"
 #include "host/winmain.h"
+#include "platform/fs/path.h"
 #include "platform/registry/registry.h"
 #include "tests/e2e/cad_session.h"
 #include "tests/support/child.h"
@@ -52,6 +55,12 @@ void driveSession(const std::string& mode, const fs::path& results) {
         a.join();
         b.join();
         out << "failures " << failures << "\n";
+        // Everything sent before has been executed once the CAD clears BUSY; the
+        // values the CAD set are where the companion reads them.
+        out << "handshake " << AcadBusyHandshake() << "\n";
+        char value[acadEnvBufferSize] = "";
+        GetAcadEnvStr("B11", value);
+        out << "B11 " << (value == valueOf('B', 11) ? "as sent" : value) << "\n";
         waitFor([] { return hostLink::isOpen(); });
         char buf[4096] = "";
         // The hook answers once it has been told the key.
@@ -103,6 +112,10 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     auto in = e2e::install({{"Script", script}, {"StartDisabledMs", "400"}, {"CloseGreyedMs", "700"}});
     const fs::path drawing = root.path() / "my drawings" / "plan 1.dxf";
     e2e::writeFile(drawing, "0\nEOF\n");
+    // Every record goes to the event log (profile folder: the common data folder).
+    const fs::path profile =
+        plat::fs::toNative(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT");
+    e2e::writeFile(profile / "DAT" / "VORNEXLT.DAT", "[LOG]\r\nSEVERITY=9\r\n");
     const fs::path results = root.path() / "results.txt";
     vxtest::ChildProcess companion("companion_session",
                                    {in.companion.string(), "texts", results.string(), drawing.string()});
@@ -122,7 +135,22 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     ASSERT_NE(link, size_t(-1));
     EXPECT_GT(dde, enabled);
     EXPECT_GT(dde, closeItem);
-    EXPECT_GT(link, dde);
+    EXPECT_GT(link, enabled);
+    EXPECT_GT(link, closeItem);
+    // The companion started them in the specified order (its event log).
+    fs::path logFile;
+    for (auto& e : fs::recursive_directory_iterator(root.path()))
+        if (e.path().filename() == "eventlog.bin") logFile = e.path();
+    ASSERT_FALSE(logFile.empty());
+    auto log = readEventLog(logFile);
+    ASSERT_TRUE(log);
+    std::vector<std::string> links;
+    for (const auto& entry : *log) {
+        if (entry.args.empty()) continue;
+        const auto* text = std::get_if<std::string>(&entry.args[0]);
+        if (text && text->find(" - links: ") != std::string::npos) links.push_back(text->substr(text->find("links: ") + 7));
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"HOOK", "menuwork", "process guard"}));
     // The hook library was told the CAD's GUI thread.
     auto pidLine = e2e::journal(in, "pid");
     ASSERT_EQ(pidLine.size(), 1u);
@@ -130,14 +158,17 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
 
     // Every text arrived whole and in its sender's order, none lost.
     auto res = readLines(results);
-    ASSERT_EQ(res.size(), 3u) << (res.empty() ? "" : res[0]);
+    ASSERT_EQ(res.size(), 5u) << (res.empty() ? "" : res[0]);
     EXPECT_EQ(res[0], "failures 0");
-    EXPECT_EQ(res[1], "DWGNAME plan 1.dxf");
-    EXPECT_EQ(res[2], "busy 1");
+    EXPECT_EQ(res[1], "handshake 1");
+    EXPECT_EQ(res[2], "B11 as sent");
+    EXPECT_EQ(res[3], "DWGNAME plan 1.dxf");
+    EXPECT_EQ(res[4], "busy 1");
     std::vector<std::string> a, b;
     for (auto& c : e2e::journal(in, "cmd")) {
-        if (c.rfind("_setenv A", 0) == 0) a.push_back(c);
-        if (c.rfind("_setenv B", 0) == 0) b.push_back(c);
+        bool numbered = c.size() > 9 && c[9] >= '0' && c[9] <= '9';
+        if (numbered && c.rfind("_setenv A", 0) == 0) a.push_back(c);
+        if (numbered && c.rfind("_setenv B", 0) == 0) b.push_back(c);
     }
     ASSERT_EQ(a.size(), size_t(kTexts));
     ASSERT_EQ(b.size(), size_t(kTexts));
