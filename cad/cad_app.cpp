@@ -93,7 +93,7 @@ public:
     bool commandActive() override { return !cli_.idle() || macroPaused_; }
     bool getVar(const std::string& name, std::string& value) override;
     bool runMacro(const std::string& macro) override;
-    std::string textStyles() override { return "Standard\ntxt\n\n"; }
+    std::string textStyles() override;
     std::uint32_t writeLayerKeys(const std::string& path) override;
     void promptAccepted(bool point, const std::string& prompt) override;
 
@@ -183,6 +183,25 @@ bool CadApp::dxfOut(const std::string& path, bool binary) {
 }
 
 bool CadApp::getVar(const std::string& name, std::string& value) { return cli_.getVar(name, value); }
+
+std::string CadApp::textStyles() {
+    // name, font file, big-font file of every STYLE record of the drawing.
+    std::string out;
+    if (sectionDxf* tables = drawingLoaded_ ? drawing_.section("TABLES", false) : nullptr) {
+        for (int64_t i = 0; i < tables->count(); ++i) {
+            resbuf_16* r = tables->recordAt(i);
+            if (!r || r->code != 0 || !r->value.text || std::string(r->value.text) != "STYLE") continue;
+            std::string name, font, big;
+            for (resbuf_16* g = r->next; g; g = g->next) {
+                if (g->code == 2 && g->value.text) name = g->value.text;
+                else if (g->code == 3 && g->value.text) font = g->value.text;
+                else if (g->code == 4 && g->value.text) big = g->value.text;
+            }
+            if (!name.empty()) out += name + "\n" + font + "\n" + big + "\n";
+        }
+    }
+    return out.empty() ? "Standard\ntxt\n\n" : out;
+}
 
 std::uint32_t CadApp::writeLayerKeys(const std::string& path) {
     // The drawing's own keys would come from its block VORNEX_LAYER_KEYS; a

@@ -4,6 +4,7 @@
 
 #include "host/hostlink.h"
 #include "platform/dde/dde.h"
+#include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
@@ -33,6 +34,9 @@ std::unique_ptr<plat::Process> startCad(const vxcad::Installed& in, std::vector<
 TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     vxtest::TempRuntimeRoot root;
     auto in = e2e::install({{"StartDisabledMs", "300"}}, false);
+    const auto drawing = plat::fs::toNative("C:\\Výkresy\\plan 1.dxf");
+    std::filesystem::create_directories(drawing.parent_path());
+    std::filesystem::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", drawing);
     auto cad = startCad(in, {"\"C:\\Výkresy\\plan 1.dxf\""});
     ASSERT_TRUE(cad);
     ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
@@ -46,9 +50,9 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     EXPECT_FALSE(plat::isWindowEnabled(w.hwnd)); // started disabled for a while
     EXPECT_TRUE(e2e::waitUntil([&] { return plat::isWindowEnabled(w.hwnd); }, 5s));
     // The drawing argument reached the CAD without its quotes.
-    auto drawing = e2e::journal(in, "drawing");
-    ASSERT_EQ(drawing.size(), 1u);
-    EXPECT_NE(drawing[0].find("C:\\Výkresy\\plan 1.dxf"), std::string::npos);
+    auto loaded = e2e::journal(in, "drawing");
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0], "loaded C:\\Výkresy\\plan 1.dxf");
 
     auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(cad->id()));
     ASSERT_TRUE(c);
@@ -83,6 +87,21 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     ASSERT_TRUE(hostLink::queryBusy(idle));
     EXPECT_EQ(idle, 1);
     EXPECT_FALSE(hostLink::getVar("NOSUCHVAR", buf));
+    // The drawing's text styles.
+    char **names = nullptr, **fonts = nullptr, **big = nullptr;
+    ASSERT_EQ(requestTextStyles(names, fonts, big), 1);
+    EXPECT_STREQ(names[0], "STANDARD");
+    EXPECT_STREQ(fonts[0], "txt");
+    EXPECT_STREQ(big[0], "");
+    FreeStringList(names);
+    FreeStringList(fonts);
+    FreeStringList(big);
+    // The layer-key overrides of a drawing without any: the tag line only.
+    int code = 0;
+    const auto keysFile = root.path() / "VORNEX_LAYER_KEYS.cfg";
+    ASSERT_TRUE(requestLayerKeysFile(keysFile.c_str(), code));
+    EXPECT_EQ(code, 5100);
+    EXPECT_TRUE(std::filesystem::exists(keysFile));
 
     plat::postMessage(w.hwnd, plat::WM_CLOSE);
     ASSERT_EQ(plat::waitForSingleObject(*cad, 10000), plat::WAIT_OBJECT_0);
