@@ -11,6 +11,7 @@
 #include "host/hostlink.h"
 #include "host/winmain.h"
 #include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "tests/e2e/cad_session.h"
 #include "tests/support/child.h"
@@ -38,6 +39,7 @@ bool waitFor(const std::function<bool()>& done) { return e2e::waitUntil(done, 20
 // two threads at once, ask the hook, then tell the CAD to close (or to vanish).
 void driveSession(const std::string& mode, const fs::path& results) {
     std::ofstream out(results);
+    if (mode == "none") return;
     if (!waitFor([] { return CommandLineHasClient(); })) {
         out << "no client\n";
         return;
@@ -191,6 +193,23 @@ TEST(CadLink, LosingTheDdeServerClosesTheCompanion) {
     ASSERT_EQ(pidLine.size(), 1u);
     EXPECT_EQ(::kill(std::stoi(pidLine[0]), 0), 0);
     EXPECT_EQ(e2e::journal(in, "user"), std::vector<std::string>{"vanish"});
+}
+
+TEST(CadLink, ACadThatCannotBeStartedIsReported) {
+    vxtest::TempRuntimeRoot root;
+    auto in = e2e::install({});
+    fs::remove(in.cadProgram);
+    const fs::path results = root.path() / "results.txt";
+    vxtest::ChildProcess companion("companion_session", {in.companion.string(), "none", results.string()});
+    // The main window's creation fails; the companion ends as its start-up says.
+    ASSERT_EQ(companion.wait(20s), 0);
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "VornexLt.exe");
+    EXPECT_EQ(boxes[0].text.rfind("CreateProcess(C:\\Program Files\\Autodesk\\AutoCAD LT 2013\\ACADLT.EXE) returned "
+                                  "the error: 2 (GetLastError())", 0), 0u)
+        << boxes[0].text;
+    EXPECT_FALSE(fs::exists(in.journal));
 }
 
 } // namespace
