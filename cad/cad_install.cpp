@@ -12,9 +12,15 @@ namespace fs = std::filesystem;
 namespace vxcad {
 namespace {
 
+// A program must be a file of its own in its folder (it finds its settings
+// beside its real path): a hard link when the file system allows, else a copy.
 bool copyProgram(const fs::path& from, const fs::path& to, std::string* error) {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
+    fs::remove(to, ec);
+    fs::create_hard_link(from, to, ec);
+    if (!ec) return true;
+    ec.clear();
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         if (error) *error = "copy " + from.string() + " -> " + to.string() + ": " + ec.message();
@@ -86,9 +92,11 @@ std::optional<Installed> installSession(const InstallOptions& o, std::string* er
     if (o.withCompanion) {
         in.programFolder = root / "program";
         in.companion = in.programFolder / "vornexlt";
-        if (!copyProgram(o.buildBin / "vornexlt", in.companion, error)) return std::nullopt;
-        fs::permissions(in.companion, fs::perms::owner_exec, fs::perm_options::add);
+        std::error_code ec;
+        fs::create_directories(in.programFolder, ec);
+        if (o.copyCompanionProgram && !copyProgram(o.buildBin / "vornexlt", in.companion, error)) return std::nullopt;
         for (const char* f : {"vornexlt.vxr", "vxHook.DLL"}) {
+            if (!o.copyCompanionProgram) break;
             std::error_code ec;
             if (fs::exists(o.buildBin / f, ec) && !copyProgram(o.buildBin / f, in.programFolder / f, error))
                 return std::nullopt;

@@ -23,7 +23,8 @@ struct InstallOptions {
     // [SETTINGS] (added to, or replacing, the defaults).
     std::vector<std::pair<std::string, std::string>> cadSettings;
     std::vector<std::pair<std::string, std::string>> configSettings;
-    bool withCompanion = true; // copy the companion (false: the CAD only)
+    bool withCompanion = true;        // the companion's folder and config.ini (false: the CAD only)
+    bool copyCompanionProgram = true; // the companion program itself (tests that run its entry in a child need none)
 };
 
 struct Installed {

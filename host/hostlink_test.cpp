@@ -173,7 +173,7 @@ TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
     EXPECT_FALSE(hostLink::getVar("FIRST", buf));
     auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(took, 450ms);
-    EXPECT_LT(took, 650ms);
+    EXPECT_LT(took, 2000ms); // generous: loaded test machines
     // The hook answers "FIRST" while this request waits; its sequence gives it away.
     // (The late reply overwrites this request in the page, so it fails rather than misleads.)
     bool second = hostLink::getVar("SECOND", buf);

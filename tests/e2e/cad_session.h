@@ -21,6 +21,8 @@ inline vxcad::Installed install(std::vector<std::pair<std::string, std::string>>
     o.buildBin = vxtest::buildDir() / "bin";
     o.cadSettings = std::move(cadSettings);
     o.withCompanion = withCompanion;
+    // The companion's entry runs in a child of the test program: only its folder and config.ini are needed.
+    o.copyCompanionProgram = false;
     std::string error;
     auto in = vxcad::installSession(o, &error);
     if (!in) ADD_FAILURE() << "install: " << error;

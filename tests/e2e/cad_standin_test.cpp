@@ -33,7 +33,7 @@ std::unique_ptr<plat::Process> startCad(const vxcad::Installed& in, std::vector<
 
 TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     vxtest::TempRuntimeRoot root;
-    auto in = e2e::install({{"StartDisabledMs", "300"}}, false);
+    auto in = e2e::install({{"StartDisabledMs", "1500"}}, false);
     const auto drawing = plat::fs::toNative("C:\\Výkresy\\plan 1.dxf");
     std::filesystem::create_directories(drawing.parent_path());
     std::filesystem::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", drawing);
