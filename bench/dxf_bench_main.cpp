@@ -136,6 +136,16 @@ int main(int argc, char** argv) {
         s = now() - t0;
         return rc == 0;
     });
+    // The companion reads drawings again and again in one process: a second
+    // read reuses the arena memory of the first instead of fresh pages.
+    Result again = best(runs, [&](double& s) {
+        { dxfDBase first; readDxf(&first, path); }
+        double t0 = now();
+        dxfDBase db;
+        int rc = readDxf(&db, path);
+        s = now() - t0;
+        return rc == 0;
+    });
     {
         dxfDBase db;
         readDxf(&db, path);
@@ -158,10 +168,15 @@ int main(int argc, char** argv) {
     row("wc -l", wc, base, fileMb);
     if (!binary) row("dxflib read (no callbacks)", dl, base, fileMb);
     row("our read into the database", rd, base, fileMb);
+    row("our read again, same process", again, base, fileMb);
     row("our write (text DXF)", wr, base, fileMb);
     if (rd.ok) {
-        if (!binary && dl.ok) std::printf("read vs dxflib: %.1f x as fast (goal: at least 5)\n", dl.seconds / rd.seconds);
-        if (wc.ok) std::printf("read vs wc -l: %.1f x the time (goal: at most 10)\n", rd.seconds / wc.seconds);
+        if (!binary && dl.ok)
+            std::printf("read vs dxflib: %.1f x as fast, %.1f x again (goal: at least 5)\n", dl.seconds / rd.seconds,
+                        dl.seconds / again.seconds);
+        if (wc.ok)
+            std::printf("read vs wc -l: %.1f x the time, %.1f x again (goal: at most 10)\n", rd.seconds / wc.seconds,
+                        again.seconds / wc.seconds);
         std::printf("read peak memory: %.2f x the file size (goal: at most 3)\n", (rd.peakKb - base) / 1024.0 / fileMb);
         if (wr.ok) std::printf("write vs read: %.2f x the read speed (goal: at least 1)\n", rd.seconds / wr.seconds);
     }

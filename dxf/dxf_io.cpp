@@ -109,8 +109,21 @@ bool dxfReader::readLine(std::string_view& line) {
     const unsigned char* p = base_ + pos_;
     const unsigned char* end = base_ + size_;
     const unsigned char* q = p;
-    // Most bytes are above CR: one compare each on the common path.
-    while (q < end && (*q > '\r' || (*q != '\n' && *q != '\r'))) ++q;
+    // Eight bytes at a time: a word holds a line end when one of its bytes
+    // equals LF or CR (the classic has-zero-byte test on word ^ pattern).
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    while (end - q >= 8) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        uint64_t lf = w ^ (ones * '\n'), cr = w ^ (ones * '\r');
+        uint64_t hit = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+        if (hit) {
+            q += __builtin_ctzll(hit) / 8; // the lowest flagged byte is exact
+            break;
+        }
+        q += 8;
+    }
+    while (q < end && *q != '\n' && *q != '\r') ++q;
     if (static_cast<size_t>(q - p) > dxfMaxLine) {
         overlong_ = true;
         return false;
@@ -476,15 +489,29 @@ void dropNode(resbuf_16* n, dxfArenaHead* arena) {
     if (n && !(arena && *arena)) freeResbufList(n);
 }
 
-// Decimal integer with optional blanks around it.
+// Decimal integer with optional blanks around it (and a leading "+").
 bool parseInt(std::string_view t, int64_t& v) {
-    t = trimSpaces(t);
-    if (t.empty()) return false;
-    const char* b = t.data();
-    const char* e = b + t.size();
-    if (*b == '+') ++b;
-    auto r = std::from_chars(b, e, v);
-    return r.ec == std::errc() && r.ptr == e;
+    const char* p = t.data();
+    const char* e = p + t.size();
+    while (p < e && isBlank(*p)) ++p;
+    while (e > p && isBlank(e[-1])) --e;
+    if (p < e && *p == '+') ++p;
+    bool negative = p < e && *p == '-';
+    if (negative) ++p;
+    if (p == e || e - p > 18) { // longer numbers take the checked path
+        if (p == e) return false;
+        const char* b = negative ? p - 1 : p;
+        auto r = std::from_chars(b, e, v);
+        return r.ec == std::errc() && r.ptr == e;
+    }
+    int64_t n = 0;
+    for (; p < e; ++p) {
+        unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d > 9) return false;
+        n = n * 10 + d;
+    }
+    v = negative ? -n : n;
+    return true;
 }
 
 bool parseReal(std::string_view t, double& v) {

@@ -110,13 +110,14 @@ class BlockPool {
 public:
     static constexpr size_t slabSize = 8u << 20;
     static constexpr size_t perSlab = slabSize / dxfArena::blockSize;
+    static constexpr size_t maxIdle = 16; // 128 MB kept for reuse at most
 
     void* get() {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = slabs_.begin(); it != slabs_.end(); ++it) {
             Slab& s = it->second;
             if (s.freeBlocks.empty() && s.carved == perSlab) continue;
-            ++s.used;
+            if (s.used++ == 0) --idle_;
             if (!s.freeBlocks.empty()) {
                 void* b = s.freeBlocks.back();
                 s.freeBlocks.pop_back();
@@ -139,10 +140,12 @@ public:
         if (it == slabs_.end()) return;
         Slab& s = it->second;
         s.freeBlocks.push_back(block);
-        if (--s.used == 0 && slabs_.size() > 1) {
-            // An idle slab goes back to the system; one is kept for the next read.
+        if (--s.used == 0 && ++idle_ > maxIdle) {
+            // Idle slabs beyond the cap go back to the system; those kept
+            // serve the next read without fresh (zeroed) pages.
             munmap(reinterpret_cast<void*>(key), slabSize);
             slabs_.erase(it);
+            --idle_;
         }
     }
 
@@ -164,6 +167,7 @@ private:
     }
     std::mutex mutex_;
     std::map<uintptr_t, Slab> slabs_;
+    size_t idle_ = 0; // slabs with no block in use
 };
 
 BlockPool& pool() {
