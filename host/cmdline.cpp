@@ -264,11 +264,20 @@ std::uint32_t CommandLineThread() {
         plat::translateMessage(m);
         plat::dispatchMessage(m);
     }
-    // Quit before the window's end (the shutdown after the main loop): the client goes with the thread.
+    // Quit before the window's end (the shutdown after the main loop): the
+    // conversation ends quietly with the thread; the window is left as it is.
     if (cmdLineWindow) {
-        plat::destroyWindow(cmdLineWindow);
-        cmdLineWindow = 0;
+        plat::killTimer(w, cadWatchTimer);
+        plat::killTimer(w, mirrorTimer);
+        {
+            std::lock_guard l(captureMutex);
+            capturedMainWindow = 0;
+        }
+        ddeCommandClient* client = theDdeCommandClient;
+        theDdeCommandClient = nullptr;
+        delete client;
     }
+    cmdLineWindow = 0;
     hookThreadId = 0;
     return 0;
 }
