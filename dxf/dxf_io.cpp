@@ -22,6 +22,7 @@ namespace {
 
 constexpr double nanValue = __builtin_nan("");
 constexpr size_t writerStep = 1u << 20;
+constexpr size_t initialBuffer = 64u << 10;
 
 bool isPointCompleteSection(const char* name) {
     return equalsNoCase(name, "ENTITIES") || equalsNoCase(name, "BLOCKS");
@@ -193,7 +194,7 @@ bool dxfWriter::openMemory() {
     if (state == 0 && !toMemory_) abandon();
     toMemory_ = true;
     memory_.clear();
-    buffer_.resize(writerStep);
+    buffer_.resize(initialBuffer);
     pos_ = 0;
     state = 0;
     return true;
@@ -210,7 +211,7 @@ bool dxfWriter::open(const char* path) {
     temp_ = path_ + ".XXXXXX";
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) return false;
-    buffer_.resize(writerStep);
+    buffer_.resize(initialBuffer);
     pos_ = 0;
     state = 0;
     return true;
@@ -250,8 +251,15 @@ bool dxfWriter::flush() {
 char* dxfWriter::reserve(size_t count) {
     if (state != 0) return nullptr;
     if (buffer_.size() - pos_ < count) {
-        if (!flush()) return nullptr;
-        if (buffer_.size() < count) buffer_.resize(count);
+        // The buffer grows to 1 MB before it is flushed: most exchange files
+        // are small and never need more.
+        if (buffer_.size() < writerStep) {
+            buffer_.resize(std::min(writerStep, std::max(buffer_.size() * 2, pos_ + count)));
+        }
+        if (buffer_.size() - pos_ < count) {
+            if (!flush()) return nullptr;
+            if (buffer_.size() < count) buffer_.resize(count);
+        }
     }
     return buffer_.data() + pos_;
 }
@@ -1003,7 +1011,8 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
     for (size_t i = 0; ok && i < db->sectionCount(); ++i) {
         sectionDxf* s = db->sectionAt(i);
         w.setPointDefaults(s->name());
-        ok = writePair(w, 0, "SECTION", 7) && writePair(w, 2, s->name(), std::strlen(s->name()));
+        std::string name = dxfTextOut(s->name(), 0); // encoded like every other text
+        ok = writePair(w, 0, "SECTION", 7) && writePair(w, 2, name.data(), name.size());
         auto walk = [&](resbuf_16* list) {
             for (resbuf_16* n = list; ok && n; n = n->next) {
                 ok = writeTextGroup(w, n, lv.level);
