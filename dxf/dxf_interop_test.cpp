@@ -147,6 +147,11 @@ TEST_F(Interop, ReadsDrawingsWrittenByEzdxf) {
 namespace {
 
 // What dxflib sees of a file, in the probe's form (layers and the entities we write).
+struct DxflibLayers : DL_CreationAdapter {
+    int count = 0;
+    void addLayer(const DL_LayerData&) override { ++count; }
+};
+
 struct DxflibProbe : DL_CreationAdapter {
     std::vector<std::string> out;
     std::string layer() { return attributes.getLayer(); }
@@ -170,6 +175,30 @@ struct DxflibProbe : DL_CreationAdapter {
 };
 
 } // namespace
+
+TEST_F(Interop, TemplateDrawingsAreValid) {
+    auto mod = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    ASSERT_NE(mod, nullptr);
+    struct Case {
+        unsigned id;
+        const char* version;
+    } cases[] = {{195, "AC1009"}, {197, "AC1018"}, {204, "AC1021"}, {206, "AC1024"}};
+    for (auto& c : cases) {
+        auto bytes = mod->resource("BINARY", c.id);
+        ASSERT_TRUE(bytes) << c.id;
+        fs::path file = root.path() / ("template" + std::to_string(c.id) + ".dxf");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        std::string out;
+        ASSERT_EQ(vxtest::runProgram({python, probeScript().string(), "probe", file.string()}, &out), 0);
+        EXPECT_NE(out.find(std::string("VERSION|") + c.version + "\n"), std::string::npos) << c.id;
+        EXPECT_NE(out.find("AUDIT|0\n"), std::string::npos) << c.id << "\n" << out;
+        EXPECT_NE(out.find("LAYER|0|7|Continuous\n"), std::string::npos) << c.id;
+        DxflibLayers layers;
+        DL_Dxf dxf;
+        EXPECT_TRUE(dxf.in(file.string(), &layers)) << c.id;
+        EXPECT_GE(layers.count, 1) << c.id;
+    }
+}
 
 TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
     auto mod = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");

@@ -35,7 +35,7 @@ const char* findUnicodeEscape(const char* text, size_t count) {
 
 char16_t* cp1250ToWide(char16_t* out, const char* text, size_t count) {
     if (!out || !text) return nullptr;
-    if (count == 0) return out;
+    if (count == 0) return out; // no room in the output: nothing is written
     out[0] = 0;
     char16_t* o = out;
     const char* p = text;
@@ -58,10 +58,7 @@ char16_t* cp1250ToWide(char16_t* out, const char* text, size_t count) {
 
 char* wideToCp1250(char* out, const char16_t* text, size_t count) {
     if (!out || !text) return nullptr;
-    if (count == 0) {
-        out[0] = 0;
-        return out;
-    }
+    if (count == 0) return out; // no room in the output: nothing is written
     out[0] = 0;
     char* o = out;
     static const char digits[] = "0123456789abcdef";

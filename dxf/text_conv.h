@@ -8,7 +8,8 @@
 #include <string_view>
 
 // Converts `count` bytes of `text` (callers pass length + 1 to include the
-// NUL); `out` holds `count` units. Null when `out` or `text` is null.
+// NUL); `out` holds `count` units. Null when `out` or `text` is null. A count
+// of 0 leaves no room in `out` and writes nothing (as for wideToCp1250).
 char16_t* cp1250ToWide(char16_t* out, const char* text, size_t count);
 // Converts `count` UTF-16 units; `out` holds 7 x `count` bytes. Null when
 // either is null.

@@ -44,10 +44,13 @@ TEST(TextConversion, BufferContracts) {
     EXPECT_EQ(cp1250ToWide(w, nullptr, 2), nullptr);
     EXPECT_EQ(wideToCp1250(nullptr, u"a", 2), nullptr);
     EXPECT_EQ(wideToCp1250(n, nullptr, 2), nullptr);
-    // A count of 0 converts nothing and leaves an empty output.
+    // A count of 0 converts nothing; its output has no room, so nothing is written.
     n[0] = 'x';
+    w[0] = u'x';
     EXPECT_EQ(wideToCp1250(n, u"abc", 0), n);
-    EXPECT_EQ(n[0], 0);
+    EXPECT_EQ(cp1250ToWide(w, "abc", 0), w);
+    EXPECT_EQ(n[0], 'x');
+    EXPECT_EQ(w[0], u'x');
     // The count bounds the conversion: two units of "abc" and no NUL.
     std::memset(n, 'z', sizeof n);
     wideToCp1250(n, u"abc", 2);
