@@ -1,0 +1,151 @@
+#include "host/menuwork.h"
+
+#include "host/menuwork_testcad.h"
+#include "tests/support/child.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace mwtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Another process names a command the way a CAD menu macro does.
+VX_TEST_CHILD(menuwork_set_ms_cmds) {
+    acadEnvKeyPath = args.at(0);
+    for (size_t i = 1; i < args.size(); ++i) {
+        WriteAcadEnvStr("MS_CMDS", args[i].c_str());
+        // The next name only once the companion has taken this one.
+        for (int n = 0; n < 500 && env("MS_CMDS") != ""; ++n) std::this_thread::sleep_for(10ms);
+    }
+    return 0;
+}
+
+// The registered commands of the fake dispatcher, and the prompt lines.
+std::mutex linesLock;
+std::vector<std::string> lines;
+int findCommand(const char* name) {
+    if (strcasecmp(name, "ZOVOV") == 0) return 7;
+    if (strcasecmp(name, "BUBLINA") == 0) return 8;
+    return -1;
+}
+void printLine(const char* t) {
+    std::lock_guard lock(linesLock);
+    lines.push_back(std::string("print:") + t);
+}
+void appendLine(const char* t) {
+    std::lock_guard lock(linesLock);
+    lines.push_back(std::string("append:") + t);
+}
+
+class MenuQueueTest : public EngineTest {
+protected:
+    MainWindowStandIn main;
+    std::vector<plat::WPARAM> ran;
+    void SetUp() override {
+        EngineTest::SetUp();
+        {
+            std::lock_guard lock(linesLock);
+            lines.clear();
+        }
+        MenuWorkDispatch d;
+        d.findRegisteredCommand = findCommand;
+        d.printLine = printLine;
+        d.appendLine = appendLine;
+        SetMenuWorkDispatch(d);
+        ASSERT_TRUE(initMenuWork(1));
+    }
+};
+
+TEST_F(MenuQueueTest, CommandNamedByAnotherProcessReachesTheDispatcher) {
+    std::vector<plat::LPARAM> params;
+    main.onCommand = [&](plat::WPARAM w, plat::LPARAM l) {
+        ran.push_back(w);
+        params.push_back(l);
+        menuCommandDone->set(); // the dispatcher at the end of the command
+    };
+    vxtest::ChildProcess child("menuwork_set_ms_cmds", {envKey, "zovov", "BUBLINA"});
+    EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 2; }, 10s));
+    EXPECT_EQ(child.wait(10s), 0);
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[0], plat::WPARAM(7 + 0x10000));
+    EXPECT_EQ(ran[1], plat::WPARAM(8 + 0x10000));
+    EXPECT_EQ(params[0], plat::LPARAM(0x10000));
+    EXPECT_EQ(env("MS_CMDS"), ""); // taken
+}
+
+TEST_F(MenuQueueTest, NextCommandRunsAfterOneTheDispatcherRefused) {
+    bool guard = true; // another command is in progress
+    main.onCommand = [&](plat::WPARAM w, plat::LPARAM) {
+        if (!guard) ran.push_back(w);
+        // Refused or run: the queue hears that the dispatcher is through with it.
+        menuCommandDone->set();
+        guard = false;
+    };
+    menuQueuePush("ZOVOV");
+    menuQueuePush("BUBLINA");
+    EXPECT_TRUE(main.pumpUntil([&] { return !ran.empty(); }, 5s));
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], plat::WPARAM(8 + 0x10000));
+}
+
+TEST_F(MenuQueueTest, QueueWaitsForTheRunningCommandAndStopsAtShutdown) {
+    main.onCommand = [&](plat::WPARAM w, plat::LPARAM) { ran.push_back(w); }; // never says done
+    menuQueuePush("ZOVOV");
+    menuQueuePush("BUBLINA");
+    EXPECT_TRUE(main.pumpUntil([&] { return !ran.empty(); }, 5s));
+    main.pumpUntil([] { return false; }, 100ms);
+    EXPECT_EQ(ran.size(), 1u); // BUBLINA waits behind the running command
+    auto start = std::chrono::steady_clock::now();
+    shutdownMenuWork();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_FALSE(menuWorkRunning());
+}
+
+TEST_F(MenuQueueTest, UnknownAndOverlongNamesArePromptedAndSkipped) {
+    main.onCommand = [&](plat::WPARAM w, plat::LPARAM) {
+        ran.push_back(w);
+        menuCommandDone->set();
+    };
+    menuQueuePush("NEZNAMY");
+    menuQueuePush(("ZOVOV" + std::string(40, 'X')).c_str()); // must not run as a cut name
+    menuQueuePush("ZOVOV");
+    EXPECT_TRUE(main.pumpUntil([&] { return !ran.empty(); }, 5s));
+    EXPECT_EQ(ran.size(), 1u);
+    std::lock_guard lock(linesLock);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "append:NEZNAMY");
+    EXPECT_EQ(lines[1], "append: - nezn\xE1m\xFD p\xF8\xEDkaz"); // CP1250
+    EXPECT_EQ(lines[2], "print:P\xF8\xEDkaz: ");
+    EXPECT_EQ(lines[3], "append:ZOVOV" + std::string(26, 'X'));
+}
+
+TEST_F(MenuQueueTest, NamesRunInTheOrderTheyCame) {
+    char buf[menuQueueRecordSize];
+    main.onCommand = [&](plat::WPARAM w, plat::LPARAM) {
+        ran.push_back(w);
+        menuCommandDone->set();
+    };
+    for (const char* n : {"BUBLINA", "ZOVOV", "BUBLINA"}) menuQueuePush(n);
+    EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 3; }, 5s));
+    EXPECT_EQ(ran, (std::vector<plat::WPARAM>{8 + 0x10000, 7 + 0x10000, 8 + 0x10000}));
+    EXPECT_FALSE(menuQueuePop(buf));
+}
+
+TEST_F(EngineTest, StartNeedsItsTextAndTheCadKey) {
+    acadEnvKeyPath = "Software\\NoSuchCad\\FixedProfile\\General";
+    EXPECT_FALSE(initMenuWork(1));
+    EXPECT_FALSE(menuWorkRunning());
+    acadEnvKeyPath = envKey;
+    plat::setCurrentResourceModule(nullptr); // text 101 missing
+    EXPECT_FALSE(initMenuWork(1));
+    plat::setCurrentResourceModule(texts);
+    EXPECT_TRUE(initMenuWork(1));
+    EXPECT_NE(getenv("LtExecDir"), nullptr);
+}
+
+} // namespace
