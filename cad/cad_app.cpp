@@ -1,5 +1,6 @@
 #include "cad/cad_app.h"
 
+#include "cad/cad_dxf_binary.h"
 #include "cad/cad_hook.h"
 #include "cad/cad_interpreter.h"
 #include "cad/cad_journal.h"
@@ -176,10 +177,9 @@ void CadApp::openDrawing(const std::string& path) {
 }
 
 bool CadApp::dxfOut(const std::string& path, bool binary) {
-    // The drawing is written as text DXF: our DXF layer reads both forms.
-    (void)binary;
+    // The whole drawing: the stand-in keeps no selection of objects.
     const std::string native = plat::fs::resolve(path).string();
-    return drawing_.writeDxf(native.c_str()) == 0;
+    return (binary ? writeBinaryDxfFile(&drawing_, native.c_str()) : drawing_.writeDxf(native.c_str())) == 0;
 }
 
 bool CadApp::getVar(const std::string& name, std::string& value) { return cli_.getVar(name, value); }

@@ -90,7 +90,7 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     // The drawing's text styles.
     char **names = nullptr, **fonts = nullptr, **big = nullptr;
     ASSERT_EQ(requestTextStyles(names, fonts, big), 1);
-    EXPECT_STREQ(names[0], "STANDARD");
+    EXPECT_STREQ(names[0], "Standard");
     EXPECT_STREQ(fonts[0], "txt");
     EXPECT_STREQ(big[0], "");
     FreeStringList(names);
