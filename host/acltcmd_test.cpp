@@ -126,6 +126,16 @@ TEST_F(AcltCommandTest, PausedMacroResultsFollowTheCancelTest) {
     }
 }
 
+TEST_F(AcltCommandTest, PausedMacroThatNeverReportsBack) {
+    cad.runTails = false; // e.g. Esc in the CAD drops the rest of the macro, its tail included
+    cad.macroBusyMs = 200; // long enough for the poller to see it under load
+    EXPECT_EQ(acltCommand(typeString, "\\", acltEnd), resultCancel); // ran, then no word: cancelled while running
+    cad.macroBusyMs = 0;
+    menuWorkTimings.busySeen = 100;
+    EXPECT_EQ(acltCommand(typeString, "\\", acltEnd), resultError); // never seen running, no word
+    EXPECT_EQ(env("MS_MNBS"), "0");
+}
+
 TEST_F(AcltCommandTest, PausedMacroTheHookRefusesFails) {
     cad.acceptMacro = false;
     EXPECT_EQ(acltCommand(typeString, "\\", acltEnd), resultFailed);

@@ -243,6 +243,10 @@ void CmdLineAppendMW(const char* text) {
 
 bool menuWorkRunning() { return engine != nullptr; }
 
+void SignalMenuCommandDone() {
+    if (plat::Event* done = menuCommandDone) done->set();
+}
+
 bool SetPollActive(bool on) {
     bool previous = pollActiveFlag.exchange(on);
     if (engine) {

@@ -59,6 +59,8 @@ extern plat::Mutex* commandMutex;
 // Set by the dispatcher when a command it ran for the menu queue ends, and
 // when it refuses one: the queue then posts the next name.
 extern plat::Event* menuCommandDone;
+// What the dispatcher calls for menuCommandDone (nothing while the engine is down).
+void SignalMenuCommandDone();
 // Poller and watcher results for acltCommand.
 extern plat::Event* cadBusySeenEvent;
 extern plat::Event* cadIdleEvent;

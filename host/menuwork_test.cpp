@@ -66,7 +66,7 @@ TEST_F(MenuQueueTest, CommandNamedByAnotherProcessReachesTheDispatcher) {
     main.onCommand = [&](plat::WPARAM w, plat::LPARAM l) {
         ran.push_back(w);
         params.push_back(l);
-        menuCommandDone->set(); // the dispatcher at the end of the command
+        SignalMenuCommandDone(); // the dispatcher at the end of the command
     };
     vxtest::ChildProcess child("menuwork_set_ms_cmds", {envKey, "zovov", "BUBLINA"});
     EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 2; }, 10s));
@@ -83,7 +83,7 @@ TEST_F(MenuQueueTest, NextCommandRunsAfterOneTheDispatcherRefused) {
     main.onCommand = [&](plat::WPARAM w, plat::LPARAM) {
         if (!guard) ran.push_back(w);
         // Refused or run: the queue hears that the dispatcher is through with it.
-        menuCommandDone->set();
+        SignalMenuCommandDone();
         guard = false;
     };
     menuQueuePush("ZOVOV");
@@ -109,7 +109,7 @@ TEST_F(MenuQueueTest, QueueWaitsForTheRunningCommandAndStopsAtShutdown) {
 TEST_F(MenuQueueTest, UnknownAndOverlongNamesArePromptedAndSkipped) {
     main.onCommand = [&](plat::WPARAM w, plat::LPARAM) {
         ran.push_back(w);
-        menuCommandDone->set();
+        SignalMenuCommandDone();
     };
     menuQueuePush("NEZNAMY");
     menuQueuePush(("ZOVOV" + std::string(40, 'X')).c_str()); // must not run as a cut name
@@ -128,7 +128,7 @@ TEST_F(MenuQueueTest, NamesRunInTheOrderTheyCame) {
     char buf[menuQueueRecordSize];
     main.onCommand = [&](plat::WPARAM w, plat::LPARAM) {
         ran.push_back(w);
-        menuCommandDone->set();
+        SignalMenuCommandDone();
     };
     for (const char* n : {"BUBLINA", "ZOVOV", "BUBLINA"}) menuQueuePush(n);
     EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 3; }, 5s));

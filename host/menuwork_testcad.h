@@ -46,6 +46,7 @@ public:
     std::atomic<bool> acceptMacro{true};    // the hook starts paused macros
     std::atomic<bool> idle{true};           // command state answered by the hook
     std::atomic<int> busyPolls{0};          // answer "busy" to this many polls first
+    std::atomic<int> macroBusyMs{60};       // a paused macro keeps the CAD busy this long
     std::string exitValue = "1";            // CMDACTIVE when a paused macro ends
     std::map<std::string, std::string> vars; // system variables
     std::vector<int> stringResults{5100};   // results of user input, one per request (last repeats)
@@ -93,9 +94,11 @@ public:
         if (macroThread.joinable()) macroThread.join();
         // The macro runs in the CAD while the user answers its pauses.
         macroThread = std::thread([this, text] {
-            idle = false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            idle = true;
+            if (macroBusyMs > 0) {
+                idle = false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(macroBusyMs));
+                idle = true;
+            }
             if (runTails && text.find("'_.SETENV\nMS_EXIT\n") != std::string::npos) {
                 WriteAcadEnvStr("MS_EXIT", exitValue.c_str());
                 WriteAcadEnvStr("MS_MNBS", "0");
