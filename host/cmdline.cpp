@@ -17,7 +17,7 @@
 #include <memory>
 #include <mutex>
 
-plat::HWND cmdLineWindow = 0;
+std::atomic<plat::HWND> cmdLineWindow{0};
 const char* pendingCommandText = nullptr;
 
 namespace {
@@ -73,7 +73,7 @@ void onDdeServerLost() {
     }
     plat::setWindowLongPtr(main, plat::GWL_STYLE, plat::WS_CAPTION);
     closeMainSoon(main, 1000);
-    if (theDdeCommandClient) theDdeCommandClient->clearConnected();
+    if (ddeCommandClient* client = theDdeCommandClient) client->clearConnected();
 }
 
 void applyDefaultPlacement(plat::HWND w) {
@@ -138,8 +138,7 @@ bool CommandLineCreate(plat::HWND w) {
         applyDefaultPlacement(w);
     }
     // The DDE conversation with the CAD we started.
-    delete theDdeCommandClient;
-    theDdeCommandClient = nullptr;
+    delete theDdeCommandClient.exchange(nullptr);
     auto* client = new ddeCommandClient();
     if (ini_config* c = config()) ddeCommandClient::ddeHack = c->getDdeHack();
     if (client->initialize() != 0) {
@@ -161,7 +160,7 @@ bool CommandLineCreate(plat::HWND w) {
 
 void CommandLineDestroy(plat::HWND w) {
     SaveCommandLinePlacement(w);
-    if (theDdeCommandClient && theDdeCommandClient->isConnected()) {
+    if (ddeCommandClient* client = theDdeCommandClient; client && client->isConnected()) {
         std::string text = LoadResCString(IDS_CLOSE_CAD_TOO);
         std::string caption = QueryAppTitle();
         int answer = plat::messageBox(w, text.c_str(),
@@ -172,9 +171,7 @@ void CommandLineDestroy(plat::HWND w) {
         std::lock_guard l(captureMutex);
         capturedMainWindow = 0;
     }
-    ddeCommandClient* client = theDdeCommandClient;
-    theDdeCommandClient = nullptr;
-    delete client;
+    delete theDdeCommandClient.exchange(nullptr);
     plat::killTimer(w, mirrorTimer);
     LogEvent(theEventLog, 4, 3, 6, ::logText, "%0 (%1) - shutdown started", ::logText, "HOOK", logInt, __LINE__,
              logEnd);
@@ -219,8 +216,9 @@ plat::LRESULT CommandLineWndProc(plat::HWND w, plat::UINT msg, plat::WPARAM wp, 
         if (wp == mirrorTimer) mirrorMinimised(w);
         return 0;
     case plat::WM_USER:
-        if (!theDdeCommandClient || !pendingCommandText) return 0;
-        return theDdeCommandClient->send(pendingCommandText) ? 1 : 0;
+        if (ddeCommandClient* client = theDdeCommandClient; client && pendingCommandText)
+            return client->send(pendingCommandText) ? 1 : 0;
+        return 0;
     case msgShow:
         plat::showWindow(w, int(wp));
         visibleFlag = wp != 0;
@@ -237,7 +235,7 @@ void checkCad() {
     if (!cad || cad == reported || plat::isWindow(cad)) return;
     reported = cad; // the main window is closed once
     closeMainSoon(launchMainWindow(), 10);
-    if (theDdeCommandClient) theDdeCommandClient->clearConnected();
+    if (ddeCommandClient* client = theDdeCommandClient) client->clearConnected();
 }
 
 std::uint32_t CommandLineThread() {

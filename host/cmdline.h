@@ -5,6 +5,7 @@
 
 #include "platform/window/window.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -14,7 +15,7 @@ inline constexpr const char* cmdLineTitle = "VORNEX COMMAND LINE";
 inline constexpr unsigned IDS_CLOSE_CAD_TOO = 116;
 
 // The command-line window (0 before its creation and after WM_NCDESTROY).
-extern plat::HWND cmdLineWindow;
+extern std::atomic<plat::HWND> cmdLineWindow;
 // The text a sender hands over with WM_USER (set and cleared around the send).
 extern const char* pendingCommandText;
 

@@ -103,7 +103,11 @@ void ExpandRemapKeys(std::string& text, const std::vector<std::string>& entries)
     }
 }
 
+// Preparations on several threads wait for each other at the remap table.
+static std::mutex remapMutex;
+
 void RemapKeys(std::string& text) {
+    std::lock_guard lock(remapMutex);
     LoadRemapKeys();
     ExpandRemapKeys(text, remapKeyTable.entries);
 }

@@ -1,7 +1,7 @@
 #include "host/ddeclient.h"
 
 int ddeCommandClient::ddeHack = 0;
-ddeCommandClient* theDdeCommandClient = nullptr;
+std::atomic<ddeCommandClient*> theDdeCommandClient{nullptr};
 
 namespace {
 // Clients share one notional DDE instance; the count mirrors its life.

@@ -6,6 +6,7 @@
 
 #include "platform/dde/dde.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -69,8 +70,9 @@ private:
     bool initialized_ = false;
 };
 
-// The shared client of the HOOK thread (null outside the command-line window's life).
-extern ddeCommandClient* theDdeCommandClient;
+// The shared client of the HOOK thread (null outside the command-line window's
+// life); other threads only test it.
+extern std::atomic<ddeCommandClient*> theDdeCommandClient;
 
 // The second instance's client (topic "System").
 class ddeClient {
