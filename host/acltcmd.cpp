@@ -16,8 +16,8 @@
 #include "platform/window/window.h"
 
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,12 +25,24 @@
 
 // ---- the CAD channel
 
-bool AcltCadChannel::sendText(std::string_view text) { return SendRawCommandText(text); }
-bool AcltCadChannel::openLink(std::uint32_t cadThreadId) { return StartHostLink(cadThreadId); }
-bool AcltCadChannel::linkOpen() { return hostLink::isOpen(); }
-bool AcltCadChannel::queryBusy(int& flag) { return hostLink::queryBusy(flag); }
-bool AcltCadChannel::runMacro(const char* macro) { return hostLink::runCommand(macro); }
-bool AcltCadChannel::getVar(const char* name, char* buffer) { return hostLink::getVar(name, buffer); }
+bool AcltCadChannel::sendText(std::string_view text) {
+    return SendRawCommandText(text);
+}
+bool AcltCadChannel::openLink(std::uint32_t cadThreadId) {
+    return StartHostLink(cadThreadId);
+}
+bool AcltCadChannel::linkOpen() {
+    return hostLink::isOpen();
+}
+bool AcltCadChannel::queryBusy(int& flag) {
+    return hostLink::queryBusy(flag);
+}
+bool AcltCadChannel::runMacro(const char* macro) {
+    return hostLink::runCommand(macro);
+}
+bool AcltCadChannel::getVar(const char* name, char* buffer) {
+    return hostLink::getVar(name, buffer);
+}
 bool AcltCadChannel::getString(const char* prompt, char* buffer, std::size_t size, int& result) {
     return hostLink::getString(prompt, buffer, size, result);
 }
@@ -46,16 +58,23 @@ AcltCadChannel* channel = &realChannel;
 int commandCollectMode = 0;
 std::string pendingBefore, pendingAfter;
 
-void log21(const std::string& text) { LogEvent(theEventLog, 3, 8, 21, logText, text.c_str(), logEnd); }
-void logCode(std::uint32_t code) { LogEvent(theEventLog, 3, 8, code, logEnd); }
+void log21(const std::string& text) {
+    LogEvent(theEventLog, 3, 8, 21, logText, text.c_str(), logEnd);
+}
+void logCode(std::uint32_t code) {
+    LogEvent(theEventLog, 3, 8, code, logEnd);
+}
 
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(menuWorkTimings.settle)); }
+void settle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(menuWorkTimings.settle));
+}
 
 // Restores the resource source and the CAD window's disabled state on every way out.
 class CommandScope {
-public:
+  public:
     CommandScope() {
-        previous_ = plat::setCurrentResourceModule(resourceModule ? resourceModule : plat::currentResourceModule());
+        previous_ =
+            plat::setCurrentResourceModule(resourceModule ? resourceModule : plat::currentResourceModule());
         window_ = acadMainWindow;
         if (window_ && plat::isWindow(window_) && !plat::isWindowEnabled(window_)) {
             plat::enableWindow(window_, true);
@@ -63,13 +82,14 @@ public:
         }
     }
     ~CommandScope() {
-        if (reenabled_) plat::enableWindow(window_, false);
+        if (reenabled_)
+            plat::enableWindow(window_, false);
         plat::setCurrentResourceModule(previous_);
     }
     CommandScope(const CommandScope&) = delete;
     CommandScope& operator=(const CommandScope&) = delete;
 
-private:
+  private:
     plat::ResourceHandle previous_ = nullptr;
     plat::HWND window_ = 0;
     bool reenabled_ = false;
@@ -95,7 +115,8 @@ bool buildText(int type, va_list args, std::string& text, int& terminator) {
             const double* p = va_arg(args, const double*);
             int n = base == typePoint2d ? 2 : 3;
             for (int i = 0; i < n; ++i) {
-                if (i) text += ',';
+                if (i)
+                    text += ',';
                 text += FormatAcltReal(p ? p[i] : 0.0);
             }
             text += '\n';
@@ -114,7 +135,8 @@ bool buildText(int type, va_list args, std::string& text, int& terminator) {
             std::string_view v = s ? s : "";
             text += v;
             // A string ending in "\" ends in a pause, unless a newline is wanted anyway.
-            if (!never && (always || v.empty() || v.back() != '\\')) text += '\n';
+            if (!never && (always || v.empty() || v.back() != '\\'))
+                text += '\n';
             break;
         }
         default:
@@ -128,13 +150,16 @@ int waitUnpaused(bool forever) {
     const MenuWorkTimings& t = menuWorkTimings;
     int counted = 0;
     for (;;) {
-        if (WaitWithMessages(*menuIdleEvent, forever ? plat::INFINITE : t.menuIdleCycle) == plat::WAIT_OBJECT_0)
+        if (WaitWithMessages(*menuIdleEvent, forever ? plat::INFINITE : t.menuIdleCycle) ==
+            plat::WAIT_OBJECT_0)
             return resultOk;
-        if (WaitWithMessages(*cadIdleEvent, forever ? plat::INFINITE : t.cadIdleCycle) != plat::WAIT_OBJECT_0) {
+        if (WaitWithMessages(*cadIdleEvent, forever ? plat::INFINITE : t.cadIdleCycle) !=
+            plat::WAIT_OBJECT_0) {
             counted = 0; // the CAD is still busy: the wait goes on
             continue;
         }
-        if (++counted >= t.idleCycles) return resultFailed;
+        if (++counted >= t.idleCycles)
+            return resultFailed;
     }
 }
 
@@ -172,7 +197,8 @@ int sendAndWait(std::string text, int terminator) {
     bool paused = terminator == acltPausedNoCancel || text.find('\\') != std::string::npos;
     if (terminator != acltNoWait) {
         text += paused ? acltPausedTail : acltTail;
-        if (terminator != acltNoCancel && terminator != acltPausedNoCancel) text += "\x03\x03";
+        if (terminator != acltNoCancel && terminator != acltPausedNoCancel)
+            text += "\x03\x03";
     }
     WriteAcadEnvStr("MS_MNUR", "");
     MarkMenuBusy();
@@ -180,14 +206,16 @@ int sendAndWait(std::string text, int terminator) {
 
     std::string name, menuMacro, valueMacro;
     if (paused) {
-        if (BuildPauseMacro(text, name, menuMacro, valueMacro) < 0 || !cadChannel().runMacro(valueMacro.c_str()))
+        if (BuildPauseMacro(text, name, menuMacro, valueMacro) < 0 ||
+            !cadChannel().runMacro(valueMacro.c_str()))
             return resultFailed;
     } else if (!cadChannel().sendText(text)) {
         // Nothing reached the CAD, so nothing would ever clear MS_MNBS.
         LogEvent(theEventLog, 2, 8, 21, logText, "not delivered: %0", logText, text.c_str(), logEnd);
         return resultFailed;
     }
-    if (terminator == acltNoWait) return resultOk;
+    if (terminator == acltNoWait)
+        return resultOk;
 
     settle();
     pollEndedEvent->reset();
@@ -210,7 +238,8 @@ int acltCommandV(int type, va_list args) {
     CommandScope scope;
     std::string text;
     int terminator = 0;
-    if (!buildText(type, args, text, terminator)) return resultRejected;
+    if (!buildText(type, args, text, terminator))
+        return resultRejected;
     log21(text);
     if (commandCollectMode != 0) {
         AppendPendingCommand(text.c_str(), commandCollectMode > 0);
@@ -237,7 +266,8 @@ void sixteenDigits(double value, std::string& digits, int& exponent) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 15);
     std::string_view s(buf, r.ptr - buf);
-    if (!s.empty() && s[0] == '-') s.remove_prefix(1);
+    if (!s.empty() && s[0] == '-')
+        s.remove_prefix(1);
     std::size_t e = s.find('e');
     digits.assign(1, s[0]);
     digits.append(s.substr(2, e - 2));
@@ -247,8 +277,12 @@ void sixteenDigits(double value, std::string& digits, int& exponent) {
 
 } // namespace
 
-AcltCadChannel& cadChannel() { return *channel; }
-void SetCadChannel(AcltCadChannel* c) { channel = c ? c : &realChannel; }
+AcltCadChannel& cadChannel() {
+    return *channel;
+}
+void SetCadChannel(AcltCadChannel* c) {
+    channel = c ? c : &realChannel;
+}
 
 std::string FormatAcltReal(double value) {
     if (!std::isfinite(value)) {
@@ -259,18 +293,22 @@ std::string FormatAcltReal(double value) {
     std::string out = std::signbit(value) && value != 0 ? "-" : "";
     std::string digits;
     int exponent = 0;
-    if (value != 0) sixteenDigits(value, digits, exponent);
+    if (value != 0)
+        sixteenDigits(value, digits, exponent);
     if (value != 0 && (exponent < -1 || exponent > 15)) {
         // d.ddd (trailing zeros dropped, the point kept) e sign three digits
         std::size_t last = digits.find_last_not_of('0');
         out += digits[0];
         out += '.';
-        if (last != std::string::npos && last > 0) out.append(digits, 1, last);
+        if (last != std::string::npos && last > 0)
+            out.append(digits, 1, last);
         char exp[16];
-        std::snprintf(exp, sizeof exp, "e%c%03d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+        std::snprintf(exp, sizeof exp, "e%c%03d", exponent < 0 ? '-' : '+',
+                      exponent < 0 ? -exponent : exponent);
         return out + exp;
     }
-    if (value == 0) return "0.";
+    if (value == 0)
+        return "0.";
     // Fixed: `exponent + 1` digits before the point (a leading "0" below 1).
     std::string whole, fraction;
     if (exponent < 0) {
@@ -285,13 +323,15 @@ std::string FormatAcltReal(double value) {
     return out + whole + "." + fraction;
 }
 
-int BuildPauseMacro(const std::string& text, std::string& name, std::string& menuMacro, std::string& valueMacro) {
+int BuildPauseMacro(const std::string& text, std::string& name, std::string& menuMacro,
+                    std::string& valueMacro) {
     name.clear();
     menuMacro = "$M=";
     valueMacro = acltValueMacro;
     int parts = 1;
     for (char c : text)
-        if (c == '\\') ++parts;
+        if (c == '\\')
+            ++parts;
     if (parts > acltMaxMacroParts) {
         // The CAD's macro would be cut short: nothing is sent.
         plat::messageBox(0, "error", "maximum number of 'waits' exceeded", plat::MB_OK);
@@ -304,7 +344,8 @@ int BuildPauseMacro(const std::string& text, std::string& name, std::string& men
         std::string value = "MS_CMD" + std::to_string(n);
         WriteAcadEnvStr(value.c_str(), text.substr(from, at == std::string::npos ? at : at - from).c_str());
         menuMacro += "$(GETENV," + value + ")";
-        if (at == std::string::npos) break;
+        if (at == std::string::npos)
+            break;
         menuMacro += '\\';
         from = at + 1;
     }
@@ -326,7 +367,8 @@ int acltCommand(int type, ...) {
 int acltCommandString(const char* text, int terminator) {
     std::string s = IsResId(text) ? LoadResCString(unsigned(reinterpret_cast<std::uintptr_t>(text)))
                                   : std::string(text ? text : "");
-    if (s.empty()) return resultOk;
+    if (s.empty())
+        return resultOk;
     if (s.back() == '\n' || s.back() == ' ') {
         s.pop_back();
         return acltCommand(typeString | acltAlwaysNewline, s.c_str(), terminator);
@@ -358,7 +400,8 @@ std::uint32_t WaitWithMessages(plat::Waitable& object, std::uint32_t timeoutMs) 
 
 std::string dieselCompilerLT::getVar(const std::string& name) {
     char buffer[4096] = "";
-    if (acltGetVarText(name.c_str(), buffer) != resultOk) return {};
+    if (acltGetVarText(name.c_str(), buffer) != resultOk)
+        return {};
     buffer[1023] = '\0'; // the evaluator's values hold 1023 characters
     return buffer;
 }
@@ -372,16 +415,21 @@ std::string dieselCompilerLT::getEnv(const std::string& name) {
 
 namespace {
 
-bool itemIs(const char* item, const char* word) { return item && strcasecmp(item, word) == 0; }
+bool itemIs(const char* item, const char* word) {
+    return item && strcasecmp(item, word) == 0;
+}
 
 int runMenuString(int count, const char* const* items) {
-    if (menuWorkDispatch().clearCommandGuard) menuWorkDispatch().clearCommandGuard();
+    if (menuWorkDispatch().clearCommandGuard)
+        menuWorkDispatch().clearCommandGuard();
     int result = resultOk;
     bool noCancel = false, queryNames = false, repeat = false;
     std::string combined;
     for (int i = 0; i < count; ++i) {
-        if (itemIs(items[i], "NOCANCEL")) noCancel = true;
-        else if (itemIs(items[i], "QUERY_NAMES")) queryNames = true;
+        if (itemIs(items[i], "NOCANCEL"))
+            noCancel = true;
+        else if (itemIs(items[i], "QUERY_NAMES"))
+            queryNames = true;
         else {
             dieselCompilerLT compiler;
             combined += "\n";
@@ -389,11 +437,13 @@ int runMenuString(int count, const char* const* items) {
             repeat = repeat || compiler.isRepeat();
         }
     }
-    if (!queryNames) PrepareCommandText(combined, prepareMenuString);
+    if (!queryNames)
+        PrepareCommandText(combined, prepareMenuString);
     bool undoOpen = false;
     do {
         for (int i = 0; i < count && result == resultOk; ++i) {
-            if (itemIs(items[i], "NOCANCEL") || itemIs(items[i], "QUERY_NAMES")) continue;
+            if (itemIs(items[i], "NOCANCEL") || itemIs(items[i], "QUERY_NAMES"))
+                continue;
             if (!undoOpen && !noCancel && !queryNames) {
                 acltCommandString("_UNDO\n_BE\n", acltNoWait);
                 undoOpen = true;
@@ -401,17 +451,21 @@ int runMenuString(int count, const char* const* items) {
             dieselCompilerLT compiler;
             std::string text = compiler.compileMacro(items[i] ? items[i] : "");
             text = PrepareCommandText(text, queryNames ? prepareMenuItemQuery : prepareMenuItem);
-            result = acltCommandString(text.c_str(), noCancel ? acltNoCancel : queryNames ? acltNoWait : acltEnd);
+            result = acltCommandString(text.c_str(), noCancel     ? acltNoCancel
+                                                     : queryNames ? acltNoWait
+                                                                  : acltEnd);
         }
     } while (repeat && result == resultOk);
-    if (undoOpen) acltCommandString("_UNDO\n_E\n", acltNoWait);
+    if (undoOpen)
+        acltCommandString("_UNDO\n_E\n", acltNoWait);
     return result;
 }
 
 } // namespace
 
 extern "C" int acltRunMenuString(int count, const char* const* items) {
-    if (count > 0 && !items) return resultError;
+    if (count > 0 && !items)
+        return resultError;
     try {
         return runMenuString(count, items);
     } catch (...) {

@@ -23,7 +23,7 @@
 // channel and the host link's requests. The base class is the real channel;
 // tests put an in-process CAD behind it.
 class AcltCadChannel {
-public:
+  public:
     virtual ~AcltCadChannel() = default;
     // Hands a command text to the CAD's command line; false when it was not delivered.
     virtual bool sendText(std::string_view text);
@@ -63,7 +63,8 @@ std::string FormatAcltReal(double value);
 
 // Tails that tell the engine the CAD got through a send.
 inline constexpr const char* acltTail = "'_.SETENV\nMS_MNBS\n0\n";
-inline constexpr const char* acltPausedTail = "'_.SETENV\nMS_EXIT\n$M=$(GETVAR,CMDACTIVE)\n'_.SETENV\nMS_MNBS\n0\n";
+inline constexpr const char* acltPausedTail =
+    "'_.SETENV\nMS_EXIT\n$M=$(GETVAR,CMDACTIVE)\n'_.SETENV\nMS_MNBS\n0\n";
 // The menu macro that runs a paused text stored in MS_CMD.
 inline constexpr const char* acltValueMacro = "$M=$(GETENV,MS_CMD)^Z";
 // A paused text may have at most this many parts (98 pauses).
@@ -73,7 +74,8 @@ inline constexpr int acltMaxMacroParts = 99;
 // and MS_CMD1.. (the parts) and builds the macro name and the menu macro
 // that runs the parts with a pause between them. Gives the number of parts,
 // or -1 (nothing written, an error box shown) when there are too many.
-int BuildPauseMacro(const std::string& text, std::string& name, std::string& menuMacro, std::string& valueMacro);
+int BuildPauseMacro(const std::string& text, std::string& name, std::string& menuMacro,
+                    std::string& valueMacro);
 
 // Sends typed values, ended by a terminator:
 //   5001, 5004 double; 5002, 5009 const double* (two or three values);
@@ -100,7 +102,7 @@ std::uint32_t WaitWithMessages(plat::Waitable& object, std::uint32_t timeoutMs);
 // The evaluator of menu strings with the CAD's system variables (host link)
 // and environment values (registry).
 class dieselCompilerLT : public dieselCompiler {
-public:
+  public:
     std::string getVar(const std::string& name) override;
     std::string getEnv(const std::string& name) override;
 };

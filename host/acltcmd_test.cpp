@@ -31,8 +31,8 @@ TEST(AcltReal, SixteenSignificantDigitsAsTheCommandLineGetsThem) {
         {100.0, "100."},
         {123.456, "123.456"},
         {1.0 / 3, "0.3333333333333333"},
-        {2.0 / 3, "0.6666666666666666"}, // the double lies below ...6667
-        {1234567890123456.0, "1234567890123456."},        // 16 digits before the point: still fixed
+        {2.0 / 3, "0.6666666666666666"},                 // the double lies below ...6667
+        {1234567890123456.0, "1234567890123456."},       // 16 digits before the point: still fixed
         {12345678901234567.0, "1.234567890123457e+016"}, // 17: exponent form
         {1e17, "1.e+017"},
         {0.05, "5.e-002"}, // below 0.1
@@ -40,11 +40,12 @@ TEST(AcltReal, SixteenSignificantDigitsAsTheCommandLineGetsThem) {
         {1e-300, "1.e-300"},
         {9999999999999999.5, "1.e+016"}, // rounding carries into a 17th digit
     };
-    for (const Row& r : rows) EXPECT_EQ(FormatAcltReal(r.value), r.text) << r.value;
+    for (const Row& r : rows)
+        EXPECT_EQ(FormatAcltReal(r.value), r.text) << r.value;
 }
 
 class AcltCommandTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_TRUE(initMenuWork(1));
@@ -64,13 +65,16 @@ TEST_F(AcltCommandTest, ValueItemsBuildTheText) {
     } rows[] = {
         {[] { return acltCommand(typeString, "LINE", acltNoWait); }, "LINE\n"},
         {[] { return acltCommand(typeReal, 2.0, typeAngle, 0.5, acltNoWait); }, "2.\n0.5\n"},
-        {[&] { return acltCommand(typePoint2d, p2, typePoint3d, p3, acltNoWait); }, "1.5,-2.\n0.,0.,1.e+020\n"},
+        {[&] { return acltCommand(typePoint2d, p2, typePoint3d, p3, acltNoWait); },
+         "1.5,-2.\n0.,0.,1.e+020\n"},
         {[] { return acltCommand(typeShort, 70000, typeLong, -7, acltNoWait); }, "4464\n-7\n"}, // short wraps
-        {[] { return acltCommand(typeString | acltNeverNewline, "_erase\n_p\n\n", acltNoWait); }, "_erase\n_p\n\n"},
+        {[] { return acltCommand(typeString | acltNeverNewline, "_erase\n_p\n\n", acltNoWait); },
+         "_erase\n_p\n\n"},
         {[] { return acltCommand(typeString | acltAlwaysNewline, "a\\", typeString, "", acltNoWait); },
          "a\\\n\n"}, // forced newline after a backslash goes the paused way
         // A string ending in a backslash is a pause: no newline, and the text runs as a paused macro.
-        {[] { return acltCommand(typeString, "_-INSERT", typeString, "blok\\", acltNoWait); }, "_-INSERT\nblok\\"},
+        {[] { return acltCommand(typeString, "_-INSERT", typeString, "blok\\", acltNoWait); },
+         "_-INSERT\nblok\\"},
     };
     for (auto& r : rows) {
         EXPECT_EQ(r.call(), resultOk) << r.text;
@@ -118,7 +122,8 @@ TEST_F(AcltCommandTest, PausedMacroResultsFollowTheCancelTest) {
     struct Row {
         const char* exitValue;
         int result;
-    } rows[] = {{"1", resultOk}, {"3", resultError}, {"7", resultError}, {"13", resultError}, {"0", resultOk}};
+    } rows[] = {
+        {"1", resultOk}, {"3", resultError}, {"7", resultError}, {"13", resultError}, {"0", resultOk}};
     for (const Row& r : rows) {
         cad.exitValue = r.exitValue;
         EXPECT_EQ(acltCommand(typeString, "_-INSERT", typeString, "\\", acltEnd), r.result) << r.exitValue;
@@ -127,9 +132,10 @@ TEST_F(AcltCommandTest, PausedMacroResultsFollowTheCancelTest) {
 }
 
 TEST_F(AcltCommandTest, PausedMacroThatNeverReportsBack) {
-    cad.runTails = false; // e.g. Esc in the CAD drops the rest of the macro, its tail included
+    cad.runTails = false;  // e.g. Esc in the CAD drops the rest of the macro, its tail included
     cad.macroBusyMs = 200; // long enough for the poller to see it under load
-    EXPECT_EQ(acltCommand(typeString, "\\", acltEnd), resultCancel); // ran, then no word: cancelled while running
+    EXPECT_EQ(acltCommand(typeString, "\\", acltEnd),
+              resultCancel); // ran, then no word: cancelled while running
     cad.macroBusyMs = 0;
     menuWorkTimings.busySeen = 100;
     EXPECT_EQ(acltCommand(typeString, "\\", acltEnd), resultError); // never seen running, no word

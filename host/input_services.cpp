@@ -35,13 +35,14 @@ locale_t cLocale() {
 }
 
 std::string textOrId(const char* text) {
-    if (IsResId(text)) return LoadResCString(unsigned(reinterpret_cast<std::uintptr_t>(text)));
+    if (IsResId(text))
+        return LoadResCString(unsigned(reinterpret_cast<std::uintptr_t>(text)));
     return text ? text : "";
 }
 
 // Makes `resourceModule` current for a scope.
 class ResourceScope {
-public:
+  public:
     ResourceScope()
         : previous_(plat::setCurrentResourceModule(resourceModule ? resourceModule
                                                                   : plat::currentResourceModule())) {}
@@ -49,7 +50,7 @@ public:
     ResourceScope(const ResourceScope&) = delete;
     ResourceScope& operator=(const ResourceScope&) = delete;
 
-private:
+  private:
     plat::ResourceHandle previous_;
 };
 
@@ -64,22 +65,25 @@ std::string coord(double v) {
 // "x,y" when z is 0, else "x,y,z".
 std::string pointText(const double* p, bool withZ) {
     std::string s = coord(p[0]) + "," + coord(p[1]);
-    if (withZ) s += "," + coord(p[2]);
+    if (withZ)
+        s += "," + coord(p[2]);
     return s;
 }
 
 struct Selection {
-    std::string text;     // the selection part of the DXFOUT
-    int flags = 2;        // 1 implied selection (PICKFIRST on), 2 PICKFIRST off
-    std::string message;  // printed before, and the selection is asked again when empty
+    std::string text;         // the selection part of the DXFOUT
+    int flags = 2;            // 1 implied selection (PICKFIRST on), 2 PICKFIRST off
+    std::string message;      // printed before, and the selection is asked again when empty
     bool interactive = false; // the user selects (a pause in the text)
 };
 
 // The selection text of a mode; false when the mode or its arguments do not fit.
 bool buildSelection(const char* mode, const void* first, const void* second, Selection& sel) {
     std::string m = mode ? mode : "";
-    if (!m.empty() && m[0] == '_') m.erase(0, 1);
-    for (char& c : m) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (!m.empty() && m[0] == '_')
+        m.erase(0, 1);
+    for (char& c : m)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     auto* p1 = static_cast<const double*>(first);
     auto* p2 = static_cast<const double*>(second);
     if (m.empty()) {
@@ -92,23 +96,27 @@ bool buildSelection(const char* mode, const void* first, const void* second, Sel
         }
     } else if (m == ":$") {
         auto* prompt = static_cast<const char* const*>(first);
-        if (!prompt || !*prompt) return false;
+        if (!prompt || !*prompt)
+            return false;
         sel.message = *prompt;
         sel.text = "\\";
         sel.interactive = true;
     } else if (m == "A" || m == "ALL") {
         sel.text = "_ALL\n";
     } else if (m == "C" || m == "W") {
-        if (!p1 || !p2) return false;
+        if (!p1 || !p2)
+            return false;
         bool z = p1[2] != 0 || p2[2] != 0;
         sel.text = "_" + m + "\n" + pointText(p1, z) + "\n" + pointText(p2, z) + "\n";
     } else if (m == "CP" || m == "F" || m == "WP") {
-        if (second) return false;
+        if (second)
+            return false;
         std::string lines;
         int n = 0;
         for (auto* node = static_cast<const resbuf_16*>(first); node; node = node->next, ++n)
             lines += pointText(node->value.point, node->value.point[2] != 0) + "\n";
-        if (n < 3) return false;
+        if (n < 3)
+            return false;
         sel.text = "_" + m + "\n" + lines + "\n";
     } else if (m == "G") {
         sel.text = "_SI\n_G\n\\";
@@ -147,7 +155,8 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
     bool previousPoll = SetPollActive(true);
     plat::HWND cad = GetAcadWindow();
     bool reenabled = cad && plat::isWindow(cad) && !plat::isWindowEnabled(cad);
-    if (reenabled) plat::enableWindow(cad, true);
+    if (reenabled)
+        plat::enableWindow(cad, true);
     ResourceScope resources;
 
     std::string folder = workFolder;
@@ -169,18 +178,26 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
     } else {
         int ignored;
         // An unreadable FILEDIA counts as on: a file dialog would stop the DXFOUT.
-        if (!getLong("FILEDIA", fileDia, ignored)) fileDia = 1;
+        if (!getLong("FILEDIA", fileDia, ignored))
+            fileDia = 1;
         SetCollectMode(-1);
-        if (fileDia == 1) fileDiaChanged = setLong("FILEDIA", 0) == resultOk;
-        if (sel.flags == 1 && pickFirst == 0) pickFirstChanged = setLong("PICKFIRST", 1) == resultOk;
-        if (sel.flags == 2 && pickFirst != 0) pickFirstChanged = setLong("PICKFIRST", 0) == resultOk;
+        if (fileDia == 1)
+            fileDiaChanged = setLong("FILEDIA", 0) == resultOk;
+        if (sel.flags == 1 && pickFirst == 0)
+            pickFirstChanged = setLong("PICKFIRST", 1) == resultOk;
+        if (sel.flags == 2 && pickFirst != 0)
+            pickFirstChanged = setLong("PICKFIRST", 0) == resultOk;
         SetCollectMode(1);
-        if (pickFirstChanged) setLong("PICKFIRST", pickFirst);
-        if (fileDiaChanged) setLong("FILEDIA", 1);
-        if (erase) acltCommand(typeString | acltNeverNewline, "_erase\n_p\n\n", acltNoWait);
+        if (pickFirstChanged)
+            setLong("PICKFIRST", pickFirst);
+        if (fileDiaChanged)
+            setLong("FILEDIA", 1);
+        if (erase)
+            acltCommand(typeString | acltNeverNewline, "_erase\n_p\n\n", acltNoWait);
         SetCollectMode(0);
 
-        if (!sel.message.empty()) CmdLinePrintLineMW(sel.message.c_str());
+        if (!sel.message.empty())
+            CmdLinePrintLineMW(sel.message.c_str());
         std::string text = "_dxfout\n" + path + "\n_O\n" + sel.text + "\n_B";
         result = acltCommand(typeString, text.c_str(), acltEnd);
         if (result == resultOk) {
@@ -196,10 +213,13 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
                 FormatText1024(line, LoadResCString(IDS_OBJECTS_FOUND).c_str(), count);
                 CmdLinePrintLineMW(line);
             }
-            askAgain = result == resultOk && sel.interactive && !sel.message.empty() && (count == 0 || count == -1);
+            askAgain =
+                result == resultOk && sel.interactive && !sel.message.empty() && (count == 0 || count == -1);
         } else {
-            if (pickFirstChanged) setLong("PICKFIRST", pickFirst);
-            if (fileDiaChanged) setLong("FILEDIA", 1);
+            if (pickFirstChanged)
+                setLong("PICKFIRST", pickFirst);
+            if (fileDiaChanged)
+                setLong("FILEDIA", 1);
             if (!sel.message.empty()) {
                 if (result == resultCancel) {
                     CmdLineAppendMW(LoadResCString(IDS_SELECTION_CANCELLED).c_str());
@@ -214,7 +234,8 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
     // Texts collected for a send that did not happen must not ride on the next one.
     AppendPendingCommand(nullptr, false);
     SetCollectMode(previousMode);
-    if (reenabled) plat::enableWindow(cad, false);
+    if (reenabled)
+        plat::enableWindow(cad, false);
     SetPollActive(previousPoll);
     std::filesystem::remove(plat::fs::resolve(windowsPath), ec);
     return result;
@@ -222,7 +243,9 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
 
 } // namespace
 
-void SetLoadDxfIn(LoadDxfInFn fn) { loadDxfIn = fn; }
+void SetLoadDxfIn(LoadDxfInFn fn) {
+    loadDxfIn = fn;
+}
 
 int SendCommand(const char* text) {
     std::string prepared = PrepareCommandText(textOrId(text), prepareSend);
@@ -239,7 +262,8 @@ int GetPoint(const double* base, const char* prompt, double* point) {
         int code = resultError;
         if (cadChannel().getPoint(base, ("\n" + text).c_str(), picked, code)) {
             result = code;
-            if (code == resultOk) std::copy(picked, picked + 3, point);
+            if (code == resultOk)
+                std::copy(picked, picked + 3, point);
         }
     }
     pointRequestActive = saved;
@@ -247,20 +271,24 @@ int GetPoint(const double* base, const char* prompt, double* point) {
 }
 
 int GetPointW(const double* base, const char16_t* prompt, double* point) {
-    if (!prompt) return GetPoint(base, nullptr, point);
+    if (!prompt)
+        return GetPoint(base, nullptr, point);
     std::string narrow = plat::text::utf16ToCp1250(prompt);
     return GetPoint(base, narrow.c_str(), point);
 }
 
 int GetString(const char* prompt, const char* defaultText, char* buffer, int size) {
-    if (buffer && size > 0) buffer[0] = '\0';
+    if (buffer && size > 0)
+        buffer[0] = '\0';
     std::string text = textOrId(prompt);
-    if (defaultText) text += std::string(" <") + defaultText + "> :";
+    if (defaultText)
+        text += std::string(" <") + defaultText + "> :";
     CmdLinePrintLineMW(text.c_str());
     int result = resultError;
     if (buffer && size > 0 && cadChannel().linkOpen()) {
         int code = resultError;
-        if (cadChannel().getString(text.c_str(), buffer, std::size_t(size), code)) result = code;
+        if (cadChannel().getString(text.c_str(), buffer, std::size_t(size), code))
+            result = code;
         buffer[size - 1] = '\0';
         if (result == resultOk && buffer[0] == '\0' && defaultText) {
             std::size_t n = std::min(std::strlen(defaultText), std::size_t(size - 1));
@@ -277,20 +305,24 @@ int SsGet(const char* mode, const void* first, const void* second, int erase) {
     for (;;) {
         bool askAgain = false;
         int result = selectOnce(mode, first, second, erase, askAgain);
-        if (!askAgain) return result;
+        if (!askAgain)
+            return result;
     }
 }
 
 int acltGetVarText(const char* name, char* buffer) {
-    if (!name || !buffer) return resultError;
+    if (!name || !buffer)
+        return resultError;
     return cadChannel().getVar(name, buffer) ? resultOk : resultError;
 }
 
 int acltGetVar(const char* name, resbuf_16* value) {
-    if (!value) return resultError;
+    if (!value)
+        return resultError;
     ResourceScope resources;
     char buffer[8192] = "";
-    if (acltGetVarText(name, buffer) != resultOk) return resultError;
+    if (acltGetVarText(name, buffer) != resultOk)
+        return resultError;
     buffer[sizeof buffer - 1] = '\0';
     switch (value->code) {
     case typeString:
@@ -315,7 +347,8 @@ int acltGetVar(const char* name, resbuf_16* value) {
 }
 
 int acltSetVar(const char* name, const resbuf_16* value) {
-    if (!name || !value) return resultError;
+    if (!name || !value)
+        return resultError;
     ResourceScope resources;
     const char* cmd = "'_.SETVAR";
     switch (value->code) {

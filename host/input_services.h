@@ -18,13 +18,14 @@ extern std::atomic<std::uint8_t> pointRequestActive;
 // Loads the exchange file into the input database (name in the work folder,
 // append, skip layer keys, drop locked, quiet) and gives the entity count or
 // -1; registered by the drawing exchange. SsGet fails without it.
-using LoadDxfInFn = int (*)(const char* fileName, bool append, bool skipLayerKeys, bool dropLocked, bool quiet);
+using LoadDxfInFn = int (*)(const char* fileName, bool append, bool skipLayerKeys, bool dropLocked,
+                            bool quiet);
 void SetLoadDxfIn(LoadDxfInFn fn);
 
 // Numbered texts of these services.
 inline constexpr unsigned IDS_SELECT_OBJECTS = 102;
 inline constexpr unsigned IDS_SELECTION_CANCELLED = 103;
-inline constexpr unsigned IDS_OBJECTS_FOUND = 104;  // %d: the number
+inline constexpr unsigned IDS_OBJECTS_FOUND = 104;    // %d: the number
 inline constexpr unsigned IDS_SELECTION_FAILED = 106; // %d: the result code
 inline constexpr unsigned IDS_POINT_PROMPT = 112;
 

@@ -35,12 +35,13 @@ int fakeLoad(const char* name, bool append, bool, bool, bool) {
     EXPECT_FALSE(append);
     ++loads;
     int n = loadCounts.front();
-    if (loadCounts.size() > 1) loadCounts.erase(loadCounts.begin());
+    if (loadCounts.size() > 1)
+        loadCounts.erase(loadCounts.begin());
     return n;
 }
 
 class InputServicesTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         {
@@ -131,8 +132,8 @@ TEST_F(InputServicesTest, WindowSelectionSendsOneDxfoutWithTheSettingsAroundIt) 
     auto sent = cad.sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], setvar("FILEDIA", "0") + setvar("PICKFIRST", "0") + "_dxfout\n" + exchange +
-                           "\n_O\n_W\n0,0\n10,10\n\n_B\n" + setvar("PICKFIRST", "1") + setvar("FILEDIA", "1") +
-                           acltTail + cancel);
+                           "\n_O\n_W\n0,0\n10,10\n\n_B\n" + setvar("PICKFIRST", "1") +
+                           setvar("FILEDIA", "1") + acltTail + cancel);
 }
 
 TEST_F(InputServicesTest, SelectionTextsOfTheModes) {
@@ -165,7 +166,8 @@ TEST_F(InputServicesTest, SelectionTextsOfTheModes) {
         EXPECT_EQ(SsGet(r.mode, r.first, r.second, 0), resultOk) << r.selection;
         auto sent = cad.sent();
         ASSERT_EQ(sent.size(), before + 1);
-        EXPECT_EQ(sent.back(), "_dxfout\n" + exchange + "\n_O\n" + r.selection + "\n_B\n" + acltTail + cancel);
+        EXPECT_EQ(sent.back(),
+                  "_dxfout\n" + exchange + "\n_O\n" + r.selection + "\n_B\n" + acltTail + cancel);
     }
 }
 
@@ -176,8 +178,13 @@ TEST_F(InputServicesTest, ModesAndArgumentsThatDoNotFitSendNothing) {
     struct Row {
         const char* mode;
         const void *first, *second;
-    } rows[] = {{"CP", v, nullptr}, {"CP", v, a}, {"W", a, nullptr}, {"Q", nullptr, nullptr}, {":$", nullptr, nullptr}};
-    for (const Row& r : rows) EXPECT_EQ(SsGet(r.mode, r.first, r.second, 0), resultFailed) << r.mode;
+    } rows[] = {{"CP", v, nullptr},
+                {"CP", v, a},
+                {"W", a, nullptr},
+                {"Q", nullptr, nullptr},
+                {":$", nullptr, nullptr}};
+    for (const Row& r : rows)
+        EXPECT_EQ(SsGet(r.mode, r.first, r.second, 0), resultFailed) << r.mode;
     EXPECT_TRUE(cad.sent().empty());
     EXPECT_EQ(SetCollectMode(0), 0);
 }

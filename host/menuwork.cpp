@@ -50,7 +50,8 @@ struct Engine {
     std::unique_ptr<plat::Mutex> commandMutex;
     std::mutex queueMutex;
     std::deque<QueueRecord> queue;
-    std::unique_ptr<plat::Event> queueEvent, cadBusySeen, cadIdle, pollActive, pollEnded, menuIdle, stop, done;
+    std::unique_ptr<plat::Event> queueEvent, cadBusySeen, cadIdle, pollActive, pollEnded, menuIdle, stop,
+        done;
     std::unique_ptr<plat::Thread> watcher, poller, queueThread;
     std::string text101, text110;
     // MS_MNBS as last seen by the watcher, and the lock under which a send
@@ -62,28 +63,32 @@ struct Engine {
 Engine* engine = nullptr;
 std::atomic<bool> pollActiveFlag{false};
 
-void log0(std::uint32_t code) { LogEvent(theEventLog, 3, 8, code, logEnd); }
+void log0(std::uint32_t code) {
+    LogEvent(theEventLog, 3, 8, code, logEnd);
+}
 
 void logShutdown(const char* what, int line) {
-    LogEvent(theEventLog, 4, 3, 6, logText, what, logText, "menuwork", logInt, line, logText, "shutdownMenuWork",
-             logEnd);
+    LogEvent(theEventLog, 4, 3, 6, logText, what, logText, "menuwork", logInt, line, logText,
+             "shutdownMenuWork", logEnd);
 }
 
 std::string readValue(const plat::reg::Key& key, const char* name) {
     std::string text;
-    if (key.getString(name, text) != plat::reg::errorSuccess) return {};
-    if (text.size() > 8191) text.resize(8191); // the watcher's 8192-byte buffer
+    if (key.getString(name, text) != plat::reg::errorSuccess)
+        return {};
+    if (text.size() > 8191)
+        text.resize(8191); // the watcher's 8192-byte buffer
     return text;
 }
 
 // A change notification on the menu key as a waitable object.
 class ChangeWaitable : public plat::Waitable {
-public:
+  public:
     explicit ChangeWaitable(plat::reg::ChangeWatch& w) : w_(w) {}
     int waitFd() const override { return w_.fd(); }
     bool tryAcquire() override { return w_.signalled(); }
 
-private:
+  private:
     plat::reg::ChangeWatch& w_;
 };
 
@@ -95,11 +100,14 @@ std::uint32_t registryWatchThread(Engine* e) {
         plat::Waitable* objects[] = {e->stop.get(), &changed};
         std::uint32_t w = plat::waitForMultipleObjects(std::span(objects, armed ? 2 : 1), false,
                                                        menuWorkTimings.watchInterval);
-        if (w == plat::WAIT_OBJECT_0) return 0;
-        if (w == plat::WAIT_FAILED) return 1;
+        if (w == plat::WAIT_OBJECT_0)
+            return 0;
+        if (w == plat::WAIT_FAILED)
+            return 1;
         // Re-armed before the values are read, so a change made while they
         // are read wakes the next round.
-        if (w == plat::WAIT_OBJECT_0 + 1) watch.rearm();
+        if (w == plat::WAIT_OBJECT_0 + 1)
+            watch.rearm();
 
         std::string name = readValue(e->menuKey, "MS_CMDS");
         if (!name.empty()) {
@@ -125,8 +133,10 @@ std::uint32_t pollThread(Engine* e) {
     for (;;) {
         plat::Waitable* objects[] = {e->stop.get(), e->pollActive.get()};
         std::uint32_t w = plat::waitForMultipleObjects(objects, false, plat::INFINITE);
-        if (w == plat::WAIT_OBJECT_0) return 0;
-        if (w != plat::WAIT_OBJECT_0 + 1) return 1;
+        if (w == plat::WAIT_OBJECT_0)
+            return 0;
+        if (w != plat::WAIT_OBJECT_0 + 1)
+            return 1;
         log0(20);
         enum { unknown, idle, busy, noAnswer } state = unknown;
         for (;;) {
@@ -134,19 +144,23 @@ std::uint32_t pollThread(Engine* e) {
             if (cadChannel().linkOpen() && cadChannel().queryBusy(flag)) {
                 if (flag != 0) {
                     e->cadIdle->set();
-                    if (state != idle) log0(11);
+                    if (state != idle)
+                        log0(11);
                     state = idle;
                 } else {
                     e->cadIdle->reset();
                     e->cadBusySeen->set();
-                    if (state != busy) log0(12);
+                    if (state != busy)
+                        log0(12);
                     state = busy;
                 }
             } else {
-                if (state != noAnswer) log0(13);
+                if (state != noAnswer)
+                    log0(13);
                 state = noAnswer;
             }
-            if (!e->pollActive->isSet() || e->stop->isSet()) break;
+            if (!e->pollActive->isSet() || e->stop->isSet())
+                break;
             plat::waitForSingleObject(*e->stop, menuWorkTimings.pollInterval);
         }
         log0(22);
@@ -173,17 +187,21 @@ std::uint32_t menuQueueThread(Engine* e) {
     for (;;) {
         plat::Waitable* objects[] = {e->stop.get(), e->queueEvent.get()};
         std::uint32_t w = plat::waitForMultipleObjects(objects, false, plat::INFINITE);
-        if (w == plat::WAIT_OBJECT_0) return 0;
-        if (w != plat::WAIT_OBJECT_0 + 1) return 1;
+        if (w == plat::WAIT_OBJECT_0)
+            return 0;
+        if (w != plat::WAIT_OBJECT_0 + 1)
+            return 1;
         QueueRecord r;
         while (popRecord(e, r)) {
             int id = -1;
             if (r.tooLong) {
-                LogEvent(theEventLog, 2, 8, 30, logText, "menu command name too long: %0", logText, r.name, logEnd);
+                LogEvent(theEventLog, 2, 8, 30, logText, "menu command name too long: %0", logText, r.name,
+                         logEnd);
             } else if (dispatch.findRegisteredCommand) {
                 id = dispatch.findRegisteredCommand(r.name);
             } else {
-                LogEvent(theEventLog, 2, 8, 30, logText, "no command registry for %0", logText, r.name, logEnd);
+                LogEvent(theEventLog, 2, 8, 30, logText, "no command registry for %0", logText, r.name,
+                         logEnd);
             }
             if (id == -1) {
                 CmdLineAppendMW(r.name);
@@ -195,11 +213,13 @@ std::uint32_t menuQueueThread(Engine* e) {
             if (!plat::postMessage(theMainWindow, WM_VX_IDCMD, plat::WPARAM(id + menuCommandIdOffset),
                                    plat::LPARAM(menuCommandIdOffset))) {
                 // Nobody will run it, so nobody will say it is done.
-                LogEvent(theEventLog, 2, 8, 31, logText, "menu command %0 not posted", logText, r.name, logEnd);
+                LogEvent(theEventLog, 2, 8, 31, logText, "menu command %0 not posted", logText, r.name,
+                         logEnd);
                 continue;
             }
             plat::Waitable* waits[] = {e->stop.get(), e->done.get()};
-            if (plat::waitForMultipleObjects(waits, false, plat::INFINITE) != plat::WAIT_OBJECT_0 + 1) return 0;
+            if (plat::waitForMultipleObjects(waits, false, plat::INFINITE) != plat::WAIT_OBJECT_0 + 1)
+                return 0;
         }
     }
 }
@@ -228,42 +248,58 @@ std::uint32_t acadKeyView() {
 
 } // namespace
 
-void SetMenuWorkDispatch(const MenuWorkDispatch& d) { dispatch = d; }
-const MenuWorkDispatch& menuWorkDispatch() { return dispatch; }
+void SetMenuWorkDispatch(const MenuWorkDispatch& d) {
+    dispatch = d;
+}
+const MenuWorkDispatch& menuWorkDispatch() {
+    return dispatch;
+}
 
 void CmdLinePrintLineMW(const char* text) {
-    if (dispatch.printLine) dispatch.printLine(text ? text : "");
-    else LogEvent(theEventLog, 2, 8, 32, logText, "no prompt line: %0", logText, text ? text : "", logEnd);
+    if (dispatch.printLine)
+        dispatch.printLine(text ? text : "");
+    else
+        LogEvent(theEventLog, 2, 8, 32, logText, "no prompt line: %0", logText, text ? text : "", logEnd);
 }
 
 void CmdLineAppendMW(const char* text) {
-    if (dispatch.appendLine) dispatch.appendLine(text ? text : "");
-    else LogEvent(theEventLog, 2, 8, 32, logText, "no prompt line: %0", logText, text ? text : "", logEnd);
+    if (dispatch.appendLine)
+        dispatch.appendLine(text ? text : "");
+    else
+        LogEvent(theEventLog, 2, 8, 32, logText, "no prompt line: %0", logText, text ? text : "", logEnd);
 }
 
-bool menuWorkRunning() { return engine != nullptr; }
+bool menuWorkRunning() {
+    return engine != nullptr;
+}
 
 void SignalMenuCommandDone() {
-    if (plat::Event* done = menuCommandDone) done->set();
+    if (plat::Event* done = menuCommandDone)
+        done->set();
 }
 
 bool SetPollActive(bool on) {
     bool previous = pollActiveFlag.exchange(on);
     if (engine) {
-        if (on) engine->pollActive->set();
-        else engine->pollActive->reset();
+        if (on)
+            engine->pollActive->set();
+        else
+            engine->pollActive->reset();
     }
     return previous;
 }
 
 void menuQueuePush(const char* name) {
     Engine* e = engine;
-    if (!e) return;
+    if (!e)
+        return;
     QueueRecord r;
     std::size_t n = name ? std::strlen(name) : 0;
     r.tooLong = n > menuQueueRecordSize - 1;
-    if (r.tooLong) n = menuQueueRecordSize - 1;
-    if (n) std::memcpy(r.name, name, n);
+    if (r.tooLong)
+        n = menuQueueRecordSize - 1;
+    if (n)
+        std::memcpy(r.name, name, n);
     std::lock_guard lock(e->queueMutex);
     e->queue.push_back(r);
     e->queueEvent->set();
@@ -271,9 +307,11 @@ void menuQueuePush(const char* name) {
 
 bool menuQueuePop(char* buffer) {
     Engine* e = engine;
-    if (!e || !buffer) return false;
+    if (!e || !buffer)
+        return false;
     std::lock_guard lock(e->queueMutex);
-    if (e->queue.empty()) return false;
+    if (e->queue.empty())
+        return false;
     std::memcpy(buffer, e->queue.front().name, menuQueueRecordSize);
     e->queue.pop_front();
     return true;
@@ -293,7 +331,8 @@ void MarkMenuBusy() {
 }
 
 bool initMenuWork(std::uint32_t cadThreadId) {
-    if (engine) return true;
+    if (engine)
+        return true;
     resourceModule = plat::currentResourceModule();
     cadChannel().openLink(cadThreadId);
 
@@ -311,8 +350,10 @@ bool initMenuWork(std::uint32_t cadThreadId) {
         ok = false;
     }
     if (ok && plat::reg::Key::open(plat::reg::Hive::CurrentUser, acadEnvKeyPath,
-                                   plat::reg::keyAllAccess | acadKeyView(), e->menuKey) != plat::reg::errorSuccess) {
-        LogEvent(theEventLog, 2, 8, 33, logText, "menu key %0 not opened", logText, acadEnvKeyPath.c_str(), logEnd);
+                                   plat::reg::keyAllAccess | acadKeyView(),
+                                   e->menuKey) != plat::reg::errorSuccess) {
+        LogEvent(theEventLog, 2, 8, 33, logText, "menu key %0 not opened", logText, acadEnvKeyPath.c_str(),
+                 logEnd);
         ok = false;
     }
     if (ok) {
@@ -331,11 +372,14 @@ bool initMenuWork(std::uint32_t cadThreadId) {
     if (ok) {
         publish(e);
         e->watcher = plat::Thread::start([e] { return registryWatchThread(e); }, threadStack);
-        if (e->watcher) e->poller = plat::Thread::start([e] { return pollThread(e); }, threadStack);
-        if (e->poller) e->queueThread = plat::Thread::start([e] { return menuQueueThread(e); }, threadStack);
+        if (e->watcher)
+            e->poller = plat::Thread::start([e] { return pollThread(e); }, threadStack);
+        if (e->poller)
+            e->queueThread = plat::Thread::start([e] { return menuQueueThread(e); }, threadStack);
         ok = e->queueThread != nullptr;
     }
-    if (!ok) shutdownMenuWork();
+    if (!ok)
+        shutdownMenuWork();
     return ok;
 }
 
@@ -343,13 +387,15 @@ void shutdownMenuWork() {
     logShutdown("%0 (%1) - %2 - entry", __LINE__);
     Engine* e = engine;
     if (e) {
-        if (e->stop) e->stop->set();
+        if (e->stop)
+            e->stop->set();
         std::uint32_t self = plat::currentThreadId();
         // A thread that did not end (or the calling one) may still touch the
         // engine: its objects are then left allocated.
         bool keep = false;
         for (auto* t : {&e->queueThread, &e->watcher, &e->poller}) {
-            if (!*t) continue;
+            if (!*t)
+                continue;
             if ((*t)->id() == self) {
                 keep = true;
                 continue;
@@ -357,15 +403,20 @@ void shutdownMenuWork() {
             if (!(*t)->join(menuWorkTimings.threadStop)) {
                 (*t)->terminate(std::uint32_t(-1));
                 LogEvent(theEventLog, 2, 3, 9, logText, "thread terminated \"%0\"", logText,
-                         t == &e->queueThread ? "MENUQUEUE" : t == &e->watcher ? "MENUWATCH" : "CMDPOLL", logEnd);
+                         t == &e->queueThread ? "MENUQUEUE"
+                         : t == &e->watcher   ? "MENUWATCH"
+                                              : "CMDPOLL",
+                         logEnd);
                 keep = true;
             }
         }
         engine = nullptr;
         publish(nullptr);
         e->menuKey.close();
-        if (!keep) delete e;
+        if (!keep)
+            delete e;
     }
-    if (dispatch.freeCommandRegistry) dispatch.freeCommandRegistry();
+    if (dispatch.freeCommandRegistry)
+        dispatch.freeCommandRegistry();
     logShutdown("%0 (%1) - %2 - exit", __LINE__);
 }

@@ -39,16 +39,16 @@ void CmdLineAppendMW(const char* text);
 
 // Waits of the engine in milliseconds (tests shorten them).
 struct MenuWorkTimings {
-    std::uint32_t settle = 40;          // pauses around the waits of a send
-    std::uint32_t menuIdleCycle = 600;  // unpaused: one wait for MS_MNBS back at 0
-    std::uint32_t cadIdleCycle = 200;   // unpaused: then one wait for the CAD idle
-    int idleCycles = 61;                // unpaused: idle cycles before giving up
-    std::uint32_t busySeen = 600;       // paused: the CAD must start the macro within this
-    std::uint32_t menuIdleAfter = 200;  // paused: MS_MNBS back at 0 after the macro
-    std::uint32_t pollEnded = 200;      // the poller ends its period
-    std::uint32_t pollInterval = 20;    // the poller's period
-    std::uint32_t watchInterval = 100;  // the watcher reads the values at least this often
-    std::uint32_t threadStop = 500;     // each thread's end at shutdown
+    std::uint32_t settle = 40;         // pauses around the waits of a send
+    std::uint32_t menuIdleCycle = 600; // unpaused: one wait for MS_MNBS back at 0
+    std::uint32_t cadIdleCycle = 200;  // unpaused: then one wait for the CAD idle
+    int idleCycles = 61;               // unpaused: idle cycles before giving up
+    std::uint32_t busySeen = 600;      // paused: the CAD must start the macro within this
+    std::uint32_t menuIdleAfter = 200; // paused: MS_MNBS back at 0 after the macro
+    std::uint32_t pollEnded = 200;     // the poller ends its period
+    std::uint32_t pollInterval = 20;   // the poller's period
+    std::uint32_t watchInterval = 100; // the watcher reads the values at least this often
+    std::uint32_t threadStop = 500;    // each thread's end at shutdown
 };
 extern MenuWorkTimings menuWorkTimings;
 

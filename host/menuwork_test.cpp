@@ -20,7 +20,8 @@ VX_TEST_CHILD(menuwork_set_ms_cmds) {
     for (size_t i = 1; i < args.size(); ++i) {
         WriteAcadEnvStr("MS_CMDS", args[i].c_str());
         // The next name only once the companion has taken this one.
-        for (int n = 0; n < 500 && env("MS_CMDS") != ""; ++n) std::this_thread::sleep_for(10ms);
+        for (int n = 0; n < 500 && env("MS_CMDS") != ""; ++n)
+            std::this_thread::sleep_for(10ms);
     }
     return 0;
 }
@@ -29,8 +30,10 @@ VX_TEST_CHILD(menuwork_set_ms_cmds) {
 std::mutex linesLock;
 std::vector<std::string> lines;
 int findCommand(const char* name) {
-    if (strcasecmp(name, "ZOVOV") == 0) return 7;
-    if (strcasecmp(name, "BUBLINA") == 0) return 8;
+    if (strcasecmp(name, "ZOVOV") == 0)
+        return 7;
+    if (strcasecmp(name, "BUBLINA") == 0)
+        return 8;
     return -1;
 }
 void printLine(const char* t) {
@@ -43,7 +46,7 @@ void appendLine(const char* t) {
 }
 
 class MenuQueueTest : public EngineTest {
-protected:
+  protected:
     MainWindowStandIn main;
     std::vector<plat::WPARAM> ran;
     void SetUp() override {
@@ -81,7 +84,8 @@ TEST_F(MenuQueueTest, CommandNamedByAnotherProcessReachesTheDispatcher) {
 TEST_F(MenuQueueTest, NextCommandRunsAfterOneTheDispatcherRefused) {
     bool guard = true; // another command is in progress
     main.onCommand = [&](plat::WPARAM w, plat::LPARAM) {
-        if (!guard) ran.push_back(w);
+        if (!guard)
+            ran.push_back(w);
         // Refused or run: the queue hears that the dispatcher is through with it.
         SignalMenuCommandDone();
         guard = false;
@@ -130,7 +134,8 @@ TEST_F(MenuQueueTest, NamesRunInTheOrderTheyCame) {
         ran.push_back(w);
         SignalMenuCommandDone();
     };
-    for (const char* n : {"BUBLINA", "ZOVOV", "BUBLINA"}) menuQueuePush(n);
+    for (const char* n : {"BUBLINA", "ZOVOV", "BUBLINA"})
+        menuQueuePush(n);
     EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 3; }, 5s));
     EXPECT_EQ(ran, (std::vector<plat::WPARAM>{8 + 0x10000, 7 + 0x10000, 8 + 0x10000}));
     EXPECT_FALSE(menuQueuePop(buf));

@@ -27,7 +27,8 @@
 
 namespace mwtest {
 
-inline constexpr const char* envKey = "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409\\FixedProfile\\General";
+inline constexpr const char* envKey =
+    "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409\\FixedProfile\\General";
 
 inline std::string env(const char* name) {
     char buf[acadEnvBufferSize] = "";
@@ -38,18 +39,18 @@ inline std::string env(const char* name) {
 // The CAD: executes what it is sent at once (the DDE hand-over returns when
 // the CAD has run the text), answers the host link from its state.
 class FakeCad : public AcltCadChannel {
-public:
+  public:
     // Behaviour.
-    std::atomic<bool> deliver{true};        // command texts reach the CAD
-    std::atomic<bool> runTails{true};       // the CAD reaches the tails (clears MS_MNBS)
-    std::atomic<bool> link{true};           // the host link answers
-    std::atomic<bool> acceptMacro{true};    // the hook starts paused macros
-    std::atomic<bool> idle{true};           // command state answered by the hook
-    std::atomic<int> busyPolls{0};          // answer "busy" to this many polls first
-    std::atomic<int> macroBusyMs{60};       // a paused macro keeps the CAD busy this long
-    std::string exitValue = "1";            // CMDACTIVE when a paused macro ends
+    std::atomic<bool> deliver{true};         // command texts reach the CAD
+    std::atomic<bool> runTails{true};        // the CAD reaches the tails (clears MS_MNBS)
+    std::atomic<bool> link{true};            // the host link answers
+    std::atomic<bool> acceptMacro{true};     // the hook starts paused macros
+    std::atomic<bool> idle{true};            // command state answered by the hook
+    std::atomic<int> busyPolls{0};           // answer "busy" to this many polls first
+    std::atomic<int> macroBusyMs{60};        // a paused macro keeps the CAD busy this long
+    std::string exitValue = "1";             // CMDACTIVE when a paused macro ends
     std::map<std::string, std::string> vars; // system variables
-    std::vector<int> stringResults{5100};   // results of user input, one per request (last repeats)
+    std::vector<int> stringResults{5100};    // results of user input, one per request (last repeats)
     std::vector<std::string> strings;
     double pickedPoint[3] = {1, 2, 3};
     // What happened.
@@ -58,11 +59,13 @@ public:
     std::atomic<int> polls{0};
 
     ~FakeCad() override {
-        if (macroThread.joinable()) macroThread.join();
+        if (macroThread.joinable())
+            macroThread.join();
     }
 
     bool sendText(std::string_view text) override {
-        if (!deliver) return false;
+        if (!deliver)
+            return false;
         {
             std::lock_guard lock(m);
             texts.emplace_back(text);
@@ -73,7 +76,8 @@ public:
     bool openLink(std::uint32_t) override { return true; }
     bool linkOpen() override { return link; }
     bool queryBusy(int& flag) override {
-        if (!link) return false;
+        if (!link)
+            return false;
         ++polls;
         if (busyPolls > 0) {
             --busyPolls;
@@ -84,14 +88,16 @@ public:
         return true;
     }
     bool runMacro(const char* macro) override {
-        if (!link || !acceptMacro) return false;
+        if (!link || !acceptMacro)
+            return false;
         std::string text = env("MS_CMD");
         {
             std::lock_guard lock(m);
             macros.emplace_back(macro);
             texts.push_back(text);
         }
-        if (macroThread.joinable()) macroThread.join();
+        if (macroThread.joinable())
+            macroThread.join();
         // The macro runs in the CAD while the user answers its pauses.
         macroThread = std::thread([this, text] {
             if (macroBusyMs > 0) {
@@ -109,12 +115,14 @@ public:
     bool getVar(const char* name, char* buffer) override {
         std::lock_guard lock(m);
         auto it = vars.find(name);
-        if (!link || it == vars.end()) return false;
+        if (!link || it == vars.end())
+            return false;
         std::strcpy(buffer, it->second.c_str());
         return true;
     }
     bool getString(const char* prompt, char* buffer, std::size_t size, int& result) override {
-        if (!link) return false;
+        if (!link)
+            return false;
         std::lock_guard lock(m);
         prompts.emplace_back(prompt);
         result = nextResult();
@@ -127,11 +135,13 @@ public:
         return true;
     }
     bool getPoint(const double*, const char* prompt, double point[3], int& result) override {
-        if (!link) return false;
+        if (!link)
+            return false;
         std::lock_guard lock(m);
         prompts.emplace_back(prompt);
         result = nextResult();
-        if (result == 5100) std::memcpy(point, pickedPoint, sizeof pickedPoint);
+        if (result == 5100)
+            std::memcpy(point, pickedPoint, sizeof pickedPoint);
         return true;
     }
 
@@ -142,13 +152,15 @@ public:
 
     // What the CAD does with a plain text: "_.SETENV" commands it understands, the rest it runs.
     void execute(const std::string& text) {
-        if (runTails && text.find(acltTail) != std::string::npos) WriteAcadEnvStr("MS_MNBS", "0");
+        if (runTails && text.find(acltTail) != std::string::npos)
+            WriteAcadEnvStr("MS_MNBS", "0");
     }
 
-private:
+  private:
     int nextResult() {
         int r = stringResults.front();
-        if (stringResults.size() > 1) stringResults.erase(stringResults.begin());
+        if (stringResults.size() > 1)
+            stringResults.erase(stringResults.begin());
         return r;
     }
     std::thread macroThread;
@@ -157,7 +169,7 @@ private:
 // A runtime root with the CAD's environment key, the companion's texts
 // current and the fake CAD behind the channel; the engine's waits shortened.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     vxtest::TempRuntimeRoot root;
     FakeCad cad;
     plat::ResourceHandle texts = nullptr, savedTexts = nullptr;
@@ -187,7 +199,7 @@ protected:
 // A window of the test thread standing for the main window: message 1025
 // goes to `onCommand`.
 class MainWindowStandIn {
-public:
+  public:
     std::function<void(plat::WPARAM, plat::LPARAM)> onCommand;
 
     MainWindowStandIn() {
@@ -219,14 +231,15 @@ public:
         auto end = std::chrono::steady_clock::now() + timeout;
         plat::Event never(true, false);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
             WaitWithMessages(never, 10);
         }
         return true;
     }
     plat::HWND window = 0;
 
-private:
+  private:
     plat::HWND saved = 0;
     static inline MainWindowStandIn* current = nullptr;
 };
