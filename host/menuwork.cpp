@@ -60,7 +60,8 @@ struct Engine {
     std::mutex menuBusyLock;
     bool menuBusy = false;
 };
-Engine* engine = nullptr;
+// Published once complete; cleared at shutdown after its threads ended.
+std::atomic<Engine*> engine{nullptr};
 std::atomic<bool> pollActiveFlag{false};
 
 void log0(std::uint32_t code) {
@@ -280,11 +281,11 @@ void SignalMenuCommandDone() {
 
 bool SetPollActive(bool on) {
     bool previous = pollActiveFlag.exchange(on);
-    if (engine) {
+    if (Engine* e = engine) {
         if (on)
-            engine->pollActive->set();
+            e->pollActive->set();
         else
-            engine->pollActive->reset();
+            e->pollActive->reset();
     }
     return previous;
 }
@@ -341,7 +342,6 @@ bool initMenuWork(std::uint32_t cadThreadId) {
     setenv("LtExecDir", cut == std::string::npos ? "" : exe.substr(0, cut).c_str(), 1);
 
     auto* e = new Engine;
-    engine = e;
     bool ok = true;
     e->text101 = LoadResCString(IDS_COMMAND_PROMPT);
     e->text110 = LoadResCString(IDS_UNKNOWN_COMMAND);
@@ -369,7 +369,10 @@ bool initMenuWork(std::uint32_t cadThreadId) {
         ok = e->commandMutex->valid() && e->queueEvent && e->cadBusySeen && e->cadIdle && e->pollActive &&
              e->pollEnded && e->menuIdle && e->stop && e->done;
     }
-    if (ok) {
+    if (!ok) {
+        delete e;
+    } else {
+        engine = e;
         publish(e);
         e->watcher = plat::Thread::start([e] { return registryWatchThread(e); }, threadStack);
         if (e->watcher)
