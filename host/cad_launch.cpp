@@ -10,6 +10,7 @@
 #include "host/hostlink.h"
 #include "host/mainwnd.h"
 #include "host/mainwnd_splash.h"
+#include "host/menuwork.h"
 #include "host/process_guard.h"
 #include "host/winmain.h"
 #include "platform/fs/path.h"
@@ -265,8 +266,7 @@ void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_
         launchLinks.startWatchThread();
     }
     logLine("%0 (%1) - links: menuwork", __LINE__);
-    if (launchLinks.initMenuWork) launchLinks.initMenuWork(acadProcess.threadId);
-    else StartHostLink(acadProcess.threadId);
+    initMenuWork(acadProcess.threadId); // opens the host link first (StartHostLink)
     logLine("%0 (%1) - links: process guard", __LINE__);
     createProcessGuard(acadProcess.process.get(), plat::currentThreadId());
     // 12.

@@ -71,16 +71,15 @@ std::vector<std::string> AcadArguments(const std::vector<std::string>& companion
 // The command line for messages: the program path, then a blank and each argument.
 std::string AcadCommandLine(std::string_view programPath, const std::vector<std::string>& args);
 
-// Links that other changes start from the launch timer, in this order after
-// the command-line thread: the WATCH thread (command dispatch) and the
-// menu-command engine. Until one registers, the launch timer starts none of
-// it; without the engine it opens the host link itself (see StartHostLink).
+// The WATCH thread belongs to command dispatch, which registers its start
+// here; the launch timer starts it after the command-line thread (none until
+// it registers).
 struct LaunchLinks {
     bool (*startWatchThread)() = nullptr;
-    bool (*initMenuWork)(std::uint32_t cadThreadId) = nullptr;
 };
 void SetLaunchLinks(const LaunchLinks& links);
-// Opens the host link keyed by the CAD's GUI thread and tells the hook (VX_IC_INIT).
+// Opens the host link keyed by the CAD's GUI thread and tells the hook
+// (VX_IC_INIT); the menu-command engine's start does this first.
 bool StartHostLink(std::uint32_t cadThreadId);
 
 // The hook library: loaded once when the CAD's window is ready; PurgeFilter

@@ -13,6 +13,7 @@
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
+#include "platform/resource/resource_module.h"
 #include "tests/e2e/cad_session.h"
 #include "tests/support/child.h"
 
@@ -83,6 +84,8 @@ VX_TEST_CHILD(companion_session) {
     } catch (...) {
         return 90;
     }
+    // The companion's resource module, as its program loads it before the entry.
+    plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
     std::thread driver(driveSession, args[1], fs::path(args[2]));
     std::vector<std::string> argvText{args[0]};
     argvText.insert(argvText.end(), args.begin() + 3, args.end());
