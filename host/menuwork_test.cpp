@@ -65,6 +65,7 @@ class MenuQueueTest : public EngineTest {
 };
 
 TEST_F(MenuQueueTest, CommandNamedByAnotherProcessReachesTheDispatcher) {
+    menuWorkTimings.watchInterval = 60000; // only the change notification wakes the watcher
     std::vector<plat::LPARAM> params;
     main.onCommand = [&](plat::WPARAM w, plat::LPARAM l) {
         ran.push_back(w);
