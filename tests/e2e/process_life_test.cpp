@@ -1,0 +1,335 @@
+// The companion's process life, end to end: the companion's entry runs in a
+// child process of this test program, in a private runtime root.
+
+#include "host/cmdline.h"
+#include "host/config.h"
+#include "host/mainwnd.h"
+#include "host/winmain_links.h"
+#include "host/eventlog.h"
+#include "host/winmain.h"
+#include "platform/dde/dde.h"
+#include "platform/fs/path.h"
+#include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/named/named.h"
+#include "platform/registry/registry.h"
+#include "platform/resource/resource_module.h"
+#include "tests/support/child.h"
+#include "tests/e2e/cad_session.h"
+#include "tests/support/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = plat::reg;
+
+constexpr const char* kProductKey = "Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405";
+constexpr const char* kDdeService = "AutoCAD LT.DDE";
+// The versions of the configuration below, packed.
+constexpr int kVersion2D = 15 * 65536 + 10;
+constexpr int kVersionTZB = 3 * 65536 + 5;
+// The one-instance message as the message-box record has it (UTF-8).
+constexpr const char* kOneInstanceText = "VORNEX LT m\xC5\xAF\xC5\xBE" "e b\xC3\xBDt spu\xC5\xA1t\xC4\x9Bn pouze jednou";
+
+// The companion's entry as the program <root>/bin/vornexlt: args[0] is that
+// path, the rest are the companion's own arguments.
+VX_TEST_CHILD(companion) {
+    // What the program's static start-up does before the entry.
+    plat::ResourceHandle resources = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    if (!resources)
+        return 90;
+    plat::setCurrentResourceModule(resources);
+    try {
+        theConfig = new ini_config(args.at(0));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "config: %s\n", e.what());
+        return 91;
+    }
+    std::vector<std::string> argv(args);
+    std::vector<char*> ptrs;
+    for (std::string& a : argv)
+        ptrs.push_back(a.data());
+    return WinMainFromArgs(static_cast<int>(ptrs.size()), ptrs.data());
+}
+
+constexpr const char* kCommandDone = "vx-test-command-done";
+
+// A command that runs while the user closes the companion: it waits with
+// the main thread's messages going on (as every wait for the CAD does), and
+// a close asked for meanwhile must be refused.
+void commandThatWaits(std::int32_t, std::int32_t) {
+    hostBusy = 1;
+    plat::postMessage(theMainWindow, plat::WM_CLOSE);
+    plat::Event never(true, false);
+    plat::Waitable* objects[] = {&never};
+    plat::waitDispatchingMessages(objects, false, 300);
+    if (!plat::isWindow(theMainWindow))
+        std::_Exit(92); // the close went through while the command ran
+    hostBusy = 0;
+    // Tells the test that the command has ended (held until the process ends).
+    static auto done = plat::NamedEvent::create(kCommandDone, true, true);
+}
+
+// The companion with a command host that runs every command number as commandThatWaits.
+VX_TEST_CHILD(companionWithCommand) {
+    processLinks::setDispatchIdCmd(commandThatWaits);
+    return companion(args);
+}
+
+// An installation in a private runtime root: the program folder with
+// config.ini, the CAD's keys, and a profile whose log keeps every severity.
+class ProcessLife : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(program_.parent_path());
+        fs::copy_file(vxtest::sourceDir() / "tests/fixtures/config/config.ini", program_.parent_path() / "config.ini");
+        reg::Key k;
+        ASSERT_EQ(reg::Key::create(reg::Hive::LocalMachine, kProductKey, reg::keyAllAccess | reg::viewWow64_64, k),
+                  reg::errorSuccess);
+        k.setString("AcadLocation", "C:\\Program Files\\Autodesk\\AutoCAD LT 2013");
+        k.setString("ProductName", "AutoCAD LT 2013");
+        profile_ = plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) + "\\Tessaro\\Vornex LT";
+        fs::create_directories(plat::fs::toNative(profile_ + "\\DAT"));
+        ASSERT_TRUE(plat::ini::writeString(profile_ + "\\DAT\\VORNEXLT.DAT", "LOG", "SEVERITY", "4"));
+    }
+
+    int runCompanion(std::vector<std::string> args = {}) {
+        args.insert(args.begin(), program_.string());
+        vxtest::ChildProcess child("companion", args);
+        return child.wait(std::chrono::seconds(30));
+    }
+
+    // Templates (first text argument) of the log records, oldest first.
+    std::vector<std::string> logTemplates() {
+        std::string error;
+        auto entries = readEventLog(plat::fs::resolve(profile_ + "\\eventlog.bin"), &error);
+        EXPECT_TRUE(entries) << error;
+        std::vector<std::string> out;
+        if (entries)
+            for (const eventLogEntry& e : *entries)
+                out.push_back(!e.args.empty() && std::holds_alternative<std::string>(e.args[0])
+                                  ? std::get<std::string>(e.args[0])
+                                  : std::string("?"));
+        return out;
+    }
+
+    vxtest::TempRuntimeRoot root_;
+    fs::path program_ = root_.path() / "bin" / "vornexlt";
+    std::string profile_;
+};
+
+// A DDE server of the CAD's service that records what it is asked to execute.
+struct RecordingCad {
+    RecordingCad() {
+        plat::dde::Server::Handlers h;
+        h.execute = [this](std::string_view data) {
+            std::lock_guard lock(m);
+            executed.emplace_back(data);
+            return true;
+        };
+        server = plat::dde::Server::start(kDdeService, "System", h);
+    }
+    std::vector<std::string> received() {
+        std::lock_guard lock(m);
+        return executed;
+    }
+    std::mutex m;
+    std::vector<std::string> executed;
+    std::unique_ptr<plat::dde::Server> server;
+};
+
+TEST_F(ProcessLife, SecondCompanionHandsItsDrawingOverOrIsRefused) {
+    // The running companion of the same version holds the single-instance event.
+    auto running = plat::NamedEvent::create(winmain_detail::singleInstanceEventName(kVersion2D, kVersionTZB), true,
+                                            false);
+    ASSERT_TRUE(running);
+    RecordingCad cad;
+    ASSERT_TRUE(cad.server);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* executed; // what the CAD receives, or null
+        const char* box;      // the message box text, or null
+    } cases[] = {
+        {{"C:\\V\xC3\xBDkresy\\a b.dwg"}, "[open(\"C:\\V\xFDkresy\\a b.dwg\")]", nullptr},
+        {{"\"C:\\x.dwg\""}, "[open(\"C:\\x.dwg\")]", nullptr},
+        {{}, nullptr, kOneInstanceText},
+        // A quote or bracket would end the open command and start another: refused.
+        {{"x.dwg\")][close(\""}, nullptr, "Cestu k v\xC3\xBDkresu nelze p\xC5\x99" "edat"},
+        {{"x[1].dwg"}, nullptr, "Cestu k v\xC3\xBDkresu nelze p\xC5\x99" "edat"},
+    };
+    size_t boxes = 0, executes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(runCompanion(c.args), 0);
+        auto got = cad.received();
+        auto records = plat::readMessageBoxRecords();
+        if (c.executed) {
+            ASSERT_EQ(got.size(), ++executes);
+            EXPECT_EQ(got.back(), c.executed);
+            EXPECT_EQ(records.size(), boxes);
+        } else {
+            EXPECT_EQ(got.size(), executes);
+            ASSERT_EQ(records.size(), ++boxes);
+            EXPECT_EQ(records.back().caption, "VORNEX LT");
+            EXPECT_EQ(records.back().text.rfind(c.box, 0), 0u) << records.back().text;
+        }
+    }
+    // A second instance never creates a window.
+    for (const plat::WindowInfo& w : plat::enumWindows())
+        EXPECT_NE(w.title, "VORNEX 2D");
+}
+
+TEST_F(ProcessLife, SecondCompanionWithoutARunningCadIsRefused) {
+    auto running = plat::NamedEvent::create(winmain_detail::singleInstanceEventName(kVersion2D, kVersionTZB), true,
+                                            false);
+    EXPECT_EQ(runCompanion({"C:\\x.dwg"}), 0);
+    auto records = plat::readMessageBoxRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, kOneInstanceText);
+    EXPECT_EQ(records[0].icon, "INFORMATION");
+}
+
+// A companion whose start-up of the CAD fails ("Location" missing) closes
+// its main window at once: the orderly shutdown still runs, in its order.
+// Another version's companion running beside it does not stop it.
+TEST_F(ProcessLife, FailedStartShutsDownInOrder) {
+    auto otherVersion = plat::NamedEvent::create(winmain_detail::singleInstanceEventName(kVersion2D + 1, kVersionTZB),
+                                                 true, false);
+    EXPECT_EQ(runCompanion(), 0);
+    auto records = plat::readMessageBoxRecords();
+    EXPECT_EQ(records.size(), 1u);
+    if (!records.empty()) {
+        EXPECT_EQ(records[0].text.rfind("Unable to find: HKEY_LOCAL_MACHINE\\", 0), 0u) << records[0].text;
+    }
+
+    const std::vector<std::string> expected = {
+        "",                                                   // start record
+        "%0 (%1) - %2",                                       // win_destroy
+        "%0 (%1) - shutdown started",                         // quit posted
+        "%0 (%1) - %2 - begin thread shutdown \"HOOK\"",
+        "%0 (%1) - %2 - begin thread shutdown \"WATCH\"",
+        "%0 (%1) - %2 - terminate DAO",
+        "",                                                   // stop record
+    };
+    std::vector<std::string> got;
+    for (const std::string& t : logTemplates())
+        if (std::find(expected.begin(), expected.end(), t) != expected.end())
+            got.push_back(t);
+    EXPECT_EQ(got, expected);
+}
+
+// A companion with the stand-in CAD, installed in the test's runtime root.
+class ProcessLifeWithCad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        in_ = e2e::install({});
+        profile_ = plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT";
+        fs::create_directories(plat::fs::toNative(profile_ + "\\DAT"));
+        ASSERT_TRUE(plat::ini::writeString(profile_ + "\\DAT\\VORNEXLT.DAT", "LOG", "SEVERITY", "4"));
+    }
+    std::unique_ptr<vxtest::ChildProcess> start(const char* child) {
+        return std::make_unique<vxtest::ChildProcess>(child, std::vector<std::string>{in_.companion.string()});
+    }
+    // A top-level window of this runtime root by class name, once it is there.
+    static std::optional<plat::WindowInfo> window(const char* className, bool hidden = false) {
+        for (const plat::WindowInfo& w : plat::enumWindows())
+            if (w.className == className && (!hidden || !(w.style & plat::WS_VISIBLE)))
+                return w;
+        return std::nullopt;
+    }
+    // The CAD is ready and the links started once the main window is hidden
+    // (after it was shown) and the HOOK thread's command-line window exists.
+    plat::WindowInfo waitLinked() {
+        std::optional<plat::WindowInfo> main;
+        EXPECT_TRUE(e2e::waitUntil([&] {
+            if (!window(cmdLineClassName))
+                return false;
+            main = window(mainWindowClassName, true);
+            return main.has_value();
+        }));
+        return main.value_or(plat::WindowInfo{});
+    }
+    // The CAD's main window.
+    static std::optional<plat::WindowInfo> cadWindow() {
+        for (const plat::WindowInfo& w : plat::enumWindows())
+            if (w.title.rfind("AutoCAD LT", 0) == 0)
+                return w;
+        return std::nullopt;
+    }
+    // A CAD that a failed test left running is ended with it.
+    void TearDown() override {
+        for (const plat::WindowInfo& w : plat::enumWindows())
+            if (w.processId != 0 && w.processId != plat::currentProcessId())
+                ::kill(static_cast<pid_t>(w.processId), SIGKILL);
+    }
+    std::vector<std::string> logTemplates() {
+        auto entries = readEventLog(plat::fs::resolve(profile_ + "\\eventlog.bin"));
+        std::vector<std::string> out;
+        if (entries)
+            for (const eventLogEntry& e : *entries)
+                if (!e.args.empty() && std::holds_alternative<std::string>(e.args[0]))
+                    out.push_back(std::get<std::string>(e.args[0]));
+        return out;
+    }
+    static size_t indexOf(const std::vector<std::string>& v, const std::string& text) {
+        return size_t(std::find(v.begin(), v.end(), text) - v.begin());
+    }
+
+    vxtest::TempRuntimeRoot root_;
+    vxcad::Installed in_;
+    std::string profile_;
+};
+
+// The CAD closed by the user: the process guard ends the companion's loop
+// and the threads stop in their order: guard, HOOK, WATCH, then the rest.
+TEST_F(ProcessLifeWithCad, CompanionEndsWhenTheCadEnds) {
+    auto companion = start("companion");
+    waitLinked();
+    std::optional<plat::WindowInfo> cad = cadWindow();
+    ASSERT_TRUE(cad);
+    ASSERT_TRUE(plat::postMessage(cad->hwnd, plat::WM_SYSCOMMAND, plat::SC_CLOSE));
+    EXPECT_EQ(companion->wait(std::chrono::seconds(20)), 0);
+
+    const auto log = logTemplates();
+    const size_t guard = indexOf(log, "%0 (%1) - %2 - begin thread shutdown \"PROCESS_GUARD\"");
+    const size_t hook = indexOf(log, "%0 (%1) - %2 - begin thread shutdown \"HOOK\"");
+    const size_t watch = indexOf(log, "%0 (%1) - %2 - begin thread shutdown \"WATCH\"");
+    const size_t dao = indexOf(log, "%0 (%1) - %2 - terminate DAO");
+    ASSERT_LT(guard, log.size());
+    EXPECT_LT(guard, hook);
+    EXPECT_LT(hook, watch);
+    EXPECT_LT(watch, dao);
+    ASSERT_LT(dao, log.size());
+    EXPECT_EQ(log.back(), ""); // the stop record is the last
+    EXPECT_EQ(indexOf(log, "thread terminated \"PROCESS_GUARD\""), log.size());
+}
+
+// A close while a command runs and the CAD's window exists is refused with
+// string 125; after the command the same close goes through.
+TEST_F(ProcessLifeWithCad, CloseIsRefusedWhileACommandRuns) {
+    auto companion = start("companionWithCommand");
+    const plat::WindowInfo main = waitLinked();
+    ASSERT_NE(main.hwnd, 0u);
+    ASSERT_TRUE(plat::postMessage(main.hwnd, WM_VX_IDCMD, 2500, 0));
+    ASSERT_TRUE(e2e::waitUntil([] { return !plat::readMessageBoxRecords().empty(); }));
+    auto boxes = plat::readMessageBoxRecords();
+    EXPECT_EQ(boxes[0].owner, main.hwnd);
+    EXPECT_EQ(boxes[0].icon, "INFORMATION");
+    EXPECT_EQ(boxes[0].text.rfind("Program nelze ukon\xC4\x8Dit", 0), 0u) << boxes[0].text;
+
+    // The command has ended: now the close goes through and the companion ends.
+    ASSERT_TRUE(e2e::waitUntil([] { return plat::NamedEvent::open(kCommandDone) != nullptr; }));
+    EXPECT_TRUE(plat::isWindow(main.hwnd));
+    ASSERT_TRUE(plat::postMessage(main.hwnd, plat::WM_CLOSE));
+    EXPECT_EQ(companion->wait(std::chrono::seconds(20)), 0);
+    EXPECT_LT(indexOf(logTemplates(), "%0 (%1) - shutdown started"), logTemplates().size());
+}
+
+} // namespace
