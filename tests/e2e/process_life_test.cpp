@@ -332,4 +332,22 @@ TEST_F(ProcessLifeWithCad, CloseIsRefusedWhileACommandRuns) {
     EXPECT_LT(indexOf(logTemplates(), "%0 (%1) - shutdown started"), logTemplates().size());
 }
 
+// A second companion started while the first runs with its CAD hands its
+// drawing to that CAD and ends; the first goes on and closes normally.
+TEST_F(ProcessLifeWithCad, SecondCompanionOpensItsDrawingInTheRunningCad) {
+    auto first = start("companion");
+    const plat::WindowInfo main = waitLinked();
+    ASSERT_NE(main.hwnd, 0u);
+
+    vxtest::ChildProcess second("companion", {in_.companion.string(), "C:\\V\xC3\xBDkresy\\b c.dxf"});
+    EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0);
+    ASSERT_TRUE(e2e::waitUntil([&] { return !e2e::journal(in_, "open").empty(); }));
+    EXPECT_EQ(e2e::journal(in_, "open"), std::vector<std::string>{"C:\\V\xFDkresy\\b c.dxf"});
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+
+    EXPECT_TRUE(plat::isWindow(main.hwnd));
+    ASSERT_TRUE(plat::postMessage(main.hwnd, plat::WM_CLOSE));
+    EXPECT_EQ(first->wait(std::chrono::seconds(20)), 0);
+}
+
 } // namespace
