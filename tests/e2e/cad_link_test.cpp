@@ -4,6 +4,7 @@
 // runtime root.
 
 #include "host/acad_env.h"
+#include "host/acltcmd.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
 #include "host/config.h"
@@ -71,6 +72,11 @@ void driveSession(const std::string& mode, const fs::path& results) {
         out << "DWGNAME " << (answered ? buf : "<none>") << "\n";
         int idle = -1;
         out << "busy " << (hostLink::queryBusy(idle) ? idle : -1) << "\n";
+        // The menu-command engine's sends: a plain one and one with a pause the CAD's user fills.
+        out << "aclt " << acltCommandString("_setenv\nVIAACLT\n1\n", acltEnd) << "\n";
+        out << "paused " << acltCommandString("_setenv\nPAUSED\n\\", acltEnd) << "\n";
+        GetAcadEnvStr("PAUSED", value);
+        out << "PAUSED " << value << "\n";
         SendRawCommandText("_setenv\nDONE\n1\n");
     } else {
         SendRawCommandText("_setenv\nLOSE\n1\n");
@@ -113,7 +119,8 @@ size_t indexOf(const std::vector<std::pair<std::string, std::string>>& lines, co
 
 TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     vxtest::TempRuntimeRoot root;
-    std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor DONE\nclose\n");
+    std::string script =
+        e2e::writeFile(root.path() / "user.txt", "waitfor PAUSED\nwait 300\npoint 5,6\nwaitfor DONE\nclose\n");
     auto in = e2e::install({{"Script", script}, {"StartDisabledMs", "400"}, {"CloseGreyedMs", "700"}});
     const fs::path drawing = root.path() / "my drawings" / "plan 1.dxf";
     e2e::writeFile(drawing, "0\nEOF\n");
@@ -163,12 +170,15 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
 
     // Every text arrived whole and in its sender's order, none lost.
     auto res = readLines(results);
-    ASSERT_EQ(res.size(), 5u) << (res.empty() ? "" : res[0]);
+    ASSERT_EQ(res.size(), 8u) << (res.empty() ? "" : res[0]);
     EXPECT_EQ(res[0], "failures 0");
     EXPECT_EQ(res[1], "handshake 1");
     EXPECT_EQ(res[2], "B11 as sent");
     EXPECT_EQ(res[3], "DWGNAME plan 1.dxf");
     EXPECT_EQ(res[4], "busy 1");
+    EXPECT_EQ(res[5], "aclt 5100");
+    EXPECT_EQ(res[6], "paused 5100");
+    EXPECT_EQ(res[7], "PAUSED 5,6,0");
     std::vector<std::string> a, b;
     for (auto& c : e2e::journal(in, "cmd")) {
         bool numbered = c.size() > 9 && c[9] >= '0' && c[9] <= '9';
