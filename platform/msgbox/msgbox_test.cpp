@@ -74,6 +74,10 @@ TEST(MessageBox, ScriptAnswersInOrderThenDefault) {
     // RETRY is not a button of a yes/no box: the default answers, the line is used up.
     EXPECT_EQ(messageBox(0, "d", "c", MB_YESNO), IDYES);
     EXPECT_EQ(messageBox(0, "e", "c", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL); // script used up
+    // Another script starts at its own top.
+    std::ofstream(root.path() / "other.txt") << "RETRY\n";
+    setenv("VORNEX_MSGBOX_SCRIPT", (root.path() / "other.txt").c_str(), 1);
+    EXPECT_EQ(messageBox(0, "f", "c", MB_RETRYCANCEL | MB_DEFBUTTON2), IDRETRY);
 }
 
 VX_TEST_CHILD(msgbox_child_asks) {
