@@ -89,6 +89,7 @@ public:
     std::string getEnv(const std::string& name) override;
     void openDrawing(const std::string& path) override;
     bool dxfOut(const std::string& path, bool binary) override;
+    void addLine(const double from[3], const double to[3], const std::string& layer) override;
 
     // HookHost
     bool commandActive() override { return !cli_.idle() || macroPaused_; }
@@ -180,6 +181,23 @@ bool CadApp::dxfOut(const std::string& path, bool binary) {
     // The whole drawing: the stand-in keeps no selection of objects.
     const std::string native = plat::fs::resolve(path).string();
     return (binary ? writeBinaryDxfFile(&drawing_, native.c_str()) : drawing_.writeDxf(native.c_str())) == 0;
+}
+
+void CadApp::addLine(const double from[3], const double to[3], const std::string& layer) {
+    sectionDxf* entities = drawing_.section("ENTITIES", true);
+    // Owned by the model space's block record when the drawing has handles.
+    std::string owner;
+    if (sectionDxf* tables = drawing_.section("TABLES", false)) {
+        int64_t t = tables->findTable("BLOCK_RECORD", false);
+        int64_t r = t >= 0 ? tables->findTableRecord(t, "*Model_Space") : -1;
+        if (resbuf_16* rec = r >= 0 ? tables->recordAt(r) : nullptr)
+            for (resbuf_16* g = rec; g; g = g->next)
+                if (g->code == 5 && g->value.text) owner = g->value.text;
+    }
+    resbuf_16* line = entities->buildList(0, "LINE", 100, "AcDbEntity", 8, layer.c_str(), 100, "AcDbLine", 10, from,
+                                          11, to, LIST_END);
+    bool ok = owner.empty() ? entities->append(line) >= 0 : entities->appendOwned(owner.c_str(), line);
+    if (!ok) journal_.write("error", "LINE not added");
 }
 
 bool CadApp::getVar(const std::string& name, std::string& value) { return cli_.getVar(name, value); }

@@ -3,6 +3,8 @@
 #include "cad/cad_journal.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 
 namespace vxcad {
 namespace {
@@ -152,6 +154,7 @@ int CommandInterpreter::needs(const Active& a) const {
     const size_t have = a.args.size();
     auto upTo = [&](size_t k) { return have >= k ? 0 : int(k - have); };
     if (n == "SETENV" || n == "SETVAR") return upTo(2);
+    if (n == "LINE") return have >= 1 && a.args.back().empty() ? 0 : 1; // points until an empty answer
     if (n == "UNDO" || n == "UCS" || n == "OPEN" || n == "ERASE") {
         if (n == "UCS" && have >= 1) {
             std::string o = option(a.args[0]);
@@ -200,6 +203,25 @@ void CommandInterpreter::finish(Active a) {
         std::string o = option(a.args[0]);
         if (o == "BE" || o == "BEGIN") ++undoDepth_;
         else if ((o == "E" || o == "END") && undoDepth_ > 0) --undoDepth_;
+    } else if (n == "LINE") {
+        journal_.write("cmd", line);
+        // Absolute points "x,y[,z]"; a segment between each two that follow each other.
+        std::vector<std::array<double, 3>> points;
+        for (const auto& t : a.args) {
+            std::array<double, 3> p{0, 0, 0};
+            char* end = nullptr;
+            const char* c = t.c_str();
+            bool ok = !t.empty();
+            for (int k = 0; ok && k < 3; ++k) {
+                p[k] = std::strtod(c, &end);
+                ok = end != c;
+                if (!ok || *end != ',') break;
+                c = end + 1;
+            }
+            if (ok && end && *end == 0) points.push_back(p);
+        }
+        std::string layer = vars_["CLAYER"];
+        for (size_t i = 1; i < points.size(); ++i) services_.addLine(points[i - 1].data(), points[i].data(), layer);
     } else if (n == "UCS" || n == "ERASE") {
         journal_.write("cmd", line);
     } else if (n == "-TOOLBAR") {

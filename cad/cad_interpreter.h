@@ -27,6 +27,8 @@ public:
     virtual void openDrawing(const std::string& path) = 0;
     // DXFOUT of the drawing (objects: the selection words; binary or text).
     virtual bool dxfOut(const std::string& path, bool binary) = 0;
+    // A LINE entity on the current layer.
+    virtual void addLine(const double from[3], const double to[3], const std::string& layer) = 0;
 };
 
 class CommandInterpreter {

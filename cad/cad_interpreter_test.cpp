@@ -4,6 +4,7 @@
 #include "cad/cad_script.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <map>
 
 namespace vxcad {
@@ -18,6 +19,12 @@ struct FakeServices : CadServices {
     bool dxfOut(const std::string& p, bool binary) override {
         dxf.push_back(p + (binary ? " B" : " T"));
         return true;
+    }
+    std::vector<std::string> lines;
+    void addLine(const double a[3], const double b[3], const std::string& layer) override {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%g,%g,%g-%g,%g,%g %s", a[0], a[1], a[2], b[0], b[1], b[2], layer.c_str());
+        lines.push_back(buf);
     }
 };
 
@@ -96,6 +103,15 @@ TEST(CadInterpreter, DxfOutWithObjectsAndFormat) {
     ASSERT_EQ(cmds.size(), 5u);
     EXPECT_EQ(cmds[3], "_DXFOUT C:/tmp/DXFIN.DXF _O _P  _BINARY");
     EXPECT_EQ(cmds[4], "_erase _P ");
+}
+
+TEST(CadInterpreter, LineTakesPointsUntilAnEmptyAnswer) {
+    Fixture f;
+    f.cli.feed("_setvar CLAYER STENY _line 0,0 10,0 10,5,2 \n");
+    EXPECT_EQ(f.services.lines, (std::vector<std::string>{"0,0,0-10,0,0 STENY", "10,0,0-10,5,2 STENY"}));
+    f.cli.feed("_line 1,1 x \x03");
+    EXPECT_EQ(f.services.lines.size(), 2u); // cancelled: nothing drawn
+    EXPECT_TRUE(f.cli.idle());
 }
 
 TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {

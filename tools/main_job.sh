@@ -31,6 +31,11 @@ if ! "$bin/vxcad" --install "$bin" --cad "Script=$src/tools/main_session.txt" --
 fi
 companion=$(sed -n 's/^companion=//p' "$root/install.txt")
 journal=$(sed -n 's/^journal=//p' "$root/install.txt")
+# The companion's event log records everything up to severity 4 (its profile
+# folder is the common data folder, C:\ProgramData\Tessaro\Vornex LT).
+profile="$root/drives/c/ProgramData/Tessaro/Vornex LT"
+mkdir -p "$profile/DAT"
+printf '[LOG]\r\nSEVERITY=4\r\n' >"$profile/DAT/VORNEXLT.DAT"
 
 echo "main_job: starting $companion with \"$drawing\""
 timeout 120 "$companion" "$drawing"
@@ -44,5 +49,14 @@ echo "main_job: resulting drawing:  $drawing"
 if [ -f "$journal" ]; then
   echo "main_job: what the CAD received:"
   grep -E '^(start|window|dde-client|link|cmd|user|menu|unknown|save|exit) ' "$journal" | sed 's/^/  /'
+fi
+if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
+  echo "main_job: the resulting drawing as an independent reader (ezdxf) sees it:"
+  /usr/bin/python3 - "$drawing" <<'PY' | sed 's/^/  /'
+import collections, sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+count = collections.Counter((e.dxftype(), e.dxf.layer) for e in doc.modelspace())
+print(doc.dxfversion, ", ".join(f"{n} {t} on {l}" for (t, l), n in sorted(count.items())))
+PY
 fi
 exit $rc
