@@ -10,7 +10,9 @@ namespace {
 
 plat::HHOOK gHook = 0;
 
-bool isDialogClass(const std::string& className) { return strcasecmp(className.c_str(), dialogClassName) == 0; }
+bool isDialogClass(const std::string& className) {
+    return strcasecmp(className.c_str(), dialogClassName) == 0;
+}
 
 } // namespace
 
@@ -36,7 +38,8 @@ plat::LRESULT DialogCbtHook(int code, plat::WPARAM wParam, plat::LPARAM lParam) 
     return plat::callNextHookEx(gHook, code, wParam, lParam);
 }
 
-plat::LRESULT DialogSubclassProc(plat::HWND window, plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
+plat::LRESULT DialogSubclassProc(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                                 plat::LPARAM lParam) {
     auto it = dialogProcMap.find(window);
     // A copy: the entry may be erased below while this call still needs it.
     plat::WNDPROC previous = it != dialogProcMap.end() ? it->second : plat::WNDPROC();

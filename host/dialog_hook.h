@@ -25,7 +25,8 @@ bool InstallDialogHook();
 // The hook: on the create-window notification of a dialog, subclasses it; always chains to the next hook.
 plat::LRESULT DialogCbtHook(int code, plat::WPARAM wParam, plat::LPARAM lParam);
 // The procedure of every subclassed dialog.
-plat::LRESULT DialogSubclassProc(plat::HWND window, plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+plat::LRESULT DialogSubclassProc(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                                 plat::LPARAM lParam);
 
 // Runs a tiny modal dialog beyond the visible screen that restores itself and
 // ends at once, so the process may take the foreground; true when it ran,

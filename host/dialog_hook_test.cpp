@@ -22,7 +22,7 @@ bool saw(plat::HWND w, plat::UINT m) {
 }
 
 class DialogHook : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         // The dialog class is the dialogs layer's; this test registers a plain one in its place.
         plat::registerClass({dialogClassName, recordingProc, 0});

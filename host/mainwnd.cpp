@@ -6,8 +6,8 @@
 #include "host/config.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
-#include "host/mainwnd_splash.h"
 #include "host/host_lookup.h"
+#include "host/mainwnd_splash.h"
 #include "host/screen_metrics.h"
 #include "host/winmain_links.h"
 #include "platform/ini/profile.h"
@@ -100,16 +100,16 @@ plat::LRESULT MainWndProc(plat::HWND window, unsigned message, plat::WPARAM wPar
         if (hostBusy && acadWindowAlive()) {
             std::string text = LoadResCString(IDS_CLOSE_WHILE_BUSY);
             std::string caption = QueryAppTitle();
-            plat::messageBox(window, text.c_str(),
-                             caption.c_str(), plat::MB_OK | plat::MB_ICONINFORMATION);
+            plat::messageBox(window, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONINFORMATION);
             return 0;
         }
         destroyTzbInsDialogs();
         return plat::defWindowProc(window, message, wParam, lParam);
     case WM_VX_IDCMD:
-        if (!processLinks::dispatchIdCmd(static_cast<std::int32_t>(wParam), static_cast<std::int32_t>(lParam)))
-            LogEvent(theEventLog, 2, 3, 6, logText, "%0 (%1) - no dispatcher for command %2", logText, __FILE__,
-                     logInt, __LINE__, logInt, static_cast<int>(wParam), logEnd);
+        if (!processLinks::dispatchIdCmd(static_cast<std::int32_t>(wParam),
+                                         static_cast<std::int32_t>(lParam)))
+            LogEvent(theEventLog, 2, 3, 6, logText, "%0 (%1) - no dispatcher for command %2", logText,
+                     __FILE__, logInt, __LINE__, logInt, static_cast<int>(wParam), logEnd);
         return 0;
     default:
         return plat::defWindowProc(window, message, wParam, lParam);
@@ -130,7 +130,8 @@ plat::HWND CreateMainWindow(void*) {
     const int left = ScreenWidth() / 2 - mainClientWidth / 2;
     const int top = ScreenHeight() / 2 - mainClientHeight / 2;
     return plat::createWindowEx(0, mainWindowClassName, mainWindowTitle,
-                                plat::WS_POPUP | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX, left, top, width, height, 0);
+                                plat::WS_POPUP | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX, left, top, width,
+                                height, 0);
 }
 
 void win_destroy(plat::HWND window) {

@@ -27,8 +27,7 @@ extern plat::HWND theMainWindow;
 extern unsigned char hostBusy;
 
 // The main window procedure.
-plat::LRESULT MainWndProc(plat::HWND window, unsigned message, plat::WPARAM wParam,
-                               plat::LPARAM lParam);
+plat::LRESULT MainWndProc(plat::HWND window, unsigned message, plat::WPARAM wParam, plat::LPARAM lParam);
 // The WM_DESTROY handler: works on whatever the start-up got to set up.
 void win_destroy(plat::HWND window);
 // The WM_PAINT handler: the splash bitmap at the top-left corner.

@@ -22,17 +22,21 @@ uint32_t le32(std::span<const std::byte> b, size_t at) {
     return v;
 }
 uint16_t le16(std::span<const std::byte> b, size_t at) {
-    return static_cast<uint16_t>(std::to_integer<uint16_t>(b[at]) | (std::to_integer<uint16_t>(b[at + 1]) << 8));
+    return static_cast<uint16_t>(std::to_integer<uint16_t>(b[at]) |
+                                 (std::to_integer<uint16_t>(b[at + 1]) << 8));
 }
 
 // Resources authored as whole .bmp files carry a file header in front of the packed bitmap.
 std::span<const std::byte> packedPart(std::span<const std::byte> res) {
-    if (res.size() >= kFileHeaderSize + kMinInfoHeaderSize && res[0] == std::byte{'B'} && res[1] == std::byte{'M'})
+    if (res.size() >= kFileHeaderSize + kMinInfoHeaderSize && res[0] == std::byte{'B'} &&
+        res[1] == std::byte{'M'})
         return res.subspan(kFileHeaderSize);
     return res;
 }
 
-size_t colourTableEntries(const dibInfoHeader& h) { return h.bitCount <= 8 ? size_t{1} << h.bitCount : 0; }
+size_t colourTableEntries(const dibInfoHeader& h) {
+    return h.bitCount <= 8 ? size_t{1} << h.bitCount : 0;
+}
 
 } // namespace
 
@@ -116,11 +120,13 @@ std::unique_ptr<splashBitmap> LoadPaletteBitmap(plat::ResourceHandle module, uns
                 r = e.red, g = e.green, b = e.blue;
             } else if (bpp == 16) {
                 // 5-5-5, blue in the low bits
-                const unsigned v = std::to_integer<unsigned>(src[2 * x]) | (std::to_integer<unsigned>(src[2 * x + 1]) << 8);
+                const unsigned v =
+                    std::to_integer<unsigned>(src[2 * x]) | (std::to_integer<unsigned>(src[2 * x + 1]) << 8);
                 r = ((v >> 10) & 31) * 255 / 31, g = ((v >> 5) & 31) * 255 / 31, b = (v & 31) * 255 / 31;
             } else {
                 const std::byte* p = src + x * (bpp / 8);
-                b = std::to_integer<uint32_t>(p[0]), g = std::to_integer<uint32_t>(p[1]), r = std::to_integer<uint32_t>(p[2]);
+                b = std::to_integer<uint32_t>(p[0]), g = std::to_integer<uint32_t>(p[1]),
+                r = std::to_integer<uint32_t>(p[2]);
             }
             dst[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
         }

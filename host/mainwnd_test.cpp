@@ -22,7 +22,9 @@ plat::LRESULT withoutStartUp(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> gDispatched;
-void recordDispatch(std::int32_t idcmd, std::int32_t cmdn) { gDispatched.emplace_back(idcmd, cmdn); }
+void recordDispatch(std::int32_t idcmd, std::int32_t cmdn) {
+    gDispatched.emplace_back(idcmd, cmdn);
+}
 
 bool quitPosted() {
     plat::MSG msg;
@@ -33,7 +35,7 @@ bool quitPosted() {
 }
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         plat::registerClass({"MainWindowTest", withoutStartUp, 0});
         plat::registerClass({"MainWindowTestCad", plat::defWindowProc, 0});
@@ -104,7 +106,8 @@ TEST_F(MainWindow, CommandNumbersGoToTheDispatcherAs32BitValues) {
     EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, static_cast<plat::WPARAM>(-1), -2), 0);
     processLinks::setDispatchIdCmd(nullptr);
     EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, 1, 1), 0); // nobody to run it: dropped
-    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{2001, 7}, {0x10005, 0x10000}, {-1, -2}};
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
+        {2001, 7}, {0x10005, 0x10000}, {-1, -2}};
     EXPECT_EQ(gDispatched, expected);
 }
 

@@ -26,7 +26,9 @@ vxProcessGuardThread::vxProcessGuardThread(plat::Waitable* process, plat::Thread
         ReportAssertion(__FILE__, __LINE__, __TIME__, "vxProcessGuardThread::vxProcessGuardThread");
 }
 
-std::uint32_t vxProcessGuardThread::threadEntry(vxProcessGuardThread* self) { return self->run(); }
+std::uint32_t vxProcessGuardThread::threadEntry(vxProcessGuardThread* self) {
+    return self->run();
+}
 
 std::uint32_t vxProcessGuardThread::run() {
     // Everything the wait needs is copied first: a thread abandoned by the

@@ -9,7 +9,7 @@
 #include <memory>
 
 class vxProcessGuardThread {
-public:
+  public:
     // Watches `process` (not owned: it must outlive the guard) and posts quit
     // to `notifyThread` when it ends. Starts the thread at once.
     vxProcessGuardThread(plat::Waitable* process, plat::ThreadId notifyThread);
@@ -25,7 +25,7 @@ public:
     plat::ThreadId threadId() const { return threadId_; }
     bool running() const { return thread_ && !thread_->exitCode(); }
 
-private:
+  private:
     std::unique_ptr<plat::Thread> thread_;
     plat::ThreadId threadId_ = 0;
     std::shared_ptr<plat::Event> stopEvent_; // shared with the thread, which may outlive an abandon

@@ -37,7 +37,7 @@ struct BrokenHandle : plat::Waitable {
 };
 
 class ProcessGuard : public ::testing::Test {
-protected:
+  protected:
     vxtest::TempRuntimeRoot root_;
 };
 

@@ -16,11 +16,24 @@ struct osVersionInfo {
 };
 
 class screenMetrics {
-public:
+  public:
     // Order of the values, as they are read and logged.
     enum Index {
-        ScreenX, ScreenY, FrameX, FrameY, DlgFrameX, DlgFrameY, BorderX, BorderY,
-        EdgeX, EdgeY, SizeX, SizeY, CaptionY, MenuY, Count
+        ScreenX,
+        ScreenY,
+        FrameX,
+        FrameY,
+        DlgFrameX,
+        DlgFrameY,
+        BorderX,
+        BorderY,
+        EdgeX,
+        EdgeY,
+        SizeX,
+        SizeY,
+        CaptionY,
+        MenuY,
+        Count
     };
 
     // Reads the version and the system's metrics and logs them once; when the
@@ -35,9 +48,10 @@ public:
 
     // Window size for a client area; flags: 1 caption, 2 menu bar, then the
     // first of 4 dialog frame, 8 edge + border, 16 sizing frame.
-    void windowSizeForClient(int clientWidth, int clientHeight, unsigned flags, int& width, int& height) const;
+    void windowSizeForClient(int clientWidth, int clientHeight, unsigned flags, int& width,
+                             int& height) const;
 
-private:
+  private:
     osVersionInfo version_;
     bool versionKnown_ = false;
     std::array<int32_t, Count> values_{};

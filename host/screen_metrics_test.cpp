@@ -11,11 +11,11 @@ namespace {
 // Distinct values so every term of the sum is visible in the result.
 const std::array<int32_t, screenMetrics::Count> kValues = {
     1920, 1080, // screen
-    4, 5,       // sizing frame
-    3, 7,       // dialog frame
-    1, 2,       // border
-    20, 30,     // 3D edge
-    18, 19,     // caption button
+    4,    5,    // sizing frame
+    3,    7,    // dialog frame
+    1,    2,    // border
+    20,   30,   // 3D edge
+    18,   19,   // caption button
     23,         // caption
     100,        // menu bar
 };

@@ -37,7 +37,8 @@ constexpr unsigned IDS_HANDOVER_PATH_REFUSED = 9120;
 // Numbered text: the configuration cannot be read ("%s" the path of config.ini).
 constexpr unsigned IDS_CONFIG_UNREADABLE = 1101;
 
-// A second companion of the same version: hands its drawing to the running CAD, else says that only one may run.
+// A second companion of the same version: hands its drawing to the running CAD, else says that only one may
+// run.
 void secondInstance(const char* cmdLine) {
     ddeClient client;
     if (client.connect(GetAcadDdeService())) {
@@ -62,7 +63,8 @@ void secondInstance(const char* cmdLine) {
 
 // Stops a thread of another Part after the loop: quit, 500 ms, then it is abandoned and that is logged.
 void logThreadShutdownBegin(const char* text) {
-    LogEvent(theEventLog, 4, 3, 6, logText, text, logText, __FILE__, logInt, __LINE__, logText, "WinMain", logEnd);
+    LogEvent(theEventLog, 4, 3, 6, logText, text, logText, __FILE__, logInt, __LINE__, logText, "WinMain",
+             logEnd);
 }
 
 // Frees a module found loaded, at most `times` times, sleeping `pause` after each free.
@@ -106,11 +108,15 @@ bool isHandOverPathSafe(std::string_view path) {
     return true;
 }
 
-std::string openCommand(std::string_view path) { return "[open(\"" + std::string(path) + "\")]"; }
+std::string openCommand(std::string_view path) {
+    return "[open(\"" + std::string(path) + "\")]";
+}
 
 } // namespace winmain_detail
 
-const std::vector<std::string>& theProgramArguments() { return gArguments; }
+const std::vector<std::string>& theProgramArguments() {
+    return gArguments;
+}
 
 int WinMainFromArgs(int argc, char** argv) {
     // Arguments come from the UTF-8 world; the system's texts are code page 1250.

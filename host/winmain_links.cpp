@@ -8,7 +8,9 @@ std::atomic<DispatchIdCmdFn> gDispatch{nullptr};
 WatchThreadControl gWatch;
 } // namespace
 
-void setDispatchIdCmd(DispatchIdCmdFn fn) { gDispatch = fn; }
+void setDispatchIdCmd(DispatchIdCmdFn fn) {
+    gDispatch = fn;
+}
 
 bool dispatchIdCmd(std::int32_t idcmd, std::int32_t cmdn) {
     DispatchIdCmdFn fn = gDispatch;
@@ -18,13 +20,19 @@ bool dispatchIdCmd(std::int32_t idcmd, std::int32_t cmdn) {
     return true;
 }
 
-void setWatchThreadControl(const WatchThreadControl& control) { gWatch = control; }
+void setWatchThreadControl(const WatchThreadControl& control) {
+    gWatch = control;
+}
 void closeWatchWindow() {
     if (gWatch.closeWindow)
         gWatch.closeWindow();
 }
-bool watchThreadStarted() { return gWatch.started && gWatch.started(); }
-bool stopWatchThread(std::uint32_t ms) { return !gWatch.stop || gWatch.stop(ms); }
+bool watchThreadStarted() {
+    return gWatch.started && gWatch.started();
+}
+bool stopWatchThread(std::uint32_t ms) {
+    return !gWatch.stop || gWatch.stop(ms);
+}
 
 void createTransformContexts() {}
 void deleteTransformContexts() {}

@@ -37,15 +37,15 @@ bool stopWatchThread(std::uint32_t ms);
 void createTransformContexts(); // filled by the entity-transformation change
 void deleteTransformContexts(); // filled by the entity-transformation change
 // What the main window's destruction releases, in this order.
-void releaseExchangeDatabases();  // filled by the DXF exchange change (input, text and binary output)
-void releaseLayerMaps();          // filled by the layer-key change (profile and drawing maps)
-void releaseSearchPaths();        // filled by the search-path change (pathStore)
-void releaseLinetypeLibrary();    // filled by the linetype change
-void releaseAutoSave();           // filled by the autosave change
-void releaseModuleApiResults();   // filled by the module API change (kept values and texts)
-void releaseTextStyleLists();     // filled by the input-cursor change
-void shutdownMenuWork();          // filled by the menu-command engine change
-void releaseLibraryShareLocks();  // filled by the library-path change
+void releaseExchangeDatabases(); // filled by the DXF exchange change (input, text and binary output)
+void releaseLayerMaps();         // filled by the layer-key change (profile and drawing maps)
+void releaseSearchPaths();       // filled by the search-path change (pathStore)
+void releaseLinetypeLibrary();   // filled by the linetype change
+void releaseAutoSave();          // filled by the autosave change
+void releaseModuleApiResults();  // filled by the module API change (kept values and texts)
+void releaseTextStyleLists();    // filled by the input-cursor change
+void shutdownMenuWork();         // filled by the menu-command engine change
+void releaseLibraryShareLocks(); // filled by the library-path change
 // After the message loop.
 void closeBuildingServicesDatabases(); // filled by the building-services database change
 

@@ -13,11 +13,11 @@ TEST(SecondInstance, HandOverPathLosesOnePairOfQuotes) {
         const char* path;
     } cases[] = {
         {"", ""},
-        {"\"", "\""},                           // one character: kept
+        {"\"", "\""}, // one character: kept
         {"\"\"", ""},
         {"\"C:\\a b\\x.dwg\"", "C:\\a b\\x.dwg"},
         {"C:\\x.dwg", "C:\\x.dwg"},
-        {"\"C:\\x.dwg", "C:\\x.dw"},            // one quote only: both ends still go
+        {"\"C:\\x.dwg", "C:\\x.dw"}, // one quote only: both ends still go
         {"C:\\x.dwg\"", ":\\x.dwg"},
     };
     for (const Case& c : cases) {

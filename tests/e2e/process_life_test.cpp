@@ -3,10 +3,10 @@
 
 #include "host/cmdline.h"
 #include "host/config.h"
-#include "host/mainwnd.h"
-#include "host/winmain_links.h"
 #include "host/eventlog.h"
+#include "host/mainwnd.h"
 #include "host/winmain.h"
+#include "host/winmain_links.h"
 #include "platform/dde/dde.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -14,8 +14,8 @@
 #include "platform/named/named.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
-#include "tests/support/child.h"
 #include "tests/e2e/cad_session.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,8 @@ constexpr const char* kDdeService = "AutoCAD LT.DDE";
 constexpr int kVersion2D = 15 * 65536 + 10;
 constexpr int kVersionTZB = 3 * 65536 + 5;
 // The one-instance message as the message-box record has it (UTF-8).
-constexpr const char* kOneInstanceText = "VORNEX LT m\xC5\xAF\xC5\xBE" "e b\xC3\xBDt spu\xC5\xA1t\xC4\x9Bn pouze jednou";
+constexpr const char* kOneInstanceText = "VORNEX LT m\xC5\xAF\xC5\xBE"
+                                         "e b\xC3\xBDt spu\xC5\xA1t\xC4\x9Bn pouze jednou";
 
 // The companion's entry as the program <root>/bin/vornexlt: args[0] is that
 // path, the rest are the companion's own arguments.
@@ -85,13 +86,15 @@ VX_TEST_CHILD(companionWithCommand) {
 // An installation in a private runtime root: the program folder with
 // config.ini, the CAD's keys, and a profile whose log keeps every severity.
 class ProcessLife : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(program_.parent_path());
-        fs::copy_file(vxtest::sourceDir() / "tests/fixtures/config/config.ini", program_.parent_path() / "config.ini");
+        fs::copy_file(vxtest::sourceDir() / "tests/fixtures/config/config.ini",
+                      program_.parent_path() / "config.ini");
         reg::Key k;
-        ASSERT_EQ(reg::Key::create(reg::Hive::LocalMachine, kProductKey, reg::keyAllAccess | reg::viewWow64_64, k),
-                  reg::errorSuccess);
+        ASSERT_EQ(
+            reg::Key::create(reg::Hive::LocalMachine, kProductKey, reg::keyAllAccess | reg::viewWow64_64, k),
+            reg::errorSuccess);
         k.setString("AcadLocation", "C:\\Program Files\\Autodesk\\AutoCAD LT 2013");
         k.setString("ProductName", "AutoCAD LT 2013");
         profile_ = plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) + "\\Tessaro\\Vornex LT";
@@ -146,8 +149,8 @@ struct RecordingCad {
 
 TEST_F(ProcessLife, SecondCompanionHandsItsDrawingOverOrIsRefused) {
     // The running companion of the same version holds the single-instance event.
-    auto running = plat::NamedEvent::create(winmain_detail::singleInstanceEventName(kVersion2D, kVersionTZB), true,
-                                            false);
+    auto running = plat::NamedEvent::create(winmain_detail::singleInstanceEventName(kVersion2D, kVersionTZB),
+                                            true, false);
     ASSERT_TRUE(running);
     RecordingCad cad;
     ASSERT_TRUE(cad.server);
@@ -161,8 +164,14 @@ TEST_F(ProcessLife, SecondCompanionHandsItsDrawingOverOrIsRefused) {
         {{"\"C:\\x.dwg\""}, "[open(\"C:\\x.dwg\")]", nullptr},
         {{}, nullptr, kOneInstanceText},
         // A quote or bracket would end the open command and start another: refused.
-        {{"x.dwg\")][close(\""}, nullptr, "Cestu k v\xC3\xBDkresu nelze p\xC5\x99" "edat"},
-        {{"x[1].dwg"}, nullptr, "Cestu k v\xC3\xBDkresu nelze p\xC5\x99" "edat"},
+        {{"x.dwg\")][close(\""},
+         nullptr,
+         "Cestu k v\xC3\xBDkresu nelze p\xC5\x99"
+         "edat"},
+        {{"x[1].dwg"},
+         nullptr,
+         "Cestu k v\xC3\xBDkresu nelze p\xC5\x99"
+         "edat"},
     };
     size_t boxes = 0, executes = 0;
     for (const Case& c : cases) {
@@ -187,8 +196,8 @@ TEST_F(ProcessLife, SecondCompanionHandsItsDrawingOverOrIsRefused) {
 }
 
 TEST_F(ProcessLife, SecondCompanionWithoutARunningCadIsRefused) {
-    auto running = plat::NamedEvent::create(winmain_detail::singleInstanceEventName(kVersion2D, kVersionTZB), true,
-                                            false);
+    auto running = plat::NamedEvent::create(winmain_detail::singleInstanceEventName(kVersion2D, kVersionTZB),
+                                            true, false);
     EXPECT_EQ(runCompanion({"C:\\x.dwg"}), 0);
     auto records = plat::readMessageBoxRecords();
     ASSERT_EQ(records.size(), 1u);
@@ -200,8 +209,8 @@ TEST_F(ProcessLife, SecondCompanionWithoutARunningCadIsRefused) {
 // its main window at once: the orderly shutdown still runs, in its order.
 // Another version's companion running beside it does not stop it.
 TEST_F(ProcessLife, FailedStartShutsDownInOrder) {
-    auto otherVersion = plat::NamedEvent::create(winmain_detail::singleInstanceEventName(kVersion2D + 1, kVersionTZB),
-                                                 true, false);
+    auto otherVersion = plat::NamedEvent::create(
+        winmain_detail::singleInstanceEventName(kVersion2D + 1, kVersionTZB), true, false);
     EXPECT_EQ(runCompanion(), 0);
     auto records = plat::readMessageBoxRecords();
     EXPECT_EQ(records.size(), 1u);
@@ -210,13 +219,13 @@ TEST_F(ProcessLife, FailedStartShutsDownInOrder) {
     }
 
     const std::vector<std::string> expected = {
-        "",                                                   // start record
-        "%0 (%1) - %2",                                       // win_destroy
-        "%0 (%1) - shutdown started",                         // quit posted
+        "",                           // start record
+        "%0 (%1) - %2",               // win_destroy
+        "%0 (%1) - shutdown started", // quit posted
         "%0 (%1) - %2 - begin thread shutdown \"HOOK\"",
         "%0 (%1) - %2 - begin thread shutdown \"WATCH\"",
         "%0 (%1) - %2 - terminate DAO",
-        "",                                                   // stop record
+        "", // stop record
     };
     std::vector<std::string> got;
     for (const std::string& t : logTemplates())
@@ -227,7 +236,7 @@ TEST_F(ProcessLife, FailedStartShutsDownInOrder) {
 
 // A companion with the stand-in CAD, installed in the test's runtime root.
 class ProcessLifeWithCad : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         in_ = e2e::install({});
         profile_ = plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT";
@@ -235,7 +244,8 @@ protected:
         ASSERT_TRUE(plat::ini::writeString(profile_ + "\\DAT\\VORNEXLT.DAT", "LOG", "SEVERITY", "4"));
     }
     std::unique_ptr<vxtest::ChildProcess> start(const char* child) {
-        return std::make_unique<vxtest::ChildProcess>(child, std::vector<std::string>{in_.companion.string()});
+        return std::make_unique<vxtest::ChildProcess>(child,
+                                                      std::vector<std::string>{in_.companion.string()});
     }
     // A top-level window of this runtime root by class name, once it is there.
     static std::optional<plat::WindowInfo> window(const char* className, bool hidden = false) {
