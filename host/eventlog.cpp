@@ -62,8 +62,11 @@ public:
         struct flock lk {};
         lk.l_type = F_WRLCK;
         lk.l_whence = SEEK_SET;
-        while ((ok_ = ::fcntl(fd_, F_OFD_SETLKW, &lk) == 0) == false && errno == EINTR) {
-        }
+        int r;
+        do {
+            r = ::fcntl(fd_, F_OFD_SETLKW, &lk);
+        } while (r < 0 && errno == EINTR);
+        ok_ = r == 0;
     }
     ~FileLock() {
         if (!ok_) return;
@@ -93,10 +96,9 @@ logRecord::logRecord(std::uint32_t category, std::uint32_t code, std::uint32_t s
 
 std::uint32_t logRecord::argCount() const { return getU32(&data_[12]); }
 
-bool logRecord::append(const void* bytes, std::size_t n) {
+void logRecord::append(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     data_.insert(data_.end(), p, p + n);
-    return true;
 }
 
 void logRecord::addArgs(int type, va_list args) {

@@ -45,7 +45,7 @@ public:
     logRecord* next = nullptr;
 
 private:
-    bool append(const void* bytes, std::size_t n);
+    void append(const void* bytes, std::size_t n);
     std::vector<unsigned char> data_;
 };
 
