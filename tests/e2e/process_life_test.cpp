@@ -360,4 +360,38 @@ TEST_F(ProcessLifeWithCad, SecondCompanionOpensItsDrawingInTheRunningCad) {
     EXPECT_EQ(first->wait(std::chrono::seconds(20)), 0);
 }
 
+// Closing the companion gives the CAD back its profile (unless it is one
+// of the companion's own, named "VORNEX...") and clears the values that the
+// start-up wrote.
+TEST_F(ProcessLifeWithCad, ClosingRestoresTheCadProfileAndClearsStartValues) {
+    const std::string acadKey = vxcad::InstallOptions{}.acadRegPath;
+    auto read = [](const std::string& key, const char* name) {
+        reg::Key k;
+        std::string text = "<missing>";
+        if (reg::Key::open(reg::Hive::CurrentUser, key, reg::keyRead, k) == reg::errorSuccess)
+            k.getString(name, text);
+        return text;
+    };
+    struct Case {
+        const char* userDatName;
+        const char* restored;
+    } cases[] = {{"Moje", "Moje"}, {"VORNEX 2D/TZB 15", ""}, {"vornexProfil", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userDatName);
+        ASSERT_TRUE(plat::ini::writeString(profile_ + "\\DAT\\USER.DAT", "PROFILE", "NAME", c.userDatName));
+        auto companion = start("companion");
+        const plat::WindowInfo main = waitLinked();
+        ASSERT_NE(main.hwnd, 0u);
+        EXPECT_NE(read("Software\\Tessaro\\Vornex LT", "VXLTDir"), "<missing>");
+        ASSERT_TRUE(plat::postMessage(main.hwnd, plat::WM_CLOSE));
+        EXPECT_EQ(companion->wait(std::chrono::seconds(20)), 0);
+        EXPECT_EQ(read(acadKey + "\\Profiles", ""), c.restored);
+        EXPECT_EQ(read("Software\\Tessaro\\Vornex LT", "VXLTDir"), "<missing>");
+        EXPECT_EQ(read(acadKey + "\\FixedProfile\\General", "A_LIBRARY"), "");
+        EXPECT_EQ(read(acadKey + "\\FixedProfile\\General", "S_LIBRARY"), "");
+        // The CAD was asked to close with the companion; wait until it has gone.
+        EXPECT_TRUE(e2e::waitUntil([] { return !cadWindow(); }));
+    }
+}
+
 } // namespace
