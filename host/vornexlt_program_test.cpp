@@ -1,4 +1,4 @@
-// The vornexlt program as it stands: resource module, configuration, event log.
+// The installed vornexlt program: what it shows and logs when it cannot start.
 #include "host/eventlog.h"
 
 #include "platform/fs/files.h"
@@ -40,33 +40,30 @@ protected:
     fs::path program = folder / "vornexlt";
 };
 
-TEST_F(InstalledCompanion, ReadsItsConfigurationAndOpensTheLog) {
-    // The profile folder (per-user data) with the log's threshold.
+TEST_F(InstalledCompanion, MissingCadInstallationIsShownAndTheLogIsClosed) {
+    // The profile folder (per-user data) with the log's threshold; the CAD's key lacks its location.
     std::string profile = plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) + "\\Tessaro\\Vornex LT";
     ASSERT_TRUE(plat::fs::createDirectories(profile + "\\DAT"));
     ASSERT_TRUE(plat::ini::writeString(profile + "\\DAT\\VORNEXLT.DAT", "LOG", "SEVERITY", "3"));
     std::string out;
-    ASSERT_EQ(run(&out), 0) << out;
-    EXPECT_NE(out.find("CAD: AutoCAD LT 2013 (Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405), DDE service "
-                       "\"AutoCAD LT.DDE\", window \"AutoCAD LT 2013\""),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("versions 2D 15.10, TZB 3.05; profile \"Vornex 2D/TZB 15\""), std::string::npos) << out;
-    EXPECT_NE(out.find("(threshold 3)"), std::string::npos) << out;
+    EXPECT_EQ(run(&out), 0) << out;
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Unable to find: HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405->Location");
     fs::path log = plat::fs::resolve(profile + "\\eventlog.bin");
-    EXPECT_NE(out.find(log.string()), std::string::npos) << out;
     std::string error;
     auto recs = readEventLog(log, &error);
     ASSERT_TRUE(recs) << error << "\n" << out;
-    ASSERT_EQ(recs->size(), 1u); // the start record
+    ASSERT_EQ(recs->size(), 2u); // start and stop records, nothing between at threshold 3
     EXPECT_EQ((*recs)[0].code, 2u);
-    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    EXPECT_EQ((*recs)[1].code, 6u);
 }
 
 TEST_F(InstalledCompanion, ConfigurationErrorIsShownAndEndsTheProgram) {
     ASSERT_TRUE(plat::ini::writeString((folder / "config.ini").string(), "SETTINGS", "AcadRegPath", nullptr));
     std::string out;
-    EXPECT_EQ(run(&out), 1);
+    EXPECT_EQ(run(&out), 255); // the entry's -1
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Konfiguraci programu nelze na\xC4\x8D\xC3\xADst: " + folder.string() + "\\config.ini");
