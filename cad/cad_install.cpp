@@ -108,6 +108,10 @@ std::optional<Installed> installSession(const InstallOptions& o, std::string* er
             {"VersionTZB", "0"}};
         for (const auto& [k, v] : o.configSettings) setKey(config, k, v);
         if (!writeIni(in.programFolder / "config.ini", "SETTINGS", config, error)) return std::nullopt;
+        // The settings folder of the companion's profile (the common data folder), as its setup leaves it.
+        fs::create_directories(plat::fs::toNative(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
+                                                  "\\Tessaro\\Vornex LT\\DAT"),
+                               ec);
     }
     return in;
 }

@@ -56,3 +56,32 @@ TEST(CadLaunch, ProgramNameAndArguments) {
 }
 
 } // namespace
+
+#include "host/cmdline.h"
+
+namespace {
+
+TEST(CommandLinePlacement, WhollyOutsideTheVirtualScreen) {
+    struct Case {
+        int left, top, right, bottom;
+        bool off;
+    } cases[] = {
+        {100, 100, 300, 200, false},     // on the screen
+        {1900, 1000, 2100, 1100, false}, // partly on it
+        {2000, 100, 2200, 200, true},    // right of it (a monitor that is gone)
+        {-300, 100, -10, 200, true},     // left of it
+        {100, -300, 300, -10, true},     // above it
+        {100, 1200, 300, 1300, true},    // below it
+        {1920, 1080, 2000, 1100, false}, // touching the corner counts as on it
+    };
+    for (const auto& c : cases) {
+        WindowPlacement44 p;
+        p.left = c.left;
+        p.top = c.top;
+        p.right = c.right;
+        p.bottom = c.bottom;
+        EXPECT_EQ(PlacementOffScreen(p, 0, 0, 1920, 1080), c.off) << c.left << "," << c.top;
+    }
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "host/hostlink.h"
 #include "host/winmain.h"
 #include "platform/fs/path.h"
+#include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
@@ -206,6 +207,17 @@ TEST(CadLink, LosingTheDdeServerClosesTheCompanion) {
     ASSERT_EQ(pidLine.size(), 1u);
     EXPECT_EQ(::kill(std::stoi(pidLine[0]), 0), 0);
     EXPECT_EQ(e2e::journal(in, "user"), std::vector<std::string>{"vanish"});
+    // The command-line window kept its placement and visibility in the profile's settings file.
+    const std::string dat =
+        plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT\\DAT\\VORNEXLT.DAT";
+    WindowPlacement44 placement;
+    std::int32_t visible = -1;
+    EXPECT_TRUE(plat::ini::getStruct(dat, "COMMNDLINE", "COMMNDLINEPLACEMENT",
+                                     std::as_writable_bytes(std::span(&placement, 1))));
+    EXPECT_EQ(placement.length, 44u);
+    EXPECT_GT(placement.right, placement.left);
+    EXPECT_TRUE(plat::ini::getStruct(dat, "COMMNDLINE", "VISIBILITY", std::as_writable_bytes(std::span(&visible, 1))));
+    EXPECT_EQ(visible, 1);
 }
 
 TEST(CadLink, ACadThatCannotBeStartedIsReported) {
