@@ -61,9 +61,9 @@ void secondInstance(const char* cmdLine) {
     client.close();
 }
 
-// Stops a thread of another Part after the loop: quit, 500 ms, then it is abandoned and that is logged.
-void logThreadShutdownBegin(const char* text) {
-    LogEvent(theEventLog, 4, 3, 6, logText, text, logText, __FILE__, logInt, __LINE__, logText, "WinMain",
+// Logs a step of the shutdown after the loop (source file, line, "WinMain").
+void logShutdownStep(const char* text, int line) {
+    LogEvent(theEventLog, 4, 3, 6, logText, text, logText, __FILE__, logInt, line, logText, "WinMain",
              logEnd);
 }
 
@@ -192,17 +192,17 @@ int WinMain(VxInstance instance, VxInstance, const char* cmdLine, int showCmd) {
 
     deleteProcessGuard();
 
-    logThreadShutdownBegin("%0 (%1) - %2 - begin thread shutdown \"HOOK\"");
+    logShutdownStep("%0 (%1) - %2 - begin thread shutdown \"HOOK\"", __LINE__);
     if (commandLineThreadId() != 0 && !StopCommandLineThread(kThreadGraceMs))
         LogEvent(theEventLog, 2, 3, 9, logText, "thread terminated \"HOOK\"", logEnd);
 
-    logThreadShutdownBegin("%0 (%1) - %2 - begin thread shutdown \"WATCH\"");
+    logShutdownStep("%0 (%1) - %2 - begin thread shutdown \"WATCH\"", __LINE__);
     if (processLinks::watchThreadStarted() && !processLinks::stopWatchThread(kThreadGraceMs))
         LogEvent(theEventLog, 2, 3, 9, logText, "thread terminated \"WATCH\"", logEnd);
 
     instanceEvent.reset();
 
-    logThreadShutdownBegin("%0 (%1) - %2 - terminate DAO");
+    logShutdownStep("%0 (%1) - %2 - terminate DAO", __LINE__);
     processLinks::closeBuildingServicesDatabases();
 
     freeLoadedModule("TZB_INS.VRX", 10, std::chrono::milliseconds(0));
