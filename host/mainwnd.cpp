@@ -8,6 +8,7 @@
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
 #include "host/mainwnd_splash.h"
+#include "host/menuwork.h"
 #include "host/screen_metrics.h"
 #include "host/winmain_links.h"
 #include "platform/ini/profile.h"
@@ -150,7 +151,7 @@ void win_destroy(plat::HWND window) {
     processLinks::releaseAutoSave();
     processLinks::releaseModuleApiResults();
     processLinks::releaseTextStyleLists();
-    processLinks::shutdownMenuWork();
+    shutdownMenuWork();
     processLinks::releaseLibraryShareLocks();
     deleteExeDirValue();
     if (const plat::HWND cmd = cmdLineWindow)

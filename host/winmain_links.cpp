@@ -43,7 +43,6 @@ void releaseLinetypeLibrary() {}
 void releaseAutoSave() {}
 void releaseModuleApiResults() {}
 void releaseTextStyleLists() {}
-void shutdownMenuWork() {}
 void releaseLibraryShareLocks() {}
 void closeBuildingServicesDatabases() {}
 

@@ -44,7 +44,6 @@ void releaseLinetypeLibrary();   // filled by the linetype change
 void releaseAutoSave();          // filled by the autosave change
 void releaseModuleApiResults();  // filled by the module API change (kept values and texts)
 void releaseTextStyleLists();    // filled by the input-cursor change
-void shutdownMenuWork();         // filled by the menu-command engine change
 void releaseLibraryShareLocks(); // filled by the library-path change
 // After the message loop.
 void closeBuildingServicesDatabases(); // filled by the building-services database change
