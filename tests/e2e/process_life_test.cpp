@@ -83,6 +83,12 @@ VX_TEST_CHILD(companionWithCommand) {
     return companion(args);
 }
 
+// The companion in a process where its main window class is taken already.
+VX_TEST_CHILD(companionWithoutItsClass) {
+    plat::registerClass({mainWindowClassName, plat::defWindowProc, 0});
+    return companion(args);
+}
+
 // An installation in a private runtime root: the program folder with
 // config.ini, the CAD's keys, and a profile whose log keeps every severity.
 class ProcessLife : public ::testing::Test {
@@ -203,6 +209,18 @@ TEST_F(ProcessLife, SecondCompanionWithoutARunningCadIsRefused) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, kOneInstanceText);
     EXPECT_EQ(records[0].icon, "INFORMATION");
+}
+
+// Without its window class the companion ends at once with 0: no window, no
+// CAD, nothing shown.
+TEST_F(ProcessLife, MainWindowClassThatCannotBeRegisteredEndsTheStart) {
+    vxtest::ChildProcess child("companionWithoutItsClass", {program_.string()});
+    EXPECT_EQ(child.wait(std::chrono::seconds(30)), 0);
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    const auto log = logTemplates();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), ""); // the start record, and no shutdown: nothing was started
+    EXPECT_EQ(std::count(log.begin(), log.end(), "%0 (%1) - %2"), 0);
 }
 
 // A companion whose start-up of the CAD fails ("Location" missing) closes
