@@ -1,9 +1,11 @@
 #include "host/cmdline_text.h"
 
 #include "host/cmdline.h"
+#include "host/errors.h"
 #include "platform/text/cp1250.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -137,6 +139,12 @@ bool SendRawCommandText(std::string_view text) {
 
 extern "C" void alt_send(const char* text) {
     if (!text || !CommandLineHasClient()) return;
+    // A value up to 0xFFFF is the number of a text of the resource module.
+    std::string own;
+    if (reinterpret_cast<std::uintptr_t>(text) <= 0xFFFF) {
+        own = LoadResCString(unsigned(reinterpret_cast<std::uintptr_t>(text)));
+        text = own.c_str();
+    }
     std::string prepared = PrepareCommandText(text, prepareSend);
     if (prepared.empty()) return;
     SendRawCommandText(prepared);

@@ -5,6 +5,7 @@
 
 #include "host/acad_env.h"
 #include "host/acltcmd.h"
+#include "host/cad_launch.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
 #include "host/config.h"
@@ -16,6 +17,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
+#include "platform/window/window.h"
 #include "tests/e2e/cad_session.h"
 #include "tests/support/child.h"
 
@@ -73,6 +75,9 @@ void driveSession(const std::string& mode, const fs::path& results) {
         out << "DWGNAME " << (answered ? buf : "<none>") << "\n";
         int idle = -1;
         out << "busy " << (hostLink::queryBusy(idle) ? idle : -1) << "\n";
+        // The hook library's filter around a purge (it records the calls).
+        PurgeFilter(0);
+        PurgeFilter(1);
         // The menu-command engine's sends: a plain one and one with a pause the CAD's user fills.
         out << "aclt " << acltCommandString("_setenv\nVIAACLT\n1\n", acltEnd) << "\n";
         out << "paused " << acltCommandString("_setenv\nPAUSED\n\\", acltEnd) << "\n";
@@ -167,7 +172,8 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     // The hook library was told the CAD's GUI thread.
     auto pidLine = e2e::journal(in, "pid");
     ASSERT_EQ(pidLine.size(), 1u);
-    EXPECT_EQ(readLines(root.path() / "vxhook.log"), std::vector<std::string>{"InitHook " + pidLine[0] + " 0"});
+    EXPECT_EQ(readLines(root.path() / "vxhook.log"),
+              (std::vector<std::string>{"InitHook " + pidLine[0] + " 0", "PurgeFilter 0", "PurgeFilter 1"}));
 
     // Every text arrived whole and in its sender's order, none lost.
     auto res = readLines(results);
