@@ -236,6 +236,24 @@ TEST_F(AcltCommandTest, MenuStringsAndTheirOptions) {
     }
 }
 
+TEST_F(AcltCommandTest, MenuStringItemsSeeTheCadsVariablesAndEnvironment) {
+    cad.vars["CLAYER"] = "Stena";
+    WriteAcadEnvStr("VXTEST", "abc");
+    const char* items[] = {"QUERY_NAMES", "$M=$(getvar,CLAYER)$(getenv,VXTEST)"};
+    EXPECT_EQ(acltRunMenuString(2, items), resultOk);
+    EXPECT_EQ(lastSent(), "Stenaabc\n");
+}
+
+TEST_F(AcltCommandTest, RepeatingMenuStringRunsUntilASendFails) {
+    cad.deliverLimit = 4;
+    const char* items[] = {"*LINE"};
+    EXPECT_EQ(acltRunMenuString(1, items), resultFailed);
+    auto s = cad.sent();
+    ASSERT_EQ(s.size(), 4u); // undo begin once, then LINE again and again
+    EXPECT_EQ(s[0], "_UNDO\n_BE\n");
+    EXPECT_EQ(s[3], s[1]);
+}
+
 TEST_F(AcltCommandTest, MenuStringStopsAtTheFirstFailure) {
     cad.runTails = false;
     menuWorkTimings.menuIdleCycle = 1;

@@ -42,6 +42,7 @@ class FakeCad : public AcltCadChannel {
   public:
     // Behaviour.
     std::atomic<bool> deliver{true};         // command texts reach the CAD
+    std::atomic<int> deliverLimit{-1};       // texts delivered before the channel breaks (-1 no limit)
     std::atomic<bool> runTails{true};        // the CAD reaches the tails (clears MS_MNBS)
     std::atomic<bool> link{true};            // the host link answers
     std::atomic<bool> acceptMacro{true};     // the hook starts paused macros
@@ -64,8 +65,10 @@ class FakeCad : public AcltCadChannel {
     }
 
     bool sendText(std::string_view text) override {
-        if (!deliver)
+        if (!deliver || deliverLimit == 0)
             return false;
+        if (deliverLimit > 0)
+            --deliverLimit;
         {
             std::lock_guard lock(m);
             texts.emplace_back(text);
