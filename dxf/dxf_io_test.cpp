@@ -219,6 +219,22 @@ TEST(TextReader, FailedReadKeepsCompleteRecords) {
     EXPECT_STREQ(recordType(e->recordAt(0)), "LINE");
 }
 
+TEST(TextReader, HeapModeSectionsTakeHeapRecords) {
+    // A section that keeps its records on the heap gets heap nodes from the
+    // readers too, freed one by one (the leak checker sees any that are not).
+    for (bool complete : {true, false}) {
+        dxfDBase db;
+        sectionDxf* e = db.addSection("ENTITIES", nullptr);
+        e->append(buildList(0, "OLD", 8, "0", LIST_END));
+        Pairs body = {{0, "LINE"}, {8, "A"}, {1001, "APP"}, {1004, "00ff"}, {10, "1"}, {20, "2"}};
+        if (!complete) body.push_back({40, "bad"});
+        EXPECT_EQ(readText(db, dxfFrom(file({section("ENTITIES", body)}))), complete ? 0 : -4);
+        ASSERT_EQ(e->count(), complete ? 2 : 1);
+        EXPECT_FALSE(e->isArena());
+        EXPECT_EQ(e->removeAt(0, true), nullptr);
+    }
+}
+
 TEST(TextReader, SecondFileAppendsAndCommentsAtTheTopAreSkipped) {
     dxfDBase db;
     ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "LINE"}})}))), 0);
