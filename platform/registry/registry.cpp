@@ -516,38 +516,18 @@ bool viewFor(bool parentView32, std::uint32_t access) {
 } // namespace
 
 Error Key::openSub(std::string_view subKey, std::uint32_t access, Key& out) const {
-    if (!conn_)
-        return errorInvalidHandle;
-    {
-        std::lock_guard<std::mutex> lock(conn_->mu);
-        if (!keyExists(*conn_, id_))
-            return errorKeyDeleted;
-    }
-    std::vector<std::string> comps;
-    if (Error e = relativeComps(path_, subKey, comps))
-        return e;
-    bool view32 = viewFor(view32_, access);
-    std::int64_t id = 0;
-    std::string path;
-    auto conn = conn_;
-    if (Error e = openOrCreate(hive_, std::move(comps), view32, false, nullptr, conn, id, path))
-        return e;
-    Key k;
-    k.conn_ = std::move(conn);
-    k.id_ = id;
-    k.hive_ = hive_;
-    k.path_ = std::move(path);
-    k.access_ = access;
-    k.view32_ = view32;
-    out = std::move(k);
-    return errorSuccess;
+    return subKeyOf(subKey, access, false, nullptr, out);
 }
 
 Error Key::createSub(std::string_view subKey, std::uint32_t access, Key& out, bool* created) const {
+    if (conn_ && !(access_ & accessCreateSubKey))
+        return errorAccessDenied;
+    return subKeyOf(subKey, access, true, created, out);
+}
+
+Error Key::subKeyOf(std::string_view subKey, std::uint32_t access, bool create, bool* created, Key& out) const {
     if (!conn_)
         return errorInvalidHandle;
-    if (!(access_ & accessCreateSubKey))
-        return errorAccessDenied;
     {
         std::lock_guard<std::mutex> lock(conn_->mu);
         if (!keyExists(*conn_, id_))
@@ -560,7 +540,7 @@ Error Key::createSub(std::string_view subKey, std::uint32_t access, Key& out, bo
     std::int64_t id = 0;
     std::string path;
     auto conn = conn_;
-    if (Error e = openOrCreate(hive_, std::move(comps), view32, true, created, conn, id, path))
+    if (Error e = openOrCreate(hive_, std::move(comps), view32, create, created, conn, id, path))
         return e;
     Key k;
     k.conn_ = std::move(conn);

@@ -141,6 +141,8 @@ class Key {
 
   private:
     friend class ChangeWatch;
+    // Opens (or, with `create`, creates) a key below this one.
+    Error subKeyOf(std::string_view subKey, std::uint32_t access, bool create, bool* created, Key& out) const;
     std::shared_ptr<Connection> conn_;
     std::int64_t id_ = 0;
     Hive hive_ = Hive::CurrentUser;
