@@ -532,8 +532,8 @@ int CadApp::run(const std::vector<std::string>& args) {
         plat::postThreadMessage(mainThread_, wmDdeInput);
         return true;
     };
-    handlers.connected = [this](unsigned id) { journal_.write("dde-client", "+" + std::to_string(id)); };
-    handlers.disconnected = [this](unsigned id) { journal_.write("dde-client", "-" + std::to_string(id)); };
+    handlers.connected = [this](unsigned id) { journal_.write("dde-client", std::string(1, '+').append(std::to_string(id))); };
+    handlers.disconnected = [this](unsigned id) { journal_.write("dde-client", std::string(1, '-').append(std::to_string(id))); };
     std::string error;
     dde_ = plat::dde::Server::start(settings_.ddeService, "SYSTEM", handlers, &error);
     if (!dde_) journal_.write("error", "DDE: " + error);

@@ -50,7 +50,7 @@ std::string CommandInterpreter::normalise(std::string_view token) {
 bool CommandInterpreter::getVar(const std::string& name, std::string& value) const {
     std::string n = upper(name);
     if (n == "CMDACTIVE") {
-        value = idle() ? "0" : (active_.transparent ? "4" : "1");
+        value.assign(1, idle() ? '0' : (active_.transparent ? '4' : '1'));
         return true;
     }
     auto it = vars_.find(n);

@@ -33,12 +33,12 @@ struct Recorder {
         };
         h.connected = [this](unsigned id) {
             std::lock_guard l(m);
-            events.push_back("+" + std::to_string(id));
+            events.push_back(std::string(1, '+').append(std::to_string(id)));
             cv.notify_all();
         };
         h.disconnected = [this](unsigned id) {
             std::lock_guard l(m);
-            events.push_back("-" + std::to_string(id));
+            events.push_back(std::string(1, '-').append(std::to_string(id)));
             cv.notify_all();
         };
         return h;

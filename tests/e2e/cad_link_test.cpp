@@ -142,7 +142,9 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     auto lines = vxcad::readJournal(in.journal);
     // The CAD got the drawing path in quotes (it holds a blank).
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{"start", "\"" + drawing.string() + "\""}));
+    std::string quoted(1, '"');
+    quoted.append(drawing.string()).push_back('"');
+    EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{"start", quoted}));
     EXPECT_NE(indexOf(lines, "drawing"), size_t(-1));
     // The links started only when the window was ready: enabled, close item enabled; DDE before the host link.
     size_t enabled = indexOf(lines, "enabled"), closeItem = indexOf(lines, "close-item");
