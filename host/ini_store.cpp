@@ -154,25 +154,27 @@ bool ini_store::setDouble(const char* name, const double& value) {
     return setString(name, t.c_str());
 }
 
-bool ini_store::getIntArray(const char* name, int*& values, int& count) {
+// A number array: a binary value of whole elements, else a text list.
+template <typename T, typename Parse>
+bool getNumberArray(ini_store& store, const char* name, T*& values, int& count, Parse parse) {
     values = nullptr;
     count = 0;
     unsigned char* bin = nullptr;
     int size = 0;
-    if (getBinary(name, bin, size)) {
-        if (size % 4 == 0) {
-            values = new int[size ? size / 4 : 1];
+    if (store.getBinary(name, bin, size)) {
+        if (size % sizeof(T) == 0) {
+            values = new T[size ? size / sizeof(T) : 1];
             std::memcpy(values, bin, static_cast<size_t>(size));
-            count = size / 4;
+            count = size / static_cast<int>(sizeof(T));
             delete[] bin;
             return true;
         }
         delete[] bin;
     }
     char* text = nullptr;
-    if (!getString(name, text)) return false;
-    std::vector<int> v;
-    bool ok = parseList(text, v, [](const char* s, const char** e) { return parseLong(s, e); });
+    if (!store.getString(name, text)) return false;
+    std::vector<T> v;
+    bool ok = parseList(text, v, parse);
     delete[] text;
     if (!ok) return false;
     values = newArray(v);
@@ -180,30 +182,13 @@ bool ini_store::getIntArray(const char* name, int*& values, int& count) {
     return true;
 }
 
+bool ini_store::getIntArray(const char* name, int*& values, int& count) {
+    return getNumberArray(*this, name, values, count,
+                          [](const char* s, const char** e) { return static_cast<int>(parseLong(s, e)); });
+}
+
 bool ini_store::getDoubleArray(const char* name, double*& values, int& count) {
-    values = nullptr;
-    count = 0;
-    unsigned char* bin = nullptr;
-    int size = 0;
-    if (getBinary(name, bin, size)) {
-        if (size % 8 == 0) {
-            values = new double[size ? size / 8 : 1];
-            std::memcpy(values, bin, static_cast<size_t>(size));
-            count = size / 8;
-            delete[] bin;
-            return true;
-        }
-        delete[] bin;
-    }
-    char* text = nullptr;
-    if (!getString(name, text)) return false;
-    std::vector<double> v;
-    bool ok = parseList(text, v, parseReal);
-    delete[] text;
-    if (!ok) return false;
-    values = newArray(v);
-    count = static_cast<int>(v.size());
-    return true;
+    return getNumberArray(*this, name, values, count, parseReal);
 }
 
 bool ini_store::setIntArray(const char* name, const int* values, int count) {

@@ -1,9 +1,12 @@
 // The companion `vornexlt`: the resource module is loaded first (the process
 // ends with a system-modal box when it is missing), the scene-graph classes
-// are registered, then the program entry runs the whole session.
+// are registered, the DXF templates follow the configured CAD release,
+// then the program entry runs the whole session.
 
 #include "dispatch/resource_library.h"
+#include "dxf/dxf_io.h"
 #include "gl/globject.h"
+#include "host/config.h"
 #include "host/winmain.h"
 
 #include <clocale>
@@ -13,5 +16,7 @@ int main(int argc, char** argv) {
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
     GLObjectInit::initialize(); // shows what failed; the companion goes on without the scene graph
+    // The DXF templates follow the CAD release of the configuration, read by the entry.
+    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
     return WinMainFromArgs(argc, argv);
 }
