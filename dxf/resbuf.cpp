@@ -1,6 +1,7 @@
 #include "dxf/resbuf.h"
 
 #include "dxf/text_conv.h"
+#include "platform/msgbox/msgbox.h"
 
 #include <array>
 #include <cstdarg>
@@ -400,7 +401,9 @@ resbuf_16* insertListAfter(resbuf_16* node, resbuf_16* list) {
 
 namespace {
 
-void defaultBuildError(const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); }
+void defaultBuildError(const char* text, const char* caption) {
+    plat::messageBox(0, text, caption, plat::MB_OK | plat::MB_ICONERROR);
+}
 buildErrorHook theBuildErrorHook = defaultBuildError;
 
 // Source of build arguments: C varargs or checked converted arguments.

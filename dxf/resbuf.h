@@ -192,6 +192,6 @@ template <class... A> resbuf_16* buildListArena(dxfArenaHead* arena, A... args) 
     return buildListArgs(list, sizeof...(A), arena);
 }
 
-// Shows "dxfDBase::buildlist invalid"; replaceable so tests can see it.
+// Shows "dxfDBase::buildlist invalid" in an error box; replaceable so tests can see it.
 using buildErrorHook = void (*)(const char* text, const char* caption);
 buildErrorHook setBuildErrorHook(buildErrorHook hook);
