@@ -16,6 +16,8 @@
 #include "platform/window/window.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -90,6 +92,7 @@ public:
     void openDrawing(const std::string& path) override;
     bool dxfOut(const std::string& path, bool binary) override;
     void addLine(const double from[3], const double to[3], const std::string& layer) override;
+    bool insertDrawing(const std::string& path, const double at[3], bool exploded) override;
 
     // HookHost
     bool commandActive() override { return !cli_.idle() || macroPaused_; }
@@ -183,21 +186,88 @@ bool CadApp::dxfOut(const std::string& path, bool binary) {
     return (binary ? writeBinaryDxfFile(&drawing_, native.c_str()) : drawing_.writeDxf(native.c_str())) == 0;
 }
 
-void CadApp::addLine(const double from[3], const double to[3], const std::string& layer) {
-    sectionDxf* entities = drawing_.section("ENTITIES", true);
-    // Owned by the model space's block record when the drawing has handles.
-    std::string owner;
-    if (sectionDxf* tables = drawing_.section("TABLES", false)) {
+// The handle of the model space's block record, or empty (a drawing without handles).
+std::string modelSpaceHandle(dxfDBase& db) {
+    if (sectionDxf* tables = db.section("TABLES", false)) {
         int64_t t = tables->findTable("BLOCK_RECORD", false);
         int64_t r = t >= 0 ? tables->findTableRecord(t, "*Model_Space") : -1;
         if (resbuf_16* rec = r >= 0 ? tables->recordAt(r) : nullptr)
             for (resbuf_16* g = rec; g; g = g->next)
-                if (g->code == 5 && g->value.text) owner = g->value.text;
+                if (g->code == 5 && g->value.text) return g->value.text;
     }
+    return {};
+}
+
+bool appendEntity(dxfDBase& db, resbuf_16* entity) {
+    sectionDxf* entities = db.section("ENTITIES", true);
+    std::string owner = modelSpaceHandle(db);
+    return owner.empty() ? entities->append(entity) >= 0 : entities->appendOwned(owner.c_str(), entity);
+}
+
+const char* textOf(const resbuf_16* record, int code, const char* fallback) {
+    for (const resbuf_16* g = record; g; g = g->next)
+        if (g->code == code && g->value.text) return g->value.text;
+    return fallback;
+}
+
+void CadApp::addLine(const double from[3], const double to[3], const std::string& layer) {
+    sectionDxf* entities = drawing_.section("ENTITIES", true);
     resbuf_16* line = entities->buildList(0, "LINE", 100, "AcDbEntity", 8, layer.c_str(), 100, "AcDbLine", 10, from,
                                           11, to, LIST_END);
-    bool ok = owner.empty() ? entities->append(line) >= 0 : entities->appendOwned(owner.c_str(), line);
-    if (!ok) journal_.write("error", "LINE not added");
+    if (!appendEntity(drawing_, line)) journal_.write("error", "LINE not added");
+}
+
+bool CadApp::insertDrawing(const std::string& path, const double at[3], bool exploded) {
+    if (!exploded) return false; // block references are not kept by the stand-in
+    dxfDBase source;
+    const std::string native = plat::fs::resolve(path).string();
+    if (readDxf(&source, native.c_str()) != 0) return false;
+    // Layers the drawing lacks come with the file (its linetype when the drawing has it).
+    sectionDxf* from = source.section("TABLES", false);
+    sectionDxf* to = drawing_.section("TABLES", false);
+    int64_t fromLayers = from ? from->findTable("LAYER", false) : -1;
+    int64_t toLayers = to ? to->findTable("LAYER", false) : -1;
+    int64_t toLtypes = to ? to->findTable("LTYPE", false) : -1;
+    if (fromLayers >= 0 && toLayers >= 0) {
+        for (int64_t i = fromLayers + 1; i < from->count(); ++i) {
+            resbuf_16* r = from->recordAt(i);
+            const char* kind = textOf(r, 0, "");
+            if (std::strcmp(kind, "LAYER") != 0) break;
+            const char* name = textOf(r, 2, "");
+            if (!*name || to->findTableRecord(toLayers, name) >= 0) continue;
+            int colour = 7;
+            for (resbuf_16* g = r; g; g = g->next)
+                if (g->code == 62) colour = g->value.i32;
+            const char* ltype = textOf(r, 6, "Continuous");
+            if (toLtypes < 0 || to->findTableRecord(toLtypes, ltype) < 0) ltype = "Continuous";
+            if (!makeLayerRecord(to, toLayers, name, colour, ltype, 1, -3)) return false;
+            journal_.write("layer", name);
+            toLtypes = to->findTable("LTYPE", false);
+        }
+    }
+    // The entities, moved by the insertion point, with handles and owner of this drawing.
+    sectionDxf* entities = drawing_.section("ENTITIES", true);
+    if (sectionDxf* src = source.section("ENTITIES", false)) {
+        for (int64_t i = 0; i < src->count(); ++i) {
+            resbuf_16* copy = entities->copyList(src->recordAt(i));
+            resbuf_16** link = &copy;
+            while (*link) {
+                resbuf_16* g = *link;
+                if (g->code == 5 || g->code == 330) {
+                    *link = g->next;
+                    g->next = nullptr;
+                    if (!entities->isArena()) entities->freeList(g); // an arena keeps the node
+                    continue;
+                }
+                if (g->code >= 10 && g->code <= 18 && dxfGroupKind(g->code) == kindPoint)
+                    for (int k = 0; k < 3; ++k)
+                        if (!std::isnan(g->value.point[k])) g->value.point[k] += at[k];
+                link = &g->next;
+            }
+            if (!appendEntity(drawing_, copy)) return false;
+        }
+    }
+    return true;
 }
 
 bool CadApp::getVar(const std::string& name, std::string& value) { return cli_.getVar(name, value); }

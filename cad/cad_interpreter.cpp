@@ -47,6 +47,26 @@ std::string CommandInterpreter::normalise(std::string_view token) {
     return upper(token);
 }
 
+bool CommandInterpreter::parsePoint(const std::string& token, double point[3]) const {
+    if (token == "@") {
+        std::copy(lastPoint_, lastPoint_ + 3, point);
+        return true;
+    }
+    double p[3] = {0, 0, 0};
+    const char* c = token.c_str();
+    char* end = nullptr;
+    int k = 0;
+    for (; k < 3; ++k) {
+        p[k] = std::strtod(c, &end);
+        if (end == c) return false;
+        if (*end != ',') break;
+        c = end + 1;
+    }
+    if (k == 0 || *end != 0) return false; // at least x and y, nothing after them
+    std::copy(p, p + 3, point);
+    return true;
+}
+
 bool CommandInterpreter::getVar(const std::string& name, std::string& value) const {
     std::string n = upper(name);
     if (n == "CMDACTIVE") {
@@ -88,8 +108,15 @@ void CommandInterpreter::feed(std::string_view input) {
         lastWasCr_ = c == '\r';
         if (c == '\x03') {
             pending_.clear();
+            inQuotes_ = false;
             cancel();
+        } else if (c == '"') {
+            inQuotes_ = !inQuotes_;
+            pending_ += c;
+        } else if (c == ' ' && inQuotes_) {
+            pending_ += c;
         } else if (c == ' ' || c == '\n' || c == '\r') {
+            inQuotes_ = false;
             // CR LF is one Enter.
             if (c == '\n' && afterCr) continue;
             token(std::move(pending_));
@@ -155,6 +182,13 @@ int CommandInterpreter::needs(const Active& a) const {
     auto upTo = [&](size_t k) { return have >= k ? 0 : int(k - have); };
     if (n == "SETENV" || n == "SETVAR") return upTo(2);
     if (n == "LINE") return have >= 1 && a.args.back().empty() ? 0 : 1; // points until an empty answer
+    if (n == "-INSERT") {
+        // name, point, then scale and rotation for an exploded insert ("*name"), else x, y scale and rotation.
+        if (have < 1) return 1;
+        std::string name = a.args[0];
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        return upTo(!name.empty() && name.front() == '*' ? 4 : 5);
+    }
     if (n == "UNDO" || n == "UCS" || n == "OPEN" || n == "ERASE") {
         if (n == "UCS" && have >= 1) {
             std::string o = option(a.args[0]);
@@ -205,23 +239,30 @@ void CommandInterpreter::finish(Active a) {
         else if ((o == "E" || o == "END") && undoDepth_ > 0) --undoDepth_;
     } else if (n == "LINE") {
         journal_.write("cmd", line);
-        // Absolute points "x,y[,z]"; a segment between each two that follow each other.
+        // A segment between each two points that follow each other.
         std::vector<std::array<double, 3>> points;
         for (const auto& t : a.args) {
             std::array<double, 3> p{0, 0, 0};
-            char* end = nullptr;
-            const char* c = t.c_str();
-            bool ok = !t.empty();
-            for (int k = 0; ok && k < 3; ++k) {
-                p[k] = std::strtod(c, &end);
-                ok = end != c;
-                if (!ok || *end != ',') break;
-                c = end + 1;
+            if (parsePoint(t, p.data())) {
+                points.push_back(p);
+                std::copy(p.begin(), p.end(), lastPoint_);
             }
-            if (ok && end && *end == 0) points.push_back(p);
         }
         std::string layer = vars_["CLAYER"];
         for (size_t i = 1; i < points.size(); ++i) services_.addLine(points[i - 1].data(), points[i].data(), layer);
+    } else if (n == "-INSERT") {
+        journal_.write("cmd", line);
+        std::string name = a.args[0];
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        const bool exploded = !name.empty() && name.front() == '*';
+        if (exploded) name.erase(0, 1);
+        double at[3] = {0, 0, 0};
+        if (!parsePoint(a.args[1], at)) {
+            journal_.write("error", "INSERT point " + a.args[1]);
+        } else {
+            std::copy(at, at + 3, lastPoint_);
+            if (!services_.insertDrawing(name, at, exploded)) journal_.write("error", "INSERT " + name);
+        }
     } else if (n == "UCS" || n == "ERASE") {
         journal_.write("cmd", line);
     } else if (n == "-TOOLBAR") {

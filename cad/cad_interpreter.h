@@ -29,6 +29,9 @@ public:
     virtual bool dxfOut(const std::string& path, bool binary) = 0;
     // A LINE entity on the current layer.
     virtual void addLine(const double from[3], const double to[3], const std::string& layer) = 0;
+    // INSERT of a drawing file at a point; `exploded` ("*" in front of the
+    // name): its entities and layers go into the drawing. False when it cannot.
+    virtual bool insertDrawing(const std::string& path, const double at[3], bool exploded) = 0;
 };
 
 class CommandInterpreter {
@@ -51,6 +54,8 @@ public:
 
     // A command name as the CAD reads it: without "'", "_", "." in front, upper-case.
     static std::string normalise(std::string_view token);
+    // A point answer: "x,y[,z]" (absolute) or "@" (the last point); false for anything else.
+    bool parsePoint(const std::string& token, double point[3]) const;
 
 private:
     struct Active {
@@ -70,6 +75,8 @@ private:
     Journal& journal_;
     std::string pending_;
     bool lastWasCr_ = false;
+    bool inQuotes_ = false; // a blank inside double quotes belongs to the token
+    double lastPoint_[3] = {0, 0, 0};
     Active active_;
     Active suspended_; // the command a transparent one interrupted
     int undoDepth_ = 0;

@@ -20,6 +20,13 @@ struct FakeServices : CadServices {
         dxf.push_back(p + (binary ? " B" : " T"));
         return true;
     }
+    std::vector<std::string> inserts;
+    bool insertDrawing(const std::string& p, const double at[3], bool exploded) override {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "%s%s @%g,%g,%g", exploded ? "*" : "", p.c_str(), at[0], at[1], at[2]);
+        inserts.push_back(buf);
+        return true;
+    }
     std::vector<std::string> lines;
     void addLine(const double a[3], const double b[3], const std::string& layer) override {
         char buf[128];
@@ -112,6 +119,17 @@ TEST(CadInterpreter, LineTakesPointsUntilAnEmptyAnswer) {
     f.cli.feed("_line 1,1 x \x03");
     EXPECT_EQ(f.services.lines.size(), 2u); // cancelled: nothing drawn
     EXPECT_TRUE(f.cli.idle());
+}
+
+TEST(CadInterpreter, ExplodedInsertOfAQuotedPathWithBlanks) {
+    Fixture f;
+    // The layer definitions script of the command text pipeline.
+    f.cli.feed("_ucs\n_W\n_-insert\n\"*C:/Temp dir/DXFOUTDEF.DXF\"\n@\n\n\n_ucs\n_P\n");
+    f.cli.feed("_line 5,5 6,6 \n_-insert \"*C:/a b.dxf\" @ 1 0 _-insert *x.dxf 1,2,3 \n\n");
+    EXPECT_EQ(f.services.inserts,
+              (std::vector<std::string>{"*C:/Temp dir/DXFOUTDEF.DXF @0,0,0", "*C:/a b.dxf @6,6,0", "*x.dxf @1,2,3"}));
+    EXPECT_TRUE(f.cli.idle());
+    EXPECT_EQ(f.journal.texts("cmd").back(), "_-insert *x.dxf 1,2,3  ");
 }
 
 TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {

@@ -9,6 +9,9 @@
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
 #include "tests/e2e/cad_session.h"
+#include "tests/support/child.h"
+
+#include <iterator>
 
 namespace {
 
@@ -173,6 +176,46 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
     EXPECT_EQ(cad->exitCode(), 0u);
     hostLink::close();
     EXPECT_EQ(e2e::journal(in, "prompt"), (std::vector<std::string>{"string \nText:", "point \nBod:"}));
+}
+
+TEST(CadStandIn, ExplodedInsertBringsLayersAndEntitiesAndDxfOutWritesThem) {
+    vxtest::TempRuntimeRoot root;
+    auto in = e2e::install({}, false);
+    const auto sample = vxtest::sourceDir() / "data" / "drawings" / "plan.dxf";
+    const auto drawing = root.path() / "plan.dxf";
+    std::filesystem::copy_file(sample, drawing);
+    // A file to insert: the sample with its text layer renamed.
+    std::string text;
+    {
+        std::ifstream f(sample, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    for (size_t at; (at = text.find("POPISY")) != std::string::npos;) text.replace(at, 6, "NOVA");
+    e2e::writeFile(root.path() / "def dir" / "DEF.DXF", text);
+    auto cad = startCad(in, {drawing.string()});
+    ASSERT_TRUE(cad);
+    ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
+    auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(cad->id()));
+    ASSERT_TRUE(c);
+    const std::string out = (root.path() / "out.dxf").string();
+    const std::string script = "_ucs\n_W\n_-insert\n\"*" + (root.path() / "def dir" / "DEF.DXF").string() +
+                               "\"\n1000,0\n\n\n_ucs\n_P\n_DXFOUT\n" + out + "\n_O\n_ALL\n\n_B\n";
+    EXPECT_EQ(c->execute(script + '\0', 5s), plat::dde::ExecResult::accepted);
+    ASSERT_TRUE(e2e::waitUntil([&] { return std::filesystem::exists(out); }, 10s));
+    auto windows = plat::enumThreadWindows(cad->mainThreadId());
+    ASSERT_EQ(windows.size(), 1u);
+    plat::postMessage(windows[0].hwnd, plat::WM_CLOSE);
+    ASSERT_EQ(plat::waitForSingleObject(*cad, 10000), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(e2e::journal(in, "layer"), std::vector<std::string>{"NOVA"});
+    EXPECT_TRUE(e2e::journal(in, "error").empty());
+    // An independent reader sees the binary DXF: the new layer, both texts, the inserted one moved.
+    std::string summary;
+    const std::string py = "import ezdxf,sys\n"
+                           "d=ezdxf.readfile(sys.argv[1])\n"
+                           "m=d.modelspace()\n"
+                           "print(len(m), 'NOVA' in d.layers, sorted((e.dxf.layer, e.dxf.insert.x) for e in m.query('TEXT')))\n";
+    ASSERT_EQ(vxtest::runProgram({"/usr/bin/python3", "-c", py, out}, &summary), 0) << summary;
+    EXPECT_EQ(summary, "14 True [('NOVA', 1500.0), ('POPISY', 500.0)]\n");
 }
 
 } // namespace
