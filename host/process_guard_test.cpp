@@ -38,6 +38,12 @@ struct BrokenHandle : plat::Waitable {
 
 class ProcessGuard : public ::testing::Test {
   protected:
+    // The notified thread has its queue before the guard can post to it, as the
+    // companion's main thread has when the guard is made.
+    void SetUp() override {
+        plat::MSG msg;
+        plat::peekMessage(msg);
+    }
     vxtest::TempRuntimeRoot root_;
 };
 
