@@ -191,8 +191,9 @@ void mirrorMinimised(plat::HWND w) {
             }
         }
     } else {
+        // Restored without taking the focus (the headless layer has no activation: SW_SHOWNORMAL).
         if (plat::isIconic(w) && mirrorState == 1 && plat::isWindowVisible(w))
-            plat::showWindow(w, plat::SW_SHOWNOACTIVATE);
+            plat::showWindow(w, plat::SW_SHOWNORMAL);
         mirrorState = 0;
     }
 }
