@@ -465,6 +465,16 @@ void CadApp::tickScript() {
                 searchFrom_ = found + a.text.size();
             }
             waiting_ = false;
+        } else if (a.kind == ScriptAction::waitPrompt) {
+            if (!waiting_) {
+                waiting_ = true;
+                waitforStart_ = now;
+            }
+            if (!(promptOpen_ && hook_.promptPending()) && !macroPaused_) {
+                if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_)) return;
+                journal_.write("script-timeout", "waitprompt");
+            }
+            waiting_ = false;
         } else {
             switch (a.kind) {
             case ScriptAction::timeout:

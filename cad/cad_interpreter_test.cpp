@@ -140,10 +140,12 @@ TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {
     EXPECT_FALSE(s);
     EXPECT_EQ(error.substr(0, 8), "line 12:");
     s = parseScript("wait 100\nwaitfor _setenv\ntype _line\\n0,0\\n\\n\nmenu ^C^C_setenv;IDCMD;1001;\n"
-                    "string \xC5\xBDlut\xC3\xBD\npoint 1,2\ncancel\nclose\n",
+                    "string \xC5\xBDlut\xC3\xBD\npoint 1,2\ncancel\nclose\nwaitprompt\nvanish 10\n",
                     &error);
     ASSERT_TRUE(s) << error;
-    ASSERT_EQ(s->size(), 8u);
+    ASSERT_EQ(s->size(), 10u);
+    EXPECT_EQ((*s)[8].kind, ScriptAction::waitPrompt);
+    EXPECT_EQ((*s)[9].number, 10);
     EXPECT_EQ((*s)[0].number, 100);
     EXPECT_EQ((*s)[2].text, "_line\n0,0\n\n");
     EXPECT_EQ(menuMacroInput((*s)[3].text), "\x03\x03_setenv\nIDCMD\n1001\n");

@@ -69,7 +69,7 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                                                                                        : std::nullopt;
         };
         static const std::pair<const char*, ScriptAction::Kind> plain[] = {
-            {"cancel", ScriptAction::cancel},   {"minimize", ScriptAction::minimize},
+            {"waitprompt", ScriptAction::waitPrompt}, {"cancel", ScriptAction::cancel},   {"minimize", ScriptAction::minimize},
             {"restore", ScriptAction::restore}, {"disable", ScriptAction::disable},
             {"enable", ScriptAction::enable},   {"close", ScriptAction::close}};
         bool done = false;

@@ -7,6 +7,8 @@
 //                          (at most `waitfor timeout`, default 20000 ms)
 //   type <text>            type on the command line
 //   menu <macro>           a menu pick: ";" is Enter, "^C" cancel, "\" a pause
+//   waitprompt             wait until a prompt or a macro's pause waits for the user
+//                          (at most the waitfor time-out)
 //   string <text>          answer to a string prompt (queued until one comes)
 //   point <x,y[,z]>        answer to a point prompt (queued until one comes)
 //   cancel                 answer a prompt with Esc (or cancel the running command)
@@ -26,7 +28,7 @@
 namespace vxcad {
 
 struct ScriptAction {
-    enum Kind { wait, waitFor, type, menu, string, point, cancel, minimize, restore, disable, enable, close, timeout, vanish };
+    enum Kind { wait, waitFor, waitPrompt, type, menu, string, point, cancel, minimize, restore, disable, enable, close, timeout, vanish };
     Kind kind;
     std::string text; // CP1250
     long number = 0;  // ms for wait, timeout and vanish

@@ -36,7 +36,6 @@ namespace {
 constexpr unsigned IDS_NO_ACAD_FOLDER = 120;
 
 plat::HWND theLaunchMainWindow = 0;
-plat::HWND theAcadMainWindow = 0;
 LaunchLinks launchLinks;
 bool hookLoadTried = false;
 using PurgeFilterFn = void (*)(int);
@@ -68,7 +67,7 @@ AcadProcessRecord& ResetAcadProcess() {
     return acadProcess;
 }
 
-plat::HWND acadMainWindowHandle() { return theAcadMainWindow; }
+plat::HWND acadMainWindowHandle() { return acadMainWindow; }
 plat::HWND launchMainWindow() { return theLaunchMainWindow; }
 void SetLaunchLinks(const LaunchLinks& links) { launchLinks = links; }
 
@@ -256,7 +255,6 @@ void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_
         }
     }
     // 8.
-    theAcadMainWindow = acadProcess.window;
     acadMainWindow = acadProcess.window;
     // 9.-11. The links, in this order.
     logLine("%0 (%1) - links: HOOK", __LINE__);

@@ -25,6 +25,8 @@ struct LinkState {
     std::uint32_t initMessage = 0;
     std::unique_ptr<plat::NamedEvent> request, reply, done;
     std::unique_ptr<plat::SharedMemory> mapping;
+    // Set by close() before it takes the lock: ends an interactive wait that holds it.
+    plat::Event closing{true, false};
 };
 
 LinkState& state() {
@@ -44,9 +46,9 @@ bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
         const bool interactive = opcode == opGetString || opcode == opGetPoint;
         // Interactive requests keep the calling thread's windows answering while they wait.
         auto wait = [&](plat::Waitable& event, std::uint32_t ms) {
-            plat::Waitable* objects[] = {&event};
+            plat::Waitable* objects[] = {&event, &s.closing};
             return interactive ? plat::waitDispatchingMessages(objects, false, ms)
-                               : plat::waitForSingleObject(event, ms);
+                               : plat::waitForMultipleObjects(objects, false, ms);
         };
         std::uint32_t w = wait(*s.reply, std::uint32_t(left));
         s.reply->reset();
@@ -103,7 +105,9 @@ bool hostLink::open(std::uint32_t target, std::uint32_t key) {
 
 void hostLink::close() {
     LinkState& s = state();
+    s.closing.set();
     plat::CriticalSection::Lock l(s.lock);
+    s.closing.reset();
     s.request.reset();
     s.reply.reset();
     s.done.reset();

@@ -25,7 +25,8 @@ public:
         std::uint32_t result = resultOk;
         std::string payload;
         std::chrono::milliseconds delay{0};
-        bool silent = false; // never answers
+        bool silent = false;     // never answers
+        bool acceptOnly = false; // a prompt accepted, the user never answers
     };
     std::function<Answer(std::uint32_t opcode, const std::string& payload)> answer;
     std::atomic<int> served{0};
@@ -60,6 +61,7 @@ private:
             if (a.silent) continue;
             std::this_thread::sleep_for(a.delay);
             if (opcode == opGetString || opcode == opGetPoint) reply_->set(); // accepted, asking the user
+            if (a.acceptOnly) continue;
             writeReply(page, opcode, seq, a.result, a.payload);
             (opcode == opGetString || opcode == opGetPoint ? done_ : reply_)->set();
         }
@@ -191,6 +193,25 @@ TEST_F(HostLinkTest, NamedObjectsArePrivateToTheUser) {
     EXPECT_EQ(st.st_mode & 0077, 0u);
     ASSERT_EQ(::stat(plat::named::objectDir().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+TEST_F(HostLinkTest, ClosingTheLinkEndsAPromptThatGetsNoAnswer) {
+    hook->answer = [](std::uint32_t, const std::string&) -> FakeHook::Answer {
+        FakeHook::Answer a;
+        a.acceptOnly = true;
+        return a;
+    };
+    std::thread closer([] {
+        std::this_thread::sleep_for(300ms);
+        hostLink::close();
+    });
+    int result = 0;
+    char buf[16] = "";
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(hostLink::getString("?", buf, sizeof buf, result)); // accepted, then the link closed
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    closer.join();
+    EXPECT_FALSE(hostLink::isOpen());
 }
 
 TEST_F(HostLinkTest, ClosedLinkAndSilentHook) {

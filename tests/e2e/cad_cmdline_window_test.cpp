@@ -31,6 +31,7 @@ TEST(CadCommandLine, WindowFollowsTheCadsMinimisedState) {
     ASSERT_TRUE(plat::ini::writeStruct(dat, "COMMNDLINE", "COMMNDLINEPLACEMENT", std::as_bytes(std::span(&placement, 1))));
     ASSERT_TRUE(plat::ini::writeStruct(dat, "COMMNDLINE", "VISIBILITY", std::as_bytes(std::span(&visible, 1))));
     const fs::path results = root.path() / "results.txt";
+    e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("companion_session", {in.companion.string(), "none", results.string()});
     auto cmdLine = [] {
         for (const auto& w : plat::enumWindows())

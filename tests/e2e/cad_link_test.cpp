@@ -135,6 +135,7 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
         plat::fs::toNative(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT");
     e2e::writeFile(profile / "DAT" / "VORNEXLT.DAT", "[LOG]\r\nSEVERITY=9\r\n");
     const fs::path results = root.path() / "results.txt";
+    e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("companion_session",
                                    {in.companion.string(), "texts", results.string(), drawing.string()});
     ASSERT_EQ(companion.wait(60s), 0); // closing the CAD ends the companion with 0
@@ -208,6 +209,7 @@ TEST(CadLink, LosingTheDdeServerClosesTheCompanion) {
     std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor LOSE\nvanish 6000\n");
     auto in = e2e::install({{"Script", script}});
     const fs::path results = root.path() / "results.txt";
+    e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("companion_session", {in.companion.string(), "lose", results.string()});
     ASSERT_EQ(companion.wait(20s), 0);
     // The CAD's process still runs: the companion ended because its window and DDE server went.

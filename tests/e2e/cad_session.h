@@ -4,9 +4,15 @@
 
 #include "cad/cad_install.h"
 #include "cad/cad_journal.h"
+#include "host/hostlink.h"
+#include "platform/process/process.h"
 #include "tests/support/temp_root.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -52,5 +58,49 @@ inline std::string writeFile(const std::filesystem::path& p, const std::string& 
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
 }
+
+// Ends a CAD still running when the test leaves: a failed test leaves nothing behind.
+struct ProcessGuard {
+    plat::Process* process;
+    ~ProcessGuard() {
+        if (process && !process->exitCode()) process->terminate(137);
+    }
+};
+
+// Ends the CAD a session started (its process id is in its journal) when the test leaves.
+struct SessionCadGuard {
+    const vxcad::Installed& in;
+    ~SessionCadGuard() {
+        for (const auto& pid : journal(in, "pid")) {
+            int p = std::atoi(pid.c_str());
+            if (p > 0) ::kill(p, SIGKILL);
+        }
+    }
+};
+
+// Closes the host link once `limit` has passed, so that a request waiting for
+// an answer that never comes (an interactive one waits without time-out) ends.
+class LinkWatchdog {
+public:
+    explicit LinkWatchdog(std::chrono::milliseconds limit)
+        : thread_([this, limit] {
+              std::unique_lock l(m_);
+              if (!cv_.wait_for(l, limit, [this] { return done_; })) hostLink::close();
+          }) {}
+    ~LinkWatchdog() {
+        {
+            std::lock_guard l(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 } // namespace e2e

@@ -42,6 +42,8 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     std::filesystem::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", drawing);
     auto cad = startCad(in, {"\"C:\\Výkresy\\plan 1.dxf\""});
     ASSERT_TRUE(cad);
+    e2e::ProcessGuard guard{cad.get()};
+    e2e::LinkWatchdog watchdog(30s);
     ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
     auto windows = plat::enumThreadWindows(cad->mainThreadId());
     ASSERT_EQ(windows.size(), 1u);
@@ -128,13 +130,15 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
                                         "string Dobr\xC3\xBD den\n"
                                         "waitfor LINE\n"
                                         "point 10,20\n"
-                                        "wait 50\n"
+                                        "waitprompt\n"
                                         "cancel\n"
                                         "waitfor STOP\n"
                                         "close\n");
     auto in = e2e::install({{"Script", script}}, false);
     auto cad = startCad(in, {});
     ASSERT_TRUE(cad);
+    e2e::ProcessGuard guard{cad.get()};
+    e2e::LinkWatchdog watchdog(30s);
     ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
     hostLink::init();
     const auto tid = cad->mainThreadId();
@@ -194,6 +198,7 @@ TEST(CadStandIn, ExplodedInsertBringsLayersAndEntitiesAndDxfOutWritesThem) {
     e2e::writeFile(root.path() / "def dir" / "DEF.DXF", text);
     auto cad = startCad(in, {drawing.string()});
     ASSERT_TRUE(cad);
+    e2e::ProcessGuard guard{cad.get()};
     ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
     auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(cad->id()));
     ASSERT_TRUE(c);
