@@ -17,8 +17,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -48,7 +48,8 @@ Settings readSettings() {
     Settings s;
     const std::string ini = (plat::programPath().parent_path() / "vxcad.ini").string();
     auto text = [&](const char* key, std::string& out) {
-        if (auto v = plat::ini::readValue(ini, "CAD", key)) out = *v;
+        if (auto v = plat::ini::readValue(ini, "CAD", key))
+            out = *v;
     };
     auto number = [&](const char* key, long& out) { out = plat::ini::getInt(ini, "CAD", key, int(out)); };
     text("RegPath", s.regPath);
@@ -64,12 +65,14 @@ Settings readSettings() {
     number("CloseGreyedMs", s.closeGreyedMs);
     number("SaveOnClose", save);
     s.saveOnClose = save != 0;
-    if (s.journal.empty()) s.journal = (plat::runtimeDir("vxcad") / "journal.log").string();
+    if (s.journal.empty())
+        s.journal = (plat::runtimeDir("vxcad") / "journal.log").string();
     return s;
 }
 
 std::string stripQuotes(std::string s) {
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
     return s;
 }
 
@@ -79,7 +82,7 @@ std::string fileName(const std::string& path) {
 }
 
 class CadApp : public CadServices, public HookHost {
-public:
+  public:
     explicit CadApp(Settings s)
         : settings_(std::move(s)), journal_(plat::fs::resolve(settings_.journal)), cli_(*this, journal_),
           hook_(*this, journal_) {}
@@ -104,7 +107,7 @@ public:
 
     plat::LRESULT windowProc(plat::HWND h, plat::UINT msg, plat::WPARAM w, plat::LPARAM l);
 
-private:
+  private:
     struct Answer {
         enum Kind { text, point, cancel } kind;
         std::string value;
@@ -172,7 +175,8 @@ void CadApp::openDrawing(const std::string& path) {
         const std::string native = plat::fs::resolve(path).string();
         int r = readDxf(&drawing_, native.c_str());
         drawingLoaded_ = r == 0;
-        journal_.write("drawing", (drawingLoaded_ ? "loaded " : "not loaded (" + std::to_string(r) + ") ") + path);
+        journal_.write("drawing",
+                       (drawingLoaded_ ? "loaded " : "not loaded (" + std::to_string(r) + ") ") + path);
     }
     auto cut = path.find_last_of("\\/");
     cli_.setVar("DWGNAME", path.empty() ? "Drawing1.dxf" : fileName(path));
@@ -193,7 +197,8 @@ std::string modelSpaceHandle(dxfDBase& db) {
         int64_t r = t >= 0 ? tables->findTableRecord(t, "*Model_Space") : -1;
         if (resbuf_16* rec = r >= 0 ? tables->recordAt(r) : nullptr)
             for (resbuf_16* g = rec; g; g = g->next)
-                if (g->code == 5 && g->value.text) return g->value.text;
+                if (g->code == 5 && g->value.text)
+                    return g->value.text;
     }
     return {};
 }
@@ -206,22 +211,26 @@ bool appendEntity(dxfDBase& db, resbuf_16* entity) {
 
 const char* textOf(const resbuf_16* record, int code, const char* fallback) {
     for (const resbuf_16* g = record; g; g = g->next)
-        if (g->code == code && g->value.text) return g->value.text;
+        if (g->code == code && g->value.text)
+            return g->value.text;
     return fallback;
 }
 
 void CadApp::addLine(const double from[3], const double to[3], const std::string& layer) {
     sectionDxf* entities = drawing_.section("ENTITIES", true);
-    resbuf_16* line = entities->buildList(0, "LINE", 100, "AcDbEntity", 8, layer.c_str(), 100, "AcDbLine", 10, from,
-                                          11, to, LIST_END);
-    if (!appendEntity(drawing_, line)) journal_.write("error", "LINE not added");
+    resbuf_16* line = entities->buildList(0, "LINE", 100, "AcDbEntity", 8, layer.c_str(), 100, "AcDbLine", 10,
+                                          from, 11, to, LIST_END);
+    if (!appendEntity(drawing_, line))
+        journal_.write("error", "LINE not added");
 }
 
 bool CadApp::insertDrawing(const std::string& path, const double at[3], bool exploded) {
-    if (!exploded) return false; // block references are not kept by the stand-in
+    if (!exploded)
+        return false; // block references are not kept by the stand-in
     dxfDBase source;
     const std::string native = plat::fs::resolve(path).string();
-    if (readDxf(&source, native.c_str()) != 0) return false;
+    if (readDxf(&source, native.c_str()) != 0)
+        return false;
     // Layers the drawing lacks come with the file (its linetype when the drawing has it).
     sectionDxf* from = source.section("TABLES", false);
     sectionDxf* to = drawing_.section("TABLES", false);
@@ -232,15 +241,20 @@ bool CadApp::insertDrawing(const std::string& path, const double at[3], bool exp
         for (int64_t i = fromLayers + 1; i < from->count(); ++i) {
             resbuf_16* r = from->recordAt(i);
             const char* kind = textOf(r, 0, "");
-            if (std::strcmp(kind, "LAYER") != 0) break;
+            if (std::strcmp(kind, "LAYER") != 0)
+                break;
             const char* name = textOf(r, 2, "");
-            if (!*name || to->findTableRecord(toLayers, name) >= 0) continue;
+            if (!*name || to->findTableRecord(toLayers, name) >= 0)
+                continue;
             int colour = 7;
             for (resbuf_16* g = r; g; g = g->next)
-                if (g->code == 62) colour = g->value.i32;
+                if (g->code == 62)
+                    colour = g->value.i32;
             const char* ltype = textOf(r, 6, "Continuous");
-            if (toLtypes < 0 || to->findTableRecord(toLtypes, ltype) < 0) ltype = "Continuous";
-            if (!makeLayerRecord(to, toLayers, name, colour, ltype, 1, -3)) return false;
+            if (toLtypes < 0 || to->findTableRecord(toLtypes, ltype) < 0)
+                ltype = "Continuous";
+            if (!makeLayerRecord(to, toLayers, name, colour, ltype, 1, -3))
+                return false;
             journal_.write("layer", name);
             toLtypes = to->findTable("LTYPE", false);
         }
@@ -256,21 +270,26 @@ bool CadApp::insertDrawing(const std::string& path, const double at[3], bool exp
                 if (g->code == 5 || g->code == 330) {
                     *link = g->next;
                     g->next = nullptr;
-                    if (!entities->isArena()) entities->freeList(g); // an arena keeps the node
+                    if (!entities->isArena())
+                        entities->freeList(g); // an arena keeps the node
                     continue;
                 }
                 if (g->code >= 10 && g->code <= 18 && dxfGroupKind(g->code) == kindPoint)
                     for (int k = 0; k < 3; ++k)
-                        if (!std::isnan(g->value.point[k])) g->value.point[k] += at[k];
+                        if (!std::isnan(g->value.point[k]))
+                            g->value.point[k] += at[k];
                 link = &g->next;
             }
-            if (!appendEntity(drawing_, copy)) return false;
+            if (!appendEntity(drawing_, copy))
+                return false;
         }
     }
     return true;
 }
 
-bool CadApp::getVar(const std::string& name, std::string& value) { return cli_.getVar(name, value); }
+bool CadApp::getVar(const std::string& name, std::string& value) {
+    return cli_.getVar(name, value);
+}
 
 std::string CadApp::textStyles() {
     // name, font file, big-font file of every STYLE record of the drawing.
@@ -278,14 +297,19 @@ std::string CadApp::textStyles() {
     if (sectionDxf* tables = drawingLoaded_ ? drawing_.section("TABLES", false) : nullptr) {
         for (int64_t i = 0; i < tables->count(); ++i) {
             resbuf_16* r = tables->recordAt(i);
-            if (!r || r->code != 0 || !r->value.text || std::string(r->value.text) != "STYLE") continue;
+            if (!r || r->code != 0 || !r->value.text || std::string(r->value.text) != "STYLE")
+                continue;
             std::string name, font, big;
             for (resbuf_16* g = r->next; g; g = g->next) {
-                if (g->code == 2 && g->value.text) name = g->value.text;
-                else if (g->code == 3 && g->value.text) font = g->value.text;
-                else if (g->code == 4 && g->value.text) big = g->value.text;
+                if (g->code == 2 && g->value.text)
+                    name = g->value.text;
+                else if (g->code == 3 && g->value.text)
+                    font = g->value.text;
+                else if (g->code == 4 && g->value.text)
+                    big = g->value.text;
             }
-            if (!name.empty()) out += name + "\n" + font + "\n" + big + "\n";
+            if (!name.empty())
+                out += name + "\n" + font + "\n" + big + "\n";
         }
     }
     return out.empty() ? "Standard\ntxt\n\n" : out;
@@ -298,14 +322,16 @@ std::uint32_t CadApp::writeLayerKeys(const std::string& path) {
         // Decoding stored keys is not built here.
     }
     std::FILE* f = std::fopen(plat::fs::resolve(path).c_str(), "wb");
-    if (!f) return std::uint32_t(-5004);
+    if (!f)
+        return std::uint32_t(-5004);
     std::fputs(";Reload :\r\n", f);
     std::fclose(f);
     return 5100;
 }
 
 void CadApp::updateTitle() {
-    if (!window_) return;
+    if (!window_)
+        return;
     std::string name = drawingPath_.empty() ? "Drawing1.dxf" : fileName(drawingPath_);
     plat::setWindowText(window_, settings_.title + " - [" + name + "]");
 }
@@ -318,8 +344,10 @@ std::string CadApp::diesel(const std::string& expr) {
             int depth = 0;
             size_t j = i + 1;
             for (; j < expr.size(); ++j) {
-                if (expr[j] == '(') ++depth;
-                else if (expr[j] == ')' && --depth == 0) break;
+                if (expr[j] == '(')
+                    ++depth;
+                else if (expr[j] == ')' && --depth == 0)
+                    break;
             }
             std::string inner = expr.substr(i + 2, j - i - 2);
             inner = diesel(inner);
@@ -327,25 +355,32 @@ std::string CadApp::diesel(const std::string& expr) {
             std::string fn = CommandInterpreter::normalise(inner.substr(0, comma));
             std::string arg = comma == std::string::npos ? "" : inner.substr(comma + 1);
             std::string value;
-            if (fn == "GETENV") value = getEnv(arg);
+            if (fn == "GETENV")
+                value = getEnv(arg);
             else if (fn == "GETVAR") {
-                if (CommandInterpreter::normalise(arg) == "CMDACTIVE") value = macroPaused_ ? "1" : "0";
-                else cli_.getVar(arg, value);
-            } else value = "$?";
+                if (CommandInterpreter::normalise(arg) == "CMDACTIVE")
+                    value = macroPaused_ ? "1" : "0";
+                else
+                    cli_.getVar(arg, value);
+            } else
+                value = "$?";
             out += value;
             i = j + 1;
         } else {
             out += expr[i++];
         }
     }
-    if (out.size() >= 2 && out.compare(out.size() - 2, 2, "^Z") == 0) out.resize(out.size() - 2);
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, "^Z") == 0)
+        out.resize(out.size() - 2);
     return out;
 }
 
 bool CadApp::runMacro(const std::string& macro) {
     std::string text = macro;
-    if (text.compare(0, 3, "$M=") == 0) text = diesel(text.substr(3));
-    else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "^Z") == 0) text.resize(text.size() - 2);
+    if (text.compare(0, 3, "$M=") == 0)
+        text = diesel(text.substr(3));
+    else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "^Z") == 0)
+        text.resize(text.size() - 2);
     journal_.write("macro", text);
     received_ += text;
     // Split at the pauses.
@@ -354,7 +389,8 @@ bool CadApp::runMacro(const std::string& macro) {
     for (;;) {
         size_t p = text.find('\\', at);
         macroRest_.push_back(text.substr(at, p == std::string::npos ? std::string::npos : p - at));
-        if (p == std::string::npos) break;
+        if (p == std::string::npos)
+            break;
         at = p + 1;
     }
     continueMacro();
@@ -403,8 +439,10 @@ void CadApp::promptAccepted(bool point, const std::string& prompt) {
 void CadApp::giveAnswer(Answer a) {
     if (promptOpen_ && hook_.promptPending()) {
         promptOpen_ = false;
-        if (a.kind == Answer::cancel) hook_.answer(std::uint32_t(-5002), {});
-        else hook_.answer(5100, a.value);
+        if (a.kind == Answer::cancel)
+            hook_.answer(std::uint32_t(-5002), {});
+        else
+            hook_.answer(5100, a.value);
         return;
     }
     if (macroPaused_) {
@@ -450,7 +488,8 @@ void CadApp::tickScript() {
                 waiting_ = true;
                 waitUntil_ = now + std::chrono::milliseconds(a.number);
             }
-            if (now < waitUntil_) return;
+            if (now < waitUntil_)
+                return;
             waiting_ = false;
         } else if (a.kind == ScriptAction::waitFor) {
             if (!waiting_) {
@@ -459,7 +498,8 @@ void CadApp::tickScript() {
             }
             size_t found = received_.find(a.text, searchFrom_);
             if (found == std::string::npos) {
-                if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_)) return;
+                if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_))
+                    return;
                 journal_.write("script-timeout", a.text);
             } else {
                 searchFrom_ = found + a.text.size();
@@ -471,7 +511,8 @@ void CadApp::tickScript() {
                 waitforStart_ = now;
             }
             if (!(promptOpen_ && hook_.promptPending()) && !macroPaused_) {
-                if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_)) return;
+                if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_))
+                    return;
                 journal_.write("script-timeout", "waitprompt");
             }
             waiting_ = false;
@@ -524,8 +565,9 @@ void CadApp::tickScript() {
                 journal_.write("user", "vanish");
                 vanishing_ = true;
                 dde_.reset();
-                plat::setTimer(0, 0, std::uint32_t(a.number),
-                               [](plat::HWND, plat::UINT, plat::UINT_PTR, std::uint32_t) { plat::postQuitMessage(0); });
+                plat::setTimer(
+                    0, 0, std::uint32_t(a.number),
+                    [](plat::HWND, plat::UINT, plat::UINT_PTR, std::uint32_t) { plat::postQuitMessage(0); });
                 plat::destroyWindow(window_);
                 ++scriptPos_;
                 return;
@@ -540,7 +582,8 @@ void CadApp::tickScript() {
 plat::LRESULT CadApp::windowProc(plat::HWND h, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) {
     switch (msg) {
     case plat::WM_TIMER:
-        if (w == scriptTimer) tickScript();
+        if (w == scriptTimer)
+            tickScript();
         else if (w == enableTimer) {
             plat::killTimer(h, enableTimer);
             plat::enableWindow(h, true);
@@ -557,7 +600,8 @@ plat::LRESULT CadApp::windowProc(plat::HWND h, plat::UINT msg, plat::WPARAM w, p
         return 0;
     case plat::WM_DESTROY:
         window_ = 0;
-        if (!vanishing_) plat::postQuitMessage(0);
+        if (!vanishing_)
+            plat::postQuitMessage(0);
         return 0;
     default:
         return plat::defWindowProc(h, msg, w, l);
@@ -566,7 +610,8 @@ plat::LRESULT CadApp::windowProc(plat::HWND h, plat::UINT msg, plat::WPARAM w, p
 
 int CadApp::run(const std::vector<std::string>& args) {
     std::string joined;
-    for (const auto& a : args) joined += (joined.empty() ? "" : "\n") + a;
+    for (const auto& a : args)
+        joined += (joined.empty() ? "" : "\n") + a;
     journal_.write("start", joined);
     journal_.write("pid", std::to_string(::getpid()));
     mainThread_ = plat::currentThreadId();
@@ -582,15 +627,19 @@ int CadApp::run(const std::vector<std::string>& args) {
     }
     // The drawing is the first argument, in quotes when it holds blanks.
     openDrawing(args.empty() ? std::string() : stripQuotes(args.front()));
-    if (settings_.startBusyMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settings_.startBusyMs));
+    if (settings_.startBusyMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(settings_.startBusyMs));
 
     plat::WNDCLASS cls;
     cls.className = className;
-    cls.proc = [this](plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) { return windowProc(h, m, w, l); };
+    cls.proc = [this](plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
+        return windowProc(h, m, w, l);
+    };
     plat::registerClass(cls);
     std::uint32_t style = plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX |
                           plat::WS_MAXIMIZEBOX | plat::WS_THICKFRAME;
-    if (settings_.startDisabledMs > 0) style |= plat::WS_DISABLED;
+    if (settings_.startDisabledMs > 0)
+        style |= plat::WS_DISABLED;
     window_ = plat::createWindowEx(0, className, settings_.title, style, 0, 0, 1280, 1024, 0);
     if (!window_) {
         journal_.write("error", "no main window");
@@ -601,7 +650,8 @@ int CadApp::run(const std::vector<std::string>& args) {
         plat::enableCloseItem(window_, false);
         plat::setTimer(window_, closeItemTimer, std::uint32_t(settings_.closeGreyedMs));
     }
-    if (settings_.startDisabledMs > 0) plat::setTimer(window_, enableTimer, std::uint32_t(settings_.startDisabledMs));
+    if (settings_.startDisabledMs > 0)
+        plat::setTimer(window_, enableTimer, std::uint32_t(settings_.startDisabledMs));
 
     plat::dde::Server::Handlers handlers;
     handlers.execute = [this](std::string_view data) {
@@ -612,22 +662,30 @@ int CadApp::run(const std::vector<std::string>& args) {
         plat::postThreadMessage(mainThread_, wmDdeInput);
         return true;
     };
-    handlers.connected = [this](unsigned id) { journal_.write("dde-client", std::string(1, '+').append(std::to_string(id))); };
-    handlers.disconnected = [this](unsigned id) { journal_.write("dde-client", std::string(1, '-').append(std::to_string(id))); };
+    handlers.connected = [this](unsigned id) {
+        journal_.write("dde-client", std::string(1, '+').append(std::to_string(id)));
+    };
+    handlers.disconnected = [this](unsigned id) {
+        journal_.write("dde-client", std::string(1, '-').append(std::to_string(id)));
+    };
     std::string error;
     dde_ = plat::dde::Server::start(settings_.ddeService, "SYSTEM", handlers, &error);
-    if (!dde_) journal_.write("error", "DDE: " + error);
+    if (!dde_)
+        journal_.write("error", "DDE: " + error);
     const plat::UINT initMessage = plat::registerWindowMessage("VX_IC_INIT");
     plat::showWindow(window_, plat::SW_SHOW);
     journal_.write("window", plat::getWindowText(window_));
-    if (!script_.empty()) plat::setTimer(window_, scriptTimer, 10);
+    if (!script_.empty())
+        plat::setTimer(window_, scriptTimer, 10);
 
     int exitCode = 0;
     for (bool running = true; running;) {
         std::vector<plat::Waitable*> objects;
-        if (hook_.linked()) objects.push_back(hook_.requestEvent());
+        if (hook_.linked())
+            objects.push_back(hook_.requestEvent());
         std::uint32_t r = plat::msgWaitForMultipleObjects(objects, false, plat::INFINITE);
-        if (r == plat::WAIT_OBJECT_0 && !objects.empty()) hook_.serve();
+        if (r == plat::WAIT_OBJECT_0 && !objects.empty())
+            hook_.serve();
         plat::MSG m;
         while (running && plat::peekMessage(m)) {
             if (m.message == plat::WM_QUIT) {
@@ -646,7 +704,8 @@ int CadApp::run(const std::vector<std::string>& args) {
     dde_.reset();
     if (settings_.saveOnClose && drawingLoaded_) {
         const std::string native = plat::fs::resolve(drawingPath_).string();
-        journal_.write("save", drawing_.writeDxf(native.c_str()) == 0 ? drawingPath_ : "failed " + drawingPath_);
+        journal_.write("save",
+                       drawing_.writeDxf(native.c_str()) == 0 ? drawingPath_ : "failed " + drawingPath_);
     }
     journal_.write("exit", std::to_string(exitCode));
     return exitCode;

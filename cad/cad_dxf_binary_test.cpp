@@ -21,7 +21,9 @@ std::vector<std::string> groups(dxfDBase& db) {
             for (resbuf_16* g = s->recordAt(k); g; g = g->next) {
                 char buf[128];
                 switch (dxfGroupKind(g->code)) {
-                case kindText: out.push_back(std::to_string(g->code) + " " + (g->value.text ? g->value.text : "")); break;
+                case kindText:
+                    out.push_back(std::to_string(g->code) + " " + (g->value.text ? g->value.text : ""));
+                    break;
                 case kindPoint:
                     std::snprintf(buf, sizeof buf, "%d %.17g %.17g %.17g", g->code, g->value.point[0],
                                   g->value.point[1], g->value.point[2]);
@@ -31,8 +33,10 @@ std::vector<std::string> groups(dxfDBase& db) {
                     std::snprintf(buf, sizeof buf, "%d %.17g", g->code, g->value.real);
                     out.push_back(buf);
                     break;
-                case kindEntityName: break;
-                default: out.push_back(std::to_string(g->code) + " " + std::to_string(g->value.i32));
+                case kindEntityName:
+                    break;
+                default:
+                    out.push_back(std::to_string(g->code) + " " + std::to_string(g->value.i32));
                 }
             }
     }
@@ -56,7 +60,9 @@ TEST(CadBinaryDxf, SampleDrawingReadsBackTheSame) {
     EXPECT_EQ(a, b);
     // The Czech title text survives (CP1250 in an R12 drawing).
     bool found = false;
-    for (auto& g : b) found = found || g == "1 P\xF9" "dorys 1.NP \x96 ob\xFDvac\xED pokoj";
+    for (auto& g : b)
+        found = found || g == "1 P\xF9"
+                              "dorys 1.NP \x96 ob\xFDvac\xED pokoj";
     EXPECT_TRUE(found);
 }
 
@@ -72,8 +78,8 @@ TEST(CadBinaryDxf, TemplateOfALaterReleaseWithUtf8Texts) {
     ASSERT_TRUE(w.openMemory());
     ASSERT_EQ(writeBinaryDxfTo(&db, w), 0);
     ASSERT_TRUE(w.close());
-    EXPECT_NE(w.memory().find("\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD"), std::string::npos
-              ) << "UTF-8 in the file";
+    EXPECT_NE(w.memory().find("\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD"), std::string::npos)
+        << "UTF-8 in the file";
     dxfDBase back;
     ASSERT_EQ(readBinaryDxfMemory(&back, w.memory().data(), w.memory().size()), 0);
     EXPECT_EQ(groups(back), groups(db));
@@ -100,7 +106,8 @@ TEST(CadBinaryDxf, IndependentReaderReadsBothCodeWidths) {
     const auto out2010 = root.path() / "plan2010.dxf";
     ASSERT_EQ(writeBinaryDxfFile(&sample, out2010.c_str()), 0);
     EXPECT_EQ(ezdxfSummary(out2010), "AC1024 LINE LINE LINE LINE LINE CIRCLE TEXT\n"
-                                     "P\xC5\xAF" "dorys 1.NP \xE2\x80\x93 ob\xC3\xBDvac\xC3\xAD pokoj\n");
+                                     "P\xC5\xAF"
+                                     "dorys 1.NP \xE2\x80\x93 ob\xC3\xBDvac\xC3\xAD pokoj\n");
 
     dxfDBase r12;
     sectionDxf* header = r12.section("HEADER", true);

@@ -18,9 +18,12 @@ std::string name(const char* fmt, std::uint32_t key) {
     return buf;
 }
 
-std::uint32_t get32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint32_t get32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
 void put32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 } // namespace
@@ -39,7 +42,8 @@ bool HookServer::link(std::uint32_t key) {
     return true;
 }
 
-void HookServer::reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result, const std::string& payload) {
+void HookServer::reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result,
+                       const std::string& payload) {
     auto* page = static_cast<unsigned char*>(page_->data());
     size_t n = std::min(payload.size(), pageSize - 20);
     put32(page + 8, kind);
@@ -51,7 +55,8 @@ void HookServer::reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t resu
 }
 
 void HookServer::serve() {
-    if (!request_) return;
+    if (!request_)
+        return;
     request_->reset();
     auto* page = static_cast<unsigned char*>(page_->data());
     std::uint64_t length;
@@ -73,8 +78,10 @@ void HookServer::serve() {
     }
     case 2: {
         std::string value;
-        if (host_.getVar(text, value)) reply(2, seq, ok, value + '\0');
-        else reply(2, seq, failed, std::string(1, '\0'));
+        if (host_.getVar(text, value))
+            reply(2, seq, ok, value + '\0');
+        else
+            reply(2, seq, failed, std::string(1, '\0'));
         break;
     }
     case 3:
@@ -108,7 +115,8 @@ void HookServer::serve() {
 }
 
 void HookServer::answer(std::uint32_t result, const std::string& text) {
-    if (!pending_) return;
+    if (!pending_)
+        return;
     journal_.write("link-answer", std::to_string(std::int32_t(result)) + " " + text);
     reply(pending_, pendingSeq_, result, result == ok ? text + '\0' : std::string());
     pending_ = 0;

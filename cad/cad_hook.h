@@ -19,7 +19,7 @@ class Journal;
 
 // What the requests ask of the CAD.
 class HookHost {
-public:
+  public:
     virtual ~HookHost() = default;
     virtual bool commandActive() = 0;
     virtual bool getVar(const std::string& name, std::string& value) = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class HookServer {
-public:
+  public:
     HookServer(HookHost& host, Journal& journal) : host_(host), journal_(journal) {}
     // Opens the named objects of `key` (made by the companion). False when they cannot be opened.
     bool link(std::uint32_t key);
@@ -47,7 +47,7 @@ public:
     void answer(std::uint32_t result, const std::string& text);
     bool promptPending() const { return pending_ != 0; }
 
-private:
+  private:
     void reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result, const std::string& payload);
     HookHost& host_;
     Journal& journal_;

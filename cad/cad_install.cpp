@@ -19,17 +19,20 @@ bool copyProgram(const fs::path& from, const fs::path& to, std::string* error) {
     fs::create_directories(to.parent_path(), ec);
     fs::remove(to, ec);
     fs::create_hard_link(from, to, ec);
-    if (!ec) return true;
+    if (!ec)
+        return true;
     ec.clear();
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        if (error) *error = "copy " + from.string() + " -> " + to.string() + ": " + ec.message();
+        if (error)
+            *error = "copy " + from.string() + " -> " + to.string() + ": " + ec.message();
         return false;
     }
     return true;
 }
 
-void setKey(std::vector<std::pair<std::string, std::string>>& keys, const std::string& k, const std::string& v) {
+void setKey(std::vector<std::pair<std::string, std::string>>& keys, const std::string& k,
+            const std::string& v) {
     for (auto& [name, value] : keys)
         if (plat::fs::equalsNoCase(name, k)) {
             value = v;
@@ -38,13 +41,15 @@ void setKey(std::vector<std::pair<std::string, std::string>>& keys, const std::s
     keys.emplace_back(k, v);
 }
 
-bool writeIni(const fs::path& file, const char* section, const std::vector<std::pair<std::string, std::string>>& keys,
-              std::string* error) {
+bool writeIni(const fs::path& file, const char* section,
+              const std::vector<std::pair<std::string, std::string>>& keys, std::string* error) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << "[" << section << "]\r\n";
-    for (const auto& [k, v] : keys) out << k << "=" << v << "\r\n";
+    for (const auto& [k, v] : keys)
+        out << k << "=" << v << "\r\n";
     if (!out) {
-        if (error) *error = "cannot write " + file.string();
+        if (error)
+            *error = "cannot write " + file.string();
         return false;
     }
     return true;
@@ -55,7 +60,8 @@ bool reg(plat::reg::Hive hive, const std::string& key, const std::string& name, 
     plat::reg::Key k;
     if (plat::reg::Key::create(hive, key, plat::reg::keyAllAccess, k) != plat::reg::errorSuccess ||
         k.setString(name, value) != plat::reg::errorSuccess) {
-        if (error) *error = "registry " + key + "\\" + name;
+        if (error)
+            *error = "registry " + key + "\\" + name;
         return false;
     }
     return true;
@@ -71,47 +77,61 @@ std::optional<Installed> installSession(const InstallOptions& o, std::string* er
     if (!reg(Hive::LocalMachine, o.acadRegPath, "Location", o.location, error) ||
         !reg(Hive::LocalMachine, o.acadRegPath, "ProductName", o.productName, error) ||
         !reg(Hive::CurrentUser, o.acadRegPath, "RoamableRootFolder",
-             plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) + "\\Autodesk\\AutoCAD LT 2013\\R18\\enu",
+             plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) +
+                 "\\Autodesk\\AutoCAD LT 2013\\R18\\enu",
              error) ||
         !reg(Hive::CurrentUser, o.acadRegPath + "\\Profiles", "", o.profileName, error) ||
-        !reg(Hive::CurrentUser, o.acadRegPath + "\\Profiles\\" + o.profileName + "\\General", "ACAD", "", error) ||
+        !reg(Hive::CurrentUser, o.acadRegPath + "\\Profiles\\" + o.profileName + "\\General", "ACAD", "",
+             error) ||
         !reg(Hive::CurrentUser, o.acadRegPath + "\\FixedProfile\\General", "BUSY", "0", error))
         return std::nullopt;
 
     // The CAD program at "Location" under the name the companion starts.
     const fs::path cadFolder = plat::fs::toNative(o.location);
     in.cadProgram = cadFolder / "ACADLT.EXE";
-    if (!copyProgram(o.buildBin / "vxcad", in.cadProgram, error)) return std::nullopt;
+    if (!copyProgram(o.buildBin / "vxcad", in.cadProgram, error))
+        return std::nullopt;
     std::vector<std::pair<std::string, std::string>> cad = {{"RegPath", o.acadRegPath}};
-    for (const auto& [k, v] : o.cadSettings) setKey(cad, k, v);
+    for (const auto& [k, v] : o.cadSettings)
+        setKey(cad, k, v);
     in.journal = root / "vxcad" / "journal.log";
     for (const auto& [k, v] : cad)
-        if (plat::fs::equalsNoCase(k, "Journal")) in.journal = plat::fs::resolve(v);
-    if (!writeIni(cadFolder / "vxcad.ini", "CAD", cad, error)) return std::nullopt;
+        if (plat::fs::equalsNoCase(k, "Journal"))
+            in.journal = plat::fs::resolve(v);
+    if (!writeIni(cadFolder / "vxcad.ini", "CAD", cad, error))
+        return std::nullopt;
 
     if (o.withCompanion) {
         in.programFolder = root / "program";
         in.companion = in.programFolder / "vornexlt";
         std::error_code ec;
         fs::create_directories(in.programFolder, ec);
-        if (o.copyCompanionProgram && !copyProgram(o.buildBin / "vornexlt", in.companion, error)) return std::nullopt;
+        if (o.copyCompanionProgram && !copyProgram(o.buildBin / "vornexlt", in.companion, error))
+            return std::nullopt;
         for (const char* f : {"vornexlt.vxr", "vxHook.DLL"}) {
-            if (!o.copyCompanionProgram) break;
+            if (!o.copyCompanionProgram)
+                break;
             std::error_code ec;
             if (fs::exists(o.buildBin / f, ec) && !copyProgram(o.buildBin / f, in.programFolder / f, error))
                 return std::nullopt;
         }
         std::vector<std::pair<std::string, std::string>> config = {
-            {"AcadRegPath", o.acadRegPath}, {"VornexRegPath", "Software\\Tessaro\\Vornex LT"},
-            {"Install", "2D"},               {"UseUserProfiles", "0"},
-            {"VornexDatPath", "Tessaro\\Vornex LT"}, {"Version2D", "15.1"},
+            {"AcadRegPath", o.acadRegPath},
+            {"VornexRegPath", "Software\\Tessaro\\Vornex LT"},
+            {"Install", "2D"},
+            {"UseUserProfiles", "0"},
+            {"VornexDatPath", "Tessaro\\Vornex LT"},
+            {"Version2D", "15.1"},
             {"VersionTZB", "0"}};
-        for (const auto& [k, v] : o.configSettings) setKey(config, k, v);
-        if (!writeIni(in.programFolder / "config.ini", "SETTINGS", config, error)) return std::nullopt;
+        for (const auto& [k, v] : o.configSettings)
+            setKey(config, k, v);
+        if (!writeIni(in.programFolder / "config.ini", "SETTINGS", config, error))
+            return std::nullopt;
         // The settings folder of the companion's profile (the common data folder), as its setup leaves it.
-        fs::create_directories(plat::fs::toNative(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
-                                                  "\\Tessaro\\Vornex LT\\DAT"),
-                               ec);
+        fs::create_directories(
+            plat::fs::toNative(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
+                               "\\Tessaro\\Vornex LT\\DAT"),
+            ec);
     }
     return in;
 }

@@ -23,8 +23,9 @@ struct InstallOptions {
     // [SETTINGS] (added to, or replacing, the defaults).
     std::vector<std::pair<std::string, std::string>> cadSettings;
     std::vector<std::pair<std::string, std::string>> configSettings;
-    bool withCompanion = true;        // the companion's folder and config.ini (false: the CAD only)
-    bool copyCompanionProgram = true; // the companion program itself (tests that run its entry in a child need none)
+    bool withCompanion = true; // the companion's folder and config.ini (false: the CAD only)
+    bool copyCompanionProgram =
+        true; // the companion program itself (tests that run its entry in a child need none)
 };
 
 struct Installed {

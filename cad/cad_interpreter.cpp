@@ -12,14 +12,16 @@ namespace {
 std::string upper(std::string_view s) {
     std::string r(s);
     for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     return r;
 }
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const auto& p : parts) {
-        if (!out.empty()) out += ' ';
+        if (!out.empty())
+            out += ' ';
         out += p;
     }
     return out;
@@ -27,7 +29,8 @@ std::string joined(const std::vector<std::string>& parts) {
 
 // Strips what the CAD strips from an option word: "_" in front, any case.
 std::string option(std::string_view s) {
-    while (!s.empty() && (s.front() == '_' || s.front() == '.')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == '_' || s.front() == '.'))
+        s.remove_prefix(1);
     return upper(s);
 }
 
@@ -35,10 +38,21 @@ std::string option(std::string_view s) {
 
 CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
     : services_(services), journal_(journal) {
-    vars_ = {{"CLAYER", "0"},    {"PICKFIRST", "1"},   {"FILEDIA", "1"},  {"CMDECHO", "1"},
-             {"OSMODE", "0"},    {"ACADVER", "18.0s (LT2010)"}, {"DWGNAME", "Drawing1.dxf"},
-             {"DWGPREFIX", ""},  {"INSUNITS", "4"},    {"TEXTSTYLE", "Standard"}, {"UCSNAME", ""},
-             {"LUNITS", "2"},    {"LUPREC", "4"},      {"DIMSCALE", "1"}, {"LTSCALE", "1"}};
+    vars_ = {{"CLAYER", "0"},
+             {"PICKFIRST", "1"},
+             {"FILEDIA", "1"},
+             {"CMDECHO", "1"},
+             {"OSMODE", "0"},
+             {"ACADVER", "18.0s (LT2010)"},
+             {"DWGNAME", "Drawing1.dxf"},
+             {"DWGPREFIX", ""},
+             {"INSUNITS", "4"},
+             {"TEXTSTYLE", "Standard"},
+             {"UCSNAME", ""},
+             {"LUNITS", "2"},
+             {"LUPREC", "4"},
+             {"DIMSCALE", "1"},
+             {"LTSCALE", "1"}};
 }
 
 std::string CommandInterpreter::normalise(std::string_view token) {
@@ -58,11 +72,14 @@ bool CommandInterpreter::parsePoint(const std::string& token, double point[3]) c
     int k = 0;
     for (; k < 3; ++k) {
         p[k] = std::strtod(c, &end);
-        if (end == c) return false;
-        if (*end != ',') break;
+        if (end == c)
+            return false;
+        if (*end != ',')
+            break;
         c = end + 1;
     }
-    if (k == 0 || *end != 0) return false; // at least x and y, nothing after them
+    if (k == 0 || *end != 0)
+        return false; // at least x and y, nothing after them
     std::copy(p, p + 3, point);
     return true;
 }
@@ -74,7 +91,8 @@ bool CommandInterpreter::getVar(const std::string& name, std::string& value) con
         return true;
     }
     auto it = vars_.find(n);
-    if (it == vars_.end()) return false;
+    if (it == vars_.end())
+        return false;
     value = it->second;
     return true;
 }
@@ -91,7 +109,8 @@ void CommandInterpreter::execute(std::string_view text) {
         std::string lowerHead = upper(t.substr(0, 6));
         if (lowerHead == "[OPEN(" && t.size() >= 8 && t.compare(t.size() - 2, 2, ")]") == 0) {
             std::string arg = t.substr(6, t.size() - 8);
-            if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = arg.substr(1, arg.size() - 2);
+            if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"')
+                arg = arg.substr(1, arg.size() - 2);
             journal_.write("open", arg);
             services_.openDrawing(arg);
         } else {
@@ -118,7 +137,8 @@ void CommandInterpreter::feed(std::string_view input) {
         } else if (c == ' ' || c == '\n' || c == '\r') {
             inQuotes_ = false;
             // CR LF is one Enter.
-            if (c == '\n' && afterCr) continue;
+            if (c == '\n' && afterCr)
+                continue;
             token(std::move(pending_));
             pending_.clear();
         } else if (c == '\0') {
@@ -130,15 +150,18 @@ void CommandInterpreter::feed(std::string_view input) {
 }
 
 void CommandInterpreter::cancel() {
-    if (!active_.name.empty()) journal_.write("cancel", active_.typed);
-    else journal_.write("cancel", "");
+    if (!active_.name.empty())
+        journal_.write("cancel", active_.typed);
+    else
+        journal_.write("cancel", "");
     active_ = {};
     suspended_ = {};
 }
 
 void CommandInterpreter::token(std::string tok) {
     if (active_.name.empty()) {
-        if (tok.empty()) return; // Enter at an empty command line
+        if (tok.empty())
+            return; // Enter at an empty command line
         start(tok);
         return;
     }
@@ -180,13 +203,18 @@ int CommandInterpreter::needs(const Active& a) const {
     const auto& n = a.name;
     const size_t have = a.args.size();
     auto upTo = [&](size_t k) { return have >= k ? 0 : int(k - have); };
-    if (n == "SETENV" || n == "SETVAR") return upTo(2);
-    if (n == "LINE") return have >= 1 && a.args.back().empty() ? 0 : 1; // points until an empty answer
+    if (n == "SETENV" || n == "SETVAR")
+        return upTo(2);
+    if (n == "LINE")
+        return have >= 1 && a.args.back().empty() ? 0 : 1; // points until an empty answer
     if (n == "-INSERT") {
-        // name, point, then scale and rotation for an exploded insert ("*name"), else x, y scale and rotation.
-        if (have < 1) return 1;
+        // name, point, then scale and rotation for an exploded insert ("*name"), else x, y scale and
+        // rotation.
+        if (have < 1)
+            return 1;
         std::string name = a.args[0];
-        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
         return upTo(!name.empty() && name.front() == '*' ? 4 : 5);
     }
     if (n == "UNDO" || n == "UCS" || n == "OPEN" || n == "ERASE") {
@@ -194,7 +222,8 @@ int CommandInterpreter::needs(const Active& a) const {
             std::string o = option(a.args[0]);
             // Options that take a name or point after them.
             if ((o == "NA" || o == "NAMED" || o == "S" || o == "SAVE" || o == "R" || o == "RESTORE" ||
-                 o == "O" || o == "ORIGIN") && have < 2)
+                 o == "O" || o == "ORIGIN") &&
+                have < 2)
                 return 1;
         }
         if (n == "ERASE") {
@@ -204,39 +233,48 @@ int CommandInterpreter::needs(const Active& a) const {
         return upTo(1);
     }
     if (n == "-TOOLBAR") {
-        if (have >= 1 && option(a.args[0]) == "ALL") return upTo(2);
+        if (have >= 1 && option(a.args[0]) == "ALL")
+            return upTo(2);
         return upTo(2);
     }
     if (n == "DXFOUT") {
         // path, then "_O" and objects until an empty answer, then the format ("_B" or a precision).
-        if (have < 1) return 1;
-        if (have < 2) return 1;
+        if (have < 1)
+            return 1;
+        if (have < 2)
+            return 1;
         if (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS") {
             auto blank = std::find(a.args.begin() + 2, a.args.end(), std::string());
-            if (blank == a.args.end()) return 1;
+            if (blank == a.args.end())
+                return 1;
             return a.args.end() - blank >= 2 ? 0 : 1;
         }
         return 0;
     }
-    if (vars_.count(n)) return upTo(1); // a system variable typed as a command
+    if (vars_.count(n))
+        return upTo(1); // a system variable typed as a command
     return 0;
 }
 
 void CommandInterpreter::finish(Active a) {
     const auto& n = a.name;
     std::string line = a.typed;
-    if (!a.args.empty()) line += ' ' + joined(a.args);
+    if (!a.args.empty())
+        line += ' ' + joined(a.args);
     if (n == "SETENV") {
         journal_.write("cmd", line);
         services_.setEnv(a.args[0], a.args[1]);
     } else if (n == "SETVAR") {
         journal_.write("cmd", line);
-        if (upper(a.args[0]) != "CMDACTIVE") setVar(a.args[0], a.args[1]);
+        if (upper(a.args[0]) != "CMDACTIVE")
+            setVar(a.args[0], a.args[1]);
     } else if (n == "UNDO") {
         journal_.write("cmd", line);
         std::string o = option(a.args[0]);
-        if (o == "BE" || o == "BEGIN") ++undoDepth_;
-        else if ((o == "E" || o == "END") && undoDepth_ > 0) --undoDepth_;
+        if (o == "BE" || o == "BEGIN")
+            ++undoDepth_;
+        else if ((o == "E" || o == "END") && undoDepth_ > 0)
+            --undoDepth_;
     } else if (n == "LINE") {
         journal_.write("cmd", line);
         // A segment between each two points that follow each other.
@@ -249,33 +287,39 @@ void CommandInterpreter::finish(Active a) {
             }
         }
         std::string layer = vars_["CLAYER"];
-        for (size_t i = 1; i < points.size(); ++i) services_.addLine(points[i - 1].data(), points[i].data(), layer);
+        for (size_t i = 1; i < points.size(); ++i)
+            services_.addLine(points[i - 1].data(), points[i].data(), layer);
     } else if (n == "-INSERT") {
         journal_.write("cmd", line);
         std::string name = a.args[0];
-        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
         const bool exploded = !name.empty() && name.front() == '*';
-        if (exploded) name.erase(0, 1);
+        if (exploded)
+            name.erase(0, 1);
         double at[3] = {0, 0, 0};
         if (!parsePoint(a.args[1], at)) {
             journal_.write("error", "INSERT point " + a.args[1]);
         } else {
             std::copy(at, at + 3, lastPoint_);
-            if (!services_.insertDrawing(name, at, exploded)) journal_.write("error", "INSERT " + name);
+            if (!services_.insertDrawing(name, at, exploded))
+                journal_.write("error", "INSERT " + name);
         }
     } else if (n == "UCS" || n == "ERASE") {
         journal_.write("cmd", line);
     } else if (n == "-TOOLBAR") {
         journal_.write("cmd", line);
         std::string o = option(a.args[1]);
-        if (o == "HIDE" || o == "H") toolbarsHidden_.push_back(a.args[0]);
+        if (o == "HIDE" || o == "H")
+            toolbarsHidden_.push_back(a.args[0]);
     } else if (n == "OPEN") {
         journal_.write("cmd", line);
         services_.openDrawing(a.args[0]);
     } else if (n == "DXFOUT") {
         journal_.write("cmd", line);
         bool binary = option(a.args.back()) == "B" || option(a.args.back()) == "BINARY";
-        if (!services_.dxfOut(a.args[0], binary)) journal_.write("error", "DXFOUT " + a.args[0]);
+        if (!services_.dxfOut(a.args[0], binary))
+            journal_.write("error", "DXFOUT " + a.args[0]);
     } else if (vars_.count(n)) {
         journal_.write("cmd", line);
         setVar(n, a.args[0]);

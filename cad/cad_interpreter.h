@@ -19,7 +19,7 @@ class Journal;
 
 // What commands do outside the command line.
 class CadServices {
-public:
+  public:
     virtual ~CadServices() = default;
     virtual void setEnv(const std::string& name, const std::string& value) = 0;
     virtual std::string getEnv(const std::string& name) = 0;
@@ -35,7 +35,7 @@ public:
 };
 
 class CommandInterpreter {
-public:
+  public:
     CommandInterpreter(CadServices& services, Journal& journal);
 
     // Typed input, interpreted as far as it goes; a token cut at the end waits for the rest.
@@ -57,10 +57,10 @@ public:
     // A point answer: "x,y[,z]" (absolute) or "@" (the last point); false for anything else.
     bool parsePoint(const std::string& token, double point[3]) const;
 
-private:
+  private:
     struct Active {
-        std::string name;             // normalised command name; empty when idle
-        std::string typed;            // as typed
+        std::string name;  // normalised command name; empty when idle
+        std::string typed; // as typed
         std::vector<std::string> args;
         bool transparent = false;
     };

@@ -3,8 +3,8 @@
 #include "cad/cad_journal.h"
 #include "cad/cad_script.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 
 namespace vxcad {
@@ -30,7 +30,8 @@ struct FakeServices : CadServices {
     std::vector<std::string> lines;
     void addLine(const double a[3], const double b[3], const std::string& layer) override {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "%g,%g,%g-%g,%g,%g %s", a[0], a[1], a[2], b[0], b[1], b[2], layer.c_str());
+        std::snprintf(buf, sizeof buf, "%g,%g,%g-%g,%g,%g %s", a[0], a[1], a[2], b[0], b[1], b[2],
+                      layer.c_str());
         lines.push_back(buf);
     }
 };
@@ -42,7 +43,8 @@ struct Fixture {
     std::vector<std::string> lines() {
         std::vector<std::string> out;
         for (const char* k : {"cmd", "unknown", "cancel", "open"})
-            for (auto& t : journal.texts(k)) out.push_back(std::string(k) + ":" + t);
+            for (auto& t : journal.texts(k))
+                out.push_back(std::string(k) + ":" + t);
         return out;
     }
 };
@@ -103,7 +105,8 @@ TEST(CadInterpreter, PiecesJoinAndCancelsEndTheCommand) {
 
 TEST(CadInterpreter, DxfOutWithObjectsAndFormat) {
     Fixture f;
-    f.cli.feed("_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\nC:/tmp/DXFIN.DXF\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n");
+    f.cli.feed("_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\nC:/tmp/"
+               "DXFIN.DXF\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n");
     EXPECT_EQ(f.services.dxf, std::vector<std::string>{"C:/tmp/DXFIN.DXF B"});
     EXPECT_TRUE(f.cli.idle());
     auto cmds = f.journal.texts("cmd");
@@ -126,17 +129,18 @@ TEST(CadInterpreter, ExplodedInsertOfAQuotedPathWithBlanks) {
     // The layer definitions script of the command text pipeline.
     f.cli.feed("_ucs\n_W\n_-insert\n\"*C:/Temp dir/DXFOUTDEF.DXF\"\n@\n\n\n_ucs\n_P\n");
     f.cli.feed("_line 5,5 6,6 \n_-insert \"*C:/a b.dxf\" @ 1 0 _-insert *x.dxf 1,2,3 \n\n");
-    EXPECT_EQ(f.services.inserts,
-              (std::vector<std::string>{"*C:/Temp dir/DXFOUTDEF.DXF @0,0,0", "*C:/a b.dxf @6,6,0", "*x.dxf @1,2,3"}));
+    EXPECT_EQ(f.services.inserts, (std::vector<std::string>{"*C:/Temp dir/DXFOUTDEF.DXF @0,0,0",
+                                                            "*C:/a b.dxf @6,6,0", "*x.dxf @1,2,3"}));
     EXPECT_TRUE(f.cli.idle());
     EXPECT_EQ(f.journal.texts("cmd").back(), "_-insert *x.dxf 1,2,3  ");
 }
 
 TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {
     std::string error;
-    auto s = parseScript("# user\nwait 100\nwaitfor _setenv\ntype _line\\n0,0\\n\\n\nmenu ^C^C_setenv;IDCMD;1001;\n"
-                         "string Ano\npoint 1,2\ncancel\nminimize\nrestore\nclose\n\xC5\xBE\n",
-                         &error);
+    auto s = parseScript(
+        "# user\nwait 100\nwaitfor _setenv\ntype _line\\n0,0\\n\\n\nmenu ^C^C_setenv;IDCMD;1001;\n"
+        "string Ano\npoint 1,2\ncancel\nminimize\nrestore\nclose\n\xC5\xBE\n",
+        &error);
     EXPECT_FALSE(s);
     EXPECT_EQ(error.substr(0, 8), "line 12:");
     s = parseScript("wait 100\nwaitfor _setenv\ntype _line\\n0,0\\n\\n\nmenu ^C^C_setenv;IDCMD;1001;\n"

@@ -14,7 +14,7 @@
 namespace vxcad {
 
 class Journal {
-public:
+  public:
     // Appends to `file` (created with its folder); no file: nothing is written.
     explicit Journal(const std::filesystem::path& file);
     ~Journal();
@@ -29,7 +29,7 @@ public:
     static std::string escape(std::string_view text);
     static std::string unescape(std::string_view text);
 
-private:
+  private:
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
     mutable std::mutex mutex_;

@@ -15,7 +15,8 @@ std::string unescape(std::string_view s) {
         if (s[i] == '^' && i + 1 < s.size() && (s[i + 1] == 'C' || s[i + 1] == 'c')) {
             out += '\x03';
             ++i;
-        } else if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 'n' || s[i + 1] == 't' || s[i + 1] == '\\')) {
+        } else if (s[i] == '\\' && i + 1 < s.size() &&
+                   (s[i + 1] == 'n' || s[i + 1] == 't' || s[i + 1] == '\\')) {
             out += s[i + 1] == 'n' ? '\n' : s[i + 1] == 't' ? '\t' : '\\';
             ++i;
         } else {
@@ -48,15 +49,18 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
     std::string raw;
     int lineNo = 0;
     auto fail = [&](const std::string& why) -> std::optional<std::vector<ScriptAction>> {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        if (error)
+            *error = "line " + std::to_string(lineNo) + ": " + why;
         return std::nullopt;
     };
     while (std::getline(in, raw)) {
         ++lineNo;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
         std::string line = plat::text::utf8ToCp1250(raw);
         size_t b = line.find_first_not_of(" \t");
-        if (b == std::string::npos || line[b] == '#') continue;
+        if (b == std::string::npos || line[b] == '#')
+            continue;
         line = line.substr(b);
         auto sp = line.find(' ');
         std::string word = line.substr(0, sp);
@@ -65,13 +69,18 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
         auto number = [&]() {
             long v = 0;
             auto r = std::from_chars(rest.data(), rest.data() + rest.size(), v);
-            return r.ec == std::errc() && r.ptr == rest.data() + rest.size() && v >= 0 ? std::optional<long>(v)
-                                                                                       : std::nullopt;
+            return r.ec == std::errc() && r.ptr == rest.data() + rest.size() && v >= 0
+                       ? std::optional<long>(v)
+                       : std::nullopt;
         };
         static const std::pair<const char*, ScriptAction::Kind> plain[] = {
-            {"waitprompt", ScriptAction::waitPrompt}, {"cancel", ScriptAction::cancel},   {"minimize", ScriptAction::minimize},
-            {"restore", ScriptAction::restore}, {"disable", ScriptAction::disable},
-            {"enable", ScriptAction::enable},   {"close", ScriptAction::close}};
+            {"waitprompt", ScriptAction::waitPrompt},
+            {"cancel", ScriptAction::cancel},
+            {"minimize", ScriptAction::minimize},
+            {"restore", ScriptAction::restore},
+            {"disable", ScriptAction::disable},
+            {"enable", ScriptAction::enable},
+            {"close", ScriptAction::close}};
         bool done = false;
         for (auto& [name, kind] : plain)
             if (word == name) {
@@ -81,7 +90,8 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
         if (!done) {
             if (word == "wait" || word == "timeout" || word == "vanish") {
                 auto n = number();
-                if (!n) return fail("a number of milliseconds expected");
+                if (!n)
+                    return fail("a number of milliseconds expected");
                 a.kind = word == "wait"      ? ScriptAction::wait
                          : word == "timeout" ? ScriptAction::timeout
                                              : ScriptAction::vanish;
@@ -91,14 +101,16 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                          : word == "type"  ? ScriptAction::type
                                            : ScriptAction::string;
                 a.text = unescape(rest);
-                if (a.kind == ScriptAction::waitFor && a.text.empty()) return fail("waitfor needs a text");
+                if (a.kind == ScriptAction::waitFor && a.text.empty())
+                    return fail("waitfor needs a text");
             } else if (word == "menu") {
                 a.kind = ScriptAction::menu;
                 a.text = rest;
             } else if (word == "point") {
                 a.kind = ScriptAction::point;
                 a.text = rest;
-                if (rest.empty()) return fail("point needs coordinates");
+                if (rest.empty())
+                    return fail("point needs coordinates");
             } else {
                 return fail("unknown action \"" + word + "\"");
             }
@@ -111,7 +123,8 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
 std::optional<std::vector<ScriptAction>> loadScript(const std::filesystem::path& file, std::string* error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        if (error) *error = "cannot read " + file.string();
+        if (error)
+            *error = "cannot read " + file.string();
         return std::nullopt;
     }
     std::stringstream ss;

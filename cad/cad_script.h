@@ -28,7 +28,23 @@
 namespace vxcad {
 
 struct ScriptAction {
-    enum Kind { wait, waitFor, waitPrompt, type, menu, string, point, cancel, minimize, restore, disable, enable, close, timeout, vanish };
+    enum Kind {
+        wait,
+        waitFor,
+        waitPrompt,
+        type,
+        menu,
+        string,
+        point,
+        cancel,
+        minimize,
+        restore,
+        disable,
+        enable,
+        close,
+        timeout,
+        vanish
+    };
     Kind kind;
     std::string text; // CP1250
     long number = 0;  // ms for wait, timeout and vanish
@@ -37,7 +53,8 @@ struct ScriptAction {
 
 // Parses a script; a line it does not understand gives nullopt with the line and reason in `error`.
 std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std::string* error = nullptr);
-std::optional<std::vector<ScriptAction>> loadScript(const std::filesystem::path& file, std::string* error = nullptr);
+std::optional<std::vector<ScriptAction>> loadScript(const std::filesystem::path& file,
+                                                    std::string* error = nullptr);
 // "^C" as character 3, ";" as Enter (menu macros).
 std::string menuMacroInput(std::string_view macro);
 

@@ -13,7 +13,8 @@ namespace {
 int install(int argc, char** argv) {
     vxcad::InstallOptions o;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vxcad --install <bin folder> [--cad Key=Value]... [--config Key=Value]...\n");
+        std::fprintf(stderr,
+                     "usage: vxcad --install <bin folder> [--cad Key=Value]... [--config Key=Value]...\n");
         return 2;
     }
     o.buildBin = argv[2];
@@ -25,8 +26,10 @@ int install(int argc, char** argv) {
             return 2;
         }
         auto pair = std::make_pair(kv.substr(0, eq), kv.substr(eq + 1));
-        if (std::strcmp(argv[i], "--cad") == 0) o.cadSettings.push_back(pair);
-        else if (std::strcmp(argv[i], "--config") == 0) o.configSettings.push_back(pair);
+        if (std::strcmp(argv[i], "--cad") == 0)
+            o.cadSettings.push_back(pair);
+        else if (std::strcmp(argv[i], "--config") == 0)
+            o.configSettings.push_back(pair);
         else {
             std::fprintf(stderr, "vxcad: unknown option %s\n", argv[i]);
             return 2;
@@ -47,6 +50,7 @@ int install(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
-    if (argc >= 2 && std::strcmp(argv[1], "--install") == 0) return install(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--install") == 0)
+        return install(argc, argv);
     return vxcad::runCad(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -11,8 +11,10 @@ namespace {
 
 void record(const std::string& line) {
     std::string root;
-    if (const char* r = std::getenv("VORNEX_ROOT"); r && *r) root = r;
-    else root = "/tmp/vornex-" + std::to_string(::getuid());
+    if (const char* r = std::getenv("VORNEX_ROOT"); r && *r)
+        root = r;
+    else
+        root = "/tmp/vornex-" + std::to_string(::getuid());
     if (std::FILE* f = std::fopen((root + "/vxhook.log").c_str(), "ab")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
@@ -27,6 +29,7 @@ __attribute__((visibility("default"))) void InitHook(unsigned threadId, int flag
     record("InitHook " + std::to_string(threadId) + " " + std::to_string(flags));
 }
 
-__attribute__((visibility("default"))) void PurgeFilter(int on) { record("PurgeFilter " + std::to_string(on)); }
-
+__attribute__((visibility("default"))) void PurgeFilter(int on) {
+    record("PurgeFilter " + std::to_string(on));
+}
 }

@@ -52,7 +52,8 @@ void logLine(const char* text, int line) {
 
 std::string resText(unsigned id) {
     if (auto m = plat::currentResourceModule())
-        if (auto t = m->text(id)) return std::string(*t);
+        if (auto t = m->text(id))
+            return std::string(*t);
     return {};
 }
 
@@ -67,9 +68,15 @@ AcadProcessRecord& ResetAcadProcess() {
     return acadProcess;
 }
 
-plat::HWND acadMainWindowHandle() { return acadMainWindow; }
-plat::HWND launchMainWindow() { return theLaunchMainWindow; }
-void SetLaunchLinks(const LaunchLinks& links) { launchLinks = links; }
+plat::HWND acadMainWindowHandle() {
+    return acadMainWindow;
+}
+plat::HWND launchMainWindow() {
+    return theLaunchMainWindow;
+}
+void SetLaunchLinks(const LaunchLinks& links) {
+    launchLinks = links;
+}
 
 void releaseStartupTexts() {
     exeDir.clear();
@@ -82,7 +89,8 @@ void releaseStartupTexts() {
 }
 
 void PurgeFilter(int on) {
-    if (purgeFilterFn) purgeFilterFn(on);
+    if (purgeFilterFn)
+        purgeFilterFn(on);
 }
 
 bool AcadWindowReady(plat::HWND window) {
@@ -101,7 +109,8 @@ void FindAcadWindow(AcadProcessRecord& record, const AcadWindowNames& names) {
 }
 
 bool StartHostLink(std::uint32_t cadThreadId) {
-    if (!hostLink::open(cadThreadId, cadThreadId)) return false;
+    if (!hostLink::open(cadThreadId, cadThreadId))
+        return false;
     if (hostLink::target()) {
         std::uint32_t seq = hostLink::takeSequence();
         plat::postThreadMessage(hostLink::target(), hostLink::initMessage(), plat::WPARAM(seq) << 16,
@@ -130,7 +139,8 @@ bool OnMainCreate(plat::HWND mainWindow) {
         char buf[260] = {};
         GetProfilePath(0, buf, sizeof buf);
         profilePath = buf;
-        if (!profilePath.empty() && (profilePath.back() == '\\' || profilePath.back() == '/')) profilePath.pop_back();
+        if (!profilePath.empty() && (profilePath.back() == '\\' || profilePath.back() == '/'))
+            profilePath.pop_back();
     }
     if (CreateOwnRegKey(config->getOwnKeyAccess()) == 0) {
         WriteRegString("VXLTDir", exeDir.c_str());
@@ -142,9 +152,12 @@ bool OnMainCreate(plat::HWND mainWindow) {
         bool d = install.find_first_of("Dd") != std::string::npos;
         auto res = plat::currentResourceModule();
         std::unique_ptr<splashBitmap> bmp;
-        if (d) bmp = LoadPaletteBitmap(res, 207);
-        if (!bmp) bmp = LoadPaletteBitmap(res, config->getVersionTZB() ? 202 : 201);
-        if (!bmp) bmp = LoadPaletteBitmap(res, 201);
+        if (d)
+            bmp = LoadPaletteBitmap(res, 207);
+        if (!bmp)
+            bmp = LoadPaletteBitmap(res, config->getVersionTZB() ? 202 : 201);
+        if (!bmp)
+            bmp = LoadPaletteBitmap(res, 201);
         theSplashBitmap = std::move(bmp);
     }
     // 6. The CAD's folder in front of PATH (the CAD inherits it).
@@ -200,27 +213,30 @@ bool OnMainCreate(plat::HWND mainWindow) {
     ResetAcadProcess();
     acadProcess.process = plat::Process::start(how, &error);
     if (!acadProcess.process) {
-        std::string text = "CreateProcess(" + AcadCommandLine(program, args) + ") returned the error: " +
-                           std::to_string(error) + " (GetLastError())";
+        std::string text = "CreateProcess(" + AcadCommandLine(program, args) +
+                           ") returned the error: " + std::to_string(error) + " (GetLastError())";
         plat::messageBox(0, text.c_str(), "VornexLt.exe", plat::MB_OK | plat::MB_ICONERROR);
         return false;
     }
     acadProcess.processId = acadProcess.process->id();
     acadProcess.threadId = acadProcess.process->mainThreadId();
     // 22.
-    if (!plat::setTimer(mainWindow, launchTimerId, launchTimerMs, LaunchTimerProc)) return false;
+    if (!plat::setTimer(mainWindow, launchTimerId, launchTimerMs, LaunchTimerProc))
+        return false;
     // 23.-24. A_LIBRARY and S_LIBRARY come from the library paths (a later change).
     // 25.
     char texts[acadEnvBufferSize] = {};
     GetAcadEnvStr("VXLTTEXTS", texts);
-    if (!texts[0]) WriteAcadEnvStr("VXLTTEXTS", "2.5,STANDARD,5.0,STANDARD,7.0,STANDARD");
+    if (!texts[0])
+        WriteAcadEnvStr("VXLTTEXTS", "2.5,STANDARD,5.0,STANDARD,7.0,STANDARD");
     return true;
 }
 
 void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_t) {
     // 1. The command registry is read by the dispatch change.
     acadProcess.window = 0;
-    if (!acadProcess.process) return;
+    if (!acadProcess.process)
+        return;
     std::uint32_t idle = acadProcess.process->waitForInputIdle(plat::INFINITE);
     if (idle == plat::WAIT_FAILED) {
         hostBusy = 0;
@@ -229,14 +245,16 @@ void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_
         plat::postQuitMessage(0);
         return;
     }
-    if (idle != plat::WAIT_OBJECT_0) return;
+    if (idle != plat::WAIT_OBJECT_0)
+        return;
     AcadWindowNames names;
     if (ini_config* c = theConfig) {
         names = {c->getAcadWindowName1(), c->getAcadWindowName2(), c->getAcadWindowName3(),
                  c->getAcadWindowName4()};
     }
     FindAcadWindow(acadProcess, names);
-    if (!acadProcess.window || !AcadWindowReady(acadProcess.window)) return;
+    if (!acadProcess.window || !AcadWindowReady(acadProcess.window))
+        return;
     if (!plat::isIconic(window)) {
         plat::showWindow(window, plat::SW_MINIMIZE);
         plat::showWindow(window, plat::SW_HIDE);

@@ -17,10 +17,10 @@
 
 // The started CAD.
 struct AcadProcessRecord {
-    std::unique_ptr<plat::Process> process; // waitable handle of the CAD's process
-    std::uint32_t processId = 0;            // selects the CAD's DDE server
-    plat::ThreadId threadId = 0;            // the CAD's GUI thread: keys the hook, the host link, menuwork
-    plat::HWND window = 0;                  // the main window once found
+    std::unique_ptr<plat::Process> process;  // waitable handle of the CAD's process
+    std::uint32_t processId = 0;             // selects the CAD's DDE server
+    plat::ThreadId threadId = 0;             // the CAD's GUI thread: keys the hook, the host link, menuwork
+    plat::HWND window = 0;                   // the main window once found
     size_t nameLength2 = 0, nameLength4 = 0; // lengths of the window-name prefixes
 };
 extern AcadProcessRecord acadProcess;

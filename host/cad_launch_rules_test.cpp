@@ -15,13 +15,14 @@ TEST(CadLaunch, WindowMatchRule) {
         {"AutoCAD LT - plan.dxf", false, false, true},            // prefix 2
         {"AutoCAD LT - plan.dxf", false, true, false},            // prefix needs no owner
         {"AutoCAD LT - plan.dxf", true, false, false},            // ... and no parent
-        {"AutoCAD LT", false, true, true},                        // a dialog titled exactly: accepted even when owned
+        {"AutoCAD LT", false, true, true}, // a dialog titled exactly: accepted even when owned
         {"AutoCAD LT 2013", true, false, true},
         {"AutoCAD LT 2013 ", true, false, false},
         {"AutoCAD", false, false, false},
-        {"", false, false, false},                                // no title: skipped
+        {"", false, false, false}, // no title: skipped
     };
-    for (const auto& c : cases) EXPECT_EQ(AcadWindowMatches(c.title, c.parent, c.owner, names), c.match) << c.title;
+    for (const auto& c : cases)
+        EXPECT_EQ(AcadWindowMatches(c.title, c.parent, c.owner, names), c.match) << c.title;
 
     // An empty prefix matches every titled top-level window.
     AcadWindowNames empty{"AutoCAD LT", "", "", "x"};
@@ -50,7 +51,8 @@ TEST(CadLaunch, ProgramNameAndArguments) {
         {{"C:\\plan.dxf", "/p", "my profile"}, {"C:\\plan.dxf", "/p", "my profile"}}, // only the first
         {{"\"half quoted.dxf"}, {"\"\"half quoted.dxf\""}},
     };
-    for (const auto& c : cases) EXPECT_EQ(AcadArguments(c.in), c.out);
+    for (const auto& c : cases)
+        EXPECT_EQ(AcadArguments(c.in), c.out);
     EXPECT_EQ(AcadCommandLine("C:\\CAD\\ACADLT.EXE", AcadArguments({"C:\\a b.dxf", "/nologo"})),
               "C:\\CAD\\ACADLT.EXE \"C:\\a b.dxf\" /nologo");
 }

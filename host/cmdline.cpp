@@ -38,7 +38,9 @@ int mirrorState = 0; // 0 none, 1 minimised with the CAD, 2 was minimised alread
 std::mutex captureMutex;
 plat::HWND capturedMainWindow = 0;
 
-std::string placementFile() { return profilePath + "\\DAT\\VORNEXLT.DAT"; }
+std::string placementFile() {
+    return profilePath + "\\DAT\\VORNEXLT.DAT";
+}
 
 ini_config* config() {
     try {
@@ -54,9 +56,11 @@ void logText(std::uint32_t sev, std::uint32_t cat, std::uint32_t code, const cha
 
 // The CAD went away: restore the main window, hide ours and close the main window soon.
 void closeMainSoon(plat::HWND main, std::uint32_t delayMs) {
-    if (!main) return;
+    if (!main)
+        return;
     plat::postMessage(main, plat::WM_SYSCOMMAND, plat::SC_RESTORE);
-    if (cmdLineWindow) plat::showWindow(cmdLineWindow, plat::SW_HIDE);
+    if (cmdLineWindow)
+        plat::showWindow(cmdLineWindow, plat::SW_HIDE);
     plat::setTimer(main, closeMainTimerId, delayMs, CloseMainTimerProc);
 }
 
@@ -66,14 +70,17 @@ void onDdeServerLost() {
     {
         std::lock_guard l(captureMutex);
         main = capturedMainWindow;
-        if (!main || !theDdeCommandClient) return;
+        if (!main || !theDdeCommandClient)
+            return;
         plat::HWND cad = acadProcess.window;
-        if (plat::isWindow(cad) || plat::isWindowVisible(cad)) return;
+        if (plat::isWindow(cad) || plat::isWindowVisible(cad))
+            return;
         capturedMainWindow = 0;
     }
     plat::setWindowLongPtr(main, plat::GWL_STYLE, plat::WS_CAPTION);
     closeMainSoon(main, 1000);
-    if (ddeCommandClient* client = theDdeCommandClient) client->clearConnected();
+    if (ddeCommandClient* client = theDdeCommandClient)
+        client->clearConnected();
 }
 
 void applyDefaultPlacement(plat::HWND w) {
@@ -88,9 +95,10 @@ bool LoadCommandLinePlacement(plat::HWND w, int& visible) {
     const std::string file = placementFile();
     WindowPlacement44 p;
     std::int32_t vis = 1;
-    bool haveVis = plat::ini::getStruct(file, "COMMNDLINE", "VISIBILITY",
-                                        std::as_writable_bytes(std::span(&vis, 1)));
-    if (!plat::ini::getStruct(file, "COMMNDLINE", "COMMNDLINEPLACEMENT", std::as_writable_bytes(std::span(&p, 1)))) {
+    bool haveVis =
+        plat::ini::getStruct(file, "COMMNDLINE", "VISIBILITY", std::as_writable_bytes(std::span(&vis, 1)));
+    if (!plat::ini::getStruct(file, "COMMNDLINE", "COMMNDLINEPLACEMENT",
+                              std::as_writable_bytes(std::span(&p, 1)))) {
         visible = haveVis ? vis : 1;
         return false;
     }
@@ -99,8 +107,8 @@ bool LoadCommandLinePlacement(plat::HWND w, int& visible) {
     plat::moveWindow(w, p.left, p.top, p.right - p.left, p.bottom - p.top);
     plat::showWindow(w, plat::SW_SHOW);
     const int left = 0, top = 0, width = ScreenWidth(), height = ScreenHeight();
-    LogEvent(theEventLog, 4, 3, 10, ::logText, "VSCREEN %0x%1 %2x%3", logInt, left, logInt, top, logInt, left + width,
-             logInt, top + height, logEnd);
+    LogEvent(theEventLog, 4, 3, 10, ::logText, "VSCREEN %0x%1 %2x%3", logInt, left, logInt, top, logInt,
+             left + width, logInt, top + height, logEnd);
     if (PlacementOffScreen(p, left, top, width, height)) {
         logText(4, 3, 1, "PLACEMENT: RESET");
         return false;
@@ -140,7 +148,8 @@ bool CommandLineCreate(plat::HWND w) {
     // The DDE conversation with the CAD we started.
     delete theDdeCommandClient.exchange(nullptr);
     auto* client = new ddeCommandClient();
-    if (ini_config* c = config()) ddeCommandClient::ddeHack = c->getDdeHack();
+    if (ini_config* c = config())
+        ddeCommandClient::ddeHack = c->getDdeHack();
     if (client->initialize() != 0) {
         delete client;
         return false;
@@ -163,9 +172,10 @@ void CommandLineDestroy(plat::HWND w) {
     if (ddeCommandClient* client = theDdeCommandClient; client && client->isConnected()) {
         std::string text = LoadResCString(IDS_CLOSE_CAD_TOO);
         std::string caption = QueryAppTitle();
-        int answer = plat::messageBox(w, text.c_str(),
-                                      caption.c_str(), plat::MB_YESNO | plat::MB_ICONQUESTION);
-        if (answer == plat::IDYES) plat::postMessage(acadProcess.window, plat::WM_SYSCOMMAND, plat::SC_CLOSE);
+        int answer =
+            plat::messageBox(w, text.c_str(), caption.c_str(), plat::MB_YESNO | plat::MB_ICONQUESTION);
+        if (answer == plat::IDYES)
+            plat::postMessage(acadProcess.window, plat::WM_SYSCOMMAND, plat::SC_CLOSE);
     }
     {
         std::lock_guard l(captureMutex);
@@ -173,8 +183,8 @@ void CommandLineDestroy(plat::HWND w) {
     }
     delete theDdeCommandClient.exchange(nullptr);
     plat::killTimer(w, mirrorTimer);
-    LogEvent(theEventLog, 4, 3, 6, ::logText, "%0 (%1) - shutdown started", ::logText, "HOOK", logInt, __LINE__,
-             logEnd);
+    LogEvent(theEventLog, 4, 3, 6, ::logText, "%0 (%1) - shutdown started", ::logText, "HOOK", logInt,
+             __LINE__, logEnd);
     plat::postQuitMessage(0);
 }
 
@@ -214,7 +224,8 @@ plat::LRESULT CommandLineWndProc(plat::HWND w, plat::UINT msg, plat::WPARAM wp, 
         dispatchFlag = 0;
         return 0;
     case plat::WM_TIMER:
-        if (wp == mirrorTimer) mirrorMinimised(w);
+        if (wp == mirrorTimer)
+            mirrorMinimised(w);
         return 0;
     case plat::WM_USER:
         if (ddeCommandClient* client = theDdeCommandClient; client && pendingCommandText)
@@ -233,19 +244,21 @@ plat::LRESULT CommandLineWndProc(plat::HWND w, plat::UINT msg, plat::WPARAM wp, 
 void checkCad() {
     static plat::HWND reported = 0;
     plat::HWND cad = acadProcess.window;
-    if (!cad || cad == reported || plat::isWindow(cad)) return;
+    if (!cad || cad == reported || plat::isWindow(cad))
+        return;
     reported = cad; // the main window is closed once
     closeMainSoon(launchMainWindow(), 10);
-    if (ddeCommandClient* client = theDdeCommandClient) client->clearConnected();
+    if (ddeCommandClient* client = theDdeCommandClient)
+        client->clearConnected();
 }
 
 std::uint32_t CommandLineThread() {
     hookThreadId = plat::currentThreadId();
     dispatchFlag = 1;
-    plat::HWND w = plat::createWindowEx(plat::WS_EX_TOPMOST, cmdLineClassName, cmdLineTitle,
-                                        plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_THICKFRAME |
-                                            plat::WS_MINIMIZEBOX,
-                                        ScreenWidth() - 178, 36, 160, 80, 0);
+    plat::HWND w =
+        plat::createWindowEx(plat::WS_EX_TOPMOST, cmdLineClassName, cmdLineTitle,
+                             plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_THICKFRAME | plat::WS_MINIMIZEBOX,
+                             ScreenWidth() - 178, 36, 160, 80, 0);
     if (!w) {
         hookThreadId = 0;
         return 0;
@@ -254,8 +267,10 @@ std::uint32_t CommandLineThread() {
     plat::setTimer(w, cadWatchTimer, cadWatchMs);
     plat::MSG m;
     while (cmdLineWindow) {
-        if (plat::getMessage(m) == 0) break;
-        if (!dispatchFlag) continue;
+        if (plat::getMessage(m) == 0)
+            break;
+        if (!dispatchFlag)
+            continue;
         if (m.message == plat::WM_TIMER && m.hwnd == w && m.wParam == cadWatchTimer) {
             checkCad();
             continue;
@@ -297,27 +312,35 @@ bool StartCommandLineThread() {
     cls.className = cmdLineClassName;
     cls.style = plat::CS_NOCLOSE;
     cls.proc = CommandLineWndProc;
-    if (!plat::registerClass(cls)) return false;
+    if (!plat::registerClass(cls))
+        return false;
     hookThread = plat::Thread::start(CommandLineThread);
     return hookThread != nullptr;
 }
 
-std::uint32_t commandLineThreadId() { return hookThread ? hookThread->id() : 0; }
+std::uint32_t commandLineThreadId() {
+    return hookThread ? hookThread->id() : 0;
+}
 
 bool StopCommandLineThread(std::uint32_t ms) {
-    if (!hookThread) return true;
+    if (!hookThread)
+        return true;
     plat::postThreadMessage(hookThread->id(), plat::WM_QUIT);
     bool ended = hookThread->join(ms);
-    if (!ended) hookThread->terminate(std::uint32_t(-1));
+    if (!ended)
+        hookThread->terminate(std::uint32_t(-1));
     hookThread.reset();
     return ended;
 }
 
-bool CommandLineHasClient() { return theDdeCommandClient != nullptr; }
+bool CommandLineHasClient() {
+    return theDdeCommandClient != nullptr;
+}
 
 bool HandOverCommandText(std::string_view text) {
     plat::HWND w = cmdLineWindow;
-    if (!w || !theDdeCommandClient) return false;
+    if (!w || !theDdeCommandClient)
+        return false;
     std::string copy(text);
     pendingCommandText = copy.c_str();
     plat::LRESULT r = plat::sendMessage(w, plat::WM_USER);

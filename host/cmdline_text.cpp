@@ -19,26 +19,32 @@ CommandTextLayerKeys* layerKeys = nullptr;
 // Senders wait here for their turn at the command-line window.
 std::recursive_mutex handOverMutex;
 
-bool isBoundary(char c) { return c == ',' || static_cast<signed char>(c) <= 32; }
+bool isBoundary(char c) {
+    return c == ',' || static_cast<signed char>(c) <= 32;
+}
 
 std::string upper(std::string_view s) {
     std::string r(s);
     for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     return r;
 }
 
 void lowerInPlace(std::string& s) {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
 }
 
 } // namespace
 
 int FindWholeWord(std::string_view text, std::string_view word, int start) {
-    if (start < 0 || size_t(start) > text.size()) return -1;
+    if (start < 0 || size_t(start) > text.size())
+        return -1;
     size_t pos = text.find(word, size_t(start));
-    if (pos == std::string_view::npos) return -1;
+    if (pos == std::string_view::npos)
+        return -1;
     bool before = pos == 0 || isBoundary(text[pos - 1]);
     size_t end = pos + word.size();
     bool after = end >= text.size() || isBoundary(text[end]);
@@ -46,12 +52,14 @@ int FindWholeWord(std::string_view text, std::string_view word, int start) {
 }
 
 int ReplaceWholeWords(std::string& text, std::string_view word, std::string_view replacement) {
-    if (word.empty()) return 0;
+    if (word.empty())
+        return 0;
     int count = 0;
     int at = 0;
     for (;;) {
         int pos = FindWholeWord(text, word, at);
-        if (pos < 0) return count;
+        if (pos < 0)
+            return count;
         text.replace(size_t(pos), word.size(), replacement);
         ++count;
         at = pos + int(replacement.size());
@@ -65,19 +73,24 @@ int FindLayerCommand(std::string_view text) {
     bool bestIsClayer = false;
     for (int i = 0; i < 4; ++i) {
         int pos = FindWholeWord(text, commands[i][0], 0);
-        if (pos < 0) pos = FindWholeWord(text, commands[i][1], 0);
+        if (pos < 0)
+            pos = FindWholeWord(text, commands[i][1], 0);
         if (pos >= 0 && (best < 0 || pos < best)) {
             best = pos;
             bestIsClayer = i == 1;
         }
     }
-    if (best < 0 || !bestIsClayer) return best;
+    if (best < 0 || !bestIsClayer)
+        return best;
     auto before = [&](std::string_view s) {
         return size_t(best) >= s.size() && text.substr(size_t(best) - s.size(), s.size()) == s;
     };
-    if (before("_setvar\r\n")) return best - 9;
-    if (before("setvar\r\n") || before("_setvar\n") || before("_setvar ")) return best - 8;
-    if (before("setvar\n") || before("setvar ")) return best - 7;
+    if (before("_setvar\r\n"))
+        return best - 9;
+    if (before("setvar\r\n") || before("_setvar\n") || before("_setvar "))
+        return best - 8;
+    if (before("setvar\n") || before("setvar "))
+        return best - 7;
     return best;
 }
 
@@ -87,15 +100,18 @@ void ExpandRemapKeys(std::string& text, const std::vector<std::string>& entries)
     size_t at = 0;
     for (int handled = 0; handled < remapMaxExpansions; ++handled) {
         size_t pos = up.find(marker, at);
-        if (pos == std::string::npos) return;
+        if (pos == std::string::npos)
+            return;
         size_t numStart = pos + marker.size();
         size_t numEnd = numStart;
-        while (numEnd < up.size() && up[numEnd] >= '0' && up[numEnd] <= '9') ++numEnd;
+        while (numEnd < up.size() && up[numEnd] >= '0' && up[numEnd] <= '9')
+            ++numEnd;
         if (numEnd > numStart && numEnd < up.size() && up[numEnd] == '@' && numEnd - numStart <= 9) {
             long n = std::strtol(up.substr(numStart, numEnd - numStart).c_str(), nullptr, 10);
             if (n >= 0 && size_t(n) < entries.size()) {
                 size_t markerLen = numEnd + 1 - pos;
-                if (text.size() - markerLen + entries[size_t(n)].size() > remapMaxLength) return;
+                if (text.size() - markerLen + entries[size_t(n)].size() > remapMaxLength)
+                    return;
                 text.replace(pos, markerLen, entries[size_t(n)]);
                 up = upper(text);
             }
@@ -120,10 +136,13 @@ void RemapKeysW(std::u16string& text) {
     text = plat::text::cp1250ToUtf16(narrow);
 }
 
-void SetCommandTextLayerKeys(CommandTextLayerKeys* step) { layerKeys = step; }
+void SetCommandTextLayerKeys(CommandTextLayerKeys* step) {
+    layerKeys = step;
+}
 
 std::string PrepareCommandText(std::string_view text, int mode) {
-    if (!layerKeys || !layerKeys->enabled()) return std::string(text);
+    if (!layerKeys || !layerKeys->enabled())
+        return std::string(text);
     std::string working(text);
     RemapKeys(working);
     lowerInPlace(working);
@@ -138,7 +157,8 @@ bool SendRawCommandText(std::string_view text) {
 }
 
 extern "C" void alt_send(const char* text) {
-    if (!text || !CommandLineHasClient()) return;
+    if (!text || !CommandLineHasClient())
+        return;
     // A value up to 0xFFFF is the number of a text of the resource module.
     std::string own;
     if (reinterpret_cast<std::uintptr_t>(text) <= 0xFFFF) {
@@ -146,8 +166,11 @@ extern "C" void alt_send(const char* text) {
         text = own.c_str();
     }
     std::string prepared = PrepareCommandText(text, prepareSend);
-    if (prepared.empty()) return;
+    if (prepared.empty())
+        return;
     SendRawCommandText(prepared);
 }
 
-extern "C" void ext_send(const char* text) { alt_send(text); }
+extern "C" void ext_send(const char* text) {
+    alt_send(text);
+}

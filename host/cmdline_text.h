@@ -56,7 +56,7 @@ void LoadRemapKeys();
 // with a later change; until one is installed, layer keys count as disabled
 // and PrepareCommandText gives texts unchanged.
 class CommandTextLayerKeys {
-public:
+  public:
     virtual ~CommandTextLayerKeys() = default;
     // `layerKeysEnabled`.
     virtual bool enabled() = 0;

@@ -21,7 +21,8 @@ constexpr int slotGetProfilePath = 42;
 using GetProfilePathFn = int (*)(int, char*, int);
 
 std::string trimSeparators(std::string s) {
-    while (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.pop_back();
+    while (!s.empty() && (s.back() == '\\' || s.back() == '/'))
+        s.pop_back();
     return s;
 }
 
@@ -30,7 +31,8 @@ std::string trimSeparators(std::string s) {
 bool RemapKeysFileChanged() {
     struct stat st;
     const auto native = plat::fs::resolve(remapKeyTable.file.string());
-    if (::stat(native.c_str(), &st) != 0) return true;
+    if (::stat(native.c_str(), &st) != 0)
+        return true;
     long long t = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     if (t > remapKeyTable.lastWrite) {
         remapKeyTable.lastWrite = t;
@@ -42,27 +44,32 @@ bool RemapKeysFileChanged() {
 void LoadRemapKeys() {
     if (remapKeyTable.file.empty()) {
         void** api = FindExport2D();
-        if (!api || !api[slotGetProfilePath]) return;
+        if (!api || !api[slotGetProfilePath])
+            return;
         char buf[4096] = {};
         reinterpret_cast<GetProfilePathFn>(api[slotGetProfilePath])(0, buf, sizeof buf);
         std::string folder = trimSeparators(buf);
-        if (folder.empty()) return;
+        if (folder.empty())
+            return;
         remapKeyTable.file = folder + "\\DAT\\RemapKey.map";
     }
-    if (!RemapKeysFileChanged()) return;
+    if (!RemapKeysFileChanged())
+        return;
     remapKeyTable.entries.clear();
     const std::string file = remapKeyTable.file.string();
     for (int n = 0;; ++n) {
         char value[256] = {};
         std::string key = std::to_string(n);
         plat::ini::getString(file, "REMAP_KEYS", key.c_str(), "", value, sizeof value);
-        if (!value[0]) break;
+        if (!value[0])
+            break;
         remapKeyTable.entries.emplace_back(value);
     }
 }
 
 extern "C" void err_message(const char* text) {
-    if (!text) return;
+    if (!text)
+        return;
     std::string caption = QueryAppTitle();
     plat::messageBox(acadMainWindowHandle(), text, caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
 }
@@ -75,7 +82,8 @@ bool CheckToolbarFlyouts() {
     } catch (...) {
         return false;
     }
-    if (!config->getTbHack()) return false;
+    if (!config->getTbHack())
+        return false;
     const std::string keyPath =
         config->getAcadRegPath() + "\\Profiles\\" + config->getProfileName() + "\\Toolbars";
     plat::reg::Key key;
@@ -90,14 +98,19 @@ bool CheckToolbarFlyouts() {
         std::string name;
         std::uint32_t type = 0;
         std::vector<std::byte> data;
-        if (key.enumValue(i, name, &type, &data) != plat::reg::errorSuccess) break;
-        if (type != plat::reg::typeSz && type != plat::reg::typeExpandSz) continue;
+        if (key.enumValue(i, name, &type, &data) != plat::reg::errorSuccess)
+            break;
+        if (type != plat::reg::typeSz && type != plat::reg::typeExpandSz)
+            continue;
         std::string text(reinterpret_cast<const char*>(data.data()), std::min<size_t>(data.size(), 1024));
         text = text.substr(0, text.find('\0'));
-        if (name == "FLYOUTS2D.TB_COPY") placement = text;
+        if (name == "FLYOUTS2D.TB_COPY")
+            placement = text;
         for (const char* prefix : prefixes) {
-            if (!plat::fs::equalsNoCase(std::string_view(name).substr(0, std::strlen(prefix)), prefix)) continue;
-            if (plat::fs::equalsNoCase(std::string_view(text).substr(0, 4), "show")) return false;
+            if (!plat::fs::equalsNoCase(std::string_view(name).substr(0, std::strlen(prefix)), prefix))
+                continue;
+            if (plat::fs::equalsNoCase(std::string_view(text).substr(0, 4), "show"))
+                return false;
             break;
         }
     }

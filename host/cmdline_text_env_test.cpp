@@ -17,7 +17,7 @@ const std::string kToolbars = std::string(kRegPath) + "\\Profiles\\Vornex 2D 15\
 
 // A configuration with TB_HACK on and the CAD's product key.
 class ToolbarFlyouts : public ::testing::Test {
-protected:
+  protected:
     vxtest::TempRuntimeRoot root;
     void SetUp() override {
         fs::create_directories(root.path() / "bin");
@@ -26,7 +26,8 @@ protected:
             << "\nVornexRegPath=Software\\Tessaro\\Vornex LT\nInstall=2D\nUseUserProfiles=0\n"
                "VornexDatPath=Tessaro\\Vornex LT\nVersion2D=15.1\nTB_HACK=1\n";
         reg::Key k;
-        ASSERT_EQ(reg::Key::create(reg::Hive::LocalMachine, kRegPath, reg::keyAllAccess, k), reg::errorSuccess);
+        ASSERT_EQ(reg::Key::create(reg::Hive::LocalMachine, kRegPath, reg::keyAllAccess, k),
+                  reg::errorSuccess);
         k.setString("Location", "C:\\CAD");
         k.setString("ProductName", "AutoCAD LT 2013");
         theConfig = new ini_config((root.path() / "bin" / "vornexlt").string());
@@ -47,7 +48,8 @@ TEST_F(ToolbarFlyouts, NoneShownShowsOneForTheStart) {
     toolbars.setString("VXLT.MAIN", "hide");
     toolbars.setDword("VXLT.OTHER", 1); // not a string: ignored
     EXPECT_TRUE(CheckToolbarFlyouts());
-    EXPECT_EQ(value("FLYOUTS2D.TB_COPY"), "show float 10 20 3"); // the placement kept from the fifth character
+    EXPECT_EQ(value("FLYOUTS2D.TB_COPY"),
+              "show float 10 20 3"); // the placement kept from the fifth character
     EXPECT_EQ(pendingToolbarText, "_-TOOLBAR\nFLYOUTS2D.TB_COPY\n_HIDE\n");
 }
 
@@ -61,8 +63,8 @@ TEST_F(ToolbarFlyouts, OneShownLeavesEverything) {
 TEST_F(ToolbarFlyouts, WithoutTheSettingOrTheKeyNothingHappens) {
     toolbars.deleteTree("");
     reg::Key profiles;
-    reg::Key::open(reg::Hive::CurrentUser, std::string(kRegPath) + "\\Profiles\\Vornex 2D 15", reg::keyAllAccess,
-                   profiles);
+    reg::Key::open(reg::Hive::CurrentUser, std::string(kRegPath) + "\\Profiles\\Vornex 2D 15",
+                   reg::keyAllAccess, profiles);
     profiles.deleteTree("Toolbars");
     EXPECT_FALSE(CheckToolbarFlyouts());
     EXPECT_EQ(pendingToolbarText, "");

@@ -11,18 +11,19 @@ TEST(CommandText, FindWholeWord) {
         int start;
         int expected;
     } cases[] = {
-        {"_-layer _s w1", "w1", 0, 11},      // at the end: the NUL counts as a boundary
-        {"_-layer _s w1,x", "w1", 0, 11},    // followed by a comma
-        {"_-layer _s w1x", "w1", 0, -1},     // followed by a letter
-        {"_-layer _s w12", "w1", 0, -1},     // followed by a digit
-        {"_-layer _s w1\xE8", "w1", 0, 11},  // followed by an accented letter (byte from 0x80 up)
-        {"xw1 w1", "w1", 0, -1},             // only the first occurrence is examined
-        {"w1\tw1", "w1", 1, 3},              // from the start position on
-        {"w1", "w1", 3, -1},                 // start beyond the text
+        {"_-layer _s w1", "w1", 0, 11},     // at the end: the NUL counts as a boundary
+        {"_-layer _s w1,x", "w1", 0, 11},   // followed by a comma
+        {"_-layer _s w1x", "w1", 0, -1},    // followed by a letter
+        {"_-layer _s w12", "w1", 0, -1},    // followed by a digit
+        {"_-layer _s w1\xE8", "w1", 0, 11}, // followed by an accented letter (byte from 0x80 up)
+        {"xw1 w1", "w1", 0, -1},            // only the first occurrence is examined
+        {"w1\tw1", "w1", 1, 3},             // from the start position on
+        {"w1", "w1", 3, -1},                // start beyond the text
         {"w1", "w1", 2, -1},
         {"a\nw1\n", "w1", 0, 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindWholeWord(c.text, c.word, c.start), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(FindWholeWord(c.text, c.word, c.start), c.expected) << c.text;
 }
 
 TEST(CommandText, ReplaceWholeWordsRestartsBehindTheReplacement) {
@@ -44,7 +45,7 @@ TEST(CommandText, FindLayerCommand) {
         {"_-layer _s w1", 0},
         {"x -layer _s w1", 2},
         {"_chprop\n_l\n\n_la\nw1\n\n", 0},
-        {"_setvar\nclayer\nw1\n", 0},     // the system-variable command in front counts
+        {"_setvar\nclayer\nw1\n", 0}, // the system-variable command in front counts
         {"a\n_setvar\r\nclayer\nw1\n", 2},
         {"setvar clayer w1", 0},
         {"x setvar\nclayer w1", 2},
@@ -53,7 +54,8 @@ TEST(CommandText, FindLayerCommand) {
         // The underscore form is found first even when the plain form comes earlier.
         {"change _change", 7},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindLayerCommand(c.text), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(FindLayerCommand(c.text), c.expected) << c.text;
 }
 
 TEST(CommandText, RemapMarkers) {
@@ -62,7 +64,7 @@ TEST(CommandText, RemapMarkers) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"@remap_key_1@\n", "_circle\n"},                 // marker in lower case
+        {"@remap_key_1@\n", "_circle\n"},                               // marker in lower case
         {"A @REMAP_KEY_0@ B @REMAP_KEY_2@", "A _line B @REMAP_KEY_2@"}, // out of range stays
         {"@REMAP_KEY_-1@ @REMAP_KEY_1", "@REMAP_KEY_-1@ @REMAP_KEY_1"},
         {"@REMAP_KEY_1@@REMAP_KEY_0@", "_circle_line"},

@@ -15,7 +15,8 @@ std::vector<std::string> SplitCommandPieces(std::string_view text) {
     for (size_t at = 0; at < total; at += ddePieceBytes) {
         size_t n = std::min(ddePieceBytes, total - at);
         // The piece that holds the text's NUL ends one byte early.
-        if (at + n == total) --n;
+        if (at + n == total)
+            --n;
         pieces.emplace_back(text.substr(at, n));
     }
     return pieces;
@@ -23,7 +24,9 @@ std::vector<std::string> SplitCommandPieces(std::string_view text) {
 
 ddeCommandClient::ddeCommandClient() = default;
 
-ddeCommandClient::~ddeCommandClient() { disconnect(); }
+ddeCommandClient::~ddeCommandClient() {
+    disconnect();
+}
 
 int ddeCommandClient::initialize() {
     if (!initialized_) {
@@ -34,27 +37,34 @@ int ddeCommandClient::initialize() {
 }
 
 int ddeCommandClient::connect(std::string_view service, pid_t pid) {
-    if (!initialized_) return 0;
+    if (!initialized_)
+        return 0;
     service_ = service;
     pid_ = pid;
     // Of every server of the service and topic, the one of the CAD we started.
     conversation_ = pid ? plat::dde::Conversation::connect(service, acadDdeTopic, pid) : nullptr;
-    if (!conversation_) return 0;
-    if (lost_) conversation_->onDisconnect(lost_);
+    if (!conversation_)
+        return 0;
+    if (lost_)
+        conversation_->onDisconnect(lost_);
     connected_ = 1;
     return 1;
 }
 
 void ddeCommandClient::onServerLost(std::function<void()> handler) {
     lost_ = std::move(handler);
-    if (conversation_) conversation_->onDisconnect(lost_);
+    if (conversation_)
+        conversation_->onDisconnect(lost_);
 }
 
-pid_t ddeCommandClient::serverPid() const { return conversation_ ? conversation_->serverPid() : 0; }
+pid_t ddeCommandClient::serverPid() const {
+    return conversation_ ? conversation_->serverPid() : 0;
+}
 
 bool ddeCommandClient::send(std::string_view text) {
     queue_.emplace_back(text);
-    if (sending_) return true; // the drain below sends it
+    if (sending_)
+        return true; // the drain below sends it
     if (ddeHack > 0 && pieces_ > unsigned(ddeHack)) {
         // Some CAD releases stop answering after many executes on one conversation.
         pieces_ = 0;
@@ -72,7 +82,8 @@ bool ddeCommandClient::send(std::string_view text) {
             auto r = conversation_ ? conversation_->execute(data, ddeExecuteTimeout)
                                    : plat::dde::ExecResult::disconnected;
             ++pieces_;
-            if (r != plat::dde::ExecResult::accepted) allAccepted = false;
+            if (r != plat::dde::ExecResult::accepted)
+                allAccepted = false;
         }
         queue_.erase(queue_.begin());
     }
@@ -81,7 +92,8 @@ bool ddeCommandClient::send(std::string_view text) {
 }
 
 void ddeCommandClient::disconnect() {
-    if (conversation_) conversation_->disconnect();
+    if (conversation_)
+        conversation_->disconnect();
     conversation_.reset();
     connected_ = 0;
     if (initialized_) {
@@ -97,8 +109,11 @@ bool ddeClient::connect(std::string_view service) {
 }
 
 bool ddeClient::execute(std::string_view text) {
-    if (!conversation_) return false;
+    if (!conversation_)
+        return false;
     return conversation_->execute(text, ddeExecuteTimeout) == plat::dde::ExecResult::accepted;
 }
 
-void ddeClient::close() { conversation_.reset(); }
+void ddeClient::close() {
+    conversation_.reset();
+}

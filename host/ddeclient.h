@@ -28,7 +28,7 @@ inline constexpr std::chrono::milliseconds ddeExecuteTimeout{5000};
 inline constexpr const char* acadDdeTopic = "SYSTEM";
 
 class ddeCommandClient {
-public:
+  public:
     ddeCommandClient();
     ~ddeCommandClient();
     ddeCommandClient(const ddeCommandClient&) = delete;
@@ -58,7 +58,7 @@ public:
     // on one conversation (0: never). Set from the configuration.
     static int ddeHack;
 
-private:
+  private:
     int connected_ = 0;
     std::string service_;
     pid_t pid_ = 0;
@@ -76,13 +76,13 @@ extern std::atomic<ddeCommandClient*> theDdeCommandClient;
 
 // The second instance's client (topic "System").
 class ddeClient {
-public:
+  public:
     ~ddeClient() { close(); }
     bool connect(std::string_view service);
     // One execute of the text without its NUL. True only when the server accepted it.
     bool execute(std::string_view text);
     void close();
 
-private:
+  private:
     std::unique_ptr<plat::dde::Conversation> conversation_;
 };

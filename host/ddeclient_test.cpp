@@ -13,11 +13,13 @@ TEST(DdePieces, SplitAt511Bytes) {
         size_t length;
         std::vector<size_t> pieces;
     } cases[] = {
-        {0, {0}}, {510, {510}}, {511, {511, 0}}, {1021, {511, 510}}, {1022, {511, 511, 0}}, {1500, {511, 511, 478}},
+        {0, {0}},           {510, {510}},          {511, {511, 0}},
+        {1021, {511, 510}}, {1022, {511, 511, 0}}, {1500, {511, 511, 478}},
     };
     for (const auto& c : cases) {
         std::string text(c.length, 'a');
-        for (size_t i = 0; i < c.length; ++i) text[i] = char('a' + i % 26);
+        for (size_t i = 0; i < c.length; ++i)
+            text[i] = char('a' + i % 26);
         auto pieces = SplitCommandPieces(text);
         std::vector<size_t> sizes;
         std::string joined;
@@ -75,7 +77,8 @@ TEST(DdeCommandClient, DdeHackReconnectsWhenThePieceCountExceedsIt) {
     ddeCommandClient c;
     c.initialize();
     ASSERT_EQ(c.connect("AutoCAD LT.DDE", getpid()), 1);
-    for (int i = 0; i < 4; ++i) c.send("x");
+    for (int i = 0; i < 4; ++i)
+        c.send("x");
     EXPECT_EQ(cad.connections, 1u); // the fourth send found 3 pieces: not above the setting
     c.send("x");                    // the fifth finds 4
     EXPECT_EQ(c.pieceCount(), 1u);

@@ -34,7 +34,9 @@ LinkState& state() {
     return s;
 }
 
-std::uint32_t registeredMessage(std::string_view name) { return plat::registerWindowMessage(name); }
+std::uint32_t registeredMessage(std::string_view name) {
+    return plat::registerWindowMessage(name);
+}
 
 // Waits for a reply whose sequence is `seq`; resets the event after each wait.
 bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
@@ -42,7 +44,8 @@ bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
     const auto deadline = clock::now() + std::chrono::milliseconds(hostLink::replyTimeoutMs);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-        if (left < 0) left = 0;
+        if (left < 0)
+            left = 0;
         const bool interactive = opcode == opGetString || opcode == opGetPoint;
         // Interactive requests keep the calling thread's windows answering while they wait.
         auto wait = [&](plat::Waitable& event, std::uint32_t ms) {
@@ -52,17 +55,22 @@ bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
         };
         std::uint32_t w = wait(*s.reply, std::uint32_t(left));
         s.reply->reset();
-        if (w != plat::WAIT_OBJECT_0) return false;
+        if (w != plat::WAIT_OBJECT_0)
+            return false;
         if (interactive) {
             // Accepted; the user answers in the CAD for as long as it takes.
-            if (wait(*s.done, plat::INFINITE) != plat::WAIT_OBJECT_0) return false;
+            if (wait(*s.done, plat::INFINITE) != plat::WAIT_OBJECT_0)
+                return false;
             s.done->reset();
         }
-        if (!s.mapping) return false;
+        if (!s.mapping)
+            return false;
         Reply r = readReply(static_cast<const unsigned char*>(s.mapping->data()));
-        if (r.sequence == seq) return true;
+        if (r.sequence == seq)
+            return true;
         // A late answer to an earlier request: not ours, keep waiting.
-        if (interactive) return false;
+        if (interactive)
+            return false;
     }
 }
 
@@ -76,15 +84,19 @@ void hostLink::init() {
 
 std::uint32_t hostLink::initMessage() {
     LinkState& s = state();
-    if (!s.initMessage) s.initMessage = registeredMessage("VX_IC_INIT");
+    if (!s.initMessage)
+        s.initMessage = registeredMessage("VX_IC_INIT");
     return s.initMessage;
 }
 
 bool hostLink::open(std::uint32_t target, std::uint32_t key) {
     LinkState& s = state();
-    if (isOpen()) close();
-    if (key == 0) key = target;
-    if (key == 0) return false;
+    if (isOpen())
+        close();
+    if (key == 0)
+        key = target;
+    if (key == 0)
+        return false;
     plat::CriticalSection::Lock l(s.lock);
     s.target = target;
     s.request = plat::NamedEvent::create(requestEventName(key), true, false);
@@ -117,9 +129,15 @@ void hostLink::close() {
     s.sequence = 0;
 }
 
-bool hostLink::isOpen() { return state().key != 0; }
-std::uint32_t hostLink::key() { return state().key; }
-std::uint32_t hostLink::target() { return state().target; }
+bool hostLink::isOpen() {
+    return state().key != 0;
+}
+std::uint32_t hostLink::key() {
+    return state().key;
+}
+std::uint32_t hostLink::target() {
+    return state().target;
+}
 
 std::uint16_t hostLink::nextSequence() {
     LinkState& s = state();
@@ -136,24 +154,30 @@ std::uint16_t hostLink::takeSequence() {
 bool hostLink::exchange(std::uint32_t opcode, std::string_view payload, unsigned char* reply) {
     LinkState& s = state();
     plat::CriticalSection::Lock l(s.lock);
-    if (s.key == 0 || !s.mapping) return false;
+    if (s.key == 0 || !s.mapping)
+        return false;
     // Taken under the lock, so no two requests carry the same number.
     const std::uint32_t seq = s.sequence++;
     auto* page = static_cast<unsigned char*>(s.mapping->data());
     buildRequest(page, opcode, seq, payload);
     s.reply->reset();
-    if (!s.request->set()) return false;
-    if (!waitReply(s, seq, opcode)) return false;
-    if (s.key == 0 || !s.mapping) return false;
+    if (!s.request->set())
+        return false;
+    if (!waitReply(s, seq, opcode))
+        return false;
+    if (s.key == 0 || !s.mapping)
+        return false;
     std::memcpy(reply, s.mapping->data(), pageSize);
     return true;
 }
 
 bool hostLink::queryBusy(int& flag) {
     unsigned char page[pageSize];
-    if (!exchange(opQueryBusy, {}, page)) return false;
+    if (!exchange(opQueryBusy, {}, page))
+        return false;
     Reply r = readReply(page);
-    if (!isReplyOk(r)) return false;
+    if (!isReplyOk(r))
+        return false;
     std::uint32_t v;
     std::memcpy(&v, page + replyHeader, 4);
     flag = v != 0;
@@ -162,9 +186,11 @@ bool hostLink::queryBusy(int& flag) {
 
 bool hostLink::getVar(const char* name, char* buffer) {
     unsigned char page[pageSize];
-    if (!name || !exchange(opGetVar, textPayload(name), page)) return false;
+    if (!name || !exchange(opGetVar, textPayload(name), page))
+        return false;
     Reply r = readReply(page);
-    if (r.length <= 12 || r.result != resultOk) return false;
+    if (r.length <= 12 || r.result != resultOk)
+        return false;
     const char* text = reinterpret_cast<const char*>(page + replyHeader);
     size_t n = strnlen(text, pageSize - replyHeader - 1);
     std::memcpy(buffer, text, n);
@@ -174,15 +200,18 @@ bool hostLink::getVar(const char* name, char* buffer) {
 
 bool hostLink::runCommand(const char* text) {
     unsigned char page[pageSize];
-    if (!text || !exchange(opRunCommand, textPayload(text), page)) return false;
+    if (!text || !exchange(opRunCommand, textPayload(text), page))
+        return false;
     return isReplyOk(readReply(page));
 }
 
 bool hostLink::getString(const char* prompt, char* buffer, size_t size, int& result) {
     unsigned char page[pageSize];
-    if (!exchange(opGetString, textPayload(prompt ? prompt : ""), page)) return false;
+    if (!exchange(opGetString, textPayload(prompt ? prompt : ""), page))
+        return false;
     Reply r = readReply(page);
-    if (r.length < 12) return false;
+    if (r.length < 12)
+        return false;
     result = int(r.result);
     if (r.length > 12 && r.result == resultOk && buffer && size > 0) {
         const char* text = reinterpret_cast<const char*>(page + replyHeader);
@@ -195,9 +224,11 @@ bool hostLink::getString(const char* prompt, char* buffer, size_t size, int& res
 
 bool hostLink::getPoint(const double* base, const char* prompt, double point[3], int& result) {
     unsigned char page[pageSize];
-    if (!exchange(opGetPoint, pointPayload(prompt ? prompt : "", FormatPoint3(base)), page)) return false;
+    if (!exchange(opGetPoint, pointPayload(prompt ? prompt : "", FormatPoint3(base)), page))
+        return false;
     Reply r = readReply(page);
-    if (r.length < 12) return false;
+    if (r.length < 12)
+        return false;
     result = int(r.result);
     if (r.length > 12 && r.result == resultOk) {
         page[pageSize - 1] = 0;
@@ -208,9 +239,11 @@ bool hostLink::getPoint(const double* base, const char* prompt, double point[3],
 
 int requestTextStyles(char**& names, char**& fonts, char**& bigFonts) {
     unsigned char page[pageSize];
-    if (!hostLink::exchange(opTextStyles, {}, page)) return -1;
+    if (!hostLink::exchange(opTextStyles, {}, page))
+        return -1;
     Reply r = readReply(page);
-    if (r.length <= 12 || r.result != resultOk) return -1;
+    if (r.length <= 12 || r.result != resultOk)
+        return -1;
     char* area = reinterpret_cast<char*>(page);
     char* text = area + replyHeader;
     int n = hostLink::countReplyLines(area, text) / 3;
@@ -228,16 +261,19 @@ int requestTextStyles(char**& names, char**& fonts, char**& bigFonts) {
         names[i] = a;
         fonts[i] = b;
         bigFonts[i] = c;
-        if (!c) break;
+        if (!c)
+            break;
     }
     return n;
 }
 
 bool requestLayerKeysFile(const char* path, int& result) {
     unsigned char page[pageSize];
-    if (!path || !hostLink::exchange(opLayerKeysFile, textPayload(path), page)) return false;
+    if (!path || !hostLink::exchange(opLayerKeysFile, textPayload(path), page))
+        return false;
     Reply r = readReply(page);
-    if (!isReplyOk(r)) return false;
+    if (!isReplyOk(r))
+        return false;
     result = int(r.result);
     return true;
 }

@@ -74,7 +74,7 @@ char** NewStringList(int n);
 void FreeStringList(char**& list);
 
 class hostLink {
-public:
+  public:
     // Registers VX_IC_INIT, clears the state (run once at start).
     static void init();
     static bool open(std::uint32_t target, std::uint32_t key);

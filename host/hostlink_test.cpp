@@ -20,7 +20,7 @@ namespace {
 // view of the page. `answer` gives (result, payload) for a request; a delay
 // makes the answer late.
 class FakeHook {
-public:
+  public:
     struct Answer {
         std::uint32_t result = resultOk;
         std::string payload;
@@ -44,10 +44,11 @@ public:
     }
     bool ok() const { return request_ && reply_ && done_ && page_; }
 
-private:
+  private:
     void run() {
         while (!stop_) {
-            if (plat::waitForSingleObject(*request_, 20) != plat::WAIT_OBJECT_0) continue;
+            if (plat::waitForSingleObject(*request_, 20) != plat::WAIT_OBJECT_0)
+                continue;
             request_->reset();
             auto* page = static_cast<unsigned char*>(page_->data());
             std::uint64_t len;
@@ -58,10 +59,13 @@ private:
             std::string payload(reinterpret_cast<char*>(page + 16), size_t(len - 8));
             Answer a = answer(opcode, payload);
             ++served;
-            if (a.silent) continue;
+            if (a.silent)
+                continue;
             std::this_thread::sleep_for(a.delay);
-            if (opcode == opGetString || opcode == opGetPoint) reply_->set(); // accepted, asking the user
-            if (a.acceptOnly) continue;
+            if (opcode == opGetString || opcode == opGetPoint)
+                reply_->set(); // accepted, asking the user
+            if (a.acceptOnly)
+                continue;
             writeReply(page, opcode, seq, a.result, a.payload);
             (opcode == opGetString || opcode == opGetPoint ? done_ : reply_)->set();
         }
@@ -72,10 +76,12 @@ private:
     std::thread thread_;
 };
 
-std::string u32(std::uint32_t v) { return std::string(reinterpret_cast<char*>(&v), 4); }
+std::string u32(std::uint32_t v) {
+    return std::string(reinterpret_cast<char*>(&v), 4);
+}
 
 class HostLinkTest : public ::testing::Test {
-protected:
+  protected:
     vxtest::TempRuntimeRoot root;
     void SetUp() override {
         hostLink::init();
@@ -98,7 +104,8 @@ TEST_F(HostLinkTest, RequestsGetTheirAnswers) {
         case opQueryBusy:
             return {resultOk, u32(1)};
         case opGetVar:
-            if (p == std::string("CLAYER\0", 7)) return {resultOk, std::string("Stena\0", 6)};
+            if (p == std::string("CLAYER\0", 7))
+                return {resultOk, std::string("Stena\0", 6)};
             return {5001, ""};
         case opGetString:
             return {resultOk, std::string("Ano\0", 4)};
@@ -143,14 +150,15 @@ TEST_F(HostLinkTest, RequestsGetTheirAnswers) {
     EXPECT_EQ(code, 5100);
 
     ASSERT_EQ(seen.size(), 8u);
-    EXPECT_EQ(seen[0].second, "");                                // opcode 1: no payload
-    EXPECT_EQ(seen[5].second, std::string("\nBod:\0\0\0", 8));     // three NULs after the prompt
+    EXPECT_EQ(seen[0].second, "");                             // opcode 1: no payload
+    EXPECT_EQ(seen[5].second, std::string("\nBod:\0\0\0", 8)); // three NULs after the prompt
     EXPECT_EQ(seen[7].first, std::uint32_t(opLayerKeysFile));
 }
 
 TEST_F(HostLinkTest, WrongReplyShapesAreRefused) {
     hook->answer = [](std::uint32_t op, const std::string&) -> FakeHook::Answer {
-        if (op == opQueryBusy) return {resultOk, u32(1) + u32(0)}; // length 20: not a kind-1 reply
+        if (op == opQueryBusy)
+            return {resultOk, u32(1) + u32(0)}; // length 20: not a kind-1 reply
         return {5001, ""};
     };
     int flag = -1;
@@ -167,7 +175,8 @@ TEST_F(HostLinkTest, WrongReplyShapesAreRefused) {
 TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
     std::atomic<int> n{0};
     hook->answer = [&](std::uint32_t, const std::string& p) -> FakeHook::Answer {
-        if (n++ == 0) return {resultOk, std::string("late\0", 5), 700ms};
+        if (n++ == 0)
+            return {resultOk, std::string("late\0", 5), 700ms};
         return {resultOk, p};
     };
     char buf[4096] = "";
@@ -179,8 +188,10 @@ TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
     // The hook answers "FIRST" while this request waits; its sequence gives it away.
     // (The late reply overwrites this request in the page, so it fails rather than misleads.)
     bool second = hostLink::getVar("SECOND", buf);
-    if (second) EXPECT_STREQ(buf, "SECOND");
-    else EXPECT_STRNE(buf, "late");
+    if (second)
+        EXPECT_STREQ(buf, "SECOND");
+    else
+        EXPECT_STRNE(buf, "late");
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(hostLink::getVar("THIRD", buf));
     EXPECT_STREQ(buf, "THIRD");
@@ -215,7 +226,9 @@ TEST_F(HostLinkTest, ClosingTheLinkEndsAPromptThatGetsNoAnswer) {
 }
 
 TEST_F(HostLinkTest, ClosedLinkAndSilentHook) {
-    hook->answer = [](std::uint32_t, const std::string&) -> FakeHook::Answer { return {resultOk, "", {}, true}; };
+    hook->answer = [](std::uint32_t, const std::string&) -> FakeHook::Answer {
+        return {resultOk, "", {}, true};
+    };
     int flag = 0;
     EXPECT_FALSE(hostLink::queryBusy(flag));
     int before = hook->served;

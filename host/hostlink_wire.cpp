@@ -9,19 +9,23 @@ namespace hostLinkWire {
 namespace {
 
 void put32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 void put64(unsigned char* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 std::uint32_t get32(const unsigned char* p) {
     std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | p[i];
     return v;
 }
 std::uint64_t get64(const unsigned char* p) {
     std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
     return v;
 }
 
@@ -77,12 +81,14 @@ void writeReply(unsigned char* page, std::uint32_t kind, std::uint32_t sequence,
     put32(page + 8, kind);
     put32(page + 12, sequence);
     put32(page + 16, result);
-    if (n) std::memcpy(page + replyHeader, payload.data(), n);
+    if (n)
+        std::memcpy(page + replyHeader, payload.data(), n);
     put64(page, 12 + n);
 }
 
 bool isReplyOk(const Reply& r) {
-    if (r.length < 12) return false;
+    if (r.length < 12)
+        return false;
     switch (r.kind) {
     case 0:
         return r.length == 20 && r.result == 0;
@@ -104,15 +110,24 @@ std::string named(const char* fmt, std::uint32_t key) {
 }
 } // namespace
 
-std::string requestEventName(std::uint32_t key) { return named("Local\\VX_IC_IN_EVENT_%u", key); }
-std::string replyEventName(std::uint32_t key) { return named("Local\\VX_IC_OUT_EVENT_%u", key); }
-std::string doneEventName(std::uint32_t key) { return named("Local\\VX_IC_WAIT_EVENT_%u", key); }
-std::string mappingName(std::uint32_t key) { return named("Local\\VX_IC_MAPPING_%u", key); }
+std::string requestEventName(std::uint32_t key) {
+    return named("Local\\VX_IC_IN_EVENT_%u", key);
+}
+std::string replyEventName(std::uint32_t key) {
+    return named("Local\\VX_IC_OUT_EVENT_%u", key);
+}
+std::string doneEventName(std::uint32_t key) {
+    return named("Local\\VX_IC_WAIT_EVENT_%u", key);
+}
+std::string mappingName(std::uint32_t key) {
+    return named("Local\\VX_IC_MAPPING_%u", key);
+}
 
 } // namespace hostLinkWire
 
 std::string FormatPoint3(const double* point) {
-    if (!point) return {};
+    if (!point)
+        return {};
     char buf[128];
     std::snprintf(buf, sizeof buf, "%.16g,%.16g,%.16g", point[0], point[1], point[2]);
     return buf;
@@ -120,24 +135,29 @@ std::string FormatPoint3(const double* point) {
 
 void ParsePoint3(const char* text, double point[3]) {
     point[0] = point[1] = point[2] = 0;
-    if (!text) return;
+    if (!text)
+        return;
     const char* p = text;
     for (int i = 0; i < 3; ++i) {
         point[i] = std::strtod(p, nullptr);
         p = std::strchr(p, ',');
-        if (!p) return;
+        if (!p)
+            return;
         ++p;
     }
 }
 
 char** NewStringList(int n) {
-    if (n < 0) n = 0;
+    if (n < 0)
+        n = 0;
     return new char*[size_t(n) + 1]();
 }
 
 void FreeStringList(char**& list) {
-    if (!list) return;
-    for (char** p = list; *p; ++p) delete[] *p;
+    if (!list)
+        return;
+    for (char** p = list; *p; ++p)
+        delete[] * p;
     delete[] list;
     list = nullptr;
 }
@@ -146,15 +166,18 @@ int hostLink::countReplyLines(const char* area, const char* text) {
     const char* end = area + hostLinkWire::pageSize;
     int n = 0;
     for (const char* p = text; p < end && *p; ++p)
-        if (*p == '\n') ++n;
+        if (*p == '\n')
+            ++n;
     return n;
 }
 
 char* hostLink::nextReplyLine(char* area, char*& cursor) {
     char* end = area + hostLinkWire::pageSize;
-    if (!cursor || cursor >= end) return nullptr;
+    if (!cursor || cursor >= end)
+        return nullptr;
     char* p = cursor;
-    while (p < end && *p != '\n' && *p != '\0') ++p;
+    while (p < end && *p != '\n' && *p != '\0')
+        ++p;
     auto copy = [](const char* from, size_t n) {
         char* s = new char[n + 1];
         std::memcpy(s, from, n);

@@ -9,17 +9,20 @@ namespace {
 
 std::uint64_t u64At(const unsigned char* p) {
     std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
     return v;
 }
-std::uint32_t u32At(const unsigned char* p) { return std::uint32_t(u64At(p) & 0xFFFFFFFFu); }
+std::uint32_t u32At(const unsigned char* p) {
+    return std::uint32_t(u64At(p) & 0xFFFFFFFFu);
+}
 
 TEST(HostLinkWire, RequestLayout) {
     unsigned char page[pageSize];
     std::memset(page, 0xAA, sizeof page);
     EXPECT_EQ(buildRequest(page, opGetVar, 0x1234, textPayload("CLAYER")), 15u);
-    const unsigned char expected[] = {15, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0x34, 0x12, 0, 0,
-                                      'C', 'L', 'A', 'Y', 'E', 'R', 0};
+    const unsigned char expected[] = {15,   0,    0, 0, 0,   0,   0,   0,   2,   0,   0, 0,
+                                      0x34, 0x12, 0, 0, 'C', 'L', 'A', 'Y', 'E', 'R', 0};
     EXPECT_EQ(std::memcmp(page, expected, sizeof expected), 0);
 
     EXPECT_EQ(buildRequest(page, opQueryBusy, 7, {}), 8u);
@@ -30,7 +33,9 @@ TEST(HostLinkWire, RequestLayout) {
     EXPECT_EQ(p, std::string("\nBod:\0\0\0", 8));
     EXPECT_EQ(buildRequest(page, opGetPoint, 1, p), 16u);
     double base[3] = {1.5, -2, 0};
-    EXPECT_EQ(pointPayload("P", FormatPoint3(base)), std::string("P\0" "1.5,-2,0\0\0", 12));
+    EXPECT_EQ(pointPayload("P", FormatPoint3(base)), std::string("P\0"
+                                                                 "1.5,-2,0\0\0",
+                                                                 12));
 
     // Payloads are cut to the page; the last byte is a NUL, and every NUL of a point request fits.
     std::string huge(5000, 'x');
@@ -38,7 +43,9 @@ TEST(HostLinkWire, RequestLayout) {
     EXPECT_EQ(page[pageSize - 1], 0);
     std::string cut = pointPayload(huge, "1,2,3");
     EXPECT_EQ(cut.size(), pageSize - requestHeader);
-    EXPECT_EQ(cut.substr(cut.size() - 8), std::string("\0" "1,2,3\0\0", 8));
+    EXPECT_EQ(cut.substr(cut.size() - 8), std::string("\0"
+                                                      "1,2,3\0\0",
+                                                      8));
 }
 
 TEST(HostLinkWire, ReplyCheck) {
@@ -47,12 +54,12 @@ TEST(HostLinkWire, ReplyCheck) {
         std::string payload;
         bool ok;
     } cases[] = {
-        {1, 5100, std::string(4, '\1'), true},    // length 16
-        {1, 5100, std::string(8, '\1'), false},   // kind 1 needs length exactly 16
+        {1, 5100, std::string(4, '\1'), true},  // length 16
+        {1, 5100, std::string(8, '\1'), false}, // kind 1 needs length exactly 16
         {1, 0, std::string(4, '\1'), false},
-        {0, 0, std::string(8, '\0'), true},       // kind 0: length 20, result 0
+        {0, 0, std::string(8, '\0'), true}, // kind 0: length 20, result 0
         {0, 0, std::string(4, '\0'), false},
-        {2, 0, "x", true},                        // kinds 2 and 5: any length above 12
+        {2, 0, "x", true}, // kinds 2 and 5: any length above 12
         {2, 5100, "", false},
         {5, 1, "", false},
         {3, 5100, "", true},
@@ -78,7 +85,11 @@ TEST(HostLinkWire, Points) {
     struct Case {
         const char* text;
         double x, y, z;
-    } cases[] = {{"1,2,3", 1, 2, 3}, {"1.25,-2", 1.25, -2, 0}, {"7", 7, 0, 0}, {"", 0, 0, 0}, {"1e3, 2 ,x", 1000, 2, 0}};
+    } cases[] = {{"1,2,3", 1, 2, 3},
+                 {"1.25,-2", 1.25, -2, 0},
+                 {"7", 7, 0, 0},
+                 {"", 0, 0, 0},
+                 {"1e3, 2 ,x", 1000, 2, 0}};
     for (const auto& c : cases) {
         ParsePoint3(c.text, p);
         EXPECT_EQ(p[0], c.x);

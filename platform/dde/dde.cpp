@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <csignal>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -37,14 +37,16 @@ struct Header {
 template <class F> auto retry(F f) {
     for (;;) {
         auto r = f();
-        if (r >= 0 || errno != EINTR) return r;
+        if (r >= 0 || errno != EINTR)
+            return r;
     }
 }
 
 std::string lower(std::string_view s) {
     std::string r(s);
     for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return r;
 }
 
@@ -68,7 +70,8 @@ bool makeAddress(const fs::path& p, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
     const std::string s = p.string();
-    if (s.size() >= sizeof addr.sun_path) return false;
+    if (s.size() >= sizeof addr.sun_path)
+        return false;
     std::memcpy(addr.sun_path, s.c_str(), s.size() + 1);
     return true;
 }
@@ -77,7 +80,8 @@ bool writeAll(int fd, const void* data, size_t n) {
     auto p = static_cast<const char*>(data);
     while (n > 0) {
         ssize_t w = retry([&] { return ::send(fd, p, n, MSG_NOSIGNAL); });
-        if (w <= 0) return false;
+        if (w <= 0)
+            return false;
         p += w;
         n -= size_t(w);
     }
@@ -93,20 +97,25 @@ bool sendFrame(int fd, std::uint32_t type, std::uint32_t seq, std::string_view p
 
 // Reads exactly n bytes, waiting at most until `deadline` (-1: no limit) for each part.
 enum class ReadResult { ok, closed, timedOut };
-ReadResult readAll(int fd, void* data, size_t n, std::chrono::steady_clock::time_point deadline, bool limited) {
+ReadResult readAll(int fd, void* data, size_t n, std::chrono::steady_clock::time_point deadline,
+                   bool limited) {
     auto p = static_cast<char*>(data);
     while (n > 0) {
         int ms = -1;
         if (limited) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             ms = int(std::max<long long>(0, left.count()));
         }
         pollfd pf{fd, POLLIN, 0};
         int r = retry([&] { return ::poll(&pf, 1, ms); });
-        if (r < 0) return ReadResult::closed;
-        if (r == 0) return ReadResult::timedOut;
+        if (r < 0)
+            return ReadResult::closed;
+        if (r == 0)
+            return ReadResult::timedOut;
         ssize_t got = retry([&] { return ::recv(fd, p, n, 0); });
-        if (got <= 0) return ReadResult::closed;
+        if (got <= 0)
+            return ReadResult::closed;
         p += got;
         n -= size_t(got);
     }
@@ -115,17 +124,22 @@ ReadResult readAll(int fd, void* data, size_t n, std::chrono::steady_clock::time
 
 ReadResult readFrame(int fd, Header& h, std::string& payload, std::chrono::steady_clock::time_point deadline,
                      bool limited) {
-    if (auto r = readAll(fd, &h, sizeof h, deadline, limited); r != ReadResult::ok) return r;
-    if (h.len > maxPayload) return ReadResult::closed;
+    if (auto r = readAll(fd, &h, sizeof h, deadline, limited); r != ReadResult::ok)
+        return r;
+    if (h.len > maxPayload)
+        return ReadResult::closed;
     payload.assign(h.len, '\0');
     // The rest of a frame follows its header at once; a peer that stalls is dropped.
     auto restDeadline = std::max(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(2));
-    if (h.len == 0) return ReadResult::ok;
+    if (h.len == 0)
+        return ReadResult::ok;
     auto r = readAll(fd, payload.data(), h.len, restDeadline, true);
     return r == ReadResult::timedOut ? ReadResult::closed : r;
 }
 
-bool processAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+bool processAlive(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
 
 struct Entry {
     pid_t pid;
@@ -138,10 +152,12 @@ std::vector<Entry> listServers(std::string_view service, std::string_view topic)
     std::error_code ec;
     for (const auto& de : fs::directory_iterator(plat::runtimeDir("dde"), ec)) {
         std::string name = de.path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
+        if (name.rfind(prefix, 0) != 0)
+            continue;
         char* end = nullptr;
         long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-        if (!end || *end || pid <= 0) continue;
+        if (!end || *end || pid <= 0)
+            continue;
         if (!processAlive(pid_t(pid))) {
             fs::remove(de.path(), ec); // left by a server that died
             continue;
@@ -175,13 +191,15 @@ struct Server::Impl {
             [[maybe_unused]] auto w = ::write(stopFd, &one, sizeof one);
             thread.join();
         }
-        for (auto& [fd, id] : clients) ::close(fd);
+        for (auto& [fd, id] : clients)
+            ::close(fd);
         if (listenFd >= 0) {
             ::close(listenFd);
             std::error_code ec;
             fs::remove(path, ec);
         }
-        if (stopFd >= 0) ::close(stopFd);
+        if (stopFd >= 0)
+            ::close(stopFd);
     }
 
     void dropClient(int fd) {
@@ -189,19 +207,22 @@ struct Server::Impl {
         {
             std::lock_guard lock(mutex);
             auto it = clients.find(fd);
-            if (it == clients.end()) return;
+            if (it == clients.end())
+                return;
             id = it->second;
             clients.erase(it);
         }
         ::close(fd);
-        if (handlers.disconnected) handlers.disconnected(id);
+        if (handlers.disconnected)
+            handlers.disconnected(id);
     }
 
     // Serves one frame of a client; false drops the client.
     bool serve(int fd) {
         Header h;
         std::string payload;
-        if (readFrame(fd, h, payload, {}, false) != ReadResult::ok) return false;
+        if (readFrame(fd, h, payload, {}, false) != ReadResult::ok)
+            return false;
         if (h.type == hello) {
             // "service\0topic\0": refuse a client that meant another name.
             auto z = payload.find('\0');
@@ -228,10 +249,13 @@ struct Server::Impl {
             std::vector<pollfd> fds{{stopFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
             {
                 std::lock_guard lock(mutex);
-                for (auto& [fd, id] : clients) fds.push_back({fd, POLLIN, 0});
+                for (auto& [fd, id] : clients)
+                    fds.push_back({fd, POLLIN, 0});
             }
-            if (retry([&] { return ::poll(fds.data(), fds.size(), -1); }) < 0) return;
-            if (fds[0].revents) return;
+            if (retry([&] { return ::poll(fds.data(), fds.size(), -1); }) < 0)
+                return;
+            if (fds[0].revents)
+                return;
             if (fds[1].revents & POLLIN) {
                 int c = retry([&] { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC); });
                 if (c >= 0) {
@@ -241,12 +265,15 @@ struct Server::Impl {
                         id = nextId++;
                         clients[c] = id;
                     }
-                    if (handlers.connected) handlers.connected(id);
+                    if (handlers.connected)
+                        handlers.connected(id);
                 }
             }
             for (size_t i = 2; i < fds.size(); ++i) {
-                if (!fds[i].revents) continue;
-                if (!(fds[i].revents & POLLIN) || !serve(fds[i].fd)) dropClient(fds[i].fd);
+                if (!fds[i].revents)
+                    continue;
+                if (!(fds[i].revents & POLLIN) || !serve(fds[i].fd))
+                    dropClient(fds[i].fd);
             }
         }
     }
@@ -258,7 +285,8 @@ Server::~Server() = default;
 std::unique_ptr<Server> Server::start(std::string_view service, std::string_view topic, Handlers handlers,
                                       std::string* error) {
     auto fail = [&](const std::string& why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return std::unique_ptr<Server>();
     };
     auto impl = std::make_unique<Impl>();
@@ -267,9 +295,11 @@ std::unique_ptr<Server> Server::start(std::string_view service, std::string_view
     impl->handlers = std::move(handlers);
     impl->path = socketPath(service, topic, ::getpid());
     sockaddr_un addr;
-    if (!makeAddress(impl->path, addr)) return fail("socket path too long: " + impl->path.string());
+    if (!makeAddress(impl->path, addr))
+        return fail("socket path too long: " + impl->path.string());
     impl->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (impl->listenFd < 0) return fail(std::string("socket: ") + std::strerror(errno));
+    if (impl->listenFd < 0)
+        return fail(std::string("socket: ") + std::strerror(errno));
     if (::bind(impl->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         int e = errno;
         if (e != EADDRINUSE) {
@@ -296,9 +326,11 @@ std::unique_ptr<Server> Server::start(std::string_view service, std::string_view
         }
     }
     ::chmod(impl->path.c_str(), 0600);
-    if (::listen(impl->listenFd, 16) != 0) return fail(std::string("listen: ") + std::strerror(errno));
+    if (::listen(impl->listenFd, 16) != 0)
+        return fail(std::string("listen: ") + std::strerror(errno));
     impl->stopFd = ::eventfd(0, EFD_CLOEXEC);
-    if (impl->stopFd < 0) return fail(std::string("eventfd: ") + std::strerror(errno));
+    if (impl->stopFd < 0)
+        return fail(std::string("eventfd: ") + std::strerror(errno));
     Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->run(); });
     return std::unique_ptr<Server>(new Server(std::move(impl)));
@@ -324,88 +356,115 @@ struct Conversation::Impl {
     std::atomic<bool> ours{false}; // the disconnect was asked for by our side
 
     ~Impl() {
-        if (fd >= 0) ::close(fd);
-        if (stopFd >= 0) ::close(stopFd);
+        if (fd >= 0)
+            ::close(fd);
+        if (stopFd >= 0)
+            ::close(stopFd);
     }
 
     void watch() {
         pollfd fds[2] = {{fd, POLLRDHUP, 0}, {stopFd, POLLIN, 0}};
         for (;;) {
-            if (retry([&] { return ::poll(fds, 2, -1); }) < 0) break;
-            if (fds[1].revents) return;
-            if (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) break;
+            if (retry([&] { return ::poll(fds, 2, -1); }) < 0)
+                break;
+            if (fds[1].revents)
+                return;
+            if (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))
+                break;
         }
         connected = false;
-        if (ours) return;
+        if (ours)
+            return;
         std::function<void()> h;
         {
             std::lock_guard lock(handlerMutex);
             h = handler;
         }
-        if (h) h();
+        if (h)
+            h();
     }
 };
 
 Conversation::Conversation(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-Conversation::~Conversation() { disconnect(); }
+Conversation::~Conversation() {
+    disconnect();
+}
 
 std::vector<pid_t> Conversation::servers(std::string_view service, std::string_view topic) {
     std::vector<pid_t> out;
-    for (const auto& e : listServers(service, topic)) out.push_back(e.pid);
+    for (const auto& e : listServers(service, topic))
+        out.push_back(e.pid);
     return out;
 }
 
-std::unique_ptr<Conversation> Conversation::connect(std::string_view service, std::string_view topic, pid_t pid) {
+std::unique_ptr<Conversation> Conversation::connect(std::string_view service, std::string_view topic,
+                                                    pid_t pid) {
     if (pid == 0) {
         auto all = servers(service, topic);
         for (pid_t p : all)
-            if (auto c = connect(service, topic, p)) return c;
+            if (auto c = connect(service, topic, p))
+                return c;
         return nullptr;
     }
     sockaddr_un addr;
-    if (!makeAddress(socketPath(service, topic, pid), addr)) return nullptr;
+    if (!makeAddress(socketPath(service, topic, pid), addr))
+        return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (impl->fd < 0) return nullptr;
+    if (impl->fd < 0)
+        return nullptr;
     if (retry([&] { return ::connect(impl->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr); }) != 0)
         return nullptr;
     std::string hi(service);
     hi += '\0';
     hi += topic;
     hi += '\0';
-    if (!sendFrame(impl->fd, hello, 0, hi)) return nullptr;
+    if (!sendFrame(impl->fd, hello, 0, hi))
+        return nullptr;
     Header h;
     std::string payload;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(helloTimeoutMs);
-    if (readFrame(impl->fd, h, payload, deadline, true) != ReadResult::ok) return nullptr;
-    if (h.type != helloReply || payload.size() != 1 + sizeof(pid_t) || payload[0] != '\1') return nullptr;
+    if (readFrame(impl->fd, h, payload, deadline, true) != ReadResult::ok)
+        return nullptr;
+    if (h.type != helloReply || payload.size() != 1 + sizeof(pid_t) || payload[0] != '\1')
+        return nullptr;
     std::memcpy(&impl->pid, payload.data() + 1, sizeof(pid_t));
     impl->stopFd = ::eventfd(0, EFD_CLOEXEC);
-    if (impl->stopFd < 0) return nullptr;
+    if (impl->stopFd < 0)
+        return nullptr;
     impl->connected = true;
     Impl* raw = impl.get();
     impl->watcher = std::thread([raw] { raw->watch(); });
     return std::unique_ptr<Conversation>(new Conversation(std::move(impl)));
 }
 
-std::vector<std::unique_ptr<Conversation>> Conversation::connectAll(std::string_view service, std::string_view topic) {
+std::vector<std::unique_ptr<Conversation>> Conversation::connectAll(std::string_view service,
+                                                                    std::string_view topic) {
     std::vector<std::unique_ptr<Conversation>> out;
     for (pid_t p : servers(service, topic))
-        if (auto c = connect(service, topic, p)) out.push_back(std::move(c));
+        if (auto c = connect(service, topic, p))
+            out.push_back(std::move(c));
     return out;
 }
 
-pid_t Conversation::serverPid() const { return impl_->pid; }
+pid_t Conversation::serverPid() const {
+    return impl_->pid;
+}
 
-bool Conversation::isConnected() const { return impl_->connected; }
+bool Conversation::isConnected() const {
+    return impl_->connected;
+}
 
 ExecResult Conversation::execute(std::string_view data, std::chrono::milliseconds timeout) {
-    if (data.size() > maxPayload) return ExecResult::refused;
+    if (data.size() > maxPayload)
+        return ExecResult::refused;
     std::lock_guard lock(impl_->txMutex);
-    if (!impl_->connected) return ExecResult::disconnected;
+    if (!impl_->connected)
+        return ExecResult::disconnected;
     const std::uint32_t seq = ++impl_->seq;
-    if (!sendFrame(impl_->fd, execRequest, seq, data)) return ExecResult::disconnected;
+    if (!sendFrame(impl_->fd, execRequest, seq, data))
+        return ExecResult::disconnected;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         Header h;
@@ -420,7 +479,8 @@ ExecResult Conversation::execute(std::string_view data, std::chrono::millisecond
             break;
         }
         // An answer to an earlier request that timed out: not ours.
-        if (h.type != execReply || h.seq != seq) continue;
+        if (h.type != execReply || h.seq != seq)
+            continue;
         return payload.size() == 1 && payload[0] == '\1' ? ExecResult::accepted : ExecResult::refused;
     }
 }
@@ -431,7 +491,8 @@ void Conversation::onDisconnect(std::function<void()> handler) {
 }
 
 void Conversation::disconnect() {
-    if (!impl_) return;
+    if (!impl_)
+        return;
     impl_->ours = true;
     impl_->connected = false;
     if (impl_->watcher.joinable()) {

@@ -24,7 +24,7 @@
 namespace plat::dde {
 
 class Server {
-public:
+  public:
     struct Handlers {
         // An execute's bytes as sent; true accepts it. Runs on the server's thread.
         std::function<bool(std::string_view data)> execute;
@@ -48,7 +48,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit Server(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
@@ -61,13 +61,15 @@ enum class ExecResult {
 };
 
 class Conversation {
-public:
+  public:
     // Process ids of the live servers of `service`/`topic`, oldest first.
     static std::vector<pid_t> servers(std::string_view service, std::string_view topic);
     // Connects to the server of that process (0: the first live one); null when none answers.
-    static std::unique_ptr<Conversation> connect(std::string_view service, std::string_view topic, pid_t pid = 0);
+    static std::unique_ptr<Conversation> connect(std::string_view service, std::string_view topic,
+                                                 pid_t pid = 0);
     // Every live server of the service and topic, in the order of `servers`.
-    static std::vector<std::unique_ptr<Conversation>> connectAll(std::string_view service, std::string_view topic);
+    static std::vector<std::unique_ptr<Conversation>> connectAll(std::string_view service,
+                                                                 std::string_view topic);
 
     ~Conversation(); // disconnects; the disconnect handler does not run for a disconnect of ours
     Conversation(const Conversation&) = delete;
@@ -85,7 +87,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit Conversation(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -122,7 +122,8 @@ TEST(Dde, LateAnswerIsNotTakenForTheNextRequest) {
     std::atomic<int> n{0};
     Server::Handlers h;
     h.execute = [&](std::string_view d) {
-        if (n++ == 0) std::this_thread::sleep_for(300ms); // answers the first request late
+        if (n++ == 0)
+            std::this_thread::sleep_for(300ms); // answers the first request late
         return d == "second";
     };
     auto server = Server::start("svc", "SYSTEM", h);
@@ -140,9 +141,11 @@ VX_TEST_CHILD(dde_server_child) {
     Server::Handlers h;
     h.execute = [&](std::string_view d) { return d == args[1]; };
     auto s = Server::start("AutoCAD LT.DDE", "SYSTEM", h);
-    if (!s) return 2;
+    if (!s)
+        return 2;
     std::ofstream(args[0] + ".ready") << "1";
-    for (int i = 0; i < 1000 && !std::filesystem::exists(args[0]); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(args[0]); ++i)
+        std::this_thread::sleep_for(10ms);
     return 0;
 }
 
@@ -152,7 +155,8 @@ TEST(Dde, ClientChoosesTheServerOfAProcess) {
     vxtest::ChildProcess a("dde_server_child", {flag + "a", "for a"});
     vxtest::ChildProcess b("dde_server_child", {flag + "b", "for b"});
     for (int i = 0; i < 500; ++i) {
-        if (std::filesystem::exists(flag + "a.ready") && std::filesystem::exists(flag + "b.ready")) break;
+        if (std::filesystem::exists(flag + "a.ready") && std::filesystem::exists(flag + "b.ready"))
+            break;
         std::this_thread::sleep_for(10ms);
     }
     auto pids = Conversation::servers("AutoCAD LT.DDE", "SYSTEM");
@@ -169,7 +173,8 @@ TEST(Dde, ClientChoosesTheServerOfAProcess) {
     cb->onDisconnect([&] { dropped = true; });
     std::ofstream(flag + "b") << "1";
     EXPECT_EQ(b.wait(5s), 0);
-    for (int i = 0; i < 200 && !dropped; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 200 && !dropped; ++i)
+        std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(dropped);
     EXPECT_EQ(Conversation::servers("AutoCAD LT.DDE", "SYSTEM"), std::vector<pid_t>{a.pid()});
     std::ofstream(flag + "a") << "1";

@@ -16,26 +16,29 @@ namespace fs = std::filesystem;
 
 TEST(CadCommandLine, WindowFollowsTheCadsMinimisedState) {
     vxtest::TempRuntimeRoot root;
-    std::string script =
-        e2e::writeFile(root.path() / "user.txt", "wait 1500\nminimize\nwait 1500\nrestore\nwait 1500\nclose\n");
+    std::string script = e2e::writeFile(root.path() / "user.txt",
+                                        "wait 1500\nminimize\nwait 1500\nrestore\nwait 1500\nclose\n");
     auto in = e2e::install({{"Script", script}});
     // A placement kept from an earlier run: the command-line window is shown at start.
-    const std::string dat =
-        plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT\\DAT\\VORNEXLT.DAT";
+    const std::string dat = plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
+                            "\\Tessaro\\Vornex LT\\DAT\\VORNEXLT.DAT";
     WindowPlacement44 placement;
     placement.left = 100;
     placement.top = 100;
     placement.right = 500;
     placement.bottom = 200;
     std::int32_t visible = 1;
-    ASSERT_TRUE(plat::ini::writeStruct(dat, "COMMNDLINE", "COMMNDLINEPLACEMENT", std::as_bytes(std::span(&placement, 1))));
-    ASSERT_TRUE(plat::ini::writeStruct(dat, "COMMNDLINE", "VISIBILITY", std::as_bytes(std::span(&visible, 1))));
+    ASSERT_TRUE(plat::ini::writeStruct(dat, "COMMNDLINE", "COMMNDLINEPLACEMENT",
+                                       std::as_bytes(std::span(&placement, 1))));
+    ASSERT_TRUE(
+        plat::ini::writeStruct(dat, "COMMNDLINE", "VISIBILITY", std::as_bytes(std::span(&visible, 1))));
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("companion_session", {in.companion.string(), "none", results.string()});
     auto cmdLine = [] {
         for (const auto& w : plat::enumWindows())
-            if (w.className == cmdLineClassName) return w;
+            if (w.className == cmdLineClassName)
+                return w;
         return plat::WindowInfo{};
     };
     ASSERT_TRUE(e2e::waitUntil([&] { return cmdLine().hwnd && plat::isWindowVisible(cmdLine().hwnd); }));

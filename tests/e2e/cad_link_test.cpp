@@ -38,13 +38,16 @@ std::string valueOf(char sender, int i) {
     return v;
 }
 
-bool waitFor(const std::function<bool()>& done) { return e2e::waitUntil(done, 20s); }
+bool waitFor(const std::function<bool()>& done) {
+    return e2e::waitUntil(done, 20s);
+}
 
 // What the companion's other threads do while it runs: send command texts from
 // two threads at once, ask the hook, then tell the CAD to close (or to vanish).
 void driveSession(const std::string& mode, const fs::path& results) {
     std::ofstream out(results);
-    if (mode == "none") return;
+    if (mode == "none")
+        return;
     if (!waitFor([] { return CommandLineHasClient(); })) {
         out << "no client\n";
         return;
@@ -53,9 +56,12 @@ void driveSession(const std::string& mode, const fs::path& results) {
         std::atomic<int> failures{0};
         auto sender = [&](char who) {
             for (int i = 0; i < kTexts; ++i) {
-                std::string text = "_setenv\n" + std::string(1, who) + std::to_string(i) + "\n" + valueOf(who, i) + "\n";
-                if (who == 'A') alt_send(text.c_str());
-                else if (!SendRawCommandText(text)) ++failures;
+                std::string text =
+                    "_setenv\n" + std::string(1, who) + std::to_string(i) + "\n" + valueOf(who, i) + "\n";
+                if (who == 'A')
+                    alt_send(text.c_str());
+                else if (!SendRawCommandText(text))
+                    ++failures;
             }
         };
         std::thread a(sender, 'A'), b(sender, 'B');
@@ -102,7 +108,8 @@ VX_TEST_CHILD(companion_session) {
     std::vector<std::string> argvText{args[0]};
     argvText.insert(argvText.end(), args.begin() + 3, args.end());
     std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
+    for (auto& a : argvText)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     int rc = WinMainFromArgs(int(argvText.size()), argv.data());
     driver.join();
@@ -112,27 +119,29 @@ VX_TEST_CHILD(companion_session) {
 std::vector<std::string> readLines(const fs::path& p) {
     std::ifstream in(p);
     std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
     return out;
 }
 
 size_t indexOf(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& kind,
                const std::string& text = {}) {
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].first == kind && (text.empty() || lines[i].second == text)) return i;
+        if (lines[i].first == kind && (text.empty() || lines[i].second == text))
+            return i;
     return size_t(-1);
 }
 
 TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     vxtest::TempRuntimeRoot root;
-    std::string script =
-        e2e::writeFile(root.path() / "user.txt", "waitfor PAUSED\nwait 300\npoint 5,6\nwaitfor DONE\nclose\n");
+    std::string script = e2e::writeFile(root.path() / "user.txt",
+                                        "waitfor PAUSED\nwait 300\npoint 5,6\nwaitfor DONE\nclose\n");
     auto in = e2e::install({{"Script", script}, {"StartDisabledMs", "400"}, {"CloseGreyedMs", "700"}});
     const fs::path drawing = root.path() / "my drawings" / "plan 1.dxf";
     e2e::writeFile(drawing, "0\nEOF\n");
     // Every record goes to the event log (profile folder: the common data folder).
-    const fs::path profile =
-        plat::fs::toNative(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT");
+    const fs::path profile = plat::fs::toNative(
+        plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT");
     e2e::writeFile(profile / "DAT" / "VORNEXLT.DAT", "[LOG]\r\nSEVERITY=9\r\n");
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
@@ -147,7 +156,8 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     quoted.append(drawing.string()).push_back('"');
     EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{"start", quoted}));
     EXPECT_NE(indexOf(lines, "drawing"), size_t(-1));
-    // The links started only when the window was ready: enabled, close item enabled; DDE before the host link.
+    // The links started only when the window was ready: enabled, close item enabled; DDE before the host
+    // link.
     size_t enabled = indexOf(lines, "enabled"), closeItem = indexOf(lines, "close-item");
     size_t dde = indexOf(lines, "dde-client", "+1"), link = indexOf(lines, "link");
     ASSERT_NE(enabled, size_t(-1));
@@ -161,15 +171,18 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     // The companion started them in the specified order (its event log).
     fs::path logFile;
     for (auto& e : fs::recursive_directory_iterator(root.path()))
-        if (e.path().filename() == "eventlog.bin") logFile = e.path();
+        if (e.path().filename() == "eventlog.bin")
+            logFile = e.path();
     ASSERT_FALSE(logFile.empty());
     auto log = readEventLog(logFile);
     ASSERT_TRUE(log);
     std::vector<std::string> links;
     for (const auto& entry : *log) {
-        if (entry.args.empty()) continue;
+        if (entry.args.empty())
+            continue;
         const auto* text = std::get_if<std::string>(&entry.args[0]);
-        if (text && text->find(" - links: ") != std::string::npos) links.push_back(text->substr(text->find("links: ") + 7));
+        if (text && text->find(" - links: ") != std::string::npos)
+            links.push_back(text->substr(text->find("links: ") + 7));
     }
     EXPECT_EQ(links, (std::vector<std::string>{"HOOK", "menuwork", "process guard"}));
     // The hook library was told the CAD's GUI thread.
@@ -192,8 +205,10 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     std::vector<std::string> a, b;
     for (auto& c : e2e::journal(in, "cmd")) {
         bool numbered = c.size() > 9 && c[9] >= '0' && c[9] <= '9';
-        if (numbered && c.rfind("_setenv A", 0) == 0) a.push_back(c);
-        if (numbered && c.rfind("_setenv B", 0) == 0) b.push_back(c);
+        if (numbered && c.rfind("_setenv A", 0) == 0)
+            a.push_back(c);
+        if (numbered && c.rfind("_setenv B", 0) == 0)
+            b.push_back(c);
     }
     ASSERT_EQ(a.size(), size_t(kTexts));
     ASSERT_EQ(b.size(), size_t(kTexts));
@@ -218,15 +233,16 @@ TEST(CadLink, LosingTheDdeServerClosesTheCompanion) {
     EXPECT_EQ(::kill(std::stoi(pidLine[0]), 0), 0);
     EXPECT_EQ(e2e::journal(in, "user"), std::vector<std::string>{"vanish"});
     // The command-line window kept its placement and visibility in the profile's settings file.
-    const std::string dat =
-        plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT\\DAT\\VORNEXLT.DAT";
+    const std::string dat = plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
+                            "\\Tessaro\\Vornex LT\\DAT\\VORNEXLT.DAT";
     WindowPlacement44 placement;
     std::int32_t visible = -1;
     EXPECT_TRUE(plat::ini::getStruct(dat, "COMMNDLINE", "COMMNDLINEPLACEMENT",
                                      std::as_writable_bytes(std::span(&placement, 1))));
     EXPECT_EQ(placement.length, 44u);
     EXPECT_GT(placement.right, placement.left);
-    EXPECT_TRUE(plat::ini::getStruct(dat, "COMMNDLINE", "VISIBILITY", std::as_writable_bytes(std::span(&visible, 1))));
+    EXPECT_TRUE(plat::ini::getStruct(dat, "COMMNDLINE", "VISIBILITY",
+                                     std::as_writable_bytes(std::span(&visible, 1))));
     EXPECT_EQ(visible, 1);
 }
 
@@ -241,8 +257,11 @@ TEST(CadLink, ACadThatCannotBeStartedIsReported) {
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "VornexLt.exe");
-    EXPECT_EQ(boxes[0].text.rfind("CreateProcess(C:\\Program Files\\Autodesk\\AutoCAD LT 2013\\ACADLT.EXE) returned "
-                                  "the error: 2 (GetLastError())", 0), 0u)
+    EXPECT_EQ(boxes[0].text.rfind(
+                  "CreateProcess(C:\\Program Files\\Autodesk\\AutoCAD LT 2013\\ACADLT.EXE) returned "
+                  "the error: 2 (GetLastError())",
+                  0),
+              0u)
         << boxes[0].text;
     EXPECT_FALSE(fs::exists(in.journal));
 }

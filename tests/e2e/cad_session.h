@@ -12,10 +12,10 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
-#include <mutex>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,7 +31,8 @@ inline vxcad::Installed install(std::vector<std::pair<std::string, std::string>>
     o.copyCompanionProgram = false;
     std::string error;
     auto in = vxcad::installSession(o, &error);
-    if (!in) ADD_FAILURE() << "install: " << error;
+    if (!in)
+        ADD_FAILURE() << "install: " << error;
     return in ? *in : vxcad::Installed{};
 }
 
@@ -40,7 +41,8 @@ inline bool waitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -49,7 +51,8 @@ inline bool waitUntil(const std::function<bool()>& done,
 inline std::vector<std::string> journal(const vxcad::Installed& in, const std::string& kind) {
     std::vector<std::string> out;
     for (auto& [k, t] : vxcad::readJournal(in.journal))
-        if (k == kind) out.push_back(t);
+        if (k == kind)
+            out.push_back(t);
     return out;
 }
 
@@ -63,7 +66,8 @@ inline std::string writeFile(const std::filesystem::path& p, const std::string& 
 struct ProcessGuard {
     plat::Process* process;
     ~ProcessGuard() {
-        if (process && !process->exitCode()) process->terminate(137);
+        if (process && !process->exitCode())
+            process->terminate(137);
     }
 };
 
@@ -73,7 +77,8 @@ struct SessionCadGuard {
     ~SessionCadGuard() {
         for (const auto& pid : journal(in, "pid")) {
             int p = std::atoi(pid.c_str());
-            if (p > 0) ::kill(p, SIGKILL);
+            if (p > 0)
+                ::kill(p, SIGKILL);
         }
     }
 };
@@ -81,11 +86,12 @@ struct SessionCadGuard {
 // Closes the host link once `limit` has passed, so that a request waiting for
 // an answer that never comes (an interactive one waits without time-out) ends.
 class LinkWatchdog {
-public:
+  public:
     explicit LinkWatchdog(std::chrono::milliseconds limit)
         : thread_([this, limit] {
               std::unique_lock l(m_);
-              if (!cv_.wait_for(l, limit, [this] { return done_; })) hostLink::close();
+              if (!cv_.wait_for(l, limit, [this] { return done_; }))
+                  hostLink::close();
           }) {}
     ~LinkWatchdog() {
         {
@@ -96,7 +102,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::mutex m_;
     std::condition_variable cv_;
     bool done_ = false;

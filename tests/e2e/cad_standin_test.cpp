@@ -83,7 +83,8 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     hostLink::init();
     const auto tid = cad->mainThreadId();
     ASSERT_TRUE(hostLink::open(tid, tid));
-    ASSERT_TRUE(plat::postThreadMessage(tid, hostLink::initMessage(), std::uint32_t(hostLink::takeSequence()) << 16,
+    ASSERT_TRUE(plat::postThreadMessage(tid, hostLink::initMessage(),
+                                        std::uint32_t(hostLink::takeSequence()) << 16,
                                         plat::LPARAM(hostLink::key())));
     char buf[4096] = "";
     ASSERT_TRUE(e2e::waitUntil([&] { return hostLink::getVar("CLAYER", buf); }, 5s));
@@ -126,14 +127,13 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
 
 TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
     vxtest::TempRuntimeRoot root;
-    std::string script = e2e::writeFile(root.path() / "user.txt",
-                                        "string Dobr\xC3\xBD den\n"
-                                        "waitfor LINE\n"
-                                        "point 10,20\n"
-                                        "waitprompt\n"
-                                        "cancel\n"
-                                        "waitfor STOP\n"
-                                        "close\n");
+    std::string script = e2e::writeFile(root.path() / "user.txt", "string Dobr\xC3\xBD den\n"
+                                                                  "waitfor LINE\n"
+                                                                  "point 10,20\n"
+                                                                  "waitprompt\n"
+                                                                  "cancel\n"
+                                                                  "waitfor STOP\n"
+                                                                  "close\n");
     auto in = e2e::install({{"Script", script}}, false);
     auto cad = startCad(in, {});
     ASSERT_TRUE(cad);
@@ -158,7 +158,8 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
     {
         plat::reg::Key k;
         ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser,
-                                         std::string(kRegPath) + "\\FixedProfile\\General", plat::reg::keyAllAccess, k),
+                                         std::string(kRegPath) + "\\FixedProfile\\General",
+                                         plat::reg::keyAllAccess, k),
                   plat::reg::errorSuccess);
         k.setString("MS_CMD", "_setenv\nLINE\n\\'_.SETENV\nMS_MNBS\n0\n");
         k.setString("MS_MNBS", "1");
@@ -194,7 +195,8 @@ TEST(CadStandIn, ExplodedInsertBringsLayersAndEntitiesAndDxfOutWritesThem) {
         std::ifstream f(sample, std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(f), {});
     }
-    for (size_t at; (at = text.find("POPISY")) != std::string::npos;) text.replace(at, 6, "NOVA");
+    for (size_t at; (at = text.find("POPISY")) != std::string::npos;)
+        text.replace(at, 6, "NOVA");
     e2e::writeFile(root.path() / "def dir" / "DEF.DXF", text);
     auto cad = startCad(in, {drawing.string()});
     ASSERT_TRUE(cad);
@@ -215,10 +217,11 @@ TEST(CadStandIn, ExplodedInsertBringsLayersAndEntitiesAndDxfOutWritesThem) {
     EXPECT_TRUE(e2e::journal(in, "error").empty());
     // An independent reader sees the binary DXF: the new layer, both texts, the inserted one moved.
     std::string summary;
-    const std::string py = "import ezdxf,sys\n"
-                           "d=ezdxf.readfile(sys.argv[1])\n"
-                           "m=d.modelspace()\n"
-                           "print(len(m), 'NOVA' in d.layers, sorted((e.dxf.layer, e.dxf.insert.x) for e in m.query('TEXT')))\n";
+    const std::string py =
+        "import ezdxf,sys\n"
+        "d=ezdxf.readfile(sys.argv[1])\n"
+        "m=d.modelspace()\n"
+        "print(len(m), 'NOVA' in d.layers, sorted((e.dxf.layer, e.dxf.insert.x) for e in m.query('TEXT')))\n";
     ASSERT_EQ(vxtest::runProgram({"/usr/bin/python3", "-c", py, out}, &summary), 0) << summary;
     EXPECT_EQ(summary, "14 True [('NOVA', 1500.0), ('POPISY', 500.0)]\n");
 }
