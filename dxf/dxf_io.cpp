@@ -12,9 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 const char dxfBinarySentinel[22] = "AutoCAD Binary DXF\r\n\x1a";
 
@@ -74,7 +78,9 @@ bool dxfReader::open(const char* source) {
 }
 
 void dxfReader::releaseConsumed() {
-    constexpr size_t step = 4u << 20, keep = 1u << 20;
+    // Called at record starts: nothing before the current record is read
+    // again, so only a little is kept behind the position.
+    constexpr size_t step = 1u << 20, keep = 64u << 10;
     if (!map_ || pos_ < released_ + step + keep) return;
     size_t upTo = (pos_ - keep) & ~(size_t{4095});
     madvise(static_cast<char*>(map_) + released_, upTo - released_, MADV_DONTNEED);
@@ -101,30 +107,50 @@ void dxfReader::close() {
     size_ = pos_ = released_ = 0;
     overlong_ = false;
     inDimstyle = false;
+    textShare = nullptr;
     state = -1;
 }
 
-bool dxfReader::readLine(std::string_view& line) {
+namespace {
+
+// The first CR or LF at or after p, or end.
+inline const unsigned char* lineEnd(const unsigned char* p, const unsigned char* end) {
+#ifdef __SSE2__
+    // Sixteen bytes at a time: nearly every line of a DXF file ends in the
+    // first block.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        if (hit) return p + __builtin_ctz(hit);
+        p += 16;
+    }
+#else
+    // Eight bytes at a time: a word holds a line end when one of its bytes
+    // equals LF or CR (the classic has-zero-byte test on word ^ pattern).
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        uint64_t lf = w ^ (ones * '\n'), cr = w ^ (ones * '\r');
+        uint64_t hit = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+        if (hit) return p + __builtin_ctzll(hit) / 8; // the lowest flagged byte is exact
+        p += 8;
+    }
+#endif
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
+} // namespace
+
+// readLine, inline for the readers of this file (two calls per group).
+inline __attribute__((always_inline)) bool dxfReader::nextLine(std::string_view& line) {
     overlong_ = false;
     if (pos_ >= size_) return false;
     const unsigned char* p = base_ + pos_;
     const unsigned char* end = base_ + size_;
-    const unsigned char* q = p;
-    // Eight bytes at a time: a word holds a line end when one of its bytes
-    // equals LF or CR (the classic has-zero-byte test on word ^ pattern).
-    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    while (end - q >= 8) {
-        uint64_t w;
-        std::memcpy(&w, q, 8);
-        uint64_t lf = w ^ (ones * '\n'), cr = w ^ (ones * '\r');
-        uint64_t hit = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
-        if (hit) {
-            q += __builtin_ctzll(hit) / 8; // the lowest flagged byte is exact
-            break;
-        }
-        q += 8;
-    }
-    while (q < end && *q != '\n' && *q != '\r') ++q;
+    const unsigned char* q = lineEnd(p, end);
     if (static_cast<size_t>(q - p) > dxfMaxLine) {
         overlong_ = true;
         return false;
@@ -138,6 +164,8 @@ bool dxfReader::readLine(std::string_view& line) {
     pos_ = static_cast<size_t>(q - base_);
     return true;
 }
+
+bool dxfReader::readLine(std::string_view& line) { return nextLine(line); }
 
 bool dxfReader::readBytes(void* buffer, size_t count) {
     if (size_ - pos_ < count) return false;
@@ -432,11 +460,23 @@ size_t formatDxfReal(double v, char* out) {
         return static_cast<size_t>(end - out);
     }
     if (v == 0 || (a >= 0.1 && a < 1e16)) {
-        int intDigits = a < 1 ? 0 : static_cast<int>(std::floor(std::log10(a))) + 1;
+        // Digits before the point by comparison with powers of ten; log10
+        // (slow, and a large write formats millions of reals) decides only
+        // right below a power of ten, where its rounding may differ.
+        static constexpr double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+        int intDigits = 0;
+        if (a >= 1) {
+            while (intDigits < 16 && a >= tens[intDigits + 1]) ++intDigits;
+            ++intDigits;
+            if (intDigits < 16 && a >= tens[intDigits] * (1 - 1e-12))
+                intDigits = static_cast<int>(std::floor(std::log10(a))) + 1;
+        }
         int precision = 16 - intDigits;
         if (precision < 0) precision = 0;
         end = std::to_chars(out, out + 31, v, std::chars_format::fixed, precision).ptr;
-        char* dot = static_cast<char*>(std::memchr(out, '.', static_cast<size_t>(end - out)));
+        // Fixed notation puts the point right before the last `precision` digits.
+        char* dot = precision > 0 ? end - precision - 1 : nullptr;
         if (!dot) {
             *end++ = '.';
         } else {
@@ -471,9 +511,33 @@ size_t formatDxfReal(double v, char* out) {
 // ---------------------------------------------------------------------------
 // Group codecs
 
+// One slot per hash of a text: the last text stored under that hash. A miss
+// only costs a copy, so the table stays small and is never searched.
+struct dxfTextShare {
+    static constexpr size_t maxLength = 48;
+    static constexpr size_t slots = 4096;
+    struct Slot {
+        const char* text;
+        size_t length;
+        uint64_t first, last; // the first and the last eight bytes (zero-padded)
+    };
+    dxfArenaHead* arena = nullptr;
+    Slot slot[slots];
+
+    char* get(std::string_view t, dxfArenaHead* a);
+};
+
 namespace {
 
-resbuf_16* makeNode(int code, dxfArenaHead* arena) { return newNode(code, arena && *arena ? arena : nullptr); }
+resbuf_16* makeNode(int code, dxfArenaHead* arena) {
+    if (!arena || !*arena) return newNode(code, nullptr);
+    auto* n = static_cast<resbuf_16*>(dxfArena::allocAligned(sizeof(resbuf_16), arena));
+    if (!n) return nullptr;
+    n->next = nullptr;
+    n->code = static_cast<int16_t>(code);
+    std::memset(n->value.raw, 0, sizeof n->value.raw);
+    return n;
+}
 
 char* storeText(std::string_view t, dxfArenaHead* arena) {
     char* p = arena && *arena ? static_cast<char*>(dxfArena::alloc(t.size() + 1, arena))
@@ -482,6 +546,49 @@ char* storeText(std::string_view t, dxfArenaHead* arena) {
     if (!t.empty()) std::memcpy(p, t.data(), t.size());
     p[t.size()] = 0;
     return p;
+}
+
+} // namespace
+
+char* dxfTextShare::get(std::string_view t, dxfArenaHead* a) {
+    // Texts of one arena only: the table starts over with every section.
+    if (a != arena) {
+        std::memset(slot, 0, sizeof slot);
+        arena = a;
+    }
+    // The first and the last eight bytes and the length tell the texts of a
+    // drawing apart well enough; equal hashes are compared in full.
+    uint64_t x = 0, y = 0;
+    size_t n = t.size();
+    if (n >= 8) {
+        std::memcpy(&x, t.data(), 8);
+        std::memcpy(&y, t.data() + n - 8, 8);
+    } else if (n) {
+        std::memcpy(&x, t.data(), n);
+    }
+    uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full) ^ n;
+    Slot& s = slot[(h ^ (h >> 29) ^ (h >> 47)) & (slots - 1)];
+    // Up to 16 bytes the two words are the whole text.
+    if (s.text && s.length == n && s.first == x && s.last == y &&
+        (n <= 16 || std::memcmp(s.text + 8, t.data() + 8, n - 16) == 0))
+        return const_cast<char*>(s.text);
+    char* p = storeText(t, a);
+    if (p) s = {p, n, x, y};
+    return p;
+}
+
+namespace {
+
+// A text of a record read from a file, shared with the records of the same
+// arena that hold the same text. Layer names, entity types and subclass
+// markers repeat in nearly every record; one copy each kept a large read of
+// binary DXF within three times the file size. Arena texts are never freed
+// one by one and are only ever replaced, never written into, so sharing them
+// is safe; handles are unique and not looked up.
+char* storeFileText(std::string_view t, uint32_t word, dxfArenaHead* arena, dxfTextShare* share) {
+    if (!share || !arena || !*arena || t.size() > dxfTextShare::maxLength || (word & flagHandleText))
+        return storeText(t, arena);
+    return share->get(t, arena);
 }
 
 unsigned char* storeBytes(const void* b, size_t n, dxfArenaHead* arena) {
@@ -522,7 +629,39 @@ bool parseInt(std::string_view t, int64_t& v) {
     return true;
 }
 
+// Plain decimals ("-12.375", "0.", ".5") whose digits as an integer are at
+// most 2^53 and that have at most 22 digits behind the point: that integer,
+// divided by an exact power of ten, is the correctly rounded value, as
+// from_chars gives it. False for any
+// other form (the caller takes the general path).
+bool fastDecimal(const char* p, const char* e, double& v) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = p < e && *p == '-';
+    if (negative) ++p;
+    uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; p < e; ++p) {
+        unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d <= 9) {
+            m = m * 10 + d;
+            ++digits;
+            fraction += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 19 || fraction > 22 || m > (uint64_t{1} << 53)) return false;
+    double r = static_cast<double>(m) / powers[fraction];
+    v = negative ? -r : r;
+    return true;
+}
+
 bool parseReal(std::string_view t, double& v) {
+    if (!t.empty() && fastDecimal(t.data(), t.data() + t.size(), v)) return true;
     t = trimSpaces(t);
     if (t.empty()) return false;
     const char* b = t.data();
@@ -558,16 +697,17 @@ bool parseInt64(std::string_view t, int64_t& v) {
 }
 
 // Fills a non-point node from a text value line.
-bool textValue(resbuf_16* n, uint32_t word, std::string_view line, dxfArenaHead* arena, int level) {
+bool textValue(resbuf_16* n, uint32_t word, std::string_view line, dxfArenaHead* arena, int level,
+               dxfTextShare* share) {
     int kind = static_cast<int>((word >> 8) & 0xFF);
     int64_t i;
     switch (kind) {
     case kindText: {
         if (!needsWork(line, level)) {
-            n->value.text = storeText(trimSpaces(line), arena);
+            n->value.text = storeFileText(trimSpaces(line), word, arena, share);
         } else {
             std::string s = dxfTextIn(line, level);
-            n->value.text = storeText(s, arena);
+            n->value.text = storeFileText(s, word, arena, share);
         }
         return n->value.text != nullptr;
     }
@@ -604,7 +744,23 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, dxfArenaHead*
 
 bool readCodeLine(dxfReader& r, int& code) {
     std::string_view line;
-    if (!r.readLine(line)) return false;
+    if (!r.nextLine(line)) return false;
+    // Most code lines are one to four digits, right-aligned by some writers.
+    size_t i = 0, n = line.size();
+    while (i < n && line[i] == ' ') ++i;
+    if (n - i - 1 < 4) {
+        int v = 0;
+        size_t k = i;
+        for (; k < n; ++k) {
+            unsigned d = static_cast<unsigned char>(line[k]) - '0';
+            if (d > 9) break;
+            v = v * 10 + static_cast<int>(d);
+        }
+        if (k == n) {
+            code = v;
+            return true;
+        }
+    }
     line = trimSpaces(line);
     // An empty code line is group 0.
     if (line.empty()) {
@@ -625,11 +781,11 @@ bool readTextGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int leve
     if (!readCodeLine(r, code)) return false;
     uint32_t word = dxfGroupType(code);
     std::string_view line;
-    if (!word || !r.readLine(line)) return false;
+    if (!word || !r.nextLine(line)) return false;
     resbuf_16* n = makeNode(code, arena);
     if (!n) return false;
     if (((word >> 8) & 0xFF) != kindPoint) {
-        if (!textValue(n, word, line, arena, level)) {
+        if (!textValue(n, word, line, arena, level, r.textShare)) {
             dropNode(n, arena);
             return false;
         }
@@ -649,7 +805,7 @@ bool readTextGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int leve
         int next;
         if (!readCodeLine(r, next) || next != code + 10 * k || dxfGroupKind(next) != kindReal) break;
         std::string_view v;
-        if (!r.readLine(v) || !parseReal(v, n->value.point[k])) {
+        if (!r.nextLine(v) || !parseReal(v, n->value.point[k])) {
             dropNode(n, arena);
             return false;
         }
@@ -690,7 +846,8 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int le
             bool high = false;
             if (level > 1020)
                 for (char c : t) high = high || static_cast<unsigned char>(c) >= 0x80;
-            n->value.text = high ? storeText(utf8ToStored(t), arena) : storeText(t, arena);
+            n->value.text = high ? storeFileText(utf8ToStored(t), word, arena, r.textShare)
+                                 : storeFileText(t, word, arena, r.textShare);
             ok = n->value.text != nullptr;
             if (ok && code == 0) r.inDimstyle = equalsNoCase(n->value.text, "DIMSTYLE");
         }
@@ -793,6 +950,8 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
     bool recordOpen = false;
     LevelTracker lv;
     rd.setPointDefaults(nullptr);
+    auto share = std::make_unique<dxfTextShare>();
+    rd.textShare = share.get();
     auto finish = [&](int rc) {
         if (rc != 0 && cur && recordOpen) cur->removeAt(cur->count() - 1, true); // incomplete
         dxfArena::freeAll(loose);
@@ -844,7 +1003,13 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
         if ((word & flagHandleText) && g->value.text) db->raiseHandleCounter(hexToUInt(g->value.text));
         if (g->code == recordStart) {
             rd.releaseConsumed();
+            // The array grows by an eighth while a large section is read, not
+            // by 512 entries: hundreds of thousands of records otherwise cost
+            // a reallocation every 512.
+            int64_t grow = cur->records.growBy;
+            if (cur->records.count / 8 > grow) cur->records.growBy = cur->records.count / 8;
             cur->records.push(g);
+            cur->records.growBy = grow;
             tail = &g->next;
             recordOpen = true;
         } else {
@@ -944,8 +1109,10 @@ bool plainText(const char* t, size_t& len) {
 
 } // namespace
 
-bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) {
-    uint32_t word = dxfGroupType(n->code);
+namespace {
+
+// writeTextGroup with the type word of the node's code already looked up.
+bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word) {
     int kind = static_cast<int>((word >> 8) & 0xFF);
     char buf[40];
     switch (kind) {
@@ -1005,6 +1172,10 @@ bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) {
     }
 }
 
+} // namespace
+
+bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) { return writeGroup(w, n, level, dxfGroupType(n->code)); }
+
 int writeDxfTo(dxfDBase* db, dxfWriter& w) {
     bool ok = true;
     LevelTracker lv;
@@ -1015,8 +1186,9 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
         ok = writePair(w, 0, "SECTION", 7) && writePair(w, 2, name.data(), name.size());
         auto walk = [&](resbuf_16* list) {
             for (resbuf_16* n = list; ok && n; n = n->next) {
-                ok = writeTextGroup(w, n, lv.level);
-                if (dxfGroupKind(n->code) != kindEntityName) lv.see(n);
+                uint32_t word = dxfGroupType(n->code);
+                ok = writeGroup(w, n, lv.level, word);
+                if (((word >> 8) & 0xFF) != kindEntityName) lv.see(n);
             }
         };
         walk(s->spare);

@@ -19,6 +19,8 @@ constexpr size_t dxfMaxLine = 16383;
 constexpr double dxfDegreesPerRadian = 57.29577951308232;
 extern const char dxfBinarySentinel[22]; // "AutoCAD Binary DXF" CR LF 0x1A NUL
 
+struct dxfTextShare;
+
 // Input stream over a mapped file, a BINARY resource of the current resource
 // module, or bytes held by the caller.
 class dxfReader {
@@ -36,6 +38,8 @@ public:
     // False at the end of the data, or when the line is longer than
     // dxfMaxLine (then overlong() is true and nothing is consumed).
     bool readLine(std::string_view& line);
+    // The same, inline inside the readers' own file.
+    bool nextLine(std::string_view& line);
     // Fails, consuming nothing, when fewer than `count` bytes remain.
     bool readBytes(void* buffer, size_t count);
     // A NUL-terminated text; fails when the NUL is missing or the text is
@@ -58,6 +62,9 @@ public:
     double defaultY = __builtin_nan(""), defaultZ = __builtin_nan("");
     // The last group 0 read was "DIMSTYLE" (binary group 90 is then 2 bytes).
     bool inDimstyle = false;
+    // Set while a whole file is read: equal short texts of a section's
+    // records share one copy in its arena.
+    dxfTextShare* textShare = nullptr;
 
 private:
     int fd_ = -1;

@@ -469,3 +469,51 @@ TEST(Locale, NumbersIgnoreTheUserLocale) {
     formatDxfReal(-2.25e-3, buf);
     EXPECT_STREQ(buf, "-2.25e-003");
 }
+
+TEST(TextReader, DecimalsReadAsTheCRunTimeReadsThem) {
+    // Short decimals take a quick path; every form must give the very value
+    // the C run-time gives.
+    const char* values[] = {"0.",       "-0.",      ".5",        "1.25",  "-12.375",  "1099.234567890123",
+                            "0.1",      "0.3",      "9007199254740992",    "9007199254740993",
+                            "123456789012345678901", "0.0000000000000000000001", "1e5", "-2.5E-3",
+                            "  7.5  ",  "1.7976931348623157e308",  "4.9e-324", "3.14159265358979323846"};
+    for (const char* v : values) {
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"}, {40, v}})}))), 0) << v;
+        double got = findGroup(db.section("ENTITIES", false)->recordAt(0), 40)->value.real;
+        double want = std::strtod(v, nullptr);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << v << ": " << got << " against " << want;
+    }
+    for (const char* bad : {"1.2.3", "1.5x", "-", "."}) {
+        dxfDBase db;
+        EXPECT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"}, {40, bad}})}))), -4) << bad;
+    }
+}
+
+TEST(TextReader, EqualTextsOfASectionStayIndependentOfOtherSections) {
+    // Long lines and CR-only line ends cross the scanner's 16-byte steps.
+    const std::string layer = "Vodovod a kanalizace - 2.NP - stoupa\xE8ky";
+    const std::string note(70, 'x');
+    Pairs blocks = section("BLOCKS", {{0, "BLOCK"}, {8, layer}, {2, "B"}, {0, "ENDBLK"}, {8, layer}});
+    Pairs entities = section("ENTITIES", {{0, "LINE"}, {5, "1A"}, {8, layer}, {0, "TEXT"}, {5, "1B"}, {8, layer},
+                                          {1, note}, {0, "TEXT"}, {5, "1C"}, {8, layer}, {1, note}});
+    for (const char* eol : {"\r\n", "\r", "\n"}) {
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom(file({blocks, entities}), eol)), 0);
+        sectionDxf* e = db.section("ENTITIES", false);
+        ASSERT_EQ(e->count(), 3);
+        // The blocks' memory goes; the entities' texts must not have lived there.
+        db.section("BLOCKS", false)->clear();
+        dxfDBase reuse; // takes the freed blocks and writes over them
+        ASSERT_EQ(readText(reuse, dxfFrom(file({section("BLOCKS", {{0, "BLOCK"}, {8, std::string(200, 'y')},
+                                                                    {1, std::string(200, 'z')}})}))),
+                  0);
+        for (int64_t i = 0; i < 3; ++i) EXPECT_EQ(groupText(e->recordAt(i), 8), layer);
+        EXPECT_STREQ(groupText(e->recordAt(2), 1), note.c_str());
+        EXPECT_STREQ(groupText(e->recordAt(1), 5), "1B");
+        // Replacing one record's text leaves the others alone.
+        e->setText(findGroup(e->recordAt(0), 8), "0");
+        EXPECT_STREQ(groupText(e->recordAt(0), 8), "0");
+        EXPECT_EQ(groupText(e->recordAt(1), 8), layer);
+    }
+}

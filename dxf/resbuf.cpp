@@ -91,13 +91,6 @@ uint32_t dxfGroupType(int code) {
 // ---------------------------------------------------------------------------
 // Arena
 
-struct dxfArenaBlock {
-    uint64_t fill;         // bytes used, header included
-    dxfArenaBlock* next;   // next block of the chain
-    dxfArenaBlock* last;   // head block only: the block requests go to
-    uint64_t size;         // bytes mapped for this block
-    unsigned char data[1]; // requests, back to back
-};
 static_assert(offsetof(dxfArenaBlock, data) == dxfArena::headerSize);
 
 namespace dxfArena {
@@ -191,6 +184,9 @@ void releaseBlock(dxfArenaBlock* b) {
     else munmap(b, b->size);
 }
 
+// Nodes (aligned) fill a block from the front, texts and bytes (unaligned)
+// from the back, so no request pays alignment padding: a read of a large file
+// otherwise lost some 6 % of its memory to the padding behind odd-length texts.
 void* allocImpl(size_t size, size_t align, dxfArenaHead* head) {
     if (!head || !*head) return nullptr;
     dxfArenaBlock* first = *head == arenaNoBlock ? nullptr : *head;
@@ -198,32 +194,49 @@ void* allocImpl(size_t size, size_t align, dxfArenaHead* head) {
     // and walking the chain per request would make large reads quadratic.
     if (first) {
         dxfArenaBlock* b = first->last;
-        uint64_t start = (b->fill + align - 1) & ~uint64_t(align - 1);
-        if (start + size < fillLimit) {
-            b->fill = start + size;
-            return reinterpret_cast<unsigned char*>(b) + start;
+        if (align > 1) {
+            uint64_t start = (b->fill + align - 1) & ~uint64_t(align - 1);
+            if (start + size <= b->top) {
+                b->fill = start + size;
+                return reinterpret_cast<unsigned char*>(b) + start;
+            }
+        } else if (b->top - b->fill >= size) {
+            b->top -= size;
+            return reinterpret_cast<unsigned char*>(b) + b->top;
         }
     }
     // A request larger than a block gets a block of its own, sized to fit.
     size_t bytes = headerSize + size > blockSize ? headerSize + size : blockSize;
     auto* nb = newBlock(bytes);
     if (!nb) return nullptr;
-    nb->fill = bytes > blockSize ? bytes : headerSize + size; // an own block is never reused
     nb->next = nullptr;
     nb->last = nb;
+    void* p;
+    if (bytes > blockSize) {
+        nb->fill = nb->top = bytes; // an own block is never reused
+        p = nb->data;
+    } else if (align > 1) {
+        nb->fill = headerSize + size;
+        nb->top = blockSize;
+        p = nb->data;
+    } else {
+        nb->fill = headerSize;
+        nb->top = blockSize - size;
+        p = reinterpret_cast<unsigned char*>(nb) + nb->top;
+    }
     if (!first) {
         *head = nb;
     } else {
         first->last->next = nb;
         first->last = nb;
     }
-    return nb->data;
+    return p;
 }
 
 } // namespace
 
 void* alloc(size_t size, dxfArenaHead* head) { return allocImpl(size, 1, head); }
-void* allocAligned(size_t size, dxfArenaHead* head) { return allocImpl(size, 8, head); }
+void* allocSlow(size_t size, size_t align, dxfArenaHead* head) { return allocImpl(size, align, head); }
 
 char* dupText(const char* text, dxfArenaHead* head) {
     size_t n = text ? std::strlen(text) : 0;

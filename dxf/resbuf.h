@@ -89,18 +89,37 @@ static_assert(offsetof(resbuf_16::Value, bin.bytes) == 8);
 // Chain of 256 KB blocks identified by the address of its head pointer. The
 // head is null (heap mode), arenaNoBlock (arena mode without a block yet) or
 // the first block.
-struct dxfArenaBlock;
+struct dxfArenaBlock {
+    uint64_t fill;         // front end: bytes used by aligned requests, header included
+    dxfArenaBlock* next;   // next block of the chain
+    dxfArenaBlock* last;   // head block only: the block requests go to
+    uint64_t size;         // bytes mapped for this block
+    uint64_t top;          // back end: unaligned requests (texts, bytes) lie from here to the block's end
+    unsigned char data[1]; // requests
+};
 using dxfArenaHead = dxfArenaBlock*;
 inline dxfArenaHead const arenaNoBlock = reinterpret_cast<dxfArenaHead>(~uintptr_t{0});
 
 namespace dxfArena {
 constexpr size_t blockSize = 262144;
-constexpr size_t fillLimit = 261120;
-constexpr size_t headerSize = 32;
+constexpr size_t headerSize = 40;
 // Memory that lives until freeAll; null when `head` is null (heap mode).
 void* alloc(size_t size, dxfArenaHead* head);
-// The same, 8-byte aligned (for nodes, which hold doubles and pointers).
-void* allocAligned(size_t size, dxfArenaHead* head);
+// When the newest block has no room: a new block (or null).
+void* allocSlow(size_t size, size_t align, dxfArenaHead* head);
+// The same as alloc, 8-byte aligned (for nodes, which hold doubles and
+// pointers). Inline: a large read makes one per group.
+inline void* allocAligned(size_t size, dxfArenaHead* head) {
+    if (head && *head && *head != arenaNoBlock) {
+        dxfArenaBlock* b = (*head)->last;
+        uint64_t start = (b->fill + 7) & ~uint64_t{7};
+        if (start + size <= b->top) {
+            b->fill = start + size;
+            return reinterpret_cast<unsigned char*>(b) + start;
+        }
+    }
+    return allocSlow(size, 8, head);
+}
 char* dupText(const char* text, dxfArenaHead* head);
 unsigned char* dupBytes(const unsigned char* bytes, size_t count, dxfArenaHead* head);
 // Frees every block of the chain (null and arenaNoBlock are accepted).
