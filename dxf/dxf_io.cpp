@@ -108,6 +108,7 @@ void dxfReader::close() {
     overlong_ = false;
     inDimstyle = false;
     textShare = nullptr;
+    lastCodeAt = SIZE_MAX;
     state = -1;
 }
 
@@ -413,8 +414,20 @@ std::string binaryToHex(const unsigned char* bytes, size_t count) {
 namespace {
 
 bool needsWork(std::string_view t, int level) {
-    for (char c : t)
-        if (c == '^' || (level > 1020 && static_cast<unsigned char>(c) >= 0x80)) return true;
+    // Eight bytes at a time: a caret (has-zero-byte test on word ^ carets)
+    // or, above level 1020, a byte with its high bit set.
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const uint64_t highMask = level > 1020 ? highs : 0;
+    const char* p = t.data();
+    const char* e = p + t.size();
+    for (; e - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        uint64_t c = w ^ (ones * '^');
+        if ((((c - ones) & ~c & highs) | (w & highMask)) != 0) return true;
+    }
+    for (; p < e; ++p)
+        if (*p == '^' || (level > 1020 && static_cast<unsigned char>(*p) >= 0x80)) return true;
     return false;
 }
 
@@ -742,7 +755,23 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, dxfArenaHead*
     }
 }
 
+bool parseCodeLine(dxfReader& r, int& code);
+
 bool readCodeLine(dxfReader& r, int& code) {
+    size_t at = r.position();
+    if (at == r.lastCodeAt) {
+        code = r.lastCode;
+        r.seek(r.lastCodeEnd);
+        return true;
+    }
+    if (!parseCodeLine(r, code)) return false;
+    r.lastCodeAt = at;
+    r.lastCode = code;
+    r.lastCodeEnd = r.position();
+    return true;
+}
+
+bool parseCodeLine(dxfReader& r, int& code) {
     std::string_view line;
     if (!r.nextLine(line)) return false;
     // Most code lines are one to four digits, right-aligned by some writers.
@@ -818,12 +847,7 @@ bool readTextGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int leve
 
 namespace {
 
-template <class T> bool readLE(dxfReader& r, T& v) {
-    unsigned char b[sizeof(T)];
-    if (!r.readBytes(b, sizeof b)) return false;
-    std::memcpy(&v, b, sizeof v); // the format and the machine are little-endian
-    return true;
-}
+template <class T> bool readLE(dxfReader& r, T& v) { return r.readValue(v); }
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ public:
     bool nextLine(std::string_view& line);
     // Fails, consuming nothing, when fewer than `count` bytes remain.
     bool readBytes(void* buffer, size_t count);
+    // One little-endian value (the format and the machine are little-endian);
+    // fails, consuming nothing, when it does not fit in what remains.
+    template <class T> bool readValue(T& v) {
+        if (size_ - pos_ < sizeof(T)) return false;
+        std::memcpy(&v, base_ + pos_, sizeof(T));
+        pos_ += sizeof(T);
+        return true;
+    }
     // A NUL-terminated text; fails when the NUL is missing or the text is
     // longer than dxfMaxLine.
     bool readString(std::string_view& text);
@@ -65,6 +74,10 @@ public:
     // Set while a whole file is read: equal short texts of a section's
     // records share one copy in its arena.
     dxfTextShare* textShare = nullptr;
+    // The last code line parsed (its start, code and end): a point's look-ahead
+    // reads the code line after it, which is then read again as a group.
+    size_t lastCodeAt = SIZE_MAX, lastCodeEnd = 0;
+    int lastCode = 0;
 
 private:
     int fd_ = -1;

@@ -27,7 +27,7 @@ constexpr uint32_t wText = 0x00100, wHandle = 0x10100, wEname = 0x00910, wPoint 
                    wBool = 0x00802, wBinary = 0x00500;
 
 struct TypeTable {
-    std::array<uint32_t, lastCode - firstCode + 1> words{};
+    uint32_t words[lastCode - firstCode + 1]{};
     constexpr void set(int from, int to, uint32_t w) {
         for (int c = from; c <= to; ++c) words[c - firstCode] = w;
     }
@@ -83,10 +83,8 @@ constexpr TypeTable typeTable{};
 
 } // namespace
 
-uint32_t dxfGroupType(int code) {
-    if (code < firstCode || code > lastCode) return 0;
-    return typeTable.words[static_cast<size_t>(code - firstCode)];
-}
+static_assert(firstCode == -5 && lastCode - firstCode + 1 == dxfGroupTypeCount);
+const uint32_t* const dxfGroupTypeWords = typeTable.words;
 
 // ---------------------------------------------------------------------------
 // Arena

@@ -58,7 +58,13 @@ constexpr uint32_t flagAngle = 0x20000;
 
 // The type word of a group code: kind << 8 | value size, plus the handle or
 // angle flag; 0 for codes the table does not know.
-uint32_t dxfGroupType(int code);
+constexpr size_t dxfGroupTypeCount = 5029; // codes -5 to 5023
+extern const uint32_t* const dxfGroupTypeWords;
+// Inline: the readers and the writer look up every group.
+inline uint32_t dxfGroupType(int code) {
+    auto i = static_cast<size_t>(static_cast<int64_t>(code) + 5);
+    return i < dxfGroupTypeCount ? dxfGroupTypeWords[i] : 0;
+}
 inline int dxfGroupKind(int code) { return static_cast<int>((dxfGroupType(code) >> 8) & 0xFF); }
 
 struct resbuf_16 {
