@@ -15,6 +15,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/window/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -93,7 +94,8 @@ class CadApp : public CadServices, public HookHost {
     void setEnv(const std::string& name, const std::string& value) override;
     std::string getEnv(const std::string& name) override;
     void openDrawing(const std::string& path) override;
-    bool dxfOut(const std::string& path, bool binary) override;
+    bool dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects) override;
+    void erase(const std::vector<SelectionOp>& objects) override;
     void addLine(const double from[3], const double to[3], const std::string& layer) override;
     bool insertDrawing(const std::string& path, const double at[3], bool exploded) override;
 
@@ -119,6 +121,9 @@ class CadApp : public CadServices, public HookHost {
     void continueMacro();
     std::string diesel(const std::string& expr);
     void updateTitle();
+    // The entities of the drawing the operations select, in drawing order.
+    std::vector<resbuf_16*> select(const std::vector<SelectionOp>& ops);
+    std::vector<resbuf_16*> groupMembers(const std::string& name);
 
     Settings settings_;
     Journal journal_;
@@ -147,6 +152,7 @@ class CadApp : public CadServices, public HookHost {
     std::vector<std::string> macroRest_;
     bool macroPaused_ = false;
     bool vanishing_ = false;
+    std::vector<resbuf_16*> previous_; // the last selection made (_P)
 };
 
 CadApp* theApp = nullptr;
@@ -184,10 +190,151 @@ void CadApp::openDrawing(const std::string& path) {
     updateTitle();
 }
 
-bool CadApp::dxfOut(const std::string& path, bool binary) {
-    // The whole drawing: the stand-in keeps no selection of objects.
+bool CadApp::dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects) {
     const std::string native = plat::fs::resolve(path).string();
-    return (binary ? writeBinaryDxfFile(&drawing_, native.c_str()) : drawing_.writeDxf(native.c_str())) == 0;
+    if (!objects)
+        return (binary ? writeBinaryDxfFile(&drawing_, native.c_str()) : drawing_.writeDxf(native.c_str())) == 0;
+    // A copy of the drawing that keeps only the selected entities (none: an empty drawing).
+    std::vector<resbuf_16*> chosen = select(*objects);
+    journal_.write("selected", std::to_string(chosen.size()));
+    dxfDBase out;
+    out.copyFrom(&drawing_);
+    sectionDxf* from = drawing_.section("ENTITIES", false);
+    sectionDxf* to = out.section("ENTITIES", false);
+    if (from && to && from->count() == to->count()) {
+        for (int64_t i = from->count() - 1; i >= 0; --i)
+            if (std::find(chosen.begin(), chosen.end(), from->recordAt(i)) == chosen.end())
+                to->removeAt(i, !to->isArena());
+    }
+    return (binary ? writeBinaryDxfFile(&out, native.c_str()) : out.writeDxf(native.c_str())) == 0;
+}
+
+void CadApp::erase(const std::vector<SelectionOp>& objects) {
+    std::vector<resbuf_16*> chosen = select(objects);
+    sectionDxf* entities = drawing_.section("ENTITIES", false);
+    int n = 0;
+    for (int64_t i = entities ? entities->count() - 1 : -1; i >= 0; --i)
+        if (std::find(chosen.begin(), chosen.end(), entities->recordAt(i)) != chosen.end()) {
+            entities->removeAt(i, !entities->isArena());
+            ++n;
+        }
+    previous_.clear(); // the erased objects are gone
+    journal_.write("erased", std::to_string(n));
+}
+
+std::vector<resbuf_16*> CadApp::groupMembers(const std::string& name) {
+    // The named group's dictionary entry, the GROUP object, its entity handles.
+    std::vector<resbuf_16*> out;
+    sectionDxf* objects = drawing_.section("OBJECTS", false);
+    sectionDxf* entities = drawing_.section("ENTITIES", false);
+    if (!objects || !entities)
+        return out;
+    std::string handle;
+    for (int64_t i = 0; i < objects->count() && handle.empty(); ++i) {
+        resbuf_16* r = objects->recordAt(i);
+        if (!equalsNoCase(recordType(r), "DICTIONARY"))
+            continue;
+        for (resbuf_16* g = r; g && g->next; g = g->next)
+            if (g->code == 3 && g->value.text && equalsNoCase(g->value.text, name.c_str()) &&
+                g->next->code == 350 && g->next->value.text)
+                handle = g->next->value.text;
+    }
+    std::vector<std::string> members;
+    for (int64_t i = 0; i < objects->count() && !handle.empty(); ++i) {
+        resbuf_16* r = objects->recordAt(i);
+        const char* h = groupText(r, 5);
+        if (!equalsNoCase(recordType(r), "GROUP") || !h || !equalsNoCase(h, handle.c_str()))
+            continue;
+        for (resbuf_16* g = r; g; g = g->next)
+            if (g->code == 340 && g->value.text)
+                members.push_back(g->value.text);
+    }
+    for (int64_t i = 0; i < entities->count(); ++i) {
+        const char* h = groupText(entities->recordAt(i), 5);
+        for (const auto& m : members)
+            if (h && equalsNoCase(h, m.c_str()))
+                out.push_back(entities->recordAt(i));
+    }
+    return out;
+}
+
+std::vector<resbuf_16*> CadApp::select(const std::vector<SelectionOp>& ops) {
+    constexpr double pickDistance = 0.01;
+    sectionDxf* entities = drawing_.section("ENTITIES", false);
+    const int64_t count = entities ? entities->count() : 0;
+    std::vector<bool> chosen(size_t(count), false);
+    auto indexOf = [&](const resbuf_16* r) {
+        for (int64_t i = 0; i < count; ++i)
+            if (entities->recordAt(i) == r)
+                return i;
+        return int64_t(-1);
+    };
+    auto points = [&](const std::vector<std::string>& args) {
+        std::vector<Point2> out;
+        for (const auto& a : args) {
+            double p[3] = {0, 0, 0};
+            if (!cli_.parsePoint(a, p)) {
+                journal_.write("error", "select point " + a);
+                return std::vector<Point2>{};
+            }
+            out.push_back({p[0], p[1]});
+        }
+        return out;
+    };
+    for (const auto& op : ops) {
+        if (op.mode == "ALL") {
+            std::fill(chosen.begin(), chosen.end(), true);
+        } else if (op.mode == "L") {
+            Shape s;
+            for (int64_t i = count - 1; i >= 0; --i)
+                if (shapeOf(entities->recordAt(i), s)) {
+                    chosen[size_t(i)] = true;
+                    break;
+                }
+        } else if (op.mode == "P") {
+            for (resbuf_16* r : previous_)
+                if (int64_t i = indexOf(r); i >= 0)
+                    chosen[size_t(i)] = true;
+        } else if (op.mode == "G") {
+            for (resbuf_16* r : groupMembers(stripQuotes(op.args[0])))
+                chosen[size_t(indexOf(r))] = true;
+        } else {
+            std::vector<Point2> pts = points(op.args);
+            if (pts.empty())
+                continue;
+            std::vector<Point2> area = pts;
+            if ((op.mode == "W" || op.mode == "C") && pts.size() == 2)
+                area = {pts[0], {pts[1][0], pts[0][1]}, pts[1], {pts[0][0], pts[1][1]}};
+            int64_t nearest = -1;
+            double best = pickDistance;
+            for (int64_t i = 0; i < count; ++i) {
+                Shape s;
+                if (!shapeOf(entities->recordAt(i), s))
+                    continue;
+                bool hit = false;
+                if (op.mode == "W" || op.mode == "WP")
+                    hit = shapeInside(s, area);
+                else if (op.mode == "C" || op.mode == "CP")
+                    hit = shapeCrosses(s, area);
+                else if (op.mode == "F")
+                    hit = shapeTouchesFence(s, pts);
+                else if (double d = shapeDistance(s, pts[0]); d <= best) {
+                    best = d;
+                    nearest = i;
+                }
+                if (hit)
+                    chosen[size_t(i)] = true;
+            }
+            if (nearest >= 0)
+                chosen[size_t(nearest)] = true;
+        }
+    }
+    std::vector<resbuf_16*> out;
+    for (int64_t i = 0; i < count; ++i)
+        if (chosen[size_t(i)])
+            out.push_back(entities->recordAt(i));
+    previous_ = out;
+    return out;
 }
 
 // The handle of the model space's block record, or empty (a drawing without handles).
@@ -358,10 +505,7 @@ std::string CadApp::diesel(const std::string& expr) {
             if (fn == "GETENV")
                 value = getEnv(arg);
             else if (fn == "GETVAR") {
-                if (CommandInterpreter::normalise(arg) == "CMDACTIVE")
-                    value = macroPaused_ ? "1" : "0";
-                else
-                    cli_.getVar(arg, value);
+                cli_.getVar(arg, value);
             } else
                 value = "$?";
             out += value;

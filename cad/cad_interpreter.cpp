@@ -84,10 +84,16 @@ bool CommandInterpreter::parsePoint(const std::string& token, double point[3]) c
     return true;
 }
 
+int CommandInterpreter::cmdActive() const {
+    if (idle())
+        return 0;
+    return suspended_.name.empty() ? 1 : 3;
+}
+
 bool CommandInterpreter::getVar(const std::string& name, std::string& value) const {
     std::string n = upper(name);
     if (n == "CMDACTIVE") {
-        value.assign(1, idle() ? '0' : (active_.transparent ? '4' : '1'));
+        value = std::to_string(cmdActive());
         return true;
     }
     auto it = vars_.find(n);
@@ -227,8 +233,8 @@ int CommandInterpreter::needs(const Active& a) const {
                 return 1;
         }
         if (n == "ERASE") {
-            // Objects until an empty answer.
-            return have >= 1 && a.args.back().empty() ? 0 : 1;
+            size_t next = 0;
+            return parseSelection(a.args, 0, next) ? 0 : 1;
         }
         return upTo(1);
     }
@@ -244,10 +250,11 @@ int CommandInterpreter::needs(const Active& a) const {
         if (have < 2)
             return 1;
         if (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS") {
-            auto blank = std::find(a.args.begin() + 2, a.args.end(), std::string());
-            if (blank == a.args.end())
+            // The selection, then the format.
+            size_t next = 0;
+            if (!parseSelection(a.args, 2, next))
                 return 1;
-            return a.args.end() - blank >= 2 ? 0 : 1;
+            return have > next ? 0 : 1;
         }
         return 0;
     }
@@ -305,7 +312,13 @@ void CommandInterpreter::finish(Active a) {
             if (!services_.insertDrawing(name, at, exploded))
                 journal_.write("error", "INSERT " + name);
         }
-    } else if (n == "UCS" || n == "ERASE") {
+    } else if (n == "ERASE") {
+        journal_.write("cmd", line);
+        std::vector<SelectionOp> ops;
+        size_t next = 0;
+        parseSelection(a.args, 0, next, &ops);
+        services_.erase(ops);
+    } else if (n == "UCS") {
         journal_.write("cmd", line);
     } else if (n == "-TOOLBAR") {
         journal_.write("cmd", line);
@@ -318,7 +331,12 @@ void CommandInterpreter::finish(Active a) {
     } else if (n == "DXFOUT") {
         journal_.write("cmd", line);
         bool binary = option(a.args.back()) == "B" || option(a.args.back()) == "BINARY";
-        if (!services_.dxfOut(a.args[0], binary))
+        std::vector<SelectionOp> ops;
+        size_t next = 0;
+        const bool objects = a.args.size() > 2 && (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS");
+        if (objects)
+            parseSelection(a.args, 2, next, &ops);
+        if (!services_.dxfOut(a.args[0], binary, objects ? &ops : nullptr))
             journal_.write("error", "DXFOUT " + a.args[0]);
     } else if (vars_.count(n)) {
         journal_.write("cmd", line);

@@ -7,6 +7,8 @@
 // command and every cancel goes to the journal; unknown commands are
 // journaled and ignored.
 
+#include "cad/cad_selection.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -25,8 +27,10 @@ class CadServices {
     virtual std::string getEnv(const std::string& name) = 0;
     // A drawing opened by "[open(...)]" or OPEN.
     virtual void openDrawing(const std::string& path) = 0;
-    // DXFOUT of the drawing (objects: the selection words; binary or text).
-    virtual bool dxfOut(const std::string& path, bool binary) = 0;
+    // DXFOUT of the drawing, or of the selected objects when `objects` is given.
+    virtual bool dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects) = 0;
+    // ERASE of the selected objects.
+    virtual void erase(const std::vector<SelectionOp>& objects) = 0;
     // A LINE entity on the current layer.
     virtual void addLine(const double from[3], const double to[3], const std::string& layer) = 0;
     // INSERT of a drawing file at a point; `exploded` ("*" in front of the
@@ -44,6 +48,8 @@ class CommandInterpreter {
     void execute(std::string_view text);
     // True while no command runs (CMDACTIVE 0).
     bool idle() const { return active_.name.empty(); }
+    // CMDACTIVE: 1 a command runs, plus 2 while a transparent one interrupts it.
+    int cmdActive() const;
     // Number of undo groups open.
     int undoDepth() const { return undoDepth_; }
 

@@ -16,9 +16,25 @@ struct FakeServices : CadServices {
     void setEnv(const std::string& n, const std::string& v) override { env[n] = v; }
     std::string getEnv(const std::string& n) override { return env.count(n) ? env[n] : ""; }
     void openDrawing(const std::string& p) override { opened.push_back(p); }
-    bool dxfOut(const std::string& p, bool binary) override {
-        dxf.push_back(p + (binary ? " B" : " T"));
+    bool dxfOut(const std::string& p, bool binary, const std::vector<SelectionOp>* objects) override {
+        std::string sel;
+        for (const auto& op : objects ? *objects : std::vector<SelectionOp>{}) {
+            sel += " " + op.mode;
+            for (const auto& a : op.args)
+                sel += ":" + a;
+        }
+        dxf.push_back(p + (binary ? " B" : " T") + sel);
         return true;
+    }
+    std::vector<std::string> erased;
+    void erase(const std::vector<SelectionOp>& objects) override {
+        std::string sel;
+        for (const auto& op : objects) {
+            sel += (sel.empty() ? "" : " ") + op.mode;
+            for (const auto& a : op.args)
+                sel += ":" + a;
+        }
+        erased.push_back(sel);
     }
     std::vector<std::string> inserts;
     bool insertDrawing(const std::string& p, const double at[3], bool exploded) override {
@@ -107,12 +123,61 @@ TEST(CadInterpreter, DxfOutWithObjectsAndFormat) {
     Fixture f;
     f.cli.feed("_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\nC:/tmp/"
                "DXFIN.DXF\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n");
-    EXPECT_EQ(f.services.dxf, std::vector<std::string>{"C:/tmp/DXFIN.DXF B"});
+    EXPECT_EQ(f.services.dxf, std::vector<std::string>{"C:/tmp/DXFIN.DXF B P"});
+    EXPECT_EQ(f.services.erased, std::vector<std::string>{"P"});
     EXPECT_TRUE(f.cli.idle());
     auto cmds = f.journal.texts("cmd");
     ASSERT_EQ(cmds.size(), 5u);
     EXPECT_EQ(cmds[3], "_DXFOUT C:/tmp/DXFIN.DXF _O _P  _BINARY");
     EXPECT_EQ(cmds[4], "_erase _P ");
+}
+
+// The selection texts the input services send, each followed by the format answer;
+// whatever comes after the format is a new command.
+TEST(CadInterpreter, SelectionAnswersEndWhereTheCadEndsThem) {
+    const struct {
+        const char* selection;
+        const char* ops;
+    } cases[] = {
+        {"_ALL\n", "ALL"},
+        {"_L\n", "L"},
+        {"_P\n", "P"},
+        {"_W\n0,0\n10,10\n", "W:0,0:10,10"},
+        {"_C\n0,0,1\n10,10,2\n", "C:0,0,1:10,10,2"},
+        {"_WP\n0,0\n10,0\n5,5,1\n\n", "WP:0,0:10,0:5,5,1"},
+        {"_CP\n0,0\n10,0\n5,5\n\n", "CP:0,0:10,0:5,5"},
+        {"_F\n0,0\n10,0\n5,5\n\n", "F:0,0:10,0:5,5"},
+        {"_SI\n2,3\n", "PICK:2,3"},       // single: the empty answer behind it is part of it
+        {"_SI\n_G\nPlan\n", "G:Plan"},   // a group named at a pause
+        {"1,1\n2,2\n", "PICK:1,1 PICK:2,2"}, // the user's picks
+        {"_W\n0,0\n1,1\n_C\n2,2\n3,3\n", "W:0,0:1,1 C:2,2:3,3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selection);
+        Fixture f;
+        f.cli.feed("_dxfout\nC:/w/DXFIN.DXF\n_O\n" + std::string(c.selection) + "\n_B\n_setenv\nAFTER\n1\n");
+        EXPECT_EQ(f.services.dxf, std::vector<std::string>{"C:/w/DXFIN.DXF B " + std::string(c.ops)});
+        EXPECT_EQ(f.services.env["AFTER"], "1");
+        EXPECT_TRUE(f.cli.idle());
+    }
+}
+
+TEST(CadInterpreter, CmdActiveCountsATransparentCommandInsideAnother) {
+    Fixture f;
+    std::string v;
+    f.cli.feed("_line\n0,0\n");
+    ASSERT_TRUE(f.cli.getVar("CMDACTIVE", v));
+    EXPECT_EQ(v, "1");
+    f.cli.feed("'_.SETENV\nMS_EXIT\n");
+    f.cli.getVar("CMDACTIVE", v);
+    EXPECT_EQ(v, "3"); // read by a paused macro's tail: the command did not end
+    f.cli.feed("3\n\n");
+    f.cli.getVar("CMDACTIVE", v);
+    EXPECT_EQ(v, "0");
+    // A transparent command alone is an ordinary one.
+    f.cli.feed("'_.SETENV\nX\n");
+    f.cli.getVar("CMDACTIVE", v);
+    EXPECT_EQ(v, "1");
 }
 
 TEST(CadInterpreter, LineTakesPointsUntilAnEmptyAnswer) {

@@ -106,6 +106,12 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
             } else if (word == "menu") {
                 a.kind = ScriptAction::menu;
                 a.text = rest;
+            } else if (word == "pick") {
+                // A menu item of the companion: its macro names the command in MS_CMDS.
+                if (rest.empty())
+                    return fail("pick needs a command name");
+                a.kind = ScriptAction::menu;
+                a.text = "^C^C_.SETENV;MS_CMDS;" + rest + ";";
             } else if (word == "point") {
                 a.kind = ScriptAction::point;
                 a.text = rest;

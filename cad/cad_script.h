@@ -7,6 +7,8 @@
 //                          (at most `waitfor timeout`, default 20000 ms)
 //   type <text>            type on the command line
 //   menu <macro>           a menu pick: ";" is Enter, "^C" cancel, "\" a pause
+//   pick <name>            a pick of a companion's menu item: its macro sets
+//                          MS_CMDS to <name> ("^C^C_.SETENV;MS_CMDS;<name>;")
 //   waitprompt             wait until a prompt or a macro's pause waits for the user
 //                          (at most the waitfor time-out)
 //   string <text>          answer to a string prompt (queued until one comes)

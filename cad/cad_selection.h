@@ -1,0 +1,56 @@
+#pragma once
+// Object selection of the stand-in CAD, as its "Select objects:" prompt reads
+// the answers: the selection words a command receives are parsed into
+// operations (syntax only, in the command interpreter), then evaluated
+// against the drawing's entities (geometry in plan view; z is ignored).
+//
+// Shapes: LINE, CIRCLE, ARC, LWPOLYLINE (straight segments; bulges are not
+// followed), POINT, TEXT/MTEXT/INSERT (their insertion point). Window: the
+// whole shape inside; crossing: inside or touching the boundary; fence:
+// touching the fence line; a point pick: the nearest shape within the pick
+// distance.
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct resbuf_16;
+
+namespace vxcad {
+
+struct SelectionOp {
+    std::string mode;              // "PICK", "ALL", "L", "P", "W", "C", "WP", "CP", "F", "G"
+    std::vector<std::string> args; // points as typed, or the group name
+};
+
+// Parses selection answers from `tokens[from]` on. Complete: true, `next` is
+// the index after the answer that ended the selection. "_SI" ends it after
+// one operation (an empty answer right behind it is taken as the end too).
+bool parseSelection(const std::vector<std::string>& tokens, size_t from, size_t& next,
+                    std::vector<SelectionOp>* ops = nullptr);
+
+using Point2 = std::array<double, 2>;
+
+struct Shape {
+    struct Piece {
+        bool arc = false;
+        Point2 a{}, b{};         // a segment (a == b: a single point)
+        Point2 centre{};         // an arc
+        double radius = 0, start = 0, end = 0; // radians, counter-clockwise from start to end
+        bool full = false;       // a circle
+    };
+    std::vector<Piece> pieces;
+};
+// The shape of an entity record; false for a record without one.
+bool shapeOf(const resbuf_16* entity, Shape& out);
+
+// The whole shape inside the closed polygon.
+bool shapeInside(const Shape& s, const std::vector<Point2>& polygon);
+// Any part of the shape inside the closed polygon or on its boundary.
+bool shapeCrosses(const Shape& s, const std::vector<Point2>& polygon);
+// The shape touches the open polyline.
+bool shapeTouchesFence(const Shape& s, const std::vector<Point2>& fence);
+// Distance from the point to the shape.
+double shapeDistance(const Shape& s, Point2 p);
+
+} // namespace vxcad

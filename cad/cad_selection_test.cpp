@@ -1,0 +1,94 @@
+#include "cad/cad_selection.h"
+
+#include "dxf/database.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace vxcad {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+struct Drawing {
+    dxfDBase db;
+    sectionDxf* s = db.section("ENTITIES", true);
+    Shape shape(resbuf_16* r) {
+        Shape out;
+        EXPECT_TRUE(shapeOf(r, out));
+        return out;
+    }
+    Shape line(double x1, double y1, double x2, double y2) {
+        const double a[3] = {x1, y1, 0}, b[3] = {x2, y2, 0};
+        return shape(s->buildList(0, "LINE", 8, "0", 10, a, 11, b, LIST_END));
+    }
+    Shape circle(double x, double y, double r) {
+        const double c[3] = {x, y, 0};
+        return shape(s->buildList(0, "CIRCLE", 10, c, 40, r, LIST_END));
+    }
+    Shape arc(double x, double y, double r, double fromDeg, double toDeg) {
+        const double c[3] = {x, y, 0};
+        return shape(s->buildList(0, "ARC", 10, c, 40, r, 50, fromDeg * pi / 180, 51, toDeg * pi / 180, LIST_END));
+    }
+    Shape text(double x, double y) {
+        const double p[3] = {x, y, 0};
+        return shape(s->buildList(0, "TEXT", 10, p, 40, 2.5, 1, "Popis", LIST_END));
+    }
+};
+
+std::vector<Point2> box(double x1, double y1, double x2, double y2) {
+    return {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+}
+
+TEST(CadSelection, WindowCrossingAndFenceOfEachShape) {
+    Drawing d;
+    const auto win = box(0, 0, 10, 10);
+    const std::vector<Point2> fence = {{-1, 5}, {11, 5}};
+    const struct {
+        const char* what;
+        Shape shape;
+        bool inside, crosses, fenced;
+    } cases[] = {
+        {"line inside", d.line(1, 1, 9, 9), true, true, true},
+        {"line across the edge", d.line(5, 5, 15, 5), false, true, true},
+        {"line outside", d.line(11, 0, 20, 0), false, false, false},
+        {"line through, ends outside", d.line(-5, 2, 15, 2), false, true, false},
+        {"circle inside", d.circle(5, 5, 2), true, true, true},
+        {"circle around the window", d.circle(5, 5, 20), false, false, false},
+        {"circle over an edge", d.circle(10, 5, 1), false, true, true},
+        // The arc's bulge (its top at y 11) leaves the window though its ends are inside.
+        {"arc bulging out", d.arc(5, 5, 6, 45, 135), false, true, false},
+        {"arc whose other half would leave", d.arc(5, 5, 4, 200, 340), true, true, false},
+        {"text at its insertion point", d.text(2, 2), true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shapeInside(c.shape, win), c.inside);
+        EXPECT_EQ(shapeCrosses(c.shape, win), c.crosses);
+        EXPECT_EQ(shapeTouchesFence(c.shape, fence), c.fenced);
+    }
+    // A polygon window: a triangle leaves out the corner the box would hold.
+    const std::vector<Point2> tri = {{0, 0}, {10, 0}, {0, 10}};
+    EXPECT_TRUE(shapeInside(d.line(1, 1, 3, 3), tri));
+    EXPECT_FALSE(shapeInside(d.line(1, 1, 8, 8), tri));
+    EXPECT_TRUE(shapeCrosses(d.line(1, 1, 8, 8), tri));
+    EXPECT_FALSE(shapeCrosses(d.line(8, 8, 9, 9), tri));
+}
+
+TEST(CadSelection, PicksMeasureTheDistanceToTheShape) {
+    Drawing d;
+    EXPECT_NEAR(shapeDistance(d.line(0, 0, 10, 0), {5, 3}), 3, 1e-12);
+    EXPECT_NEAR(shapeDistance(d.line(0, 0, 10, 0), {13, 4}), 5, 1e-12);
+    EXPECT_NEAR(shapeDistance(d.circle(0, 0, 5), {0, 7}), 2, 1e-12);
+    // Outside the arc's sweep the nearer end counts.
+    EXPECT_NEAR(shapeDistance(d.arc(0, 0, 5, 0, 90), {0, -5}), std::hypot(5, 5), 1e-12);
+    // A closed polyline has its closing segment.
+    Shape poly;
+    double v[3][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+    ASSERT_TRUE(shapeOf(d.s->buildList(0, "LWPOLYLINE", 90, 3, 70, 1, 10, v[0], 10, v[1], 10, v[2], LIST_END),
+                        poly));
+    EXPECT_NEAR(shapeDistance(poly, {5, 5}), 0, 1e-12);
+}
+
+} // namespace
+} // namespace vxcad
