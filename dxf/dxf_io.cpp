@@ -464,6 +464,60 @@ std::string dxfTextOut(const char* text, int level) {
     return caretEncode(u);
 }
 
+namespace {
+
+// The error of the product a * b rounded to p, exactly (Dekker's product
+// with Veltkamp's split; no fused multiply-add needed).
+double productError(double a, double b, double p) {
+    auto split = [](double x, double& hi, double& lo) {
+        double c = 134217729.0 * x; // 2^27 + 1
+        hi = c - (c - x);
+        lo = x - hi;
+    };
+    double ah, al, bh, bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+// The fixed form with `precision` decimals, trailing zeros dropped, for a
+// value with at most six decimals, written from integers: v lies within a
+// quarter of a unit of the last written decimal from n / 10^d, so rounding
+// to `precision` decimals gives n / 10^d followed by zeros. The smallest such
+// d has no trailing zero. 0 when no d up to six fits (the caller then formats
+// with the precision, which is several times slower).
+size_t shortFixed(double v, double a, int precision, char* out) {
+    static constexpr double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                      1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+    static constexpr uint64_t itens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    for (int d = 0; d <= 6 && d <= precision; ++d) {
+        double p = a * tens[d];
+        if (p >= 9007199254740992.0) return 0; // 2^53: n would not be exact
+        // Any nearby integer will do: the test below decides.
+        double n = static_cast<double>(static_cast<int64_t>(p + 0.5));
+        double off = (p - n) + productError(a, tens[d], p);
+        if (!(std::fabs(off) < 0.25 / tens[precision - d])) continue;
+        auto whole = static_cast<uint64_t>(n);
+        char* q = out;
+        if (v < 0) *q++ = '-';
+        q = std::to_chars(q, out + 31, whole / itens[d]).ptr;
+        *q++ = '.';
+        if (d > 0) {
+            uint64_t f = whole % itens[d];
+            for (int k = d - 1; k >= 0; --k) {
+                q[k] = static_cast<char>('0' + f % 10);
+                f /= 10;
+            }
+            q += d;
+        }
+        *q = 0;
+        return static_cast<size_t>(q - out);
+    }
+    return 0;
+}
+
+} // namespace
+
 size_t formatDxfReal(double v, char* out) {
     char* end;
     double a = std::fabs(v);
@@ -472,7 +526,13 @@ size_t formatDxfReal(double v, char* out) {
         *end = 0;
         return static_cast<size_t>(end - out);
     }
-    if (v == 0 || (a >= 0.1 && a < 1e16)) {
+    if (v == 0) {
+        // Zero is the commonest value (z of flat drawings).
+        const char* z = std::signbit(v) ? "-0." : "0.";
+        std::memcpy(out, z, std::strlen(z) + 1);
+        return std::strlen(z);
+    }
+    if (a >= 0.1 && a < 1e16) {
         // Digits before the point by comparison with powers of ten; log10
         // (slow, and a large write formats millions of reals) decides only
         // right below a power of ten, where its rounding may differ.
@@ -487,6 +547,7 @@ size_t formatDxfReal(double v, char* out) {
         }
         int precision = 16 - intDigits;
         if (precision < 0) precision = 0;
+        if (size_t n = shortFixed(v, a, precision, out)) return n;
         end = std::to_chars(out, out + 31, v, std::chars_format::fixed, precision).ptr;
         // Fixed notation puts the point right before the last `precision` digits.
         char* dot = precision > 0 ? end - precision - 1 : nullptr;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace dxftest;
 namespace fs = std::filesystem;
@@ -333,6 +334,42 @@ TEST(Writer, RealFormat) {
         double back = 0;
         std::sscanf(buf, "%lf", &back);
         EXPECT_NEAR(back, c.v, std::fabs(c.v) * 1e-15) << buf;
+    }
+}
+
+TEST(Writer, RealsWithFewDigitsFormatLikeAllOthers) {
+    // Short values take a quick path; it must give the text of the general
+    // rule (16 significant digits, fixed, trailing zeros dropped) for every
+    // value, including those where the shortest digits differ from it.
+    auto reference = [](double v) {
+        double a = std::fabs(v);
+        int precision = a < 1 ? 16 : 16 - (static_cast<int>(std::floor(std::log10(a))) + 1);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 0 : precision, v);
+        std::string t = buf;
+        if (t.find('.') == std::string::npos) return t + ".";
+        while (t.back() == '0') t.pop_back();
+        return t;
+    };
+    std::vector<double> values = {0.1, 0.3, 2.5, -1.25, 8.5, 9.95, 99.99, 0.7, 1234.5678, 4503599627370496.5,
+                                  999999999999999.9, 9.999999999999998, 0.1000000000000001, 5e15 + 1};
+    uint64_t seed = 12345;
+    auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+    for (int i = 0; i < 20000; ++i) {
+        int digits = static_cast<int>(next() >> 60) + 1; // 1 to 16 decimals
+        double v = static_cast<double>(next() >> (11 + next() % 40)) / std::pow(10.0, digits % 17);
+        values.push_back((next() & 1) ? -v : v);
+        double raw;
+        uint64_t bits = (next() >> 12) | (uint64_t{1023 + next() % 50} << 52); // 1 to 2^50, full mantissa
+        std::memcpy(&raw, &bits, sizeof raw);
+        values.push_back(raw);
+        values.push_back(std::nextafter(raw, 0.0) / 8);
+    }
+    for (double v : values) {
+        if (std::fabs(v) < 0.1 || std::fabs(v) >= 1e16) continue;
+        char buf[40];
+        formatDxfReal(v, buf);
+        ASSERT_EQ(std::string(buf), reference(v)) << std::hexfloat << v;
     }
 }
 
