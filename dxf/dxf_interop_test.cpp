@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace dxftest;
@@ -85,21 +86,43 @@ std::vector<std::string> probeOurs(dxfDBase& db) {
     return out;
 }
 
-// ezdxf's report of a file; audit errors fail the test.
-std::vector<std::string> probeEzdxf(const fs::path& file) {
+// ezdxf's output for several files, by file: one interpreter for all, as its
+// start takes far longer than a drawing.
+std::map<std::string, std::string> probeOutputs(const std::vector<fs::path>& files) {
+    std::vector<std::string> argv{python, probeScript().string(), "probe"};
+    for (auto& f : files) argv.push_back(f.string());
     std::string out;
-    int rc = vxtest::runProgram({python, probeScript().string(), "probe", file.string()}, &out);
-    EXPECT_EQ(rc, 0) << "ezdxf could not read " << file;
-    std::vector<std::string> v;
+    int rc = vxtest::runProgram(argv, &out);
+    EXPECT_EQ(rc, 0) << "ezdxf could not read every file\n" << out;
+    std::map<std::string, std::string> outputs;
+    std::string* current = nullptr;
     for (auto& l : lines(out)) {
-        if (l.rfind("VERSION|", 0) == 0) continue;
-        if (l.rfind("AUDIT|", 0) == 0) {
-            EXPECT_EQ(l, "AUDIT|0") << file;
-            continue;
-        }
-        v.push_back(l);
+        if (l.rfind("FILE|", 0) == 0)
+            current = &outputs[l.substr(5)];
+        else if (current)
+            *current += l + "\n";
+        else
+            ADD_FAILURE() << "probe output before its FILE line: " << l;
     }
-    return v;
+    for (auto& f : files) EXPECT_TRUE(outputs.count(f.string())) << "ezdxf did not report " << f;
+    return outputs;
+}
+
+// ezdxf's reports of several files, by file; audit errors fail the test.
+std::map<std::string, std::vector<std::string>> probeEzdxf(const std::vector<fs::path>& files) {
+    std::map<std::string, std::vector<std::string>> reports;
+    for (auto& [file, out] : probeOutputs(files)) {
+        std::vector<std::string>& v = reports[file];
+        for (auto& l : lines(out)) {
+            if (l.rfind("VERSION|", 0) == 0) continue;
+            if (l.rfind("AUDIT|", 0) == 0) {
+                EXPECT_EQ(l, "AUDIT|0") << file;
+                continue;
+            }
+            v.push_back(l);
+        }
+    }
+    return reports;
 }
 
 std::string slurp(const fs::path& p) {
@@ -125,22 +148,29 @@ TEST_F(Interop, ReadsDrawingsWrittenByEzdxf) {
         {"R12", "text", false},   {"R12", "text", true},     {"R2000", "text", false}, {"R2000", "text", true},
         {"R2000", "binary", false}, {"R2010", "text", false}, {"R2018", "text", true}, {"R2018", "binary", false},
     };
+    auto what = [](const Case& c) { return std::string(c.version) + " " + c.format + (c.crlf ? " CR LF" : ""); };
+    std::vector<std::string> make{python, probeScript().string(), "make"};
+    std::vector<fs::path> files;
     for (auto& c : cases) {
-        std::string what = std::string(c.version) + " " + c.format + (c.crlf ? " CR LF" : "");
-        fs::path file = root.path() / "in.dxf";
-        ASSERT_EQ(vxtest::runProgram({python, probeScript().string(), "make", c.version, c.format, file.string()}), 0);
-        if (c.crlf) {
-            std::string s = slurp(file), t;
-            for (char ch : s) t += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-            std::ofstream(file, std::ios::binary) << t;
-        }
+        files.push_back(root.path() / ("in" + std::to_string(files.size()) + ".dxf"));
+        make.insert(make.end(), {c.version, c.format, files.back().string()});
+    }
+    ASSERT_EQ(vxtest::runProgram(make), 0);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!cases[i].crlf) continue;
+        std::string s = slurp(files[i]), t;
+        for (char ch : s) t += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        std::ofstream(files[i], std::ios::binary) << t;
+    }
+    auto theirs = probeEzdxf(files);
+    for (size_t i = 0; i < files.size(); ++i) {
         dxfDBase db;
-        ASSERT_EQ(readDxf(&db, file.c_str()), 0) << what;
-        EXPECT_EQ(probeOurs(db), probeEzdxf(file)) << what;
+        ASSERT_EQ(readDxf(&db, files[i].c_str()), 0) << what(cases[i]);
+        EXPECT_EQ(probeOurs(db), theirs[files[i].string()]) << what(cases[i]);
         // Read, written and read again it is the same database.
         dxfDBase again;
-        ASSERT_EQ(readText(again, writeToMemory(db)), 0) << what;
-        EXPECT_EQ(firstDifference(again, db), "") << what;
+        ASSERT_EQ(readText(again, writeToMemory(db)), 0) << what(cases[i]);
+        EXPECT_EQ(firstDifference(again, db), "") << what(cases[i]);
     }
 }
 
@@ -183,19 +213,23 @@ TEST_F(Interop, TemplateDrawingsAreValid) {
         unsigned id;
         const char* version;
     } cases[] = {{195, "AC1009"}, {197, "AC1018"}, {204, "AC1021"}, {206, "AC1024"}};
+    auto file = [&](const Case& c) { return root.path() / ("template" + std::to_string(c.id) + ".dxf"); };
+    std::vector<fs::path> files;
     for (auto& c : cases) {
         auto bytes = mod->resource("BINARY", c.id);
         ASSERT_TRUE(bytes) << c.id;
-        fs::path file = root.path() / ("template" + std::to_string(c.id) + ".dxf");
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        std::string out;
-        ASSERT_EQ(vxtest::runProgram({python, probeScript().string(), "probe", file.string()}, &out), 0);
+        files.push_back(file(c));
+        std::ofstream(files.back(), std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    }
+    auto outputs = probeOutputs(files);
+    for (auto& c : cases) {
+        const std::string& out = outputs[file(c).string()];
         EXPECT_NE(out.find(std::string("VERSION|") + c.version + "\n"), std::string::npos) << c.id;
         EXPECT_NE(out.find("AUDIT|0\n"), std::string::npos) << c.id << "\n" << out;
         EXPECT_NE(out.find("LAYER|0|7|Continuous\n"), std::string::npos) << c.id;
         DxflibLayers layers;
         DL_Dxf dxf;
-        EXPECT_TRUE(dxf.in(file.string(), &layers)) << c.id;
+        EXPECT_TRUE(dxf.in(file(c).string(), &layers)) << c.id;
         EXPECT_GE(layers.count, 1) << c.id;
     }
 }
@@ -205,6 +239,8 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
     ASSERT_NE(mod, nullptr);
     auto previous = plat::setCurrentResourceModule(mod);
     const std::string czech = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy";
+    std::vector<fs::path> files;
+    std::map<std::string, std::vector<std::string>> oursByFile;
     for (unsigned id : {195u, 197u, 204u, 206u}) {
         dxfDBase db;
         ASSERT_EQ(readDxf(&db, dxfResourceSource(id)), 0) << id;
@@ -243,11 +279,11 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
         ASSERT_EQ(db.writeDxf(file.c_str()), 0);
 
         std::vector<std::string> ours = probeOurs(db);
-        std::vector<std::string> theirs = probeEzdxf(file);
         if (db.level <= 1020) // readers show the escapes of older files as they are
             std::replace(ours.begin(), ours.end(), std::string("TEXT|0|10.000000;20.000000;0.000000|m\xC2\xB2 x"),
                          std::string("TEXT|0|10.000000;20.000000;0.000000|m\\U+00b2 x"));
-        EXPECT_EQ(theirs, ours) << id;
+        files.push_back(file);
+        oursByFile[file.string()] = ours;
 
         // dxflib reports every layer record and the entities it knows, with
         // texts as the file holds them (code page 1250 below level 1021).
@@ -260,4 +296,7 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
         EXPECT_EQ(probe.out, expected) << id;
     }
     plat::setCurrentResourceModule(previous);
+    // ezdxf sees what we wrote, file by file.
+    auto theirs = probeEzdxf(files);
+    for (auto& f : files) EXPECT_EQ(theirs[f.string()], oursByFile[f.string()]) << f;
 }

@@ -1,10 +1,15 @@
 #!/usr/bin/python3
 """Independent reader and writer for the DXF tests (Debian's python3-ezdxf).
 
-    ezdxf_probe.py make <version> <text|binary> <path>   writes a sample drawing
-    ezdxf_probe.py probe <path>                          prints what a drawing holds
+    ezdxf_probe.py make <version> <text|binary> <path> [...]   writes sample drawings
+    ezdxf_probe.py probe <path> [...]                          prints what drawings hold
 
-probe prints one line per item, fields separated by "|", texts in UTF-8:
+Several drawings go in one call: starting the interpreter and importing ezdxf
+takes far longer than a drawing, and seconds on a loaded test machine.
+
+probe prints one line per item, fields separated by "|", texts in UTF-8, each
+drawing's lines after a line FILE|<path>; a drawing it cannot read gets
+ERROR|<message> and the exit code 1:
     VERSION|<$ACADVER>
     AUDIT|<errors>
     LAYER|<name>|<colour>|<linetype>
@@ -58,6 +63,7 @@ def pts(*vs):
 
 
 def probe(path):
+    print("FILE|%s" % path)
     doc = ezdxf.readfile(path)
     print("VERSION|%s" % doc.dxfversion)
     auditor = doc.audit()
@@ -92,7 +98,18 @@ def probe(path):
 
 if __name__ == "__main__":
     sys.stdout.reconfigure(encoding="utf-8")
+    args = sys.argv[2:]
     if sys.argv[1] == "make":
-        make(sys.argv[2], sys.argv[3], sys.argv[4])
+        if not args or len(args) % 3:
+            sys.exit("make takes <version> <text|binary> <path> triples")
+        for i in range(0, len(args), 3):
+            make(*args[i:i + 3])
     else:
-        probe(sys.argv[2])
+        failed = False
+        for path in args:
+            try:
+                probe(path)
+            except Exception as e:  # the other drawings are still probed
+                print("ERROR|%s" % str(e).replace("\n", " "))
+                failed = True
+        sys.exit(1 if failed else 0)
