@@ -480,40 +480,55 @@ double productError(double a, double b, double p) {
     return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
-// The fixed form with `precision` decimals, trailing zeros dropped, for a
-// value with at most six decimals, written from integers: v lies within a
-// quarter of a unit of the last written decimal from n / 10^d, so rounding
-// to `precision` decimals gives n / 10^d followed by zeros. The smallest such
-// d has no trailing zero. 0 when no d up to six fits (the caller then formats
-// with the precision, which is several times slower).
-size_t shortFixed(double v, double a, int precision, char* out) {
+// The fixed form with `precision` decimals (at most 16), trailing zeros
+// dropped, for 0.1 <= a < 1e16, written from integers: a * 10^precision is
+// exactly hi + lo (Dekker), which rounds to the integer n that the decimal
+// form spells. 0 when the value lies too near a tie to tell (the caller then
+// formats with to_chars, which is several times slower).
+size_t exactFixed(double v, double a, int precision, char* out) {
     static constexpr double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-    static constexpr uint64_t itens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    for (int d = 0; d <= 6 && d <= precision; ++d) {
-        double p = a * tens[d];
-        if (p >= 9007199254740992.0) return 0; // 2^53: n would not be exact
-        // Any nearby integer will do: the test below decides.
-        double n = static_cast<double>(static_cast<int64_t>(p + 0.5));
-        double off = (p - n) + productError(a, tens[d], p);
-        if (!(std::fabs(off) < 0.25 / tens[precision - d])) continue;
-        auto whole = static_cast<uint64_t>(n);
-        char* q = out;
-        if (v < 0) *q++ = '-';
-        q = std::to_chars(q, out + 31, whole / itens[d]).ptr;
-        *q++ = '.';
-        if (d > 0) {
-            uint64_t f = whole % itens[d];
-            for (int k = d - 1; k >= 0; --k) {
-                q[k] = static_cast<char>('0' + f % 10);
-                f /= 10;
-            }
-            q += d;
-        }
-        *q = 0;
-        return static_cast<size_t>(q - out);
+    static constexpr uint64_t itens[] = {1ull,
+                                         10ull,
+                                         100ull,
+                                         1000ull,
+                                         10000ull,
+                                         100000ull,
+                                         1000000ull,
+                                         10000000ull,
+                                         100000000ull,
+                                         1000000000ull,
+                                         10000000000ull,
+                                         100000000000ull,
+                                         1000000000000ull,
+                                         10000000000000ull,
+                                         100000000000000ull,
+                                         1000000000000000ull,
+                                         10000000000000000ull};
+    double hi = a * tens[precision];
+    double lo = productError(a, tens[precision], hi);
+    auto whole = static_cast<uint64_t>(hi); // hi < 1e17 < 2^63
+    double t = (hi - static_cast<double>(whole)) + lo;
+    if (std::fabs(t - 0.5) < 1e-9 || std::fabs(t + 0.5) < 1e-9) return 0;
+    if (t > 0.5) ++whole;
+    else if (t < -0.5) --whole;
+    char* q = out;
+    if (v < 0) *q++ = '-';
+    q = std::to_chars(q, out + 31, whole / itens[precision]).ptr;
+    *q++ = '.';
+    uint64_t f = whole % itens[precision];
+    int d = precision;
+    while (d > 0 && f % 10 == 0) { // trailing zeros go
+        f /= 10;
+        --d;
     }
-    return 0;
+    for (int k = d - 1; k >= 0; --k) {
+        q[k] = static_cast<char>('0' + f % 10);
+        f /= 10;
+    }
+    q += d;
+    *q = 0;
+    return static_cast<size_t>(q - out);
 }
 
 } // namespace
@@ -547,7 +562,7 @@ size_t formatDxfReal(double v, char* out) {
         }
         int precision = 16 - intDigits;
         if (precision < 0) precision = 0;
-        if (size_t n = shortFixed(v, a, precision, out)) return n;
+        if (size_t n = exactFixed(v, a, precision, out)) return n;
         end = std::to_chars(out, out + 31, v, std::chars_format::fixed, precision).ptr;
         // Fixed notation puts the point right before the last `precision` digits.
         char* dot = precision > 0 ? end - precision - 1 : nullptr;
