@@ -14,6 +14,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev libosmesa6-dev libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
   python3-ezdxf libdxflib-dev
+  locales  # the Czech locale source a number-format test compiles
 )
 
 install_missing() {
@@ -60,7 +61,9 @@ case "$cmd" in
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     cd build/test
-    ctest -j "$(jobs)" --output-on-failure --timeout 600
+    # The slowest test takes seconds (under a minute on an overloaded 2-core
+    # machine); a hung one must not eat CI's 90 minutes.
+    ctest -j "$(jobs)" --output-on-failure --timeout 120
     ;;
   build)
     install_missing
