@@ -193,7 +193,8 @@ void CadApp::openDrawing(const std::string& path) {
 bool CadApp::dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects) {
     const std::string native = plat::fs::resolve(path).string();
     if (!objects)
-        return (binary ? writeBinaryDxfFile(&drawing_, native.c_str()) : drawing_.writeDxf(native.c_str())) == 0;
+        return (binary ? writeBinaryDxfFile(&drawing_, native.c_str()) : drawing_.writeDxf(native.c_str())) ==
+               0;
     // A copy of the drawing that keeps only the selected entities (none: an empty drawing).
     std::vector<resbuf_16*> chosen = select(*objects);
     journal_.write("selected", std::to_string(chosen.size()));

@@ -333,7 +333,8 @@ void CommandInterpreter::finish(Active a) {
         bool binary = option(a.args.back()) == "B" || option(a.args.back()) == "BINARY";
         std::vector<SelectionOp> ops;
         size_t next = 0;
-        const bool objects = a.args.size() > 2 && (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS");
+        const bool objects =
+            a.args.size() > 2 && (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS");
         if (objects)
             parseSelection(a.args, 2, next, &ops);
         if (!services_.dxfOut(a.args[0], binary, objects ? &ops : nullptr))

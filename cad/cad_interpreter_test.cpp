@@ -147,8 +147,8 @@ TEST(CadInterpreter, SelectionAnswersEndWhereTheCadEndsThem) {
         {"_WP\n0,0\n10,0\n5,5,1\n\n", "WP:0,0:10,0:5,5,1"},
         {"_CP\n0,0\n10,0\n5,5\n\n", "CP:0,0:10,0:5,5"},
         {"_F\n0,0\n10,0\n5,5\n\n", "F:0,0:10,0:5,5"},
-        {"_SI\n2,3\n", "PICK:2,3"},       // single: the empty answer behind it is part of it
-        {"_SI\n_G\nPlan\n", "G:Plan"},   // a group named at a pause
+        {"_SI\n2,3\n", "PICK:2,3"},          // single: the empty answer behind it is part of it
+        {"_SI\n_G\nPlan\n", "G:Plan"},       // a group named at a pause
         {"1,1\n2,2\n", "PICK:1,1 PICK:2,2"}, // the user's picks
         {"_W\n0,0\n1,1\n_C\n2,2\n3,3\n", "W:0,0:1,1 C:2,2:3,3"},
     };

@@ -63,8 +63,7 @@ bool arcMeetsSegment(const Shape::Piece& arc, Point2 a, Point2 b) {
     const double fx = a[0] - arc.centre[0], fy = a[1] - arc.centre[1];
     const double qa = dx * dx + dy * dy;
     if (qa < eps * eps)
-        return std::fabs(std::hypot(fx, fy) - arc.radius) <= eps &&
-               angleInSweep(arc, std::atan2(fy, fx));
+        return std::fabs(std::hypot(fx, fy) - arc.radius) <= eps && angleInSweep(arc, std::atan2(fy, fx));
     const double qb = 2 * (fx * dx + fy * dy), qc = fx * fx + fy * fy - arc.radius * arc.radius;
     double disc = qb * qb - 4 * qa * qc;
     if (disc < -eps)
@@ -123,7 +122,8 @@ Point2 point2(const resbuf_16* g) {
 
 } // namespace
 
-bool parseSelection(const std::vector<std::string>& t, size_t from, size_t& next, std::vector<SelectionOp>* ops) {
+bool parseSelection(const std::vector<std::string>& t, size_t from, size_t& next,
+                    std::vector<SelectionOp>* ops) {
     bool single = false;
     size_t i = from;
     while (i < t.size()) {

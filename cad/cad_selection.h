@@ -34,10 +34,10 @@ using Point2 = std::array<double, 2>;
 struct Shape {
     struct Piece {
         bool arc = false;
-        Point2 a{}, b{};         // a segment (a == b: a single point)
-        Point2 centre{};         // an arc
+        Point2 a{}, b{};                       // a segment (a == b: a single point)
+        Point2 centre{};                       // an arc
         double radius = 0, start = 0, end = 0; // radians, counter-clockwise from start to end
-        bool full = false;       // a circle
+        bool full = false;                     // a circle
     };
     std::vector<Piece> pieces;
 };

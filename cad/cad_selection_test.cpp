@@ -28,7 +28,8 @@ struct Drawing {
     }
     Shape arc(double x, double y, double r, double fromDeg, double toDeg) {
         const double c[3] = {x, y, 0};
-        return shape(s->buildList(0, "ARC", 10, c, 40, r, 50, fromDeg * pi / 180, 51, toDeg * pi / 180, LIST_END));
+        return shape(
+            s->buildList(0, "ARC", 10, c, 40, r, 50, fromDeg * pi / 180, 51, toDeg * pi / 180, LIST_END));
     }
     Shape text(double x, double y) {
         const double p[3] = {x, y, 0};
@@ -85,8 +86,8 @@ TEST(CadSelection, PicksMeasureTheDistanceToTheShape) {
     // A closed polyline has its closing segment.
     Shape poly;
     double v[3][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
-    ASSERT_TRUE(shapeOf(d.s->buildList(0, "LWPOLYLINE", 90, 3, 70, 1, 10, v[0], 10, v[1], 10, v[2], LIST_END),
-                        poly));
+    ASSERT_TRUE(
+        shapeOf(d.s->buildList(0, "LWPOLYLINE", 90, 3, 70, 1, 10, v[0], 10, v[1], 10, v[2], LIST_END), poly));
     EXPECT_NEAR(shapeDistance(poly, {5, 5}), 0, 1e-12);
 }
 

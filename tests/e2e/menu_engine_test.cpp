@@ -68,12 +68,15 @@ void driveCommands(std::ostream& out) {
     bool queued = e2e::waitUntil(
         [] {
             std::lock_guard l(queuedMutex);
-            return !queuedNames.empty();
+            return queuedNames.size() >= 2;
         },
         10s);
     {
         std::lock_guard l(queuedMutex);
-        out << "queued " << (queued ? queuedNames.front() : "<none>") << "\n";
+        out << "queued";
+        for (const auto& n : queuedNames)
+            out << " " << n;
+        out << (queued ? "\n" : " <time-out>\n");
     }
     SignalMenuCommandDone();
     GetAcadEnvStr("MS_CMDS", value);
@@ -95,7 +98,8 @@ VX_TEST_CHILD(menu_commands) {
 
 void driveTimeout(std::ostream& out) {
     auto start = std::chrono::steady_clock::now();
-    // Without its newline the text swallows the tail's first word: MS_MNBS never comes back while the CAD idles.
+    // Without its newline the text swallows the tail's first word: MS_MNBS never comes back while the CAD
+    // idles.
     int r = acltCommand(5005 | acltNeverNewline, "_setenv\nEATEN\n1", acltEnd);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     out << "timeout " << r << "\n";
@@ -127,14 +131,15 @@ std::vector<std::string> commandsWith(const vxcad::Installed& in, std::initializ
 
 TEST(MenuEngine, ResultCodesCollectModeMenuStringsAndUserInput) {
     vxtest::TempRuntimeRoot root;
-    std::string script = e2e::writeFile(root.path() / "user.txt", "waitprompt\npoint 5,6\n"
-                                                                  "waitprompt\npoint 5,5\n"
-                                                                  "waitprompt\nwait 300\ncancel\n"
-                                                                  "waitprompt\npoint 3,4\n"
-                                                                  "waitprompt\nstring \n"
-                                                                  "waitprompt\nstring Stena 1\n"
-                                                                  "waitfor MENUNOW\npick VXTEST\n"
-                                                                  "waitfor DONE\nclose\n");
+    std::string script =
+        e2e::writeFile(root.path() / "user.txt", "waitprompt\npoint 5,6\n"
+                                                 "waitprompt\npoint 5,5\n"
+                                                 "waitprompt\nwait 300\ncancel\n"
+                                                 "waitprompt\npoint 3,4\n"
+                                                 "waitprompt\nstring \n"
+                                                 "waitprompt\nstring Stena 1\n"
+                                                 "waitfor MENUNOW\npick NOSUCH\nwait 300\npick VXTEST\n"
+                                                 "waitfor DONE\nclose\n");
     auto in = e2e::install({{"Script", script}});
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
@@ -156,7 +161,8 @@ TEST(MenuEngine, ResultCodesCollectModeMenuStringsAndUserInput) {
     EXPECT_EQ(res["point"], "5100 3,4,0");
     EXPECT_EQ(res["default"], "5100 100");
     EXPECT_EQ(res["string"], "5100 Stena 1");
-    EXPECT_EQ(res["queued"], "VXTEST");
+    // An unknown name does not stop the queue.
+    EXPECT_EQ(res["queued"], "NOSUCH VXTEST");
     EXPECT_EQ(res["MS_CMDS"], ""); // the watcher took it
     EXPECT_EQ(res["refused"], "-5004");
     EXPECT_EQ(res["MS_MNBS"], "0");

@@ -19,19 +19,20 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Five objects, handles A1 to E1, and the group "Plan" of A1 and D1.
-constexpr const char* kDrawing = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1024\n9\n$HANDSEED\n5\n100\n0\nENDSEC\n"
-                                 "0\nSECTION\n2\nENTITIES\n"
-                                 "0\nLINE\n5\nA1\n8\n0\n10\n1\n20\n1\n30\n0\n11\n4\n21\n4\n31\n0\n"
-                                 "0\nCIRCLE\n5\nB1\n8\n0\n10\n20\n20\n20\n30\n0\n40\n2\n"
-                                 "0\nLINE\n5\nC1\n8\n0\n10\n8\n20\n2\n30\n0\n11\n30\n21\n2\n31\n0\n"
-                                 "0\nTEXT\n5\nD1\n8\n0\n10\n2\n20\n8\n30\n0\n40\n2.5\n1\nPopis\n"
-                                 "0\nARC\n5\nE1\n8\n0\n10\n50\n20\n50\n30\n0\n40\n5\n50\n0\n51\n90\n"
-                                 "0\nENDSEC\n"
-                                 "0\nSECTION\n2\nOBJECTS\n"
-                                 "0\nDICTIONARY\n5\nC\n3\nACAD_GROUP\n350\nD\n"
-                                 "0\nDICTIONARY\n5\nD\n3\nPlan\n350\nF1\n"
-                                 "0\nGROUP\n5\nF1\n300\n\n70\n0\n71\n1\n340\nA1\n340\nD1\n"
-                                 "0\nENDSEC\n0\nEOF\n";
+constexpr const char* kDrawing =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1024\n9\n$HANDSEED\n5\n100\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLINE\n5\nA1\n8\n0\n10\n1\n20\n1\n30\n0\n11\n4\n21\n4\n31\n0\n"
+    "0\nCIRCLE\n5\nB1\n8\n0\n10\n20\n20\n20\n30\n0\n40\n2\n"
+    "0\nLINE\n5\nC1\n8\n0\n10\n8\n20\n2\n30\n0\n11\n30\n21\n2\n31\n0\n"
+    "0\nTEXT\n5\nD1\n8\n0\n10\n2\n20\n8\n30\n0\n40\n2.5\n1\nPopis\n"
+    "0\nARC\n5\nE1\n8\n0\n10\n50\n20\n50\n30\n0\n40\n5\n50\n0\n51\n90\n"
+    "0\nENDSEC\n"
+    "0\nSECTION\n2\nOBJECTS\n"
+    "0\nDICTIONARY\n5\nC\n3\nACAD_GROUP\n350\nD\n"
+    "0\nDICTIONARY\n5\nD\n3\nPlan\n350\nF1\n"
+    "0\nGROUP\n5\nF1\n300\n\n70\n0\n71\n1\n340\nA1\n340\nD1\n"
+    "0\nENDSEC\n0\nEOF\n";
 
 std::string lastLoad;
 
@@ -128,14 +129,15 @@ VX_TEST_CHILD(menu_selections) {
 
 TEST(MenuSelection, EachModeWritesTheSelectedObjectsAsBinaryDxf) {
     vxtest::TempRuntimeRoot root;
-    std::string script = e2e::writeFile(root.path() / "user.txt",
-                                        "waitprompt\npoint 4,4\nwaitprompt\nstring Plan\nwaitfor DONE\nclose\n");
+    std::string script = e2e::writeFile(
+        root.path() / "user.txt", "waitprompt\npoint 4,4\nwaitprompt\nstring Plan\nwaitfor DONE\nclose\n");
     auto in = e2e::install({{"Script", script}});
     const fs::path drawing = root.path() / "plan.dxf";
     e2e::writeFile(drawing, kDrawing);
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
-    vxtest::ChildProcess companion("menu_selections", {in.companion.string(), results.string(), drawing.string()});
+    vxtest::ChildProcess companion("menu_selections",
+                                   {in.companion.string(), results.string(), drawing.string()});
     EXPECT_EQ(companion.wait(60s), 0);
 
     const std::string A = "LINE:A1@1,1", B = "CIRCLE:B1@20,20", C = "LINE:C1@8,2", D = "TEXT:D1@2,8",

@@ -24,7 +24,8 @@ namespace e2e {
 // linked (DDE client, engine, host link answering). args: the installed
 // companion program, the results file, then the companion's own arguments.
 // Afterwards "DONE" is set in the CAD, whose user script then closes it.
-inline int runCompanionDriven(const std::vector<std::string>& args, const std::function<void(std::ostream&)>& drive) {
+inline int runCompanionDriven(const std::vector<std::string>& args,
+                              const std::function<void(std::ostream&)>& drive) {
     using namespace std::chrono_literals;
     try {
         theConfig = new ini_config(args.at(0));
@@ -34,8 +35,8 @@ inline int runCompanionDriven(const std::vector<std::string>& args, const std::f
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
     std::thread driver([&] {
         std::ofstream out(args.at(1));
-        bool ready = waitUntil([] { return CommandLineHasClient(); }) && waitUntil([] { return menuWorkRunning(); }) &&
-                     waitUntil([] {
+        bool ready = waitUntil([] { return CommandLineHasClient(); }) &&
+                     waitUntil([] { return menuWorkRunning(); }) && waitUntil([] {
                          char buf[4096] = "";
                          return hostLink::isOpen() && hostLink::getVar("DWGNAME", buf);
                      });
