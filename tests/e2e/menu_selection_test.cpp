@@ -11,6 +11,7 @@
 #include "tests/e2e/menu_session.h"
 #include "tests/support/child.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -35,6 +36,40 @@ constexpr const char* kDrawing =
     "0\nENDSEC\n0\nEOF\n";
 
 std::string lastLoad;
+std::string drawingPath; // the CAD's drawing, to compare the written objects with
+
+// The same groups with the same values (reals within rounding: angles go out in degrees).
+bool sameGroups(const resbuf_16* a, const resbuf_16* b) {
+    for (; a && b; a = a->next, b = b->next) {
+        if (a->code != b->code)
+            return false;
+        switch (dxfGroupKind(a->code)) {
+        case kindText:
+            if (!a->value.text || !b->value.text || std::strcmp(a->value.text, b->value.text) != 0)
+                return false;
+            break;
+        case kindReal:
+            if (std::fabs(a->value.real - b->value.real) > 1e-9)
+                return false;
+            break;
+        case kindPoint:
+            for (int k = 0; k < 3; ++k)
+                if (std::fabs(a->value.point[k] - b->value.point[k]) > 1e-9)
+                    return false;
+            break;
+        case kindInt16:
+        case kindInt32:
+        case kindInt16Aux:
+        case kindBool:
+            if (a->value.i32 != b->value.i32)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return !a && !b;
+}
 
 // Each object as type:handle@x,y of its first point.
 int describeExchangeFile(const char* name, bool, bool, bool, bool) {
@@ -52,6 +87,9 @@ int describeExchangeFile(const char* name, bool, bool, bool, bool) {
         return -1;
     }
     lastLoad = "";
+    dxfDBase original;
+    readDxf(&original, drawingPath.c_str());
+    sectionDxf* originals = original.section("ENTITIES", false);
     sectionDxf* entities = db.section("ENTITIES", false);
     int n = 0;
     for (int64_t i = 0; entities && i < entities->count(); ++i, ++n) {
@@ -64,6 +102,11 @@ int describeExchangeFile(const char* name, bool, bool, bool, bool) {
             }
         lastLoad += std::string(lastLoad.empty() ? "" : " ") + (recordType(r) ? recordType(r) : "?") + ":" +
                     (groupText(r, 5) ? groupText(r, 5) : "?") + at;
+        bool same = false;
+        for (int64_t k = 0; originals && k < originals->count(); ++k)
+            same = same || sameGroups(originals->recordAt(k), r);
+        if (!same)
+            lastLoad += "(changed)";
     }
     if (lastLoad.empty())
         lastLoad = "empty";
@@ -103,7 +146,7 @@ void driveSelections(std::ostream& out) {
     sel("L", "L", nullptr, nullptr);
     sel("none", "W", far1, far2);
     sel("SI", nullptr, onCircle, nullptr);
-    sel("user", nullptr, nullptr, nullptr); // the user picks at 4,4
+    sel("user", nullptr, nullptr, nullptr); // the user picks nothing, is asked again, picks at 4,4
     sel("G", "G", nullptr, nullptr);        // the user names the group
     char value[4076] = "";
     // The implied selection switches PICKFIRST on for its DXFOUT and back off behind it.
@@ -124,13 +167,15 @@ void driveSelections(std::ostream& out) {
 
 VX_TEST_CHILD(menu_selections) {
     SetLoadDxfIn(describeExchangeFile);
+    drawingPath = args.at(2);
     return e2e::runCompanionDriven(args, driveSelections);
 }
 
 TEST(MenuSelection, EachModeWritesTheSelectedObjectsAsBinaryDxf) {
     vxtest::TempRuntimeRoot root;
     std::string script = e2e::writeFile(
-        root.path() / "user.txt", "waitprompt\npoint 4,4\nwaitprompt\nstring Plan\nwaitfor DONE\nclose\n");
+        root.path() / "user.txt",
+        "waitprompt\npoint 90,90\nwaitprompt\npoint 4,4\nwaitprompt\nstring Plan\nwaitfor DONE\nclose\n");
     auto in = e2e::install({{"Script", script}});
     const fs::path drawing = root.path() / "plan.dxf";
     e2e::writeFile(drawing, kDrawing);
