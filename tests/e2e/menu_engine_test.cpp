@@ -181,7 +181,8 @@ TEST(MenuEngine, ResultCodesCollectModeMenuStringsAndUserInput) {
               (std::vector<std::string>{"_UNDO _BE", "_setenv RUN1 1", "_setenv RUN2 0x", "_UNDO _E",
                                         "_setenv NC 1"}));
     // The paused macro whose command did not finish was cancelled by its own tail.
-    EXPECT_EQ(e2e::journal(in, "cancel").size() >= 1, true);
+    auto cancels = e2e::journal(in, "cancel");
+    EXPECT_NE(std::find(cancels.begin(), cancels.end(), "_line"), cancels.end());
     EXPECT_TRUE(e2e::journal(in, "error").empty());
     EXPECT_TRUE(e2e::journal(in, "script-timeout").empty());
 }
