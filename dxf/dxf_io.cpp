@@ -1197,13 +1197,24 @@ bool writeReal(dxfWriter& w, int code, double v) {
 
 bool plainText(const char* t, size_t& len) {
     // Fast path: nothing to encode and short enough to need no cut.
+    size_t n = strnlen(t, 256);
+    if (n > 255) return false;
+    // Eight bytes at a time: a byte below 27 or a caret (has-less-than and
+    // has-zero-byte tests).
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     const char* p = t;
-    for (; *p; ++p) {
+    const char* e = t + n;
+    for (; e - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        uint64_t c = w ^ (ones * '^');
+        if ((((w - ones * 27) & ~w) | ((c - ones) & ~c)) & highs) return false;
+    }
+    for (; p < e; ++p) {
         auto b = static_cast<unsigned char>(*p);
         if (b <= 26 || b == '^') return false;
-        if (p - t >= 255) return false;
     }
-    len = static_cast<size_t>(p - t);
+    len = n;
     return true;
 }
 

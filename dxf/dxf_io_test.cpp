@@ -373,6 +373,30 @@ TEST(Writer, RealsWithFewDigitsFormatLikeAllOthers) {
     }
 }
 
+TEST(Writer, TextsNeedingCaretsOrACutAreEncodedWherever) {
+    // Plain texts are copied as they stand; a control byte or a caret at any
+    // place, or a length over 255, must still be encoded or cut.
+    std::vector<std::string> texts;
+    for (size_t length : {1u, 7u, 8u, 9u, 16u, 23u, 255u, 256u, 300u}) {
+        texts.push_back(std::string(length, 'a'));
+        for (size_t at : {size_t{0}, length / 2, length - 1})
+            for (char special : {'^', '\x01', '\x1a', '\t', '\n'}) {
+                std::string t(length, 'b');
+                t[at] = special;
+                texts.push_back(t);
+            }
+    }
+    for (const std::string& t : texts) {
+        resbuf_16* n = buildList(1, t.c_str(), LIST_END);
+        dxfWriter w;
+        ASSERT_TRUE(w.openMemory());
+        ASSERT_TRUE(writeTextGroup(w, n, 1015));
+        ASSERT_TRUE(w.close());
+        EXPECT_EQ(w.memory(), "1\r\n" + dxfTextOut(t.c_str(), 1015) + "\r\n") << t;
+        freeResbufList(n);
+    }
+}
+
 TEST(Writer, CaretAndHexCodecs) {
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
