@@ -213,9 +213,14 @@ TEST(MenuSelection, EachModeWritesTheSelectedObjectsAsBinaryDxf) {
     for (const auto& [key, want] : expected)
         EXPECT_EQ(res[key], want) << key;
     // The paths went out with "/" separators, as sent.
-    for (const auto& c : e2e::journal(in, "cmd"))
-        if (c.rfind("_dxfout", 0) == 0)
+    int dxfOuts = 0;
+    for (const auto& c : e2e::journal(in, "cmd")) {
+        if (c.rfind("_dxfout", 0) == 0) {
+            ++dxfOuts;
             EXPECT_EQ(c.find('\\'), std::string::npos) << c;
+        }
+    }
+    EXPECT_EQ(dxfOuts, 17); // 16 selections and the empty pick asked again; the wrong one sent nothing
     EXPECT_TRUE(e2e::journal(in, "error").empty());
     EXPECT_TRUE(e2e::journal(in, "script-timeout").empty());
 }
