@@ -1016,11 +1016,12 @@ bool ChangeWatch::wait(std::chrono::milliseconds timeout) {
             return true;
         int ms = -1;
         if (timeout.count() >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
+            // Rounded up: truncated, the wait ended up to a millisecond before its time-out.
+            auto left = until - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero())
                 return false;
-            ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+            ms = static_cast<int>(
+                std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 1 << 30));
         }
         pollfd p{fd_, POLLIN, 0};
         int r = ::poll(&p, 1, ms);

@@ -326,6 +326,12 @@ TEST(Registry, BlockingWaitWakesPromptlyAndTimesOut) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(w.wait(30ms));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 30ms);
+    // Short time-outs too are waited out whole, not cut at a millisecond boundary.
+    for (auto timeout : {1ms, 2ms, 5ms}) {
+        t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(w.wait(timeout));
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, timeout) << timeout.count() << " ms";
+    }
 
     std::thread writer([] {
         std::this_thread::sleep_for(20ms);
