@@ -671,45 +671,43 @@ Error Key::getString(std::string_view name, std::string& text, std::uint32_t* ty
     return errorSuccess;
 }
 
-Error Key::setDword(std::string_view name, std::uint32_t value) {
-    std::byte b[4];
-    for (int i = 0; i < 4; ++i)
+namespace {
+
+// Integers are stored little-endian, as the platform stores DWORD and QWORD values.
+template <typename T> Error setLittleEndian(Key& key, std::string_view name, std::uint32_t type, T value) {
+    std::byte b[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
         b[i] = static_cast<std::byte>(value >> (8 * i));
-    return setValue(name, typeDword, b);
+    return key.setValue(name, type, b);
 }
 
-Error Key::getDword(std::string_view name, std::uint32_t& value) const {
+// Any stored value up to the integer's size is read (a shorter one is zero-extended).
+template <typename T> Error getLittleEndian(const Key& key, std::string_view name, T& value) {
     std::uint32_t type = 0;
     std::vector<std::byte> data;
-    if (Error e = getValue(name, type, data))
+    if (Error e = key.getValue(name, type, data))
         return e;
-    if (data.size() > 4)
+    if (data.size() > sizeof(T))
         return errorMoreData;
     value = 0;
     for (size_t i = 0; i < data.size(); ++i)
-        value |= std::to_integer<std::uint32_t>(data[i]) << (8 * i);
+        value |= std::to_integer<T>(data[i]) << (8 * i);
     return errorSuccess;
 }
+
+} // namespace
+
+Error Key::setDword(std::string_view name, std::uint32_t value) {
+    return setLittleEndian(*this, name, typeDword, value);
+}
+
+Error Key::getDword(std::string_view name, std::uint32_t& value) const { return getLittleEndian(*this, name, value); }
 
 Error Key::setQword(std::string_view name, std::uint64_t value) {
-    std::byte b[8];
-    for (int i = 0; i < 8; ++i)
-        b[i] = static_cast<std::byte>(value >> (8 * i));
-    return setValue(name, typeQword, b);
+    return setLittleEndian(*this, name, typeQword, value);
 }
 
-Error Key::getQword(std::string_view name, std::uint64_t& value) const {
-    std::uint32_t type = 0;
-    std::vector<std::byte> data;
-    if (Error e = getValue(name, type, data))
-        return e;
-    if (data.size() > 8)
-        return errorMoreData;
-    value = 0;
-    for (size_t i = 0; i < data.size(); ++i)
-        value |= std::to_integer<std::uint64_t>(data[i]) << (8 * i);
-    return errorSuccess;
-}
+Error Key::getQword(std::string_view name, std::uint64_t& value) const { return getLittleEndian(*this, name, value); }
 
 Error Key::setMultiString(std::string_view name, std::span<const std::string> items) {
     std::string bytes;
