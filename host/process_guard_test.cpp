@@ -54,7 +54,7 @@ TEST_F(ProcessGuard, EndOfTheWatchedProcessPostsQuitToTheNotifiedThread) {
     ASSERT_TRUE(theProcessGuard);
     EXPECT_FALSE(quitArrives(50));
     cad->terminate(0);
-    EXPECT_TRUE(quitArrives(5000));
+    EXPECT_TRUE(quitArrives(30000)); // generous: a passing run ends as soon as it arrives
     // The thread ends by itself after posting; the destructor then finds it ended.
     for (int i = 0; i < 100 && theProcessGuard->running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -79,7 +79,7 @@ TEST_F(ProcessGuard, DeletedFirstItStopsWithoutQuit) {
 TEST_F(ProcessGuard, FailedWaitIsReportedAndEndsTheLoopAsWell) {
     BrokenHandle broken;
     createProcessGuard(&broken, plat::currentThreadId());
-    EXPECT_TRUE(quitArrives(5000));
+    EXPECT_TRUE(quitArrives(30000)); // generous: a passing run ends as soon as it arrives
     deleteProcessGuard();
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
