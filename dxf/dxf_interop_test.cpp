@@ -145,7 +145,8 @@ TEST_F(Interop, ReadsDrawingsWrittenByEzdxf) {
         const char* format;
         bool crlf;
     } cases[] = {
-        {"R12", "text", false},   {"R12", "text", true},     {"R2000", "text", false}, {"R2000", "text", true},
+        {"R12", "text", false},   {"R12", "text", true},     {"R12", "binary", false},
+        {"R2000", "text", false}, {"R2000", "text", true},
         {"R2000", "binary", false}, {"R2010", "text", false}, {"R2018", "text", true}, {"R2018", "binary", false},
     };
     auto what = [](const Case& c) { return std::string(c.version) + " " + c.format + (c.crlf ? " CR LF" : ""); };

@@ -927,11 +927,26 @@ template <class T> bool readLE(dxfReader& r, T& v) { return r.readValue(v); }
 
 } // namespace
 
-bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int level) {
-    node = nullptr;
+// A group code: two bytes, or with one-byte codes one byte where 255 escapes two.
+static bool readBinaryCode(dxfReader& r, int& code) {
+    uint8_t first = 0;
+    if (r.oneByteCodes) {
+        if (!readLE(r, first)) return false;
+        if (first != 255) {
+            code = first;
+            return true;
+        }
+    }
     int16_t code16;
     if (!readLE(r, code16)) return false;
-    int code = code16;
+    code = code16;
+    return true;
+}
+
+bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int level) {
+    node = nullptr;
+    int code = 0;
+    if (!readBinaryCode(r, code)) return false;
     uint32_t word = dxfGroupType(code);
     int kind = static_cast<int>((word >> 8) & 0xFF);
     if (!word || kind == kindEntityName) return false;
@@ -1001,8 +1016,8 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int le
         n->value.point[2] = r.defaultZ;
         for (int k = 1; ok && k <= 2; ++k) {
             size_t mark = r.position();
-            int16_t next;
-            if (!readLE(r, next) || next != code + 10 * k || dxfGroupKind(next) != kindReal) {
+            int next = 0;
+            if (!readBinaryCode(r, next) || next != code + 10 * k || dxfGroupKind(next) != kindReal) {
                 r.seek(mark);
                 break;
             }
@@ -1129,6 +1144,11 @@ int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
             rd.close();
             return -9;
         }
+        // The first group is (0, "SECTION"): 00 'S' with one-byte codes, 00 00 'S' with two.
+        const size_t at = rd.position();
+        unsigned char head[2] = {};
+        rd.oneByteCodes = rd.readBytes(head, 2) && head[0] == 0 && head[1] == 'S';
+        rd.seek(at);
         return readWalk(db, rd, readBinaryGroup);
     }
     if (!rd.isText()) {

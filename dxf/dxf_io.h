@@ -71,6 +71,8 @@ public:
     double defaultY = __builtin_nan(""), defaultZ = __builtin_nan("");
     // The last group 0 read was "DIMSTYLE" (binary group 90 is then 2 bytes).
     bool inDimstyle = false;
+    // Binary files of R12 and older write one-byte group codes (255 escapes a two-byte code).
+    bool oneByteCodes = false;
     // Set while a whole file is read: equal short texts of a section's
     // records share one copy in its arena.
     dxfTextShare* textShare = nullptr;
