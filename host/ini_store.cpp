@@ -94,22 +94,25 @@ int hexDigitValue(char c) {
 
 // ---- typed values ----
 
-bool ini_store::getInt(const char* name, int& value) {
+// One number: a binary value of exactly its size, else a whole text; the store's
+// mode decides which form is asked first.
+template <typename T, typename Parse>
+bool getNumber(ini_store& store, bool textFirst, const char* name, T& value, Parse parse) {
     unsigned char* bin = nullptr;
     int size = 0;
     char* text = nullptr;
-    if (textMode) {
-        if (!getString(name, text)) getBinary(name, bin, size);
+    if (textFirst) {
+        if (!store.getString(name, text)) store.getBinary(name, bin, size);
     } else {
-        if (!getBinary(name, bin, size)) getString(name, text);
+        if (!store.getBinary(name, bin, size)) store.getString(name, text);
     }
     bool ok = false;
-    if (bin && size == 4) {
-        std::memcpy(&value, bin, 4);
+    if (bin && size == static_cast<int>(sizeof(T))) {
+        std::memcpy(&value, bin, sizeof(T));
         ok = true;
     } else if (text) {
         const char* end;
-        value = static_cast<int>(parseLong(text, &end));
+        value = parse(text, &end);
         ok = *end == '\0';
     }
     delete[] bin;
@@ -117,27 +120,13 @@ bool ini_store::getInt(const char* name, int& value) {
     return ok;
 }
 
+bool ini_store::getInt(const char* name, int& value) {
+    return getNumber(*this, textMode, name, value,
+                     [](const char* s, const char** e) { return static_cast<int>(parseLong(s, e)); });
+}
+
 bool ini_store::getDouble(const char* name, double& value) {
-    unsigned char* bin = nullptr;
-    int size = 0;
-    char* text = nullptr;
-    if (textMode) {
-        if (!getString(name, text)) getBinary(name, bin, size);
-    } else {
-        if (!getBinary(name, bin, size)) getString(name, text);
-    }
-    bool ok = false;
-    if (bin && size == 8) {
-        std::memcpy(&value, bin, 8);
-        ok = true;
-    } else if (text) {
-        const char* end;
-        value = parseReal(text, &end);
-        ok = *end == '\0';
-    }
-    delete[] bin;
-    delete[] text;
-    return ok;
+    return getNumber(*this, textMode, name, value, parseReal);
 }
 
 bool ini_store::setInt(const char* name, int value) {

@@ -459,26 +459,15 @@ Error openOrCreate(Hive hive, std::vector<std::string> comps, bool view32, bool 
 } // namespace
 
 Error Key::open(Hive hive, std::string_view subKey, std::uint32_t access, Key& out) {
-    std::vector<std::string> comps;
-    if (Error e = splitPath(subKey, comps))
-        return e;
-    auto conn = currentConnection();
-    std::int64_t id = 0;
-    std::string path;
-    bool view32 = (access & viewWow64_32) != 0;
-    if (Error e = openOrCreate(hive, std::move(comps), view32, false, nullptr, conn, id, path))
-        return e;
-    out.close();
-    out.conn_ = std::move(conn);
-    out.id_ = id;
-    out.hive_ = hive;
-    out.path_ = std::move(path);
-    out.access_ = access;
-    out.view32_ = view32;
-    return errorSuccess;
+    return rootSubKey(hive, subKey, access, false, nullptr, out);
 }
 
 Error Key::create(Hive hive, std::string_view subKey, std::uint32_t access, Key& out, bool* created) {
+    return rootSubKey(hive, subKey, access, true, created, out);
+}
+
+Error Key::rootSubKey(Hive hive, std::string_view subKey, std::uint32_t access, bool create, bool* created,
+                      Key& out) {
     std::vector<std::string> comps;
     if (Error e = splitPath(subKey, comps))
         return e;
@@ -486,7 +475,7 @@ Error Key::create(Hive hive, std::string_view subKey, std::uint32_t access, Key&
     std::int64_t id = 0;
     std::string path;
     bool view32 = (access & viewWow64_32) != 0;
-    if (Error e = openOrCreate(hive, std::move(comps), view32, true, created, conn, id, path))
+    if (Error e = openOrCreate(hive, std::move(comps), view32, create, created, conn, id, path))
         return e;
     out.close();
     out.conn_ = std::move(conn);
