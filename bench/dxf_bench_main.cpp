@@ -31,19 +31,23 @@ struct Result {
 // parent takes the child's peak resident memory from wait4.
 Result measure(const std::function<bool(double&)>& work) {
     int fds[2];
-    if (pipe(fds) != 0) return {};
+    if (pipe(fds) != 0)
+        return {};
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         double s = 0;
         bool ok = work(s);
-        if (!ok) s = -1;
-        if (write(fds[1], &s, sizeof s) != sizeof s) _exit(3);
+        if (!ok)
+            s = -1;
+        if (write(fds[1], &s, sizeof s) != sizeof s)
+            _exit(3);
         _exit(ok ? 0 : 1);
     }
     close(fds[1]);
     double s = -1;
-    if (read(fds[0], &s, sizeof s) != sizeof s) s = -1;
+    if (read(fds[0], &s, sizeof s) != sizeof s)
+        s = -1;
     close(fds[0]);
     int status = 0;
     struct rusage ru {};
@@ -59,8 +63,10 @@ Result best(int runs, const std::function<bool(double&)>& work) {
     Result b;
     for (int i = 0; i < runs; ++i) {
         Result r = measure(work);
-        if (!r.ok) return r;
-        if (!b.ok || r.seconds < b.seconds) b = r;
+        if (!r.ok)
+            return r;
+        if (!b.ok || r.seconds < b.seconds)
+            b = r;
     }
     return b;
 }
@@ -139,7 +145,10 @@ int main(int argc, char** argv) {
     // The companion reads drawings again and again in one process: a second
     // read reuses the arena memory of the first instead of fresh pages.
     Result again = best(runs, [&](double& s) {
-        { dxfDBase first; readDxf(&first, path); }
+        {
+            dxfDBase first;
+            readDxf(&first, path);
+        }
         double t0 = now();
         dxfDBase db;
         int rc = readDxf(&db, path);
@@ -149,12 +158,14 @@ int main(int argc, char** argv) {
     {
         dxfDBase db;
         readDxf(&db, path);
-        if (sectionDxf* e = db.section("ENTITIES", false)) records = e->count();
+        if (sectionDxf* e = db.section("ENTITIES", false))
+            records = e->count();
     }
     std::string out = std::string(path) + ".bench-out.dxf";
     Result wr = best(runs, [&](double& s) {
         dxfDBase db;
-        if (readDxf(&db, path) != 0) return false;
+        if (readDxf(&db, path) != 0)
+            return false;
         double t0 = now();
         int rc = db.writeDxf(out.c_str());
         s = now() - t0;
@@ -164,21 +175,25 @@ int main(int argc, char** argv) {
     stat(out.c_str(), &so);
     unlink(out.c_str());
 
-    std::printf("%ld ENTITIES records; written back as %.1f MB of text DXF\n", records, so.st_size / 1048576.0);
+    std::printf("%ld ENTITIES records; written back as %.1f MB of text DXF\n", records,
+                so.st_size / 1048576.0);
     row("wc -l", wc, base, fileMb);
-    if (!binary) row("dxflib read (no callbacks)", dl, base, fileMb);
+    if (!binary)
+        row("dxflib read (no callbacks)", dl, base, fileMb);
     row("our read into the database", rd, base, fileMb);
     row("our read again, same process", again, base, fileMb);
     row("our write (text DXF)", wr, base, fileMb);
     if (rd.ok) {
         if (!binary && dl.ok)
-            std::printf("read vs dxflib: %.1f x as fast, %.1f x again (goal: at least 5)\n", dl.seconds / rd.seconds,
-                        dl.seconds / again.seconds);
+            std::printf("read vs dxflib: %.1f x as fast, %.1f x again (goal: at least 5)\n",
+                        dl.seconds / rd.seconds, dl.seconds / again.seconds);
         if (wc.ok)
-            std::printf("read vs wc -l: %.1f x the time, %.1f x again (goal: at most 10)\n", rd.seconds / wc.seconds,
-                        again.seconds / wc.seconds);
-        std::printf("read peak memory: %.2f x the file size (goal: at most 3)\n", (rd.peakKb - base) / 1024.0 / fileMb);
-        if (wr.ok) std::printf("write vs read: %.2f x the read speed (goal: at least 1)\n", rd.seconds / wr.seconds);
+            std::printf("read vs wc -l: %.1f x the time, %.1f x again (goal: at most 10)\n",
+                        rd.seconds / wc.seconds, again.seconds / wc.seconds);
+        std::printf("read peak memory: %.2f x the file size (goal: at most 3)\n",
+                    (rd.peakKb - base) / 1024.0 / fileMb);
+        if (wr.ok)
+            std::printf("write vs read: %.2f x the read speed (goal: at least 1)\n", rd.seconds / wr.seconds);
     }
     return rd.ok && wr.ok ? 0 : 1;
 }

@@ -3,19 +3,26 @@
 #include <cstring>
 
 char* cutAtLastSlash(char* text) {
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     char* p = std::strrchr(text, '\\');
-    if (!p) p = std::strrchr(text, '/');
-    if (p) *p = '\0';
+    if (!p)
+        p = std::strrchr(text, '/');
+    if (p)
+        *p = '\0';
     return p;
 }
 
 bool appendBackslash(char* text, std::size_t size) {
-    if (!text) return false;
+    if (!text)
+        return false;
     std::size_t n = strnlen(text, size);
-    if (n == size) return false; // not terminated inside the buffer
-    if (n > 0 && (text[n - 1] == '\\' || text[n - 1] == '/')) return true;
-    if (n + 2 > size) return false;
+    if (n == size)
+        return false; // not terminated inside the buffer
+    if (n > 0 && (text[n - 1] == '\\' || text[n - 1] == '/'))
+        return true;
+    if (n + 2 > size)
+        return false;
     text[n] = '\\';
     text[n + 1] = '\0';
     return true;

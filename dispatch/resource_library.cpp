@@ -28,14 +28,18 @@ std::filesystem::path resourceLibraryPath(const std::filesystem::path& programPa
 
 void loadResourceLibrary(plat::ResourceHandle& handle) {
     std::filesystem::path program = plat::programPath();
-    if (program.empty()) failStart("Invalid module name '%s'.", "");
+    if (program.empty())
+        failStart("Invalid module name '%s'.", "");
     std::filesystem::path path = resourceLibraryPath(program);
     std::string error;
     plat::ResourceHandle h = plat::loadResourceModule(path, &error);
-    if (!h) failStart("Unable to load resource library '%s'.", path.string());
+    if (!h)
+        failStart("Unable to load resource library '%s'.", path.string());
     plat::setCurrentResourceModule(h);
     resourceLibraryHandle = h;
     handle = h;
 }
 
-void restoreResourceHandle(plat::ResourceHandle saved) { plat::setCurrentResourceModule(saved); }
+void restoreResourceHandle(plat::ResourceHandle saved) {
+    plat::setCurrentResourceModule(saved);
+}

@@ -43,10 +43,8 @@ TEST(PathText, AppendBackslash) {
         const char* out;
         bool ok;
     } cases[] = {
-        {"C:\\dir", 16, "C:\\dir\\", true},
-        {"C:\\dir\\", 16, "C:\\dir\\", true},
-        {"/tmp/", 16, "/tmp/", true},
-        {"", 16, "\\", true},
+        {"C:\\dir", 16, "C:\\dir\\", true}, {"C:\\dir\\", 16, "C:\\dir\\", true},
+        {"/tmp/", 16, "/tmp/", true},       {"", 16, "\\", true},
         {"abc", 5, "abc\\", true},  // exactly fits: 4 bytes and the zero
         {"abcd", 5, "abcd", false}, // no room: unchanged
     };

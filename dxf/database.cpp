@@ -9,13 +9,18 @@
 resbuf_16* buildListVa(int first, va_list ap, dxfArenaHead* arena);
 
 bool equalsNoCase(const char* a, const char* b) {
-    if (!a || !b) return false;
+    if (!a || !b)
+        return false;
     for (;; ++a, ++b) {
         unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return false;
-        if (!x) return true;
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
     }
 }
 
@@ -30,10 +35,13 @@ const char* groupText(const resbuf_16* list, int code) {
 sectionDxf::sectionDxf(dxfDBase* owner, const char* name, dxfArenaHead arena)
     : name_(::dupText(name)), arena_(arena), owner_(owner) {}
 
-sectionDxf::~sectionDxf() { clear(); }
+sectionDxf::~sectionDxf() {
+    clear();
+}
 
 bool sectionDxf::hasHandles() {
-    if (!(flags_ & 2)) flags_ = 2 | (equalsNoCase(name_, "CLASSES") ? 1u : 0u);
+    if (!(flags_ & 2))
+        flags_ = 2 | (equalsNoCase(name_, "CLASSES") ? 1u : 0u);
     return owner_ && !owner_->noHandles() && !(flags_ & 1);
 }
 
@@ -42,13 +50,17 @@ void* sectionDxf::alloc(size_t size) {
 }
 
 void sectionDxf::release(void* block) {
-    if (!arena_) freeIfSet(block);
+    if (!arena_)
+        freeIfSet(block);
 }
 
-char* sectionDxf::dupText(const char* text) { return arena_ ? dxfArena::dupText(text, &arena_) : ::dupText(text); }
+char* sectionDxf::dupText(const char* text) {
+    return arena_ ? dxfArena::dupText(text, &arena_) : ::dupText(text);
+}
 
 void sectionDxf::freeList(resbuf_16* list) {
-    if (!arena_) freeResbufList(list);
+    if (!arena_)
+        freeResbufList(list);
 }
 
 resbuf_16* sectionDxf::copyList(const resbuf_16* list) {
@@ -66,39 +78,47 @@ resbuf_16* sectionDxf::buildlist(int code, ...) {
 void sectionDxf::setText(resbuf_16* node, const char* text) {
     char* old = node->value.text;
     node->value.text = dupText(text);
-    if (!arena_) freeIfSet(old);
+    if (!arena_)
+        freeIfSet(old);
 }
 
 resbuf_16* sectionDxf::makeTextNode(int code, const char* text) {
     resbuf_16* n = newNode(code);
-    if (n) n->value.text = dupText(text);
+    if (n)
+        n->value.text = dupText(text);
     return n;
 }
 
 int64_t sectionDxf::append(resbuf_16* record) {
-    if (!record) return 0;
+    if (!record)
+        return 0;
     if (hasHandles() && !findGroup(record, 5)) {
         resbuf_16* g0 = findGroup(record, 0);
         if (g0 && !equalsNoCase(g0->value.text, "ENDTAB")) {
             resbuf_16* h = makeTextNode(5, owner_->nextHandle());
-            if (h) insertListAfter(g0, h);
+            if (h)
+                insertListAfter(g0, h);
         }
     }
     return records.push(record);
 }
 
 bool sectionDxf::appendOwned(const char* ownerHandle, resbuf_16* record) {
-    if (!record) return false;
+    if (!record)
+        return false;
     bool handles = hasHandles();
-    if (handles && !ownerHandle) return false;
+    if (handles && !ownerHandle)
+        return false;
     if (handles) {
         if (resbuf_16* o = findGroup(record, 330)) {
             setText(o, ownerHandle);
         } else {
             resbuf_16* n = makeTextNode(330, ownerHandle);
-            if (!n) return false;
+            if (!n)
+                return false;
             resbuf_16** link = &record;
-            while (*link && (*link)->code != 100) link = &(*link)->next;
+            while (*link && (*link)->code != 100)
+                link = &(*link)->next;
             n->next = *link;
             *link = n;
         }
@@ -107,7 +127,8 @@ bool sectionDxf::appendOwned(const char* ownerHandle, resbuf_16* record) {
 }
 
 resbuf_16* sectionDxf::removeAt(int64_t index, bool free) {
-    if (index < 0 || index >= records.count) return nullptr;
+    if (index < 0 || index >= records.count)
+        return nullptr;
     resbuf_16* r = records.items[index];
     std::memmove(records.items + index, records.items + index + 1,
                  static_cast<size_t>(records.count - index - 1) * sizeof(resbuf_16*));
@@ -121,18 +142,22 @@ resbuf_16* sectionDxf::removeAt(int64_t index, bool free) {
 
 void sectionDxf::removeAll() {
     if (!arena_)
-        for (int64_t i = 0; i < records.count; ++i) freeResbufList(records.items[i]);
+        for (int64_t i = 0; i < records.count; ++i)
+            freeResbufList(records.items[i]);
     records.free();
 }
 
 void sectionDxf::insertCopiesAtFront(sectionDxf* other) {
-    if (!other) return;
-    for (int64_t i = 0; i < other->records.count; ++i) records.insert(i, copyList(other->records.items[i]));
+    if (!other)
+        return;
+    for (int64_t i = 0; i < other->records.count; ++i)
+        records.insert(i, copyList(other->records.items[i]));
 }
 
 void sectionDxf::clear() {
     if (!arena_) {
-        for (int64_t i = 0; i < records.count; ++i) freeResbufList(records.items[i]);
+        for (int64_t i = 0; i < records.count; ++i)
+            freeResbufList(records.items[i]);
         freeResbufList(spare);
     } else {
         dxfArena::freeAll(arena_);
@@ -148,9 +173,11 @@ void sectionDxf::assignEntityNames() {
     for (int64_t i = 0; i < records.count; ++i) {
         resbuf_16* r = records.items[i];
         const resbuf_16* h = findGroup(r, 5);
-        if (!h) continue;
+        if (!h)
+            continue;
         resbuf_16* n = newNode(-1);
-        if (!n) return;
+        if (!n)
+            return;
         n->value.ename.handle = hexToUInt(h->value.text);
         n->value.ename.db = owner_;
         n->next = r;
@@ -166,12 +193,14 @@ void sectionDxf::scaleLtScale(double factor) {
             continue;
         }
         resbuf_16* at = findGroup(r, 100);
-        if (!at) continue;
+        if (!at)
+            continue;
         while (at->next && (at->next->code == 8 || at->next->code == 67 || at->next->code == 370 ||
                             at->next->code == 410))
             at = at->next;
         resbuf_16* n = newNode(48);
-        if (!n) return;
+        if (!n)
+            return;
         n->value.real = factor;
         insertListAfter(at, n);
     }
@@ -180,7 +209,8 @@ void sectionDxf::scaleLtScale(double factor) {
 resbuf_16* sectionDxf::getHeaderVar(const char* name) {
     for (int64_t i = 0; i < records.count; ++i) {
         resbuf_16* r = records.items[i];
-        if (r && r->code == 9 && equalsNoCase(r->value.text, name)) return r->next;
+        if (r && r->code == 9 && equalsNoCase(r->value.text, name))
+            return r->next;
     }
     return nullptr;
 }
@@ -195,7 +225,8 @@ void sectionDxf::setHeaderVar(const char* name, const resbuf_16* list) {
         }
     }
     resbuf_16* r = makeTextNode(9, name);
-    if (!r) return;
+    if (!r)
+        return;
     r->next = copyList(list);
     records.push(r);
 }
@@ -206,14 +237,17 @@ void sectionDxf::setHeaderVar(const char* name, const resbuf_16* list) {
 dxfDBase::dxfDBase() = default;
 
 dxfDBase::~dxfDBase() {
-    for (sectionDxf* s : sections_) delete s;
+    for (sectionDxf* s : sections_)
+        delete s;
     freeIfSet(currentPolylineLayer);
 }
 
 sectionDxf* dxfDBase::section(const char* name, bool create) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     for (sectionDxf* s : sections_)
-        if (s->name_ && std::strcmp(s->name_, name) == 0) return s;
+        if (s->name_ && std::strcmp(s->name_, name) == 0)
+            return s;
     return create ? addSection(name, arenaNoBlock) : nullptr;
 }
 
@@ -233,7 +267,8 @@ namespace {
 
 // HEADER goes first in a file: a db without one gets it in front.
 sectionDxf* headerSection(dxfDBase* db, std::vector<sectionDxf*>& sections) {
-    if (sectionDxf* h = db->section("HEADER", false)) return h;
+    if (sectionDxf* h = db->section("HEADER", false))
+        return h;
     sectionDxf* h = db->addSection("HEADER", arenaNoBlock);
     sections.pop_back();
     sections.insert(sections.begin(), h);
@@ -250,10 +285,13 @@ void dxfDBase::readVersion() {
         const char* v = dxfGroupKind(ver->code) == kindText ? ver->value.text : nullptr;
         level = v && std::strlen(v) > 2 ? std::atoi(v + 2) : 0;
     }
-    if (level < 1010) formatFlags |= 1;
-    else formatFlags &= ~1u;
+    if (level < 1010)
+        formatFlags |= 1;
+    else
+        formatFlags &= ~1u;
     if (!noHandles()) {
-        if (const resbuf_16* seed = h->getHeaderVar("$HANDSEED"); seed && dxfGroupKind(seed->code) == kindText)
+        if (const resbuf_16* seed = h->getHeaderVar("$HANDSEED");
+            seed && dxfGroupKind(seed->code) == kindText)
             // A stale seed never lowers the counter below handles already
             // read: new records would repeat them.
             raiseHandleCounter(hexToUInt(seed->value.text));
@@ -273,15 +311,19 @@ void dxfDBase::prepareForWrite() {
         for (int64_t i = 0; i < objects->count(); ++i) {
             resbuf_16* r = objects->recordAt(i);
             const char* type = recordType(r);
-            if (!type) continue;
+            if (!type)
+                continue;
             if (std::strcmp(type, "IMAGEDEF_REACTOR") == 0) {
                 for (resbuf_16* n = r; n; n = n->next)
-                    if (n->code == 330) objects->setText(n, "0");
+                    if (n->code == 330)
+                        objects->setText(n, "0");
             } else if (std::strcmp(type, "SORTENTSTABLE") == 0) {
                 resbuf_16* m = findGroup(r, 100);
-                if (!m || std::strcmp(m->value.text ? m->value.text : "", "AcDbSortentsTable") != 0) continue;
+                if (!m || std::strcmp(m->value.text ? m->value.text : "", "AcDbSortentsTable") != 0)
+                    continue;
                 resbuf_16* keep = m->next;
-                if (keep && keep->code == 330) keep = keep->next;
+                if (keep && keep->code == 330)
+                    keep = keep->next;
                 if (keep) {
                     objects->freeList(keep->next);
                     keep->next = nullptr;
@@ -292,15 +334,18 @@ void dxfDBase::prepareForWrite() {
     if (level <= 1014) {
         if (sectionDxf* blocks = section("BLOCKS", false)) {
             for (int64_t i = 0; i < blocks->count();) {
-                if (equalsNoCase(recordType(blocks->recordAt(i)), "WIPEOUT")) blocks->removeAt(i, false);
-                else ++i;
+                if (equalsNoCase(recordType(blocks->recordAt(i)), "WIPEOUT"))
+                    blocks->removeAt(i, false);
+                else
+                    ++i;
             }
         }
     }
 }
 
 void dxfDBase::copyFrom(dxfDBase* other) {
-    if (!other || other == this) return;
+    if (!other || other == this)
+        return;
     level = other->level;
     handleCounter = other->handleCounter;
     formatFlags = (formatFlags & ~1u) | (other->formatFlags & 1u);
@@ -309,14 +354,18 @@ void dxfDBase::copyFrom(dxfDBase* other) {
         dst->removeAll();
         dst->freeList(dst->spare);
         dst->spare = dst->copyList(src->spare);
-        for (int64_t i = 0; i < src->count(); ++i) dst->append(dst->copyList(src->recordAt(i)));
+        for (int64_t i = 0; i < src->count(); ++i)
+            dst->append(dst->copyList(src->recordAt(i)));
     }
 }
 
 void dxfDBase::scaleLtScale(double factor) {
-    if (factor == 1.0) return;
-    if (sectionDxf* s = section("ENTITIES", false)) s->scaleLtScale(factor);
-    if (sectionDxf* s = section("BLOCKS", false)) s->scaleLtScale(factor);
+    if (factor == 1.0)
+        return;
+    if (sectionDxf* s = section("ENTITIES", false))
+        s->scaleLtScale(factor);
+    if (sectionDxf* s = section("BLOCKS", false))
+        s->scaleLtScale(factor);
 }
 
 resbuf_16* dxfDBase::buildlist(int code, ...) {

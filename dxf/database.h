@@ -9,7 +9,7 @@
 #include <vector>
 
 class sectionDxf {
-public:
+  public:
     // A section in arena mode (arenaNoBlock) or heap mode (null).
     sectionDxf(dxfDBase* owner, const char* name, dxfArenaHead arena = arenaNoBlock);
     virtual ~sectionDxf();
@@ -75,7 +75,7 @@ public:
     resbufArray records{512};
     resbuf_16* spare = nullptr; // groups before the first record
 
-private:
+  private:
     friend class dxfDBase;
     friend struct dxfSectionAccess;
     char* name_ = nullptr;
@@ -91,7 +91,7 @@ bool makeLayerRecord(sectionDxf* section, int64_t index, const char* name, int c
                      int plotFlag, int lineweight);
 
 class dxfDBase {
-public:
+  public:
     dxfDBase();
     virtual ~dxfDBase();
     dxfDBase(const dxfDBase&) = delete;
@@ -108,7 +108,8 @@ public:
     // the text lives until the next call on this db.
     const char* nextHandle();
     void raiseHandleCounter(uint64_t value) {
-        if (value > handleCounter) handleCounter = value;
+        if (value > handleCounter)
+            handleCounter = value;
     }
     void readVersion();
     void prepareForWrite();
@@ -128,7 +129,7 @@ public:
     uint32_t formatFlags = 0; // bit 0: no handles
     char* currentPolylineLayer = nullptr;
 
-private:
+  private:
     std::vector<sectionDxf*> sections_;
     char handleText_[24] = {};
 };
@@ -138,4 +139,6 @@ bool equalsNoCase(const char* a, const char* b);
 // The text of the first node with `code`, or null.
 const char* groupText(const resbuf_16* list, int code);
 // The type of a record: the text of its first group 0.
-inline const char* recordType(const resbuf_16* record) { return groupText(record, 0); }
+inline const char* recordType(const resbuf_16* record) {
+    return groupText(record, 0);
+}

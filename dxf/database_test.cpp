@@ -12,15 +12,22 @@ namespace {
 struct HandleDb : testing::Test {
     dxfDBase db;
     void SetUp() override {
-        ASSERT_EQ(readText(db, dxfFrom({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"},
-                                        {9, "$HANDSEED"}, {5, "1E"}, {0, "ENDSEC"}, {0, "EOF"}})),
+        ASSERT_EQ(readText(db, dxfFrom({{0, "SECTION"},
+                                        {2, "HEADER"},
+                                        {9, "$ACADVER"},
+                                        {1, "AC1015"},
+                                        {9, "$HANDSEED"},
+                                        {5, "1E"},
+                                        {0, "ENDSEC"},
+                                        {0, "EOF"}})),
                   0);
     }
 };
 
 std::vector<int> codes(const resbuf_16* l) {
     std::vector<int> v;
-    for (; l; l = l->next) v.push_back(l->code);
+    for (; l; l = l->next)
+        v.push_back(l->code);
     return v;
 }
 
@@ -117,7 +124,8 @@ TEST(Database, RecordsRemoveInsertAndNames) {
     dxfDBase db;
     db.level = 1015;
     sectionDxf* s = db.section("ENTITIES", true);
-    for (const char* h : {"A", "B", "C"}) s->append(s->buildList(0, "LINE", 5, h, LIST_END));
+    for (const char* h : {"A", "B", "C"})
+        s->append(s->buildList(0, "LINE", 5, h, LIST_END));
     s->records.push(s->buildList(0, "NOHANDLE", LIST_END));
     resbuf_16* b = s->removeAt(1, false);
     EXPECT_STREQ(findGroup(b, 5)->value.text, "B");
@@ -148,9 +156,11 @@ TEST(Database, LinetypeScale) {
     db.formatFlags = 1; // no handles in the way
     sectionDxf* e = db.section("ENTITIES", true);
     resbuf_16* withScale = e->buildList(0, "LINE", 100, "AcDbEntity", 48, 1.5, LIST_END);
-    resbuf_16* without = e->buildList(0, "LINE", 100, "AcDbEntity", 8, "0", 370, 25, 100, "AcDbLine", LIST_END);
+    resbuf_16* without =
+        e->buildList(0, "LINE", 100, "AcDbEntity", 8, "0", 370, 25, 100, "AcDbLine", LIST_END);
     resbuf_16* bare = e->buildList(0, "SEQEND", 8, "0", LIST_END);
-    for (auto* r : {withScale, without, bare}) e->append(r);
+    for (auto* r : {withScale, without, bare})
+        e->append(r);
     std::string before = dump(db);
     db.scaleLtScale(1.0);
     EXPECT_EQ(dump(db), before);
@@ -194,8 +204,8 @@ TEST(Database, PrepareForWriteCleansObjectsAndOldBlocks) {
         b->append(b->buildList(0, "ENDBLK", LIST_END));
         sectionDxf* o = db.section("OBJECTS", true);
         resbuf_16* reactor = o->buildList(0, "IMAGEDEF_REACTOR", 330, "A1", 100, "X", 330, "B2", LIST_END);
-        resbuf_16* sort = o->buildList(0, "SORTENTSTABLE", 100, "AcDbSortentsTable", 330, "1", 331, "2", 5, "3",
-                                       331, "4", 5, "5", LIST_END);
+        resbuf_16* sort = o->buildList(0, "SORTENTSTABLE", 100, "AcDbSortentsTable", 330, "1", 331, "2", 5,
+                                       "3", 331, "4", 5, "5", LIST_END);
         o->append(reactor);
         o->append(sort);
         db.prepareForWrite();

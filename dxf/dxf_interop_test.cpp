@@ -27,12 +27,15 @@ namespace {
 
 const char* python = "/usr/bin/python3";
 
-fs::path probeScript() { return vxtest::sourceDir() / "dxf" / "interop" / "ezdxf_probe.py"; }
+fs::path probeScript() {
+    return vxtest::sourceDir() / "dxf" / "interop" / "ezdxf_probe.py";
+}
 
 std::vector<std::string> lines(const std::string& s) {
     std::vector<std::string> v;
     std::istringstream in(s);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
     return v;
 }
 
@@ -42,7 +45,9 @@ std::string num(double v) {
     return b;
 }
 
-std::string utf8(const char* stored) { return plat::text::utf16ToUtf8(cp1250ToWideString(stored ? stored : "")); }
+std::string utf8(const char* stored) {
+    return plat::text::utf16ToUtf8(cp1250ToWideString(stored ? stored : ""));
+}
 
 // The same report as ezdxf_probe.py, made from our database.
 std::vector<std::string> probeOurs(dxfDBase& db) {
@@ -51,35 +56,46 @@ std::vector<std::string> probeOurs(dxfDBase& db) {
     int64_t cursor = t ? t->findLayerTable() : -1;
     while (resbuf_16* r = t ? t->nextTableRecord(&cursor) : nullptr) {
         const resbuf_16* colour = findGroup(r, 62);
-        out.push_back("LAYER|" + utf8(groupText(r, 2)) + "|" + std::to_string(colour ? colour->value.i16 : 7) + "|" +
-                      utf8(groupText(r, 6)));
+        out.push_back("LAYER|" + utf8(groupText(r, 2)) + "|" +
+                      std::to_string(colour ? colour->value.i16 : 7) + "|" + utf8(groupText(r, 6)));
     }
     sectionDxf* e = db.section("ENTITIES", false);
     for (int64_t i = 0; e && i < e->count(); ++i) {
         resbuf_16* r = e->recordAt(i);
         std::string type = recordType(r);
-        if (type == "VERTEX" || type == "SEQEND") continue;
+        if (type == "VERTEX" || type == "SEQEND")
+            continue;
         auto pt = [&](int code) {
             const resbuf_16* n = findGroup(r, code);
-            return n ? num(n->value.point[0]) + ";" + num(n->value.point[1]) + ";" + num(n->value.point[2]) : "";
+            return n ? num(n->value.point[0]) + ";" + num(n->value.point[1]) + ";" + num(n->value.point[2])
+                     : "";
         };
         auto real = [&](int code, double f = 1) { return num(findGroup(r, code)->value.real * f); };
         std::string nums, text;
-        if (type == "LINE") nums = pt(10) + ";" + pt(11);
-        else if (type == "CIRCLE") nums = pt(10) + ";" + real(40);
-        else if (type == "ARC") nums = pt(10) + ";" + real(40) + ";" + real(50, dxfDegreesPerRadian) + ";" + real(51, dxfDegreesPerRadian);
-        else if (type == "TEXT") nums = pt(10), text = utf8(groupText(r, 1));
-        else if (type == "POINT") nums = pt(10);
+        if (type == "LINE")
+            nums = pt(10) + ";" + pt(11);
+        else if (type == "CIRCLE")
+            nums = pt(10) + ";" + real(40);
+        else if (type == "ARC")
+            nums = pt(10) + ";" + real(40) + ";" + real(50, dxfDegreesPerRadian) + ";" +
+                   real(51, dxfDegreesPerRadian);
+        else if (type == "TEXT")
+            nums = pt(10), text = utf8(groupText(r, 1));
+        else if (type == "POINT")
+            nums = pt(10);
         else if (type == "LWPOLYLINE" || type == "POLYLINE") {
             std::vector<const resbuf_16*> ps;
             if (type == "LWPOLYLINE") {
                 for (const resbuf_16* n = r; n; n = n->next)
-                    if (n->code == 10) ps.push_back(n);
+                    if (n->code == 10)
+                        ps.push_back(n);
             } else {
-                for (int64_t k = i + 1; k < e->count() && !std::strcmp(recordType(e->recordAt(k)), "VERTEX"); ++k)
+                for (int64_t k = i + 1; k < e->count() && !std::strcmp(recordType(e->recordAt(k)), "VERTEX");
+                     ++k)
                     ps.push_back(findGroup(e->recordAt(k), 10));
             }
-            for (auto* n : ps) nums += (nums.empty() ? "" : ";") + num(n->value.point[0]) + ";" + num(n->value.point[1]);
+            for (auto* n : ps)
+                nums += (nums.empty() ? "" : ";") + num(n->value.point[0]) + ";" + num(n->value.point[1]);
         }
         out.push_back(type + "|" + utf8(groupText(r, 8)) + "|" + nums + "|" + text);
     }
@@ -90,7 +106,8 @@ std::vector<std::string> probeOurs(dxfDBase& db) {
 // start takes far longer than a drawing.
 std::map<std::string, std::string> probeOutputs(const std::vector<fs::path>& files) {
     std::vector<std::string> argv{python, probeScript().string(), "probe"};
-    for (auto& f : files) argv.push_back(f.string());
+    for (auto& f : files)
+        argv.push_back(f.string());
     std::string out;
     int rc = vxtest::runProgram(argv, &out);
     EXPECT_EQ(rc, 0) << "ezdxf could not read every file\n" << out;
@@ -104,7 +121,8 @@ std::map<std::string, std::string> probeOutputs(const std::vector<fs::path>& fil
         else
             ADD_FAILURE() << "probe output before its FILE line: " << l;
     }
-    for (auto& f : files) EXPECT_TRUE(outputs.count(f.string())) << "ezdxf did not report " << f;
+    for (auto& f : files)
+        EXPECT_TRUE(outputs.count(f.string())) << "ezdxf did not report " << f;
     return outputs;
 }
 
@@ -114,7 +132,8 @@ std::map<std::string, std::vector<std::string>> probeEzdxf(const std::vector<fs:
     for (auto& [file, out] : probeOutputs(files)) {
         std::vector<std::string>& v = reports[file];
         for (auto& l : lines(out)) {
-            if (l.rfind("VERSION|", 0) == 0) continue;
+            if (l.rfind("VERSION|", 0) == 0)
+                continue;
             if (l.rfind("AUDIT|", 0) == 0) {
                 EXPECT_EQ(l, "AUDIT|0") << file;
                 continue;
@@ -132,9 +151,7 @@ std::string slurp(const fs::path& p) {
 
 struct Interop : testing::Test {
     vxtest::TempRuntimeRoot root;
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(python)) << "python3-ezdxf is installed by setup.sh";
-    }
+    void SetUp() override { ASSERT_TRUE(fs::exists(python)) << "python3-ezdxf is installed by setup.sh"; }
 };
 
 } // namespace
@@ -145,11 +162,13 @@ TEST_F(Interop, ReadsDrawingsWrittenByEzdxf) {
         const char* format;
         bool crlf;
     } cases[] = {
-        {"R12", "text", false},   {"R12", "text", true},     {"R12", "binary", false},
-        {"R2000", "text", false}, {"R2000", "text", true},
-        {"R2000", "binary", false}, {"R2010", "text", false}, {"R2018", "text", true}, {"R2018", "binary", false},
+        {"R12", "text", false},   {"R12", "text", true},   {"R12", "binary", false},
+        {"R2000", "text", false}, {"R2000", "text", true}, {"R2000", "binary", false},
+        {"R2010", "text", false}, {"R2018", "text", true}, {"R2018", "binary", false},
     };
-    auto what = [](const Case& c) { return std::string(c.version) + " " + c.format + (c.crlf ? " CR LF" : ""); };
+    auto what = [](const Case& c) {
+        return std::string(c.version) + " " + c.format + (c.crlf ? " CR LF" : "");
+    };
     std::vector<std::string> make{python, probeScript().string(), "make"};
     std::vector<fs::path> files;
     for (auto& c : cases) {
@@ -158,9 +177,11 @@ TEST_F(Interop, ReadsDrawingsWrittenByEzdxf) {
     }
     ASSERT_EQ(vxtest::runProgram(make), 0);
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!cases[i].crlf) continue;
+        if (!cases[i].crlf)
+            continue;
         std::string s = slurp(files[i]), t;
-        for (char ch : s) t += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        for (char ch : s)
+            t += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
         std::ofstream(files[i], std::ios::binary) << t;
     }
     auto theirs = probeEzdxf(files);
@@ -187,21 +208,24 @@ struct DxflibProbe : DL_CreationAdapter {
     std::vector<std::string> out;
     std::string layer() { return attributes.getLayer(); }
     void addLayer(const DL_LayerData& d) override {
-        out.push_back("LAYER|" + d.name + "|" + std::to_string(attributes.getColor()) + "|" + attributes.getLinetype());
+        out.push_back("LAYER|" + d.name + "|" + std::to_string(attributes.getColor()) + "|" +
+                      attributes.getLinetype());
     }
     void addLine(const DL_LineData& d) override {
-        out.push_back("LINE|" + layer() + "|" + num(d.x1) + ";" + num(d.y1) + ";" + num(d.z1) + ";" + num(d.x2) + ";" +
-                      num(d.y2) + ";" + num(d.z2) + "|");
+        out.push_back("LINE|" + layer() + "|" + num(d.x1) + ";" + num(d.y1) + ";" + num(d.z1) + ";" +
+                      num(d.x2) + ";" + num(d.y2) + ";" + num(d.z2) + "|");
     }
     void addCircle(const DL_CircleData& d) override {
-        out.push_back("CIRCLE|" + layer() + "|" + num(d.cx) + ";" + num(d.cy) + ";" + num(d.cz) + ";" + num(d.radius) + "|");
+        out.push_back("CIRCLE|" + layer() + "|" + num(d.cx) + ";" + num(d.cy) + ";" + num(d.cz) + ";" +
+                      num(d.radius) + "|");
     }
     void addArc(const DL_ArcData& d) override {
-        out.push_back("ARC|" + layer() + "|" + num(d.cx) + ";" + num(d.cy) + ";" + num(d.cz) + ";" + num(d.radius) + ";" +
-                      num(d.angle1) + ";" + num(d.angle2) + "|");
+        out.push_back("ARC|" + layer() + "|" + num(d.cx) + ";" + num(d.cy) + ";" + num(d.cz) + ";" +
+                      num(d.radius) + ";" + num(d.angle1) + ";" + num(d.angle2) + "|");
     }
     void addText(const DL_TextData& d) override {
-        out.push_back("TEXT|" + layer() + "|" + num(d.ipx) + ";" + num(d.ipy) + ";" + num(d.ipz) + "|" + d.text);
+        out.push_back("TEXT|" + layer() + "|" + num(d.ipx) + ";" + num(d.ipy) + ";" + num(d.ipz) + "|" +
+                      d.text);
     }
 };
 
@@ -220,7 +244,8 @@ TEST_F(Interop, TemplateDrawingsAreValid) {
         auto bytes = mod->resource("BINARY", c.id);
         ASSERT_TRUE(bytes) << c.id;
         files.push_back(file(c));
-        std::ofstream(files.back(), std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        std::ofstream(files.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     }
     auto outputs = probeOutputs(files);
     for (auto& c : cases) {
@@ -239,7 +264,9 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
     auto mod = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
     ASSERT_NE(mod, nullptr);
     auto previous = plat::setCurrentResourceModule(mod);
-    const std::string czech = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy";
+    const std::string czech = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1"
+                              "belsk\xE9 \xF3"
+                              "dy";
     std::vector<fs::path> files;
     std::map<std::string, std::vector<std::string>> oursByFile;
     for (unsigned id : {195u, 197u, 204u, 206u}) {
@@ -259,8 +286,9 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
         sectionDxf* e = db.section("ENTITIES", true);
         double a[3] = {0.5, -2.25, 0}, b[3] = {1e6 / 3, 7, 0}, c[3] = {10, 20, 0};
         auto entity = [&](resbuf_16* common, const char* subclass, resbuf_16* own) {
-            resbuf_16* r = modern ? e->buildList(LIST_SPLICE, common, 100, subclass, LIST_SPLICE, own, LIST_END)
-                                  : e->buildList(LIST_SPLICE, common, LIST_SPLICE, own, LIST_END);
+            resbuf_16* r = modern
+                               ? e->buildList(LIST_SPLICE, common, 100, subclass, LIST_SPLICE, own, LIST_END)
+                               : e->buildList(LIST_SPLICE, common, LIST_SPLICE, own, LIST_END);
             ASSERT_TRUE(e->appendOwned(modern ? owner : nullptr, r));
         };
         auto head = [&](const char* type, const char* layer) {
@@ -270,9 +298,11 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
         entity(head("LINE", "St\xECny"), "AcDbLine", e->buildList(10, a, 11, b, LIST_END));
         entity(head("CIRCLE", "Osy"), "AcDbCircle", e->buildList(10, c, 40, 5.5, LIST_END));
         entity(head("ARC", "Osy"), "AcDbCircle",
-               modern ? e->buildList(10, c, 40, 2.0, 100, "AcDbArc", 50, 0.5235987755982988, 51, 4.71238898038469, LIST_END)
+               modern ? e->buildList(10, c, 40, 2.0, 100, "AcDbArc", 50, 0.5235987755982988, 51,
+                                     4.71238898038469, LIST_END)
                       : e->buildList(10, c, 40, 2.0, 50, 0.5235987755982988, 51, 4.71238898038469, LIST_END));
-        entity(head("TEXT", "St\xECny"), "AcDbText", e->buildList(10, a, 40, 2.5, 1, czech.c_str(), LIST_END));
+        entity(head("TEXT", "St\xECny"), "AcDbText",
+               e->buildList(10, a, 40, 2.5, 1, czech.c_str(), LIST_END));
         entity(head("TEXT", "0"), "AcDbText", e->buildList(10, c, 40, 2.5, 1, "m\\U+00b2 x", LIST_END));
         db.completeTextStyles();
         db.prepareForWrite();
@@ -281,7 +311,8 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
 
         std::vector<std::string> ours = probeOurs(db);
         if (db.level <= 1020) // readers show the escapes of older files as they are
-            std::replace(ours.begin(), ours.end(), std::string("TEXT|0|10.000000;20.000000;0.000000|m\xC2\xB2 x"),
+            std::replace(ours.begin(), ours.end(),
+                         std::string("TEXT|0|10.000000;20.000000;0.000000|m\xC2\xB2 x"),
                          std::string("TEXT|0|10.000000;20.000000;0.000000|m\\U+00b2 x"));
         files.push_back(file);
         oursByFile[file.string()] = ours;
@@ -293,11 +324,13 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
         ASSERT_TRUE(dxf.in(file.string(), &probe)) << id;
         std::vector<std::string> expected = ours;
         if (db.level <= 1020)
-            for (auto& l : expected) l = plat::text::utf8ToCp1250(l);
+            for (auto& l : expected)
+                l = plat::text::utf8ToCp1250(l);
         EXPECT_EQ(probe.out, expected) << id;
     }
     plat::setCurrentResourceModule(previous);
     // ezdxf sees what we wrote, file by file.
     auto theirs = probeEzdxf(files);
-    for (auto& f : files) EXPECT_EQ(theirs[f.string()], oursByFile[f.string()]) << f;
+    for (auto& f : files)
+        EXPECT_EQ(theirs[f.string()], oursByFile[f.string()]) << f;
 }

@@ -32,7 +32,9 @@ bool isPointCompleteSection(const char* name) {
     return equalsNoCase(name, "ENTITIES") || equalsNoCase(name, "BLOCKS");
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
 
 } // namespace
 
@@ -50,11 +52,13 @@ bool dxfReader::open(const char* source) {
         plat::ResourceHandle mod = plat::currentResourceModule();
         auto id = static_cast<unsigned>(reinterpret_cast<uintptr_t>(source));
         auto res = mod ? mod->resource("BINARY", id) : std::nullopt;
-        if (!res || res->empty()) return false;
+        if (!res || res->empty())
+            return false;
         return openMemory(res->data(), res->size());
     }
     int fd = ::open(source, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         ::close(fd);
@@ -81,7 +85,8 @@ void dxfReader::releaseConsumed() {
     // Called at record starts: nothing before the current record is read
     // again, so only a little is kept behind the position.
     constexpr size_t step = 1u << 20, keep = 64u << 10;
-    if (!map_ || pos_ < released_ + step + keep) return;
+    if (!map_ || pos_ < released_ + step + keep)
+        return;
     size_t upTo = (pos_ - keep) & ~(size_t{4095});
     madvise(static_cast<char*>(map_) + released_, upTo - released_, MADV_DONTNEED);
     released_ = upTo;
@@ -89,7 +94,8 @@ void dxfReader::releaseConsumed() {
 
 bool dxfReader::openMemory(const void* data, size_t size) {
     close();
-    if (!data || size == 0) return false;
+    if (!data || size == 0)
+        return false;
     base_ = static_cast<const unsigned char*>(data);
     size_ = size;
     pos_ = 0;
@@ -98,8 +104,10 @@ bool dxfReader::openMemory(const void* data, size_t size) {
 }
 
 void dxfReader::close() {
-    if (map_) munmap(map_, mapSize_);
-    if (fd_ >= 0) ::close(fd_);
+    if (map_)
+        munmap(map_, mapSize_);
+    if (fd_ >= 0)
+        ::close(fd_);
     map_ = nullptr;
     mapSize_ = 0;
     fd_ = -1;
@@ -122,8 +130,10 @@ inline const unsigned char* lineEnd(const unsigned char* p, const unsigned char*
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     while (end - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        auto hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-        if (hit) return p + __builtin_ctz(hit);
+        auto hit = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        if (hit)
+            return p + __builtin_ctz(hit);
         p += 16;
     }
 #else
@@ -135,11 +145,13 @@ inline const unsigned char* lineEnd(const unsigned char* p, const unsigned char*
         std::memcpy(&w, p, 8);
         uint64_t lf = w ^ (ones * '\n'), cr = w ^ (ones * '\r');
         uint64_t hit = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
-        if (hit) return p + __builtin_ctzll(hit) / 8; // the lowest flagged byte is exact
+        if (hit)
+            return p + __builtin_ctzll(hit) / 8; // the lowest flagged byte is exact
         p += 8;
     }
 #endif
-    while (p < end && *p != '\n' && *p != '\r') ++p;
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
     return p;
 }
 
@@ -148,7 +160,8 @@ inline const unsigned char* lineEnd(const unsigned char* p, const unsigned char*
 // readLine, inline for the readers of this file (two calls per group).
 inline __attribute__((always_inline)) bool dxfReader::nextLine(std::string_view& line) {
     overlong_ = false;
-    if (pos_ >= size_) return false;
+    if (pos_ >= size_)
+        return false;
     const unsigned char* p = base_ + pos_;
     const unsigned char* end = base_ + size_;
     const unsigned char* q = lineEnd(p, end);
@@ -159,17 +172,22 @@ inline __attribute__((always_inline)) bool dxfReader::nextLine(std::string_view&
     line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
     // One terminator: CR LF, LF or CR. A second one is an (empty) line of its own.
     if (q < end) {
-        if (*q == '\r' && q + 1 < end && q[1] == '\n') q += 2;
-        else ++q;
+        if (*q == '\r' && q + 1 < end && q[1] == '\n')
+            q += 2;
+        else
+            ++q;
     }
     pos_ = static_cast<size_t>(q - base_);
     return true;
 }
 
-bool dxfReader::readLine(std::string_view& line) { return nextLine(line); }
+bool dxfReader::readLine(std::string_view& line) {
+    return nextLine(line);
+}
 
 bool dxfReader::readBytes(void* buffer, size_t count) {
-    if (size_ - pos_ < count) return false;
+    if (size_ - pos_ < count)
+        return false;
     std::memcpy(buffer, base_ + pos_, count);
     pos_ += count;
     return true;
@@ -177,9 +195,11 @@ bool dxfReader::readBytes(void* buffer, size_t count) {
 
 bool dxfReader::readString(std::string_view& text) {
     overlong_ = false;
-    if (pos_ >= size_) return false;
+    if (pos_ >= size_)
+        return false;
     const void* nul = std::memchr(base_ + pos_, 0, size_ - pos_);
-    if (!nul) return false;
+    if (!nul)
+        return false;
     size_t len = static_cast<size_t>(static_cast<const unsigned char*>(nul) - (base_ + pos_));
     if (len > dxfMaxLine) {
         overlong_ = true;
@@ -193,12 +213,16 @@ bool dxfReader::readString(std::string_view& text) {
 bool dxfReader::isBinary() {
     pos_ = 0;
     constexpr size_t n = sizeof dxfBinarySentinel; // NUL included
-    if (size_ < n) return false;
+    if (size_ < n)
+        return false;
     for (size_t i = 0; i < n; ++i) {
         unsigned char a = base_[i], b = static_cast<unsigned char>(dxfBinarySentinel[i]);
-        if (a >= 'a' && a <= 'z') a -= 32;
-        if (b >= 'a' && b <= 'z') b -= 32;
-        if (a != b) return false;
+        if (a >= 'a' && a <= 'z')
+            a -= 32;
+        if (b >= 'a' && b <= 'z')
+            b -= 32;
+        if (a != b)
+            return false;
     }
     pos_ = n;
     return true;
@@ -214,13 +238,17 @@ bool dxfReader::isText() {
 // Writer stream
 
 dxfWriter::~dxfWriter() {
-    if (state == 0 && !toMemory_) abandon();
+    if (state == 0 && !toMemory_)
+        abandon();
 }
 
-void dxfWriter::setPointDefaults(const char* sectionName) { alwaysXYZ = isPointCompleteSection(sectionName); }
+void dxfWriter::setPointDefaults(const char* sectionName) {
+    alwaysXYZ = isPointCompleteSection(sectionName);
+}
 
 bool dxfWriter::openMemory() {
-    if (state == 0 && !toMemory_) abandon();
+    if (state == 0 && !toMemory_)
+        abandon();
     toMemory_ = true;
     memory_.clear();
     buffer_.resize(initialBuffer);
@@ -230,16 +258,19 @@ bool dxfWriter::openMemory() {
 }
 
 bool dxfWriter::open(const char* path) {
-    if (state == 0 && !toMemory_) abandon();
+    if (state == 0 && !toMemory_)
+        abandon();
     toMemory_ = false;
     state = -1;
-    if (!path || !*path) return false;
+    if (!path || !*path)
+        return false;
     path_ = path;
     // Written beside the target and renamed over it, so a reader never sees
     // a half-written drawing.
     temp_ = path_ + ".XXXXXX";
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) return false;
+    if (fd_ < 0)
+        return false;
     buffer_.resize(initialBuffer);
     pos_ = 0;
     state = 0;
@@ -266,7 +297,8 @@ bool dxfWriter::flush() {
     size_t done = 0;
     while (done < pos_) {
         ssize_t n = ::write(fd_, buffer_.data() + done, pos_ - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             abandon();
             return false;
@@ -278,7 +310,8 @@ bool dxfWriter::flush() {
 }
 
 char* dxfWriter::reserve(size_t count) {
-    if (state != 0) return nullptr;
+    if (state != 0)
+        return nullptr;
     if (buffer_.size() - pos_ < count) {
         // The buffer grows to 1 MB before it is flushed: most exchange files
         // are small and never need more.
@@ -286,8 +319,10 @@ char* dxfWriter::reserve(size_t count) {
             buffer_.resize(std::min(writerStep, std::max(buffer_.size() * 2, pos_ + count)));
         }
         if (buffer_.size() - pos_ < count) {
-            if (!flush()) return nullptr;
-            if (buffer_.size() < count) buffer_.resize(count);
+            if (!flush())
+                return nullptr;
+            if (buffer_.size() < count)
+                buffer_.resize(count);
         }
     }
     return buffer_.data() + pos_;
@@ -295,15 +330,18 @@ char* dxfWriter::reserve(size_t count) {
 
 bool dxfWriter::write(const void* bytes, size_t count) {
     char* p = reserve(count);
-    if (!p) return false;
-    if (count) std::memcpy(p, bytes, count);
+    if (!p)
+        return false;
+    if (count)
+        std::memcpy(p, bytes, count);
     pos_ += count;
     return true;
 }
 
 bool dxfWriter::writeLine(std::string_view text) {
     char* p = reserve(text.size() + 2);
-    if (!p) return false;
+    if (!p)
+        return false;
     std::memcpy(p, text.data(), text.size());
     p[text.size()] = '\r';
     p[text.size() + 1] = '\n';
@@ -313,16 +351,21 @@ bool dxfWriter::writeLine(std::string_view text) {
 
 bool dxfWriter::close() {
     if (state != 0) {
-        if (!toMemory_) abandon();
+        if (!toMemory_)
+            abandon();
         return false;
     }
-    if (!flush()) return false;
+    if (!flush())
+        return false;
     state = -1;
-    if (toMemory_) return true;
+    if (toMemory_)
+        return true;
     bool ok = ::close(fd_) == 0;
     fd_ = -1;
-    if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp_.c_str());
+    if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(temp_.c_str());
     return ok;
 }
 
@@ -331,8 +374,10 @@ bool dxfWriter::close() {
 
 std::string_view trimSpaces(std::string_view t) {
     size_t b = 0, e = t.size();
-    while (b < e && isBlank(t[b])) ++b;
-    while (e > b && isBlank(t[e - 1])) --e;
+    while (b < e && isBlank(t[b]))
+        ++b;
+    while (e > b && isBlank(t[e - 1]))
+        --e;
     return t.substr(b, e - b);
 }
 
@@ -350,12 +395,17 @@ std::string caretDecodeKept(std::string_view t, size_t& kept) {
             out += c;
             continue;
         }
-        if (i + 1 >= t.size()) break; // a "^" at the end ends the text
+        if (i + 1 >= t.size())
+            break; // a "^" at the end ends the text
         char n = t[++i];
-        if (n >= 'A' && n <= 'Z') out += static_cast<char>(n - 64);
-        else if (n >= 'a' && n <= 'z') out += static_cast<char>(n - 96);
-        else if (n == ' ') out += '^';
-        else out += n;
+        if (n >= 'A' && n <= 'Z')
+            out += static_cast<char>(n - 64);
+        else if (n >= 'a' && n <= 'z')
+            out += static_cast<char>(n - 96);
+        else if (n == ' ')
+            out += '^';
+        else
+            out += n;
         kept = out.size();
     }
     return out;
@@ -386,14 +436,19 @@ std::string caretEncode(std::string_view t) {
 }
 
 bool hexToBinary(std::string_view hex, std::string& bytes) {
-    if (hex.size() % 2) return false;
+    if (hex.size() % 2)
+        return false;
     bytes.resize(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
         int v = 0;
         for (size_t k = 0; k < 2; ++k) {
             char c = hex[i + k];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (d < 0) return false;
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+            if (d < 0)
+                return false;
             v = v * 16 + d;
         }
         bytes[i / 2] = static_cast<char>(v);
@@ -424,10 +479,12 @@ bool needsWork(std::string_view t, int level) {
         uint64_t w;
         std::memcpy(&w, p, 8);
         uint64_t c = w ^ (ones * '^');
-        if ((((c - ones) & ~c & highs) | (w & highMask)) != 0) return true;
+        if ((((c - ones) & ~c & highs) | (w & highMask)) != 0)
+            return true;
     }
     for (; p < e; ++p)
-        if (*p == '^' || (level > 1020 && static_cast<unsigned char>(*p) >= 0x80)) return true;
+        if (*p == '^' || (level > 1020 && static_cast<unsigned char>(*p) >= 0x80))
+            return true;
     return false;
 }
 
@@ -442,25 +499,32 @@ std::string dxfTextIn(std::string_view text, int level) {
     // Blanks around the value go; blanks a caret pair stands for stay (the
     // writer encodes a caret as "^ ", which must survive at the end of a text).
     size_t b = 0;
-    while (b < text.size() && isBlank(text[b])) ++b;
+    while (b < text.size() && isBlank(text[b]))
+        ++b;
     size_t kept;
     std::string s = caretDecodeKept(text.substr(b), kept);
-    while (s.size() > kept && isBlank(s.back())) s.pop_back();
-    if (level > 1020) s = utf8ToStored(s);
+    while (s.size() > kept && isBlank(s.back()))
+        s.pop_back();
+    if (level > 1020)
+        s = utf8ToStored(s);
     return s;
 }
 
 std::string dxfTextOut(const char* text, int level) {
-    if (!text) return {};
-    if (level <= 1020) return caretEncode(std::string_view(text, strnlen(text, 255)));
+    if (!text)
+        return {};
+    if (level <= 1020)
+        return caretEncode(std::string_view(text, strnlen(text, 255)));
     std::u16string w = cp1250ToWideString(text);
     if (w.size() > 255) {
         w.resize(255);
         // Never split a surrogate pair.
-        if (w.back() >= 0xD800 && w.back() < 0xDC00) w.pop_back();
+        if (w.back() >= 0xD800 && w.back() < 0xDC00)
+            w.pop_back();
     }
     std::string u = plat::text::utf16ToUtf8(w);
-    if (u.size() > 4096) u.resize(4096);
+    if (u.size() > 4096)
+        u.resize(4096);
     return caretEncode(u);
 }
 
@@ -486,7 +550,7 @@ double productError(double a, double b, double p) {
 // form spells. 0 when the value lies too near a tie to tell (the caller then
 // formats with to_chars, which is several times slower).
 size_t exactFixed(double v, double a, int precision, char* out) {
-    static constexpr double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+    static constexpr double tens[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
     static constexpr uint64_t itens[] = {1ull,
                                          10ull,
@@ -509,11 +573,15 @@ size_t exactFixed(double v, double a, int precision, char* out) {
     double lo = productError(a, tens[precision], hi);
     auto whole = static_cast<uint64_t>(hi); // hi < 1e17 < 2^63
     double t = (hi - static_cast<double>(whole)) + lo;
-    if (std::fabs(t - 0.5) < 1e-9 || std::fabs(t + 0.5) < 1e-9) return 0;
-    if (t > 0.5) ++whole;
-    else if (t < -0.5) --whole;
+    if (std::fabs(t - 0.5) < 1e-9 || std::fabs(t + 0.5) < 1e-9)
+        return 0;
+    if (t > 0.5)
+        ++whole;
+    else if (t < -0.5)
+        --whole;
     char* q = out;
-    if (v < 0) *q++ = '-';
+    if (v < 0)
+        *q++ = '-';
     q = std::to_chars(q, out + 31, whole / itens[precision]).ptr;
     *q++ = '.';
     uint64_t f = whole % itens[precision];
@@ -551,25 +619,29 @@ size_t formatDxfReal(double v, char* out) {
         // Digits before the point by comparison with powers of ten; log10
         // (slow, and a large write formats millions of reals) decides only
         // right below a power of ten, where its rounding may differ.
-        static constexpr double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+        static constexpr double tens[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
                                           1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
         int intDigits = 0;
         if (a >= 1) {
-            while (intDigits < 16 && a >= tens[intDigits + 1]) ++intDigits;
+            while (intDigits < 16 && a >= tens[intDigits + 1])
+                ++intDigits;
             ++intDigits;
             if (intDigits < 16 && a >= tens[intDigits] * (1 - 1e-12))
                 intDigits = static_cast<int>(std::floor(std::log10(a))) + 1;
         }
         int precision = 16 - intDigits;
-        if (precision < 0) precision = 0;
-        if (size_t n = exactFixed(v, a, precision, out)) return n;
+        if (precision < 0)
+            precision = 0;
+        if (size_t n = exactFixed(v, a, precision, out))
+            return n;
         end = std::to_chars(out, out + 31, v, std::chars_format::fixed, precision).ptr;
         // Fixed notation puts the point right before the last `precision` digits.
         char* dot = precision > 0 ? end - precision - 1 : nullptr;
         if (!dot) {
             *end++ = '.';
         } else {
-            while (end > dot + 1 && end[-1] == '0') --end;
+            while (end > dot + 1 && end[-1] == '0')
+                --end;
         }
         *end = 0;
         return static_cast<size_t>(end - out);
@@ -580,17 +652,21 @@ size_t formatDxfReal(double v, char* out) {
     char* m = ex;
     char* dot = static_cast<char*>(std::memchr(buf, '.', static_cast<size_t>(ex - buf)));
     if (dot)
-        while (m > dot + 1 && m[-1] == '0') --m;
+        while (m > dot + 1 && m[-1] == '0')
+            --m;
     size_t n = static_cast<size_t>(m - buf);
     std::memcpy(out, buf, n);
-    if (!dot) out[n++] = '.';
+    if (!dot)
+        out[n++] = '.';
     out[n++] = 'e';
     const char* ep = ex + 1;
     char sign = '+';
-    if (*ep == '-' || *ep == '+') sign = *ep++;
+    if (*ep == '-' || *ep == '+')
+        sign = *ep++;
     out[n++] = sign;
     size_t digits = static_cast<size_t>(e - ep);
-    for (size_t k = digits; k < 3; ++k) out[n++] = '0';
+    for (size_t k = digits; k < 3; ++k)
+        out[n++] = '0';
     std::memcpy(out + n, ep, digits);
     n += digits;
     out[n] = 0;
@@ -619,9 +695,11 @@ struct dxfTextShare {
 namespace {
 
 resbuf_16* makeNode(int code, dxfArenaHead* arena) {
-    if (!arena || !*arena) return newNode(code, nullptr);
+    if (!arena || !*arena)
+        return newNode(code, nullptr);
     auto* n = static_cast<resbuf_16*>(dxfArena::allocAligned(sizeof(resbuf_16), arena));
-    if (!n) return nullptr;
+    if (!n)
+        return nullptr;
     n->next = nullptr;
     n->code = static_cast<int16_t>(code);
     std::memset(n->value.raw, 0, sizeof n->value.raw);
@@ -631,8 +709,10 @@ resbuf_16* makeNode(int code, dxfArenaHead* arena) {
 char* storeText(std::string_view t, dxfArenaHead* arena) {
     char* p = arena && *arena ? static_cast<char*>(dxfArena::alloc(t.size() + 1, arena))
                               : static_cast<char*>(std::malloc(t.size() + 1));
-    if (!p) return nullptr;
-    if (!t.empty()) std::memcpy(p, t.data(), t.size());
+    if (!p)
+        return nullptr;
+    if (!t.empty())
+        std::memcpy(p, t.data(), t.size());
     p[t.size()] = 0;
     return p;
 }
@@ -662,7 +742,8 @@ char* dxfTextShare::get(std::string_view t, dxfArenaHead* a) {
         (n <= 16 || std::memcmp(s.text + 8, t.data() + 8, n - 16) == 0))
         return const_cast<char*>(s.text);
     char* p = storeText(t, a);
-    if (p) s = {p, n, x, y};
+    if (p)
+        s = {p, n, x, y};
     return p;
 }
 
@@ -683,27 +764,34 @@ char* storeFileText(std::string_view t, uint32_t word, dxfArenaHead* arena, dxfT
 unsigned char* storeBytes(const void* b, size_t n, dxfArenaHead* arena) {
     auto* p = arena && *arena ? static_cast<unsigned char*>(dxfArena::alloc(n ? n : 1, arena))
                               : static_cast<unsigned char*>(std::malloc(n ? n : 1));
-    if (p && n) std::memcpy(p, b, n);
+    if (p && n)
+        std::memcpy(p, b, n);
     return p;
 }
 
 // Releases a node that was made but could not be filled (heap mode only;
 // arena memory goes with its arena).
 void dropNode(resbuf_16* n, dxfArenaHead* arena) {
-    if (n && !(arena && *arena)) freeResbufList(n);
+    if (n && !(arena && *arena))
+        freeResbufList(n);
 }
 
 // Decimal integer with optional blanks around it (and a leading "+").
 bool parseInt(std::string_view t, int64_t& v) {
     const char* p = t.data();
     const char* e = p + t.size();
-    while (p < e && isBlank(*p)) ++p;
-    while (e > p && isBlank(e[-1])) --e;
-    if (p < e && *p == '+') ++p;
+    while (p < e && isBlank(*p))
+        ++p;
+    while (e > p && isBlank(e[-1]))
+        --e;
+    if (p < e && *p == '+')
+        ++p;
     bool negative = p < e && *p == '-';
-    if (negative) ++p;
+    if (negative)
+        ++p;
     if (p == e || e - p > 18) { // longer numbers take the checked path
-        if (p == e) return false;
+        if (p == e)
+            return false;
         const char* b = negative ? p - 1 : p;
         auto r = std::from_chars(b, e, v);
         return r.ec == std::errc() && r.ptr == e;
@@ -711,7 +799,8 @@ bool parseInt(std::string_view t, int64_t& v) {
     int64_t n = 0;
     for (; p < e; ++p) {
         unsigned d = static_cast<unsigned char>(*p) - '0';
-        if (d > 9) return false;
+        if (d > 9)
+            return false;
         n = n * 10 + d;
     }
     v = negative ? -n : n;
@@ -724,10 +813,12 @@ bool parseInt(std::string_view t, int64_t& v) {
 // from_chars gives it. False for any
 // other form (the caller takes the general path).
 bool fastDecimal(const char* p, const char* e, double& v) {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     bool negative = p < e && *p == '-';
-    if (negative) ++p;
+    if (negative)
+        ++p;
     uint64_t m = 0;
     int digits = 0, fraction = 0;
     bool point = false;
@@ -743,19 +834,23 @@ bool fastDecimal(const char* p, const char* e, double& v) {
             return false;
         }
     }
-    if (digits == 0 || digits > 19 || fraction > 22 || m > (uint64_t{1} << 53)) return false;
+    if (digits == 0 || digits > 19 || fraction > 22 || m > (uint64_t{1} << 53))
+        return false;
     double r = static_cast<double>(m) / powers[fraction];
     v = negative ? -r : r;
     return true;
 }
 
 bool parseReal(std::string_view t, double& v) {
-    if (!t.empty() && fastDecimal(t.data(), t.data() + t.size(), v)) return true;
+    if (!t.empty() && fastDecimal(t.data(), t.data() + t.size(), v))
+        return true;
     t = trimSpaces(t);
-    if (t.empty()) return false;
+    if (t.empty())
+        return false;
     const char* b = t.data();
     const char* e = b + t.size();
-    if (*b == '+') ++b;
+    if (*b == '+')
+        ++b;
     auto r = std::from_chars(b, e, v);
     if (r.ec == std::errc::result_out_of_range && r.ptr == e) {
         // As the C run-time does: overflow gives infinity, underflow zero.
@@ -770,16 +865,19 @@ bool parseReal(std::string_view t, double& v) {
 
 bool parseInt64(std::string_view t, int64_t& v) {
     for (char c : t)
-        if (!(c == ' ' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == '\t')) return false;
+        if (!(c == ' ' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == '\t'))
+            return false;
     t = trimSpaces(t);
     const char* b = t.data();
     const char* e = b + t.size();
     auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc() || r.ptr == b) return false;
+    if (r.ec != std::errc() || r.ptr == b)
+        return false;
     // Digits behind a point are a fraction that an integer drops.
     if (r.ptr < e && *r.ptr == '.') {
         for (const char* p = r.ptr + 1; p < e; ++p)
-            if (*p < '0' || *p > '9') return false;
+            if (*p < '0' || *p > '9')
+                return false;
         return true;
     }
     return r.ptr == e;
@@ -803,25 +901,31 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, dxfArenaHead*
     case kindInt16:
     case kindInt16Aux:
     case kindBool:
-        if (!parseInt(line, i) || i < INT32_MIN || i > INT32_MAX) return false;
+        if (!parseInt(line, i) || i < INT32_MIN || i > INT32_MAX)
+            return false;
         n->value.i32 = static_cast<int16_t>(i);
         return true;
     case kindInt32:
-        if (!parseInt(line, i) || i < INT32_MIN || i > UINT32_MAX) return false;
+        if (!parseInt(line, i) || i < INT32_MIN || i > UINT32_MAX)
+            return false;
         n->value.i32 = static_cast<int32_t>(static_cast<uint32_t>(i));
         return true;
     case kindInt64:
-        if (!parseInt64(line, i)) return false;
+        if (!parseInt64(line, i))
+            return false;
         n->value.i64 = i;
         return true;
     case kindReal:
-        if (!parseReal(line, n->value.real)) return false;
-        if (word & flagAngle) n->value.real /= dxfDegreesPerRadian;
+        if (!parseReal(line, n->value.real))
+            return false;
+        if (word & flagAngle)
+            n->value.real /= dxfDegreesPerRadian;
         return true;
     case kindBinary: {
         std::string bytes;
         std::string_view t = trimSpaces(line);
-        if (!hexToBinary(t, bytes) || bytes.size() > 0xFFFF) return false;
+        if (!hexToBinary(t, bytes) || bytes.size() > 0xFFFF)
+            return false;
         n->value.bin.count = static_cast<uint16_t>(bytes.size());
         n->value.bin.bytes = storeBytes(bytes.data(), bytes.size(), arena);
         return n->value.bin.bytes != nullptr;
@@ -840,7 +944,8 @@ bool readCodeLine(dxfReader& r, int& code) {
         r.seek(r.lastCodeEnd);
         return true;
     }
-    if (!parseCodeLine(r, code)) return false;
+    if (!parseCodeLine(r, code))
+        return false;
     r.lastCodeAt = at;
     r.lastCode = code;
     r.lastCodeEnd = r.position();
@@ -849,16 +954,19 @@ bool readCodeLine(dxfReader& r, int& code) {
 
 bool parseCodeLine(dxfReader& r, int& code) {
     std::string_view line;
-    if (!r.nextLine(line)) return false;
+    if (!r.nextLine(line))
+        return false;
     // Most code lines are one to four digits, right-aligned by some writers.
     size_t i = 0, n = line.size();
-    while (i < n && line[i] == ' ') ++i;
+    while (i < n && line[i] == ' ')
+        ++i;
     if (n - i - 1 < 4) {
         int v = 0;
         size_t k = i;
         for (; k < n; ++k) {
             unsigned d = static_cast<unsigned char>(line[k]) - '0';
-            if (d > 9) break;
+            if (d > 9)
+                break;
             v = v * 10 + static_cast<int>(d);
         }
         if (k == n) {
@@ -873,7 +981,8 @@ bool parseCodeLine(dxfReader& r, int& code) {
         return true;
     }
     int64_t v;
-    if (!parseInt(line, v) || v < INT16_MIN || v > INT16_MAX) return false;
+    if (!parseInt(line, v) || v < INT16_MIN || v > INT16_MAX)
+        return false;
     code = static_cast<int>(v);
     return true;
 }
@@ -883,12 +992,15 @@ bool parseCodeLine(dxfReader& r, int& code) {
 bool readTextGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int level) {
     node = nullptr;
     int code;
-    if (!readCodeLine(r, code)) return false;
+    if (!readCodeLine(r, code))
+        return false;
     uint32_t word = dxfGroupType(code);
     std::string_view line;
-    if (!word || !r.nextLine(line)) return false;
+    if (!word || !r.nextLine(line))
+        return false;
     resbuf_16* n = makeNode(code, arena);
-    if (!n) return false;
+    if (!n)
+        return false;
     if (((word >> 8) & 0xFF) != kindPoint) {
         if (!textValue(n, word, line, arena, level, r.textShare)) {
             dropNode(n, arena);
@@ -908,7 +1020,8 @@ bool readTextGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int leve
     size_t mark = r.position();
     for (int k = 1; k <= 2; ++k) {
         int next;
-        if (!readCodeLine(r, next) || next != code + 10 * k || dxfGroupKind(next) != kindReal) break;
+        if (!readCodeLine(r, next) || next != code + 10 * k || dxfGroupKind(next) != kindReal)
+            break;
         std::string_view v;
         if (!r.nextLine(v) || !parseReal(v, n->value.point[k])) {
             dropNode(n, arena);
@@ -923,7 +1036,9 @@ bool readTextGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int leve
 
 namespace {
 
-template <class T> bool readLE(dxfReader& r, T& v) { return r.readValue(v); }
+template <class T> bool readLE(dxfReader& r, T& v) {
+    return r.readValue(v);
+}
 
 } // namespace
 
@@ -931,14 +1046,16 @@ template <class T> bool readLE(dxfReader& r, T& v) { return r.readValue(v); }
 static bool readBinaryCode(dxfReader& r, int& code) {
     uint8_t first = 0;
     if (r.oneByteCodes) {
-        if (!readLE(r, first)) return false;
+        if (!readLE(r, first))
+            return false;
         if (first != 255) {
             code = first;
             return true;
         }
     }
     int16_t code16;
-    if (!readLE(r, code16)) return false;
+    if (!readLE(r, code16))
+        return false;
     code = code16;
     return true;
 }
@@ -946,12 +1063,15 @@ static bool readBinaryCode(dxfReader& r, int& code) {
 bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int level) {
     node = nullptr;
     int code = 0;
-    if (!readBinaryCode(r, code)) return false;
+    if (!readBinaryCode(r, code))
+        return false;
     uint32_t word = dxfGroupType(code);
     int kind = static_cast<int>((word >> 8) & 0xFF);
-    if (!word || kind == kindEntityName) return false;
+    if (!word || kind == kindEntityName)
+        return false;
     resbuf_16* n = makeNode(code, arena);
-    if (!n) return false;
+    if (!n)
+        return false;
     bool ok = true;
     switch (kind) {
     case kindText: {
@@ -960,11 +1080,13 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int le
         if (ok) {
             bool high = false;
             if (level > 1020)
-                for (char c : t) high = high || static_cast<unsigned char>(c) >= 0x80;
+                for (char c : t)
+                    high = high || static_cast<unsigned char>(c) >= 0x80;
             n->value.text = high ? storeFileText(utf8ToStored(t), word, arena, r.textShare)
                                  : storeFileText(t, word, arena, r.textShare);
             ok = n->value.text != nullptr;
-            if (ok && code == 0) r.inDimstyle = equalsNoCase(n->value.text, "DIMSTYLE");
+            if (ok && code == 0)
+                r.inDimstyle = equalsNoCase(n->value.text, "DIMSTYLE");
         }
         break;
     }
@@ -991,7 +1113,8 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int le
         break;
     case kindReal:
         ok = readLE(r, n->value.real);
-        if (ok && (word & flagAngle)) n->value.real /= dxfDegreesPerRadian;
+        if (ok && (word & flagAngle))
+            n->value.real /= dxfDegreesPerRadian;
         break;
     case kindBool: {
         int8_t v = 0;
@@ -1048,7 +1171,8 @@ struct LevelTracker {
             level = v ? v : 2;
             return;
         }
-        if (g->code == 9 && g->value.text && std::strcmp(g->value.text, "$ACADVER") == 0) level = 1;
+        if (g->code == 9 && g->value.text && std::strcmp(g->value.text, "$ACADVER") == 0)
+            level = 1;
     }
 };
 
@@ -1068,7 +1192,8 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
     auto share = std::make_unique<dxfTextShare>();
     rd.textShare = share.get();
     auto finish = [&](int rc) {
-        if (rc != 0 && cur && recordOpen) cur->removeAt(cur->count() - 1, true); // incomplete
+        if (rc != 0 && cur && recordOpen)
+            cur->removeAt(cur->count() - 1, true); // incomplete
         dxfArena::freeAll(loose);
         rd.close();
         return rc;
@@ -1076,19 +1201,24 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
     for (;;) {
         dxfArenaHead* arena = cur ? cur->arena() : &loose;
         dxfArenaHead heap = nullptr;
-        if (!arena) arena = &heap;
+        if (!arena)
+            arena = &heap;
         resbuf_16* g;
-        if (!readGroup(rd, g, arena, lv.level)) return finish(-4);
+        if (!readGroup(rd, g, arena, lv.level))
+            return finish(-4);
         lv.see(g);
         if (!cur) {
             if (isText0(g, "SECTION")) {
                 resbuf_16* name;
-                if (!readGroup(rd, name, &loose, lv.level)) return finish(-4);
+                if (!readGroup(rd, name, &loose, lv.level))
+                    return finish(-4);
                 lv.see(name);
-                if (name->code != 2) return finish(-3);
+                if (name->code != 2)
+                    return finish(-3);
                 const char* n = name->value.text ? name->value.text : "";
                 cur = db->section(n, false);
-                if (!cur) cur = db->addSection(n, arenaNoBlock);
+                if (!cur)
+                    cur = db->addSection(n, arenaNoBlock);
                 rd.setPointDefaults(n);
                 recordStart = std::strcmp(n, "HEADER") == 0 ? 9 : 0;
                 recordOpen = false;
@@ -1099,11 +1229,13 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
                 db->readVersion();
                 return finish(0);
             }
-            if (g->code == 999) continue; // comments that other programs put at the top
+            if (g->code == 999)
+                continue; // comments that other programs put at the top
             return finish(-4);
         }
         if (isText0(g, "ENDSEC")) {
-            if (!cur->isArena()) freeResbufList(g);
+            if (!cur->isArena())
+                freeResbufList(g);
             cur = nullptr;
             recordOpen = false;
             rd.setPointDefaults(nullptr);
@@ -1111,18 +1243,21 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
         }
         if (isText0(g, "SECTION")) {
             // A section opened inside a section: the file is refused.
-            if (!cur->isArena()) freeResbufList(g);
+            if (!cur->isArena())
+                freeResbufList(g);
             return finish(-4);
         }
         uint32_t word = dxfGroupType(g->code);
-        if ((word & flagHandleText) && g->value.text) db->raiseHandleCounter(hexToUInt(g->value.text));
+        if ((word & flagHandleText) && g->value.text)
+            db->raiseHandleCounter(hexToUInt(g->value.text));
         if (g->code == recordStart) {
             rd.releaseConsumed();
             // The array grows by an eighth while a large section is read, not
             // by 512 entries: hundreds of thousands of records otherwise cost
             // a reallocation every 512.
             int64_t grow = cur->records.growBy;
-            if (cur->records.count / 8 > grow) cur->records.growBy = cur->records.count / 8;
+            if (cur->records.count / 8 > grow)
+                cur->records.growBy = cur->records.count / 8;
             cur->records.push(g);
             cur->records.growBy = grow;
             tail = &g->next;
@@ -1138,7 +1273,8 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
 }
 
 int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
-    if (!db || rd.state != 0) return -1;
+    if (!db || rd.state != 0)
+        return -1;
     if (binary) {
         if (!rd.isBinary()) {
             rd.close();
@@ -1162,25 +1298,29 @@ int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
 
 int readBinaryDxf(dxfDBase* db, const char* source) {
     dxfReader rd;
-    if (!rd.open(source)) return -1;
+    if (!rd.open(source))
+        return -1;
     return readSource(db, rd, true);
 }
 
 int readAsciiDxf(dxfDBase* db, const char* source) {
     dxfReader rd;
-    if (!rd.open(source)) return -1;
+    if (!rd.open(source))
+        return -1;
     return readSource(db, rd, false);
 }
 
 int readBinaryDxfMemory(dxfDBase* db, const void* data, size_t size) {
     dxfReader rd;
-    if (!rd.openMemory(data, size)) return -1;
+    if (!rd.openMemory(data, size))
+        return -1;
     return readSource(db, rd, true);
 }
 
 int readAsciiDxfMemory(dxfDBase* db, const void* data, size_t size) {
     dxfReader rd;
-    if (!rd.openMemory(data, size)) return -1;
+    if (!rd.openMemory(data, size))
+        return -1;
     return readSource(db, rd, false);
 }
 
@@ -1197,7 +1337,8 @@ namespace {
 // Code line and value line into the writer in one reservation.
 bool writePair(dxfWriter& w, int code, const char* value, size_t len) {
     char* p = w.reserve(len + 12);
-    if (!p) return false;
+    if (!p)
+        return false;
     char* q = std::to_chars(p, p + 8, code).ptr;
     *q++ = '\r';
     *q++ = '\n';
@@ -1218,7 +1359,8 @@ bool writeReal(dxfWriter& w, int code, double v) {
 bool plainText(const char* t, size_t& len) {
     // Fast path: nothing to encode and short enough to need no cut.
     size_t n = strnlen(t, 256);
-    if (n > 255) return false;
+    if (n > 255)
+        return false;
     // Eight bytes at a time: a byte below 27 or a caret (has-less-than and
     // has-zero-byte tests).
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
@@ -1228,11 +1370,13 @@ bool plainText(const char* t, size_t& len) {
         uint64_t w;
         std::memcpy(&w, p, 8);
         uint64_t c = w ^ (ones * '^');
-        if ((((w - ones * 27) & ~w) | ((c - ones) & ~c)) & highs) return false;
+        if ((((w - ones * 27) & ~w) | ((c - ones) & ~c)) & highs)
+            return false;
     }
     for (; p < e; ++p) {
         auto b = static_cast<unsigned char>(*p);
-        if (b <= 26 || b == '^') return false;
+        if (b <= 26 || b == '^')
+            return false;
     }
     len = n;
     return true;
@@ -1252,10 +1396,13 @@ bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word) {
         size_t len;
         bool ascii = true;
         if (level > 1020)
-            for (const char* p = t; *p && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80 && *p != '\\';
-        if (ascii && plainText(t, len)) return writePair(w, n->code, t, len);
+            for (const char* p = t; *p && ascii; ++p)
+                ascii = static_cast<unsigned char>(*p) < 0x80 && *p != '\\';
+        if (ascii && plainText(t, len))
+            return writePair(w, n->code, t, len);
         // The stored text is cut with the written one (old levels).
-        if (level <= 1020 && n->value.text && std::strlen(n->value.text) > 255) n->value.text[255] = 0;
+        if (level <= 1020 && n->value.text && std::strlen(n->value.text) > 255)
+            n->value.text[255] = 0;
         std::string s = dxfTextOut(n->value.text, level);
         return writePair(w, n->code, s.data(), s.size());
     }
@@ -1275,25 +1422,32 @@ bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word) {
     }
     case kindReal: {
         double v = n->value.real;
-        if (word & flagAngle) v *= dxfDegreesPerRadian;
+        if (word & flagAngle)
+            v *= dxfDegreesPerRadian;
         return writeReal(w, n->code, v);
     }
     case kindPoint: {
         const double* p = n->value.point;
-        if (!writeReal(w, n->code, p[0])) return false;
+        if (!writeReal(w, n->code, p[0]))
+            return false;
         // y and z go only under codes the readers take as y and z: for the
         // codes that are points by default, code + 10 names another kind and
         // a y written there would read back as a different group.
-        if (dxfGroupKind(n->code + 10) != kindReal) return true;
+        if (dxfGroupKind(n->code + 10) != kindReal)
+            return true;
         bool zFits = dxfGroupKind(n->code + 20) == kindReal;
-        if (w.alwaysXYZ) return writeReal(w, n->code + 10, p[1]) && (!zFits || writeReal(w, n->code + 20, p[2]));
-        if (std::isnan(p[1]) && std::isnan(p[2])) return true;
-        if (!writeReal(w, n->code + 10, p[1])) return false;
+        if (w.alwaysXYZ)
+            return writeReal(w, n->code + 10, p[1]) && (!zFits || writeReal(w, n->code + 20, p[2]));
+        if (std::isnan(p[1]) && std::isnan(p[2]))
+            return true;
+        if (!writeReal(w, n->code + 10, p[1]))
+            return false;
         return std::isnan(p[2]) || !zFits || writeReal(w, n->code + 20, p[2]);
     }
     case kindBinary: {
-        std::string hex = binaryToHex(n->value.bin.bytes ? n->value.bin.bytes : reinterpret_cast<const unsigned char*>(""),
-                                      n->value.bin.bytes ? n->value.bin.count : 0);
+        std::string hex =
+            binaryToHex(n->value.bin.bytes ? n->value.bin.bytes : reinterpret_cast<const unsigned char*>(""),
+                        n->value.bin.bytes ? n->value.bin.count : 0);
         return writePair(w, n->code, hex.data(), hex.size());
     }
     case kindEntityName:
@@ -1305,7 +1459,9 @@ bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word) {
 
 } // namespace
 
-bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) { return writeGroup(w, n, level, dxfGroupType(n->code)); }
+bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) {
+    return writeGroup(w, n, level, dxfGroupType(n->code));
+}
 
 int writeDxfTo(dxfDBase* db, dxfWriter& w) {
     bool ok = true;
@@ -1319,11 +1475,13 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
             for (resbuf_16* n = list; ok && n; n = n->next) {
                 uint32_t word = dxfGroupType(n->code);
                 ok = writeGroup(w, n, lv.level, word);
-                if (((word >> 8) & 0xFF) != kindEntityName) lv.see(n);
+                if (((word >> 8) & 0xFF) != kindEntityName)
+                    lv.see(n);
             }
         };
         walk(s->spare);
-        for (int64_t k = 0; ok && k < s->count(); ++k) walk(s->recordAt(k));
+        for (int64_t k = 0; ok && k < s->count(); ++k)
+            walk(s->recordAt(k));
         ok = ok && writePair(w, 0, "ENDSEC", 6);
     }
     ok = ok && writePair(w, 0, "EOF", 3);
@@ -1332,9 +1490,11 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
 
 int dxfDBase::writeDxf(const char* path) {
     dxfWriter w;
-    if (!w.open(path)) return -1;
+    if (!w.open(path))
+        return -1;
     int rc = writeDxfTo(this, w);
-    if (!w.close() && rc == 0) rc = -1;
+    if (!w.close() && rc == 0)
+        rc = -1;
     return rc;
 }
 
@@ -1346,12 +1506,16 @@ hostReleaseFn theReleaseSource = nullptr;
 }
 
 unsigned templateDxfId(int release) {
-    if (release <= 2006) return 197;
-    if (release <= 2009) return 204;
+    if (release <= 2006)
+        return 197;
+    if (release <= 2009)
+        return 204;
     return 206;
 }
 
-void setHostReleaseSource(hostReleaseFn fn) { theReleaseSource = fn; }
+void setHostReleaseSource(hostReleaseFn fn) {
+    theReleaseSource = fn;
+}
 
 unsigned templateDxfId() {
     if (!theReleaseSource) {

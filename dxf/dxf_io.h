@@ -13,8 +13,12 @@
 #include <string_view>
 
 // A resource id passed where a source path is expected (ids are below 65536).
-inline const char* dxfResourceSource(unsigned id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
-inline bool isResourceSource(const char* source) { return reinterpret_cast<uintptr_t>(source) < 65536; }
+inline const char* dxfResourceSource(unsigned id) {
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(id));
+}
+inline bool isResourceSource(const char* source) {
+    return reinterpret_cast<uintptr_t>(source) < 65536;
+}
 
 constexpr size_t dxfMaxLine = 16383;
 constexpr double dxfDegreesPerRadian = 57.29577951308232;
@@ -25,7 +29,7 @@ struct dxfTextShare;
 // Input stream over a mapped file, a BINARY resource of the current resource
 // module, or bytes held by the caller.
 class dxfReader {
-public:
+  public:
     dxfReader() = default;
     ~dxfReader() { close(); }
     dxfReader(const dxfReader&) = delete;
@@ -46,7 +50,8 @@ public:
     // One little-endian value (the format and the machine are little-endian);
     // fails, consuming nothing, when it does not fit in what remains.
     template <class T> bool readValue(T& v) {
-        if (size_ - pos_ < sizeof(T)) return false;
+        if (size_ - pos_ < sizeof(T))
+            return false;
         std::memcpy(&v, base_ + pos_, sizeof(T));
         pos_ += sizeof(T);
         return true;
@@ -81,7 +86,7 @@ public:
     size_t lastCodeAt = SIZE_MAX, lastCodeEnd = 0;
     int lastCode = 0;
 
-private:
+  private:
     int fd_ = -1;
     void* map_ = nullptr;
     size_t mapSize_ = 0;
@@ -97,7 +102,7 @@ private:
 // close. (Writing through the buffer measured many times faster than growing
 // a shared file mapping, whose pages fault one by one.)
 class dxfWriter {
-public:
+  public:
     dxfWriter() = default;
     ~dxfWriter();
     dxfWriter(const dxfWriter&) = delete;
@@ -120,7 +125,7 @@ public:
     bool alwaysXYZ = false;
     int state = -1; // 0 open, -1 failed or closed
 
-private:
+  private:
     bool flush();
     void abandon();
     bool toMemory_ = false;

@@ -47,7 +47,8 @@ Pairs section(const char* name, const Pairs& body) {
 
 Pairs file(std::initializer_list<Pairs> sections) {
     Pairs p;
-    for (auto& s : sections) p.insert(p.end(), s.begin(), s.end());
+    for (auto& s : sections)
+        p.insert(p.end(), s.begin(), s.end());
     p.push_back({0, "EOF"});
     return p;
 }
@@ -57,7 +58,8 @@ const Pairs header1015 = section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, 
 } // namespace
 
 TEST(TextReader, LineEndsAndEmptyValues) {
-    Pairs p = file({section("ENTITIES", {{0, "TEXT"}, {8, "0"}, {1, ""}, {7, "Standard"}, {10, "1.5"}, {20, "2"}})});
+    Pairs p = file(
+        {section("ENTITIES", {{0, "TEXT"}, {8, "0"}, {1, ""}, {7, "Standard"}, {10, "1.5"}, {20, "2"}})});
     dxfDBase crlf, lf, cr;
     ASSERT_EQ(readText(crlf, dxfFrom(p, "\r\n")), 0);
     ASSERT_EQ(readText(lf, dxfFrom(p, "\n")), 0);
@@ -71,19 +73,25 @@ TEST(TextReader, LineEndsAndEmptyValues) {
 
     // An empty code line is group 0; blanks around codes and numbers are allowed.
     dxfDBase blanks;
-    ASSERT_EQ(readText(blanks, "  0\n SECTION\n  2\nENTITIES\n\nLINE\n 10 \n 1.0 \n  0\nENDSEC\n0\nEOF\n"), 0);
+    ASSERT_EQ(readText(blanks, "  0\n SECTION\n  2\nENTITIES\n\nLINE\n 10 \n 1.0 \n  0\nENDSEC\n0\nEOF\n"),
+              0);
     EXPECT_STREQ(recordType(blanks.section("ENTITIES", false)->recordAt(0)), "LINE");
 }
 
 TEST(TextReader, PointsTakeOnlyFollowingCoordinates) {
     dxfDBase db;
-    ASSERT_EQ(readText(db, dxfFrom(file({section("HEADER", {{9, "$EXTMIN"}, {10, "1"}, {20, "2"}}),
-                                         section("ENTITIES", {{0, "LINE"}, {10, "1"}, {20, "2"}, {30, "3"},
-                                                              {11, "4"}, {31, "6"}, {12, "7"}})}))),
-              0);
+    ASSERT_EQ(
+        readText(
+            db,
+            dxfFrom(file(
+                {section("HEADER", {{9, "$EXTMIN"}, {10, "1"}, {20, "2"}}),
+                 section("ENTITIES",
+                         {{0, "LINE"}, {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {31, "6"}, {12, "7"}})}))),
+        0);
     resbuf_16* line = db.section("ENTITIES", false)->recordAt(0);
     std::vector<int> codes;
-    for (resbuf_16* n = line; n; n = n->next) codes.push_back(n->code);
+    for (resbuf_16* n = line; n; n = n->next)
+        codes.push_back(n->code);
     EXPECT_EQ(codes, (std::vector<int>{0, 10, 11, 31, 12}));
     const double* p10 = findGroup(line, 10)->value.point;
     EXPECT_EQ(p10[0] + p10[1] + p10[2], 6.0);
@@ -98,7 +106,8 @@ TEST(TextReader, PointsTakeOnlyFollowingCoordinates) {
     Pairs out = pairsOf(writeToMemory(db));
     auto at = [&](const std::string& after) {
         for (size_t i = 0; i < out.size(); ++i)
-            if (out[i].second == after) return i;
+            if (out[i].second == after)
+                return i;
         return out.size();
     };
     size_t h = at("$EXTMIN");
@@ -136,14 +145,14 @@ TEST(Writer, PointsOfDefaultCodesKeepTheirForm) {
 TEST(TextReader, ValuesByKind) {
     dxfDBase db;
     ASSERT_EQ(readText(db, dxfFrom(file({header1015, section("ENTITIES", {{0, "X"},
-                                                                       {50, "90"},
-                                                                       {70, "-1"},
-                                                                       {90, "-70000"},
-                                                                       {160, "5000000000"},
-                                                                       {290, "1"},
-                                                                       {310, "0aFF"},
-                                                                       {1, "a^Jb^ c^[^"},
-                                                                       {5, "1ab"}})}))),
+                                                                          {50, "90"},
+                                                                          {70, "-1"},
+                                                                          {90, "-70000"},
+                                                                          {160, "5000000000"},
+                                                                          {290, "1"},
+                                                                          {310, "0aFF"},
+                                                                          {1, "a^Jb^ c^[^"},
+                                                                          {5, "1ab"}})}))),
               0);
     resbuf_16* r = db.section("ENTITIES", false)->recordAt(0);
     EXPECT_DOUBLE_EQ(findGroup(r, 50)->value.real, 1.5707963267948966);
@@ -156,14 +165,16 @@ TEST(TextReader, ValuesByKind) {
     EXPECT_EQ(bin->value.bin.bytes[0], 0x0A);
     EXPECT_EQ(bin->value.bin.bytes[1], 0xFF);
     EXPECT_STREQ(groupText(r, 1), "a\nb^c["); // caret notation; a trailing caret ends the text
-    EXPECT_EQ(db.handleCounter, 0x1abu);       // a stale $HANDSEED does not lower it
+    EXPECT_EQ(db.handleCounter, 0x1abu);      // a stale $HANDSEED does not lower it
 
     Pairs out = pairsOf(writeToMemory(db));
     auto value = [&](int code) {
         bool inEntities = false;
         for (auto& [c, v] : out) {
-            if (c == 2) inEntities = v == "ENTITIES";
-            if (inEntities && c == code) return v;
+            if (c == 2)
+                inEntities = v == "ENTITIES";
+            if (inEntities && c == code)
+                return v;
         }
         return std::string("(none)");
     };
@@ -195,8 +206,10 @@ TEST(TextReader, ErrorResults) {
         {"entity name code", dxfFrom(file({section("ENTITIES", {{0, "X"}, {-1, "1"}})})), -4},
         {"code with letters", "0\nSECTION\n2\nENTITIES\n1x\nA\n0\nENDSEC\n0\nEOF\n", -4},
         {"code out of range", "0\nSECTION\n2\nENTITIES\n70000\nA\n0\nENDSEC\n0\nEOF\n", -4},
-        {"section in a section", dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {0, "SECTION"}, {2, "X"}})})), -4},
-        {"over-long line", dxfFrom(file({section("ENTITIES", {{0, "TEXT"}, {1, std::string(20000, 'a')}})})), -4},
+        {"section in a section",
+         dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {0, "SECTION"}, {2, "X"}})})), -4},
+        {"over-long line", dxfFrom(file({section("ENTITIES", {{0, "TEXT"}, {1, std::string(20000, 'a')}})})),
+         -4},
     };
     for (auto& c : cases) {
         dxfDBase db;
@@ -213,7 +226,8 @@ TEST(TextReader, ErrorResults) {
 
 TEST(TextReader, FailedReadKeepsCompleteRecords) {
     dxfDBase db;
-    std::string text = dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {8, "A"}, {0, "CIRCLE"}, {40, "bad"}})}));
+    std::string text =
+        dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {8, "A"}, {0, "CIRCLE"}, {40, "bad"}})}));
     EXPECT_EQ(readText(db, text), -4);
     sectionDxf* e = db.section("ENTITIES", false);
     ASSERT_EQ(e->count(), 1);
@@ -228,7 +242,8 @@ TEST(TextReader, HeapModeSectionsTakeHeapRecords) {
         sectionDxf* e = db.addSection("ENTITIES", nullptr);
         e->append(buildList(0, "OLD", 8, "0", LIST_END));
         Pairs body = {{0, "LINE"}, {8, "A"}, {1001, "APP"}, {1004, "00ff"}, {10, "1"}, {20, "2"}};
-        if (!complete) body.push_back({40, "bad"});
+        if (!complete)
+            body.push_back({40, "bad"});
         EXPECT_EQ(readText(db, dxfFrom(file({section("ENTITIES", body)}))), complete ? 0 : -4);
         ASSERT_EQ(e->count(), complete ? 2 : 1);
         EXPECT_FALSE(e->isArena());
@@ -249,7 +264,8 @@ TEST(TextReader, SecondFileAppendsAndCommentsAtTheTopAreSkipped) {
 }
 
 TEST(TextLevels, Cp1250BelowAndUtf8AboveLevel1020) {
-    const std::string czech = "\xC8" "esk\xFD text \\U+00b2"; // "Český text" and a superscript two
+    const std::string czech = "\xC8"
+                              "esk\xFD text \\U+00b2"; // "Český text" and a superscript two
     for (const char* ver : {"AC1018", "AC1021"}) {
         dxfDBase db;
         ASSERT_EQ(readText(db, dxfFrom(file({section("HEADER", {{9, "$ACADVER"}, {1, ver}})}))), 0);
@@ -258,7 +274,9 @@ TEST(TextLevels, Cp1250BelowAndUtf8AboveLevel1020) {
         std::string out = writeToMemory(db);
         bool utf8 = std::string(ver) == "AC1021";
         EXPECT_EQ(db.level, utf8 ? 1021 : 1018);
-        std::string expected = utf8 ? "\xC4\x8C" "esk\xC3\xBD text \xC2\xB2" : czech;
+        std::string expected = utf8 ? "\xC4\x8C"
+                                      "esk\xC3\xBD text \xC2\xB2"
+                                    : czech;
         EXPECT_NE(out.find("\r\n" + expected + "\r\n"), std::string::npos) << ver;
         // Long texts are cut to 255 (bytes, or UTF-16 units then UTF-8).
         EXPECT_NE(out.find("\r\n" + std::string(255, 'x') + "\r\n"), std::string::npos);
@@ -347,12 +365,26 @@ TEST(Writer, RealsWithFewDigitsFormatLikeAllOthers) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 0 : precision, v);
         std::string t = buf;
-        if (t.find('.') == std::string::npos) return t + ".";
-        while (t.back() == '0') t.pop_back();
+        if (t.find('.') == std::string::npos)
+            return t + ".";
+        while (t.back() == '0')
+            t.pop_back();
         return t;
     };
-    std::vector<double> values = {0.1, 0.3, 2.5, -1.25, 8.5, 9.95, 99.99, 0.7, 1234.5678, 4503599627370496.5,
-                                  999999999999999.9, 9.999999999999998, 0.1000000000000001, 5e15 + 1};
+    std::vector<double> values = {0.1,
+                                  0.3,
+                                  2.5,
+                                  -1.25,
+                                  8.5,
+                                  9.95,
+                                  99.99,
+                                  0.7,
+                                  1234.5678,
+                                  4503599627370496.5,
+                                  999999999999999.9,
+                                  9.999999999999998,
+                                  0.1000000000000001,
+                                  5e15 + 1};
     uint64_t seed = 12345;
     auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
     for (int i = 0; i < 20000; ++i) {
@@ -366,7 +398,8 @@ TEST(Writer, RealsWithFewDigitsFormatLikeAllOthers) {
         values.push_back(std::nextafter(raw, 0.0) / 8);
     }
     for (double v : values) {
-        if (std::fabs(v) < 0.1 || std::fabs(v) >= 1e16) continue;
+        if (std::fabs(v) < 0.1 || std::fabs(v) >= 1e16)
+            continue;
         char buf[40];
         formatDxfReal(v, buf);
         ASSERT_EQ(std::string(buf), reference(v)) << std::hexfloat << v;
@@ -399,7 +432,8 @@ TEST(Writer, TextsNeedingCaretsOrACutAreEncodedWherever) {
 
 TEST(Writer, CaretAndHexCodecs) {
     std::string all;
-    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
     std::string enc = caretEncode(all);
     EXPECT_EQ(enc.find('\n'), std::string::npos);
     EXPECT_EQ(enc.find('\r'), std::string::npos);
@@ -416,21 +450,37 @@ TEST(Writer, CaretAndHexCodecs) {
         std::string file = caretEncode(stored);
         std::string back = dxfTextIn("  " + file + " \t", 1015);
         std::string expected = stored;
-        while (!expected.empty() && expected.back() == ' ') expected.pop_back(); // plain blanks go
-        while (!expected.empty() && expected.front() == ' ') expected.erase(0, 1);
+        while (!expected.empty() && expected.back() == ' ')
+            expected.pop_back(); // plain blanks go
+        while (!expected.empty() && expected.front() == ' ')
+            expected.erase(0, 1);
         EXPECT_EQ(back, expected) << stored;
     }
 }
 
 TEST(Writer, RoundTripGivesTheSameDatabase) {
     dxfDBase db;
-    std::string in = dxfFrom(file({header1015, section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {70, "1"},
-                                                                  {0, "LAYER"}, {2, "St\xEBny"}, {62, "-7"},
-                                                                  {0, "ENDTAB"}}),
-                                   section("ENTITIES", {{0, "LINE"}, {5, "2A"}, {8, "St\xEBny"}, {10, "0.1"},
-                                                        {20, "-2.5e-12"}, {30, "1e20"}, {11, "3"}, {21, "4"},
-                                                        {31, "0"}, {1001, "APP"}, {1000, "x^Iy"},
-                                                        {1071, "2147483647"}, {1004, "DEADbeef"}}),
+    std::string in = dxfFrom(file({header1015,
+                                   section("TABLES", {{0, "TABLE"},
+                                                      {2, "LAYER"},
+                                                      {70, "1"},
+                                                      {0, "LAYER"},
+                                                      {2, "St\xEBny"},
+                                                      {62, "-7"},
+                                                      {0, "ENDTAB"}}),
+                                   section("ENTITIES", {{0, "LINE"},
+                                                        {5, "2A"},
+                                                        {8, "St\xEBny"},
+                                                        {10, "0.1"},
+                                                        {20, "-2.5e-12"},
+                                                        {30, "1e20"},
+                                                        {11, "3"},
+                                                        {21, "4"},
+                                                        {31, "0"},
+                                                        {1001, "APP"},
+                                                        {1000, "x^Iy"},
+                                                        {1071, "2147483647"},
+                                                        {1004, "DEADbeef"}}),
                                    section("UNKNOWN", {{999, "kept"}, {0, "THING"}, {300, "  text  "}})}));
     ASSERT_EQ(readText(db, in), 0);
     std::string once = writeToMemory(db);
@@ -451,12 +501,17 @@ TEST(Writer, FilesAreReplacedWhole) {
     std::ifstream f(path, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(f)), {});
     EXPECT_EQ(content, writeToMemory(db));
-    EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator{}), 1); // no temporary left
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator{}),
+              1); // no temporary left
     EXPECT_EQ(db.writeDxf((root.path() / "missing" / "x.dxf").c_str()), -1);
 
     // Growing past the first megabyte of the mapping.
     sectionDxf* e = db.section("ENTITIES", false);
-    for (int i = 0; i < 40000; ++i) e->append(e->buildList(0, "TEXT", 1, "\xC8" "esk\xE1 slova", 40, 2.5 * i, LIST_END));
+    for (int i = 0; i < 40000; ++i)
+        e->append(e->buildList(0, "TEXT", 1,
+                               "\xC8"
+                               "esk\xE1 slova",
+                               40, 2.5 * i, LIST_END));
     ASSERT_EQ(db.writeDxf(path.c_str()), 0);
     EXPECT_GT(fs::file_size(path), 1u << 20);
     dxfDBase back;
@@ -504,10 +559,16 @@ TEST(Locale, NumbersIgnoreTheUserLocale) {
     vxtest::TempRuntimeRoot root;
     fs::path locales = root.path() / "locale";
     fs::create_directories(locales);
-    if (vxtest::runProgram({"/usr/bin/localedef", "-i", "cs_CZ", "-f", "UTF-8", (locales / "cs_CZ.UTF-8").string()}) != 0)
+    if (vxtest::runProgram(
+            {"/usr/bin/localedef", "-i", "cs_CZ", "-f", "UTF-8", (locales / "cs_CZ.UTF-8").string()}) != 0)
         GTEST_SKIP() << "no comma-decimal locale can be made here";
-    std::string in = dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"}, {10, "1.5"}, {20, "-2.25e-3"}, {30, "1e20"},
-                                                        {40, "0.125"}, {50, "45"}, {62, "3"}})}));
+    std::string in = dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"},
+                                                        {10, "1.5"},
+                                                        {20, "-2.25e-3"},
+                                                        {30, "1e20"},
+                                                        {40, "0.125"},
+                                                        {50, "45"},
+                                                        {62, "3"}})}));
     dxfDBase c;
     ASSERT_EQ(readText(c, in), 0);
     std::string inC = writeToMemory(c);
@@ -534,10 +595,24 @@ TEST(Locale, NumbersIgnoreTheUserLocale) {
 TEST(TextReader, DecimalsReadAsTheCRunTimeReadsThem) {
     // Short decimals take a quick path; every form must give the very value
     // the C run-time gives.
-    const char* values[] = {"0.",       "-0.",      ".5",        "1.25",  "-12.375",  "1099.234567890123",
-                            "0.1",      "0.3",      "9007199254740992",    "9007199254740993",
-                            "123456789012345678901", "0.0000000000000000000001", "1e5", "-2.5E-3",
-                            "  7.5  ",  "1.7976931348623157e308",  "4.9e-324", "3.14159265358979323846"};
+    const char* values[] = {"0.",
+                            "-0.",
+                            ".5",
+                            "1.25",
+                            "-12.375",
+                            "1099.234567890123",
+                            "0.1",
+                            "0.3",
+                            "9007199254740992",
+                            "9007199254740993",
+                            "123456789012345678901",
+                            "0.0000000000000000000001",
+                            "1e5",
+                            "-2.5E-3",
+                            "  7.5  ",
+                            "1.7976931348623157e308",
+                            "4.9e-324",
+                            "3.14159265358979323846"};
     for (const char* v : values) {
         dxfDBase db;
         ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"}, {40, v}})}))), 0) << v;
@@ -556,8 +631,17 @@ TEST(TextReader, EqualTextsOfASectionStayIndependentOfOtherSections) {
     const std::string layer = "Vodovod a kanalizace - 2.NP - stoupa\xE8ky";
     const std::string note(70, 'x');
     Pairs blocks = section("BLOCKS", {{0, "BLOCK"}, {8, layer}, {2, "B"}, {0, "ENDBLK"}, {8, layer}});
-    Pairs entities = section("ENTITIES", {{0, "LINE"}, {5, "1A"}, {8, layer}, {0, "TEXT"}, {5, "1B"}, {8, layer},
-                                          {1, note}, {0, "TEXT"}, {5, "1C"}, {8, layer}, {1, note}});
+    Pairs entities = section("ENTITIES", {{0, "LINE"},
+                                          {5, "1A"},
+                                          {8, layer},
+                                          {0, "TEXT"},
+                                          {5, "1B"},
+                                          {8, layer},
+                                          {1, note},
+                                          {0, "TEXT"},
+                                          {5, "1C"},
+                                          {8, layer},
+                                          {1, note}});
     for (const char* eol : {"\r\n", "\r", "\n"}) {
         dxfDBase db;
         ASSERT_EQ(readText(db, dxfFrom(file({blocks, entities}), eol)), 0);
@@ -566,10 +650,12 @@ TEST(TextReader, EqualTextsOfASectionStayIndependentOfOtherSections) {
         // The blocks' memory goes; the entities' texts must not have lived there.
         db.section("BLOCKS", false)->clear();
         dxfDBase reuse; // takes the freed blocks and writes over them
-        ASSERT_EQ(readText(reuse, dxfFrom(file({section("BLOCKS", {{0, "BLOCK"}, {8, std::string(200, 'y')},
-                                                                    {1, std::string(200, 'z')}})}))),
+        ASSERT_EQ(readText(reuse, dxfFrom(file({section("BLOCKS", {{0, "BLOCK"},
+                                                                   {8, std::string(200, 'y')},
+                                                                   {1, std::string(200, 'z')}})}))),
                   0);
-        for (int64_t i = 0; i < 3; ++i) EXPECT_EQ(groupText(e->recordAt(i), 8), layer);
+        for (int64_t i = 0; i < 3; ++i)
+            EXPECT_EQ(groupText(e->recordAt(i), 8), layer);
         EXPECT_STREQ(groupText(e->recordAt(2), 1), note.c_str());
         EXPECT_STREQ(groupText(e->recordAt(1), 5), "1B");
         // Replacing one record's text leaves the others alone.

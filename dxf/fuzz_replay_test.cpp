@@ -29,6 +29,12 @@ void replay(const char* target, int (*body)(const uint8_t*, size_t)) {
 
 } // namespace
 
-TEST(FuzzReplay, TextDxf) { replay("dxf_text", vxfuzz::fuzzTextDxf); }
-TEST(FuzzReplay, BinaryDxf) { replay("dxf_binary", vxfuzz::fuzzBinaryDxf); }
-TEST(FuzzReplay, TextConversions) { replay("text_conv", vxfuzz::fuzzTextConv); }
+TEST(FuzzReplay, TextDxf) {
+    replay("dxf_text", vxfuzz::fuzzTextDxf);
+}
+TEST(FuzzReplay, BinaryDxf) {
+    replay("dxf_binary", vxfuzz::fuzzBinaryDxf);
+}
+TEST(FuzzReplay, TextConversions) {
+    replay("text_conv", vxfuzz::fuzzTextConv);
+}

@@ -11,8 +11,8 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <vector>
 #include <sys/mman.h>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Group-code type table
@@ -23,13 +23,14 @@ constexpr int firstCode = -5;
 constexpr int lastCode = 5023;
 
 constexpr uint32_t wText = 0x00100, wHandle = 0x10100, wEname = 0x00910, wPoint = 0x00608, wReal = 0x00708,
-                   wAngle = 0x20708, wInt16 = 0x00302, wInt16Aux = 0x00402, wInt32 = 0x00204, wInt64 = 0x00A08,
-                   wBool = 0x00802, wBinary = 0x00500;
+                   wAngle = 0x20708, wInt16 = 0x00302, wInt16Aux = 0x00402, wInt32 = 0x00204,
+                   wInt64 = 0x00A08, wBool = 0x00802, wBinary = 0x00500;
 
 struct TypeTable {
     uint32_t words[lastCode - firstCode + 1]{};
     constexpr void set(int from, int to, uint32_t w) {
-        for (int c = from; c <= to; ++c) words[c - firstCode] = w;
+        for (int c = from; c <= to; ++c)
+            words[c - firstCode] = w;
     }
     constexpr TypeTable() {
         // The point row is the default: every code no other row names.
@@ -99,7 +100,7 @@ namespace {
 // freed, so memory is reused across reads. Touching fresh 4 KB pages one by
 // one cost more than the whole parse of a large file (measured).
 class BlockPool {
-public:
+  public:
     static constexpr size_t slabSize = 8u << 20;
     static constexpr size_t perSlab = slabSize / dxfArena::blockSize;
     static constexpr size_t maxIdle = 16; // 128 MB kept for reuse at most
@@ -108,8 +109,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = slabs_.begin(); it != slabs_.end(); ++it) {
             Slab& s = it->second;
-            if (s.freeBlocks.empty() && s.carved == perSlab) continue;
-            if (s.used++ == 0) --idle_;
+            if (s.freeBlocks.empty() && s.carved == perSlab)
+                continue;
+            if (s.used++ == 0)
+                --idle_;
             if (!s.freeBlocks.empty()) {
                 void* b = s.freeBlocks.back();
                 s.freeBlocks.pop_back();
@@ -118,7 +121,8 @@ public:
             return reinterpret_cast<char*>(it->first) + dxfArena::blockSize * s.carved++;
         }
         void* base = newSlab();
-        if (!base) return nullptr;
+        if (!base)
+            return nullptr;
         Slab& s = slabs_[reinterpret_cast<uintptr_t>(base)];
         s.used = 1;
         s.carved = 1;
@@ -129,7 +133,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         auto key = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{slabSize} - 1);
         auto it = slabs_.find(key);
-        if (it == slabs_.end()) return;
+        if (it == slabs_.end())
+            return;
         Slab& s = it->second;
         s.freeBlocks.push_back(block);
         if (--s.used == 0 && ++idle_ > maxIdle) {
@@ -141,7 +146,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Slab {
         size_t used = 0, carved = 0;
         std::vector<void*> freeBlocks;
@@ -149,11 +154,14 @@ private:
     // A slab aligned to its size, so a block finds its slab by masking.
     static void* newSlab() {
         void* raw = mmap(nullptr, 2 * slabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) return nullptr;
+        if (raw == MAP_FAILED)
+            return nullptr;
         auto r = reinterpret_cast<uintptr_t>(raw);
         uintptr_t a = (r + slabSize - 1) & ~(uintptr_t{slabSize} - 1);
-        if (a > r) munmap(raw, a - r);
-        if (r + 2 * slabSize > a + slabSize) munmap(reinterpret_cast<void*>(a + slabSize), r + 2 * slabSize - a - slabSize);
+        if (a > r)
+            munmap(raw, a - r);
+        if (r + 2 * slabSize > a + slabSize)
+            munmap(reinterpret_cast<void*>(a + slabSize), r + 2 * slabSize - a - slabSize);
         madvise(reinterpret_cast<void*>(a), slabSize, MADV_HUGEPAGE);
         return reinterpret_cast<void*>(a);
     }
@@ -171,22 +179,26 @@ dxfArenaBlock* newBlock(size_t bytes) {
     void* p = bytes == dxfArena::blockSize
                   ? pool().get()
                   : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (!p || p == MAP_FAILED) return nullptr;
+    if (!p || p == MAP_FAILED)
+        return nullptr;
     auto* b = static_cast<dxfArenaBlock*>(p);
     b->size = bytes;
     return b;
 }
 
 void releaseBlock(dxfArenaBlock* b) {
-    if (b->size == dxfArena::blockSize) pool().put(b);
-    else munmap(b, b->size);
+    if (b->size == dxfArena::blockSize)
+        pool().put(b);
+    else
+        munmap(b, b->size);
 }
 
 // Nodes (aligned) fill a block from the front, texts and bytes (unaligned)
 // from the back, so no request pays alignment padding: a read of a large file
 // otherwise lost some 6 % of its memory to the padding behind odd-length texts.
 void* allocImpl(size_t size, size_t align, dxfArenaHead* head) {
-    if (!head || !*head) return nullptr;
+    if (!head || !*head)
+        return nullptr;
     dxfArenaBlock* first = *head == arenaNoBlock ? nullptr : *head;
     // Requests go to the newest block only: earlier blocks are nearly full,
     // and walking the chain per request would make large reads quadratic.
@@ -206,7 +218,8 @@ void* allocImpl(size_t size, size_t align, dxfArenaHead* head) {
     // A request larger than a block gets a block of its own, sized to fit.
     size_t bytes = headerSize + size > blockSize ? headerSize + size : blockSize;
     auto* nb = newBlock(bytes);
-    if (!nb) return nullptr;
+    if (!nb)
+        return nullptr;
     nb->next = nullptr;
     nb->last = nb;
     void* p;
@@ -233,27 +246,36 @@ void* allocImpl(size_t size, size_t align, dxfArenaHead* head) {
 
 } // namespace
 
-void* alloc(size_t size, dxfArenaHead* head) { return allocImpl(size, 1, head); }
-void* allocSlow(size_t size, size_t align, dxfArenaHead* head) { return allocImpl(size, align, head); }
+void* alloc(size_t size, dxfArenaHead* head) {
+    return allocImpl(size, 1, head);
+}
+void* allocSlow(size_t size, size_t align, dxfArenaHead* head) {
+    return allocImpl(size, align, head);
+}
 
 char* dupText(const char* text, dxfArenaHead* head) {
     size_t n = text ? std::strlen(text) : 0;
     auto* p = static_cast<char*>(alloc(n + 1, head));
-    if (!p) return nullptr;
-    if (n) std::memcpy(p, text, n);
+    if (!p)
+        return nullptr;
+    if (n)
+        std::memcpy(p, text, n);
     p[n] = 0;
     return p;
 }
 
 unsigned char* dupBytes(const unsigned char* bytes, size_t count, dxfArenaHead* head) {
-    if (!bytes) return nullptr;
+    if (!bytes)
+        return nullptr;
     auto* p = static_cast<unsigned char*>(alloc(count ? count : 1, head));
-    if (p && count) std::memcpy(p, bytes, count);
+    if (p && count)
+        std::memcpy(p, bytes, count);
     return p;
 }
 
 void freeAll(dxfArenaHead head) {
-    if (head == arenaNoBlock) return;
+    if (head == arenaNoBlock)
+        return;
     while (head) {
         dxfArenaBlock* next = head->next;
         releaseBlock(head);
@@ -269,8 +291,10 @@ void freeAll(dxfArenaHead head) {
 char* dupText(const char* text) {
     size_t n = text ? std::strlen(text) : 0;
     auto* p = static_cast<char*>(std::malloc(n + 1));
-    if (!p) return nullptr;
-    if (n) std::memcpy(p, text, n);
+    if (!p)
+        return nullptr;
+    if (n)
+        std::memcpy(p, text, n);
     p[n] = 0;
     return p;
 }
@@ -278,30 +302,40 @@ char* dupText(const char* text) {
 char16_t* dupWideText(const char16_t* text) {
     size_t n = text ? std::char_traits<char16_t>::length(text) : 0;
     auto* p = static_cast<char16_t*>(std::malloc((n + 1) * sizeof(char16_t)));
-    if (!p) return nullptr;
-    if (n) std::memcpy(p, text, n * sizeof(char16_t));
+    if (!p)
+        return nullptr;
+    if (n)
+        std::memcpy(p, text, n * sizeof(char16_t));
     p[n] = 0;
     return p;
 }
 
 unsigned char* dupBytes(const unsigned char* bytes, size_t count) {
-    if (!bytes) return nullptr;
+    if (!bytes)
+        return nullptr;
     auto* p = static_cast<unsigned char*>(std::malloc(count ? count : 1));
-    if (p && count) std::memcpy(p, bytes, count);
+    if (p && count)
+        std::memcpy(p, bytes, count);
     return p;
 }
 
 void freeIfSet(void* pointer) {
-    if (pointer) std::free(pointer);
+    if (pointer)
+        std::free(pointer);
 }
 
 uint32_t hexToUInt(const char* text) {
     uint32_t v = 0;
-    if (!text) return 0;
+    if (!text)
+        return 0;
     for (; *text; ++text) {
         char c = *text;
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0) break;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (d < 0)
+            break;
         v = v * 16 + static_cast<uint32_t>(d);
     }
     return v;
@@ -311,8 +345,10 @@ uint32_t hexToUInt(const char* text) {
 // Lists
 
 resbuf_16* newNode(int code, dxfArenaHead* head) {
-    void* p = head && *head ? dxfArena::allocAligned(sizeof(resbuf_16), head) : std::malloc(sizeof(resbuf_16));
-    if (!p) return nullptr;
+    void* p =
+        head && *head ? dxfArena::allocAligned(sizeof(resbuf_16), head) : std::malloc(sizeof(resbuf_16));
+    if (!p)
+        return nullptr;
     auto* n = static_cast<resbuf_16*>(p);
     n->next = nullptr;
     n->code = static_cast<int16_t>(code);
@@ -324,8 +360,10 @@ void freeResbufList(resbuf_16* list) {
     while (list) {
         resbuf_16* next = list->next;
         int kind = dxfGroupKind(list->code);
-        if (kind == kindText) freeIfSet(list->value.text);
-        else if (kind == kindBinary) freeIfSet(list->value.bin.bytes);
+        if (kind == kindText)
+            freeIfSet(list->value.text);
+        else if (kind == kindBinary)
+            freeIfSet(list->value.bin.bytes);
         std::free(list);
         list = next;
     }
@@ -335,7 +373,9 @@ namespace {
 
 enum class TextMode { Same, ToWide, ToNarrow };
 
-char* copyText(const char* t, dxfArenaHead* arena) { return arena ? dxfArena::dupText(t, arena) : dupText(t); }
+char* copyText(const char* t, dxfArenaHead* arena) {
+    return arena ? dxfArena::dupText(t, arena) : dupText(t);
+}
 
 resbuf_16* copyList(const resbuf_16* list, dxfArenaHead* arena, TextMode mode) {
     resbuf_16* head = nullptr;
@@ -343,21 +383,25 @@ resbuf_16* copyList(const resbuf_16* list, dxfArenaHead* arena, TextMode mode) {
     for (const resbuf_16* s = list; s; s = s->next) {
         uint32_t word = dxfGroupType(s->code);
         int kind = static_cast<int>((word >> 8) & 0xFF);
-        if (kind == 0) break;
+        if (kind == 0)
+            break;
         resbuf_16* n = newNode(s->code, arena);
-        if (!n) break;
+        if (!n)
+            break;
         if (kind == kindText) {
             if (mode == TextMode::ToWide) {
                 const char* t = s->value.text ? s->value.text : "";
                 size_t len = std::strlen(t) + 1;
                 auto* w = static_cast<char16_t*>(std::malloc(len * sizeof(char16_t)));
-                if (w) cp1250ToWide(w, t, len);
+                if (w)
+                    cp1250ToWide(w, t, len);
                 n->value.wtext = w;
             } else if (mode == TextMode::ToNarrow) {
                 const char16_t* w = s->value.wtext ? s->value.wtext : u"";
                 size_t len = std::char_traits<char16_t>::length(w) + 1;
                 auto* t = static_cast<char*>(std::malloc(len * 7));
-                if (t) wideToCp1250(t, w, len);
+                if (t)
+                    wideToCp1250(t, w, len);
                 n->value.text = t;
             } else {
                 n->value.text = copyText(s->value.text, arena);
@@ -378,29 +422,39 @@ resbuf_16* copyList(const resbuf_16* list, dxfArenaHead* arena, TextMode mode) {
 
 } // namespace
 
-resbuf_16* copyResbufList(const resbuf_16* list) { return copyList(list, nullptr, TextMode::Same); }
+resbuf_16* copyResbufList(const resbuf_16* list) {
+    return copyList(list, nullptr, TextMode::Same);
+}
 resbuf_16* copyResbufListArena(const resbuf_16* list, dxfArenaHead* arena) {
     return copyList(list, arena && *arena ? arena : nullptr, TextMode::Same);
 }
-resbuf_16* listToWide(const resbuf_16* list) { return copyList(list, nullptr, TextMode::ToWide); }
-resbuf_16* listToNarrow(const resbuf_16* list) { return copyList(list, nullptr, TextMode::ToNarrow); }
+resbuf_16* listToWide(const resbuf_16* list) {
+    return copyList(list, nullptr, TextMode::ToWide);
+}
+resbuf_16* listToNarrow(const resbuf_16* list) {
+    return copyList(list, nullptr, TextMode::ToNarrow);
+}
 
 resbuf_16* findGroup(resbuf_16* list, int code) {
     auto c = static_cast<int16_t>(code);
     for (; list; list = list->next)
-        if (list->code == c) return list;
+        if (list->code == c)
+            return list;
     return nullptr;
 }
 
 resbuf_16** listTail(resbuf_16** head) {
     resbuf_16** t = head;
-    while (*t) t = &(*t)->next;
+    while (*t)
+        t = &(*t)->next;
     return t;
 }
 
 resbuf_16* insertListAfter(resbuf_16* node, resbuf_16* list) {
-    if (!node) return nullptr;
-    if (!list) return node;
+    if (!node)
+        return nullptr;
+    if (!list)
+        return node;
     resbuf_16* rest = node->next;
     node->next = list;
     *listTail(&list->next) = rest;
@@ -455,65 +509,76 @@ struct ArgsSource : ArgSource {
     const buildArg* take() { return i < n ? &a[i++] : nullptr; }
     bool code(int& c) override {
         auto* x = take();
-        if (!x || x->tag != buildArg::Int) return false;
+        if (!x || x->tag != buildArg::Int)
+            return false;
         c = static_cast<int>(x->i);
         return true;
     }
     bool text(const char*& t) override {
         auto* x = take();
-        if (!x || (x->tag != buildArg::Text && !(x->tag == buildArg::Pointer && !x->p))) return false;
+        if (!x || (x->tag != buildArg::Text && !(x->tag == buildArg::Pointer && !x->p)))
+            return false;
         t = static_cast<const char*>(x->p);
         return true;
     }
     bool integer(int64_t& v, bool) override {
         auto* x = take();
-        if (!x || x->tag != buildArg::Int) return false;
+        if (!x || x->tag != buildArg::Int)
+            return false;
         v = x->i;
         return true;
     }
     bool real(double& v) override {
         auto* x = take();
-        if (!x || (x->tag != buildArg::Real && x->tag != buildArg::Int)) return false;
+        if (!x || (x->tag != buildArg::Real && x->tag != buildArg::Int))
+            return false;
         v = x->tag == buildArg::Real ? x->d : static_cast<double>(x->i);
         return true;
     }
     bool point(const double*& p) override {
         auto* x = take();
-        if (!x || x->tag != buildArg::Point || !x->p) return false;
+        if (!x || x->tag != buildArg::Point || !x->p)
+            return false;
         p = static_cast<const double*>(x->p);
         return true;
     }
     bool ename(uint64_t& h, dxfDBase*& db) override {
         auto* x = take();
         auto* y = take();
-        if (!x || !y || x->tag != buildArg::Int || y->tag != buildArg::Pointer) return false;
+        if (!x || !y || x->tag != buildArg::Int || y->tag != buildArg::Pointer)
+            return false;
         h = static_cast<uint64_t>(x->i);
         db = const_cast<dxfDBase*>(static_cast<const dxfDBase*>(y->p));
         return true;
     }
     bool list(resbuf_16*& l) override {
         auto* x = take();
-        if (!x || (x->tag != buildArg::List && !(x->tag == buildArg::Pointer && !x->p))) return false;
+        if (!x || (x->tag != buildArg::List && !(x->tag == buildArg::Pointer && !x->p)))
+            return false;
         l = const_cast<resbuf_16*>(static_cast<const resbuf_16*>(x->p));
         return true;
     }
 };
 
 resbuf_16* build(ArgSource& src, dxfArenaHead* arena) {
-    if (arena && !*arena) arena = nullptr;
+    if (arena && !*arena)
+        arena = nullptr;
     resbuf_16* head = nullptr;
     resbuf_16** tail = &head;
     auto fail = [&] {
         theBuildErrorHook("dxfDBase::buildlist invalid", "error");
-        if (!arena) freeResbufList(head);
+        if (!arena)
+            freeResbufList(head);
         return nullptr;
     };
     int code;
-    if (!src.code(code)) return fail();
+    if (!src.code(code))
+        return fail();
     while (code != LIST_END) {
         if (code == LIST_SPLICE) {
             resbuf_16* l;
-            if (!src.list(l)) return fail();
+            if (!src.list(l))
+                return fail();
             if (l) {
                 *tail = l;
                 tail = listTail(&l->next);
@@ -528,26 +593,30 @@ resbuf_16* build(ArgSource& src, dxfArenaHead* arena) {
                 ok = src.text(t);
                 if (ok && t != reinterpret_cast<const char*>(~uintptr_t{0})) {
                     n = newNode(code, arena);
-                    if (n) n->value.text = arena ? dxfArena::dupText(t, arena) : dupText(t);
+                    if (n)
+                        n->value.text = arena ? dxfArena::dupText(t, arena) : dupText(t);
                 }
                 break;
             }
             case kindPoint: {
                 const double* p;
                 ok = src.point(p);
-                if (ok && (n = newNode(code, arena))) std::memcpy(n->value.point, p, 3 * sizeof(double));
+                if (ok && (n = newNode(code, arena)))
+                    std::memcpy(n->value.point, p, 3 * sizeof(double));
                 break;
             }
             case kindReal: {
                 double d;
                 ok = src.real(d);
-                if (ok && (n = newNode(code, arena))) n->value.real = d;
+                if (ok && (n = newNode(code, arena)))
+                    n->value.real = d;
                 break;
             }
             case kindInt64: {
                 int64_t v;
                 ok = src.integer(v, true);
-                if (ok && (n = newNode(code, arena))) n->value.i64 = v;
+                if (ok && (n = newNode(code, arena)))
+                    n->value.i64 = v;
                 break;
             }
             case kindInt16:
@@ -555,13 +624,15 @@ resbuf_16* build(ArgSource& src, dxfArenaHead* arena) {
             case kindBool: {
                 int64_t v;
                 ok = src.integer(v, false);
-                if (ok && (n = newNode(code, arena))) n->value.i32 = static_cast<int16_t>(v);
+                if (ok && (n = newNode(code, arena)))
+                    n->value.i32 = static_cast<int16_t>(v);
                 break;
             }
             case kindInt32: {
                 int64_t v;
                 ok = src.integer(v, false);
-                if (ok && (n = newNode(code, arena))) n->value.i32 = static_cast<int32_t>(v);
+                if (ok && (n = newNode(code, arena)))
+                    n->value.i32 = static_cast<int32_t>(v);
                 break;
             }
             case kindEntityName: {
@@ -577,13 +648,15 @@ resbuf_16* build(ArgSource& src, dxfArenaHead* arena) {
             default: // unknown codes and binary chunks cannot be built
                 ok = false;
             }
-            if (!ok) return fail();
+            if (!ok)
+                return fail();
             if (n) {
                 *tail = n;
                 tail = &n->next;
             }
         }
-        if (!src.code(code)) return fail();
+        if (!src.code(code))
+            return fail();
     }
     *tail = nullptr;
     return head;
@@ -609,7 +682,8 @@ resbuf_16* buildListVa(int first, va_list ap, dxfArenaHead* arena) {
         bool used = false;
         FirstThenVa(va_list& a, int f) : VaSource(a), first(f) {}
         bool code(int& c) override {
-            if (!used) return used = true, c = first, true;
+            if (!used)
+                return used = true, c = first, true;
             return VaSource::code(c);
         }
     };
@@ -624,22 +698,29 @@ resbuf_16* buildListVa(int first, va_list ap, dxfArenaHead* arena) {
 // ---------------------------------------------------------------------------
 // Array
 
-int64_t resbufArray::push(resbuf_16* list) { return insert(count, list); }
+int64_t resbufArray::push(resbuf_16* list) {
+    return insert(count, list);
+}
 
 int64_t resbufArray::insert(int64_t index, resbuf_16* list) {
     if (count + 1 > capacity) {
         int64_t cap = capacity + (growBy > 0 ? growBy : 512);
-        if (cap < count + 1) cap = count + 1;
-        auto* p = static_cast<resbuf_16**>(std::realloc(items, static_cast<size_t>(cap) * sizeof(resbuf_16*)));
-        if (!p) return -1;
+        if (cap < count + 1)
+            cap = count + 1;
+        auto* p =
+            static_cast<resbuf_16**>(std::realloc(items, static_cast<size_t>(cap) * sizeof(resbuf_16*)));
+        if (!p)
+            return -1;
         items = p;
         capacity = cap;
     }
-    if (index < 0) index = 0;
+    if (index < 0)
+        index = 0;
     if (index >= count) {
         index = count;
     } else {
-        std::memmove(items + index + 1, items + index, static_cast<size_t>(count - index) * sizeof(resbuf_16*));
+        std::memmove(items + index + 1, items + index,
+                     static_cast<size_t>(count - index) * sizeof(resbuf_16*));
     }
     items[index] = list;
     ++count;
@@ -647,15 +728,20 @@ int64_t resbufArray::insert(int64_t index, resbuf_16* list) {
 }
 
 int64_t resbufArray::resize(int64_t newCount) {
-    if (newCount < 0) return -1;
+    if (newCount < 0)
+        return -1;
     if (newCount > capacity) {
-        auto* p = static_cast<resbuf_16**>(std::realloc(items, static_cast<size_t>(newCount) * sizeof(resbuf_16*)));
-        if (!p) return -1;
-        for (int64_t i = count; i < newCount; ++i) p[i] = nullptr;
+        auto* p =
+            static_cast<resbuf_16**>(std::realloc(items, static_cast<size_t>(newCount) * sizeof(resbuf_16*)));
+        if (!p)
+            return -1;
+        for (int64_t i = count; i < newCount; ++i)
+            p[i] = nullptr;
         items = p;
         capacity = newCount;
     } else {
-        for (int64_t i = count; i < newCount; ++i) items[i] = nullptr;
+        for (int64_t i = count; i < newCount; ++i)
+            items[i] = nullptr;
     }
     count = newCount;
     return count;

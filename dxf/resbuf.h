@@ -65,7 +65,9 @@ inline uint32_t dxfGroupType(int code) {
     auto i = static_cast<size_t>(static_cast<int64_t>(code) + 5);
     return i < dxfGroupTypeCount ? dxfGroupTypeWords[i] : 0;
 }
-inline int dxfGroupKind(int code) { return static_cast<int>((dxfGroupType(code) >> 8) & 0xFF); }
+inline int dxfGroupKind(int code) {
+    return static_cast<int>((dxfGroupType(code) >> 8) & 0xFF);
+}
 
 struct resbuf_16 {
     resbuf_16* next;
@@ -130,12 +132,14 @@ char* dupText(const char* text, dxfArenaHead* head);
 unsigned char* dupBytes(const unsigned char* bytes, size_t count, dxfArenaHead* head);
 // Frees every block of the chain (null and arenaNoBlock are accepted).
 void freeAll(dxfArenaHead head);
-inline bool isArena(dxfArenaHead head) { return head != nullptr; }
+inline bool isArena(dxfArenaHead head) {
+    return head != nullptr;
+}
 } // namespace dxfArena
 
 // Heap helpers (malloc/free, so lists can be released by any module).
-char* dupText(const char* text);             // null gives an empty text
-char16_t* dupWideText(const char16_t* text); // null gives an empty text
+char* dupText(const char* text);                                   // null gives an empty text
+char16_t* dupWideText(const char16_t* text);                       // null gives an empty text
 unsigned char* dupBytes(const unsigned char* bytes, size_t count); // null gives null
 void freeIfSet(void* pointer);
 uint32_t hexToUInt(const char* text);

@@ -12,7 +12,9 @@
 namespace {
 
 std::vector<std::string> seenErrors;
-void recordError(const char* text, const char* caption) { seenErrors.push_back(std::string(caption) + ": " + text); }
+void recordError(const char* text, const char* caption) {
+    seenErrors.push_back(std::string(caption) + ": " + text);
+}
 
 struct ErrorHook {
     buildErrorHook old;
@@ -22,7 +24,8 @@ struct ErrorHook {
 
 std::vector<int> codes(const resbuf_16* l) {
     std::vector<int> v;
-    for (; l; l = l->next) v.push_back(l->code);
+    for (; l; l = l->next)
+        v.push_back(l->code);
     return v;
 }
 
@@ -33,19 +36,20 @@ TEST(GroupType, TableOfCodes) {
         int code;
         uint32_t word;
     } cases[] = {
-        {-5, 0x00100},  {-3, 0x00100},  {-2, 0x00910},  {-1, 0x00910},  {0, 0x00100},     {4, 0x00100},
-        {5, 0x10100},   {9, 0x00100},   {10, 0x00608},  {19, 0x00608},  {20, 0x00708},    {49, 0x00708},
-        {50, 0x20708},  {58, 0x20708},  {59, 0x00708},  {60, 0x00302},  {79, 0x00302},    {80, 0x00608},
-        {90, 0x00204},  {100, 0x00100}, {103, 0x00608}, {105, 0x00100}, {150, 0x00608},   {160, 0x00A08},
-        {170, 0x00302}, {210, 0x00608}, {220, 0x00708}, {240, 0x00608}, {270, 0x00402},   {290, 0x00802},
-        {300, 0x00100}, {310, 0x00500}, {320, 0x10100}, {369, 0x10100}, {370, 0x00402},   {390, 0x00100},
-        {400, 0x00302}, {420, 0x00204}, {440, 0x00204}, {460, 0x00708}, {480, 0x00608},   {999, 0x00100},
+        {-5, 0x00100},   {-3, 0x00100},   {-2, 0x00910},   {-1, 0x00910},   {0, 0x00100},    {4, 0x00100},
+        {5, 0x10100},    {9, 0x00100},    {10, 0x00608},   {19, 0x00608},   {20, 0x00708},   {49, 0x00708},
+        {50, 0x20708},   {58, 0x20708},   {59, 0x00708},   {60, 0x00302},   {79, 0x00302},   {80, 0x00608},
+        {90, 0x00204},   {100, 0x00100},  {103, 0x00608},  {105, 0x00100},  {150, 0x00608},  {160, 0x00A08},
+        {170, 0x00302},  {210, 0x00608},  {220, 0x00708},  {240, 0x00608},  {270, 0x00402},  {290, 0x00802},
+        {300, 0x00100},  {310, 0x00500},  {320, 0x10100},  {369, 0x10100},  {370, 0x00402},  {390, 0x00100},
+        {400, 0x00302},  {420, 0x00204},  {440, 0x00204},  {460, 0x00708},  {480, 0x00608},  {999, 0x00100},
         {1004, 0x00500}, {1005, 0x00100}, {1010, 0x00608}, {1040, 0x00708}, {1070, 0x00302}, {1071, 0x00204},
         {1072, 0x00608}, {5000, 0x00608}, {5001, 0x00708}, {5002, 0x00608}, {5003, 0x00302}, {5004, 0x20708},
         {5005, 0x00100}, {5006, 0x00910}, {5008, 0x00608}, {5009, 0x00608}, {5010, 0x00204}, {5023, 0x00608},
-        {5024, 0},       {-6, 0},         {-8, 0},         {-9, 0},         {32767, 0},       {-32768, 0},
+        {5024, 0},       {-6, 0},         {-8, 0},         {-9, 0},         {32767, 0},      {-32768, 0},
     };
-    for (auto& c : cases) EXPECT_EQ(dxfGroupType(c.code), c.word) << "code " << c.code;
+    for (auto& c : cases)
+        EXPECT_EQ(dxfGroupType(c.code), c.word) << "code " << c.code;
 }
 
 TEST(BuildList, PairsSkipsSplicesAndStores) {
@@ -101,7 +105,10 @@ TEST(BuildList, RefusesBinaryUnknownAndMistypedValues) {
 TEST(BuildList, ArenaVariantAllocatesFromTheArena) {
     ErrorHook hook;
     dxfArenaHead arena = arenaNoBlock;
-    resbuf_16* l = buildListArena(&arena, 0, "TEXT", 1, "\xC8" "esk\xFD", LIST_END);
+    resbuf_16* l = buildListArena(&arena, 0, "TEXT", 1,
+                                  "\xC8"
+                                  "esk\xFD",
+                                  LIST_END);
     ASSERT_NE(l, nullptr);
     EXPECT_NE(arena, arenaNoBlock);
     EXPECT_EQ(dxfArena::alloc(10, nullptr), nullptr);
@@ -180,8 +187,10 @@ TEST(ListHelpers, FindTailInsertAndHex) {
     struct {
         const char* text;
         uint32_t value;
-    } hex[] = {{"1f", 0x1f}, {"1F", 0x1f}, {"ABCdef12", 0xabcdef12}, {"12zz", 0x12}, {"", 0}, {nullptr, 0}, {"g1", 0}};
-    for (auto& h : hex) EXPECT_EQ(hexToUInt(h.text), h.value) << (h.text ? h.text : "(null)");
+    } hex[] = {{"1f", 0x1f}, {"1F", 0x1f}, {"ABCdef12", 0xabcdef12}, {"12zz", 0x12}, {"", 0},
+               {nullptr, 0}, {"g1", 0}};
+    for (auto& h : hex)
+        EXPECT_EQ(hexToUInt(h.text), h.value) << (h.text ? h.text : "(null)");
 
     char* t = dupText(nullptr);
     EXPECT_STREQ(t, "");
@@ -208,7 +217,8 @@ TEST(Arena, BlocksFillAndLargeRequestsGetTheirOwn) {
     std::memset(big, 0xAB, 300000);
     void* small = dxfArena::alloc(8, &head);
     EXPECT_NE(small, nullptr);
-    for (int i = 0; i < 30000; i += 997) EXPECT_EQ(ps[i][16], i & 0xFF);
+    for (int i = 0; i < 30000; i += 997)
+        EXPECT_EQ(ps[i][16], i & 0xFF);
     auto* node = static_cast<resbuf_16*>(dxfArena::allocAligned(sizeof(resbuf_16), &head));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(node) % 8, 0u);
     dxfArena::freeAll(head);
@@ -219,7 +229,8 @@ TEST(Arena, BlocksFillAndLargeRequestsGetTheirOwn) {
 TEST(ResbufArray, GrowInsertResize) {
     resbufArray a(2);
     resbuf_16* x[5];
-    for (auto*& p : x) p = reinterpret_cast<resbuf_16*>(&p);
+    for (auto*& p : x)
+        p = reinterpret_cast<resbuf_16*>(&p);
     EXPECT_EQ(a.push(x[0]), 0);
     EXPECT_EQ(a.push(x[1]), 1);
     EXPECT_EQ(a.capacity, 2);

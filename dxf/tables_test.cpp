@@ -11,7 +11,8 @@ namespace {
 std::vector<std::string> namesOf(sectionDxf* s, int64_t table) {
     std::vector<std::string> v;
     int64_t cursor = table;
-    while (resbuf_16* r = s->nextTableRecord(&cursor)) v.push_back(groupText(r, 2) ? groupText(r, 2) : "");
+    while (resbuf_16* r = s->nextTableRecord(&cursor))
+        v.push_back(groupText(r, 2) ? groupText(r, 2) : "");
     return v;
 }
 
@@ -87,7 +88,8 @@ TEST_P(Tables, LayerRecordsByLevel) {
         EXPECT_EQ(findGroup(walls, 370)->value.i32, 25);
         EXPECT_STREQ(groupText(walls, 390), "0");
     } else {
-        for (int code : {290, 370, 390}) EXPECT_EQ(findGroup(defpoints, code), nullptr);
+        for (int code : {290, 370, 390})
+            EXPECT_EQ(findGroup(defpoints, code), nullptr);
     }
 }
 
@@ -125,14 +127,18 @@ TEST_P(Tables, BlockRecordsReplaceAndBlocksBeginAndEnd) {
 
     sectionDxf* b = db.section("BLOCKS", true);
     const char* owner = GetParam() > 1009 ? h2 : nullptr;
-    ASSERT_TRUE(b->beginBlock("DOOR", "Dve\xF8" "e", owner, 1, 2, 0, 0));
+    ASSERT_TRUE(b->beginBlock("DOOR",
+                              "Dve\xF8"
+                              "e",
+                              owner, 1, 2, 0, 0));
     ASSERT_TRUE(b->endBlock(owner));
     EXPECT_EQ(b->findBlock("door"), 0);
     EXPECT_EQ(b->findBlock(nullptr), -1);
     EXPECT_EQ(b->findBlock("WINDOW"), -1);
     resbuf_16* blk = b->recordAt(0);
     EXPECT_EQ(findGroup(blk, 10)->value.point[1], 2.0);
-    EXPECT_STREQ(groupText(blk, 4), "Dve\xF8" "e");
+    EXPECT_STREQ(groupText(blk, 4), "Dve\xF8"
+                                    "e");
     if (GetParam() > 1009) {
         EXPECT_STREQ(groupText(blk, 330), h2);
         EXPECT_FALSE(b->beginBlock("X", nullptr, nullptr, 0, 0, 0, 0));

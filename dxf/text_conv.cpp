@@ -9,33 +9,42 @@ namespace {
 constexpr size_t escapeLength = 7; // "\U+" and four digits
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 bool isEscapeAt(const char* p, size_t remaining) {
-    if (remaining < escapeLength || p[0] != '\\' || p[1] != 'U' || p[2] != '+') return false;
+    if (remaining < escapeLength || p[0] != '\\' || p[1] != 'U' || p[2] != '+')
+        return false;
     for (size_t k = 3; k < escapeLength; ++k)
-        if (hexDigit(p[k]) < 0) return false;
+        if (hexDigit(p[k]) < 0)
+            return false;
     return true;
 }
 
 } // namespace
 
 const char* findUnicodeEscape(const char* text, size_t count) {
-    if (!text || count < escapeLength) return nullptr;
+    if (!text || count < escapeLength)
+        return nullptr;
     // A malformed "\U+" stays as it is and the search goes on behind it, so
     // one bad escape does not leave the well-formed ones after it undecoded.
     for (size_t i = 0; i + escapeLength <= count && text[i]; ++i)
-        if (text[i] == '\\' && isEscapeAt(text + i, count - i)) return text + i;
+        if (text[i] == '\\' && isEscapeAt(text + i, count - i))
+            return text + i;
     return nullptr;
 }
 
 char16_t* cp1250ToWide(char16_t* out, const char* text, size_t count) {
-    if (!out || !text) return nullptr;
-    if (count == 0) return out; // no room in the output: nothing is written
+    if (!out || !text)
+        return nullptr;
+    if (count == 0)
+        return out; // no room in the output: nothing is written
     out[0] = 0;
     char16_t* o = out;
     const char* p = text;
@@ -43,12 +52,15 @@ char16_t* cp1250ToWide(char16_t* out, const char* text, size_t count) {
     while (remaining > 0) {
         const char* esc = findUnicodeEscape(p, remaining);
         size_t plain = esc ? static_cast<size_t>(esc - p) : remaining;
-        for (size_t k = 0; k < plain; ++k) *o++ = plat::text::cp1250ToUnicode(static_cast<unsigned char>(p[k]));
+        for (size_t k = 0; k < plain; ++k)
+            *o++ = plat::text::cp1250ToUnicode(static_cast<unsigned char>(p[k]));
         p += plain;
         remaining -= plain;
-        if (!esc) break;
+        if (!esc)
+            break;
         unsigned v = 0;
-        for (size_t k = 3; k < escapeLength; ++k) v = v * 16 + static_cast<unsigned>(hexDigit(p[k]));
+        for (size_t k = 3; k < escapeLength; ++k)
+            v = v * 16 + static_cast<unsigned>(hexDigit(p[k]));
         *o++ = static_cast<char16_t>(v);
         p += escapeLength;
         remaining -= escapeLength;
@@ -57,8 +69,10 @@ char16_t* cp1250ToWide(char16_t* out, const char* text, size_t count) {
 }
 
 char* wideToCp1250(char* out, const char16_t* text, size_t count) {
-    if (!out || !text) return nullptr;
-    if (count == 0) return out; // no room in the output: nothing is written
+    if (!out || !text)
+        return nullptr;
+    if (count == 0)
+        return out; // no room in the output: nothing is written
     out[0] = 0;
     char* o = out;
     static const char digits[] = "0123456789abcdef";

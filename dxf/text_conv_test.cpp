@@ -9,11 +9,15 @@ TEST(TextConversion, NarrowToWideAndBack) {
         const char* narrow; // code page 1250 with escapes as written by wideToCp1250
         std::u16string wide;
     } cases[] = {
-        {"\xE1", u"\u00E1"},                                  // a acute is a byte of the code page
-        {"\xC8" "esk\xE1 \xE8" "\xED" "sla", u"\u010Ceská \u010Dísla"},
-        {"x\\U+00b2", u"x\u00B2"},                             // superscript two is not
-        {"\\U+00e0", u"\u00E0"},                               // no best fit: a grave stays itself
-        {"\\U+d83d\\U+de00!", u"\U0001F600!"},                // two escapes, one per surrogate
+        {"\xE1", u"\u00E1"}, // a acute is a byte of the code page
+        {"\xC8"
+         "esk\xE1 \xE8"
+         "\xED"
+         "sla",
+         u"\u010Ceská \u010Dísla"},
+        {"x\\U+00b2", u"x\u00B2"},             // superscript two is not
+        {"\\U+00e0", u"\u00E0"},               // no best fit: a grave stays itself
+        {"\\U+d83d\\U+de00!", u"\U0001F600!"}, // two escapes, one per surrogate
         {"", u""},
     };
     for (auto& c : cases) {

@@ -40,7 +40,8 @@ inline void roundTrip(dxfDBase& db, bool fromText) {
     dxfDBase second;
     int rc = readAsciiDxfMemory(&second, first.data(), first.size());
     check(rc == 0 || (!fromText && rc == -4), "re-read of our own output");
-    if (rc != 0) return;
+    if (rc != 0)
+        return;
     std::string again = written(second);
     dxfDBase third;
     check(readAsciiDxfMemory(&third, again.data(), again.size()) == 0, "third read");
@@ -53,7 +54,8 @@ inline int fuzzTextDxf(const uint8_t* data, size_t size) {
     dxfDBase db;
     int rc = readAsciiDxfMemory(&db, copy.data(), copy.size());
     check(rc == 0 || rc == -1 || rc == -3 || rc == -4 || rc == -9, "text result code");
-    if (rc == 0) roundTrip(db, true);
+    if (rc == 0)
+        roundTrip(db, true);
     return 0;
 }
 
@@ -65,7 +67,8 @@ inline int fuzzBinaryDxf(const uint8_t* data, size_t size) {
     dxfDBase db;
     int rc = readBinaryDxfMemory(&db, copy.data(), copy.size());
     check(rc == 0 || rc == -3 || rc == -4, "binary result code");
-    if (rc == 0) roundTrip(db, false);
+    if (rc == 0)
+        roundTrip(db, false);
     return 0;
 }
 
@@ -85,7 +88,9 @@ inline int fuzzTextConv(const uint8_t* data, size_t size) {
     }
     std::string bytes;
     if (hexToBinary(z, bytes))
-        check(binaryToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).size() == z.size(), "hex");
+        check(binaryToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).size() ==
+                  z.size(),
+              "hex");
     return 0;
 }
 

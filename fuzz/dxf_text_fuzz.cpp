@@ -1,4 +1,6 @@
 // libFuzzer target: the text DXF reader (see fuzz/run.sh).
 #include "fuzz/dxf_fuzz_targets.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return vxfuzz::fuzzTextDxf(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return vxfuzz::fuzzTextDxf(data, size);
+}

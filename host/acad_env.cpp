@@ -3,8 +3,8 @@
 #include "host/acad_env.h"
 
 #include "dxf/text_conv.h"
-#include "host/config.h"
 #include "host/cmdline_text.h"
+#include "host/config.h"
 #include "platform/fs/path.h"
 #include "platform/registry/registry.h"
 
@@ -49,8 +49,10 @@ std::string configVornexRegPath() {
 }
 
 void sendCommand(const char* text) {
-    if (commandSender) commandSender(text);
-    else ext_send(text);
+    if (commandSender)
+        commandSender(text);
+    else
+        ext_send(text);
 }
 
 // Opens the CAD's environment key with `access` and the configuration's view.
@@ -62,31 +64,41 @@ plat::reg::Error openEnvKey(std::uint32_t access, plat::reg::Key& key) {
 // value is missing or of another type); gives the error of opening the key.
 // `read` tells whether a value was taken.
 plat::reg::Error readEnvValue(const char* name, std::string& out, bool* read = nullptr) {
-    if (read) *read = false;
+    if (read)
+        *read = false;
     plat::reg::Key key;
     plat::reg::Error e = openEnvKey(plat::reg::keyRead, key);
-    if (e != plat::reg::errorSuccess) return e;
+    if (e != plat::reg::errorSuccess)
+        return e;
     std::string text;
     std::uint32_t type = 0;
-    if (!name || key.getString(name, text, &type) != plat::reg::errorSuccess) return plat::reg::errorSuccess;
-    if (type == plat::reg::typeExpandSz) text = plat::fs::expandEnvironmentStrings(text);
+    if (!name || key.getString(name, text, &type) != plat::reg::errorSuccess)
+        return plat::reg::errorSuccess;
+    if (type == plat::reg::typeExpandSz)
+        text = plat::fs::expandEnvironmentStrings(text);
     // The read buffer holds 4095 bytes and a zero; longer values are cut.
-    if (text.size() > std::size_t(acadEnvBufferSize - 1)) text.resize(acadEnvBufferSize - 1);
+    if (text.size() > std::size_t(acadEnvBufferSize - 1))
+        text.resize(acadEnvBufferSize - 1);
     out = std::move(text);
-    if (read) *read = true;
+    if (read)
+        *read = true;
     return plat::reg::errorSuccess;
 }
 
 // atoi: leading blanks, sign, decimal digits; saturates instead of overflowing.
 int toInt(const std::string& s) {
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
+        ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
     long long v = 0;
     for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        if (v <= LLONG_MAX / 100) v = v * 10 + (s[i] - '0');
-    if (negative) v = -v;
+        if (v <= LLONG_MAX / 100)
+            v = v * 10 + (s[i] - '0');
+    if (negative)
+        v = -v;
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
 
@@ -98,7 +110,8 @@ double toDouble(const std::string& s) {
 
 // Copies into a caller's buffer of `size` bytes: at most size - 1 and a zero.
 void copyToBuffer(const std::string& text, char* buffer, int size) {
-    if (!buffer || size <= 0) return;
+    if (!buffer || size <= 0)
+        return;
     std::size_t n = std::min(text.size(), std::size_t(size - 1));
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
@@ -106,7 +119,8 @@ void copyToBuffer(const std::string& text, char* buffer, int size) {
 
 std::string profileFolder(int flag) {
     const ini_config* c = config();
-    if (!c) return {};
+    if (!c)
+        return {};
     return (flag & 0xFF) == 0 && c->getUseUserProfiles() ? c->getUserDataPath() : c->getCommonDataPath();
 }
 
@@ -120,13 +134,16 @@ void startBusyHandshake() {
 
 } // namespace
 
-void SetAcadCommandSender(AcadCommandSender sender) { commandSender = sender; }
+void SetAcadCommandSender(AcadCommandSender sender) {
+    commandSender = sender;
+}
 
 extern "C" int GetAcadEnvStr(const char* name, char* buffer) {
     std::string value;
     bool read = false;
     plat::reg::Error e = readEnvValue(name, value, &read);
-    if (read && buffer) copyToBuffer(value, buffer, acadEnvBufferSize);
+    if (read && buffer)
+        copyToBuffer(value, buffer, acadEnvBufferSize);
     return int(e);
 }
 
@@ -143,30 +160,37 @@ extern "C" double GetAcadEnvDbl(const char* name) {
 }
 
 extern "C" void WriteAcadEnvStr(const char* name, const char* text) {
-    if (!name) return;
+    if (!name)
+        return;
     plat::reg::Key key;
-    if (openEnvKey(plat::reg::accessSetValue, key) != plat::reg::errorSuccess) return;
+    if (openEnvKey(plat::reg::accessSetValue, key) != plat::reg::errorSuccess)
+        return;
     key.setString(name, text ? text : "");
 }
 
 extern "C" void WriteAcadEnvInt(const char* name, int value) {
-    if (!name) return;
+    if (!name)
+        return;
     plat::reg::Key key;
-    if (openEnvKey(plat::reg::accessSetValue, key) != plat::reg::errorSuccess) return;
+    if (openEnvKey(plat::reg::accessSetValue, key) != plat::reg::errorSuccess)
+        return;
     key.setDword(name, static_cast<std::uint32_t>(value));
 }
 
 int WaitBusyCleared(int timeoutMs) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (timeoutMs != -1 && elapsed.count() > timeoutMs) return busyTimedOut;
+        auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (timeoutMs != -1 && elapsed.count() > timeoutMs)
+            return busyTimedOut;
         // Only a value actually read as 0 counts: a key or value that cannot
         // be read must not pass for a CAD that has caught up.
         std::string value;
         bool read = false;
         readEnvValue("BUSY", value, &read);
-        if (read && toInt(value) == 0) return busyCleared;
+        if (read && toInt(value) == 0)
+            return busyCleared;
         std::this_thread::sleep_for(std::chrono::milliseconds(busyPollIntervalMs));
     }
 }
@@ -181,16 +205,20 @@ extern "C" int alt_wmfin() {
     return WaitBusyCleared(0);
 }
 
-extern "C" int alt_acadbus() { return alt_wmfin(); }
+extern "C" int alt_acadbus() {
+    return alt_wmfin();
+}
 
 extern "C" void GetAcadPath(char* buffer, int size) {
-    if (acadProgramFolder.empty() || !buffer || size <= 0) return;
+    if (acadProgramFolder.empty() || !buffer || size <= 0)
+        return;
     std::memset(buffer, 0, std::size_t(size));
     copyToBuffer(acadProgramFolder, buffer, size);
 }
 
 extern "C" bool getproperty(int id, char* buffer, int size) {
-    if (id != 1) return false;
+    if (id != 1)
+        return false;
     copyToBuffer(configVornexRegPath(), buffer, size);
     return true;
 }

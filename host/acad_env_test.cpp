@@ -50,17 +50,21 @@ std::string readBusy() {
 // 64-bit view) and the CAD's environment key; the globals of this unit are
 // reset around each test.
 class ConfiguredRoot : public ::testing::Test {
-protected:
+  protected:
     vxtest::TempRuntimeRoot root;
     void configure(bool useUserProfiles) {
         deleteConfig();
         fs::path bin = root.path() / "bin";
         fs::create_directories(bin);
         std::ofstream(bin / "config.ini") << "[SETTINGS]\r\n"
-                                             "AcadRegPath=" << kAcadKey << "\r\n"
+                                             "AcadRegPath="
+                                          << kAcadKey
+                                          << "\r\n"
                                              "VornexRegPath=Software\\Tessaro\\Vornex LT\r\n"
                                              "Install=AT\r\n"
-                                             "UseUserProfiles=" << (useUserProfiles ? 1 : 0) << "\r\n"
+                                             "UseUserProfiles="
+                                          << (useUserProfiles ? 1 : 0)
+                                          << "\r\n"
                                              "VornexDatPath=Tessaro\\Vornex LT\r\n"
                                              "RegHiveAutoCAD=1\r\n";
         plat::reg::Key k;
@@ -135,7 +139,8 @@ TEST_F(AcadEnv, WritesStringsWithTheirZeroAndDwords) {
     std::vector<std::byte> data;
     ASSERT_EQ(k.getValue("CMDN", type, data), plat::reg::errorSuccess);
     EXPECT_EQ(type, plat::reg::typeSz);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data()), data.size()), std::string("\xC8\xE1ra\0", 5));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data()), data.size()),
+              std::string("\xC8\xE1ra\0", 5));
     ASSERT_EQ(k.getValue("IDCMD", type, data), plat::reg::errorSuccess);
     EXPECT_EQ(type, plat::reg::typeDword);
     EXPECT_EQ(data.size(), 4u);
@@ -168,7 +173,8 @@ struct FakeCad {
     static inline std::vector<std::thread> workers;
     static void send(const char* text) {
         received.push_back(text);
-        if (delay < 0ms) return; // a CAD that never gets there
+        if (delay < 0ms)
+            return; // a CAD that never gets there
         if (delay == 0ms) {
             WriteAcadEnvStr("BUSY", "0");
             return;
@@ -186,7 +192,8 @@ struct FakeCad {
         SetAcadCommandSender(&FakeCad::send);
     }
     static void join() {
-        for (auto& t : workers) t.join();
+        for (auto& t : workers)
+            t.join();
         workers.clear();
     }
 };
@@ -281,7 +288,6 @@ TEST_F(AcadEnv, HandshakeWithACadInAnotherProcess) {
     EXPECT_EQ(cad.wait(5s), 0);
 }
 
-
 // ---- folder queries
 
 TEST_F(AcadEnvQueries, ProfileFolderByFlagAndSwitch) {
@@ -353,12 +359,14 @@ TEST_F(AcadEnvQueries, QueriesCutToTheCallersBuffer) {
 // ---- work folder
 
 class AcadWorkFolder : public ::testing::Test {
-protected:
+  protected:
     vxtest::TempRuntimeRoot root;
     std::optional<std::string> savedTemp, savedTmp;
     void SetUp() override {
-        if (const char* v = std::getenv("TEMP")) savedTemp = v;
-        if (const char* v = std::getenv("TMP")) savedTmp = v;
+        if (const char* v = std::getenv("TEMP"))
+            savedTemp = v;
+        if (const char* v = std::getenv("TMP"))
+            savedTmp = v;
         unsetenv("TEMP");
         unsetenv("TMP");
         workFolder.clear();
@@ -371,8 +379,10 @@ protected:
         workFolderCreated = false;
     }
     static void restore(const char* name, const std::optional<std::string>& v) {
-        if (v) setenv(name, v->c_str(), 1);
-        else unsetenv(name);
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
     }
     // A folder below the root with `mode`, holding every exchange file.
     fs::path makeFolder(const std::string& name, mode_t mode) {
@@ -388,7 +398,8 @@ protected:
     }
     static std::vector<std::string> names(const fs::path& dir) {
         std::vector<std::string> v;
-        for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+        for (auto& e : fs::directory_iterator(dir))
+            v.push_back(e.path().filename().string());
         std::sort(v.begin(), v.end());
         return v;
     }
@@ -434,7 +445,8 @@ TEST_F(AcadWorkFolder, ChoiceOfFolder) {
             EXPECT_FALSE(workFolderCreated);
             // The user's own folder: nothing deleted at preparation, nothing removed at the end.
             std::string listed;
-            for (auto& n : names(r.expected)) listed += n + " ";
+            for (auto& n : names(r.expected))
+                listed += n + " ";
             EXPECT_EQ(listed, all);
             RemoveWorkFolder();
             EXPECT_TRUE(fs::exists(r.expected));
@@ -447,7 +459,8 @@ TEST_F(AcadWorkFolder, LifeOfAFolderWeCreated) {
     ASSERT_TRUE(workFolderCreated);
     fs::path native = plat::fs::resolve(workFolder);
     // What the CAD and the exchanges leave; names in any case.
-    for (const char* f : {"dxfin.dxf", "DXFOUTT.DXF", "POINT.DXF", "DXFOUTB.DXF", "DXFTMP.DXF", "DXFOUTDEF.DXF"})
+    for (const char* f :
+         {"dxfin.dxf", "DXFOUTT.DXF", "POINT.DXF", "DXFOUTB.DXF", "DXFTMP.DXF", "DXFOUTDEF.DXF"})
         std::ofstream(native / f) << "x";
     DeleteExchangeFiles();
     EXPECT_EQ(names(native), (std::vector<std::string>{"DXFOUTDEF.DXF", "DXFTMP.DXF"}));

@@ -34,11 +34,14 @@ bool isPrivateFolder(const std::filesystem::path& native) {
 // TEMP, else TMP, as a code page 1250 text; empty when neither is set.
 std::string tempVariable() {
     for (const char* name : {"TEMP", "TMP"})
-        if (const char* v = std::getenv(name)) return plat::text::utf8ToCp1250(v);
+        if (const char* v = std::getenv(name))
+            return plat::text::utf8ToCp1250(v);
     return {};
 }
 
-void deleteIn(const std::string& folder, const char* name) { plat::fs::deleteFile(folder + "\\" + name); }
+void deleteIn(const std::string& folder, const char* name) {
+    plat::fs::deleteFile(folder + "\\" + name);
+}
 
 } // namespace
 
@@ -47,9 +50,9 @@ void PrepareWorkFolder() {
     // The user's own temporary folder, as long as its path can go into a
     // command text (a blank would end the argument) and it is private.
     std::string temp = tempVariable();
-    if (!temp.empty() && temp.find(' ') == std::string::npos &&
-        isPrivateFolder(plat::fs::resolve(temp))) {
-        while (temp.size() > 1 && (temp.back() == '\\' || temp.back() == '/')) temp.pop_back();
+    if (!temp.empty() && temp.find(' ') == std::string::npos && isPrivateFolder(plat::fs::resolve(temp))) {
+        while (temp.size() > 1 && (temp.back() == '\\' || temp.back() == '/'))
+            temp.pop_back();
         workFolder = temp;
         return;
     }
@@ -68,23 +71,29 @@ void PrepareWorkFolder() {
             ::chmod(native.c_str(), 0700);
     }
     // A folder that cannot be made is not fatal here: the exchanges report it.
-    for (const char* name : kStaleAtPrepare) deleteIn(workFolder, name);
+    for (const char* name : kStaleAtPrepare)
+        deleteIn(workFolder, name);
 }
 
 void DeleteExchangeFiles() {
-    if (workFolder.empty()) return;
-    for (const char* name : kExchangeFiles) deleteIn(workFolder, name);
+    if (workFolder.empty())
+        return;
+    for (const char* name : kExchangeFiles)
+        deleteIn(workFolder, name);
 }
 
 void RemoveWorkFolder() {
-    if (!workFolderCreated || workFolder.empty()) return;
+    if (!workFolderCreated || workFolder.empty())
+        return;
     std::filesystem::path native = plat::fs::resolve(workFolder);
     std::error_code ec;
     for (std::filesystem::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
+        if (name.empty() || name[0] == '.')
+            continue;
         // Plain deletion without recursion: a folder inside stays (and keeps ours).
-        if (it->symlink_status(ec).type() == std::filesystem::file_type::directory) continue;
+        if (it->symlink_status(ec).type() == std::filesystem::file_type::directory)
+            continue;
         ::unlink(it->path().c_str());
     }
     ::rmdir(native.c_str());

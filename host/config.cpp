@@ -18,19 +18,23 @@ namespace {
 namespace reg = plat::reg;
 
 std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 std::string trimSeparators(std::string s) {
-    while (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.pop_back();
+    while (!s.empty() && (s.back() == '\\' || s.back() == '/'))
+        s.pop_back();
     return s;
 }
 
 size_t lastSeparator(const std::string& s) {
     size_t b = s.rfind('\\'), f = s.rfind('/');
-    if (b == std::string::npos) return f;
-    if (f == std::string::npos) return b;
+    if (b == std::string::npos)
+        return f;
+    if (f == std::string::npos)
+        return b;
     return std::max(b, f);
 }
 
@@ -47,7 +51,8 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
 // Reads a text value of an open store into `out`; false when missing.
 bool storeText(ini_store& s, const char* name, std::string& out) {
     char* t = nullptr;
-    if (!s.getString(name, t)) return false;
+    if (!s.getString(name, t))
+        return false;
     out = t;
     delete[] t;
     return true;
@@ -56,21 +61,24 @@ bool storeText(ini_store& s, const char* name, std::string& out) {
 // The shell's folder value from "Shell Folders" of a hive, for when the shell gives none.
 bool shellFoldersValue(reg::Hive hive, const char* name, std::string& out) {
     reg_store s;
-    if (!s.open(hive, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0)) return false;
+    if (!s.open(hive, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0))
+        return false;
     return storeText(s, name, out);
 }
 
 const char* const kVerticalProducts[] = {
-    "Autodesk Architectural Desktop", "AutoCAD Architecture", "Autodesk MAP",        "Autodesk AutoCAD MAP",
-    "Autodesk Civil 3D",              "Autodesk AutoCAD Civil 3D", "Autodesk Mechanical Desktop", "AutoCAD MEP",
+    "Autodesk Architectural Desktop", "AutoCAD Architecture", "Autodesk MAP",
+    "Autodesk AutoCAD MAP",           "Autodesk Civil 3D",    "Autodesk AutoCAD Civil 3D",
+    "Autodesk Mechanical Desktop",    "AutoCAD MEP",
 };
 
 } // namespace
 
 configFileError::configFileError(Cause cause, std::string path)
     : cause_(cause), path_(std::move(path)),
-      message_(std::string(cause == fileNotFound ? "configuration file not found: " : "configuration invalid: ") +
-               path_) {}
+      message_(
+          std::string(cause == fileNotFound ? "configuration file not found: " : "configuration invalid: ") +
+          path_) {}
 
 std::uint32_t packVersion(double v) {
     double major = std::floor(v);
@@ -79,42 +87,68 @@ std::uint32_t packVersion(double v) {
 }
 
 std::uint32_t regHiveViewFlag(int regHive) {
-    if (regHive == 0) return reg::viewWow64_32;
-    if (regHive == 1) return reg::viewWow64_64;
+    if (regHive == 0)
+        return reg::viewWow64_32;
+    if (regHive == 1)
+        return reg::viewWow64_64;
     return 0;
 }
 
 int releaseYear(int hostKind, int major, int minor) {
     if (hostKind == hostAcadLt) {
         switch (major) {
-        case 7: return 2000;
-        case 8: return 2002;
-        case 9: return 2004;
-        case 10: return 2005;
-        case 11: return 2006;
-        case 12: return 2007;
-        case 13: return 2008;
-        case 14: return 2009;
-        case 15: return 2010;
-        case 16: return 2011;
-        case 17: return 2012;
-        case 18: return 2013;
-        case 19: return 2014;
-        case 20: return 2014;
-        case 21: return 2015;
-        case 2000: return 2000;
-        default: return 2012;
+        case 7:
+            return 2000;
+        case 8:
+            return 2002;
+        case 9:
+            return 2004;
+        case 10:
+            return 2005;
+        case 11:
+            return 2006;
+        case 12:
+            return 2007;
+        case 13:
+            return 2008;
+        case 14:
+            return 2009;
+        case 15:
+            return 2010;
+        case 16:
+            return 2011;
+        case 17:
+            return 2012;
+        case 18:
+            return 2013;
+        case 19:
+            return 2014;
+        case 20:
+            return 2014;
+        case 21:
+            return 2015;
+        case 2000:
+            return 2000;
+        default:
+            return 2012;
         }
     }
     if (hostKind == hostAcad || hostKind == hostAcadVertical) {
         switch (major) {
-        case 15: return 2000;
-        case 16: return minor == 0 ? 2004 : minor == 1 ? 2005 : minor == 2 ? 2006 : 2012;
-        case 17: return minor == 0 ? 2007 : minor == 1 ? 2008 : minor == 2 ? 2009 : 2012;
-        case 18: return minor == 0 ? 2010 : minor == 1 ? 2011 : minor == 2 ? 2012 : 2012;
-        case 19: return minor == 0 ? 2013 : minor == 1 ? 2014 : 2012;
-        case 20: return minor == 0 ? 2015 : 2012;
-        default: return 2012;
+        case 15:
+            return 2000;
+        case 16:
+            return minor == 0 ? 2004 : minor == 1 ? 2005 : minor == 2 ? 2006 : 2012;
+        case 17:
+            return minor == 0 ? 2007 : minor == 1 ? 2008 : minor == 2 ? 2009 : 2012;
+        case 18:
+            return minor == 0 ? 2010 : minor == 1 ? 2011 : minor == 2 ? 2012 : 2012;
+        case 19:
+            return minor == 0 ? 2013 : minor == 1 ? 2014 : 2012;
+        case 20:
+            return minor == 0 ? 2015 : 2012;
+        default:
+            return 2012;
         }
     }
     return 2012;
@@ -122,7 +156,9 @@ int releaseYear(int hostKind, int major, int minor) {
 
 ini_config::ini_config() : ini_config(plat::programPath().string()) {}
 
-ini_config::ini_config(const std::string& programPath) { read(programPath); }
+ini_config::ini_config(const std::string& programPath) {
+    read(programPath);
+}
 
 const std::string& ini_config::getAcadWindowName(int n) const {
     static const std::string none;
@@ -134,9 +170,13 @@ const std::string& ini_config::getBrenzaVersion() {
     return brenzaVersion_;
 }
 
-bool ini_config::readRequired(const char* key, std::string& out) { return storeText(*this, key, out); }
+bool ini_config::readRequired(const char* key, std::string& out) {
+    return storeText(*this, key, out);
+}
 
-void ini_config::readOptional(const char* key, std::string& out) { storeText(*this, key, out); }
+void ini_config::readOptional(const char* key, std::string& out) {
+    storeText(*this, key, out);
+}
 
 // A data folder: the shell's (common) application-data folder, or the registry's
 // "Shell Folders" value, + "\" + VornexDatPath, without trailing separators.
@@ -185,7 +225,8 @@ void ini_config::read(const std::string& programPath) {
             acadRegPathUser_ = acadRegPath_;
     }
     std::string datPath;
-    if (ok) ok = readRequired("VornexRegPath", vornexRegPath_) && readRequired("Install", install_);
+    if (ok)
+        ok = readRequired("VornexRegPath", vornexRegPath_) && readRequired("Install", install_);
     if (ok) {
         int v = 0;
         ownKeyView_ = getInt("RegHiveVornex", v) ? regHiveViewFlag(v) : 0;
@@ -205,9 +246,11 @@ void ini_config::read(const std::string& programPath) {
         v = 0;
         ok = getInt("UseUserProfiles", v);
         useUserProfiles_ = v != 0;
-        if (ok) ok = readRequired("VornexDatPath", datPath);
+        if (ok)
+            ok = readRequired("VornexDatPath", datPath);
     }
-    if (ok) ok = dataFolder(true, datPath, commonDataPath_) && dataFolder(false, datPath, userDataPath_);
+    if (ok)
+        ok = dataFolder(true, datPath, commonDataPath_) && dataFolder(false, datPath, userDataPath_);
     if (ok) {
         if (!readRequired("ProfileName", profileName_)) {
             const char* fmt = version2D_ && versionTZB_ ? "Vornex 2D/TZB %li"
@@ -217,7 +260,8 @@ void ini_config::read(const std::string& programPath) {
         }
         readOptional("ProfileNameToolbar", profileNameToolbar_);
         int v = 0;
-        if (getInt("LoadADTObjects", v)) loadAdtObjects_ = v;
+        if (getInt("LoadADTObjects", v))
+            loadAdtObjects_ = v;
     }
     if (ok && solvane) {
         hostKind_ = hostSolvane;
@@ -228,7 +272,8 @@ void ini_config::read(const std::string& programPath) {
         roamableRoot_.clear();
         allUsersFolder_.clear();
         localRoot_.clear();
-        for (auto& w : acadWndName_) w.clear();
+        for (auto& w : acadWndName_)
+            w.clear();
         configValid_ = true;
     } else if (ok) {
         ok = readAcadKeys();
@@ -244,31 +289,39 @@ void ini_config::read(const std::string& programPath) {
                     acadDde_ = format1("AutoCAD.r%lu.DDE", static_cast<long>(n));
                 }
             }
-            if (acadWndName_[2].empty()) acadWndName_[2] = format1("AutoCAD LT %li", hostRelease_);
-            if (acadWndName_[3].empty()) acadWndName_[3] = format1("AutoCAD LT %li - ", hostRelease_);
+            if (acadWndName_[2].empty())
+                acadWndName_[2] = format1("AutoCAD LT %li", hostRelease_);
+            if (acadWndName_[3].empty())
+                acadWndName_[3] = format1("AutoCAD LT %li - ", hostRelease_);
             configValid_ = true;
         }
     }
     topRows_.clear();
     rightRows_.clear();
     leftRows_.clear();
-    if (configValid_ && hostKind_ == hostSolvane) readToolbarRows(iniPath);
-    if (!configValid_) throw configFileError(cause, iniPath);
+    if (configValid_ && hostKind_ == hostSolvane)
+        readToolbarRows(iniPath);
+    if (!configValid_)
+        throw configFileError(cause, iniPath);
 }
 
 // AutoCAD's product key: install folder, product kind, release and profile folders.
 bool ini_config::readAcadKeys() {
     reg_store product;
-    if (!product.open(reg::Hive::LocalMachine, acadRegPath_.c_str(), acadKeyView_)) return false;
+    if (!product.open(reg::Hive::LocalMachine, acadRegPath_.c_str(), acadKeyView_))
+        return false;
     if (!storeText(product, "AcadLocation", acadInstall_) && !storeText(product, "Location", acadInstall_))
         return false;
     acadSupport_ = acadInstall_ + "\\support";
     std::string productName;
-    if (!storeText(product, "ProductName", productName)) return false;
+    if (!storeText(product, "ProductName", productName))
+        return false;
     hostKind_ = hostAcad;
     for (const char* v : kVerticalProducts)
-        if (startsWithNoCase(productName, v)) hostKind_ = hostAcadVertical;
-    if (hostKind_ == hostAcad && startsWithNoCase(productName, "AutoCAD LT")) hostKind_ = hostAcadLt;
+        if (startsWithNoCase(productName, v))
+            hostKind_ = hostAcadVertical;
+    if (hostKind_ == hostAcad && startsWithNoCase(productName, "AutoCAD LT"))
+        hostKind_ = hostAcadLt;
 
     // The release: the second-to-last piece of the path ("R18.2" of "...\R18.2\ACAD-...").
     std::string release;
@@ -279,7 +332,8 @@ bool ini_config::readAcadKeys() {
         release = s == std::string::npos ? before : before.substr(s + 1);
     }
     const char* p = release.c_str();
-    if (*p == 'R') ++p;
+    if (*p == 'R')
+        ++p;
     char* end = nullptr;
     long major = std::strtol(p, &end, 10);
     long minor = *end == '.' ? std::strtol(end + 1, nullptr, 10) : 0;
@@ -290,10 +344,14 @@ bool ini_config::readAcadKeys() {
     } else {
         reg_store user;
         if (user.open(reg::Hive::CurrentUser, acadRegPath_.c_str(), acadKeyView_)) {
-            if (roamableRoot_.empty()) storeText(user, "RoamableRootFolder", roamableRoot_);
-            if (localRoot_.empty()) storeText(user, "LocalRootFolder", localRoot_);
-            if (roamableRoot_.empty()) storeText(user, "LocalRootFolder", roamableRoot_);
-            if (allUsersFolder_.empty()) storeText(user, "AllUsersFolder", allUsersFolder_);
+            if (roamableRoot_.empty())
+                storeText(user, "RoamableRootFolder", roamableRoot_);
+            if (localRoot_.empty())
+                storeText(user, "LocalRootFolder", localRoot_);
+            if (roamableRoot_.empty())
+                storeText(user, "LocalRootFolder", roamableRoot_);
+            if (allUsersFolder_.empty())
+                storeText(user, "AllUsersFolder", allUsersFolder_);
         }
     }
     return true;
@@ -316,14 +374,16 @@ void ini_config::readToolbarRows(const std::string& iniPath) {
             else
                 rightDone = true;
         }
-        if (storeText(*this, format1("LEFT_ROW_%li", i).c_str(), v)) leftRows_.push_back(v);
+        if (storeText(*this, format1("LEFT_ROW_%li", i).c_str(), v))
+            leftRows_.push_back(v);
     }
 }
 
 // ---- process-wide ----
 
 ini_config* ensureConfig() {
-    if (!theConfig) theConfig = new ini_config();
+    if (!theConfig)
+        theConfig = new ini_config();
     return theConfig;
 }
 
@@ -339,12 +399,24 @@ struct ConfigAtExit {
 } configAtExit;
 } // namespace
 
-int ConfigHostRelease() { return ensureConfig()->getHostRelease(); }
-int ConfigHostKind() { return ensureConfig()->getHostKind(); }
-std::uint32_t ConfigOwnKeyAccess() { return ensureConfig()->getOwnKeyAccess(); }
-std::uint32_t ConfigAcadKeyAccess() { return ensureConfig()->getAcadKeyAccess(); }
-bool ConfigInsertsUnitless() { return ensureConfig()->getInsertsUnitless(); }
-std::string ConfigAcadSupportPath() { return ensureConfig()->getAcadSupportPath(); }
+int ConfigHostRelease() {
+    return ensureConfig()->getHostRelease();
+}
+int ConfigHostKind() {
+    return ensureConfig()->getHostKind();
+}
+std::uint32_t ConfigOwnKeyAccess() {
+    return ensureConfig()->getOwnKeyAccess();
+}
+std::uint32_t ConfigAcadKeyAccess() {
+    return ensureConfig()->getAcadKeyAccess();
+}
+bool ConfigInsertsUnitless() {
+    return ensureConfig()->getInsertsUnitless();
+}
+std::string ConfigAcadSupportPath() {
+    return ensureConfig()->getAcadSupportPath();
+}
 std::string ConfigAcadProfilesFolder() {
     return trimSeparators(ensureConfig()->getAcadRoamableFolder()) + "\\Support\\Profiles";
 }
@@ -356,11 +428,13 @@ void PreloadBrenzaDlls() {
     ini_config* cfg = ensureConfig();
     const std::string version = cfg->getBrenzaVersion();
     const std::string platform = "11x64";
-    std::string shared =
-        trimSeparators(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonProgramFiles) + "\\Tessaro Shared\\Brenza\\");
+    std::string shared = trimSeparators(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonProgramFiles) +
+                                        "\\Tessaro Shared\\Brenza\\");
     const std::string ge = "\\BrenzaGE_" + version + "_" + platform + ".dll";
     std::string folder = !shared.empty() && plat::fs::exists(shared + ge) ? shared : cfg->programFolder();
-    auto load = [](const std::string& windowsPath) { plat::loadModule(plat::fs::resolve(windowsPath).string()); };
+    auto load = [](const std::string& windowsPath) {
+        plat::loadModule(plat::fs::resolve(windowsPath).string());
+    };
     load(folder + "\\BrenzaROOT_" + version + "_" + platform + ".dll");
     load(cfg->acadInstallFolder() + "\\AcGe20.dll");
     load(folder + ge);

@@ -15,14 +15,14 @@
 
 // Reading the configuration failed.
 class configFileError : public std::exception {
-public:
+  public:
     enum Cause { fileNotFound, generic };
     configFileError(Cause cause, std::string path);
     const char* what() const noexcept override { return message_.c_str(); }
     Cause cause() const { return cause_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     Cause cause_;
     std::string path_;
     std::string message_;
@@ -32,7 +32,7 @@ private:
 enum : int { hostAcadLt = 0, hostAcad = 1, hostAcadVertical = 2, hostSolvane = 3 };
 
 class ini_config : public prf_store {
-public:
+  public:
     // Reads config.ini in the running program's folder; throws configFileError.
     ini_config();
     // The same for another program path (its folder holds config.ini).
@@ -79,7 +79,7 @@ public:
     const std::vector<std::string>& rightRows() const { return rightRows_; }
     const std::vector<std::string>& leftRows() const { return leftRows_; }
 
-private:
+  private:
     void read(const std::string& programPath);
     bool readRequired(const char* key, std::string& out);
     void readOptional(const char* key, std::string& out);

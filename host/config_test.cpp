@@ -16,20 +16,27 @@ constexpr const char* kLtPath = "Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-800
 
 // A program folder in the runtime root with a copy of a config.ini fixture.
 class ConfigTest : public ::testing::Test {
-protected:
+  protected:
     void useFixture(const char* name) {
-        fs::copy_file(vxtest::sourceDir() / "tests/fixtures/config" / name, ini, fs::copy_options::overwrite_existing);
+        fs::copy_file(vxtest::sourceDir() / "tests/fixtures/config" / name, ini,
+                      fs::copy_options::overwrite_existing);
     }
-    void set(const char* key, const char* value) { ASSERT_TRUE(plat::ini::writeString(ini.string(), "SETTINGS", key, value)); }
+    void set(const char* key, const char* value) {
+        ASSERT_TRUE(plat::ini::writeString(ini.string(), "SETTINGS", key, value));
+    }
     // AutoCAD's product key below HKLM (and the profile data below HKCU), in a view.
     void productKey(const std::string& path, const char* productName, std::uint32_t view = 0,
                     const char* location = "C:\\Program Files\\Autodesk\\AutoCAD LT 2013") {
         reg::Key k;
-        ASSERT_EQ(reg::Key::create(reg::Hive::LocalMachine, path, reg::keyAllAccess | view, k), reg::errorSuccess);
-        if (location) k.setString("AcadLocation", location);
-        if (productName) k.setString("ProductName", productName);
+        ASSERT_EQ(reg::Key::create(reg::Hive::LocalMachine, path, reg::keyAllAccess | view, k),
+                  reg::errorSuccess);
+        if (location)
+            k.setString("AcadLocation", location);
+        if (productName)
+            k.setString("ProductName", productName);
         reg::Key u;
-        ASSERT_EQ(reg::Key::create(reg::Hive::CurrentUser, path, reg::keyAllAccess | view, u), reg::errorSuccess);
+        ASSERT_EQ(reg::Key::create(reg::Hive::CurrentUser, path, reg::keyAllAccess | view, u),
+                  reg::errorSuccess);
         u.setString("LocalRootFolder", "C:\\Users\\user\\AppData\\Local\\Autodesk\\R18\\enu\\");
         u.setString("AllUsersFolder", "C:\\ProgramData\\Autodesk\\R18\\enu\\");
     }
@@ -43,7 +50,8 @@ protected:
 
 TEST_F(ConfigTest, SampleConfigurationForAutoCadLt2013) {
     useFixture("config.ini");
-    productKey(kLtPath, "AutoCAD LT 2013 - \xC8" "e\x9Atina");
+    productKey(kLtPath, "AutoCAD LT 2013 - \xC8"
+                        "e\x9Atina");
     {
         reg::Key u;
         reg::Key::open(reg::Hive::CurrentUser, kLtPath, reg::keyAllAccess, u);
@@ -76,7 +84,8 @@ TEST_F(ConfigTest, SampleConfigurationForAutoCadLt2013) {
     EXPECT_EQ(c.allUsersFolder(), "C:\\ProgramData\\Autodesk\\R18\\enu\\");
     EXPECT_EQ(c.getCommonDataPath(),
               plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT");
-    EXPECT_EQ(c.getUserDataPath(), plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) + "\\Tessaro\\Vornex LT");
+    EXPECT_EQ(c.getUserDataPath(),
+              plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) + "\\Tessaro\\Vornex LT");
     EXPECT_EQ(c.getBrenzaVersion(), "15");
     EXPECT_TRUE(c.topRows().empty());
 }
@@ -90,12 +99,17 @@ TEST_F(ConfigTest, ReleaseTableAndDdeNames) {
         int release;
         const char* dde;
     } cases[] = {
-        {"Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405", "AutoCAD LT 2013", 0, 2013, "AutoCAD LT.DDE"},
+        {"Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405", "AutoCAD LT 2013", 0, 2013,
+         "AutoCAD LT.DDE"},
         {"Software\\Autodesk\\AutoCAD LT\\R8\\ACLT-1:405", "AutoCAD LT 2002", 0, 2002, "AutoCAD LT.DDE"},
-        {"Software\\Autodesk\\AutoCAD LT\\R19\\ACADLT-D001:405", "AutoCAD LT 2014", 0, 2014, "AutoCAD LT.DDE"},
-        {"Software\\Autodesk\\AutoCAD LT\\R20\\ACADLT-E001:405", "AutoCAD LT 2015", 0, 2014, "AutoCAD LT.DDE"},
-        {"Software\\Autodesk\\AutoCAD LT\\R21\\ACADLT-F001:405", "autocad lt 2016", 0, 2015, "AutoCAD LT.DDE"},
-        {"Software\\Autodesk\\AutoCAD LT\\R22\\ACADLT-1001:405", "AutoCAD LT 2017", 0, 2012, "AutoCAD LT.DDE"},
+        {"Software\\Autodesk\\AutoCAD LT\\R19\\ACADLT-D001:405", "AutoCAD LT 2014", 0, 2014,
+         "AutoCAD LT.DDE"},
+        {"Software\\Autodesk\\AutoCAD LT\\R20\\ACADLT-E001:405", "AutoCAD LT 2015", 0, 2014,
+         "AutoCAD LT.DDE"},
+        {"Software\\Autodesk\\AutoCAD LT\\R21\\ACADLT-F001:405", "autocad lt 2016", 0, 2015,
+         "AutoCAD LT.DDE"},
+        {"Software\\Autodesk\\AutoCAD LT\\R22\\ACADLT-1001:405", "AutoCAD LT 2017", 0, 2012,
+         "AutoCAD LT.DDE"},
         {"Software\\Autodesk\\AutoCAD\\R18.2\\ACAD-A004:405", "AutoCAD Architecture 2012", 2, 2012,
          "AutoCAD.r18.DDE"},
         {"Software\\Autodesk\\AutoCAD\\R18.1\\ACAD-9001:409", "AutoCAD 2011", 1, 2011, "AutoCAD.r18.DDE"},
@@ -120,8 +134,9 @@ TEST_F(ConfigTest, ReleaseTableAndDdeNames) {
         EXPECT_EQ(c.getAcadWindowName3(), "AutoCAD LT " + std::to_string(t.release));
         EXPECT_EQ(c.getAcadWindowName4(), "AutoCAD LT " + std::to_string(t.release) + " - ");
         // Up to 2002 the roamable folder is the install folder; later it falls back to the local root.
-        EXPECT_EQ(c.getAcadRoamableFolder(), t.release <= 2002 ? "C:\\Program Files\\Autodesk\\AutoCAD LT 2013"
-                                                               : "C:\\Users\\user\\AppData\\Local\\Autodesk\\R18\\enu\\");
+        EXPECT_EQ(c.getAcadRoamableFolder(), t.release <= 2002
+                                                 ? "C:\\Program Files\\Autodesk\\AutoCAD LT 2013"
+                                                 : "C:\\Users\\user\\AppData\\Local\\Autodesk\\R18\\enu\\");
     }
 }
 
@@ -176,11 +191,8 @@ TEST_F(ConfigTest, RegistryViews) {
         std::uint32_t flag;
         bool found;
     } cases[] = {
-        {"0", reg::viewWow64_32, 0x200, true},
-        {"1", reg::viewWow64_64, 0x100, true},
-        {"2", 0, 0, true},
-        {"0", reg::viewWow64_64, 0x200, false},
-        {"1", reg::viewWow64_32, 0x100, false},
+        {"0", reg::viewWow64_32, 0x200, true},  {"1", reg::viewWow64_64, 0x100, true},  {"2", 0, 0, true},
+        {"0", reg::viewWow64_64, 0x200, false}, {"1", reg::viewWow64_32, 0x100, false},
     };
     useFixture("config.ini");
     for (const auto& t : cases) {
@@ -212,8 +224,8 @@ TEST_F(ConfigTest, MissingRequiredValuesFail) {
         {"Install", "AutoCAD LT 2013", "C:\\Acad"},
         {"UseUserProfiles", "AutoCAD LT 2013", "C:\\Acad"},
         {"VornexDatPath", "AutoCAD LT 2013", "C:\\Acad"},
-        {nullptr, nullptr, "C:\\Acad"},         // no ProductName
-        {nullptr, "AutoCAD LT 2013", nullptr},  // neither AcadLocation nor Location
+        {nullptr, nullptr, "C:\\Acad"},        // no ProductName
+        {nullptr, "AutoCAD LT 2013", nullptr}, // neither AcadLocation nor Location
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.key ? t.key : t.productName ? "Location" : "ProductName");
@@ -222,7 +234,8 @@ TEST_F(ConfigTest, MissingRequiredValuesFail) {
         hklm.deleteTree("Software");
         useFixture("config.ini");
         productKey(kLtPath, t.productName, reg::viewWow64_64, t.location);
-        if (t.key) set(t.key, nullptr);
+        if (t.key)
+            set(t.key, nullptr);
         try {
             load();
             ADD_FAILURE() << "no error";

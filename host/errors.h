@@ -14,7 +14,9 @@
 #include <string>
 
 // A string id passed where a text is expected.
-inline const char* ResId(unsigned id) { return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id)); }
+inline const char* ResId(unsigned id) {
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id));
+}
 // True when `text` is a string id rather than a text.
 inline bool IsResId(const char* text) {
     auto v = reinterpret_cast<std::uintptr_t>(text);
@@ -36,7 +38,8 @@ int InternalErrorBox(int line, const char* buildTimestamp);
 // "[%04X]" with the code when the system has none. A null caption stays null
 // (the system's default). AutoCAD's main window is disabled meanwhile.
 // Further arguments are the system message's inserts (our messages have none).
-int ErrorBox(std::uint64_t owner, const char* text, const char* caption, int errorCode, unsigned boxType, ...);
+int ErrorBox(std::uint64_t owner, const char* text, const char* caption, int errorCode, unsigned boxType,
+             ...);
 
 // "Cannot load module" box: string 108 with the module name (shown as text
 // even when it holds "%") and the system message of the last error, owner

@@ -21,7 +21,7 @@ using plat::MB_OK;
 // A private runtime root (so boxes are recorded apart) with a resource module
 // of our own texts made current.
 class ReportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         unsetenv("VORNEX_MSGBOX_SCRIPT");
         plat::ResourceModule m;
@@ -37,7 +37,8 @@ protected:
         text(301, std::string(2000, 'L'));
         fs::path file = root.path() / "test.vxr";
         auto bytes = m.serialize();
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         module = plat::loadResourceModule(file);
         ASSERT_NE(module, nullptr);
         saved = plat::setCurrentResourceModule(module);
@@ -71,7 +72,8 @@ TEST_F(ReportTest, ErrorBoxFormatsTheSystemMessage) {
         {"code without a system text", "Chyba %s", "Titul", 0x2AF9, 0, "Chyba [2AF9]", "Titul"},
         {"null text: the message alone", nullptr, nullptr, 13, 0, "Permission denied", "Error"},
         {"code 0 is the last error", "%s", nullptr, 0, EACCES, "Permission denied", "Error"},
-        {"ids of the resource module", ResId(200), ResId(201), 2, 0, "Chyba: No such file or directory", "Titulek"},
+        {"ids of the resource module", ResId(200), ResId(201), 2, 0, "Chyba: No such file or directory",
+         "Titulek"},
         {"missing id: the message alone", ResId(999), nullptr, 2, 0, "No such file or directory", "Error"},
         {"other directives stay text", "100%% %d %x: %s %s", nullptr, 2, 0,
          "100% %d %x: No such file or directory %s", "Error"},
@@ -103,7 +105,8 @@ TEST_F(ReportTest, ModuleLoadErrorBoxShowsTheNameAsText) {
         errno = ENOENT;
         EXPECT_EQ(ModuleLoadErrorBox(c.name, MB_OK | MB_ICONINFORMATION), plat::IDOK);
         auto box = lastBox();
-        EXPECT_EQ(box.text, std::string("Modul ") + c.shownName + " nelze na\xC4\x8D\xC3\xADst.\nNo such file or directory");
+        EXPECT_EQ(box.text, std::string("Modul ") + c.shownName +
+                                " nelze na\xC4\x8D\xC3\xADst.\nNo such file or directory");
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.owner, 0x77u);
         EXPECT_EQ(box.type, unsigned(MB_OK | MB_ICONINFORMATION));
@@ -125,7 +128,8 @@ TEST_F(ReportTest, AssertionBoxNamesPlaceAndBuild) {
     for (size_t p = 0;;) {
         size_t q = box.text.find('\n', p);
         lines.push_back(box.text.substr(p, q == std::string::npos ? q : q - p));
-        if (q == std::string::npos) break;
+        if (q == std::string::npos)
+            break;
         p = q + 1;
     }
     ASSERT_EQ(lines.size(), 7u) << box.text;

@@ -24,19 +24,24 @@ constexpr std::uint32_t kDataHead = 16;
 constexpr std::uint32_t kMinRecord = kRecordHead + kDataHead;
 
 void putU32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 std::uint32_t getU32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 bool preadAll(int fd, void* buf, size_t n, off_t at, size_t* got) {
     size_t done = 0;
     while (done < n) {
         ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done, at + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) break;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
         done += static_cast<size_t>(r);
     }
     *got = done;
@@ -46,9 +51,12 @@ bool preadAll(int fd, void* buf, size_t n, off_t at, size_t* got) {
 bool pwriteAll(int fd, const void* buf, size_t n, off_t at) {
     size_t done = 0;
     while (done < n) {
-        ssize_t r = ::pwrite(fd, static_cast<const char*>(buf) + done, n - done, at + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
+        ssize_t r =
+            ::pwrite(fd, static_cast<const char*>(buf) + done, n - done, at + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
         done += static_cast<size_t>(r);
     }
     return true;
@@ -57,7 +65,7 @@ bool pwriteAll(int fd, const void* buf, size_t n, off_t at) {
 // Holds an open-file-description lock on the whole log file, so writers in
 // other processes (and other eventLog objects) wait for a record to finish.
 class FileLock {
-public:
+  public:
     explicit FileLock(int fd) : fd_(fd) {
         struct flock lk {};
         lk.l_type = F_WRLCK;
@@ -69,7 +77,8 @@ public:
         ok_ = r == 0;
     }
     ~FileLock() {
-        if (!ok_) return;
+        if (!ok_)
+            return;
         struct flock lk {};
         lk.l_type = F_UNLCK;
         lk.l_whence = SEEK_SET;
@@ -77,7 +86,7 @@ public:
     }
     bool ok() const { return ok_; }
 
-private:
+  private:
     int fd_;
     bool ok_ = false;
 };
@@ -94,7 +103,9 @@ logRecord::logRecord(std::uint32_t category, std::uint32_t code, std::uint32_t s
     putU32(&data_[12], 0);
 }
 
-std::uint32_t logRecord::argCount() const { return getU32(&data_[12]); }
+std::uint32_t logRecord::argCount() const {
+    return getU32(&data_[12]);
+}
 
 void logRecord::append(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(bytes);
@@ -105,13 +116,15 @@ void logRecord::addArgs(int type, va_list args) {
     data_.resize(kDataHead);
     putU32(&data_[12], 0);
     // The first argument must be the text template.
-    if (type != logText && type != logTextInt) return;
+    if (type != logText && type != logTextInt)
+        return;
     std::uint32_t count = 0;
     while (type != logEnd) {
         unsigned char typeByte = static_cast<unsigned char>(type);
         if (type == logText || type == logTextInt) {
             const char* s = va_arg(args, const char*);
-            if (!s) s = "";
+            if (!s)
+                s = "";
             append(&typeByte, 1);
             append(s, std::strlen(s) + 1);
             if (type == logTextInt) {
@@ -128,7 +141,8 @@ void logRecord::addArgs(int type, va_list args) {
             int n = va_arg(args, int);
             const void* bytes = va_arg(args, const void*);
             // A negative size or a missing block cannot be stored: the record keeps what it has.
-            if (n < 0 || (n > 0 && !bytes)) break;
+            if (n < 0 || (n > 0 && !bytes))
+                break;
             unsigned char v[4];
             putU32(v, static_cast<std::uint32_t>(n));
             append(&typeByte, 1);
@@ -155,7 +169,8 @@ eventLog::eventLog(std::string_view fileName, std::uint32_t capacity)
     : path_(plat::fs::resolve(fileName)), capacity_(capacity) {}
 
 eventLog::~eventLog() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool eventLog::writeHeader() {
@@ -183,8 +198,8 @@ bool eventLog::readHeader() {
     unsigned char h[headerSize];
     size_t got = 0;
     struct stat st {};
-    bool good = preadAll(fd_, h, headerSize, 0, &got) && got == headerSize && std::memcmp(h, kMagic, 4) == 0 &&
-                ::fstat(fd_, &st) == 0;
+    bool good = preadAll(fd_, h, headerSize, 0, &got) && got == headerSize &&
+                std::memcmp(h, kMagic, 4) == 0 && ::fstat(fd_, &st) == 0;
     if (good) {
         oldest_ = getU32(h + 4);
         next_ = getU32(h + 8);
@@ -196,27 +211,33 @@ bool eventLog::readHeader() {
 }
 
 bool eventLog::openFile() {
-    if (fd_ >= 0) return true;
+    if (fd_ >= 0)
+        return true;
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) {
         fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         return fd_ >= 0;
     }
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd_ >= 0) return true;
+        if (fd_ >= 0)
+            return true;
     }
     return false;
 }
 
 bool eventLog::writeOne(const logRecord& r) {
     const auto& data = r.data();
-    if (data.size() + kRecordHead + headerSize > capacity_) return false;
+    if (data.size() + kRecordHead + headerSize > capacity_)
+        return false;
     const std::uint32_t len = static_cast<std::uint32_t>(data.size()) + kRecordHead;
     if (next_ + len > capacity_) {
-        if (::ftruncate(fd_, next_) != 0) return false;
-        if (oldest_ >= next_) oldest_ = headerSize;
+        if (::ftruncate(fd_, next_) != 0)
+            return false;
+        if (oldest_ >= next_)
+            oldest_ = headerSize;
         next_ = headerSize;
     }
     if (oldest_ >= next_ && next_ + len >= oldest_) {
@@ -224,7 +245,8 @@ bool eventLog::writeOne(const logRecord& r) {
         while (oldest_ <= next_ + len) {
             unsigned char head[kRecordHead];
             size_t got = 0;
-            if (!preadAll(fd_, head, kRecordHead, oldest_, &got)) return false;
+            if (!preadAll(fd_, head, kRecordHead, oldest_, &got))
+                return false;
             if (got < kRecordHead) {
                 oldest_ = headerSize;
                 break;
@@ -232,7 +254,8 @@ bool eventLog::writeOne(const logRecord& r) {
             std::uint32_t l = getU32(head);
             if (l < kMinRecord || l > capacity_ - oldest_) {
                 // A damaged length would never advance: start the log afresh.
-                if (!createFile()) return false;
+                if (!createFile())
+                    return false;
                 break;
             }
             oldest_ += l;
@@ -242,19 +265,23 @@ bool eventLog::writeOne(const logRecord& r) {
     putU32(&buf[0], len);
     putU32(&buf[4], static_cast<std::uint32_t>(std::time(nullptr)));
     std::memcpy(&buf[kRecordHead], data.data(), data.size());
-    if (!pwriteAll(fd_, buf.data(), buf.size(), next_)) return false;
+    if (!pwriteAll(fd_, buf.data(), buf.size(), next_))
+        return false;
     next_ += len;
     return writeHeader();
 }
 
 int eventLog::write(const logRecord* chain) {
     std::lock_guard g(lock_);
-    if (!openFile()) return -1;
+    if (!openFile())
+        return -1;
     FileLock fileLock(fd_);
-    if (!fileLock.ok() || !readHeader()) return -1;
+    if (!fileLock.ok() || !readHeader())
+        return -1;
     int written = 0;
     for (const logRecord* r = chain; r; r = r->next) {
-        if (!writeOne(*r)) break;
+        if (!writeOne(*r))
+            break;
         ++written;
     }
     return written;
@@ -264,13 +291,15 @@ int eventLog::write(const logRecord* chain) {
 
 void LogEventV(eventLog* log, std::uint32_t severity, std::uint32_t category, std::uint32_t code, int first,
                va_list args) {
-    if (!log || severity > log->threshold) return;
+    if (!log || severity > log->threshold)
+        return;
     logRecord r(category, code, severity);
     r.addArgs(first, args);
     log->write(&r);
 }
 
-void LogEvent(eventLog* log, std::uint32_t severity, std::uint32_t category, std::uint32_t code, int first, ...) {
+void LogEvent(eventLog* log, std::uint32_t severity, std::uint32_t category, std::uint32_t code, int first,
+              ...) {
     va_list ap;
     va_start(ap, first);
     LogEventV(log, severity, category, code, first, ap);
@@ -279,7 +308,8 @@ void LogEvent(eventLog* log, std::uint32_t severity, std::uint32_t category, std
 
 eventLog* OpenEventLog(std::string_view profileFolder) {
     std::string folder(profileFolder);
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
     delete theEventLog;
     theEventLog = new eventLog(folder + "\\eventlog.bin");
     int severity = plat::ini::getInt(folder + "\\DAT\\VORNEXLT.DAT", "LOG", "SEVERITY", 1);
@@ -295,15 +325,19 @@ void CloseEventLog() {
 
 // ---- reader ----
 
-std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::path& file, std::string* error) {
+std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::path& file,
+                                                       std::string* error) {
     auto fail = [&](std::string why) -> std::optional<std::vector<eventLogEntry>> {
-        if (error) *error = std::move(why);
+        if (error)
+            *error = std::move(why);
         return std::nullopt;
     };
     std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("cannot open " + file.string());
+    if (!in)
+        return fail("cannot open " + file.string());
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < eventLog::headerSize || std::memcmp(b.data(), kMagic, 4) != 0) return fail("bad header");
+    if (b.size() < eventLog::headerSize || std::memcmp(b.data(), kMagic, 4) != 0)
+        return fail("bad header");
     std::uint32_t oldest = getU32(&b[4]), next = getU32(&b[8]);
     if (oldest < eventLog::headerSize || next < eventLog::headerSize || next > b.size() || oldest > b.size())
         return fail("offsets outside the file");
@@ -312,9 +346,11 @@ std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::pa
     auto walk = [&](std::uint32_t from, std::uint32_t to) -> bool {
         std::uint32_t pos = from;
         while (pos < to) {
-            if (to - pos < kMinRecord) return false;
+            if (to - pos < kMinRecord)
+                return false;
             std::uint32_t len = getU32(&b[pos]);
-            if (len < kMinRecord || len > to - pos) return false;
+            if (len < kMinRecord || len > to - pos)
+                return false;
             eventLogEntry e;
             e.offset = pos;
             e.time = getU32(&b[pos + 4]);
@@ -327,51 +363,61 @@ std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::pa
             std::uint32_t p = kDataHead;
             auto text = [&](std::string& s) {
                 const void* z = std::memchr(d + p, 0, n - p);
-                if (!z) return false;
+                if (!z)
+                    return false;
                 size_t l = static_cast<const unsigned char*>(z) - (d + p);
                 s.assign(reinterpret_cast<const char*>(d + p), l);
                 p += static_cast<std::uint32_t>(l + 1);
                 return true;
             };
             auto int32 = [&](std::int32_t& v) {
-                if (n - p < 4) return false;
+                if (n - p < 4)
+                    return false;
                 v = static_cast<std::int32_t>(getU32(d + p));
                 p += 4;
                 return true;
             };
             for (std::uint32_t i = 0; i < count; ++i) {
-                if (p >= n) return false;
+                if (p >= n)
+                    return false;
                 int type = d[p++];
                 e.types.push_back(type);
                 std::string s;
                 std::int32_t v = 0;
                 if (type == logText) {
-                    if (!text(s)) return false;
+                    if (!text(s))
+                        return false;
                     e.args.emplace_back(s);
                 } else if (type == logInt) {
-                    if (!int32(v)) return false;
+                    if (!int32(v))
+                        return false;
                     e.args.emplace_back(v);
                 } else if (type == logTextInt) {
-                    if (!text(s) || !int32(v)) return false;
+                    if (!text(s) || !int32(v))
+                        return false;
                     e.args.emplace_back(s);
                     e.args.emplace_back(v);
                 } else if (type == logBytes) {
-                    if (!int32(v) || v < 0 || static_cast<std::uint32_t>(v) > n - p) return false;
+                    if (!int32(v) || v < 0 || static_cast<std::uint32_t>(v) > n - p)
+                        return false;
                     e.args.emplace_back(std::vector<unsigned char>(d + p, d + p + v));
                     p += static_cast<std::uint32_t>(v);
                 } else {
                     return false;
                 }
             }
-            if (p != n) return false;
+            if (p != n)
+                return false;
             out.push_back(std::move(e));
             pos += len;
         }
         return true;
     };
     bool ok = oldest < next ? walk(oldest, next)
-              : oldest == next ? (oldest == eventLog::headerSize)
-                               : walk(oldest, static_cast<std::uint32_t>(b.size())) && walk(eventLog::headerSize, next);
-    if (!ok) return fail("damaged record");
+              : oldest == next
+                  ? (oldest == eventLog::headerSize)
+                  : walk(oldest, static_cast<std::uint32_t>(b.size())) && walk(eventLog::headerSize, next);
+    if (!ok)
+        return fail("damaged record");
     return out;
 }

@@ -23,16 +23,16 @@
 // Argument types of LogEvent's list (the list ends with logEnd).
 enum logArgType : int {
     logEnd = 0,
-    logText = 1,      // const char*
-    logInt = 2,       // int
-    logTextInt = 3,   // const char*, int
-    logBytes = 4,     // int n, const void* bytes
+    logText = 1,    // const char*
+    logInt = 2,     // int
+    logTextInt = 3, // const char*, int
+    logBytes = 4,   // int n, const void* bytes
 };
 
 // One record under construction: the 16-byte data header and its arguments;
 // `next` chains records for one write.
 class logRecord {
-public:
+  public:
     logRecord(std::uint32_t category, std::uint32_t code, std::uint32_t severity);
     // Stores the arguments of a list that ends with type 0. The first must be a
     // text template (type 1 or 3); otherwise no argument is stored.
@@ -44,13 +44,13 @@ public:
 
     logRecord* next = nullptr;
 
-private:
+  private:
     void append(const void* bytes, std::size_t n);
     std::vector<unsigned char> data_;
 };
 
 class eventLog {
-public:
+  public:
     static constexpr std::uint32_t headerSize = 12;
     static constexpr std::uint32_t defaultCapacity = 0x100000;
 
@@ -66,7 +66,7 @@ public:
     std::uint32_t threshold = 2;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     bool openFile();
     bool createFile();
     bool readHeader();
@@ -87,7 +87,8 @@ extern eventLog* theEventLog;
 // Logs one record: `first` is the type of the first argument, followed by its
 // value(s), further type/value groups, and 0. Nothing when `log` is null or
 // `severity` is above its threshold.
-void LogEvent(eventLog* log, std::uint32_t severity, std::uint32_t category, std::uint32_t code, int first, ...);
+void LogEvent(eventLog* log, std::uint32_t severity, std::uint32_t category, std::uint32_t code, int first,
+              ...);
 void LogEventV(eventLog* log, std::uint32_t severity, std::uint32_t category, std::uint32_t code, int first,
                va_list args);
 
@@ -106,7 +107,8 @@ struct eventLogEntry {
     std::uint32_t category = 0, code = 0, severity = 0;
     // Texts as stored (CP1250); int32 values; byte blocks.
     using Arg = std::variant<std::string, std::int32_t, std::vector<unsigned char>>;
-    std::vector<Arg> args; // a type 3 argument gives a text and an int
+    std::vector<Arg> args;  // a type 3 argument gives a text and an int
     std::vector<int> types; // the type byte of each argument
 };
-std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::path& file, std::string* error = nullptr);
+std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::path& file,
+                                                       std::string* error = nullptr);

@@ -26,7 +26,8 @@ void putBytes(const fs::path& p, const Bytes& b) {
 }
 
 void appendU32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 std::uint32_t u32At(const Bytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
@@ -47,7 +48,7 @@ void logSized(eventLog& log, size_t dataLen, char fill) {
 }
 
 class EventLogTest : public ::testing::Test {
-protected:
+  protected:
     vxtest::TempRuntimeRoot root;
     fs::path file = root.path() / "eventlog.bin";
 };
@@ -59,14 +60,15 @@ TEST_F(EventLogTest, FirstRecordLayoutIsExact) {
     Bytes b = fileBytes(file);
     ASSERT_EQ(b.size(), 50u);
     Bytes want = header(12, 50);
-    appendU32(want, 38);                // record length 8 + 30
-    appendU32(want, u32At(b, 16));      // time, checked below
-    appendU32(want, 3);                 // category
-    appendU32(want, 2);                 // code
-    appendU32(want, 3);                 // severity
-    appendU32(want, 1);                 // argument count
+    appendU32(want, 38);           // record length 8 + 30
+    appendU32(want, u32At(b, 16)); // time, checked below
+    appendU32(want, 3);            // category
+    appendU32(want, 2);            // code
+    appendU32(want, 3);            // severity
+    appendU32(want, 1);            // argument count
     want.push_back(1);
-    for (char c : std::string("Hello world!")) want.push_back(static_cast<unsigned char>(c));
+    for (char c : std::string("Hello world!"))
+        want.push_back(static_cast<unsigned char>(c));
     want.push_back(0);
     EXPECT_EQ(b, want);
     auto now = static_cast<std::uint32_t>(std::time(nullptr));
@@ -77,7 +79,8 @@ TEST_F(EventLogTest, ArgumentKindsAreStoredAsTyped) {
     eventLog log(file.string());
     log.threshold = 4;
     unsigned char block[44];
-    for (int i = 0; i < 44; ++i) block[i] = static_cast<unsigned char>(i * 7);
+    for (int i = 0; i < 44; ++i)
+        block[i] = static_cast<unsigned char>(i * 7);
     LogEvent(&log, 4, 3, 1, logText, "SAVE PLACEMENT: %0", logBytes, 44, block, logEnd);
     LogEvent(&log, 4, 3, 6, logTextInt, "%0 (%1)", -2, logInt, 0x01020304, logText, nullptr, logEnd);
     LogEvent(&log, 4, 3, 6, logInt, 5, logText, "not a template", logEnd); // first must be a text
@@ -85,7 +88,8 @@ TEST_F(EventLogTest, ArgumentKindsAreStoredAsTyped) {
     // First record: type 1 template, then type 4 with its length and the raw bytes.
     Bytes first;
     first.push_back(1);
-    for (char c : std::string("SAVE PLACEMENT: %0")) first.push_back(static_cast<unsigned char>(c));
+    for (char c : std::string("SAVE PLACEMENT: %0"))
+        first.push_back(static_cast<unsigned char>(c));
     first.push_back(0);
     first.push_back(4);
     appendU32(first, 44);
@@ -127,7 +131,8 @@ TEST_F(EventLogTest, ThresholdFiltersBySeverity) {
 TEST_F(EventLogTest, WrapCutsTheFileAndDropsOverlappedRecords) {
     // A 200-byte ring with 40-byte records: four fit (12..172).
     eventLog log(file.string(), 200);
-    for (char c : std::string("ABCD")) logSized(log, 32, c);
+    for (char c : std::string("ABCD"))
+        logSized(log, 32, c);
     EXPECT_EQ(fileBytes(file).size(), 172u);
     logSized(log, 32, 'E');
     // Cut at 172, E written at 12; A dropped, and B too since it starts right behind E.
@@ -140,7 +145,8 @@ TEST_F(EventLogTest, WrapCutsTheFileAndDropsOverlappedRecords) {
     auto recs = readEventLog(file);
     ASSERT_TRUE(recs);
     std::string order;
-    for (const auto& r : *recs) order += std::get<std::string>(r.args[0])[0];
+    for (const auto& r : *recs)
+        order += std::get<std::string>(r.args[0])[0];
     EXPECT_EQ(order, "DEF");
     // A record that can never fit is refused and changes nothing.
     logRecord huge(1, 1, 1);
@@ -155,14 +161,16 @@ TEST_F(EventLogTest, FullSizeRingKeepsTheNewestRecords) {
     log.threshold = 4;
     std::string pad(1000, 'p');
     const int total = 2500; // about 2.5 MiB: the ring wraps twice
-    for (int i = 0; i < total; ++i) LogEvent(&log, 1, 3, 1, logTextInt, pad.c_str(), i, logEnd);
+    for (int i = 0; i < total; ++i)
+        LogEvent(&log, 1, 3, 1, logTextInt, pad.c_str(), i, logEnd);
     EXPECT_LE(fs::file_size(file), 0x100000u);
     auto recs = readEventLog(file);
     ASSERT_TRUE(recs);
     ASSERT_GT(recs->size(), 900u);
     // Consecutive sequence numbers ending with the last one written.
     int expect = total - static_cast<int>(recs->size());
-    for (const auto& r : *recs) EXPECT_EQ(std::get<std::int32_t>(r.args[1]), expect++);
+    for (const auto& r : *recs)
+        EXPECT_EQ(std::get<std::int32_t>(r.args[1]), expect++);
 }
 
 TEST_F(EventLogTest, DamagedFilesAreRecreated) {
@@ -171,7 +179,7 @@ TEST_F(EventLogTest, DamagedFilesAreRecreated) {
         Bytes content;
     };
     Bytes zeroLength = header(12, 12);
-    zeroLength.resize(300, 0); // oldest == next: the writer reads a record length of 0 at 12
+    zeroLength.resize(300, 0);     // oldest == next: the writer reads a record length of 0 at 12
     Bytes past = header(12, 5000); // next-write offset beyond the file
     Case cases[] = {
         {"wrong magic", Bytes{'X', 'B', 'S', 'M', 12, 0, 0, 0, 12, 0, 0, 0}},
@@ -197,15 +205,18 @@ TEST_F(EventLogTest, DamagedFilesAreRecreated) {
 TEST_F(EventLogTest, RandomDamageNeverHangsOrOverruns) {
     {
         eventLog log(file.string(), 400);
-        for (int i = 0; i < 23; ++i) logSized(log, 24 + (i * 7) % 40, static_cast<char>('a' + i));
+        for (int i = 0; i < 23; ++i)
+            logSized(log, 24 + (i * 7) % 40, static_cast<char>('a' + i));
     }
     const Bytes good = fileBytes(file);
     unsigned seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     for (int round = 0; round < 300; ++round) {
         Bytes b = good;
-        for (int k = 1 + static_cast<int>(next() % 4); k > 0; --k) b[next() % b.size()] = static_cast<unsigned char>(next());
-        if (round % 5 == 0) b.resize(next() % b.size());
+        for (int k = 1 + static_cast<int>(next() % 4); k > 0; --k)
+            b[next() % b.size()] = static_cast<unsigned char>(next());
+        if (round % 5 == 0)
+            b.resize(next() % b.size());
         putBytes(file, b);
         (void)readEventLog(file); // must not crash
         eventLog log(file.string(), 400);
@@ -247,15 +258,18 @@ void expectWholeRecords(const fs::path& file, const std::vector<std::string>& ta
         EXPECT_EQ(std::get<std::string>(r.args[0]),
                   tag + std::string(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26)));
     }
-    for (const auto& t : tags) EXPECT_EQ(nextIndex[t], count) << t;
+    for (const auto& t : tags)
+        EXPECT_EQ(nextIndex[t], count) << t;
 }
 
 TEST_F(EventLogTest, ThreadsNeverInterleave) {
     eventLog log(file.string());
     std::vector<std::string> tags{"t0", "t1", "t2", "t3"};
     std::vector<std::thread> threads;
-    for (const auto& t : tags) threads.emplace_back([&, t] { writeTagged(log, t, 300); });
-    for (auto& t : threads) t.join();
+    for (const auto& t : tags)
+        threads.emplace_back([&, t] { writeTagged(log, t, 300); });
+    for (auto& t : threads)
+        t.join();
     expectWholeRecords(file, tags, 300);
 }
 

@@ -19,30 +19,36 @@ plat::reg::Key& currentKey() {
 
 plat::ModuleHandle FindHostModule() {
     for (const char* name : hostModuleNames)
-        if (plat::ModuleHandle h = plat::findModule(name)) return h;
+        if (plat::ModuleHandle h = plat::findModule(name))
+            return h;
     return nullptr;
 }
 
 void** FindExport2D() {
     plat::ModuleHandle host = FindHostModule();
-    if (!host) return nullptr;
+    if (!host)
+        return nullptr;
     auto get = reinterpret_cast<void** (*)()>(plat::moduleSymbol(host, "GetExport2D"));
     return get ? get() : nullptr;
 }
 
 std::string QueryAppTitle() {
     void** table = FindExport2D();
-    if (!table || !table[slotGetAppTitle]) return "ERROR";
+    if (!table || !table[slotGetAppTitle])
+        return "ERROR";
     auto title = reinterpret_cast<const char* (*)()>(table[slotGetAppTitle]);
     const char* t = title();
     return t ? t : "ERROR";
 }
 
 plat::ModuleHandle LoadLibraryBesideHost(const char* name) {
-    if (!name) return nullptr;
-    if (std::strchr(name, '\\') || std::strchr(name, '/')) return plat::loadModule(plat::fs::resolve(name).string());
+    if (!name)
+        return nullptr;
+    if (std::strchr(name, '\\') || std::strchr(name, '/'))
+        return plat::loadModule(plat::fs::resolve(name).string());
     plat::ModuleHandle host = FindHostModule();
-    if (!host) return plat::loadModule(name);
+    if (!host)
+        return plat::loadModule(name);
     // Only the host's folder: another copy on the search path must not be taken.
     return plat::loadModule((plat::modulePath(host).parent_path() / name).string());
 }
@@ -50,17 +56,22 @@ plat::ModuleHandle LoadLibraryBesideHost(const char* name) {
 std::uintptr_t ShowHtmlHelp(const char* topic, unsigned command, std::uintptr_t data) {
     static std::mutex m;
     static plat::ModuleHandle helpLib = nullptr;
-    using HelpFn = std::uintptr_t (*)(plat::HWND owner, const char* topic, unsigned command, std::uintptr_t data);
+    using HelpFn =
+        std::uintptr_t (*)(plat::HWND owner, const char* topic, unsigned command, std::uintptr_t data);
     HelpFn fn = nullptr;
     {
         std::lock_guard g(m);
-        if (!helpLib) helpLib = plat::loadModule("vxhelp.dll"); // stays loaded
-        if (helpLib) fn = reinterpret_cast<HelpFn>(plat::moduleSymbol(helpLib, "vxHtmlHelp"));
+        if (!helpLib)
+            helpLib = plat::loadModule("vxhelp.dll"); // stays loaded
+        if (helpLib)
+            fn = reinterpret_cast<HelpFn>(plat::moduleSymbol(helpLib, "vxHtmlHelp"));
     }
     return fn ? fn(GetAcadWindow(), topic, command, data) : 0;
 }
 
-plat::HWND GetAcadWindow() { return acadMainWindow; }
+plat::HWND GetAcadWindow() {
+    return acadMainWindow;
+}
 
 long CreateOwnRegKey(std::uint32_t viewFlag) {
     currentKey().close();
@@ -70,34 +81,42 @@ long CreateOwnRegKey(std::uint32_t viewFlag) {
 
 long OpenRegKey(const char* subKey, std::uint32_t viewFlag) {
     currentKey().close();
-    if (!subKey) return plat::reg::errorInvalidParameter;
+    if (!subKey)
+        return plat::reg::errorInvalidParameter;
     return plat::reg::Key::open(plat::reg::Hive::CurrentUser, subKey, plat::reg::keyAllAccess | viewFlag,
                                 currentKey());
 }
 
-void CloseRegKey() { currentKey().close(); }
+void CloseRegKey() {
+    currentKey().close();
+}
 
 long WriteRegString(const char* name, const char* text) {
-    if (!currentKey().isOpen()) return plat::reg::errorInvalidHandle;
+    if (!currentKey().isOpen())
+        return plat::reg::errorInvalidHandle;
     return currentKey().setString(name ? name : "", text ? text : "");
 }
 
 long WriteRegDword(const char* name, std::uint32_t value) {
-    if (!currentKey().isOpen()) return plat::reg::errorInvalidHandle;
+    if (!currentKey().isOpen())
+        return plat::reg::errorInvalidHandle;
     return currentKey().setDword(name ? name : "", value);
 }
 
 long DeleteExeDirValue() {
-    if (!currentKey().isOpen()) return plat::reg::errorInvalidHandle;
+    if (!currentKey().isOpen())
+        return plat::reg::errorInvalidHandle;
     return currentKey().deleteValue("VXLTDir");
 }
 
-long ReadRegValue(RegHive hive, const char* subKey, const char* name, char* buffer4096, std::uint32_t viewFlag) {
+long ReadRegValue(RegHive hive, const char* subKey, const char* name, char* buffer4096,
+                  std::uint32_t viewFlag) {
     plat::reg::Key key;
-    long err = plat::reg::Key::open(
-        hive == RegHive::CurrentUser ? plat::reg::Hive::CurrentUser : plat::reg::Hive::LocalMachine,
-        subKey ? subKey : "", plat::reg::keyRead | viewFlag, key);
-    if (err != plat::reg::errorSuccess) return err;
+    long err = plat::reg::Key::open(hive == RegHive::CurrentUser ? plat::reg::Hive::CurrentUser
+                                                                 : plat::reg::Hive::LocalMachine,
+                                    subKey ? subKey : "", plat::reg::keyRead | viewFlag, key);
+    if (err != plat::reg::errorSuccess)
+        return err;
     std::uint32_t type = 0;
     std::vector<std::byte> data;
     // The value is queried into a 4096-byte work buffer; a larger one is not taken.
@@ -105,7 +124,8 @@ long ReadRegValue(RegHive hive, const char* subKey, const char* name, char* buff
         (type == plat::reg::typeSz || type == plat::reg::typeExpandSz)) {
         std::string text(reinterpret_cast<const char*>(data.data()), data.size());
         text = text.substr(0, text.find('\0'));
-        if (type == plat::reg::typeExpandSz) text = plat::fs::expandEnvironmentStrings(text);
+        if (type == plat::reg::typeExpandSz)
+            text = plat::fs::expandEnvironmentStrings(text);
         text = text.substr(0, 4095);
         std::memcpy(buffer4096, text.c_str(), text.size() + 1);
     }

@@ -48,4 +48,5 @@ enum class RegHive { CurrentUser, LocalMachine };
 // Reads a string value into a buffer of 4096 characters (an expandable string
 // is expanded; other types leave the buffer as it was). The error of opening
 // the key, else 0.
-long ReadRegValue(RegHive hive, const char* subKey, const char* name, char* buffer4096, std::uint32_t viewFlag);
+long ReadRegValue(RegHive hive, const char* subKey, const char* name, char* buffer4096,
+                  std::uint32_t viewFlag);

@@ -12,7 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = plat::reg;
 
-fs::path fakeLibrary() { return vxtest::buildDir() / "bin" / "vx_fake_arx_host.so"; }
+fs::path fakeLibrary() {
+    return vxtest::buildDir() / "bin" / "vx_fake_arx_host.so";
+}
 
 // Copies the fake library into the runtime root under another name.
 fs::path copyAs(const vxtest::TempRuntimeRoot& root, const fs::path& rel) {
@@ -62,7 +64,8 @@ TEST(HostLookup, SecondHostNameAndLibrariesBesideIt) {
     plat::ModuleHandle byPath = LoadLibraryBesideHost(elsewhere.string().c_str());
     EXPECT_EQ(byPath, other);
 
-    for (auto h : {lib, other, byPath, arx}) EXPECT_TRUE(plat::freeModule(h));
+    for (auto h : {lib, other, byPath, arx})
+        EXPECT_TRUE(plat::freeModule(h));
     EXPECT_EQ(FindHostModule(), nullptr);
 }
 
@@ -149,7 +152,7 @@ TEST(RegistryAccess, ReadRegValueByTypeAndView) {
     } cases[] = {
         {"Location", reg::viewWow64_32, 0, "C:\\Acad"},
         {"ACLT", reg::viewWow64_32, 0, "D:\\Tools\\bin"}, // expanded
-        {"Number", reg::viewWow64_32, 0, "untouched"},     // not a text: buffer as it was
+        {"Number", reg::viewWow64_32, 0, "untouched"},    // not a text: buffer as it was
         {"Missing", reg::viewWow64_32, 0, "untouched"},
         {"Location", reg::viewWow64_64, reg::errorFileNotFound, "untouched"}, // the other view has no key
     };

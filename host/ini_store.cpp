@@ -20,7 +20,9 @@ char* copyText(const char* s, size_t n) {
     return out;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Parses a base-10 integer as strtol does (leading blanks, a sign) in the C
 // locale; `end` is where the number stopped (the start when there was none).
@@ -34,9 +36,11 @@ long parseLong(const char* s, const char** end) {
 // Parses a decimal real with leading blanks and a sign, independent of the locale.
 double parseReal(const char* s, const char** end) {
     const char* p = s;
-    while (isBlank(*p)) ++p;
+    while (isBlank(*p))
+        ++p;
     bool plus = *p == '+';
-    if (plus) ++p;
+    if (plus)
+        ++p;
     double v = 0;
     auto [q, ec] = std::from_chars(p, p + std::strlen(p), v, std::chars_format::general);
     if (ec == std::errc::invalid_argument || (plus && *p == '-')) {
@@ -60,35 +64,44 @@ template <typename T> void appendNumber(std::string& out, T v) {
 // Items of a ";"-separated list; false on any other character after an item.
 template <typename T, typename Parse> bool parseList(const char* text, std::vector<T>& out, Parse parse) {
     const char* p = text;
-    if (!*p) return true;
+    if (!*p)
+        return true;
     for (;;) {
         T v{};
         if (*p != ';') {
             const char* e;
             v = static_cast<T>(parse(p, &e));
-            if (e == p) return false;
+            if (e == p)
+                return false;
             p = e;
         }
         out.push_back(v);
-        if (!*p) return true;
-        if (*p != ';') return false;
+        if (!*p)
+            return true;
+        if (*p != ';')
+            return false;
         ++p;
-        if (!*p) return true; // a ";" at the very end closes the list
+        if (!*p)
+            return true; // a ";" at the very end closes the list
     }
 }
 
 template <typename T> T* newArray(const std::vector<T>& v) {
     T* out = new T[v.size() ? v.size() : 1];
-    if (!v.empty()) std::memcpy(out, v.data(), v.size() * sizeof(T));
+    if (!v.empty())
+        std::memcpy(out, v.data(), v.size() * sizeof(T));
     return out;
 }
 
 } // namespace
 
 int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
@@ -102,9 +115,11 @@ bool getNumber(ini_store& store, bool textFirst, const char* name, T& value, Par
     int size = 0;
     char* text = nullptr;
     if (textFirst) {
-        if (!store.getString(name, text)) store.getBinary(name, bin, size);
+        if (!store.getString(name, text))
+            store.getBinary(name, bin, size);
     } else {
-        if (!store.getBinary(name, bin, size)) store.getString(name, text);
+        if (!store.getBinary(name, bin, size))
+            store.getString(name, text);
     }
     bool ok = false;
     if (bin && size == static_cast<int>(sizeof(T))) {
@@ -130,14 +145,16 @@ bool ini_store::getDouble(const char* name, double& value) {
 }
 
 bool ini_store::setInt(const char* name, int value) {
-    if (!textMode) return setBinary(name, reinterpret_cast<const unsigned char*>(&value), 4);
+    if (!textMode)
+        return setBinary(name, reinterpret_cast<const unsigned char*>(&value), 4);
     std::string t;
     appendNumber(t, value);
     return setString(name, t.c_str());
 }
 
 bool ini_store::setDouble(const char* name, const double& value) {
-    if (!textMode) return setBinary(name, reinterpret_cast<const unsigned char*>(&value), 8);
+    if (!textMode)
+        return setBinary(name, reinterpret_cast<const unsigned char*>(&value), 8);
     std::string t;
     appendNumber(t, value);
     return setString(name, t.c_str());
@@ -161,11 +178,13 @@ bool getNumberArray(ini_store& store, const char* name, T*& values, int& count, 
         delete[] bin;
     }
     char* text = nullptr;
-    if (!store.getString(name, text)) return false;
+    if (!store.getString(name, text))
+        return false;
     std::vector<T> v;
     bool ok = parseList(text, v, parse);
     delete[] text;
-    if (!ok) return false;
+    if (!ok)
+        return false;
     values = newArray(v);
     count = static_cast<int>(v.size());
     return true;
@@ -181,39 +200,46 @@ bool ini_store::getDoubleArray(const char* name, double*& values, int& count) {
 }
 
 bool ini_store::setIntArray(const char* name, const int* values, int count) {
-    if (count < 0 || (count > 0 && !values)) return false;
+    if (count < 0 || (count > 0 && !values))
+        return false;
     if (!textMode)
         return setBinary(name, reinterpret_cast<const unsigned char*>(values), count * 4);
     std::string t;
     for (int i = 0; i < count; ++i) {
-        if (i) t += ';';
+        if (i)
+            t += ';';
         appendNumber(t, values[i]);
     }
     return setString(name, t.c_str());
 }
 
 bool ini_store::setDoubleArray(const char* name, const double* values, int count) {
-    if (count < 0 || (count > 0 && !values)) return false;
+    if (count < 0 || (count > 0 && !values))
+        return false;
     if (!textMode)
         return setBinary(name, reinterpret_cast<const unsigned char*>(values), count * 8);
     std::string t;
     for (int i = 0; i < count; ++i) {
-        if (i) t += ';';
+        if (i)
+            t += ';';
         appendNumber(t, values[i]);
     }
     return setString(name, t.c_str());
 }
 
 bool ini_store::setStringArray(const char* name, const char* const* items, int count) {
-    if (count <= 0 || !items) return false;
+    if (count <= 0 || !items)
+        return false;
     std::string block;
     for (int i = 0; i < count; ++i) {
         const char* s = items[i] ? items[i] : "";
         block.append(s, strnlen(s, 32767));
         block += '\0';
     }
-    if (block.size() > static_cast<size_t>(INT32_MAX)) return false;
-    return setBinary(name, reinterpret_cast<const unsigned char*>(block.data()), static_cast<int>(block.size()));
+    if (block.size() > static_cast<size_t>(INT32_MAX))
+        return false;
+    return setBinary(name, reinterpret_cast<const unsigned char*>(block.data()),
+                     static_cast<int>(block.size()));
 }
 
 bool ini_store::getStringArray(const char* name, char**& items, int& count) {
@@ -221,7 +247,8 @@ bool ini_store::getStringArray(const char* name, char**& items, int& count) {
     count = 0;
     unsigned char* bin = nullptr;
     int size = 0;
-    if (!getBinary(name, bin, size)) return false;
+    if (!getBinary(name, bin, size))
+        return false;
     std::vector<std::pair<int, int>> pieces; // start, length
     int start = 0;
     for (int i = 0; i < size; ++i) {
@@ -230,10 +257,12 @@ bool ini_store::getStringArray(const char* name, char**& items, int& count) {
             start = i + 1;
         }
     }
-    if (start < size) pieces.emplace_back(start, size - start); // a last piece without a NUL
+    if (start < size)
+        pieces.emplace_back(start, size - start); // a last piece without a NUL
     size_t table = pieces.size() * sizeof(char*);
     size_t texts = 0;
-    for (auto& p : pieces) texts += static_cast<size_t>(p.second) + 1;
+    for (auto& p : pieces)
+        texts += static_cast<size_t>(p.second) + 1;
     char* all = new char[table + texts + 1];
     char** ptrs = reinterpret_cast<char**>(all);
     char* t = all + table;
@@ -251,11 +280,14 @@ bool ini_store::getStringArray(const char* name, char**& items, int& count) {
 
 // ---- prf_store ----
 
-prf_store::~prf_store() { close(); }
+prf_store::~prf_store() {
+    close();
+}
 
 bool prf_store::open(const char* fileName, const char* sectionName) {
     close();
-    if (!fileName || !sectionName) return false;
+    if (!fileName || !sectionName)
+        return false;
     file_ = copyText(fileName, std::strlen(fileName));
     section_ = copyText(sectionName, std::strlen(sectionName));
     return true;
@@ -270,42 +302,52 @@ void prf_store::close() {
 bool prf_store::getString(const char* name, char*& text) {
     text = nullptr;
     // A null name would ask for the list of keys: not a value.
-    if (!file_ || !section_ || !name) return false;
+    if (!file_ || !section_ || !name)
+        return false;
     std::vector<char> buf(1024);
     std::uint32_t n;
     for (;;) {
-        n = plat::ini::getString(file_, section_, name, kEmpty, buf.data(), static_cast<std::uint32_t>(buf.size()));
-        if (n < buf.size() - 1) break;
+        n = plat::ini::getString(file_, section_, name, kEmpty, buf.data(),
+                                 static_cast<std::uint32_t>(buf.size()));
+        if (n < buf.size() - 1)
+            break;
         buf.resize(buf.size() * 2);
     }
-    if (std::strcmp(buf.data(), kEmpty) == 0) return false;
+    if (std::strcmp(buf.data(), kEmpty) == 0)
+        return false;
     text = copyText(buf.data(), n);
     return true;
 }
 
 bool prf_store::setString(const char* name, const char* text) {
-    if (!file_ || !section_ || !name) return false;
+    if (!file_ || !section_ || !name)
+        return false;
     return plat::ini::writeString(file_, section_, name, text);
 }
 
 bool prf_store::getBinary(const char* name, unsigned char*& data, int& size) {
     data = nullptr;
     size = 0;
-    if (!file_ || !section_ || !name) return false;
+    if (!file_ || !section_ || !name)
+        return false;
     char head[9];
-    if (plat::ini::getString(file_, section_, name, kEmpty, head, sizeof head) != 8) return false;
+    if (plat::ini::getString(file_, section_, name, kEmpty, head, sizeof head) != 8)
+        return false;
     unsigned count = 0;
     for (int i = 0; i < 8; ++i) {
         char c = head[i];
         // The count is written in upper case only.
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
         count = count * 16 + static_cast<unsigned>(hexDigitValue(c));
     }
-    if (count > static_cast<unsigned>(maxBinarySize)) return false;
+    if (count > static_cast<unsigned>(maxBinarySize))
+        return false;
     std::vector<char> buf(2 * count + 10);
     std::uint32_t n = plat::ini::getString(file_, section_, name, kEmpty, buf.data(),
                                            static_cast<std::uint32_t>(buf.size()));
-    if (n != 8 + 2 * count) return false;
+    if (n != 8 + 2 * count)
+        return false;
     unsigned char* out = new unsigned char[count ? count : 1];
     for (unsigned i = 0; i < count; ++i) {
         int hi = hexDigitValue(buf[8 + 2 * i]), lo = hexDigitValue(buf[9 + 2 * i]);
@@ -322,10 +364,12 @@ bool prf_store::getBinary(const char* name, unsigned char*& data, int& size) {
 
 bool prf_store::setBinary(const char* name, const unsigned char* data, int size) {
     // A block the reader refuses would be written and lost: refuse it here.
-    if (size < 0 || size > maxBinarySize || (size > 0 && !data)) return false;
+    if (size < 0 || size > maxBinarySize || (size > 0 && !data))
+        return false;
     static const char digits[] = "0123456789ABCDEF";
     std::string t(8 + 2 * static_cast<size_t>(size), '0');
-    for (int i = 0; i < 8; ++i) t[i] = digits[(static_cast<unsigned>(size) >> (28 - 4 * i)) & 0xF];
+    for (int i = 0; i < 8; ++i)
+        t[i] = digits[(static_cast<unsigned>(size) >> (28 - 4 * i)) & 0xF];
     for (int i = 0; i < size; ++i) {
         t[8 + 2 * i] = digits[data[i] >> 4];
         t[9 + 2 * i] = digits[data[i] & 0xF];
@@ -335,47 +379,59 @@ bool prf_store::setBinary(const char* name, const unsigned char* data, int size)
 
 // ---- reg_store ----
 
-reg_store::~reg_store() { close(); }
+reg_store::~reg_store() {
+    close();
+}
 
 bool reg_store::open(plat::reg::Hive hive, const char* subKey, std::uint32_t access) {
     close();
-    if (!subKey) return false;
+    if (!subKey)
+        return false;
     return plat::reg::Key::open(hive, subKey, access | plat::reg::keyRead, key_) == plat::reg::errorSuccess;
 }
 
-void reg_store::close() { key_.close(); }
+void reg_store::close() {
+    key_.close();
+}
 
 bool reg_store::getString(const char* name, char*& text) {
     text = nullptr;
-    if (!key_.isOpen()) return false;
+    if (!key_.isOpen())
+        return false;
     std::string s;
-    if (key_.getString(name ? name : "", s) != plat::reg::errorSuccess) return false;
+    if (key_.getString(name ? name : "", s) != plat::reg::errorSuccess)
+        return false;
     text = copyText(s.data(), s.size());
     return true;
 }
 
 bool reg_store::setString(const char* name, const char* text) {
-    if (!key_.isOpen() || !name || !text) return false;
+    if (!key_.isOpen() || !name || !text)
+        return false;
     return key_.setString(name, text) == plat::reg::errorSuccess;
 }
 
 bool reg_store::getBinary(const char* name, unsigned char*& data, int& size) {
     data = nullptr;
     size = 0;
-    if (!key_.isOpen()) return false;
+    if (!key_.isOpen())
+        return false;
     std::uint32_t type = 0;
     std::vector<std::byte> v;
     if (key_.getValue(name ? name : "", type, v) != plat::reg::errorSuccess || type != plat::reg::typeBinary)
         return false;
-    if (v.size() > static_cast<size_t>(INT32_MAX)) return false;
+    if (v.size() > static_cast<size_t>(INT32_MAX))
+        return false;
     data = new unsigned char[v.empty() ? 1 : v.size()];
-    if (!v.empty()) std::memcpy(data, v.data(), v.size());
+    if (!v.empty())
+        std::memcpy(data, v.data(), v.size());
     size = static_cast<int>(v.size());
     return true;
 }
 
 bool reg_store::setBinary(const char* name, const unsigned char* data, int size) {
-    if (!key_.isOpen() || size < 0 || (size > 0 && !data)) return false;
+    if (!key_.isOpen() || size < 0 || (size > 0 && !data))
+        return false;
     return key_.setValue(name ? name : "", plat::reg::typeBinary,
                          std::span<const std::byte>(reinterpret_cast<const std::byte*>(data),
                                                     static_cast<size_t>(size))) == plat::reg::errorSuccess;
@@ -385,15 +441,17 @@ bool reg_store::getInt(const char* name, int& value) {
     if (!textMode && key_.isOpen()) {
         // Read straight into the 4 bytes, whatever the value's type.
         std::uint32_t size = 0;
-        if (key_.queryValue(name ? name : "", nullptr, std::as_writable_bytes(std::span<int>(&value, 1)), &size) ==
-            plat::reg::errorSuccess)
+        if (key_.queryValue(name ? name : "", nullptr, std::as_writable_bytes(std::span<int>(&value, 1)),
+                            &size) == plat::reg::errorSuccess)
             return true;
     }
     return ini_store::getInt(name, value);
 }
 
 bool reg_store::setInt(const char* name, int value) {
-    if (textMode) return ini_store::setInt(name, value);
-    if (!key_.isOpen()) return false;
+    if (textMode)
+        return ini_store::setInt(name, value);
+    if (!key_.isOpen())
+        return false;
     return key_.setDword(name ? name : "", static_cast<std::uint32_t>(value)) == plat::reg::errorSuccess;
 }

@@ -23,7 +23,7 @@
 #include <cstdint>
 
 class ini_store {
-public:
+  public:
     ini_store() = default;
     virtual ~ini_store() = default;
     ini_store(const ini_store&) = delete;
@@ -54,14 +54,14 @@ public:
     // Largest block a store keeps (the INI encoding reads no more).
     static constexpr int maxBinarySize = 0x7FFF;
 
-protected:
+  protected:
     bool textMode = true;
 };
 
 // One section of a private-profile file (a Windows-style path). Every access
 // reads or rewrites the file (atomically); nothing is kept open.
 class prf_store : public ini_store {
-public:
+  public:
     prf_store() = default;
     ~prf_store() override;
     bool open(const char* fileName, const char* sectionName);
@@ -72,14 +72,14 @@ public:
     bool getBinary(const char* name, unsigned char*& data, int& size) override;
     bool setBinary(const char* name, const unsigned char* data, int size) override;
 
-private:
+  private:
     char* file_ = nullptr;
     char* section_ = nullptr;
 };
 
 // One open registry key.
 class reg_store : public ini_store {
-public:
+  public:
     reg_store() = default;
     ~reg_store() override;
     // Opens hive\subKey with `access` (rights and view flag) plus read access.
@@ -93,7 +93,7 @@ public:
     bool getBinary(const char* name, unsigned char*& data, int& size) override;
     bool setBinary(const char* name, const unsigned char* data, int size) override;
 
-private:
+  private:
     plat::reg::Key key_;
 };
 

@@ -15,17 +15,26 @@ bool isMenuSwitch(std::string_view text, std::size_t i) {
 // ends the text, as a zero byte ends the CAD's C string.
 int caretByte(unsigned char d) {
     switch (d) {
-    case '@': return 0;
+    case '@':
+        return 0;
     case 'Z':
-    case 'z': return -1;
-    case '[': return 27;
-    case '\\': return 28;
-    case ']': return 29;
-    case '^': return 30;
-    case '_': return 31;
-    default: break;
+    case 'z':
+        return -1;
+    case '[':
+        return 27;
+    case '\\':
+        return 28;
+    case ']':
+        return 29;
+    case '^':
+        return 30;
+    case '_':
+        return 31;
+    default:
+        break;
     }
-    if (d >= 'a' && d <= 'y') return d - 'a' + 1;
+    if (d >= 'a' && d <= 'y')
+        return d - 'a' + 1;
     // The CAD's rule for every other character; C's remainder keeps the sign
     // of the dividend, so characters below 'A' wrap into the high bytes.
     int r = (int(d) - 65) % 25 + 1;
@@ -34,21 +43,24 @@ int caretByte(unsigned char d) {
 
 // Appends within a buffer of `size` bytes (one kept for the terminator).
 void appendBounded(std::string& out, std::string_view s, std::size_t size) {
-    if (size == 0 || out.size() >= size - 1) return;
+    if (size == 0 || out.size() >= size - 1)
+        return;
     std::size_t room = size - 1 - out.size();
     out.append(s.substr(0, room));
 }
 
 // Index of the next ',' or ')' at or after `p`, or the end.
 std::size_t nextSeparator(std::string_view s, std::size_t p) {
-    while (p < s.size() && s[p] != ',' && s[p] != ')') ++p;
+    while (p < s.size() && s[p] != ',' && s[p] != ')')
+        ++p;
     return p;
 }
 
 } // namespace
 
 std::size_t dieselCompiler::completeExpressionLength(std::string_view text) {
-    if (text.size() < 2 || text[0] != '$' || text[1] != '(') return 0;
+    if (text.size() < 2 || text[0] != '$' || text[1] != '(')
+        return 0;
     int depth = 1;
     bool quoted = false;
     for (std::size_t i = 2; i < text.size() && text[i] != '\0'; ++i) {
@@ -61,9 +73,12 @@ std::size_t dieselCompiler::completeExpressionLength(std::string_view text) {
             quoted = !quoted;
             continue;
         }
-        if (quoted) continue;
-        if (c == '(') ++depth;
-        if (c == ')' && --depth == 0) return i + 1;
+        if (quoted)
+            continue;
+        if (c == '(')
+            ++depth;
+        if (c == ')' && --depth == 0)
+            return i + 1;
     }
     return 0;
 }
@@ -71,7 +86,8 @@ std::size_t dieselCompiler::completeExpressionLength(std::string_view text) {
 std::string dieselCompiler::compileMacro(std::string_view macro) {
     std::size_t i = 0;
     repeat_ = !macro.empty() && macro[0] == '*';
-    if (repeat_) i = 1;
+    if (repeat_)
+        i = 1;
 
     // Conversion into the work area.
     std::string work;
@@ -83,8 +99,10 @@ std::string dieselCompiler::compileMacro(std::string_view macro) {
             int b = caretByte(static_cast<unsigned char>(macro[i + 1]));
             i += 2;
             noNewline = true;
-            if (b == 0) break;
-            if (b > 0) work.push_back(static_cast<char>(b));
+            if (b == 0)
+                break;
+            if (b > 0)
+                work.push_back(static_cast<char>(b));
             continue;
         }
         // A caret that ends the macro stays as it is.
@@ -97,7 +115,8 @@ std::string dieselCompiler::compileMacro(std::string_view macro) {
         }
         ++i;
     }
-    if (!noNewline && work.size() < workMax) work.push_back('\n');
+    if (!noNewline && work.size() < workMax)
+        work.push_back('\n');
 
     // Pass 1 copies up to the first "$M=" and drops expressions before it;
     // pass 2 evaluates the rest.
@@ -109,12 +128,14 @@ std::string dieselCompiler::compileMacro(std::string_view macro) {
 
 std::size_t dieselCompiler::expand(std::string_view text, std::string& output, unsigned flags,
                                    std::size_t outputSize) {
-    if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    if (auto nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
     bool quoted = (flags & expandInQuotes) != 0;
     std::size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
-        if (!quoted && (flags & expandStopAtMenu) && isMenuSwitch(text, i)) return i;
+        if (!quoted && (flags & expandStopAtMenu) && isMenuSwitch(text, i))
+            return i;
         if (c == '"') {
             if (i + 1 < text.size() && text[i + 1] == '"') {
                 appendBounded(output, "\"", outputSize);
@@ -127,7 +148,8 @@ std::size_t dieselCompiler::expand(std::string_view text, std::string& output, u
         }
         if (c == '$') {
             if (std::size_t len = completeExpressionLength(text.substr(i))) {
-                if (flags & expandEvaluate) appendBounded(output, evaluate(text.substr(i, len)), outputSize);
+                if (flags & expandEvaluate)
+                    appendBounded(output, evaluate(text.substr(i, len)), outputSize);
                 i += len;
             } else if (isMenuSwitch(text, i)) {
                 i += 3;
@@ -146,7 +168,8 @@ std::size_t dieselCompiler::expand(std::string_view text, std::string& output, u
 
 std::string dieselCompiler::evaluate(std::string_view expression) {
     std::size_t len = completeExpressionLength(expression);
-    if (len == 0) return {};
+    if (len == 0)
+        return {};
     std::string_view e = expression.substr(0, len);
 
     // An item (name or argument): a leading complete expression is evaluated
@@ -172,7 +195,8 @@ std::string dieselCompiler::evaluate(std::string_view expression) {
         ++p;
         while (p < e.size() && e[p] != ')') {
             args.push_back(item());
-            if (p < e.size() && e[p] == ',') ++p;
+            if (p < e.size() && e[p] == ',')
+                ++p;
         }
     }
     return callFunction(name, args);

@@ -13,10 +13,10 @@
 #include <string_view>
 
 class dieselCompiler {
-public:
+  public:
     // Flags of expand().
-    static constexpr unsigned expandInQuotes = 0x1;   // start inside quotes
-    static constexpr unsigned expandEvaluate = 0x2;   // evaluate expressions, else drop them
+    static constexpr unsigned expandInQuotes = 0x1;     // start inside quotes
+    static constexpr unsigned expandEvaluate = 0x2;     // evaluate expressions, else drop them
     static constexpr unsigned expandStopAtMenu = 0x100; // stop at "$M=" outside quotes
 
     // Buffer sizes, terminating zero included.
@@ -54,7 +54,7 @@ public:
     // of `text`, or 0 when there is none.
     static std::size_t completeExpressionLength(std::string_view text);
 
-private:
+  private:
     bool repeat_ = false;
     int evalNesting_ = 0; // EVAL inside EVAL, bounded so a self-referring value cannot exhaust the stack
 };

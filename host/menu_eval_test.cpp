@@ -9,12 +9,12 @@ namespace {
 
 // Answers system variables and environment values from maps, as the CAD would.
 class FakeCadCompiler : public dieselCompiler {
-public:
+  public:
     std::map<std::string, std::string> vars, envs;
     std::string getVar(const std::string& name) override { return lookup(vars, name); }
     std::string getEnv(const std::string& name) override { return lookup(envs, name); }
 
-private:
+  private:
     static std::string lookup(const std::map<std::string, std::string>& m, const std::string& name) {
         auto it = m.find(name);
         return it == m.end() ? std::string() : it->second;
@@ -30,10 +30,13 @@ struct Case {
     bool repeat = false; // Compile only
 };
 
-std::string rep(std::size_t n, char c) { return std::string(n, c); }
+std::string rep(std::size_t n, char c) {
+    return std::string(n, c);
+}
 std::string rep(std::size_t n, const std::string& s) {
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += s;
+    for (std::size_t i = 0; i < n; ++i)
+        out += s;
     return out;
 }
 
@@ -172,8 +175,8 @@ std::vector<Case> cases() {
         {C, "x^Z", "x"},
         {C, "x^z;", "x\n"},
         {C, "a^@b", "a"},
-        {C, "^0", "\xF0"},  // (48 - 65) % 25 + 1 = -16
-        {C, "^'b", ""},     // the rule gives 0 here too: the text ends
+        {C, "^0", "\xF0"}, // (48 - 65) % 25 + 1 = -16
+        {C, "^'b", ""},    // the rule gives 0 here too: the text ends
         {C, "ab^", "ab^\n"},
         {C, "a\"\"b", "a\"b\n"},
         {C, "\"a b\"", "a b\n"},
@@ -181,8 +184,8 @@ std::vector<Case> cases() {
         {C, "abc$M=$(+,1,2)", "abc3\n"},
         {C, "$m=$(*,2,3);", "6\n"},
         {C, "abc$M=x$M=y", "abcxy\n"},
-        {C, "\"$M=\"$(+,1,2)", "\n"}, // "$M=" inside quotes does not start pass 2
-        {C, "$M=\"$(+,1,2)\"", "3\n"},  // expressions are evaluated inside quotes
+        {C, "\"$M=\"$(+,1,2)", "\n"},  // "$M=" inside quotes does not start pass 2
+        {C, "$M=\"$(+,1,2)\"", "3\n"}, // expressions are evaluated inside quotes
         {C, "a$P b", "ab\n"},
         {C, "a$(+,1 b", "ab\n"},
         {C, "*$M=$(if,$(=,$(getvar,CMDACTIVE),0),_LINE)", "_LINE\n", true},
@@ -224,7 +227,8 @@ TEST(MenuEval, ExpandFlagsAndStopPosition) {
     FakeCadCompiler c;
     std::string out;
     // Starting inside quotes: the first quote closes, so "$M=" outside stops the copy.
-    EXPECT_EQ(c.expand("a\"b$M=c", out, dieselCompiler::expandInQuotes | dieselCompiler::expandStopAtMenu), 3u);
+    EXPECT_EQ(c.expand("a\"b$M=c", out, dieselCompiler::expandInQuotes | dieselCompiler::expandStopAtMenu),
+              3u);
     EXPECT_EQ(out, "ab");
     out.clear();
     // Without the start-in-quotes flag the same quote opens: "$M=" is dropped, not a stop.

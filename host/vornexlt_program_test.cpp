@@ -20,20 +20,23 @@ namespace reg = plat::reg;
 // module in a folder of their own, config.ini beside them, and AutoCAD's
 // product key in the registry.
 class InstalledCompanion : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(folder);
         fs::copy_file(vxtest::buildDir() / "bin" / "vornexlt", program);
         fs::copy_file(vxtest::buildDir() / "bin" / "vornexlt.vxr", folder / "vornexlt.vxr");
         fs::copy_file(vxtest::sourceDir() / "tests/fixtures/config/config.ini", folder / "config.ini");
         reg::Key k;
-        ASSERT_EQ(reg::Key::create(reg::Hive::LocalMachine, "Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405",
+        ASSERT_EQ(reg::Key::create(reg::Hive::LocalMachine,
+                                   "Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405",
                                    reg::keyAllAccess | reg::viewWow64_64, k),
                   reg::errorSuccess);
         k.setString("AcadLocation", "C:\\Program Files\\Autodesk\\AutoCAD LT 2013");
         k.setString("ProductName", "AutoCAD LT 2013");
     }
-    int run(std::string* out) { return vxtest::runProgram({program.string()}, out, std::chrono::seconds(60)); }
+    int run(std::string* out) {
+        return vxtest::runProgram({program.string()}, out, std::chrono::seconds(60));
+    }
 
     vxtest::TempRuntimeRoot root;
     fs::path folder = root.path() / "Vornex LT";
@@ -49,8 +52,9 @@ TEST_F(InstalledCompanion, MissingCadInstallationIsShownAndTheLogIsClosed) {
     EXPECT_EQ(run(&out), 0) << out;
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
-              "Unable to find: HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405->Location");
+    EXPECT_EQ(
+        boxes[0].text,
+        "Unable to find: HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405->Location");
     fs::path log = plat::fs::resolve(profile + "\\eventlog.bin");
     std::string error;
     auto recs = readEventLog(log, &error);
@@ -66,7 +70,8 @@ TEST_F(InstalledCompanion, ConfigurationErrorIsShownAndEndsTheProgram) {
     EXPECT_EQ(run(&out), 255); // the entry's -1
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Konfiguraci programu nelze na\xC4\x8D\xC3\xADst: " + folder.string() + "\\config.ini");
+    EXPECT_EQ(boxes[0].text,
+              "Konfiguraci programu nelze na\xC4\x8D\xC3\xADst: " + folder.string() + "\\config.ini");
     EXPECT_EQ(boxes[0].caption, "VORNEX LT");
 }
 

@@ -8,7 +8,9 @@
 namespace {
 
 void* table[1158];
-const char* appTitle() { return "Fake ARX host"; }
+const char* appTitle() {
+    return "Fake ARX host";
+}
 char lastTopic[256];
 
 } // namespace
@@ -30,11 +32,13 @@ __attribute__((visibility("default"))) void fakeSetTitleSlot(int on) {
 }
 
 // The help launcher's export: remembers the topic and answers data + command.
-__attribute__((visibility("default"))) std::uintptr_t vxHtmlHelp(std::uint64_t, const char* topic, unsigned command,
-                                                                  std::uintptr_t data) {
+__attribute__((visibility("default"))) std::uintptr_t vxHtmlHelp(std::uint64_t, const char* topic,
+                                                                 unsigned command, std::uintptr_t data) {
     std::strncpy(lastTopic, topic ? topic : "", sizeof lastTopic - 1);
     return data + command;
 }
 
-__attribute__((visibility("default"))) const char* fakeLastHelpTopic() { return lastTopic; }
+__attribute__((visibility("default"))) const char* fakeLastHelpTopic() {
+    return lastTopic;
+}
 }

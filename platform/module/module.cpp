@@ -16,9 +16,9 @@ namespace plat {
 struct Module {
     fs::path path;
     void* dl = nullptr;
-    int refs = 0;          // loads through loadModule not yet freed
-    bool program = false;  // the running program: never unloaded
-    bool foreign = false;  // loaded behind our back: found, not counted
+    int refs = 0;         // loads through loadModule not yet freed
+    bool program = false; // the running program: never unloaded
+    bool foreign = false; // loaded behind our back: found, not counted
 };
 
 namespace {
@@ -38,7 +38,8 @@ bool baseNameMatches(const Module& m, std::string_view want) {
     auto eq = [&](const std::string& s) {
         return s.size() == want.size() && strncasecmp(s.data(), want.data(), want.size()) == 0;
     };
-    if (eq(file)) return true;
+    if (eq(file))
+        return true;
     // The program has no extension on Linux; its Windows name carries ".exe".
     return m.program && !m.path.has_extension() && eq(file + ".exe");
 }
@@ -59,14 +60,16 @@ Module& programEntry() {
 Module* findLocked(std::string_view baseName) {
     programEntry();
     for (auto& m : modules())
-        if (baseNameMatches(m, baseName)) return &m;
+        if (baseNameMatches(m, baseName))
+            return &m;
     return nullptr;
 }
 
 // A file of that name in `dir`, exact spelling first, else without regard to case.
 fs::path findInFolder(const fs::path& dir, const std::string& name) {
     std::error_code ec;
-    if (fs::exists(dir / name, ec)) return dir / name;
+    if (fs::exists(dir / name, ec))
+        return dir / name;
     fs::path found;
     if (DIR* d = ::opendir(dir.c_str())) {
         while (dirent* e = ::readdir(d)) {
@@ -87,7 +90,8 @@ struct PhdrSearch {
 
 int phdrCallback(dl_phdr_info* info, size_t, void* data) {
     auto* s = static_cast<PhdrSearch*>(data);
-    if (!info->dlpi_name || !*info->dlpi_name) return 0;
+    if (!info->dlpi_name || !*info->dlpi_name)
+        return 0;
     std::string file = fs::path(info->dlpi_name).filename().string();
     if (file.size() == s->want.size() && strncasecmp(file.data(), s->want.data(), file.size()) == 0) {
         s->found = info->dlpi_name;
@@ -111,12 +115,15 @@ ModuleHandle programModule() {
 
 ModuleHandle findModule(std::string_view baseName) {
     std::lock_guard g(lock());
-    if (Module* m = findLocked(baseName)) return m;
+    if (Module* m = findLocked(baseName))
+        return m;
     PhdrSearch s{baseName, {}};
     ::dl_iterate_phdr(phdrCallback, &s);
-    if (s.found.empty()) return nullptr;
+    if (s.found.empty())
+        return nullptr;
     void* dl = ::dlopen(s.found.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!dl) return nullptr;
+    if (!dl)
+        return nullptr;
     Module m;
     m.path = s.found;
     m.dl = dl;
@@ -126,25 +133,30 @@ ModuleHandle findModule(std::string_view baseName) {
 }
 
 ModuleHandle loadModule(const std::string& nameOrPath) {
-    if (nameOrPath.empty()) return fail(EINVAL, "empty module name");
+    if (nameOrPath.empty())
+        return fail(EINVAL, "empty module name");
     std::lock_guard g(lock());
     fs::path file;
     if (nameOrPath.find('/') != std::string::npos) {
         file = fs::path(nameOrPath);
         fs::path found = findInFolder(file.parent_path(), file.filename().string());
-        if (!found.empty()) file = found;
+        if (!found.empty())
+            file = found;
     } else {
         if (Module* m = findLocked(nameOrPath); m && !m->program) {
             ++m->refs;
             return m;
         }
         file = findInFolder(programEntry().path.parent_path(), nameOrPath);
-        if (file.empty()) return fail(ENOENT, "module not found: " + nameOrPath);
+        if (file.empty())
+            return fail(ENOENT, "module not found: " + nameOrPath);
     }
     std::error_code ec;
-    if (!fs::exists(file, ec)) return fail(ENOENT, "module not found: " + file.string());
+    if (!fs::exists(file, ec))
+        return fail(ENOENT, "module not found: " + file.string());
     fs::path canon = fs::weakly_canonical(file, ec);
-    if (!ec) file = canon;
+    if (!ec)
+        file = canon;
     for (auto& m : modules()) {
         if (!m.program && m.path == file) {
             ++m.refs;
@@ -171,8 +183,10 @@ bool freeModule(ModuleHandle h) {
     }
     std::lock_guard g(lock());
     for (auto it = modules().begin(); it != modules().end(); ++it) {
-        if (&*it != h) continue;
-        if (it->program) return true;
+        if (&*it != h)
+            continue;
+        if (it->program)
+            return true;
         if (it->refs <= 0) {
             errno = EINVAL;
             return false; // found but not loaded by us
@@ -188,7 +202,8 @@ bool freeModule(ModuleHandle h) {
 }
 
 void* moduleSymbol(ModuleHandle h, const char* name) {
-    if (!h || !name) return nullptr;
+    if (!h || !name)
+        return nullptr;
     std::lock_guard g(lock());
     return ::dlsym(h->dl, name);
 }
@@ -198,15 +213,20 @@ fs::path modulePath(ModuleHandle h) {
     return h ? h->path : programEntry().path;
 }
 
-fs::path programPath() { return modulePath(nullptr); }
+fs::path programPath() {
+    return modulePath(nullptr);
+}
 
 int moduleRefCount(ModuleHandle h) {
     std::lock_guard g(lock());
     for (auto& m : modules())
-        if (&m == h) return m.program ? 0 : m.refs;
+        if (&m == h)
+            return m.program ? 0 : m.refs;
     return 0;
 }
 
-std::string lastModuleError() { return tlsError; }
+std::string lastModuleError() {
+    return tlsError;
+}
 
 } // namespace plat

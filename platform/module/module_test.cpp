@@ -3,8 +3,8 @@
 #include "tests/support/temp_root.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 

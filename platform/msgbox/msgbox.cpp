@@ -23,15 +23,16 @@ struct Named {
     int id;
     const char* name;
 };
-constexpr Named kAnswers[] = {{IDOK, "OK"},         {IDCANCEL, "CANCEL"},     {IDABORT, "ABORT"},
-                              {IDRETRY, "RETRY"},   {IDIGNORE, "IGNORE"},     {IDYES, "YES"},
-                              {IDNO, "NO"},         {IDTRYAGAIN, "TRYAGAIN"}, {IDCONTINUE, "CONTINUE"}};
+constexpr Named kAnswers[] = {{IDOK, "OK"},       {IDCANCEL, "CANCEL"},     {IDABORT, "ABORT"},
+                              {IDRETRY, "RETRY"}, {IDIGNORE, "IGNORE"},     {IDYES, "YES"},
+                              {IDNO, "NO"},       {IDTRYAGAIN, "TRYAGAIN"}, {IDCONTINUE, "CONTINUE"}};
 constexpr const char* kButtonSets[] = {"OK",    "OKCANCEL",    "ABORTRETRYIGNORE", "YESNOCANCEL",
                                        "YESNO", "RETRYCANCEL", "CANCELTRYCONTINUE"};
 
 const char* answerName(int id) {
     for (const auto& a : kAnswers)
-        if (a.id == id) return a.name;
+        if (a.id == id)
+            return a.name;
     return "?";
 }
 
@@ -42,17 +43,23 @@ const char* buttonSetName(unsigned type) {
 
 const char* iconName(unsigned type) {
     switch (type & MB_ICONMASK) {
-    case MB_ICONERROR: return "ERROR";
-    case MB_ICONQUESTION: return "QUESTION";
-    case MB_ICONWARNING: return "WARNING";
-    case MB_ICONINFORMATION: return "INFORMATION";
-    default: return "NONE";
+    case MB_ICONERROR:
+        return "ERROR";
+    case MB_ICONQUESTION:
+        return "QUESTION";
+    case MB_ICONWARNING:
+        return "WARNING";
+    case MB_ICONINFORMATION:
+        return "INFORMATION";
+    default:
+        return "NONE";
     }
 }
 
 std::string trim(std::string s) {
     size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
@@ -61,9 +68,11 @@ std::string trim(std::string s) {
 int parseAnswer(const std::string& line) {
     int v = 0;
     auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), v);
-    if (ec == std::errc() && p == line.data() + line.size()) return v;
+    if (ec == std::errc() && p == line.data() + line.size())
+        return v;
     for (const auto& a : kAnswers)
-        if (strcasecmp(a.name, line.c_str()) == 0) return a.id;
+        if (strcasecmp(a.name, line.c_str()) == 0)
+            return a.id;
     return 0;
 }
 
@@ -74,7 +83,8 @@ std::vector<std::string> scriptAnswers(const fs::path& file) {
     std::string line;
     while (std::getline(in, line)) {
         line = trim(line);
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         out.push_back(line);
     }
     return out;
@@ -84,7 +94,8 @@ std::vector<std::string> scriptAnswers(const fs::path& file) {
 // shared by all processes of the runtime root; empty when there is none.
 std::string nextScriptAnswer() {
     const char* script = std::getenv("VORNEX_MSGBOX_SCRIPT");
-    if (!script || !*script) return {};
+    if (!script || !*script)
+        return {};
     fs::path posFile = runtimeRoot() / "msgbox.pos";
     int fd = ::open(posFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -100,20 +111,23 @@ std::string nextScriptAnswer() {
     std::string content;
     char buf[4096];
     ssize_t n;
-    while ((n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(content.size()))) > 0) content.append(buf, n);
+    while ((n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(content.size()))) > 0)
+        content.append(buf, n);
     // The position belongs to one script; another script starts at its top.
     std::istringstream pos(content);
     std::string posScript, posIndex;
     std::getline(pos, posScript);
     std::getline(pos, posIndex);
     size_t index = 0;
-    if (posScript == script) index = std::strtoul(posIndex.c_str(), nullptr, 10);
+    if (posScript == script)
+        index = std::strtoul(posIndex.c_str(), nullptr, 10);
     std::vector<std::string> answers = scriptAnswers(script);
     std::string answer;
     if (index < answers.size()) {
         answer = answers[index];
         std::string next = std::string(script) + "\n" + std::to_string(index + 1) + "\n";
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, next.data(), next.size(), 0) != static_cast<ssize_t>(next.size()))
+        if (::ftruncate(fd, 0) != 0 ||
+            ::pwrite(fd, next.data(), next.size(), 0) != static_cast<ssize_t>(next.size()))
             std::fprintf(stderr, "msgbox: cannot update %s\n", posFile.c_str());
     }
     ::close(fd); // releases the lock
@@ -125,11 +139,20 @@ std::string escape(const char* s) {
     std::string out;
     for (char c : u) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -165,17 +188,26 @@ void appendRecord(const std::string& line) {
 
 std::vector<int> messageBoxButtons(unsigned type) {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    case MB_CANCELTRYCONTINUE:
+        return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    default:
+        return {IDOK};
     }
 }
 
-fs::path messageBoxLogPath() { return runtimeRoot() / "msgbox.log"; }
+fs::path messageBoxLogPath() {
+    return runtimeRoot() / "msgbox.log";
+}
 
 int messageBox(std::uint64_t owner, const char* text, const char* caption, unsigned type) {
     std::vector<int> buttons = messageBoxButtons(type);
@@ -185,17 +217,19 @@ int messageBox(std::uint64_t owner, const char* text, const char* caption, unsig
     if (!scripted.empty()) {
         int a = parseAnswer(scripted);
         bool offered = false;
-        for (int b : buttons) offered = offered || b == a;
+        for (int b : buttons)
+            offered = offered || b == a;
         if (offered)
             answer = a;
         else
-            std::fprintf(stderr, "msgbox: scripted answer \"%s\" is not a button of %s; default button used\n",
+            std::fprintf(stderr,
+                         "msgbox: scripted answer \"%s\" is not a button of %s; default button used\n",
                          scripted.c_str(), buttonSetName(type));
     }
     char head[128];
     std::snprintf(head, sizeof head, "%ld\t%jx\t%08X\t%s\t%s\t%s\t", static_cast<long>(::getpid()),
-                  static_cast<uintmax_t>(owner), type, buttonSetName(type),
-                  iconName(type), answerName(answer));
+                  static_cast<uintmax_t>(owner), type, buttonSetName(type), iconName(type),
+                  answerName(answer));
     appendRecord(head + escape(caption ? caption : "Error") + "\t" + escape(text) + "\n");
     return answer;
 }
@@ -210,10 +244,12 @@ std::vector<MessageBoxRecord> readMessageBoxRecords() {
         for (;;) {
             size_t tab = line.find('\t', start);
             f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos) break;
+            if (tab == std::string::npos)
+                break;
             start = tab + 1;
         }
-        if (f.size() != 8) continue;
+        if (f.size() != 8)
+            continue;
         MessageBoxRecord r;
         r.pid = std::strtol(f[0].c_str(), nullptr, 10);
         r.owner = std::strtoull(f[1].c_str(), nullptr, 16);

@@ -14,7 +14,7 @@ using namespace plat;
 
 // Sets VORNEX_MSGBOX_SCRIPT to a script file in the runtime root while alive.
 class ScriptedBoxes {
-public:
+  public:
     ScriptedBoxes(const vxtest::TempRuntimeRoot& root, const std::string& lines) {
         path_ = root.path() / "answers.txt";
         std::ofstream(path_) << lines;
@@ -22,7 +22,7 @@ public:
     }
     ~ScriptedBoxes() { unsetenv("VORNEX_MSGBOX_SCRIPT"); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -42,7 +42,8 @@ TEST(MessageBox, DefaultButtonAnswersWithoutScript) {
         {MB_RETRYCANCEL, IDRETRY},
         {MB_OKCANCEL | MB_DEFBUTTON4, IDOK}, // no fourth button: the first one
     };
-    for (const auto& c : cases) EXPECT_EQ(messageBox(0, "t", "c", c.type), c.answer) << std::hex << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(messageBox(0, "t", "c", c.type), c.answer) << std::hex << c.type;
     EXPECT_EQ(readMessageBoxRecords().size(), std::size(cases));
 }
 
@@ -83,7 +84,8 @@ TEST(MessageBox, ScriptAnswersInOrderThenDefault) {
 VX_TEST_CHILD(msgbox_child_asks) {
     int n = std::atoi(args.at(0).c_str());
     int yes = 0;
-    for (int i = 0; i < n; ++i) yes += messageBox(0, "child", "c", MB_YESNO) == IDYES;
+    for (int i = 0; i < n; ++i)
+        yes += messageBox(0, "child", "c", MB_YESNO) == IDYES;
     return yes;
 }
 
@@ -91,15 +93,18 @@ TEST(MessageBox, ScriptIsSharedAcrossProcessesAndThreads) {
     vxtest::TempRuntimeRoot root;
     // 40 answers: 10 YES among NO; each is consumed exactly once by someone.
     std::string lines;
-    for (int i = 0; i < 40; ++i) lines += i % 4 == 0 ? "YES\n" : "NO\n";
+    for (int i = 0; i < 40; ++i)
+        lines += i % 4 == 0 ? "YES\n" : "NO\n";
     ScriptedBoxes script(root, lines);
     vxtest::ChildProcess a("msgbox_child_asks", {"10"});
     vxtest::ChildProcess b("msgbox_child_asks", {"10"});
     int local = 0;
     std::thread t([&] {
-        for (int i = 0; i < 10; ++i) local += messageBox(0, "t", "c", MB_YESNO | MB_DEFBUTTON2) == IDYES;
+        for (int i = 0; i < 10; ++i)
+            local += messageBox(0, "t", "c", MB_YESNO | MB_DEFBUTTON2) == IDYES;
     });
-    for (int i = 0; i < 10; ++i) local += messageBox(0, "m", "c", MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    for (int i = 0; i < 10; ++i)
+        local += messageBox(0, "m", "c", MB_YESNO | MB_DEFBUTTON2) == IDYES;
     t.join();
     int ya = a.wait(), yb = b.wait();
     EXPECT_EQ(ya + yb + local, 10);

@@ -36,20 +36,20 @@ std::string hashHex(std::string_view text);
 
 // The exclusive guard of the folder, held for the life of the object.
 class Guard {
-public:
+  public:
     Guard();
     ~Guard();
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
     bool ok() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
 // A holder's shared lock on a presence file. Use under a Guard.
 class Hold {
-public:
+  public:
     Hold() = default;
     ~Hold();
     Hold(const Hold&) = delete;
@@ -63,14 +63,14 @@ public:
     int fd() const { return fd_; }
     void release();
 
-private:
+  private:
     int fd_ = -1;
 };
 
 } // namespace named
 
 class NamedEvent : public Waitable {
-public:
+  public:
     // Creates the event, or opens it when it exists (then `alreadyExisted` is
     // set and the reset kind and state given here are ignored). Null on failure.
     static std::unique_ptr<NamedEvent> create(std::string_view name, bool manualReset, bool initialState,
@@ -90,10 +90,10 @@ public:
     bool tryAcquire() override;
     void undoAcquire() override;
 
-private:
+  private:
     NamedEvent() = default;
-    static std::unique_ptr<NamedEvent> make(std::string_view name, bool create, bool manualReset, bool initialState,
-                                            bool* alreadyExisted);
+    static std::unique_ptr<NamedEvent> make(std::string_view name, bool create, bool manualReset,
+                                            bool initialState, bool* alreadyExisted);
     named::Hold hold_;
     int fifo_ = -1;
     bool manual_ = true;

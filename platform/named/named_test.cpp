@@ -60,10 +60,12 @@ VX_TEST_CHILD(named_peer) {
     auto go = NamedEvent::open("go");
     bool existed = false;
     auto mem = SharedMemory::create("page", 4096, &existed);
-    if (!ready || !go || !mem || !existed) return 2;
+    if (!ready || !go || !mem || !existed)
+        return 2;
     std::strcpy(static_cast<char*>(mem->data()), "from child");
     ready->set();
-    if (waitForSingleObject(*go, 10000) != WAIT_OBJECT_0) return 3;
+    if (waitForSingleObject(*go, 10000) != WAIT_OBJECT_0)
+        return 3;
     return std::strcmp(static_cast<char*>(mem->data()) + 100, "from parent") == 0 ? 0 : 4;
 }
 
@@ -87,7 +89,8 @@ TEST(NamedObjects, EventAndSharedMemorySeenFromTwoProcesses) {
 VX_TEST_CHILD(instance_owner) {
     auto inst = NamedEvent::create(kInstance, true, false);
     auto ready = NamedEvent::open("ready");
-    if (!inst || !ready) return 2;
+    if (!inst || !ready)
+        return 2;
     ready->set();
     Event never(true, false);
     waitForSingleObject(never, 20000);

@@ -23,14 +23,14 @@
 namespace plat {
 
 struct ProcessStart {
-    std::filesystem::path program;  // run as it is (no search of PATH)
-    std::vector<std::string> args;  // argv[1...]; argv[0] is the program path
-    std::filesystem::path workDir;  // empty: the caller's
+    std::filesystem::path program;                       // run as it is (no search of PATH)
+    std::vector<std::string> args;                       // argv[1...]; argv[0] is the program path
+    std::filesystem::path workDir;                       // empty: the caller's
     std::optional<std::vector<std::string>> environment; // "NAME=value"; none: the caller's
 };
 
 class Process : public Waitable {
-public:
+  public:
     // Starts the program; null on failure with the errno value in `error`.
     static std::unique_ptr<Process> start(const ProcessStart& how, int* error = nullptr);
     // A handle of a running process that is not our child: waitable, no exit code.
@@ -54,7 +54,7 @@ public:
     int waitFd() const override { return pidfd_; }
     bool tryAcquire() override;
 
-private:
+  private:
     Process() = default;
     bool reap(bool block);
     std::uint32_t pid_ = 0;

@@ -23,7 +23,8 @@ ProcessStart childStart(const std::string& name, std::vector<std::string> more =
 // Enters its message loop once "go" is set; ends with the quit code.
 VX_TEST_CHILD(idle_child) {
     auto go = NamedEvent::open("go");
-    if (!go || waitForSingleObject(*go, 10000) != WAIT_OBJECT_0) return 2;
+    if (!go || waitForSingleObject(*go, 10000) != WAIT_OBJECT_0)
+        return 2;
     MSG m;
     while (getMessage(m) > 0) {
     }
@@ -49,9 +50,11 @@ TEST(Process, InputIdleThenQuitThroughTheMainThreadAndExitCode) {
 // Checks its working folder and environment against its arguments.
 VX_TEST_CHILD(env_child) {
     char cwd[4096];
-    if (args.size() != 1 || !::getcwd(cwd, sizeof cwd) || args[0] != cwd) return 2;
+    if (args.size() != 1 || !::getcwd(cwd, sizeof cwd) || args[0] != cwd)
+        return 2;
     const char* v = std::getenv("VX_T");
-    if (!v || std::string(v) != "a b;\"c\"") return 3;
+    if (!v || std::string(v) != "a b;\"c\"")
+        return 3;
     return std::getenv("VX_NOT_PASSED") ? 4 : 0;
 }
 

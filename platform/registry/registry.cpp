@@ -514,7 +514,8 @@ Error Key::createSub(std::string_view subKey, std::uint32_t access, Key& out, bo
     return subKeyOf(subKey, access, true, created, out);
 }
 
-Error Key::subKeyOf(std::string_view subKey, std::uint32_t access, bool create, bool* created, Key& out) const {
+Error Key::subKeyOf(std::string_view subKey, std::uint32_t access, bool create, bool* created,
+                    Key& out) const {
     if (!conn_)
         return errorInvalidHandle;
     {
@@ -690,13 +691,17 @@ Error Key::setDword(std::string_view name, std::uint32_t value) {
     return setLittleEndian(*this, name, typeDword, value);
 }
 
-Error Key::getDword(std::string_view name, std::uint32_t& value) const { return getLittleEndian(*this, name, value); }
+Error Key::getDword(std::string_view name, std::uint32_t& value) const {
+    return getLittleEndian(*this, name, value);
+}
 
 Error Key::setQword(std::string_view name, std::uint64_t value) {
     return setLittleEndian(*this, name, typeQword, value);
 }
 
-Error Key::getQword(std::string_view name, std::uint64_t& value) const { return getLittleEndian(*this, name, value); }
+Error Key::getQword(std::string_view name, std::uint64_t& value) const {
+    return getLittleEndian(*this, name, value);
+}
 
 Error Key::setMultiString(std::string_view name, std::span<const std::string> items) {
     std::string bytes;

@@ -142,8 +142,8 @@ class Key {
   private:
     friend class ChangeWatch;
     // Opens (or, with `create`, creates) a key below a hive's root.
-    static Error rootSubKey(Hive hive, std::string_view subKey, std::uint32_t access, bool create, bool* created,
-                            Key& out);
+    static Error rootSubKey(Hive hive, std::string_view subKey, std::uint32_t access, bool create,
+                            bool* created, Key& out);
     // Opens (or, with `create`, creates) a key below this one.
     Error subKeyOf(std::string_view subKey, std::uint32_t access, bool create, bool* created, Key& out) const;
     std::shared_ptr<Connection> conn_;

@@ -25,45 +25,66 @@ bool parseId(std::string_view s, unsigned& id) {
 
 } // namespace
 
-bool compileStringTable(std::string_view utf8, const std::string& origin, ResourceModule& m, std::string* error) {
+bool compileStringTable(std::string_view utf8, const std::string& origin, ResourceModule& m,
+                        std::string* error) {
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
-        if (error) *error = origin + ":" + std::to_string(lineNo) + ": " + why;
+        if (error)
+            *error = origin + ":" + std::to_string(lineNo) + ": " + why;
         return false;
     };
     size_t pos = 0;
     while (pos < utf8.size()) {
         size_t end = utf8.find('\n', pos);
-        if (end == std::string_view::npos) end = utf8.size();
+        if (end == std::string_view::npos)
+            end = utf8.size();
         std::string_view line = utf8.substr(pos, end - pos);
         pos = end + 1;
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line[0] == '#') continue;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line[0] == '#')
+            continue;
         size_t sp = line.find(' ');
         unsigned id = 0;
-        if (sp == std::string_view::npos || !parseId(line.substr(0, sp), id)) return fail("expected \"<id> <text>\"");
+        if (sp == std::string_view::npos || !parseId(line.substr(0, sp), id))
+            return fail("expected \"<id> <text>\"");
         std::string text;
         for (size_t i = sp + 1; i < line.size(); ++i) {
             if (line[i] != '\\') {
                 text += line[i];
                 continue;
             }
-            if (++i == line.size()) return fail("backslash at end of line");
+            if (++i == line.size())
+                return fail("backslash at end of line");
             switch (line[i]) {
-            case 'n': text += '\n'; break;
-            case 't': text += '\t'; break;
-            case 'r': text += '\r'; break;
-            case '\\': text += '\\'; break;
-            case 's': text += ' '; break; // keeps a leading or trailing blank visible
-            default: return fail(std::string("unknown escape \\") + line[i]);
+            case 'n':
+                text += '\n';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            case 's':
+                text += ' ';
+                break; // keeps a leading or trailing blank visible
+            default:
+                return fail(std::string("unknown escape \\") + line[i]);
             }
         }
         std::string cp = text::utf8ToCp1250(text, '\x1A');
-        if (cp.find('\x1A') != std::string::npos) return fail("text holds a character code page 1250 lacks");
-        if (m.contains("STRING", id)) return fail("duplicate text " + std::to_string(id));
-        m.add("STRING", id, std::vector<std::byte>(reinterpret_cast<const std::byte*>(cp.data()),
-                                                    reinterpret_cast<const std::byte*>(cp.data() + cp.size())));
+        if (cp.find('\x1A') != std::string::npos)
+            return fail("text holds a character code page 1250 lacks");
+        if (m.contains("STRING", id))
+            return fail("duplicate text " + std::to_string(id));
+        m.add("STRING", id,
+              std::vector<std::byte>(reinterpret_cast<const std::byte*>(cp.data()),
+                                     reinterpret_cast<const std::byte*>(cp.data() + cp.size())));
     }
     return true;
 }
@@ -72,41 +93,50 @@ std::optional<ResourceModule> compileResourceFolder(const fs::path& folder, std:
     ResourceModule m;
     std::vector<fs::path> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_regular_file()) files.push_back(it->path());
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file())
+            files.push_back(it->path());
     if (ec) {
-        if (error) *error = folder.string() + ": " + ec.message();
+        if (error)
+            *error = folder.string() + ": " + ec.message();
         return std::nullopt;
     }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
         fs::path rel = fs::relative(f, folder);
         std::string name = f.filename().string();
-        if (name.empty() || name[0] == '.' || name == "README.md" || name == "CMakeLists.txt") continue;
+        if (name.empty() || name[0] == '.' || name == "README.md" || name == "CMakeLists.txt")
+            continue;
         if (rel.parent_path().empty()) {
             if (f.extension() != ".str") {
-                if (error) *error = rel.string() + ": a top-level file must be a *.str text table";
+                if (error)
+                    *error = rel.string() + ": a top-level file must be a *.str text table";
                 return std::nullopt;
             }
-            if (!compileStringTable(readFile(f), rel.string(), m, error)) return std::nullopt;
+            if (!compileStringTable(readFile(f), rel.string(), m, error))
+                return std::nullopt;
             continue;
         }
         std::string type = rel.begin()->string();
-        std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::transform(type.begin(), type.end(), type.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
         unsigned id = 0;
         std::string stem = f.stem().string();
         if (std::distance(rel.begin(), rel.end()) != 2 || !parseId(stem, id)) {
-            if (error) *error = rel.string() + ": expected <type>/<id>[.ext]";
+            if (error)
+                *error = rel.string() + ": expected <type>/<id>[.ext]";
             return std::nullopt;
         }
         if (m.contains(type, id)) {
-            if (error) *error = rel.string() + ": duplicate " + type + " " + stem;
+            if (error)
+                *error = rel.string() + ": duplicate " + type + " " + stem;
             return std::nullopt;
         }
         std::string data = readFile(f);
-        m.add(type, id, std::vector<std::byte>(reinterpret_cast<const std::byte*>(data.data()),
-                                               reinterpret_cast<const std::byte*>(data.data() + data.size())));
+        m.add(type, id,
+              std::vector<std::byte>(reinterpret_cast<const std::byte*>(data.data()),
+                                     reinterpret_cast<const std::byte*>(data.data() + data.size())));
     }
     return m;
 }

@@ -10,6 +10,7 @@ namespace plat {
 std::optional<ResourceModule> compileResourceFolder(const std::filesystem::path& folder, std::string* error);
 
 // Parses the lines of one *.str file into `m`; `origin` names it in errors.
-bool compileStringTable(std::string_view utf8, const std::string& origin, ResourceModule& m, std::string* error);
+bool compileStringTable(std::string_view utf8, const std::string& origin, ResourceModule& m,
+                        std::string* error);
 
 } // namespace plat

@@ -19,22 +19,26 @@ struct Cursor {
     std::span<const std::byte> b;
     size_t pos = 0;
     bool take(void* out, size_t n) {
-        if (n > b.size() - pos) return false;
+        if (n > b.size() - pos)
+            return false;
         std::memcpy(out, b.data() + pos, n);
         pos += n;
         return true;
     }
     template <typename T> bool le(T& v) {
         unsigned char raw[sizeof(T)];
-        if (!take(raw, sizeof(T))) return false;
+        if (!take(raw, sizeof(T)))
+            return false;
         v = 0;
-        for (size_t i = sizeof(T); i-- > 0;) v = static_cast<T>((v << 8) | raw[i]);
+        for (size_t i = sizeof(T); i-- > 0;)
+            v = static_cast<T>((v << 8) | raw[i]);
         return true;
     }
 };
 
 template <typename T> void putLe(std::vector<std::byte>& out, T v) {
-    for (size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFF));
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFF));
 }
 
 struct Loaded {
@@ -51,59 +55,72 @@ std::atomic<ResourceHandle> gCurrent{nullptr};
 
 std::optional<ResourceModule> ResourceModule::parse(std::span<const std::byte> bytes, std::string* error) {
     auto fail = [&](const char* why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return std::optional<ResourceModule>();
     };
     Cursor c{bytes};
     char magic[4];
-    if (!c.take(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) return fail("not a resource module");
+    if (!c.take(magic, 4) || std::memcmp(magic, kMagic, 4) != 0)
+        return fail("not a resource module");
     uint32_t count = 0;
-    if (!c.le(count)) return fail("truncated header");
+    if (!c.le(count))
+        return fail("truncated header");
     ResourceModule m;
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t typeLen = 0;
         uint32_t id = 0, size = 0;
-        if (!c.le(typeLen)) return fail("truncated entry");
+        if (!c.le(typeLen))
+            return fail("truncated entry");
         std::string type(typeLen, '\0');
-        if (!c.take(type.data(), typeLen) || !c.le(id) || !c.le(size)) return fail("truncated entry");
-        if (size > bytes.size() - c.pos) return fail("entry runs past the end");
+        if (!c.take(type.data(), typeLen) || !c.le(id) || !c.le(size))
+            return fail("truncated entry");
+        if (size > bytes.size() - c.pos)
+            return fail("entry runs past the end");
         std::vector<std::byte> data(bytes.begin() + c.pos, bytes.begin() + c.pos + size);
         c.pos += size;
-        if (m.contains(type, id)) return fail("duplicate entry");
+        if (m.contains(type, id))
+            return fail("duplicate entry");
         m.add(std::move(type), id, std::move(data));
     }
-    if (c.pos != bytes.size()) return fail("trailing bytes");
+    if (c.pos != bytes.size())
+        return fail("trailing bytes");
     return m;
 }
 
 std::optional<ResourceModule> ResourceModule::read(const fs::path& file, std::string* error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        if (error) *error = "cannot open " + file.string();
+        if (error)
+            *error = "cannot open " + file.string();
         return std::nullopt;
     }
     std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto m = parse(std::as_bytes(std::span(raw)), error);
-    if (m) m->path_ = file;
+    if (m)
+        m->path_ = file;
     return m;
 }
 
 std::optional<std::string_view> ResourceModule::text(unsigned id) const {
     auto r = resource("STRING", id);
-    if (!r) return std::nullopt;
+    if (!r)
+        return std::nullopt;
     return std::string_view(reinterpret_cast<const char*>(r->data()), r->size());
 }
 
 std::optional<std::span<const std::byte>> ResourceModule::resource(std::string_view type, unsigned id) const {
     auto it = entries_.find(std::pair<std::string, unsigned>(std::string(type), id));
-    if (it == entries_.end()) return std::nullopt;
+    if (it == entries_.end())
+        return std::nullopt;
     return std::span<const std::byte>(it->second);
 }
 
 std::vector<unsigned> ResourceModule::ids(std::string_view type) const {
     std::vector<unsigned> out;
     for (const auto& [key, data] : entries_)
-        if (key.first == type) out.push_back(key.second);
+        if (key.first == type)
+            out.push_back(key.second);
     return out;
 }
 
@@ -117,11 +134,13 @@ bool ResourceModule::contains(std::string_view type, unsigned id) const {
 
 std::vector<std::byte> ResourceModule::serialize() const {
     std::vector<std::byte> out;
-    for (char ch : kMagic) out.push_back(static_cast<std::byte>(ch));
+    for (char ch : kMagic)
+        out.push_back(static_cast<std::byte>(ch));
     putLe<uint32_t>(out, static_cast<uint32_t>(entries_.size()));
     for (const auto& [key, data] : entries_) {
         putLe<uint16_t>(out, static_cast<uint16_t>(key.first.size()));
-        for (char ch : key.first) out.push_back(static_cast<std::byte>(ch));
+        for (char ch : key.first)
+            out.push_back(static_cast<std::byte>(ch));
         putLe<uint32_t>(out, key.second);
         putLe<uint32_t>(out, static_cast<uint32_t>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
@@ -132,7 +151,8 @@ std::vector<std::byte> ResourceModule::serialize() const {
 ResourceHandle loadResourceModule(const fs::path& file, std::string* error) {
     std::error_code ec;
     fs::path key = fs::weakly_canonical(file, ec);
-    if (ec) key = file;
+    if (ec)
+        key = file;
     std::lock_guard lock(gMutex);
     for (auto& l : gLoaded)
         if (l.key == key) {
@@ -140,7 +160,8 @@ ResourceHandle loadResourceModule(const fs::path& file, std::string* error) {
             return &l.module;
         }
     auto m = ResourceModule::read(file, error);
-    if (!m) return nullptr;
+    if (!m)
+        return nullptr;
     gLoaded.push_back(Loaded{key, std::move(*m), 1});
     return &gLoaded.back().module;
 }
@@ -158,8 +179,12 @@ void freeResourceModule(ResourceHandle h) {
         }
 }
 
-ResourceHandle currentResourceModule() { return gCurrent.load(); }
+ResourceHandle currentResourceModule() {
+    return gCurrent.load();
+}
 
-ResourceHandle setCurrentResourceModule(ResourceHandle h) { return gCurrent.exchange(h); }
+ResourceHandle setCurrentResourceModule(ResourceHandle h) {
+    return gCurrent.exchange(h);
+}
 
 } // namespace plat

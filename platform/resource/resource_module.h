@@ -22,11 +22,13 @@
 namespace plat {
 
 class ResourceModule {
-public:
+  public:
     // Reads a module file; nullopt with a reason in `error` when it is missing or damaged.
-    static std::optional<ResourceModule> read(const std::filesystem::path& file, std::string* error = nullptr);
+    static std::optional<ResourceModule> read(const std::filesystem::path& file,
+                                              std::string* error = nullptr);
     // Parses module bytes (untrusted: every defect is an error, never a crash).
-    static std::optional<ResourceModule> parse(std::span<const std::byte> bytes, std::string* error = nullptr);
+    static std::optional<ResourceModule> parse(std::span<const std::byte> bytes,
+                                               std::string* error = nullptr);
 
     // The text with this number (CP1250), or nullopt.
     std::optional<std::string_view> text(unsigned id) const;
@@ -42,7 +44,7 @@ public:
     bool contains(std::string_view type, unsigned id) const;
     std::vector<std::byte> serialize() const;
 
-private:
+  private:
     std::filesystem::path path_;
     std::map<std::pair<std::string, unsigned>, std::vector<std::byte>, std::less<>> entries_;
 };

@@ -7,7 +7,9 @@ using plat::ResourceModule;
 TEST(ResourceModule, TextsCompileToCp1250AndRoundTrip) {
     ResourceModule m;
     std::string error;
-    ASSERT_TRUE(plat::compileStringTable("# comment\n1100 P\xC5\x99\xC3\xADkaz:\\s\n7 a\\tb\\nc\r\n\n", "t.str", m, &error)) << error;
+    ASSERT_TRUE(plat::compileStringTable("# comment\n1100 P\xC5\x99\xC3\xADkaz:\\s\n7 a\\tb\\nc\r\n\n",
+                                         "t.str", m, &error))
+        << error;
     m.add("BINARY", 195, {std::byte{0}, std::byte{1}});
     auto bytes = m.serialize();
     auto back = ResourceModule::parse(bytes, &error);
@@ -25,8 +27,12 @@ TEST(ResourceModule, BadTablesAreRefused) {
         const char* src;
         const char* why;
     } cases[] = {
-        {"12\n", "no text"},          {"x1 a\n", "bad id"},        {"1 a\\q\n", "unknown escape"},
-        {"1 a\n1 b\n", "duplicate"},  {"1 \xCE\xA9\n", "not in CP1250"}, {"1 a\\", "escape at end"},
+        {"12\n", "no text"},
+        {"x1 a\n", "bad id"},
+        {"1 a\\q\n", "unknown escape"},
+        {"1 a\n1 b\n", "duplicate"},
+        {"1 \xCE\xA9\n", "not in CP1250"},
+        {"1 a\\", "escape at end"},
     };
     for (const auto& c : cases) {
         ResourceModule m;

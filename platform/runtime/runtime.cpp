@@ -12,7 +12,8 @@ namespace {
 
 void makePrivateDirs(const fs::path& p) {
     std::error_code ec;
-    if (fs::is_directory(p, ec)) return;
+    if (fs::is_directory(p, ec))
+        return;
     fs::create_directories(p, ec);
     ::chmod(p.c_str(), 0700);
 }

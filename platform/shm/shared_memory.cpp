@@ -13,11 +13,13 @@ namespace plat {
 std::string SharedMemory::systemName(std::string_view name) {
     std::string enc = named::encodeName(name);
     std::string full = "/vx-" + named::hashHex(runtimeRoot().string()) + "-" + enc;
-    if (full.size() > 250) full = "/vx-" + named::hashHex(runtimeRoot().string()) + "-" + named::hashHex(enc);
+    if (full.size() > 250)
+        full = "/vx-" + named::hashHex(runtimeRoot().string()) + "-" + named::hashHex(enc);
     return full;
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::create(std::string_view name, std::size_t size, bool* alreadyExisted) {
+std::unique_ptr<SharedMemory> SharedMemory::create(std::string_view name, std::size_t size,
+                                                   bool* alreadyExisted) {
     return make(name, size, true, alreadyExisted);
 }
 
@@ -27,9 +29,11 @@ std::unique_ptr<SharedMemory> SharedMemory::open(std::string_view name, std::siz
 
 std::unique_ptr<SharedMemory> SharedMemory::make(std::string_view name, std::size_t size, bool create,
                                                  bool* alreadyExisted) {
-    if (size == 0) return nullptr;
+    if (size == 0)
+        return nullptr;
     named::Guard guard;
-    if (!guard.ok()) return nullptr;
+    if (!guard.ok())
+        return nullptr;
     std::unique_ptr<SharedMemory> m(new SharedMemory);
     bool existed = false;
     if (!m->hold_.take(named::objectDir() / ("shm." + named::encodeName(name) + ".lock"), create, existed))
@@ -59,18 +63,23 @@ std::unique_ptr<SharedMemory> SharedMemory::make(std::string_view name, std::siz
     }
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
-    if (p == MAP_FAILED) return nullptr;
+    if (p == MAP_FAILED)
+        return nullptr;
     m->data_ = p;
     m->size_ = size;
-    if (alreadyExisted) *alreadyExisted = existed;
+    if (alreadyExisted)
+        *alreadyExisted = existed;
     return m;
 }
 
 SharedMemory::~SharedMemory() {
-    if (data_) ::munmap(data_, size_);
-    if (sysName_.empty()) return;
+    if (data_)
+        ::munmap(data_, size_);
+    if (sysName_.empty())
+        return;
     named::Guard guard;
-    if (guard.ok() && hold_.lastHolder()) ::shm_unlink(sysName_.c_str());
+    if (guard.ok() && hold_.lastHolder())
+        ::shm_unlink(sysName_.c_str());
 }
 
 } // namespace plat

@@ -15,7 +15,7 @@
 namespace plat {
 
 class SharedMemory {
-public:
+  public:
     // Creates the object of `size` bytes, or opens it when it exists (then
     // `alreadyExisted` is set; an existing object smaller than `size` fails).
     // The whole object is mapped read and write. Null on failure.
@@ -33,7 +33,7 @@ public:
     // The system-wide name used for `name` under the current runtime root.
     static std::string systemName(std::string_view name);
 
-private:
+  private:
     SharedMemory() = default;
     static std::unique_ptr<SharedMemory> make(std::string_view name, std::size_t size, bool create,
                                               bool* alreadyExisted);

@@ -2,9 +2,9 @@
 #include "tests/support/temp_root.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace plat;

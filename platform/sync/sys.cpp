@@ -14,12 +14,16 @@ Deadline::Deadline(std::uint32_t timeoutMs) {
         at_ = Clock::now() + std::chrono::milliseconds(timeoutMs);
 }
 
-bool Deadline::passed() const { return !infinite_ && Clock::now() >= at_; }
+bool Deadline::passed() const {
+    return !infinite_ && Clock::now() >= at_;
+}
 
 int Deadline::pollMs() const {
-    if (infinite_) return -1;
+    if (infinite_)
+        return -1;
     auto left = at_ - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
+    if (left <= Clock::duration::zero())
+        return 0;
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
 }
@@ -34,7 +38,8 @@ void Deadline::limitTo(Clock::time_point t) {
 int pollUntil(pollfd* fds, unsigned n, const Deadline& d) {
     for (;;) {
         int r = ::poll(fds, n, d.pollMs());
-        if (r == -1 && errno == EINTR) continue;
+        if (r == -1 && errno == EINTR)
+            continue;
         return r;
     }
 }
@@ -43,7 +48,8 @@ bool drainFd(int fd) {
     char buf[64];
     for (;;) {
         ssize_t r = retry([&] { return ::read(fd, buf, sizeof buf); });
-        if (r > 0) continue;
+        if (r > 0)
+            continue;
         return r == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
     }
 }

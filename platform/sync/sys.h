@@ -14,14 +14,15 @@ namespace plat::sys {
 template <class F> auto retry(F f) -> decltype(f()) {
     for (;;) {
         auto r = f();
-        if (r == -1 && errno == EINTR) continue;
+        if (r == -1 && errno == EINTR)
+            continue;
         return r;
     }
 }
 
 // A point in time to wait until; `infinite` never passes.
 class Deadline {
-public:
+  public:
     // From a time-out in milliseconds; 0xFFFFFFFF is no time-out.
     explicit Deadline(std::uint32_t timeoutMs);
     bool infinite() const { return infinite_; }
@@ -31,7 +32,7 @@ public:
     // Earlier of this and `t`.
     void limitTo(std::chrono::steady_clock::time_point t);
 
-private:
+  private:
     bool infinite_ = false;
     std::chrono::steady_clock::time_point at_{};
 };

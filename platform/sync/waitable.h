@@ -29,7 +29,7 @@ constexpr std::uint32_t WAIT_TIMEOUT = 0x102;
 constexpr std::uint32_t WAIT_FAILED = 0xFFFFFFFFu;
 
 class Waitable {
-public:
+  public:
     virtual ~Waitable() = default;
     // Readable while the object may be signalled; -1 when the object is unusable.
     virtual int waitFd() const = 0;
@@ -44,7 +44,7 @@ public:
 // An event of this process: manual reset (stays signalled until reset) or
 // auto reset (one waiter takes it and resets it).
 class Event : public Waitable {
-public:
+  public:
     Event(bool manualReset, bool initialState);
     ~Event() override;
     Event(const Event&) = delete;
@@ -59,7 +59,7 @@ public:
     bool tryAcquire() override;
     void undoAcquire() override;
 
-private:
+  private:
     mutable std::mutex m_;
     bool manual_;
     bool state_ = false;
@@ -70,7 +70,7 @@ private:
 // blocking (recursive); each wait that takes it needs one release(). A mutex
 // whose owner ended without releasing it stays taken (no WAIT_ABANDONED_0).
 class Mutex : public Waitable {
-public:
+  public:
     explicit Mutex(bool initiallyOwned = false);
     ~Mutex() override;
     Mutex(const Mutex&) = delete;
@@ -84,7 +84,7 @@ public:
     bool tryAcquire() override;
     void undoAcquire() override { release(); }
 
-private:
+  private:
     std::mutex m_;
     std::thread::id owner_{};
     unsigned count_ = 0;
@@ -93,34 +93,34 @@ private:
 
 // A lock for sections of code, taken again by its owner (recursive); not waitable.
 class CriticalSection {
-public:
+  public:
     void enter() { m_.lock(); }
     bool tryEnter() { return m_.try_lock(); }
     void leave() { m_.unlock(); }
     // Scoped enter and leave.
     class Lock {
-    public:
+      public:
         explicit Lock(CriticalSection& cs) : cs_(cs) { cs_.enter(); }
         ~Lock() { cs_.leave(); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
-    private:
+      private:
         CriticalSection& cs_;
     };
 
-private:
+  private:
     std::recursive_mutex m_;
 };
 
 // A descriptor of someone else (not owned): signalled while it is readable.
 class FdWaitable : public Waitable {
-public:
+  public:
     explicit FdWaitable(int fd) : fd_(fd) {}
     int waitFd() const override { return fd_; }
     bool tryAcquire() override;
 
-private:
+  private:
     int fd_;
 };
 

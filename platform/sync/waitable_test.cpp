@@ -65,11 +65,13 @@ TEST(Event, AutoResetReleasesExactlyOneOfManyWaiters) {
     std::vector<std::unique_ptr<Thread>> threads;
     for (int i = 0; i < 4; ++i)
         threads.push_back(Thread::start([&] {
-            if (waitForSingleObject(ev, 300) == WAIT_OBJECT_0) ++woke;
+            if (waitForSingleObject(ev, 300) == WAIT_OBJECT_0)
+                ++woke;
             return 0u;
         }));
     ev.set();
-    for (auto& t : threads) EXPECT_TRUE(t->join(5000));
+    for (auto& t : threads)
+        EXPECT_TRUE(t->join(5000));
     EXPECT_EQ(woke.load(), 1);
 }
 

@@ -6,7 +6,8 @@ using namespace plat::text;
 
 TEST(Cp1250, EveryByteSurvivesUtf16AndUtf8) {
     std::string all;
-    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
     EXPECT_EQ(utf16ToCp1250(cp1250ToUtf16(all)), all);
     EXPECT_EQ(utf8ToCp1250(cp1250ToUtf8(all)), all);
 }
@@ -20,5 +21,5 @@ TEST(Cp1250, KnownCharacters) {
     EXPECT_EQ(unicodeToCp1250(U'\u03A9'), -1);
     EXPECT_EQ(utf16ToCp1250(u"a\u03A9b"), "a?b");
     EXPECT_EQ(utf16ToUtf8(utf8ToUtf16("\xF0\x9F\x98\x80")), "\xF0\x9F\x98\x80"); // surrogate pair
-    EXPECT_EQ(utf8ToCp1250("\xC3(x"), "?(x");                                     // malformed UTF-8
+    EXPECT_EQ(utf8ToCp1250("\xC3(x"), "?(x");                                    // malformed UTF-8
 }

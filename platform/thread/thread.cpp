@@ -27,7 +27,9 @@ ThreadId currentThreadId() {
     return tid;
 }
 
-std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+std::uint32_t currentProcessId() {
+    return static_cast<std::uint32_t>(::getpid());
+}
 
 namespace {
 
@@ -44,7 +46,8 @@ void* threadMain(void* arg) {
     std::uint32_t code = s->body();
     {
         std::lock_guard lock(s->m);
-        if (!s->abandoned) s->exitCode = code;
+        if (!s->abandoned)
+            s->exitCode = code;
     }
     s->body = nullptr;
     s->ended.set();
@@ -66,10 +69,12 @@ std::size_t roundStack(std::size_t size) {
 
 std::unique_ptr<Thread> Thread::start(Body body, std::size_t stackSize) {
     auto s = std::make_shared<State>();
-    if (!s->ended.valid() || !s->started.valid()) return nullptr;
+    if (!s->ended.valid() || !s->started.valid())
+        return nullptr;
     s->body = std::move(body);
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return nullptr;
+    if (pthread_attr_init(&attr) != 0)
+        return nullptr;
     if (stackSize != 0 && pthread_attr_setstacksize(&attr, roundStack(stackSize)) != 0) {
         pthread_attr_destroy(&attr);
         return nullptr;
@@ -103,17 +108,21 @@ ThreadId Thread::id() const {
     return s_->tid;
 }
 
-Waitable& Thread::handle() { return s_->ended; }
+Waitable& Thread::handle() {
+    return s_->ended;
+}
 
 void Thread::reap() {
     std::lock_guard lock(s_->m);
-    if (s_->joined || s_->abandoned) return;
+    if (s_->joined || s_->abandoned)
+        return;
     s_->joined = true;
     pthread_join(s_->handle, nullptr); // the body has returned: this ends at once
 }
 
 bool Thread::join(std::uint32_t timeoutMs) {
-    if (waitForSingleObject(s_->ended, timeoutMs) != WAIT_OBJECT_0) return false;
+    if (waitForSingleObject(s_->ended, timeoutMs) != WAIT_OBJECT_0)
+        return false;
     reap();
     return true;
 }
@@ -126,7 +135,8 @@ std::optional<std::uint32_t> Thread::exitCode() const {
 bool Thread::terminate(std::uint32_t exitCode) {
     {
         std::lock_guard lock(s_->m);
-        if (s_->joined || s_->abandoned || s_->exitCode) return false;
+        if (s_->joined || s_->abandoned || s_->exitCode)
+            return false;
         s_->abandoned = true;
         s_->exitCode = exitCode;
         pthread_detach(s_->handle);

@@ -27,7 +27,7 @@ ThreadId currentThreadId();
 std::uint32_t currentProcessId();
 
 class Thread {
-public:
+  public:
     using Body = std::function<std::uint32_t()>;
 
     // Starts `body` at once. A stack size of 0 takes the default; others are
@@ -51,7 +51,7 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit Thread(std::shared_ptr<State> s) : s_(std::move(s)) {}
     void reap();
     std::shared_ptr<State> s_;

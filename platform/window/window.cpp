@@ -115,7 +115,8 @@ Registry& reg() {
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -124,17 +125,23 @@ std::uint32_t tickMs() {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
-bool isLocal(HWND h) { return (h >> 32) == currentProcessId(); }
+bool isLocal(HWND h) {
+    return (h >> 32) == currentProcessId();
+}
 
-bool inRange(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
+bool inRange(UINT msg, UINT min, UINT max) {
+    return (min == 0 && max == 0) || (msg >= min && msg <= max);
+}
 
 struct Filter {
     HWND h = 0;
     UINT min = 0, max = 0;
     bool excludeQuit = false;
     bool accepts(HWND mh, UINT msg) const {
-        if (excludeQuit && msg == WM_QUIT) return false;
-        if (msg != WM_QUIT && h != 0 && mh != h) return false;
+        if (excludeQuit && msg == WM_QUIT)
+            return false;
+        if (msg != WM_QUIT && h != 0 && mh != h)
+            return false;
         return inRange(msg, min, max);
     }
 };
@@ -155,15 +162,20 @@ WindowInfo infoOf(const Wnd& w) {
     return i;
 }
 
-bool isTopLevel(const Wnd& w) { return !(w.style & WS_CHILD); }
+bool isTopLevel(const Wnd& w) {
+    return !(w.style & WS_CHILD);
+}
 
 // --- the post channel between processes -----------------------------------
 
-fs::path socketPath(ThreadId tid) { return runtimeDir("msgq") / std::to_string(tid); }
+fs::path socketPath(ThreadId tid) {
+    return runtimeDir("msgq") / std::to_string(tid);
+}
 
 bool makeAddress(const fs::path& p, sockaddr_un& a) {
     const std::string s = p.string();
-    if (s.size() >= sizeof a.sun_path) return false;
+    if (s.size() >= sizeof a.sun_path)
+        return false;
     std::memset(&a, 0, sizeof a);
     a.sun_family = AF_UNIX;
     std::memcpy(a.sun_path, s.c_str(), s.size() + 1);
@@ -176,8 +188,10 @@ std::string currentRootEnv() {
 }
 
 void unbindSocket(Queue& q) {
-    if (q.sock >= 0) ::close(q.sock);
-    if (!q.sockPath.empty()) ::unlink(q.sockPath.c_str());
+    if (q.sock >= 0)
+        ::close(q.sock);
+    if (!q.sockPath.empty())
+        ::unlink(q.sockPath.c_str());
     q.sock = -1;
     q.sockPath.clear();
 }
@@ -193,7 +207,8 @@ void bindSocket(Queue& q) {
         return;
     }
     int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (s < 0) return;
+    if (s < 0)
+        return;
     ::unlink(p.c_str()); // a socket of a dead thread with our id
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         std::fprintf(stderr, "vornex: cannot bind message socket %s\n", p.c_str());
@@ -208,13 +223,16 @@ void bindSocket(Queue& q) {
 bool sendWire(ThreadId tid, HWND h, UINT msg, WPARAM w, LPARAM l) {
     sockaddr_un a;
     const fs::path p = socketPath(tid);
-    if (!makeAddress(p, a)) return false;
+    if (!makeAddress(p, a))
+        return false;
     int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return false;
+    if (s < 0)
+        return false;
     if (sys::retry([&] { return ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a); }) != 0) {
         int e = errno;
         ::close(s);
-        if (e == ECONNREFUSED) ::unlink(p.c_str()); // nobody reads it any more
+        if (e == ECONNREFUSED)
+            ::unlink(p.c_str()); // nobody reads it any more
         return false;
     }
     Wire wire{kWireMagic, msg, h, static_cast<std::uint64_t>(w), static_cast<std::int64_t>(l)};
@@ -224,7 +242,8 @@ bool sendWire(ThreadId tid, HWND h, UINT msg, WPARAM w, LPARAM l) {
     ssize_t r = -1;
     for (;;) {
         r = sys::retry([&] { return ::send(s, &wire, sizeof wire, MSG_DONTWAIT); });
-        if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || deadline.passed()) break;
+        if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || deadline.passed())
+            break;
         pollfd pf{s, POLLOUT, 0};
         sys::pollUntil(&pf, 1, deadline);
     }
@@ -234,7 +253,9 @@ bool sendWire(ThreadId tid, HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 // --- queues ----------------------------------------------------------------
 
-void wake(Queue& q) { sys::signalEventFd(q.wake); }
+void wake(Queue& q) {
+    sys::signalEventFd(q.wake);
+}
 
 struct QueueHolder {
     std::shared_ptr<Queue> q;
@@ -244,7 +265,8 @@ struct QueueHolder {
 thread_local QueueHolder tlsQueue;
 
 QueueHolder::~QueueHolder() {
-    if (!q) return;
+    if (!q)
+        return;
     std::vector<std::shared_ptr<Sent>> pending;
     std::vector<HWND> published;
     {
@@ -253,7 +275,8 @@ QueueHolder::~QueueHolder() {
         reg().queues.erase(q->tid);
         for (auto it = reg().windows.begin(); it != reg().windows.end();) {
             if (it->second->tid == q->tid) {
-                if (isTopLevel(*it->second)) published.push_back(it->first);
+                if (isTopLevel(*it->second))
+                    published.push_back(it->first);
                 it = reg().windows.erase(it);
             } else {
                 ++it;
@@ -263,10 +286,13 @@ QueueHolder::~QueueHolder() {
         q->sent.clear();
         q->timers.clear();
     }
-    for (auto& s : pending) s->done.set(); // their senders get 0
-    for (HWND h : published) wintable::remove(h);
+    for (auto& s : pending)
+        s->done.set(); // their senders get 0
+    for (HWND h : published)
+        wintable::remove(h);
     unbindSocket(*q);
-    if (q->wake >= 0) ::close(q->wake);
+    if (q->wake >= 0)
+        ::close(q->wake);
     q->wake = -1;
 }
 
@@ -301,7 +327,8 @@ LRESULT callProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     {
         std::lock_guard lock(reg().m);
         auto wnd = findLocked(h);
-        if (!wnd) return 0;
+        if (!wnd)
+            return 0;
         proc = wnd->proc;
     }
     return proc ? proc(h, msg, w, l) : 0;
@@ -314,11 +341,13 @@ void answerSent(Queue& q) {
         WNDPROC proc;
         {
             std::lock_guard lock(reg().m);
-            if (q.sent.empty()) return;
+            if (q.sent.empty())
+                return;
             s = q.sent.front();
             q.sent.pop_front();
             auto wnd = findLocked(s->h);
-            if (wnd && wnd->tid == q.tid) proc = wnd->proc;
+            if (wnd && wnd->tid == q.tid)
+                proc = wnd->proc;
         }
         s->result = proc ? proc(s->h, s->msg, s->w, s->l) : 0;
         s->done.set();
@@ -327,14 +356,18 @@ void answerSent(Queue& q) {
 
 // Moves posts from other processes into the queue.
 void receiveWire(Queue& q) {
-    if (q.sock < 0) return;
+    if (q.sock < 0)
+        return;
     for (;;) {
         Wire wire;
         ssize_t r = sys::retry([&] { return ::recv(q.sock, &wire, sizeof wire, MSG_DONTWAIT); });
-        if (r < 0) return;
-        if (r != static_cast<ssize_t>(sizeof wire) || wire.magic != kWireMagic) continue;
+        if (r < 0)
+            return;
+        if (r != static_cast<ssize_t>(sizeof wire) || wire.magic != kWireMagic)
+            continue;
         std::lock_guard lock(reg().m);
-        q.posted.push_back(MSG{wire.hwnd, wire.msg, static_cast<WPARAM>(wire.w), static_cast<LPARAM>(wire.l), tickMs()});
+        q.posted.push_back(
+            MSG{wire.hwnd, wire.msg, static_cast<WPARAM>(wire.w), static_cast<LPARAM>(wire.l), tickMs()});
     }
 }
 
@@ -345,29 +378,34 @@ bool takeMessage(Queue& q, MSG& out, const Filter& f, bool remove) {
     receiveWire(q);
     std::lock_guard lock(reg().m);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (!f.accepts(it->hwnd, it->message)) continue;
+        if (!f.accepts(it->hwnd, it->message))
+            continue;
         out = *it;
-        if (remove) q.posted.erase(it);
+        if (remove)
+            q.posted.erase(it);
         return true;
     }
     if (q.quit && f.accepts(0, WM_QUIT)) {
         out = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, tickMs()};
-        if (remove) q.quit = false;
+        if (remove)
+            q.quit = false;
         return true;
     }
     const auto now = Clock::now();
     for (auto& t : q.timers) {
-        if (t.due > now || !f.accepts(t.h, WM_TIMER)) continue;
+        if (t.due > now || !f.accepts(t.h, WM_TIMER))
+            continue;
         out = MSG{t.h, WM_TIMER, t.id, 0, tickMs()};
-        if (remove) t.due = now + std::chrono::milliseconds(t.interval);
+        if (remove)
+            t.due = now + std::chrono::milliseconds(t.interval);
         return true;
     }
     return false;
 }
 
 // Waits until the queue may hold a message the filter accepts.
-std::uint32_t waitForInput(Queue& q, std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs,
-                           const Filter& f) {
+std::uint32_t waitForInput(Queue& q, std::span<Waitable* const> objects, bool waitAll,
+                           std::uint32_t timeoutMs, const Filter& f) {
     WaitExtra extra;
     extra.fds = {q.wake, q.sock};
     extra.ready = [&] {
@@ -379,14 +417,16 @@ std::uint32_t waitForInput(Queue& q, std::span<Waitable* const> objects, bool wa
         std::lock_guard lock(reg().m);
         auto at = Clock::time_point::max();
         for (auto& t : q.timers)
-            if (f.accepts(t.h, WM_TIMER)) at = std::min(at, t.due);
+            if (f.accepts(t.h, WM_TIMER))
+                at = std::min(at, t.due);
         return at;
     };
     return waitForMultipleObjects(objects, waitAll, timeoutMs, &extra);
 }
 
 bool postToQueueLocked(Queue& q, HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (!q.alive) return false;
+    if (!q.alive)
+        return false;
     q.posted.push_back(MSG{h, msg, w, l, tickMs()});
     wake(q);
     return true;
@@ -399,12 +439,14 @@ template <class F> bool changeWindow(HWND h, F f) {
     {
         std::lock_guard lock(reg().m);
         auto wnd = findLocked(h);
-        if (!wnd) return false;
+        if (!wnd)
+            return false;
         f(*wnd);
         publish = isTopLevel(*wnd);
         info = infoOf(*wnd);
     }
-    if (publish) wintable::publish(info);
+    if (publish)
+        wintable::publish(info);
     return true;
 }
 
@@ -412,7 +454,8 @@ std::vector<HWND> childrenOf(HWND h) {
     std::vector<HWND> out;
     std::lock_guard lock(reg().m);
     for (auto& [k, w] : reg().windows)
-        if (w->parent == h) out.push_back(k);
+        if (w->parent == h)
+            out.push_back(k);
     return out;
 }
 
@@ -421,26 +464,30 @@ void sendDestroy(HWND h) {
     for (HWND c : childrenOf(h)) {
         {
             std::lock_guard lock(reg().m);
-            if (auto w = findLocked(c)) w->destroying = true;
+            if (auto w = findLocked(c))
+                w->destroying = true;
         }
         sendDestroy(c);
     }
 }
 
 void sendNcDestroy(HWND h) {
-    for (HWND c : childrenOf(h)) sendNcDestroy(c);
+    for (HWND c : childrenOf(h))
+        sendNcDestroy(c);
     callProc(h, WM_NCDESTROY, 0, 0);
     bool top = false;
     {
         std::lock_guard lock(reg().m);
         auto wnd = findLocked(h);
-        if (!wnd) return;
+        if (!wnd)
+            return;
         top = isTopLevel(*wnd);
         if (auto qi = reg().queues.find(wnd->tid); qi != reg().queues.end())
             std::erase_if(qi->second->timers, [h](const Timer& t) { return t.h == h; });
         reg().windows.erase(h);
     }
-    if (top) wintable::remove(h);
+    if (top)
+        wintable::remove(h);
 }
 
 // The first hook of the thread's chain after `after` (0: from the start).
@@ -448,7 +495,8 @@ HOOKPROC nextHook(ThreadId tid, HHOOK after, HHOOK& id) {
     std::lock_guard lock(reg().m);
     bool passed = after == 0;
     for (auto& hk : reg().hooks) {
-        if (hk.tid != tid) continue;
+        if (hk.tid != tid)
+            continue;
         if (passed) {
             id = hk.id;
             return hk.proc;
@@ -467,7 +515,8 @@ LRESULT callHooks(ThreadId tid, int code, WPARAM w, LPARAM l) {
 } // namespace
 
 HHOOK setWindowsHookEx(int kind, HOOKPROC proc, ThreadId threadId) {
-    if (kind != WH_CBT || !proc || threadId == 0) return 0;
+    if (kind != WH_CBT || !proc || threadId == 0)
+        return 0;
     std::lock_guard lock(reg().m);
     HHOOK id = ++reg().hookIds;
     reg().hooks.insert(reg().hooks.begin(), Hook{id, threadId, std::move(proc)});
@@ -479,9 +528,11 @@ LRESULT callNextHookEx(HHOOK hook, int code, WPARAM w, LPARAM l) {
     {
         std::lock_guard lock(reg().m);
         for (auto& hk : reg().hooks)
-            if (hk.id == hook) tid = hk.tid;
+            if (hk.id == hook)
+                tid = hk.tid;
     }
-    if (tid == 0) return 0;
+    if (tid == 0)
+        return 0;
     HHOOK id = 0;
     HOOKPROC proc = nextHook(tid, hook, id);
     return proc ? proc(code, w, l) : 0;
@@ -495,7 +546,8 @@ bool unhookWindowsHookEx(HHOOK hook) {
 // --- classes and windows ---------------------------------------------------
 
 bool registerClass(const WNDCLASS& cls) {
-    if (cls.className.empty() || !cls.proc) return false;
+    if (cls.className.empty() || !cls.proc)
+        return false;
     std::lock_guard lock(reg().m);
     return reg().classes.emplace(lower(cls.className), cls).second;
 }
@@ -505,17 +557,20 @@ bool unregisterClass(std::string_view className) {
     return reg().classes.erase(lower(className)) == 1;
 }
 
-HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::string_view title, std::uint32_t style,
-                    int x, int y, int width, int height, HWND parentOrOwner, LPARAM id, void* createParams) {
+HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::string_view title,
+                    std::uint32_t style, int x, int y, int width, int height, HWND parentOrOwner, LPARAM id,
+                    void* createParams) {
     auto q = myQueue();
     auto wnd = std::make_shared<Wnd>();
     WindowInfo info;
     {
         std::lock_guard lock(reg().m);
         auto ci = reg().classes.find(lower(className));
-        if (ci == reg().classes.end()) return 0;
+        if (ci == reg().classes.end())
+            return 0;
         if (style & WS_CHILD) {
-            if (!findLocked(parentOrOwner)) return 0;
+            if (!findLocked(parentOrOwner))
+                return 0;
             wnd->parent = parentOrOwner;
         } else {
             wnd->owner = parentOrOwner;
@@ -556,7 +611,8 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
         std::lock_guard lock(reg().m);
         info = infoOf(*wnd); // as the hook may have left it
     }
-    if (isTopLevel(*wnd)) wintable::publish(info);
+    if (isTopLevel(*wnd))
+        wintable::publish(info);
     if (callProc(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         destroyWindow(h);
         return 0;
@@ -569,30 +625,37 @@ bool destroyWindow(HWND h) {
     {
         std::lock_guard lock(reg().m);
         auto wnd = findLocked(h);
-        if (!wnd || wnd->tid != currentThreadId() || wnd->destroying) return false;
+        if (!wnd || wnd->tid != currentThreadId() || wnd->destroying)
+            return false;
         wnd->destroying = true;
         wnd->style &= ~WS_VISIBLE;
         for (auto& [k, w] : reg().windows)
-            if (w->owner == h && w->tid == wnd->tid && !w->destroying) owned.push_back(k);
+            if (w->owner == h && w->tid == wnd->tid && !w->destroying)
+                owned.push_back(k);
     }
-    for (HWND o : owned) destroyWindow(o);
+    for (HWND o : owned)
+        destroyWindow(o);
     sendDestroy(h);
     sendNcDestroy(h);
     return true;
 }
 
 std::optional<WindowInfo> getWindowInfo(HWND h) {
-    if (h == 0) return std::nullopt;
+    if (h == 0)
+        return std::nullopt;
     if (isLocal(h)) {
         std::lock_guard lock(reg().m);
         auto wnd = findLocked(h);
-        if (!wnd) return std::nullopt;
+        if (!wnd)
+            return std::nullopt;
         return infoOf(*wnd);
     }
     return wintable::find(h);
 }
 
-bool isWindow(HWND h) { return getWindowInfo(h).has_value(); }
+bool isWindow(HWND h) {
+    return getWindowInfo(h).has_value();
+}
 
 bool isWindowVisible(HWND h) {
     auto i = getWindowInfo(h);
@@ -614,14 +677,22 @@ bool showWindow(HWND h, int command) {
     changeWindow(h, [&](Wnd& w) {
         was = (w.style & WS_VISIBLE) != 0;
         switch (command) {
-        case SW_HIDE: w.style &= ~WS_VISIBLE; break;
+        case SW_HIDE:
+            w.style &= ~WS_VISIBLE;
+            break;
         case SW_SHOWNORMAL:
         case SW_MAXIMIZE:
-        case SW_RESTORE: w.style = (w.style | WS_VISIBLE) & ~WS_MINIMIZE; break;
+        case SW_RESTORE:
+            w.style = (w.style | WS_VISIBLE) & ~WS_MINIMIZE;
+            break;
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE: w.style |= WS_VISIBLE | WS_MINIMIZE; break;
-        default: w.style |= WS_VISIBLE; break; // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
+        case SW_SHOWMINNOACTIVE:
+            w.style |= WS_VISIBLE | WS_MINIMIZE;
+            break;
+        default:
+            w.style |= WS_VISIBLE;
+            break; // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
         }
     });
     return was;
@@ -656,14 +727,18 @@ std::string getClassName(HWND h) {
 LPARAM getWindowLongPtr(HWND h, int index) {
     if (index == GWLP_ID || index == GWLP_USERDATA) {
         auto wnd = find(h);
-        if (!wnd) return 0;
+        if (!wnd)
+            return 0;
         std::lock_guard lock(reg().m);
         return index == GWLP_ID ? wnd->id : wnd->userData;
     }
     auto i = getWindowInfo(h);
-    if (!i) return 0;
-    if (index == GWL_STYLE) return static_cast<LPARAM>(i->style);
-    if (index == GWL_EXSTYLE) return static_cast<LPARAM>(i->exStyle);
+    if (!i)
+        return 0;
+    if (index == GWL_STYLE)
+        return static_cast<LPARAM>(i->style);
+    if (index == GWL_EXSTYLE)
+        return static_cast<LPARAM>(i->exStyle);
     return 0;
 }
 
@@ -687,7 +762,8 @@ LPARAM setWindowLongPtr(HWND h, int index, LPARAM value) {
             old = w.userData;
             w.userData = value;
             break;
-        default: break;
+        default:
+            break;
         }
     });
     return old;
@@ -696,7 +772,8 @@ LPARAM setWindowLongPtr(HWND h, int index, LPARAM value) {
 WNDPROC setWindowProc(HWND h, WNDPROC proc) {
     std::lock_guard lock(reg().m);
     auto wnd = findLocked(h);
-    if (!wnd || !proc) return nullptr;
+    if (!wnd || !proc)
+        return nullptr;
     std::swap(wnd->proc, proc);
     return proc;
 }
@@ -719,7 +796,8 @@ HWND getOwner(HWND h) {
 
 ThreadId getWindowThreadProcessId(HWND h, std::uint32_t* processId) {
     auto i = getWindowInfo(h);
-    if (processId) *processId = i ? i->processId : 0;
+    if (processId)
+        *processId = i ? i->processId : 0;
     return i ? i->threadId : 0;
 }
 
@@ -734,7 +812,8 @@ bool enableCloseItem(HWND h, bool enable) {
 
 bool getWindowRect(HWND h, RECT& r) {
     auto i = getWindowInfo(h);
-    if (!i) return false;
+    if (!i)
+        return false;
     r = i->rect;
     return true;
 }
@@ -749,28 +828,43 @@ std::vector<WindowInfo> enumThreadWindows(ThreadId threadId) {
         std::lock_guard lock(reg().m);
         bool ours = reg().queues.count(threadId) != 0;
         for (auto& [k, w] : reg().windows)
-            if (w->tid == threadId && isTopLevel(*w)) out.push_back(infoOf(*w));
-        if (ours || !out.empty()) return out;
+            if (w->tid == threadId && isTopLevel(*w))
+                out.push_back(infoOf(*w));
+        if (ours || !out.empty())
+            return out;
     }
     for (auto& i : wintable::list())
-        if (i.threadId == threadId) out.push_back(i);
+        if (i.threadId == threadId)
+            out.push_back(i);
     return out;
 }
 
-std::vector<WindowInfo> enumWindows() { return wintable::list(); }
+std::vector<WindowInfo> enumWindows() {
+    return wintable::list();
+}
 
 LRESULT defWindowProc(HWND h, UINT msg, WPARAM w, LPARAM) {
     switch (msg) {
-    case WM_CLOSE: destroyWindow(h); return 0;
+    case WM_CLOSE:
+        destroyWindow(h);
+        return 0;
     case WM_SYSCOMMAND:
         switch (w & 0xFFF0) {
-        case SC_CLOSE: sendMessage(h, WM_CLOSE); break;
-        case SC_MINIMIZE: showWindow(h, SW_MINIMIZE); break;
-        case SC_RESTORE: showWindow(h, SW_RESTORE); break;
-        default: break;
+        case SC_CLOSE:
+            sendMessage(h, WM_CLOSE);
+            break;
+        case SC_MINIMIZE:
+            showWindow(h, SW_MINIMIZE);
+            break;
+        case SC_RESTORE:
+            showWindow(h, SW_RESTORE);
+            break;
+        default:
+            break;
         }
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -781,10 +875,12 @@ LRESULT sendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     {
         std::lock_guard lock(reg().m);
         auto wnd = findLocked(h);
-        if (!wnd) return 0;
+        if (!wnd)
+            return 0;
         if (wnd->tid != currentThreadId()) {
             auto qi = reg().queues.find(wnd->tid);
-            if (qi == reg().queues.end() || !qi->second->alive) return 0;
+            if (qi == reg().queues.end() || !qi->second->alive)
+                return 0;
             s = std::make_shared<Sent>();
             s->h = h;
             s->msg = msg;
@@ -794,7 +890,8 @@ LRESULT sendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
             wake(*qi->second);
         }
     }
-    if (!s) return callProc(h, msg, w, l);
+    if (!s)
+        return callProc(h, msg, w, l);
     auto me = myQueue();
     Waitable* objs[] = {&s->done};
     WaitExtra extra;
@@ -810,21 +907,25 @@ LRESULT sendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 bool postThreadMessage(ThreadId threadId, UINT msg, WPARAM w, LPARAM l) {
-    if (threadId == currentThreadId()) myQueue(); // a thread posting to itself gets its queue
+    if (threadId == currentThreadId())
+        myQueue(); // a thread posting to itself gets its queue
     {
         std::lock_guard lock(reg().m);
         auto qi = reg().queues.find(threadId);
-        if (qi != reg().queues.end()) return postToQueueLocked(*qi->second, 0, msg, w, l);
+        if (qi != reg().queues.end())
+            return postToQueueLocked(*qi->second, 0, msg, w, l);
     }
     return sendWire(threadId, 0, msg, w, l);
 }
 
 bool postMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (h == 0) return postThreadMessage(currentThreadId(), msg, w, l);
+    if (h == 0)
+        return postThreadMessage(currentThreadId(), msg, w, l);
     if (isLocal(h)) {
         std::lock_guard lock(reg().m);
         auto wnd = findLocked(h);
-        if (!wnd) return false;
+        if (!wnd)
+            return false;
         auto qi = reg().queues.find(wnd->tid);
         return qi != reg().queues.end() && postToQueueLocked(*qi->second, h, msg, w, l);
     }
@@ -844,9 +945,11 @@ int getMessage(MSG& msg, HWND h, UINT min, UINT max) {
     auto q = myQueue();
     const Filter f{h, min, max, false};
     for (;;) {
-        if (takeMessage(*q, msg, f, true)) return msg.message == WM_QUIT ? 0 : 1;
+        if (takeMessage(*q, msg, f, true))
+            return msg.message == WM_QUIT ? 0 : 1;
         signalInputIdle();
-        if (waitForInput(*q, {}, false, INFINITE, f) == WAIT_FAILED) return -1;
+        if (waitForInput(*q, {}, false, INFINITE, f) == WAIT_FAILED)
+            return -1;
     }
 }
 
@@ -855,7 +958,9 @@ bool peekMessage(MSG& msg, HWND h, UINT min, UINT max, UINT flags) {
     return takeMessage(*q, msg, Filter{h, min, max, false}, (flags & PM_REMOVE) != 0);
 }
 
-bool translateMessage(const MSG&) { return false; }
+bool translateMessage(const MSG&) {
+    return false;
+}
 
 LRESULT dispatchMessage(const MSG& msg) {
     if (msg.message == WM_TIMER) {
@@ -865,41 +970,48 @@ LRESULT dispatchMessage(const MSG& msg) {
             auto qi = reg().queues.find(currentThreadId());
             if (qi != reg().queues.end())
                 for (auto& t : qi->second->timers)
-                    if (t.h == msg.hwnd && t.id == msg.wParam) proc = t.proc;
+                    if (t.h == msg.hwnd && t.id == msg.wParam)
+                        proc = t.proc;
         }
         if (proc) {
             proc(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
             return 0;
         }
     }
-    if (msg.hwnd == 0) return 0;
+    if (msg.hwnd == 0)
+        return 0;
     WNDPROC proc;
     {
         std::lock_guard lock(reg().m);
         auto wnd = findLocked(msg.hwnd);
-        if (!wnd || wnd->tid != currentThreadId()) return 0;
+        if (!wnd || wnd->tid != currentThreadId())
+            return 0;
         proc = wnd->proc;
     }
     return proc ? proc(msg.hwnd, msg.message, msg.wParam, msg.lParam) : 0;
 }
 
 UINT_PTR setTimer(HWND h, UINT_PTR id, std::uint32_t intervalMs, TIMERPROC proc) {
-    if (h == 0) myQueue();
+    if (h == 0)
+        myQueue();
     intervalMs = std::max(intervalMs, kTimerMinimumMs);
     std::lock_guard lock(reg().m);
     ThreadId tid = currentThreadId();
     if (h != 0) {
         auto wnd = findLocked(h);
-        if (!wnd) return 0;
+        if (!wnd)
+            return 0;
         tid = wnd->tid;
     } else {
         id = ++reg().threadTimerIds;
     }
     auto qi = reg().queues.find(tid);
-    if (qi == reg().queues.end() || !qi->second->alive) return 0;
+    if (qi == reg().queues.end() || !qi->second->alive)
+        return 0;
     Queue& q = *qi->second;
     Timer t{h, id, intervalMs, Clock::now() + std::chrono::milliseconds(intervalMs), std::move(proc)};
-    auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& x) { return x.h == h && x.id == id; });
+    auto it = std::find_if(q.timers.begin(), q.timers.end(),
+                           [&](const Timer& x) { return x.h == h && x.id == id; });
     if (it != q.timers.end())
         *it = std::move(t);
     else
@@ -913,53 +1025,65 @@ bool killTimer(HWND h, UINT_PTR id) {
     ThreadId tid = currentThreadId();
     if (h != 0) {
         auto wnd = findLocked(h);
-        if (!wnd) return false;
+        if (!wnd)
+            return false;
         tid = wnd->tid;
     }
     auto qi = reg().queues.find(tid);
-    if (qi == reg().queues.end()) return false;
+    if (qi == reg().queues.end())
+        return false;
     return std::erase_if(qi->second->timers, [&](const Timer& t) { return t.h == h && t.id == id; }) > 0;
 }
 
-std::uint32_t msgWaitForMultipleObjects(std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs) {
+std::uint32_t msgWaitForMultipleObjects(std::span<Waitable* const> objects, bool waitAll,
+                                        std::uint32_t timeoutMs) {
     auto q = myQueue();
     const Filter f{};
     MSG m;
-    if (!takeMessage(*q, m, f, false)) signalInputIdle();
+    if (!takeMessage(*q, m, f, false))
+        signalInputIdle();
     return waitForInput(*q, objects, waitAll, timeoutMs, f);
 }
 
-std::uint32_t waitDispatchingMessages(std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs) {
+std::uint32_t waitDispatchingMessages(std::span<Waitable* const> objects, bool waitAll,
+                                      std::uint32_t timeoutMs) {
     auto q = myQueue();
     const Filter f{0, 0, 0, true};
     const sys::Deadline deadline(timeoutMs);
     const auto n = static_cast<std::uint32_t>(objects.size());
     for (;;) {
         const int left = deadline.pollMs();
-        std::uint32_t r = waitForInput(*q, objects, waitAll, left < 0 ? INFINITE : static_cast<std::uint32_t>(left), f);
-        if (r != WAIT_OBJECT_0 + n) return r;
+        std::uint32_t r =
+            waitForInput(*q, objects, waitAll, left < 0 ? INFINITE : static_cast<std::uint32_t>(left), f);
+        if (r != WAIT_OBJECT_0 + n)
+            return r;
         MSG m;
-        while (takeMessage(*q, m, f, true)) dispatchMessage(m);
+        while (takeMessage(*q, m, f, true))
+            dispatchMessage(m);
     }
 }
 
 UINT registerWindowMessage(std::string_view name) {
-    if (name.empty()) return 0;
+    if (name.empty())
+        return 0;
     const fs::path file = runtimeDir("named") / "window-messages";
     int fd = sys::retry([&] { return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     UINT result = 0;
     if (sys::retry([&] { return ::flock(fd, LOCK_EX); }) == 0) {
         std::string all;
         char buf[4096];
         ssize_t r;
-        while ((r = sys::retry([&] { return ::read(fd, buf, sizeof buf); })) > 0) all.append(buf, static_cast<size_t>(r));
+        while ((r = sys::retry([&] { return ::read(fd, buf, sizeof buf); })) > 0)
+            all.append(buf, static_cast<size_t>(r));
         const std::string key = lower(name);
         UINT index = 0;
         bool found = false;
         for (size_t pos = 0; pos < all.size();) {
             size_t nl = all.find('\n', pos);
-            if (nl == std::string::npos) break;
+            if (nl == std::string::npos)
+                break;
             if (all.compare(pos, nl - pos, key) == 0) {
                 found = true;
                 break;
@@ -969,10 +1093,12 @@ UINT registerWindowMessage(std::string_view name) {
         }
         if (!found && index <= 0x3FFF && key.find('\n') == std::string::npos) {
             const std::string line = key + "\n";
-            found = sys::retry([&] { return ::pwrite(fd, line.data(), line.size(), static_cast<off_t>(all.size())); }) ==
-                    static_cast<ssize_t>(line.size());
+            found = sys::retry([&] {
+                        return ::pwrite(fd, line.data(), line.size(), static_cast<off_t>(all.size()));
+                    }) == static_cast<ssize_t>(line.size());
         }
-        if (found && index <= 0x3FFF) result = 0xC000 + index;
+        if (found && index <= 0x3FFF)
+            result = 0xC000 + index;
     }
     ::close(fd);
     return result;

@@ -63,7 +63,8 @@ constexpr std::uint32_t WS_POPUP = 0x80000000u, WS_CHILD = 0x40000000u, WS_MINIM
                         WS_VISIBLE = 0x10000000u, WS_DISABLED = 0x08000000u, WS_CAPTION = 0x00C00000u,
                         WS_SYSMENU = 0x00080000u, WS_THICKFRAME = 0x00040000u, WS_MINIMIZEBOX = 0x00020000u,
                         WS_MAXIMIZEBOX = 0x00010000u;
-constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008u, WS_EX_APPWINDOW = 0x00040000u, WS_EX_LAYERED = 0x00080000u;
+constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008u, WS_EX_APPWINDOW = 0x00040000u,
+                        WS_EX_LAYERED = 0x00080000u;
 // Class styles.
 constexpr UINT CS_NOCLOSE = 0x0200;
 // showWindow commands.
@@ -125,8 +126,8 @@ bool unregisterClass(std::string_view className);
 // WS_CHILD, else the owner. WM_CREATE returning -1 refuses the creation: the
 // window then gets WM_DESTROY and WM_NCDESTROY and 0 is returned.
 HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::string_view title,
-                    std::uint32_t style, int x, int y, int width, int height, HWND parentOrOwner, LPARAM id = 0,
-                    void* createParams = nullptr);
+                    std::uint32_t style, int x, int y, int width, int height, HWND parentOrOwner,
+                    LPARAM id = 0, void* createParams = nullptr);
 // Destroys a window of the calling thread: owned windows first, then
 // WM_DESTROY (the window, then its children) and WM_NCDESTROY (children
 // first); its timers go. False for a window of another thread or none.
@@ -206,11 +207,13 @@ bool killTimer(HWND h, UINT_PTR id);
 
 // Waits for the objects or for a message of the calling thread's queue
 // (WAIT_OBJECT_0 + objects.size()), answering sent messages meanwhile.
-std::uint32_t msgWaitForMultipleObjects(std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs);
+std::uint32_t msgWaitForMultipleObjects(std::span<Waitable* const> objects, bool waitAll,
+                                        std::uint32_t timeoutMs);
 // Waits for the objects while dispatching every message of the calling
 // thread; WM_QUIT is left in the queue for the thread's loop. Gives
 // WAIT_OBJECT_0 + index, WAIT_TIMEOUT or WAIT_FAILED.
-std::uint32_t waitDispatchingMessages(std::span<Waitable* const> objects, bool waitAll, std::uint32_t timeoutMs);
+std::uint32_t waitDispatchingMessages(std::span<Waitable* const> objects, bool waitAll,
+                                      std::uint32_t timeoutMs);
 
 // A message number in 0xC000..0xFFFF for a name (compared without regard to
 // case), the same in every process of this runtime root; 0 on failure.

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 namespace plat::wintable {
 namespace {
 
-fs::path dir() { return runtimeDir("windows"); }
+fs::path dir() {
+    return runtimeDir("windows");
+}
 
 std::string handleName(HWND h) {
     char buf[17];
@@ -36,9 +38,11 @@ std::string toHex(std::string_view s) {
 
 std::string fromHex(std::string_view s) {
     std::string out;
-    if (s == "-") return out;
+    if (s == "-")
+        return out;
     auto val = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    for (size_t i = 0; i + 1 < s.size(); i += 2) out += static_cast<char>(val(s[i]) * 16 + val(s[i + 1]));
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        out += static_cast<char>(val(s[i]) * 16 + val(s[i + 1]));
     return out;
 }
 
@@ -53,10 +57,11 @@ std::optional<WindowInfo> parse(const std::string& text, unsigned long long& sta
     std::string tag, cls, title;
     WindowInfo w;
     int close = 0;
-    if (!(in >> tag) || tag != "vxwin1") return std::nullopt;
-    if (!(in >> std::hex >> w.hwnd >> w.parent >> w.owner >> std::dec >> w.processId >> startTime >> w.threadId >>
-          w.style >> w.exStyle >> close >> w.rect.left >> w.rect.top >> w.rect.right >> w.rect.bottom >> cls >>
-          title))
+    if (!(in >> tag) || tag != "vxwin1")
+        return std::nullopt;
+    if (!(in >> std::hex >> w.hwnd >> w.parent >> w.owner >> std::dec >> w.processId >> startTime >>
+          w.threadId >> w.style >> w.exStyle >> close >> w.rect.left >> w.rect.top >> w.rect.right >>
+          w.rect.bottom >> cls >> title))
         return std::nullopt;
     w.className = fromHex(cls);
     w.title = fromHex(title);
@@ -66,12 +71,14 @@ std::optional<WindowInfo> parse(const std::string& text, unsigned long long& sta
 
 std::optional<WindowInfo> readEntry(const fs::path& file) {
     std::ifstream f(file, std::ios::binary);
-    if (!f) return std::nullopt;
+    if (!f)
+        return std::nullopt;
     std::stringstream ss;
     ss << f.rdbuf();
     unsigned long long start = 0;
     auto w = parse(ss.str(), start);
-    if (!w) return std::nullopt;
+    if (!w)
+        return std::nullopt;
     if (start == 0 || processStartTime(w->processId) != start) {
         std::error_code ec;
         fs::remove(file, ec); // its process is gone
@@ -85,10 +92,12 @@ std::optional<WindowInfo> readEntry(const fs::path& file) {
 unsigned long long processStartTime(std::uint32_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string s;
-    if (!f || !std::getline(f, s)) return 0;
+    if (!f || !std::getline(f, s))
+        return 0;
     // The name in parentheses may hold blanks: fields count from its end.
     auto p = s.rfind(')');
-    if (p == std::string::npos) return 0;
+    if (p == std::string::npos)
+        return 0;
     std::istringstream in(s.substr(p + 2));
     std::string field;
     for (int i = 3; i < 22 && in >> field; ++i) {
@@ -100,20 +109,24 @@ unsigned long long processStartTime(std::uint32_t pid) {
 
 bool publish(const WindowInfo& w) {
     std::ostringstream out;
-    out << "vxwin1 " << std::hex << w.hwnd << ' ' << w.parent << ' ' << w.owner << std::dec << ' ' << w.processId
-        << ' ' << ownStartTime() << ' ' << w.threadId << ' ' << w.style << ' ' << w.exStyle << ' '
-        << (w.closeItemEnabled ? 1 : 0) << ' ' << w.rect.left << ' ' << w.rect.top << ' ' << w.rect.right << ' '
-        << w.rect.bottom << ' ' << toHex(w.className) << ' ' << toHex(w.title) << '\n';
+    out << "vxwin1 " << std::hex << w.hwnd << ' ' << w.parent << ' ' << w.owner << std::dec << ' '
+        << w.processId << ' ' << ownStartTime() << ' ' << w.threadId << ' ' << w.style << ' ' << w.exStyle
+        << ' ' << (w.closeItemEnabled ? 1 : 0) << ' ' << w.rect.left << ' ' << w.rect.top << ' '
+        << w.rect.right << ' ' << w.rect.bottom << ' ' << toHex(w.className) << ' ' << toHex(w.title) << '\n';
     const std::string text = out.str();
     const fs::path d = dir();
     const fs::path final = d / handleName(w.hwnd);
     const fs::path tmp = d / (".tmp." + handleName(w.hwnd) + "." + std::to_string(currentThreadId()));
     int fd = sys::retry([&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); });
-    if (fd < 0) return false;
-    bool ok = sys::retry([&] { return ::write(fd, text.data(), text.size()); }) == static_cast<ssize_t>(text.size());
+    if (fd < 0)
+        return false;
+    bool ok = sys::retry([&] { return ::write(fd, text.data(), text.size()); }) ==
+              static_cast<ssize_t>(text.size());
     ::close(fd);
-    if (ok) ok = ::rename(tmp.c_str(), final.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    if (ok)
+        ok = ::rename(tmp.c_str(), final.c_str()) == 0;
+    if (!ok)
+        ::unlink(tmp.c_str());
     return ok;
 }
 
@@ -123,7 +136,8 @@ void remove(HWND h) {
 }
 
 std::optional<WindowInfo> find(HWND h) {
-    if (h == 0) return std::nullopt;
+    if (h == 0)
+        return std::nullopt;
     return readEntry(dir() / handleName(h));
 }
 
@@ -131,10 +145,13 @@ std::vector<WindowInfo> list() {
     std::vector<WindowInfo> out;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir(), ec)) {
-        if (e.path().filename().string().front() == '.') continue;
-        if (auto w = readEntry(e.path())) out.push_back(*w);
+        if (e.path().filename().string().front() == '.')
+            continue;
+        if (auto w = readEntry(e.path()))
+            out.push_back(*w);
     }
-    std::sort(out.begin(), out.end(), [](const WindowInfo& a, const WindowInfo& b) { return a.hwnd < b.hwnd; });
+    std::sort(out.begin(), out.end(),
+              [](const WindowInfo& a, const WindowInfo& b) { return a.hwnd < b.hwnd; });
     return out;
 }
 

@@ -31,7 +31,8 @@ struct Recorder {
                 log.push_back(getWindowText(h) + ":" + std::to_string(m));
             if (hook) {
                 LRESULT r = hook(h, m, w, l);
-                if (r != 12345) return r;
+                if (r != 12345)
+                    return r;
             }
             return defWindowProc(h, m, w, l);
         };
@@ -72,18 +73,19 @@ TEST(Window, DestroyOrderOwnedThenParentThenChildren) {
     r.log.clear();
     // The user's close: SC_CLOSE -> WM_CLOSE -> destroy.
     EXPECT_EQ(sendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
-    EXPECT_EQ(r.log, (std::vector<std::string>{"owned:2", "owned:130", "top:2", "child:2", "child:130", "top:130"}));
+    EXPECT_EQ(r.log,
+              (std::vector<std::string>{"owned:2", "owned:130", "top:2", "child:2", "child:130", "top:130"}));
     EXPECT_FALSE(isWindow(top) || isWindow(child) || isWindow(owned));
     EXPECT_FALSE(destroyWindow(top));
 }
 
 TEST(Window, StateTextStyleAndTableEntry) {
     vxtest::TempRuntimeRoot root;
-    WNDCLASS c{"VORNEX TEST NOCLOSE", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); },
-               CS_NOCLOSE};
+    WNDCLASS c{"VORNEX TEST NOCLOSE",
+               [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); }, CS_NOCLOSE};
     ASSERT_TRUE(registerClass(c));
-    HWND h = createWindowEx(WS_EX_TOPMOST, "VORNEX TEST NOCLOSE", "VORNEX COMMAND LINE", WS_CAPTION | WS_SYSMENU, 5, 6,
-                            160, 80, 0, 0);
+    HWND h = createWindowEx(WS_EX_TOPMOST, "VORNEX TEST NOCLOSE", "VORNEX COMMAND LINE",
+                            WS_CAPTION | WS_SYSMENU, 5, 6, 160, 80, 0, 0);
     ASSERT_NE(h, 0u);
     EXPECT_FALSE(isWindowVisible(h));
     EXPECT_FALSE(isCloseItemEnabled(h));
@@ -95,7 +97,7 @@ TEST(Window, StateTextStyleAndTableEntry) {
     EXPECT_FALSE(isWindowEnabled(h));
     enableCloseItem(h, true);
     setWindowText(h, "P\xF8\xEDkazov\xE1 \xF8\xE1\x64ka"); // CP1250 bytes
-    auto entry = wintable::find(h); // as another process reads it
+    auto entry = wintable::find(h);                        // as another process reads it
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->title, "P\xF8\xEDkazov\xE1 \xF8\xE1\x64ka");
     EXPECT_EQ(entry->className, "VORNEX TEST NOCLOSE");
@@ -118,7 +120,8 @@ TEST(Messages, PostedInOrderThenQuitWithItsCode) {
     postThreadMessage(currentThreadId(), WM_USER + 3, 0, 0); // posted before quit is taken: comes first
     MSG m;
     std::vector<UINT> got;
-    while (getMessage(m) > 0) got.push_back(m.message);
+    while (getMessage(m) > 0)
+        got.push_back(m.message);
     EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
     EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 5u);
@@ -140,7 +143,8 @@ TEST(Messages, SendRunsOnTheTargetThreadAndAnswersSendsWhileWaiting) {
     Recorder there("VORNEX TEST THERE");
     std::atomic<HWND> remote{0};
     there.hook = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
-        if (m != WM_USER) return 12345;
+        if (m != WM_USER)
+            return 12345;
         // While the main thread waits for this answer it must answer us.
         return static_cast<LRESULT>(w) + sendMessage(mine, WM_USER + 9);
     };
@@ -149,7 +153,8 @@ TEST(Messages, SendRunsOnTheTargetThreadAndAnswersSendsWhileWaiting) {
         remote = createWindowEx(0, "VORNEX TEST THERE", "there", WS_POPUP, 0, 0, 1, 1, 0);
         created.set();
         MSG m;
-        while (getMessage(m) > 0) dispatchMessage(m);
+        while (getMessage(m) > 0)
+            dispatchMessage(m);
         return static_cast<std::uint32_t>(m.wParam);
     });
     ASSERT_EQ(waitForSingleObject(created, 5000), WAIT_OBJECT_0);
@@ -170,19 +175,21 @@ TEST(Timers, WindowTimerThroughTheQueueCallbackTimerAndKill) {
     Recorder r("VORNEX TEST TIMER");
     std::map<UINT_PTR, int> viaProc;
     r.hook = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
-        if (m != WM_TIMER) return 12345;
+        if (m != WM_TIMER)
+            return 12345;
         ++viaProc[w];
         return 0;
     };
     HWND h = createWindowEx(0, "VORNEX TEST TIMER", "t", WS_POPUP, 0, 0, 1, 1, 0);
     int callbacks = 0;
     ASSERT_EQ(setTimer(h, 1, 10), 1u);
-    ASSERT_EQ(setTimer(h, 4, 10, [&](HWND hw, UINT m, UINT_PTR id, std::uint32_t) {
-                  EXPECT_EQ(hw, h);
-                  EXPECT_EQ(m, WM_TIMER);
-                  EXPECT_EQ(id, 4u);
-                  ++callbacks;
-              }),
+    ASSERT_EQ(setTimer(h, 4, 10,
+                       [&](HWND hw, UINT m, UINT_PTR id, std::uint32_t) {
+                           EXPECT_EQ(hw, h);
+                           EXPECT_EQ(m, WM_TIMER);
+                           EXPECT_EQ(id, 4u);
+                           ++callbacks;
+                       }),
               4u);
     UINT_PTR threadTimer = setTimer(0, 0, 10, [&](HWND hw, UINT, UINT_PTR, std::uint32_t) {
         EXPECT_EQ(hw, 0u);
@@ -191,7 +198,8 @@ TEST(Timers, WindowTimerThroughTheQueueCallbackTimerAndKill) {
     ASSERT_NE(threadTimer, 0u);
     auto until = steady_clock::now() + seconds(5);
     MSG m;
-    while ((viaProc[1] < 3 || callbacks < 6) && steady_clock::now() < until && getMessage(m) > 0) dispatchMessage(m);
+    while ((viaProc[1] < 3 || callbacks < 6) && steady_clock::now() < until && getMessage(m) > 0)
+        dispatchMessage(m);
     EXPECT_GE(viaProc[1], 3);
     EXPECT_GE(callbacks, 6);
     EXPECT_EQ(viaProc.count(4), 0u); // a timer with a procedure never reaches the window
@@ -211,7 +219,8 @@ TEST(Messages, WaitDispatchingMessagesRunsPostsAndKeepsQuit) {
     int handled = 0;
     Event done(true, false);
     r.hook = [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
-        if (m != WM_USER + 1) return 12345;
+        if (m != WM_USER + 1)
+            return 12345;
         ++handled;
         return 0;
     };
@@ -249,19 +258,23 @@ TEST(Messages, RegisteredMessagesAreSharedByName) {
 
 // Shows a window, then answers posts until quit; exits 0 when it got the post.
 VX_TEST_CHILD(window_peer) {
-    WNDCLASS c{"VORNEX PEER", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); }, 0};
+    WNDCLASS c{"VORNEX PEER", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); },
+               0};
     registerClass(c);
-    HWND h = createWindowEx(0, "VORNEX PEER", "AutoCAD LT - Drawing1.dwg", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0, 0,
-                            100, 100, 0);
+    HWND h = createWindowEx(0, "VORNEX PEER", "AutoCAD LT - Drawing1.dwg", WS_POPUP | WS_SYSMENU | WS_VISIBLE,
+                            0, 0, 100, 100, 0);
     auto ready = NamedEvent::open("ready");
-    if (!h || !ready) return 2;
+    if (!h || !ready)
+        return 2;
     ready->set();
     MSG m;
     bool gotPost = false;
     WPARAM burst = 0;
     while (getMessage(m) > 0) {
-        if (m.message == WM_USER + 5 && m.hwnd == h && m.wParam == 7 && m.lParam == -3) gotPost = true;
-        if (m.message == WM_USER + 6 && m.wParam == burst) ++burst; // in order, none lost
+        if (m.message == WM_USER + 5 && m.hwnd == h && m.wParam == 7 && m.lParam == -3)
+            gotPost = true;
+        if (m.message == WM_USER + 6 && m.wParam == burst)
+            ++burst; // in order, none lost
     }
     return gotPost && burst == 200 && m.wParam == 0 ? 0 : 3;
 }
@@ -285,7 +298,8 @@ TEST(CrossProcess, WindowTableEntryAndPostsReachAnotherProcess) {
     EXPECT_EQ(pid, static_cast<std::uint32_t>(child.pid()));
     EXPECT_TRUE(postMessage(h, WM_USER + 5, 7, -3));
     // More than the socket queues at once: the posts wait for the reader.
-    for (WPARAM i = 0; i < 200; ++i) ASSERT_TRUE(postThreadMessage(childMain, WM_USER + 6, i, 0));
+    for (WPARAM i = 0; i < 200; ++i)
+        ASSERT_TRUE(postThreadMessage(childMain, WM_USER + 6, i, 0));
     EXPECT_TRUE(postThreadMessage(childMain, WM_QUIT, 0, 0));
     EXPECT_EQ(child.wait(), 0);
     EXPECT_FALSE(isWindow(h)); // the child took its entry with it
@@ -293,11 +307,13 @@ TEST(CrossProcess, WindowTableEntryAndPostsReachAnotherProcess) {
 }
 
 VX_TEST_CHILD(window_killed) {
-    WNDCLASS c{"VORNEX KILLED", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); }, 0};
+    WNDCLASS c{"VORNEX KILLED", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); },
+               0};
     registerClass(c);
     HWND h = createWindowEx(0, "VORNEX KILLED", "gone soon", WS_POPUP, 0, 0, 1, 1, 0);
     auto ready = NamedEvent::open("ready");
-    if (!h || !ready) return 2;
+    if (!h || !ready)
+        return 2;
     ready->set();
     MSG m;
     while (getMessage(m) > 0) {
@@ -343,8 +359,10 @@ TEST(Hooks, CbtHookSeesCreationFirstChainsAndCanRefuse) {
             // Subclass before the window's first message.
             WNDPROC previous = getWindowProc(h);
             setWindowProc(h, [previous, &seen](HWND hw, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-                if (m == WM_CREATE) seen.push_back("subclassed create");
-                if (m == 0x7101) return 1;
+                if (m == WM_CREATE)
+                    seen.push_back("subclassed create");
+                if (m == 0x7101)
+                    return 1;
                 return previous(hw, m, wp, lp);
             });
             return callNextHookEx(newer, code, w, l);
@@ -366,7 +384,12 @@ TEST(Hooks, CbtHookSeesCreationFirstChainsAndCanRefuse) {
     // Hooks of another thread are not called for this one.
     seen.clear();
     HHOOK elsewhere = setWindowsHookEx(
-        WH_CBT, [&](int, WPARAM, LPARAM) -> LRESULT { seen.push_back("x"); return 0; }, currentThreadId() + 1);
+        WH_CBT,
+        [&](int, WPARAM, LPARAM) -> LRESULT {
+            seen.push_back("x");
+            return 0;
+        },
+        currentThreadId() + 1);
     h = createWindowEx(0, "#32770", "dlg2", WS_POPUP, 0, 0, 1, 1, 0);
     EXPECT_TRUE(seen.empty());
     unhookWindowsHookEx(elsewhere);

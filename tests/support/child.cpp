@@ -24,21 +24,26 @@ std::map<std::string, ChildFn>& registry() {
 
 pid_t spawn(const std::vector<std::string>& argv, int stdoutFd) {
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
     pid_t pid = -1;
     int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) throw std::runtime_error(std::string("posix_spawn ") + argv[0] + ": " + std::strerror(rc));
+    if (rc != 0)
+        throw std::runtime_error(std::string("posix_spawn ") + argv[0] + ": " + std::strerror(rc));
     return pid;
 }
 
 int decode(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
     return -1;
 }
 
@@ -48,9 +53,12 @@ int waitFor(pid_t pid, std::chrono::milliseconds timeout) {
     for (;;) {
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return decode(status);
-        if (r < 0 && errno != EINTR) return -1;
-        if (std::chrono::steady_clock::now() >= until) return -1;
+        if (r == pid)
+            return decode(status);
+        if (r < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() >= until)
+            return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -58,16 +66,19 @@ int waitFor(pid_t pid, std::chrono::milliseconds timeout) {
 } // namespace
 
 bool registerChild(const char* name, ChildFn fn) {
-    if (!registry().emplace(name, fn).second) throw std::logic_error(std::string("duplicate test child ") + name);
+    if (!registry().emplace(name, fn).second)
+        throw std::logic_error(std::string("duplicate test child ") + name);
     return true;
 }
 
 int runChildFromArgs(int argc, char** argv, bool& isChild) {
     isChild = false;
-    if (argc < 2 || std::strncmp(argv[1], "--vx-child=", 11) != 0) return -1;
+    if (argc < 2 || std::strncmp(argv[1], "--vx-child=", 11) != 0)
+        return -1;
     isChild = true;
     auto it = registry().find(argv[1] + 11);
-    if (it == registry().end()) return 99;
+    if (it == registry().end())
+        return 99;
     return it->second(std::vector<std::string>(argv + 2, argv + argc));
 }
 
@@ -86,42 +97,52 @@ ChildProcess::~ChildProcess() {
 }
 
 int ChildProcess::wait(std::chrono::milliseconds timeout) {
-    if (status_ != -1) return status_;
+    if (status_ != -1)
+        return status_;
     int r = waitFor(pid_, timeout);
-    if (r != -1) status_ = r;
+    if (r != -1)
+        status_ = r;
     return r;
 }
 
 int runProgram(const std::vector<std::string>& argv, std::string* out, std::chrono::milliseconds timeout) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
     pid_t pid = spawn(argv, fds[1]);
     close(fds[1]);
     std::string collected;
     auto until = std::chrono::steady_clock::now() + timeout;
     char buf[4096];
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
         pollfd p{fds[0], POLLIN, 0};
         int pr = poll(&p, 1, static_cast<int>(left.count()));
-        if (pr < 0 && errno == EINTR) continue;
-        if (pr <= 0) break;
+        if (pr < 0 && errno == EINTR)
+            continue;
+        if (pr <= 0)
+            break;
         ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         collected.append(buf, static_cast<size_t>(n));
     }
     close(fds[0]);
     int rc = waitFor(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::max(until - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(
-                                                                                     std::chrono::milliseconds(1)))));
+                              std::max(until - std::chrono::steady_clock::now(),
+                                       std::chrono::steady_clock::duration(std::chrono::milliseconds(1)))));
     if (rc == -1) {
         ::kill(pid, SIGKILL);
         int st = 0;
         waitpid(pid, &st, 0);
     }
-    if (out) *out = std::move(collected);
+    if (out)
+        *out = std::move(collected);
     return rc;
 }
 

@@ -16,7 +16,7 @@ bool registerChild(const char* name, ChildFn fn);
 int runChildFromArgs(int argc, char** argv, bool& isChild);
 
 class ChildProcess {
-public:
+  public:
     // Starts this test program as the child `name` with `args`; the child
     // inherits the environment (and so the runtime root).
     ChildProcess(const std::string& name, const std::vector<std::string>& args = {});
@@ -28,7 +28,7 @@ public:
     // Exit code, or -1 when it did not end in time (or died of a signal: 128 + signal).
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-private:
+  private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
@@ -41,6 +41,6 @@ int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
 } // namespace vxtest
 
 #define VX_TEST_CHILD(name)                                                                                  \
-    static int name(const std::vector<std::string>& args);                                                  \
+    static int name(const std::vector<std::string>& args);                                                   \
     [[maybe_unused]] static const bool name##_registered = ::vxtest::registerChild(#name, name);             \
     static int name([[maybe_unused]] const std::vector<std::string>& args)

@@ -10,9 +10,11 @@ namespace vxtest {
 
 TempRuntimeRoot::TempRuntimeRoot() {
     std::string tmpl = (fs::temp_directory_path() / "vxtest-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
-    if (const char* old = std::getenv("VORNEX_ROOT")) previous_ = old;
+    if (const char* old = std::getenv("VORNEX_ROOT"))
+        previous_ = old;
     setenv("VORNEX_ROOT", path_.c_str(), 1);
 }
 
@@ -26,12 +28,14 @@ TempRuntimeRoot::~TempRuntimeRoot() {
 }
 
 fs::path buildDir() {
-    if (const char* d = std::getenv("VX_BUILD_DIR")) return d;
+    if (const char* d = std::getenv("VX_BUILD_DIR"))
+        return d;
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
 
 fs::path sourceDir() {
-    if (const char* d = std::getenv("VX_SOURCE_DIR")) return d;
+    if (const char* d = std::getenv("VX_SOURCE_DIR"))
+        return d;
     return fs::path(__FILE__).parent_path().parent_path().parent_path();
 }
 

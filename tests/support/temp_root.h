@@ -9,14 +9,14 @@
 namespace vxtest {
 
 class TempRuntimeRoot {
-public:
+  public:
     TempRuntimeRoot();
     ~TempRuntimeRoot();
     TempRuntimeRoot(const TempRuntimeRoot&) = delete;
     TempRuntimeRoot& operator=(const TempRuntimeRoot&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::optional<std::string> previous_;
 };

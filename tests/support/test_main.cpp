@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     bool isChild = false;
     int rc = vxtest::runChildFromArgs(argc, argv, isChild);
-    if (isChild) return rc;
+    if (isChild)
+        return rc;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
