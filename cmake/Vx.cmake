@@ -1,13 +1,13 @@
 # Shared build helpers.
 #
-# vx_folder_library(NAME <lib> [LINK ...] [EXCLUDE <regex>])
-#   One static library from every *.cpp below the current folder, except
+# vx_folder_library(NAME <lib> [SHARED] [LINK ...] [EXCLUDE <regex>])
+#   One static library (SHARED: one shared library) from every *.cpp below the current folder, except
 #   unit tests (*_test.cpp), programs (*_main.cpp) and fuzz targets (*_fuzz.cpp).
 #   Unit tests beside the code form one test program <lib>_tests linked with the
 #   shared test main (tests/support). Self-registering objects must not live in
 #   the library: the linker drops unreferenced objects of a static library.
 function(vx_folder_library)
-  cmake_parse_arguments(A "" "NAME;EXCLUDE" "LINK;TEST_LINK" ${ARGN})
+  cmake_parse_arguments(A "SHARED" "NAME;EXCLUDE" "LINK;TEST_LINK" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(srcs)
   set(tests)
@@ -23,7 +23,13 @@ function(vx_folder_library)
     endif()
   endforeach()
   if(srcs)
-    add_library(${A_NAME} STATIC ${srcs})
+    if(A_SHARED)
+      add_library(${A_NAME} SHARED ${srcs})
+      # No undefined symbols left for the program to supply.
+      target_link_options(${A_NAME} PRIVATE "LINKER:--no-undefined")
+    else()
+      add_library(${A_NAME} STATIC ${srcs})
+    endif()
     target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${A_NAME} PUBLIC ${A_LINK})
   else()
@@ -52,4 +58,50 @@ function(vx_resource_module target)
     DEPENDS vxrc ${inputs}
     COMMENT "Resource module ${A_OUTPUT}")
   add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()
+
+# vx_bridge_exports(<target>)
+#   Makes <target> export exactly the bridge functions that host/bridge.h
+#   declares with VX_BRIDGE (one declaration a line): a version script
+#   generated from the header (everything else stays local, also the inline
+#   and template copies it shares with the platform library), and each name
+#   kept by the linker although the program itself never calls it.
+function(vx_bridge_exports target)
+  set(header ${CMAKE_SOURCE_DIR}/host/bridge.h)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  file(STRINGS ${header} lines REGEX "^VX_BRIDGE ")
+  set(names)
+  foreach(line ${lines})
+    if(NOT line MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ ]*\\(")
+      message(FATAL_ERROR "host/bridge.h: cannot read the name in: ${line}")
+    endif()
+    list(APPEND names ${CMAKE_MATCH_1})
+  endforeach()
+  set(list_file ${CMAKE_BINARY_DIR}/bridge_exports.map)
+  list(JOIN names ";\n    " body)
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "{\n  global:\n    ${body};\n  local:\n    *;\n};\n")
+  set(keep)
+  foreach(name ${names})
+    list(APPEND keep "LINKER:--undefined=${name}")
+  endforeach()
+  target_link_options(${target} PRIVATE ${keep} "LINKER:--export-dynamic" "LINKER:--version-script=${list_file}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list_file})
+endfunction()
+
+# vx_module(<target> OUTPUT_NAME <file name without .vrx> SOURCES ... [LINK ...])
+#   A module: a shared library with the extension ".vrx", every symbol
+#   resolved at link time, linked against the shared platform and against the
+#   pieces compiled into every module (the settings store and group-code lists
+#   of vx_module_common; later Library16). It reaches the companion only
+#   through the module API table and the bridge exports, looked up by name.
+function(vx_module target)
+  cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;LINK" ${ARGN})
+  add_library(${target} SHARED ${A_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE vx_module_common platform ${A_LINK})
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  if(NOT A_OUTPUT_NAME)
+    set(A_OUTPUT_NAME ${target})
+  endif()
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${A_OUTPUT_NAME} SUFFIX ".vrx")
 endfunction()

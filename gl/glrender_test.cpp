@@ -449,6 +449,7 @@ TEST(GLPixelFormat, PaletteTable) {
 
 // OSMesa keeps the buffer records of its contexts until the process ends;
 // those are the library's, not ours.
-extern "C" const char* __lsan_default_suppressions() {
+// Default visibility: the sanitizer runtime looks it up in the program's symbol table.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libOSMesa.so\n";
 }

@@ -9,6 +9,8 @@
 // Texts are code page 1250. Every access opens and closes its own key handle
 // with the configuration's view flag for the CAD's keys; nothing is cached.
 
+#include "host/bridge.h"
+
 #include <cstdint>
 #include <string>
 
@@ -36,36 +38,7 @@ inline constexpr int busyTimedOut = 2;
 inline constexpr int busyHandshakeTimeoutMs = 2500;
 inline constexpr int busyPollIntervalMs = 25;
 
-extern "C" {
-// Copies the value `name` into `buffer` (4096 bytes): a string as stored, an
-// expandable string with the process environment expanded, longer values cut
-// to 4095 bytes. A missing value or one of another type leaves the buffer.
-// 0 when the key opened, else the registry error.
-int GetAcadEnvStr(const char* name, char* buffer);
-// The value read as text and converted like atoi / atof (C locale); 0 when
-// it cannot be read.
-int GetAcadEnvInt(const char* name);
-double GetAcadEnvDbl(const char* name);
-// Write a string value (with its terminating zero) or a 4-byte DWORD value;
-// failures, and a key that does not exist, are ignored.
-void WriteAcadEnvStr(const char* name, const char* text);
-void WriteAcadEnvInt(const char* name, int value);
-
-// The handshake that checks once: 1 only when the CAD has already cleared BUSY.
-int alt_wmfin();
-int alt_acadbus();
-
-// When the CAD folder is known: clears `size` bytes and copies at most
-// size - 1 bytes of it; else leaves the buffer.
-void GetAcadPath(char* buffer, int size);
-// id 1: copies the configuration's VornexRegPath (at most size - 1 bytes and
-// a zero) and gives true; any other id gives false and leaves the buffer.
-bool getproperty(int id, char* buffer, int size);
-// Copies the profile folder (at most size - 1 bytes and a zero); gives size - 1.
-// The profile folder: with the flag's low byte 0 and per-user profiles on,
-// the per-user data folder; else the common data folder.
-int GetProfilePath(int flag, char* buffer, int size);
-}
+// The exported accessors (GetAcadEnvStr, ..., GetProfilePath) are declared in host/bridge.h.
 
 // The same profile folder as UTF-16 (size in characters); gives size - 1.
 int GetProfilePathW(int flag, char16_t* buffer, int size);

@@ -8,6 +8,7 @@
 //
 // Texts are code page 1250.
 
+#include "host/bridge.h"
 #include "host/menu_eval.h"
 #include "platform/sync/waitable.h"
 
@@ -106,9 +107,3 @@ class dieselCompilerLT : public dieselCompiler {
     std::string getVar(const std::string& name) override;
     std::string getEnv(const std::string& name) override;
 };
-
-extern "C" {
-// Runs menu-string items (each compiled by dieselCompilerLT) inside one undo
-// group; the option words "NOCANCEL" and "QUERY_NAMES" change how they go out.
-int acltRunMenuString(int count, const char* const* items);
-}

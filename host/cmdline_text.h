@@ -5,6 +5,7 @@
 // layer-changing command names become layer names, and the result is handed
 // over to the DDE client.
 
+#include "host/bridge.h"
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -81,9 +82,3 @@ bool SendRawCommandText(std::string_view text);
 extern std::string pendingToolbarText;
 // Makes sure one of the program's flyout toolbars is shown when the CAD starts.
 bool CheckToolbarFlyouts();
-
-extern "C" {
-void alt_send(const char* text);
-void ext_send(const char* text);
-void err_message(const char* text);
-}

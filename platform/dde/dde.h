@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The DDE transport: a service/topic server and its clients over Unix domain
 // sockets below the runtime root (folder "dde", mode 0700). One server per
 // process and (service, topic); clients find the servers of a service and
@@ -93,3 +94,5 @@ class Conversation {
 };
 
 } // namespace plat::dde
+
+#pragma GCC visibility pop

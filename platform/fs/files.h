@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // File operations on Windows-style CP1250 paths (mapped and looked up without
 // regard to case by plat::fs::resolve, see path.h), the atomic writer that
 // every writer of user data uses, and find-first/find-next searches.
@@ -111,3 +112,5 @@ class FileFinder {
 };
 
 } // namespace plat::fs
+
+#pragma GCC visibility pop

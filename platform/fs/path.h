@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Windows-style paths on Linux. Every path the system keeps in settings and
 // texts is a CP1250 std::string spelled the Windows way ("C:\Program Files\...",
 // "Dat\VornexLT.Dat"); this is the one place that maps such a spelling to a
@@ -96,3 +97,5 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 bool wildcardMatch(std::string_view mask, std::string_view name);
 
 } // namespace plat::fs
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Windows share modes emulated with open-file-description (OFD) locks, which
 // conflict between processes and between separate opens inside one process,
 // as Windows share modes do.
@@ -63,3 +64,5 @@ bool isHeldOpen(const std::filesystem::path& native);
 bool deleteUnlessHeld(const std::filesystem::path& native);
 
 } // namespace plat::fs
+
+#pragma GCC visibility pop

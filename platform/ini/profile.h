@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Private-profile (INI) files with the Windows semantics the system relies on.
 //
 // File: lines "[section]", "key=value", comments (";" first), blank lines;
@@ -80,3 +81,5 @@ std::vector<std::string> keyNames(std::string_view file, std::string_view sectio
 std::vector<std::string> sectionLines(std::string_view file, std::string_view section);
 
 } // namespace plat::ini
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Modules (the running program and shared libraries) over dlopen/dlsym, found
 // by their Windows-style base names. The program "vornexlt" answers to
 // "VORNEXLT.EXE" (its file name with ".exe" when it has no extension) and to
@@ -46,3 +47,5 @@ int moduleRefCount(ModuleHandle h);
 std::string lastModuleError();
 
 } // namespace plat
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Headless message boxes. Nobody sits in front of the screen: every box is
 // recorded and answered at once.
 //
@@ -99,3 +100,5 @@ std::filesystem::path messageBoxLogPath();
 std::vector<MessageBoxRecord> readMessageBoxRecords();
 
 } // namespace plat
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Objects shared by name between the processes of one runtime root, with the
 // lifetime the platform gives them: an object exists while some process holds
 // it open and vanishes with its last holder, also when that holder dies.
@@ -100,3 +101,5 @@ class NamedEvent : public Waitable {
 };
 
 } // namespace plat
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Child processes: started from a program path and an argument vector (never
 // a command line to re-parse), with a working folder and an environment; a
 // waitable handle (a pidfd, signalled when the process ends), its exit code,
@@ -71,3 +72,5 @@ class Process : public Waitable {
 void signalInputIdle();
 
 } // namespace plat
+
+#pragma GCC visibility pop

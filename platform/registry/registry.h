@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The registry: a hierarchical key store shared live by every process of one
 // runtime root, kept in one SQLite database (<root>/registry/registry.db, WAL
 // mode, busy time-out). Windows meaning throughout:
@@ -203,3 +204,5 @@ class ChangeWatch {
 std::string databasePath();
 
 } // namespace plat::reg
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Compiles a resource source folder (see resource_module.h) into a module.
 
 #include "platform/resource/resource_module.h"
@@ -14,3 +15,5 @@ bool compileStringTable(std::string_view utf8, const std::string& origin, Resour
                         std::string* error);
 
 } // namespace plat
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Resource modules: our own container of numbered texts, dialog templates,
 // bitmaps and binary resources, loaded by id. A module is one file (".vxr",
 // ".glr", ...) compiled by `vxrc` from a source folder:
@@ -62,3 +63,5 @@ ResourceHandle currentResourceModule();
 ResourceHandle setCurrentResourceModule(ResourceHandle h);
 
 } // namespace plat
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The runtime root: everything a run touches (registry, profile and common
 // data folders, program folder, work folder, window table, named objects,
 // message-box record) lives below one folder, chosen by the environment
@@ -17,3 +18,5 @@ std::filesystem::path runtimeRoot();
 std::filesystem::path runtimeDir(const std::filesystem::path& relative);
 
 } // namespace plat
+
+#pragma GCC visibility pop

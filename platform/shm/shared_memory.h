@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Named shared memory between the processes of one runtime root: a POSIX
 // shared-memory object (mode 0600) whose system-wide name carries a hash of
 // the runtime root, so separate runs never meet. Like the platform's named
@@ -44,3 +45,5 @@ class SharedMemory {
 };
 
 } // namespace plat
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The one seam for system calls of the thread, window and process layers:
 // every call that can be interrupted goes through retry(), so the EINTR rule
 // lives here only, and poll() with a deadline that survives interruptions.
@@ -47,3 +48,5 @@ bool drainFd(int fd);
 bool signalEventFd(int fd);
 
 } // namespace plat::sys
+
+#pragma GCC visibility pop

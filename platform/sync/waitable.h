@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Objects a thread can wait for, and the waits on one or several of them.
 //
 // Every waitable object owns (or names) one file descriptor that poll()
@@ -140,3 +141,5 @@ uint32_t waitForMultipleObjects(std::span<Waitable* const> objects, bool waitAll
                                 const WaitExtra* extra = nullptr);
 
 } // namespace plat
+
+#pragma GCC visibility pop

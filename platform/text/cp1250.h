@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Code page 1250 <-> Unicode. Every std::string of the system holds CP1250
 // bytes; these conversions are used only where text meets a UTF-8 or UTF-16
 // world (terminal, logs, Cairo, SQLite, wide module services).
@@ -22,3 +23,5 @@ std::u16string utf8ToUtf16(std::string_view s);
 std::string utf16ToUtf8(std::u16string_view s);
 
 } // namespace plat::text
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Threads with a stack-size hint, a 32-bit id that is unique across processes
 // (the kernel's thread id), a waitable handle signalled when the body returns,
 // and an exit code.
@@ -58,3 +59,5 @@ class Thread {
 };
 
 } // namespace plat
+
+#pragma GCC visibility pop

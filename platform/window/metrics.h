@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Metrics of the headless screen: fixed values of a 1920 x 1080 display with
 // the classic window frame sizes, so that layouts computed from them are
 // the same on every machine.
@@ -15,3 +16,5 @@ constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CYCAPTION = 4, SM_CXBORDER = 
 int getSystemMetrics(int index);
 
 } // namespace plat
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Headless windows and messages with the platform's meaning.
 //
 // Windows have a class (registered once per process), a procedure, a title,
@@ -220,3 +221,5 @@ std::uint32_t waitDispatchingMessages(std::span<Waitable* const> objects, bool w
 UINT registerWindowMessage(std::string_view name);
 
 } // namespace plat
+
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The table of top-level windows shared by the processes of one runtime root:
 // one small file per window in <runtime root>/windows, named by the handle,
 // replaced whole (temporary file and rename) when the window changes, so a
@@ -23,3 +24,5 @@ std::vector<WindowInfo> list();
 unsigned long long processStartTime(std::uint32_t pid);
 
 } // namespace plat::wintable
+
+#pragma GCC visibility pop
