@@ -1,0 +1,147 @@
+#include "platform/os/os.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace plat::os {
+
+int openFile(const std::filesystem::path& file, int flags, mode_t mode) {
+    return retry([&] { return ::open(file.c_str(), flags | O_CLOEXEC, mode); });
+}
+
+bool readAll(int fd, std::string& out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+bool preadAll(int fd, std::string& out, off_t offset) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = retry([&] { return ::pread(fd, buf, sizeof buf, offset); });
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buf, static_cast<size_t>(n));
+        offset += n;
+    }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = retry([&] { return ::write(fd, bytes.data(), bytes.size()); });
+        if (n < 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        ssize_t n = retry([&] { return ::pwrite(fd, bytes.data(), bytes.size(), offset); });
+        if (n < 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+        offset += n;
+    }
+    return true;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& file) {
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
+    int fd = openFile(file, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    std::optional<std::string> out;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = EINVAL;
+    } else {
+        out.emplace();
+        if (st.st_size > 0)
+            out->reserve(static_cast<size_t>(st.st_size));
+        if (!readAll(fd, *out)) {
+            err = errno;
+            out.reset();
+        }
+    }
+    ::close(fd);
+    if (!out)
+        errno = err;
+    return out;
+}
+
+// ---- FileLock ----
+
+FileLock::~FileLock() {
+    release();
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+        owned_ = std::exchange(other.owned_, false);
+    }
+    return *this;
+}
+
+bool FileLock::open(const std::filesystem::path& file, Kind kind) {
+    release();
+    int fd = openFile(file, O_RDWR | O_CREAT);
+    if (fd < 0)
+        return false;
+    if (!lock(fd, kind)) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    owned_ = true;
+    return true;
+}
+
+bool FileLock::lock(int fd, Kind kind) {
+    release();
+    struct flock fl {};
+    fl.l_type = kind == Kind::exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET; // start 0, length 0: the whole file, however long it grows
+    if (retry([&] { return ::fcntl(fd, F_OFD_SETLKW, &fl); }) != 0)
+        return false;
+    fd_ = fd;
+    owned_ = false;
+    return true;
+}
+
+void FileLock::release() {
+    if (fd_ < 0)
+        return;
+    if (owned_) {
+        ::close(fd_); // closing the last descriptor of the description releases its lock
+    } else {
+        struct flock fl {};
+        fl.l_type = F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        ::fcntl(fd_, F_OFD_SETLK, &fl);
+    }
+    fd_ = -1;
+    owned_ = false;
+}
+
+} // namespace plat::os

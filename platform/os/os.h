@@ -1,0 +1,77 @@
+#pragma once
+#pragma GCC visibility push(default)
+// The one seam for plain operating-system calls on files and descriptors:
+// the EINTR retry rule, whole reads and writes, whole-file reads, and a file
+// lock that is released when it goes out of scope. Every layer that reads,
+// writes or locks a file goes through here, so the retry and short-read
+// rules live in one place.
+//
+// Results are bools (or optionals); on failure errno tells why. Nothing throws.
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace plat::os {
+
+// Calls f until it does not fail with EINTR; returns its last result (errno kept).
+template <class F> auto retry(F f) -> decltype(f()) {
+    for (;;) {
+        auto r = f();
+        if (r == -1 && errno == EINTR)
+            continue;
+        return r;
+    }
+}
+
+// Opens a file (O_CLOEXEC added), retrying on EINTR; -1 on failure.
+int openFile(const std::filesystem::path& file, int flags, mode_t mode = 0600);
+
+// Reads from the descriptor's position up to end of file, appending to `out`.
+bool readAll(int fd, std::string& out);
+// Reads from `offset` up to end of file, appending to `out` (the position is not moved).
+bool preadAll(int fd, std::string& out, off_t offset = 0);
+// Writes every byte (short writes continued).
+bool writeAll(int fd, std::string_view bytes);
+bool pwriteAll(int fd, std::string_view bytes, off_t offset);
+
+// A whole regular file's bytes. Anything else (a FIFO, a device, a folder) is
+// refused with EINVAL without waiting on it: the open does not block.
+std::optional<std::string> readFile(const std::filesystem::path& file);
+
+// An exclusive or shared lock on a whole file, held until the object ends.
+// These are open-file-description locks: they exclude other processes and
+// other opens in this process (other threads) alike.
+class FileLock {
+  public:
+    enum class Kind { shared, exclusive };
+
+    FileLock() = default;
+    ~FileLock(); // releases (and closes what open() opened)
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens (creating with mode 0600 when missing) and locks the file, waiting
+    // for other holders. The descriptor is readable and writable.
+    bool open(const std::filesystem::path& file, Kind kind = Kind::exclusive);
+    // Locks a descriptor the caller keeps open (and closes after this object).
+    bool lock(int fd, Kind kind = Kind::exclusive);
+    // Releases the lock now.
+    void release();
+
+    bool held() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+    bool owned_ = false;
+};
+
+} // namespace plat::os
+
+#pragma GCC visibility pop
