@@ -1,10 +1,10 @@
 #include "platform/registry/registry.h"
 
 #include "platform/fs/path.h"
+#include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
+#include "platform/sqlite/sqlite.h"
 #include "platform/text/cp1250.h"
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,23 +24,17 @@ namespace stdfs = std::filesystem;
 
 namespace plat::reg {
 
-// One open database of a runtime root. Every use holds `mu`; statements are
-// prepared once and kept.
+// One open database of a runtime root. Every use holds `mu`.
 struct Connection {
-    sqlite3* db = nullptr;
+    sqlite::Database db;
     std::mutex mu;
     stdfs::path dbFile;
     stdfs::path changeFile;
     int changeFd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
-    std::unordered_map<const void*, sqlite3_stmt*> statements;
 
     ~Connection() {
-        for (auto& [sql, st] : statements)
-            sqlite3_finalize(st);
-        if (db)
-            sqlite3_close_v2(db);
         if (changeFd >= 0)
             ::close(changeFd);
     }
@@ -49,8 +43,7 @@ struct Connection {
     void touch() {
         if (changeFd >= 0) {
             char b = 1;
-            while (::pwrite(changeFd, &b, 1, 0) < 0 && errno == EINTR) {
-            }
+            os::retry([&] { return ::pwrite(changeFd, &b, 1, 0); });
         }
     }
 };
@@ -61,7 +54,7 @@ constexpr std::int64_t kRootCurrentUser = 1;
 constexpr std::int64_t kRootLocalMachine = 2;
 constexpr size_t kMaxKeyName = 255;
 
-const char kSchema[] = R"sql(
+constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value INTEGER NOT NULL);
 INSERT OR IGNORE INTO meta(name, value) VALUES('generation', 0);
 CREATE TABLE IF NOT EXISTS keys(
@@ -87,97 +80,24 @@ CREATE TABLE IF NOT EXISTS vals(
 CREATE UNIQUE INDEX IF NOT EXISTS vals_by_name ON vals(key, fold);
 )sql";
 
-// A cached statement, reset when the borrow ends.
-class Stmt {
-  public:
-    Stmt(Connection& c, const char* sql) {
-        auto it = c.statements.find(sql);
-        if (it != c.statements.end()) {
-            st_ = it->second;
-        } else if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr) == SQLITE_OK) {
-            c.statements.emplace(sql, st_);
-        } else {
-            st_ = nullptr;
-        }
-    }
-    ~Stmt() {
-        if (st_) {
-            sqlite3_reset(st_);
-            sqlite3_clear_bindings(st_);
-        }
-    }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
+using sqlite::Statement;
+using Step = sqlite::Statement::Step;
 
-    bool ok() const { return st_ != nullptr; }
-    Stmt& bind(int i, std::int64_t v) {
-        if (st_)
-            sqlite3_bind_int64(st_, i, v);
-        return *this;
-    }
-    Stmt& bind(int i, const std::string& v) {
-        if (st_)
-            sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Stmt& bindBlob(int i, std::span<const std::byte> v) {
-        // A zero-length blob must still be a blob, not NULL.
-        if (st_)
-            sqlite3_bind_blob(st_, i, v.empty() ? "" : static_cast<const void*>(v.data()),
-                              static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    int step() { return st_ ? sqlite3_step(st_) : SQLITE_ERROR; }
-    std::int64_t i64(int col) { return sqlite3_column_int64(st_, col); }
-    std::string text(int col) {
-        const unsigned char* t = sqlite3_column_text(st_, col);
-        return t ? std::string(reinterpret_cast<const char*>(t),
-                               static_cast<size_t>(sqlite3_column_bytes(st_, col)))
-                 : std::string();
-    }
-    std::vector<std::byte> blob(int col) {
-        const void* b = sqlite3_column_blob(st_, col);
-        size_t n = static_cast<size_t>(sqlite3_column_bytes(st_, col));
-        std::vector<std::byte> out(n);
-        if (n)
-            std::memcpy(out.data(), b, n);
-        return out;
-    }
-    size_t bytes(int col) { return static_cast<size_t>(sqlite3_column_bytes(st_, col)); }
-    const void* blobPtr(int col) { return sqlite3_column_blob(st_, col); }
-
-  private:
-    sqlite3_stmt* st_ = nullptr;
-};
-
-bool execSql(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// A write transaction; rolled back unless committed.
+// A write transaction that wakes the watches when it commits.
 class WriteTxn {
   public:
-    explicit WriteTxn(Connection& c) : c_(c) { active_ = execSql(c.db, "BEGIN IMMEDIATE"); }
-    ~WriteTxn() {
-        if (active_)
-            execSql(c_.db, "ROLLBACK");
-    }
-    bool active() const { return active_; }
+    explicit WriteTxn(Connection& c) : c_(c), txn_(c.db) {}
+    bool active() const { return txn_.active(); }
     bool commit() {
-        if (!active_)
+        if (!txn_.commit())
             return false;
-        active_ = false;
-        if (!execSql(c_.db, "COMMIT")) {
-            execSql(c_.db, "ROLLBACK");
-            return false;
-        }
         c_.touch();
         return true;
     }
 
   private:
     Connection& c_;
-    bool active_ = false;
+    sqlite::Transaction txn_;
 };
 
 std::string utf8Name(std::string_view cp) {
@@ -191,25 +111,12 @@ std::shared_ptr<Connection> openConnection(const stdfs::path& folder) {
     auto c = std::make_shared<Connection>();
     c->dbFile = folder / "registry.db";
     c->changeFile = folder / "changed";
-    if (sqlite3_open_v2(c->dbFile.c_str(), &c->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK)
+    if (!c->db.open(c->dbFile))
         return nullptr;
-    sqlite3_busy_timeout(c->db, 5000);
-    // Switching to WAL needs a moment alone with the file; another process may be doing the same.
-    bool wal = false;
-    for (int i = 0; i < 100 && !wal; ++i) {
-        wal = execSql(c->db, "PRAGMA journal_mode=WAL");
-        if (!wal)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!wal || !execSql(c->db, "PRAGMA synchronous=NORMAL"))
-        return nullptr;
-    if (!execSql(c->db, "BEGIN IMMEDIATE"))
-        return nullptr;
-    if (!execSql(c->db, kSchema) || !execSql(c->db, "COMMIT")) {
-        execSql(c->db, "ROLLBACK");
-        return nullptr;
+    {
+        sqlite::Transaction txn(c->db);
+        if (!txn.active() || !c->db.exec(kSchema) || !txn.commit())
+            return nullptr;
     }
     c->changeFd = ::open(c->changeFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (c->changeFd < 0)
@@ -292,18 +199,18 @@ void redirect(Hive hive, bool view32, std::vector<std::string>& comps) {
 bool keyExists(Connection& c, std::int64_t id) {
     if (id == kRootCurrentUser || id == kRootLocalMachine)
         return true;
-    Stmt s(c, "SELECT 1 FROM keys WHERE id = ?1");
-    return s.bind(1, id).step() == SQLITE_ROW;
+    Statement s(c.db, "SELECT 1 FROM keys WHERE id = ?1");
+    return s.bind(1, id).step() == Step::row;
 }
 
 // Child id and stored name; 0 when missing, -1 on a database failure.
 std::int64_t childId(Connection& c, std::int64_t parent, const std::string& comp, std::string* storedName) {
-    Stmt s(c, "SELECT id, name FROM keys WHERE parent = ?1 AND fold = ?2");
+    Statement s(c.db, "SELECT id, name FROM keys WHERE parent = ?1 AND fold = ?2");
     s.bind(1, parent).bind(2, utf8Fold(comp));
-    int r = s.step();
-    if (r == SQLITE_DONE)
+    Step r = s.step();
+    if (r == Step::done)
         return 0;
-    if (r != SQLITE_ROW)
+    if (r != Step::row)
         return -1;
     if (storedName)
         *storedName = text::utf8ToCp1250(s.text(1));
@@ -311,8 +218,8 @@ std::int64_t childId(Connection& c, std::int64_t parent, const std::string& comp
 }
 
 std::int64_t generation(Connection& c) {
-    Stmt s(c, "SELECT value FROM meta WHERE name = 'generation'");
-    return s.step() == SQLITE_ROW ? s.i64(0) : -1;
+    Statement s(c.db, "SELECT value FROM meta WHERE name = 'generation'");
+    return s.step() == Step::row ? s.i64(0) : -1;
 }
 
 // Records a change of values (or of subkey names) of key `id` for the watches:
@@ -323,26 +230,27 @@ bool markChange(Connection& c, std::int64_t id, bool names) {
         return false;
     ++gen;
     {
-        Stmt s(c, "UPDATE meta SET value = ?1 WHERE name = 'generation'");
-        if (s.bind(1, gen).step() != SQLITE_DONE)
+        Statement s(c.db, "UPDATE meta SET value = ?1 WHERE name = 'generation'");
+        if (s.bind(1, gen).step() != Step::done)
             return false;
     }
     if (names) {
-        Stmt s(c,
-               "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL SELECT k.parent FROM keys k JOIN up ON k.id = "
-               "up.id "
-               "WHERE k.parent <> 0) "
-               "UPDATE keys SET tree_name_gen = ?2, name_gen = CASE WHEN id = ?1 THEN ?2 ELSE name_gen END "
-               "WHERE id IN up");
-        return s.bind(1, id).bind(2, gen).step() == SQLITE_DONE;
+        Statement s(
+            c.db,
+            "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL SELECT k.parent FROM keys k JOIN up ON k.id = "
+            "up.id "
+            "WHERE k.parent <> 0) "
+            "UPDATE keys SET tree_name_gen = ?2, name_gen = CASE WHEN id = ?1 THEN ?2 ELSE name_gen END "
+            "WHERE id IN up");
+        return s.bind(1, id).bind(2, gen).step() == Step::done;
     }
-    Stmt s(
-        c,
+    Statement s(
+        c.db,
         "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL SELECT k.parent FROM keys k JOIN up ON k.id = up.id "
         "WHERE k.parent <> 0) "
         "UPDATE keys SET tree_value_gen = ?2, value_gen = CASE WHEN id = ?1 THEN ?2 ELSE value_gen END "
         "WHERE id IN up");
-    return s.bind(1, id).bind(2, gen).step() == SQLITE_DONE;
+    return s.bind(1, id).bind(2, gen).step() == Step::done;
 }
 
 std::string joinPath(const std::vector<std::string>& comps) {
@@ -358,14 +266,15 @@ std::string joinPath(const std::vector<std::string>& comps) {
 // Deletes a key, everything below it and their values (not the marking).
 bool deleteSubtree(Connection& c, std::int64_t id) {
     {
-        Stmt s(c, "WITH RECURSIVE down(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN down ON "
-                  "k.parent = down.id) DELETE FROM vals WHERE key IN down");
-        if (s.bind(1, id).step() != SQLITE_DONE)
+        Statement s(c.db,
+                    "WITH RECURSIVE down(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN down ON "
+                    "k.parent = down.id) DELETE FROM vals WHERE key IN down");
+        if (s.bind(1, id).step() != Step::done)
             return false;
     }
-    Stmt s(c, "WITH RECURSIVE down(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN down ON "
-              "k.parent = down.id) DELETE FROM keys WHERE id IN down");
-    return s.bind(1, id).step() == SQLITE_DONE;
+    Statement s(c.db, "WITH RECURSIVE down(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN down ON "
+                      "k.parent = down.id) DELETE FROM keys WHERE id IN down");
+    return s.bind(1, id).step() == Step::done;
 }
 
 } // namespace
@@ -428,10 +337,10 @@ Error walk(Connection& c, Hive hive, std::vector<std::string> comps, bool view32
         if (next == 0) {
             if (!create)
                 return errorFileNotFound;
-            Stmt s(c, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
-            if (s.bind(1, cur).bind(2, utf8Name(comp)).bind(3, utf8Fold(comp)).step() != SQLITE_DONE)
+            Statement s(c.db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+            if (s.bind(1, cur).bind(2, utf8Name(comp)).bind(3, utf8Fold(comp)).step() != Step::done)
                 return errorRegistryIo;
-            next = sqlite3_last_insert_rowid(c.db);
+            next = c.db.lastInsertRowId();
             if (!markChange(c, cur, true))
                 return errorRegistryIo;
             name = comp;
@@ -550,14 +459,14 @@ Error Key::queryValue(std::string_view name, std::uint32_t* type, std::span<std:
     if (!(access_ & accessQueryValue))
         return errorAccessDenied;
     std::lock_guard<std::mutex> lock(conn_->mu);
-    Stmt s(*conn_, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
-    int r = s.bind(1, id_).bind(2, utf8Fold(name)).step();
-    if (r == SQLITE_DONE)
+    Statement s(conn_->db, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    Step r = s.bind(1, id_).bind(2, utf8Fold(name)).step();
+    if (r == Step::done)
         return keyExists(*conn_, id_) ? errorFileNotFound : errorKeyDeleted;
-    if (r != SQLITE_ROW)
+    if (r != Step::row)
         return errorRegistryIo;
-    size_t n = s.bytes(1);
-    const void* bytes = s.blobPtr(1);
+    std::span<const std::byte> bytes = s.blobView(1);
+    size_t n = bytes.size();
     if (type)
         *type = static_cast<std::uint32_t>(s.i64(0));
     if (size)
@@ -567,7 +476,7 @@ Error Key::queryValue(std::string_view name, std::uint32_t* type, std::span<std:
     if (data.size() < n)
         return errorMoreData;
     if (n)
-        std::memcpy(data.data(), bytes, n);
+        std::memcpy(data.data(), bytes.data(), n);
     return errorSuccess;
 }
 
@@ -577,11 +486,11 @@ Error Key::getValue(std::string_view name, std::uint32_t& type, std::vector<std:
     if (!(access_ & accessQueryValue))
         return errorAccessDenied;
     std::lock_guard<std::mutex> lock(conn_->mu);
-    Stmt s(*conn_, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
-    int r = s.bind(1, id_).bind(2, utf8Fold(name)).step();
-    if (r == SQLITE_DONE)
+    Statement s(conn_->db, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    Step r = s.bind(1, id_).bind(2, utf8Fold(name)).step();
+    if (r == Step::done)
         return keyExists(*conn_, id_) ? errorFileNotFound : errorKeyDeleted;
-    if (r != SQLITE_ROW)
+    if (r != Step::row)
         return errorRegistryIo;
     type = static_cast<std::uint32_t>(s.i64(0));
     data = s.blob(1);
@@ -602,14 +511,14 @@ Error Key::setValue(std::string_view name, std::uint32_t type, std::span<const s
         return errorKeyDeleted;
     {
         // An existing value keeps its place in the enumeration and its spelling.
-        Stmt s(c, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-                  "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+        Statement s(c.db, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                          "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
         s.bind(1, id_)
             .bind(2, utf8Name(name))
             .bind(3, utf8Fold(name))
             .bind(4, static_cast<std::int64_t>(type));
         s.bindBlob(5, data);
-        if (s.step() != SQLITE_DONE)
+        if (s.step() != Step::done)
             return errorRegistryIo;
     }
     if (!markChange(c, id_, false) || !txn.commit())
@@ -630,11 +539,11 @@ Error Key::deleteValue(std::string_view name) {
     if (!keyExists(c, id_))
         return errorKeyDeleted;
     {
-        Stmt s(c, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
-        if (s.bind(1, id_).bind(2, utf8Fold(name)).step() != SQLITE_DONE)
+        Statement s(c.db, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+        if (s.bind(1, id_).bind(2, utf8Fold(name)).step() != Step::done)
             return errorRegistryIo;
     }
-    if (sqlite3_changes(c.db) == 0)
+    if (c.db.changes() == 0)
         return errorFileNotFound;
     if (!markChange(c, id_, false) || !txn.commit())
         return errorRegistryIo;
@@ -763,11 +672,11 @@ Error Key::deleteSubKey(std::string_view subKey) {
         cur = next;
     }
     {
-        Stmt s(c, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
-        int r = s.bind(1, cur).step();
-        if (r == SQLITE_ROW)
+        Statement s(c.db, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+        Step r = s.bind(1, cur).step();
+        if (r == Step::row)
             return errorAccessDenied; // has subkeys
-        if (r != SQLITE_DONE)
+        if (r != Step::done)
             return errorRegistryIo;
     }
     if (!deleteSubtree(c, cur) || !markChange(c, parent, true) || !txn.commit())
@@ -792,20 +701,20 @@ Error Key::deleteTree(std::string_view subKey) {
         // Everything below this key and its values; the key itself stays.
         std::vector<std::int64_t> children;
         {
-            Stmt s(c, "SELECT id FROM keys WHERE parent = ?1");
+            Statement s(c.db, "SELECT id FROM keys WHERE parent = ?1");
             s.bind(1, id_);
-            int r;
-            while ((r = s.step()) == SQLITE_ROW)
+            Step r;
+            while ((r = s.step()) == Step::row)
                 children.push_back(s.i64(0));
-            if (r != SQLITE_DONE)
+            if (r != Step::done)
                 return errorRegistryIo;
         }
         for (auto child : children)
             if (!deleteSubtree(c, child))
                 return errorRegistryIo;
         {
-            Stmt s(c, "DELETE FROM vals WHERE key = ?1");
-            if (s.bind(1, id_).step() != SQLITE_DONE)
+            Statement s(c.db, "DELETE FROM vals WHERE key = ?1");
+            if (s.bind(1, id_).step() != Step::done)
                 return errorRegistryIo;
         }
         if (!markChange(c, id_, true) || !markChange(c, id_, false) || !txn.commit())
@@ -837,13 +746,13 @@ Error Key::enumKey(std::uint32_t index, std::string& name) const {
     if (!(access_ & accessEnumerateSubKeys))
         return errorAccessDenied;
     std::lock_guard<std::mutex> lock(conn_->mu);
-    Stmt s(*conn_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
-    int r = s.bind(1, id_).bind(2, static_cast<std::int64_t>(index)).step();
-    if (r == SQLITE_ROW) {
+    Statement s(conn_->db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
+    Step r = s.bind(1, id_).bind(2, static_cast<std::int64_t>(index)).step();
+    if (r == Step::row) {
         name = text::utf8ToCp1250(s.text(0));
         return errorSuccess;
     }
-    if (r != SQLITE_DONE)
+    if (r != Step::done)
         return errorRegistryIo;
     return keyExists(*conn_, id_) ? errorNoMoreItems : errorKeyDeleted;
 }
@@ -855,9 +764,9 @@ Error Key::enumValue(std::uint32_t index, std::string& name, std::uint32_t* type
     if (!(access_ & accessQueryValue))
         return errorAccessDenied;
     std::lock_guard<std::mutex> lock(conn_->mu);
-    Stmt s(*conn_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
-    int r = s.bind(1, id_).bind(2, static_cast<std::int64_t>(index)).step();
-    if (r == SQLITE_ROW) {
+    Statement s(conn_->db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+    Step r = s.bind(1, id_).bind(2, static_cast<std::int64_t>(index)).step();
+    if (r == Step::row) {
         name = text::utf8ToCp1250(s.text(0));
         if (type)
             *type = static_cast<std::uint32_t>(s.i64(1));
@@ -865,7 +774,7 @@ Error Key::enumValue(std::uint32_t index, std::string& name, std::uint32_t* type
             *data = s.blob(2);
         return errorSuccess;
     }
-    if (r != SQLITE_DONE)
+    if (r != Step::done)
         return errorRegistryIo;
     return keyExists(*conn_, id_) ? errorNoMoreItems : errorKeyDeleted;
 }
@@ -878,10 +787,10 @@ Error Key::countSubKeysAndValues(std::uint32_t& subKeys, std::uint32_t& values) 
     std::lock_guard<std::mutex> lock(conn_->mu);
     if (!keyExists(*conn_, id_))
         return errorKeyDeleted;
-    Stmt s(
-        *conn_,
+    Statement s(
+        conn_->db,
         "SELECT (SELECT count(*) FROM keys WHERE parent = ?1), (SELECT count(*) FROM vals WHERE key = ?1)");
-    if (s.bind(1, id_).step() != SQLITE_ROW)
+    if (s.bind(1, id_).step() != Step::row)
         return errorRegistryIo;
     subKeys = static_cast<std::uint32_t>(s.i64(0));
     values = static_cast<std::uint32_t>(s.i64(1));
@@ -986,11 +895,12 @@ bool ChangeWatch::signalled() {
     // Drain first: a commit after the check below touches the file again, so it is not missed.
     drain(fd_);
     std::lock_guard<std::mutex> lock(conn_->mu);
-    Stmt s(*conn_, "SELECT value_gen, name_gen, tree_value_gen, tree_name_gen FROM keys WHERE id = ?1");
-    int r = s.bind(1, id_).step();
-    if (r == SQLITE_DONE) {
+    Statement s(conn_->db,
+                "SELECT value_gen, name_gen, tree_value_gen, tree_name_gen FROM keys WHERE id = ?1");
+    Step r = s.bind(1, id_).step();
+    if (r == Step::done) {
         signalled_ = true; // the key itself was deleted
-    } else if (r == SQLITE_ROW) {
+    } else if (r == Step::row) {
         std::int64_t values = s.i64(subtree_ ? 2 : 0);
         std::int64_t names = s.i64(subtree_ ? 3 : 1);
         signalled_ = ((filter_ & notifyChangeLastSet) && values > baseline_) ||

@@ -1,0 +1,153 @@
+#include "platform/sqlite/sqlite.h"
+
+#include "tests/support/temp_root.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+using namespace plat::sqlite;
+using namespace std::chrono_literals;
+
+// SQL cannot come from a run-time text: only arrays known at compile time convert.
+static_assert(!std::is_constructible_v<Sql, const char*>);
+static_assert(!std::is_constructible_v<Sql, std::string>);
+static_assert(!std::is_constructible_v<Sql, std::string_view>);
+
+namespace {
+
+struct Db {
+    vxtest::TempRuntimeRoot root;
+    Database db;
+    Db() {
+        EXPECT_TRUE(db.open(root.path() / "t.db"));
+        EXPECT_TRUE(db.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, data BLOB)"));
+    }
+    std::int64_t count() {
+        Statement s(db, "SELECT count(*) FROM t");
+        return s.step() == Statement::Step::row ? s.i64(0) : -1;
+    }
+};
+
+} // namespace
+
+TEST(Sqlite, ValuesAreBoundNeverSpliced) {
+    Db d;
+    const std::string hostile = "x'); DROP TABLE t; --";
+    const std::byte zero[] = {std::byte{0}, std::byte{0xFF}};
+    {
+        Statement s(d.db, "INSERT INTO t(name, data) VALUES(?1, ?2)");
+        ASSERT_TRUE(s.bind(1, hostile).bindBlob(2, zero).run());
+    }
+    {
+        Statement s(d.db, "INSERT INTO t(name, data) VALUES(?1, ?2)");
+        ASSERT_TRUE(s.bind(1, std::string_view()).bindBlob(2, {}).run()); // empty text and blob, not NULL
+    }
+    Statement s(d.db, "SELECT name, data FROM t ORDER BY id");
+    ASSERT_EQ(s.step(), Statement::Step::row);
+    EXPECT_EQ(s.text(0), hostile);
+    EXPECT_EQ(s.blob(1), std::vector<std::byte>(std::begin(zero), std::end(zero)));
+    ASSERT_EQ(s.step(), Statement::Step::row);
+    EXPECT_FALSE(s.isNull(0));
+    EXPECT_FALSE(s.isNull(1));
+    EXPECT_TRUE(s.blob(1).empty());
+    EXPECT_EQ(s.step(), Statement::Step::done);
+}
+
+TEST(Sqlite, AStatementWithAParameterLeftUnboundDoesNotRun) {
+    Db d;
+    {
+        Statement s(d.db, "INSERT INTO t(id, name) VALUES(?1, ?2)");
+        EXPECT_EQ(s.bind(1, std::int64_t{7}).step(), Statement::Step::error);
+    }
+    {
+        // A bind past the last parameter is a failure too.
+        Statement s(d.db, "INSERT INTO t(id, name) VALUES(?1, ?2)");
+        EXPECT_EQ(s.bind(1, std::int64_t{7}).bind(2, "a").bind(3, "b").step(), Statement::Step::error);
+    }
+    EXPECT_EQ(d.count(), 0);
+    // The cached statement starts clean after a failed use.
+    Statement s(d.db, "INSERT INTO t(id, name) VALUES(?1, ?2)");
+    EXPECT_TRUE(s.bind(1, std::int64_t{7}).bind(2, "a").run());
+    EXPECT_EQ(d.count(), 1);
+}
+
+TEST(Sqlite, TheSameStatementNestedRunsTwice) {
+    Db d;
+    for (std::int64_t i = 1; i <= 3; ++i) {
+        Statement s(d.db, "INSERT INTO t(id, name) VALUES(?1, 'n')");
+        ASSERT_TRUE(s.bind(1, i).run());
+    }
+    int pairs = 0;
+    Statement outer(d.db, "SELECT id FROM t WHERE id >= ?1 ORDER BY id");
+    outer.bind(1, std::int64_t{1});
+    while (outer.step() == Statement::Step::row) {
+        Statement inner(d.db, "SELECT id FROM t WHERE id >= ?1 ORDER BY id");
+        inner.bind(1, outer.i64(0));
+        while (inner.step() == Statement::Step::row)
+            ++pairs;
+    }
+    EXPECT_EQ(pairs, 3 + 2 + 1);
+}
+
+TEST(Sqlite, TransactionRollsBackUnlessCommitted) {
+    Db d;
+    {
+        Transaction txn(d.db);
+        ASSERT_TRUE(txn.active());
+        ASSERT_TRUE(Statement(d.db, "INSERT INTO t(name) VALUES('a')").run());
+        EXPECT_FALSE(Transaction(d.db).active()); // no nesting
+    }
+    EXPECT_EQ(d.count(), 0);
+    {
+        Transaction txn(d.db);
+        ASSERT_TRUE(Statement(d.db, "INSERT INTO t(name) VALUES('a')").run());
+        EXPECT_TRUE(txn.commit());
+        EXPECT_FALSE(txn.commit());
+    }
+    EXPECT_EQ(d.count(), 1);
+}
+
+TEST(Sqlite, OpensInWalModeAndAWriterWaitsForAnotherUpToTheBusyTimeOut) {
+    Db d;
+    Statement mode(d.db, "PRAGMA journal_mode");
+    ASSERT_EQ(mode.step(), Statement::Step::row);
+    EXPECT_EQ(mode.text(0), "wal");
+
+    Database other;
+    ASSERT_TRUE(other.open(d.root.path() / "t.db", OpenOptions{.create = false, .busyTimeoutMs = 200}));
+    {
+        // The other writer gives up after its time-out while the lock is held...
+        Transaction held(d.db);
+        ASSERT_TRUE(held.active());
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Transaction(other).active());
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, 150ms);
+        // ...and a reader is not blocked by it (WAL).
+        Statement r(other, "SELECT count(*) FROM t");
+        EXPECT_EQ(r.step(), Statement::Step::row);
+    }
+    // ...and gets the lock when it is released within the time-out.
+    Database patient;
+    ASSERT_TRUE(patient.open(d.root.path() / "t.db", OpenOptions{.create = false, .busyTimeoutMs = 5000}));
+    auto held = std::make_unique<Transaction>(d.db);
+    std::thread release([&] {
+        std::this_thread::sleep_for(50ms);
+        held.reset();
+    });
+    Transaction txn(patient);
+    release.join();
+    EXPECT_TRUE(txn.active());
+}
+
+TEST(Sqlite, OpenFailureIsReported) {
+    vxtest::TempRuntimeRoot root;
+    Database db;
+    EXPECT_FALSE(db.open(root.path() / "missing.db", OpenOptions{.create = false}));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(db.errorMessage().empty());
+    EXPECT_FALSE(db.exec("SELECT 1"));
+    EXPECT_FALSE(Statement(db, "SELECT 1").ok());
+}
