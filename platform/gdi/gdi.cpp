@@ -1,0 +1,742 @@
+#include "platform/gdi/gdi.h"
+
+#include "platform/text/cp1250.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+#include <utility>
+
+namespace plat {
+namespace {
+
+// Pixels per inch of the headless screen (LOGPIXELSY).
+constexpr int pixelsPerInch = 96;
+
+// Fontconfig and Cairo keep font caches for the life of the process; they
+// are released at exit so the leak checker sees only our own leaks.
+void releaseFontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+// Cairo context for measuring text when a DC draws nowhere yet.
+void releaseFontCachesAtExit() {
+    static const bool registered = [] { return std::atexit(releaseFontCaches) == 0; }();
+    (void)registered;
+}
+
+cairo_t* measuringContext() {
+    releaseFontCachesAtExit();
+    thread_local struct Holder {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(s);
+        ~Holder() {
+            cairo_destroy(cr);
+            cairo_surface_destroy(s);
+        }
+    } holder;
+    return holder.cr;
+}
+
+// Text of the system (CP1250) for Cairo.
+std::string utf8(std::string_view s) {
+    return text::cp1250ToUtf8(s);
+}
+
+RECT normalised(int l, int t, int r, int b) {
+    return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
+
+} // namespace
+
+COLORREF GetSysColor(int index) {
+    switch (index) {
+    case COLOR_WINDOW:
+    case COLOR_HIGHLIGHTTEXT:
+    case COLOR_BTNHIGHLIGHT:
+        return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT:
+    case COLOR_INFOTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT:
+        return RGB(0, 0, 128);
+    case COLOR_BTNFACE:
+    case COLOR_3DLIGHT:
+        return RGB(212, 208, 200);
+    case COLOR_BTNSHADOW:
+        return RGB(128, 128, 128);
+    case COLOR_GRAYTEXT:
+        return RGB(128, 128, 128);
+    case COLOR_3DDKSHADOW:
+        return RGB(64, 64, 64);
+    case COLOR_INFOBK:
+        return RGB(255, 255, 225);
+    default:
+        return RGB(255, 255, 255);
+    }
+}
+
+// --- fonts -------------------------------------------------------------------
+
+bool CFont::CreateFontIndirect(const LOGFONT& l) {
+    lf = l;
+    return true;
+}
+
+bool CFont::CreatePointFont(int pointTenths, std::string_view face) {
+    lf = LOGFONT{};
+    lf.lfHeight = -static_cast<int>(std::lround(pointTenths * pixelsPerInch / 720.0));
+    lf.lfFaceName = std::string(face);
+    return true;
+}
+
+const char* CFont::family() const {
+    static const char* const fixedFaces[] = {"Courier",        "Courier New", "Fixedsys",        "Terminal",
+                                             "Lucida Console", "Consolas",    "DejaVu Sans Mono"};
+    for (const char* f : fixedFaces)
+        if (strcasecmp(lf.lfFaceName.c_str(), f) == 0)
+            return "DejaVu Sans Mono";
+    return "DejaVu Sans";
+}
+
+double CFont::emPixels() const {
+    if (lf.lfHeight < 0)
+        return -lf.lfHeight;
+    if (lf.lfHeight == 0)
+        return std::lround(8 * pixelsPerInch / 72.0);
+    // A cell height: scale the em so that ascent + descent give it.
+    cairo_t* cr = measuringContext();
+    cairo_select_font_face(cr, family(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 100);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    return lf.lfHeight * 100.0 / (fe.ascent + fe.descent);
+}
+
+const CFont& dialogFont() {
+    static const CFont font = [] {
+        CFont f;
+        f.CreatePointFont(80, "MS Shell Dlg");
+        return f;
+    }();
+    return font;
+}
+
+// --- bitmaps -----------------------------------------------------------------
+
+CBitmap::~CBitmap() {
+    DeleteObject();
+}
+
+CBitmap::CBitmap(CBitmap&& o) noexcept : surface_(o.surface_) {
+    o.surface_ = nullptr;
+}
+
+CBitmap& CBitmap::operator=(CBitmap&& o) noexcept {
+    if (this != &o) {
+        DeleteObject();
+        surface_ = o.surface_;
+        o.surface_ = nullptr;
+    }
+    return *this;
+}
+
+void CBitmap::DeleteObject() {
+    if (surface_)
+        cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+}
+
+bool CBitmap::CreateBitmap(int width, int height, COLORREF fill) {
+    if (width <= 0 || height <= 0)
+        return false;
+    DeleteObject();
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        DeleteObject();
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface_);
+    cairo_set_source_rgb(cr, GetRValue(fill) / 255.0, GetGValue(fill) / 255.0, GetBValue(fill) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return true;
+}
+
+bool CBitmap::LoadPng(std::span<const std::byte> png) {
+    struct Cursor {
+        std::span<const std::byte> rest;
+    } cursor{png};
+    auto read = [](void* closure, unsigned char* data, unsigned int length) -> cairo_status_t {
+        auto* c = static_cast<Cursor*>(closure);
+        if (length > c->rest.size())
+            return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, c->rest.data(), length);
+        c->rest = c->rest.subspan(length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read, &cursor);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return false;
+    }
+    DeleteObject();
+    surface_ = s;
+    return true;
+}
+
+bool CBitmap::LoadPngFile(const std::filesystem::path& file) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return false;
+    }
+    DeleteObject();
+    surface_ = s;
+    return true;
+}
+
+bool CBitmap::SavePng(const std::filesystem::path& file) const {
+    if (!surface_)
+        return false;
+    cairo_surface_flush(surface_);
+    return cairo_surface_write_to_png(surface_, file.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+SIZE CBitmap::GetSize() const {
+    if (!surface_)
+        return {};
+    return SIZE{cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_)};
+}
+
+COLORREF CBitmap::GetPixel(int x, int y) const {
+    SIZE s = GetSize();
+    if (x < 0 || y < 0 || x >= s.cx || y >= s.cy)
+        return 0xFFFFFFFFu;
+    cairo_surface_flush(surface_);
+    const unsigned char* row = cairo_image_surface_get_data(surface_) +
+                               static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_);
+    std::uint32_t px;
+    std::memcpy(&px, row + 4 * x, 4);
+    // Cairo keeps native-endian 0xAARRGGBB (premultiplied; the dialogs paint opaque).
+    return RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+}
+
+// --- device contexts ---------------------------------------------------------
+
+CDC::~CDC() {
+    if (cr_)
+        cairo_destroy(cr_);
+}
+
+bool CDC::Attach(CBitmap& bitmap) {
+    if (bitmap.isNull())
+        return false;
+    if (cr_)
+        cairo_destroy(cr_);
+    cr_ = cairo_create(bitmap.surface());
+    target_ = &bitmap;
+    base_ = origin_ = POINT{};
+    return true;
+}
+
+bool CDC::CreateCompatibleDC(CDC*) {
+    return true;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+    CBitmap* old = target_;
+    if (bitmap && Attach(*bitmap))
+        return old;
+    return nullptr;
+}
+
+bool CDC::CreateChild(CDC& parent, int x, int y, int cx, int cy) {
+    if (!parent.target_)
+        return false;
+    if (cr_)
+        cairo_destroy(cr_);
+    cr_ = cairo_create(parent.target_->surface());
+    target_ = parent.target_;
+    // The parent's clip carries over: a child never paints outside its parent.
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(parent.cr_);
+    if (clips->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < clips->num_rectangles; ++i)
+            cairo_rectangle(cr_, clips->rectangles[i].x, clips->rectangles[i].y, clips->rectangles[i].width,
+                            clips->rectangles[i].height);
+        if (clips->num_rectangles > 0)
+            cairo_clip(cr_);
+    }
+    cairo_rectangle_list_destroy(clips);
+    base_ = POINT{parent.base_.x + parent.origin_.x + x, parent.base_.y + parent.origin_.y + y};
+    origin_ = POINT{};
+    cairo_rectangle(cr_, base_.x, base_.y, cx, cy);
+    cairo_clip(cr_);
+    cairo_translate(cr_, base_.x, base_.y);
+    font_ = parent.font_;
+    return true;
+}
+
+CPen CDC::SelectObject(const CPen& pen) {
+    CPen old = pen_;
+    pen_ = pen;
+    return old;
+}
+
+CBrush CDC::SelectObject(const CBrush& brush) {
+    CBrush old = brush_;
+    brush_ = brush;
+    return old;
+}
+
+CFont CDC::SelectObject(const CFont& font) {
+    CFont old = font_;
+    font_ = font;
+    return old;
+}
+
+void CDC::SelectStockObject(int object) {
+    switch (object) {
+    case WHITE_BRUSH:
+        brush_ = CBrush(RGB(255, 255, 255));
+        break;
+    case LTGRAY_BRUSH:
+        brush_ = CBrush(RGB(192, 192, 192));
+        break;
+    case GRAY_BRUSH:
+        brush_ = CBrush(RGB(128, 128, 128));
+        break;
+    case BLACK_BRUSH:
+        brush_ = CBrush(RGB(0, 0, 0));
+        break;
+    case NULL_BRUSH:
+        brush_.null = true;
+        break;
+    case WHITE_PEN:
+        pen_ = CPen(PS_SOLID, 1, RGB(255, 255, 255));
+        break;
+    case BLACK_PEN:
+        pen_ = CPen(PS_SOLID, 1, RGB(0, 0, 0));
+        break;
+    case NULL_PEN:
+        pen_.style = PS_NULL;
+        break;
+    case ANSI_FIXED_FONT:
+        font_.CreatePointFont(90, "Courier");
+        break;
+    case DEFAULT_GUI_FONT:
+        font_ = dialogFont();
+        break;
+    default:
+        break;
+    }
+}
+
+COLORREF CDC::SetTextColor(COLORREF c) {
+    return std::exchange(textColor_, c);
+}
+
+COLORREF CDC::SetBkColor(COLORREF c) {
+    return std::exchange(bkColor_, c);
+}
+
+int CDC::SetBkMode(int mode) {
+    return std::exchange(bkMode_, mode);
+}
+
+unsigned CDC::SetTextAlign(unsigned align) {
+    return std::exchange(align_, align);
+}
+
+POINT CDC::SetViewportOrg(int x, int y) {
+    POINT old = origin_;
+    origin_ = POINT{x, y};
+    if (cr_) {
+        cairo_identity_matrix(cr_);
+        cairo_translate(cr_, base_.x + x, base_.y + y);
+    }
+    return old;
+}
+
+void CDC::setColor(COLORREF c) const {
+    cairo_set_source_rgb(cr_, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+void CDC::applyFont() const {
+    releaseFontCachesAtExit();
+    cairo_t* cr = cr_ ? cr_ : measuringContext();
+    cairo_select_font_face(cr, font_.family(),
+                           font_.lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           font_.lf.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, font_.emPixels());
+}
+
+void CDC::strokePath() const {
+    if (pen_.style == PS_NULL) {
+        cairo_new_path(cr_);
+        return;
+    }
+    setColor(pen_.color);
+    cairo_set_line_width(cr_, std::max(1, pen_.width));
+    double dash[] = {pen_.style == PS_DOT ? 1.0 : 6.0, pen_.style == PS_DOT ? 1.0 : 2.0};
+    cairo_set_dash(cr_, dash, pen_.style == PS_DASH || pen_.style == PS_DOT ? 2 : 0, 0);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_stroke(cr_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void CDC::fillAndStroke() const {
+    if (!brush_.null) {
+        setColor(brush_.color);
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+        cairo_fill_preserve(cr_);
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+    }
+    strokePath();
+}
+
+POINT CDC::MoveTo(int x, int y) {
+    return std::exchange(pos_, POINT{x, y});
+}
+
+bool CDC::LineTo(int x, int y) {
+    if (!cr_)
+        return false;
+    POINT from = pos_;
+    pos_ = POINT{x, y};
+    if (pen_.style == PS_NULL)
+        return true;
+    if (pen_.width <= 1 && pen_.style == PS_SOLID && (from.x == x || from.y == y)) {
+        // Axis-parallel: the pixels from the start up to, not including, the end.
+        RECT r = from.y == y ? normalised(from.x, y, x, y + 1) : normalised(x, from.y, x + 1, y);
+        if (from.y == y && x < from.x)
+            r = RECT{x + 1, y, from.x + 1, y + 1};
+        if (from.x == x && y < from.y)
+            r = RECT{x, y + 1, x + 1, from.y + 1};
+        FillSolidRect(r, pen_.color);
+        return true;
+    }
+    cairo_move_to(cr_, from.x + 0.5, from.y + 0.5);
+    cairo_line_to(cr_, x + 0.5, y + 0.5);
+    strokePath();
+    return true;
+}
+
+bool CDC::Polyline(std::span<const POINT> points) {
+    if (!cr_ || points.empty())
+        return false;
+    POINT keep = pos_;
+    MoveTo(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        LineTo(points[i].x, points[i].y);
+    pos_ = keep;
+    return true;
+}
+
+bool CDC::Polygon(std::span<const POINT> points) {
+    if (!cr_ || points.size() < 2)
+        return false;
+    cairo_move_to(cr_, points[0].x + 0.5, points[0].y + 0.5);
+    for (size_t i = 1; i < points.size(); ++i)
+        cairo_line_to(cr_, points[i].x + 0.5, points[i].y + 0.5);
+    cairo_close_path(cr_);
+    fillAndStroke();
+    return true;
+}
+
+bool CDC::Rectangle(int l, int t, int r, int b) {
+    if (!cr_)
+        return false;
+    RECT rc = normalised(l, t, r, b);
+    if (!brush_.null)
+        FillSolidRect(rc, brush_.color);
+    if (pen_.style != PS_NULL)
+        FrameRect(rc, CBrush(pen_.color));
+    return true;
+}
+
+bool CDC::RoundRect(int l, int t, int r, int b, int ew, int eh) {
+    if (!cr_)
+        return false;
+    RECT rc = normalised(l, t, r, b);
+    double rx = std::min(ew / 2.0, (rc.right - rc.left) / 2.0),
+           ry = std::min(eh / 2.0, (rc.bottom - rc.top) / 2.0);
+    double x0 = rc.left + 0.5, y0 = rc.top + 0.5, x1 = rc.right - 0.5, y1 = rc.bottom - 0.5;
+    auto corner = [&](double cx, double cy, double a0, double a1) {
+        cairo_save(cr_);
+        cairo_translate(cr_, cx, cy);
+        cairo_scale(cr_, std::max(rx, 0.01), std::max(ry, 0.01));
+        cairo_arc(cr_, 0, 0, 1, a0, a1);
+        cairo_restore(cr_);
+    };
+    cairo_new_path(cr_);
+    corner(x1 - rx, y0 + ry, -M_PI / 2, 0);
+    corner(x1 - rx, y1 - ry, 0, M_PI / 2);
+    corner(x0 + rx, y1 - ry, M_PI / 2, M_PI);
+    corner(x0 + rx, y0 + ry, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr_);
+    fillAndStroke();
+    return true;
+}
+
+bool CDC::Ellipse(int l, int t, int r, int b) {
+    if (!cr_)
+        return false;
+    RECT rc = normalised(l, t, r, b);
+    double rx = (rc.right - rc.left - 1) / 2.0, ry = (rc.bottom - rc.top - 1) / 2.0;
+    if (rx <= 0 || ry <= 0)
+        return false;
+    cairo_save(cr_);
+    cairo_translate(cr_, rc.left + 0.5 + rx, rc.top + 0.5 + ry);
+    cairo_scale(cr_, rx, ry);
+    cairo_new_path(cr_);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr_);
+    fillAndStroke();
+    return true;
+}
+
+bool CDC::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    if (!cr_)
+        return false;
+    RECT rc = normalised(l, t, r, b);
+    double rx = (rc.right - rc.left - 1) / 2.0, ry = (rc.bottom - rc.top - 1) / 2.0;
+    if (rx <= 0 || ry <= 0)
+        return false;
+    double cx = rc.left + 0.5 + rx, cy = rc.top + 0.5 + ry;
+    double a0 = std::atan2((ys + 0.5 - cy) / ry, (xs + 0.5 - cx) / rx);
+    double a1 = std::atan2((ye + 0.5 - cy) / ry, (xe + 0.5 - cx) / rx);
+    cairo_save(cr_);
+    cairo_translate(cr_, cx, cy);
+    cairo_scale(cr_, rx, ry);
+    cairo_new_path(cr_);
+    // Counter-clockwise on the screen (y down) is towards smaller angles.
+    cairo_arc_negative(cr_, 0, 0, 1, a0, a1 >= a0 ? a1 - 2 * M_PI : a1);
+    cairo_restore(cr_);
+    strokePath();
+    return true;
+}
+
+void CDC::FillSolidRect(const RECT& r, COLORREF c) {
+    if (!cr_ || r.right <= r.left || r.bottom <= r.top)
+        return;
+    setColor(c);
+    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_fill(cr_);
+}
+
+void CDC::FillRect(const RECT& r, const CBrush& brush) {
+    if (!brush.null)
+        FillSolidRect(r, brush.color);
+}
+
+void CDC::FrameRect(const RECT& r, const CBrush& brush) {
+    if (brush.null || r.right <= r.left || r.bottom <= r.top)
+        return;
+    FillSolidRect(RECT{r.left, r.top, r.right, r.top + 1}, brush.color);
+    FillSolidRect(RECT{r.left, r.bottom - 1, r.right, r.bottom}, brush.color);
+    FillSolidRect(RECT{r.left, r.top, r.left + 1, r.bottom}, brush.color);
+    FillSolidRect(RECT{r.right - 1, r.top, r.right, r.bottom}, brush.color);
+}
+
+void CDC::Draw3dRect(const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
+    FillSolidRect(RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
+    FillSolidRect(RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
+    FillSolidRect(RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+    FillSolidRect(RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+}
+
+void CDC::DrawFocusRect(const RECT& r) {
+    // Dotted: every other pixel of the frame.
+    for (int x = r.left; x < r.right; x += 2) {
+        SetPixel(x, r.top, RGB(0, 0, 0));
+        SetPixel(x, r.bottom - 1, RGB(0, 0, 0));
+    }
+    for (int y = r.top; y < r.bottom; y += 2) {
+        SetPixel(r.left, y, RGB(0, 0, 0));
+        SetPixel(r.right - 1, y, RGB(0, 0, 0));
+    }
+}
+
+bool CDC::SetPixel(int x, int y, COLORREF c) {
+    if (!cr_)
+        return false;
+    FillSolidRect(RECT{x, y, x + 1, y + 1}, c);
+    return true;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    if (!target_)
+        return 0xFFFFFFFFu;
+    return target_->GetPixel(base_.x + origin_.x + x, base_.y + origin_.y + y);
+}
+
+bool CDC::GetTextMetrics(TEXTMETRIC& tm) const {
+    cairo_t* cr = cr_ ? cr_ : measuringContext();
+    applyFont();
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    tm.tmAscent = static_cast<int>(std::ceil(fe.ascent));
+    tm.tmDescent = static_cast<int>(std::ceil(fe.descent));
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmExternalLeading = 0;
+    tm.tmMaxCharWidth = static_cast<int>(std::ceil(fe.max_x_advance));
+    // The platform's average: the letters of the alphabet, both cases.
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &te);
+    tm.tmAveCharWidth = static_cast<int>((std::lround(te.x_advance) / 26 + 1) / 2);
+    return true;
+}
+
+SIZE CDC::GetTextExtent(std::string_view text) const {
+    cairo_t* cr = cr_ ? cr_ : measuringContext();
+    applyFont();
+    cairo_text_extents_t te;
+    std::string u = utf8(text);
+    cairo_text_extents(cr, u.c_str(), &te);
+    TEXTMETRIC tm;
+    GetTextMetrics(tm);
+    return SIZE{static_cast<int>(std::lround(te.x_advance)), tm.tmHeight};
+}
+
+bool CDC::TextOut(int x, int y, std::string_view text) {
+    if (!cr_)
+        return false;
+    TEXTMETRIC tm;
+    GetTextMetrics(tm);
+    SIZE ext = GetTextExtent(text);
+    int left = x;
+    if ((align_ & TA_CENTER) == TA_CENTER)
+        left = x - ext.cx / 2;
+    else if (align_ & TA_RIGHT)
+        left = x - ext.cx;
+    int top = y;
+    if ((align_ & TA_BASELINE) == TA_BASELINE)
+        top = y - tm.tmAscent;
+    else if (align_ & TA_BOTTOM)
+        top = y - tm.tmHeight;
+    if (bkMode_ == OPAQUE)
+        FillSolidRect(RECT{left, top, left + ext.cx, top + tm.tmHeight}, bkColor_);
+    applyFont();
+    setColor(textColor_);
+    std::string u = utf8(text);
+    cairo_move_to(cr_, left, top + tm.tmAscent);
+    cairo_show_text(cr_, u.c_str());
+    if (font_.lf.lfUnderline)
+        FillSolidRect(RECT{left, top + tm.tmAscent + 1, left + ext.cx, top + tm.tmAscent + 2}, textColor_);
+    return true;
+}
+
+int CDC::DrawText(std::string_view text, RECT& r, unsigned format) {
+    // The ampersand marks a mnemonic unless DT_NOPREFIX: it is not drawn ("&&" draws one).
+    std::string shown;
+    if (format & DT_NOPREFIX) {
+        shown = std::string(text);
+    } else {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '&' && i + 1 < text.size())
+                ++i;
+            shown += text[i];
+        }
+    }
+    SIZE ext = GetTextExtent(shown);
+    if (format & DT_CALCRECT) {
+        r.right = r.left + ext.cx;
+        r.bottom = r.top + ext.cy;
+        return ext.cy;
+    }
+    if ((format & DT_END_ELLIPSIS) && ext.cx > r.right - r.left) {
+        while (!shown.empty() && GetTextExtent(shown + "...").cx > r.right - r.left)
+            shown.pop_back();
+        shown += "...";
+        ext = GetTextExtent(shown);
+    }
+    int x = r.left;
+    if (format & DT_CENTER)
+        x = r.left + (r.right - r.left - ext.cx) / 2;
+    else if (format & DT_RIGHT)
+        x = r.right - ext.cx;
+    int y = r.top;
+    if (format & DT_VCENTER)
+        y = r.top + (r.bottom - r.top - ext.cy) / 2;
+    else if (format & DT_BOTTOM)
+        y = r.bottom - ext.cy;
+    SaveDC();
+    IntersectClipRect(r.left, r.top, r.right, r.bottom);
+    unsigned keep = SetTextAlign(TA_LEFT | TA_TOP);
+    TextOut(x, y, shown);
+    SetTextAlign(keep);
+    RestoreDC(-1);
+    return ext.cy;
+}
+
+bool CDC::BitBlt(int x, int y, int w, int h, CDC* source, int sx, int sy, std::uint32_t) {
+    if (!cr_ || !source || !source->target_)
+        return false;
+    cairo_save(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_clip(cr_);
+    POINT so{source->base_.x + source->origin_.x, source->base_.y + source->origin_.y};
+    cairo_set_source_surface(cr_, source->target_->surface(), x - sx - so.x, y - sy - so.y);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    return true;
+}
+
+bool CDC::DrawBitmap(const CBitmap& bitmap, int x, int y) {
+    if (!cr_ || bitmap.isNull())
+        return false;
+    SIZE s = bitmap.GetSize();
+    cairo_save(cr_);
+    cairo_rectangle(cr_, x, y, s.cx, s.cy);
+    cairo_clip(cr_);
+    cairo_set_source_surface(cr_, bitmap.surface(), x, y);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    return true;
+}
+
+void CDC::IntersectClipRect(int l, int t, int r, int b) {
+    if (!cr_)
+        return;
+    RECT rc = normalised(l, t, r, b);
+    cairo_rectangle(cr_, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    cairo_clip(cr_);
+}
+
+int CDC::SaveDC() {
+    if (cr_)
+        cairo_save(cr_);
+    saved_.push_back(Saved{origin_, pen_, brush_, font_, textColor_, bkColor_, bkMode_, align_});
+    return static_cast<int>(saved_.size());
+}
+
+bool CDC::RestoreDC(int saved) {
+    int index = saved < 0 ? static_cast<int>(saved_.size()) + saved + 1 : saved;
+    if (index < 1 || index > static_cast<int>(saved_.size()))
+        return false;
+    while (static_cast<int>(saved_.size()) >= index) {
+        const Saved& s = saved_.back();
+        origin_ = s.origin;
+        pen_ = s.pen;
+        brush_ = s.brush;
+        font_ = s.font;
+        textColor_ = s.text;
+        bkColor_ = s.bk;
+        bkMode_ = s.bkMode;
+        align_ = s.align;
+        saved_.pop_back();
+        if (cr_)
+            cairo_restore(cr_);
+    }
+    return true;
+}
+
+} // namespace plat

@@ -1,0 +1,153 @@
+#include "platform/gdi/gdi.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace plat;
+
+constexpr COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), red = RGB(255, 0, 0);
+
+// Number of pixels of the box (inclusive-exclusive) that are not white.
+int inked(const CBitmap& b, RECT r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += b.GetPixel(x, y) != white;
+    return n;
+}
+
+TEST(Gdi, RectanglesAndLinesLandOnExactPixels) {
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.CreateBitmap(40, 30));
+    CDC dc;
+    ASSERT_TRUE(dc.Attach(bmp));
+    dc.SelectObject(CPen(PS_SOLID, 1, black));
+    dc.SelectObject(CBrush(red));
+    dc.Rectangle(2, 3, 12, 10);
+    // The frame covers left..right-1 and top..bottom-1; the inside is the brush.
+    EXPECT_EQ(bmp.GetPixel(2, 3), black);
+    EXPECT_EQ(bmp.GetPixel(11, 9), black);
+    EXPECT_EQ(bmp.GetPixel(12, 9), white);
+    EXPECT_EQ(bmp.GetPixel(11, 10), white);
+    EXPECT_EQ(bmp.GetPixel(5, 5), red);
+
+    // LineTo leaves out its end point, in both directions.
+    dc.MoveTo(20, 20);
+    dc.LineTo(30, 20);
+    EXPECT_EQ(bmp.GetPixel(20, 20), black);
+    EXPECT_EQ(bmp.GetPixel(29, 20), black);
+    EXPECT_EQ(bmp.GetPixel(30, 20), white);
+    dc.MoveTo(30, 25);
+    dc.LineTo(20, 25);
+    EXPECT_EQ(bmp.GetPixel(30, 25), black);
+    EXPECT_EQ(bmp.GetPixel(20, 25), white);
+
+    dc.Draw3dRect(RECT{0, 0, 40, 30}, RGB(255, 255, 254), RGB(64, 64, 64));
+    EXPECT_EQ(bmp.GetPixel(0, 0), RGB(255, 255, 254));
+    EXPECT_EQ(bmp.GetPixel(39, 29), RGB(64, 64, 64));
+    EXPECT_EQ(bmp.GetPixel(39, 0), RGB(64, 64, 64));
+}
+
+TEST(Gdi, ShapesStayInsideTheirBox) {
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.CreateBitmap(60, 60));
+    CDC dc;
+    dc.Attach(bmp);
+    dc.SelectStockObject(BLACK_PEN);
+    dc.SelectStockObject(NULL_BRUSH);
+    dc.Ellipse(10, 10, 30, 30);
+    dc.RoundRect(35, 10, 55, 30, 6, 6);
+    dc.Arc(10, 35, 30, 55, 30, 45, 20, 35); // the quarter from the right to the top
+    POINT tri[] = {{40, 35}, {55, 55}, {35, 55}};
+    dc.Polygon(tri);
+    EXPECT_GT(inked(bmp, RECT{10, 10, 30, 30}), 40);
+    EXPECT_EQ(inked(bmp, RECT{15, 15, 25, 25}), 0); // null brush: hollow
+    EXPECT_GT(inked(bmp, RECT{35, 10, 55, 30}), 50);
+    EXPECT_GT(inked(bmp, RECT{20, 35, 30, 45}), 5); // the arc's quarter
+    EXPECT_EQ(inked(bmp, RECT{10, 46, 19, 55}), 0); // the opposite quarter stays empty
+    EXPECT_EQ(inked(bmp, RECT{0, 0, 60, 9}), 0);
+    EXPECT_GT(inked(bmp, RECT{35, 35, 56, 56}), 30);
+}
+
+TEST(Gdi, FontsHaveRealMetrics) {
+    CDC dc; // measuring only
+    TEXTMETRIC tm;
+    ASSERT_TRUE(dc.GetTextMetrics(tm));
+    // 8 points at 96 dpi: an em of 11 pixels.
+    EXPECT_GE(tm.tmHeight, 11);
+    EXPECT_LE(tm.tmHeight, 15);
+    EXPECT_GE(tm.tmAveCharWidth, 5);
+    EXPECT_LE(tm.tmAveCharWidth, 8);
+    // Proportional dialog font, fixed mono font.
+    EXPECT_LT(dc.GetTextExtent("iiii").cx, dc.GetTextExtent("WWWW").cx);
+    CFont mono;
+    mono.CreatePointFont(90, "Courier New");
+    dc.SelectObject(mono);
+    EXPECT_STREQ(mono.family(), "DejaVu Sans Mono");
+    EXPECT_EQ(dc.GetTextExtent("iiii").cx, dc.GetTextExtent("WWWW").cx);
+    // Czech letters (CP1250) measure like letters, not like nothing.
+    EXPECT_GT(dc.GetTextExtent("\xC8\xE1st").cx, dc.GetTextExtent("st").cx);
+}
+
+TEST(Gdi, TextIsDrawnWhereAlignedAndClipped) {
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.CreateBitmap(100, 40));
+    CDC dc;
+    dc.Attach(bmp);
+    dc.SetBkMode(TRANSPARENT);
+    RECT r{0, 0, 100, 20};
+    dc.DrawText("Ab", r, DT_RIGHT | DT_SINGLELINE);
+    SIZE ext = dc.GetTextExtent("Ab");
+    EXPECT_GT(inked(bmp, RECT{100 - ext.cx, 0, 100, 20}), 10);
+    EXPECT_EQ(inked(bmp, RECT{0, 0, 100 - ext.cx - 1, 40}), 0);
+
+    // A child DC draws at its offset and never outside its box.
+    CDC child;
+    ASSERT_TRUE(child.CreateChild(dc, 10, 25, 20, 10));
+    child.FillSolidRect(RECT{-5, -5, 50, 50}, red);
+    EXPECT_EQ(bmp.GetPixel(10, 25), red);
+    EXPECT_EQ(bmp.GetPixel(29, 34), red);
+    EXPECT_EQ(bmp.GetPixel(30, 34), white);
+    EXPECT_EQ(bmp.GetPixel(9, 25), white);
+    // Opaque text fills its cell with the background colour.
+    dc.SetBkMode(OPAQUE);
+    dc.SetBkColor(RGB(0, 255, 0));
+    dc.TextOut(50, 25, "x");
+    EXPECT_EQ(bmp.GetPixel(50, 25), RGB(0, 255, 0));
+}
+
+TEST(Gdi, BitmapsBlitAndSurvivePng) {
+    CBitmap src;
+    src.CreateBitmap(8, 8, red);
+    CDC sdc;
+    sdc.Attach(src);
+    sdc.SetPixel(1, 1, black);
+    CBitmap dst;
+    dst.CreateBitmap(20, 20);
+    CDC ddc;
+    ddc.Attach(dst);
+    ASSERT_TRUE(ddc.BitBlt(5, 5, 4, 4, &sdc, 1, 1));
+    EXPECT_EQ(dst.GetPixel(5, 5), black);
+    EXPECT_EQ(dst.GetPixel(8, 8), red);
+    EXPECT_EQ(dst.GetPixel(9, 9), white);
+
+    auto file = std::filesystem::temp_directory_path() / ("gdi_test_" + std::to_string(getpid()) + ".png");
+    ASSERT_TRUE(dst.SavePng(file));
+    CBitmap back;
+    ASSERT_TRUE(back.LoadPngFile(file));
+    std::filesystem::remove(file);
+    EXPECT_EQ(back.GetSize().cx, 20);
+    EXPECT_EQ(back.GetPixel(5, 5), black);
+    EXPECT_EQ(back.GetPixel(8, 8), red);
+
+    // Damaged PNG bytes are refused, not trusted.
+    std::byte junk[] = {std::byte{0x89}, std::byte{'P'}, std::byte{'N'}, std::byte{'G'}, std::byte{0}};
+    CBitmap bad;
+    EXPECT_FALSE(bad.LoadPng(junk));
+    EXPECT_TRUE(bad.isNull());
+}
+
+} // namespace
