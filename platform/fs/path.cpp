@@ -257,10 +257,8 @@ std::string shellFolderPath(ShellFolder which) {
     std::string p = shellPathText(which);
     std::error_code ec;
     stdfs::path n = toNative(p);
-    if (!stdfs::is_directory(n, ec)) {
-        stdfs::create_directories(n, ec);
-        ::chmod(n.c_str(), 0700);
-    }
+    if (!stdfs::is_directory(n, ec))
+        createPrivateDirectories(n);
     return p;
 }
 
@@ -300,8 +298,7 @@ std::optional<std::uint64_t> freeSpace(std::string_view windowsPath) {
         if (!driveExists(windowsPath[0]))
             return std::nullopt;
         p = driveFolder(windowsPath[0]);
-        std::error_code ec;
-        stdfs::create_directories(p, ec); // drive C: is made on first use
+        createPrivateDirectories(p); // drive C: is made on first use
     } else {
         p = resolve(windowsPath);
     }

@@ -1,6 +1,10 @@
 #include "platform/runtime/runtime.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,32 +14,106 @@ namespace fs = std::filesystem;
 namespace plat {
 namespace {
 
-void makePrivateDirs(const fs::path& p) {
-    std::error_code ec;
-    if (fs::is_directory(p, ec))
-        return;
-    fs::create_directories(p, ec);
-    ::chmod(p.c_str(), 0700);
+constexpr const char* rootVariable = "VORNEX_ROOT";
+
+[[noreturn]] void refuse(const fs::path& root, const std::string& why) {
+    std::fprintf(
+        stderr,
+        "vornex: the runtime root %s cannot be used: %s. Remove it or set %s to a folder of your own "
+        "(mode 0700).\n",
+        root.c_str(), why.c_str(), rootVariable);
+    std::fflush(stderr);
+    std::_Exit(exitUnsafeRuntimeRoot);
+}
+
+// Makes the root when it is missing; an existing one must pass the check.
+// False when the check fails (`why` says why).
+bool prepareRoot(const fs::path& root, std::string& why) {
+    if (!createPrivateDirectories(root)) {
+        why = std::string("cannot create it (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (auto reason = unsafeRootReason(root)) {
+        why = *reason;
+        return false;
+    }
+    return true;
+}
+
+// The shared fallback: $TMPDIR/vornex-<uid> (TMPDIR is /tmp unless set) when it is safe, else a fresh private
+// folder made once and handed to the programs this process starts.
+fs::path fallbackRoot() {
+    static std::mutex mu;
+    std::lock_guard<std::mutex> lock(mu);
+    if (const char* env = std::getenv(rootVariable); env && *env)
+        return env; // made by an earlier call
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/vornex-" + std::to_string(::getuid());
+    std::string why;
+    if (prepareRoot(base, why))
+        return base;
+    std::fprintf(stderr, "vornex: %s is not safe to use (%s); using a fresh private folder\n", base.c_str(),
+                 why.c_str());
+    std::string tmpl = base + "-XXXXXX";
+    if (!::mkdtemp(tmpl.data()))
+        refuse(base, why);
+    ::setenv(rootVariable, tmpl.c_str(), 1);
+    return tmpl;
 }
 
 } // namespace
 
+std::optional<std::string> unsafeRootReason(const fs::path& folder) {
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0)
+        return std::string("it cannot be examined (") + std::strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode))
+        return std::string("it is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return std::string("it is not a folder");
+    if (st.st_uid != ::geteuid())
+        return "it belongs to user " + std::to_string(st.st_uid);
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        return "it is open to other users (mode 0" + std::to_string((st.st_mode >> 6) & 7) +
+               std::to_string((st.st_mode >> 3) & 7) + std::to_string(st.st_mode & 7) + ")";
+    return std::nullopt;
+}
+
+bool createPrivateDirectories(const fs::path& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !createPrivateDirectories(parent))
+        return false;
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+        return true;
+    return false;
+}
+
 fs::path runtimeRoot() {
     fs::path root;
-    if (const char* env = std::getenv("VORNEX_ROOT"); env && *env) {
+    if (const char* env = std::getenv(rootVariable); env && *env) {
         root = env;
     } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
         root = fs::path(xdg) / "vornex";
     } else {
-        root = fs::path("/tmp") / ("vornex-" + std::to_string(::getuid()));
+        return fallbackRoot();
     }
-    makePrivateDirs(root);
+    std::string why;
+    if (!prepareRoot(root, why))
+        refuse(root, why);
     return root;
 }
 
 fs::path runtimeDir(const fs::path& relative) {
     fs::path p = runtimeRoot() / relative;
-    makePrivateDirs(p);
+    createPrivateDirectories(p);
     return p;
 }
 
