@@ -1,6 +1,5 @@
 #include "cad/cad_app.h"
 
-#include "cad/cad_dxf_binary.h"
 #include "cad/cad_hook.h"
 #include "cad/cad_interpreter.h"
 #include "cad/cad_journal.h"

@@ -1,4 +1,4 @@
-#include "cad/cad_dxf_binary.h"
+#include "dxf/dxf_io.h"
 
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
@@ -43,7 +43,7 @@ std::vector<std::string> groups(dxfDBase& db) {
     return out;
 }
 
-TEST(CadBinaryDxf, SampleDrawingReadsBackTheSame) {
+TEST(BinaryWriter, SampleDrawingReadsBackTheSame) {
     dxfDBase text;
     const std::string sample = (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string();
     ASSERT_EQ(readDxf(&text, sample.c_str()), 0);
@@ -66,7 +66,7 @@ TEST(CadBinaryDxf, SampleDrawingReadsBackTheSame) {
     EXPECT_TRUE(found);
 }
 
-TEST(CadBinaryDxf, TemplateOfALaterReleaseWithUtf8Texts) {
+TEST(BinaryWriter, TemplateOfALaterReleaseWithUtf8Texts) {
     // A 2010 drawing (format level 1024): texts are UTF-8 in binary; ours are CP1250.
     dxfDBase db;
     sectionDxf* header = db.section("HEADER", true);
@@ -97,7 +97,7 @@ std::string ezdxfSummary(const std::filesystem::path& file) {
     return rc == 0 ? out : "failed: " + out;
 }
 
-TEST(CadBinaryDxf, IndependentReaderReadsBothCodeWidths) {
+TEST(BinaryWriter, IndependentReaderReadsBothCodeWidths) {
     vxtest::TempRuntimeRoot root;
     // The 2010 sample (2-byte codes) and an R12 drawing (1-byte codes).
     dxfDBase sample;

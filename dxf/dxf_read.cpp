@@ -1,0 +1,673 @@
+#include "dxf/dxf_read.h"
+
+#include "dxf/dxf_scan.h"
+#include "dxf/dxf_values.h"
+#include "dxf/dxf_version.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using dxfScan::isBlank;
+
+// One slot per hash of a text: the last text stored under that hash. A miss
+// only costs a copy, so the table stays small and is never searched.
+struct dxfTextShare {
+    static constexpr size_t maxLength = 48;
+    static constexpr size_t slots = 4096;
+    struct Slot {
+        const char* text;
+        size_t length;
+        uint64_t first, last; // the first and the last eight bytes (zero-padded)
+    };
+    dxfArenaHead* arena = nullptr;
+    Slot slot[slots];
+
+    char* get(std::string_view t, dxfArenaHead* a);
+};
+
+namespace {
+
+bool needsWork(std::string_view t, int level) {
+    // Eight bytes at a time: a caret (has-zero-byte test on word ^ carets)
+    // or, above level 1020, a byte with its high bit set.
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const uint64_t highMask = level > 1020 ? highs : 0;
+    const char* p = t.data();
+    const char* e = p + t.size();
+    for (; e - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        uint64_t c = w ^ (ones * '^');
+        if ((((c - ones) & ~c & highs) | (w & highMask)) != 0)
+            return true;
+    }
+    for (; p < e; ++p)
+        if (*p == '^' || (level > 1020 && static_cast<unsigned char>(*p) >= 0x80))
+            return true;
+    return false;
+}
+
+resbuf_16* makeNode(int code, dxfArenaHead* arena) {
+    if (!arena || !*arena)
+        return newNode(code, nullptr);
+    auto* n = static_cast<resbuf_16*>(dxfArena::allocAligned(sizeof(resbuf_16), arena));
+    if (!n)
+        return nullptr;
+    n->next = nullptr;
+    n->code = static_cast<int16_t>(code);
+    std::memset(n->value.raw, 0, sizeof n->value.raw);
+    return n;
+}
+
+char* storeText(std::string_view t, dxfArenaHead* arena) {
+    char* p = arena && *arena ? static_cast<char*>(dxfArena::alloc(t.size() + 1, arena))
+                              : static_cast<char*>(std::malloc(t.size() + 1));
+    if (!p)
+        return nullptr;
+    if (!t.empty())
+        std::memcpy(p, t.data(), t.size());
+    p[t.size()] = 0;
+    return p;
+}
+
+} // namespace
+
+char* dxfTextShare::get(std::string_view t, dxfArenaHead* a) {
+    // Texts of one arena only: the table starts over with every section.
+    if (a != arena) {
+        std::memset(slot, 0, sizeof slot);
+        arena = a;
+    }
+    // The first and the last eight bytes and the length tell the texts of a
+    // drawing apart well enough; equal hashes are compared in full.
+    uint64_t x = 0, y = 0;
+    size_t n = t.size();
+    if (n >= 8) {
+        std::memcpy(&x, t.data(), 8);
+        std::memcpy(&y, t.data() + n - 8, 8);
+    } else if (n) {
+        std::memcpy(&x, t.data(), n);
+    }
+    uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full) ^ n;
+    Slot& s = slot[(h ^ (h >> 29) ^ (h >> 47)) & (slots - 1)];
+    // Up to 16 bytes the two words are the whole text.
+    if (s.text && s.length == n && s.first == x && s.last == y &&
+        (n <= 16 || std::memcmp(s.text + 8, t.data() + 8, n - 16) == 0))
+        return const_cast<char*>(s.text);
+    char* p = storeText(t, a);
+    if (p)
+        s = {p, n, x, y};
+    return p;
+}
+
+namespace {
+
+// A text of a record read from a file, shared with the records of the same
+// arena that hold the same text. Layer names, entity types and subclass
+// markers repeat in nearly every record; one copy each kept a large read of
+// binary DXF within three times the file size. Arena texts are never freed
+// one by one and are only ever replaced, never written into, so sharing them
+// is safe; handles are unique and not looked up.
+char* storeFileText(std::string_view t, uint32_t word, dxfArenaHead* arena, dxfTextShare* share) {
+    if (!share || !arena || !*arena || t.size() > dxfTextShare::maxLength || (word & flagHandleText))
+        return storeText(t, arena);
+    return share->get(t, arena);
+}
+
+unsigned char* storeBytes(const void* b, size_t n, dxfArenaHead* arena) {
+    auto* p = arena && *arena ? static_cast<unsigned char*>(dxfArena::alloc(n ? n : 1, arena))
+                              : static_cast<unsigned char*>(std::malloc(n ? n : 1));
+    if (p && n)
+        std::memcpy(p, b, n);
+    return p;
+}
+
+// Releases a node that was made but could not be filled (heap mode only;
+// arena memory goes with its arena).
+void dropNode(resbuf_16* n, dxfArenaHead* arena) {
+    if (n && !(arena && *arena))
+        freeResbufList(n);
+}
+
+// Decimal integer with optional blanks around it (and a leading "+").
+bool parseInt(std::string_view t, int64_t& v) {
+    const char* p = t.data();
+    const char* e = p + t.size();
+    while (p < e && isBlank(*p))
+        ++p;
+    while (e > p && isBlank(e[-1]))
+        --e;
+    if (p < e && *p == '+')
+        ++p;
+    bool negative = p < e && *p == '-';
+    if (negative)
+        ++p;
+    if (p == e || e - p > 18) { // longer numbers take the checked path
+        if (p == e)
+            return false;
+        const char* b = negative ? p - 1 : p;
+        auto r = std::from_chars(b, e, v);
+        return r.ec == std::errc() && r.ptr == e;
+    }
+    int64_t n = 0;
+    for (; p < e; ++p) {
+        unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d > 9)
+            return false;
+        n = n * 10 + d;
+    }
+    v = negative ? -n : n;
+    return true;
+}
+
+// Plain decimals ("-12.375", "0.", ".5") whose digits as an integer are at
+// most 2^53 and that have at most 22 digits behind the point: that integer,
+// divided by an exact power of ten, is the correctly rounded value, as
+// from_chars gives it. False for any
+// other form (the caller takes the general path).
+bool fastDecimal(const char* p, const char* e, double& v) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = p < e && *p == '-';
+    if (negative)
+        ++p;
+    uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; p < e; ++p) {
+        unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d <= 9) {
+            m = m * 10 + d;
+            ++digits;
+            fraction += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 19 || fraction > 22 || m > (uint64_t{1} << 53))
+        return false;
+    double r = static_cast<double>(m) / powers[fraction];
+    v = negative ? -r : r;
+    return true;
+}
+
+bool parseReal(std::string_view t, double& v) {
+    if (!t.empty() && fastDecimal(t.data(), t.data() + t.size(), v))
+        return true;
+    t = trimSpaces(t);
+    if (t.empty())
+        return false;
+    const char* b = t.data();
+    const char* e = b + t.size();
+    if (*b == '+')
+        ++b;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == e) {
+        // As the C run-time does: overflow gives infinity, underflow zero.
+        const char* x = std::find_if(b, e, [](char c) { return c == 'e' || c == 'E'; });
+        bool tiny = x < e - 1 && x[1] == '-';
+        bool negative = *b == '-';
+        v = tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+        return true;
+    }
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+bool parseInt64(std::string_view t, int64_t& v) {
+    for (char c : t)
+        if (!(c == ' ' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == '\t'))
+            return false;
+    t = trimSpaces(t);
+    const char* b = t.data();
+    const char* e = b + t.size();
+    auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc() || r.ptr == b)
+        return false;
+    // Digits behind a point are a fraction that an integer drops.
+    if (r.ptr < e && *r.ptr == '.') {
+        for (const char* p = r.ptr + 1; p < e; ++p)
+            if (*p < '0' || *p > '9')
+                return false;
+        return true;
+    }
+    return r.ptr == e;
+}
+
+// Fills a non-point node from a text value line.
+bool textValue(resbuf_16* n, uint32_t word, std::string_view line, dxfArenaHead* arena, int level,
+               dxfTextShare* share) {
+    int kind = static_cast<int>((word >> 8) & 0xFF);
+    int64_t i;
+    switch (kind) {
+    case kindText: {
+        if (!needsWork(line, level)) {
+            n->value.text = storeFileText(trimSpaces(line), word, arena, share);
+        } else {
+            std::string s = dxfTextIn(line, level);
+            n->value.text = storeFileText(s, word, arena, share);
+        }
+        return n->value.text != nullptr;
+    }
+    case kindInt16:
+    case kindInt16Aux:
+    case kindBool:
+        if (!parseInt(line, i) || i < INT32_MIN || i > INT32_MAX)
+            return false;
+        n->value.i32 = static_cast<int16_t>(i);
+        return true;
+    case kindInt32:
+        if (!parseInt(line, i) || i < INT32_MIN || i > UINT32_MAX)
+            return false;
+        n->value.i32 = static_cast<int32_t>(static_cast<uint32_t>(i));
+        return true;
+    case kindInt64:
+        if (!parseInt64(line, i))
+            return false;
+        n->value.i64 = i;
+        return true;
+    case kindReal:
+        if (!parseReal(line, n->value.real))
+            return false;
+        if (word & flagAngle)
+            n->value.real /= dxfDegreesPerRadian;
+        return true;
+    case kindBinary: {
+        std::string bytes;
+        std::string_view t = trimSpaces(line);
+        if (!hexToBinary(t, bytes) || bytes.size() > 0xFFFF)
+            return false;
+        n->value.bin.count = static_cast<uint16_t>(bytes.size());
+        n->value.bin.bytes = storeBytes(bytes.data(), bytes.size(), arena);
+        return n->value.bin.bytes != nullptr;
+    }
+    default: // entity names and unknown codes are not accepted from files
+        return false;
+    }
+}
+
+bool parseCodeLine(dxfReader& r, int& code);
+
+bool readCodeLine(dxfReader& r, int& code) {
+    size_t at = r.position();
+    if (at == r.lastCodeAt) {
+        code = r.lastCode;
+        r.seek(r.lastCodeEnd);
+        return true;
+    }
+    if (!parseCodeLine(r, code))
+        return false;
+    r.lastCodeAt = at;
+    r.lastCode = code;
+    r.lastCodeEnd = r.position();
+    return true;
+}
+
+bool parseCodeLine(dxfReader& r, int& code) {
+    std::string_view line;
+    if (!r.nextLine(line))
+        return false;
+    // Most code lines are one to four digits, right-aligned by some writers.
+    size_t i = 0, n = line.size();
+    while (i < n && line[i] == ' ')
+        ++i;
+    if (n - i - 1 < 4) {
+        int v = 0;
+        size_t k = i;
+        for (; k < n; ++k) {
+            unsigned d = static_cast<unsigned char>(line[k]) - '0';
+            if (d > 9)
+                break;
+            v = v * 10 + static_cast<int>(d);
+        }
+        if (k == n) {
+            code = v;
+            return true;
+        }
+    }
+    line = trimSpaces(line);
+    // An empty code line is group 0.
+    if (line.empty()) {
+        code = 0;
+        return true;
+    }
+    int64_t v;
+    if (!parseInt(line, v) || v < INT16_MIN || v > INT16_MAX)
+        return false;
+    code = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+bool readTextGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int level) {
+    node = nullptr;
+    int code;
+    if (!readCodeLine(r, code))
+        return false;
+    uint32_t word = dxfGroupType(code);
+    std::string_view line;
+    if (!word || !r.nextLine(line))
+        return false;
+    resbuf_16* n = makeNode(code, arena);
+    if (!n)
+        return false;
+    if (((word >> 8) & 0xFF) != kindPoint) {
+        if (!textValue(n, word, line, arena, level, r.textShare)) {
+            dropNode(n, arena);
+            return false;
+        }
+        node = n;
+        return true;
+    }
+    if (!parseReal(line, n->value.point[0])) {
+        dropNode(n, arena);
+        return false;
+    }
+    n->value.point[1] = r.defaultY;
+    n->value.point[2] = r.defaultZ;
+    // y and z are taken only when they follow in that order; a pair that is
+    // not taken is read again as a group of its own.
+    size_t mark = r.position();
+    for (int k = 1; k <= 2; ++k) {
+        int next;
+        if (!readCodeLine(r, next) || next != code + 10 * k || dxfGroupKind(next) != kindReal)
+            break;
+        std::string_view v;
+        if (!r.nextLine(v) || !parseReal(v, n->value.point[k])) {
+            dropNode(n, arena);
+            return false;
+        }
+        mark = r.position();
+    }
+    r.seek(mark);
+    node = n;
+    return true;
+}
+
+namespace {
+
+template <class T> bool readLE(dxfReader& r, T& v) {
+    return r.readValue(v);
+}
+
+} // namespace
+
+// A group code: two bytes, or with one-byte codes one byte where 255 escapes two.
+static bool readBinaryCode(dxfReader& r, int& code) {
+    uint8_t first = 0;
+    if (r.oneByteCodes) {
+        if (!readLE(r, first))
+            return false;
+        if (first != 255) {
+            code = first;
+            return true;
+        }
+    }
+    int16_t code16;
+    if (!readLE(r, code16))
+        return false;
+    code = code16;
+    return true;
+}
+
+bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int level) {
+    node = nullptr;
+    int code = 0;
+    if (!readBinaryCode(r, code))
+        return false;
+    uint32_t word = dxfGroupType(code);
+    int kind = static_cast<int>((word >> 8) & 0xFF);
+    if (!word || kind == kindEntityName)
+        return false;
+    resbuf_16* n = makeNode(code, arena);
+    if (!n)
+        return false;
+    bool ok = true;
+    switch (kind) {
+    case kindText: {
+        std::string_view t;
+        ok = r.readString(t);
+        if (ok) {
+            bool high = false;
+            if (level > 1020)
+                for (char c : t)
+                    high = high || static_cast<unsigned char>(c) >= 0x80;
+            n->value.text = high ? storeFileText(dxfUtf8ToStored(t), word, arena, r.textShare)
+                                 : storeFileText(t, word, arena, r.textShare);
+            ok = n->value.text != nullptr;
+            if (ok && code == 0)
+                r.inDimstyle = equalsNoCase(n->value.text, "DIMSTYLE");
+        }
+        break;
+    }
+    case kindInt16:
+    case kindInt16Aux: {
+        int16_t v = 0;
+        ok = readLE(r, v);
+        n->value.i32 = v;
+        break;
+    }
+    case kindInt32:
+        if (code == 90 && r.inDimstyle) {
+            int16_t v = 0;
+            ok = readLE(r, v);
+            n->value.i32 = v;
+        } else {
+            int32_t v = 0;
+            ok = readLE(r, v);
+            n->value.i32 = v;
+        }
+        break;
+    case kindInt64:
+        ok = readLE(r, n->value.i64);
+        break;
+    case kindReal:
+        ok = readLE(r, n->value.real);
+        if (ok && (word & flagAngle))
+            n->value.real /= dxfDegreesPerRadian;
+        break;
+    case kindBool: {
+        int8_t v = 0;
+        ok = readLE(r, v);
+        n->value.i32 = v;
+        break;
+    }
+    case kindBinary: {
+        uint8_t len;
+        unsigned char buf[256];
+        ok = readLE(r, len) && r.readBytes(buf, len);
+        if (ok) {
+            n->value.bin.count = len;
+            n->value.bin.bytes = storeBytes(buf, len, arena);
+            ok = n->value.bin.bytes != nullptr;
+        }
+        break;
+    }
+    case kindPoint: {
+        ok = readLE(r, n->value.point[0]);
+        n->value.point[1] = r.defaultY;
+        n->value.point[2] = r.defaultZ;
+        for (int k = 1; ok && k <= 2; ++k) {
+            size_t mark = r.position();
+            int next = 0;
+            if (!readBinaryCode(r, next) || next != code + 10 * k || dxfGroupKind(next) != kindReal) {
+                r.seek(mark);
+                break;
+            }
+            ok = readLE(r, n->value.point[k]);
+        }
+        break;
+    }
+    default:
+        ok = false;
+    }
+    if (!ok) {
+        dropNode(n, arena);
+        return false;
+    }
+    node = n;
+    return true;
+}
+
+namespace {
+
+bool isText0(const resbuf_16* g, const char* text) {
+    return g->code == 0 && g->value.text && std::strcmp(g->value.text, text) == 0;
+}
+
+// The walk over groups shared by both readers.
+template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup readGroup) {
+    dxfArenaHead loose = arenaNoBlock; // groups outside sections
+    sectionDxf* cur = nullptr;
+    int recordStart = 0;
+    resbuf_16** tail = nullptr; // end of the record (or spare list) being read
+    bool recordOpen = false;
+    dxfVersionTracker lv;
+    rd.setPointDefaults(nullptr);
+    auto share = std::make_unique<dxfTextShare>();
+    rd.textShare = share.get();
+    auto finish = [&](int rc) {
+        if (rc != 0 && cur && recordOpen)
+            cur->removeAt(cur->count() - 1, true); // incomplete
+        dxfArena::freeAll(loose);
+        rd.close();
+        return rc;
+    };
+    for (;;) {
+        dxfArenaHead* arena = cur ? cur->arena() : &loose;
+        dxfArenaHead heap = nullptr;
+        if (!arena)
+            arena = &heap;
+        resbuf_16* g;
+        if (!readGroup(rd, g, arena, lv.level))
+            return finish(-4);
+        lv.see(g);
+        if (!cur) {
+            if (isText0(g, "SECTION")) {
+                resbuf_16* name;
+                if (!readGroup(rd, name, &loose, lv.level))
+                    return finish(-4);
+                lv.see(name);
+                if (name->code != 2)
+                    return finish(-3);
+                const char* n = name->value.text ? name->value.text : "";
+                cur = db->section(n, false);
+                if (!cur)
+                    cur = db->addSection(n, arenaNoBlock);
+                rd.setPointDefaults(n);
+                recordStart = std::strcmp(n, "HEADER") == 0 ? 9 : 0;
+                recordOpen = false;
+                tail = nullptr;
+                continue;
+            }
+            if (isText0(g, "EOF")) {
+                db->readVersion();
+                return finish(0);
+            }
+            if (g->code == 999)
+                continue; // comments that other programs put at the top
+            return finish(-4);
+        }
+        if (isText0(g, "ENDSEC")) {
+            if (!cur->isArena())
+                freeResbufList(g);
+            cur = nullptr;
+            recordOpen = false;
+            rd.setPointDefaults(nullptr);
+            continue;
+        }
+        if (isText0(g, "SECTION")) {
+            // A section opened inside a section: the file is refused.
+            if (!cur->isArena())
+                freeResbufList(g);
+            return finish(-4);
+        }
+        uint32_t word = dxfGroupType(g->code);
+        if ((word & flagHandleText) && g->value.text)
+            db->raiseHandleCounter(hexToUInt(g->value.text));
+        if (g->code == recordStart) {
+            rd.releaseConsumed();
+            // The array grows by an eighth while a large section is read, not
+            // by 512 entries: hundreds of thousands of records otherwise cost
+            // a reallocation every 512.
+            int64_t grow = cur->records.growBy;
+            if (cur->records.count / 8 > grow)
+                cur->records.growBy = cur->records.count / 8;
+            cur->records.push(g);
+            cur->records.growBy = grow;
+            tail = &g->next;
+            recordOpen = true;
+        } else {
+            if (!tail) {
+                tail = cur->count() ? listTail(&cur->records.items[cur->count() - 1]) : listTail(&cur->spare);
+            }
+            *tail = g;
+            tail = &g->next;
+        }
+    }
+}
+
+int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
+    if (!db || rd.state != 0)
+        return -1;
+    if (binary) {
+        if (!rd.isBinary()) {
+            rd.close();
+            return -9;
+        }
+        // The first group is (0, "SECTION"): 00 'S' with one-byte codes, 00 00 'S' with two.
+        const size_t at = rd.position();
+        unsigned char head[2] = {};
+        rd.oneByteCodes = rd.readBytes(head, 2) && head[0] == 0 && head[1] == 'S';
+        rd.seek(at);
+        return readWalk(db, rd, readBinaryGroup);
+    }
+    if (!rd.isText()) {
+        rd.close();
+        return -9;
+    }
+    return readWalk(db, rd, readTextGroup);
+}
+
+} // namespace
+
+int readBinaryDxf(dxfDBase* db, const char* source) {
+    dxfReader rd;
+    if (!rd.open(source))
+        return -1;
+    return readSource(db, rd, true);
+}
+
+int readAsciiDxf(dxfDBase* db, const char* source) {
+    dxfReader rd;
+    if (!rd.open(source))
+        return -1;
+    return readSource(db, rd, false);
+}
+
+int readBinaryDxfMemory(dxfDBase* db, const void* data, size_t size) {
+    dxfReader rd;
+    if (!rd.openMemory(data, size))
+        return -1;
+    return readSource(db, rd, true);
+}
+
+int readAsciiDxfMemory(dxfDBase* db, const void* data, size_t size) {
+    dxfReader rd;
+    if (!rd.openMemory(data, size))
+        return -1;
+    return readSource(db, rd, false);
+}
+
+int readDxf(dxfDBase* db, const char* source) {
+    int rc = readBinaryDxf(db, source);
+    return rc == -9 ? readAsciiDxf(db, source) : rc;
+}

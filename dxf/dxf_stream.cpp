@@ -1,0 +1,299 @@
+#include "dxf/dxf_stream.h"
+
+#include "dxf/database.h"
+#include "dxf/dxf_scan.h"
+#include "platform/resource/resource_module.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char dxfBinarySentinel[22] = "AutoCAD Binary DXF\r\n\x1a";
+
+namespace {
+
+constexpr double nanValue = __builtin_nan("");
+constexpr size_t writerStep = 1u << 20;
+constexpr size_t initialBuffer = 64u << 10;
+
+bool isPointCompleteSection(const char* name) {
+    return equalsNoCase(name, "ENTITIES") || equalsNoCase(name, "BLOCKS");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Reader stream
+
+void dxfReader::setPointDefaults(const char* sectionName) {
+    double d = isPointCompleteSection(sectionName) ? 0.0 : nanValue;
+    defaultY = defaultZ = d;
+}
+
+bool dxfReader::open(const char* source) {
+    close();
+    if (isResourceSource(source)) {
+        plat::ResourceHandle mod = plat::currentResourceModule();
+        auto id = static_cast<unsigned>(reinterpret_cast<uintptr_t>(source));
+        auto res = mod ? mod->resource("BINARY", id) : std::nullopt;
+        if (!res || res->empty())
+            return false;
+        return openMemory(res->data(), res->size());
+    }
+    int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return false;
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) {
+        ::close(fd);
+        return false;
+    }
+    madvise(map, size, MADV_SEQUENTIAL);
+    fd_ = fd;
+    map_ = map;
+    mapSize_ = size;
+    base_ = static_cast<const unsigned char*>(map);
+    size_ = size;
+    pos_ = 0;
+    state = 0;
+    return true;
+}
+
+void dxfReader::releaseConsumed() {
+    // Called at record starts: nothing before the current record is read
+    // again, so only a little is kept behind the position.
+    constexpr size_t step = 1u << 20, keep = 64u << 10;
+    if (!map_ || pos_ < released_ + step + keep)
+        return;
+    size_t upTo = (pos_ - keep) & ~(size_t{4095});
+    madvise(static_cast<char*>(map_) + released_, upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
+}
+
+bool dxfReader::openMemory(const void* data, size_t size) {
+    close();
+    if (!data || size == 0)
+        return false;
+    base_ = static_cast<const unsigned char*>(data);
+    size_ = size;
+    pos_ = 0;
+    state = 0;
+    return true;
+}
+
+void dxfReader::close() {
+    if (map_)
+        munmap(map_, mapSize_);
+    if (fd_ >= 0)
+        ::close(fd_);
+    map_ = nullptr;
+    mapSize_ = 0;
+    fd_ = -1;
+    base_ = nullptr;
+    size_ = pos_ = released_ = 0;
+    overlong_ = false;
+    inDimstyle = false;
+    textShare = nullptr;
+    lastCodeAt = SIZE_MAX;
+    state = -1;
+}
+
+bool dxfReader::readLine(std::string_view& line) {
+    return nextLine(line);
+}
+
+bool dxfReader::readBytes(void* buffer, size_t count) {
+    if (size_ - pos_ < count)
+        return false;
+    std::memcpy(buffer, base_ + pos_, count);
+    pos_ += count;
+    return true;
+}
+
+bool dxfReader::readString(std::string_view& text) {
+    overlong_ = false;
+    if (pos_ >= size_)
+        return false;
+    const void* nul = std::memchr(base_ + pos_, 0, size_ - pos_);
+    if (!nul)
+        return false;
+    size_t len = static_cast<size_t>(static_cast<const unsigned char*>(nul) - (base_ + pos_));
+    if (len > dxfMaxLine) {
+        overlong_ = true;
+        return false;
+    }
+    text = std::string_view(reinterpret_cast<const char*>(base_ + pos_), len);
+    pos_ += len + 1;
+    return true;
+}
+
+bool dxfReader::isBinary() {
+    pos_ = 0;
+    constexpr size_t n = sizeof dxfBinarySentinel; // NUL included
+    if (size_ < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char a = base_[i], b = static_cast<unsigned char>(dxfBinarySentinel[i]);
+        if (a >= 'a' && a <= 'z')
+            a -= 32;
+        if (b >= 'a' && b <= 'z')
+            b -= 32;
+        if (a != b)
+            return false;
+    }
+    pos_ = n;
+    return true;
+}
+
+bool dxfReader::isText() {
+    bool binary = isBinary();
+    pos_ = 0;
+    return !binary;
+}
+
+// ---------------------------------------------------------------------------
+// Writer stream
+
+dxfWriter::~dxfWriter() {
+    if (state == 0 && !toMemory_)
+        abandon();
+}
+
+void dxfWriter::setPointDefaults(const char* sectionName) {
+    alwaysXYZ = isPointCompleteSection(sectionName);
+}
+
+bool dxfWriter::openMemory() {
+    if (state == 0 && !toMemory_)
+        abandon();
+    toMemory_ = true;
+    memory_.clear();
+    buffer_.resize(initialBuffer);
+    pos_ = 0;
+    state = 0;
+    return true;
+}
+
+bool dxfWriter::open(const char* path) {
+    if (state == 0 && !toMemory_)
+        abandon();
+    toMemory_ = false;
+    state = -1;
+    if (!path || !*path)
+        return false;
+    path_ = path;
+    // Written beside the target and renamed over it, so a reader never sees
+    // a half-written drawing.
+    temp_ = path_ + ".XXXXXX";
+    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    buffer_.resize(initialBuffer);
+    pos_ = 0;
+    state = 0;
+    return true;
+}
+
+void dxfWriter::abandon() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+    }
+    fd_ = -1;
+    state = -1;
+}
+
+// Hands the buffered bytes on: to the file (all of them, or the writer fails)
+// or to the memory output.
+bool dxfWriter::flush() {
+    if (toMemory_) {
+        memory_.append(buffer_.data(), pos_);
+        pos_ = 0;
+        return true;
+    }
+    size_t done = 0;
+    while (done < pos_) {
+        ssize_t n = ::write(fd_, buffer_.data() + done, pos_ - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            abandon();
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    pos_ = 0;
+    return true;
+}
+
+char* dxfWriter::reserve(size_t count) {
+    if (state != 0)
+        return nullptr;
+    if (buffer_.size() - pos_ < count) {
+        // The buffer grows to 1 MB before it is flushed: most exchange files
+        // are small and never need more.
+        if (buffer_.size() < writerStep) {
+            buffer_.resize(std::min(writerStep, std::max(buffer_.size() * 2, pos_ + count)));
+        }
+        if (buffer_.size() - pos_ < count) {
+            if (!flush())
+                return nullptr;
+            if (buffer_.size() < count)
+                buffer_.resize(count);
+        }
+    }
+    return buffer_.data() + pos_;
+}
+
+bool dxfWriter::write(const void* bytes, size_t count) {
+    char* p = reserve(count);
+    if (!p)
+        return false;
+    if (count)
+        std::memcpy(p, bytes, count);
+    pos_ += count;
+    return true;
+}
+
+bool dxfWriter::writeLine(std::string_view text) {
+    char* p = reserve(text.size() + 2);
+    if (!p)
+        return false;
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '\r';
+    p[text.size() + 1] = '\n';
+    pos_ += text.size() + 2;
+    return true;
+}
+
+bool dxfWriter::close() {
+    if (state != 0) {
+        if (!toMemory_)
+            abandon();
+        return false;
+    }
+    if (!flush())
+        return false;
+    state = -1;
+    if (toMemory_)
+        return true;
+    bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(temp_.c_str());
+    return ok;
+}

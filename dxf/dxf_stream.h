@@ -1,0 +1,132 @@
+#pragma once
+// The byte streams under the DXF readers and writers: input over a mapped
+// file, a BINARY resource or the caller's bytes; output into a file or memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+// A resource id passed where a source path is expected (ids are below 65536).
+inline const char* dxfResourceSource(unsigned id) {
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(id));
+}
+inline bool isResourceSource(const char* source) {
+    return reinterpret_cast<uintptr_t>(source) < 65536;
+}
+
+constexpr size_t dxfMaxLine = 16383;
+extern const char dxfBinarySentinel[22]; // "AutoCAD Binary DXF" CR LF 0x1A NUL
+
+struct dxfTextShare;
+
+// Input stream over a mapped file, a BINARY resource of the current resource
+// module, or bytes held by the caller.
+class dxfReader {
+  public:
+    dxfReader() = default;
+    ~dxfReader() { close(); }
+    dxfReader(const dxfReader&) = delete;
+    dxfReader& operator=(const dxfReader&) = delete;
+
+    bool open(const char* source);
+    bool openMemory(const void* data, size_t size);
+    void close();
+
+    // The next line without its terminator (exactly one of CR LF, LF, CR).
+    // False at the end of the data, or when the line is longer than
+    // dxfMaxLine (then overlong() is true and nothing is consumed).
+    bool readLine(std::string_view& line);
+    // The same, inline for the readers (dxf/dxf_scan.h).
+    bool nextLine(std::string_view& line);
+    // Fails, consuming nothing, when fewer than `count` bytes remain.
+    bool readBytes(void* buffer, size_t count);
+    // One little-endian value (the format and the machine are little-endian);
+    // fails, consuming nothing, when it does not fit in what remains.
+    template <class T> bool readValue(T& v) {
+        if (size_ - pos_ < sizeof(T))
+            return false;
+        std::memcpy(&v, base_ + pos_, sizeof(T));
+        pos_ += sizeof(T);
+        return true;
+    }
+    // A NUL-terminated text; fails when the NUL is missing or the text is
+    // longer than dxfMaxLine.
+    bool readString(std::string_view& text);
+    bool isText();
+    bool isBinary();
+
+    size_t position() const { return pos_; }
+    void seek(size_t pos) { pos_ = pos <= size_ ? pos : size_; }
+    size_t remaining() const { return size_ - pos_; }
+    bool overlong() const { return overlong_; }
+    // Lets the pages of a mapped file that lie well behind the position go,
+    // so a large read holds the database, not the database and the file.
+    void releaseConsumed();
+    int state = -1; // 0 open, -1 failed or closed
+
+    // Point completion for the section being read (setPointDefaults).
+    void setPointDefaults(const char* sectionName);
+    double defaultY = __builtin_nan(""), defaultZ = __builtin_nan("");
+    // The last group 0 read was "DIMSTYLE" (binary group 90 is then 2 bytes).
+    bool inDimstyle = false;
+    // Binary files of R12 and older write one-byte group codes (255 escapes a two-byte code).
+    bool oneByteCodes = false;
+    // Set while a whole file is read: equal short texts of a section's
+    // records share one copy in its arena.
+    dxfTextShare* textShare = nullptr;
+    // The last code line parsed (its start, code and end): a point's look-ahead
+    // reads the code line after it, which is then read again as a group.
+    size_t lastCodeAt = SIZE_MAX, lastCodeEnd = 0;
+    int lastCode = 0;
+
+  private:
+    int fd_ = -1;
+    void* map_ = nullptr;
+    size_t mapSize_ = 0;
+    const unsigned char* base_ = nullptr;
+    size_t pos_ = 0;
+    size_t size_ = 0;
+    size_t released_ = 0;
+    bool overlong_ = false;
+};
+
+// Output stream into a file or memory, through a 1 MB buffer. A file is
+// written beside the target under a temporary name and renamed over it on
+// close. (Writing through the buffer measured many times faster than growing
+// a shared file mapping, whose pages fault one by one.)
+class dxfWriter {
+  public:
+    dxfWriter() = default;
+    ~dxfWriter();
+    dxfWriter(const dxfWriter&) = delete;
+    dxfWriter& operator=(const dxfWriter&) = delete;
+
+    bool open(const char* path);
+    bool openMemory();
+    bool write(const void* bytes, size_t count);
+    bool writeLine(std::string_view text); // text and CR LF
+    // Finishes the output; a file is renamed into place. False when anything
+    // failed (then no file is left behind).
+    bool close();
+    // Space for `count` bytes at the end of the output, or null on failure;
+    // commit() then adds what was used.
+    char* reserve(size_t count);
+    void commit(size_t count) { pos_ += count; }
+    const std::string& memory() const { return memory_; }
+
+    void setPointDefaults(const char* sectionName);
+    bool alwaysXYZ = false;
+    int state = -1; // 0 open, -1 failed or closed
+
+  private:
+    bool flush();
+    void abandon();
+    bool toMemory_ = false;
+    std::string memory_;
+    std::string buffer_;
+    size_t pos_ = 0;
+    int fd_ = -1;
+    std::string path_, temp_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Conversions between the values of a DXF file and the values stored in the
+// group-code lists: texts (trimmed, caret notation, code page 1250 or UTF-8
+// by format level), binary chunks as hexadecimal, reals in the file form.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+constexpr double dxfDegreesPerRadian = 57.29577951308232;
+
+// A file text to a stored text: trimmed, caret notation decoded, UTF-8 to
+// code page 1250 (with \U+ escapes) above level 1020.
+std::string dxfTextIn(std::string_view text, int level);
+// A stored text to its file form (cut, converted and caret-encoded).
+std::string dxfTextOut(const char* text, int level);
+// UTF-8 (a file text above level 1020) to a stored text.
+std::string dxfUtf8ToStored(std::string_view text);
+std::string caretDecode(std::string_view text);
+std::string caretEncode(std::string_view text);
+// Hexadecimal text to bytes; false on an odd count or a non-digit.
+bool hexToBinary(std::string_view hex, std::string& bytes);
+std::string binaryToHex(const unsigned char* bytes, size_t count);
+std::string_view trimSpaces(std::string_view text);
+// A real in the file form (16 significant digits, C locale).
+size_t formatDxfReal(double value, char* out); // out holds at least 32 bytes

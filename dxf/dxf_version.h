@@ -1,0 +1,33 @@
+#pragma once
+// The format level of a DXF stream ("AC1015" gives 1015), followed group by
+// group as the readers and writers go: the value of $ACADVER sets it. Texts
+// are code page 1250 up to level 1020 and UTF-8 above; binary group codes are
+// one byte before level 1012.
+
+#include "dxf/resbuf.h"
+
+#include <cstdlib>
+#include <cstring>
+
+class dxfDBase;
+
+struct dxfVersionTracker {
+    int level = 0;    // 0 until $ACADVER's value is seen
+    bool due = false; // the group before was (9, "$ACADVER")
+
+    // Called for each group in stream order (inline: every group passes here).
+    void see(const resbuf_16* g) {
+        if (due) {
+            due = false;
+            const char* t = dxfGroupKind(g->code) == kindText && g->value.text ? g->value.text : "";
+            int v = std::strlen(t) > 2 ? std::atoi(t + 2) : 0;
+            level = v ? v : 2; // a value with no number: an old level, not "unknown"
+            return;
+        }
+        if (g->code == 9 && g->value.text && std::strcmp(g->value.text, "$ACADVER") == 0)
+            due = true;
+    }
+};
+
+// The level a database will be written at: its HEADER's $ACADVER, 0 when it has none.
+int dxfFormatLevel(dxfDBase* db);

@@ -1,0 +1,176 @@
+#include "dxf/dxf_write.h"
+
+#include "dxf/dxf_values.h"
+#include "dxf/dxf_version.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Code line and value line into the writer in one reservation.
+bool writePair(dxfWriter& w, int code, const char* value, size_t len) {
+    char* p = w.reserve(len + 12);
+    if (!p)
+        return false;
+    char* q = std::to_chars(p, p + 8, code).ptr;
+    *q++ = '\r';
+    *q++ = '\n';
+    std::memcpy(q, value, len);
+    q += len;
+    *q++ = '\r';
+    *q++ = '\n';
+    w.commit(static_cast<size_t>(q - p));
+    return true;
+}
+
+bool writeReal(dxfWriter& w, int code, double v) {
+    char buf[40];
+    size_t n = formatDxfReal(v, buf);
+    return writePair(w, code, buf, n);
+}
+
+bool plainText(const char* t, size_t& len) {
+    // Fast path: nothing to encode and short enough to need no cut.
+    size_t n = strnlen(t, 256);
+    if (n > 255)
+        return false;
+    // Eight bytes at a time: a byte below 27 or a caret (has-less-than and
+    // has-zero-byte tests).
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const char* p = t;
+    const char* e = t + n;
+    for (; e - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        uint64_t c = w ^ (ones * '^');
+        if ((((w - ones * 27) & ~w) | ((c - ones) & ~c)) & highs)
+            return false;
+    }
+    for (; p < e; ++p) {
+        auto b = static_cast<unsigned char>(*p);
+        if (b <= 26 || b == '^')
+            return false;
+    }
+    len = n;
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// writeTextGroup with the type word of the node's code already looked up.
+bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word) {
+    int kind = static_cast<int>((word >> 8) & 0xFF);
+    char buf[40];
+    switch (kind) {
+    case kindText: {
+        const char* t = n->value.text ? n->value.text : "";
+        size_t len;
+        bool ascii = true;
+        if (level > 1020)
+            for (const char* p = t; *p && ascii; ++p)
+                ascii = static_cast<unsigned char>(*p) < 0x80 && *p != '\\';
+        if (ascii && plainText(t, len))
+            return writePair(w, n->code, t, len);
+        // The stored text is cut with the written one (old levels).
+        if (level <= 1020 && n->value.text && std::strlen(n->value.text) > 255)
+            n->value.text[255] = 0;
+        std::string s = dxfTextOut(n->value.text, level);
+        return writePair(w, n->code, s.data(), s.size());
+    }
+    case kindInt16:
+    case kindInt16Aux:
+    case kindBool: {
+        char* e = std::to_chars(buf, buf + sizeof buf, n->value.i16).ptr;
+        return writePair(w, n->code, buf, static_cast<size_t>(e - buf));
+    }
+    case kindInt32: {
+        char* e = std::to_chars(buf, buf + sizeof buf, n->value.i32).ptr;
+        return writePair(w, n->code, buf, static_cast<size_t>(e - buf));
+    }
+    case kindInt64: {
+        char* e = std::to_chars(buf, buf + sizeof buf, n->value.i64).ptr;
+        return writePair(w, n->code, buf, static_cast<size_t>(e - buf));
+    }
+    case kindReal: {
+        double v = n->value.real;
+        if (word & flagAngle)
+            v *= dxfDegreesPerRadian;
+        return writeReal(w, n->code, v);
+    }
+    case kindPoint: {
+        const double* p = n->value.point;
+        if (!writeReal(w, n->code, p[0]))
+            return false;
+        // y and z go only under codes the readers take as y and z: for the
+        // codes that are points by default, code + 10 names another kind and
+        // a y written there would read back as a different group.
+        if (dxfGroupKind(n->code + 10) != kindReal)
+            return true;
+        bool zFits = dxfGroupKind(n->code + 20) == kindReal;
+        if (w.alwaysXYZ)
+            return writeReal(w, n->code + 10, p[1]) && (!zFits || writeReal(w, n->code + 20, p[2]));
+        if (std::isnan(p[1]) && std::isnan(p[2]))
+            return true;
+        if (!writeReal(w, n->code + 10, p[1]))
+            return false;
+        return std::isnan(p[2]) || !zFits || writeReal(w, n->code + 20, p[2]);
+    }
+    case kindBinary: {
+        std::string hex =
+            binaryToHex(n->value.bin.bytes ? n->value.bin.bytes : reinterpret_cast<const unsigned char*>(""),
+                        n->value.bin.bytes ? n->value.bin.count : 0);
+        return writePair(w, n->code, hex.data(), hex.size());
+    }
+    case kindEntityName:
+        return true; // entity names live only in memory
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) {
+    return writeGroup(w, n, level, dxfGroupType(n->code));
+}
+
+int writeDxfTo(dxfDBase* db, dxfWriter& w) {
+    bool ok = true;
+    dxfVersionTracker lv;
+    for (size_t i = 0; ok && i < db->sectionCount(); ++i) {
+        sectionDxf* s = db->sectionAt(i);
+        w.setPointDefaults(s->name());
+        std::string name = dxfTextOut(s->name(), 0); // encoded like every other text
+        ok = writePair(w, 0, "SECTION", 7) && writePair(w, 2, name.data(), name.size());
+        auto walk = [&](resbuf_16* list) {
+            for (resbuf_16* n = list; ok && n; n = n->next) {
+                uint32_t word = dxfGroupType(n->code);
+                ok = writeGroup(w, n, lv.level, word);
+                if (((word >> 8) & 0xFF) != kindEntityName)
+                    lv.see(n);
+            }
+        };
+        walk(s->spare);
+        for (int64_t k = 0; ok && k < s->count(); ++k)
+            walk(s->recordAt(k));
+        ok = ok && writePair(w, 0, "ENDSEC", 6);
+    }
+    ok = ok && writePair(w, 0, "EOF", 3);
+    return ok ? 0 : -3;
+}
+
+int dxfDBase::writeDxf(const char* path) {
+    dxfWriter w;
+    if (!w.open(path))
+        return -1;
+    int rc = writeDxfTo(this, w);
+    if (!w.close() && rc == 0)
+        rc = -1;
+    return rc;
+}

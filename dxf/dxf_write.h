@@ -1,0 +1,21 @@
+#pragma once
+// The DXF writers: text DXF, and binary DXF as the CAD writes it on
+// "_DXFOUT ... _B" (the sentinel, then every group as its code, 2 bytes
+// little endian from level 1012 on, before that one byte with 255 announcing
+// a 2-byte code, and its value in binary: texts NUL-terminated, UTF-8 above
+// level 1020; integers by their group's width; reals 8 bytes, angles in
+// degrees; points as x, y and z groups; binary chunks with a 1-byte length).
+// Files are written whole or not at all (dxfDBase::writeDxf for text DXF).
+
+#include "dxf/database.h"
+#include "dxf/dxf_stream.h"
+
+// Writes the db as text DXF into an open writer: 0, or -3 when a write failed.
+int writeDxfTo(dxfDBase* db, dxfWriter& writer);
+bool writeTextGroup(dxfWriter& writer, resbuf_16* node, int level);
+
+// Writes the db as binary DXF into an open writer: 0, or -3 when a write failed.
+int writeBinaryDxfTo(dxfDBase* db, dxfWriter& writer);
+// Writes a binary DXF file: 0, -1 when it cannot be made, -3 when a write
+// failed (the previous file then stays as it was).
+int writeBinaryDxfFile(dxfDBase* db, const char* path);
