@@ -3,7 +3,7 @@
 #include "host/acad_env.h"
 
 #include "dxf/text_conv.h"
-#include "host/cmdline_text.h"
+#include "host/cad_channel.h"
 #include "host/config.h"
 #include "platform/fs/path.h"
 #include "platform/registry/registry.h"
@@ -21,8 +21,6 @@ std::string acadEnvKeyPath;
 std::string acadProgramFolder;
 
 namespace {
-
-AcadCommandSender commandSender = nullptr;
 
 // Configuration values used here. The configuration exists from the process
 // entry on; should it be missing and unreadable, the defaults below keep its
@@ -46,13 +44,6 @@ const ini_config* config() {
 std::string configVornexRegPath() {
     const ini_config* c = config();
     return c ? c->getVornexRegPath() : std::string();
-}
-
-void sendCommand(const char* text) {
-    if (commandSender)
-        commandSender(text);
-    else
-        ext_send(text);
 }
 
 // Opens the CAD's environment key with `access` and the configuration's view.
@@ -129,14 +120,10 @@ void startBusyHandshake() {
     WriteAcadEnvStr("BUSY", "1");
     char text[64];
     std::snprintf(text, sizeof text, "_setenv\n%s\n0\n", "BUSY");
-    sendCommand(text);
+    cadChannel().sendText(text);
 }
 
 } // namespace
-
-void SetAcadCommandSender(AcadCommandSender sender) {
-    commandSender = sender;
-}
 
 extern "C" int GetAcadEnvStr(const char* name, char* buffer) {
     std::string value;

@@ -43,8 +43,9 @@ inline constexpr int busyPollIntervalMs = 25;
 // The same profile folder as UTF-16 (size in characters); gives size - 1.
 int GetProfilePathW(int flag, char16_t* buffer, int size);
 
-// Sets BUSY to "1", queues "_setenv BUSY 0" behind everything sent before and
-// waits up to 2500 ms for the CAD to clear it: 1 cleared, 2 timed out.
+// Sets BUSY to "1", queues "_setenv BUSY 0" behind everything sent before
+// (over the CAD channel, host/cad_channel.h) and waits up to 2500 ms for the
+// CAD to clear it: 1 cleared, 2 timed out.
 int AcadBusyHandshake();
 // Polls BUSY every 25 ms until it reads 0 (1) or `timeoutMs` passes (2);
 // -1 waits without end, 0 reads once. A value that cannot be read never
@@ -61,8 +62,3 @@ void DeleteExchangeFiles();
 // Only when this process created the work folder: deletes its plain entries
 // (names not beginning with ".") and the folder, and clears workFolderCreated.
 void RemoveWorkFolder();
-
-// Where command texts of the handshake go; ext_send unless a test puts its
-// own CAD behind it. Null restores ext_send.
-using AcadCommandSender = void (*)(const char* text);
-void SetAcadCommandSender(AcadCommandSender sender);

@@ -1,5 +1,6 @@
 #include "host/acad_env.h"
 
+#include "host/cad_channel.h"
 #include "host/config.h"
 #include "platform/fs/path.h"
 #include "platform/registry/registry.h"
@@ -79,10 +80,10 @@ class ConfiguredRoot : public ::testing::Test {
         configure(true);
         acadEnvKeyPath = kEnvKey;
         envKey();
-        SetAcadCommandSender(nullptr);
+        SetCadChannel(nullptr);
     }
     void TearDown() override {
-        SetAcadCommandSender(nullptr);
+        SetCadChannel(nullptr);
         acadEnvKeyPath.clear();
         acadProgramFolder.clear();
         deleteConfig();
@@ -164,7 +165,7 @@ TEST_F(AcadEnv, MissingKeyReportsTheErrorAndWritesNothing) {
 
 // ---- BUSY handshake
 
-// Plays the CAD behind the command seam: records what it was sent and clears
+// Plays the CAD behind the CAD channel: records what it was sent and clears
 // BUSY after `delay`, from a thread of its own, as the CAD does when it
 // reaches the queued _setenv.
 struct FakeCad {
@@ -189,13 +190,20 @@ struct FakeCad {
         join();
         received.clear();
         delay = d;
-        SetAcadCommandSender(&FakeCad::send);
+        static Channel channel;
+        SetCadChannel(&channel);
     }
     static void join() {
         for (auto& t : workers)
             t.join();
         workers.clear();
     }
+    struct Channel : CadChannel {
+        bool sendText(std::string_view text) override {
+            send(std::string(text).c_str());
+            return true;
+        }
+    };
 };
 
 TEST_F(AcadEnv, HandshakeWaitsForTheCadToClearBusy) {

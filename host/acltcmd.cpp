@@ -1,16 +1,13 @@
 // The typed command sender, paused macros, the collect mode, the menu-string
-// runner and the CAD channel they all go through.
+// runner.
 #include "host/acltcmd.h"
 
 #include "dxf/resbuf.h"
 #include "host/acad_env.h"
-#include "host/cad_launch.h"
 #include "host/cmdline_text.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
-#include "host/hostlink.h"
-#include "host/input_services.h"
 #include "host/menuwork.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/window/window.h"
@@ -23,37 +20,7 @@
 #include <cstring>
 #include <thread>
 
-// ---- the CAD channel
-
-bool AcltCadChannel::sendText(std::string_view text) {
-    return SendRawCommandText(text);
-}
-bool AcltCadChannel::openLink(std::uint32_t cadThreadId) {
-    return StartHostLink(cadThreadId);
-}
-bool AcltCadChannel::linkOpen() {
-    return hostLink::isOpen();
-}
-bool AcltCadChannel::queryBusy(int& flag) {
-    return hostLink::queryBusy(flag);
-}
-bool AcltCadChannel::runMacro(const char* macro) {
-    return hostLink::runCommand(macro);
-}
-bool AcltCadChannel::getVar(const char* name, char* buffer) {
-    return hostLink::getVar(name, buffer);
-}
-bool AcltCadChannel::getString(const char* prompt, char* buffer, std::size_t size, int& result) {
-    return hostLink::getString(prompt, buffer, size, result);
-}
-bool AcltCadChannel::getPoint(const double* base, const char* prompt, double point[3], int& result) {
-    return hostLink::getPoint(base, prompt, point, result);
-}
-
 namespace {
-
-AcltCadChannel realChannel;
-AcltCadChannel* channel = &realChannel;
 
 int commandCollectMode = 0;
 std::string pendingBefore, pendingAfter;
@@ -277,13 +244,6 @@ void sixteenDigits(double value, std::string& digits, int& exponent) {
 
 } // namespace
 
-AcltCadChannel& cadChannel() {
-    return *channel;
-}
-void SetCadChannel(AcltCadChannel* c) {
-    channel = c ? c : &realChannel;
-}
-
 std::string FormatAcltReal(double value) {
     if (!std::isfinite(value)) {
         char buf[32];
@@ -400,7 +360,7 @@ std::uint32_t WaitWithMessages(plat::Waitable& object, std::uint32_t timeoutMs) 
 
 std::string dieselCompilerLT::getVar(const std::string& name) {
     char buffer[4096] = "";
-    if (acltGetVarText(name.c_str(), buffer) != resultOk)
+    if (!cadChannel().getVar(name.c_str(), buffer))
         return {};
     buffer[1023] = '\0'; // the evaluator's values hold 1023 characters
     return buffer;

@@ -1,14 +1,16 @@
 #pragma once
 // The typed command sender: builds a command text from typed values, hands
-// it to the CAD (as plain text over the command line, or as a paused macro
-// through the host link) and waits until the CAD has worked through it,
-// learning that from the environment values of the menu-command engine
-// (host/menuwork.h). Also the collect mode that gathers texts to go out in
-// front of or behind the next send, and the exported menu-string runner.
+// it to the CAD over the CAD channel (host/cad_channel.h: as plain text over
+// the command line, or as a paused macro through the host link) and waits
+// until the CAD has worked through it, learning that from the environment
+// values of the menu-command engine (host/menuwork.h). Also the collect mode
+// that gathers texts to go out in front of or behind the next send, and the
+// exported menu-string runner.
 //
 // Texts are code page 1250.
 
 #include "host/bridge.h"
+#include "host/cad_channel.h"
 #include "host/menu_eval.h"
 #include "platform/sync/waitable.h"
 
@@ -16,31 +18,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// ---- the CAD seam
-
-// Everything the engine and the input services ask of the CAD besides its
-// environment values (which live in the shared registry): the command-line
-// channel and the host link's requests. The base class is the real channel;
-// tests put an in-process CAD behind it.
-class AcltCadChannel {
-  public:
-    virtual ~AcltCadChannel() = default;
-    // Hands a command text to the CAD's command line; false when it was not delivered.
-    virtual bool sendText(std::string_view text);
-    // Opens the host link keyed by the CAD's GUI thread and tells the hook.
-    virtual bool openLink(std::uint32_t cadThreadId);
-    virtual bool linkOpen();
-    // Host-link requests (opcodes 1, 3, 2, 5, 6).
-    virtual bool queryBusy(int& flag);
-    virtual bool runMacro(const char* macro);
-    virtual bool getVar(const char* name, char* buffer4076);
-    virtual bool getString(const char* prompt, char* buffer, std::size_t size, int& result);
-    virtual bool getPoint(const double* base, const char* prompt, double point[3], int& result);
-};
-// The channel in use; SetCadChannel(nullptr) puts the real one back.
-AcltCadChannel& cadChannel();
-void SetCadChannel(AcltCadChannel* channel);
 
 // ---- command texts
 

@@ -7,12 +7,9 @@
 #include "host/config.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
-#include "host/hostlink.h"
-#include "host/mainwnd.h"
 #include "host/mainwnd_splash.h"
 #include "host/menuwork.h"
 #include "host/process_guard.h"
-#include "host/winmain.h"
 #include "platform/fs/path.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
@@ -24,18 +21,11 @@
 #include <thread>
 #include <unistd.h>
 
-AcadProcessRecord acadProcess;
-std::string exeDir;
-std::string profilePath;
-std::string acadProfilesKeyPath;
-std::string savedAcadProfileName;
-
 namespace {
 
 // Numbered text: the CAD's program folder is empty.
 constexpr unsigned IDS_NO_ACAD_FOLDER = 120;
 
-plat::HWND theLaunchMainWindow = 0;
 LaunchLinks launchLinks;
 bool hookLoadTried = false;
 using PurgeFilterFn = void (*)(int);
@@ -59,21 +49,6 @@ std::string resText(unsigned id) {
 
 } // namespace
 
-AcadProcessRecord& ResetAcadProcess() {
-    acadProcess.process.reset();
-    acadProcess.processId = 0;
-    acadProcess.threadId = 0;
-    acadProcess.window = 0;
-    acadProcess.nameLength2 = acadProcess.nameLength4 = 0;
-    return acadProcess;
-}
-
-plat::HWND acadMainWindowHandle() {
-    return acadMainWindow;
-}
-plat::HWND launchMainWindow() {
-    return theLaunchMainWindow;
-}
 void SetLaunchLinks(const LaunchLinks& links) {
     launchLinks = links;
 }
@@ -108,19 +83,8 @@ void FindAcadWindow(AcadProcessRecord& record, const AcadWindowNames& names) {
     }
 }
 
-bool StartHostLink(std::uint32_t cadThreadId) {
-    if (!hostLink::open(cadThreadId, cadThreadId))
-        return false;
-    if (hostLink::target()) {
-        std::uint32_t seq = hostLink::takeSequence();
-        plat::postThreadMessage(hostLink::target(), hostLink::initMessage(), plat::WPARAM(seq) << 16,
-                                plat::LPARAM(hostLink::key()));
-    }
-    return true;
-}
-
 bool OnMainCreate(plat::HWND mainWindow) {
-    theLaunchMainWindow = mainWindow;
+    SetLaunchMainWindow(mainWindow);
     ini_config* config = nullptr;
     try {
         config = ensureConfig();

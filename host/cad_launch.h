@@ -5,7 +5,7 @@
 // launch timer (timer 1, 100 ms) then waits until the CAD is idle and its
 // main window usable, and starts every link to it in a fixed order.
 
-#include "platform/process/process.h"
+#include "host/process_state.h"
 #include "platform/window/window.h"
 
 #include <cstddef>
@@ -15,28 +15,11 @@
 #include <string_view>
 #include <vector>
 
-// The started CAD.
-struct AcadProcessRecord {
-    std::unique_ptr<plat::Process> process;  // waitable handle of the CAD's process
-    std::uint32_t processId = 0;             // selects the CAD's DDE server
-    plat::ThreadId threadId = 0;             // the CAD's GUI thread: keys the hook, the host link, menuwork
-    plat::HWND window = 0;                   // the main window once found
-    size_t nameLength2 = 0, nameLength4 = 0; // lengths of the window-name prefixes
-};
-extern AcadProcessRecord acadProcess;
-// Clears the record (before the program entry and in tests) and gives it.
-AcadProcessRecord& ResetAcadProcess();
-// The CAD's main window for the rest of the run (0 until the launch timer finds it ready).
-plat::HWND acadMainWindowHandle();
-// The companion's main window as the start-up knew it (the links report to it).
-plat::HWND launchMainWindow();
+// The started CAD's record, the launch's main window and the texts the
+// start-up keeps are process state (host/process_state.h).
 
-// Texts kept by the start-up for the whole run (freed by releaseStartupTexts).
-extern std::string exeDir;               // the companion's program folder
-extern std::string profilePath;          // GetProfilePath(0) without a trailing separator
-extern std::string acadProfilesKeyPath;  // AcadRegPath + "\Profiles"
-extern std::string savedAcadProfileName; // the CAD's current profile when the companion started
-// (acadEnvKeyPath, acadProgramFolder and workFolder are the CAD environment's: host/acad_env.h.)
+// Clears the start-up texts (host/process_state.h and the CAD environment's:
+// acadEnvKeyPath, acadProgramFolder and workFolder, host/acad_env.h).
 void releaseStartupTexts();
 
 // The main window's WM_CREATE handler; false makes the creation fail.
@@ -78,10 +61,6 @@ struct LaunchLinks {
     bool (*startWatchThread)() = nullptr;
 };
 void SetLaunchLinks(const LaunchLinks& links);
-// Opens the host link keyed by the CAD's GUI thread and tells the hook
-// (VX_IC_INIT); the menu-command engine's start does this first.
-bool StartHostLink(std::uint32_t cadThreadId);
-
 // The hook library: loaded once when the CAD's window is ready; PurgeFilter
 // does nothing until the library provides it.
 void PurgeFilter(int on);

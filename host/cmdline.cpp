@@ -1,12 +1,12 @@
 // The HOOK thread: the command-line window, its DDE client and the watch on the CAD.
 #include "host/cmdline.h"
 
-#include "host/cad_launch.h"
 #include "host/config.h"
 #include "host/ddeclient.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
+#include "host/process_state.h"
 #include "host/screen_metrics.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"

@@ -2,9 +2,9 @@
 // remap file, error boxes and the toolbar check at start-up.
 #include "host/cmdline_text.h"
 
-#include "host/cad_launch.h"
 #include "host/config.h"
 #include "host/host_lookup.h"
+#include "host/process_state.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"

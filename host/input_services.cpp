@@ -4,6 +4,7 @@
 #include "dxf/resbuf.h"
 #include "host/acad_env.h"
 #include "host/acltcmd.h"
+#include "host/cad_channel.h"
 #include "host/cmdline_text.h"
 #include "host/errors.h"
 #include "host/eventlog.h"

@@ -18,9 +18,6 @@
 #include <cstring>
 #include <strings.h>
 
-plat::HWND theMainWindow = 0;
-unsigned char hostBusy = 1;
-
 namespace {
 
 // The program's own registry key.

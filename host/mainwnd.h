@@ -4,6 +4,7 @@
 // that the WATCH poller posts (message 1025); its destruction writes the
 // CAD's profile name back, clears what the start-up wrote and posts quit.
 
+#include "host/process_state.h"
 #include "platform/window/window.h"
 
 #include <cstdint>
@@ -15,16 +16,11 @@ inline constexpr const char* mainWindowClassName = "VORNEX 2D RQ 1998";
 inline constexpr const char* mainWindowTitle = "VORNEX 2D";
 inline constexpr int mainClientWidth = 640;
 inline constexpr int mainClientHeight = 480;
-// Message that runs a command number (WM_USER + 1).
-inline constexpr unsigned WM_VX_IDCMD = 0x0401;
 // Numbered text shown when a close is refused while a command runs.
 inline constexpr unsigned IDS_CLOSE_WHILE_BUSY = 125;
 
-// The main window (null before its creation and after its destruction).
-extern plat::HWND theMainWindow;
-// 1 from the process start until the CAD is ready and while a command runs
-// (a plain byte: only the main thread uses it); closing is refused while set.
-extern unsigned char hostBusy;
+// theMainWindow, hostBusy and the command message WM_VX_IDCMD are process
+// state (host/process_state.h).
 
 // The main window procedure.
 plat::LRESULT MainWndProc(plat::HWND window, unsigned message, plat::WPARAM wParam, plat::LPARAM lParam);

@@ -3,11 +3,11 @@
 #include "host/menuwork.h"
 
 #include "host/acad_env.h"
-#include "host/acltcmd.h"
+#include "host/cad_channel.h"
 #include "host/config.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
-#include "host/mainwnd.h"
+#include "host/process_state.h"
 #include "platform/module/module.h"
 #include "platform/registry/registry.h"
 #include "platform/thread/thread.h"

@@ -7,6 +7,7 @@
 
 #include "host/acad_env.h"
 #include "host/acltcmd.h"
+#include "host/cad_channel.h"
 #include "host/mainwnd.h"
 #include "host/menuwork.h"
 #include "platform/registry/registry.h"
@@ -38,7 +39,7 @@ inline std::string env(const char* name) {
 
 // The CAD: executes what it is sent at once (the DDE hand-over returns when
 // the CAD has run the text), answers the host link from its state.
-class FakeCad : public AcltCadChannel {
+class FakeCad : public CadChannel {
   public:
     // Behaviour.
     std::atomic<bool> deliver{true};         // command texts reach the CAD

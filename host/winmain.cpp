@@ -9,6 +9,7 @@
 #include "host/eventlog.h"
 #include "host/mainwnd.h"
 #include "host/process_guard.h"
+#include "host/process_state.h"
 #include "host/screen_metrics.h"
 #include "host/winmain_links.h"
 #include "platform/module/module.h"
@@ -26,8 +27,6 @@
 VxInstance theProgramInstance = nullptr;
 
 namespace {
-
-std::vector<std::string> gArguments;
 
 constexpr std::uint32_t kThreadGraceMs = 500;
 constexpr const char* kOneInstanceText = "VORNEX LT může být spuštěn pouze jednou";
@@ -114,17 +113,14 @@ std::string openCommand(std::string_view path) {
 
 } // namespace winmain_detail
 
-const std::vector<std::string>& theProgramArguments() {
-    return gArguments;
-}
-
 int WinMainFromArgs(int argc, char** argv) {
     // Arguments come from the UTF-8 world; the system's texts are code page 1250.
-    gArguments.clear();
+    std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
-        gArguments.push_back(plat::text::utf8ToCp1250(argv[i]));
+        args.push_back(plat::text::utf8ToCp1250(argv[i]));
+    SetProgramArguments(args);
     std::string cmdLine;
-    for (const std::string& a : gArguments) {
+    for (const std::string& a : args) {
         if (!cmdLine.empty())
             cmdLine += ' ';
         cmdLine += a;

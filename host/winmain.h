@@ -18,11 +18,8 @@ using VxInstance = void*;
 // registered; otherwise the exit code carried by the quit message.
 int WinMain(VxInstance instance, VxInstance previous, const char* cmdLine, int showCmd);
 
-// The companion's arguments after the program name, as main() got them but
-// in code page 1250 (kept by WinMainFromArgs; the CAD is started with them).
-const std::vector<std::string>& theProgramArguments();
-// Keeps the arguments and runs WinMain with their command-line text; what
-// main() of the program calls.
+// Keeps the arguments (theProgramArguments, host/process_state.h) and runs WinMain with their command-line
+// text; what main() of the program calls.
 int WinMainFromArgs(int argc, char** argv);
 
 // The program instance kept by WinMain for later window classes.
