@@ -2,16 +2,20 @@
 
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"
+#include "platform/os/os.h"
 #include "platform/text/cp1250.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace stdfs = std::filesystem;
 
@@ -22,18 +26,58 @@ bool statPath(const stdfs::path& p, struct stat& st) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+// Temporary files of one target: ".<name>.tmp-<random>" beside it.
+std::string tempPrefix(const stdfs::path& target) {
+    return "." + target.filename().string() + ".tmp-";
+}
+
+std::string randomSuffix() {
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char raw[8];
+    if (::getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+        auto t = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (auto& b : raw) {
+            b = static_cast<unsigned char>(t ^ static_cast<unsigned long long>(::getpid()));
+            t >>= 5;
         }
-        data += n;
-        size -= static_cast<size_t>(n);
     }
-    return true;
+    std::string out;
+    for (unsigned char b : raw)
+        out += digits[b % (sizeof digits - 1)];
+    return out;
+}
+
+// A lock on a whole open file (exclusive, or shared for a probe); `wait` blocks for it.
+bool lockWhole(int fd, bool exclusive, bool wait) {
+    struct flock fl {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    return os::retry([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); }) == 0;
+}
+
+// Removes the temporary files of one target that no live writer holds: what
+// a killed writer left behind.
+void removeAbandonedTemps(const stdfs::path& folder, const std::string& prefix) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d))
+        if (std::string_view(e->d_name).starts_with(prefix))
+            names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const auto& name : names) {
+        stdfs::path p = folder / name;
+        // Read-only: a temporary file of a read-only target has that mode already.
+        int fd = os::openFile(p, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held, now;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lockWhole(fd, false, false) &&
+            ::lstat(p.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+            ::unlink(p.c_str());
+        ::close(fd);
+    }
 }
 
 void syncFolder(const stdfs::path& folder) {
@@ -115,27 +159,7 @@ bool setReadOnly(std::string_view path, bool readOnly) {
 }
 
 std::optional<std::string> readNativeFile(const stdfs::path& native) {
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            errno = err;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
+    return os::readFile(native);
 }
 
 std::optional<std::string> readFile(std::string_view path) {
@@ -163,7 +187,7 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists) {
             return false;
         }
     }
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = os::openFile(src, O_RDONLY);
     if (in < 0)
         return false;
     AtomicFile out;
@@ -176,9 +200,7 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists) {
     char buf[65536];
     bool ok = true;
     for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = os::retry([&] { return ::read(in, buf, sizeof buf); });
         if (n < 0) {
             ok = false;
             break;
@@ -228,25 +250,41 @@ bool AtomicFile::open(const stdfs::path& target) {
     abandon();
     failed_ = false;
     target_ = target;
-    stdfs::path folder = target.parent_path();
-    std::string tmpl = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const std::string prefix = tempPrefix(target);
+    removeAbandonedTemps(target.parent_path(), prefix);
     struct stat st;
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-    ::fchmod(fd, mode);
-    fd_ = fd;
-    temp_ = tmpl;
-    return true;
+    const bool replacing = ::stat(target.c_str(), &st) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        stdfs::path temp = target.parent_path() / (prefix + randomSuffix());
+        // 0666 lets the kernel apply the umask, as any new file gets it.
+        int fd = os::openFile(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        // The lock tells later writers that this temporary file is alive.
+        // A writer that removed it before the lock was taken leaves it
+        // unlinked: then make another.
+        struct stat tst;
+        if (!lockWhole(fd, true, true) || ::fstat(fd, &tst) != 0 || tst.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        if (replacing)
+            ::fchmod(fd, st.st_mode & 07777);
+        fd_ = fd;
+        temp_ = temp;
+        return true;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 bool AtomicFile::write(std::string_view bytes) {
     if (fd_ < 0 || failed_)
         return false;
-    if (!writeAll(fd_, bytes.data(), bytes.size()))
+    if (!os::writeAll(fd_, bytes))
         failed_ = true;
     return !failed_;
 }
@@ -258,34 +296,30 @@ bool AtomicFile::write(std::span<const std::byte> bytes) {
 bool AtomicFile::commit() {
     if (fd_ < 0)
         return false;
-    if (failed_ || ::fsync(fd_) != 0) {
+    // Renamed while still open: the lock keeps other writers from taking the
+    // temporary file for abandoned until it has its final name.
+    if (failed_ || ::fsync(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
         int err = errno;
         abandon();
         errno = err;
         return false;
     }
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp_.c_str());
-        temp_.clear();
-        errno = err;
-        return false;
-    }
     temp_.clear();
+    int fd = std::exchange(fd_, -1);
+    ::close(fd);
     syncFolder(target_.parent_path());
     return true;
 }
 
 void AtomicFile::abandon() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // Unlinked before the close, while the lock still says the file is ours.
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 

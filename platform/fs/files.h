@@ -46,13 +46,17 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists);
 // replaceExisting, and never when it is read-only (EACCES).
 bool moveFile(std::string_view from, std::string_view to, bool replaceExisting);
 
-// A whole file's bytes, or nullopt when it cannot be read.
+// A whole regular file's bytes, or nullopt when it cannot be read (a FIFO or
+// device is refused without waiting on it).
 std::optional<std::string> readFile(std::string_view path);
 std::optional<std::string> readNativeFile(const std::filesystem::path& native);
 
 // Writes a file so that a crash leaves either the old or the new content:
 // a temporary file in the same folder, fsync, rename over the target, fsync
-// of the folder. A new file gets mode 0644, an existing one keeps its mode.
+// of the folder. A new file gets the mode a plain create gives (0666 less the
+// umask), a replaced one keeps its mode. Temporary files that a killed writer
+// left behind are removed by the next writer of the same file; a live
+// writer's (another thread or process) holds a lock on it and is left alone.
 class AtomicFile {
   public:
     AtomicFile() = default;

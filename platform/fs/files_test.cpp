@@ -5,8 +5,10 @@
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -59,6 +61,72 @@ TEST(FsFiles, AtomicWriteReplacesWholeAndKeepsMode) {
     EXPECT_EQ(listFolder(n.parent_path()), std::vector<std::string>{"a.ini"});
 
     EXPECT_FALSE(writeFileAtomic("C:\\NoSuchFolder\\x.ini", "x")); // the folder must exist
+}
+
+TEST(FsFiles, AtomicWriteGivesANewFileThePlainCreateMode) {
+    vxtest::TempRuntimeRoot root;
+    const mode_t old = ::umask(0);
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{0, 0666}, {022, 0644}, {027, 0640}, {077, 0600}};
+    for (const auto& c : cases) {
+        stdfs::path f = root.path() / ("new-" + std::to_string(c.umask));
+        ::umask(c.umask);
+        ASSERT_TRUE(writeNativeFileAtomic(f, "x"));
+        struct stat st;
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << "umask " << c.umask;
+        // A replaced file keeps what it had, whatever the umask.
+        ::chmod(f.c_str(), 0604);
+        ASSERT_TRUE(writeNativeFileAtomic(f, "y"));
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+    }
+    ::umask(old);
+}
+
+VX_TEST_CHILD(killedWriter) {
+    AtomicFile f;
+    if (!f.open(args.at(0)) || !f.write(std::string_view("torn")))
+        return 1;
+    ::raise(SIGKILL); // killed mid-write: the temporary file stays behind
+    return 2;
+}
+
+TEST(FsFiles, TheNextWriterRemovesWhatAKilledWriterLeftButNotALiveWritersFile) {
+    vxtest::TempRuntimeRoot root;
+    const stdfs::path target = root.path() / "plan.dxf";
+    const stdfs::path other = root.path() / "other.dxf";
+    for (const auto& t : {target, other}) {
+        vxtest::ChildProcess child("killedWriter", {t.string()});
+        ASSERT_EQ(child.wait(), 128 + SIGKILL);
+    }
+    ASSERT_EQ(listFolder(root.path()).size(), 2u); // one temporary file each
+
+    AtomicFile live; // another writer of the same file, still at work
+    ASSERT_TRUE(live.open(target));
+    ASSERT_TRUE(live.write(std::string_view("live")));
+    ASSERT_TRUE(writeNativeFileAtomic(target, "whole"));
+    auto names = listFolder(root.path());
+    ASSERT_EQ(names.size(), 3u) << "the killed writer's file of plan.dxf is gone, the live one's stays";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "plan.dxf"), 1);
+    EXPECT_EQ(
+        std::count_if(names.begin(), names.end(), [](auto& n) { return n.starts_with(".other.dxf.tmp-"); }),
+        1); // another file's leftover is that writer's business
+    ASSERT_TRUE(live.commit());
+    EXPECT_EQ(readNativeFile(target).value_or(""), "live");
+}
+
+TEST(FsFiles, WholeFileReadRefusesAFifoWithoutWaiting) {
+    vxtest::TempRuntimeRoot root;
+    const stdfs::path fifo = root.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(readNativeFile(fifo).has_value());
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(readNativeFile(root.path()).has_value()); // a folder
+    EXPECT_FALSE(readNativeFile(root.path() / "missing").has_value());
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(FsFiles, CopyMoveAndDeleteFollowWindowsRules) {
