@@ -2,13 +2,12 @@
 
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace stdfs = std::filesystem;
 
@@ -75,17 +74,18 @@ struct Profile {
             p.bom = true;
             data.remove_prefix(kBom.size());
         }
+        // CRLF, LF and a lone CR each end a line.
         size_t i = 0;
         while (i < data.size()) {
-            size_t nl = data.find('\n', i);
-            std::string_view raw = nl == std::string_view::npos ? data.substr(i) : data.substr(i, nl - i);
-            std::string eol = nl == std::string_view::npos ? "" : "\n";
-            if (!raw.empty() && raw.back() == '\r') {
-                raw.remove_suffix(1);
-                eol = nl == std::string_view::npos ? "\r" : "\r\n";
+            size_t end = data.find_first_of("\r\n", i);
+            if (end == std::string_view::npos) {
+                p.lines.push_back(classify(std::string(data.substr(i)), ""));
+                break;
             }
-            p.lines.push_back(classify(std::string(raw), eol));
-            i = nl == std::string_view::npos ? data.size() : nl + 1;
+            size_t eolSize = data.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+            p.lines.push_back(
+                classify(std::string(data.substr(i, end - i)), std::string(data.substr(end, eolSize))));
+            i = end + eolSize;
         }
         return p;
     }
@@ -232,43 +232,22 @@ std::uint64_t fnv1a(std::string_view s) {
 // Exclusive lock on a side file in the runtime root, keyed by the INI file's
 // absolute path; the INI file itself is replaced by rename, so it cannot
 // carry the lock.
-class WriteLock {
-  public:
-    explicit WriteLock(const stdfs::path& native) {
-        std::error_code ec;
-        stdfs::path abs = stdfs::weakly_canonical(stdfs::absolute(native, ec), ec);
-        if (ec)
-            abs = native;
-        char name[32];
-        std::snprintf(name, sizeof name, "%016llx.lock",
-                      static_cast<unsigned long long>(fnv1a(abs.native())));
-        stdfs::path lockFile = runtimeDir("locks/ini") / name;
-        fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            return;
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        int r;
-        do {
-            r = ::fcntl(fd_, F_OFD_SETLKW, &fl);
-        } while (r != 0 && errno == EINTR);
-        if (r != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~WriteLock() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+os::FileLock writeLock(const stdfs::path& native) {
+    std::error_code ec;
+    stdfs::path abs = stdfs::weakly_canonical(stdfs::absolute(native, ec), ec);
+    if (ec)
+        abs = native;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(fnv1a(abs.native())));
+    os::FileLock lock;
+    lock.open(runtimeDir("locks/ini") / name);
+    return lock;
+}
 
-  private:
-    int fd_ = -1;
-};
+// A name or value that would add lines to the file.
+bool breaksLine(const char* s) {
+    return s && std::strpbrk(s, "\r\n") != nullptr;
+}
 
 const char kHex[] = "0123456789ABCDEF";
 
@@ -363,8 +342,11 @@ std::vector<std::string> sectionLines(std::string_view file, std::string_view se
 bool writeString(std::string_view file, const char* section, const char* key, const char* value) {
     if (!section)
         return false;
+    // A line break would be written as is and turn into lines of its own.
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value))
+        return false;
     stdfs::path native = fs::resolve(file);
-    WriteLock lock(native);
+    os::FileLock lock = writeLock(native);
     if (!lock.held())
         return false;
 

@@ -3,7 +3,7 @@
 // Private-profile (INI) files with the Windows semantics the system relies on.
 //
 // File: lines "[section]", "key=value", comments (";" first), blank lines;
-// any line ending (CRLF, LF). Sections and keys compare without regard to case
+// any line ending (CRLF, LF, a lone CR). Sections and keys compare without regard to case
 // (plat::fs::foldCase) after trimming blanks and tabs; the first of duplicate
 // sections or keys wins. A line without "=" inside a section is a key with an
 // empty value. Lines before the first section belong to no section. Values are
@@ -57,7 +57,8 @@ std::uint32_t getSection(std::string_view file, std::string_view section, char* 
 // (an existing key keeps its spelling and position).
 //   value null: deletes the key;  key null: deletes the whole section;
 //   section null: does nothing and gives false.
-// False when the file cannot be written.
+// False when the file cannot be written, and false with the file unchanged
+// when the section, key or value holds a line break (CR or LF).
 bool writeString(std::string_view file, const char* section, const char* key, const char* value);
 
 // Struct encoding: two upper-case hexadecimal digits per byte, then two for

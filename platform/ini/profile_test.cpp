@@ -155,6 +155,42 @@ TEST_F(IniTest, WritesChangeOnlyTheirLine) {
     EXPECT_FALSE(ini::writeString("C:\\NoFolder\\x.ini", "s", "k", "v"));
 }
 
+TEST_F(IniTest, ALoneCrEndsALineForReadersAndWriters) {
+    // CR-only, mixed, and a CR at the very end.
+    put("[s]\rk=v\r[t]\r\nx=1\ry=2\n[u]\rz=3\r");
+    EXPECT_EQ(get("s", "k"), "v");
+    EXPECT_EQ(get("t", "x"), "1");
+    EXPECT_EQ(get("t", "y"), "2");
+    EXPECT_EQ(get("u", "z"), "3");
+    EXPECT_EQ(ini::sectionNames(file), (std::vector<std::string>{"s", "t", "u"}));
+
+    // A write into a CR-only file reads back and keeps its line ends.
+    put("[s]\rk=v\r");
+    ASSERT_TRUE(ini::writeString(file, "s", "k2", "w"));
+    ASSERT_TRUE(ini::writeString(file, "n", "a", "b"));
+    EXPECT_EQ(content(), "[s]\rk=v\rk2=w\r[n]\ra=b\r");
+    EXPECT_EQ(get("s", "k2"), "w");
+    EXPECT_EQ(get("n", "a"), "b");
+    EXPECT_EQ(ini::keyNames(file, "s"), (std::vector<std::string>{"k", "k2"}));
+}
+
+TEST_F(IniTest, ALineBreakInANameOrValueIsRefusedAndTheFileUnchanged) {
+    const std::string before = "[s]\r\nk=v\r\n";
+    put(before);
+    struct Case {
+        const char *section, *key, *value;
+    } cases[] = {
+        {"s", "k", "two\nlines"}, {"s", "k", "x\r[evil]\r\ny=1"}, {"s", "new", "a\r\nb"}, {"s", "k\nx", "v"},
+        {"s\r", "k", "v"},        {"s", "k\r", nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ini::writeString(file, c.section, c.key, c.value)) << c.key;
+        EXPECT_EQ(content(), before) << c.key;
+    }
+    EXPECT_FALSE(ini::writeString("C:\\Prog\\Dat\\New.ini", "s", "k", "a\nb"));
+    EXPECT_FALSE(fs::exists("C:\\Prog\\Dat\\New.ini"));
+}
+
 TEST_F(IniTest, StructsCarryAChecksum) {
     const std::array<std::byte, 2> two{std::byte{0x01}, std::byte{0x7F}};
     EXPECT_EQ(ini::encodeStruct(two), "017F80");
