@@ -1,13 +1,12 @@
 #include "platform/window/window_table.h"
 
+#include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
-#include "platform/sync/sys.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -70,13 +69,13 @@ std::optional<WindowInfo> parse(const std::string& text, unsigned long long& sta
 }
 
 std::optional<WindowInfo> readEntry(const fs::path& file) {
-    std::ifstream f(file, std::ios::binary);
-    if (!f)
+    // Regular files only, opened without waiting: anything else in the folder
+    // (a FIFO would block the open) is no entry.
+    auto text = os::readFile(file);
+    if (!text)
         return std::nullopt;
-    std::stringstream ss;
-    ss << f.rdbuf();
     unsigned long long start = 0;
-    auto w = parse(ss.str(), start);
+    auto w = parse(*text, start);
     if (!w)
         return std::nullopt;
     if (start == 0 || processStartTime(w->processId) != start) {
@@ -90,10 +89,10 @@ std::optional<WindowInfo> readEntry(const fs::path& file) {
 } // namespace
 
 unsigned long long processStartTime(std::uint32_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string s;
-    if (!f || !std::getline(f, s))
+    auto stat = os::readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat)
         return 0;
+    std::string s = stat->substr(0, stat->find('\n'));
     // The name in parentheses may hold blanks: fields count from its end.
     auto p = s.rfind(')');
     if (p == std::string::npos)
@@ -117,11 +116,10 @@ bool publish(const WindowInfo& w) {
     const fs::path d = dir();
     const fs::path final = d / handleName(w.hwnd);
     const fs::path tmp = d / (".tmp." + handleName(w.hwnd) + "." + std::to_string(currentThreadId()));
-    int fd = sys::retry([&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); });
+    int fd = os::openFile(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return false;
-    bool ok = sys::retry([&] { return ::write(fd, text.data(), text.size()); }) ==
-              static_cast<ssize_t>(text.size());
+    bool ok = os::writeAll(fd, text);
     ::close(fd);
     if (ok)
         ok = ::rename(tmp.c_str(), final.c_str()) == 0;
@@ -145,7 +143,7 @@ std::vector<WindowInfo> list() {
     std::vector<WindowInfo> out;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir(), ec)) {
-        if (e.path().filename().string().front() == '.')
+        if (e.path().filename().string().front() == '.' || !e.is_regular_file(ec))
             continue;
         if (auto w = readEntry(e.path()))
             out.push_back(*w);
