@@ -1,5 +1,6 @@
 #include "platform/dde/dde.h"
 
+#include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
 
 #include <algorithm>
@@ -33,14 +34,7 @@ struct Header {
     std::uint32_t type = 0, seq = 0, len = 0;
 };
 
-// One seam for the system calls that can be interrupted.
-template <class F> auto retry(F f) {
-    for (;;) {
-        auto r = f();
-        if (r >= 0 || errno != EINTR)
-            return r;
-    }
-}
+using os::retry;
 
 std::string lower(std::string_view s) {
     std::string r(s);

@@ -1,6 +1,7 @@
 #include "platform/fs/share.h"
 
 #include "platform/fs/path.h"
+#include "platform/os/os.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -832,7 +832,7 @@ namespace {
 
 void drain(int fd) {
     char buf[4096];
-    while (::read(fd, buf, sizeof buf) > 0) {
+    while (os::retry([&] { return ::read(fd, buf, sizeof buf); }) > 0) {
     }
 }
 

@@ -36,12 +36,8 @@ void Deadline::limitTo(Clock::time_point t) {
 }
 
 int pollUntil(pollfd* fds, unsigned n, const Deadline& d) {
-    for (;;) {
-        int r = ::poll(fds, n, d.pollMs());
-        if (r == -1 && errno == EINTR)
-            continue;
-        return r;
-    }
+    // The time left is taken again on every retry.
+    return retry([&] { return ::poll(fds, n, d.pollMs()); });
 }
 
 bool drainFd(int fd) {

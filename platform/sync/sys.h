@@ -1,8 +1,8 @@
 #pragma once
 #pragma GCC visibility push(default)
-// The one seam for system calls of the thread, window and process layers:
-// every call that can be interrupted goes through retry(), so the EINTR rule
-// lives here only, and poll() with a deadline that survives interruptions.
+// System calls of the thread, window and process layers: every call that can
+// be interrupted goes through retry() (the OS seam's, platform/os), and poll()
+// with a deadline that survives interruptions.
 
 #include <cerrno>
 #include <chrono>

@@ -1,0 +1,158 @@
+// The process's binary boundary: the companion exports exactly its bridge
+// functions; modules link the one shared platform, find their host by module
+// name and call it by name; a module without its export is refused.
+
+#include "platform/msgbox/msgbox.h"
+#include "platform/registry/registry.h"
+#include "platform/text/cp1250.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_root.h"
+
+#include <cctype>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path bin(const std::string& name) {
+    return vxtest::buildDir() / "bin" / name;
+}
+
+// The names host/bridge.h declares with VX_BRIDGE.
+std::set<std::string> bridgeHeaderNames() {
+    std::ifstream in(vxtest::sourceDir() / "host/bridge.h");
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VX_BRIDGE ", 0) != 0)
+            continue;
+        std::size_t end = line.find('(');
+        while (end > 0 && line[end - 1] == ' ')
+            --end;
+        std::size_t begin = end;
+        while (begin > 0 &&
+               (std::isalnum(static_cast<unsigned char>(line[begin - 1])) || line[begin - 1] == '_'))
+            --begin;
+        names.insert(line.substr(begin, end - begin));
+    }
+    return names;
+}
+
+// The defined global symbols of a file's dynamic symbol table (nm's upper-case
+// types; lower-case ones are local and cannot be bound).
+std::set<std::string> dynamicSymbols(const fs::path& file) {
+    std::string out;
+    EXPECT_EQ(vxtest::runProgram({"/usr/bin/nm", "-D", "--defined-only", file.string()}, &out), 0) << out;
+    std::set<std::string> names;
+    std::istringstream lines(out);
+    std::string address, type, name;
+    while (lines >> address >> type >> name)
+        if (std::isupper(static_cast<unsigned char>(type[0])))
+            names.insert(name);
+    return names;
+}
+
+// What the linker and the sanitizer runtime (test build) put into every program.
+bool linkerOrSanitizerSymbol(const std::string& name) {
+    static const std::set<std::string> linker = {"_edata", "_end", "__bss_start", "_IO_stdin_used"};
+    return linker.count(name) || name.rfind("__asan_", 0) == 0 || name.rfind("__ubsan_", 0) == 0 ||
+           name.rfind("__lsan_", 0) == 0 || name.rfind("__sanitizer_", 0) == 0;
+}
+
+TEST(Boundary, CompanionExportsExactlyTheBridgeHeader) {
+    std::set<std::string> header = bridgeHeaderNames();
+    // The header was read.
+    EXPECT_TRUE(header.count("alt_send") && header.count("acltRunMenuString") &&
+                header.count("GetProfilePath"));
+    std::set<std::string> exported;
+    for (const std::string& s : dynamicSymbols(bin("vornexlt")))
+        if (!linkerOrSanitizerSymbol(s))
+            exported.insert(s);
+    EXPECT_EQ(exported, header);
+}
+
+TEST(Boundary, ModulesUseTheSharedPlatformAndDefineNoneOfIt) {
+    for (const char* module : {"VxProbe.vrx", "VxNoExport.vrx"}) {
+        std::string out;
+        ASSERT_EQ(vxtest::runProgram({"/usr/bin/readelf", "-d", bin(module).string()}, &out), 0) << out;
+        EXPECT_NE(out.find("[libplatform.so]"), std::string::npos) << module << "\n" << out;
+        // A module exports its own functions only: no copy of a platform service.
+        for (const std::string& s : dynamicSymbols(bin(module)))
+            EXPECT_EQ(s.find("plat"), std::string::npos) << module << " defines " << s;
+    }
+    EXPECT_TRUE(dynamicSymbols(bin("VxProbe.vrx")).count("ProbeRun"));
+    EXPECT_FALSE(dynamicSymbols(bin("VxNoExport.vrx")).count("ProbeRun"));
+}
+
+// The test host installed as "vornexlt" with its resource module, config.ini
+// and the modules beside it.
+class InstalledHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(folder);
+        fs::copy_file(bin("vx_module_host"), folder / "vornexlt");
+        fs::copy_file(bin("vornexlt.vxr"), folder / "vornexlt.vxr");
+        fs::copy_file(vxtest::sourceDir() / "tests/fixtures/config/config.ini", folder / "config.ini");
+        fs::copy_file(bin("VxProbe.vrx"), folder / "VxProbe.vrx");
+        fs::copy_file(bin("VxNoExport.vrx"), folder / "VxNoExport.vrx");
+        // The configuration is read only with the CAD's product key present.
+        plat::reg::Key k;
+        ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::LocalMachine,
+                                         "Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405",
+                                         plat::reg::keyAllAccess | plat::reg::viewWow64_64, k),
+                  plat::reg::errorSuccess);
+        k.setString("AcadLocation", "C:\\Program Files\\Autodesk\\AutoCAD LT 2013");
+        k.setString("ProductName", "AutoCAD LT 2013");
+    }
+    int run(std::vector<std::string> args, std::string* out) {
+        args.insert(args.begin(), (folder / "vornexlt").string());
+        return vxtest::runProgram(args, out, std::chrono::seconds(60));
+    }
+
+    vxtest::TempRuntimeRoot root;
+    fs::path folder = root.path() / "Vornex LT";
+};
+
+TEST_F(InstalledHost, ModuleFindsItsHostAndSharesItsPlatform) {
+    std::string out;
+    // Bare names in another case: the program's folder is searched without regard to case.
+    ASSERT_EQ(run({"VXPROBE.VRX"}, &out), 0) << out;
+    EXPECT_NE(out.find("VXPROBE.VRX: rc 0, host 1, modules 1"), std::string::npos) << out;
+    // The bridge export answered with the host's configuration.
+    EXPECT_NE(out.find("property: Software\\Tessaro\\Vornex LT\n"), std::string::npos) << out;
+    // One platform: the module saw the host's current resource module, the
+    // host's window table holds the module's window (its procedure runs on a
+    // send), and the registry value the module set is the host's.
+    EXPECT_NE(out.find("resource module: same"), std::string::npos) << out;
+    EXPECT_NE(out.find("window: Sonda, 4711"), std::string::npos) << out;
+    EXPECT_NE(out.find("registry: 1"), std::string::npos) << out;
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+}
+
+TEST_F(InstalledHost, ModuleWithoutTheExportIsRefusedEveryTimeAndFreed) {
+    std::string out;
+    EXPECT_EQ(run({"VxNoExport.vrx", "VxNoExport.vrx", "VxProbe.vrx", "NoSuch.vrx"}, &out), 3) << out;
+    // The failed binding leaves the list as it was; the next module binds at position 0.
+    EXPECT_NE(out.find("VxNoExport.vrx: refused, modules 0\nVxNoExport.vrx: refused, modules 0\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("VxProbe.vrx: rc 0, host 1, modules 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("NoSuch.vrx: refused, modules 1"), std::string::npos) << out;
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 4u);
+    // The record holds UTF-8.
+    const std::string missing =
+        plat::text::cp1250ToUtf8("Funkci modulu se nepodařilo nalézt. Příkaz nelze provést.");
+    EXPECT_EQ(boxes[0].text, missing);
+    EXPECT_EQ(boxes[1].text, missing);
+    // A module that cannot be loaded: the load box with its name, then the same refusal.
+    EXPECT_EQ(boxes[2].text.rfind(plat::text::cp1250ToUtf8("Modul NoSuch.vrx nelze načíst."), 0), 0u)
+        << boxes[2].text;
+    EXPECT_EQ(boxes[3].text, missing);
+}
+
+} // namespace

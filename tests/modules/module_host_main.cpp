@@ -1,0 +1,48 @@
+// A test host linked as the companion is (the same libraries, the same export
+// list of host/bridge.h): installed under the name "vornexlt", it binds each
+// module named on its command line as a command body does and calls its
+// export, printing what it sees. Exit code 0 when every module ran, 3 when one
+// was refused.
+
+#include "dispatch/module_list.h"
+#include "dispatch/resource_library.h"
+#include "platform/registry/registry.h"
+#include "platform/resource/resource_module.h"
+#include "platform/window/window.h"
+#include "tests/modules/probe.h"
+
+#include <clocale>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "C");
+    plat::ResourceHandle resources = nullptr;
+    loadResourceLibrary(resources);
+    int result = 0;
+    // A name given twice runs its command twice (a refused one is tried anew).
+    for (int i = 1; i < argc; ++i) {
+        int cachedIndex = -1;
+        void* cachedExport = nullptr;
+        if (!bindExport(theModuleList(), argv[i], "ProbeRun", cachedIndex, cachedExport)) {
+            std::printf("%s: refused, modules %d\n", argv[i], theModuleList().count());
+            result = 3;
+            continue;
+        }
+        ProbeReport report;
+        int rc = reinterpret_cast<ProbeRunFn>(cachedExport)(&report);
+        std::printf("%s: rc %d, host %d, modules %d\n", argv[i], rc, report.hostFound,
+                    theModuleList().count());
+        std::printf("property: %s\n", report.property);
+        std::printf("resource module: %s\n",
+                    report.resourceModule == plat::currentResourceModule() && resources ? "same" : "other");
+        std::printf("window: %s, %lld\n", plat::getWindowText(report.window).c_str(),
+                    static_cast<long long>(plat::sendMessage(report.window, plat::WM_USER + 7)));
+        plat::reg::Key key;
+        std::uint32_t value = 0;
+        if (plat::reg::Key::open(plat::reg::Hive::CurrentUser, "Software\\VxProbe", plat::reg::keyRead,
+                                 key) == plat::reg::errorSuccess)
+            key.getDword("FromModule", value);
+        std::printf("registry: %u\n", value);
+    }
+    return result;
+}

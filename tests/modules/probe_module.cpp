@@ -1,0 +1,46 @@
+// A test module: finds its host by module name, calls a bridge export by name,
+// and uses the platform (registry, windows, resource module) of the process.
+
+#include "platform/module/module.h"
+#include "platform/registry/registry.h"
+#include "platform/resource/resource_module.h"
+#include "platform/window/window.h"
+#include "tests/modules/probe.h"
+
+#include <cstring>
+
+namespace {
+
+plat::LRESULT probeProc(plat::HWND h, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) {
+    if (msg == plat::WM_USER + 7)
+        return 4711; // the host's sendMessage runs this procedure
+    return plat::defWindowProc(h, msg, w, l);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int ProbeRun(ProbeReport* report) {
+    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
+    if (!host)
+        return -1;
+    report->hostFound = 1;
+    using GetPropertyFn = bool (*)(int, char*, int);
+    auto getProperty = reinterpret_cast<GetPropertyFn>(plat::moduleSymbol(host, "getproperty"));
+    if (!getProperty)
+        return -1;
+    getProperty(1, report->property, sizeof report->property);
+
+    report->resourceModule = plat::currentResourceModule();
+
+    plat::reg::Key key;
+    if (plat::reg::Key::create(plat::reg::Hive::CurrentUser, "Software\\VxProbe", plat::reg::keyAllAccess,
+                               key) == plat::reg::errorSuccess)
+        key.setDword("FromModule", 1);
+
+    plat::WNDCLASS cls;
+    cls.className = "VxProbeWindow";
+    cls.proc = probeProc;
+    plat::registerClass(cls);
+    report->window = plat::createWindowEx(0, "VxProbeWindow", "Sonda", 0, 0, 0, 10, 10, 0);
+    return 0;
+}
