@@ -35,9 +35,11 @@ install_missing() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-# build <test|release>: configure and build into build/<kind>.
+# build <test|release> [target]: configure and build into build/<kind>
+# (everything, or only the target).
 build() {
-  local kind=$1 dir=build/$1
+  local kind=$1 dir=build/$1 target=()
+  [ $# -ge 2 ] && target=(--target "$2")
   local args=(-S . -B "$dir" -G Ninja)
   if [ "$kind" = test ]; then
     args+=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVX_SANITIZE=ON)
@@ -45,14 +47,14 @@ build() {
     args+=(-DCMAKE_BUILD_TYPE=Release -DVX_BENCH=ON)
   fi
   cmake "${args[@]}" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+  cmake --build "$dir" -j "$(jobs)" "${target[@]}"
 }
 
 cmd=${1:-}
 case "$cmd" in
   run)
     install_missing
-    build release
+    build release main_job  # only what the main job runs, no tests
     exec tools/main_job.sh build/release
     ;;
   test)
