@@ -27,3 +27,17 @@ bool appendBackslash(char* text, std::size_t size) {
     text[n + 1] = '\0';
     return true;
 }
+
+int trimBlanks(char* text) {
+    if (!text)
+        return -1;
+    char* begin = text;
+    while (*begin == ' ' || *begin == '\t')
+        ++begin;
+    std::size_t n = std::strlen(begin);
+    while (n > 0 && (begin[n - 1] == ' ' || begin[n - 1] == '\t'))
+        --n;
+    std::memmove(text, begin, n);
+    text[n] = '\0';
+    return n == 0 ? -1 : static_cast<int>(n);
+}

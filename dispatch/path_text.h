@@ -11,3 +11,6 @@ char* cutAtLastSlash(char* text);
 // empty text becomes "\"). `size` is the buffer's size; false, with the text
 // unchanged, when the backslash and the terminating zero do not fit.
 bool appendBackslash(char* text, std::size_t size);
+
+// Removes blanks and tabs at both ends in place; -1 for an empty result, else its length.
+int trimBlanks(char* text);

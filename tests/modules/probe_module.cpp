@@ -7,6 +7,7 @@
 #include "platform/window/window.h"
 #include "tests/modules/probe.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -43,4 +44,20 @@ extern "C" __attribute__((visibility("default"))) int ProbeRun(ProbeReport* repo
     plat::registerClass(cls);
     report->window = plat::createWindowEx(0, "VxProbeWindow", "Sonda", 0, 0, 0, 10, 10, 0);
     return 0;
+}
+
+// A command of the command registry: gives the number of its arguments and
+// writes them, one a line, to the file its first argument names; -1 when the
+// second argument is "fail".
+extern "C" __attribute__((visibility("default"))) int ProbeArgs(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "fail") == 0)
+        return -1;
+    if (argc >= 1) {
+        if (FILE* f = std::fopen(argv[0], "w")) {
+            for (int i = 0; i < argc; ++i)
+                std::fprintf(f, "%s\n", argv[i]);
+            std::fclose(f);
+        }
+    }
+    return argc;
 }
