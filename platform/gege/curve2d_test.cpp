@@ -1,0 +1,295 @@
+// The curve library on its own: invariants that must hold for every curve
+// kind, and arcs, bulges and ellipses checked against ezdxf's construction
+// tools (an independent implementation) run in the test.
+#include "platform/gege/curve2d.h"
+
+#include "tests/support/child.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using CurvePtr = std::unique_ptr<GcGeCurve2d>;
+
+GcGeCompositeCurve2d* polygon(std::initializer_list<GcGePoint2d> pts) {
+    GcGeVoidPointerArray c;
+    std::vector<GcGePoint2d> v(pts);
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        c.append(new GcGeLineSeg2d(v[i], v[i + 1]));
+    return new GcGeCompositeCurve2d(c);
+}
+
+// One of each bounded kind, in general position.
+std::vector<CurvePtr> sampleCurves() {
+    std::vector<CurvePtr> v;
+    v.emplace_back(new GcGeLineSeg2d({-3, 1}, {7, 4}));
+    v.emplace_back(new GcGeCircArc2d({1, 2}, 3, 0.3, 4.0));
+    v.emplace_back(new GcGeCircArc2d({1, 2}, 3, 0.3, 4.0, GcGeVector2d(0, 1), true));
+    v.emplace_back(new GcGeCircArc2d({0, 0}, {4, 1}, -0.7));
+    v.emplace_back(new GcGeEllipArc2d({2, -1}, GcGeVector2d(1, 1), GcGeVector2d(-1, 1), 5, 2, 0.5, 5.5));
+    v.emplace_back(new GcGeEllipArc2d({0, 0}, GcGeVector2d(1, 0), GcGeVector2d(0, -1), 4, 1, 1, 3));
+    GcGeVoidPointerArray c;
+    c.append(new GcGeLineSeg2d({0, 0}, {4, 0}));
+    c.append(new GcGeCircArc2d({4, 0}, {4, 4}, 0.5));
+    c.append(new GcGeLineSeg2d({4, 4}, {0, 4}));
+    v.emplace_back(new GcGeCompositeCurve2d(c));
+    return v;
+}
+
+TEST(GcGeCurve, SplitPiecesShareThePointAndLengthsAddUp) {
+    for (auto& c : sampleCurves()) {
+        GcGeInterval iv;
+        c->getInterval(iv);
+        for (double f : {0.13, 0.5, 0.91}) {
+            double t = iv.lowerBound() + f * iv.length();
+            GcGePoint2d p = c->evalPoint(t);
+            GcGeCurve2d *a = nullptr, *b = nullptr;
+            c->getSplitCurves(t, a, b);
+            ASSERT_TRUE(a && b) << c->gcType();
+            CurvePtr pa(a), pb(b);
+            GcGePoint2d ae, bs;
+            ASSERT_TRUE(a->hasEndPoint(ae) && b->hasStartPoint(bs));
+            EXPECT_TRUE(ae.isEqualTo(p, GcGeTol()) && bs.isEqualTo(p, GcGeTol())) << c->gcType();
+            EXPECT_TRUE(a->isOn(p) && b->isOn(p));
+            EXPECT_NEAR(a->length() + b->length(), c->length(), 1e-8) << c->gcType();
+        }
+    }
+}
+
+TEST(GcGeCurve, TransformAndInverseGiveBackTheCurve) {
+    GcGeMatrix2d m = GcGeMatrix2d::translation({3, -2}) * GcGeMatrix2d::rotation(0.7) *
+                     GcGeMatrix2d::scaling(2.5, 0.4) * GcGeMatrix2d::mirroring({1, 1}, {1, 2});
+    GcGeMatrix2d inv = m.inverse();
+    for (auto& c : sampleCurves()) {
+        CurvePtr t(c->gcCopy());
+        if (c->gcType() == GcGe::kCircArc2d || c->gcType() == GcGe::kCompositeCrv2d) {
+            // Circles stay circles only under angle-keeping maps.
+            GcGeMatrix2d conf = GcGeMatrix2d::rotation(0.7, {1, 1}) *
+                                GcGeMatrix2d::mirroring({1, 1}, {1, 2}) * GcGeMatrix2d::scaling(1.7);
+            t->transformBy(conf);
+            t->transformBy(conf.inverse());
+        } else {
+            t->transformBy(m);
+            GcGeInterval iv;
+            c->getInterval(iv);
+            // Points map as points: the transformed curve passes through the images.
+            CurvePtr u(c->gcCopy());
+            u->transformBy(m);
+            for (double f : {0.0, 0.3, 1.0}) {
+                GcGePoint2d p = c->evalPoint(iv.lowerBound() + f * iv.length());
+                EXPECT_TRUE(u->isOn(p.transformBy(m), GcGeTol())) << c->gcType();
+            }
+            t->transformBy(inv);
+        }
+        GcGeInterval a, b;
+        c->getInterval(a);
+        t->getInterval(b);
+        GcGePoint2dArray pa, pb;
+        c->getSamplePoints(7, pa);
+        t->getSamplePoints(7, pb);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_LT(pa[i].distanceTo(pb[i]), 1e-9) << c->gcType() << " sample " << i;
+    }
+}
+
+TEST(GcGeCurve, ReverseSwapsEndsAndKeepsThePointSet) {
+    for (auto& c : sampleCurves()) {
+        CurvePtr r(c->gcCopy());
+        r->gcReverseParam();
+        GcGePoint2d s, e, rs, re;
+        c->hasStartPoint(s), c->hasEndPoint(e), r->hasStartPoint(rs), r->hasEndPoint(re);
+        EXPECT_TRUE(s.isEqualTo(re) && e.isEqualTo(rs)) << c->gcType();
+        EXPECT_NEAR(r->length(), c->length(), 1e-9);
+        GcGePoint2dArray pts;
+        c->getSamplePoints(9, pts);
+        for (auto& p : pts)
+            EXPECT_TRUE(r->isOn(p)) << c->gcType();
+    }
+}
+
+TEST(GcGeCurve, IntersectionsLieOnBothCurves) {
+    auto curves = sampleCurves();
+    curves.emplace_back(new GcGeLine2d({0, 1}, GcGeVector2d(1, 0.2)));
+    curves.emplace_back(new GcGeRay2d({1, -6}, GcGeVector2d(0.1, 1)));
+    int total = 0;
+    for (auto& a : curves)
+        for (auto& b : curves) {
+            if (a == b)
+                continue;
+            GcGeCurveCurveInt2d x(*a, *b);
+            for (int i = 0; i < x.numIntPoints(); ++i) {
+                GcGePoint2d p = x.intPoint(i);
+                double t1, t2;
+                x.getIntParams(i, t1, t2);
+                EXPECT_LT(a->evalPoint(t1).distanceTo(p), 1e-8) << a->gcType() << " x " << b->gcType();
+                EXPECT_LT(b->evalPoint(t2).distanceTo(p), 1e-8) << a->gcType() << " x " << b->gcType();
+                ++total;
+            }
+            // Symmetric: the same number of points either way round.
+            GcGeCurveCurveInt2d y(*b, *a);
+            EXPECT_EQ(x.numIntPoints(), y.numIntPoints()) << a->gcType() << " x " << b->gcType();
+        }
+    EXPECT_GT(total, 20);
+}
+
+TEST(GcGeCurve, TangencyOverlapAndJoints) {
+    struct Case {
+        const char* name;
+        CurvePtr a, b;
+        int points, tangential, overlaps;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"line tangent to circle", CurvePtr(new GcGeLineSeg2d({-5, 2}, {5, 2})),
+                     CurvePtr(new GcGeCircArc2d({0, 0}, 2)), 1, 1, 0});
+    cases.push_back({"line through circle", CurvePtr(new GcGeLineSeg2d({-5, 1}, {5, 1})),
+                     CurvePtr(new GcGeCircArc2d({0, 0}, 2)), 2, 0, 0});
+    cases.push_back({"circles touching outside", CurvePtr(new GcGeCircArc2d({0, 0}, 2)),
+                     CurvePtr(new GcGeCircArc2d({5, 0}, 3)), 1, 1, 0});
+    cases.push_back({"ellipse touching circle", CurvePtr(new GcGeEllipArc2d({0, 0}, {1, 0}, {0, 1}, 4, 2)),
+                     CurvePtr(new GcGeCircArc2d({0, 3}, 1)), 1, 1, 0});
+    cases.push_back({"two ellipses, four crossings",
+                     CurvePtr(new GcGeEllipArc2d({0, 0}, {1, 0}, {0, 1}, 4, 2)),
+                     CurvePtr(new GcGeEllipArc2d({0, 0}, {0, 1}, {-1, 0}, 3.5, 1.5)), 4, 0, 0});
+    cases.push_back({"collinear segments", CurvePtr(new GcGeLineSeg2d({0, 0}, {10, 0})),
+                     CurvePtr(new GcGeLineSeg2d({5, 0}, {20, 0})), 0, 0, 1});
+    cases.push_back({"arcs of one circle", CurvePtr(new GcGeCircArc2d({0, 0}, 2, 0, 3)),
+                     CurvePtr(new GcGeCircArc2d({0, 0}, 2, 2, 5)), 0, 0, 1});
+    cases.push_back({"ray through a square's corner", CurvePtr(new GcGeRay2d({-1, -1}, GcGeVector2d(1, 1))),
+                     CurvePtr(polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}})), 2, 0, 0});
+    cases.push_back({"ray touching a triangle's apex", CurvePtr(new GcGeRay2d({-1, 2}, GcGeVector2d(1, 0))),
+                     CurvePtr(polygon({{0, 0}, {4, 0}, {2, 2}, {0, 0}})), 1, 1, 0});
+    cases.push_back({"ray along a square's side", CurvePtr(new GcGeRay2d({-1, 0}, GcGeVector2d(1, 0))),
+                     CurvePtr(polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}})), 2, 0, 1});
+    for (auto& c : cases) {
+        GcGeCurveCurveInt2d x(*c.a, *c.b);
+        int tangential = 0;
+        for (int i = 0; i < x.numIntPoints(); ++i)
+            tangential += x.gcIsTangential(i);
+        EXPECT_EQ(x.numIntPoints(), c.points) << c.name;
+        EXPECT_EQ(tangential, c.tangential) << c.name;
+        EXPECT_EQ(x.gcOverlapCount(), c.overlaps) << c.name;
+    }
+}
+
+TEST(GcGeCurve, CompositeParametersAndBoxes) {
+    std::unique_ptr<GcGeCompositeCurve2d> sq(polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}));
+    GcGeInterval iv;
+    sq->getInterval(iv);
+    EXPECT_DOUBLE_EQ(iv.upperBound(), 4);
+    EXPECT_TRUE(sq->evalPoint(1.5).isEqualTo({2, 1}));
+    EXPECT_TRUE(sq->isClosed());
+    EXPECT_TRUE(sq->isOn({1, 2}));
+    EXPECT_FALSE(sq->isOn({1, 1}));
+    EXPECT_NEAR(sq->paramOf({3, 1}), 1.5, 1e-12);
+    GcGeBoundBlock2d b = GcGeCircArc2d({0, 0}, 1, 0, M_PI / 2).gcOrthoBoundBlock();
+    EXPECT_TRUE(b.minPoint().isEqualTo({0, 0}) && b.maxPoint().isEqualTo({1, 1}));
+    GcGeEllipArc2d e({0, 0}, GcGeVector2d(1, 1), GcGeVector2d(-1, 1), 2, 1);
+    GcGeBoundBlock2d eb = e.gcOrthoBoundBlock();
+    double half = std::sqrt((4 + 1) / 2.0); // extent of a 2 by 1 ellipse turned by 45 degrees
+    EXPECT_NEAR(eb.maxPoint().x, half, 1e-12);
+    EXPECT_NEAR(eb.minPoint().y, -half, 1e-12);
+}
+
+// ---------------------------------------------------------------------------
+// Against ezdxf
+
+std::string runPython(const std::string& script) {
+    std::string out;
+    int rc = vxtest::runProgram({"/usr/bin/python3", "-c", script}, &out);
+    EXPECT_EQ(rc, 0) << out;
+    return out;
+}
+
+TEST(GcGeCurve, BulgeArcsAgreeWithEzdxf) {
+    struct Case {
+        GcGePoint2d a, b;
+        double bulge;
+    };
+    const Case cases[] = {{{0, 0}, {4, 0}, 1},     {{0, 0}, {4, 0}, -1},   {{1, 2}, {3, 5}, 0.3},
+                          {{1, 2}, {3, 5}, -0.3},  {{0, 0}, {1, 1}, 2.5},  {{5, -2}, {-3, 4}, -3.2},
+                          {{0, 0}, {10, 0}, 0.01}, {{2, 2}, {2, -2}, 0.99}};
+    std::ostringstream py;
+    py.precision(17);
+    py << "from ezdxf.math import bulge_to_arc\nimport math\n";
+    for (auto& c : cases)
+        py << "c,s,e,r=bulge_to_arc((" << c.a.x << "," << c.a.y << "),(" << c.b.x << "," << c.b.y << "),"
+           << c.bulge << ")\nprint('%.12f %.12f %.12f' % (c.x, c.y, r))\n";
+    std::istringstream out(runPython(py.str()));
+    for (auto& c : cases) {
+        double cx, cy, r;
+        ASSERT_TRUE(out >> cx >> cy >> r);
+        GcGeCircArc2d arc(c.a, c.b, c.bulge);
+        EXPECT_NEAR(arc.center().x, cx, 1e-9) << c.bulge;
+        EXPECT_NEAR(arc.center().y, cy, 1e-9) << c.bulge;
+        EXPECT_NEAR(arc.radius(), r, 1e-9);
+        EXPECT_TRUE(arc.startPoint().isEqualTo(c.a, GcGeTol()) && arc.endPoint().isEqualTo(c.b, GcGeTol()));
+        EXPECT_EQ(arc.isClockWise(), c.bulge < 0);
+        // The included angle is four times the arc tangent of the bulge.
+        EXPECT_NEAR(arc.endAng() - arc.startAng(), 4 * std::atan(std::fabs(c.bulge)), 1e-12);
+    }
+}
+
+TEST(GcGeCurve, EllipsesAgreeWithEzdxf) {
+    struct Case {
+        double cx, cy, mx, my, ratio, s, e;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 0, 0.5, 0, 2 * M_PI}, {1, 2, 3, 3, 0.3, 0.5, 4}, {-2, 1, 0, -5, 0.8, 5, 1}};
+    std::ostringstream py;
+    py.precision(17);
+    py << "from ezdxf.math import ConstructionEllipse, Matrix44\nimport math\n"
+       << "m = Matrix44.chain(Matrix44.scale(2.0, 0.5, 1), Matrix44.z_rotate(0.4), Matrix44.translate(3, -1, "
+          "0))\n";
+    for (auto& c : cases)
+        py << "e=ConstructionEllipse(center=(" << c.cx << "," << c.cy << "),major_axis=(" << c.mx << ","
+           << c.my << "),ratio=" << c.ratio << ",start_param=" << c.s << ",end_param=" << c.e << ")\n"
+           << "ps=list(e.vertices([" << c.s << "," << (c.s + (c.e < c.s ? c.e + 2 * M_PI : c.e)) / 2 << ","
+           << c.e << "]))\n"
+           << "e.transform(m)\n"
+           << "t=[e.start_point, e.end_point]\n"
+           << "print(' '.join('%.12f %.12f'%(p.x,p.y) for p in ps+t), '%.12f %.12f'%(e.major_axis.magnitude, "
+              "e.minor_axis.magnitude))\n";
+    std::istringstream out(runPython(py.str()));
+    // Our matrix for ezdxf's chain (applied left to right to row vectors).
+    GcGeMatrix2d m =
+        GcGeMatrix2d::translation({3, -1}) * GcGeMatrix2d::rotation(0.4) * GcGeMatrix2d::scaling(2, 0.5);
+    for (auto& c : cases) {
+        double v[12];
+        for (double& x : v)
+            ASSERT_TRUE(out >> x);
+        GcGeVector2d major(c.mx, c.my);
+        GcGeEllipArc2d e({c.cx, c.cy}, major, major.perpVector(), major.length(), major.length() * c.ratio,
+                         c.s, c.e);
+        GcGeInterval iv;
+        e.getInterval(iv);
+        GcGePoint2d ours[] = {e.startPoint(), e.evalPoint((iv.lowerBound() + iv.upperBound()) / 2),
+                              e.endPoint()};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LT(ours[i].distanceTo({v[2 * i], v[2 * i + 1]}), 1e-9) << "point " << i;
+        // ezdxf finds the transformed ellipse's parameters to about 1e-6 (ours are exact,
+        // see TransformAndInverseGiveBackTheCurve): compare the ends and both radii.
+        double len = e.length();
+        e.transformBy(m);
+        EXPECT_LT(e.startPoint().distanceTo({v[6], v[7]}), 1e-5);
+        EXPECT_LT(e.endPoint().distanceTo({v[8], v[9]}), 1e-5);
+        double R = std::max(e.majorRadius(), e.minorRadius()), r = std::min(e.majorRadius(), e.minorRadius());
+        EXPECT_NEAR(R, std::max(v[10], v[11]), 1e-9);
+        EXPECT_NEAR(r, std::min(v[10], v[11]), 1e-9);
+        EXPECT_GT(len, 0);
+    }
+}
+
+TEST(GcGeCurve, EllipseLengthAgreesWithFineSampling) {
+    GcGeEllipArc2d e({0, 0}, {1, 0}, {0, 1}, 5, 1, 0.2, 5.9);
+    double sum = 0;
+    const int n = 200000;
+    for (int i = 0; i < n; ++i)
+        sum += e.evalPoint(0.2 + 5.7 * i / n).distanceTo(e.evalPoint(0.2 + 5.7 * (i + 1) / n));
+    EXPECT_NEAR(e.length(), sum, 1e-7);
+}
+
+} // namespace
