@@ -266,6 +266,8 @@ void layerMap::readText(std::string_view text, int flags) {
         std::string_view line =
             text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
         pos = eol == std::string_view::npos ? text.size() : eol + 1;
+        // Names travel on as C texts: a line ends at a zero byte as a C line reader ends it.
+        line = line.substr(0, line.find('\0'));
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         line = trimBlanks(line);

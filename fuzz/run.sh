@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(dxf_text dxf_binary text_conv)
+[ ${#targets[@]} -eq 0 ] && targets=(dxf_text dxf_binary text_conv lin_file shape_file hatch_pattern layer_map)
 out=$root/build/fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
@@ -22,6 +22,10 @@ for f in "$root"/dxf/*.cpp; do
   case "$f" in *_test.cpp|*_main.cpp|*_fuzz.cpp) ;; *) srcs+=("$f") ;; esac
 done
 srcs+=("$root"/platform/text/cp1250.cpp "$root"/platform/resource/resource_module.cpp)
+# The support-file readers find and read files through the platform's file layer.
+for f in "$root"/platform/fs/*.cpp "$root"/platform/os/*.cpp "$root"/platform/runtime/*.cpp "$root"/platform/msgbox/*.cpp; do
+  case "$f" in *_test.cpp) ;; *) srcs+=("$f") ;; esac
+done
 status=0
 for t in "${targets[@]}"; do
   echo "== $t: build"
