@@ -27,10 +27,7 @@ int lockOp(int fd, int cmd, short type, off_t start, off_t len) {
     fl.l_start = start;
     fl.l_len = len;
     fl.l_pid = 0; // required for OFD locks
-    int r;
-    do {
-        r = ::fcntl(fd, cmd, &fl);
-    } while (r != 0 && errno == EINTR);
+    int r = os::retry([&] { return ::fcntl(fd, cmd, &fl); });
     if (r == 0 && cmd == F_OFD_GETLK)
         return fl.l_type == F_UNLCK ? 0 : 1;
     return r;

@@ -1,5 +1,6 @@
 #include "platform/msgbox/msgbox.h"
 
+#include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
 
@@ -97,22 +98,15 @@ std::string nextScriptAnswer() {
     if (!script || !*script)
         return {};
     fs::path posFile = runtimeRoot() / "msgbox.pos";
-    int fd = ::open(posFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // The lock excludes other threads of this process too.
+    os::FileLock lock;
+    if (!lock.open(posFile)) {
         std::fprintf(stderr, "msgbox: cannot open %s: %s\n", posFile.c_str(), std::strerror(errno));
         return {};
     }
-    // An open-file-description lock excludes other threads of this process too.
-    struct flock lk {};
-    lk.l_type = F_WRLCK;
-    lk.l_whence = SEEK_SET;
-    while (::fcntl(fd, F_OFD_SETLKW, &lk) < 0 && errno == EINTR) {
-    }
+    const int fd = lock.fd();
     std::string content;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(content.size()))) > 0)
-        content.append(buf, n);
+    os::preadAll(fd, content);
     // The position belongs to one script; another script starts at its top.
     std::istringstream pos(content);
     std::string posScript, posIndex;
@@ -126,11 +120,9 @@ std::string nextScriptAnswer() {
     if (index < answers.size()) {
         answer = answers[index];
         std::string next = std::string(script) + "\n" + std::to_string(index + 1) + "\n";
-        if (::ftruncate(fd, 0) != 0 ||
-            ::pwrite(fd, next.data(), next.size(), 0) != static_cast<ssize_t>(next.size()))
+        if (::ftruncate(fd, 0) != 0 || !os::pwriteAll(fd, next, 0))
             std::fprintf(stderr, "msgbox: cannot update %s\n", posFile.c_str());
     }
-    ::close(fd); // releases the lock
     return answer;
 }
 
@@ -173,13 +165,13 @@ std::string unescape(const std::string& s) {
 
 void appendRecord(const std::string& line) {
     std::fprintf(stderr, "msgbox: %s", line.c_str());
-    int fd = ::open(messageBoxLogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = os::openFile(messageBoxLogPath(), O_WRONLY | O_CREAT | O_APPEND);
     if (fd < 0) {
         std::fprintf(stderr, "msgbox: cannot open the record file: %s\n", std::strerror(errno));
         return;
     }
     // One write per record, so records of several processes never interleave.
-    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    if (os::retry([&] { return ::write(fd, line.data(), line.size()); }) != static_cast<ssize_t>(line.size()))
         std::fprintf(stderr, "msgbox: cannot write the record file\n");
     ::close(fd);
 }

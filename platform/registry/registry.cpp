@@ -5,6 +5,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/sqlite/sqlite.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/endian.h"
 
 #include <cerrno>
 #include <cstring>
@@ -575,8 +576,7 @@ namespace {
 // Integers are stored little-endian, as the platform stores DWORD and QWORD values.
 template <typename T> Error setLittleEndian(Key& key, std::string_view name, std::uint32_t type, T value) {
     std::byte b[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i)
-        b[i] = static_cast<std::byte>(value >> (8 * i));
+    text::storeLe(b, value);
     return key.setValue(name, type, b);
 }
 
@@ -586,12 +586,7 @@ template <typename T> Error getLittleEndian(const Key& key, std::string_view nam
     std::vector<std::byte> data;
     if (Error e = key.getValue(name, type, data))
         return e;
-    if (data.size() > sizeof(T))
-        return errorMoreData;
-    value = 0;
-    for (size_t i = 0; i < data.size(); ++i)
-        value |= std::to_integer<T>(data[i]) << (8 * i);
-    return errorSuccess;
+    return text::loadLeShort(std::span<const std::byte>(data), value) ? errorSuccess : errorMoreData;
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "platform/resource/resource_compiler.h"
 
+#include "platform/os/os.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <fstream>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -14,8 +14,7 @@ namespace plat {
 namespace {
 
 std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return os::readFile(p).value_or(std::string());
 }
 
 bool parseId(std::string_view s, unsigned& id) {
@@ -118,9 +117,7 @@ std::optional<ResourceModule> compileResourceFolder(const fs::path& folder, std:
                 return std::nullopt;
             continue;
         }
-        std::string type = rel.begin()->string();
-        std::transform(type.begin(), type.end(), type.begin(),
-                       [](unsigned char c) { return std::toupper(c); });
+        std::string type = text::asciiUpper(rel.begin()->string());
         unsigned id = 0;
         std::string stem = f.stem().string();
         if (std::distance(rel.begin(), rel.end()) != 2 || !parseId(stem, id)) {

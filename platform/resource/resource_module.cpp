@@ -1,8 +1,10 @@
 #include "platform/resource/resource_module.h"
 
+#include "platform/os/os.h"
+#include "platform/text/endian.h"
+
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <list>
 #include <mutex>
@@ -29,16 +31,15 @@ struct Cursor {
         unsigned char raw[sizeof(T)];
         if (!take(raw, sizeof(T)))
             return false;
-        v = 0;
-        for (size_t i = sizeof(T); i-- > 0;)
-            v = static_cast<T>((v << 8) | raw[i]);
+        v = text::loadLe<T>(raw);
         return true;
     }
 };
 
 template <typename T> void putLe(std::vector<std::byte>& out, T v) {
-    for (size_t i = 0; i < sizeof(T); ++i)
-        out.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFF));
+    std::byte b[sizeof(T)];
+    text::storeLe(b, v);
+    out.insert(out.end(), std::begin(b), std::end(b));
 }
 
 struct Loaded {
@@ -89,14 +90,13 @@ std::optional<ResourceModule> ResourceModule::parse(std::span<const std::byte> b
 }
 
 std::optional<ResourceModule> ResourceModule::read(const fs::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    auto raw = os::readFile(file);
+    if (!raw) {
         if (error)
             *error = "cannot open " + file.string();
         return std::nullopt;
     }
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto m = parse(std::as_bytes(std::span(raw)), error);
+    auto m = parse(std::as_bytes(std::span(raw->data(), raw->size())), error);
     if (m)
         m->path_ = file;
     return m;

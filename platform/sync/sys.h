@@ -4,6 +4,8 @@
 // be interrupted goes through retry() (the OS seam's, platform/os), and poll()
 // with a deadline that survives interruptions.
 
+#include "platform/os/os.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -11,15 +13,8 @@
 
 namespace plat::sys {
 
-// Calls f until it does not fail with EINTR; returns its last result (errno kept).
-template <class F> auto retry(F f) -> decltype(f()) {
-    for (;;) {
-        auto r = f();
-        if (r == -1 && errno == EINTR)
-            continue;
-        return r;
-    }
-}
+// The EINTR rule of the OS seam.
+using os::retry;
 
 // A point in time to wait until; `infinite` never passes.
 class Deadline {

@@ -1,8 +1,10 @@
 #include "platform/window/window.h"
 
 #include "platform/process/process.h"
+#include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
 #include "platform/sync/sys.h"
+#include "platform/text/ascii.h"
 #include "platform/window/window_table.h"
 
 #include <algorithm>
@@ -112,13 +114,7 @@ Registry& reg() {
     return *r;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using text::asciiLower;
 
 std::uint32_t tickMs() {
     return static_cast<std::uint32_t>(
@@ -549,12 +545,12 @@ bool registerClass(const WNDCLASS& cls) {
     if (cls.className.empty() || !cls.proc)
         return false;
     std::lock_guard lock(reg().m);
-    return reg().classes.emplace(lower(cls.className), cls).second;
+    return reg().classes.emplace(asciiLower(cls.className), cls).second;
 }
 
 bool unregisterClass(std::string_view className) {
     std::lock_guard lock(reg().m);
-    return reg().classes.erase(lower(className)) == 1;
+    return reg().classes.erase(asciiLower(className)) == 1;
 }
 
 HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::string_view title,
@@ -565,7 +561,7 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
     WindowInfo info;
     {
         std::lock_guard lock(reg().m);
-        auto ci = reg().classes.find(lower(className));
+        auto ci = reg().classes.find(asciiLower(className));
         if (ci == reg().classes.end())
             return 0;
         if (style & WS_CHILD) {
@@ -1067,17 +1063,13 @@ UINT registerWindowMessage(std::string_view name) {
     if (name.empty())
         return 0;
     const fs::path file = runtimeDir("named") / "window-messages";
-    int fd = sys::retry([&] { return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
-    if (fd < 0)
+    os::FileLock lock;
+    if (!lock.open(file))
         return 0;
+    const int fd = lock.fd();
     UINT result = 0;
-    if (sys::retry([&] { return ::flock(fd, LOCK_EX); }) == 0) {
-        std::string all;
-        char buf[4096];
-        ssize_t r;
-        while ((r = sys::retry([&] { return ::read(fd, buf, sizeof buf); })) > 0)
-            all.append(buf, static_cast<size_t>(r));
-        const std::string key = lower(name);
+    if (std::string all; os::readAll(fd, all)) {
+        const std::string key = asciiLower(name);
         UINT index = 0;
         bool found = false;
         for (size_t pos = 0; pos < all.size();) {
@@ -1093,14 +1085,11 @@ UINT registerWindowMessage(std::string_view name) {
         }
         if (!found && index <= 0x3FFF && key.find('\n') == std::string::npos) {
             const std::string line = key + "\n";
-            found = sys::retry([&] {
-                        return ::pwrite(fd, line.data(), line.size(), static_cast<off_t>(all.size()));
-                    }) == static_cast<ssize_t>(line.size());
+            found = os::pwriteAll(fd, line, static_cast<off_t>(all.size()));
         }
         if (found && index <= 0x3FFF)
             result = 0xC000 + index;
     }
-    ::close(fd);
     return result;
 }
 
