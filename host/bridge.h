@@ -7,6 +7,10 @@
 
 #define VX_BRIDGE extern "C" __attribute__((visibility("default")))
 
+namespace tzbDatabase {
+class Database;
+}
+
 // ---- command text (the command-line window's DDE client)
 
 // Sends a command text through the pipeline (remap keys, layer keys) to the CAD.
@@ -15,6 +19,9 @@ VX_BRIDGE void alt_send(const char* text);
 VX_BRIDGE void ext_send(const char* text);
 // Shows an error text on the CAD's command line.
 VX_BRIDGE void err_message(const char* text);
+
+// Starts a new line of the command-line window's prompt history: the prompt prefix followed by `text`.
+VX_BRIDGE void alt_prompt(const char* text);
 
 // ---- the CAD's environment values and the BUSY handshake
 
@@ -46,6 +53,19 @@ VX_BRIDGE bool getproperty(int id, char* buffer, int size);
 // The profile folder: with the flag's low byte 0 and per-user profiles on,
 // the per-user data folder; else the common data folder.
 VX_BRIDGE int GetProfilePath(int flag, char* buffer, int size);
+
+// ---- the DXF round trip
+
+// Removes the exchange files DXFIN.DXF and POINT.DXF of the work folder (each
+// tried ten times, 100 ms apart, while another process holds it).
+VX_BRIDGE void unlink_DXF();
+
+// ---- the building-services databases
+
+// The database of category 'Z', 'E', 'T' or 'V' (the low byte counts),
+// opened on first use and kept; null when it cannot be had. 0 closes all
+// four and gives null; any other byte gives null.
+VX_BRIDGE tzbDatabase::Database* GetDatabase(int category);
 
 // ---- menu strings
 

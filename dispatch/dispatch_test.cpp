@@ -1,0 +1,367 @@
+// The dispatch core: round-trip scripts, the number map, the guard, the
+// prompt history and the WATCH poller's tick.
+#include "dispatch/command_host.h"
+#include "dispatch/command_registry.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/resource_library.h"
+#include "dispatch/round_trip.h"
+#include "dispatch/watch.h"
+#include "host/acad_env.h"
+#include "host/bridge.h"
+#include "host/config.h"
+#include "host/pick_state.h"
+#include "host/process_state.h"
+#include "platform/fs/share.h"
+#include "platform/gdi/gdi.h"
+#include "platform/registry/registry.h"
+#include "tests/support/temp_root.h"
+
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RoundTrip, ScriptsOfTheVariants) {
+    EXPECT_EQ(buildRoundTripScript(2002, "C:\\TMP"),
+              "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"C:\\TMP\\DXFIN.DXF\""
+              "\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n_FILEDIA\n1\n_CMDECHO\n1\n_setenv\nIDCMD\n1006\n");
+    // Variant B: the head twice, DXFIN.DXF then POINT.DXF (the last object), the restore twice.
+    std::string b = buildRoundTripScript(2003, "C:\\Pracovní složka").value();
+    EXPECT_EQ(b, "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"C:\\Pracovní složka\\DXFIN.DXF\""
+                 "\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n"
+                 "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"C:\\Pracovní složka\\POINT.DXF\""
+                 "\n_O\n_L\n\n_BINARY\n_erase\n_L\n\n_FILEDIA\n1\n_CMDECHO\n1\n"
+                 "_FILEDIA\n1\n_CMDECHO\n1\n_setenv\nIDCMD\n1004\n");
+    // The description module's rows: variant I with the previous set's POINT part.
+    std::string i = buildRoundTripScript(2109, "W").value();
+    EXPECT_NE(i.find("\"W\\DXFIN.DXF\"\n_O\n_L\n_P\n\n_BINARY\n_erase\n_P\n_R\n_L\n\n_explode\n_L\n\n"
+                     "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"W\\POINT.DXF\"\n_O\n_P\n\n"),
+              std::string::npos)
+        << i;
+    EXPECT_TRUE(i.ends_with("_setenv\nIDCMD\n1090\n"));
+    EXPECT_EQ(findRoundTrip(2005)->phase2Number, 1007u);
+    EXPECT_EQ(findRoundTrip(2005)->variant, 'C');
+    EXPECT_EQ(findRoundTrip(2223)->phase2Number, 1248u);
+    EXPECT_FALSE(findRoundTrip(2027).has_value());
+}
+
+TEST(RoundTrip, EveryRowStoresItsPhaseTwoNumberAndLeavesTheUndoGroupOpen) {
+    std::map<char, int> variants;
+    int rows = 0;
+    for (unsigned n = 2000; n < 2400; ++n) {
+        auto row = findRoundTrip(n);
+        if (!row)
+            continue;
+        ++rows;
+        ++variants[row->variant];
+        std::string s = buildRoundTripScript(n, "C:\\T").value();
+        std::string foot = "_setenv\nIDCMD\n" + std::to_string(row->phase2Number) + "\n";
+        EXPECT_TRUE(s.ends_with(foot) && foot.size() == 19) << n;
+        EXPECT_EQ(s.find("_END"), std::string::npos) << n;
+        EXPECT_GE(row->phase2Number, 1004u);
+        EXPECT_LE(row->phase2Number, 1248u);
+    }
+    EXPECT_EQ(rows, 213);
+    EXPECT_EQ(variants, (std::map<char, int>{{'A', 108},
+                                             {'B', 11},
+                                             {'C', 4},
+                                             {'D', 21},
+                                             {'E', 35},
+                                             {'F', 4},
+                                             {'G', 1},
+                                             {'H', 1},
+                                             {'I', 9},
+                                             {'J', 1},
+                                             {'K', 16},
+                                             {'L', 2}}));
+}
+
+TEST(RoundTrip, UnlinkRemovesBothFilesUnlessOneStaysLocked) {
+    vxtest::TempRuntimeRoot root;
+    std::string saved = workFolder;
+    workFolder = (root.path() / "work").string();
+    fs::create_directories(workFolder);
+    fs::path in = fs::path(workFolder) / "DXFIN.DXF", point = fs::path(workFolder) / "POINT.DXF";
+    unlink_DXF(); // neither present: neither left behind
+    EXPECT_FALSE(fs::exists(in) || fs::exists(point));
+    std::ofstream(in) << "x";
+    std::ofstream(point) << "y";
+    {
+        // Another process writing DXFIN.DXF without sharing it.
+        plat::fs::ShareFile writer;
+        ASSERT_TRUE(writer.openNative(in, plat::fs::accessWrite, 0));
+        unlink_DXF();
+        EXPECT_TRUE(fs::exists(in));
+        EXPECT_FALSE(fs::exists(point));
+    }
+    unlink_DXF();
+    EXPECT_FALSE(fs::exists(in));
+    workFolder = saved;
+}
+
+TEST(Dispatcher, TheNumberMapHoldsWhatItShould) {
+    int commands = 0, roundTrips = 0, prompts = 0, guardedIdle = 0;
+    for (std::uint32_t n = 0; n < 65536; ++n) {
+        idCmdAction a = classifyIdCmd(n);
+        commands += a.kind == idCmdKind::command;
+        roundTrips += a.kind == idCmdKind::roundTrip;
+        prompts += a.kind == idCmdKind::prompt || (a.kind == idCmdKind::none && n >= 1001 && n <= 1999);
+        guardedIdle += a.kind == idCmdKind::none && a.guarded;
+    }
+    EXPECT_EQ(commands, 281);
+    EXPECT_EQ(roundTrips, 221);
+    EXPECT_EQ(prompts, 991);
+    EXPECT_EQ(guardedIdle, 716);
+    struct Row {
+        std::uint32_t idcmd;
+        idCmdKind kind;
+        std::uint32_t command;
+        bool guarded;
+    };
+    for (const Row& r : std::vector<Row>{{1003, idCmdKind::command, 16, false},
+                                         {1007, idCmdKind::command, 16, false},
+                                         {1005, idCmdKind::command, 14, true},
+                                         {1090, idCmdKind::command, 95, false},
+                                         {1243, idCmdKind::command, 105, false},
+                                         {2000, idCmdKind::command, 10, false},
+                                         {2001, idCmdKind::unlinkDxf, 0, false},
+                                         {2122, idCmdKind::command, 140, true},
+                                         {2109, idCmdKind::roundTrip, 0, true},
+                                         {2175, idCmdKind::none, 0, true},
+                                         {3130, idCmdKind::prompt, 0, false},
+                                         {3131, idCmdKind::none, 0, false},
+                                         {0xFFFFFFFBu, idCmdKind::registry, 0xFFFFFFFBu, true}}) {
+        idCmdAction a = classifyIdCmd(r.idcmd);
+        EXPECT_EQ(a.kind, r.kind) << r.idcmd;
+        EXPECT_EQ(a.commandNumber, r.command) << r.idcmd;
+        EXPECT_EQ(a.guarded, r.guarded) << r.idcmd;
+    }
+    EXPECT_EQ(classifyIdCmd(3000).promptText, 1109u);
+    EXPECT_EQ(classifyIdCmd(3266).promptText, 1306u);
+    EXPECT_EQ(classifyIdCmd(3280).promptText, 1457u);
+    EXPECT_EQ(promptPrefixText(1), 1308u);
+    EXPECT_EQ(promptPrefixText(135), 1442u);
+    EXPECT_EQ(promptPrefixText(136), 1444u);
+    for (std::uint32_t cmdn : {0u, 137u, 65536u, 70000u})
+        EXPECT_EQ(promptPrefixText(cmdn), 0u) << cmdn;
+}
+
+// The companion's resource library as the dispatcher's text source, and a
+// command frame that records what it was asked to run.
+class DispatchFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        saved = resourceLibraryHandle;
+        resourceLibraryHandle = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr", &error);
+        ASSERT_NE(resourceLibraryHandle, nullptr) << error;
+        setCommandExecutor([] { ran().push_back(currentCommandNumber()); });
+        ran().clear();
+        clearDispatchGuard();
+        resetPromptHistory();
+        savedBusy = hostBusy;
+        hostBusy = 0; // the CAD is ready and no command runs
+    }
+    void TearDown() override {
+        setCommandExecutor(nullptr);
+        clearDispatchGuard();
+        hostBusy = savedBusy;
+        resourceLibraryHandle = saved;
+        commandRegistry.clear();
+    }
+    static std::vector<std::uint32_t>& ran() {
+        static std::vector<std::uint32_t> numbers;
+        return numbers;
+    }
+    vxtest::TempRuntimeRoot root;
+    plat::ResourceHandle saved = nullptr;
+    unsigned char savedBusy = 1;
+};
+
+TEST_F(DispatchFixture, TheGuardKeepsExchangesApart) {
+    // A holding round trip keeps the next one out until its phase-2 command has run.
+    EXPECT_TRUE(dispatchIdCmd(2002, 0));
+    EXPECT_FALSE(dispatchIdCmd(2003, 0));
+    EXPECT_FALSE(dispatchIdCmd(1005, 0)); // guarded although a phase-2 number
+    EXPECT_TRUE(dispatchIdCmd(1006, 0));  // phase 2 of 2002
+    EXPECT_FALSE(dispatchGuardSet());
+    // Releasing round trips do not.
+    EXPECT_TRUE(dispatchIdCmd(2126, 0));
+    EXPECT_TRUE(dispatchIdCmd(2127, 0));
+    // A guarded number without an action sets the guard and leaves it set.
+    EXPECT_TRUE(dispatchIdCmd(2175, 0));
+    EXPECT_FALSE(dispatchIdCmd(2002, 0));
+    EXPECT_TRUE(dispatchIdCmd(4000, 0)); // not guarded
+    EXPECT_TRUE(dispatchIdCmd(1001, 0)); // a command row clears it
+    EXPECT_TRUE(dispatchIdCmd(2002, 0));
+    clearDispatchGuard(); // as the menu-string runner does
+    EXPECT_TRUE(dispatchIdCmd(0xFFFFFFFBu, 0));
+    EXPECT_EQ(ran(), (std::vector<std::uint32_t>{15, 11, 0xFFFFFFFBu}));
+}
+
+TEST_F(DispatchFixture, PrefixesPromptsAndRegistryTitles) {
+    std::vector<commandModule> parsed;
+    ASSERT_TRUE(parseCommandRegistry(
+        "M.vrx\n:A:a::E\n:B:b::E\n:C:c::E\n:D:d::E\n:E:e::E\n:Titulek:PRIKAZ::E\n", parsed));
+    commandRegistry = parsed;
+    EXPECT_TRUE(dispatchIdCmd(65541, 65536));
+    EXPECT_EQ(ran(), std::vector<std::uint32_t>{65541});
+    PromptSnapshot s = promptSnapshot();
+    EXPECT_EQ(s.prefix, "Titulek");
+    // The command showed the prefix as its own line while it ran, and a fresh line after it.
+    EXPECT_EQ(s.currentLine, "Titulek");
+    EXPECT_EQ(s.history[0], "Titulek");
+
+    // 65536 with a number below it names no registry command: an empty prefix.
+    EXPECT_TRUE(dispatchIdCmd(2, 65536));
+    EXPECT_EQ(promptSnapshot().prefix, "");
+    // Numbers 1001 to 1999 end with the default prefix and the idle prompt.
+    EXPECT_TRUE(dispatchIdCmd(1023, 5));
+    s = promptSnapshot();
+    EXPECT_EQ(s.prefix, "Vornex: ");
+    EXPECT_EQ(s.currentLine, "Vornex: Připraven.");
+}
+
+TEST_F(DispatchFixture, HistoryKeepsTwentyLinesAndHidesStartLines) {
+    setPromptPrefix("abc");
+    for (int i = 0; i < 25; ++i)
+        showPrompt(std::to_string(i).c_str());
+    PromptSnapshot s = promptSnapshot();
+    EXPECT_EQ(s.currentLine, "abc24");
+    EXPECT_EQ(s.history[0], "abc23");
+    EXPECT_EQ(s.history[19], "abc4");
+    appendPrompt(nullptr);
+    appendPrompt("++");
+    EXPECT_EQ(promptSnapshot().currentLine, "abc24++");
+    showPromptNoPrefix("x");
+    EXPECT_EQ(promptSnapshot().currentLine, "x");
+    EXPECT_EQ(promptSnapshot().prefix, "");
+    // A null prefix is text 1100 of the resource library, whatever module is current.
+    plat::ResourceHandle other = plat::setCurrentResourceModule(nullptr);
+    setPromptPrefix(nullptr);
+    plat::setCurrentResourceModule(other);
+    EXPECT_EQ(promptSnapshot().prefix, "Vornex: ");
+
+    // Painting: a line whose text after the prefix (three blanks here, which
+    // show nothing themselves) is "START" is not drawn.
+    auto paint = [](std::vector<std::string> lines) {
+        resetPromptHistory();
+        setPromptPrefix("   ");
+        for (const std::string& l : lines)
+            showPrompt(l.c_str());
+        plat::CBitmap image;
+        image.CreateBitmap(300, 400);
+        plat::CDC dc;
+        dc.Attach(image);
+        dc.SetBkMode(plat::TRANSPARENT);
+        paintPromptHistory(dc, plat::RECT{0, 0, 300, 400});
+        std::vector<plat::COLORREF> pixels;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 300; ++x)
+                pixels.push_back(image.GetPixel(x, y));
+        return pixels;
+    };
+    auto blank = std::vector<plat::COLORREF>(300 * 400, plat::RGB(255, 255, 255));
+    EXPECT_NE(paint({}), blank); // the rule and the current line
+    EXPECT_EQ(paint({"START", "x"}), paint({"", "x"}));
+    EXPECT_NE(paint({"STARTx", "x"}), paint({"", "x"}));
+    EXPECT_NE(paint({"START!", "x"}), paint({"", "x"}));
+    resetPromptHistory();
+}
+
+TEST_F(DispatchFixture, WatchTickConsumesAndRoutesNumbers) {
+    // The CAD's environment values live in the runtime root's registry; the
+    // poller reads and resets IDCMD there.
+    const char* acadKey = "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409";
+    fs::create_directories(root.path() / "bin");
+    std::ofstream(root.path() / "bin/config.ini")
+        << "[SETTINGS]\r\nAcadRegPath=" << acadKey
+        << "\r\nVornexRegPath=Software\\Tessaro\\Vornex LT\r\n"
+           "Install=AT\r\nUseUserProfiles=1\r\n"
+           "VornexDatPath=Tessaro\\Vornex LT\r\nRegHiveAutoCAD=1\r\n";
+    plat::reg::Key k;
+    ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::LocalMachine, acadKey,
+                                     plat::reg::keyAllAccess | plat::reg::viewWow64_64, k),
+              plat::reg::errorSuccess);
+    k.setString("AcadLocation", "C:\\Program Files\\AutoCAD LT 2013");
+    k.setString("ProductName", "AutoCAD LT 2013");
+    deleteConfig();
+    theConfig = new ini_config((root.path() / "bin/vornexlt").string());
+    acadEnvKeyPath = std::string(acadKey) + "\\FixedProfile\\General";
+    ASSERT_EQ(
+        plat::reg::Key::create(plat::reg::Hive::CurrentUser, acadEnvKeyPath, plat::reg::keyAllAccess, k),
+        plat::reg::errorSuccess);
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> status;
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>>* seen;
+    seen = &status;
+    setStatusDispatch([](std::uint32_t id, std::uint32_t cmdn) {
+        seen->emplace_back(id, cmdn);
+        return true;
+    });
+    auto tick = [](const char* idcmd) {
+        WriteAcadEnvStr("IDCMD", idcmd);
+        WriteAcadEnvStr("CMDN", "7");
+        pollIdCmd();
+        char buffer[acadEnvBufferSize] = {};
+        GetAcadEnvStr("IDCMD", buffer);
+        return std::string(buffer);
+    };
+    EXPECT_EQ(tick("0"), "0");
+    EXPECT_EQ(tick("abc"), "abc"); // nothing pending: left as it is
+    EXPECT_EQ(tick("4000"), "0");
+    {
+        PickInProgressScope picking;
+        EXPECT_EQ(tick("3000"), "0"); // dropped
+    }
+    EXPECT_EQ(status, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{4000, 7}}));
+    setStatusDispatch(dispatchIdCmd);
+
+    // The thread: it discards a number left from before, then posts what a macro stores.
+    static std::vector<std::pair<plat::WPARAM, plat::LPARAM>> posted;
+    posted.clear();
+    plat::WNDCLASS cls;
+    cls.className = "VxTestMain";
+    cls.proc = [](plat::HWND w, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) -> plat::LRESULT {
+        if (msg == WM_VX_IDCMD)
+            posted.emplace_back(wp, lp);
+        return plat::defWindowProc(w, msg, wp, lp);
+    };
+    plat::registerClass(cls);
+    plat::HWND savedMain = theMainWindow;
+    theMainWindow = plat::createWindowEx(0, "VxTestMain", "", 0, 0, 0, 0, 0, 0);
+    WriteAcadEnvStr("IDCMD", "2001");
+    ASSERT_TRUE(startWatchThread());
+    EXPECT_TRUE(watchThreadRunning());
+    auto pump = [](std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        plat::MSG msg;
+        while (std::chrono::steady_clock::now() < end && posted.empty()) {
+            while (plat::peekMessage(msg))
+                plat::dispatchMessage(msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    pump(std::chrono::milliseconds(600));
+    EXPECT_TRUE(posted.empty()); // the number left from before was discarded
+    WriteAcadEnvStr("IDCMD", "-5");
+    pump(std::chrono::seconds(10));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].first, plat::WPARAM(0xFFFFFFFBu));
+    EXPECT_EQ(posted[0].second, plat::LPARAM(7));
+    closeWatchWindow();
+    EXPECT_TRUE(stopWatchThread(2000));
+    EXPECT_FALSE(watchThreadRunning());
+    plat::destroyWindow(theMainWindow);
+    theMainWindow = savedMain;
+    acadEnvKeyPath.clear();
+    deleteConfig();
+}
+
+} // namespace

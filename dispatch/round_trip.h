@@ -1,0 +1,29 @@
+#pragma once
+// Phase 1 of a DXF round trip: a command script that makes the CAD write the
+// objects the user chose as binary DXF into the work folder ("DXFIN.DXF", for
+// some commands also "POINT.DXF"), erase or explode what the menu macro left,
+// and store the command's phase-2 number in IDCMD. The undo group it opens is
+// closed by the phase-2 command. unlink_DXF (host/bridge.h) removes both files.
+
+#include <optional>
+#include <string>
+
+struct roundTripRow {
+    unsigned number;       // the IDCMD of phase 1
+    unsigned phase2Number; // what the script stores in IDCMD
+    char variant;          // 'A' to 'L': what the script writes and erases
+};
+
+// The row of a round-trip number; nullopt when it has none.
+std::optional<roundTripRow> findRoundTrip(unsigned number);
+
+// The POINT parts: the last object, or the previous selection set, written
+// to POINT.DXF and erased.
+std::string buildPointScriptLast(const std::string& workFolder);
+std::string buildPointScriptPrevious(const std::string& workFolder);
+// The whole script of a round trip; nullopt for a number without a row.
+std::optional<std::string> buildRoundTripScript(unsigned number, const std::string& workFolder);
+
+// Deletes DXFIN.DXF (so phase 2 never reads an earlier exchange's file) and
+// sends the script to the CAD. A number without a row sends nothing.
+void sendDxfRoundTrip(unsigned number);
