@@ -116,7 +116,8 @@ class dxfDBase {
     void copyFrom(dxfDBase* other);
     void scaleLtScale(double factor);
     void completeTextStyles();
-    // 0 success, -1 the file cannot be created or mapped, -3 a group could not be written.
+    // 0 success, -1 the file cannot be created or written, -3 a group could not be
+    // written (the previous file then stays as it was).
     int writeDxf(const char* path);
 
     bool noHandles() const { return (formatFlags & 1) != 0; }

@@ -134,8 +134,9 @@ int writeBinaryDxfFile(dxfDBase* db, const char* path) {
     dxfWriter w;
     if (!w.open(path))
         return -1;
-    int rc = writeBinaryDxfTo(db, w);
-    if (!w.close() && rc == 0)
-        rc = -1;
-    return rc;
+    if (int rc = writeBinaryDxfTo(db, w); rc != 0) {
+        w.abandon(); // a truncated drawing never replaces the previous file
+        return rc;
+    }
+    return w.close() ? 0 : -1;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace dxftest;
@@ -517,6 +518,79 @@ TEST(Writer, FilesAreReplacedWhole) {
     dxfDBase back;
     ASSERT_EQ(readAsciiDxf(&back, path.c_str()), 0);
     EXPECT_EQ(back.section("ENTITIES", false)->count(), 40001);
+}
+
+namespace {
+
+std::string fileBytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+// The text and the binary file writer, side by side.
+struct FileWriterCase {
+    const char* name;
+    int (*write)(dxfDBase&, const char*);
+};
+const FileWriterCase fileWriters[] = {
+    {"text", [](dxfDBase& db, const char* p) { return db.writeDxf(p); }},
+    {"binary", [](dxfDBase& db, const char* p) { return writeBinaryDxfFile(&db, p); }},
+};
+
+} // namespace
+
+TEST(Writer, AFailedWriteKeepsThePreviousFile) {
+    for (const FileWriterCase& c : fileWriters) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        fs::path path = root.path() / "out.dxf";
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "POINT"}, {10, "1"}})}))), 0);
+        ASSERT_EQ(c.write(db, path.c_str()), 0);
+        const std::string previous = fileBytes(path);
+        ASSERT_FALSE(previous.empty());
+
+        // Over a megabyte of good records (part of it already in the
+        // temporary file), then a group no writer can write.
+        sectionDxf* e = db.section("ENTITIES", false);
+        for (int i = 0; i < 30000; ++i)
+            e->append(e->buildList(0, "TEXT", 1, "slovo", 40, 2.5 * i, LIST_END));
+        resbuf_16* bad = e->buildList(0, "POINT", LIST_END);
+        bad->next = e->newNode(5024); // a code outside the group table
+        e->append(bad);
+        EXPECT_EQ(c.write(db, path.c_str()), -3);
+        EXPECT_EQ(fileBytes(path), previous);
+        EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator{}),
+                  1); // no temporary left
+    }
+}
+
+TEST(Writer, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirMode) {
+    for (const FileWriterCase& c : fileWriters) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "POINT"}, {10, "1"}})}))), 0);
+        auto modeOf = [](const fs::path& p) {
+            struct stat st {};
+            ::stat(p.c_str(), &st);
+            return st.st_mode & 07777;
+        };
+        for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{002}}) {
+            fs::path fresh = root.path() / ("new" + std::to_string(mask) + ".dxf");
+            mode_t old = ::umask(mask);
+            int rc = c.write(db, fresh.c_str());
+            ::umask(old);
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(modeOf(fresh), 0666u & ~mask) << "umask " << mask;
+        }
+        fs::path kept = root.path() / "kept.dxf";
+        { std::ofstream(kept) << "old"; }
+        ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+        ASSERT_EQ(c.write(db, kept.c_str()), 0);
+        EXPECT_EQ(modeOf(kept), 0640u);
+        EXPECT_NE(fileBytes(kept), "old");
+    }
 }
 
 TEST(Templates, ResourceTemplatesReadAtTheirLevels) {

@@ -2,6 +2,7 @@
 
 #include "dxf/database.h"
 #include "dxf/dxf_scan.h"
+#include "platform/fs/files.h"
 #include "platform/resource/resource_module.h"
 
 #include <algorithm>
@@ -166,6 +167,8 @@ bool dxfReader::isText() {
 // ---------------------------------------------------------------------------
 // Writer stream
 
+dxfWriter::dxfWriter() = default;
+
 dxfWriter::~dxfWriter() {
     if (state == 0 && !toMemory_)
         abandon();
@@ -193,12 +196,9 @@ bool dxfWriter::open(const char* path) {
     state = -1;
     if (!path || !*path)
         return false;
-    path_ = path;
-    // Written beside the target and renamed over it, so a reader never sees
-    // a half-written drawing.
-    temp_ = path_ + ".XXXXXX";
-    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0)
+    if (!file_)
+        file_ = std::make_unique<plat::fs::AtomicFile>();
+    if (!file_->open(std::filesystem::path(path)))
         return false;
     buffer_.resize(initialBuffer);
     pos_ = 0;
@@ -207,11 +207,8 @@ bool dxfWriter::open(const char* path) {
 }
 
 void dxfWriter::abandon() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temp_.c_str());
-    }
-    fd_ = -1;
+    if (file_)
+        file_->abandon();
     state = -1;
 }
 
@@ -223,16 +220,9 @@ bool dxfWriter::flush() {
         pos_ = 0;
         return true;
     }
-    size_t done = 0;
-    while (done < pos_) {
-        ssize_t n = ::write(fd_, buffer_.data() + done, pos_ - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            abandon();
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (!file_->write(std::string_view(buffer_.data(), pos_))) {
+        abandon();
+        return false;
     }
     pos_ = 0;
     return true;
@@ -289,11 +279,5 @@ bool dxfWriter::close() {
     state = -1;
     if (toMemory_)
         return true;
-    bool ok = ::close(fd_) == 0;
-    fd_ = -1;
-    if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(temp_.c_str());
-    return ok;
+    return file_->commit();
 }

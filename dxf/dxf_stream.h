@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ constexpr size_t dxfMaxLine = 16383;
 extern const char dxfBinarySentinel[22]; // "AutoCAD Binary DXF" CR LF 0x1A NUL
 
 struct dxfTextShare;
+namespace plat::fs {
+class AtomicFile;
+}
 
 // Input stream over a mapped file, a BINARY resource of the current resource
 // module, or bytes held by the caller.
@@ -93,12 +97,15 @@ class dxfReader {
 };
 
 // Output stream into a file or memory, through a 1 MB buffer. A file is
-// written beside the target under a temporary name and renamed over it on
-// close. (Writing through the buffer measured many times faster than growing
-// a shared file mapping, whose pages fault one by one.)
+// written as every file of user data is: into a temporary file beside the
+// target, flushed to disk and renamed over it on close, so a reader never sees
+// a half-written drawing and a failed write leaves the previous file as it
+// was. A new file gets the mode a plain create gives (0666 less the umask), a
+// replaced one keeps its mode. (Writing through the buffer measured many times
+// faster than growing a shared file mapping, whose pages fault one by one.)
 class dxfWriter {
   public:
-    dxfWriter() = default;
+    dxfWriter();
     ~dxfWriter();
     dxfWriter(const dxfWriter&) = delete;
     dxfWriter& operator=(const dxfWriter&) = delete;
@@ -110,6 +117,8 @@ class dxfWriter {
     // Finishes the output; a file is renamed into place. False when anything
     // failed (then no file is left behind).
     bool close();
+    // Drops the output: the temporary file goes, the target stays as it was.
+    void abandon();
     // Space for `count` bytes at the end of the output, or null on failure;
     // commit() then adds what was used.
     char* reserve(size_t count);
@@ -122,11 +131,9 @@ class dxfWriter {
 
   private:
     bool flush();
-    void abandon();
     bool toMemory_ = false;
     std::string memory_;
     std::string buffer_;
     size_t pos_ = 0;
-    int fd_ = -1;
-    std::string path_, temp_;
+    std::unique_ptr<plat::fs::AtomicFile> file_;
 };

@@ -169,8 +169,9 @@ int dxfDBase::writeDxf(const char* path) {
     dxfWriter w;
     if (!w.open(path))
         return -1;
-    int rc = writeDxfTo(this, w);
-    if (!w.close() && rc == 0)
-        rc = -1;
-    return rc;
+    if (int rc = writeDxfTo(this, w); rc != 0) {
+        w.abandon(); // a truncated drawing never replaces the previous file
+        return rc;
+    }
+    return w.close() ? 0 : -1;
 }
