@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -565,10 +566,25 @@ resbuf_16* build(ArgSource& src, dxfArenaHead* arena) {
         arena = nullptr;
     resbuf_16* head = nullptr;
     resbuf_16** tail = &head;
+    // Lists spliced in belong to the caller: a failed build unlinks them again
+    // and frees only the nodes it made (arena nodes go with their arena).
+    std::vector<std::pair<resbuf_16*, resbuf_16*>> spliced; // first and last node
     auto fail = [&] {
         theBuildErrorHook("dxfDBase::buildlist invalid", "error");
-        if (!arena)
-            freeResbufList(head);
+        size_t next = 0;
+        for (resbuf_16* n = head; n;) {
+            if (next < spliced.size() && n == spliced[next].first) {
+                resbuf_16* last = spliced[next++].second;
+                n = last->next;
+                last->next = nullptr;
+                continue;
+            }
+            resbuf_16* after = n->next;
+            n->next = nullptr;
+            if (!arena)
+                freeResbufList(n);
+            n = after;
+        }
         return nullptr;
     };
     int code;
@@ -581,7 +597,11 @@ resbuf_16* build(ArgSource& src, dxfArenaHead* arena) {
                 return fail();
             if (l) {
                 *tail = l;
-                tail = listTail(&l->next);
+                resbuf_16* last = l;
+                while (last->next)
+                    last = last->next;
+                spliced.emplace_back(l, last);
+                tail = &last->next;
             }
         } else {
             int kind = dxfGroupKind(code);

@@ -116,6 +116,41 @@ TEST(BuildList, ArenaVariantAllocatesFromTheArena) {
     dxfArena::freeAll(arena);
 }
 
+// A build that fails after it spliced in a list of the caller's frees only
+// the nodes it made: the caller's list comes back whole and ends where it
+// ended, whether it lives on the heap or in an arena, and whichever kind of
+// build took it in.
+TEST(BuildList, AFailedBuildLeavesSplicedListsToTheirOwner) {
+    ErrorHook hook;
+    for (bool ownerInArena : {false, true}) {
+        for (bool buildInArena : {false, true}) {
+            SCOPED_TRACE(std::string(ownerInArena ? "arena" : "heap") + " list in a " +
+                         (buildInArena ? "arena" : "heap") + " build");
+            dxfArenaHead ownerArena = ownerInArena ? arenaNoBlock : nullptr;
+            dxfArenaHead buildArena = buildInArena ? arenaNoBlock : nullptr;
+            resbuf_16* mine = buildListArena(&ownerArena, 8, "0", 62, 1, LIST_END);
+            resbuf_16* more = buildListArena(&ownerArena, 6, "DASHED", LIST_END);
+            ASSERT_NE(mine, nullptr);
+            // Made nodes before, between and after the two splices, then a code that fails.
+            EXPECT_EQ(buildListArena(&buildArena, 0, "LINE", LIST_SPLICE, mine, 10,
+                                     std::vector<double>(3).data(), LIST_SPLICE, more, 40, 1.5, 6000, 1,
+                                     LIST_END),
+                      nullptr);
+            EXPECT_EQ(codes(mine), (std::vector<int>{8, 62}));
+            EXPECT_STREQ(mine->value.text, "0");
+            EXPECT_EQ(codes(more), (std::vector<int>{6}));
+            EXPECT_STREQ(more->value.text, "DASHED");
+            if (!ownerInArena) {
+                freeResbufList(mine);
+                freeResbufList(more);
+            }
+            dxfArena::freeAll(ownerArena);
+            dxfArena::freeAll(buildArena);
+        }
+    }
+    EXPECT_EQ(seenErrors.size(), 4u);
+}
+
 TEST(CopyList, DeepCopiesStopAtUnknownCodes) {
     unsigned char bytes[3] = {0xde, 0xad, 0x00};
     double p[3] = {1, 2, 3};
