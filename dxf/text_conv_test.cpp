@@ -30,15 +30,29 @@ TEST(TextConversion, EscapesDecodeInEitherCaseAndMalformedOnesStay) {
     EXPECT_EQ(cp1250ToWideString("\\U+00B2"), u"\u00B2");
     EXPECT_EQ(cp1250ToWideString("\\U+00b2"), u"\u00B2");
     EXPECT_EQ(cp1250ToWideString("\\U+0041BC"), u"ABC");
-    // A malformed escape is kept as text; later well-formed ones still decode.
-    EXPECT_EQ(cp1250ToWideString("\\U+00G2 \\U+00B2"), u"\\U+00G2 \u00B2");
     EXPECT_EQ(cp1250ToWideString("\\U+00B"), u"\\U+00B"); // too short at the end
     EXPECT_EQ(cp1250ToWideString("\\u+00B2"), u"\\u+00B2");
-
     const char* t = "ab\\U+0041";
     EXPECT_EQ(findUnicodeEscape(t, 10), t + 2);
     EXPECT_EQ(findUnicodeEscape(t, 6), nullptr); // the escape does not fit in the count
     EXPECT_EQ(findUnicodeEscape(nullptr, 10), nullptr);
+}
+
+// Escapes after a malformed one are decoded as well, on purpose: a scan that
+// stopped at the first malformed escape would leave every later character as
+// escape text, and the user would see "\U+00B2" where they wrote a
+// superscript two. The malformed escape itself stays as the text it is.
+TEST(TextConversion, EscapesAfterAMalformedOneStillShowTheTextTheUserWrote) {
+    struct Case {
+        const char* narrow;
+        std::u16string wide;
+    } cases[] = {
+        {"\\U+00G2 \\U+00b2", u"\\U+00G2 \u00B2"},     // a non-digit
+        {"\\U+00 m\\U+00b2", u"\\U+00 m\u00B2"},       // too few digits
+        {"\\U+\\U+00b2\\U+00b2", u"\\U+\u00B2\u00B2"}, // an escape right behind a bare "\U+"
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(cp1250ToWideString(c.narrow), c.wide) << c.narrow;
 }
 
 TEST(TextConversion, BufferContracts) {

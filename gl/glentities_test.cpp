@@ -163,11 +163,14 @@ TEST(GLEntityStreams, RoundTripEveryClassWithAStreamForm) {
 }
 
 // Damaged blocks (valid prefixes with noise after them, and pure noise) may
-// fail to read but must leave objects that report extents without harm.
+// fail to read but must leave objects that report extents without harm. A
+// block that reads yields a whole object: what it writes reads back to the
+// same bytes, so nothing half-read or inconsistent survives a read.
 TEST(GLEntityStreams, DamagedBlocksAreSafe) {
     ASSERT_TRUE(GLObjectInit::initialize());
     std::uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int accepted = 0, refused = 0;
     for (const StreamCase& c : streamCases()) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<GLEntity> original(c.make());
@@ -182,12 +185,26 @@ TEST(GLEntityStreams, DamagedBlocksAreSafe) {
                     b = std::uint8_t(next() >> 24);
             std::unique_ptr<GLEntity> e(static_cast<GLEntity*>(original->getClass()->createObject()));
             GLReadStream r(bytes.data(), bytes.size());
-            e->read(r);
-            EXPECT_LE(r.position(), bytes.size());
+            bool read = e->read(r);
+            ASSERT_LE(r.position(), bytes.size());
             GLExtents box;
             e->getExtents(box);
+            if (!read) {
+                ++refused;
+                continue;
+            }
+            ++accepted;
+            std::vector<unsigned char> again = written(*e);
+            std::unique_ptr<GLEntity> copy(static_cast<GLEntity*>(original->getClass()->createObject()));
+            GLReadStream r2(again.data(), again.size());
+            ASSERT_TRUE(copy->read(r2)) << "round " << round;
+            EXPECT_EQ(r2.remaining(), 0u) << "round " << round;
+            EXPECT_EQ(written(*copy), again) << "round " << round;
         }
     }
+    // Both outcomes were seen, so neither check above ran empty.
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(GLEntityStreams, LayoutsOfLineAndShell) {
