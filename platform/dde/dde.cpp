@@ -168,7 +168,29 @@ std::vector<Entry> listServers(std::string_view service, std::string_view topic)
 
 // ---------------------------------------------------------------- server
 
+// One thread serves every client with one wait over all of them: each
+// socket is non-blocking and keeps its own half-read frame, so a client that
+// sends part of a frame and stalls holds up nobody. A started frame must be
+// complete within frameTimeout and a new client must say hello within
+// helloTimeout, or it is dropped; an idle conversation that said hello stays.
 struct Server::Impl {
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t maxClients = 64;
+    static constexpr auto helloTimeout = std::chrono::milliseconds(helloTimeoutMs);
+    static constexpr auto frameTimeout = std::chrono::seconds(2);
+    // Out of descriptors: the pending connection stays queued, so the listening
+    // socket stays readable; it is left out of the wait this long instead.
+    static constexpr auto acceptPause = std::chrono::milliseconds(100);
+
+    struct Client {
+        unsigned id = 0;       // from 1, given when the hello is accepted
+        bool greeted = false;  // said hello with our service and topic
+        bool closing = false;  // drop once `out` is sent
+        std::string in;        // bytes of frames not yet served
+        std::string out;       // answers not yet sent
+        Clock::time_point due; // drop when this passes (Clock::time_point::max(): never)
+    };
+
     std::string service, topic;
     fs::path path;
     int listenFd = -1;
@@ -176,8 +198,10 @@ struct Server::Impl {
     Handlers handlers;
     std::thread thread;
     mutable std::mutex mutex;
-    std::map<int, unsigned> clients; // fd -> client id
+    std::map<int, Client> clients; // fd -> client (the server's thread only)
+    unsigned greetedCount = 0;     // guarded by mutex
     unsigned nextId = 1;
+    Clock::time_point acceptAgain{};
 
     ~Impl() {
         if (thread.joinable()) {
@@ -185,7 +209,7 @@ struct Server::Impl {
             [[maybe_unused]] auto w = ::write(stopFd, &one, sizeof one);
             thread.join();
         }
-        for (auto& [fd, id] : clients)
+        for (auto& [fd, c] : clients)
             ::close(fd);
         if (listenFd >= 0) {
             ::close(listenFd);
@@ -197,78 +221,180 @@ struct Server::Impl {
     }
 
     void dropClient(int fd) {
-        unsigned id = 0;
+        auto it = clients.find(fd);
+        if (it == clients.end())
+            return;
+        const bool greeted = it->second.greeted;
+        const unsigned id = it->second.id;
+        clients.erase(it);
+        ::close(fd);
+        if (!greeted)
+            return;
         {
             std::lock_guard lock(mutex);
-            auto it = clients.find(fd);
-            if (it == clients.end())
-                return;
-            id = it->second;
-            clients.erase(it);
+            --greetedCount;
         }
-        ::close(fd);
         if (handlers.disconnected)
             handlers.disconnected(id);
     }
 
-    // Serves one frame of a client; false drops the client.
-    bool serve(int fd) {
-        Header h;
-        std::string payload;
-        if (readFrame(fd, h, payload, {}, false) != ReadResult::ok)
-            return false;
-        if (h.type == hello) {
+    void answer(Client& c, std::uint32_t type, std::uint32_t seq, std::string_view payload) {
+        Header h{type, seq, static_cast<std::uint32_t>(payload.size())};
+        c.out.append(reinterpret_cast<const char*>(&h), sizeof h);
+        c.out.append(payload);
+    }
+
+    // Serves one whole frame of a client.
+    void serveFrame(Client& c, const Header& h, std::string_view payload) {
+        if (h.type == hello && !c.greeted) {
             // "service\0topic\0": refuse a client that meant another name.
             auto z = payload.find('\0');
-            bool ok = z != std::string::npos && lower(payload.substr(0, z)) == lower(service);
+            bool ok = z != std::string_view::npos && lower(payload.substr(0, z)) == lower(service);
             if (ok) {
                 auto rest = payload.substr(z + 1);
                 auto z2 = rest.find('\0');
-                ok = z2 != std::string::npos && lower(rest.substr(0, z2)) == lower(topic);
+                ok = z2 != std::string_view::npos && lower(rest.substr(0, z2)) == lower(topic);
             }
             pid_t pid = ::getpid();
             std::string reply(1, ok ? '\1' : '\0');
             reply.append(reinterpret_cast<const char*>(&pid), sizeof pid);
-            return sendFrame(fd, helloReply, h.seq, reply) && ok;
+            answer(c, helloReply, h.seq, reply);
+            if (!ok) {
+                c.closing = true;
+                return;
+            }
+            c.greeted = true;
+            c.id = nextId++;
+            {
+                std::lock_guard lock(mutex);
+                ++greetedCount;
+            }
+            if (handlers.connected)
+                handlers.connected(c.id);
+            return;
         }
-        if (h.type == execRequest) {
+        if (h.type == execRequest && c.greeted) {
             bool accepted = handlers.execute ? handlers.execute(payload) : false;
-            return sendFrame(fd, execReply, h.seq, std::string(1, accepted ? '\1' : '\0'));
+            answer(c, execReply, h.seq, std::string(1, accepted ? '\1' : '\0'));
+            return;
         }
-        return false;
+        // An execute before the hello is refused without reaching the handler;
+        // any other frame breaks the protocol. Either way the client goes.
+        if (h.type == execRequest)
+            answer(c, execReply, h.seq, std::string(1, '\0'));
+        c.closing = true;
+    }
+
+    // Serves the whole frames in a client's input; false drops the client.
+    bool serveInput(Client& c, Clock::time_point now, bool fresh) {
+        std::size_t used = 0;
+        while (!c.closing && c.in.size() - used >= sizeof(Header)) {
+            Header h;
+            std::memcpy(&h, c.in.data() + used, sizeof h);
+            if (h.len > maxPayload)
+                return false;
+            if (c.in.size() - used - sizeof h < h.len)
+                break;
+            serveFrame(c, h, std::string_view(c.in).substr(used + sizeof h, h.len));
+            used += sizeof h + h.len;
+        }
+        c.in.erase(0, used);
+        // Before the hello the hello's time runs; after it, each frame has its own.
+        if (c.greeted && c.in.empty())
+            c.due = Clock::time_point::max();
+        else if (c.greeted && (fresh || used > 0))
+            c.due = now + frameTimeout;
+        return true;
+    }
+
+    // Reads what a client sent; false drops the client.
+    bool readFrom(int fd, Client& c, Clock::time_point now) {
+        char buf[65536];
+        ssize_t got = retry([&] { return ::recv(fd, buf, sizeof buf, MSG_DONTWAIT); });
+        if (got < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (got == 0)
+            return false;
+        const bool fresh = c.in.empty();
+        c.in.append(buf, size_t(got));
+        return serveInput(c, now, fresh);
+    }
+
+    // Sends what is pending for a client; false drops it.
+    bool writeTo(int fd, Client& c) {
+        while (!c.out.empty()) {
+            ssize_t w =
+                retry([&] { return ::send(fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
+            if (w < 0)
+                return errno == EAGAIN || errno == EWOULDBLOCK;
+            c.out.erase(0, size_t(w));
+        }
+        return !c.closing;
+    }
+
+    void acceptClients(Clock::time_point now) {
+        for (;;) {
+            int fd =
+                retry([&] { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); });
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    acceptAgain = now + acceptPause;
+                return; // EAGAIN: none left; anything else concerns that one connection only
+            }
+            if (clients.size() >= maxClients) {
+                ::close(fd); // the client's hello fails at once instead of timing out
+                continue;
+            }
+            Client c;
+            c.due = now + helloTimeout;
+            clients.emplace(fd, std::move(c));
+        }
     }
 
     void run() {
+        std::vector<pollfd> fds;
         for (;;) {
-            std::vector<pollfd> fds{{stopFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
-            {
-                std::lock_guard lock(mutex);
-                for (auto& [fd, id] : clients)
-                    fds.push_back({fd, POLLIN, 0});
+            auto now = Clock::now();
+            fds.clear();
+            fds.push_back({stopFd, POLLIN, 0});
+            const bool listening = now >= acceptAgain;
+            fds.push_back({listening ? listenFd : -1, POLLIN, 0});
+            auto wake = listening ? Clock::time_point::max() : acceptAgain;
+            for (auto& [fd, c] : clients) {
+                // A client with answers pending is not read until it takes them.
+                fds.push_back({fd, short(c.out.empty() ? POLLIN : POLLOUT), 0});
+                wake = std::min(wake, c.due);
             }
-            if (retry([&] { return ::poll(fds.data(), fds.size(), -1); }) < 0)
+            int ms = -1;
+            if (wake != Clock::time_point::max()) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+                ms = int(std::clamp<long long>(left, 0, 60000));
+            }
+            if (retry([&] { return ::poll(fds.data(), fds.size(), ms); }) < 0)
                 return;
             if (fds[0].revents)
                 return;
-            if (fds[1].revents & POLLIN) {
-                int c = retry([&] { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC); });
-                if (c >= 0) {
-                    unsigned id;
-                    {
-                        std::lock_guard lock(mutex);
-                        id = nextId++;
-                        clients[c] = id;
-                    }
-                    if (handlers.connected)
-                        handlers.connected(id);
-                }
-            }
+            now = Clock::now();
             for (size_t i = 2; i < fds.size(); ++i) {
-                if (!fds[i].revents)
+                const int fd = fds[i].fd;
+                auto it = clients.find(fd);
+                if (it == clients.end())
                     continue;
-                if (!(fds[i].revents & POLLIN) || !serve(fds[i].fd))
-                    dropClient(fds[i].fd);
+                Client& c = it->second;
+                bool keep = true;
+                if (fds[i].revents & (POLLIN | POLLOUT))
+                    keep = c.out.empty() ? readFrom(fd, c, now) : true;
+                else if (fds[i].revents)
+                    keep = false; // hung up or failed with nothing to read
+                if (keep && (!c.out.empty() || c.closing))
+                    keep = writeTo(fd, c);
+                if (keep && c.due <= now)
+                    keep = false; // too slow with its hello or a frame
+                if (!keep)
+                    dropClient(fd);
             }
+            if (listening && (fds[1].revents & POLLIN))
+                acceptClients(now);
         }
     }
 };
@@ -291,7 +417,7 @@ std::unique_ptr<Server> Server::start(std::string_view service, std::string_view
     sockaddr_un addr;
     if (!makeAddress(impl->path, addr))
         return fail("socket path too long: " + impl->path.string());
-    impl->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    impl->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (impl->listenFd < 0)
         return fail(std::string("socket: ") + std::strerror(errno));
     if (::bind(impl->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
@@ -332,7 +458,7 @@ std::unique_ptr<Server> Server::start(std::string_view service, std::string_view
 
 unsigned Server::clientCount() const {
     std::lock_guard lock(impl_->mutex);
-    return unsigned(impl_->clients.size());
+    return impl_->greetedCount;
 }
 
 // ---------------------------------------------------------------- client

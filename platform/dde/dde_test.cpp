@@ -1,13 +1,20 @@
 #include "platform/dde/dde.h"
 
+#include "platform/runtime/runtime.h"
+
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
 #include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +54,44 @@ struct Recorder {
         std::unique_lock l(m);
         return cv.wait_for(l, 2s, [&] { return events.size() >= n; });
     }
+};
+
+// A raw peer on the server's socket, speaking the frames by hand.
+class RawPeer {
+  public:
+    RawPeer() {
+        std::filesystem::path sock;
+        for (auto& e : std::filesystem::directory_iterator(plat::runtimeDir("dde")))
+            sock = e.path(); // tests here run one server at a time
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawPeer() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void send(std::string_view bytes) {
+        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    static std::string frame(std::uint32_t type, std::uint32_t seq, std::string_view payload) {
+        std::uint32_t h[3] = {type, seq, std::uint32_t(payload.size())};
+        return std::string(reinterpret_cast<const char*>(h), sizeof h).append(payload);
+    }
+    // Everything the server sends until it closes the connection (or 2 s pass).
+    std::string readToEnd() {
+        std::string all;
+        timeval tv{2, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buf[256];
+        for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;)
+            all.append(buf, size_t(n));
+        return all;
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
 };
 
 TEST(Dde, ExecutesArriveInOrderAndAnswersAreReported) {
@@ -133,6 +178,136 @@ TEST(Dde, LateAnswerIsNotTakenForTheNextRequest) {
     // The late "accepted"-or-not answer of "first" (refused) arrives first and is skipped.
     EXPECT_EQ(c->execute("second", 2s), ExecResult::accepted);
     EXPECT_EQ(c->execute("third", 2s), ExecResult::refused);
+}
+
+TEST(Dde, StalledClientsDoNotHoldUpAnother) {
+    vxtest::TempRuntimeRoot root;
+    Recorder rec;
+    auto server = Server::start("svc", "SYSTEM", rec.handlers());
+    ASSERT_TRUE(server);
+    // One stalls inside a hello's header, one inside an execute's payload after its hello, one never speaks.
+    RawPeer inHeader, inPayload, silent;
+    ASSERT_TRUE(inHeader.connected() && inPayload.connected() && silent.connected());
+    inHeader.send("\1\0");
+    inPayload.send(RawPeer::frame(1, 0, std::string("svc\0SYSTEM\0", 11)));
+    inPayload.send(RawPeer::frame(3, 1, "_line\n").substr(0, 15));
+    std::this_thread::sleep_for(50ms); // let the server take those bytes first
+    auto start = std::chrono::steady_clock::now();
+    auto c = Conversation::connect("svc", "SYSTEM");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->execute("_circle\n", 2s), ExecResult::accepted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // The stalled frames are dropped in time; the idle conversation stays.
+    EXPECT_EQ(inHeader.readToEnd().size(), 0u);
+    EXPECT_EQ(silent.readToEnd().size(), 0u);
+    EXPECT_EQ(inPayload.readToEnd().size(), 12u + 1 + sizeof(pid_t)); // the hello's answer only
+    EXPECT_EQ(c->execute("_arc\n", 2s), ExecResult::accepted);
+    std::lock_guard l(rec.m);
+    EXPECT_EQ(rec.got, (std::vector<std::string>{"_circle\n", "_arc\n"}));
+}
+
+TEST(Dde, ExecuteRunsOnlyAfterAGoodHello) {
+    vxtest::TempRuntimeRoot root;
+    Recorder rec;
+    auto server = Server::start("svc", "SYSTEM", rec.handlers());
+    ASSERT_TRUE(server);
+    struct Case {
+        const char* what;
+        std::string hello; // empty: none
+    };
+    const Case cases[] = {
+        {"no hello", ""},
+        {"hello for another topic", RawPeer::frame(1, 0, std::string("svc\0Other\0", 10))},
+        {"hello for another service", RawPeer::frame(1, 0, std::string("other\0SYSTEM\0", 13))},
+        {"hello without its zeros", RawPeer::frame(1, 0, "svcSYSTEM")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        RawPeer p;
+        ASSERT_TRUE(p.connected());
+        p.send(k.hello + RawPeer::frame(3, 7, "_quit\n"));
+        std::string got = p.readToEnd();
+        // Either a refused hello or a refused execute, then the connection ends.
+        ASSERT_GE(got.size(), 13u);
+        std::uint32_t h[3];
+        std::memcpy(h, got.data(), sizeof h);
+        EXPECT_TRUE(h[0] == 2 || h[0] == 4);
+        EXPECT_EQ(got[12], '\0');
+    }
+    EXPECT_TRUE(rec.got.empty());
+    EXPECT_TRUE(rec.events.empty()); // no conversation began
+    EXPECT_EQ(server->clientCount(), 0u);
+}
+
+TEST(Dde, ClientsAreBounded) {
+    vxtest::TempRuntimeRoot root;
+    Recorder rec;
+    auto server = Server::start("svc", "SYSTEM", rec.handlers());
+    ASSERT_TRUE(server);
+    std::vector<std::unique_ptr<Conversation>> held;
+    for (int i = 0; i < 200; ++i) {
+        auto c = Conversation::connect("svc", "SYSTEM");
+        if (!c)
+            break;
+        held.push_back(std::move(c));
+    }
+    EXPECT_GE(held.size(), 8u);
+    EXPECT_LT(held.size(), 200u);
+    EXPECT_EQ(server->clientCount(), held.size());
+    held.pop_back(); // a place comes free
+    for (int i = 0; i < 200 && server->clientCount() == held.size() + 1; ++i)
+        std::this_thread::sleep_for(5ms);
+    auto again = Conversation::connect("svc", "SYSTEM");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->execute("x", 2s), ExecResult::accepted);
+}
+
+// Serves with every descriptor taken, and reports the CPU time the wait used.
+VX_TEST_CHILD(dde_server_without_descriptors) {
+    Recorder rec;
+    auto s = Server::start("svc", "SYSTEM", rec.handlers());
+    if (!s)
+        return 2;
+    rlimit lim{};
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = 64;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+    // The sanitizers need descriptors of their own: every one taken is given back before anything else runs.
+    std::vector<int> taken;
+    taken.reserve(128);
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        taken.push_back(fd);
+    ::close(taken.back()); // one for the ready file, taken again at once
+    ::close(::open((args[0] + ".ready").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    taken.back() = ::dup(0);
+    for (int i = 0; i < 500 && !std::filesystem::exists(args[0]); ++i)
+        std::this_thread::sleep_for(2ms);
+    auto cpuMs = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 +
+               (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+    };
+    auto before = cpuMs();
+    std::this_thread::sleep_for(500ms);
+    auto used = cpuMs() - before;
+    for (int fd : taken)
+        ::close(fd);
+    // Spinning on the connection it cannot accept would burn the whole half second.
+    return used < 150 ? 0 : 3;
+}
+
+TEST(Dde, ServerOutOfDescriptorsWaitsInsteadOfSpinning) {
+    vxtest::TempRuntimeRoot root;
+    auto flag = (root.path() / "go").string();
+    vxtest::ChildProcess child("dde_server_without_descriptors", {flag});
+    for (int i = 0; i < 500 && !std::filesystem::exists(flag + ".ready"); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(std::filesystem::exists(flag + ".ready"));
+    RawPeer waiting; // queued: the server has no descriptor to take it
+    ASSERT_TRUE(waiting.connected());
+    std::ofstream(flag) << "1";
+    EXPECT_EQ(child.wait(10s), 0);
 }
 
 VX_TEST_CHILD(dde_server_child) {
