@@ -3,6 +3,7 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -181,10 +182,11 @@ bool eventLog::writeHeader() {
     return pwriteAll(fd_, h, headerSize, 0);
 }
 
-// Empties the open file and writes a fresh header.
+// Empties the log: the header says so before the old records are cut off,
+// so a kill between the two leaves an empty log, not a headless file.
 bool eventLog::createFile() {
-    oldest_ = next_ = headerSize;
-    if (::ftruncate(fd_, 0) != 0 || !writeHeader()) {
+    oldest_ = next_ = end_ = headerSize;
+    if (!writeHeader() || ::ftruncate(fd_, headerSize) != 0) {
         ::close(fd_);
         fd_ = -1;
         return false;
@@ -203,9 +205,12 @@ bool eventLog::readHeader() {
     if (good) {
         oldest_ = getU32(h + 4);
         next_ = getU32(h + 8);
-        // Offsets outside the ring or past the end of the file are damage too.
-        good = oldest_ >= headerSize && next_ >= headerSize && oldest_ <= capacity_ && next_ <= capacity_ &&
-               next_ <= static_cast<std::uint64_t>(st.st_size);
+        end_ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), capacity_));
+        // Offsets outside the ring or past the end of the file are damage too,
+        // and so is oldest == next anywhere but at the start (the writer never leaves it).
+        good = oldest_ >= headerSize && next_ >= headerSize && oldest_ <= end_ && next_ <= end_ &&
+               (oldest_ != next_ || oldest_ == headerSize);
     }
     return good || createFile();
 }
@@ -228,38 +233,59 @@ bool eventLog::openFile() {
     return false;
 }
 
+// Moves `oldest_` over records until it passes `limit` or reaches `end`;
+// false when a record length is damaged (the caller starts afresh).
+bool eventLog::dropUntil(std::uint32_t limit, std::uint32_t end) {
+    while (oldest_ <= limit && oldest_ < end) {
+        unsigned char head[kRecordHead];
+        size_t got = 0;
+        if (!preadAll(fd_, head, kRecordHead, oldest_, &got) || got < kRecordHead)
+            return false;
+        std::uint32_t l = getU32(head);
+        if (l < kMinRecord || l > end - oldest_)
+            return false;
+        oldest_ += l;
+    }
+    return true;
+}
+
+// The ring holds [oldest, next) when oldest < next, or [oldest, end of file)
+// then [headerSize, next) when it has wrapped (oldest > next); oldest == next
+// only when empty, at headerSize. Every step below first writes a header that
+// no longer covers the bytes the next step changes, so a kill at any moment
+// leaves a header over complete records only.
 bool eventLog::writeOne(const logRecord& r) {
     const auto& data = r.data();
     if (data.size() + kRecordHead + headerSize > capacity_)
         return false;
     const std::uint32_t len = static_cast<std::uint32_t>(data.size()) + kRecordHead;
     if (next_ + len > capacity_) {
+        if (oldest_ > next_) {
+            // Wrapped already: the part at the end of the file goes first.
+            oldest_ = headerSize;
+            if (!writeHeader())
+                return false;
+        }
+        // Behind next there is only what earlier rounds left.
         if (::ftruncate(fd_, next_) != 0)
             return false;
-        if (oldest_ >= next_)
-            oldest_ = headerSize;
+        end_ = next_;
+        const std::uint32_t liveEnd = next_;
         next_ = headerSize;
-    }
-    if (oldest_ >= next_ && next_ + len >= oldest_) {
-        // Drop records from the oldest end until the new one fits.
-        while (oldest_ <= next_ + len) {
-            unsigned char head[kRecordHead];
-            size_t got = 0;
-            if (!preadAll(fd_, head, kRecordHead, oldest_, &got))
-                return false;
-            if (got < kRecordHead) {
-                oldest_ = headerSize;
-                break;
-            }
-            std::uint32_t l = getU32(head);
-            if (l < kMinRecord || l > capacity_ - oldest_) {
-                // A damaged length would never advance: start the log afresh.
-                if (!createFile())
-                    return false;
-                break;
-            }
-            oldest_ += l;
-        }
+        if (!dropUntil(headerSize + len, liveEnd))
+            return createFile() && writeOne(r);
+        if (oldest_ >= liveEnd)
+            oldest_ = headerSize; // nothing left
+        if (!writeHeader())
+            return false;
+    } else if (oldest_ > next_ && next_ + len >= oldest_) {
+        // Wrapped: drop from the oldest end until the new record fits before it.
+        if (!dropUntil(next_ + len, end_))
+            return createFile() && writeOne(r);
+        if (oldest_ >= end_)
+            oldest_ = headerSize; // the end part is gone: the ring is flat again
+        if (!writeHeader())
+            return false;
     }
     std::vector<unsigned char> buf(len);
     putU32(&buf[0], len);
@@ -268,6 +294,7 @@ bool eventLog::writeOne(const logRecord& r) {
     if (!pwriteAll(fd_, buf.data(), buf.size(), next_))
         return false;
     next_ += len;
+    end_ = std::max(end_, next_);
     return writeHeader();
 }
 
@@ -325,99 +352,126 @@ void CloseEventLog() {
 
 // ---- reader ----
 
-std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::path& file,
-                                                       std::string* error) {
+namespace {
+
+// The record at `pos` when it is whole and ends by `to`.
+std::optional<eventLogEntry> parseRecord(const std::vector<unsigned char>& b, std::uint32_t pos,
+                                         std::uint32_t to) {
+    if (to - pos < kMinRecord)
+        return std::nullopt;
+    const std::uint32_t len = getU32(&b[pos]);
+    if (len < kMinRecord || len > to - pos)
+        return std::nullopt;
+    eventLogEntry e;
+    e.offset = pos;
+    e.time = getU32(&b[pos + 4]);
+    const unsigned char* d = &b[pos + kRecordHead];
+    const std::uint32_t n = len - kRecordHead;
+    e.category = getU32(d);
+    e.code = getU32(d + 4);
+    e.severity = getU32(d + 8);
+    const std::uint32_t count = getU32(d + 12);
+    std::uint32_t p = kDataHead;
+    auto text = [&](std::string& s) {
+        const void* z = std::memchr(d + p, 0, n - p);
+        if (!z)
+            return false;
+        size_t l = static_cast<const unsigned char*>(z) - (d + p);
+        s.assign(reinterpret_cast<const char*>(d + p), l);
+        p += static_cast<std::uint32_t>(l + 1);
+        return true;
+    };
+    auto int32 = [&](std::int32_t& v) {
+        if (n - p < 4)
+            return false;
+        v = static_cast<std::int32_t>(getU32(d + p));
+        p += 4;
+        return true;
+    };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (p >= n)
+            return std::nullopt;
+        int type = d[p++];
+        e.types.push_back(type);
+        std::string s;
+        std::int32_t v = 0;
+        if (type == logText) {
+            if (!text(s))
+                return std::nullopt;
+            e.args.emplace_back(s);
+        } else if (type == logInt) {
+            if (!int32(v))
+                return std::nullopt;
+            e.args.emplace_back(v);
+        } else if (type == logTextInt) {
+            if (!text(s) || !int32(v))
+                return std::nullopt;
+            e.args.emplace_back(s);
+            e.args.emplace_back(v);
+        } else if (type == logBytes) {
+            if (!int32(v) || v < 0 || static_cast<std::uint32_t>(v) > n - p)
+                return std::nullopt;
+            e.args.emplace_back(std::vector<unsigned char>(d + p, d + p + v));
+            p += static_cast<std::uint32_t>(v);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (p != n)
+        return std::nullopt;
+    return e;
+}
+
+} // namespace
+
+std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::path& file, std::string* error,
+                                                       std::size_t* skipped) {
     auto fail = [&](std::string why) -> std::optional<std::vector<eventLogEntry>> {
         if (error)
             *error = std::move(why);
         return std::nullopt;
     };
+    if (skipped)
+        *skipped = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return fail("cannot open " + file.string());
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.empty())
+        return std::vector<eventLogEntry>(); // made, and no header written yet
     if (b.size() < eventLog::headerSize || std::memcmp(b.data(), kMagic, 4) != 0)
         return fail("bad header");
+    if (b.size() > 0xFFFFFFFFu)
+        return fail("file too large");
     std::uint32_t oldest = getU32(&b[4]), next = getU32(&b[8]);
     if (oldest < eventLog::headerSize || next < eventLog::headerSize || next > b.size() || oldest > b.size())
         return fail("offsets outside the file");
+    if (oldest == next && oldest != eventLog::headerSize)
+        return fail("offsets outside the file");
     std::vector<eventLogEntry> out;
-    // Walks records in [from, to); false on a defect.
-    auto walk = [&](std::uint32_t from, std::uint32_t to) -> bool {
+    // Walks the records in [from, to). A damaged record (a wild length, a
+    // broken argument) is skipped up to the next offset where a whole record
+    // reads, so one bad record costs only itself.
+    auto walk = [&](std::uint32_t from, std::uint32_t to) {
         std::uint32_t pos = from;
         while (pos < to) {
-            if (to - pos < kMinRecord)
-                return false;
-            std::uint32_t len = getU32(&b[pos]);
-            if (len < kMinRecord || len > to - pos)
-                return false;
-            eventLogEntry e;
-            e.offset = pos;
-            e.time = getU32(&b[pos + 4]);
-            const unsigned char* d = &b[pos + kRecordHead];
-            const std::uint32_t n = len - kRecordHead;
-            e.category = getU32(d);
-            e.code = getU32(d + 4);
-            e.severity = getU32(d + 8);
-            std::uint32_t count = getU32(d + 12);
-            std::uint32_t p = kDataHead;
-            auto text = [&](std::string& s) {
-                const void* z = std::memchr(d + p, 0, n - p);
-                if (!z)
-                    return false;
-                size_t l = static_cast<const unsigned char*>(z) - (d + p);
-                s.assign(reinterpret_cast<const char*>(d + p), l);
-                p += static_cast<std::uint32_t>(l + 1);
-                return true;
-            };
-            auto int32 = [&](std::int32_t& v) {
-                if (n - p < 4)
-                    return false;
-                v = static_cast<std::int32_t>(getU32(d + p));
-                p += 4;
-                return true;
-            };
-            for (std::uint32_t i = 0; i < count; ++i) {
-                if (p >= n)
-                    return false;
-                int type = d[p++];
-                e.types.push_back(type);
-                std::string s;
-                std::int32_t v = 0;
-                if (type == logText) {
-                    if (!text(s))
-                        return false;
-                    e.args.emplace_back(s);
-                } else if (type == logInt) {
-                    if (!int32(v))
-                        return false;
-                    e.args.emplace_back(v);
-                } else if (type == logTextInt) {
-                    if (!text(s) || !int32(v))
-                        return false;
-                    e.args.emplace_back(s);
-                    e.args.emplace_back(v);
-                } else if (type == logBytes) {
-                    if (!int32(v) || v < 0 || static_cast<std::uint32_t>(v) > n - p)
-                        return false;
-                    e.args.emplace_back(std::vector<unsigned char>(d + p, d + p + v));
-                    p += static_cast<std::uint32_t>(v);
-                } else {
-                    return false;
-                }
+            if (auto e = parseRecord(b, pos, to)) {
+                pos += getU32(&b[pos]);
+                out.push_back(std::move(*e));
+                continue;
             }
-            if (p != n)
-                return false;
-            out.push_back(std::move(e));
-            pos += len;
+            if (skipped)
+                ++*skipped;
+            do
+                ++pos;
+            while (pos < to && !parseRecord(b, pos, to));
         }
-        return true;
     };
-    bool ok = oldest < next ? walk(oldest, next)
-              : oldest == next
-                  ? (oldest == eventLog::headerSize)
-                  : walk(oldest, static_cast<std::uint32_t>(b.size())) && walk(eventLog::headerSize, next);
-    if (!ok)
-        return fail("damaged record");
+    if (oldest <= next) {
+        walk(oldest, next);
+    } else {
+        walk(oldest, static_cast<std::uint32_t>(b.size()));
+        walk(eventLog::headerSize, next);
+    }
     return out;
 }

@@ -71,12 +71,14 @@ class eventLog {
     bool createFile();
     bool readHeader();
     bool writeOne(const logRecord& r);
+    bool dropUntil(std::uint32_t limit, std::uint32_t end);
     bool writeHeader();
 
     std::filesystem::path path_;
     int fd_ = -1;
     std::uint32_t oldest_ = headerSize;
     std::uint32_t next_ = headerSize;
+    std::uint32_t end_ = headerSize; // the file's size
     std::uint32_t capacity_;
     std::mutex lock_;
 };
@@ -100,7 +102,9 @@ eventLog* OpenEventLog(std::string_view profileFolder);
 void CloseEventLog();
 
 // Reading the file back (tests and tools; the system itself never reads it).
-// The file is untrusted: any defect gives nullopt with a reason.
+// The file is untrusted: a damaged file header gives nullopt with a reason; a
+// damaged record is skipped up to the next whole one, and `skipped` counts the
+// stretches so skipped. An empty file is an empty log.
 struct eventLogEntry {
     std::uint32_t offset = 0;
     std::uint32_t time = 0;
@@ -110,5 +114,5 @@ struct eventLogEntry {
     std::vector<Arg> args;  // a type 3 argument gives a text and an int
     std::vector<int> types; // the type byte of each argument
 };
-std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::path& file,
-                                                       std::string* error = nullptr);
+std::optional<std::vector<eventLogEntry>>
+readEventLog(const std::filesystem::path& file, std::string* error = nullptr, std::size_t* skipped = nullptr);

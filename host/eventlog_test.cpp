@@ -3,11 +3,13 @@
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <thread>
 
 namespace {
@@ -289,6 +291,114 @@ TEST_F(EventLogTest, ProcessesNeverInterleave) {
     EXPECT_EQ(a.wait(), 0);
     EXPECT_EQ(b.wait(), 0);
     expectWholeRecords(file, {"pa", "pb", "parent"}, 300);
+}
+
+// A damaged record costs only itself: the reader goes on at the next whole
+// record, in the flat and in the wrapped part of the ring, and the writer
+// keeps appending behind it.
+TEST_F(EventLogTest, ReaderSkipsADamagedRecord) {
+    struct Case {
+        const char* what;
+        size_t field; // offset inside the record to spoil
+        Bytes bytes;
+    };
+    Bytes wild, small, badType, shortText;
+    appendU32(wild, 0x7FFFFFF0u);
+    appendU32(small, 3);
+    badType.push_back(9);
+    shortText.push_back(2); // text argument read as an int: the record no longer adds up
+    const Case cases[] = {
+        {"wild length", 0, wild},
+        {"length below a record", 0, small},
+        {"unknown argument type", 24, badType},
+        {"argument of another type", 24, shortText},
+    };
+    for (bool wrapped : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (wrapped ? ", wrapped" : ""));
+            fs::remove(file);
+            eventLog log(file.string(), 200);
+            // In a 200-byte ring of 40-byte records, E wraps round to the start: C, D, then E.
+            for (char n : std::string(wrapped ? "ABCDE" : "ABCD"))
+                logSized(log, 32, n);
+            auto before = readEventLog(file);
+            ASSERT_TRUE(before);
+            ASSERT_GE(before->size(), 3u);
+            std::string want;
+            for (const auto& r : *before)
+                want += std::get<std::string>(r.args[0])[0];
+            want.erase(1, 1);
+            // Spoil the second record in reading order.
+            Bytes b = fileBytes(file);
+            std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + (*before)[1].offset + c.field);
+            putBytes(file, b);
+            std::string error;
+            size_t skipped = 0;
+            auto after = readEventLog(file, &error, &skipped);
+            ASSERT_TRUE(after) << error;
+            EXPECT_EQ(skipped, 1u);
+            std::string order;
+            for (const auto& r : *after)
+                order += std::get<std::string>(r.args[0])[0];
+            EXPECT_EQ(order, want);
+            logSized(log, 32, 'Z'); // the writer goes on
+            after = readEventLog(file, &error);
+            ASSERT_TRUE(after) << error;
+            ASSERT_FALSE(after->empty());
+            EXPECT_EQ(std::get<std::string>(after->back().args[0])[0], 'Z');
+        }
+    }
+}
+
+// Writes records to a small ring until killed: `tag`, a sequence number and a
+// body whose size varies with it, so records of many sizes meet at the wrap.
+VX_TEST_CHILD(eventlog_child_writes_until_killed) {
+    eventLog log(args.at(0), 300);
+    const std::string tag = args.at(1);
+    for (int i = 0;; ++i) {
+        std::string body(static_cast<size_t>(i * 13 % 61), static_cast<char>('a' + i % 26));
+        LogEvent(&log, 1, 8, 11, logText, tag.c_str(), logInt, i, logText, body.c_str(), logEnd);
+        if (i == 0)
+            std::ofstream(args.at(0) + "." + tag) << "writing";
+    }
+}
+
+TEST_F(EventLogTest, KillsAtRandomMomentsLeaveOnlyWholeRecords) {
+    std::mt19937 random(20261212);
+    int lastRound = -1, lastIndex = -1;
+    for (int round = 0; round < 100; ++round) {
+        std::string tag = "r" + std::to_string(round);
+        vxtest::ChildProcess child("eventlog_child_writes_until_killed", {file.string(), tag});
+        // Once it writes, let it wrap a few times, then kill it wherever it is.
+        const fs::path writing = file.string() + "." + tag;
+        for (int i = 0; i < 5000 && !fs::exists(writing); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(fs::exists(writing));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        ::kill(child.pid(), SIGKILL);
+        child.wait();
+        std::string error;
+        size_t skipped = 0;
+        auto recs = readEventLog(file, &error, &skipped);
+        ASSERT_TRUE(recs) << "round " << round << ": " << error;
+        ASSERT_EQ(skipped, 0u) << "round " << round;
+        // Oldest to newest; within a round the sequence numbers follow each other.
+        for (const auto& r : *recs) {
+            ASSERT_EQ(r.args.size(), 3u) << "round " << round;
+            const std::string& t = std::get<std::string>(r.args[0]);
+            int rnd = std::atoi(t.c_str() + 1);
+            int i = std::get<std::int32_t>(r.args[1]);
+            EXPECT_EQ(std::get<std::string>(r.args[2]),
+                      std::string(static_cast<size_t>(i * 13 % 61), static_cast<char>('a' + i % 26)));
+            if (rnd == lastRound)
+                EXPECT_EQ(i, lastIndex + 1) << "round " << round;
+            else
+                EXPECT_GT(rnd, lastRound) << "round " << round;
+            lastRound = rnd;
+            lastIndex = i;
+        }
+        lastRound = -1;
+    }
 }
 
 TEST_F(EventLogTest, OpenEventLogTakesThresholdFromProfileAndLogsStart) {
