@@ -1,0 +1,39 @@
+// Point and curve classification against closed curves.
+#include "Library16/geometry/curve_ops.h"
+
+int pointInCurve(const GcGePoint2d& point, const GcGeCurve2d& closedCurve) {
+    if (closedCurve.isOn(point, GcGeTol()))
+        return 2;
+    GcGeVector2d dir(1, 0);
+    GcGeRay2d ray(point, dir);
+    auto hits = std::make_unique<GcGeCurveCurveInt2d>(ray, closedCurve, GcGeContext::gTol);
+    // A ray along the curve says nothing: turn it by one degree and try again.
+    for (int turns = 0; hits->gcOverlapCount() != 0 && turns < 359; ++turns) {
+        dir.rotateBy(0.017453292519943295);
+        ray.set(point, dir);
+        hits = std::make_unique<GcGeCurveCurveInt2d>(ray, closedCurve, GcGeContext::gTol);
+    }
+    int count = 0;
+    for (int i = 0; i < hits->numIntPoints(); ++i)
+        if (!hits->gcIsTangential(i))
+            ++count;
+    return count % 2 == 1 ? 1 : 0;
+}
+
+int curveInCurve(const GcGeCurve2d& curve, const GcGeCurve2d& closedCurve) {
+    for (int pass = 0; pass < 2; ++pass) {
+        GcGePoint2dArray samples;
+        curve.getSamplePoints(pass == 0 ? 5 : 6, samples);
+        int inside = 0, outside = 0;
+        for (int i = pass == 0 ? 0 : 1; i < samples.length(); ++i) {
+            if (closedCurve.isOn(samples[i], GcGeContext::gTol))
+                continue;
+            int c = pointInCurve(samples[i], closedCurve);
+            if (c == 1 && ++inside >= 3)
+                return 1;
+            if (c == 0 && ++outside >= 3)
+                return 0;
+        }
+    }
+    return 2;
+}
