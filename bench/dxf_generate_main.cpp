@@ -1,6 +1,6 @@
 // Writes a large drawing of our own for the DXF benchmarks: lines, circles,
-// lightweight polylines and Czech texts on a few layers, as text DXF (our
-// writer) and as binary DXF (encoded here; the system itself writes text only).
+// lightweight polylines and Czech texts on a few layers, as text or binary DXF
+// (our writers).
 //   dxf_generate <out.dxf> [count] [--binary]
 #include "dxf/dxf_io.h"
 
@@ -11,79 +11,6 @@
 #include <string>
 
 namespace {
-
-// Binary DXF of a db: 2-byte codes, values by the kind of their code.
-class BinaryOut {
-  public:
-    explicit BinaryOut(FILE* f) : f_(f) {}
-    void code(int c) {
-        int16_t v = static_cast<int16_t>(c);
-        std::fwrite(&v, 2, 1, f_);
-    }
-    void text(int c, const char* t) {
-        code(c);
-        std::fwrite(t, 1, std::strlen(t) + 1, f_);
-    }
-    template <class T> void value(int c, T v) {
-        code(c);
-        std::fwrite(&v, sizeof v, 1, f_);
-    }
-    void node(const resbuf_16* n, bool entities) {
-        switch (dxfGroupKind(n->code)) {
-        case kindText:
-            text(n->code, n->value.text ? n->value.text : "");
-            break;
-        case kindInt16:
-        case kindInt16Aux:
-            value<int16_t>(n->code, n->value.i16);
-            break;
-        case kindInt32:
-            value<int32_t>(n->code, n->value.i32);
-            break;
-        case kindInt64:
-            value<int64_t>(n->code, n->value.i64);
-            break;
-        case kindBool:
-            value<int8_t>(n->code, static_cast<int8_t>(n->value.i16));
-            break;
-        case kindReal:
-            value<double>(n->code, (dxfGroupType(n->code) & flagAngle) ? n->value.real * dxfDegreesPerRadian
-                                                                       : n->value.real);
-            break;
-        case kindPoint:
-            value<double>(n->code, n->value.point[0]);
-            if (entities || !std::isnan(n->value.point[1]))
-                value<double>(n->code + 10, n->value.point[1]);
-            if (entities || !std::isnan(n->value.point[2]))
-                value<double>(n->code + 20, n->value.point[2]);
-            break;
-        case kindBinary:
-            code(n->code);
-            std::fputc(n->value.bin.count, f_);
-            std::fwrite(n->value.bin.bytes, 1, n->value.bin.count, f_);
-            break;
-        default:
-            break;
-        }
-    }
-    void db(dxfDBase& d) {
-        std::fwrite(dxfBinarySentinel, 1, sizeof dxfBinarySentinel, f_);
-        for (size_t i = 0; i < d.sectionCount(); ++i) {
-            sectionDxf* s = d.sectionAt(i);
-            bool entities = !std::strcmp(s->name(), "ENTITIES") || !std::strcmp(s->name(), "BLOCKS");
-            text(0, "SECTION");
-            text(2, s->name());
-            for (int64_t r = 0; r < s->count(); ++r)
-                for (const resbuf_16* n = s->recordAt(r); n; n = n->next)
-                    node(n, entities);
-            text(0, "ENDSEC");
-        }
-        text(0, "EOF");
-    }
-
-  private:
-    FILE* f_;
-};
 
 const char* texts[] = {
     "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1"
@@ -142,15 +69,8 @@ int main(int argc, char** argv) {
         }
     }
     db.prepareForWrite();
-    if (!binary) {
-        int rc = db.writeDxf(argv[1]);
-        if (rc != 0)
-            std::fprintf(stderr, "write failed: %d\n", rc);
-        return rc == 0 ? 0 : 1;
-    }
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f)
-        return 1;
-    BinaryOut(f).db(db);
-    return std::fclose(f) == 0 ? 0 : 1;
+    int rc = binary ? writeBinaryDxfFile(&db, argv[1]) : db.writeDxf(argv[1]);
+    if (rc != 0)
+        std::fprintf(stderr, "write failed: %d\n", rc);
+    return rc == 0 ? 0 : 1;
 }
