@@ -1,12 +1,12 @@
 #include "host/library_paths.h"
 
 #include "host/config.h"
+#include "host/testlib/configured_root.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
-#include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
@@ -25,28 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* const kAcadKey = "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409";
-
-// The configuration of a program in <root>/bin (per-user profiles on).
-void makeConfig(const fs::path& root) {
-    fs::path bin = root / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "config.ini") << "[SETTINGS]\r\nAcadRegPath=" << kAcadKey
-                                      << "\r\nVornexRegPath=Software\\Tessaro\\Vornex LT\r\nInstall=ZT\r\n"
-                                         "UseUserProfiles=1\r\nVornexDatPath=Tessaro\\Vornex LT\r\n"
-                                         "RegHiveAutoCAD=1\r\n";
-    plat::reg::Key k;
-    plat::reg::Key::create(plat::reg::Hive::LocalMachine, kAcadKey,
-                           plat::reg::keyAllAccess | plat::reg::viewWow64_64, k);
-    k.setString("AcadLocation", "C:\\Program Files\\AutoCAD LT 2013");
-    k.setString("ProductName", "AutoCAD LT 2013");
-}
-
-void loadConfig(const fs::path& root) {
-    deleteConfig();
-    theConfig = new ini_config((root / "bin" / "vornexlt").string());
-}
-
 bool waitForFile(const fs::path& p, std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
     while (!fs::exists(p)) {
@@ -61,7 +39,7 @@ bool waitForFile(const fs::path& p, std::chrono::milliseconds timeout) {
 // result to <root>/child.result and holds the lock until <root>/child.go exists.
 VX_TEST_CHILD(libraryLockHolder) {
     fs::path root = args.at(0);
-    loadConfig(root);
+    vxtest::loadProgramConfig(root);
     int r = LockLibrary(std::atoi(args.at(1).c_str()), std::atoi(args.at(2).c_str()));
     std::ofstream(root / "child.result.tmp") << r;
     fs::rename(root / "child.result.tmp", root / "child.result");
@@ -76,11 +54,7 @@ class LibraryPaths : public ::testing::Test {
   protected:
     void SetUp() override {
         unsetenv("VORNEX_MSGBOX_SCRIPT");
-        makeConfig(root.path());
-        loadConfig(root.path());
-        profile = theConfig->getUserDataPath();
         ini = profile + "\\Dat\\Library.ini";
-        ASSERT_TRUE(plat::fs::createDirectories(profile + "\\Dat"));
 
         plat::ResourceModule m;
         std::string text = "Knihovnu upravuje jiny uzivatel.";
@@ -98,7 +72,6 @@ class LibraryPaths : public ::testing::Test {
         FreeLibraryShareLocks();
         plat::setCurrentResourceModule(saved);
         plat::freeResourceModule(module);
-        deleteConfig();
     }
     // Configures library `index` in a new folder and gives the lock file's native path.
     fs::path library(int index, const std::string& folder) {
@@ -112,8 +85,10 @@ class LibraryPaths : public ::testing::Test {
         return r;
     }
 
-    vxtest::TempRuntimeRoot root;
-    std::string profile, ini;
+    vxtest::ConfiguredRoot configured;
+    const vxtest::TempRuntimeRoot& root = configured.root;
+    const std::string& profile = configured.profile;
+    std::string ini;
     plat::ResourceHandle module = nullptr, saved = nullptr;
 };
 

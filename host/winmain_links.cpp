@@ -1,5 +1,8 @@
 #include "host/winmain_links.h"
 
+#include "host/db_store.h"
+#include "host/library_paths.h"
+
 #include <atomic>
 
 namespace processLinks {
@@ -43,7 +46,11 @@ void releaseLinetypeLibrary() {}
 void releaseAutoSave() {}
 void releaseModuleApiResults() {}
 void releaseTextStyleLists() {}
-void releaseLibraryShareLocks() {}
-void closeBuildingServicesDatabases() {}
+void releaseLibraryShareLocks() {
+    FreeLibraryShareLocks();
+}
+void closeBuildingServicesDatabases() {
+    DBPointerStore::closeAll();
+}
 
 } // namespace processLinks
