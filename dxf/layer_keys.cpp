@@ -3,6 +3,7 @@
 #include "dxf/dxf_io.h"
 #include "dxf/layer_keys_db.h"
 #include "dxf/search_paths.h"
+#include "platform/fs/path.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -285,7 +286,7 @@ bool StoreLayerKeys(int mode) {
         if (!readTemplate(&db) || !storeLayerKeysBlock(&db))
             return false;
         db.prepareForWrite();
-        if (db.writeDxf(path.c_str()) != 0)
+        if (db.writeDxf(plat::fs::resolve(path).c_str()) != 0)
             return false;
         if (host.purgeFilter)
             host.purgeFilter(0);
@@ -332,7 +333,8 @@ int writeLayerDefinitions(const std::vector<std::string>& keys, const std::strin
     int added = 0;
     applyLayerMap(&scratch, effectiveLayerMap(), &definitions, &added);
     definitions.prepareForWrite();
-    if (definitions.writeDxf(path.c_str()) != 0)
+    // The writer takes a native path; the CAD gets the Windows-style one.
+    if (definitions.writeDxf(plat::fs::resolve(path).c_str()) != 0)
         return -1;
     return added;
 }
