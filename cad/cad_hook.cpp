@@ -1,6 +1,7 @@
 #include "cad/cad_hook.h"
 
 #include "cad/cad_journal.h"
+#include "platform/text/endian.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,13 +19,8 @@ std::string name(const char* fmt, std::uint32_t key) {
     return buf;
 }
 
-std::uint32_t get32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
-}
-void put32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
+using plat::text::loadLe32;
+using plat::text::storeLe32;
 
 } // namespace
 
@@ -46,9 +42,9 @@ void HookServer::reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t resu
                        const std::string& payload) {
     auto* page = static_cast<unsigned char*>(page_->data());
     size_t n = std::min(payload.size(), pageSize - 20);
-    put32(page + 8, kind);
-    put32(page + 12, seq);
-    put32(page + 16, result);
+    storeLe32(page + 8, kind);
+    storeLe32(page + 12, seq);
+    storeLe32(page + 16, result);
     std::memcpy(page + 20, payload.data(), n);
     std::uint64_t length = 12 + n;
     std::memcpy(page, &length, 8);
@@ -65,14 +61,14 @@ void HookServer::serve() {
         journal_.write("link-error", "request length " + std::to_string(length));
         return;
     }
-    const std::uint32_t opcode = get32(page + 8), seq = get32(page + 12);
+    const std::uint32_t opcode = loadLe32(page + 8), seq = loadLe32(page + 12);
     std::string payload(reinterpret_cast<const char*>(page + 16), size_t(length - 8));
     std::string text = payload.substr(0, payload.find('\0'));
     journal_.write("link-request", std::to_string(opcode) + " " + text);
     switch (opcode) {
     case 1: {
         std::string flag(4, '\0');
-        put32(reinterpret_cast<unsigned char*>(flag.data()), host_.commandActive() ? 0 : 1);
+        storeLe32(reinterpret_cast<unsigned char*>(flag.data()), host_.commandActive() ? 0 : 1);
         reply(1, seq, ok, flag);
         break;
     }

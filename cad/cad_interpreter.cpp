@@ -1,6 +1,7 @@
 #include "cad/cad_interpreter.h"
 
 #include "cad/cad_journal.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -9,13 +10,7 @@
 namespace vxcad {
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return r;
-}
+using plat::text::asciiUpper;
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -31,7 +26,7 @@ std::string joined(const std::vector<std::string>& parts) {
 std::string option(std::string_view s) {
     while (!s.empty() && (s.front() == '_' || s.front() == '.'))
         s.remove_prefix(1);
-    return upper(s);
+    return asciiUpper(s);
 }
 
 } // namespace
@@ -58,7 +53,7 @@ CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
 std::string CommandInterpreter::normalise(std::string_view token) {
     while (!token.empty() && (token.front() == '\'' || token.front() == '_' || token.front() == '.'))
         token.remove_prefix(1);
-    return upper(token);
+    return asciiUpper(token);
 }
 
 bool CommandInterpreter::parsePoint(const std::string& token, double point[3]) const {
@@ -91,7 +86,7 @@ int CommandInterpreter::cmdActive() const {
 }
 
 bool CommandInterpreter::getVar(const std::string& name, std::string& value) const {
-    std::string n = upper(name);
+    std::string n = asciiUpper(name);
     if (n == "CMDACTIVE") {
         value = std::to_string(cmdActive());
         return true;
@@ -104,7 +99,7 @@ bool CommandInterpreter::getVar(const std::string& name, std::string& value) con
 }
 
 void CommandInterpreter::setVar(const std::string& name, const std::string& value) {
-    std::string n = upper(name);
+    std::string n = asciiUpper(name);
     vars_[n] = value;
 }
 
@@ -112,7 +107,7 @@ void CommandInterpreter::execute(std::string_view text) {
     if (!text.empty() && text.front() == '[') {
         // DDE commands of the System topic: [open("path")].
         std::string t(text);
-        std::string lowerHead = upper(t.substr(0, 6));
+        std::string lowerHead = asciiUpper(t.substr(0, 6));
         if (lowerHead == "[OPEN(" && t.size() >= 8 && t.compare(t.size() - 2, 2, ")]") == 0) {
             std::string arg = t.substr(6, t.size() - 8);
             if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"')
@@ -273,7 +268,7 @@ void CommandInterpreter::finish(Active a) {
         services_.setEnv(a.args[0], a.args[1]);
     } else if (n == "SETVAR") {
         journal_.write("cmd", line);
-        if (upper(a.args[0]) != "CMDACTIVE")
+        if (asciiUpper(a.args[0]) != "CMDACTIVE")
             setVar(a.args[0], a.args[1]);
     } else if (n == "UNDO") {
         journal_.write("cmd", line);

@@ -1,9 +1,9 @@
 #include "cad/cad_script.h"
 
+#include "platform/os/os.h"
 #include "platform/text/cp1250.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace vxcad {
@@ -127,15 +127,13 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
 }
 
 std::optional<std::vector<ScriptAction>> loadScript(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    auto text = plat::os::readFile(file);
+    if (!text) {
         if (error)
             *error = "cannot read " + file.string();
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parseScript(ss.str(), error);
+    return parseScript(*text, error);
 }
 
 } // namespace vxcad

@@ -2,6 +2,7 @@
 
 #include "dxf/database.h"
 #include "dxf/resbuf.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +17,7 @@ constexpr double eps = 1e-9;
 std::string option(std::string_view s) {
     while (!s.empty() && (s.front() == '_' || s.front() == '.'))
         s.remove_prefix(1);
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return r;
+    return plat::text::asciiUpper(s);
 }
 
 double cross(Point2 o, Point2 a, Point2 b) {

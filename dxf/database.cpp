@@ -1,5 +1,7 @@
 #include "dxf/database.h"
 
+#include "platform/text/ascii.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -9,19 +11,7 @@
 resbuf_16* buildListVa(int first, va_list ap, dxfArenaHead* arena);
 
 bool equalsNoCase(const char* a, const char* b) {
-    if (!a || !b)
-        return false;
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z')
-            x += 32;
-        if (y >= 'A' && y <= 'Z')
-            y += 32;
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
-    }
+    return a && b && plat::text::equalsAsciiNoCase(a, b);
 }
 
 const char* groupText(const resbuf_16* list, int code) {

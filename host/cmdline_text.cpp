@@ -2,6 +2,7 @@
 
 #include "host/cmdline.h"
 #include "host/errors.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 
 #include <algorithm>
@@ -23,19 +24,8 @@ bool isBoundary(char c) {
     return c == ',' || static_cast<signed char>(c) <= 32;
 }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return r;
-}
-
-void lowerInPlace(std::string& s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-}
+using plat::text::asciiLowerInPlace;
+using plat::text::asciiUpper;
 
 } // namespace
 
@@ -96,7 +86,7 @@ int FindLayerCommand(std::string_view text) {
 
 void ExpandRemapKeys(std::string& text, const std::vector<std::string>& entries) {
     const std::string marker = remapMarker;
-    std::string up = upper(text);
+    std::string up = asciiUpper(text);
     size_t at = 0;
     for (int handled = 0; handled < remapMaxExpansions; ++handled) {
         size_t pos = up.find(marker, at);
@@ -113,7 +103,7 @@ void ExpandRemapKeys(std::string& text, const std::vector<std::string>& entries)
                 if (text.size() - markerLen + entries[size_t(n)].size() > remapMaxLength)
                     return;
                 text.replace(pos, markerLen, entries[size_t(n)]);
-                up = upper(text);
+                up = asciiUpper(text);
             }
         }
         // Resume inside what was inserted: entries may hold markers themselves.
@@ -145,7 +135,7 @@ std::string PrepareCommandText(std::string_view text, int mode) {
         return std::string(text);
     std::string working(text);
     RemapKeys(working);
-    lowerInPlace(working);
+    asciiLowerInPlace(working);
     bool layerCommand = FindLayerCommand(working) >= 0;
     layerKeys->apply(working, mode, layerCommand);
     return working;

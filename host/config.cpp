@@ -3,6 +3,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/module/module.h"
+#include "platform/text/ascii.h"
 
 #include <cctype>
 #include <cmath>
@@ -17,11 +18,7 @@ namespace {
 
 namespace reg = plat::reg;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using plat::text::asciiUpper;
 
 std::string trimSeparators(std::string s) {
     while (!s.empty() && (s.back() == '\\' || s.back() == '/'))
@@ -217,7 +214,7 @@ void ini_config::read(const std::string& programPath) {
         readOptional("AcadWndName_4", acadWndName_[3]);
         ok = readRequired("AcadRegPath", acadRegPath_);
     }
-    const bool solvane = ok && upper(acadRegPath_).find("SOLVANE") != std::string::npos;
+    const bool solvane = ok && asciiUpper(acadRegPath_).find("SOLVANE") != std::string::npos;
     if (ok) {
         if (solvane)
             ok = readRequired("AcadRegPathUser", acadRegPathUser_);

@@ -3,6 +3,7 @@
 #include "host/host_lookup.h"
 #include "platform/module/module.h"
 #include "platform/resource/resource_module.h"
+#include "platform/text/ascii.h"
 
 #include <cerrno>
 #include <cmath>
@@ -102,9 +103,7 @@ bool validDay(long y, unsigned m, unsigned d) {
 int lowerPrefixIndex(const std::string& tok, const char* const* names, int n) {
     if (tok.size() < 3)
         return -1;
-    std::string low;
-    for (char c : tok)
-        low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string low = plat::text::asciiLower(tok);
     for (int i = 0; i < n; ++i)
         if (low.compare(0, 3, names[i]) == 0)
             return i;

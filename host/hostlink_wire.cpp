@@ -1,6 +1,8 @@
 // Byte layouts of the host link's page, and the payload formats.
 #include "host/hostlink.h"
 
+#include "platform/text/endian.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,26 +10,10 @@
 namespace hostLinkWire {
 namespace {
 
-void put32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void put64(unsigned char* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-std::uint32_t get32(const unsigned char* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-std::uint64_t get64(const unsigned char* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
+using plat::text::loadLe32;
+using plat::text::loadLe64;
+using plat::text::storeLe32;
+using plat::text::storeLe64;
 
 } // namespace
 
@@ -35,14 +21,14 @@ std::uint64_t buildRequest(unsigned char* page, std::uint32_t opcode, std::uint3
                            std::string_view payload) {
     const size_t room = pageSize - requestHeader;
     size_t n = std::min(payload.size(), room);
-    put32(page + 8, opcode);
-    put32(page + 12, sequence);
+    storeLe32(page + 8, opcode);
+    storeLe32(page + 12, sequence);
     if (n) {
         std::memcpy(page + requestHeader, payload.data(), n);
         page[requestHeader + n - 1] = 0;
     }
     std::uint64_t length = 8 + n;
-    put64(page, length);
+    storeLe64(page, length);
     return length;
 }
 
@@ -66,10 +52,10 @@ std::string pointPayload(std::string_view prompt, std::string_view pointText) {
 
 Reply readReply(const unsigned char* page) {
     Reply r;
-    r.length = get64(page);
-    r.kind = get32(page + 8);
-    r.sequence = get32(page + 12);
-    r.result = get32(page + 16);
+    r.length = loadLe64(page);
+    r.kind = loadLe32(page + 8);
+    r.sequence = loadLe32(page + 12);
+    r.result = loadLe32(page + 16);
     r.payload = page + replyHeader;
     r.payloadSize = pageSize - replyHeader;
     return r;
@@ -78,12 +64,12 @@ Reply readReply(const unsigned char* page) {
 void writeReply(unsigned char* page, std::uint32_t kind, std::uint32_t sequence, std::uint32_t result,
                 std::string_view payload) {
     size_t n = std::min(payload.size(), pageSize - replyHeader);
-    put32(page + 8, kind);
-    put32(page + 12, sequence);
-    put32(page + 16, result);
+    storeLe32(page + 8, kind);
+    storeLe32(page + 12, sequence);
+    storeLe32(page + 16, result);
     if (n)
         std::memcpy(page + replyHeader, payload.data(), n);
-    put64(page, 12 + n);
+    storeLe64(page, 12 + n);
 }
 
 bool isReplyOk(const Reply& r) {

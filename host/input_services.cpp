@@ -12,6 +12,7 @@
 #include "host/hostlink.h"
 #include "host/menuwork.h"
 #include "platform/fs/path.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 #include "platform/window/window.h"
 
@@ -83,8 +84,7 @@ bool buildSelection(const char* mode, const void* first, const void* second, Sel
     std::string m = mode ? mode : "";
     if (!m.empty() && m[0] == '_')
         m.erase(0, 1);
-    for (char& c : m)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+    plat::text::asciiUpperInPlace(m);
     auto* p1 = static_cast<const double*>(first);
     auto* p2 = static_cast<const double*>(second);
     if (m.empty()) {

@@ -1,5 +1,7 @@
 #include "host/mainwnd_splash.h"
 
+#include "platform/text/endian.h"
+
 #include <cstring>
 
 std::unique_ptr<logicalPalette> theSplashPalette;
@@ -16,14 +18,10 @@ constexpr size_t kFileHeaderSize = 14; // "BM" file header in front of a packed 
 constexpr size_t kMinInfoHeaderSize = 40;
 
 uint32_t le32(std::span<const std::byte> b, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | std::to_integer<uint32_t>(b[at + i]);
-    return v;
+    return plat::text::loadLe<uint32_t>(b.data() + at);
 }
 uint16_t le16(std::span<const std::byte> b, size_t at) {
-    return static_cast<uint16_t>(std::to_integer<uint16_t>(b[at]) |
-                                 (std::to_integer<uint16_t>(b[at + 1]) << 8));
+    return plat::text::loadLe<uint16_t>(b.data() + at);
 }
 
 // Resources authored as whole .bmp files carry a file header in front of the packed bitmap.
