@@ -1,0 +1,46 @@
+#pragma once
+// The stand-in CAD's layer table: the -LAYER command (make, set, colour,
+// linetype, thaw, unlock, on, off) as the CAD runs it on its drawing, the
+// table records an exploded insert brings along (linetypes, text styles,
+// layers the drawing lacks), and the hook's answer to host-link request 8:
+// the drawing's own layer keys (block VORNEX_LAYER_KEYS) written as an
+// override file.
+
+#include "dxf/database.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vxcad {
+
+class Journal;
+
+// Tokens -LAYER still needs given what it has; 0 when complete (Enter at the option prompt).
+int layerCommandNeeds(const std::vector<std::string>& args);
+
+// Runs -LAYER on the drawing's layer table. `clayer` is the current layer
+// (set by _S and _M). Each change goes to the journal as "layer <what>";
+// a name the command cannot use as "error -LAYER ...".
+void runLayerCommand(dxfDBase& drawing, const std::vector<std::string>& args, std::string& clayer,
+                     Journal& journal);
+
+// The LTYPE, STYLE and LAYER records of `source` that `drawing` lacks (by
+// name; a layer whose linetype the drawing lacks even then gets Continuous);
+// gives the number of records added, each journaled as "layer"/"ltype"/"style".
+int mergeTableRecords(dxfDBase& drawing, dxfDBase& source, Journal& journal);
+
+// The override file for request 8: the drawing's keys and tag in the
+// LayerMap.cfg form with the tag line first (only the tag line when the
+// drawing stores no keys). 5100, or -5004 when the file cannot be written.
+std::uint32_t writeLayerKeysFile(dxfDBase& drawing, const std::string& path);
+
+// A layer's flags, colour and linetype as the table holds them (false when absent).
+struct LayerState {
+    int flags = 0;
+    int colour = 7;
+    std::string linetype;
+};
+bool layerState(dxfDBase& drawing, const std::string& name, LayerState& out);
+
+} // namespace vxcad

@@ -1,0 +1,170 @@
+#include "cad/cad_layers.h"
+
+#include "cad/cad_journal.h"
+#include "dxf/dxf_io.h"
+#include "dxf/hatch_patterns.h"
+#include "dxf/layer_keys.h"
+#include "dxf/layer_map.h"
+#include "dxf/linetypes.h"
+#include "dxf/search_paths.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/resource/resource_module.h"
+#include "tests/support/temp_root.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Drawing {
+    plat::ResourceHandle module = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    dxfDBase db;
+    Drawing() {
+        auto previous = plat::setCurrentResourceModule(module);
+        EXPECT_EQ(readDxf(&db, dxfResourceSource(templateDxfId(2010))), 0);
+        plat::setCurrentResourceModule(previous);
+    }
+};
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (;;) {
+        size_t e = text.find(' ', at);
+        out.push_back(text.substr(at, e == std::string::npos ? std::string::npos : e - at));
+        if (e == std::string::npos)
+            return out;
+        at = e + 1;
+    }
+}
+
+} // namespace
+
+TEST(CadLayers, LayerCommandChangesTheTable) {
+    vxtest::TempRuntimeRoot root;
+    Drawing d;
+    vxcad::Journal journal(root.path() / "journal.txt");
+    EXPECT_EQ(vxcad::layerCommandNeeds(split("_m")), 1);
+    EXPECT_EQ(vxcad::layerCommandNeeds(split("_c 1")), 1);
+    EXPECT_EQ(vxcad::layerCommandNeeds(split("_c 1 ")), 1); // an empty layer list, then the option prompt
+    EXPECT_EQ(vxcad::layerCommandNeeds(split("_c 1  ")), 0);
+    EXPECT_EQ(vxcad::layerCommandNeeds(split("_s W ")), 0);
+
+    std::string clayer = "0";
+    vxcad::runLayerCommand(d.db, split("_m Stena _c red Stena _lt Continuous Stena _off Stena "), clayer,
+                           journal);
+    EXPECT_EQ(clayer, "Stena");
+    vxcad::LayerState s;
+    ASSERT_TRUE(vxcad::layerState(d.db, "stena", s));
+    EXPECT_EQ(s.colour, -1);
+    vxcad::runLayerCommand(d.db, split("_on stena _lo Stena _s 0 "), clayer, journal);
+    ASSERT_TRUE(vxcad::layerState(d.db, "Stena", s));
+    EXPECT_EQ(s.colour, 1);
+    EXPECT_EQ(s.flags & 4, 4);
+    EXPECT_EQ(clayer, "0");
+    vxcad::runLayerCommand(d.db, split("_u Stena _t * _s missing _lt NOSUCH Stena "), clayer, journal);
+    ASSERT_TRUE(vxcad::layerState(d.db, "Stena", s));
+    EXPECT_EQ(s.flags & 4, 0);
+    EXPECT_EQ(clayer, "0");
+    EXPECT_EQ(journal.texts("error"),
+              (std::vector<std::string>{"-LAYER set missing", "-LAYER ltype NOSUCH"}));
+}
+
+TEST(CadLayers, InsertedDefinitionsBringLinetypesStylesAndLayers) {
+    vxtest::TempRuntimeRoot root;
+    Drawing drawing, defs;
+    vxcad::Journal journal(root.path() / "journal.txt");
+    linFile lin;
+    ASSERT_TRUE(lin.parse("*PLYN,Plyn\nA,12.7,-5.08,[\"PLYN\",STYL2,S=2.54],-6.35\n"));
+    sectionDxf* t = defs.db.section("TABLES", false);
+    int64_t styles = t->findTable("STYLE", true);
+    int64_t at = t->makeTextStyle(styles, "STYL2", 0, 0, 1, 0, 2.5, "txt");
+    std::string handle = groupText(t->recordAt(at), 5);
+    pathStore none;
+    resbuf_16* groups = lin.buildLtypeGroups("PLYN", {handle}, {}, none, nullptr);
+    ASSERT_TRUE(t->makeLinetype(t->findTable("LTYPE", true), "PLYN", "Plyn", groups));
+    freeResbufList(groups);
+    ASSERT_TRUE(makeLayerRecord(t, t->findTable("LAYER", true), "Plyn", 2, "PLYN", 1, 25));
+
+    EXPECT_EQ(vxcad::mergeTableRecords(drawing.db, defs.db, journal), 3);
+    vxcad::LayerState s;
+    ASSERT_TRUE(vxcad::layerState(drawing.db, "Plyn", s));
+    EXPECT_EQ(s.linetype, "PLYN");
+    EXPECT_EQ(s.colour, 2);
+    // The linetype's text style handle is the drawing's copy of the style.
+    sectionDxf* d = drawing.db.section("TABLES", false);
+    resbuf_16* ltype = d->recordAt(d->findTableRecord(d->findTable("LTYPE", false), "PLYN"));
+    resbuf_16* style = d->recordAt(d->findTableRecord(d->findTable("STYLE", false), "STYL2"));
+    EXPECT_STREQ(groupText(ltype, 340), groupText(style, 5));
+    EXPECT_EQ(vxcad::mergeTableRecords(drawing.db, defs.db, journal), 0); // nothing twice
+}
+
+TEST(CadLayers, OverrideFileFromTheDrawingsKeyBlock) {
+    vxtest::TempRuntimeRoot root;
+    Drawing d;
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\Work"));
+    // Without the block: the tag line only.
+    ASSERT_EQ(vxcad::writeLayerKeysFile(d.db, "C:\\Work\\VORNEX_LAYER_KEYS.cfg"), 5100u);
+    layerMap empty;
+    ASSERT_TRUE(empty.readFile("C:\\Work\\VORNEX_LAYER_KEYS.cfg", 1));
+    EXPECT_EQ(empty.count(), 0);
+
+    layerMap keys;
+    for (int i = 0; i < 12; ++i) {
+        layerInfo r;
+        r.name = "Vrstva " + std::to_string(i);
+        r.colour = i + 1;
+        keys.set("K" + std::to_string(i), r);
+    }
+    ASSERT_TRUE(writeLayerKeysBlock(&d.db, keys, "můj tag", 5));
+    // Through the CAD's own file and back, as the drawing is saved and opened.
+    const std::string native = (root.path() / "saved.dxf").string();
+    d.db.prepareForWrite();
+    ASSERT_EQ(d.db.writeDxf(native.c_str()), 0);
+    dxfDBase reopened;
+    ASSERT_EQ(readDxf(&reopened, native.c_str()), 0);
+    ASSERT_EQ(vxcad::writeLayerKeysFile(reopened, "C:\\Work\\VORNEX_LAYER_KEYS.cfg"), 5100u);
+    layerMap back;
+    ASSERT_TRUE(back.readFile("C:\\Work\\VORNEX_LAYER_KEYS.cfg", 1));
+    EXPECT_EQ(back.count(), 12);
+    EXPECT_EQ(back.tagText(), "můj tag");
+    EXPECT_EQ(back.tagNumber(), 5);
+    layerInfo r;
+    ASSERT_TRUE(back.find("k11", &r));
+    EXPECT_EQ(r.name, "Vrstva 11");
+    EXPECT_EQ(r.colour, 12);
+    EXPECT_EQ(vxcad::writeLayerKeysFile(reopened, "C:\\Missing\\x.cfg"), std::uint32_t(-5004));
+}
+
+TEST(CadLayers, SupportFilesOfTheStandIn) {
+    // The support files the stand-in serves parse whole, the shape file from the build's generator.
+    const auto dir = vxtest::sourceDir() / "cad" / "support";
+    linFile lin;
+    ASSERT_TRUE(lin.load((dir / "ACADLTISO.LIN").string()));
+    EXPECT_EQ(lin.linetypes().size(), 7u);
+    shapeParser shapes;
+    ASSERT_TRUE(shapes.open((vxtest::buildDir() / "bin" / "support" / "vxtvary.shx").string()));
+    EXPECT_EQ(shapes.shapes().size(), 4u);
+    unsigned char* bytes = nullptr;
+    uint16_t length = 0;
+    ASSERT_TRUE(shapes.getShapeData("TRAKCE", &bytes, &length)); // with its subshape
+    std::free(bytes);
+    std::vector<hatchPattern> patterns;
+    for (const char* file : {"ACADLTISO.PAT", "ACADLT.PAT"}) {
+        auto text = plat::fs::readNativeFile(dir / file);
+        ASSERT_TRUE(text);
+        parseHatchPatterns(
+            *text, file, 1,
+            [](void* c, hatchPattern& p) {
+                static_cast<std::vector<hatchPattern>*>(c)->push_back(p);
+                p = hatchPattern{};
+                return true;
+            },
+            &patterns);
+    }
+    ASSERT_EQ(patterns.size(), 6u);
+    EXPECT_EQ(patterns[2].count, 2u); // CIHLA: two lines, the second with two dashes
+    EXPECT_EQ(patterns[2].lines[1]->dashCount, 2u);
+    for (auto& p : patterns)
+        clearHatchPattern(p);
+}
