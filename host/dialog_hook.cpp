@@ -57,8 +57,32 @@ plat::LRESULT DialogSubclassProc(plat::HWND window, plat::UINT message, plat::WP
     return previous ? previous(window, message, wParam, lParam) : 0;
 }
 
+plat::LRESULT GrabForegroundProc(plat::HWND dialog, plat::UINT message, plat::WPARAM, plat::LPARAM) {
+    switch (message) {
+    case plat::WM_INITDIALOG:
+        plat::postMessage(dialog, grabRestoreMessage);
+        return 1;
+    case grabRestoreMessage:
+        plat::sendMessage(dialog, plat::WM_SYSCOMMAND, plat::SC_RESTORE);
+        plat::postMessage(dialog, grabEndMessage);
+        return 1;
+    case grabEndMessage:
+        plat::endDialog(dialog, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 bool GrabForeground() {
-    // Headless there is no foreground to take and no modal dialogs yet: the
-    // dialog cannot be created. The dialogs change fills this in.
-    return false;
+    // A tiny dialog beyond the lower right corner of the screen: the
+    // full-screen client size taken as dialog units.
+    plat::DialogTemplate t;
+    t.style = plat::WS_POPUP | plat::WS_VISIBLE | plat::DS_MODALFRAME;
+    t.exStyle = plat::WS_EX_APPWINDOW;
+    t.x = plat::getSystemMetrics(plat::SM_CXFULLSCREEN);
+    t.y = plat::getSystemMetrics(plat::SM_CYFULLSCREEN);
+    t.cx = 10;
+    t.cy = 10;
+    return plat::dialogBoxIndirectParam(t, 0, GrabForegroundProc) == 0;
 }

@@ -4,6 +4,7 @@
 // with 1, as the modules' dialogs do; and GrabForeground, the tiny modal
 // dialog run before the main window exists.
 
+#include "platform/dialog/dialog.h"
 #include "platform/window/window.h"
 
 #include <deque>
@@ -29,6 +30,10 @@ plat::LRESULT DialogSubclassProc(plat::HWND window, plat::UINT message, plat::WP
                                  plat::LPARAM lParam);
 
 // Runs a tiny modal dialog beyond the visible screen that restores itself and
-// ends at once, so the process may take the foreground; true when it ran,
-// false when it cannot be created (always, until there are modal dialogs).
+// ends at once, so the process may take the foreground; true when it ran
+// (its result was 0), false when it cannot be created.
 bool GrabForeground();
+// Its dialog procedure and the two messages it posts to itself.
+inline constexpr plat::UINT grabRestoreMessage = 1025, grabEndMessage = 1026;
+plat::LRESULT GrabForegroundProc(plat::HWND dialog, plat::UINT message, plat::WPARAM wParam,
+                                 plat::LPARAM lParam);

@@ -1,5 +1,8 @@
 #include "host/dialog_hook.h"
 
+#include "tests/support/temp_root.h"
+
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -88,6 +91,35 @@ TEST_F(DialogHook, RecycledHandleReplacesItsEntryAndLeavesTheDestroyedList) {
     ASSERT_EQ(dialogProcMap.count(dialog), 1u);
     EXPECT_EQ(plat::sendMessage(dialog, WM_VX_DIALOG_QUERY), 1);
     plat::destroyWindow(dialog);
+}
+
+TEST(GrabForeground, RunsATinyDialogBeyondTheScreenThatEndsItself) {
+    vxtest::TempRuntimeRoot root;
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    dialogProcMap.clear();
+    ASSERT_TRUE(InstallDialogHook());
+    plat::CREATESTRUCT seen;
+    plat::HHOOK spy = plat::setWindowsHookEx(
+        plat::WH_CBT,
+        [&](int code, plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
+            if (code == plat::HCBT_CREATEWND)
+                seen = *reinterpret_cast<plat::CREATESTRUCT*>(l);
+            return plat::callNextHookEx(spy, code, w, l);
+        },
+        plat::currentThreadId());
+    EXPECT_TRUE(GrabForeground());
+    plat::unhookWindowsHookEx(spy);
+    EXPECT_EQ(seen.className, dialogClassName);
+    EXPECT_GE(seen.x, plat::getSystemMetrics(plat::SM_CXSCREEN));
+    EXPECT_GE(seen.y, plat::getSystemMetrics(plat::SM_CYSCREEN));
+    EXPECT_EQ(seen.exStyle, plat::WS_EX_APPWINDOW);
+    // The main thread's hook subclassed it like every dialog.
+    EXPECT_EQ(dialogProcMap.size(), 1u);
+    // It ended itself with 0: no default answer was needed.
+    std::vector<std::string> events;
+    for (const auto& r : plat::readDialogRecords())
+        events.push_back(r.event + " " + r.detail);
+    EXPECT_EQ(events, (std::vector<std::string>{"show ", "end 0"}));
 }
 
 } // namespace

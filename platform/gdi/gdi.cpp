@@ -266,6 +266,8 @@ bool CDC::CreateChild(CDC& parent, int x, int y, int cx, int cy) {
     target_ = parent.target_;
     // The parent's clip carries over: a child never paints outside its parent.
     cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(parent.cr_);
+    // The list is in the parent's user space.
+    cairo_translate(cr_, parent.base_.x + parent.origin_.x, parent.base_.y + parent.origin_.y);
     if (clips->status == CAIRO_STATUS_SUCCESS) {
         for (int i = 0; i < clips->num_rectangles; ++i)
             cairo_rectangle(cr_, clips->rectangles[i].x, clips->rectangles[i].y, clips->rectangles[i].width,
@@ -274,6 +276,7 @@ bool CDC::CreateChild(CDC& parent, int x, int y, int cx, int cy) {
             cairo_clip(cr_);
     }
     cairo_rectangle_list_destroy(clips);
+    cairo_identity_matrix(cr_);
     base_ = POINT{parent.base_.x + parent.origin_.x + x, parent.base_.y + parent.origin_.y + y};
     origin_ = POINT{};
     cairo_rectangle(cr_, base_.x, base_.y, cx, cy);

@@ -112,6 +112,14 @@ TEST(Gdi, TextIsDrawnWhereAlignedAndClipped) {
     EXPECT_EQ(bmp.GetPixel(29, 34), red);
     EXPECT_EQ(bmp.GetPixel(30, 34), white);
     EXPECT_EQ(bmp.GetPixel(9, 25), white);
+    // A child of a child keeps both offsets and its parent's clip.
+    CDC grandchild;
+    ASSERT_TRUE(grandchild.CreateChild(child, 15, 5, 20, 20));
+    grandchild.FillSolidRect(RECT{0, 0, 20, 20}, black);
+    EXPECT_EQ(bmp.GetPixel(25, 30), black);
+    EXPECT_EQ(bmp.GetPixel(29, 34), black);
+    EXPECT_EQ(bmp.GetPixel(30, 34), white);
+    EXPECT_EQ(bmp.GetPixel(25, 35), white);
     // Opaque text fills its cell with the background colour.
     dc.SetBkMode(OPAQUE);
     dc.SetBkColor(RGB(0, 255, 0));

@@ -1,5 +1,6 @@
 #include "platform/resource/resource_compiler.h"
 
+#include "platform/dialog/dialog.h"
 #include "platform/os/os.h"
 #include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
@@ -131,6 +132,13 @@ std::optional<ResourceModule> compileResourceFolder(const fs::path& folder, std:
             return std::nullopt;
         }
         std::string data = readFile(f);
+        // Dialog templates are checked and stored in their normalised CP1250 form.
+        if (type == "DIALOG") {
+            std::string compiled;
+            if (!compileDialogTemplate(data, rel.string(), compiled, error))
+                return std::nullopt;
+            data = std::move(compiled);
+        }
         m.add(type, id,
               std::vector<std::byte>(reinterpret_cast<const std::byte*>(data.data()),
                                      reinterpret_cast<const std::byte*>(data.data() + data.size())));

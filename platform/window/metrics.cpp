@@ -13,6 +13,9 @@ int getSystemMetrics(int index) {
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN:
         return 0;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+        return 17;
     case SM_CYCAPTION:
         return 19;
     case SM_CXBORDER:

@@ -780,6 +780,10 @@ WNDPROC getWindowProc(HWND h) {
     return wnd ? wnd->proc : nullptr;
 }
 
+std::vector<HWND> getChildWindows(HWND h) {
+    return childrenOf(h);
+}
+
 HWND getParent(HWND h) {
     auto i = getWindowInfo(h);
     return i ? i->parent : 0;

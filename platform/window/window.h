@@ -155,6 +155,8 @@ LPARAM setWindowLongPtr(HWND h, int index, LPARAM value);
 WNDPROC setWindowProc(HWND h, WNDPROC proc);
 WNDPROC getWindowProc(HWND h);
 HWND getParent(HWND h);
+// The child windows of a window of this process, oldest first (the z-order and tab order of dialogs).
+std::vector<HWND> getChildWindows(HWND h);
 HWND getOwner(HWND h);
 // The creating thread's id; its process id in `processId` when given.
 ThreadId getWindowThreadProcessId(HWND h, std::uint32_t* processId = nullptr);

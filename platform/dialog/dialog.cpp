@@ -1,0 +1,1216 @@
+#include "platform/dialog/dialog.h"
+
+#include "platform/dialog/afxwin.h"
+
+#include "platform/ini/profile.h"
+#include "platform/runtime/runtime.h"
+#include "platform/text/cp1250.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <strings.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace plat {
+namespace {
+
+// --- template text -------------------------------------------------------------
+
+struct FlagName {
+    const char* name;
+    std::uint32_t value;
+};
+
+const FlagName flagNames[] = {
+    {"WS_POPUP", WS_POPUP},
+    {"WS_CHILD", WS_CHILD},
+    {"WS_VISIBLE", WS_VISIBLE},
+    {"WS_DISABLED", WS_DISABLED},
+    {"WS_CAPTION", WS_CAPTION},
+    {"WS_BORDER", WS_BORDER},
+    {"WS_DLGFRAME", WS_DLGFRAME},
+    {"WS_VSCROLL", WS_VSCROLL},
+    {"WS_HSCROLL", WS_HSCROLL},
+    {"WS_SYSMENU", WS_SYSMENU},
+    {"WS_THICKFRAME", WS_THICKFRAME},
+    {"WS_GROUP", WS_GROUP},
+    {"WS_TABSTOP", WS_TABSTOP},
+    {"WS_MINIMIZEBOX", WS_MINIMIZEBOX},
+    {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX},
+    {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS},
+    {"WS_CLIPCHILDREN", WS_CLIPCHILDREN},
+    {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE},
+    {"WS_EX_TOOLWINDOW", WS_EX_TOOLWINDOW},
+    {"WS_EX_TOPMOST", WS_EX_TOPMOST},
+    {"DS_MODALFRAME", DS_MODALFRAME},
+    {"DS_SETFONT", DS_SETFONT},
+    {"DS_CENTER", DS_CENTER},
+    {"DS_3DLOOK", DS_3DLOOK},
+    {"BS_PUSHBUTTON", BS_PUSHBUTTON},
+    {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON},
+    {"BS_CHECKBOX", BS_CHECKBOX},
+    {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
+    {"BS_RADIOBUTTON", BS_RADIOBUTTON},
+    {"BS_3STATE", BS_3STATE},
+    {"BS_AUTO3STATE", BS_AUTO3STATE},
+    {"BS_GROUPBOX", BS_GROUPBOX},
+    {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+    {"BS_OWNERDRAW", BS_OWNERDRAW},
+    {"BS_LEFTTEXT", BS_LEFTTEXT},
+    {"ES_LEFT", ES_LEFT},
+    {"ES_CENTER", ES_CENTER},
+    {"ES_RIGHT", ES_RIGHT},
+    {"ES_MULTILINE", ES_MULTILINE},
+    {"ES_UPPERCASE", ES_UPPERCASE},
+    {"ES_PASSWORD", ES_PASSWORD},
+    {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
+    {"ES_READONLY", ES_READONLY},
+    {"ES_WANTRETURN", ES_WANTRETURN},
+    {"ES_NUMBER", ES_NUMBER},
+    {"SS_LEFT", SS_LEFT},
+    {"SS_CENTER", SS_CENTER},
+    {"SS_RIGHT", SS_RIGHT},
+    {"SS_BLACKRECT", SS_BLACKRECT},
+    {"SS_GRAYRECT", SS_GRAYRECT},
+    {"SS_WHITERECT", SS_WHITERECT},
+    {"SS_BLACKFRAME", SS_BLACKFRAME},
+    {"SS_ETCHEDHORZ", SS_ETCHEDHORZ},
+    {"SS_ETCHEDFRAME", SS_ETCHEDFRAME},
+    {"SS_NOTIFY", SS_NOTIFY},
+    {"SS_SUNKEN", SS_SUNKEN},
+    {"CBS_SIMPLE", CBS_SIMPLE},
+    {"CBS_DROPDOWN", CBS_DROPDOWN},
+    {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
+    {"CBS_AUTOHSCROLL", CBS_AUTOHSCROLL},
+    {"CBS_SORT", CBS_SORT},
+    {"CBS_HASSTRINGS", CBS_HASSTRINGS},
+    {"LBS_NOTIFY", LBS_NOTIFY},
+    {"LBS_SORT", LBS_SORT},
+    {"LBS_HASSTRINGS", LBS_HASSTRINGS},
+    {"LVS_REPORT", LVS_REPORT},
+    {"LVS_SINGLESEL", LVS_SINGLESEL},
+    {"LVS_SHOWSELALWAYS", LVS_SHOWSELALWAYS},
+    {"LVS_NOSORTHEADER", LVS_NOSORTHEADER},
+};
+
+struct Token {
+    enum Kind { word, quoted, bar } kind;
+    std::string text;
+};
+
+bool tokenize(std::string_view line, std::vector<Token>& out, std::string& why) {
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '|') {
+            out.push_back({Token::bar, "|"});
+            ++i;
+        } else if (c == '"') {
+            std::string text;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d != '\\') {
+                    text += d;
+                    continue;
+                }
+                if (i == line.size())
+                    break;
+                char e = line[i++];
+                switch (e) {
+                case '"':
+                case '\\':
+                    text += e;
+                    break;
+                case 'n':
+                    text += '\n';
+                    break;
+                case 't':
+                    text += '\t';
+                    break;
+                default:
+                    why = std::string("unknown escape \\") + e;
+                    return false;
+                }
+            }
+            if (!closed) {
+                why = "unterminated text";
+                return false;
+            }
+            out.push_back({Token::quoted, std::move(text)});
+        } else {
+            size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '|' && line[i] != '"' &&
+                   line[i] != '\r')
+                ++i;
+            out.push_back({Token::word, std::string(line.substr(start, i - start))});
+        }
+    }
+    return true;
+}
+
+bool parseInt(const std::string& s, long long& v) {
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtoll(s.c_str(), &end, 0);
+    return errno == 0 && end && *end == 0;
+}
+
+// Flags from tokens[i...] up to the end or the word "EXSTYLE"; `minus` collects NOT flags.
+bool parseFlags(const std::vector<Token>& t, size_t& i, std::uint32_t& plus, std::uint32_t& minus,
+                std::string& why) {
+    bool expectFlag = true, negate = false;
+    for (; i < t.size(); ++i) {
+        if (t[i].kind == Token::word && t[i].text == "EXSTYLE")
+            break;
+        if (t[i].kind == Token::bar) {
+            if (expectFlag) {
+                why = "a \"|\" without a flag before it";
+                return false;
+            }
+            expectFlag = true;
+            continue;
+        }
+        if (t[i].kind != Token::word) {
+            why = "expected a flag";
+            return false;
+        }
+        if (t[i].text == "NOT") {
+            negate = true;
+            continue;
+        }
+        if (!expectFlag) {
+            why = "flags must be joined by \"|\"";
+            return false;
+        }
+        std::uint32_t value = 0;
+        long long n = 0;
+        auto named = std::find_if(std::begin(flagNames), std::end(flagNames),
+                                  [&](const FlagName& f) { return t[i].text == f.name; });
+        if (named != std::end(flagNames))
+            value = named->value;
+        else if (parseInt(t[i].text, n) && n >= 0 && n <= 0xFFFFFFFFll)
+            value = static_cast<std::uint32_t>(n);
+        else {
+            why = "unknown flag " + t[i].text;
+            return false;
+        }
+        (negate ? minus : plus) |= value;
+        negate = false;
+        expectFlag = false;
+    }
+    if (expectFlag && negate) {
+        why = "NOT without a flag";
+        return false;
+    }
+    return true;
+}
+
+bool parseRect(const std::vector<Token>& t, size_t i, int out[4], std::string& why) {
+    for (int k = 0; k < 4; ++k) {
+        long long v = 0;
+        if (i + k >= t.size() || t[i + k].kind != Token::word || !parseInt(t[i + k].text, v) || v < -32768 ||
+            v > 32767) {
+            why = "expected four numbers x y cx cy";
+            return false;
+        }
+        out[k] = static_cast<int>(v);
+    }
+    return true;
+}
+
+std::string quote(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// --- modal dialogs ----------------------------------------------------------------
+
+struct DialogData {
+    DLGPROC proc;
+    unsigned templateId = 0;
+    bool ended = false;
+    std::intptr_t result = 0;
+};
+
+std::mutex gDialogsMutex;
+std::map<HWND, std::shared_ptr<DialogData>> gDialogs;
+
+std::shared_ptr<DialogData> dialogData(HWND h) {
+    std::lock_guard lock(gDialogsMutex);
+    auto it = gDialogs.find(h);
+    return it == gDialogs.end() ? nullptr : it->second;
+}
+
+int GetDlgCtrlIdOf(HWND h) {
+    return static_cast<int>(getWindowLongPtr(h, GWLP_ID));
+}
+
+// --- the script --------------------------------------------------------------------
+
+struct Block {
+    bool byId = false;
+    unsigned id = 0;
+    std::string caption; // CP1250
+    std::vector<std::string> steps;
+    bool used = false;
+};
+
+struct Script {
+    std::mutex m;
+    std::string path;
+    std::vector<Block> blocks;
+};
+
+Script& script() {
+    static Script* s = new Script;
+    return *s;
+}
+
+std::string scriptPath() {
+    if (const char* env = std::getenv("VORNEX_DIALOG_SCRIPT"); env && *env)
+        return env;
+    auto ini = runtimeRoot() / "dialogs.ini";
+    std::error_code ec;
+    if (!fs::exists(ini, ec))
+        return {};
+    return ini::readValue(ini.string(), "Script", "File").value_or("");
+}
+
+void loadScript(Script& s, const std::string& path) {
+    s.path = path;
+    s.blocks.clear();
+    if (path.empty())
+        return;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    Block* current = nullptr;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        line = text::utf8ToCp1250(line.substr(first));
+        if (line.rfind("dialog ", 0) == 0) {
+            Block b;
+            std::vector<Token> t;
+            std::string why;
+            if (tokenize(line.substr(7), t, why) && t.size() == 1) {
+                long long v = 0;
+                if (t[0].kind == Token::word && parseInt(t[0].text, v) && v >= 0) {
+                    b.byId = true;
+                    b.id = static_cast<unsigned>(v);
+                } else {
+                    b.caption = t[0].text;
+                }
+            } else {
+                std::fprintf(stderr, "dialog script %s: bad line: %s\n", path.c_str(), line.c_str());
+            }
+            s.blocks.push_back(std::move(b));
+            current = &s.blocks.back();
+            continue;
+        }
+        if (!current) {
+            std::fprintf(stderr, "dialog script %s: step before any \"dialog\" line: %s\n", path.c_str(),
+                         line.c_str());
+            continue;
+        }
+        current->steps.push_back(line);
+    }
+}
+
+// The steps of the first unused block addressed to this dialog.
+std::vector<std::string> takeSteps(unsigned templateId, const std::string& caption) {
+    Script& s = script();
+    std::lock_guard lock(s.m);
+    std::string path = scriptPath();
+    if (path != s.path)
+        loadScript(s, path);
+    for (Block& b : s.blocks) {
+        if (b.used)
+            continue;
+        bool match = b.byId ? (templateId != 0 && b.id == templateId) : (b.caption == caption);
+        if (match) {
+            b.used = true;
+            return b.steps;
+        }
+    }
+    return {};
+}
+
+std::string escapeField(std::string_view utf8) {
+    std::string out;
+    for (char c : utf8) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescapeField(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char e = s[++i];
+        out += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+    }
+    return out;
+}
+
+// --- running steps ------------------------------------------------------------------
+
+struct KeyName {
+    const char* name;
+    UINT vk;
+};
+const KeyName keyNames[] = {{"Return", VK_RETURN}, {"Enter", VK_RETURN},  {"Escape", VK_ESCAPE},
+                            {"Tab", VK_TAB},       {"Delete", VK_DELETE}, {"Back", VK_BACK},
+                            {"Space", VK_SPACE},   {"Up", VK_UP},         {"Down", VK_DOWN},
+                            {"Left", VK_LEFT},     {"Right", VK_RIGHT},   {"Home", VK_HOME},
+                            {"End", VK_END},       {"F4", VK_F4}};
+
+std::string lowerClass(HWND h) {
+    std::string c = getClassName(h);
+    for (char& ch : c)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return c;
+}
+
+void pumpMessages(HWND dialog, const std::function<bool(MSG&)>& preTranslate, bool& quit) {
+    MSG msg;
+    // A bound on one round: a window that posts to itself for ever cannot starve the script.
+    for (int n = 0; n < 10000 && peekMessage(msg, 0, 0, 0, PM_REMOVE); ++n) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            postQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)
+            noteKeyMessage(msg.message, static_cast<UINT>(msg.wParam));
+        bool handled = preTranslate ? preTranslate(msg) : isDialogMessage(dialog, msg);
+        if (!handled) {
+            translateMessage(msg);
+            dispatchMessage(msg);
+        }
+        if (isDialogEnded(dialog))
+            return;
+    }
+}
+
+void postClick(HWND target, UINT down, UINT up, int x, int y) {
+    setCursorPos(clientToScreen(target, POINT{x, y}));
+    postMessage(target, down, 0, MAKELPARAM(x, y));
+    if (up)
+        postMessage(target, up, 0, MAKELPARAM(x, y));
+}
+
+// Runs one step; false with `why` when it cannot.
+bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&)>& preTranslate, bool& quit,
+             std::string& why) {
+    std::vector<Token> t;
+    if (!tokenize(step, t, why))
+        return false;
+    if (t.empty() || t[0].kind != Token::word) {
+        why = "no step";
+        return false;
+    }
+    const std::string& verb = t[0].text;
+    auto control = [&](size_t i) -> HWND {
+        if (i >= t.size()) {
+            why = "missing control";
+            return 0;
+        }
+        if (t[i].text == "focus") {
+            HWND f = getFocus();
+            if (!f)
+                why = "no control has the focus";
+            return f;
+        }
+        long long id = 0;
+        if (!parseInt(t[i].text, id)) {
+            why = "bad control id " + t[i].text;
+            return 0;
+        }
+        HWND h = findControl(dialog, static_cast<int>(id));
+        if (!h)
+            why = "no control " + t[i].text;
+        return h;
+    };
+    auto number = [&](size_t i, long long& v) {
+        if (i >= t.size() || !parseInt(t[i].text, v)) {
+            why = "expected a number";
+            return false;
+        }
+        return true;
+    };
+
+    if (verb == "ok" || verb == "cancel") {
+        int id = verb == "ok" ? IDOK : IDCANCEL;
+        sendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                    static_cast<LPARAM>(getDlgItem(dialog, id)));
+        return true;
+    }
+    if (verb == "end") {
+        long long v = 0;
+        if (!number(1, v))
+            return false;
+        endDialog(dialog, static_cast<std::intptr_t>(v));
+        return true;
+    }
+    if (verb == "wait") {
+        long long ms = 0;
+        if (!number(1, ms) || ms < 0)
+            return false;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!isDialogEnded(dialog) && !quit) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            msgWaitForMultipleObjects({}, false, static_cast<std::uint32_t>(left.count()));
+            pumpMessages(dialog, preTranslate, quit);
+        }
+        return true;
+    }
+    if (verb == "menu") {
+        long long id = 0;
+        if (!number(1, id))
+            return false;
+        CMenu::SetScriptedChoice(static_cast<UINT_PTR>(id));
+        return true;
+    }
+    if (verb == "picture") {
+        if (t.size() < 2) {
+            why = "missing file name";
+            return false;
+        }
+        fs::path file = text::cp1250ToUtf8(t[1].text);
+        if (file.is_relative())
+            file = pictureFolder() / file;
+        if (!saveWindowPicture(dialog, file)) {
+            why = "cannot save " + file.string();
+            return false;
+        }
+        return true;
+    }
+    if (verb == "key") {
+        if (t.size() < 2) {
+            why = "missing key";
+            return false;
+        }
+        std::string name = t[1].text;
+        bool ctrl = false, shift = false;
+        for (;;) {
+            if (name.rfind("Ctrl+", 0) == 0) {
+                ctrl = true;
+                name = name.substr(5);
+            } else if (name.rfind("Shift+", 0) == 0) {
+                shift = true;
+                name = name.substr(6);
+            } else {
+                break;
+            }
+        }
+        UINT vk = 0;
+        for (const KeyName& k : keyNames)
+            if (strcasecmp(k.name, name.c_str()) == 0)
+                vk = k.vk;
+        if (!vk && name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+            vk = static_cast<UINT>(std::toupper(static_cast<unsigned char>(name[0])));
+        if (!vk) {
+            why = "unknown key " + name;
+            return false;
+        }
+        HWND target = getFocus();
+        if (t.size() > 2) {
+            target = control(2);
+            if (!target)
+                return false;
+            setFocus(target);
+        }
+        if (!target)
+            target = dialog;
+        if (ctrl)
+            postMessage(target, WM_KEYDOWN, VK_CONTROL, 1);
+        if (shift)
+            postMessage(target, WM_KEYDOWN, VK_SHIFT, 1);
+        postMessage(target, WM_KEYDOWN, vk, 1);
+        // The characters the keyboard makes of these keys (Ctrl with a letter: its control character).
+        if (ctrl && vk >= 'A' && vk <= 'Z')
+            postMessage(target, WM_CHAR, vk - 'A' + 1, 1);
+        else if (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE)
+            postMessage(target, WM_CHAR, vk == VK_RETURN ? '\r' : vk, 1);
+        postMessage(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+        if (shift)
+            postMessage(target, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+        if (ctrl)
+            postMessage(target, WM_KEYUP, VK_CONTROL, static_cast<LPARAM>(0xC0000001u));
+        return true;
+    }
+    HWND target = control(1);
+    if (!target)
+        return false;
+    std::string cls = lowerClass(target);
+    if (verb == "focus") {
+        setFocus(target);
+        return true;
+    }
+    if (verb == "type") {
+        if (t.size() < 3) {
+            why = "missing text";
+            return false;
+        }
+        if (getFocus() != target)
+            sendMessage(getParent(target), WM_NEXTDLGCTL, target, 1);
+        for (unsigned char c : t[2].text)
+            postMessage(target, WM_CHAR, c, 1);
+        return true;
+    }
+    if (verb == "set") {
+        if (t.size() < 3) {
+            why = "missing text";
+            return false;
+        }
+        if (getFocus() != target)
+            setFocus(target);
+        if (cls == "edit") {
+            sendMessage(target, EM_SETSEL, 0, -1);
+            sendMessage(target, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(t[2].text.c_str()));
+            sendMessage(target, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+        } else if (cls == "combobox" || cls == "comboboxex32") {
+            // Replace the edit field's text as typing would: select all, type the new text.
+            sendMessage(target, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+            if (t[2].text.empty())
+                postMessage(target, WM_CHAR, VK_BACK, 1);
+            for (unsigned char c : t[2].text)
+                postMessage(target, WM_CHAR, c, 1);
+        } else {
+            sendMessage(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t[2].text.c_str()));
+        }
+        return true;
+    }
+    if (verb == "choose") {
+        if (t.size() < 3) {
+            why = "missing item";
+            return false;
+        }
+        long long index = -1;
+        bool byText = t[2].kind == Token::quoted || !parseInt(t[2].text, index);
+        if (getFocus() != target)
+            setFocus(target);
+        if (cls == "combobox" || cls == "comboboxex32") {
+            if (byText)
+                index = sendMessage(target, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(t[2].text.c_str()));
+            if (index < 0 || index >= sendMessage(target, CB_GETCOUNT)) {
+                why = "no such item";
+                return false;
+            }
+            bool dropped = sendMessage(target, CB_GETDROPPEDSTATE);
+            sendMessage(target, CB_SETCURSEL, static_cast<WPARAM>(index));
+            sendMessage(getParent(target), WM_COMMAND, MAKEWPARAM(GetDlgCtrlIdOf(target), CBN_SELCHANGE),
+                        static_cast<LPARAM>(target));
+            if (dropped) {
+                sendMessage(getParent(target), WM_COMMAND, MAKEWPARAM(GetDlgCtrlIdOf(target), CBN_SELENDOK),
+                            static_cast<LPARAM>(target));
+                sendMessage(target, CB_SHOWDROPDOWN, 0);
+            }
+            return true;
+        }
+        if (cls == "listbox") {
+            if (byText)
+                index = sendMessage(target, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(t[2].text.c_str()));
+            if (index < 0 || index >= sendMessage(target, LB_GETCOUNT)) {
+                why = "no such item";
+                return false;
+            }
+            RECT r;
+            sendMessage(target, LB_SETTOPINDEX, static_cast<WPARAM>(index));
+            sendMessage(target, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+            postClick(target, WM_LBUTTONDOWN, WM_LBUTTONUP, r.left + 2, (r.top + r.bottom) / 2);
+            return true;
+        }
+        if (cls == "syslistview32") {
+            if (byText || index < 0 || index >= sendMessage(target, LVM_GETITEMCOUNT)) {
+                why = "no such row";
+                return false;
+            }
+            LVITEM item;
+            item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            sendMessage(target, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
+                        reinterpret_cast<LPARAM>(&item));
+            sendMessage(target, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index));
+            return true;
+        }
+        why = "not a list";
+        return false;
+    }
+    if (verb == "click" || verb == "rclick" || verb == "dblclick") {
+        if (t.size() >= 4) {
+            long long x = 0, y = 0;
+            if (!number(2, x) || !number(3, y))
+                return false;
+            if (verb == "click")
+                postClick(target, WM_LBUTTONDOWN, WM_LBUTTONUP, static_cast<int>(x), static_cast<int>(y));
+            else if (verb == "rclick")
+                postClick(target, WM_RBUTTONDOWN, WM_RBUTTONUP, static_cast<int>(x), static_cast<int>(y));
+            else
+                postClick(target, WM_LBUTTONDBLCLK, WM_LBUTTONUP, static_cast<int>(x), static_cast<int>(y));
+            return true;
+        }
+        if (!isWindowEnabled(target)) {
+            why = "the control is disabled";
+            return false;
+        }
+        RECT c = getClientRect(target);
+        postClick(target, verb == "rclick" ? WM_RBUTTONDOWN : WM_LBUTTONDOWN,
+                  verb == "rclick" ? WM_RBUTTONUP : WM_LBUTTONUP, c.right / 2, c.bottom / 2);
+        return true;
+    }
+    if (verb == "check") {
+        long long v = 0;
+        if (!number(2, v))
+            return false;
+        if (sendMessage(target, BM_GETCHECK) != v) {
+            sendMessage(target, BM_SETCHECK, static_cast<WPARAM>(v));
+            sendMessage(getParent(target), WM_COMMAND, MAKEWPARAM(GetDlgCtrlIdOf(target), BN_CLICKED),
+                        static_cast<LPARAM>(target));
+        }
+        return true;
+    }
+    if (verb == "drop") {
+        setFocus(target);
+        sendMessage(target, CB_SHOWDROPDOWN, 1);
+        return true;
+    }
+    why = "unknown step " + verb;
+    return false;
+}
+
+} // namespace
+
+// --- templates ------------------------------------------------------------------------
+
+std::optional<DialogTemplate> parseDialogTemplate(std::string_view text, std::string* error) {
+    DialogTemplate t;
+    bool haveDialog = false;
+    int lineNo = 0;
+    std::string why;
+    auto fail = [&](const std::string& reason) -> std::optional<DialogTemplate> {
+        if (error)
+            *error = "line " + std::to_string(lineNo) + ": " + reason;
+        return std::nullopt;
+    };
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        std::vector<Token> tok;
+        if (!tokenize(line, tok, why))
+            return fail(why);
+        if (tok.empty() || (tok[0].kind == Token::word && tok[0].text[0] == '#'))
+            continue;
+        if (tok[0].kind != Token::word)
+            return fail("expected a keyword");
+        const std::string& key = tok[0].text;
+        if (key == "DIALOG") {
+            int r[4];
+            if (!parseRect(tok, 1, r, why) || tok.size() != 5)
+                return fail(why.empty() ? "expected DIALOG x y cx cy" : why);
+            t.x = r[0], t.y = r[1], t.cx = r[2], t.cy = r[3];
+            haveDialog = true;
+        } else if (key == "CAPTION") {
+            if (tok.size() != 2 || tok[1].kind != Token::quoted)
+                return fail("expected CAPTION \"text\"");
+            t.caption = tok[1].text;
+        } else if (key == "STYLE" || key == "EXSTYLE") {
+            std::uint32_t plus = 0, minus = 0;
+            size_t i = 1;
+            if (!parseFlags(tok, i, plus, minus, why) || i != tok.size())
+                return fail(why.empty() ? "bad flags" : why);
+            (key == "STYLE" ? t.style : t.exStyle) = plus & ~minus;
+        } else if (key == "FONT") {
+            long long pt = 0;
+            if (tok.size() != 3 || !parseInt(tok[1].text, pt) || pt <= 0 || pt > 72 ||
+                tok[2].kind != Token::quoted)
+                return fail("expected FONT points \"face\"");
+            t.pointSize = static_cast<int>(pt);
+            t.face = tok[2].text;
+        } else if (key == "CONTROL") {
+            DialogItemTemplate item;
+            long long id = 0;
+            if (tok.size() < 8 || tok[1].kind != Token::word || !parseInt(tok[2].text, id) || id < -1 ||
+                id > 0xFFFF || tok[3].kind != Token::quoted)
+                return fail("expected CONTROL class id \"text\" x y cx cy [flags]");
+            item.className = tok[1].text;
+            item.id = static_cast<int>(id);
+            item.text = tok[3].text;
+            int r[4];
+            if (!parseRect(tok, 4, r, why))
+                return fail(why);
+            item.x = r[0], item.y = r[1], item.cx = r[2], item.cy = r[3];
+            std::uint32_t plus = 0, minus = 0;
+            size_t i = 8;
+            if (!parseFlags(tok, i, plus, minus, why))
+                return fail(why);
+            item.style = ((WS_CHILD | WS_VISIBLE) | plus) & ~minus;
+            if (i < tok.size()) {
+                ++i; // EXSTYLE
+                std::uint32_t xp = 0, xm = 0;
+                if (!parseFlags(tok, i, xp, xm, why) || i != tok.size())
+                    return fail(why.empty() ? "bad extended flags" : why);
+                item.exStyle = xp & ~xm;
+            }
+            t.items.push_back(std::move(item));
+        } else {
+            return fail("unknown keyword " + key);
+        }
+    }
+    if (!haveDialog) {
+        lineNo = 0;
+        return fail("no DIALOG line");
+    }
+    return t;
+}
+
+std::string formatDialogTemplate(const DialogTemplate& t) {
+    auto hex = [](std::uint32_t v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "0x%08X", v);
+        return std::string(b);
+    };
+    std::ostringstream o;
+    o << "DIALOG " << t.x << ' ' << t.y << ' ' << t.cx << ' ' << t.cy << '\n';
+    o << "CAPTION " << quote(t.caption) << '\n';
+    o << "STYLE " << hex(t.style) << '\n';
+    o << "EXSTYLE " << hex(t.exStyle) << '\n';
+    o << "FONT " << t.pointSize << ' ' << quote(t.face) << '\n';
+    for (const auto& i : t.items) {
+        o << "CONTROL " << i.className << ' ' << i.id << ' ' << quote(i.text) << ' ' << i.x << ' ' << i.y
+          << ' ' << i.cx << ' ' << i.cy << ' ' << hex(i.style) << " | NOT "
+          << hex(~i.style & (WS_CHILD | WS_VISIBLE)) << " EXSTYLE " << hex(i.exStyle) << '\n';
+    }
+    return o.str();
+}
+
+bool compileDialogTemplate(std::string_view utf8, const std::string& origin, std::string& out,
+                           std::string* error) {
+    std::string cp = text::utf8ToCp1250(utf8, '\x1A');
+    if (cp.find('\x1A') != std::string::npos) {
+        if (error)
+            *error = origin + ": the template holds a character code page 1250 lacks";
+        return false;
+    }
+    std::string why;
+    auto t = parseDialogTemplate(cp, &why);
+    if (!t) {
+        if (error)
+            *error = origin + ":" + why.substr(5); // "line N: reason" -> "origin:N: reason"
+        return false;
+    }
+    out = formatDialogTemplate(*t);
+    return true;
+}
+
+std::optional<DialogTemplate> loadDialogTemplate(ResourceHandle module, unsigned id) {
+    if (!module)
+        module = currentResourceModule();
+    if (!module)
+        return std::nullopt;
+    auto bytes = module->resource("DIALOG", id);
+    if (!bytes)
+        return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    std::string why;
+    auto t = parseDialogTemplate(text, &why);
+    if (!t)
+        std::fprintf(stderr, "dialog template %u: %s\n", id, why.c_str());
+    return t;
+}
+
+SIZE dialogBaseUnits(const CFont& font) {
+    CDC dc;
+    dc.SelectObject(font);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(tm);
+    return SIZE{tm.tmAveCharWidth, tm.tmHeight};
+}
+
+RECT mapDialogRect(const DialogTemplate& t, RECT du) {
+    CFont font;
+    font.CreatePointFont(t.pointSize * 10, t.face);
+    SIZE base = dialogBaseUnits(font);
+    auto mx = [&](int v) { return (v * base.cx + (v >= 0 ? 2 : -2)) / 4; };
+    auto my = [&](int v) { return (v * base.cy + (v >= 0 ? 4 : -4)) / 8; };
+    return RECT{mx(du.left), my(du.top), mx(du.right), my(du.bottom)};
+}
+
+// --- dialogs ------------------------------------------------------------------------------
+
+HWND findControl(HWND root, int id) {
+    for (HWND c : getChildWindows(root)) {
+        if (GetDlgCtrlIdOf(c) == id)
+            return c;
+    }
+    for (HWND c : getChildWindows(root))
+        if (HWND d = findControl(c, id))
+            return d;
+    return 0;
+}
+
+HWND createDialogIndirect(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM initParam,
+                          unsigned templateId, const std::function<void(HWND)>& created) {
+    registerControlClasses();
+    CFont font;
+    font.CreatePointFont(t.pointSize * 10, t.face);
+    RECT r = mapDialogRect(t, RECT{t.x, t.y, t.x + t.cx, t.y + t.cy});
+    std::uint32_t style = t.style ? t.style : (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+    style &= ~WS_VISIBLE;
+    // The client area has the template's size: add the frame and caption.
+    int frame = (style & WS_THICKFRAME)                                ? getSystemMetrics(SM_CXFRAME)
+                : (style & (WS_CAPTION | WS_DLGFRAME | DS_MODALFRAME)) ? getSystemMetrics(SM_CXDLGFRAME)
+                : (style & WS_BORDER)                                  ? 1
+                                                                       : 0;
+    int caption = (style & WS_CAPTION) == WS_CAPTION ? getSystemMetrics(SM_CYCAPTION) : 0;
+    int width = r.right - r.left + 2 * frame, height = r.bottom - r.top + 2 * frame + caption;
+    int x = r.left, y = r.top;
+    if ((style & DS_CENTER) || (x == 0 && y == 0)) {
+        RECT area{0, 0, getSystemMetrics(SM_CXSCREEN), getSystemMetrics(SM_CYSCREEN)};
+        if (owner)
+            area = windowRectOnScreen(owner);
+        x = area.left + (area.right - area.left - width) / 2;
+        y = area.top + (area.bottom - area.top - height) / 2;
+    } else if (owner && (style & WS_CHILD)) {
+        // Child dialogs are placed in their parent's client area as given.
+    } else if (owner) {
+        POINT o = clientOrigin(owner);
+        x += o.x;
+        y += o.y;
+    }
+    auto data = std::make_shared<DialogData>();
+    data->proc = std::move(proc);
+    data->templateId = templateId;
+    HWND h = createWindowEx(t.exStyle, "#32770", t.caption, style, x, y, width, height, owner);
+    if (!h)
+        return 0;
+    {
+        std::lock_guard lock(gDialogsMutex);
+        gDialogs[h] = data;
+    }
+    // The dialog's own procedure runs in front of the class procedure (and of
+    // whatever subclassed the window while it was created).
+    WNDPROC current = getWindowProc(h);
+    setWindowProc(h, [current, data](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (data->proc && m != WM_NCDESTROY) {
+            LRESULT res = data->proc(w, m, wp, lp);
+            if (res)
+                return res;
+        }
+        LRESULT res = current ? current(w, m, wp, lp) : defWindowProc(w, m, wp, lp);
+        if (m == WM_NCDESTROY) {
+            if (data->proc)
+                data->proc(w, m, wp, lp);
+            std::lock_guard lock(gDialogsMutex);
+            gDialogs.erase(w);
+        }
+        return res;
+    });
+    setWindowFont(h, font);
+    if (created)
+        created(h);
+    for (const auto& item : t.items) {
+        RECT ir = mapDialogRect(t, RECT{item.x, item.y, item.x + item.cx, item.y + item.cy});
+        int ih = ir.bottom - ir.top;
+        std::string cls = item.className;
+        std::string lc = cls;
+        for (char& ch : lc)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        // A combo box's template height includes its dropped list; the window is as high as its edit field.
+        if ((lc == "combobox" || lc == "comboboxex32") && (item.style & 3) != CBS_SIMPLE)
+            ih = std::min(ih, dialogBaseUnits(font).cy + 8);
+        HWND c = createWindowEx(item.exStyle, cls, item.text, item.style | WS_CHILD, ir.left, ir.top,
+                                ir.right - ir.left, ih, h, item.id);
+        if (!c) {
+            std::fprintf(stderr, "dialog: cannot create control %d of class %s\n", item.id, cls.c_str());
+            destroyWindow(h);
+            return 0;
+        }
+        setWindowFont(c, font);
+    }
+    LRESULT focus = sendMessage(h, WM_INITDIALOG, 0, initParam);
+    if (focus && isWindow(h)) {
+        if (HWND first = getNextDlgTabItem(h, 0)) {
+            setFocus(first);
+            if (sendMessage(first, WM_GETDLGCODE) & DLGC_HASSETSEL)
+                sendMessage(first, EM_SETSEL, 0, -1);
+        }
+    }
+    return isWindow(h) ? h : 0;
+}
+
+bool endDialog(HWND dialog, std::intptr_t result) {
+    auto d = dialogData(dialog);
+    if (!d)
+        return false;
+    d->ended = true;
+    d->result = result;
+    // Wake the loop should it be waiting.
+    postMessage(dialog, WM_NULL);
+    return true;
+}
+
+bool isDialogEnded(HWND dialog) {
+    auto d = dialogData(dialog);
+    return !d || d->ended;
+}
+
+unsigned dialogTemplateId(HWND dialog) {
+    auto d = dialogData(dialog);
+    return d ? d->templateId : 0;
+}
+
+bool isDialogMessage(HWND dialog, MSG& msg) {
+    if (msg.hwnd != dialog) {
+        HWND p = msg.hwnd;
+        while (p && p != dialog)
+            p = getParent(p);
+        if (p != dialog)
+            return false;
+    }
+    if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR)
+        return false;
+    UINT key = static_cast<UINT>(msg.wParam);
+    HWND focus = getFocus();
+    LRESULT code = focus ? sendMessage(focus, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&msg)) : 0;
+    if (msg.message == WM_CHAR) {
+        // The characters of the keys handled below are not typed.
+        if ((key == '\t' && !(code & DLGC_WANTTAB)) ||
+            ((key == '\r' || key == 0x1B) && !(code & DLGC_WANTALLKEYS)))
+            return true;
+        return false;
+    }
+    switch (key) {
+    case VK_TAB:
+        if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))
+            return false;
+        sendMessage(dialog, WM_NEXTDLGCTL, isKeyDown(VK_SHIFT) ? 1 : 0, 0);
+        return true;
+    case VK_RETURN: {
+        if (code & DLGC_WANTALLKEYS)
+            return false;
+        int id = 0;
+        HWND button = 0;
+        if (focus && (code & DLGC_UNDEFPUSHBUTTON)) {
+            button = focus;
+            id = GetDlgCtrlIdOf(focus);
+        } else {
+            LRESULT def = sendMessage(dialog, DM_GETDEFID);
+            id = HIWORD(static_cast<std::uintptr_t>(def)) == 0x534B ? LOWORD(static_cast<std::uintptr_t>(def))
+                                                                    : IDOK;
+            button = getDlgItem(dialog, id);
+        }
+        if (button && !isWindowEnabled(button))
+            return true;
+        sendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), static_cast<LPARAM>(button));
+        return true;
+    }
+    case VK_ESCAPE: {
+        if (code & DLGC_WANTALLKEYS)
+            return false;
+        HWND cancel = getDlgItem(dialog, IDCANCEL);
+        if (cancel && !isWindowEnabled(cancel))
+            return true;
+        sendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), static_cast<LPARAM>(cancel));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::intptr_t runModalLoop(HWND dialog, const std::function<bool(MSG&)>& preTranslate) {
+    auto data = dialogData(dialog);
+    if (!data)
+        return -1;
+    HWND owner = getOwner(dialog);
+    bool ownerWasEnabled = owner && isWindowEnabled(owner);
+    if (ownerWasEnabled)
+        enableWindow(owner, false);
+    showWindow(dialog, SW_SHOW);
+    std::string caption = getWindowText(dialog);
+    recordDialogEvent(dialog, "show", "");
+    std::vector<std::string> steps = takeSteps(data->templateId, caption);
+    size_t next = 0;
+    bool okTried = false, quit = false;
+    while (!data->ended) {
+        pumpMessages(dialog, preTranslate, quit);
+        if (data->ended)
+            break;
+        if (quit) {
+            recordDialogEvent(dialog, "error", "WM_QUIT during the dialog");
+            endDialog(dialog, IDCANCEL);
+            break;
+        }
+        if (next < steps.size()) {
+            const std::string& step = steps[next++];
+            recordDialogEvent(dialog, "step", step);
+            std::string why;
+            if (!runStep(dialog, step, preTranslate, quit, why))
+                recordDialogEvent(dialog, "error", step + ": " + why);
+            continue;
+        }
+        if (!okTried) {
+            okTried = true;
+            recordDialogEvent(dialog, "default", "OK");
+            sendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                        static_cast<LPARAM>(getDlgItem(dialog, IDOK)));
+            continue;
+        }
+        // Nobody can answer the dialog any more: OK did not end it.
+        recordDialogEvent(dialog, "error", "OK did not end the dialog: cancelled");
+        sendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    static_cast<LPARAM>(getDlgItem(dialog, IDCANCEL)));
+        pumpMessages(dialog, preTranslate, quit);
+        if (!data->ended)
+            endDialog(dialog, IDCANCEL);
+    }
+    recordDialogEvent(dialog, "end", std::to_string(data->result));
+    if (ownerWasEnabled)
+        enableWindow(owner, true);
+    std::intptr_t result = data->result;
+    if (isWindow(dialog)) {
+        showWindow(dialog, SW_HIDE);
+        destroyWindow(dialog);
+    }
+    return result;
+}
+
+std::intptr_t dialogBoxIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM initParam,
+                                     unsigned templateId) {
+    HWND h = createDialogIndirect(t, owner, std::move(proc), initParam, templateId);
+    if (!h)
+        return -1;
+    return runModalLoop(h);
+}
+
+std::intptr_t dialogBoxParam(ResourceHandle module, unsigned id, HWND owner, DLGPROC proc, LPARAM initParam) {
+    auto t = loadDialogTemplate(module, id);
+    if (!t)
+        return -1;
+    return dialogBoxIndirectParam(*t, owner, std::move(proc), initParam, id);
+}
+
+fs::path pictureFolder() {
+    if (const char* env = std::getenv("VORNEX_PICTURE_DIR"); env && *env)
+        return env;
+    return runtimeRoot() / "pictures";
+}
+
+// --- the record ------------------------------------------------------------------------------
+
+fs::path dialogLogPath() {
+    return runtimeRoot() / "dialogs.log";
+}
+
+void recordDialogEvent(HWND dialog, std::string_view event, std::string_view detail) {
+    std::string caption = text::cp1250ToUtf8(getWindowText(dialog));
+    std::string line = std::to_string(getpid()) + "\t" + std::to_string(dialogTemplateId(dialog)) + "\t" +
+                       escapeField(caption) + "\t" + std::string(event) + "\t" +
+                       escapeField(text::cp1250ToUtf8(detail)) + "\n";
+    std::fprintf(stderr, "dialog: %s", line.c_str());
+    // One write of the whole line: records of several processes do not interleave.
+    int fd = ::open(dialogLogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ssize_t n = ::write(fd, line.data(), line.size());
+        (void)n;
+        ::close(fd);
+    }
+}
+
+std::vector<DialogRecord> readDialogRecords() {
+    std::vector<DialogRecord> out;
+    std::ifstream in(dialogLogPath(), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        size_t pos = 0;
+        for (;;) {
+            size_t tab = line.find('\t', pos);
+            f.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
+            if (tab == std::string::npos)
+                break;
+            pos = tab + 1;
+        }
+        if (f.size() != 5)
+            continue;
+        DialogRecord r;
+        r.pid = std::strtol(f[0].c_str(), nullptr, 10);
+        r.templateId = static_cast<unsigned>(std::strtoul(f[1].c_str(), nullptr, 10));
+        r.caption = unescapeField(f[2]);
+        r.event = f[3];
+        r.detail = unescapeField(f[4]);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+} // namespace plat

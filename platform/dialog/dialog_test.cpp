@@ -1,0 +1,521 @@
+#include "platform/dialog/afxwin.h"
+#include "platform/dialog/dialog.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/resource/resource_compiler.h"
+#include "platform/text/cp1250.h"
+
+#include "tests/support/temp_root.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace plat;
+
+// A dialog script in the runtime root for the life of the object.
+class DialogScript {
+  public:
+    DialogScript(const vxtest::TempRuntimeRoot& root, const std::string& text,
+                 const std::string& name = "script.txt") {
+        path_ = root.path() / name;
+        std::ofstream(path_) << text::cp1250ToUtf8(text);
+        setenv("VORNEX_DIALOG_SCRIPT", path_.c_str(), 1);
+    }
+    ~DialogScript() { unsetenv("VORNEX_DIALOG_SCRIPT"); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+class MessageBoxAnswers {
+  public:
+    MessageBoxAnswers(const vxtest::TempRuntimeRoot& root, const std::string& lines) {
+        auto p = root.path() / "answers.txt";
+        std::ofstream(p) << lines;
+        setenv("VORNEX_MSGBOX_SCRIPT", p.c_str(), 1);
+    }
+    ~MessageBoxAnswers() { unsetenv("VORNEX_MSGBOX_SCRIPT"); }
+};
+
+const char* const testTemplate = R"(
+# a dialog with one control of each kind
+DIALOG 0 0 200 120
+CAPTION "Zkouška"
+STYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME
+CONTROL Static -1 "Název:" 7 9 40 8
+CONTROL Edit 100 "" 50 7 80 12 WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL
+CONTROL ComboBox 101 "" 50 24 80 60 CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP
+CONTROL Button 102 "Zapnuto" 50 41 80 10 BS_AUTOCHECKBOX | WS_TABSTOP
+CONTROL Button 103 "Vypnuté" 50 53 80 14 BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED
+CONTROL ListBox 104 "" 140 7 53 40 WS_BORDER | WS_TABSTOP | LBS_NOTIFY
+CONTROL Button 1 "OK" 89 99 50 14 BS_DEFPUSHBUTTON | WS_TABSTOP
+CONTROL Button 2 "Storno" 143 99 50 14 BS_PUSHBUTTON | WS_TABSTOP
+)";
+
+DialogTemplate testDialog() {
+    std::string error;
+    auto t = parseDialogTemplate(testTemplate, &error);
+    EXPECT_TRUE(t) << error;
+    return t ? *t : DialogTemplate{};
+}
+
+// A dialog that records the notifications of its controls and exchanges its data.
+class TestDialog : public CDialog {
+  public:
+    TestDialog() { InitModalIndirect(testDialog()); }
+    std::vector<std::pair<int, int>> commands; // (control id, code)
+    CString name = "výchozí";
+    int number = 5;
+    int checked = 0;
+    std::vector<std::string> focusWalk;
+    std::function<void(TestDialog&)> onInit;
+    std::function<void(TestDialog&)> onOk;
+    int timerTicks = 0;
+    bool numberInEdit = false;
+
+    CComboBox combo;
+    CListBox list;
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        combo.AddString("jedna");
+        combo.AddString("dva");
+        combo.AddString("tři");
+        list.AddString("a");
+        list.AddString("b");
+        if (onInit)
+            onInit(*this);
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Control(dx, 101, combo);
+        DDX_Control(dx, 104, list);
+        if (numberInEdit) {
+            DDX_Text(dx, 100, number);
+            DDV_MinMaxInt(dx, number, 1, 10);
+        } else {
+            DDX_Text(dx, 100, name);
+        }
+        DDX_Check(dx, 102, checked);
+    }
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+        if (l)
+            commands.emplace_back(LOWORD(w), HIWORD(w));
+        return CDialog::OnCommand(w, l);
+    }
+    void OnOK() override {
+        if (onOk)
+            onOk(*this);
+        CDialog::OnOK();
+    }
+    void OnTimer(UINT_PTR) override { ++timerTicks; }
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+        if (m == WM_USER + 1) {
+            EndDialog(static_cast<int>(w));
+            return 0;
+        }
+        return CDialog::WindowProc(m, w, l);
+    }
+    bool saw(int id, int code) const {
+        return std::find(commands.begin(), commands.end(), std::make_pair(id, code)) != commands.end();
+    }
+};
+
+std::vector<DialogRecord> eventsOf(const std::string& event) {
+    std::vector<DialogRecord> out;
+    for (auto& r : readDialogRecords())
+        if (r.event == event)
+            out.push_back(r);
+    return out;
+}
+
+TEST(DialogTemplate, ParsesAndRoundTrips) {
+    DialogTemplate t = testDialog();
+    EXPECT_EQ(t.cx, 200);
+    EXPECT_EQ(t.caption, "Zkouška");
+    ASSERT_EQ(t.items.size(), 8u);
+    EXPECT_EQ(t.items[0].id, -1);
+    EXPECT_EQ(t.items[1].style, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL);
+    EXPECT_EQ(t.items[4].style & WS_DISABLED, WS_DISABLED);
+    auto again = parseDialogTemplate(formatDialogTemplate(t));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(formatDialogTemplate(*again), formatDialogTemplate(t));
+    EXPECT_EQ(again->items[4].style, t.items[4].style);
+
+    auto hidden =
+        parseDialogTemplate("DIALOG 0 0 10 10\nCONTROL Edit 5 \"\" 1 1 5 5 NOT WS_VISIBLE | WS_TABSTOP\n");
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->items[0].style, WS_CHILD | WS_TABSTOP);
+}
+
+TEST(DialogTemplate, DefectsNameTheirLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"CAPTION \"x\"\n", "line 0: no DIALOG line"},
+        {"DIALOG 0 0 10\n", "line 1: expected four numbers x y cx cy"},
+        {"DIALOG 0 0 10 10\nCAPTION \"open\n", "line 2: unterminated text"},
+        {"DIALOG 0 0 10 10\nSTYLE WS_POPUP WS_CAPTION\n", "line 2: flags must be joined by \"|\""},
+        {"DIALOG 0 0 10 10\nSTYLE WS_NOSUCH\n", "line 2: unknown flag WS_NOSUCH"},
+        {"DIALOG 0 0 10 10\n\nCONTROL Edit x \"\" 1 1 1 1\n",
+         "line 3: expected CONTROL class id \"text\" x y cx cy [flags]"},
+        {"DIALOG 0 0 10 10\nCONTROL Edit 1 \"\\q\" 1 1 1 1\n", "line 2: unknown escape \\q"},
+        {"DIALOG 0 0 10 10\nWINDOW 1\n", "line 2: unknown keyword WINDOW"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseDialogTemplate(c.text, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(DialogTemplate, CompiledByVxrcAndLoadedById) {
+    vxtest::TempRuntimeRoot root;
+    auto folder = root.path() / "mod";
+    std::filesystem::create_directories(folder / "dialog");
+    std::ofstream(folder / "dialog" / "300.dlg") << text::cp1250ToUtf8(testTemplate);
+    std::string error;
+    auto module = compileResourceFolder(folder, &error);
+    ASSERT_TRUE(module) << error;
+    auto t = loadDialogTemplate(&*module, 300);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->caption, "Zkouška");
+    EXPECT_EQ(t->items[0].text, "Název:");
+    EXPECT_FALSE(loadDialogTemplate(&*module, 301));
+
+    std::ofstream(folder / "dialog" / "301.dlg") << "DIALOG 0 0 1 1\nCONTROL Edit 1 \"\" 1 1\n";
+    EXPECT_FALSE(compileResourceFolder(folder, &error));
+    EXPECT_EQ(error, "dialog/301.dlg:2: expected CONTROL class id \"text\" x y cx cy [flags]");
+}
+
+TEST(Dialog, WithoutScriptTakesDefaultsAndOk) {
+    vxtest::TempRuntimeRoot root;
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    TestDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.name, "výchozí");
+    auto records = readDialogRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].event, "show");
+    EXPECT_EQ(records[0].caption, text::cp1250ToUtf8("Zkouška"));
+    EXPECT_EQ(records[1].event, "default");
+    EXPECT_EQ(records[2].event, "end");
+    EXPECT_EQ(records[2].detail, "1");
+    EXPECT_EQ(dlg.m_hWnd, 0u); // destroyed with the loop
+}
+
+TEST(Dialog, ScriptDrivesControlsThroughTheirNotifications) {
+    vxtest::TempRuntimeRoot root;
+    DialogScript script(root, R"(
+dialog "Zkouška"
+type 100 "Nový"
+key Back
+type 100 "ý"
+check 102 1
+type 101 "dv"
+choose 101 "tři"
+choose 104 1
+click 103
+key Escape
+)");
+    TestDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    // Typing goes through the edit's own handling: "Nový" less one letter plus "ý".
+    EXPECT_EQ(dlg.name, "výchozí"); // cancelled: no exchange
+    EXPECT_TRUE(dlg.saw(100, EN_CHANGE));
+    EXPECT_TRUE(dlg.saw(102, BN_CLICKED));
+    EXPECT_TRUE(dlg.saw(101, CBN_EDITUPDATE));
+    EXPECT_TRUE(dlg.saw(101, CBN_EDITCHANGE));
+    EXPECT_TRUE(dlg.saw(101, CBN_SELCHANGE));
+    EXPECT_TRUE(dlg.saw(104, LBN_SELCHANGE));
+    EXPECT_FALSE(dlg.saw(103, BN_CLICKED)); // disabled
+    auto errors = eventsOf("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].detail, "click 103: the control is disabled");
+}
+
+TEST(Dialog, TypedTextAndChecksReachDataExchange) {
+    vxtest::TempRuntimeRoot root;
+    DialogScript script(root, R"(
+dialog "Zkouška"
+set 100 "Nový"
+key Back 100
+type 100 "ý"
+check 102 1
+ok
+)");
+    TestDialog dlg;
+    std::string comboText;
+    int comboSel = -2;
+    dlg.onOk = [&](TestDialog& d) {
+        comboText = getWindowText(d.combo.m_hWnd);
+        comboSel = d.combo.GetCurSel();
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.name, "Nový");
+    EXPECT_EQ(dlg.checked, 1);
+    EXPECT_EQ(comboSel, -1);
+}
+
+TEST(Dialog, ComboItemsAndSelection) {
+    vxtest::TempRuntimeRoot root;
+    DialogScript script(root, R"(
+dialog "Zkouška"
+type 101 "dva"
+drop 101
+key Down 101
+key Return
+ok
+)");
+    TestDialog dlg;
+    int sel = -2, count = 0, deleted = -2, found = -2;
+    std::string text, afterDelete;
+    dlg.onInit = [&](TestDialog& d) {
+        auto* combo = &d.combo;
+        combo->InsertString(0, "nula");
+        combo->SetItemData(0, 77);
+        EXPECT_EQ(combo->GetItemData(0), 77u);
+        EXPECT_EQ(combo->FindStringExact(-1, "DVA"), 2);
+        EXPECT_EQ(combo->FindStringExact(-1, "dv"), CB_ERR);
+        EXPECT_EQ(combo->FindString(-1, "dv"), 2);
+        combo->SetCurSel(3);
+        deleted = combo->DeleteString(0);
+        EXPECT_EQ(combo->GetCurSel(), 2); // moved with its item
+        combo->SetCurSel(-1);
+    };
+    dlg.onOk = [&](TestDialog& d) {
+        auto* combo = &d.combo;
+        sel = combo->GetCurSel();
+        count = combo->GetCount();
+        combo->GetLBText(sel, text);
+        found = combo->SelectString(-1, "j");
+        afterDelete = getWindowText(combo->m_hWnd);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(count, 3);
+    // Typing "dva" into the open list selects "dva"; Down moves on to "tři", and
+    // Return in the open list closes it instead of pressing OK.
+    EXPECT_EQ(sel, 2);
+    EXPECT_EQ(text, "tři");
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(afterDelete, "jedna");
+    EXPECT_TRUE(dlg.saw(101, CBN_DROPDOWN));
+    EXPECT_TRUE(dlg.saw(101, CBN_SELENDOK));
+    EXPECT_TRUE(dlg.saw(101, CBN_CLOSEUP));
+}
+
+TEST(Dialog, TabWalkSkipsDisabledAndWraps) {
+    vxtest::TempRuntimeRoot root;
+    DialogScript script(root, R"(
+dialog "Zkouška"
+key Tab
+key Tab
+key Tab
+key Tab
+key Tab
+key Tab
+key Shift+Tab
+cancel
+)");
+    TestDialog dlg;
+    std::vector<int> seen;
+    struct Spy : CWnd {
+        std::vector<int>* seen;
+        BOOL PreTranslateMessage(MSG* m) override {
+            if (m->message == WM_KEYUP && m->wParam == VK_TAB)
+                seen->push_back(static_cast<int>(getWindowLongPtr(getFocus(), GWLP_ID)));
+            return FALSE;
+        }
+    };
+    // Every control's pre-translation sees where the focus went.
+    std::vector<std::unique_ptr<Spy>> spies;
+    dlg.onInit = [&](TestDialog& d) {
+        for (int id : {100, 101, 102, 103, 104, 1, 2}) {
+            auto s = std::make_unique<Spy>();
+            s->seen = &seen;
+            s->SubclassDlgItem(id, &d);
+            spies.push_back(std::move(s));
+        }
+        EXPECT_EQ(getFocus(), 0u); // the loop focuses the first stop after OnInitDialog
+    };
+    dlg.DoModal();
+    // Edit first, then combo, check box, (disabled button skipped) list, OK, Cancel, edit again; Shift+Tab
+    // back.
+    EXPECT_EQ(seen, (std::vector<int>{101, 102, 104, 1, 2, 100, 2}));
+}
+
+TEST(Dialog, RefusedValueKeepsTheDialogOpen) {
+    vxtest::TempRuntimeRoot root;
+    MessageBoxAnswers answers(root, "");
+    DialogScript script(root, R"(
+dialog "Zkouška"
+set 100 "abc"
+ok
+set 100 "12"
+ok
+set 100 "7"
+ok
+)");
+    TestDialog dlg;
+    dlg.numberInEdit = true;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.number, 7);
+    auto boxes = readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, text::cp1250ToUtf8("Zadejte celé číslo."));
+    EXPECT_EQ(boxes[1].text, text::cp1250ToUtf8("Zadejte celé číslo od 1 do 10."));
+}
+
+TEST(Dialog, UnanswerableDialogIsCancelled) {
+    vxtest::TempRuntimeRoot root;
+    MessageBoxAnswers answers(root, "");
+    DialogScript script(root, "dialog \"Zkouška\"\nset 100 \"abc\"\n");
+    TestDialog dlg;
+    dlg.numberInEdit = true;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    auto errors = eventsOf("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].detail, "OK did not end the dialog: cancelled");
+}
+
+TEST(Dialog, TimersAndPostsToItselfRunInTheLoop) {
+    vxtest::TempRuntimeRoot root;
+    DialogScript script(root, "dialog \"Zkouška\"\nwait 120\nok\n");
+    TestDialog dlg;
+    dlg.onInit = [](TestDialog& d) { d.SetTimer(5, 10); };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_GE(dlg.timerTicks, 2);
+
+    TestDialog posting;
+    posting.onInit = [](TestDialog& d) { d.PostMessage(WM_USER + 1, 42); };
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    EXPECT_EQ(posting.DoModal(), 42);
+}
+
+TEST(Dialog, MessageBoxAnswersYesAndNo) {
+    vxtest::TempRuntimeRoot root;
+    MessageBoxAnswers answers(root, "NO\nYES\n");
+    DialogScript script(root, "dialog \"Zkouška\"\nok\nok\n");
+    TestDialog dlg;
+    int asked = 0;
+    // OK asks first; a No keeps the dialog open.
+    struct Asking : TestDialog {
+        int* asked;
+        void OnOK() override {
+            ++*asked;
+            if (MessageBox("Uložit?", nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
+                TestDialog::OnOK();
+        }
+    } asking;
+    asking.asked = &asked;
+    EXPECT_EQ(asking.DoModal(), IDOK);
+    EXPECT_EQ(asked, 2);
+    auto boxes = readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].answer, "NO");
+    EXPECT_EQ(boxes[1].answer, "YES");
+}
+
+TEST(Dialog, BlocksAreTakenByTemplateIdOrCaptionInOrder) {
+    vxtest::TempRuntimeRoot root;
+    DialogScript script(root, R"(
+dialog 999
+end 9
+dialog "Zkouška"
+end 3
+dialog "Zkouška"
+end 4
+)");
+    TestDialog first, second, third;
+    EXPECT_EQ(first.DoModal(), 3);
+    EXPECT_EQ(second.DoModal(), 4);
+    EXPECT_EQ(third.DoModal(), IDOK); // blocks used up: defaults
+}
+
+// Counts pixels of a colour in a box of a picture.
+int count(const CBitmap& b, RECT r, COLORREF c) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += b.GetPixel(x, y) == c;
+    return n;
+}
+
+TEST(Dialog, PictureHasFramesAndTextsWhereTheTemplatePutsThem) {
+    vxtest::TempRuntimeRoot root;
+    DialogScript script(root, "dialog \"Zkouška\"\npicture \"test.png\"\nok\n");
+    TestDialog dlg;
+    dlg.DoModal();
+    auto file = root.path() / "pictures" / "test.png";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    CBitmap png;
+    ASSERT_TRUE(png.LoadPngFile(file));
+
+    DialogTemplate t = testDialog();
+    RECT client = mapDialogRect(t, RECT{0, 0, t.cx, t.cy});
+    int frame = getSystemMetrics(SM_CXDLGFRAME), caption = getSystemMetrics(SM_CYCAPTION);
+    EXPECT_EQ(png.GetSize().cx, client.right + 2 * frame);
+    EXPECT_EQ(png.GetSize().cy, client.bottom + 2 * frame + caption);
+    auto place = [&](const DialogItemTemplate& i) {
+        RECT r = mapDialogRect(t, RECT{i.x, i.y, i.x + i.cx, i.y + i.cy});
+        return RECT{r.left + frame, r.top + frame + caption, r.right + frame, r.bottom + frame + caption};
+    };
+    // The caption bar.
+    EXPECT_EQ(png.GetPixel(frame + 2, frame + 2), RGB(0, 0, 128));
+    // OK is the default button: a black outline exactly on its rectangle, dark text inside.
+    RECT ok = place(t.items[6]);
+    EXPECT_EQ(png.GetPixel(ok.left, ok.top), RGB(0, 0, 0));
+    EXPECT_EQ(png.GetPixel(ok.right - 1, ok.bottom - 1), RGB(0, 0, 0));
+    EXPECT_EQ(png.GetPixel(ok.left - 1, ok.top - 1), GetSysColor(COLOR_BTNFACE));
+    EXPECT_GT(
+        count(png, RECT{ok.left + 3, ok.top + 3, ok.right - 3, ok.bottom - 3}, GetSysColor(COLOR_BTNFACE)),
+        0);
+    EXPECT_LT(
+        count(png, RECT{ok.left + 3, ok.top + 3, ok.right - 3, ok.bottom - 3}, GetSysColor(COLOR_BTNFACE)),
+        (ok.right - ok.left - 6) * (ok.bottom - ok.top - 6)); // the text
+    // The static text has ink inside its rectangle and none just right of it.
+    RECT label = place(t.items[0]);
+    int inkInside = 0;
+    for (int y = label.top; y < label.bottom; ++y)
+        for (int x = label.left; x < label.right; ++x)
+            inkInside += png.GetPixel(x, y) != GetSysColor(COLOR_BTNFACE);
+    EXPECT_GT(inkInside, 20);
+    // The edit field is white inside its sunken frame.
+    RECT edit = place(t.items[1]);
+    EXPECT_EQ(png.GetPixel(edit.left, edit.top), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(png.GetPixel(edit.right - 3, edit.bottom - 3), RGB(255, 255, 255));
+    // The disabled button's text is grey.
+    RECT disabled = place(t.items[4]);
+    EXPECT_GT(count(png, disabled, GetSysColor(COLOR_GRAYTEXT)), 5);
+}
+
+TEST(Dialog, RawDialogProcedureAndEndDialog) {
+    vxtest::TempRuntimeRoot root;
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    DialogTemplate t = testDialog();
+    std::vector<UINT> seen;
+    auto result = dialogBoxIndirectParam(
+        t, 0,
+        [&](HWND h, UINT m, WPARAM, LPARAM l) -> LRESULT {
+            if (m == WM_INITDIALOG) {
+                seen.push_back(m);
+                EXPECT_EQ(l, 1234);
+                postMessage(h, 1025);
+                return TRUE;
+            }
+            if (m == 1025) {
+                seen.push_back(m);
+                endDialog(h, 0);
+                return TRUE;
+            }
+            return FALSE;
+        },
+        1234);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_INITDIALOG, 1025}));
+}
+
+} // namespace
