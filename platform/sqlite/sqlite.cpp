@@ -1,10 +1,14 @@
 #include "platform/sqlite/sqlite.h"
 
+#include "platform/os/os.h"
+
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace plat::sqlite {
 
@@ -16,8 +20,14 @@ bool Database::open(const std::filesystem::path& file, const OpenOptions& option
     close();
     failure_.clear();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-    if (options.create)
+    if (options.create) {
         flags |= SQLITE_OPEN_CREATE;
+        // Made here, private to the user: SQLite would create it 0644, and its
+        // journal files take the database file's mode.
+        int fd = os::openFile(file, O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK)
         return fail();
     sqlite3_extended_result_codes(db_, 1);

@@ -49,7 +49,7 @@ class Sql {
 };
 
 struct OpenOptions {
-    bool create = true;       // create the file when missing
+    bool create = true;       // create the file (mode 0600) when missing
     int busyTimeoutMs = 5000; // how long a writer waits for another's lock
 };
 

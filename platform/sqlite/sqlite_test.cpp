@@ -5,6 +5,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <type_traits>
 
@@ -140,6 +141,17 @@ TEST(Sqlite, OpensInWalModeAndAWriterWaitsForAnotherUpToTheBusyTimeOut) {
     Transaction txn(patient);
     release.join();
     EXPECT_TRUE(txn.active());
+}
+
+TEST(Sqlite, ANewDatabaseAndItsJournalsArePrivateToTheUser) {
+    ::umask(022);
+    Db d;
+    ASSERT_TRUE(Statement(d.db, "INSERT INTO t(name) VALUES('a')").run());
+    for (const char* name : {"t.db", "t.db-wal", "t.db-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((d.root.path() / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST(Sqlite, OpenFailureIsReported) {
