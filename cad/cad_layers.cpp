@@ -308,6 +308,76 @@ int mergeTableRecords(dxfDBase& drawing, dxfDBase& source, Journal& journal) {
     return added;
 }
 
+int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal) {
+    sectionDxf* from = source.section("BLOCKS", false);
+    if (!from)
+        return 0;
+    sectionDxf* blocks = drawing.section("BLOCKS", true);
+    sectionDxf* tables = drawing.section("TABLES", true);
+    int added = 0;
+    for (int64_t i = 0; i < from->count(); ++i) {
+        resbuf_16* begin = from->recordAt(i);
+        if (!equalsNoCase(recordType(begin), "BLOCK"))
+            continue;
+        const char* name = groupText(begin, 2);
+        int64_t end = i + 1;
+        while (end < from->count() && !equalsNoCase(recordType(from->recordAt(end)), "ENDBLK"))
+            ++end;
+        // Model and paper space, and blocks the drawing has, stay as they are.
+        if (!name || *name == '*' || blocks->findBlock(name) >= 0 || end >= from->count()) {
+            i = end;
+            continue;
+        }
+        char handle[32] = "";
+        if (!tables->makeBlockRecord(tables->findTable("BLOCK_RECORD", true), name, handle, sizeof handle))
+            break;
+        for (int64_t k = i; k <= end; ++k) {
+            resbuf_16* copy = blocks->copyList(from->recordAt(k));
+            for (resbuf_16* g = copy; g; g = g->next) {
+                if (g->code == 5 && blocks->hasHandles())
+                    blocks->setText(g, drawing.nextHandle());
+                else if (g->code == 330)
+                    blocks->setText(g, handle);
+            }
+            blocks->append(copy);
+        }
+        // The block's application names come with it.
+        int64_t appids = tables->findTable("APPID", true);
+        for (int64_t k = i; k <= end; ++k)
+            for (const resbuf_16* g = from->recordAt(k); g; g = g->next)
+                if (g->code == 1001 && g->value.text && tables->findTableRecord(appids, g->value.text) < 0)
+                    tables->makeAppId(appids, g->value.text);
+        journal.write("block", name);
+        ++added;
+        i = end;
+    }
+    return added;
+}
+
+bool purgeBlock(dxfDBase& drawing, const std::string& name) {
+    sectionDxf* blocks = drawing.section("BLOCKS", false);
+    int64_t at = blocks ? blocks->findBlock(name.c_str()) : -1;
+    if (at < 0)
+        return false;
+    while (at < blocks->count()) {
+        const bool end = equalsNoCase(recordType(blocks->recordAt(at)), "ENDBLK");
+        blocks->removeAt(at, true);
+        if (end)
+            break;
+    }
+    if (sectionDxf* tables = drawing.section("TABLES", false)) {
+        int64_t record = tables->findTableRecord(tables->findTable("BLOCK_RECORD", false), name.c_str());
+        if (record >= 0)
+            tables->removeAt(record, true);
+    }
+    return true;
+}
+
+int purgeCommandNeeds(const std::vector<std::string>& args) {
+    // type ("_b"), names, then the answer to "verify each name?"
+    return args.size() >= 3 ? 0 : int(3 - args.size());
+}
+
 std::uint32_t writeLayerKeysFile(dxfDBase& drawing, const std::string& path) {
     layerMap keys;
     resbuf_16* list = nullptr;

@@ -30,6 +30,16 @@ void runLayerCommand(dxfDBase& drawing, const std::vector<std::string>& args, st
 // gives the number of records added, each journaled as "layer"/"ltype"/"style".
 int mergeTableRecords(dxfDBase& drawing, dxfDBase& source, Journal& journal);
 
+// The block definitions of `source` that `drawing` lacks, each with its
+// BLOCK_RECORD entry (an exploded insert defines the blocks of the file);
+// gives the number added, each journaled as "block".
+int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal);
+// -PURGE of block definitions: the named block (and its BLOCK_RECORD) goes;
+// false when the drawing has no such block.
+bool purgeBlock(dxfDBase& drawing, const std::string& name);
+// Tokens -PURGE still needs (type, names, verify): 0 when complete.
+int purgeCommandNeeds(const std::vector<std::string>& args);
+
 // The override file for request 8: the drawing's keys and tag in the
 // LayerMap.cfg form with the tag line first (only the tag line when the
 // drawing stores no keys). 5100, or -5004 when the file cannot be written.

@@ -136,6 +136,25 @@ TEST(CadLayers, OverrideFileFromTheDrawingsKeyBlock) {
     EXPECT_EQ(vxcad::writeLayerKeysFile(reopened, "C:\\Missing\\x.cfg"), std::uint32_t(-5004));
 }
 
+TEST(CadLayers, InsertedBlocksAndPurge) {
+    vxtest::TempRuntimeRoot root;
+    Drawing drawing, file;
+    vxcad::Journal journal(root.path() / "journal.txt");
+    layerMap keys;
+    keys.set("W1", layerInfo{});
+    ASSERT_TRUE(writeLayerKeysBlock(&file.db, keys, "t", 1));
+    EXPECT_EQ(vxcad::mergeBlocks(drawing.db, file.db, journal), 1);
+    EXPECT_EQ(vxcad::mergeBlocks(drawing.db, file.db, journal), 0);
+    resbuf_16* list = nullptr;
+    ASSERT_TRUE(readLayerKeysGroups(&drawing.db, &list));
+    freeResbufList(list);
+    EXPECT_TRUE(vxcad::purgeBlock(drawing.db, "vornex_layer_keys"));
+    EXPECT_FALSE(readLayerKeysGroups(&drawing.db, &list));
+    EXPECT_FALSE(vxcad::purgeBlock(drawing.db, "VORNEX_LAYER_KEYS"));
+    EXPECT_EQ(vxcad::mergeBlocks(drawing.db, file.db, journal), 1); // defined again after the purge
+    EXPECT_EQ(vxcad::purgeCommandNeeds({"_b", "X"}), 1);
+}
+
 TEST(CadLayers, SupportFilesOfTheStandIn) {
     // The support files the stand-in serves parse whole, the shape file from the build's generator.
     const auto dir = vxtest::sourceDir() / "cad" / "support";
