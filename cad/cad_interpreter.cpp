@@ -1,6 +1,7 @@
 #include "cad/cad_interpreter.h"
 
 #include "cad/cad_journal.h"
+#include "cad/cad_layers.h"
 #include "platform/text/ascii.h"
 
 #include <algorithm>
@@ -218,6 +219,10 @@ int CommandInterpreter::needs(const Active& a) const {
             name = name.substr(1, name.size() - 2);
         return upTo(!name.empty() && name.front() == '*' ? 4 : 5);
     }
+    if (n == "-LAYER")
+        return layerCommandNeeds(a.args);
+    if (n == "-PURGE")
+        return purgeCommandNeeds(a.args);
     if (n == "UNDO" || n == "UCS" || n == "OPEN" || n == "ERASE") {
         if (n == "UCS" && have >= 1) {
             std::string o = option(a.args[0]);
@@ -313,6 +318,18 @@ void CommandInterpreter::finish(Active a) {
         size_t next = 0;
         parseSelection(a.args, 0, next, &ops);
         services_.erase(ops);
+    } else if (n == "-LAYER") {
+        journal_.write("cmd", line);
+        std::string clayer = vars_.count("CLAYER") ? vars_["CLAYER"] : "0";
+        if (services_.layerCommand(a.args, clayer))
+            vars_["CLAYER"] = clayer;
+        else
+            journal_.write("error", "-LAYER");
+    } else if (n == "-PURGE") {
+        journal_.write("cmd", line);
+        const std::string o = option(a.args[0]);
+        if ((o == "B" || o == "BLOCKS") && !services_.purgeBlocks(a.args[1]))
+            journal_.write("error", "-PURGE");
     } else if (n == "UCS") {
         journal_.write("cmd", line);
     } else if (n == "-TOOLBAR") {

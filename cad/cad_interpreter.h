@@ -36,6 +36,13 @@ class CadServices {
     // INSERT of a drawing file at a point; `exploded` ("*" in front of the
     // name): its entities and layers go into the drawing. False when it cannot.
     virtual bool insertDrawing(const std::string& path, const double at[3], bool exploded) = 0;
+    // -LAYER on the drawing's layer table; `clayer` is the current layer,
+    // which _S and _M change. False when the drawing cannot run it.
+    virtual bool layerCommand(const std::vector<std::string>& /*args*/, std::string& /*clayer*/) {
+        return false;
+    }
+    // -PURGE of block definitions (comma-separated names). False when the drawing cannot run it.
+    virtual bool purgeBlocks(const std::string& /*names*/) { return false; }
 };
 
 class CommandInterpreter {

@@ -1,5 +1,6 @@
 #include "cad/cad_layers.h"
 
+#include "cad/cad_interpreter.h"
 #include "cad/cad_journal.h"
 #include "dxf/dxf_io.h"
 #include "dxf/hatch_patterns.h"
@@ -186,4 +187,46 @@ TEST(CadLayers, SupportFilesOfTheStandIn) {
     EXPECT_EQ(patterns[2].lines[1]->dashCount, 2u);
     for (auto& p : patterns)
         clearHatchPattern(p);
+}
+
+namespace {
+
+struct LayerServices : vxcad::CadServices {
+    std::vector<std::vector<std::string>> layerCalls;
+    std::vector<std::string> purged;
+    void setEnv(const std::string&, const std::string&) override {}
+    std::string getEnv(const std::string&) override { return {}; }
+    void openDrawing(const std::string&) override {}
+    bool dxfOut(const std::string&, bool, const std::vector<vxcad::SelectionOp>*) override { return true; }
+    void erase(const std::vector<vxcad::SelectionOp>&) override {}
+    void addLine(const double*, const double*, const std::string&) override {}
+    bool insertDrawing(const std::string&, const double*, bool) override { return true; }
+    bool layerCommand(const std::vector<std::string>& args, std::string& clayer) override {
+        layerCalls.push_back(args);
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "_s")
+                clayer = args[i + 1];
+        return true;
+    }
+    bool purgeBlocks(const std::string& names) override {
+        purged.push_back(names);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(CadLayers, TheCommandLineReadsLayerAndPurgeCommands) {
+    vxtest::TempRuntimeRoot root;
+    vxcad::Journal journal(root.path() / "journal.txt");
+    LayerServices services;
+    vxcad::CommandInterpreter cli(services, journal);
+    cli.execute("_-layer _s Stena _c 3 \n\n_-purge\n_b\nVORNEX_LAYER_KEYS\n_n\n");
+    ASSERT_EQ(services.layerCalls.size(), 1u);
+    EXPECT_EQ(services.layerCalls[0], (std::vector<std::string>{"_s", "Stena", "_c", "3", "", ""}));
+    std::string clayer;
+    ASSERT_TRUE(cli.getVar("CLAYER", clayer));
+    EXPECT_EQ(clayer, "Stena");
+    EXPECT_EQ(services.purged, std::vector<std::string>{"VORNEX_LAYER_KEYS"});
+    EXPECT_TRUE(cli.idle());
 }
