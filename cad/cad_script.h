@@ -17,7 +17,7 @@
 //   minimize | restore     the main window's state
 //   disable | enable       the main window's enabled state
 //   close                  close the CAD
-//   vanish <ms>            the main window and the DDE server go at once; the
+//   vanish <ms>            the main window goes, then the DDE server; the
 //                          process lingers <ms> before it ends
 //   timeout <ms>           the limit of later waitfor lines
 

@@ -1,0 +1,342 @@
+// The stand-in CAD's drawing: reading, writing, selecting and changing its entities.
+#include "cad/cad_drawing.h"
+
+#include "cad/cad_journal.h"
+#include "dxf/database.h"
+#include "dxf/dxf_io.h"
+#include "dxf/dxf_write.h"
+#include "platform/fs/path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vxcad {
+namespace {
+
+std::string stripQuotes(std::string s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
+    return s;
+}
+
+// The handle of the model space's block record, or empty (a drawing without handles).
+std::string modelSpaceHandle(dxfDBase& db) {
+    if (sectionDxf* tables = db.section("TABLES", false)) {
+        int64_t t = tables->findTable("BLOCK_RECORD", false);
+        int64_t r = t >= 0 ? tables->findTableRecord(t, "*Model_Space") : -1;
+        if (resbuf_16* rec = r >= 0 ? tables->recordAt(r) : nullptr)
+            for (resbuf_16* g = rec; g; g = g->next)
+                if (g->code == 5 && g->value.text)
+                    return g->value.text;
+    }
+    return {};
+}
+
+bool appendEntity(dxfDBase& db, resbuf_16* entity) {
+    sectionDxf* entities = db.section("ENTITIES", true);
+    std::string owner = modelSpaceHandle(db);
+    return owner.empty() ? entities->append(entity) >= 0 : entities->appendOwned(owner.c_str(), entity);
+}
+
+const char* textOf(const resbuf_16* record, int code, const char* fallback) {
+    for (const resbuf_16* g = record; g; g = g->next)
+        if (g->code == code && g->value.text)
+            return g->value.text;
+    return fallback;
+}
+
+} // namespace
+
+CadDrawing::CadDrawing(Journal& journal, PointParser parsePoint)
+    : journal_(journal), parsePoint_(std::move(parsePoint)) {}
+
+CadDrawing::~CadDrawing() = default;
+
+bool CadDrawing::open(const std::string& path) {
+    path_ = path;
+    loaded_ = false;
+    if (!path.empty()) {
+        const std::string native = plat::fs::resolve(path).string();
+        int r = readDxf(&db_, native.c_str());
+        loaded_ = r == 0;
+        journal_.write("drawing", (loaded_ ? "loaded " : "not loaded (" + std::to_string(r) + ") ") + path);
+    }
+    return loaded_;
+}
+
+std::string CadDrawing::fileName() const {
+    if (path_.empty())
+        return "Drawing1.dxf";
+    auto cut = path_.find_last_of("\\/");
+    return cut == std::string::npos ? path_ : path_.substr(cut + 1);
+}
+
+std::string CadDrawing::folder() const {
+    auto cut = path_.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path_.substr(0, cut + 1);
+}
+
+bool CadDrawing::save() {
+    const std::string native = plat::fs::resolve(path_).string();
+    return db_.writeDxf(native.c_str()) == 0;
+}
+
+bool CadDrawing::dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects) {
+    const std::string native = plat::fs::resolve(path).string();
+    if (!objects)
+        return (binary ? writeBinaryDxfFile(&db_, native.c_str()) : db_.writeDxf(native.c_str())) == 0;
+    // A copy of the drawing that keeps only the selected entities (none: an empty drawing).
+    std::vector<resbuf_16*> chosen = select(*objects);
+    journal_.write("selected", std::to_string(chosen.size()));
+    dxfDBase out;
+    out.copyFrom(&db_);
+    sectionDxf* from = db_.section("ENTITIES", false);
+    sectionDxf* to = out.section("ENTITIES", false);
+    if (from && to && from->count() == to->count()) {
+        for (int64_t i = from->count() - 1; i >= 0; --i)
+            if (std::find(chosen.begin(), chosen.end(), from->recordAt(i)) == chosen.end())
+                to->removeAt(i, !to->isArena());
+    }
+    return (binary ? writeBinaryDxfFile(&out, native.c_str()) : out.writeDxf(native.c_str())) == 0;
+}
+
+void CadDrawing::erase(const std::vector<SelectionOp>& objects) {
+    std::vector<resbuf_16*> chosen = select(objects);
+    sectionDxf* entities = db_.section("ENTITIES", false);
+    int n = 0;
+    for (int64_t i = entities ? entities->count() - 1 : -1; i >= 0; --i)
+        if (std::find(chosen.begin(), chosen.end(), entities->recordAt(i)) != chosen.end()) {
+            entities->removeAt(i, !entities->isArena());
+            ++n;
+        }
+    previous_.clear(); // the erased objects are gone
+    journal_.write("erased", std::to_string(n));
+}
+
+std::vector<resbuf_16*> CadDrawing::groupMembers(const std::string& name) {
+    // The named group's dictionary entry, the GROUP object, its entity handles.
+    std::vector<resbuf_16*> out;
+    sectionDxf* objects = db_.section("OBJECTS", false);
+    sectionDxf* entities = db_.section("ENTITIES", false);
+    if (!objects || !entities)
+        return out;
+    std::string handle;
+    for (int64_t i = 0; i < objects->count() && handle.empty(); ++i) {
+        resbuf_16* r = objects->recordAt(i);
+        if (!equalsNoCase(recordType(r), "DICTIONARY"))
+            continue;
+        for (resbuf_16* g = r; g && g->next; g = g->next)
+            if (g->code == 3 && g->value.text && equalsNoCase(g->value.text, name.c_str()) &&
+                g->next->code == 350 && g->next->value.text)
+                handle = g->next->value.text;
+    }
+    std::vector<std::string> members;
+    for (int64_t i = 0; i < objects->count() && !handle.empty(); ++i) {
+        resbuf_16* r = objects->recordAt(i);
+        const char* h = groupText(r, 5);
+        if (!equalsNoCase(recordType(r), "GROUP") || !h || !equalsNoCase(h, handle.c_str()))
+            continue;
+        for (resbuf_16* g = r; g; g = g->next)
+            if (g->code == 340 && g->value.text)
+                members.push_back(g->value.text);
+    }
+    for (int64_t i = 0; i < entities->count(); ++i) {
+        const char* h = groupText(entities->recordAt(i), 5);
+        for (const auto& m : members)
+            if (h && equalsNoCase(h, m.c_str()))
+                out.push_back(entities->recordAt(i));
+    }
+    return out;
+}
+
+std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) {
+    constexpr double pickDistance = 0.01;
+    sectionDxf* entities = db_.section("ENTITIES", false);
+    const int64_t count = entities ? entities->count() : 0;
+    std::vector<bool> chosen(size_t(count), false);
+    auto indexOf = [&](const resbuf_16* r) {
+        for (int64_t i = 0; i < count; ++i)
+            if (entities->recordAt(i) == r)
+                return i;
+        return int64_t(-1);
+    };
+    auto points = [&](const std::vector<std::string>& args) {
+        std::vector<Point2> out;
+        for (const auto& a : args) {
+            double p[3] = {0, 0, 0};
+            if (!parsePoint_(a, p)) {
+                journal_.write("error", "select point " + a);
+                return std::vector<Point2>{};
+            }
+            out.push_back({p[0], p[1]});
+        }
+        return out;
+    };
+    for (const auto& op : ops) {
+        if (op.mode == "ALL") {
+            std::fill(chosen.begin(), chosen.end(), true);
+        } else if (op.mode == "L") {
+            Shape s;
+            for (int64_t i = count - 1; i >= 0; --i)
+                if (shapeOf(entities->recordAt(i), s)) {
+                    chosen[size_t(i)] = true;
+                    break;
+                }
+        } else if (op.mode == "P") {
+            for (resbuf_16* r : previous_)
+                if (int64_t i = indexOf(r); i >= 0)
+                    chosen[size_t(i)] = true;
+        } else if (op.mode == "G") {
+            for (resbuf_16* r : groupMembers(stripQuotes(op.args[0])))
+                chosen[size_t(indexOf(r))] = true;
+        } else {
+            std::vector<Point2> pts = points(op.args);
+            if (pts.empty())
+                continue;
+            std::vector<Point2> area = pts;
+            if ((op.mode == "W" || op.mode == "C") && pts.size() == 2)
+                area = {pts[0], {pts[1][0], pts[0][1]}, pts[1], {pts[0][0], pts[1][1]}};
+            int64_t nearest = -1;
+            double best = pickDistance;
+            for (int64_t i = 0; i < count; ++i) {
+                Shape s;
+                if (!shapeOf(entities->recordAt(i), s))
+                    continue;
+                bool hit = false;
+                if (op.mode == "W" || op.mode == "WP")
+                    hit = shapeInside(s, area);
+                else if (op.mode == "C" || op.mode == "CP")
+                    hit = shapeCrosses(s, area);
+                else if (op.mode == "F")
+                    hit = shapeTouchesFence(s, pts);
+                else if (double d = shapeDistance(s, pts[0]); d <= best) {
+                    best = d;
+                    nearest = i;
+                }
+                if (hit)
+                    chosen[size_t(i)] = true;
+            }
+            if (nearest >= 0)
+                chosen[size_t(nearest)] = true;
+        }
+    }
+    std::vector<resbuf_16*> out;
+    for (int64_t i = 0; i < count; ++i)
+        if (chosen[size_t(i)])
+            out.push_back(entities->recordAt(i));
+    previous_ = out;
+    return out;
+}
+
+void CadDrawing::addLine(const double from[3], const double to[3], const std::string& layer) {
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    resbuf_16* line = entities->buildList(0, "LINE", 100, "AcDbEntity", 8, layer.c_str(), 100, "AcDbLine", 10,
+                                          from, 11, to, LIST_END);
+    if (!appendEntity(db_, line))
+        journal_.write("error", "LINE not added");
+}
+
+bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool exploded) {
+    if (!exploded)
+        return false; // block references are not kept by the stand-in
+    dxfDBase source;
+    const std::string native = plat::fs::resolve(path).string();
+    if (readDxf(&source, native.c_str()) != 0)
+        return false;
+    // Layers the drawing lacks come with the file (its linetype when the drawing has it).
+    sectionDxf* from = source.section("TABLES", false);
+    sectionDxf* to = db_.section("TABLES", false);
+    int64_t fromLayers = from ? from->findTable("LAYER", false) : -1;
+    int64_t toLayers = to ? to->findTable("LAYER", false) : -1;
+    int64_t toLtypes = to ? to->findTable("LTYPE", false) : -1;
+    if (fromLayers >= 0 && toLayers >= 0) {
+        for (int64_t i = fromLayers + 1; i < from->count(); ++i) {
+            resbuf_16* r = from->recordAt(i);
+            const char* kind = textOf(r, 0, "");
+            if (std::strcmp(kind, "LAYER") != 0)
+                break;
+            const char* name = textOf(r, 2, "");
+            if (!*name || to->findTableRecord(toLayers, name) >= 0)
+                continue;
+            int colour = 7;
+            for (resbuf_16* g = r; g; g = g->next)
+                if (g->code == 62)
+                    colour = g->value.i32;
+            const char* ltype = textOf(r, 6, "Continuous");
+            if (toLtypes < 0 || to->findTableRecord(toLtypes, ltype) < 0)
+                ltype = "Continuous";
+            if (!makeLayerRecord(to, toLayers, name, colour, ltype, 1, -3))
+                return false;
+            journal_.write("layer", name);
+            toLtypes = to->findTable("LTYPE", false);
+        }
+    }
+    // The entities, moved by the insertion point, with handles and owner of this drawing.
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    if (sectionDxf* src = source.section("ENTITIES", false)) {
+        for (int64_t i = 0; i < src->count(); ++i) {
+            resbuf_16* copy = entities->copyList(src->recordAt(i));
+            resbuf_16** link = &copy;
+            while (*link) {
+                resbuf_16* g = *link;
+                if (g->code == 5 || g->code == 330) {
+                    *link = g->next;
+                    g->next = nullptr;
+                    if (!entities->isArena())
+                        entities->freeList(g); // an arena keeps the node
+                    continue;
+                }
+                if (g->code >= 10 && g->code <= 18 && dxfGroupKind(g->code) == kindPoint)
+                    for (int k = 0; k < 3; ++k)
+                        if (!std::isnan(g->value.point[k]))
+                            g->value.point[k] += at[k];
+                link = &g->next;
+            }
+            if (!appendEntity(db_, copy))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string CadDrawing::textStyles() {
+    // name, font file, big-font file of every STYLE record of the drawing.
+    std::string out;
+    if (sectionDxf* tables = loaded_ ? db_.section("TABLES", false) : nullptr) {
+        for (int64_t i = 0; i < tables->count(); ++i) {
+            resbuf_16* r = tables->recordAt(i);
+            if (!r || r->code != 0 || !r->value.text || std::string(r->value.text) != "STYLE")
+                continue;
+            std::string name, font, big;
+            for (resbuf_16* g = r->next; g; g = g->next) {
+                if (g->code == 2 && g->value.text)
+                    name = g->value.text;
+                else if (g->code == 3 && g->value.text)
+                    font = g->value.text;
+                else if (g->code == 4 && g->value.text)
+                    big = g->value.text;
+            }
+            if (!name.empty())
+                out += name + "\n" + font + "\n" + big + "\n";
+        }
+    }
+    return out.empty() ? "Standard\ntxt\n\n" : out;
+}
+
+std::uint32_t CadDrawing::writeLayerKeys(const std::string& path) {
+    // The drawing's own keys would come from its block VORNEX_LAYER_KEYS; a
+    // drawing without them has an override file with the tag line only.
+    if (db_.section("BLOCKS", false)) {
+        // Decoding stored keys is not built here.
+    }
+    std::FILE* f = std::fopen(plat::fs::resolve(path).c_str(), "wb");
+    if (!f)
+        return std::uint32_t(-5004);
+    std::fputs(";Reload :\r\n", f);
+    std::fclose(f);
+    return 5100;
+}
+
+} // namespace vxcad

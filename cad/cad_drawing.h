@@ -1,0 +1,77 @@
+#pragma once
+// The stand-in CAD's drawing: one DXF database (dxf/) read from the drawing
+// file the CAD was started with or told to open, written as the CAD writes
+// it (DXFOUT, text or binary, of the whole drawing or of selected objects),
+// changed by the commands the interpreter runs (ERASE, LINE, INSERT of an
+// exploded drawing) and asked by the hook (text styles, layer-key overrides).
+// Selections are evaluated against its entities (cad/cad_selection.h); the
+// last one is kept for "_P".
+//
+// What happens goes to the CAD's journal. Used on the CAD's main thread only.
+
+#include "cad/cad_selection.h"
+#include "dxf/database.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct resbuf_16;
+
+namespace vxcad {
+
+class Journal;
+
+class CadDrawing {
+  public:
+    // Reads a point answer ("x,y[,z]" or "@") as the command line does.
+    using PointParser = std::function<bool(const std::string& token, double point[3])>;
+
+    CadDrawing(Journal& journal, PointParser parsePoint);
+    ~CadDrawing();
+    CadDrawing(const CadDrawing&) = delete;
+    CadDrawing& operator=(const CadDrawing&) = delete;
+
+    // Reads the drawing at `path` (Windows-style; empty: a new drawing);
+    // true when it was read. The path is kept either way.
+    bool open(const std::string& path);
+    bool loaded() const { return loaded_; }
+    const std::string& path() const { return path_; }
+    // The drawing's file name ("Drawing1.dxf" without a path) and its folder
+    // with the trailing separator (empty without one): DWGNAME and DWGPREFIX.
+    std::string fileName() const;
+    std::string folder() const;
+    // Writes the drawing back to its path as text DXF.
+    bool save();
+
+    // DXFOUT of the drawing, or of the selected objects alone when `objects` is given.
+    bool dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects);
+    // ERASE of the selected objects.
+    void erase(const std::vector<SelectionOp>& objects);
+    // A LINE entity on `layer`, owned by the model space.
+    void addLine(const double from[3], const double to[3], const std::string& layer);
+    // INSERT of a drawing file; only exploded ("*name"): its layers the
+    // drawing lacks and its entities, moved by `at`. False when it cannot.
+    bool insertDrawing(const std::string& path, const double at[3], bool exploded);
+    // The entities the operations select, in drawing order; kept as the previous selection.
+    std::vector<resbuf_16*> select(const std::vector<SelectionOp>& ops);
+
+    // Name, font file and big-font file of every text style, one a line
+    // (a drawing not read: the default style "Standard").
+    std::string textStyles();
+    // Writes the drawing's layer-key overrides to `path`; 5100, or -5004 when it cannot.
+    std::uint32_t writeLayerKeys(const std::string& path);
+
+  private:
+    std::vector<resbuf_16*> groupMembers(const std::string& name);
+
+    Journal& journal_;
+    PointParser parsePoint_;
+    dxfDBase db_;
+    std::string path_;
+    bool loaded_ = false;
+    std::vector<resbuf_16*> previous_; // the last selection made (_P)
+};
+
+} // namespace vxcad

@@ -1,0 +1,40 @@
+#include "cad/cad_menu_macro.h"
+
+#include "host/menu_eval.h"
+
+namespace vxcad {
+namespace {
+
+class CadEvaluator : public dieselCompiler {
+  public:
+    explicit CadEvaluator(const MenuValues& values) : values_(values) {}
+    std::string getVar(const std::string& name) override {
+        return values_.getVar ? values_.getVar(name) : std::string();
+    }
+    std::string getEnv(const std::string& name) override {
+        return values_.getEnv ? values_.getEnv(name) : std::string();
+    }
+
+  private:
+    const MenuValues& values_;
+};
+
+} // namespace
+
+std::string evaluateMenuExpression(std::string_view text, const MenuValues& values) {
+    CadEvaluator evaluator(values);
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (size_t n = dieselCompiler::completeExpressionLength(text.substr(i))) {
+            out += evaluator.evaluate(text.substr(i, n));
+            i += n;
+        } else {
+            out += text[i++];
+        }
+    }
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, "^Z") == 0)
+        out.resize(out.size() - 2);
+    return out;
+}
+
+} // namespace vxcad
