@@ -15,6 +15,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/resource/resource_module.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,7 @@ constexpr unsigned IDS_NO_ACAD_FOLDER = 120;
 
 LaunchLinks launchLinks;
 bool hookLoadTried = false;
+bool commandRegistryTried = false;
 using PurgeFilterFn = void (*)(int);
 PurgeFilterFn purgeFilterFn = nullptr;
 
@@ -38,6 +40,23 @@ std::string lastSeparatorCut(const std::string& path) {
 
 void logLine(const char* text, int line) {
     LogEvent(theEventLog, 4, 3, 6, logText, text, logText, __FILE__, logInt, line, logEnd);
+}
+
+void addSearchPath(const char* category, const std::string& folder) {
+    if (launchLinks.addSearchPath)
+        launchLinks.addSearchPath(category, folder.c_str());
+}
+
+// Writes a library's path (up to 999 characters) with slashes for backslashes
+// to an environment value of the CAD; nothing while no library paths are registered.
+void writeLibraryValue(const char* name, int index) {
+    if (!launchLinks.libraryPath)
+        return;
+    char path[1000] = {};
+    launchLinks.libraryPath(index, path, sizeof path);
+    std::string value = path;
+    std::replace(value.begin(), value.end(), '\\', '/');
+    WriteAcadEnvStr(name, value.c_str());
 }
 
 std::string resText(unsigned id) {
@@ -96,7 +115,9 @@ bool OnMainCreate(plat::HWND mainWindow) {
     // 1. Half-transparent while the CAD starts.
     plat::setWindowLongPtr(mainWindow, plat::GWL_EXSTYLE,
                            plat::getWindowLongPtr(mainWindow, plat::GWL_EXSTYLE) | plat::WS_EX_LAYERED);
-    // 2.-3. The search-path store (a later change) and OLE (none here).
+    // 2. The search-path store. 3. OLE: none here.
+    if (launchLinks.createSearchPaths)
+        launchLinks.createSearchPaths();
     // 4. Folders and the program's own key.
     exeDir = lastSeparatorCut(plat::programPath().string());
     {
@@ -155,7 +176,11 @@ bool OnMainCreate(plat::HWND mainWindow) {
     DeleteExchangeFiles();
     acadEnvKeyPath = regPath + "\\FixedProfile\\General";
     acadProfilesKeyPath = regPath + "\\Profiles";
-    // 11. RoamableRootFolder goes to the search paths (a later change).
+    // 11.
+    buf[0] = 0;
+    ReadRegValue(RegHive::CurrentUser, regPath.c_str(), "RoamableRootFolder", buf, acadView);
+    if (buf[0])
+        addSearchPath("ACAD_SUPPORT", RoamableSupportFolder(buf));
     // 12. The CAD's current profile, written back at the end.
     buf[0] = 0;
     ReadRegValue(RegHive::CurrentUser, acadProfilesKeyPath.c_str(), "", buf, acadView);
@@ -164,9 +189,25 @@ bool OnMainCreate(plat::HWND mainWindow) {
     CheckToolbarFlyouts();
     // 14. The CAD's arguments: the companion's own, the drawing first.
     const std::vector<std::string> args = AcadArguments(theProgramArguments());
-    // 15. The per-user data merge (a later change) when UseUserProfiles is set.
-    // 16.-18. The CAD's folder; search paths, linetypes and layer maps come with later changes.
+    // 15.
+    if (config->getUseUserProfiles() && launchLinks.mergeUserData)
+        launchLinks.mergeUserData();
+    // 16.
     acadProgramFolder = programFolder;
+    addSearchPath("ACAD_SUPPORT", programFolder + "\\Support");
+    // 17.
+    {
+        char common[4096] = {};
+        GetProfilePath(1, common, sizeof common);
+        addSearchPath("SLB", std::string(common) + "\\Slb");
+    }
+    addSearchPath("ACAD_SUPPORT", ConfigAcadSupportPath());
+    addSearchPath("ACAD_SUPPORT2", ConfigAcadUserSupportFolder());
+    // 18.
+    if (launchLinks.loadLinetypeLibrary)
+        launchLinks.loadLinetypeLibrary(false);
+    if (launchLinks.reloadLayerMaps)
+        launchLinks.reloadLayerMaps(false);
     // 20.
     WriteAcadEnvStr("BUSY", "0");
     // 21. Started by its path with an argument vector, never a command line to re-parse.
@@ -187,7 +228,9 @@ bool OnMainCreate(plat::HWND mainWindow) {
     // 22.
     if (!plat::setTimer(mainWindow, launchTimerId, launchTimerMs, LaunchTimerProc))
         return false;
-    // 23.-24. A_LIBRARY and S_LIBRARY come from the library paths (a later change).
+    // 23.-24. There are no short forms of paths here: S_LIBRARY stays as it is.
+    writeLibraryValue("A_LIBRARY", 9);
+    writeLibraryValue("S_LIBRARY", 10);
     // 25.
     char texts[acadEnvBufferSize] = {};
     GetAcadEnvStr("VXLTTEXTS", texts);
@@ -197,7 +240,18 @@ bool OnMainCreate(plat::HWND mainWindow) {
 }
 
 void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_t) {
-    // 1. The command registry is read by the dispatch change.
+    // 1.
+    if (!commandRegistryTried) {
+        commandRegistryTried = true;
+        if (launchLinks.loadCommandRegistry) {
+            char common[4096] = {};
+            GetProfilePath(1, common, sizeof common);
+            std::string file = common;
+            if (file.empty() || (file.back() != '\\' && file.back() != '/'))
+                file += '\\';
+            launchLinks.loadCommandRegistry((file + "regCmds.dat").c_str());
+        }
+    }
     acadProcess.window = 0;
     if (!acadProcess.process)
         return;

@@ -54,13 +54,37 @@ std::vector<std::string> AcadArguments(const std::vector<std::string>& companion
 // The command line for messages: the program path, then a blank and each argument.
 std::string AcadCommandLine(std::string_view programPath, const std::vector<std::string>& args);
 
-// The WATCH thread belongs to command dispatch, which registers its start
-// here; the launch timer starts it after the command-line thread (none until
-// it registers).
+// Steps of the start whose work belongs to other changes, registered here by
+// them at start-up (each does nothing until registered): the WATCH thread
+// (command dispatch; started after the command-line thread), the command
+// registry, the search-path store, the per-user data merge, the linetype
+// library and layer maps, and the library paths.
 struct LaunchLinks {
     bool (*startWatchThread)() = nullptr;
+    // The launch timer's first tick: creates the command registry empty when
+    // it does not exist yet and loads it from `file` ("regCmds.dat" in the
+    // common data folder); a failure leaves it empty.
+    void (*loadCommandRegistry)(const char* file) = nullptr;
+    // The search-path store (pathStore): created first, then folders added to
+    // a category ("ACAD_SUPPORT", "ACAD_SUPPORT2", "SLB") in the start's order.
+    void (*createSearchPaths)() = nullptr;
+    void (*addSearchPath)(const char* category, const char* folder) = nullptr;
+    // The per-user data merge, run when the configuration's UseUserProfiles is set.
+    void (*mergeUserData)() = nullptr;
+    // The linetype library (without forcing a reload) and the layer maps
+    // (without the drawing's overrides).
+    void (*loadLinetypeLibrary)(bool forceReload) = nullptr;
+    void (*reloadLayerMaps)(bool withDrawingOverrides) = nullptr;
+    // The path of a library of Library.ini by index (9 A_LIBRARY, 10
+    // S_LIBRARY) into a buffer of `size` bytes; false when it has none.
+    bool (*libraryPath)(int index, char* buffer, int size) = nullptr;
 };
 void SetLaunchLinks(const LaunchLinks& links);
+
+// What the start adds to the search paths from the CAD's "RoamableRootFolder":
+// the value without the run of backslashes, slashes and blanks at its end,
+// and "\Support"; empty for an empty value.
+std::string RoamableSupportFolder(std::string_view roamableRoot);
 // The hook library: loaded once when the CAD's window is ready; PurgeFilter
 // does nothing until the library provides it.
 void PurgeFilter(int on);

@@ -42,3 +42,11 @@ std::string AcadCommandLine(std::string_view programPath, const std::vector<std:
     }
     return line;
 }
+
+std::string RoamableSupportFolder(std::string_view roamableRoot) {
+    if (roamableRoot.empty())
+        return {};
+    size_t end = roamableRoot.find_last_not_of("\\/ ");
+    std::string folder(roamableRoot.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    return folder + "\\Support";
+}

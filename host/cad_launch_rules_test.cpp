@@ -86,4 +86,21 @@ TEST(CommandLinePlacement, WhollyOutsideTheVirtualScreen) {
     }
 }
 
+TEST(CadStart, RoamableRootFolderGivesItsSupportFolder) {
+    struct Case {
+        const char* value;
+        const char* folder;
+    } cases[] = {
+        {"", ""}, // nothing is added
+        {"C:\\Roam", "C:\\Roam\\Support"},
+        {"C:\\Roam\\enu\\", "C:\\Roam\\enu\\Support"},
+        {"C:\\Roam\\ /\\  ", "C:\\Roam\\Support"}, // the whole run of separators and blanks
+        {"C:\\My Roam\\", "C:\\My Roam\\Support"}, // blanks inside stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(RoamableSupportFolder(c.value), c.folder);
+    }
+}
+
 } // namespace

@@ -22,7 +22,6 @@ const char* pendingCommandText = nullptr;
 
 namespace {
 
-constexpr plat::UINT_PTR cadWatchTimer = 4;
 constexpr std::uint32_t cadWatchMs = 1000;
 constexpr plat::UINT_PTR mirrorTimer = 0x1010;
 constexpr std::uint32_t mirrorMs = 50;
@@ -264,14 +263,14 @@ std::uint32_t CommandLineThread() {
         return 0;
     }
     cmdLineWindow = w;
-    plat::setTimer(w, cadWatchTimer, cadWatchMs);
+    plat::setTimer(w, cadWatchTimerId, cadWatchMs);
     plat::MSG m;
     while (cmdLineWindow) {
         if (plat::getMessage(m) == 0)
             break;
         if (!dispatchFlag)
             continue;
-        if (m.message == plat::WM_TIMER && m.hwnd == w && m.wParam == cadWatchTimer) {
+        if (m.message == plat::WM_TIMER && m.hwnd == w && m.wParam == cadWatchTimerId) {
             checkCad();
             continue;
         }
@@ -281,7 +280,7 @@ std::uint32_t CommandLineThread() {
     // Quit before the window's end (the shutdown after the main loop): the
     // conversation ends quietly with the thread; the window is left as it is.
     if (cmdLineWindow) {
-        plat::killTimer(w, cadWatchTimer);
+        plat::killTimer(w, cadWatchTimerId);
         plat::killTimer(w, mirrorTimer);
         {
             std::lock_guard l(captureMutex);

@@ -38,6 +38,9 @@ bool HandOverCommandText(std::string_view text);
 // The DDE service of the CAD (configuration key AcadDDE).
 std::string GetAcadDdeService();
 
+// Timer 4 of the command-line window: every second, whether the CAD's main window is gone.
+inline constexpr plat::UINT_PTR cadWatchTimerId = 4;
+
 // Timer 2 of the main window: closes it.
 void CloseMainTimerProc(plat::HWND window, plat::UINT message, plat::UINT_PTR id, std::uint32_t time);
 inline constexpr plat::UINT_PTR closeMainTimerId = 2;

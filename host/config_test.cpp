@@ -2,6 +2,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
+#include "platform/module/module.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_root.h"
 
@@ -308,9 +309,46 @@ TEST_F(ConfigTest, ProcessWideAccessorsUseTheOneConfiguration) {
     EXPECT_EQ(ConfigAcadSupportPath(), "C:\\Program Files\\Autodesk\\AutoCAD LT 2013\\support");
     EXPECT_EQ(ConfigAcadProfilesFolder(), "C:\\Roam\\Support\\Profiles");
     EXPECT_EQ(ConfigAcadUserSupportFolder(), "C:\\Roam\\Support");
-    PreloadBrenzaDlls(); // nothing to load here; must not fail
     deleteConfig();
     EXPECT_EQ(theConfig, nullptr);
+}
+
+// Three loadable libraries (copies of a test library) under the names the preload looks for.
+TEST_F(ConfigTest, PreloadKeepsTheGeometryLibrariesOfTheSharedFolderLoaded) {
+    useFixture("config.ini");
+    productKey(kLtPath, "AutoCAD LT 2013", reg::viewWow64_64);
+    theConfig = new ini_config(program.string());
+    const fs::path library = vxtest::buildDir() / "bin" / "vx_fake_arx_host.so";
+    ASSERT_TRUE(fs::exists(library));
+    const fs::path shared = plat::fs::resolve(
+        plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonProgramFiles) + "\\Tessaro Shared\\Brenza");
+    const fs::path install = plat::fs::resolve(theConfig->acadInstallFolder());
+    const fs::path own = plat::fs::resolve(theConfig->programFolder());
+    for (const fs::path& folder : {shared, own}) {
+        fs::create_directories(folder);
+        fs::copy_file(library, folder / "BrenzaROOT_15_11x64.dll", fs::copy_options::overwrite_existing);
+        fs::copy_file(library, folder / "BrenzaGE_15_11x64.dll", fs::copy_options::overwrite_existing);
+    }
+    fs::create_directories(install);
+    fs::copy_file(library, install / "AcGe20.dll", fs::copy_options::overwrite_existing);
+    for (const char* name : {"BrenzaROOT_15_11x64.dll", "BrenzaGE_15_11x64.dll", "AcGe20.dll"})
+        ASSERT_EQ(plat::findModule(name), nullptr) << name;
+
+    PreloadBrenzaDlls();
+    // Loaded for the rest of the process: the Brenza pair from the shared
+    // folder (its geometry library exists there), AcGe from the CAD's folder.
+    struct Expected {
+        const char* name;
+        fs::path folder;
+    } expected[] = {
+        {"BrenzaROOT_15_11x64.dll", shared}, {"BrenzaGE_15_11x64.dll", shared}, {"AcGe20.dll", install}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        plat::ModuleHandle m = plat::findModule(e.name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(fs::canonical(plat::modulePath(m)), fs::canonical(e.folder / e.name));
+    }
+    deleteConfig();
 }
 
 } // namespace

@@ -29,9 +29,11 @@ struct LinkState {
     plat::Event closing{true, false};
 };
 
+// Never destroyed: a thread of the menu-command engine that did not end at
+// shutdown may still be inside a request while the process exits.
 LinkState& state() {
-    static LinkState s;
-    return s;
+    static LinkState* s = new LinkState;
+    return *s;
 }
 
 std::uint32_t registeredMessage(std::string_view name) {

@@ -105,9 +105,14 @@ plat::LRESULT MainWndProc(plat::HWND window, unsigned message, plat::WPARAM wPar
         return plat::defWindowProc(window, message, wParam, lParam);
     case WM_VX_IDCMD:
         if (!processLinks::dispatchIdCmd(static_cast<std::int32_t>(wParam),
-                                         static_cast<std::int32_t>(lParam)))
-            LogEvent(theEventLog, 2, 3, 6, logText, "%0 (%1) - no dispatcher for command %2", logText,
-                     __FILE__, logInt, __LINE__, logInt, static_cast<int>(wParam), logEnd);
+                                         static_cast<std::int32_t>(lParam))) {
+            LogEvent(theEventLog, 2, 3, 6, logText, "%0 (%1) - command %2 not run", logText, __FILE__, logInt,
+                     __LINE__, logInt, static_cast<int>(wParam), logEnd);
+            // The menu queue waits for the end of the command it posted: one
+            // that never runs must not hold up the names behind it.
+            if (static_cast<std::int32_t>(wParam) >= menuCommandIdOffset)
+                SignalMenuCommandDone();
+        }
         return 0;
     default:
         return plat::defWindowProc(window, message, wParam, lParam);

@@ -22,8 +22,9 @@ plat::LRESULT withoutStartUp(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> gDispatched;
-void recordDispatch(std::int32_t idcmd, std::int32_t cmdn) {
+bool recordDispatch(std::int32_t idcmd, std::int32_t cmdn) {
     gDispatched.emplace_back(idcmd, cmdn);
+    return true;
 }
 
 bool quitPosted() {

@@ -8,10 +8,12 @@
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/mainwnd.h"
+#include "host/menuwork.h"
 #include "host/process_guard.h"
 #include "host/process_state.h"
 #include "host/screen_metrics.h"
 #include "host/winmain_links.h"
+#include "host/winmain_registry.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/named/named.h"
@@ -95,8 +97,13 @@ std::string singleInstanceEventName(int version2D, int versionTZB) {
 }
 
 std::string handOverPath(std::string_view cmdLine) {
-    if (cmdLine.size() >= 2 && (cmdLine.front() == '"' || cmdLine.back() == '"'))
-        return std::string(cmdLine.substr(1, cmdLine.size() - 2));
+    if (cmdLine.size() < 2)
+        return std::string(cmdLine);
+    // Only the quotes go: a path with one of the pair keeps its other end.
+    if (cmdLine.front() == '"')
+        cmdLine.remove_prefix(1);
+    if (!cmdLine.empty() && cmdLine.back() == '"')
+        cmdLine.remove_suffix(1);
     return std::string(cmdLine);
 }
 
@@ -138,6 +145,10 @@ int WinMain(VxInstance instance, VxInstance, const char* cmdLine, int showCmd) {
     try {
         ensureConfig();
     } catch (const configFileError& e) {
+        if (e.cause() == configFileError::registry) {
+            reportRegistryFailure(e); // config.ini is intact: the box must not blame it
+            return -1;
+        }
         // Nothing can start without the configuration: say so instead of ending by an exception.
         std::string text = LoadResCString(IDS_CONFIG_UNREADABLE);
         const size_t at = text.find("%s");
@@ -187,6 +198,11 @@ int WinMain(VxInstance instance, VxInstance, const char* cmdLine, int showCmd) {
     }
 
     deleteProcessGuard();
+    // The loop also ends without win_destroy (the CAD's process ended, or
+    // waiting for it failed): the engine's threads stop here then, before
+    // anything they use goes away.
+    if (menuWorkRunning())
+        shutdownMenuWork();
 
     logShutdownStep("%0 (%1) - %2 - begin thread shutdown \"HOOK\"", __LINE__);
     if (commandLineThreadId() != 0 && !StopCommandLineThread(kThreadGraceMs))

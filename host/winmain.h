@@ -29,8 +29,8 @@ extern VxInstance theProgramInstance;
 namespace winmain_detail {
 // "TESSARO_VORNEX_2D_%i_TZB_%i" with the two packed versions.
 std::string singleInstanceEventName(int version2D, int versionTZB);
-// The drawing path of a second instance: the command-line text without one pair of enclosing quotes
-// (a text of two or more characters whose first or last character is a double quote loses both ends).
+// The drawing path of a second instance: the command-line text of two or more characters without its
+// enclosing quotes (a leading and a trailing double quote each go; the other end stays).
 std::string handOverPath(std::string_view cmdLine);
 // Whether the path can go into the open command unchanged: a double quote, a square bracket or a
 // control character would end the quoted argument or the command and is refused.

@@ -17,10 +17,7 @@ void setDispatchIdCmd(DispatchIdCmdFn fn) {
 
 bool dispatchIdCmd(std::int32_t idcmd, std::int32_t cmdn) {
     DispatchIdCmdFn fn = gDispatch;
-    if (!fn)
-        return false;
-    fn(idcmd, cmdn);
-    return true;
+    return fn && fn(idcmd, cmdn);
 }
 
 void setWatchThreadControl(const WatchThreadControl& control) {

@@ -12,10 +12,12 @@ namespace processLinks {
 
 // --- Registered by dispatch/ at start-up (null until then) ---
 
-// Runs a command number on the main thread (message 1025: IDCMD, CMDN).
-using DispatchIdCmdFn = void (*)(std::int32_t idcmd, std::int32_t cmdn);
+// Runs a command number on the main thread (message 1025: IDCMD, CMDN);
+// false when the dispatcher refused it (its command-in-progress guard was set).
+using DispatchIdCmdFn = bool (*)(std::int32_t idcmd, std::int32_t cmdn);
 void setDispatchIdCmd(DispatchIdCmdFn fn);
-// False when nothing is registered (the command is then dropped and logged).
+// False when nothing is registered or the dispatcher refused the number (the
+// command is then dropped and logged).
 bool dispatchIdCmd(std::int32_t idcmd, std::int32_t cmdn);
 
 // The WATCH thread: its window closed in the main window's destruction; its

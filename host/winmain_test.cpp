@@ -7,7 +7,7 @@ namespace {
 
 using namespace winmain_detail;
 
-TEST(SecondInstance, HandOverPathLosesOnePairOfQuotes) {
+TEST(SecondInstance, HandOverPathLosesItsQuotesOnly) {
     struct Case {
         const char* cmdLine;
         const char* path;
@@ -17,8 +17,8 @@ TEST(SecondInstance, HandOverPathLosesOnePairOfQuotes) {
         {"\"\"", ""},
         {"\"C:\\a b\\x.dwg\"", "C:\\a b\\x.dwg"},
         {"C:\\x.dwg", "C:\\x.dwg"},
-        {"\"C:\\x.dwg", "C:\\x.dw"}, // one quote only: both ends still go
-        {"C:\\x.dwg\"", ":\\x.dwg"},
+        {"\"C:\\x.dwg", "C:\\x.dwg"}, // an opening quote alone: the path keeps its last character
+        {"C:\\x.dwg\"", "C:\\x.dwg"}, // a closing quote alone: and its first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cmdLine);

@@ -91,6 +91,10 @@ void driveSession(const std::string& mode, const fs::path& results) {
         out << "PAUSED " << value << "\n";
         SendRawCommandText("_setenv\nDONE\n1\n");
     } else {
+        // Only the DDE conversation's end may close the companion: the watch
+        // on the CAD's window (timer 4) is stopped before the CAD goes.
+        if (!plat::killTimer(cmdLineWindow, cadWatchTimerId))
+            out << "no watch timer\n";
         SendRawCommandText("_setenv\nLOSE\n1\n");
     }
 }
@@ -227,7 +231,8 @@ TEST(CadLink, LosingTheDdeServerClosesTheCompanion) {
     e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("companion_session", {in.companion.string(), "lose", results.string()});
     ASSERT_EQ(companion.wait(20s), 0);
-    // The CAD's process still runs: the companion ended because its window and DDE server went.
+    EXPECT_EQ(readLines(results), std::vector<std::string>{});
+    // The CAD's process still runs: the companion ended because its DDE server went (its window first).
     auto pidLine = e2e::journal(in, "pid");
     ASSERT_EQ(pidLine.size(), 1u);
     EXPECT_EQ(::kill(std::stoi(pidLine[0]), 0), 0);

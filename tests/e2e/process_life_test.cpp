@@ -1,6 +1,7 @@
 // The companion's process life, end to end: the companion's entry runs in a
 // child process of this test program, in a private runtime root.
 
+#include "host/cad_launch.h"
 #include "host/cmdline.h"
 #include "host/config.h"
 #include "host/eventlog.h"
@@ -14,6 +15,7 @@
 #include "platform/named/named.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
+#include "platform/runtime/runtime.h"
 #include "tests/e2e/cad_session.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
@@ -64,7 +66,7 @@ constexpr const char* kCommandDone = "vx-test-command-done";
 // A command that runs while the user closes the companion: it waits with
 // the main thread's messages going on (as every wait for the CAD does), and
 // a close asked for meanwhile must be refused.
-void commandThatWaits(std::int32_t, std::int32_t) {
+bool commandThatWaits(std::int32_t, std::int32_t) {
     hostBusy = 1;
     plat::postMessage(theMainWindow, plat::WM_CLOSE);
     plat::Event never(true, false);
@@ -75,11 +77,36 @@ void commandThatWaits(std::int32_t, std::int32_t) {
     hostBusy = 0;
     // Tells the test that the command has ended (held until the process ends).
     static auto done = plat::NamedEvent::create(kCommandDone, true, true);
+    return true;
 }
 
 // The companion with a command host that runs every command number as commandThatWaits.
 VX_TEST_CHILD(companionWithCommand) {
     processLinks::setDispatchIdCmd(commandThatWaits);
+    return companion(args);
+}
+
+// The companion with recorders behind the links of its start: each call is
+// a line of <runtime root>/start-links.txt.
+void recordLink(const std::string& line) {
+    std::ofstream(plat::runtimeRoot() / "start-links.txt", std::ios::app) << line << "\n";
+}
+VX_TEST_CHILD(companionWithStartLinks) {
+    LaunchLinks links;
+    links.loadCommandRegistry = [](const char* file) { recordLink(std::string("registry ") + file); };
+    links.createSearchPaths = [] { recordLink("create"); };
+    links.addSearchPath = [](const char* category, const char* folder) {
+        recordLink(std::string("path ") + category + " " + folder);
+    };
+    links.mergeUserData = [] { recordLink("merge"); };
+    links.loadLinetypeLibrary = [](bool force) { recordLink("linetypes " + std::to_string(force)); };
+    links.reloadLayerMaps = [](bool overrides) { recordLink("layermaps " + std::to_string(overrides)); };
+    links.libraryPath = [](int index, char* buffer, int size) {
+        recordLink("library " + std::to_string(index));
+        std::snprintf(buffer, std::size_t(size), "C:\\Lib\\%s\\", index == 9 ? "A" : "S");
+        return true;
+    };
+    SetLaunchLinks(links);
     return companion(args);
 }
 
@@ -337,6 +364,57 @@ TEST_F(ProcessLifeWithCad, CompanionEndsWhenTheCadEnds) {
     ASSERT_LT(dao, log.size());
     EXPECT_EQ(log.back(), ""); // the stop record is the last
     EXPECT_EQ(indexOf(log, "thread terminated \"PROCESS_GUARD\""), log.size());
+    // No win_destroy on this way out: the menu-command engine's threads are
+    // stopped after the guard all the same, before anything they use goes.
+    const size_t engine = indexOf(log, "%0 (%1) - %2 - exit");
+    EXPECT_LT(guard, engine);
+    EXPECT_LT(engine, hook);
+}
+
+// The steps of the start that other changes fill run in the start's order
+// with what the start found: the search paths (the CAD's roamable folder,
+// its program folder, the common data folder, the configured support
+// folders), linetypes and layer maps, the library values the CAD gets, and
+// on the launch timer's first tick the command registry.
+TEST_F(ProcessLifeWithCad, StartRunsTheStepsOfOtherChangesInOrder) {
+    auto companion = start("companionWithStartLinks");
+    waitLinked();
+    reg::Key env;
+    ASSERT_EQ(reg::Key::open(reg::Hive::CurrentUser,
+                             "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409\\FixedProfile\\General",
+                             reg::keyRead, env),
+              reg::errorSuccess);
+    std::string a, s;
+    env.getString("A_LIBRARY", a);
+    env.getString("S_LIBRARY", s);
+    EXPECT_EQ(a, "C:/Lib/A/");
+    EXPECT_EQ(s, "C:/Lib/S/");
+    std::optional<plat::WindowInfo> cad = cadWindow();
+    ASSERT_TRUE(cad);
+    ASSERT_TRUE(plat::postMessage(cad->hwnd, plat::WM_SYSCOMMAND, plat::SC_CLOSE));
+    EXPECT_EQ(companion->wait(std::chrono::seconds(20)), 0);
+
+    const std::string roaming = plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) +
+                                "\\Autodesk\\AutoCAD LT 2013\\R18\\enu\\Support";
+    const std::string install = "C:\\Program Files\\Autodesk\\AutoCAD LT 2013";
+    const std::vector<std::string> expected = {
+        "create",
+        "path ACAD_SUPPORT " + roaming,
+        "path ACAD_SUPPORT " + install + "\\Support",
+        "path SLB " + profile_ + "\\Slb",
+        "path ACAD_SUPPORT " + install + "\\support",
+        "path ACAD_SUPPORT2 " + roaming,
+        "linetypes 0",
+        "layermaps 0",
+        "library 9",
+        "library 10",
+        "registry " + profile_ + "\\regCmds.dat",
+    };
+    std::ifstream in(plat::runtimeRoot() / "start-links.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    EXPECT_EQ(lines, expected);
 }
 
 // A close while a command runs and the CAD's window exists is refused with

@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -16,6 +20,11 @@ extern char** environ;
 
 namespace vxtest {
 namespace {
+
+std::filesystem::path& reportFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
 
 std::map<std::string, ChildFn>& registry() {
     static std::map<std::string, ChildFn> r;
@@ -144,6 +153,47 @@ int runProgram(const std::vector<std::string>& argv, std::string* out, std::chro
     if (out)
         *out = std::move(collected);
     return rc;
+}
+
+bool collectChildSanitizerReports() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vxsan-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        return false;
+    reportFolder() = tmpl;
+    // The sanitizers add ".<pid>" to the path; the last log_path given wins.
+    const std::string logPath = "log_path=" + tmpl + "/report";
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* old = std::getenv(name);
+        std::string value = old && *old ? std::string(old) + ":" + logPath : logPath;
+        setenv(name, value.c_str(), 1);
+    }
+    // The folder goes with this process; reports that were taken are gone already.
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(reportFolder(), ec);
+    });
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string takeChildSanitizerReports() {
+    const std::filesystem::path& folder = reportFolder();
+    if (folder.empty())
+        return {};
+    std::string out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!text.str().empty())
+            out += "---- " + entry.path().filename().string() + "\n" + text.str();
+        std::filesystem::remove(entry.path(), ec);
+    }
+    return out;
 }
 
 } // namespace vxtest

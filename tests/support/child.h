@@ -38,6 +38,20 @@ class ChildProcess {
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+// Sanitizer reports of child processes. A child's report does not change
+// what the test sees of it (a report at exit may leave the exit code 0), so
+// in a sanitizer build the test main sends the reports of every descendant
+// (children, the companion, the CAD it starts) into files of one private
+// folder (log_path in ASAN_OPTIONS and UBSAN_OPTIONS), and a test fails when
+// one of them wrote anything.
+//
+// Points the descendants' reports into the folder; false when this is no
+// sanitizer build (nothing changes then). Called once by the test main.
+bool collectChildSanitizerReports();
+// The reports written since the last call, each headed by its file name,
+// and removes them; empty when there are none.
+std::string takeChildSanitizerReports();
+
 } // namespace vxtest
 
 #define VX_TEST_CHILD(name)                                                                                  \

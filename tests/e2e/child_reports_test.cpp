@@ -1,0 +1,32 @@
+// Sanitizer reports of child processes fail the test that started them
+// (tests/support/child.h): a report reaches the test even where the child's
+// exit code would not tell.
+
+#include "tests/support/child.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Reads an array after freeing it.
+VX_TEST_CHILD(read_after_free) {
+    int* volatile p = new int[4]{1, 2, 3, 4};
+    delete[] p;
+    return p[args.size()] == 0 ? 0 : 1;
+}
+
+TEST(ChildSanitizerReports, AChildsReportReachesTheTest) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no sanitizer in this build";
+#endif
+    vxtest::ChildProcess child("read_after_free");
+    child.wait(30s);
+    // Taken here, so that this test itself does not fail for it.
+    const std::string reports = vxtest::takeChildSanitizerReports();
+    EXPECT_NE(reports.find("heap-use-after-free"), std::string::npos) << reports;
+    EXPECT_EQ(vxtest::takeChildSanitizerReports(), "");
+}
+
+} // namespace
