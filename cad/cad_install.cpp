@@ -14,6 +14,23 @@ namespace {
 
 // A program must be a file of its own in its folder (it finds its settings
 // beside its real path): a hard link when the file system allows, else a copy.
+// The support files of the build (bin/support) into a folder; none built: nothing to copy.
+bool copySupportFiles(const fs::path& from, const fs::path& to, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(from, ec))
+        return true;
+    fs::create_directories(to, ec);
+    for (const auto& entry : fs::directory_iterator(from, ec)) {
+        fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            if (error)
+                *error = "copy " + entry.path().string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool copyProgram(const fs::path& from, const fs::path& to, std::string* error) {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
@@ -100,6 +117,9 @@ std::optional<Installed> installSession(const InstallOptions& o, std::string* er
             in.journal = plat::fs::resolve(v);
     if (!writeIni(cadFolder / "vxcad.ini", "CAD", cad, error))
         return std::nullopt;
+    // The CAD's support files (linetypes, hatch patterns, shapes) in its Support folder.
+    if (!copySupportFiles(o.buildBin / "support", cadFolder / "Support", error))
+        return std::nullopt;
 
     if (o.withCompanion) {
         in.programFolder = root / "program";
@@ -132,6 +152,13 @@ std::optional<Installed> installSession(const InstallOptions& o, std::string* er
             plat::fs::toNative(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
                                "\\Tessaro\\Vornex LT\\DAT"),
             ec);
+        // Its own copies of the support files in the data folder's "Slb".
+        if (!copySupportFiles(
+                o.buildBin / "support",
+                plat::fs::toNative(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
+                                   "\\Tessaro\\Vornex LT\\Slb"),
+                error))
+            return std::nullopt;
     }
     return in;
 }
