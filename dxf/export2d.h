@@ -85,11 +85,11 @@ using SetLayerKeysTagFn = void (*)(const char* text, int number);
 // Copies the tag text without a size limit; gives the number.
 using GetLayerKeysTagFn = int (*)(char* text, int* number);
 // The dash lengths of a linetype, kept by the companion until the next call.
-using GetLinetypeDefFn = bool (*)(const char* linetype, const double** dashes, unsigned* count);
+using GetLinetypeDefFn = bool (*)(const char* linetype, double** dashes, unsigned* count);
 using GetLayerKeyFn = bool (*)(const char* key, char* layer, int layerSize, char* linetype, int linetypeSize,
                                char* description, int descriptionSize, int* colour, int* flags,
                                int* lineweight, int* plot, int* internal, int table);
-using SetLayerKeysEnabledFn = int (*)(int on); // the previous value (one byte)
+using SetLayerKeysEnabledFn = unsigned char (*)(int on); // the previous value
 
 // Input from the user and commands sent to the CAD.
 // `mode` as the CAD's selection modes; `first` and `second` are points

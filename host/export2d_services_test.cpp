@@ -1,9 +1,11 @@
 // The companion's services that exist already have the types of their slots,
 // so the table can be filled with them without a cast.
 #include "dxf/export2d.h"
+#include "host/acad_env.h"
 #include "host/bridge.h"
 #include "host/host_lookup.h"
 #include "host/input_services.h"
+#include "host/library_paths.h"
 
 #include <type_traits>
 
@@ -19,3 +21,7 @@ static_assert(std::is_same_v<decltype(&::GetPoint), SlotTraits<slotGetPoint>::Fn
 static_assert(std::is_same_v<decltype(&::GetPointW), SlotTraits<slotGetPointW>::Fn>);
 static_assert(std::is_same_v<decltype(&::GetString), SlotTraits<slotGetString>::Fn>);
 static_assert(std::is_same_v<decltype(&::SsGet), SlotTraits<slotSsGet>::Fn>);
+static_assert(std::is_same_v<decltype(&::GetLibraryPath), SlotTraits<slotGetLibraryPath>::Fn>);
+static_assert(std::is_same_v<decltype(&::LockLibrary), SlotTraits<slotLockLibrary>::Fn>);
+static_assert(std::is_same_v<decltype(&::GetDatabase), SlotTraits<slotGetDatabase>::Fn>);
+static_assert(std::is_same_v<decltype(&::GetProfilePathW), SlotTraits<slotGetProfilePathW>::Fn>);
