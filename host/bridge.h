@@ -67,6 +67,11 @@ VX_BRIDGE void unlink_DXF();
 // four and gives null; any other byte gives null.
 VX_BRIDGE tzbDatabase::Database* GetDatabase(int category);
 
+// ---- drawing settings
+
+// Sends "_OSMODE" with the environment value OSMODE when it is 1 to 4095.
+VX_BRIDGE void SET_POSMODE();
+
 // ---- menu strings
 
 // Runs menu-string items (each compiled by dieselCompilerLT) inside one undo

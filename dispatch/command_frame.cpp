@@ -1,0 +1,266 @@
+#include "dispatch/command_frame.h"
+
+#include "dispatch/command_host.h"
+#include "dispatch/command_registry.h"
+#include "dxf/command_state.h"
+#include "dxf/layer_keys.h"
+#include "dxf/resbuf.h"
+#include "host/acad_env.h"
+#include "host/autosave.h"
+#include "host/bridge.h"
+#include "host/cmdline.h"
+#include "host/config.h"
+#include "host/errors.h"
+#include "host/eventlog.h"
+#include "host/host_lookup.h"
+#include "host/input_services.h"
+#include "host/layer_keys_link.h"
+#include "host/menuwork.h"
+#include "host/process_state.h"
+#include "platform/fs/path.h"
+#include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+double drawingInitStamp = 0;
+std::string currentLayerName;
+std::string currentColourName;
+std::string lastDrawingPath;
+bool drawingStateCaptured = false;
+bool acadProfileRestored = false;
+
+namespace {
+
+constexpr std::uint32_t kRegistryBase = 0x10000;
+constexpr unsigned kPointsHiddenText = 1104;
+constexpr unsigned kCmdLineMessage = 0x0401;
+
+std::map<std::uint32_t, CommandBodyFn>& bodies() {
+    static std::map<std::uint32_t, CommandBodyFn> map;
+    return map;
+}
+
+DrawingInitialiserFn drawingInitialiser = nullptr;
+
+int runDrawingInitialiser() {
+    if (drawingInitialiser)
+        return drawingInitialiser();
+    LogEvent(theEventLog, 2, 3, 43, logText, "drawing initialisation missing: command abandoned", logEnd);
+    return 0;
+}
+
+std::string cut(std::string s, std::size_t size) {
+    if (s.size() > size - 1)
+        s.resize(size - 1);
+    return s;
+}
+
+std::string envText(const char* name) {
+    char buffer[acadEnvBufferSize] = {};
+    GetAcadEnvStr(name, buffer);
+    return buffer;
+}
+
+// No command runs with UCSFOLLOW on; the user's value comes back afterwards.
+class ucsFollowGuard {
+  public:
+    ucsFollowGuard() {
+        resbuf_16 value{};
+        value.code = typeShort;
+        if (acltGetVar(name_, &value) == resultOk) {
+            oldValue_ = value.value.i16;
+            if (oldValue_ != 0)
+                set(newValue_);
+        }
+    }
+    ~ucsFollowGuard() {
+        if (oldValue_ != newValue_)
+            set(oldValue_);
+    }
+    ucsFollowGuard(const ucsFollowGuard&) = delete;
+    ucsFollowGuard& operator=(const ucsFollowGuard&) = delete;
+
+  private:
+    void set(int v) {
+        resbuf_16 value{};
+        value.code = typeShort;
+        value.value.i16 = static_cast<std::int16_t>(v);
+        acltSetVar(name_, &value);
+    }
+    int newValue_ = 0;
+    int oldValue_ = 0;
+    const char* name_ = "UCSFOLLOW";
+};
+
+// Every way out: the end of the command is signalled and the host is free again.
+struct frameExit {
+    ~frameExit() {
+        SignalMenuCommandDone();
+        hostBusy = 0;
+    }
+};
+
+void restoreAcadProfileName() {
+    char folder[1024] = {};
+    GetProfilePath(0, folder, sizeof folder);
+    std::string userDat = std::string(folder) + "\\DAT\\USER.DAT";
+    char name[1024] = {};
+    plat::ini::getString(userDat, "PROFILE", "NAME", savedAcadProfileName.c_str(), name, sizeof name);
+    std::string profile = name;
+    if (profile.size() >= 6 && plat::fs::equalsNoCase(std::string_view(profile).substr(0, 6), "VORNEX"))
+        profile.clear();
+    if (OpenRegKey(acadProfilesKeyPath.c_str(), ConfigAcadKeyAccess()) == 0) {
+        WriteRegString("", profile.c_str());
+        CloseRegKey();
+    }
+    acadProfileRestored = true;
+}
+
+void readDrawingState() {
+    drawingUnits = GetAcadEnvInt("UNITS");
+    drawingScale = GetAcadEnvDbl("SCALE");
+    drawingInitStamp = GetAcadEnvDbl("VXSTART");
+    currentLayerName = cut(envText("CLAYER"), 40);
+    currentColourName = cut(envText("CCOLOR"), 36);
+}
+
+// The system variables copied into environment values; false when one could not be read.
+bool snapshotDrawingState() {
+    WriteAcadEnvStr("BUSY", "1");
+    drawingStateCaptured = true;
+    static const char* const pairs[][2] = {
+        {"USERI1", "SCALE"},   {"USERR5", "UNITS"},   {"CLAYER", "CLAYER"},    {"USERR1", "VXSTART"},
+        {"VIEWCTR", "VIECTR"}, {"VIEWSIZE", "VIESZ"}, {"SCREENSIZE", "SCRSZ"}, {"PDMODE", "PDMODE"}};
+    bool ok = true;
+    char buffer[4076];
+    for (const auto& p : pairs) {
+        buffer[0] = '\0';
+        if (acltGetVarText(p[0], buffer) != resultOk)
+            ok = false;
+        WriteAcadEnvStr(p[1], buffer);
+    }
+    WriteAcadEnvStr("BUSY", "0");
+    return ok;
+}
+
+void closeCommandUndo() {
+    if (commandUndoOpen) {
+        commandUndoOpen = false;
+        alt_send("_.UNDO _END ");
+    }
+}
+
+void drawingChangeCheck() {
+    if (drawingInitStamp != initStamp)
+        return;
+    char prefix[4076] = {}, name[4076] = {};
+    acltGetVarText("DWGPREFIX", prefix);
+    acltGetVarText("DWGNAME", name);
+    std::string path = std::string(prefix) + name;
+    if (!plat::fs::equalsNoCase(path, lastDrawingPath)) {
+        reloadLayerMaps(1);
+        lastDrawingPath = cut(path, 260);
+    }
+}
+
+bool endsWithNoCase(const std::string& text, std::string_view tail) {
+    return text.size() >= tail.size() &&
+           plat::fs::equalsNoCase(std::string_view(text).substr(text.size() - tail.size()), tail);
+}
+
+} // namespace
+
+void registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body) {
+    bodies()[commandNumber] = body;
+}
+
+void setDrawingInitialiser(DrawingInitialiserFn fn) {
+    drawingInitialiser = fn;
+}
+
+void StrCommand::command() {
+    if (hostBusy)
+        return;
+    hostBusy = 1;
+    frameExit exit;
+    ucsFollowGuard ucsFollow;
+    createdLayers.clear(); // the drawing may have changed since the last command
+    const std::uint32_t n = currentCommandNumber();
+    WriteAcadEnvStr("CMDN", "0");
+    if (!acadProfileRestored)
+        restoreAcadProfileName();
+    if (n == 0)
+        return; // exit C
+
+    const bool registry = n >= kRegistryBase;
+    const int id = registry ? static_cast<int>(n - kRegistryBase) : -1;
+    bool transparent = false;
+    if (n != 10) {
+        bool undoStarted = false;
+        if (registry) {
+            std::string name = registeredCommandText(id, 0);
+            transparent = name.size() > 5 && endsWithNoCase(name, "_TRPT");
+            if (!transparent && !plat::fs::equalsNoCase(registeredCommandExport(id), "acltRunMenuString")) {
+                commandUndoOpen = true;
+                alt_send("_.UNDO _BEGIN ");
+                undoStarted = true;
+            }
+        }
+        if (!undoStarted && commandUndoOpen)
+            alt_send("_.UNDO _BEGIN ");
+
+        if (!transparent) {
+            if (!snapshotDrawingState()) {
+                LogEvent(theEventLog, 3, 3, 44, logText, "command %0: a system variable could not be read",
+                         logInt, static_cast<int>(n), logEnd);
+                return; // exit C
+            }
+            readDrawingState();
+            if (GetAcadEnvInt("PDMODE") == 1) {
+                std::string caption = QueryAppTitle();
+                plat::messageBox(acadMainWindow, LoadResCString(kPointsHiddenText).c_str(), caption.c_str(),
+                                 plat::MB_OK | plat::MB_ICONINFORMATION);
+                return; // exit C
+            }
+            if (drawingInitStamp != initStamp && runDrawingInitialiser() == 0) {
+                closeCommandUndo();
+                return; // exit C
+            }
+        }
+        if (n == 11) {
+            plat::postMessage(cmdLineWindow.load(), kCmdLineMessage, 0);
+            return; // exit C
+        }
+        if (n == 12) {
+            plat::sendMessage(cmdLineWindow.load(), kCmdLineMessage, 5);
+            return; // exit C
+        }
+    } else if (drawingStateCaptured) {
+        drawingStateCaptured = false;
+    } else {
+        readDrawingState();
+        if (drawingInitStamp != initStamp && runDrawingInitialiser() == 0)
+            return; // exit C
+    }
+
+    drawingChangeCheck();
+    autoSaveScope autosave(theAutoSave());
+    if (registry) {
+        autosave.finish(); // the timed save comes before the command
+        plat::MSG msg;
+        while (plat::peekMessage(msg)) {
+            plat::translateMessage(msg);
+            plat::dispatchMessage(msg);
+        }
+        runRegisteredCommand(id);
+        closeCommandUndo();
+        setPromptPrefix(nullptr);
+        return; // exit A
+    }
+    auto body = bodies().find(n);
+    if (body != bodies().end())
+        body->second(n); // exit A
+}

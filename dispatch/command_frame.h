@@ -1,0 +1,35 @@
+#pragma once
+// The command frame: what surrounds every numbered command of the companion
+// (the re-entry guard, UCSFOLLOW off while it runs, the first command's
+// profile name, the undo group of registry commands, the snapshot of the
+// drawing's state, drawing initialisation, the drawing-change check, the
+// autosave scope, the registry path and the common exits).
+
+#include <cstdint>
+#include <string>
+
+// The initialisation stamp that USERR1 of an initialised drawing holds.
+inline constexpr double initStamp = 1511.2002;
+
+// Drawing state captured for the command (besides dxf/command_state.h).
+extern double drawingInitStamp;
+extern std::string currentLayerName;  // at most 39 bytes
+extern std::string currentColourName; // at most 35 bytes
+extern std::string lastDrawingPath;   // at most 259 bytes
+extern bool drawingStateCaptured;
+extern bool acadProfileRestored;
+
+// A command body (module commands and built-in commands register theirs).
+// A number without a body ends at once.
+using CommandBodyFn = void (*)(std::uint32_t commandNumber);
+void registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
+
+// What initialises a drawing that lacks the stamp (0: the command is
+// abandoned, as it always is after an initialisation).
+using DrawingInitialiserFn = int (*)();
+void setDrawingInitialiser(DrawingInitialiserFn fn);
+
+namespace StrCommand {
+// Runs the command whose number runCommand stored.
+void command();
+} // namespace StrCommand

@@ -1,0 +1,289 @@
+// The command frame and drawing initialisation against an in-process CAD
+// behind the CAD channel: what it is asked and sent is recorded.
+#include "dispatch/command_frame.h"
+#include "dispatch/command_host.h"
+#include "dispatch/command_registry.h"
+#include "dispatch/drawing_init.h"
+#include "dispatch/module_list.h"
+#include "dispatch/resource_library.h"
+#include "dxf/command_state.h"
+#include "host/acad_env.h"
+#include "host/cad_channel.h"
+#include "host/config.h"
+#include "host/process_state.h"
+#include "platform/fs/files.h"
+#include "platform/ini/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/resource/resource_module.h"
+#include "tests/support/temp_root.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeCad : public CadChannel {
+  public:
+    bool sendText(std::string_view text) override {
+        sent.emplace_back(text);
+        return true;
+    }
+    bool getVar(const char* name, char* buffer4076) override {
+        auto it = vars.find(name);
+        if (it == vars.end())
+            return false;
+        std::snprintf(buffer4076, 4076, "%s", it->second.c_str());
+        return true;
+    }
+    std::string all() const {
+        std::string s;
+        for (const std::string& t : sent)
+            s += t;
+        return s;
+    }
+    std::vector<std::string> sent;
+    std::map<std::string, std::string> vars;
+};
+
+const char* const kAcadKey = "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409";
+
+class Frame : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::path bin = root.path() / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "config.ini")
+            << "[SETTINGS]\r\nAcadRegPath=" << kAcadKey
+            << "\r\nVornexRegPath=Software\\Tessaro\\Vornex LT\r\nInstall=AT\r\n"
+               "UseUserProfiles=1\r\nVornexDatPath=Tessaro\\Vornex LT\r\n"
+               "RegHiveAutoCAD=1\r\nAcadRelease=2013\r\n";
+        plat::reg::Key k;
+        ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::LocalMachine, kAcadKey,
+                                         plat::reg::keyAllAccess | plat::reg::viewWow64_64, k),
+                  plat::reg::errorSuccess);
+        k.setString("AcadLocation", "C:\\Program Files\\AutoCAD LT 2013");
+        k.setString("ProductName", "AutoCAD LT 2013");
+        deleteConfig();
+        theConfig = new ini_config((bin / "vornexlt").string());
+        acadEnvKeyPath = std::string(kAcadKey) + "\\FixedProfile\\General";
+        ASSERT_EQ(
+            plat::reg::Key::create(plat::reg::Hive::CurrentUser, acadEnvKeyPath, plat::reg::keyAllAccess, k),
+            plat::reg::errorSuccess);
+        acadProfilesKeyPath = std::string(kAcadKey) + "\\Profiles";
+        ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser, acadProfilesKeyPath,
+                                         plat::reg::keyAllAccess, k),
+                  plat::reg::errorSuccess);
+        std::string error;
+        savedRes = resourceLibraryHandle;
+        resourceLibraryHandle = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr", &error);
+        savedCurrent = plat::setCurrentResourceModule(resourceLibraryHandle);
+        SetCadChannel(&cad);
+        savedBusy = hostBusy;
+        hostBusy = 0;
+        acadProfileRestored = true;
+        drawingStateCaptured = false;
+        commandUndoOpen = false;
+        drawingInitStamp = 0;
+    }
+    void TearDown() override {
+        SetCadChannel(nullptr);
+        hostBusy = savedBusy;
+        resourceLibraryHandle = savedRes;
+        plat::setCurrentResourceModule(savedCurrent);
+        acadEnvKeyPath.clear();
+        commandRegistry.clear();
+        setDrawingInitialiser(nullptr);
+        unsetenv("VX_START_ANSWER");
+        unsetenv("VX_START_LOG");
+        deleteConfig();
+    }
+    static void run(std::uint32_t n) {
+        setCommandExecutor(StrCommand::command);
+        runCommand(n);
+        setCommandExecutor(nullptr);
+    }
+    std::string env(const char* name) {
+        char buffer[acadEnvBufferSize] = {};
+        GetAcadEnvStr(name, buffer);
+        return buffer;
+    }
+
+    vxtest::TempRuntimeRoot root;
+    FakeCad cad;
+    plat::ResourceHandle savedRes = nullptr, savedCurrent = nullptr;
+    unsigned char savedBusy = 1;
+};
+
+TEST_F(Frame, ProfileNameOfTheFirstCommand) {
+    struct Row {
+        const char* stored;
+        const char* written;
+    };
+    for (Row r : {Row{"VorNex LT", ""}, Row{"VORNE", "VORNE"}, Row{"Výkresy", "Výkresy"}}) {
+        char folder[1024] = {};
+        GetProfilePath(0, folder, sizeof folder);
+        ASSERT_TRUE(plat::fs::createDirectories(std::string(folder) + "\\DAT"));
+        ASSERT_TRUE(
+            plat::ini::writeString(std::string(folder) + "\\DAT\\USER.DAT", "PROFILE", "NAME", r.stored));
+        acadProfileRestored = false;
+        WriteAcadEnvStr("CMDN", "12");
+        run(0); // number 0: only the start of the frame
+        EXPECT_EQ(env("CMDN"), "0");
+        EXPECT_TRUE(acadProfileRestored);
+        plat::reg::Key k;
+        ASSERT_EQ(
+            plat::reg::Key::open(plat::reg::Hive::CurrentUser, acadProfilesKeyPath, plat::reg::keyRead, k),
+            plat::reg::errorSuccess);
+        std::string value;
+        k.getString("", value);
+        EXPECT_EQ(value, r.written) << r.stored;
+        EXPECT_EQ(hostBusy, 0);
+    }
+    // A second call while a command runs returns at once.
+    hostBusy = 1;
+    WriteAcadEnvStr("CMDN", "12");
+    run(0);
+    EXPECT_EQ(env("CMDN"), "12");
+    hostBusy = 0;
+}
+
+TEST_F(Frame, RegistryCommandsUndoGroupsAndTheTransparentKind) {
+    std::string out = (root.path() / "args.txt").string();
+    std::string text = "VxProbe.vrx::" + (vxtest::buildDir() / "bin").string() +
+                       "\n:Sonda:SONDA_TRPT::ProbeArgs:" + out + "\n:Druha:DRUHA::ProbeArgs:" + out + ":x\n";
+    ASSERT_TRUE(parseCommandRegistry(text, commandRegistry));
+    run(0x10000); // transparent: no undo group, no snapshot
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_EQ(cad.all().find("_.UNDO"), std::string::npos) << cad.all();
+    EXPECT_EQ(hostBusy, 0);
+
+    // A plain registry command on an initialised drawing: undo group around it, snapshot first.
+    fs::remove(out);
+    cad.vars = {{"USERI1", "50"},          {"USERR5", "1000"},   {"CLAYER", "0"},
+                {"USERR1", "1511.2002"},   {"VIEWCTR", "0,0,0"}, {"VIEWSIZE", "10"},
+                {"SCREENSIZE", "800,600"}, {"PDMODE", "0"},      {"DWGPREFIX", "C:\\V\\"},
+                {"DWGNAME", "a.dwg"},      {"UCSFOLLOW", "0"}};
+    run(0x10001);
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_FALSE(commandUndoOpen); // opened for the command and ended after it
+    EXPECT_EQ(drawingUnits, 1000);
+    EXPECT_EQ(drawingScale, 50);
+    EXPECT_EQ(env("VXSTART"), "1511.2002");
+    EXPECT_EQ(lastDrawingPath, "C:\\V\\a.dwg");
+    plat::ModuleHandle h = commandRegistry[0].module;
+    commandRegistry.clear();
+    plat::freeModule(h);
+}
+
+TEST_F(Frame, UnstampedDrawingIsInitialisedAndTheCommandEnds) {
+    static int bodyRuns = 0, initRuns = 0;
+    registerCommandBody(95, [](std::uint32_t) { ++bodyRuns; });
+    setDrawingInitialiser([] {
+        ++initRuns;
+        return 0;
+    });
+    cad.vars = {{"USERI1", "50"}, {"USERR5", "1000"}, {"CLAYER", "0"},     {"USERR1", "0"},
+                {"VIEWCTR", "0"}, {"VIEWSIZE", "1"},  {"SCREENSIZE", "1"}, {"PDMODE", "0"}};
+    run(95);
+    EXPECT_EQ(initRuns, 1);
+    EXPECT_EQ(bodyRuns, 0);
+    EXPECT_TRUE(drawingStateCaptured);
+    // Command 10 right after reads nothing and does not initialise.
+    run(10);
+    EXPECT_EQ(initRuns, 1);
+    EXPECT_FALSE(drawingStateCaptured);
+    // A second one reads the environment again and initialises.
+    run(10);
+    EXPECT_EQ(initRuns, 2);
+    cad.vars["USERR1"] = "1511.2002";
+    run(95);
+    EXPECT_EQ(bodyRuns, 1);
+    // A failed read: the command is abandoned.
+    cad.vars.erase("PDMODE");
+    run(95);
+    EXPECT_EQ(bodyRuns, 1);
+}
+
+TEST_F(Frame, DrawingInitialisationTexts) {
+    std::string savedExe = exeDir;
+    exeDir = "C:\\Vornex";
+    auto joined = [] {
+        std::string all;
+        for (const std::string& t : drawingInitTexts())
+            all += t;
+        return all;
+    };
+    // A new drawing, millimetres and scale 50 as the start module answered.
+    drawingInitStamp = 0;
+    drawingUnits = 1000;
+    drawingScale = 50;
+    currentLayerName = "STENY";
+    std::vector<std::string> texts = drawingInitTexts();
+    ASSERT_GE(texts.size(), 8u);
+    EXPECT_EQ(texts[0], "_FILEDIA\n0\n_-INSERT\nC:\\Vornex\\TEMPLATE\\VORNEXLT.DWG\n0,0,0\n\n\n\n");
+    EXPECT_EQ(texts[1],
+              "_TEXTSIZE\n100.000000\n_LTSCALE\n250.000000\n_HPSCALE\n500.000000\n_HPSPACE\n"
+              "100.000000\n_USERI1\n50\n_USERR1\n1511.200200\n_SCRIPT\n\"C:\\Vornex\\SCR\\INIT4MM.SCR\"\n");
+    EXPECT_EQ(texts[2], "_-DIMSTYLE\n_r\nVORNEX$2\n_DIMSCALE\n50.000000\n_DIMLFAC\n1.000000\n_-DIMSTYLE\n_s\n"
+                        "VORNEX$2\n_y\n");
+    EXPECT_NE(texts[7].find("VORNEX\n_DIMSCALE"), std::string::npos);
+
+    // Metres and scale 100 on an old drawing: the template redefined, scales divided by 1000.
+    drawingInitStamp = 1311.1997;
+    drawingUnits = 1;
+    drawingScale = 100;
+    std::string all = joined();
+    EXPECT_NE(all.find("_-INSERT\nVER50LT=C:\\Vornex"), std::string::npos) << all;
+    EXPECT_NE(all.find("_TEXTSIZE\n0.200000\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("_DIMLFAC\n1000.000000\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("INIT4M.SCR"), std::string::npos) << all;
+
+    // The text layers: each DEFAULTn left at "Aktuální" is the current layer.
+    char folder[1024] = {};
+    GetProfilePath(0, folder, sizeof folder);
+    ASSERT_TRUE(plat::fs::createDirectories(std::string(folder) + "\\DAT"));
+    ASSERT_TRUE(plat::ini::writeString(std::string(folder) + "\\DAT\\LTTEXT.DAT", "TEXT_LAYERS", "DEFAULT1",
+                                       "POPISY"));
+    drawingInitTexts();
+    EXPECT_EQ(env("VXLTTXT_LAYERS"), "POPISY,STENY,STENY");
+    exeDir = savedExe;
+}
+
+TEST_F(Frame, StartModuleIsAskedForNewDrawingsOnly) {
+    // START.VRX comes from the program's folder: the test program's, where the build puts the stand-in.
+    fs::path log = root.path() / "start.log";
+    setenv("VX_START_LOG", log.c_str(), 1);
+    setenv("VX_START_ANSWER", "0", 1); // the user cancels
+    drawingInitStamp = 0;
+    drawingUnits = 7;
+    EXPECT_EQ(initDrawing(), 0);
+    EXPECT_EQ(drawingUnits, 7);
+    setenv("VX_START_ANSWER", "1000,50", 1);
+    EXPECT_EQ(initDrawing(), 0);
+    EXPECT_EQ(drawingUnits, 1000);
+    EXPECT_EQ(drawingScale, 50);
+    drawingInitStamp = 202.1997; // an old edition's drawing: not asked
+    EXPECT_EQ(initDrawing(), 0);
+    std::ifstream in(log);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+}
+
+TEST_F(Frame, SmallSettingOperations) {
+    for (auto [name, number] : std::vector<std::pair<std::string, int>>{
+             {"vonlayer", 256}, {"DleBlok", 0}, {"12", 12}, {"ByLayer", 256}, {"x", 0}}) {
+        currentColourName = name;
+        EXPECT_EQ(currentColorNumber(), number) << name;
+    }
+    WriteAcadEnvStr("VIECTR", "1.5,2,3,4");
+    const double* c = viewCentreFromEnv();
+    EXPECT_EQ(c[0], 1.5);
+    EXPECT_EQ(c[2], 3);
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "dispatch/drawing_init.h"
+
+#include "dispatch/command_frame.h"
+#include "dispatch/module_list.h"
+#include "dispatch/round_trip.h"
+#include "dxf/command_state.h"
+#include "dxf/export2d.h"
+#include "dxf/resbuf.h"
+#include "host/acad_env.h"
+#include "host/config.h"
+#include "host/host_lookup.h"
+#include "host/input_services.h"
+#include "host/process_state.h"
+#include "platform/fs/path.h"
+#include "platform/ini/profile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr double kOldStamps[] = {202.1997, 1311.1997, 1301.1998, 1204.2, 2702.2001, 3110.2001};
+
+int startIndex = -1;
+void* startExport = nullptr;
+
+using StartFn = int (*)(std::uint64_t window, int* units, double* scale);
+
+std::string envText(const char* name) {
+    char buffer[acadEnvBufferSize] = {};
+    GetAcadEnvStr(name, buffer);
+    return std::string(buffer).substr(0, 999);
+}
+
+std::string forwardSlashes(std::string s) {
+    for (char& c : s)
+        if (c == '\\')
+            c = '/';
+    return s;
+}
+
+std::string profileFolder(int flag) {
+    char buffer[1024] = {};
+    GetProfilePath(flag, buffer, sizeof buffer);
+    return buffer;
+}
+
+std::string format(const char* fmt, double v) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, fmt, v);
+    return buffer;
+}
+
+} // namespace
+
+bool isOldInitStamp(double stamp) {
+    for (double s : kOldStamps)
+        if (stamp == s)
+            return true;
+    return false;
+}
+
+int initDrawing() {
+    unlink_DXF();
+    if (!bindExport(theModuleList(), "START.VRX", "Start", startIndex, startExport))
+        return 0;
+    if (!isOldInitStamp(drawingInitStamp) &&
+        reinterpret_cast<StartFn>(startExport)(acadMainWindow, &drawingUnits, &drawingScale) == 0)
+        return 0;
+    std::vector<std::string> texts = drawingInitTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        alt_send(texts[i].c_str());
+        if (i == 1) // the template and the scales before the styles
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return 0;
+}
+
+std::vector<std::string> drawingInitTexts() {
+    const bool old = isOldInitStamp(drawingInitStamp);
+    std::vector<std::string> texts;
+    std::string insert = std::string("_-INSERT\n") + (old ? "VER50LT=" : "") + exeDir + "\\TEMPLATE" +
+                         "\\VORNEXLT.DWG" + "\n" + "0,0,0\n\n\n\n";
+    std::string script = std::string("_SCRIPT\n\"") + exeDir +
+                         (drawingUnits == 1 ? "\\SCR\\INIT4M.SCR" : "\\SCR\\INIT4MM.SCR") + "\"\n";
+
+    WriteAcadEnvStr("VXROOT", forwardSlashes(exeDir).c_str());
+    // No short path names here: the long form, as when the short one cannot be had.
+    WriteAcadEnvStr("VXROOT_ALL", forwardSlashes(profileFolder(1)).c_str());
+    WriteAcadEnvStr("VXROOT_USER", forwardSlashes(profileFolder(0)).c_str());
+    std::string textLayers = profileFolder(0) + "\\DAT\\LTTEXT.DAT";
+    std::string layers;
+    for (const char* key : {"DEFAULT1", "DEFAULT2", "DEFAULT3"}) {
+        char value[256] = {};
+        plat::ini::getString(textLayers, "TEXT_LAYERS", key, "Aktuální", value, sizeof value);
+        std::string v = value;
+        if (key[7] != '1')
+            layers += ",";
+        layers += v == "Aktuální" ? currentLayerName : v;
+    }
+    WriteAcadEnvStr("VXLTTXT_LAYERS", layers.c_str());
+    WriteAcadEnvStr("TZB_OFFSET", "100");
+
+    std::string settings = profilePath + "\\DAT\\VORNEXLT.DAT";
+    auto real = [&](const char* key, const char* def) {
+        char value[1000] = {};
+        plat::ini::getString(settings, "STARTUP", key, def, value, sizeof value);
+        return std::atof(value);
+    };
+    bool celtScale = plat::ini::getInt(settings, "STARTUP", "USE_CELTSCALE", 0) != 0;
+    if (celtScale) {
+        resbuf_16 titled{};
+        titled.code = typeShort;
+        if (acltGetVar("DWGTITLED", &titled) == resultOk && titled.value.i16 == 0)
+            celtScale = false;
+    }
+    const double f = drawingUnits == 1 ? 1000 : 1;
+    auto scaled = [&](double setting) { return setting / 50 * drawingScale / f; };
+    const double dimScale = scaled(real("DIMSCALE", "50")), textSize = scaled(real("TEXTSIZE", "100")),
+                 ltScale = scaled(real("LTSCALE", "250")), hpScale = scaled(real("HPSCALE", "500")),
+                 hpSpace = scaled(real("HPSPACE", "100"));
+
+    std::string linetype = format("_LTSCALE\n%lf\n", ltScale);
+    if (celtScale) {
+        if (auto getVar = export2d::slot<export2d::slotGetVar>(FindExport2D()))
+            if (const resbuf_16* current = getVar("LTSCALE", typeReal))
+                linetype = format("_CELTSCALE\n%f\n", ltScale * current->value.real);
+    }
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "_USERI1\n%d\n", static_cast<int>(drawingScale));
+    std::string scales = format("_TEXTSIZE\n%lf\n", textSize) + linetype +
+                         format("_HPSCALE\n%lf\n", hpScale) + format("_HPSPACE\n%lf\n", hpSpace) + stamp +
+                         format("_USERR1\n%lf\n", initStamp) + script;
+    texts.push_back("_FILEDIA\n0\n" + insert);
+    texts.push_back(scales);
+
+    const double dimLfac = 1000.0 / drawingUnits;
+    for (const char* style : {"VORNEX$2", "VORNEX$3", "VORNEX$4", "VORNEX$6", "VORNEX$7", "VORNEX"}) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "_-DIMSTYLE\n_r\n%s\n_DIMSCALE\n%lf\n_DIMLFAC\n%lf\n_-DIMSTYLE\n_s\n%s\n_y\n", style,
+                      dimScale, dimLfac, style);
+        texts.push_back(text);
+    }
+    if (ConfigHostRelease() >= 2005) {
+        char text[256];
+        std::snprintf(text, sizeof text, "_CTABLESTYLE\n\"%s\"\n_INSUNITSDEFTARGET\n%u\n",
+                      drawingUnits == 1000 ? "vornex mm" : "vornex m", drawingUnits == 1000 ? 4u : 6u);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+const double* viewCentreFromEnv() {
+    static double centre[3] = {};
+    std::string text = envText("VIECTR");
+    std::size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::size_t comma = text.find(',', start);
+        centre[i] = std::atof(text.substr(start, comma - start).c_str());
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return centre;
+}
+
+double dimDblFromEnv() {
+    return std::atof(envText("DIMDBL").c_str());
+}
+
+void orthoModeFromEnv() {
+    ext_send(("_SETVAR\nORTHOmode\n" + envText("PORTHO") + "\n").c_str());
+}
+
+extern "C" void SET_POSMODE() {
+    std::string mode = envText("OSMODE");
+    int value = std::atoi(mode.c_str());
+    if (value >= 1 && value <= 4095)
+        ext_send(("_OSMODE\n" + mode + "\n").c_str());
+}
+
+int currentColorNumber() {
+    for (const char* name : {"BYBLOCK", "DLEBLOK", "VONBLOCK"})
+        if (plat::fs::equalsNoCase(currentColourName, name))
+            return 0;
+    for (const char* name : {"BYLAYER", "DLEHLAD", "VONLAYER"})
+        if (plat::fs::equalsNoCase(currentColourName, name))
+            return 256;
+    return std::atoi(currentColourName.c_str());
+}
+
+void sendUndoSteps(int n) {
+    std::string text;
+    for (int i = 0; i < (n < 2 ? 1 : n); ++i)
+        text += "_u\n";
+    ext_send(text.c_str());
+}

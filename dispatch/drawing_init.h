@@ -1,0 +1,28 @@
+#pragma once
+// Drawing initialisation: a drawing without the stamp gets units and scale
+// (asked of the start module for new drawings), the template block, text,
+// linetype and hatch scales, the dimension and table styles and the stamp.
+// Always gives 0: the command that needed it ends, the next one finds the
+// stamp. Also the small operations that turn environment values into CAD settings.
+
+#include "host/bridge.h"
+
+#include <string>
+#include <vector>
+
+// Stamps of earlier editions: no units question, the template redefined.
+bool isOldInitStamp(double stamp);
+int initDrawing();
+// The texts initDrawing sends, in order, for the current drawing state (after
+// the start module answered): the template insert, the scales with the stamp
+// and the units' script, the six dimension styles, the table style.
+std::vector<std::string> drawingInitTexts();
+
+// The environment value VIECTR as three reals (parts beyond the third ignored).
+const double* viewCentreFromEnv();
+double dimDblFromEnv();
+void orthoModeFromEnv();
+// "BYBLOCK" (and its Czech and German names) 0, "BYLAYER" 256, else the number.
+int currentColorNumber();
+// "_u\n" n times (once below 2).
+void sendUndoSteps(int n);
