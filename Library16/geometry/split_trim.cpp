@@ -1,6 +1,8 @@
 // Splitting and trimming curves by curves, and cutting regions by open curves.
 #include "Library16/geometry/curve_ops.h"
 
+#include "platform/gege/curve_index.h"
+
 #include <memory>
 
 namespace {
@@ -55,11 +57,22 @@ void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGe
     for (int i = 0; i < hits.numIntPoints(); ++i)
         points.append(hits.intPoint(i));
     // Ends of the cutter's pieces that touch the curve cut it too.
+    // Only pieces whose boxes meet the curve's can have an end on it: the
+    // composite's box tree finds them (in piece order) without a visit to every piece.
     GcGeVoidPointerArray cutterPieces;
-    if (cutter.gcType() == GcGe::kCompositeCrv2d)
-        static_cast<const GcGeCompositeCurve2d&>(cutter).getCurveList(cutterPieces);
-    else
+    if (cutter.gcType() == GcGe::kCompositeCrv2d) {
+        auto& comp = static_cast<const GcGeCompositeCurve2d&>(cutter);
+        std::vector<int> ids;
+        comp.index().query(curve.gcOrthoBoundBlock(), defaultTol.equalPoint(), [&](int i) {
+            ids.push_back(i);
+            return true;
+        });
+        std::sort(ids.begin(), ids.end());
+        for (int i : ids)
+            cutterPieces.append(const_cast<GcGeCurve2d*>(comp.curveAt(i)));
+    } else {
         cutterPieces.append(const_cast<GcGeCurve2d*>(&cutter));
+    }
     auto addIfOn = [&](const GcGePoint2d& p) {
         if (!curve.isOn(p, defaultTol))
             return;
