@@ -190,17 +190,21 @@ bool editKey(HWND h, State& s, UINT vk) {
         editReplace(h, s, "");
         return true;
     case VK_LEFT:
-        s.selStart = s.selEnd = std::max(0, std::min(s.selStart, s.selEnd) - (s.selStart == s.selEnd));
-        return true;
     case VK_RIGHT:
-        s.selStart = s.selEnd = std::min(length, std::max(s.selStart, s.selEnd) + (s.selStart == s.selEnd));
-        return true;
     case VK_HOME:
-        s.selStart = s.selEnd = 0;
+    case VK_END: {
+        // With Shift the caret end moves and the anchor stays.
+        bool extend = isKeyDown(VK_SHIFT);
+        int caret = vk == VK_HOME  ? 0
+                    : vk == VK_END ? length
+                                   : std::clamp(s.selEnd + (vk == VK_LEFT ? -1 : 1), 0, length);
+        if (!extend && (vk == VK_LEFT || vk == VK_RIGHT) && s.selStart != s.selEnd)
+            caret = vk == VK_LEFT ? std::min(s.selStart, s.selEnd) : std::max(s.selStart, s.selEnd);
+        s.selEnd = caret;
+        if (!extend)
+            s.selStart = caret;
         return true;
-    case VK_END:
-        s.selStart = s.selEnd = length;
-        return true;
+    }
     default:
         return false;
     }
@@ -1489,6 +1493,20 @@ void noteKeyMessage(UINT msg, UINT vk) {
 
 bool isKeyDown(UINT vk) {
     return vk == VK_CONTROL ? tCtrl : vk == VK_SHIFT ? tShift : false;
+}
+
+namespace {
+thread_local HWND tPopup = 0;
+} // namespace
+
+void setActivePopup(HWND h) {
+    tPopup = h;
+}
+
+HWND activePopup() {
+    if (tPopup && !isWindow(tPopup))
+        tPopup = 0;
+    return tPopup;
 }
 
 HWND setCapture(HWND h) {

@@ -226,6 +226,10 @@ void noteKeyMessage(UINT msg, UINT vk);
 bool messageBeep(unsigned type);
 // Beeps of this process so far.
 int beepCount();
+// The pop-up window of this thread that a click elsewhere deactivates
+// (WM_ACTIVATE with WA_INACTIVE, lParam the clicked window); 0 for none.
+void setActivePopup(HWND h);
+HWND activePopup();
 // Mouse capture of the calling thread.
 HWND setCapture(HWND h);
 HWND getCapture();

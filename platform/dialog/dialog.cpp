@@ -441,10 +441,38 @@ void pumpMessages(HWND dialog, const std::function<bool(MSG&)>& preTranslate, bo
         }
         if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)
             noteKeyMessage(msg.message, static_cast<UINT>(msg.wParam));
+        // A click outside the open pop-up deactivates it.
+        if (HWND popup = activePopup();
+            popup && (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN)) {
+            HWND p = msg.hwnd;
+            while (p && p != popup)
+                p = getParent(p);
+            if (p != popup) {
+                setActivePopup(0);
+                sendMessage(popup, WM_ACTIVATE, 0, static_cast<LPARAM>(msg.hwnd));
+            }
+        }
         bool handled = preTranslate ? preTranslate(msg) : isDialogMessage(dialog, msg);
         if (!handled) {
-            translateMessage(msg);
             dispatchMessage(msg);
+            // The keyboard's translation: a key still unhandled types its character next.
+            if (msg.message == WM_KEYDOWN) {
+                UINT vk = static_cast<UINT>(msg.wParam);
+                int ch = 0;
+                if (isKeyDown(VK_CONTROL) && vk >= 'A' && vk <= 'Z')
+                    ch = static_cast<int>(vk - 'A' + 1);
+                else if (vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE || vk == VK_SPACE)
+                    ch = static_cast<int>(vk);
+                else if (vk == VK_RETURN)
+                    ch = '\r';
+                if (ch) {
+                    MSG c = msg;
+                    c.message = WM_CHAR;
+                    c.wParam = static_cast<WPARAM>(ch);
+                    if (!(preTranslate ? preTranslate(c) : isDialogMessage(dialog, c)))
+                        dispatchMessage(c);
+                }
+            }
         }
         if (isDialogEnded(dialog))
             return;
@@ -589,11 +617,6 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
         if (shift)
             postMessage(target, WM_KEYDOWN, VK_SHIFT, 1);
         postMessage(target, WM_KEYDOWN, vk, 1);
-        // The characters the keyboard makes of these keys (Ctrl with a letter: its control character).
-        if (ctrl && vk >= 'A' && vk <= 'Z')
-            postMessage(target, WM_CHAR, vk - 'A' + 1, 1);
-        else if (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE)
-            postMessage(target, WM_CHAR, vk == VK_RETURN ? '\r' : vk, 1);
         postMessage(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
         if (shift)
             postMessage(target, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));

@@ -1,7 +1,7 @@
 #include "platform/window/window.h"
 
-#include "platform/process/process.h"
 #include "platform/os/os.h"
+#include "platform/process/process.h"
 #include "platform/runtime/runtime.h"
 #include "platform/sync/sys.h"
 #include "platform/text/ascii.h"
@@ -782,6 +782,20 @@ WNDPROC getWindowProc(HWND h) {
 
 std::vector<HWND> getChildWindows(HWND h) {
     return childrenOf(h);
+}
+
+HWND setParent(HWND child, HWND parent) {
+    HWND old = 0;
+    if (!find(parent))
+        return 0;
+    bool ok = changeWindow(child, [&](Wnd& w) {
+        old = w.parent;
+        if (w.style & WS_CHILD)
+            w.parent = parent;
+        else
+            old = 0;
+    });
+    return ok ? old : 0;
 }
 
 HWND getParent(HWND h) {

@@ -157,6 +157,8 @@ WNDPROC getWindowProc(HWND h);
 HWND getParent(HWND h);
 // The child windows of a window of this process, oldest first (the z-order and tab order of dialogs).
 std::vector<HWND> getChildWindows(HWND h);
+// Moves a child window of this process under another parent; gives the old parent (0 on failure).
+HWND setParent(HWND child, HWND parent);
 HWND getOwner(HWND h);
 // The creating thread's id; its process id in `processId` when given.
 ThreadId getWindowThreadProcessId(HWND h, std::uint32_t* processId = nullptr);
