@@ -94,6 +94,10 @@ class CadApp : public CadServices, public HookHost {
     void erase(const std::vector<SelectionOp>& objects) override;
     void addLine(const double from[3], const double to[3], const std::string& layer) override;
     bool insertDrawing(const std::string& path, const double at[3], bool exploded) override;
+    bool layerCommand(const std::vector<std::string>& args, std::string& clayer) override {
+        return drawing_.layerCommand(args, clayer);
+    }
+    bool purgeBlocks(const std::string& names) override { return drawing_.purgeBlocks(names); }
 
     // HookHost
     bool commandActive() override { return !cli_.idle() || macroPaused_; }

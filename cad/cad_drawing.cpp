@@ -1,6 +1,8 @@
 // The stand-in CAD's drawing: reading, writing, selecting and changing its entities.
 #include "cad/cad_drawing.h"
 
+#include "cad/cad_layers.h"
+
 #include "cad/cad_journal.h"
 #include "dxf/database.h"
 #include "dxf/dxf_io.h"
@@ -245,34 +247,9 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
     const std::string native = plat::fs::resolve(path).string();
     if (readDxf(&source, native.c_str()) != 0)
         return false;
-    // Layers the drawing lacks come with the file (its linetype when the drawing has it).
-    sectionDxf* from = source.section("TABLES", false);
-    sectionDxf* to = db_.section("TABLES", false);
-    int64_t fromLayers = from ? from->findTable("LAYER", false) : -1;
-    int64_t toLayers = to ? to->findTable("LAYER", false) : -1;
-    int64_t toLtypes = to ? to->findTable("LTYPE", false) : -1;
-    if (fromLayers >= 0 && toLayers >= 0) {
-        for (int64_t i = fromLayers + 1; i < from->count(); ++i) {
-            resbuf_16* r = from->recordAt(i);
-            const char* kind = textOf(r, 0, "");
-            if (std::strcmp(kind, "LAYER") != 0)
-                break;
-            const char* name = textOf(r, 2, "");
-            if (!*name || to->findTableRecord(toLayers, name) >= 0)
-                continue;
-            int colour = 7;
-            for (resbuf_16* g = r; g; g = g->next)
-                if (g->code == 62)
-                    colour = g->value.i32;
-            const char* ltype = textOf(r, 6, "Continuous");
-            if (toLtypes < 0 || to->findTableRecord(toLtypes, ltype) < 0)
-                ltype = "Continuous";
-            if (!makeLayerRecord(to, toLayers, name, colour, ltype, 1, -3))
-                return false;
-            journal_.write("layer", name);
-            toLtypes = to->findTable("LTYPE", false);
-        }
-    }
+    // Table records and block definitions the drawing lacks come with the file.
+    mergeTableRecords(db_, source, journal_);
+    mergeBlocks(db_, source, journal_);
     // The entities, moved by the insertion point, with handles and owner of this drawing.
     sectionDxf* entities = db_.section("ENTITIES", true);
     if (sectionDxf* src = source.section("ENTITIES", false)) {
@@ -326,17 +303,28 @@ std::string CadDrawing::textStyles() {
 }
 
 std::uint32_t CadDrawing::writeLayerKeys(const std::string& path) {
-    // The drawing's own keys would come from its block VORNEX_LAYER_KEYS; a
-    // drawing without them has an override file with the tag line only.
-    if (db_.section("BLOCKS", false)) {
-        // Decoding stored keys is not built here.
+    // The drawing's own keys from its block VORNEX_LAYER_KEYS; without them
+    // the file has the tag line and no key.
+    return writeLayerKeysFile(db_, path);
+}
+
+bool CadDrawing::layerCommand(const std::vector<std::string>& args, std::string& clayer) {
+    runLayerCommand(db_, args, clayer, journal_);
+    return true;
+}
+
+bool CadDrawing::purgeBlocks(const std::string& names) {
+    size_t at = 0;
+    while (at <= names.size()) {
+        size_t comma = names.find(',', at);
+        std::string name = names.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (!name.empty() && purgeBlock(db_, name))
+            journal_.write("purge", name);
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
     }
-    std::FILE* f = std::fopen(plat::fs::resolve(path).c_str(), "wb");
-    if (!f)
-        return std::uint32_t(-5004);
-    std::fputs(";Reload :\r\n", f);
-    std::fclose(f);
-    return 5100;
+    return true;
 }
 
 } // namespace vxcad

@@ -51,9 +51,13 @@ class CadDrawing {
     void erase(const std::vector<SelectionOp>& objects);
     // A LINE entity on `layer`, owned by the model space.
     void addLine(const double from[3], const double to[3], const std::string& layer);
-    // INSERT of a drawing file; only exploded ("*name"): its layers the
-    // drawing lacks and its entities, moved by `at`. False when it cannot.
+    // INSERT of a drawing file; only exploded ("*name"): the linetypes, text
+    // styles, layers and block definitions the drawing lacks and its
+    // entities, moved by `at`. False when it cannot.
     bool insertDrawing(const std::string& path, const double at[3], bool exploded);
+    // -LAYER on the layer table (cad/cad_layers.h); -PURGE of block definitions.
+    bool layerCommand(const std::vector<std::string>& args, std::string& clayer);
+    bool purgeBlocks(const std::string& names);
     // The entities the operations select, in drawing order; kept as the previous selection.
     std::vector<resbuf_16*> select(const std::vector<SelectionOp>& ops);
 
