@@ -434,7 +434,7 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int le
     switch (kind) {
     case kindText: {
         std::string_view t;
-        ok = r.readString(t);
+        ok = r.nextString(t);
         if (ok) {
             bool high = false;
             if (level > 1020)

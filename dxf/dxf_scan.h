@@ -1,7 +1,7 @@
 #pragma once
-// What the DXF readers run once or twice per group, inline in the files that
-// use it (the build has no link-time optimisation): the line scanner and the
-// blank test. Only for dxf/'s own sources.
+// What the DXF readers run once or more per group, inline in the files that
+// use it (the build has no link-time optimisation): the line and text scanners
+// and the blank test. Only for dxf/'s own sources.
 
 #include "dxf/dxf_stream.h"
 
@@ -72,5 +72,22 @@ inline __attribute__((always_inline)) bool dxfReader::nextLine(std::string_view&
             ++q;
     }
     pos_ = static_cast<size_t>(q - base_);
+    return true;
+}
+
+inline __attribute__((always_inline)) bool dxfReader::nextString(std::string_view& text) {
+    overlong_ = false;
+    if (pos_ >= size_)
+        return false;
+    const void* nul = std::memchr(base_ + pos_, 0, size_ - pos_);
+    if (!nul)
+        return false;
+    size_t len = static_cast<size_t>(static_cast<const unsigned char*>(nul) - (base_ + pos_));
+    if (len > dxfMaxLine) {
+        overlong_ = true;
+        return false;
+    }
+    text = std::string_view(reinterpret_cast<const char*>(base_ + pos_), len);
+    pos_ += len + 1;
     return true;
 }

@@ -72,13 +72,8 @@ bool dxfReader::open(const char* source) {
     return true;
 }
 
-void dxfReader::releaseConsumed() {
-    // Called at record starts: nothing before the current record is read
-    // again, so only a little is kept behind the position.
-    constexpr size_t step = 1u << 20, keep = 64u << 10;
-    if (!map_ || pos_ < released_ + step + keep)
-        return;
-    size_t upTo = (pos_ - keep) & ~(size_t{4095});
+void dxfReader::releaseBehind() {
+    size_t upTo = (pos_ - releaseKeep) & ~(size_t{4095});
     madvise(static_cast<char*>(map_) + released_, upTo - released_, MADV_DONTNEED);
     released_ = upTo;
 }
@@ -124,20 +119,7 @@ bool dxfReader::readBytes(void* buffer, size_t count) {
 }
 
 bool dxfReader::readString(std::string_view& text) {
-    overlong_ = false;
-    if (pos_ >= size_)
-        return false;
-    const void* nul = std::memchr(base_ + pos_, 0, size_ - pos_);
-    if (!nul)
-        return false;
-    size_t len = static_cast<size_t>(static_cast<const unsigned char*>(nul) - (base_ + pos_));
-    if (len > dxfMaxLine) {
-        overlong_ = true;
-        return false;
-    }
-    text = std::string_view(reinterpret_cast<const char*>(base_ + pos_), len);
-    pos_ += len + 1;
-    return true;
+    return nextString(text);
 }
 
 bool dxfReader::isBinary() {
@@ -228,7 +210,7 @@ bool dxfWriter::flush() {
     return true;
 }
 
-char* dxfWriter::reserve(size_t count) {
+char* dxfWriter::reserveMore(size_t count) {
     if (state != 0)
         return nullptr;
     if (buffer_.size() - pos_ < count) {

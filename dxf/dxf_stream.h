@@ -58,6 +58,8 @@ class dxfReader {
     // A NUL-terminated text; fails when the NUL is missing or the text is
     // longer than dxfMaxLine.
     bool readString(std::string_view& text);
+    // The same, inline for the readers (dxf/dxf_scan.h).
+    bool nextString(std::string_view& text);
     bool isText();
     bool isBinary();
 
@@ -67,7 +69,13 @@ class dxfReader {
     bool overlong() const { return overlong_; }
     // Lets the pages of a mapped file that lie well behind the position go,
     // so a large read holds the database, not the database and the file.
-    void releaseConsumed();
+    // Called at record starts: nothing before the current record is read
+    // again, so only a little is kept behind the position. (Inline: the
+    // readers call it for every record and nearly always it has nothing to do.)
+    void releaseConsumed() {
+        if (map_ && pos_ >= released_ + releaseStep + releaseKeep)
+            releaseBehind();
+    }
     int state = -1; // 0 open, -1 failed or closed
 
     // Point completion for the section being read (setPointDefaults).
@@ -86,6 +94,8 @@ class dxfReader {
     int lastCode = 0;
 
   private:
+    static constexpr size_t releaseStep = 1u << 20, releaseKeep = 64u << 10;
+    void releaseBehind();
     int fd_ = -1;
     void* map_ = nullptr;
     size_t mapSize_ = 0;
@@ -121,7 +131,13 @@ class dxfWriter {
     void abandon();
     // Space for `count` bytes at the end of the output, or null on failure;
     // commit() then adds what was used.
-    char* reserve(size_t count);
+    // (Inline: the writers reserve for every group, and the room is nearly
+    // always there.)
+    char* reserve(size_t count) {
+        if (state == 0 && buffer_.size() - pos_ >= count)
+            return buffer_.data() + pos_;
+        return reserveMore(count);
+    }
     void commit(size_t count) { pos_ += count; }
     const std::string& memory() const { return memory_; }
 
@@ -130,6 +146,7 @@ class dxfWriter {
     int state = -1; // 0 open, -1 failed or closed
 
   private:
+    char* reserveMore(size_t count);
     bool flush();
     bool toMemory_ = false;
     std::string memory_;
