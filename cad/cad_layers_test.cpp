@@ -5,6 +5,7 @@
 #include "dxf/dxf_io.h"
 #include "dxf/hatch_patterns.h"
 #include "dxf/layer_keys.h"
+#include "dxf/layer_keys_db.h"
 #include "dxf/layer_map.h"
 #include "dxf/linetypes.h"
 #include "dxf/search_paths.h"
@@ -229,4 +230,61 @@ TEST(CadLayers, TheCommandLineReadsLayerAndPurgeCommands) {
     EXPECT_EQ(clayer, "Stena");
     EXPECT_EQ(services.purged, std::vector<std::string>{"VORNEX_LAYER_KEYS"});
     EXPECT_TRUE(cli.idle());
+}
+
+TEST(CadLayers, EveryLinetypeOfTheSupportFilesLoadsInEzdxf) {
+    // The definitions DXF of all the stand-in's linetypes (texts and shapes
+    // with their styles) as key application writes it, judged by ezdxf's audit.
+    vxtest::TempRuntimeRoot root;
+    Drawing drawing, defs;
+    const auto support = vxtest::buildDir() / "bin" / "support";
+    pathStore saved = supportPaths;
+    supportPaths.clear();
+    supportPaths.addPaths("ACAD_SUPPORT", plat::fs::fromNative(support).c_str());
+    linetypeLibrary = std::make_unique<linFile>();
+    ASSERT_TRUE(linetypeLibrary->load(plat::fs::fromNative(support / "ACADLTISO.LIN")));
+    layerMap keys;
+    sectionDxf* e = drawing.db.section("ENTITIES", true);
+    const double p[3] = {0, 0, 0};
+    for (const linetypeRecord& r : linetypeLibrary->linetypes()) {
+        layerInfo info;
+        info.name = "L_" + r.name;
+        info.linetype = r.name;
+        keys.set("K_" + r.name, info);
+        e->append(e->buildList(0, "POINT", 100, "AcDbEntity", 8, ("K_" + r.name).c_str(), 100, "AcDbPoint",
+                               10, p, LIST_END));
+    }
+    int added = 0;
+    applyLayerMap(&drawing.db, &keys, &defs.db, &added);
+    EXPECT_EQ(added, 14); // seven layers, seven linetypes
+    const std::string path = (root.path() / "defs.dxf").string();
+    defs.db.prepareForWrite();
+    ASSERT_EQ(defs.db.writeDxf(path.c_str()), 0);
+    std::string command = "/usr/bin/python3 -c 'import sys, ezdxf\n"
+                          "doc = ezdxf.readfile(sys.argv[1])\n"
+                          "a = doc.audit()\n"
+                          "print(\"AUDIT\", len(a.errors))\n"
+                          "for lt in doc.linetypes:\n"
+                          "    print(lt.dxf.name, len(lt.pattern_tags.tags))\n' " +
+                          path + " 2>&1";
+    std::string report;
+    if (FILE* f = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, f))
+            report += buf;
+        pclose(f);
+    }
+    EXPECT_NE(report.find("AUDIT 0"), std::string::npos) << report;
+    // The shape linetypes kept their shape groups (shape number 130 and 131 found in the file).
+    sectionDxf* t = defs.db.section("TABLES", false);
+    for (const char* name : {"CIKCAK", "KOLEJ"}) {
+        resbuf_16* r = t->recordAt(t->findTableRecord(t->findTable("LTYPE", false), name));
+        ASSERT_NE(r, nullptr) << name;
+        const resbuf_16* shape = findGroup(r, 75);
+        ASSERT_NE(shape, nullptr) << name;
+        EXPECT_GE(shape->value.i32, 130) << name;
+        EXPECT_NE(report.find(std::string(name) + " "), std::string::npos) << report;
+    }
+    linetypeLibrary.reset();
+    supportPaths = saved;
 }

@@ -340,6 +340,10 @@ TEST(LayerKeys, TablesAndTheirModuleOperations) {
     after.readFile("C:\\Profile\\DAT\\LayerMap.cfg", 0);
     EXPECT_TRUE(after.find("NEW"));
 
+    // A file that cannot be written is reported.
+    SetLayerMapFile("C:\\Missing\\folder\\keys.cfg");
+    EXPECT_FALSE(StoreLayerKeys(0));
+
     EXPECT_EQ(SetLayerKeysEnabled(0), 1);
     EXPECT_EQ(SetLayerKeysEnabled(0), 0);
     SetLayerKeysEnabled(1);
