@@ -1,5 +1,7 @@
 #include "host/winmain_links.h"
 
+#include "dxf/layer_keys.h"
+#include "dxf/search_paths.h"
 #include "host/db_store.h"
 #include "host/library_paths.h"
 
@@ -37,9 +39,15 @@ bool stopWatchThread(std::uint32_t ms) {
 void createTransformContexts() {}
 void deleteTransformContexts() {}
 void releaseExchangeDatabases() {}
-void releaseLayerMaps() {}
-void releaseSearchPaths() {}
-void releaseLinetypeLibrary() {}
+void releaseLayerMaps() {
+    ::releaseLayerMaps();
+}
+void releaseSearchPaths() {
+    supportPaths.clear();
+}
+void releaseLinetypeLibrary() {
+    linetypeLibrary.reset();
+}
 void releaseAutoSave() {}
 void releaseModuleApiResults() {}
 void releaseTextStyleLists() {}
