@@ -135,7 +135,6 @@ void editReplace(HWND h, State& s, std::string_view insert) {
         return;
     }
     text = text.substr(0, a) + std::string(insert) + text.substr(b);
-    notifyCommand(h, combo ? CBN_EDITUPDATE : EN_UPDATE);
     setWindowText(h, text);
     s.selStart = s.selEnd = a + static_cast<int>(insert.size());
     s.modified = true;
@@ -149,6 +148,8 @@ void editReplace(HWND h, State& s, std::string_view insert) {
                     break;
                 }
     }
+    // The text has changed but is not shown yet (UPDATE), then it is (CHANGE).
+    notifyCommand(h, combo ? CBN_EDITUPDATE : EN_UPDATE);
     notifyCommand(h, combo ? CBN_EDITCHANGE : EN_CHANGE);
 }
 

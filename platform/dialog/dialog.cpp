@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -294,7 +295,7 @@ struct Block {
 
 struct Script {
     std::mutex m;
-    std::string path;
+    std::string path, content;
     std::vector<Block> blocks;
 };
 
@@ -313,12 +314,13 @@ std::string scriptPath() {
     return ini::readValue(ini.string(), "Script", "File").value_or("");
 }
 
-void loadScript(Script& s, const std::string& path) {
+void loadScript(Script& s, const std::string& path, const std::string& content) {
     s.path = path;
+    s.content = content;
     s.blocks.clear();
     if (path.empty())
         return;
-    std::ifstream in(path, std::ios::binary);
+    std::istringstream in(content);
     std::string line;
     Block* current = nullptr;
     while (std::getline(in, line)) {
@@ -361,8 +363,14 @@ std::vector<std::string> takeSteps(unsigned templateId, const std::string& capti
     Script& s = script();
     std::lock_guard lock(s.m);
     std::string path = scriptPath();
-    if (path != s.path)
-        loadScript(s, path);
+    std::string content;
+    if (!path.empty()) {
+        std::ifstream in(path, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A new or rewritten script starts again from its first block.
+    if (path != s.path || content != s.content)
+        loadScript(s, path, content);
     for (Block& b : s.blocks) {
         if (b.used)
             continue;
