@@ -349,6 +349,26 @@ TEST(LayerKeys, TablesAndTheirModuleOperations) {
     SetLayerKeysEnabled(1);
 }
 
+TEST(LayerKeys, LinetypeLibraryOperations) {
+    FreshKeys fresh;
+    EXPECT_FALSE(GetLinetypeDef("DASHED", nullptr, nullptr)); // no library
+    linetypeLibrary = std::make_unique<linFile>();
+    ASSERT_TRUE(linetypeLibrary->parse(std::string(gasLin) + "*TEXTONLY,t\nA,[\"X\",STANDARD]\n"));
+    double* dashes = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(GetLinetypeDef("dashed", &dashes, &count));
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(dashes[1], -0.25);
+    EXPECT_FALSE(GetLinetypeDef("TEXTONLY", &dashes, &count));
+    EXPECT_EQ(count, 0u);
+    char name[8], description[64];
+    ASSERT_TRUE(GetLinetypeByIndex(1, name, sizeof name, description, sizeof description));
+    EXPECT_STREQ(name, "DASHED");
+    EXPECT_STREQ(description, "Dashed __ __");
+    EXPECT_FALSE(GetLinetypeByIndex(3, name, sizeof name, nullptr, 0));
+    EXPECT_FALSE(GetLinetypeByIndex(-1, name, sizeof name, nullptr, 0));
+}
+
 TEST(LayerKeys, StoredBlockSplitsIntoPointsAndReadsBack) {
     FreshKeys fresh;
     for (int keys : {5, 12}) {
