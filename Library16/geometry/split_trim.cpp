@@ -47,7 +47,8 @@ void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGe
     }
     GcGeInterval iv(1e-12);
     curve.getInterval(iv);
-    if (iv.isBounded() &&
+    // A curve moving at its middle has a length; only a still one needs measuring.
+    if (iv.isBounded() && curve.firstDeriv((iv.lowerBound() + iv.upperBound()) / 2).length() == 0 &&
         curve.length(iv.lowerBound(), iv.upperBound(), GcGeContext::gTol.equalPoint()) == 0) {
         out.append(copyCurve(curve));
         return;
