@@ -444,7 +444,8 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int le
                                  : storeFileText(t, word, arena, r.textShare);
             ok = n->value.text != nullptr;
             if (ok && code == 0)
-                r.inDimstyle = equalsNoCase(n->value.text, "DIMSTYLE");
+                // Most records are entities: their first letter settles it.
+                r.inDimstyle = (n->value.text[0] | 0x20) == 'd' && equalsNoCase(n->value.text, "DIMSTYLE");
         }
         break;
     }
