@@ -153,6 +153,14 @@ TEST_F(LibraryPaths, NestedHoldsInOneProcess) {
     EXPECT_EQ(LockLibrary(0, lockLibraryReleaseWrite), shareLockGranted);
     EXPECT_FALSE(fs::exists(lockFile));
 
+    // Two writes without a read: the second release deletes the file.
+    EXPECT_EQ(LockLibrary(0, lockLibraryWrite), shareLockGranted);
+    EXPECT_EQ(LockLibrary(0, lockLibraryWrite), shareLockGranted);
+    EXPECT_EQ(LockLibrary(0, lockLibraryReleaseWrite), shareLockGranted);
+    EXPECT_TRUE(fs::exists(lockFile));
+    EXPECT_EQ(LockLibrary(0, lockLibraryReleaseWrite), shareLockGranted);
+    EXPECT_FALSE(fs::exists(lockFile));
+
     // Flags 6 release every hold at once.
     EXPECT_EQ(LockLibrary(0, 0), shareLockGranted);
     EXPECT_EQ(LockLibrary(0, 0), shareLockGranted);
