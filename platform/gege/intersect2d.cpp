@@ -391,8 +391,13 @@ void pair(const GcGeCurve2d& c1, const GcGeCurve2d& c2, const GcGeTol& tol, Foun
                 f.overlaps.push_back({o.a1, o.b1, comp.globalParam(i, o.a2), comp.globalParam(i, o.b2)});
         }
     } else if (isSimple(c1) && isSimple(c2)) {
-        // Curves whose boxes are apart cannot meet (unbounded lines have huge boxes).
-        if (c1.gcOrthoBoundBlock().isDisjoint(c2.gcOrthoBoundBlock(), tol.equalPoint()))
+        // Bounded curves whose boxes are apart cannot meet (the boxes of
+        // unbounded lines only stand in for infinity, so they are not used).
+        GcGeInterval i1, i2;
+        c1.getInterval(i1);
+        c2.getInterval(i2);
+        if (i1.isBounded() && i2.isBounded() &&
+            c1.gcOrthoBoundBlock().isDisjoint(c2.gcOrthoBoundBlock(), tol.equalPoint()))
             return;
         simplePair(c1, c2, tol, f);
     }
