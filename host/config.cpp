@@ -56,9 +56,11 @@ bool storeText(ini_store& s, const char* name, std::string& out) {
 }
 
 // The shell's folder value from "Shell Folders" of a hive, for when the shell gives none.
+constexpr char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
 bool shellFoldersValue(reg::Hive hive, const char* name, std::string& out) {
     reg_store s;
-    if (!s.open(hive, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0))
+    if (!s.open(hive, kShellFoldersKey, 0))
         return false;
     return storeText(s, name, out);
 }
@@ -76,6 +78,10 @@ configFileError::configFileError(Cause cause, std::string path)
       message_(
           std::string(cause == fileNotFound ? "configuration file not found: " : "configuration invalid: ") +
           path_) {}
+
+configFileError::configFileError(std::string path, std::string registryKey, std::string profileFolder)
+    : cause_(registry), path_(std::move(path)), registryKey_(std::move(registryKey)),
+      profileFolder_(std::move(profileFolder)), message_("registry key unreadable: " + registryKey_) {}
 
 std::uint32_t packVersion(double v) {
     double major = std::floor(v);
@@ -246,8 +252,15 @@ void ini_config::read(const std::string& programPath) {
         if (ok)
             ok = readRequired("VornexDatPath", datPath);
     }
-    if (ok)
-        ok = dataFolder(true, datPath, commonDataPath_) && dataFolder(false, datPath, userDataPath_);
+    // From here on what fails is the registry: config.ini has given all it must.
+    std::string failedKey;
+    if (ok) {
+        if (!dataFolder(true, datPath, commonDataPath_))
+            failedKey = std::string("HKEY_LOCAL_MACHINE\\") + kShellFoldersKey + "->Common AppData";
+        else if (!dataFolder(false, datPath, userDataPath_))
+            failedKey = std::string("HKEY_CURRENT_USER\\") + kShellFoldersKey + "->AppData";
+        ok = failedKey.empty();
+    }
     if (ok) {
         if (!readRequired("ProfileName", profileName_)) {
             const char* fmt = version2D_ && versionTZB_ ? "Vornex 2D/TZB %li"
@@ -274,6 +287,8 @@ void ini_config::read(const std::string& programPath) {
         configValid_ = true;
     } else if (ok) {
         ok = readAcadKeys();
+        if (!ok)
+            failedKey = "HKEY_LOCAL_MACHINE\\" + acadRegPath_;
         if (ok) {
             if (acadDde_.empty()) {
                 if (hostKind_ == hostAcadLt) {
@@ -298,6 +313,8 @@ void ini_config::read(const std::string& programPath) {
     leftRows_.clear();
     if (configValid_ && hostKind_ == hostSolvane)
         readToolbarRows(iniPath);
+    if (!configValid_ && !failedKey.empty())
+        throw configFileError(iniPath, failedKey, useUserProfiles_ ? userDataPath_ : commonDataPath_);
     if (!configValid_)
         throw configFileError(cause, iniPath);
 }

@@ -16,15 +16,24 @@
 // Reading the configuration failed.
 class configFileError : public std::exception {
   public:
-    enum Cause { fileNotFound, generic };
+    // registry: config.ini was read, but a registry key it leads to (the
+    // CAD's product key, the shell folders) could not be read.
+    enum Cause { fileNotFound, generic, registry };
     configFileError(Cause cause, std::string path);
+    // A registry failure: the key that failed and the profile folder that was
+    // found before it (where the event log belongs; may be empty).
+    configFileError(std::string path, std::string registryKey, std::string profileFolder);
     const char* what() const noexcept override { return message_.c_str(); }
     Cause cause() const { return cause_; }
     const std::string& path() const { return path_; }
+    const std::string& registryKey() const { return registryKey_; }
+    const std::string& profileFolder() const { return profileFolder_; }
 
   private:
     Cause cause_;
     std::string path_;
+    std::string registryKey_;
+    std::string profileFolder_;
     std::string message_;
 };
 

@@ -241,7 +241,13 @@ TEST_F(ConfigTest, MissingRequiredValuesFail) {
             load();
             ADD_FAILURE() << "no error";
         } catch (const configFileError& e) {
-            EXPECT_EQ(e.cause(), configFileError::generic);
+            // What config.ini lacks is its own fault; a product key that lacks a value is the registry's.
+            if (t.key) {
+                EXPECT_EQ(e.cause(), configFileError::generic);
+            } else {
+                EXPECT_EQ(e.cause(), configFileError::registry);
+                EXPECT_EQ(e.registryKey(), std::string("HKEY_LOCAL_MACHINE\\") + kLtPath);
+            }
             EXPECT_EQ(e.path(), program.parent_path().string() + "\\config.ini");
         }
     }

@@ -13,6 +13,7 @@
 #include "host/process_state.h"
 #include "host/screen_metrics.h"
 #include "host/winmain_links.h"
+#include "host/winmain_registry.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/named/named.h"
@@ -144,6 +145,10 @@ int WinMain(VxInstance instance, VxInstance, const char* cmdLine, int showCmd) {
     try {
         ensureConfig();
     } catch (const configFileError& e) {
+        if (e.cause() == configFileError::registry) {
+            reportRegistryFailure(e); // config.ini is intact: the box must not blame it
+            return -1;
+        }
         // Nothing can start without the configuration: say so instead of ending by an exception.
         std::string text = LoadResCString(IDS_CONFIG_UNREADABLE);
         const size_t at = text.find("%s");

@@ -114,13 +114,22 @@ std::shared_ptr<Connection> openConnection(const stdfs::path& folder) {
     c->changeFile = folder / "changed";
     if (!c->db.open(c->dbFile))
         return nullptr;
+    bool writable = false;
     {
         sqlite::Transaction txn(c->db);
-        if (!txn.active() || !c->db.exec(kSchema) || !txn.commit())
+        writable = txn.active() && c->db.exec(kSchema) && txn.commit();
+    }
+    if (!writable) {
+        // A store that can be read but not written still serves its readers
+        // (writes then fail); it must hold the schema already.
+        Statement s(c->db, "SELECT value FROM meta WHERE name = 'generation'");
+        if (s.step() != Step::row)
             return nullptr;
     }
     c->changeFd = ::open(c->changeFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (c->changeFd < 0)
+    if (c->changeFd < 0 && !writable)
+        c->changeFd = ::open(c->changeFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (c->changeFd < 0 && writable)
         return nullptr;
     struct stat st;
     if (::stat(c->dbFile.c_str(), &st) != 0)

@@ -6,8 +6,12 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace plat::reg;
 using namespace std::chrono_literals;
@@ -401,6 +405,65 @@ TEST(Registry, ProcessesShareValuesAndNotifications) {
     ASSERT_TRUE(ready.isOpen());
     ASSERT_EQ(key.setString("IDCMD", "3001"), errorSuccess);
     EXPECT_EQ(waiter.wait(), 0);
+}
+
+// Files then obey their modes even for root (whose file access overrides them otherwise).
+void obeyFileModes() {
+    __user_cap_header_struct h{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct d[2]{};
+    if (::syscall(SYS_capget, &h, d) != 0)
+        return;
+    d[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ::syscall(SYS_capset, &h, d);
+}
+
+// Reads the value the parent stored and tries to write; the exit code says what happened.
+VX_TEST_CHILD(registryReadOnlyUser) {
+    obeyFileModes();
+    Key k;
+    Error e = Key::open(Hive::CurrentUser, kEnvKey, keyAllAccess, k);
+    if (e != errorSuccess)
+        return e == errorRegistryIo ? 10 : 11;
+    std::string v;
+    if (k.getString("CMDN", v) != errorSuccess || v != "42")
+        return 12;
+    if (k.setString("CMDN", "43") == errorSuccess)
+        return 13;
+    Key created;
+    if (Key::create(Hive::CurrentUser, "Software\\New", keyAllAccess, created) == errorSuccess)
+        return 14;
+    return k.getString("CMDN", v) == errorSuccess && v == "42" ? 0 : 15;
+}
+
+TEST(Registry, StoreThatCannotBeWrittenIsReadAndADamagedOneFailsAsIo) {
+    vxtest::TempRuntimeRoot root;
+    {
+        Key k;
+        ASSERT_EQ(Key::create(Hive::CurrentUser, kEnvKey, keyAllAccess, k), errorSuccess);
+        ASSERT_EQ(k.setString("CMDN", "42"), errorSuccess);
+    }
+    // This process lets go of the store (the cache keeps only the last root's), so all of it is in the file.
+    {
+        vxtest::TempRuntimeRoot other;
+        Key k;
+        Key::open(Hive::CurrentUser, "", keyRead, k);
+    }
+    const auto db = root.path() / "registry" / "registry.db";
+    ASSERT_TRUE(std::filesystem::exists(db));
+    ASSERT_FALSE(std::filesystem::exists(db.string() + "-wal"));
+    namespace sfs = std::filesystem;
+    sfs::permissions(db, sfs::perms::owner_read);
+    {
+        vxtest::ChildProcess child("registryReadOnlyUser");
+        EXPECT_EQ(child.wait(), 0) << "readable, not writable";
+    }
+    sfs::permissions(db, sfs::perms::owner_read | sfs::perms::owner_write);
+    {
+        std::ofstream(root.path() / "registry" / "registry.db", std::ios::binary | std::ios::trunc)
+            << std::string(8192, 'x');
+        vxtest::ChildProcess child("registryReadOnlyUser");
+        EXPECT_EQ(child.wait(), 10) << "damaged";
+    }
 }
 
 TEST(Registry, ManyRuntimeRootsDoNotKeepDatabasesOpen) {
