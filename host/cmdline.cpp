@@ -8,6 +8,7 @@
 #include "host/host_lookup.h"
 #include "host/process_state.h"
 #include "host/screen_metrics.h"
+#include "platform/dialog/controls.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/thread/thread.h"
@@ -163,6 +164,8 @@ bool CommandLineCreate(plat::HWND w) {
         return false;
     }
     theDdeCommandClient = client;
+    // The user goes on typing in the CAD.
+    plat::setFocus(acadProcess.window);
     return true;
 }
 
@@ -200,9 +203,12 @@ void mirrorMinimised(plat::HWND w) {
             }
         }
     } else {
-        // Restored without taking the focus (the headless layer has no activation: SW_SHOWNORMAL).
-        if (plat::isIconic(w) && mirrorState == 1 && plat::isWindowVisible(w))
+        // Restored without taking the focus (the headless layer has no activation: SW_SHOWNORMAL),
+        // which stays with the CAD.
+        if (plat::isIconic(w) && mirrorState == 1 && plat::isWindowVisible(w)) {
             plat::showWindow(w, plat::SW_SHOWNORMAL);
+            plat::setFocus(cad);
+        }
         mirrorState = 0;
     }
 }
