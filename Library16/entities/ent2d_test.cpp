@@ -482,3 +482,111 @@ TEST(Wrappers, HatchReadWriteAndClip) {
 }
 
 } // namespace
+
+namespace {
+
+// The host's block cursor over a fixed BLOCKS section.
+std::vector<resbuf_16*> blockSection;
+size_t blockAt = 0;
+resbuf_16* nextBlockList(int restart) {
+    if (restart)
+        blockAt = 0;
+    return blockAt < blockSection.size() ? blockSection[blockAt++] : nullptr;
+}
+
+TEST(Wrappers, BlockDefinitionsThroughTheHostCursor) {
+    blockSection = {
+        buildList(0, "BLOCK", 2, "Door", 10, pt(1, 1), LIST_END),
+        buildList(0, "CIRCLE", 10, pt(0, 0), 40, 1.0, LIST_END),
+        buildList(0, "ENDBLK", LIST_END),
+        buildList(0, "block", 2, "DOOR", 10, pt(5, 5), LIST_END), // same name, other case: not taken
+        buildList(0, "ENDBLK", LIST_END),
+        buildList(0, "BLOCK", 2, "Sign", 10, pt(0, 0), LIST_END),
+        buildList(0, "LINE", 10, pt(0, 0), 11, pt(1, 0), LIST_END),
+        buildList(0, "MTEXT", 100, "AcDbEntity", 100, "AcDbMText", 1, "x", LIST_END),
+        buildList(0, "ENDBLK", LIST_END),
+        buildList(0, "LINE", 10, pt(0, 0), 11, pt(9, 9), LIST_END), // after ENDBLK: not part of it
+    };
+    void* table[128] = {};
+    table[22] = reinterpret_cast<void*>(&nextBlockList);
+    void* const* previous = moduleApiTable();
+    setModuleApiTable(table);
+
+    ltInsert2D sign;
+    sign.blockName = "SIGN";
+    entityArray out;
+    ASSERT_TRUE(sign.getBlockEntities(out));
+    ASSERT_EQ(out.length(), 2);
+    EXPECT_EQ(out[0]->type(), ltTypeAbscissa);
+    EXPECT_EQ(out[1]->type(), ltTypeUnknown);
+    out.deleteAll();
+
+    ltBlockDef2D def;
+    ASSERT_TRUE(def.read(table, "door"));
+    EXPECT_EQ(def.name, "Door");
+    EXPECT_TRUE(def.basePoint.isEqualTo({1, 1}));
+    EXPECT_EQ(def.entities.length(), 1);
+    // Without a name the cursor goes on: the next list must be a block header.
+    ASSERT_TRUE(def.read(table, nullptr));
+    EXPECT_EQ(def.name, "DOOR");
+    EXPECT_FALSE(def.read(table, "Window"));
+    setModuleApiTable(nullptr);
+    EXPECT_FALSE(sign.getBlockEntities(out));
+    setModuleApiTable(previous);
+    for (resbuf_16* l : blockSection)
+        freeResbufList(l);
+    blockSection.clear();
+}
+
+TEST(Wrappers, ImageClipWithAHoleKeepsOneBoundary) {
+    ListPtr img(
+        buildList(0, "IMAGE", 10, pt(0, 0), 11, pt(1, 0), 12, pt(0, 1), 13, pt(10, 10), 280, 0, LIST_END));
+    std::unique_ptr<ltEnt2D> w(createEnt2D(img));
+    ASSERT_EQ(w->type(), ltTypeImage);
+    GcGeCompositeCurve2d hole = polygon({{4, 4}, {6, 4}, {6, 6}, {4, 6}, {4, 4}});
+    entityArray out;
+    bool changed = false;
+    w->trim(hole, out, false, &changed, nullptr, nullptr);
+    ASSERT_EQ(out.length(), 1);
+    auto* piece = static_cast<ltImage2D*>(out[0]);
+    EXPECT_TRUE(piece->clipBoundary.isClosed());
+    EXPECT_EQ(piece->clipBoundary.numCurves(), 10); // two loops of four and the two joining segments
+    resbuf_16* l = piece->getList(0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(find(l, 91)->value.i32, 11);
+}
+
+TEST(Wrappers, HatchBoundaryOfCircleAndLineAndClipMode) {
+    ltHatch2D h;
+    GcGeVoidPointerArray c;
+    c.append(new GcGeCircArc2d({0, 0}, 1));
+    c.append(new GcGeLineSeg2d({1, 0}, {1, 0}));
+    h.addLoop(GcGeCompositeCurve2d(c), 0);
+    resbuf_16* l = h.getList(0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(find(l, 92)->value.i32 & 2, 2);
+    EXPECT_EQ(find(l, 93)->value.i32, 3); // the circle as two vertices plus the line
+    // Clip mode: loops the cutter does not change stay whole, and with no productive loop the cutter is
+    // added.
+    ltHatch2D k;
+    k.clipMode = true;
+    k.addLoop(polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}), 1);
+    k.addLoop(polygon({{3, 0}, {4, 0}, {4, 1}, {3, 1}, {3, 0}}), 1);
+    entityArray out;
+    GcGeCompositeCurve2d far = polygon({{10, 10}, {11, 10}, {11, 11}, {10, 11}, {10, 10}});
+    EXPECT_TRUE(k.trim(far, out, false, nullptr, nullptr, nullptr));
+    ASSERT_EQ(out.length(), 1);
+    EXPECT_EQ(static_cast<ltHatch2D*>(out[0])->loops.size(), 3u);
+}
+
+TEST(Wrappers, AlignedDimensionMoves) {
+    ListPtr dim(buildList(0, "DIMENSION", 100, "AcDbEntity", 100, "AcDbDimension", 10, pt(1, 1), 100,
+                          "AcDbAlignedDimension", 13, pt(2, 2), 14, pt(3, 3), LIST_END));
+    std::unique_ptr<ltEnt2D> w(createEnt2D(dim));
+    EXPECT_TRUE(w->transformBy(GcGeMatrix2d::translation({10, 0})));
+    EXPECT_EQ(find(w->rawList(), 13)->value.point[0], 12);
+    EXPECT_EQ(find(w->rawList(), 10)->value.point[0], 11);
+    EXPECT_EQ(find(dim, 13)->value.point[0], 2); // the caller's list stays as it was
+}
+
+} // namespace

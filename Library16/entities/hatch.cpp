@@ -375,6 +375,7 @@ int ltHatch2D::trim(const GcGeCurve2d& cutter, entityArray& out, bool keepInside
             *changed = *changed || loopChanged;
         if (clipMode && !loopChanged) {
             next.push_back(l);
+            deleteCurves(pieces);
         } else if (!pieces.isEmpty()) {
             for (int i = 0; i < pieces.length(); ++i) {
                 hatchLoop h;

@@ -171,17 +171,18 @@ int ltImage2D::trim(const GcGeCurve2d& cutter, entityArray& out, bool keepInside
             GcGePoint2d sa, sb;
             a->hasStartPoint(sa);
             b->hasStartPoint(sb);
-            for (GcGeCurve2d* c : {a, b}) {
+            GcGeCurve2d* both[] = {a, b};
+            for (int k = 0; k < 2; ++k) {
                 GcGeVoidPointerArray ps;
                 GcGeIntArray owned;
-                if (explodeCurve(*c, ps, owned)) {
+                if (explodeCurve(*both[k], ps, owned)) {
                     ownCurves(ps, owned);
                     all.append(ps);
-                    delete c;
+                    delete both[k];
                 } else {
-                    all.append(c);
+                    all.append(both[k]);
                 }
-                if (c == a)
+                if (k == 0)
                     all.append(new GcGeLineSeg2d(sa, sb));
             }
             all.append(new GcGeLineSeg2d(sb, sa));
