@@ -296,6 +296,7 @@ struct Block {
 struct Script {
     std::mutex m;
     std::string path, content;
+    fs::file_time_type written;
     std::vector<Block> blocks;
 };
 
@@ -368,9 +369,13 @@ std::vector<std::string> takeSteps(unsigned templateId, const std::string& capti
         std::ifstream in(path, std::ios::binary);
         content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    std::error_code ec;
+    fs::file_time_type written = path.empty() ? fs::file_time_type() : fs::last_write_time(path, ec);
     // A new or rewritten script starts again from its first block.
-    if (path != s.path || content != s.content)
+    if (path != s.path || content != s.content || written != s.written) {
         loadScript(s, path, content);
+        s.written = written;
+    }
     for (Block& b : s.blocks) {
         if (b.used)
             continue;
@@ -560,6 +565,22 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
             msgWaitForMultipleObjects({}, false, static_cast<std::uint32_t>(left.count()));
             pumpMessages(dialog, preTranslate, quit);
         }
+        return true;
+    }
+    if (verb == "resize") {
+        long long cx = 0, cy = 0;
+        if (!number(1, cx) || !number(2, cy))
+            return false;
+        // As the user drags the frame: never below the window's minimum tracking size.
+        MINMAXINFO mmi;
+        sendMessage(dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        int w = std::max(static_cast<int>(cx), mmi.ptMinTrackSize.x);
+        int h = std::max(static_cast<int>(cy), mmi.ptMinTrackSize.y);
+        RECT r;
+        getWindowRect(dialog, r);
+        moveWindow(dialog, r.left, r.top, w, h);
+        RECT c = getClientRect(dialog);
+        sendMessage(dialog, WM_SIZE, 0, MAKELPARAM(c.right, c.bottom));
         return true;
     }
     if (verb == "menu") {

@@ -37,6 +37,7 @@
 //   drop <ctl>              open a combo box's list
 //   focus <ctl>
 //   menu <id>               the command the next pop-up menu answers
+//   resize <cx> <cy>        drag the dialog's frame to that window size (its minimum tracking size holds)
 //   wait <ms>               let timers and posted messages run
 //   picture "<file.png>"    save a picture of the dialog (relative names go to
 //                           VORNEX_PICTURE_DIR, else <runtime root>/pictures)
