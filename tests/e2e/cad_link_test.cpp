@@ -12,6 +12,7 @@
 #include "host/eventlog.h"
 #include "host/hostlink.h"
 #include "host/winmain.h"
+#include "platform/dialog/controls.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
@@ -90,6 +91,19 @@ void driveSession(const std::string& mode, const fs::path& results) {
         GetAcadEnvStr("PAUSED", value);
         out << "PAUSED " << value << "\n";
         SendRawCommandText("_setenv\nDONE\n1\n");
+    } else if (mode == "focus") {
+        // The focus is the HOOK thread's: asked there through the command-line window.
+        waitFor([] { return cmdLineWindow != 0; });
+        const plat::HWND w = cmdLineWindow;
+        constexpr plat::UINT askFocus = plat::WM_APP + 0x77;
+        plat::WNDPROC original = plat::getWindowProc(w);
+        plat::setWindowProc(w, [original](plat::HWND h, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
+            return m == askFocus ? plat::LRESULT(plat::getFocus()) : original(h, m, wp, lp);
+        });
+        const plat::HWND focus = plat::HWND(plat::sendMessage(w, askFocus));
+        out << "focus " << (focus != 0 && focus == acadProcess.window ? "CAD" : std::to_string(focus))
+            << "\n";
+        SendRawCommandText("_setenv\nFOCUSED\n1\n");
     } else {
         // Only the DDE conversation's end may close the companion: the watch
         // on the CAD's window (timer 4) is stopped before the CAD goes.
@@ -249,6 +263,18 @@ TEST(CadLink, LosingTheDdeServerClosesTheCompanion) {
     EXPECT_TRUE(plat::ini::getStruct(dat, "COMMNDLINE", "VISIBILITY",
                                      std::as_writable_bytes(std::span(&visible, 1))));
     EXPECT_EQ(visible, 1);
+}
+
+// Once its DDE conversation stands, the command-line window leaves the focus with the CAD.
+TEST(CadLink, FocusGoesToTheCadWindow) {
+    vxtest::TempRuntimeRoot root;
+    std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor FOCUSED\nclose\n");
+    auto in = e2e::install({{"Script", script}});
+    const fs::path results = root.path() / "results.txt";
+    e2e::SessionCadGuard cadGuard{in};
+    vxtest::ChildProcess companion("companion_session", {in.companion.string(), "focus", results.string()});
+    ASSERT_EQ(companion.wait(20s), 0);
+    EXPECT_EQ(readLines(results), std::vector<std::string>{"focus CAD"});
 }
 
 TEST(CadLink, ACadThatCannotBeStartedIsReported) {
