@@ -41,6 +41,15 @@ msp.add_blockref('B1', (3, 3), dxfattribs={'rotation': 30})
 msp.add_solid([(0, 0), (2, 0), (0, 2), (2, 2)])
 h = msp.add_hatch(color=2)
 h.paths.add_polyline_path([(0, 0), (5, 0), (5, 5), (0, 5)], is_closed=True)
+h2 = msp.add_hatch(color=4)
+ep = h2.paths.add_edge_path()
+ep.add_line((0, 0), (4, 0))
+ep.add_arc((4, 2), 2, -90, 90)
+ep.add_line((4, 4), (0, 4))
+ep.add_ellipse((0, 2), major_axis=(0, 2), ratio=0.5, start_angle=0, end_angle=180)
+idef = doc.add_image_def('picture.png', (640, 480))
+msp.add_image(idef, (2, 2), (6.4, 4.8))
+msp.add_wipeout([(0, 0), (3, 0), (3, 2), (0, 3)])
 doc.saveas(sys.argv[1])
 )";
     std::string log;
@@ -55,7 +64,8 @@ doc.saveas(sys.argv[1])
         {"LINE", ltTypeAbscissa},       {"CIRCLE", ltTypeArc},      {"ARC", ltTypeArc},
         {"LWPOLYLINE", ltTypePolyline}, {"ELLIPSE", ltTypeEllipse}, {"RAY", ltTypeRay},
         {"XLINE", ltTypeLine},          {"POINT", ltTypePoint},     {"TEXT", ltTypeText},
-        {"INSERT", ltTypeInsert},       {"SOLID", ltTypeSolid},     {"HATCH", ltTypeHatch}};
+        {"INSERT", ltTypeInsert},       {"SOLID", ltTypeSolid},     {"HATCH", ltTypeHatch},
+        {"IMAGE", ltTypeImage},         {"WIPEOUT", ltTypeWipeout}};
     std::vector<std::unique_ptr<ltEnt2D>> wrappers;
     std::ostringstream types;
     for (int64_t i = 0; i < ents->count(); ++i) {
@@ -68,7 +78,7 @@ doc.saveas(sys.argv[1])
         types << type << "\n";
         wrappers.push_back(std::move(w));
     }
-    EXPECT_EQ(wrappers.size(), expected.size());
+    EXPECT_EQ(wrappers.size(), expected.size() + 1); // two hatches
     // Our lists replace the drawing's entities; ezdxf must read them without audit errors.
     ents->removeAll();
     for (auto& w : wrappers)
@@ -85,6 +95,15 @@ l = doc.modelspace().query('LINE')[0]
 print('LINE', l.dxf.layer, l.dxf.color, round(l.dxf.end.x, 9), round(l.dxf.end.y, 9))
 a = doc.modelspace().query('ARC')[0]
 print('ARC', round(a.dxf.start_angle, 9), round(a.dxf.end_angle, 9))
+for hh in doc.modelspace().query('HATCH'):
+    for p in hh.paths:
+        if hasattr(p, 'edges'):
+            print('EDGES', ' '.join(e.type.name for e in p.edges))
+            for e in p.edges:
+                if e.type.name == 'ELLIPSE':
+                    print('ELLIPSE EDGE', round(e.start_angle, 6), round(e.end_angle, 6), round(e.ratio, 9))
+        else:
+            print('VERTICES', len(p.vertices))
 )";
     std::string report;
     ASSERT_EQ(vxtest::runProgram({"/usr/bin/python3", "-c", probe, out.string()}, &report), 0) << report;
@@ -92,6 +111,9 @@ print('ARC', round(a.dxf.start_angle, 9), round(a.dxf.end_angle, 9))
     EXPECT_NE(report.find(types.str()), std::string::npos) << report;
     EXPECT_NE(report.find("LINE L1 3 10.0 5.0"), std::string::npos) << report;
     EXPECT_NE(report.find("ARC 30.0 200.0"), std::string::npos) << report;
+    EXPECT_NE(report.find("VERTICES 4\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("EDGES LINE ARC LINE ELLIPSE\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("ELLIPSE EDGE 0.0 180.0 0.5\n"), std::string::npos) << report;
     fs::remove_all(dir);
 }
 
