@@ -1,38 +1,31 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time.
+# Builds the libFuzzer programs (clang, VX_FUZZ: the CMake targets <name>_fuzzer
+# of fuzz/CMakeLists.txt, linked with the folder libraries) and runs each for a
+# bounded time.
 #   fuzz/run.sh [seconds per target, default 60] [target ...]
 # Seeds come from fuzz/corpus/<target>/ (committed); what the fuzzer adds goes
 # to build/fuzz/corpus/<target>/, crashes to build/fuzz/crashes/<target>/.
 # Copy a crash (and small new interesting inputs) into fuzz/corpus/<target>/
-# so the unit tests replay it under the normal test build.
+# so the test build replays it (the tests FuzzReplay.<target>).
 set -euo pipefail
 root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(dxf_text dxf_binary text_conv lin_file shape_file hatch_pattern layer_map)
-out=$root/build/fuzz
-mkdir -p "$out"
-CXX=${CXX:-clang++}
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root")
-# The code under test, without unit tests and programs. Its literals are plain
-# ASCII with escapes, so clang's UTF-8 execution charset gives the same bytes.
-srcs=()
-for f in "$root"/dxf/*.cpp; do
-  case "$f" in *_test.cpp|*_main.cpp|*_fuzz.cpp) ;; *) srcs+=("$f") ;; esac
-done
-srcs+=("$root"/platform/text/cp1250.cpp "$root"/platform/resource/resource_module.cpp)
-# The support-file readers find and read files through the platform's file layer.
-for f in "$root"/platform/fs/*.cpp "$root"/platform/os/*.cpp "$root"/platform/runtime/*.cpp "$root"/platform/msgbox/*.cpp; do
-  case "$f" in *_test.cpp) ;; *) srcs+=("$f") ;; esac
-done
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(sed -n 's/^  \([a-z_0-9]*\):[a-z0-9_]*$/\1/p' "$root/fuzz/CMakeLists.txt")
+fi
+out=${VX_FUZZ_BUILD:-$root/build/fuzz}
+CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVX_SANITIZE=ON -DVX_FUZZ=ON >/dev/null
+cmake --build "$out" -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
+# libFuzzer's own libstdc++ is loaded before the shared sanitizer runtime; nothing there allocates first.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0:detect_leaks=1}
 status=0
 for t in "${targets[@]}"; do
-  echo "== $t: build"
-  "$CXX" "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "${srcs[@]}" -o "$out/${t}_fuzz"
   mkdir -p "$out/corpus/$t" "$out/crashes/$t"
   echo "== $t: run ${seconds}s"
-  if ! "$out/${t}_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  if ! "$out/bin/${t}_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$out/crashes/$t/" \
       "$out/corpus/$t" "$root/fuzz/corpus/$t" 2>"$out/$t.log"; then
     echo "!! $t found a problem; see $out/$t.log and $out/crashes/$t/" >&2
