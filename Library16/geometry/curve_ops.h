@@ -38,8 +38,7 @@ void deleteCurves(GcGeVoidPointerArray& curves);
 void deleteOwnedCurves(GcGeVoidPointerArray& curves, GcGeIntArray& owned);
 void ownCurves(GcGeVoidPointerArray& curves, GcGeIntArray& owned);
 // "%%d", "%%p" and "%%c" become the degree sign, the plus-minus sign and "O"
-// (code page 1250; lead and trail bytes of double-byte characters are kept
-// together). The result grows as needed.
+// (code page 1250, compared case-sensitively). The result grows as needed.
 std::string expandTextCodes(std::string_view text);
 
 // 0 outside, 1 inside, 2 on the curve (ray casting; tangential crossings do

@@ -197,14 +197,6 @@ void ownCurves(GcGeVoidPointerArray& curves, GcGeIntArray& owned) {
         }
 }
 
-namespace {
-// Lead bytes of double-byte characters (code page 1250 has none; the table
-// keeps the rule for texts that carry such pairs from other code pages).
-bool isLeadByte(unsigned char) {
-    return false;
-}
-} // namespace
-
 std::string expandTextCodes(std::string_view text) {
     static const struct {
         const char* code;
@@ -212,13 +204,9 @@ std::string expandTextCodes(std::string_view text) {
     } table[] = {{"%%d", static_cast<char>(0xB0)}, {"%%p", static_cast<char>(0xB1)}, {"%%c", 'O'}};
     std::string out;
     out.reserve(text.size());
+    // Code page 1250 is a single-byte code page: no lead and trail bytes to keep together.
     for (size_t i = 0; i < text.size();) {
         auto b = static_cast<unsigned char>(text[i]);
-        if (isLeadByte(b) && i + 1 < text.size()) {
-            out.append(text.substr(i, 2));
-            i += 2;
-            continue;
-        }
         bool replaced = false;
         if (b == '%')
             for (auto& t : table)
