@@ -2,6 +2,7 @@
 
 #include "dxf/layer_keys.h"
 #include "dxf/search_paths.h"
+#include "host/autosave.h"
 #include "host/db_store.h"
 #include "host/library_paths.h"
 
@@ -48,7 +49,9 @@ void releaseSearchPaths() {
 void releaseLinetypeLibrary() {
     linetypeLibrary.reset();
 }
-void releaseAutoSave() {}
+void releaseAutoSave() {
+    deleteAutoSave();
+}
 void releaseModuleApiResults() {}
 void releaseTextStyleLists() {}
 void releaseLibraryShareLocks() {
