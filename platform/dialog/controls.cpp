@@ -1379,7 +1379,7 @@ void paintStatic(HWND h, CDC& dc) {
     dc.SetTextColor(isWindowEnabled(h) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
     unsigned align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
     RECT t = c;
-    dc.DrawText(getWindowText(h), t, align | DT_SINGLELINE);
+    dc.DrawText(getWindowText(h), t, align | DT_WORDBREAK);
 }
 
 } // namespace

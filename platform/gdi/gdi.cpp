@@ -648,6 +648,46 @@ int CDC::DrawText(std::string_view text, RECT& r, unsigned format) {
             shown += text[i];
         }
     }
+    if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
+        // Words go on a line while they fit; a word wider than the line stands alone.
+        std::vector<std::string> lines;
+        std::string line;
+        size_t pos = 0;
+        while (pos <= shown.size()) {
+            size_t end = shown.find_first_of(" \n", pos);
+            std::string word = shown.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && GetTextExtent(candidate).cx > r.right - r.left) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            if (end != std::string::npos && shown[end] == '\n') {
+                lines.push_back(line);
+                line.clear();
+            }
+            if (end == std::string::npos)
+                break;
+            pos = end + 1;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        TEXTMETRIC tm;
+        GetTextMetrics(tm);
+        int total = static_cast<int>(lines.size()) * tm.tmHeight;
+        if (format & DT_CALCRECT) {
+            r.bottom = r.top + total;
+            return total;
+        }
+        int y = r.top;
+        for (const auto& l : lines) {
+            RECT lr{r.left, y, r.right, y + tm.tmHeight};
+            DrawText(l, lr, (format & (DT_CENTER | DT_RIGHT)) | DT_SINGLELINE | DT_NOPREFIX);
+            y += tm.tmHeight;
+        }
+        return total;
+    }
     SIZE ext = GetTextExtent(shown);
     if (format & DT_CALCRECT) {
         r.right = r.left + ext.cx;

@@ -67,7 +67,8 @@ constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5;
 constexpr int TRANSPARENT = 1, OPAQUE = 2;
 constexpr unsigned TA_LEFT = 0, TA_TOP = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8, TA_BASELINE = 24;
 constexpr unsigned DT_LEFT = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_VCENTER = 4, DT_BOTTOM = 8,
-                   DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000;
+                   DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
+                   DT_END_ELLIPSIS = 0x8000;
 constexpr int FW_NORMAL = 400, FW_BOLD = 700;
 // Stock objects (GetStockObject).
 constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, BLACK_BRUSH = 4, NULL_BRUSH = 5,
@@ -212,7 +213,8 @@ class CDC {
     COLORREF GetPixel(int x, int y) const;
 
     bool TextOut(int x, int y, std::string_view text);
-    // Lays the text out in the rectangle (single line; DT_CALCRECT only measures); gives the text height.
+    // Lays the text out in the rectangle (DT_WORDBREAK: lines broken between words to fit
+    // its width; DT_CALCRECT only measures); gives the text height.
     int DrawText(std::string_view text, RECT& r, unsigned format);
     SIZE GetTextExtent(std::string_view text) const;
     bool GetTextMetrics(TEXTMETRIC& tm) const;
