@@ -125,14 +125,13 @@ class dxfWriter {
     bool write(const void* bytes, size_t count);
     bool writeLine(std::string_view text); // text and CR LF
     // Finishes the output; a file is renamed into place. False when anything
-    // failed (then no file is left behind).
+    // failed (then the target stays as it was and no temporary is left).
     bool close();
     // Drops the output: the temporary file goes, the target stays as it was.
     void abandon();
     // Space for `count` bytes at the end of the output, or null on failure;
-    // commit() then adds what was used.
-    // (Inline: the writers reserve for every group, and the room is nearly
-    // always there.)
+    // commit() then adds what was used. (Inline: the writers reserve for every
+    // group, and the room is nearly always there.)
     char* reserve(size_t count) {
         if (state == 0 && buffer_.size() - pos_ >= count)
             return buffer_.data() + pos_;
