@@ -23,6 +23,9 @@ VX_BRIDGE void err_message(const char* text);
 // Starts a new line of the command-line window's prompt history: the prompt prefix followed by `text`.
 VX_BRIDGE void alt_prompt(const char* text);
 
+// The module API table (dxf/export2d.h), filled on the first call; never null.
+VX_BRIDGE void** GetExport2D();
+
 // ---- the CAD's environment values and the BUSY handshake
 
 // Copies the value `name` into `buffer` (4096 bytes): a string as stored, an

@@ -1,0 +1,119 @@
+#include "dispatch/export2d_table.h"
+
+#include "dxf/hatch_patterns.h"
+#include "dxf/layer_keys.h"
+#include "dxf/linetypes.h"
+#include "host/acad_env.h"
+#include "host/bridge.h"
+#include "host/host_lookup.h"
+#include "host/input_services.h"
+#include "host/library_paths.h"
+#include "host/module_api.h"
+
+using namespace export2d;
+
+namespace {
+
+Table table;
+bool filled = false;
+
+// Slots 86 and 102 are second entries of the same services.
+linFile* OpenLinFileAgain(const char* fileName) {
+    return OpenLinFile(fileName);
+}
+bool MoveRotateLastAgain(const double* base, const char* movePrompt, const char* rotatePrompt) {
+    return MoveRotateLast(base, movePrompt, rotatePrompt);
+}
+
+void fill() {
+    void** t = table.slots;
+    *reinterpret_cast<unsigned char*>(&t[slotHostMarker]) = 1;
+    setSlot<slotGetLibraryPath>(t, GetLibraryPath);
+    setSlot<slotGetLayerKeyByIndex>(t, GetLayerKeyByIndex);
+    setSlot<slotSetLayerKey>(t, SetLayerKey);
+    setSlot<slotStoreLayerKeys>(t, StoreLayerKeys);
+    setSlot<slotReloadLayerMaps>(t, reloadLayerMaps);
+    setSlot<slotGetLinetypeByIndex>(t, GetLinetypeByIndex);
+    setSlot<slotGetLayerFromKey>(t, GetLayerFromKey);
+    setSlot<slotGetKeyFromLayer>(t, GetKeyFromLayer);
+    setSlot<slotCreatePendingLayers>(t, CreatePendingLayers);
+    setSlot<slotResetLayerMap>(t, ResetLayerMap);
+    setSlot<slotSetLayerMapFile>(t, SetLayerMapFile);
+    setSlot<slotSsGet>(t, SsGet);
+    setSlot<slotGetAcadWindow>(t, GetAcadWindow);
+    setSlot<slotSendCommand>(t, SendCommand);
+    setSlot<slotGetVar>(t, GetVar);
+    setSlot<slotGetVarStr>(t, GetVarStr);
+    setSlot<slotSetLayerKeysTag>(t, SetLayerKeysTag);
+    setSlot<slotGetLayerKeysTag>(t, GetLayerKeysTag);
+    setSlot<slotGetDrawingScale>(t, GetDrawingScale);
+    setSlot<slotGetDrawingUnits>(t, GetDrawingUnits);
+    setSlot<slotGetPoint>(t, GetPoint);
+    setSlot<slotBeginModuleDialog>(t, BeginModuleDialog);
+    setSlot<slotEndModuleDialog>(t, EndModuleDialog);
+    setSlot<slotGetAcadEnv>(t, GetAcadEnv);
+    setSlot<slotSetAcadEnv>(t, SetAcadEnv);
+    setSlot<slotGetProfilePath>(t, GetProfilePath);
+    setSlot<slotLockLibrary>(t, LockLibrary);
+    setSlot<slotGetCmdActive>(t, GetCmdActive);
+    setSlot<slotGetPickedPoints>(t, GetPickedPoints);
+    setSlot<slotGetDatabase>(t, GetDatabase);
+    setSlot<slotGetLinetypeDef>(t, GetLinetypeDef);
+    setSlot<slotCloseUndoGroup>(t, CloseUndoGroup);
+    setSlot<slotGetLayerKey>(t, GetLayerKey);
+    setSlot<slotGetCurrentColor>(t, GetCurrentColor);
+    setSlot<slotIsStringGroup>(t, IsStringGroup);
+    setSlot<slotIsBinaryGroup>(t, IsBinaryGroup);
+    setSlot<slotGetString>(t, GetString);
+    setSlot<slotGetInstallFlags>(t, GetInstallFlags);
+    setSlot<slotGetHostRelease>(t, GetHostRelease);
+    setSlot<slotGetHostKind>(t, GetHostKind);
+    setSlot<slotGetVersionTZB>(t, GetVersionTZB);
+    setSlot<slotGetVersion2D>(t, GetVersion2D);
+    setSlot<slotLoadHatchPatterns>(t, LoadHatchPatterns);
+    setSlot<slotReservedService>(t, ReservedService);
+    setSlot<slotWriteEventLog>(t, WriteEventLog);
+    setSlot<slotSetLayerKeysEnabled>(t, SetLayerKeysEnabled);
+    setSlot<slotMoveRotateLast>(t, MoveRotateLast);
+    setSlot<slotSendCommandNoCancel>(t, SendCommandNoCancel);
+    setSlot<slotSetCurrentLayer>(t, SetCurrentLayer);
+    setSlot<slotSetCurrentLayerW>(t, SetCurrentLayerW);
+    setSlot<slotSetVar>(t, setVar);
+    setSlot<slotSetLayerState>(t, SetLayerState);
+    setSlot<slotSetLayerStateW>(t, SetLayerStateW);
+    setSlot<slotSetLayersState>(t, SetLayersState);
+    setSlot<slotSetLayersStateW>(t, SetLayersStateW);
+    setSlot<slotMoveRotateLastAgain>(t, MoveRotateLastAgain);
+    setSlot<slotSetCurrentLayerRemap>(t, SetCurrentLayerRemap);
+    setSlot<slotSetCurrentLayerRemapW>(t, SetCurrentLayerRemapW);
+    setSlot<slotGetProfilePathW>(t, GetProfilePathW);
+    setSlot<slotGetPointW>(t, GetPointW);
+    setSlot<slotIsDxfVersionSupportedW>(t, IsDxfVersionSupportedW);
+    setSlot<slotIsDxfVersionSupported>(t, IsDxfVersionSupported);
+    // The linetype files first, then the file names, as the services ask.
+    setSlot<slotGetLinFileShapes>(t, GetLinFileShapes);
+    setSlot<slotGetLinFileEntry>(t, GetLinFileEntry);
+    setSlot<slotCloseLinFile>(t, CloseLinFile);
+    setSlot<slotOpenLinFile>(t, OpenLinFileAgain);
+    setSlot<export2d::slotGetAppTitle>(t, GetAppTitle);
+    setSlot<slotGetLinPatFileName>(t, GetLinPatFileName);
+    setSlot<slotFindLinPatFile>(t, FindLinPatFile);
+}
+
+} // namespace
+
+// The input database, the exchanges, block definitions, object lookups, text
+// styles, transformations, stored settings and the selection into the input
+// database come with the drawing exchanges.
+const int pendingServiceSlots[] = {13, 14, 15, 16, 17, 18,  19,  22,  23,  24,  25,  26,  27, 35, 36,
+                                   37, 43, 45, 47, 48, 49,  53,  54,  55,  56,  57,  59,  62, 68, 69,
+                                   79, 81, 82, 89, 90, 110, 111, 112, 113, 114, 126, 129, 130};
+const int pendingServiceSlotCount = sizeof pendingServiceSlots / sizeof pendingServiceSlots[0];
+
+extern "C" void** GetExport2D() {
+    if (!filled) {
+        fill();
+        filled = true;
+    }
+    return table.slots;
+}

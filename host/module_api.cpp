@@ -1,0 +1,426 @@
+#include "host/module_api.h"
+
+#include "dxf/command_state.h"
+#include "dxf/database.h"
+#include "dxf/dxf_read.h"
+#include "dxf/search_paths.h"
+#include "dxf/text_conv.h"
+#include "host/acad_env.h"
+#include "host/acltcmd.h"
+#include "host/cmdline.h"
+#include "host/cmdline_text.h"
+#include "host/config.h"
+#include "host/errors.h"
+#include "host/eventlog.h"
+#include "host/host_lookup.h"
+#include "host/input_services.h"
+#include "host/process_state.h"
+#include "platform/fs/path.h"
+#include "platform/text/cp1250.h"
+#include "platform/window/window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr unsigned kAppTitleText = 131;
+
+struct ResbufFree {
+    void operator()(resbuf_16* r) const {
+        if (r && r->code == typeString)
+            std::free(r->value.text);
+        delete r;
+    }
+};
+std::unique_ptr<resbuf_16, ResbufFree> getVarResult;
+std::string acadEnvBuffer;
+std::string appTitle;
+std::string linPatPathBuffer;
+resbuf_16* pickedPoints = nullptr;
+
+// A text argument may be a string id of the resource module (up to 0xFFFF).
+std::string textOrResource(const char* text) {
+    if (!text)
+        return {};
+    if (reinterpret_cast<std::uintptr_t>(text) <= 0xFFFF)
+        return LoadResCString(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(text)));
+    return text;
+}
+
+std::string colourText(const char* s) {
+    return s ? s : "";
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    char buffer[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+    va_end(ap);
+    return buffer;
+}
+
+} // namespace
+
+resbuf_16* GetVar(const char* name, int valueType) {
+    getVarResult.reset();
+    std::unique_ptr<resbuf_16, ResbufFree> node(new resbuf_16{});
+    node->code = static_cast<std::int16_t>(valueType);
+    if (!name || acltGetVar(name, node.get()) != resultOk)
+        return nullptr;
+    getVarResult = std::move(node);
+    return getVarResult.get();
+}
+
+const char* GetVarStr(const char* name) {
+    resbuf_16* r = GetVar(name, typeString);
+    return r ? r->value.text : nullptr;
+}
+
+double GetDrawingScale() {
+    return drawingScale;
+}
+
+int GetDrawingUnits() {
+    return drawingUnits;
+}
+
+int BeginModuleDialog(export2d::Window dialog, int* flags) {
+    int f = 0;
+    if (dialog) {
+        if (plat::isWindowVisible(dialog)) {
+            plat::showWindow(dialog, plat::SW_HIDE);
+            f |= 1;
+        }
+        if (acadMainWindow && plat::getParent(dialog) == acadMainWindow) {
+            plat::setParent(dialog, cmdLineWindow.load());
+            f |= 2;
+        }
+    }
+    if (acadMainWindow && !plat::isWindowEnabled(acadMainWindow)) {
+        f |= 4;
+        plat::enableWindow(acadMainWindow, true);
+    }
+    if (flags)
+        *flags = f;
+    return 1;
+}
+
+void EndModuleDialog(export2d::Window dialog, int flags, unsigned char show) {
+    if (dialog) {
+        if (flags & 2)
+            plat::setParent(dialog, acadMainWindow);
+        if ((flags & 1) && show)
+            plat::showWindow(dialog, plat::SW_SHOWNORMAL);
+    }
+    if ((flags & 4) && acadMainWindow)
+        plat::enableWindow(acadMainWindow, false);
+}
+
+const char* GetAcadEnv(const char* name) {
+    char buffer[acadEnvBufferSize] = {};
+    if (name)
+        GetAcadEnvStr(name, buffer);
+    acadEnvBuffer = buffer;
+    return acadEnvBuffer.c_str();
+}
+
+void SetAcadEnv(const char* name, const char* value) {
+    WriteAcadEnvStr(name, value);
+}
+
+int GetCmdActive() {
+    if (hostBusy)
+        return 2;
+    char buffer[4076] = {};
+    if (acltGetVarText("CMDACTIVE", buffer) != resultOk)
+        return -1;
+    return (std::atoi(buffer) & ~16) != 0 ? 1 : 0;
+}
+
+resbuf_16* GetPickedPoints() {
+    return pickedPoints;
+}
+
+int GetCurrentColor() {
+    const char* text = GetVarStr("CECOLOR");
+    if (!text)
+        return 256;
+    std::string colour = colourText(text);
+    for (const char* name : {"BYBLOCK", "DLEBLOK", "VONBLOCK"})
+        if (plat::fs::equalsNoCase(colour, name))
+            return 0;
+    for (const char* name : {"BYLAYER", "DLEHLAD", "VONLAYER"})
+        if (plat::fs::equalsNoCase(colour, name))
+            return 256;
+    return std::atoi(colour.c_str());
+}
+
+bool IsStringGroup(int code) {
+    return dxfGroupKind(code) == kindText;
+}
+
+bool IsBinaryGroup(int code) {
+    return dxfGroupKind(code) == kindBinary;
+}
+
+unsigned GetInstallFlags() {
+    unsigned flags = 0;
+    for (char c : ensureConfig()->getInstall()) {
+        switch (c | 0x20) {
+        case 'z':
+            flags |= 1;
+            break;
+        case 'v':
+            flags |= 2;
+            break;
+        case 'e':
+            flags |= 4;
+            break;
+        case 't':
+            flags |= 8;
+            break;
+        case 'k':
+            flags |= 16;
+            break;
+        case 'a':
+            flags |= 32;
+            break;
+        case 's':
+            flags |= 64;
+            break;
+        case 'm':
+            flags |= 128;
+            break;
+        case 'd':
+            flags |= 256;
+            break;
+        default:
+            break;
+        }
+    }
+    return flags;
+}
+
+int GetHostRelease() {
+    return ConfigHostRelease();
+}
+
+int GetHostKind() {
+    return ConfigHostKind();
+}
+
+unsigned GetVersionTZB() {
+    return ensureConfig()->getVersionTZB();
+}
+
+unsigned GetVersion2D() {
+    return ensureConfig()->getVersion2D();
+}
+
+void WriteEventLog(unsigned severity, unsigned category, unsigned code, int firstType,
+                   std::va_list arguments) {
+    if (!theEventLog)
+        return;
+    std::va_list copy;
+    va_copy(copy, arguments);
+    LogEventV(theEventLog, severity, category, code, firstType, copy);
+    va_end(copy);
+}
+
+bool MoveRotateLast(const double* base, const char* movePrompt, const char* rotatePrompt) {
+    auto stepOn = [](const char* prompt) {
+        if (prompt == reinterpret_cast<const char*>(1))
+            return true; // the default text
+        return prompt && *prompt;
+    };
+    acltCommand(typeString, "_.SELECT", typeString, "_L", typeString, "", acltEnd);
+    bool moved = false;
+    if (stepOn(movePrompt)) {
+        if (acltCommand(typeString, "_.MOVE", typeString, "_P", typeString, "", typePoint3d, base, typeString,
+                        "\\", acltEnd) != resultOk) {
+            acltCommand(typeString, "_.ERASE", typeString, "_P", typeString, "", acltEnd);
+            return false;
+        }
+        moved = true;
+    }
+    if (!stepOn(rotatePrompt))
+        return true;
+    int r = moved ? acltCommand(typeString, "_.ROTATE", typeString, "_P", typeString, "", typeString, "@",
+                                typeString, "\\", acltEnd)
+                  : acltCommand(typeString, "_.ROTATE", typeString, "_P", typeString, "", typePoint3d, base,
+                                typeString, "\\", acltEnd);
+    if (r == resultOk)
+        return true;
+    acltCommand(typeString, "_.ERASE", typeString, "_P", typeString, "", acltEnd);
+    return false;
+}
+
+void CloseUndoGroup() {
+    if (commandUndoOpen) {
+        commandUndoOpen = false;
+        alt_send("_.UNDO _END ");
+    }
+}
+
+bool SendCommandNoCancel(const char* text) {
+    CloseUndoGroup();
+    acltCommandString(text, acltNoCancel);
+    return true;
+}
+
+const char* GetAppTitle() {
+    if (appTitle.empty())
+        appTitle = LoadResCString(kAppTitleText);
+    return appTitle.c_str();
+}
+
+int SetCurrentLayer(const char* layer) {
+    return SendCommand(format("_CLAYER\n%s\n", layer ? layer : "").c_str());
+}
+
+int SetCurrentLayerW(const char16_t* layer) {
+    return SetCurrentLayer(plat::text::utf16ToCp1250(layer ? layer : u"").c_str());
+}
+
+int SetCurrentLayerRemap(const char* text) {
+    std::string t = textOrResource(text);
+    RemapKeys(t);
+    return SetCurrentLayer(t.c_str());
+}
+
+int SetCurrentLayerRemapW(const char16_t* text) {
+    std::u16string t;
+    if (reinterpret_cast<std::uintptr_t>(text) <= 0xFFFF)
+        t = plat::text::cp1250ToUtf16(textOrResource(reinterpret_cast<const char*>(text)));
+    else
+        t = text;
+    RemapKeysW(t);
+    return SetCurrentLayerW(t.c_str());
+}
+
+int setVar(const char* name, const resbuf_16* value) {
+    if (!value || !name)
+        return resultFailed;
+    std::string text;
+    switch (value->code) {
+    case typeReal:
+        text = format("_%s\n%.16g\n", name, value->value.real);
+        break;
+    case typePoint2d:
+        text = format("_%s\n%.16g,%.16g\n", name, value->value.point[0], value->value.point[1]);
+        break;
+    case typeShort:
+        text = format("_%s\n%i\n", name, static_cast<int>(value->value.i16));
+        break;
+    case typeString:
+        text = format("_%s\n%s\n", name, value->value.text ? value->value.text : "");
+        break;
+    case typePoint3d:
+        text = format("_%s\n%.16g,%.16g,%.16g\n", name, value->value.point[0], value->value.point[1],
+                      value->value.point[2]);
+        break;
+    case typeLong:
+        text = format("_%s\n%li\n", name, static_cast<long>(value->value.i32));
+        break;
+    default:
+        ReportAssertion("Main", 8905, nullptr, "setVar");
+        return resultFailed;
+    }
+    return SendCommand(text.c_str());
+}
+
+void SetLayersStateW(const char16_t* const* layers, int count, int flags) {
+    if (count <= 0 || !layers)
+        return;
+    std::u16string list;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            list += u",";
+        list += layers[i] ? layers[i] : u"";
+    }
+    list += u"\n";
+    std::u16string text = u"_-LAYER\n";
+    auto pair = [&](int bits, const char16_t* both, const char16_t* other) {
+        if (bits == 0)
+            return;
+        text += bits == 3 ? both : other;
+        text += u"\n" + list;
+    };
+    pair(flags & 3, u"_OFF", u"_ON");
+    pair((flags >> 2) & 3, u"_FREEZE", u"_THAW");
+    pair((flags >> 4) & 3, u"_LOCK", u"_UNLOCK");
+    text += u"\n";
+    alt_send(plat::text::utf16ToCp1250(text).c_str());
+}
+
+void SetLayersState(const char* const* layers, int count, int flags) {
+    if (count <= 0 || !layers)
+        return;
+    std::vector<std::u16string> wide;
+    std::vector<const char16_t*> pointers;
+    for (int i = 0; i < count; ++i)
+        wide.push_back(plat::text::cp1250ToUtf16(layers[i] ? layers[i] : ""));
+    for (const std::u16string& w : wide)
+        pointers.push_back(w.c_str());
+    SetLayersStateW(pointers.data(), count, flags);
+}
+
+void SetLayerState(const char* layer, int flags) {
+    SetLayersState(&layer, 1, flags);
+}
+
+void SetLayerStateW(const char16_t* layer, int flags) {
+    SetLayersStateW(&layer, 1, flags);
+}
+
+const char* GetLinPatFileName(int fileType) {
+    static const char* const names[][4] = {
+        // AutoCAD LT before 2007, AutoCAD LT 2007 on, the other CAD platform, other hosts
+        {"ACLTISO.PAT", "ACADLTISO.PAT", "ICADISO.PAT", "ACADISO.PAT"},
+        {"ACLT.PAT", "ACADLT.PAT", "ICAD.PAT", "ACAD.PAT"},
+        {"ACLTISO.LIN", "ACADLTISO.LIN", "ICADISO.LIN", "ACADISO.LIN"},
+        {"ACLT.LIN", "ACADLT.LIN", "ICAD.LIN", "ACAD.LIN"},
+    };
+    if (fileType < 0 || fileType > 3)
+        return nullptr;
+    int kind = GetHostKind();
+    int column = kind == 0 ? (GetHostRelease() < 2007 ? 0 : 1) : kind == 3 ? 2 : 3;
+    return names[fileType][column];
+}
+
+const char* FindLinPatFile(const char* category, int fileType) {
+    const char* name = GetLinPatFileName(fileType);
+    linPatPathBuffer = name ? supportPaths.lookupFile(category, name).substr(0, 4096) : std::string();
+    return linPatPathBuffer.c_str();
+}
+
+int IsDxfVersionSupported(const char* name) {
+    std::string file = textOrResource(name);
+    for (std::size_t at = file.find(".dwg"); at != std::string::npos; at = file.find(".dwg", at + 4))
+        file.replace(at, 4, ".dxf");
+    dxfDBase db;
+    readDxf(&db, file.c_str());
+    void** table = FindExport2D();
+    if (!table)
+        return 1;
+    auto release = export2d::slot<export2d::slotGetHostRelease>(table);
+    int r = release ? release() : 2000;
+    int limit = r >= 2011 ? 1027 : 1024;
+    return db.level <= limit ? 1 : 0;
+}
+
+int IsDxfVersionSupportedW(const char16_t* name) {
+    if (!name)
+        return IsDxfVersionSupported(nullptr);
+    return IsDxfVersionSupported(plat::text::utf16ToCp1250(name).c_str());
+}
+
+int ReservedService(...) {
+    return 0;
+}

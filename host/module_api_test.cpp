@@ -1,0 +1,104 @@
+#include "host/module_api.h"
+
+#include "host/cad_channel.h"
+#include "host/config.h"
+#include "host/process_state.h"
+#include "platform/registry/registry.h"
+#include "tests/support/temp_root.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The CAD's system variables as the host link would answer them.
+class VariablesCad : public CadChannel {
+  public:
+    bool getVar(const char* name, char* buffer4076) override {
+        auto it = vars.find(name);
+        if (it == vars.end())
+            return false;
+        std::snprintf(buffer4076, 4076, "%s", it->second.c_str());
+        return true;
+    }
+    std::map<std::string, std::string> vars;
+};
+
+class ModuleApi : public ::testing::Test {
+  protected:
+    void SetUp() override { SetCadChannel(&cad); }
+    void TearDown() override {
+        SetCadChannel(nullptr);
+        deleteConfig();
+    }
+    void configure(const char* install) {
+        fs::create_directories(root.path() / "bin");
+        std::ofstream(root.path() / "bin/config.ini")
+            << "[SETTINGS]\r\nAcadRegPath=Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409\r\n"
+               "VornexRegPath=Software\\Tessaro\\Vornex LT\r\nInstall="
+            << install << "\r\nUseUserProfiles=0\r\nVornexDatPath=Tessaro\\Vornex LT\r\nRegHiveAutoCAD=1\r\n";
+        plat::reg::Key k;
+        ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::LocalMachine,
+                                         "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409",
+                                         plat::reg::keyAllAccess | plat::reg::viewWow64_64, k),
+                  plat::reg::errorSuccess);
+        k.setString("AcadLocation", "C:\\Program Files\\AutoCAD LT 2013");
+        k.setString("ProductName", "AutoCAD LT 2013");
+        deleteConfig();
+        theConfig = new ini_config((root.path() / "bin/vornexlt").string());
+    }
+    vxtest::TempRuntimeRoot root;
+    VariablesCad cad;
+};
+
+TEST_F(ModuleApi, VariablesColourAndBusyState) {
+    cad.vars = {{"CECOLOR", "ByLayer"}, {"CMDACTIVE", "16"}, {"LTSCALE", "2.5"}};
+    EXPECT_STREQ(GetVarStr("CECOLOR"), "ByLayer");
+    resbuf_16* real = GetVar("LTSCALE", typeReal);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->value.real, 2.5);
+    EXPECT_EQ(GetVar("NOSUCH", typeReal), nullptr);
+    for (auto [text, colour] : std::vector<std::pair<const char*, int>>{
+             {"ByLayer", 256}, {"dleblok", 0}, {"12", 12}, {"VONLAYER", 256}, {"x", 0}}) {
+        cad.vars["CECOLOR"] = text;
+        EXPECT_EQ(GetCurrentColor(), colour) << text;
+    }
+    cad.vars.erase("CECOLOR");
+    EXPECT_EQ(GetCurrentColor(), 256);
+    unsigned char saved = hostBusy;
+    hostBusy = 0;
+    EXPECT_EQ(GetCmdActive(), 0); // only the DDE bit
+    cad.vars["CMDACTIVE"] = "17";
+    EXPECT_EQ(GetCmdActive(), 1);
+    cad.vars.erase("CMDACTIVE");
+    EXPECT_EQ(GetCmdActive(), -1);
+    hostBusy = saved;
+}
+
+TEST_F(ModuleApi, InstallationAndStandardFiles) {
+    configure("zEk");
+    EXPECT_EQ(GetInstallFlags(), 21u);
+    EXPECT_EQ(GetLinPatFileName(4), nullptr);
+    EXPECT_EQ(GetLinPatFileName(-1), nullptr);
+}
+
+TEST_F(ModuleApi, FlagGuardRestoresTheOuterValue) {
+    unsigned char flag = 0;
+    {
+        flagGuard outer(flag, 1);
+        {
+            flagGuard inner(flag, 1);
+            EXPECT_EQ(flag, 1);
+        }
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(outer.restore(), 0);
+        EXPECT_EQ(flag, 0);
+    }
+    EXPECT_EQ(flag, 0);
+}
+
+} // namespace
