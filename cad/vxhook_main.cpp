@@ -2,20 +2,17 @@
 // the hook serves the host link; that side lives in the stand-in CAD itself
 // (cad_hook.cpp). This library only records the companion's calls, one line
 // each, in <runtime root>/vxhook.log, so tests can see them.
+#include "platform/runtime/runtime.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 void record(const std::string& line) {
-    std::string root;
-    if (const char* r = std::getenv("VORNEX_ROOT"); r && *r)
-        root = r;
-    else
-        root = "/tmp/vornex-" + std::to_string(::getuid());
-    if (std::FILE* f = std::fopen((root + "/vxhook.log").c_str(), "ab")) {
+    // The runtime root as every program of the system checks and uses it.
+    const std::string log = (plat::runtimeRoot() / "vxhook.log").string();
+    if (std::FILE* f = std::fopen(log.c_str(), "ab")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }

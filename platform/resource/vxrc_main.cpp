@@ -1,8 +1,10 @@
 // vxrc: compiles a resource source folder into a resource module file.
+#include "platform/fs/files.h"
 #include "platform/resource/resource_compiler.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -16,17 +18,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto bytes = m->serialize();
-    std::string tmp = std::string(argv[2]) + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "vxrc: cannot write %s\n", tmp.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(tmp.c_str(), argv[2]) != 0) {
-        std::fprintf(stderr, "vxrc: cannot rename to %s\n", argv[2]);
+    plat::fs::AtomicFile out;
+    if (!out.open(argv[2]) || !out.write(std::span<const std::byte>(bytes)) || !out.commit()) {
+        std::fprintf(stderr, "vxrc: cannot write %s: %s\n", argv[2], std::strerror(errno));
         return 1;
     }
     return 0;
