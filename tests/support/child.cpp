@@ -157,7 +157,20 @@ int runProgram(const std::vector<std::string>& argv, std::string* out, std::chro
 
 bool collectChildSanitizerReports() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vxsan-XXXXXX").string();
+    namespace fs = std::filesystem;
+    // Folders of test programs that ended without removing theirs (killed, or
+    // ended by a signal) go first: "vxsan-<pid>-" names the owner.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("vxsan-", 0) != 0)
+            continue;
+        const long owner = std::strtol(name.c_str() + 6, nullptr, 10);
+        if (owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH)
+            fs::remove_all(entry.path(), ec);
+    }
+    std::string tmpl =
+        (fs::temp_directory_path() / ("vxsan-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(tmpl.data()))
         return false;
     reportFolder() = tmpl;
