@@ -152,6 +152,49 @@ TEST_F(EditableList, EscapeLeavesTheCellAndAVetoRestoresIt) {
     }
 }
 
+TEST_F(EditableList, ScrollingClosesTheEditorWithoutChange) {
+    ListDialog dlg;
+    dlg.scriptFile = file;
+    dlg.makeScript = [&](ListDialog& d) {
+        return d.clickCell(1, 1) + "type focus \"9\"\nscroll 500 down\nok\n";
+    };
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.changes.empty());
+    ASSERT_EQ(dlg.cellsAtOk.size(), 3u);
+    EXPECT_EQ(dlg.cellsAtOk[1][1], "2");
+}
+
+TEST_F(EditableList, RightClickShowsTheContextMenuAndItsChoiceReachesTheParent) {
+    struct MenuDialog : ListDialog {
+        std::vector<int> commands;
+        bool toldOfMenu = false;
+        BOOL OnCommand(WPARAM w, LPARAM l) override {
+            if (LOWORD(w) == 42)
+                commands.push_back(42);
+            return ListDialog::OnCommand(w, l);
+        }
+        BOOL PreTranslateMessage(MSG* msg) override {
+            if (msg->message == WM_LIST_CONTEXT_MENU)
+                toldOfMenu = msg->lParam != 0;
+            return ListDialog::PreTranslateMessage(msg);
+        }
+    } dlg;
+    dlg.scriptFile = file;
+    auto sub = std::make_shared<CMenu>();
+    sub->CreatePopupMenu();
+    sub->AppendMenu(MF_STRING, 42, "Smazat řádek");
+    dlg.list.contextMenu = new CMenu;
+    dlg.list.contextMenu->CreatePopupMenu();
+    dlg.list.contextMenu->AppendPopup("Řádek", sub);
+    dlg.makeScript = [&](ListDialog& d) {
+        std::string click = d.clickCell(0, 1);
+        return "menu 42\nr" + click + "ok\n";
+    };
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.toldOfMenu);
+    EXPECT_EQ(dlg.commands, std::vector<int>{42});
+}
+
 TEST_F(EditableList, DropButtonOpensThePopupAndAChoiceFillsTheCell) {
     ListDialog dlg;
     dlg.scriptFile = file;

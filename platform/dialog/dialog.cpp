@@ -785,6 +785,15 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
         }
         return true;
     }
+    if (verb == "scroll") {
+        if (t.size() < 3 || (t[2].text != "up" && t[2].text != "down")) {
+            why = "expected scroll <ctl> up|down";
+            return false;
+        }
+        // One line, as a click on the scroll bar's arrow.
+        sendMessage(target, WM_VSCROLL, t[2].text == "down" ? 1 : 0, 0);
+        return true;
+    }
     if (verb == "drop") {
         setFocus(target);
         sendMessage(target, CB_SHOWDROPDOWN, 1);

@@ -35,6 +35,7 @@
 //   key <name> [<ctl>]      Return, Escape, Tab, Delete, Back, Space, Up, Down, Left,
 //                           Right, Home, End, F4; prefixes "Ctrl+" and "Shift+"
 //   drop <ctl>              open a combo box's list
+//   scroll <ctl> up|down    scroll a list one line
 //   focus <ctl>
 //   menu <id>               the command the next pop-up menu answers
 //   resize <cx> <cy>        drag the dialog's frame to that window size (its minimum tracking size holds)
