@@ -181,6 +181,10 @@ void setDrawingInitialiser(DrawingInitialiserFn fn) {
     drawingInitialiser = fn;
 }
 
+bool initialisationGate() {
+    return drawingInitStamp == initStamp || runDrawingInitialiser() != 0;
+}
+
 void StrCommand::command() {
     if (hostBusy)
         return;
@@ -261,6 +265,8 @@ void StrCommand::command() {
         return; // exit A
     }
     auto body = bodies().find(n);
-    if (body != bodies().end())
-        body->second(n); // exit A
+    if (body != bodies().end()) {
+        commandContext context{n, commandUndoOpen, &autosave};
+        body->second(context); // exit A
+    }
 }

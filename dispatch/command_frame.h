@@ -19,15 +19,29 @@ extern std::string lastDrawingPath;   // at most 259 bytes
 extern bool drawingStateCaptured;
 extern bool acadProfileRestored;
 
+class autoSaveScope;
+
+// What the frame hands a command body: the number, whether a registry
+// command's undo group was open when the body started, and the autosave
+// scope (finished at the end unless the body finishes it first).
+struct commandContext {
+    std::uint32_t number = 0;
+    bool undoOpenAtStart = false;
+    autoSaveScope* autosave = nullptr;
+};
+
 // A command body (module commands and built-in commands register theirs).
 // A number without a body ends at once.
-using CommandBodyFn = void (*)(std::uint32_t commandNumber);
+using CommandBodyFn = void (*)(commandContext& context);
 void registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
 
 // What initialises a drawing that lacks the stamp (0: the command is
 // abandoned, as it always is after an initialisation).
 using DrawingInitialiserFn = int (*)();
 void setDrawingInitialiser(DrawingInitialiserFn fn);
+// The bodies' initialisation gate: true when the drawing carries the stamp;
+// otherwise the drawing is initialised and the command must end (false).
+bool initialisationGate();
 
 namespace StrCommand {
 // Runs the command whose number runCommand stored.

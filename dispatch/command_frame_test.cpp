@@ -1,5 +1,6 @@
 // The command frame and drawing initialisation against an in-process CAD
 // behind the CAD channel: what it is asked and sent is recorded.
+#include "dispatch/builtin_commands.h"
 #include "dispatch/command_frame.h"
 #include "dispatch/command_host.h"
 #include "dispatch/command_registry.h"
@@ -13,8 +14,10 @@
 #include "host/process_state.h"
 #include "platform/fs/files.h"
 #include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
+#include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"
 
 #include <algorithm>
@@ -40,6 +43,11 @@ class FakeCad : public CadChannel {
         std::snprintf(buffer4076, 4076, "%s", it->second.c_str());
         return true;
     }
+    bool runMacro(const char* macro) override {
+        macros.emplace_back(macro);
+        return true;
+    }
+    std::vector<std::string> macros;
     std::string all() const {
         std::string s;
         for (const std::string& t : sent)
@@ -182,7 +190,7 @@ TEST_F(Frame, RegistryCommandsUndoGroupsAndTheTransparentKind) {
 
 TEST_F(Frame, UnstampedDrawingIsInitialisedAndTheCommandEnds) {
     static int bodyRuns = 0, initRuns = 0;
-    registerCommandBody(95, [](std::uint32_t) { ++bodyRuns; });
+    registerCommandBody(95, [](commandContext&) { ++bodyRuns; });
     setDrawingInitialiser([] {
         ++initRuns;
         return 0;
@@ -284,6 +292,94 @@ TEST_F(Frame, SmallSettingOperations) {
     const double* c = viewCentreFromEnv();
     EXPECT_EQ(c[0], 1.5);
     EXPECT_EQ(c[2], 3);
+}
+
+// The built-in commands, run through the frame on an initialised drawing.
+class Builtin : public Frame {
+  protected:
+    void SetUp() override {
+        Frame::SetUp();
+        registerBuiltinCommands();
+        cad.vars = {{"USERI1", "50"},          {"USERR5", "1000"},   {"CLAYER", "0"},
+                    {"USERR1", "1511.2002"},   {"VIEWCTR", "0,0,0"}, {"VIEWSIZE", "10"},
+                    {"SCREENSIZE", "800,600"}, {"PDMODE", "0"},      {"DWGPREFIX", "C:\\V\\"},
+                    {"DWGNAME", "a.dwg"}};
+    }
+};
+
+TEST_F(Builtin, PreparedInsertionValues) {
+    struct Row {
+        const char* factor;
+        const char* expected;
+    };
+    for (Row r :
+         {Row{"2", "100"}, Row{"abc", "0"}}) { // units 1000 with USERR5 1000... scaled by the drawing's units
+        WriteAcadEnvStr("XFACTOR", r.factor);
+        WriteAcadEnvStr("A_LIBRARY", "C:\\Lib\\");
+        WriteAcadEnvStr("BLNAME", "dvere");
+        run(45);
+        std::string expected = std::to_string(std::atoi(r.factor) * drawingUnits);
+        for (const char* name : {"XFACTOR", "YFACTOR", "ZFACTOR"})
+            EXPECT_EQ(env(name), expected) << name;
+        EXPECT_EQ(env("BLNAME"), "\"C:/Lib/dvere\"");
+        EXPECT_EQ(env("UVOZOVKY"), "\"");
+        EXPECT_EQ(env("BLROT"), "0.0");
+    }
+    EXPECT_EQ(drawingUnits, 1000);
+}
+
+TEST_F(Builtin, InsertionMacrosGoToTheCadAsTheyStand) {
+    run(124);
+    run(146);
+    ASSERT_EQ(cad.macros.size(), 2u);
+    EXPECT_EQ(cad.macros[0].rfind("^C^C^P_-insert;$M=$(getenv,BLNAME);", 0), 0u) << cad.macros[0];
+    EXPECT_EQ(cad.macros[1], "*" + cad.macros[0]);
+}
+
+TEST_F(Builtin, WizardItemRepeatedOrTheWizardAsked) {
+    plat::reg::Key k;
+    ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser,
+                                     "Software\\Tessaro\\VORNEX LT\\Menu Wizard", plat::reg::keyAllAccess, k),
+              plat::reg::errorSuccess);
+    k.setString("MENUNAME", "Zařizovací předměty");
+    k.setString("ITEMNAME", "Opakovat");
+    // Without the insertion module's resource module: the wizard module, which is missing here.
+    run(145);
+    EXPECT_TRUE(cad.macros.empty());
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("WIZARD.DLL"), std::string::npos);
+
+    // With it: item text 6 repeats the insertion macro.
+    plat::ResourceModule texts;
+    auto put = [&](unsigned id, std::string_view t) {
+        texts.add("STRING", id,
+                  std::vector<std::byte>(reinterpret_cast<const std::byte*>(t.data()),
+                                         reinterpret_cast<const std::byte*>(t.data()) + t.size()));
+    };
+    put(1, "zařizovací předměty");
+    put(2, "Vložit");
+    put(3, "Bod");
+    put(4, "Dva body");
+    put(5, "Rozložit");
+    put(6, "Opakovat");
+    fs::path file = root.path() / "TZB_INS.VXR";
+    auto bytes = texts.serialize();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    plat::ResourceHandle h = plat::loadResourceModule(file);
+    ASSERT_NE(h, nullptr);
+    run(145);
+    ASSERT_EQ(cad.macros.size(), 1u);
+    EXPECT_EQ(cad.macros[0].rfind("*^C^C^P_UCS;_S;VORNEX_UCS_BACKUP;", 0), 0u) << cad.macros[0];
+    plat::freeResourceModule(h);
+}
+
+TEST_F(Builtin, InformationMessage) {
+    run(128);
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, plat::text::cp1250ToUtf8("Informace"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "dispatch/install.h"
 
+#include "dispatch/builtin_commands.h"
 #include "dispatch/command_frame.h"
 #include "dispatch/command_host.h"
 #include "dispatch/command_registry.h"
@@ -20,6 +21,7 @@ void installCommandDispatch(LaunchLinks& launch) {
     processLinks::setWatchThreadControl(watch);
     setCommandExecutor(StrCommand::command);
     setDrawingInitialiser(initDrawing);
+    registerBuiltinCommands();
 
     launch.startWatchThread = startWatchThread;
     launch.loadCommandRegistry = [](const char* file) { loadCommandRegistry(file); };

@@ -3,7 +3,9 @@
 #include "platform/os/os.h"
 #include "platform/text/endian.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <list>
@@ -164,6 +166,20 @@ ResourceHandle loadResourceModule(const fs::path& file, std::string* error) {
         return nullptr;
     gLoaded.push_back(Loaded{key, std::move(*m), 1});
     return &gLoaded.back().module;
+}
+
+ResourceHandle findResourceModule(std::string_view baseName) {
+    std::lock_guard lock(gMutex);
+    for (auto& l : gLoaded) {
+        std::string name = l.key.filename().string();
+        if (name.size() == baseName.size() &&
+            std::equal(name.begin(), name.end(), baseName.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return &l.module;
+    }
+    return nullptr;
 }
 
 void freeResourceModule(ResourceHandle h) {

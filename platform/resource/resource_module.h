@@ -55,6 +55,9 @@ class ResourceModule {
 using ResourceHandle = const ResourceModule*;
 ResourceHandle loadResourceModule(const std::filesystem::path& file, std::string* error = nullptr);
 void freeResourceModule(ResourceHandle h);
+// A loaded module by its file name (ASCII case ignored), without taking a reference; null when none is
+// loaded.
+ResourceHandle findResourceModule(std::string_view baseName);
 
 // The framework's current resource source (process-wide), which numbered
 // texts, dialogs and bitmaps come from unless a caller names a module.
