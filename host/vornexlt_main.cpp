@@ -8,6 +8,7 @@
 #include "dxf/dxf_io.h"
 #include "gl/globject.h"
 #include "host/config.h"
+#include "host/exchange_link.h"
 #include "host/layer_keys_link.h"
 #include "host/library_paths.h"
 #include "host/user_data_merge.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     LaunchLinks launch;
     installCommandDispatch(launch);
     installLayerKeys(launch);
+    installExchanges();
     launch.mergeUserData = MergeUserDataFromConfig;
     launch.libraryPath = GetLibraryPath;
     SetLaunchLinks(launch);
