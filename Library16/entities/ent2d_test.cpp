@@ -87,18 +87,14 @@ TEST(EntBuilder, HeaderCommonPropertiesRingAndNames) {
         a = ringPoint2d({3, 4});
     EXPECT_EQ(a, first);
 
+    // The counter is process-wide and no other code of this program names blocks.
     char name[16];
     std::vector<std::string> names;
     for (int i = 0; i < 17; ++i)
         names.push_back(nextAnonBlockName(name));
-    EXPECT_EQ(names[0].substr(0, 7), "*UMSVX9");
-    unsigned base = std::stoul(names[0].substr(7), nullptr, 16);
-    EXPECT_EQ(
-        names[10], "*UMSVX9" + [&] {
-            char b2[16];
-            std::snprintf(b2, 16, "%X", base + 10);
-            return std::string(b2);
-        }());
+    EXPECT_EQ(names[0], "*UMSVX90");
+    EXPECT_EQ(names[10], "*UMSVX9A");
+    EXPECT_EQ(names[16], "*UMSVX910");
     ListPtr src(buildList(0, "LINE", 39, 2.5, LIST_END));
     ListPtr copy(rbCopyGroup(39, src));
     EXPECT_EQ(copy.p->next, nullptr);

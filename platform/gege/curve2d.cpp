@@ -415,9 +415,8 @@ double GcGeEllipArc2d::closestParam(const GcGePoint2d& p) const {
 double GcGeEllipArc2d::length(double from, double to, double tol) const {
     if (from == to)
         return 0;
-    double sign = 1;
     if (to < from)
-        std::swap(from, to), sign = -1;
+        std::swap(from, to);
     auto speed = [&](double t) { return firstDeriv(t).length(); };
     std::function<double(double, double, double, double, double, double, int)> simpson =
         [&](double a, double b, double fa, double fm, double fb, double whole, int depth) {
@@ -436,7 +435,6 @@ double GcGeEllipArc2d::length(double from, double to, double tol) const {
         double fa = speed(a), fb = speed(b), fm = speed((a + b) / 2);
         total += simpson(a, b, fa, fm, fb, (b - a) / 6 * (fa + 4 * fm + fb), 40);
     }
-    (void)sign;
     return total;
 }
 
