@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ::shutdown(fd, SHUT_WR);
     while (open) {
         pollfd p{fd, short(POLLIN | (sent < size ? POLLOUT : 0)), 0};
-        vxfuzz::require(::poll(&p, 1, 5000) > 0, "the server ends the connection in time");
+        // Generous: a loaded machine once took over 5 s; a server that hangs never answers.
+        vxfuzz::require(::poll(&p, 1, 15000) > 0, "the server ends the connection in time");
         if (p.revents & POLLOUT) {
             ssize_t w = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (w > 0) {

@@ -207,9 +207,11 @@ bool eventLog::readHeader() {
         next_ = getU32(h + 8);
         end_ = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), capacity_));
-        // Offsets outside the ring or past the end of the file are damage too,
-        // and so is oldest == next anywhere but at the start (the writer never leaves it).
-        good = oldest_ >= headerSize && next_ >= headerSize && oldest_ <= end_ && next_ <= end_ &&
+        // Offsets outside the ring or past the end of the file are damage too, so
+        // is a file longer than the ring, and so is oldest == next anywhere but at
+        // the start: the writer never leaves either.
+        good = static_cast<std::uint64_t>(st.st_size) <= capacity_ && oldest_ >= headerSize &&
+               next_ >= headerSize && oldest_ <= end_ && next_ <= end_ &&
                (oldest_ != next_ || oldest_ == headerSize);
     }
     return good || createFile();
