@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -34,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kTimerMinimumMs = 10;
 constexpr std::uint32_t kWireMagic = 0x4D505856; // "VXPM"
 constexpr std::uint32_t kPostWaitMs = 2000;
+constexpr std::uint32_t kCopyMagic = 0x44435856; // "VXCD"
+// A WM_COPYDATA block larger than this is refused by the receiver.
+constexpr std::uint32_t kCopyDataLimit = 256u << 20;
 
 struct Wnd {
     HWND h = 0;
@@ -48,6 +52,9 @@ struct Wnd {
     bool closeEnabled = false;
     RECT rect;
     bool destroying = false;
+    bool layered = false; // setLayeredWindowAttributes was called
+    std::uint32_t colorKey = 0, layeredFlags = 0;
+    std::uint8_t alpha = 255;
 };
 
 struct Timer {
@@ -65,6 +72,18 @@ struct Sent {
     LPARAM l;
     LRESULT result = 0;
     Event done{true, false};
+    // A WM_COPYDATA of another process: its bytes, what l points to, and the
+    // reply channel (closed unanswered when the send is dropped: the sender then gets 0).
+    std::string payload;
+    COPYDATASTRUCT cds;
+    int replyFd = -1;
+    Sent() = default;
+    Sent(const Sent&) = delete;
+    Sent& operator=(const Sent&) = delete;
+    ~Sent() {
+        if (replyFd >= 0)
+            ::close(replyFd);
+    }
 };
 
 struct Queue {
@@ -89,6 +108,16 @@ struct Wire {
     std::uint64_t hwnd;
     std::uint64_t w;
     std::int64_t l;
+};
+
+// A WM_COPYDATA between processes; its datagram carries two descriptors: a
+// sealed memory file with the bytes and the receiver's end of the reply channel.
+struct CopyWire {
+    std::uint32_t magic;
+    std::uint32_t cbData;
+    std::uint64_t hwnd;
+    std::uint64_t w;
+    std::uint64_t dwData;
 };
 
 struct Hook {
@@ -346,32 +375,104 @@ void answerSent(Queue& q) {
                 proc = wnd->proc;
         }
         s->result = proc ? proc(s->h, s->msg, s->w, s->l) : 0;
+        if (s->replyFd >= 0) {
+            const std::int64_t r = s->result;
+            sys::retry([&] { return ::send(s->replyFd, &r, sizeof r, MSG_NOSIGNAL); });
+        }
         s->done.set();
     }
 }
 
-// Moves posts from other processes into the queue.
+// A WM_COPYDATA from another process as a sent message of this queue; false
+// (the descriptors closed) when the bytes cannot be had.
+std::shared_ptr<Sent> copyDataFromWire(const CopyWire& wire, int dataFd, int replyFd) {
+    auto s = std::make_shared<Sent>();
+    s->replyFd = replyFd;
+    s->h = wire.hwnd;
+    s->msg = WM_COPYDATA;
+    s->w = static_cast<WPARAM>(wire.w);
+    struct stat st {};
+    bool ok = wire.cbData <= kCopyDataLimit && ::fstat(dataFd, &st) == 0 &&
+              static_cast<std::uint64_t>(st.st_size) == wire.cbData;
+    if (ok && wire.cbData > 0)
+        ok = os::preadAll(dataFd, s->payload, 0) && s->payload.size() == wire.cbData;
+    ::close(dataFd);
+    if (!ok)
+        return nullptr; // the reply end goes with s: the sender gets 0
+    s->cds.dwData = static_cast<std::uintptr_t>(wire.dwData);
+    s->cds.cbData = wire.cbData;
+    s->cds.lpData = wire.cbData > 0 ? s->payload.data() : nullptr;
+    s->l = reinterpret_cast<LPARAM>(&s->cds);
+    return s;
+}
+
+// Moves posts from other processes into the queue, and their WM_COPYDATA
+// sends among the sent messages.
 void receiveWire(Queue& q) {
     if (q.sock < 0)
         return;
     for (;;) {
-        Wire wire;
-        ssize_t r = sys::retry([&] { return ::recv(q.sock, &wire, sizeof wire, MSG_DONTWAIT); });
+        union {
+            Wire post;
+            CopyWire copy;
+            char bytes[64];
+        } wire;
+        alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+        iovec iov{&wire, sizeof wire};
+        msghdr mh{};
+        mh.msg_iov = &iov;
+        mh.msg_iovlen = 1;
+        mh.msg_control = control;
+        mh.msg_controllen = sizeof control;
+        ssize_t r = sys::retry([&] { return ::recvmsg(q.sock, &mh, MSG_DONTWAIT | MSG_CMSG_CLOEXEC); });
         if (r < 0)
             return;
-        if (r != static_cast<ssize_t>(sizeof wire) || wire.magic != kWireMagic)
+        std::vector<int> fds;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+                const size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (size_t i = 0; i < n; ++i) {
+                    int fd;
+                    std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                    fds.push_back(fd);
+                }
+            }
+        if (r == static_cast<ssize_t>(sizeof wire.copy) && wire.copy.magic == kCopyMagic && fds.size() == 2 &&
+            !(mh.msg_flags & MSG_CTRUNC)) {
+            if (auto s = copyDataFromWire(wire.copy, fds[0], fds[1])) {
+                std::lock_guard lock(reg().m);
+                q.sent.push_back(std::move(s));
+            }
+            continue;
+        }
+        for (int fd : fds)
+            ::close(fd);
+        if (r != static_cast<ssize_t>(sizeof wire.post) || wire.post.magic != kWireMagic)
             continue;
         std::lock_guard lock(reg().m);
-        q.posted.push_back(
-            MSG{wire.hwnd, wire.msg, static_cast<WPARAM>(wire.w), static_cast<LPARAM>(wire.l), tickMs()});
+        q.posted.push_back(MSG{wire.post.hwnd, wire.post.msg, static_cast<WPARAM>(wire.post.w),
+                               static_cast<LPARAM>(wire.post.l), tickMs()});
     }
+}
+
+// A memory file holding `bytes`, sealed against change; -1 on failure.
+int sealedCopy(const void* bytes, std::uint32_t size) {
+    int fd = ::memfd_create("vx-copydata", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (size > 0 && !os::writeAll(fd, std::string_view(static_cast<const char*>(bytes), size))) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return fd;
 }
 
 // Takes (or only looks at) the next message the filter accepts: posted
 // messages first, then quit, then a due timer. Sent messages are answered first.
 bool takeMessage(Queue& q, MSG& out, const Filter& f, bool remove) {
-    answerSent(q);
     receiveWire(q);
+    answerSent(q);
     std::lock_guard lock(reg().m);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (!f.accepts(it->hwnd, it->message))
@@ -653,6 +754,74 @@ bool isWindow(HWND h) {
     return getWindowInfo(h).has_value();
 }
 
+bool setLayeredWindowAttributes(HWND h, std::uint32_t colorKey, std::uint8_t alpha, std::uint32_t flags) {
+    std::lock_guard lock(reg().m);
+    auto wnd = findLocked(h);
+    if (!wnd || !(wnd->exStyle & WS_EX_LAYERED))
+        return false;
+    wnd->layered = true;
+    wnd->colorKey = colorKey;
+    wnd->alpha = alpha;
+    wnd->layeredFlags = flags;
+    return true;
+}
+
+bool getLayeredWindowAttributes(HWND h, std::uint32_t* colorKey, std::uint8_t* alpha, std::uint32_t* flags) {
+    std::lock_guard lock(reg().m);
+    auto wnd = findLocked(h);
+    if (!wnd || !wnd->layered)
+        return false;
+    if (colorKey)
+        *colorKey = wnd->colorKey;
+    if (alpha)
+        *alpha = wnd->alpha;
+    if (flags)
+        *flags = wnd->layeredFlags;
+    return true;
+}
+
+namespace {
+
+fs::path foregroundFile() {
+    return runtimeDir("desktop") / "foreground";
+}
+
+} // namespace
+
+bool setForegroundWindow(HWND h) {
+    auto info = getWindowInfo(h);
+    if (!info || (info->style & WS_CHILD))
+        return false;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    // Replaced whole, so a reader never sees half a handle.
+    const fs::path file = foregroundFile();
+    const fs::path temp = file.string() + "." + std::to_string(currentThreadId());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = os::writeAll(fd, text);
+    ::close(fd);
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+HWND getForegroundWindow() {
+    const int fd = ::open(foregroundFile().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    std::string text;
+    const bool ok = os::readAll(fd, text);
+    ::close(fd);
+    if (!ok || text.size() != 16)
+        return 0;
+    const HWND h = std::strtoull(text.c_str(), nullptr, 16);
+    return isWindow(h) ? h : 0;
+}
+
 bool isWindowVisible(HWND h) {
     auto i = getWindowInfo(h);
     return i && (i->style & WS_VISIBLE);
@@ -884,7 +1053,91 @@ LRESULT defWindowProc(HWND h, UINT msg, WPARAM w, LPARAM) {
 
 // --- messages ----------------------------------------------------------------
 
+namespace {
+
+// WM_COPYDATA to a window of another process: nothing when it was not answered.
+std::optional<LRESULT> sendCopyDataRemote(HWND h, WPARAM w, LPARAM l, std::uint32_t timeoutMs) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+    auto info = wintable::find(h);
+    if (!info || !cds || (cds->cbData > 0 && !cds->lpData))
+        return std::nullopt;
+    sockaddr_un a;
+    if (!makeAddress(socketPath(info->threadId), a))
+        return std::nullopt;
+    int reply[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, reply) != 0)
+        return std::nullopt;
+    const int data = sealedCopy(cds->lpData, cds->cbData);
+    const int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    bool sent = false;
+    if (data >= 0 && s >= 0 &&
+        sys::retry([&] { return ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a); }) == 0) {
+        CopyWire wire{kCopyMagic, cds->cbData, h, static_cast<std::uint64_t>(w),
+                      static_cast<std::uint64_t>(cds->dwData)};
+        iovec iov{&wire, sizeof wire};
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+        msghdr mh{};
+        mh.msg_iov = &iov;
+        mh.msg_iovlen = 1;
+        mh.msg_control = control;
+        mh.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&mh);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(2 * sizeof(int));
+        const int fds[2] = {data, reply[1]};
+        std::memcpy(CMSG_DATA(c), fds, sizeof fds);
+        // A full queue holds us up for the post's bounded time only.
+        const sys::Deadline deadline(std::min(timeoutMs, kPostWaitMs));
+        for (;;) {
+            ssize_t r = sys::retry([&] { return ::sendmsg(s, &mh, MSG_DONTWAIT | MSG_NOSIGNAL); });
+            if (r == static_cast<ssize_t>(sizeof wire)) {
+                sent = true;
+                break;
+            }
+            if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || deadline.passed())
+                break;
+            pollfd pf{s, POLLOUT, 0};
+            sys::pollUntil(&pf, 1, deadline);
+        }
+    }
+    if (s >= 0)
+        ::close(s);
+    if (data >= 0)
+        ::close(data);
+    ::close(reply[1]); // the receiver holds its own copy now; if it dies, the reply end closes
+    std::optional<LRESULT> result;
+    if (sent) {
+        auto me = myQueue();
+        bool ended = false;
+        WaitExtra extra;
+        extra.fds = {me->wake, me->sock, reply[0]};
+        extra.ready = [&] {
+            // Answer sends to this thread meanwhile; what was posted stays queued.
+            sys::drainFd(me->wake);
+            receiveWire(*me);
+            answerSent(*me);
+            std::int64_t r = 0;
+            ssize_t n = sys::retry([&] { return ::recv(reply[0], &r, sizeof r, MSG_DONTWAIT); });
+            if (n == static_cast<ssize_t>(sizeof r))
+                result = static_cast<LRESULT>(r);
+            ended = n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            return ended;
+        };
+        waitForMultipleObjects({}, false, timeoutMs, &extra);
+    }
+    ::close(reply[0]);
+    return result;
+}
+
+} // namespace
+
 LRESULT sendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (h != 0 && !isLocal(h)) {
+        if (msg != WM_COPYDATA)
+            return 0;
+        return sendCopyDataRemote(h, w, l, INFINITE).value_or(0);
+    }
     std::shared_ptr<Sent> s;
     {
         std::lock_guard lock(reg().m);
@@ -909,15 +1162,32 @@ LRESULT sendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     auto me = myQueue();
     Waitable* objs[] = {&s->done};
     WaitExtra extra;
-    extra.fds = {me->wake};
+    extra.fds = {me->wake, me->sock};
     extra.ready = [&] {
         // Answer sends to this thread meanwhile; what was posted stays queued.
         sys::drainFd(me->wake);
+        receiveWire(*me);
         answerSent(*me);
         return false;
     };
     waitForMultipleObjects(objs, false, INFINITE, &extra);
     return s->result;
+}
+
+LRESULT sendMessageTimeout(HWND h, UINT msg, WPARAM w, LPARAM l, UINT, std::uint32_t timeoutMs,
+                           LRESULT* result) {
+    if (result)
+        *result = 0;
+    std::optional<LRESULT> r;
+    if (h != 0 && !isLocal(h)) {
+        if (msg == WM_COPYDATA)
+            r = sendCopyDataRemote(h, w, l, timeoutMs);
+    } else if (find(h)) {
+        r = sendMessage(h, msg, w, l);
+    }
+    if (r && result)
+        *result = *r;
+    return r ? 1 : 0;
 }
 
 bool postThreadMessage(ThreadId threadId, UINT msg, WPARAM w, LPARAM l) {

@@ -23,7 +23,11 @@
 // datagram socket <runtime root>/msgq/<thread id>, so postThreadMessage and
 // postMessage reach threads of other processes too; a posted message carries
 // the window, the message and its two parameters. sendMessage to a window of
-// another process is not possible here and returns 0.
+// another process carries WM_COPYDATA only (other messages give 0): the
+// datagram takes a sealed copy of the bytes and one end of a reply channel,
+// the receiving thread runs the procedure as for a sent message and writes
+// the result back; the sender answers sends to itself meanwhile, and a
+// receiver that ends (or a thread that is gone) gives 0 at once.
 
 #include "platform/sync/waitable.h"
 #include "platform/thread/thread.h"
@@ -55,8 +59,8 @@ using TIMERPROC = std::function<void(HWND, UINT, UINT_PTR, std::uint32_t)>;
 // Messages (the platform's numbers).
 constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_SIZE = 0x0005,
                WM_ENABLE = 0x000A, WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012,
-               WM_SHOWWINDOW = 0x0018, WM_NCDESTROY = 0x0082, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113,
-               WM_USER = 0x0400, WM_APP = 0x8000;
+               WM_SHOWWINDOW = 0x0018, WM_COPYDATA = 0x004A, WM_NCDESTROY = 0x0082, WM_SYSCOMMAND = 0x0112,
+               WM_TIMER = 0x0113, WM_USER = 0x0400, WM_APP = 0x8000;
 // WM_SYSCOMMAND commands (wParam; the low four bits are ignored).
 constexpr WPARAM SC_MINIMIZE = 0xF020, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 // Styles.
@@ -76,6 +80,10 @@ constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_ID = -12, GWLP_USERDATA =
 // Hooks: the kind and the notification codes given to a CBT hook.
 constexpr int WH_CBT = 5;
 constexpr int HCBT_CREATEWND = 3;
+// setLayeredWindowAttributes flags.
+constexpr std::uint32_t LWA_COLORKEY = 0x1, LWA_ALPHA = 0x2;
+// sendMessageTimeout flags (the wait is bounded by the time-out whatever they say).
+constexpr UINT SMTO_NORMAL = 0x0, SMTO_BLOCK = 0x1, SMTO_ABORTIFHUNG = 0x2;
 // peekMessage flags.
 constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1;
 
@@ -85,6 +93,14 @@ struct MSG {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     std::uint32_t time = 0;
+};
+
+// What WM_COPYDATA's lParam points to. The receiver of another process gets
+// its own copy of the bytes, valid while its procedure runs.
+struct COPYDATASTRUCT {
+    std::uintptr_t dwData = 0;
+    std::uint32_t cbData = 0;
+    void* lpData = nullptr;
 };
 
 struct RECT {
@@ -167,6 +183,15 @@ bool enableCloseItem(HWND h, bool enable);
 bool getWindowRect(HWND h, RECT& r);
 bool moveWindow(HWND h, int x, int y, int width, int height);
 std::optional<WindowInfo> getWindowInfo(HWND h);
+// The transparency of a layered window (WS_EX_LAYERED) of this process, kept
+// in its state (nothing is drawn here). False for other windows.
+bool setLayeredWindowAttributes(HWND h, std::uint32_t colorKey, std::uint8_t alpha, std::uint32_t flags);
+// What the last set gave; false when none was set (or not a window of this process).
+bool getLayeredWindowAttributes(HWND h, std::uint32_t* colorKey, std::uint8_t* alpha, std::uint32_t* flags);
+// The foreground window of this runtime root (one for all its processes):
+// a top-level window of any process; 0 when none is set or it is gone.
+bool setForegroundWindow(HWND h);
+HWND getForegroundWindow();
 // The top-level windows of a thread of any process of this runtime root, oldest first.
 std::vector<WindowInfo> enumThreadWindows(ThreadId threadId);
 // Every top-level window of this runtime root, oldest first.
@@ -189,6 +214,13 @@ LRESULT defWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 // Calls the window's procedure on its thread and gives its result (0 when
 // the window or its thread is gone, or the window belongs to another process).
 LRESULT sendMessage(HWND h, UINT msg, WPARAM w = 0, LPARAM l = 0);
+// sendMessage with a bound wait for a window of another process (only
+// WM_COPYDATA gets there): nonzero with the procedure's answer in `result`
+// when the receiver answered within `timeoutMs`; 0 when it did not, ended,
+// or the window is none. For a window of this process it is sendMessage
+// (always answered, nonzero for an existing window).
+LRESULT sendMessageTimeout(HWND h, UINT msg, WPARAM w, LPARAM l, UINT flags, std::uint32_t timeoutMs,
+                           LRESULT* result);
 // To the window's thread (any process); h 0 posts to the calling thread.
 bool postMessage(HWND h, UINT msg, WPARAM w = 0, LPARAM l = 0);
 // To a thread with a queue (any process of this runtime root).

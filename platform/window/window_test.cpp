@@ -395,3 +395,170 @@ TEST(Hooks, CbtHookSeesCreationFirstChainsAndCanRefuse) {
     unhookWindowsHookEx(elsewhere);
     destroyWindow(h);
 }
+
+// Answers WM_COPYDATA by its dwData: 1 the byte sum + 1, 2 refuses (0), 3
+// dies inside the procedure, 4 sends a packet back to the sender's window
+// (wParam) first. With "stall" it waits for the event "go" before it reads messages.
+VX_TEST_CHILD(copydata_peer) {
+    WNDCLASS c{"VORNEX COPYDATA",
+               [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                   if (m != WM_COPYDATA)
+                       return defWindowProc(h, m, w, l);
+                   const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+                   switch (cds->dwData) {
+                   case 1: {
+                       LRESULT sum = 1;
+                       for (std::uint32_t i = 0; i < cds->cbData; ++i)
+                           sum += static_cast<const unsigned char*>(cds->lpData)[i];
+                       return sum;
+                   }
+                   case 3:
+                       std::_Exit(0);
+                   case 4: {
+                       char text[] = "back";
+                       COPYDATASTRUCT back{44, sizeof text, text};
+                       return 100 + sendMessage(static_cast<HWND>(w), WM_COPYDATA, h,
+                                                reinterpret_cast<LPARAM>(&back));
+                   }
+                   default:
+                       return 0;
+                   }
+               },
+               0};
+    registerClass(c);
+    HWND h = createWindowEx(0, "VORNEX COPYDATA", "manager", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, 0);
+    auto ready = NamedEvent::open("ready");
+    if (!h || !ready)
+        return 2;
+    ready->set();
+    if (!args.empty() && args[0] == "stall") {
+        auto go = NamedEvent::open("go");
+        if (!go || waitForSingleObject(*go, 30000) != WAIT_OBJECT_0)
+            return 4;
+    }
+    MSG m;
+    while (getMessage(m) > 0)
+        dispatchMessage(m);
+    return 0;
+}
+
+class CopyData : public ::testing::Test {
+  protected:
+    HWND startPeer(std::vector<std::string> args = {}) {
+        ready = NamedEvent::create("ready", true, false);
+        peer = std::make_unique<vxtest::ChildProcess>("copydata_peer", args);
+        if (waitForSingleObject(*ready, 10000) != WAIT_OBJECT_0)
+            return 0;
+        auto wins = enumThreadWindows(static_cast<ThreadId>(peer->pid()));
+        return wins.size() == 1 ? wins[0].hwnd : 0;
+    }
+    vxtest::TempRuntimeRoot root;
+    std::unique_ptr<NamedEvent> ready;
+    std::unique_ptr<vxtest::ChildProcess> peer;
+};
+
+TEST_F(CopyData, ReachesAnotherProcessWithItsBytesAndAnswer) {
+    const HWND h = startPeer();
+    ASSERT_NE(h, 0u);
+    std::string big(3 << 20, '\0'); // more than a datagram could carry
+    LRESULT expected = 1;
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 7);
+        expected += static_cast<unsigned char>(big[i]);
+    }
+    struct Case {
+        std::uintptr_t kind;
+        std::string bytes;
+        LRESULT answer;
+    };
+    for (Case& c :
+         std::vector<Case>{{1, "abc", 1 + 'a' + 'b' + 'c'}, {1, "", 1}, {1, big, expected}, {2, "x", 0}}) {
+        COPYDATASTRUCT cds{c.kind, static_cast<std::uint32_t>(c.bytes.size()), c.bytes.data()};
+        EXPECT_EQ(sendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), c.answer) << c.kind;
+        LRESULT r = -1;
+        EXPECT_EQ(sendMessageTimeout(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG,
+                                     10000, &r),
+                  1);
+        EXPECT_EQ(r, c.answer);
+    }
+    // Only WM_COPYDATA crosses; a null block is refused here.
+    EXPECT_EQ(sendMessage(h, WM_USER, 1, 2), 0);
+    EXPECT_EQ(sendMessage(h, WM_COPYDATA, 0, 0), 0);
+    // The receiver sends back while we wait for it: we answer meanwhile.
+    std::vector<std::string> got;
+    WNDCLASS mine{"VORNEX SENDER",
+                  [&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                      if (m != WM_COPYDATA)
+                          return 0;
+                      const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+                      got.push_back(std::to_string(cds->dwData) + ":" +
+                                    std::string(static_cast<const char*>(cds->lpData)) + ":" +
+                                    std::to_string(w == h));
+                      return 5;
+                  },
+                  0};
+    ASSERT_TRUE(registerClass(mine));
+    const HWND me = createWindowEx(0, "VORNEX SENDER", "sender", WS_POPUP, 0, 0, 1, 1, 0);
+    COPYDATASTRUCT ping{4, 0, nullptr};
+    EXPECT_EQ(sendMessage(h, WM_COPYDATA, me, reinterpret_cast<LPARAM>(&ping)), 105);
+    EXPECT_EQ(got, std::vector<std::string>{"44:back:1"});
+    destroyWindow(me);
+    unregisterClass("VORNEX SENDER");
+    postThreadMessage(static_cast<ThreadId>(peer->pid()), WM_QUIT);
+    EXPECT_EQ(peer->wait(), 0);
+}
+
+TEST_F(CopyData, AStalledOrDeadReceiverCannotHoldTheSender) {
+    auto go = NamedEvent::create("go", true, false);
+    const HWND h = startPeer({"stall"});
+    ASSERT_NE(h, 0u);
+    char text[] = "path";
+    COPYDATASTRUCT cds{1, sizeof text, text};
+    LRESULT r = -1;
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(sendMessageTimeout(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 200, &r), 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_LT(steady_clock::now() - t0, seconds(5));
+    go->set(); // the stale send is answered into a closed channel
+    // Dying inside the procedure ends the wait at once, without a time-out.
+    COPYDATASTRUCT die{3, 0, nullptr};
+    EXPECT_EQ(sendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&die)), 0);
+    EXPECT_EQ(peer->wait(), 0);
+    EXPECT_EQ(sendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0); // gone
+}
+
+TEST(Window, LayeredAlphaIsKeptInTheWindowsState) {
+    vxtest::TempRuntimeRoot root;
+    WNDCLASS c{"VORNEX LAYERED", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); },
+               0};
+    registerClass(c);
+    HWND plain = createWindowEx(0, "VORNEX LAYERED", "plain", WS_POPUP, 0, 0, 1, 1, 0);
+    HWND layered = createWindowEx(WS_EX_LAYERED, "VORNEX LAYERED", "layered", WS_POPUP, 0, 0, 1, 1, 0);
+    std::uint8_t alpha = 0;
+    std::uint32_t key = 9, flags = 9;
+    EXPECT_FALSE(setLayeredWindowAttributes(plain, 0, 190, LWA_ALPHA));      // not layered
+    EXPECT_FALSE(getLayeredWindowAttributes(layered, &key, &alpha, &flags)); // none set yet
+    EXPECT_TRUE(setLayeredWindowAttributes(layered, 0x00FF00, 190, LWA_ALPHA));
+    ASSERT_TRUE(getLayeredWindowAttributes(layered, &key, &alpha, &flags));
+    EXPECT_EQ(alpha, 190);
+    EXPECT_EQ(key, 0x00FF00u);
+    EXPECT_EQ(flags, LWA_ALPHA);
+    destroyWindow(layered);
+    EXPECT_FALSE(getLayeredWindowAttributes(layered, nullptr, &alpha, nullptr));
+    destroyWindow(plain);
+}
+
+TEST(Window, ForegroundWindowIsTopLevelAndGoesWithIt) {
+    vxtest::TempRuntimeRoot root;
+    WNDCLASS c{"VORNEX FRONT", [](HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); },
+               0};
+    registerClass(c);
+    EXPECT_EQ(getForegroundWindow(), 0u);
+    HWND top = createWindowEx(0, "VORNEX FRONT", "top", WS_POPUP, 0, 0, 1, 1, 0);
+    HWND child = createWindowEx(0, "VORNEX FRONT", "child", WS_CHILD, 0, 0, 1, 1, top);
+    EXPECT_FALSE(setForegroundWindow(child));
+    EXPECT_TRUE(setForegroundWindow(top));
+    EXPECT_EQ(getForegroundWindow(), top);
+    destroyWindow(top);
+    EXPECT_EQ(getForegroundWindow(), 0u);
+}
