@@ -458,8 +458,9 @@ int resbufToDxfText(const resbuf_16* list, resbufArray& out) {
         return hatchToSolids(g0, out);
     if (isType(g0, "ELLIPSE"))
         return ellipseToPolyline(g0, out);
+    // Dropped types say so: the caller must not take them for made.
     if (isType(g0, "MTEXT") || isType(g0, "SPLINE") || isType(g0, "LEADER"))
-        return resultOk;
+        return resultRejected;
     bool hasColour = findGroup(g0, 62) != nullptr, hasLinetype = findGroup(g0, 6) != nullptr;
     bool dimension = isType(g0, "DIMENSION"), attrib = isType(g0, "ATTRIB"), block = isType(g0, "BLOCK"),
          insert = isType(g0, "INSERT"), attdef = isType(g0, "ATTDEF");

@@ -8,8 +8,9 @@
 // classic POLYLINE, VERTEX ..., SEQEND sequence is assembled into one
 // LWPOLYLINE (2D polylines only; 3D polylines and meshes keep their form).
 //
-// The caller's list is never changed. Results: 5100, or -5001 for a list
-// without a group 0. Main thread only (the polyline assembly is process-wide).
+// The caller's list is never changed. Results: 5100, -5001 for a list
+// without a group 0, -5003 for a type the text exchange drops. Main thread only (the polyline assembly is
+// process-wide).
 
 #include "dxf/database.h"
 

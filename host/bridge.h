@@ -63,6 +63,32 @@ VX_BRIDGE int GetProfilePath(int flag, char* buffer, int size);
 // tried ten times, 100 ms apart, while another process holds it).
 VX_BRIDGE void unlink_DXF();
 
+// ---- the picked objects (the input database); records belong to it, "W" results to the caller
+
+struct resbuf_16;
+VX_BRIDGE resbuf_16* alt_entnext(int restart);
+VX_BRIDGE resbuf_16* alt_entnextW(int restart);
+VX_BRIDGE resbuf_16* alt_blknext(int restart);
+VX_BRIDGE resbuf_16* alt_blknextW(int restart);
+// A copy of the LAYER record kept until the next call of either.
+VX_BRIDGE resbuf_16* alt_layerfind(const char* name);
+VX_BRIDGE resbuf_16* alt_layerfindW(const char16_t* name);
+VX_BRIDGE resbuf_16* alt_layernext(int restart);
+
+// ---- the output exchanges (binary: built on the drawing; text: old format)
+
+VX_BRIDGE void DXF_HEADER_BIN();
+VX_BRIDGE int alt_entmake_bin(const resbuf_16* list);
+VX_BRIDGE int alt_entmake_binW(const resbuf_16* list, const char16_t* unused);
+VX_BRIDGE void DXF_EOF_BIN(int mode);
+VX_BRIDGE void DXF_HEADER();
+VX_BRIDGE void DXF_header();
+VX_BRIDGE int alt_entmake_txt(const resbuf_16* list);
+VX_BRIDGE void DXF_EOF(int mode);
+VX_BRIDGE int DXF_CLOSE();
+// To the exchange opened last; -5001 when none is open.
+VX_BRIDGE int alt_entmake(const resbuf_16* list);
+
 // ---- the building-services databases
 
 // The database of category 'Z', 'E', 'T' or 'V' (the low byte counts),

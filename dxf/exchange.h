@@ -1,0 +1,60 @@
+#pragma once
+// The two output exchanges: what a module draws (entity lists) is collected
+// in an output database, written as text DXF into the work folder and
+// inserted by the CAD, exploded at the world origin, inside an undo group;
+// the BUSY handshake confirms the insert. The binary exchange starts from the
+// current drawing (the input database or the CAD's exported DXF) and keeps
+// every type; the text exchange starts from the old-format template and
+// converts what that format cannot carry. Finishing with a mode below 1 gives
+// the user back the picked objects unchanged instead.
+//
+// Exchange files (work folder): DXFIN.DXF and POINT.DXF (the CAD's exports),
+// DXFTMP.DXF (a copy, or the CAD's export of a template drawing), DXFOUTB.DXF,
+// DXFOUTT.DXF and DXFOUTDEF.DXF (ours). Main thread only; one exchange of each
+// kind at a time; nothing here throws.
+
+#include "dxf/database.h"
+#include "dxf/input_db.h"
+
+#include <memory>
+#include <string>
+
+extern std::unique_ptr<dxfDBase> binaryOutDb;
+extern std::unique_ptr<dxfDBase> textOutDb;
+extern unsigned char binaryOutputMade;
+extern unsigned char textOutputMade;
+// The text exchange copies the input's block definitions (cleared around some commands).
+extern unsigned char copyInputBlocks;
+
+using entmakeWorkerFn = int (*)(const resbuf_16* list);
+extern entmakeWorkerFn entmakeWorker; // the exchange opened last, or null
+
+// ---- exports
+VX_DXF_EXPORT void DXF_HEADER_BIN();
+VX_DXF_EXPORT int alt_entmake_bin(const resbuf_16* list);
+VX_DXF_EXPORT int alt_entmake_binW(const resbuf_16* list, const char16_t* unused);
+VX_DXF_EXPORT int alt_entmake(const resbuf_16* list);
+VX_DXF_EXPORT void DXF_EOF_BIN(int mode);
+VX_DXF_EXPORT void DXF_HEADER();
+VX_DXF_EXPORT void DXF_header();
+VX_DXF_EXPORT int alt_entmake_txt(const resbuf_16* list);
+VX_DXF_EXPORT void DXF_EOF(int mode);
+VX_DXF_EXPORT int DXF_CLOSE();
+
+// Module API.
+// DXFOUTB.DXF written, not inserted; its path (forward slashes) into `path`.
+int CloseDxfBin(char* path);
+// DXF_CLOSE; on 5100 the path of DXFOUTT.DXF (backslashes) into `path`.
+int CloseDxfTxt(char* path);
+
+// ---- shared steps
+int entmakeBinWorker(const resbuf_16* list);
+int entmakeTxtWorker(const resbuf_16* list);
+// The command text that inserts one or two files exploded at the world origin.
+std::string buildInsertCommand(const char* firstPath, const char* secondPath, bool unitsFlag);
+// Makes the CAD export a template drawing when neither an input database nor DXFIN.DXF or DXFTMP.DXF exists.
+void makeTemplateDxf();
+// A TRANSFORM pseudo-entity is taken by the exchange: true, with the result in `result`.
+bool takeTransformEntity(const resbuf_16* list, int& result);
+// Full path buffers of the module API hold this many bytes.
+inline constexpr size_t exchangePathSize = 260;

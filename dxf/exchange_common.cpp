@@ -1,0 +1,199 @@
+// What both exchanges share: the insert command, the template export, the
+// worker switch, the undo group and the timing lines.
+
+#include "dxf/command_state.h"
+#include "dxf/dxf_io.h"
+#include "dxf/exchange.h"
+#include "dxf/exchange_host.h"
+#include "dxf/exchange_internal.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+entmakeWorkerFn entmakeWorker = nullptr;
+
+namespace {
+
+bool readable(const char* fileName) {
+    std::ifstream f(exchangeLocalPath(fileName), std::ios::binary);
+    return f.good();
+}
+
+std::string varText(const char* name) {
+    const exchangeHost& host = exchangeHostServices();
+    char buffer[4076] = "";
+    if (!host.getVarText || host.getVarText(name, buffer) != resultOk)
+        return "0";
+    return buffer;
+}
+
+} // namespace
+
+int alt_entmake(const resbuf_16* list) {
+    return entmakeWorker ? entmakeWorker(list) : resultError;
+}
+
+bool takeTransformEntity(const resbuf_16* list, int& result) {
+    const resbuf_16* g0 = findGroup(list, 0);
+    if (!g0 || !equalsNoCase(g0->value.text, "TRANSFORM"))
+        return false;
+    // No coordinate transformation is built yet: the request is refused, never ignored.
+    exchangeLog(1, 3, 2, "TRANSFORM");
+    result = resultRejected;
+    return true;
+}
+
+std::string buildInsertCommand(const char* firstPath, const char* secondPath, bool unitsFlag) {
+    const exchangeHost& host = exchangeHostServices();
+    std::string text, insUnits = "0", defTarget = "0";
+    if (unitsFlag) {
+        insUnits = varText("INSUNITS");
+        if (insUnits != "0")
+            text += "_INSUNITS 0 ";
+        if (host.hostRelease && host.hostRelease() >= 2005) {
+            defTarget = varText("INSUNITSDEFTARGET");
+            if (defTarget != "0")
+                text += "_INSUNITSDEFTARGET 0 ";
+        }
+    }
+    double origin[3] = {0, 0, 0}, axis[3] = {1, 0, 0};
+    bool world = host.wcsToUcs && host.wcsToUcs(origin, 0) == resultOk &&
+                 host.wcsToUcs(axis, 1) == resultOk && origin[0] == 0 && origin[1] == 0 && origin[2] == 0 &&
+                 axis[0] == 1 && axis[1] == 0 && axis[2] == 0;
+    if (!world)
+        text += "_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ";
+    if (firstPath)
+        text += "_-INSERT *" + exchangeForwardSlashes(firstPath) + "\n0,0,0   ";
+    if (secondPath)
+        text += std::string("_-INSERT *") + secondPath + "\n0,0,0   ";
+    if (!world)
+        text += "_UCS _R VORNEX_UCS_BACKUP\n";
+    if (unitsFlag) {
+        if (insUnits != "0")
+            text += "INSUNITS " + insUnits + " ";
+        if (defTarget != "0")
+            text += "INSUNITSDEFTARGET " + defTarget + " ";
+    }
+    return text;
+}
+
+void makeTemplateDxf() {
+    const exchangeHost& host = exchangeHostServices();
+    if (dxfInDb || readable("DXFIN.DXF") || readable("DXFTMP.DXF"))
+        return;
+    double centre[3];
+    if (!exchangeGetPoint("VIEWCTR", centre))
+        return;
+    if (host.sendPointCommand)
+        host.sendPointCommand("_POINT", centre);
+    int fileDia = 0;
+    exchangeGetInt("FILEDIA", fileDia);
+    std::string script;
+    if (fileDia == 1)
+        script += "_FILEDIA\n0\n";
+    script += "_DXFOUT\n\"" + exchangeForwardSlashes(exchangeWorkPath("DXFTMP.DXF")) + "\"\n";
+    script += "_O\n_L\n\n_BINARY\n";
+    if (fileDia == 1)
+        script += "_FILEDIA\n1\n";
+    script += "_ERASE\n_L\n\n";
+    if (script.size() < 1024 && host.sendCommand)
+        host.sendCommand(script.c_str());
+}
+
+int readDxfInto(dxfDBase* db, const char* source) {
+    int rc = readBinaryDxf(db, source);
+    if (rc == -9)
+        rc = readAsciiDxf(db, source);
+    return rc;
+}
+
+namespace {
+// True when a debugger traces this process (the timing lines are for it only).
+bool debuggerAttached() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::atoi(line.c_str() + 10) != 0;
+    return false;
+}
+
+void timingLine(const char* format, double seconds) {
+    char line[64];
+    std::snprintf(line, sizeof line, format, seconds);
+    if (exchangeHostServices().printLine)
+        exchangeHostServices().printLine(line);
+    std::fprintf(stderr, "%s\n", line);
+}
+
+} // namespace
+
+// DXFIN.DXF copied over DXFTMP.DXF; false when DXFIN.DXF cannot be read.
+bool copyInputToTemp() {
+    if (!readable("DXFIN.DXF"))
+        return false;
+    std::error_code ec;
+    std::filesystem::copy_file(exchangeLocalPath("DXFIN.DXF"), exchangeLocalPath("DXFTMP.DXF"),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    return true;
+}
+
+// The tick count in milliseconds.
+double ticks() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// Sends the insert command with the timing lines and waits for the BUSY handshake.
+void sendInsert(const std::string& command, double started) {
+    const exchangeHost& host = exchangeHostServices();
+    bool traced = debuggerAttached();
+    if (traced)
+        timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);
+    double sent = ticks();
+    if (host.sendCommand)
+        host.sendCommand(command.c_str());
+    if (traced)
+        timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
+    if (host.busyHandshake)
+        host.busyHandshake();
+}
+
+// The header variable "$INSUNITS" set to the CAD's INSUNITS, keeping an existing group code.
+void setInsUnitsFromCad(dxfDBase* db) {
+    sectionDxf* header = db->section("HEADER", true);
+    if (!header)
+        return;
+    std::string text = varText("INSUNITS");
+    int value = std::atoi(text.c_str());
+    const resbuf_16* old = header->getHeaderVar("$INSUNITS");
+    int code =
+        old && dxfGroupKind(old->code) != kindText && dxfGroupKind(old->code) != kindReal ? old->code : 70;
+    resbuf_16* v = buildList(code, value, LIST_END);
+    header->setHeaderVar("$INSUNITS", v);
+    freeResbufList(v);
+}
+
+void setInsUnitsVar(dxfDBase* db, int value) {
+    if (sectionDxf* header = db->section("HEADER", true)) {
+        resbuf_16* v = buildList(70, value, LIST_END);
+        header->setHeaderVar("$INSUNITS", v);
+        freeResbufList(v);
+    }
+}
+
+// Copies `text` into a path buffer of the module API.
+void copyPath(char* buffer, const std::string& text) {
+    if (!buffer)
+        return;
+    size_t n = std::min(text.size(), exchangePathSize - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}

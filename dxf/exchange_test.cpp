@@ -1,0 +1,314 @@
+#include "dxf/exchange.h"
+
+#include "dxf/command_state.h"
+#include "dxf/dxf_test_util.h"
+#include "dxf/exchange_convert.h"
+#include "dxf/exchange_host.h"
+#include "dxf/layer_keys.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/resource/resource_module.h"
+#include "tests/support/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+
+using dxftest::Pairs;
+
+namespace {
+
+std::vector<std::string> sent;    // SendCommand texts
+std::vector<std::string> altSent; // alt_send texts
+std::vector<std::string> logged;  // event-log texts
+std::map<std::string, std::string> vars;
+int handshakes = 0;
+
+int getVarText(const char* name, char* buffer) {
+    auto it = vars.find(name);
+    if (it == vars.end())
+        return resultError;
+    std::snprintf(buffer, 4076, "%s", it->second.c_str());
+    return resultOk;
+}
+
+int getVar(const char* name, resbuf_16* value) {
+    char text[4076];
+    if (getVarText(name, text) != resultOk)
+        return resultError;
+    switch (value->code) {
+    case typeReal:
+        value->value.real = std::atof(text);
+        return resultOk;
+    case typeLong:
+    case typeShort:
+        value->value.i32 = std::atoi(text);
+        return resultOk;
+    case typePoint3d:
+        return std::sscanf(text, "%lf,%lf,%lf", &value->value.point[0], &value->value.point[1],
+                           &value->value.point[2]) == 3
+                   ? resultOk
+                   : resultError;
+    default:
+        return resultError;
+    }
+}
+
+struct Fixture {
+    vxtest::TempRuntimeRoot root;
+    plat::ResourceHandle module = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    plat::ResourceHandle previous = plat::setCurrentResourceModule(module);
+    Fixture() {
+        EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
+        setHostReleaseSource([] { return 2010; });
+        sent.clear();
+        altSent.clear();
+        logged.clear();
+        handshakes = 0;
+        vars = {{"INSUNITS", "0"},    {"INSUNITSDEFTARGET", "0"}, {"CELTSCALE", "1"},
+                {"UCSXDIR", "1,0,0"}, {"UCSYDIR", "0,1,0"},       {"UCSORG", "0,0,0"}};
+        exchangeHost host;
+        host.workFolder = [] { return std::string("C:\\Work"); };
+        host.getVar = getVar;
+        host.getVarText = getVarText;
+        host.sendCommand = [](const char* text) -> int {
+            sent.emplace_back(text);
+            return resultOk;
+        };
+        host.altSend = [](const char* text) { altSent.emplace_back(text); };
+        host.busyHandshake = [] { return ++handshakes; };
+        host.logEvent = [](unsigned, unsigned, unsigned, const char* text) { logged.emplace_back(text); };
+        host.hostRelease = [] { return 2010; };
+        host.insertsUnitless = [] { return false; };
+        host.wcsToUcs = WcsToUcs;
+        setExchangeHost(host);
+        commandUndoOpen = false;
+    }
+    ~Fixture() {
+        releaseDxfIn();
+        binaryOutDb.reset();
+        textOutDb.reset();
+        entmakeWorker = nullptr;
+        binaryOutputMade = textOutputMade = 0;
+        setExchangeHost({});
+        releaseLayerMaps();
+        plat::setCurrentResourceModule(previous);
+    }
+    static void write(const char* name, const Pairs& pairs) {
+        std::ofstream(plat::fs::resolve(std::string("C:\\Work\\") + name)) << dxftest::dxfFrom(pairs);
+    }
+    static std::unique_ptr<dxfDBase> read(const char* name) {
+        auto db = std::make_unique<dxfDBase>();
+        EXPECT_EQ(readDxf(db.get(), plat::fs::resolve(std::string("C:\\Work\\") + name).c_str()), 0) << name;
+        return db;
+    }
+};
+
+std::array<double, 3> pt(double x, double y, double z = 0) {
+    return {x, y, z};
+}
+
+resbuf_16* lineList(const char* layer) {
+    auto a = pt(0, 0), b = pt(10, 5);
+    return buildList(0, "LINE", 8, layer, 10, a.data(), 11, b.data(), LIST_END);
+}
+
+std::vector<std::string> types(dxfDBase& db, const char* section = "ENTITIES") {
+    std::vector<std::string> out;
+    sectionDxf* s = db.section(section, false);
+    for (int64_t i = 0; s && i < s->count(); ++i)
+        out.emplace_back(recordType(s->recordAt(i)));
+    return out;
+}
+
+const char* insertB = "_-INSERT *C:/Work/DXFOUTB.DXF\n0,0,0   ";
+
+} // namespace
+
+TEST(BinaryExchange, InsertsWhatWasMadeInsideAnUndoGroup) {
+    Fixture f;
+    DXF_HEADER_BIN(); // no input, no DXFIN.DXF: the CAD is asked for a template (VIEWCTR unread: nothing)
+    resbuf_16* line = lineList("Walls");
+    EXPECT_EQ(alt_entmake(line), resultOk);
+    freeResbufList(line);
+    DXF_EOF_BIN(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], std::string("_undo\n_begin\n") + insertB + "_undo\n_end\n");
+    EXPECT_EQ(handshakes, 1);
+    EXPECT_TRUE(altSent.empty());
+    auto out = Fixture::read("DXFOUTB.DXF");
+    ASSERT_EQ(types(*out), std::vector<std::string>{"LINE"});
+    const resbuf_16* r = out->section("ENTITIES", false)->recordAt(0);
+    EXPECT_STREQ(groupText(r, 8), "Walls");
+    ASSERT_NE(findGroup(r, 62), nullptr);
+    EXPECT_EQ(findGroup(r, 62)->value.i32, 256);
+    EXPECT_STREQ(groupText(r, 6), "BYLAYER");
+    EXPECT_NE(groupText(r, 5), nullptr);
+    EXPECT_EQ(alt_entmake(nullptr), resultError); // the exchange ended
+}
+
+TEST(BinaryExchange, UnitsAndUcsPiecesInTheirOrder) {
+    Fixture f;
+    vars["INSUNITS"] = "4";
+    vars["INSUNITSDEFTARGET"] = "4";
+    vars["UCSXDIR"] = "0,1,0";
+    vars["UCSYDIR"] = "-1,0,0";
+    DXF_HEADER_BIN();
+    resbuf_16* line = lineList("0");
+    alt_entmake_bin(line);
+    freeResbufList(line);
+    DXF_EOF_BIN(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], std::string("_undo\n_begin\n_INSUNITS 0 _INSUNITSDEFTARGET 0 "
+                                   "_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ") +
+                           insertB +
+                           "_UCS _R VORNEX_UCS_BACKUP\nINSUNITS 4 INSUNITSDEFTARGET 4 _undo\n_end\n");
+    // The dispatcher's undo group is open: no group of the exchange's own.
+    sent.clear();
+    commandUndoOpen = true;
+    vars["INSUNITS"] = "0";
+    vars["INSUNITSDEFTARGET"] = "0";
+    vars["UCSXDIR"] = "1,0,0";
+    vars["UCSYDIR"] = "0,1,0";
+    DXF_HEADER_BIN();
+    line = lineList("0");
+    alt_entmake_bin(line);
+    freeResbufList(line);
+    DXF_EOF_BIN(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], insertB);
+}
+
+TEST(BinaryExchange, NothingMadeOrNoExchange) {
+    Fixture f;
+    DXF_EOF_BIN(1);
+    EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF_BIN:01"});
+    DXF_HEADER_BIN();
+    resbuf_16* transform = buildList(0, "TRANSFORM", LIST_END);
+    EXPECT_EQ(alt_entmake(transform), resultRejected); // not built: refused, not ignored
+    freeResbufList(transform);
+    DXF_EOF_BIN(1);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
+    EXPECT_EQ(logged.back(), "DXF_EOF_BIN:02");
+
+    char path[exchangePathSize] = "x";
+    binaryOutDb.reset();
+    EXPECT_EQ(CloseDxfBin(path), resultRejected);
+    EXPECT_STREQ(path, "");
+    DXF_HEADER_BIN();
+    resbuf_16* line = lineList("0");
+    alt_entmake(line);
+    freeResbufList(line);
+    EXPECT_EQ(CloseDxfBin(path), resultOk);
+    EXPECT_STREQ(path, "C:/Work/DXFOUTB.DXF");
+    EXPECT_EQ(CloseDxfBin(path), resultError);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST(BinaryExchange, RestoringGivesBackThePickedObjects) {
+    Fixture f;
+    Pairs in = {{0, "SECTION"}, {2, "HEADER"},       {9, "$ACADVER"}, {1, "AC1018"},      {9, "$HANDSEED"},
+                {5, "100"},     {0, "ENDSEC"},       {0, "SECTION"},  {2, "ENTITIES"},    {0, "MTEXT"},
+                {5, "40"},      {100, "AcDbEntity"}, {8, "0"},        {100, "AcDbMText"}, {10, "1"},
+                {20, "2"},      {30, "0"},           {40, "2.5"},     {1, "Picked"},      {0, "ENDSEC"},
+                {0, "EOF"}};
+    Fixture::write("DXFIN.DXF", in);
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 1);
+    DXF_HEADER();
+    resbuf_16* line = lineList("0");
+    alt_entmake(line);
+    freeResbufList(line);
+    // The text exchange gives the objects back unchanged (the old format would drop an MTEXT).
+    DXF_EOF(-1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("DXFOUTB.DXF"), std::string::npos);
+    EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
+    auto out = Fixture::read("DXFOUTB.DXF");
+    EXPECT_EQ(types(*out), std::vector<std::string>{"MTEXT"});
+    EXPECT_STREQ(groupText(out->section("ENTITIES", false)->recordAt(0), 1), "Picked");
+}
+
+TEST(TextExchange, DefinitionsThenEntitiesThenIdcmd) {
+    Fixture f;
+    DXF_HEADER();
+    resbuf_16* line = lineList("Steny");
+    EXPECT_EQ(alt_entmake_txt(line), resultOk);
+    freeResbufList(line);
+    auto a = pt(0, 0), b = pt(4, 0), c = pt(4, 3);
+    resbuf_16* lw = buildList(0, "LWPOLYLINE", 8, "0", 70, 1, 43, 0.5, 10, a.data(), 10, b.data(), 42, 0.5,
+                              10, c.data(), LIST_END);
+    EXPECT_EQ(alt_entmake_txt(lw), resultOk);
+    freeResbufList(lw);
+    resbuf_16* mtext = buildList(0, "MTEXT", 8, "0", 1, "x", LIST_END);
+    EXPECT_EQ(alt_entmake_txt(mtext), resultRejected); // dropped, and said so
+    freeResbufList(mtext);
+    DXF_EOF(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].rfind("_undo\n_begin\n", 0), 0u);
+    EXPECT_NE(sent[0].find("_-INSERT *C:/Work/DXFOUTT.DXF\n0,0,0   _undo\n_end\n"), std::string::npos);
+    EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
+    EXPECT_EQ(handshakes, 1);
+    auto out = Fixture::read("DXFOUTT.DXF");
+    EXPECT_EQ(types(*out),
+              (std::vector<std::string>{"LINE", "POLYLINE", "VERTEX", "VERTEX", "VERTEX", "SEQEND"}));
+    const resbuf_16* poly = out->section("ENTITIES", false)->recordAt(1);
+    EXPECT_EQ(findGroup(poly, 70)->value.i32, 1);
+    EXPECT_DOUBLE_EQ(findGroup(poly, 40)->value.real, 0.5); // the constant width is carried
+    EXPECT_EQ(findGroup(poly, 62)->value.i32, 256);         // no colour stays BYLAYER
+    EXPECT_DOUBLE_EQ(findGroup(out->section("ENTITIES", false)->recordAt(3), 42)->value.real, 0.5);
+
+    EXPECT_EQ(DXF_CLOSE(), resultError); // nothing made since
+}
+
+TEST(TextExchange, CloseWritesWithoutInserting) {
+    Fixture f;
+    char path[exchangePathSize] = "x";
+    EXPECT_EQ(CloseDxfTxt(path), resultRejected);
+    EXPECT_STREQ(path, "");
+    DXF_header();
+    resbuf_16* line = lineList("0");
+    alt_entmake(line);
+    freeResbufList(line);
+    EXPECT_EQ(CloseDxfTxt(path), resultOk);
+    EXPECT_STREQ(path, "C:\\Work\\DXFOUTT.DXF");
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST(TextExchange, InputBlocksTheOldFormatCanCarry) {
+    Fixture f;
+    auto block = [](const char* name, const char* layer, const char* firstType) {
+        return Pairs{{0, "BLOCK"}, {8, "0"},  {2, name},      {70, "0"},  {10, "0"},     {20, "0"},
+                     {30, "0"},    {3, name}, {0, firstType}, {8, layer}, {10, "0"},     {20, "0"},
+                     {30, "0"},    {11, "1"}, {21, "1"},      {31, "0"},  {0, "ENDBLK"}, {8, "0"}};
+    };
+    Pairs in = {{0, "SECTION"}, {2, "HEADER"},  {9, "$ACADVER"}, {1, "AC1018"},
+                {0, "ENDSEC"},  {0, "SECTION"}, {2, "BLOCKS"}};
+    for (auto& b : {block("Good_1", "Layer_A", "LINE"), block("Par(en)", "0", "LINE"),
+                    block("Hyphen", "A-B", "LINE"), block("Leader", "0", "MULTILEADER"),
+                    block("ThirtyTwoCharactersLongBlockName", "0", "LINE"), block("Good_2", "0", "LINE")})
+        in.insert(in.end(), b.begin(), b.end());
+    in.insert(in.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+    Fixture::write("DXFIN.DXF", in);
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 0); // ENTITIES made when missing
+    ASSERT_TRUE(dxfInDb);
+    DXF_header();
+    std::vector<std::string> names;
+    sectionDxf* blocks = textOutDb->section("BLOCKS", false);
+    for (int64_t i = 0; blocks && i < blocks->count(); ++i)
+        if (equalsNoCase(recordType(blocks->recordAt(i)), "BLOCK"))
+            names.emplace_back(groupText(blocks->recordAt(i), 2));
+    EXPECT_NE(std::find(names.begin(), names.end(), "Good_1"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Good_2"), names.end());
+    for (const char* skipped : {"Par(en)", "Hyphen", "Leader", "ThirtyTwoCharactersLongBlockName"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), skipped), names.end()) << skipped;
+    copyInputBlocks = 0;
+    DXF_header();
+    copyInputBlocks = 1;
+    blocks = textOutDb->section("BLOCKS", false);
+    for (int64_t i = 0; blocks && i < blocks->count(); ++i)
+        EXPECT_FALSE(equalsNoCase(groupText(blocks->recordAt(i), 2), "Good_1"));
+}
