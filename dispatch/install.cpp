@@ -6,6 +6,7 @@
 #include "dispatch/command_registry.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/drawing_init.h"
+#include "dispatch/tzb_manager.h"
 #include "dispatch/watch.h"
 #include "host/menuwork.h"
 #include "host/winmain_links.h"
@@ -22,6 +23,7 @@ void installCommandDispatch(LaunchLinks& launch) {
     setCommandExecutor(StrCommand::command);
     setDrawingInitialiser(initDrawing);
     registerBuiltinCommands();
+    registerTzbManagerCommand();
 
     launch.startWatchThread = startWatchThread;
     launch.loadCommandRegistry = [](const char* file) { loadCommandRegistry(file); };
