@@ -195,6 +195,29 @@ TEST_F(EditableList, RightClickShowsTheContextMenuAndItsChoiceReachesTheParent) 
     EXPECT_EQ(dlg.commands, std::vector<int>{42});
 }
 
+TEST_F(EditableList, AClickOutsideThePopupClosesIt) {
+    struct PopupDialog : ListDialog {
+        bool popupOpenAtOk = true;
+        void OnOK() override {
+            popupOpenAtOk = list.popup->m_hWnd != 0;
+            ListDialog::OnOK();
+        }
+    } dlg;
+    dlg.scriptFile = file;
+    dlg.makeScript = [&](ListDialog& d) {
+        RECT label;
+        d.list.GetItemRect(0, &label, LVIR_LABEL);
+        int rowMiddle = (label.top + label.bottom) / 2;
+        int dropX = d.list.GetColumnWidth(0) + d.list.GetColumnWidth(1) + d.list.GetColumnWidth(2) - 4;
+        // The drop button of row 0, then a click on the first cell of row 2.
+        return "click 500 " + std::to_string(dropX) + " " + std::to_string(rowMiddle) + "\n" +
+               d.clickCell(2, 0) + "ok\n";
+    };
+    dlg.DoModal();
+    EXPECT_FALSE(dlg.popupOpenAtOk);
+    EXPECT_TRUE(dlg.changes.empty());
+}
+
 TEST_F(EditableList, DropButtonOpensThePopupAndAChoiceFillsTheCell) {
     ListDialog dlg;
     dlg.scriptFile = file;

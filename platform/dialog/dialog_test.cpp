@@ -419,6 +419,16 @@ TEST(Dialog, MessageBoxAnswersYesAndNo) {
     EXPECT_EQ(boxes[1].answer, "YES");
 }
 
+TEST(Dialog, ScriptNamedByTheSettingInTheRuntimeRoot) {
+    vxtest::TempRuntimeRoot root;
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    auto script = root.path() / "from-setting.txt";
+    std::ofstream(script) << "dialog \"" << text::cp1250ToUtf8("Zkouška") << "\"\nend 5\n";
+    std::ofstream(root.path() / "dialogs.ini") << "[Script]\nFile=" << script.string() << "\n";
+    TestDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), 5);
+}
+
 TEST(Dialog, BlocksAreTakenByTemplateIdOrCaptionInOrder) {
     vxtest::TempRuntimeRoot root;
     DialogScript script(root, R"(
