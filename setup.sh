@@ -11,7 +11,7 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libssl-dev libcairo2-dev
-  libgl-dev libglu1-mesa-dev libosmesa6-dev libfreetype-dev fonts-dejavu-core
+  libgl-dev libglu1-mesa-dev libosmesa6-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   clang libclang-rt-14-dev
   python3-ezdxf libdxflib-dev
   locales  # the Czech locale source a number-format test compiles
