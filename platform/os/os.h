@@ -2,9 +2,9 @@
 #pragma GCC visibility push(default)
 // The one seam for plain operating-system calls on files and descriptors:
 // the EINTR retry rule, whole reads and writes, whole-file reads, and a file
-// lock that is released when it goes out of scope. Every layer that reads,
-// writes or locks a file goes through here, so the retry and short-read
-// rules live in one place.
+// lock that is released when it goes out of scope, so the retry and
+// short-read rules live in one place. (Locks with other semantics stay with
+// their layers: share modes in fs/share, named objects in named/.)
 //
 // Results are bools (or optionals); on failure errno tells why. Nothing throws.
 
