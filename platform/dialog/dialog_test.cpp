@@ -190,6 +190,30 @@ TEST(DialogTemplate, CompiledByVxrcAndLoadedById) {
     EXPECT_EQ(error, "dialog/301.dlg:2: expected CONTROL class id \"text\" x y cx cy [flags]");
 }
 
+TEST(Dialog, ExportCallsSwitchToTheirModulesResources) {
+    vxtest::TempRuntimeRoot root;
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    auto folder = root.path() / "mod";
+    std::filesystem::create_directories(folder / "dialog");
+    std::ofstream(folder / "dialog" / "300.dlg") << text::cp1250ToUtf8(testTemplate);
+    std::ofstream(folder / "texts.str") << "5 Modul\n";
+    auto module = compileResourceFolder(folder, nullptr);
+    ASSERT_TRUE(module);
+    AFX_MODULE_STATE moduleState;
+    moduleState.resources = &*module;
+    ResourceHandle before = currentResourceModule();
+    {
+        AFX_MANAGE_STATE(&moduleState);
+        EXPECT_EQ(AfxGetResourceHandle(), &*module);
+        EXPECT_EQ(AfxLoadString(5), "Modul");
+        CDialog dlg(300);
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(currentResourceModule(), before);
+    CDialog missing(300);
+    EXPECT_EQ(missing.DoModal(), -1); // not in the process's resources
+}
+
 TEST(Dialog, WithoutScriptTakesDefaultsAndOk) {
     vxtest::TempRuntimeRoot root;
     unsetenv("VORNEX_DIALOG_SCRIPT");
