@@ -130,3 +130,52 @@ TEST(CEditNew, KeysBecomeNotificationsForTheParent) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CButtonNew, PaintsItsBitmapCentredInA3dFrameAndPostsItsClick) {
+    vxtest::TempRuntimeRoot root;
+    struct ButtonDialog : EditDialog {
+        ButtonDialog() : EditDialog(0) {}
+        lib16::CButtonNew button;
+        CBitmap picture, pressedPicture;
+        std::vector<int> commands;
+        BOOL OnInitDialog() override {
+            EditDialog::OnInitDialog();
+            EXPECT_TRUE(button.Create(this, lib16::OBM_COMBO, RECT{150, 10, 170, 30}, 10000));
+            EXPECT_FALSE(lib16::CButtonNew().Create(this, 4711, RECT{0, 0, 5, 5}, 10001)); // no such bitmap
+            RECT r;
+            getWindowRect(button.m_hWnd, r);
+            paintWindowToBitmap(button.m_hWnd, picture);
+            button.SetState(TRUE);
+            paintWindowToBitmap(button.m_hWnd, pressedPicture);
+            button.SetState(FALSE);
+            return TRUE;
+        }
+        BOOL OnCommand(WPARAM w, LPARAM l) override {
+            // The button's own notification is reflected to it and stops there.
+            BOOL handled = EditDialog::OnCommand(w, l);
+            if (!handled && LOWORD(w) == 10000)
+                commands.push_back(static_cast<int>(l == static_cast<LPARAM>(m_hWnd)));
+            return handled;
+        }
+    } dlg;
+    writeScript(root, "click 10000\nwait 10\nok\n");
+    dlg.DoModal();
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    // Clicked: WM_COMMAND with the id, posted, the dialog's own window as lParam.
+    EXPECT_EQ(dlg.commands, std::vector<int>{1});
+    ASSERT_EQ(dlg.picture.GetSize().cx, 20);
+    EXPECT_EQ(dlg.picture.GetPixel(0, 0), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(dlg.picture.GetPixel(19, 19), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(dlg.pressedPicture.GetPixel(0, 0), GetSysColor(COLOR_3DDKSHADOW));
+    // The 16 x 15 arrow sits at x = (0 + 20 - 16 + 1) / 2 = 2, y = (0 + 20 - 15 + 1) / 2 = 3;
+    // its tip row is 6 + 3 = 9 from the top, its widest row starts 4 + 2 = 6 from the left.
+    EXPECT_EQ(dlg.picture.GetPixel(6, 9), RGB(0, 0, 0));
+    EXPECT_EQ(dlg.picture.GetPixel(5, 9), GetSysColor(COLOR_BTNFACE));
+    // Pressed, one pixel further right and down.
+    EXPECT_EQ(dlg.pressedPicture.GetPixel(7, 10), RGB(0, 0, 0));
+    EXPECT_EQ(dlg.pressedPicture.GetPixel(6, 10), GetSysColor(COLOR_BTNFACE));
+}
+
+} // namespace
