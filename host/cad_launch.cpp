@@ -26,6 +26,7 @@ namespace {
 
 // Numbered text: the CAD's program folder is empty.
 constexpr unsigned IDS_NO_ACAD_FOLDER = 120;
+constexpr std::uint8_t kLaunchAlpha = 190; // of 255, while the CAD starts
 
 LaunchLinks launchLinks;
 bool hookLoadTried = false;
@@ -115,6 +116,7 @@ bool OnMainCreate(plat::HWND mainWindow) {
     // 1. Half-transparent while the CAD starts.
     plat::setWindowLongPtr(mainWindow, plat::GWL_EXSTYLE,
                            plat::getWindowLongPtr(mainWindow, plat::GWL_EXSTYLE) | plat::WS_EX_LAYERED);
+    plat::setLayeredWindowAttributes(mainWindow, 0, kLaunchAlpha, plat::LWA_ALPHA);
     // 2. The search-path store. 3. OLE: none here.
     if (launchLinks.createSearchPaths)
         launchLinks.createSearchPaths();
