@@ -244,3 +244,32 @@ TEST_F(ComboEdit, HistoryKeepsTheNewestAndSurvivesASecondRun) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ComboEditLife, OutsideADialogItFormatsOnAPostedMessageAndCanDestroyItself) {
+    vxtest::TempRuntimeRoot root;
+    registerControlClasses();
+    registerClass(WNDCLASS{"ComboEditTestFrame", defWindowProc, 0});
+    HWND frame = createWindowEx(0, "ComboEditTestFrame", "", WS_POPUP, 0, 0, 300, 200, 0);
+    auto* box = new comboEditBox(5); // created with new: it deletes itself
+    box->SetType(2);
+    box->realValue = 2.5;
+    CWnd parent;
+    parent.Attach(frame);
+    ASSERT_TRUE(box->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{0, 0, 100, 20}, &parent, 900));
+    HWND h = box->m_hWnd;
+    EXPECT_EQ(getWindowText(h), ""); // not yet: the formatting was posted
+    MSG msg;
+    while (peekMessage(msg, 0, 0, 0, PM_REMOVE))
+        dispatchMessage(msg);
+    EXPECT_EQ(getWindowText(h), "2,5");
+    postMessage(h, comboEditBox::WM_COMBO_FORMAT, 2);
+    while (peekMessage(msg, 0, 0, 0, PM_REMOVE))
+        dispatchMessage(msg);
+    EXPECT_FALSE(isWindow(h)); // gone, and the object with it (the leak checker would see it otherwise)
+    parent.Detach();
+    destroyWindow(frame);
+}
+
+} // namespace
