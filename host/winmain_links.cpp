@@ -2,6 +2,7 @@
 
 #include "dxf/layer_keys.h"
 #include "dxf/search_paths.h"
+#include "dxf/transform.h"
 #include "host/autosave.h"
 #include "host/db_store.h"
 #include "host/library_paths.h"
@@ -37,8 +38,12 @@ bool stopWatchThread(std::uint32_t ms) {
     return !gWatch.stop || gWatch.stop(ms);
 }
 
-void createTransformContexts() {}
-void deleteTransformContexts() {}
+void createTransformContexts() {
+    ::createTransformContexts();
+}
+void deleteTransformContexts() {
+    ::deleteTransformContexts();
+}
 void releaseExchangeDatabases() {}
 void releaseLayerMaps() {
     ::releaseLayerMaps();

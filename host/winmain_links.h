@@ -36,8 +36,8 @@ bool stopWatchThread(std::uint32_t ms);
 // --- Places that later changes fill (nothing to do until they exist) ---
 
 // Process-wide entity-transformation contexts: created by the entry, deleted at its end.
-void createTransformContexts(); // filled by the entity-transformation change
-void deleteTransformContexts(); // filled by the entity-transformation change
+void createTransformContexts();
+void deleteTransformContexts();
 // What the main window's destruction releases, in this order.
 void releaseExchangeDatabases(); // filled by the DXF exchange change (input, text and binary output)
 void releaseLayerMaps();         // filled by the layer-key change (profile and drawing maps)
