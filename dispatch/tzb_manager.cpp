@@ -198,9 +198,6 @@ void setCurrentTzbDatabase(tzbDatabase::Database* database) {
     currentDatabase = database;
 }
 
-namespace {
-
-// Command 5007: the drawing's building-services data to the manager.
 void tzbManagerCommand(commandContext&) {
     if (!commandUndoOpen)
         alt_send("_UNDO\n_END\n");
@@ -219,8 +216,6 @@ void tzbManagerCommand(commandContext&) {
     runTzb2Manager(database);
     unlink_DXF();
 }
-
-} // namespace
 
 void registerTzbManagerCommand() {
     registerCommandBody(kCommandNumber, tzbManagerCommand);

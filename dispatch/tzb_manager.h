@@ -112,5 +112,10 @@ int runTzb2Manager(tzbDatabase::Database* database);
 tzbDatabase::Database* currentTzbDatabase();
 void setCurrentTzbDatabase(tzbDatabase::Database* database);
 
-// Registers the body of command 5007.
+struct commandContext;
+// Command 5007: without a current database text 1105; a drawing not in
+// millimetres asks (text 1445) first; then the drawing's data goes to the
+// manager. The exchange files are deleted in every case.
+void tzbManagerCommand(commandContext& context);
+// Registers it.
 void registerTzbManagerCommand();

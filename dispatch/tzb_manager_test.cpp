@@ -1,8 +1,12 @@
 // The manager link between two processes: the stand-in manager program
 // (TZBMGR.EXE of the build) records the packets it gets, the stand-in
 // Drenix.vrx fills the byte block.
+#include "dispatch/command_frame.h"
 #include "dispatch/resource_library.h"
 #include "dispatch/tzb_manager.h"
+#include "dxf/command_state.h"
+#include "host/acad_env.h"
+#include "platform/fs/files.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
@@ -206,6 +210,55 @@ TEST_F(ManagerLink, NoManagerAndNoProgramFolderIsAQuietFailure) {
     EXPECT_EQ(runTzb2Manager(&database), 0);
     EXPECT_FALSE(fs::exists(managerLog));
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+}
+
+TEST_F(ManagerLink, CommandChecksTheDatabaseAndTheUnitsAndDeletesTheExchangeFiles) {
+    const std::string savedWork = workFolder;
+    const int savedUnits = drawingUnits;
+    workFolder = (root.path() / "work").string();
+    fs::create_directories(workFolder);
+    const fs::path script = root.path() / "answers.txt";
+    std::ofstream(script) << "OK\nNO\nYES\n"; // every box takes a line
+    setenv("VORNEX_MSGBOX_SCRIPT", script.c_str(), 1);
+    auto exchangeFiles = [&] {
+        std::ofstream(fs::path(workFolder) / "DXFIN.DXF") << "0\nEOF\n";
+        std::ofstream(fs::path(workFolder) / "POINT.DXF") << "0\nEOF\n";
+    };
+    commandContext context;
+    context.number = 5007;
+
+    setCurrentTzbDatabase(nullptr); // no building-services command opened one
+    exchangeFiles();
+    tzbManagerCommand(context);
+    setCurrentTzbDatabase(&database);
+    drawingUnits = 1; // metres: asked, and refused
+    exchangeFiles();
+    tzbManagerCommand(context);
+    EXPECT_FALSE(fs::exists(managerLog));
+    exchangeFiles(); // asked again, and accepted
+    tzbManagerCommand(context);
+    EXPECT_FALSE(fs::exists(fs::path(workFolder) / "DXFIN.DXF"));
+    EXPECT_FALSE(fs::exists(fs::path(workFolder) / "POINT.DXF"));
+    ASSERT_TRUE(fs::exists(managerLog));
+    EXPECT_EQ(lines(managerLog).size(), 4u); // started, three packets
+
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text,
+              utf8(u8"Není vybrána žádná databáze TZB. Nejprve spusťte příkaz TZB, který ji otevře."));
+    EXPECT_EQ(boxes[0].caption, utf8(u8"Databáze TZB"));
+    EXPECT_EQ(boxes[0].icon, "ERROR");
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(boxes[i].buttons, "YESNO");
+        EXPECT_EQ(boxes[i].icon, "INFORMATION");
+        EXPECT_NE(boxes[i].text.find("milimetrech"), std::string::npos);
+    }
+    EXPECT_EQ(boxes[1].answer, "NO");
+    EXPECT_EQ(boxes[2].answer, "YES");
+    unsetenv("VORNEX_MSGBOX_SCRIPT");
+    setCurrentTzbDatabase(nullptr);
+    drawingUnits = savedUnits;
+    workFolder = savedWork;
 }
 
 } // namespace
