@@ -16,6 +16,9 @@
 #include "dxf/database.h"
 #include "dxf/input_db.h"
 
+struct dictEntry;
+
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -46,6 +49,32 @@ VX_DXF_EXPORT int DXF_CLOSE();
 int CloseDxfBin(char* path);
 // DXF_CLOSE; on 5100 the path of DXFOUTT.DXF (backslashes) into `path`.
 int CloseDxfTxt(char* path);
+
+// ---- block definitions, application names, linetypes, dictionaries
+// Block makers: phase 0 (name, int flags, double x, y, z) begins a
+// definition, phase 1 (entity list) adds a converted entity, phase 2 (name
+// buffer of blockNameBufferSize bytes) ends it; another phase -5004, no
+// database -5001, a failed conversion its result.
+inline constexpr size_t blockNameBufferSize = 256;
+VX_DXF_EXPORT int alt_blkmake_bin(int phase, ...); // binary exchange
+VX_DXF_EXPORT int alt_blkmake(int phase, ...);     // text exchange: no BLOCK_RECORD
+int alt_blkmake_binW(int phase, ...);              // UTF-16 names and lists
+// Phase 2 (name buffer, selector, handle buffer): selector 1 copies the BLOCK's
+// handle, another non-zero one is itself a buffer for the BLOCK_RECORD's handle.
+int BlkMakeBinHandle(int phase, ...);
+int BlkMakeDxfIn(int phase, ...); // the input database
+// Placeholder definitions that make an INSERT of the name valid.
+VX_DXF_EXPORT bool makeblockdef_txt(const char* name);
+VX_DXF_EXPORT bool makeblockdef_bin(const char* name);
+VX_DXF_EXPORT bool alt_makeblockdef(const char* name); // the exchange opened last
+// The next handle of the binary exchange's database (or of a counter from 50000).
+VX_DXF_EXPORT const char* GetLastHandle();
+VX_DXF_EXPORT bool RegAppBin(const char* name);
+// target 0 the text exchange, 1 the binary one.
+VX_DXF_EXPORT bool CreateDefLineType(int target, const char* name);
+dictEntry* FindDictEntry(const char* name);
+resbuf_16* NextOwnedObject(dictEntry* entry, const char** name, int restart);
+void FreeDictEntry(dictEntry* entry);
 
 // ---- shared steps
 int entmakeBinWorker(const resbuf_16* list);

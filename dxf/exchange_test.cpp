@@ -312,3 +312,101 @@ TEST(TextExchange, InputBlocksTheOldFormatCanCarry) {
     for (int64_t i = 0; blocks && i < blocks->count(); ++i)
         EXPECT_FALSE(equalsNoCase(groupText(blocks->recordAt(i), 2), "Good_1"));
 }
+
+TEST(ExchangeBlocks, MakersPlaceholdersHandlesAndLinetypes) {
+    Fixture f;
+    char name[blockNameBufferSize];
+    EXPECT_EQ(alt_blkmake_bin(0, "B", 0, 1.0, 2.0, 0.0), resultError); // no binary exchange
+    EXPECT_STREQ(GetLastHandle(), "c350");
+    EXPECT_STREQ(GetLastHandle(), "c351");
+    DXF_HEADER_BIN();
+    binaryOutputMade = 0;
+    ASSERT_EQ(alt_blkmake_bin(0, "Dvere", 0, 1.0, 2.0, 0.0), resultOk);
+    for (int i = 0; i < 2; ++i) {
+        resbuf_16* line = lineList("0");
+        EXPECT_EQ(alt_blkmake_bin(1, line), resultOk);
+        freeResbufList(line);
+    }
+    resbuf_16* bad = buildList(8, "0", LIST_END);
+    EXPECT_EQ(alt_blkmake_bin(1, bad), resultError); // a failed conversion says so
+    freeResbufList(bad);
+    ASSERT_EQ(alt_blkmake_bin(2, name), resultOk);
+    EXPECT_STREQ(name, "Dvere");
+    EXPECT_EQ(binaryOutputMade, 1);
+    EXPECT_EQ(alt_blkmake_bin(3), resultFailed);
+
+    sectionDxf* blocks = binaryOutDb->section("BLOCKS", false);
+    int64_t at = blocks->findBlock("DVERE");
+    ASSERT_GE(at, 0);
+    const resbuf_16* block = blocks->recordAt(at);
+    EXPECT_DOUBLE_EQ(findGroup(block, 10)->value.point[0], 1.0);
+    EXPECT_DOUBLE_EQ(findGroup(block, 10)->value.point[1], 2.0);
+    const char* owner = groupText(block, 330);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(types(*binaryOutDb, "BLOCKS").size() >= 4, true);
+    EXPECT_STREQ(recordType(blocks->recordAt(at + 1)), "LINE");
+    EXPECT_STREQ(groupText(blocks->recordAt(at + 1), 330), owner);
+    EXPECT_STREQ(groupText(blocks->recordAt(at + 2), 330), owner);
+    EXPECT_STREQ(recordType(blocks->recordAt(at + 3)), "ENDBLK");
+
+    // Placeholders: one definition per name, whatever its case.
+    int64_t before = blocks->count();
+    EXPECT_TRUE(makeblockdef_bin("Okno"));
+    EXPECT_TRUE(alt_makeblockdef("OKNO"));
+    EXPECT_EQ(blocks->count(), before + 3);
+
+    EXPECT_TRUE(RegAppBin("VX_APP"));
+    EXPECT_TRUE(RegAppBin("vx_app"));
+    sectionDxf* tables = binaryOutDb->section("TABLES", false);
+    EXPECT_GE(tables->findTableRecord(tables->findTable("APPID", false), "VX_APP"), 0);
+    binaryOutputMade = 0;
+    EXPECT_TRUE(CreateDefLineType(1, "CARKA"));
+    EXPECT_EQ(binaryOutputMade, 1);
+    int64_t ltypes = tables->count();
+    EXPECT_TRUE(CreateDefLineType(1, "carka"));
+    EXPECT_EQ(tables->count(), ltypes);
+    EXPECT_FALSE(CreateDefLineType(2, "X"));
+    uint64_t next = hexToUInt(GetLastHandle());
+    EXPECT_EQ(hexToUInt(GetLastHandle()), next + 1);
+
+    // The whole exchange still reads back.
+    resbuf_16* insert = buildList(0, "INSERT", 8, "0", 2, "Dvere", 10, pt(5, 5).data(), LIST_END);
+    alt_entmake(insert);
+    freeResbufList(insert);
+    DXF_EOF_BIN(1);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    EXPECT_GE(out->section("BLOCKS", false)->findBlock("Dvere"), 0);
+}
+
+TEST(ExchangeBlocks, TextMakerAndDictionaries) {
+    Fixture f;
+    DXF_header();
+    char name[blockNameBufferSize];
+    ASSERT_EQ(alt_blkmake(0, "Znacka", 0, 0.0, 0.0, 0.0), resultOk);
+    resbuf_16* mtext = buildList(0, "MTEXT", 8, "0", LIST_END);
+    EXPECT_EQ(alt_blkmake(1, mtext), resultRejected);
+    freeResbufList(mtext);
+    ASSERT_EQ(alt_blkmake(2, name), resultOk);
+    EXPECT_STREQ(name, "Znacka");
+    EXPECT_GE(textOutDb->section("BLOCKS", false)->findBlock("Znacka"), 0);
+    EXPECT_TRUE(makeblockdef_txt("Znacka")); // exists already
+
+    DXF_HEADER_BIN();
+    sectionDxf* objects = binaryOutDb->section("OBJECTS", true);
+    objects->removeAll();
+    objects->append(objects->buildList(0, "DICTIONARY", 5, "C", 3, "VX_DICT", 350, "D", LIST_END));
+    objects->append(objects->buildList(0, "DICTIONARY", 5, "D", 330, "C", 3, "first", 350, "E1", 3, "second",
+                                       350, "E2", LIST_END));
+    objects->append(objects->buildList(0, "XRECORD", 5, "E1", 330, "D", LIST_END));
+    objects->append(objects->buildList(0, "XRECORD", 5, "E2", 330, "D", LIST_END));
+    objects->append(objects->buildList(0, "DICTIONARY", 5, "F", 3, "LATE", 350, "G", LIST_END));
+    dictEntry* entry = FindDictEntry("vx_dict");
+    ASSERT_NE(entry, nullptr);
+    const char* objectName = nullptr;
+    std::vector<std::string> names;
+    for (resbuf_16* r = NextOwnedObject(entry, &objectName, 1); r; r = NextOwnedObject(entry, &objectName, 0))
+        names.emplace_back(objectName ? objectName : "?");
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second"}));
+    FreeDictEntry(entry);
+    EXPECT_EQ(FindDictEntry("LATE"), nullptr); // behind the first object that is not a dictionary
+}

@@ -88,6 +88,15 @@ VX_BRIDGE void DXF_EOF(int mode);
 VX_BRIDGE int DXF_CLOSE();
 // To the exchange opened last; -5001 when none is open.
 VX_BRIDGE int alt_entmake(const resbuf_16* list);
+// Block makers (phase 0 name, flags, x, y, z; phase 1 list; phase 2 name buffer of 256 bytes).
+VX_BRIDGE int alt_blkmake_bin(int phase, ...);
+VX_BRIDGE int alt_blkmake(int phase, ...);
+VX_BRIDGE bool makeblockdef_txt(const char* name);
+VX_BRIDGE bool makeblockdef_bin(const char* name);
+VX_BRIDGE bool alt_makeblockdef(const char* name);
+VX_BRIDGE const char* GetLastHandle();
+VX_BRIDGE bool RegAppBin(const char* name);
+VX_BRIDGE bool CreateDefLineType(int target, const char* name);
 
 // ---- the building-services databases
 
