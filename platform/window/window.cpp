@@ -377,7 +377,7 @@ void answerSent(Queue& q) {
         s->result = proc ? proc(s->h, s->msg, s->w, s->l) : 0;
         if (s->replyFd >= 0) {
             const std::int64_t r = s->result;
-            sys::retry([&] { return ::send(s->replyFd, &r, sizeof r, MSG_NOSIGNAL); });
+            sys::retry([&] { return ::send(s->replyFd, &r, sizeof r, MSG_NOSIGNAL | MSG_DONTWAIT); });
         }
         s->done.set();
     }
