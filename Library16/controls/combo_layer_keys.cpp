@@ -190,8 +190,6 @@ void comboLayerKeys::SelectCurrentLayer() {
 
 void comboLayerKeys::PreSubclassWindow() {
     // The special entries need the window: added as it is attached.
-    HWND h = m_hWnd;
-    (void)h;
     if (extensionLayerProc) {
         CString text;
         if ((layerMode & offerCurrent) && extensionText(1, text))

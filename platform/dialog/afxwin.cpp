@@ -151,8 +151,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
                             parent ? parent->m_hWnd : 0, static_cast<LPARAM>(id), param);
     if (!h)
         return FALSE;
-    if (!(style & WS_CHILD) || true)
-        setWindowFont(h, parent ? windowFont(parent->m_hWnd) : dialogFont());
+    // A new window takes its parent's font, as controls of a dialog do.
+    setWindowFont(h, parent ? windowFont(parent->m_hWnd) : dialogFont());
     return SubclassWindow(h);
 }
 
