@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 resbuf_transform* binaryTransform = nullptr;
@@ -259,6 +260,9 @@ int transformWork::run(resbuf_16* list) {
         if (a50 && a51)
             angles = {&a50->value.real, &a51->value.real};
         AcGeVector3d n = plane(angles, {centre->value.point}, {}, normal);
+        // A mirror turns the arc's sense: its image runs from the old end to the old start.
+        if (xf && a50 && a51 && t.matrix.det() < 0)
+            std::swap(a50->value.real, a51->value.real);
         scaleLength(radius);
         if (!n210)
             addNormal(radius, n);

@@ -174,6 +174,17 @@ TEST_F(Transform, QuarterTurnAddsAnglesAfterTheirAnchors) {
         EXPECT_EQ(countGroups(l, 210), 0); // the normal stays (0, 0, 1): nothing added
 }
 
+TEST_F(Transform, MirroredArcStaysOnItsSide) {
+    resbuf_transform state;
+    set(state, 16, P{-1, 0, 0}.data()); // mirrored in the YZ plane
+    resbuf_16* arc = make(0, "ARC", 8, "0", 10, P{1, 0, 0}.data(), 40, 1.0, 50, 0.0, 51, pi / 2);
+    ASSERT_EQ(state.xformEnt(arc, nullptr), 0);
+    // The first quadrant's arc about (1, 0) becomes the second quadrant's about (-1, 0).
+    expectPoint(findGroup(arc, 10), {-1, 0, 0});
+    EXPECT_NEAR(findGroup(arc, 50)->value.real, pi / 2, 1e-12);
+    EXPECT_NEAR(findGroup(arc, 51)->value.real, pi, 1e-12);
+}
+
 TEST_F(Transform, ScaleGrowsLengthsNotRatios) {
     resbuf_transform state;
     set(state, 16, P{2, 0, 0}.data(), 17, P{0, 2, 0}.data(), 18, P{0, 0, 2}.data());
