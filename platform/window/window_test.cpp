@@ -1,4 +1,5 @@
 #include "platform/named/named.h"
+#include "platform/runtime/runtime.h"
 #include "platform/window/window.h"
 #include "platform/window/window_table.h"
 #include "tests/support/child.h"
@@ -7,13 +8,20 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <poll.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace plat;
 using namespace std::chrono;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -561,4 +569,60 @@ TEST(Window, ForegroundWindowIsTopLevelAndGoesWithIt) {
     EXPECT_EQ(getForegroundWindow(), top);
     destroyWindow(top);
     EXPECT_EQ(getForegroundWindow(), 0u);
+}
+
+// A WM_COPYDATA datagram written by hand, as a faulty peer might.
+TEST_F(CopyData, ABlockThatDoesNotMatchItsCountIsRefusedAndTheReceiverGoesOn) {
+    const HWND h = startPeer();
+    ASSERT_NE(h, 0u);
+    const fs::path socketPath = runtimeDir("msgq") / std::to_string(peer->pid());
+    auto sendRaw = [&](std::uint32_t claimed, std::string_view bytes) {
+        int data = ::memfd_create("test", MFD_CLOEXEC);
+        EXPECT_EQ(::write(data, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        int reply[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, reply), 0);
+        struct {
+            std::uint32_t magic = 0x44435856, cbData;
+            std::uint64_t hwnd, w = 0, dwData = 1;
+        } wire;
+        wire.cbData = claimed;
+        wire.hwnd = h;
+        iovec iov{&wire, sizeof wire};
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+        msghdr mh{};
+        mh.msg_iov = &iov;
+        mh.msg_iovlen = 1;
+        mh.msg_control = control;
+        mh.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&mh);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(2 * sizeof(int));
+        const int fds[2] = {data, reply[1]};
+        std::memcpy(CMSG_DATA(c), fds, sizeof fds);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socketPath.c_str());
+        int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::sendmsg(s, &mh, 0), static_cast<ssize_t>(sizeof wire));
+        ::close(s);
+        ::close(data);
+        ::close(reply[1]);
+        std::int64_t answer = -1;
+        pollfd pf{reply[0], POLLIN, 0};
+        EXPECT_EQ(::poll(&pf, 1, 10000), 1);
+        const ssize_t n = ::recv(reply[0], &answer, sizeof answer, 0);
+        ::close(reply[0]);
+        return n == static_cast<ssize_t>(sizeof answer) ? answer : -1;
+    };
+    EXPECT_EQ(sendRaw(3, "abc"), 1 + 'a' + 'b' + 'c');
+    EXPECT_EQ(sendRaw(1000, "abc"), -1); // more claimed than given: closed unanswered
+    EXPECT_EQ(sendRaw(1, "abc"), -1);    // less claimed than given
+    EXPECT_EQ(sendRaw(0xFFFFFFFFu, ""), -1);
+    char text[] = "x";
+    COPYDATASTRUCT cds{1, 1, text};
+    EXPECT_EQ(sendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 1 + 'x');
+    postThreadMessage(static_cast<ThreadId>(peer->pid()), WM_QUIT);
+    EXPECT_EQ(peer->wait(), 0);
 }
