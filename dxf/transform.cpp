@@ -490,16 +490,16 @@ int transformWork::run(resbuf_16* list) {
         if (!p10)
             return -1;
         store(t.polylineNormal, vectorOf(normal));
+        t.polylineElevation = p10->value.point[2];
         resbuf_16* flags = g.first(70);
         t.polylineInPlane = !(flags && (flags->value.i32 & (8 | 16)));
-        AcGeVector3d n;
-        if (xf) {
-            // The elevation lies in the polyline's own plane: it moves with the plane.
-            n = plane({}, {p10->value.point}, {}, normal);
-            p10->value.point[0] = p10->value.point[1] = 0;
-        } else {
-            n = vectorOf(normal); // its 10 holds only the elevation: no point to measure
-        }
+        // A 3D polyline or mesh has its geometry in its world-coordinate vertices
+        // alone; its 10 and 210 carry nothing to move. Its 10 is no point to measure.
+        if (!xf || !t.polylineInPlane)
+            return 0;
+        // The elevation lies in the polyline's own plane: it moves with the plane.
+        AcGeVector3d n = plane({}, {p10->value.point}, {}, normal);
+        p10->value.point[0] = p10->value.point[1] = 0;
         if (!n210)
             addNormal(g.lastOf({72, 73, 74, 75}) ? g.lastOf({72, 73, 74, 75}) : p10, n);
         return 0;
@@ -507,8 +507,18 @@ int transformWork::run(resbuf_16* list) {
     if (!std::strcmp(name, "VERTEX")) {
         std::vector<resbuf_16*> p10 = g.all(10);
         if (t.polylineInPlane) {
+            // In the plane of the polyline, at its elevation.
             double local[3] = {t.polylineNormal[0], t.polylineNormal[1], t.polylineNormal[2]};
-            plane({}, pts(p10), {}, local);
+            std::vector<double*> points = pts(p10);
+            std::vector<double> heights;
+            for (double* p : points) {
+                heights.push_back(p[2]);
+                p[2] = t.polylineElevation;
+            }
+            plane({}, points, {}, local);
+            if (!xf)
+                for (size_t i = 0; i < points.size(); ++i)
+                    points[i][2] = heights[i];
         } else {
             for (resbuf_16* p : p10)
                 worldPoint(p->value.point);

@@ -33,6 +33,8 @@ class resbuf_transform {
     Mode mode = modeNone;
     double polylineNormal[3] = {0, 0, 1};
     bool polylineInPlane = false;
+    // The last POLYLINE's elevation: the height of its in-plane VERTEX records.
+    double polylineElevation = 0;
     double extentsMin[3] = {0, 0, 0};
     double extentsMax[3] = {0, 0, 0};
     bool extentsValid = false;

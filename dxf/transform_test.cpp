@@ -344,7 +344,7 @@ TEST_F(Transform, ForthAndBackGivesBackTheInput) {
         make(0, "MTEXT", 8, "0", 10, P{1, 2, 3}.data(), 40, 1.0, 41, 8.0, 1, "M", 11, P{0.6, 0.8, 0}.data()),
         make(0, "MTEXT", 8, "0", 10, P{1, 2, 3}.data(), 40, 1.0, 1, "M", 50, 0.4, 210, n.data()),
         make(0, "POLYLINE", 8, "0", 66, 1, 10, P{0, 0, 2}.data(), 70, 0, 210, n.data()),
-        make(0, "VERTEX", 8, "0", 10, P{1, 2, 0}.data(), 42, 0.3),
+        make(0, "VERTEX", 8, "0", 10, P{1, 2, 2}.data(), 42, 0.3), // at the elevation
         make(0, "SOLID", 8, "0", 10, P{0, 0, 1}.data(), 11, P{1, 0, 1}.data(), 12, P{0, 1, 1}.data(), 13,
              P{1, 1, 1}.data()),
         make(0, "ACAD_TABLE", 8, "0", 10, P{1, 2, 3}.data(), 11, P{1, 0, 0}.data(), 70, 0),
@@ -471,6 +471,17 @@ def build():
     msp.add_ellipse((1, 2, 3), major_axis=(3, 1, 0), ratio=0.5, start_param=0.2, end_param=2)
     msp.add_lwpolyline([(0, 0), (3, 0), (3, 2)], dxfattribs={'elevation': 1.5})
     msp.add_mtext('M', dxfattribs={'insert': (5, 5, 0), 'char_height': 1, 'width': 10, 'text_direction': (0.6, 0.8, 0)})
+    msp.add_solid([(0, 0), (4, 0), (0, 3), (4, 3)], dxfattribs={'elevation': 2})
+    h = msp.add_hatch(dxfattribs={'elevation': (0, 0, 1.25)})
+    p = h.paths.add_edge_path()
+    p.add_line((0, 0), (10, 0))
+    p.add_arc((10, 5), 5, -90, 90)
+    p.add_ellipse((5, 10), major_axis=(5, 0), ratio=0.4, start_angle=0, end_angle=180)
+    p.add_line((0, 10), (0, 0))
+    h.paths.add_polyline_path([(20, 0), (30, 0), (30, 5)], is_closed=True)
+    msp.add_polyline2d([(0, 0), (5, 1), (6, 4)], dxfattribs={'elevation': (0, 0, 3), 'extrusion': (0, 0.6, 0.8)})
+    msp.add_polyline3d([(0, 0, 0), (5, 1, 2), (6, 4, -1)])
+    msp.add_leader([(0, 0, 0), (3, 3, 0), (6, 3, 0)])
     return d
 build().saveas(out + '/before.dxf')
 d = build()
@@ -542,12 +553,12 @@ TEST_P(TransformOracle, AgreesWithEzdxf) {
     sectionDxf *ours = before.section("ENTITIES", false), *theirs = after.section("ENTITIES", false);
     ASSERT_TRUE(ours && theirs);
     ASSERT_EQ(ours->count(), theirs->count());
-    ASSERT_EQ(ours->count(), 10);
+    ASSERT_GE(ours->count(), 20);
     for (int64_t i = 0; i < ours->count(); ++i) {
         resbuf_16 *a = ours->recordAt(i), *b = theirs->recordAt(i);
         const std::string type = findGroup(a, 0)->value.text;
-        ASSERT_EQ(state.xformEnt(a, ours), 0) << type;
-        for (int code : {10, 11, 38, 40, 41, 42, 43, 50, 51, 210}) {
+        ASSERT_EQ(state.xformEnt(a, ours), type == "SEQEND" ? -1 : 0) << type;
+        for (int code : {10, 11, 12, 13, 38, 40, 41, 42, 43, 50, 51, 210, 211}) {
             if (code == 11 && type == "TEXT")
                 continue; // ezdxf moves the alignment point only for aligned texts
             auto ga = groupsOf(a, code), gb = groupsOf(b, code);
@@ -559,12 +570,14 @@ TEST_P(TransformOracle, AgreesWithEzdxf) {
                 // A group one side leaves out holds its default on the other.
                 ASSERT_TRUE(ga.size() + gb.size() == 1) << ga.size() << " against " << gb.size();
                 const resbuf_16* only = ga.empty() ? gb[0] : ga[0];
-                if (code == 210) {
+                if (code == 211) {
+                    // ezdxf adds the horizontal direction the input left out.
+                } else if (code == 210) {
                     for (int k = 0; k < 3; ++k)
                         EXPECT_NEAR(only->value.point[k], k == 2 ? 1 : 0, 1e-9);
                 } else if (code == 50 || code == 51) {
                     EXPECT_NEAR(angleDiff(only->value.real, 0), 0, 1e-9);
-                } else if (code != 11 && code != 40) {
+                } else if (code != 11 && code != 40 && code != 211) {
                     EXPECT_NEAR(only->value.real, defaultReal, 1e-9);
                 }
                 continue;
