@@ -114,7 +114,11 @@ TEST(ConvertText, EllipseSpans) {
     struct Case {
         double start, end;
         int vertices;
-    } cases[] = {{0, 2 * pi, 41}, {0, pi, 21}, {0, 0.01, 2}, {1.5 * pi, 0.5 * pi, 21}};
+    } cases[] = {{0, 2 * pi, 41},
+                 {0, pi, 21},
+                 {0, 0.01, 2},
+                 {1.5 * pi, 0.5 * pi, 21},
+                 {0.0, 3.14159265358979323846, 21}};
     for (const Case& c : cases) {
         auto centre = pt(10, 0), axis = pt(0, 4);
         Owned e{buildList(0, "ELLIPSE", 8, "0", 10, centre.data(), 11, axis.data(), 40, 0.5, 41, c.start, 42,

@@ -1,0 +1,214 @@
+// The drawing exchanges end to end: the companion (its entry in a child of
+// this test program) hands entities to the binary and the text exchange; the
+// stand-in CAD inserts the written files exploded inside undo groups; a
+// selection of everything then comes back as the picked objects and is walked
+// with the entity cursor. The written files are audited by ezdxf.
+
+#include "dxf/command_state.h"
+#include "dxf/dxf_io.h"
+#include "dxf/exchange.h"
+#include "host/acad_env.h"
+#include "host/cad_launch.h"
+#include "host/cmdline.h"
+#include "host/cmdline_text.h"
+#include "host/config.h"
+#include "host/exchange_link.h"
+#include "host/hostlink.h"
+#include "host/input_services.h"
+#include "host/layer_keys_link.h"
+#include "host/winmain.h"
+#include "platform/fs/path.h"
+#include "platform/resource/resource_module.h"
+#include "tests/e2e/cad_session.h"
+#include "tests/support/child.h"
+
+#include <array>
+#include <set>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::array<double, 3> pt(double x, double y, double z = 0) {
+    return {x, y, z};
+}
+
+void make(int (*maker)(const resbuf_16*), resbuf_16* list, std::ostream& out) {
+    int rc = maker(list);
+    if (rc != resultOk)
+        out << "made " << recordType(list) << " " << rc << "\n";
+    freeResbufList(list);
+}
+
+void driveExchanges(const fs::path& results) {
+    std::ofstream out(results);
+    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); }, 20s)) {
+        out << "no client\n";
+        return;
+    }
+    char buf[4096] = "";
+    e2e::waitUntil([&] { return hostLink::getVar("DWGNAME", buf); }, 20s);
+    auto a = pt(0, 0), b = pt(100, 50), c = pt(50, 50), d = pt(0, 50);
+    // The drawing's objects picked first, as a command's round trip does.
+    out << "select " << SsGet("_A", nullptr, nullptr, 0) << "\n";
+    // The binary exchange keeps every type.
+    DXF_HEADER_BIN();
+    make(alt_entmake_bin, buildList(0, "LINE", 8, "Steny", 10, a.data(), 11, b.data(), LIST_END), out);
+    make(alt_entmake_bin, buildList(0, "ARC", 8, "0", 10, c.data(), 40, 10.0, 50, 0.0, 51, 1.5, LIST_END),
+         out);
+    make(alt_entmake_bin, buildList(0, "TEXT", 8, "Texty", 10, d.data(), 40, 2.5, 1, "Příčka", LIST_END),
+         out);
+    make(alt_entmake_bin,
+         buildList(0, "MTEXT", 100, "AcDbEntity", 8, "Texty", 100, "AcDbMText", 10, c.data(), 40, 2.5, 1,
+                   "Víceřádkový", LIST_END),
+         out);
+    DXF_EOF_BIN(1);
+    out << "binary done\n";
+    // The text exchange converts for the old format.
+    DXF_HEADER();
+    make(alt_entmake_txt, buildList(0, "LINE", 8, "Osy", 10, b.data(), 11, c.data(), LIST_END), out);
+    make(alt_entmake_txt,
+         buildList(0, "LWPOLYLINE", 8, "Osy", 70, 1, 10, a.data(), 10, b.data(), 42, 0.3, 10, c.data(),
+                   LIST_END),
+         out);
+    auto axis = pt(20, 0);
+    make(alt_entmake_txt,
+         buildList(0, "ELLIPSE", 8, "Elipsa", 10, c.data(), 11, axis.data(), 40, 0.5, 41, 0.0, 42,
+                   3.14159265358979323846, LIST_END),
+         out);
+    DXF_EOF(1);
+    out << "text done\n";
+    // Copies of the written files for the audit (the work folder goes with the companion).
+    for (const char* name : {"DXFOUTB.DXF", "DXFOUTT.DXF"}) {
+        std::error_code ec;
+        fs::copy_file(plat::fs::resolve(workFolder + "\\" + name), results.parent_path() / name,
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    // Everything in the drawing comes back as the picked objects.
+    out << "select " << SsGet("_A", nullptr, nullptr, 0) << "\n";
+    for (const resbuf_16* r = alt_entnext(1); r; r = alt_entnext(0))
+        out << "picked " << recordType(r) << " " << (groupText(r, 8) ? groupText(r, 8) : "?") << "\n";
+    SendRawCommandText("_setenv\nDONE\n1\n");
+}
+
+VX_TEST_CHILD(companion_exchanges) {
+    // args: installed companion program, results file, drawing
+    try {
+        theConfig = new ini_config(args[0]);
+    } catch (...) {
+        return 90;
+    }
+    plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
+    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
+    LaunchLinks launch;
+    installLayerKeys(launch);
+    installExchanges();
+    SetLaunchLinks(launch);
+    std::thread driver(driveExchanges, fs::path(args[1]));
+    std::vector<std::string> argvText{args[0], args[2]};
+    std::vector<char*> argv;
+    for (auto& a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = WinMainFromArgs(int(argvText.size()), argv.data());
+    driver.join();
+    return rc;
+}
+
+std::vector<std::string> readLines(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
+}
+
+} // namespace
+
+TEST(ExchangesEndToEnd, BinaryAndTextOutputInsertedAndPickedBack) {
+    vxtest::TempRuntimeRoot root;
+    std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor DONE\nclose\n");
+    auto in = e2e::install({{"Script", script}});
+    const fs::path results = root.path() / "out" / "results.txt";
+    fs::create_directories(results.parent_path());
+    e2e::SessionCadGuard cadGuard{in};
+    const fs::path drawing = root.path() / "plan.dxf";
+    fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", drawing);
+    vxtest::ChildProcess companion("companion_exchanges",
+                                   {in.companion.string(), results.string(), drawing.string()});
+    ASSERT_EQ(companion.wait(90s), 0);
+
+    auto res = readLines(results);
+    ASSERT_GE(res.size(), 4u);
+    EXPECT_EQ(res[0], "select 5100");
+    EXPECT_EQ(res[1], "binary done");
+    EXPECT_EQ(res[2], "text done");
+    EXPECT_EQ(res[3], "select 5100");
+    std::multiset<std::string> picked(res.begin() + 4, res.end());
+    std::string pickedText;
+    for (auto& p : picked)
+        pickedText += p + "\n";
+    for (const char* expected : {"picked LINE Steny", "picked ARC 0", "picked TEXT Texty",
+                                 "picked MTEXT Texty", "picked LINE Osy", "picked POLYLINE Osy"})
+        EXPECT_EQ(picked.count(expected), 1u) << expected << "\n" << pickedText;
+    EXPECT_EQ(picked.count("picked VERTEX Osy"), 3u);
+    // The half ellipse: 21 vertices written, and all of them in the drawing.
+    dxfDBase written;
+    ASSERT_EQ(readDxf(&written, (results.parent_path() / "DXFOUTT.DXF").c_str()), 0);
+    int vertices = 0;
+    sectionDxf* ents = written.section("ENTITIES", false);
+    for (int64_t i = 0; ents && i < ents->count(); ++i)
+        vertices += equalsNoCase(recordType(ents->recordAt(i)), "VERTEX") &&
+                    equalsNoCase(groupText(ents->recordAt(i), 8), "Elipsa");
+    EXPECT_EQ(vertices, 21);
+    EXPECT_EQ(picked.count("picked VERTEX Elipsa"), 21u); // the half ellipse
+
+    // What the CAD received: each insert inside its own undo group, then the handshake.
+    std::vector<std::string> commands = e2e::journal(in, "cmd");
+    std::string all;
+    for (auto& c : commands)
+        all += c + "\n";
+    // Each insert inside its own undo group, the handshake behind it; the text exchange then ends the round
+    // trip.
+    auto at = [&](const std::string& text, size_t from) {
+        for (size_t i = from; i < commands.size(); ++i)
+            if (commands[i].find(text) != std::string::npos)
+                return i;
+        return commands.size();
+    };
+    for (const char* file : {"dxfoutb.dxf", "dxfoutt.dxf"}) {
+        size_t insert = at(file, 0);
+        ASSERT_LT(insert, commands.size()) << file << "\n" << all;
+        EXPECT_EQ(commands[insert].rfind("_-insert *", 0), 0u) << commands[insert];
+        size_t begin = insert;
+        while (begin > 0 && commands[begin] != "_undo _begin")
+            --begin;
+        EXPECT_EQ(commands[begin], "_undo _begin") << file;
+        size_t end = at("_undo _end", insert);
+        EXPECT_LT(end, at("_setenv BUSY 0", insert)) << file << "\n" << all;
+    }
+    EXPECT_LT(at("dxfoutt.dxf", 0), at("_setenv idcmd 2001", at("dxfoutt.dxf", 0))) << all;
+    std::string errors;
+    for (auto& e : e2e::journal(in, "error"))
+        errors += e + "\n";
+    EXPECT_EQ(errors, "");
+
+    // ezdxf reads both files without audit errors.
+    for (const char* name : {"DXFOUTB.DXF", "DXFOUTT.DXF"}) {
+        fs::path file = results.parent_path() / name;
+        ASSERT_TRUE(fs::exists(file)) << name;
+        std::string cmd =
+            "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
+            "[print(e.code, e.message) for e in a.errors]\" '" +
+            file.string() + "' 2>&1";
+        std::string report;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, p))
+                report += line;
+            EXPECT_EQ(pclose(p), 0) << name << "\n" << report;
+        }
+        EXPECT_EQ(report, "") << name;
+    }
+}
