@@ -10,6 +10,7 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
+#include "platform/os/os.h"
 #include "platform/registry/registry.h"
 #include "platform/runtime/runtime.h"
 #include "platform/window/window.h"
@@ -98,6 +99,14 @@ class CadApp : public CadServices, public HookHost {
         return drawing_.layerCommand(args, clayer);
     }
     bool purgeBlocks(const std::string& names) override { return drawing_.purgeBlocks(names); }
+    bool hasDimStyle(const std::string& name) override { return drawing_.hasDimStyle(name); }
+    bool readScript(const std::string& path, std::string& text) override {
+        auto bytes = plat::os::readFile(plat::fs::resolve(path));
+        if (!bytes)
+            return false;
+        text = std::move(*bytes);
+        return true;
+    }
 
     // HookHost
     bool commandActive() override { return !cli_.idle() || macroPaused_; }

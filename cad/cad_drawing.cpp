@@ -241,12 +241,22 @@ void CadDrawing::addLine(const double from[3], const double to[3], const std::st
 }
 
 bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool exploded) {
-    if (!exploded)
-        return false; // block references are not kept by the stand-in
+    // Any name is read as a DXF file: the stand-in's drawings are DXF, whatever their extension.
     dxfDBase source;
     const std::string native = plat::fs::resolve(path).string();
     if (readDxf(&source, native.c_str()) != 0)
         return false;
+    if (!exploded) {
+        // The block reference itself is not kept by the stand-in; the definitions come with it.
+        mergeTableRecords(db_, source, journal_);
+        mergeBlocks(db_, source, journal_);
+        if (sectionDxf* tables = source.section("TABLES", false))
+            for (int64_t i = 0; i < tables->count(); ++i)
+                if (resbuf_16* r = tables->recordAt(i); r && equalsNoCase(recordType(r), "DIMSTYLE"))
+                    if (const char* name = groupText(r, 2); name && *name)
+                        insertedDimStyles_.push_back(name);
+        return true;
+    }
     // Table records and block definitions the drawing lacks come with the file.
     mergeTableRecords(db_, source, journal_);
     mergeBlocks(db_, source, journal_);
@@ -276,6 +286,18 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
         }
     }
     return true;
+}
+
+bool CadDrawing::hasDimStyle(const std::string& name) {
+    for (const std::string& s : insertedDimStyles_)
+        if (equalsNoCase(s.c_str(), name.c_str()))
+            return true;
+    if (sectionDxf* tables = loaded_ ? db_.section("TABLES", false) : nullptr)
+        for (int64_t i = 0; i < tables->count(); ++i)
+            if (resbuf_16* r = tables->recordAt(i); r && equalsNoCase(recordType(r), "DIMSTYLE"))
+                if (const char* n = groupText(r, 2); n && equalsNoCase(n, name.c_str()))
+                    return true;
+    return false;
 }
 
 std::string CadDrawing::textStyles() {

@@ -55,6 +55,8 @@ class CadDrawing {
     // styles, layers and block definitions the drawing lacks and its
     // entities, moved by `at`. False when it cannot.
     bool insertDrawing(const std::string& path, const double at[3], bool exploded);
+    // True when the drawing holds the dimension style `name`, or a drawing inserted as a block brought it.
+    bool hasDimStyle(const std::string& name);
     // -LAYER on the layer table (cad/cad_layers.h); -PURGE of block definitions.
     bool layerCommand(const std::vector<std::string>& args, std::string& clayer);
     bool purgeBlocks(const std::string& names);
@@ -76,6 +78,7 @@ class CadDrawing {
     std::string path_;
     bool loaded_ = false;
     std::vector<resbuf_16*> previous_; // the last selection made (_P)
+    std::vector<std::string> insertedDimStyles_;
 };
 
 } // namespace vxcad

@@ -30,6 +30,12 @@ std::string option(std::string_view s) {
     return asciiUpper(s);
 }
 
+std::string unquoted(std::string s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        s = s.substr(1, s.size() - 2);
+    return s;
+}
+
 } // namespace
 
 CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
@@ -48,7 +54,24 @@ CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
              {"LUNITS", "2"},
              {"LUPREC", "4"},
              {"DIMSCALE", "1"},
-             {"LTSCALE", "1"}};
+             {"LTSCALE", "1"},
+             // What the companion reads before a command and what drawing initialisation sets.
+             {"USERI1", "0"},
+             {"USERR1", "0.0000"},
+             {"USERR5", "0.0000"},
+             {"VIEWCTR", "0.0000,0.0000,0.0000"},
+             {"VIEWSIZE", "10000.0000"},
+             {"SCREENSIZE", "1280.0000,960.0000"},
+             {"PDMODE", "0"},
+             {"DWGTITLED", "1"},
+             {"TEXTSIZE", "2.5000"},
+             {"CELTSCALE", "1.0000"},
+             {"HPSCALE", "1.0000"},
+             {"HPSPACE", "1.0000"},
+             {"DIMLFAC", "1.0000"},
+             {"DIMSTYLE", "Standard"},
+             {"CTABLESTYLE", "Standard"},
+             {"INSUNITSDEFTARGET", "4"}};
 }
 
 std::string CommandInterpreter::normalise(std::string_view token) {
@@ -124,6 +147,20 @@ void CommandInterpreter::execute(std::string_view text) {
 }
 
 void CommandInterpreter::feed(std::string_view input) {
+    ++feedDepth_;
+    feedText(input);
+    --feedDepth_;
+    // A script runs once what started it has been read, as the CAD reads it after the command line.
+    while (feedDepth_ == 0 && !scriptQueue_.empty()) {
+        std::string lines = std::move(scriptQueue_);
+        scriptQueue_.clear();
+        ++feedDepth_;
+        feedText(lines);
+        --feedDepth_;
+    }
+}
+
+void CommandInterpreter::feedText(std::string_view input) {
     for (char c : input) {
         const bool afterCr = lastWasCr_;
         lastWasCr_ = c == '\r';
@@ -223,6 +260,17 @@ int CommandInterpreter::needs(const Active& a) const {
         return layerCommandNeeds(a.args);
     if (n == "-PURGE")
         return purgeCommandNeeds(a.args);
+    if (n == "SCRIPT")
+        return upTo(1);
+    if (n == "-DIMSTYLE") {
+        // _R and _S take a name; saving over a style the drawing holds asks to confirm.
+        if (have < 2)
+            return 1;
+        const std::string o = option(a.args[0]);
+        if ((o == "S" || o == "SAVE") && services_.hasDimStyle(unquoted(a.args[1])))
+            return upTo(3);
+        return 0;
+    }
     if (n == "UNDO" || n == "UCS" || n == "OPEN" || n == "ERASE") {
         if (n == "UCS" && have >= 1) {
             std::string o = option(a.args[0]);
@@ -304,6 +352,9 @@ void CommandInterpreter::finish(Active a) {
         const bool exploded = !name.empty() && name.front() == '*';
         if (exploded)
             name.erase(0, 1);
+        // "block=file": the block named from the file's drawing.
+        if (size_t eq = name.find('='); eq != std::string::npos)
+            name.erase(0, eq + 1);
         double at[3] = {0, 0, 0};
         if (!parsePoint(a.args[1], at)) {
             journal_.write("error", "INSERT point " + a.args[1]);
@@ -332,6 +383,36 @@ void CommandInterpreter::finish(Active a) {
             journal_.write("error", "-PURGE");
     } else if (n == "UCS") {
         journal_.write("cmd", line);
+    } else if (n == "SCRIPT") {
+        journal_.write("cmd", line);
+        std::string text;
+        if (!services_.readScript(unquoted(a.args[0]), text)) {
+            journal_.write("error", "SCRIPT " + a.args[0]);
+        } else {
+            // Each line is typed with its Enter; a line starting with ";" is a comment.
+            size_t at = 0;
+            while (at < text.size()) {
+                size_t end = text.find_first_of("\r\n", at);
+                std::string lineText =
+                    text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? text.size() : end + 1;
+                if (end != std::string::npos && text[end] == '\r' && at < text.size() && text[at] == '\n')
+                    ++at;
+                if (!lineText.empty() && lineText.front() == ';')
+                    continue;
+                scriptQueue_ += lineText + "\n";
+            }
+        }
+    } else if (n == "-DIMSTYLE") {
+        journal_.write("cmd", line);
+        const std::string o = option(a.args[0]);
+        const std::string name = unquoted(a.args[1]);
+        if ((o == "R" || o == "RESTORE") && services_.hasDimStyle(name))
+            vars_["DIMSTYLE"] = name;
+        else if (o == "S" || o == "SAVE")
+            vars_["DIMSTYLE"] = name;
+        else
+            journal_.write("error", "-DIMSTYLE " + a.args[0] + " " + a.args[1]);
     } else if (n == "-TOOLBAR") {
         journal_.write("cmd", line);
         std::string o = option(a.args[1]);

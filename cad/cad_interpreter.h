@@ -43,6 +43,10 @@ class CadServices {
     }
     // -PURGE of block definitions (comma-separated names). False when the drawing cannot run it.
     virtual bool purgeBlocks(const std::string& /*names*/) { return false; }
+    // True when the drawing holds the dimension style `name` (any case).
+    virtual bool hasDimStyle(const std::string& /*name*/) { return false; }
+    // The text of the script file `path` (_SCRIPT); false when it cannot be read.
+    virtual bool readScript(const std::string& /*path*/, std::string& /*text*/) { return false; }
 };
 
 class CommandInterpreter {
@@ -77,6 +81,7 @@ class CommandInterpreter {
         std::vector<std::string> args;
         bool transparent = false;
     };
+    void feedText(std::string_view input);
     void token(std::string tok);
     void start(const std::string& tok);
     // Tokens the active command still needs given what it has (0: complete).
@@ -93,6 +98,8 @@ class CommandInterpreter {
     Active active_;
     Active suspended_; // the command a transparent one interrupted
     int undoDepth_ = 0;
+    int feedDepth_ = 0;
+    std::string scriptQueue_; // script lines that run once the input being fed is done
     std::map<std::string, std::string> vars_;
     std::vector<std::string> toolbarsHidden_;
 };

@@ -3,6 +3,7 @@
 #include "cad/cad_journal.h"
 #include "cad/cad_script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
@@ -42,6 +43,17 @@ struct FakeServices : CadServices {
         std::snprintf(buf, sizeof buf, "%s%s @%g,%g,%g", exploded ? "*" : "", p.c_str(), at[0], at[1], at[2]);
         inserts.push_back(buf);
         return true;
+    }
+    std::map<std::string, std::string> scripts;
+    bool readScript(const std::string& p, std::string& text) override {
+        if (!scripts.count(p))
+            return false;
+        text = scripts[p];
+        return true;
+    }
+    std::vector<std::string> dimStyles;
+    bool hasDimStyle(const std::string& name) override {
+        return std::find(dimStyles.begin(), dimStyles.end(), name) != dimStyles.end();
     }
     std::vector<std::string> lines;
     void addLine(const double a[3], const double b[3], const std::string& layer) override {
@@ -198,6 +210,40 @@ TEST(CadInterpreter, ExplodedInsertOfAQuotedPathWithBlanks) {
                                                             "*C:/a b.dxf @6,6,0", "*x.dxf @1,2,3"}));
     EXPECT_TRUE(f.cli.idle());
     EXPECT_EQ(f.journal.texts("cmd").back(), "_-insert *x.dxf 1,2,3  ");
+}
+
+// What drawing initialisation sends: the template inserted as a block (also
+// under "block=file"), scales, dimension styles restored and saved back (the
+// answer to overwrite only for a style the drawing holds), and a script whose
+// lines run after the text that started it, comments skipped.
+TEST(CadInterpreter, DrawingInitialisationTexts) {
+    Fixture f;
+    f.services.dimStyles = {"VORNEX$2"};
+    f.services.scripts["C:\\V LT\\SCR\\INIT4M.SCR"] =
+        "; komentář\r\n_SETVAR\r\nLUPREC\r\n3\r\n\r\n_USERI1 7\n";
+    f.cli.feed("_FILEDIA\n0\n_-INSERT\nC:\\V\\VORNEXLT.DWG\n0,0,0\n\n\n\n"
+               "_-INSERT\nVER50LT=C:\\V\\VORNEXLT.DWG\n0,0,0\n\n\n\n");
+    f.cli.feed("_USERR1\n1511.200200\n_SCRIPT\n\"C:\\V LT\\SCR\\INIT4M.SCR\"\n_TEXTSIZE\n0.2\n");
+    f.cli.feed("_-DIMSTYLE\n_r\nVORNEX$2\n_DIMLFAC\n1000\n_-DIMSTYLE\n_s\nVORNEX$2\n_y\n"
+               "_-DIMSTYLE\n_s\nNEW\n_-DIMSTYLE\n_r\nMISSING\n_SCRIPT\nnone.scr\n");
+    EXPECT_EQ(f.services.inserts,
+              (std::vector<std::string>{"C:\\V\\VORNEXLT.DWG @0,0,0", "C:\\V\\VORNEXLT.DWG @0,0,0"}));
+    EXPECT_EQ(f.journal.texts("cmd"),
+              (std::vector<std::string>{
+                  "_FILEDIA 0", "_-INSERT C:\\V\\VORNEXLT.DWG 0,0,0   ",
+                  "_-INSERT VER50LT=C:\\V\\VORNEXLT.DWG 0,0,0   ", "_USERR1 1511.200200",
+                  "_SCRIPT \"C:\\V LT\\SCR\\INIT4M.SCR\"", "_TEXTSIZE 0.2", "_SETVAR LUPREC 3", "_USERI1 7",
+                  "_-DIMSTYLE _r VORNEX$2", "_DIMLFAC 1000", "_-DIMSTYLE _s VORNEX$2 _y", "_-DIMSTYLE _s NEW",
+                  "_-DIMSTYLE _r MISSING", "_SCRIPT none.scr"}));
+    EXPECT_EQ(f.journal.texts("error"),
+              (std::vector<std::string>{"-DIMSTYLE _r MISSING", "SCRIPT none.scr"}));
+    EXPECT_TRUE(f.journal.texts("unknown").empty());
+    std::string v;
+    ASSERT_TRUE(f.cli.getVar("DIMSTYLE", v));
+    EXPECT_EQ(v, "NEW");
+    ASSERT_TRUE(f.cli.getVar("USERR1", v));
+    EXPECT_EQ(v, "1511.200200");
+    EXPECT_TRUE(f.cli.idle());
 }
 
 TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {
