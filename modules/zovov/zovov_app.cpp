@@ -1,0 +1,259 @@
+#include "modules/zovov/zovov_app.h"
+
+#include "platform/msgbox/msgbox.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <type_traits>
+
+namespace zovov {
+
+HostFunctions host;
+int entityColour = 256;
+
+namespace {
+
+const char* const texts[] = {
+    "",
+    "VXTEXTY",
+    "Nelze spustit soubory vornexlt.exe nebo vornex2D.arx.",
+    "\nPočátek odkazové čáry:",
+    "\nKonec odkazové čáry:",
+    "Výstraha",
+    "Délka připojovací čáry a odsazení  textu od vynášecí čáry musí být větší než nula.\nDélka připojovací "
+    "čáry "
+    "musí být menší než odsazeni textu od vynášecí čáry.",
+    "Mezera mezi připojovací čárou a textem musí být větší než nula.",
+    "Nesprávný výběr.",
+    "VXBUBLINY",
+    "Koeficient musí být větší než 1.",
+    "Koeficient musí být menší než 1.",
+    "\nŠířka textu:",
+    "Nesprávné zadání.",
+    "Odsazení textu od vynášecí čáry musí být větší než 0.",
+    "Délka připojovací čáry musí být větší než 0.",
+    "Není zadaná šířka Mtextu.",
+    "Hodnota musí být menší než %s.",
+    "Hodnota musí být větší než %s.",
+    "VXTEXTY_MALE",
+    "vxposition3",
+    "vxposition4",
+    "Ve výkresu není definován blok %s.",
+    "Nelze načíst funkci: %s.",
+    "\nPrvní bod:",
+    "\nDruhý bod: ",
+    "\nTřetí bod: ",
+    "\nVyberte úsečku: ",
+    "\nBod vložení nebo [Esc pro konec]: ",
+    "\nZadejte úhel otočení nebo [Esc pro konec]: ",
+    "VXTEXTY_STREDNI",
+    "VXTEXTY_VELKE",
+    "\nZadejte úhel otočení <%.0f>: ",
+    // Our own: a text longer than its field was shortened.
+    "Text \"%s\" je delší než %d znaků a byl zkrácen.",
+};
+
+plat::ModuleHandle findByName(const char* name) {
+    return plat::findModule(name);
+}
+void* symbolOf(plat::ModuleHandle module, const char* name) {
+    return plat::moduleSymbol(module, name);
+}
+std::string mainProgramPath() {
+    return plat::programPath().string();
+}
+
+HostLookup lookup = {findByName, symbolOf, mainProgramPath};
+
+// The host program: the first of the two names that is loaded.
+plat::ModuleHandle findHost(const char* first, const char* second) {
+    plat::ModuleHandle h = lookup.findModule(first);
+    return h ? h : lookup.findModule(second);
+}
+
+void showFormatted(int id, const char* arg) {
+    char text[512];
+    std::snprintf(text, sizeof text, ZovovText(id), arg);
+    ShowPlainMessage(text);
+}
+
+// Appends a separator unless the folder already ends in one.
+void endWithSeparator(char* folder, size_t size) {
+    size_t n = std::strlen(folder);
+    if (n > 0 && folder[n - 1] != '\\' && folder[n - 1] != '/' && n + 1 < size) {
+        folder[n] = '\\';
+        folder[n + 1] = 0;
+    }
+}
+
+void joinPath(char* out, size_t size, const char* folder, const char* rest) {
+    CopyBounded(out, size, (std::string(folder) + rest).c_str());
+}
+
+} // namespace
+
+const char* ZovovText(int id) {
+    if (id < 0 || id >= static_cast<int>(sizeof texts / sizeof texts[0]))
+        return "";
+    return texts[id];
+}
+
+HostLookup defaultHostLookup() {
+    return {findByName, symbolOf, mainProgramPath};
+}
+
+void SetHostLookup(const HostLookup& l) {
+    lookup = l;
+}
+
+void ShowPlainMessage(const char* text) {
+    plat::messageBox(0, text, "", plat::MB_OK);
+}
+
+bool CopyBounded(char* field, size_t size, const char* text) {
+    if (size == 0)
+        return false;
+    if (!text)
+        text = "";
+    size_t n = std::strlen(text);
+    bool whole = n < size;
+    if (!whole)
+        n = size - 1;
+    std::memcpy(field, text, n);
+    field[n] = 0;
+    return whole;
+}
+
+CZovovApp::CZovovApp() {
+    moduleState.appName = "Zovov";
+}
+
+CZovovApp::~CZovovApp() = default;
+
+int CZovovApp::InitInstance() {
+    plat::ModuleHandle h = findHost("VORNEX2D.ARX", "VORNEXLT.EXE");
+    auto getProfilePath =
+        h ? reinterpret_cast<int (*)(int, char*, int)>(lookup.symbol(h, "GetProfilePath")) : nullptr;
+    // Without a host that tells the profile folder the paths stay empty.
+    if (getProfilePath) {
+        getProfilePath(0, textSettingsPath, sizeof textSettingsPath);
+        textSettingsPath[sizeof textSettingsPath - 1] = 0;
+        char profile[260];
+        CopyBounded(profile, sizeof profile, textSettingsPath);
+        endWithSeparator(profile, sizeof profile);
+        joinPath(tzbIniPath, sizeof tzbIniPath, profile, "DAT\\TZB.INI");
+        joinPath(textSettingsPath, sizeof textSettingsPath, profile, "DAT\\LTTEXT.DAT");
+    }
+    currentLayerLabel = "*Aktuální*";
+    return 1;
+}
+
+int CZovovApp::ExitInstance() {
+    AFX_MANAGE_STATE(&moduleState);
+    return 0;
+}
+
+bool CZovovApp::InitModule() {
+    char program[260];
+    CopyBounded(program, sizeof program, lookup.programPath().c_str());
+    const char* slash = std::strrchr(program, '/');
+    const char* back = std::strrchr(program, '\\');
+    const char* sep = slash > back ? slash : back;
+    const char* file = sep ? sep + 1 : program;
+    char folder[260] = {};
+    if (sep)
+        CopyBounded(folder, static_cast<size_t>(sep - program) + 2, program);
+
+    if (strcasecmp(file, "VORNEXLT.EXE") == 0)
+        companionMode = true;
+    if (!BindHost(companionMode ? "VORNEXLT.EXE" : "VORNEX2D.ARX"))
+        return false;
+    // Bound without a test by the binding; a host without it cannot tell
+    // where the module's settings live.
+    if (!host.GetProfilePath) {
+        showFormatted(textFunctionMissing, "GetProfilePath");
+        return false;
+    }
+    host.GetProfilePath(0, profileFolder, sizeof profileFolder);
+    profileFolder[sizeof profileFolder - 1] = 0;
+    endWithSeparator(profileFolder, sizeof profileFolder);
+    CopyBounded(hostFolder, sizeof hostFolder, folder);
+    char rest[260];
+    std::snprintf(rest, sizeof rest, "dat\\%s.dat", moduleState.appName.c_str());
+    joinPath(settingsPath, sizeof settingsPath, profileFolder, rest);
+    return true;
+}
+
+bool CZovovApp::BindHost(const char* hostModuleName) {
+    if (!hostModule) {
+        hostModule = lookup.findModule(hostModuleName);
+        if (!hostModule) {
+            ShowPlainMessage(ZovovText(textHostMissing));
+            return false;
+        }
+    }
+    auto bind = [&](auto& pointer, const char* name, bool required) {
+        pointer =
+            reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(lookup.symbol(hostModule, name));
+        if (!pointer && required) {
+            showFormatted(textFunctionMissing, name);
+            return false;
+        }
+        return true;
+    };
+    if (!bind(host.alt_entnext, "alt_entnext", true) || !bind(host.alt_entmake, "alt_entmake", true))
+        return false;
+    if (!bind(host.alt_entmake_txt, "alt_entmake_txt", false))
+        return false;
+    if (!host.alt_entmake_txt)
+        host.alt_entmake_txt = host.alt_entmake;
+    bind(host.alt_entmake_bin, "alt_entmake_bin", false);
+    if (!host.alt_entmake_bin)
+        host.alt_entmake_bin = host.alt_entmake;
+    if (!bind(host.makeblockdef_txt, "makeblockdef_txt", companionMode) ||
+        !bind(host.alt_blknext, "alt_blknext", companionMode) || !bind(host.err_message, "err_message", true))
+        return false;
+    bind(host.GetProfilePath, "GetProfilePath", false);
+    if (companionMode)
+        return true;
+    return bind(host.GetBlockHandle, "GetBlockHandle", true) && bind(host.GetDimstyle, "GetDimstyle", true);
+}
+
+bool CZovovApp::IsCurrentLayerLabel(const char* name) const {
+    return name && strcasecmp(name, currentLayerLabel.c_str()) == 0;
+}
+
+CZovovApp& theApp() {
+    static CZovovApp app;
+    return app;
+}
+
+plat::ModuleHandle LoadHostFolderLibrary(const char* name) {
+    if (!name)
+        return nullptr;
+    AFX_MANAGE_STATE(&theApp().moduleState);
+    if (std::strchr(name, '\\') || std::strchr(name, '/'))
+        return plat::loadModule(name);
+    plat::ModuleHandle h = findHost("VORNEXLT.EXE", "VORNEX2D.ARX");
+    if (!h)
+        return plat::loadModule(name);
+    std::string path = plat::modulePath(h).string();
+    if (path.empty() || path.size() >= 1024)
+        return plat::loadModule(name);
+    size_t sep = path.find_last_of("\\/");
+    if (sep == std::string::npos)
+        return plat::loadModule(name);
+    return plat::loadModule(path.substr(0, sep + 1) + name);
+}
+
+void FormatDecimals(std::string& text, unsigned decimals) {
+    char format[32];
+    std::snprintf(format, sizeof format, "%%.%uf", decimals);
+    char out[512];
+    std::snprintf(out, sizeof out, format, std::atof(text.c_str()));
+    text = out;
+}
+
+} // namespace zovov
