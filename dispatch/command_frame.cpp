@@ -3,6 +3,7 @@
 #include "dispatch/command_host.h"
 #include "dispatch/command_registry.h"
 #include "dxf/command_state.h"
+#include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
 #include "dxf/resbuf.h"
 #include "host/acad_env.h"
@@ -161,6 +162,8 @@ void drawingChangeCheck() {
     acltGetVarText("DWGNAME", name);
     std::string path = std::string(prefix) + name;
     if (!plat::fs::equalsNoCase(path, lastDrawingPath)) {
+        // The picked objects of another drawing must not shape this one's output.
+        releaseDxfIn();
         reloadLayerMaps(1);
         lastDrawingPath = cut(path, 260);
     }
