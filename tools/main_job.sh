@@ -10,7 +10,7 @@ src=$(readlink -f "$(dirname "$(readlink -f "$0")")/..")
 root="$build/mainjob"
 bin="$build/bin"
 
-for program in vornexlt vxcad; do
+for program in vornexlt vxcad vxregsign; do
   if [ ! -x "$bin/$program" ]; then
     echo "main_job: $bin/$program is missing (build it first)" >&2
     exit 1
@@ -37,6 +37,22 @@ profile="$root/drives/c/ProgramData/Tessaro/Vornex LT"
 mkdir -p "$profile/DAT"
 printf '[LOG]\r\nSEVERITY=4\r\n' >"$profile/DAT/VORNEXLT.DAT"
 
+# The command registry: a key pair made now (the private half stays in this
+# run's folder), its public half as config.ini's RegCmdsKey, and regCmds.dat
+# signed with it in the common data folder. Its one command runs menu strings
+# through the companion's own export; the session picks it from a menu.
+keys="$root/keys"
+mkdir -m 700 "$keys"
+program_folder=$(dirname "$companion")
+printf '; příkazy registru hlavní úlohy\r\nVORNEXLT.EXE\r\n:Ukázka registru:VXDEMO:obrys místnosti:acltRunMenuString:_setenv;VXLT_REG;1;:_line;1000,1000;3000,1000;3000,2500;1000,2500;1000,1000;;\r\n' |
+  iconv -f UTF-8 -t CP1250 >"$keys/regCmds.txt"
+if ! "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" ||
+   ! "$bin/vxregsign" setting "$keys/public.key" "$program_folder/config.ini" ||
+   ! "$bin/vxregsign" sign "$keys/private.pem" "$keys/regCmds.txt" "$profile/regCmds.dat"; then
+  echo "main_job: signing the command registry failed" >&2
+  exit 1
+fi
+
 echo "main_job: starting $companion with \"$drawing\""
 timeout 120 "$companion" "$drawing"
 rc=$?
@@ -48,7 +64,7 @@ echo "main_job: message boxes:      $root/msgbox.log"
 echo "main_job: resulting drawing:  $drawing"
 if [ -f "$journal" ]; then
   echo "main_job: what the CAD received:"
-  grep -E '^(start|window|dde-client|link|cmd|user|menu|unknown|save|exit) ' "$journal" | sed 's/^/  /'
+  grep -E '^(start|window|dde-client|link|cmd|user|menu|unknown|error|save|exit) ' "$journal" | sed 's/^/  /'
 fi
 if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
   echo "main_job: the resulting drawing as an independent reader (ezdxf) sees it:"
