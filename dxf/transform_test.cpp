@@ -431,6 +431,20 @@ TEST_F(Transform, CentreAndMoveOfThePickedObjects) {
     ASSERT_TRUE(GetDxfInCentre(centre));
     EXPECT_EQ(centre[0], 35);
     EXPECT_EQ(centre[1], 15);
+    // The box is in world coordinates: a circle in the plane of (1, 0, 0) with the
+    // centre (2, 3, 5) in its plane lies at (5, 2, 3).
+    std::vector<resbuf_16*> kept;
+    while (s->count())
+        kept.push_back(s->removeAt(0, false));
+    s->append(
+        s->buildList(0, "CIRCLE", 8, "0", 10, P{2, 3, 5}.data(), 40, 1.0, 210, P{1, 0, 0}.data(), LIST_END));
+    ASSERT_TRUE(GetDxfInCentre(centre));
+    EXPECT_NEAR(centre[0], 5, 1e-12);
+    EXPECT_NEAR(centre[1], 2, 1e-12);
+    EXPECT_NEAR(centre[2], 3, 1e-12);
+    s->removeAll();
+    for (resbuf_16* r : kept)
+        s->append(r);
     // Moved by minus the vector, in place; BLOCKS untouched.
     sectionDxf* blocks = dxfInDb->addSection("BLOCKS", arenaNoBlock);
     blocks->append(blocks->buildList(0, "LINE", 8, "0", 10, P{1, 1, 1}.data(), LIST_END));
