@@ -8,6 +8,7 @@
 #include "dxf/exchange_internal.h"
 #include "dxf/layer_keys.h"
 #include "dxf/layer_keys_db.h"
+#include "dxf/nested_blocks.h"
 
 #include <cstdlib>
 
@@ -29,6 +30,7 @@ void prepareOutput() {
     made.free();
     loadLinetypeLibrary(0);
     reloadLayerMaps(0);
+    tzbBlockRebuildLT_bin(binaryOutDb.get()).rebuild();
     int counter = 0;
     applyLayerMap(binaryOutDb.get(), effectiveLayerMap(), nullptr, &counter);
     binaryOutDb->completeTextStyles();

@@ -410,3 +410,38 @@ TEST(ExchangeBlocks, TextMakerAndDictionaries) {
     FreeDictEntry(entry);
     EXPECT_EQ(FindDictEntry("LATE"), nullptr); // behind the first object that is not a dictionary
 }
+
+TEST(ExchangeBlocks, NestedGroupsRebuiltInTheBinaryOutput) {
+    Fixture f;
+    DXF_HEADER_BIN();
+    char name[blockNameBufferSize];
+    ASSERT_EQ(alt_blkmake_bin(0, "Sestava", 0, 0.0, 0.0, 0.0), resultOk);
+    auto p = pt(2, 3);
+    resbuf_16* marked = buildList(0, "LINE", 8, "0", 10, pt(0, 0).data(), 11, pt(1, 1).data(), 1001,
+                                  "VX_NESTED_BLOCK", 1071, 4, 1010, p.data(), LIST_END);
+    ASSERT_EQ(alt_blkmake_bin(1, marked), resultOk);
+    freeResbufList(marked);
+    resbuf_16* plain = lineList("0");
+    ASSERT_EQ(alt_blkmake_bin(1, plain), resultOk);
+    freeResbufList(plain);
+    ASSERT_EQ(alt_blkmake_bin(2, name), resultOk);
+    DXF_EOF_BIN(1);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    sectionDxf* blocks = out->section("BLOCKS", false);
+    int64_t outer = blocks->findBlock("Sestava");
+    ASSERT_GE(outer, 0);
+    std::string nested;
+    for (int64_t i = outer; i < blocks->count() && !equalsNoCase(recordType(blocks->recordAt(i)), "ENDBLK");
+         ++i)
+        if (equalsNoCase(recordType(blocks->recordAt(i)), "INSERT"))
+            nested = groupText(blocks->recordAt(i), 2);
+    ASSERT_EQ(nested.rfind("*U_NESTED_BLOCK_", 0), 0u) << nested;
+    int64_t inner = blocks->findBlock(nested.c_str());
+    ASSERT_GE(inner, 0);
+    EXPECT_DOUBLE_EQ(findGroup(blocks->recordAt(inner), 10)->value.point[0], 2.0);
+    // Its BLOCK_RECORD exists and owns it.
+    sectionDxf* tables = out->section("TABLES", false);
+    int64_t record = tables->findTableRecord(tables->findTable("BLOCK_RECORD", false), nested.c_str());
+    ASSERT_GE(record, 0);
+    EXPECT_STREQ(groupText(blocks->recordAt(inner), 330), groupText(tables->recordAt(record), 5));
+}

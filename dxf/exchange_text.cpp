@@ -8,6 +8,7 @@
 #include "dxf/exchange_internal.h"
 #include "dxf/layer_keys.h"
 #include "dxf/layer_keys_db.h"
+#include "dxf/nested_blocks.h"
 #include "dxf/text_conv.h"
 
 #include <cstring>
@@ -115,6 +116,7 @@ closing writeText(bool insUnits) {
         }
     }
     definitions.reset();
+    tzbBlockRebuildLT_txt(textOutDb.get()).rebuild();
     textOutDb->prepareForWrite();
     c.written = textOutDb->writeDxf(exchangeLocalPath("DXFOUTT.DXF").c_str()) == 0;
     return c;
