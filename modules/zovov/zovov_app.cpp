@@ -52,7 +52,7 @@ const char* const texts[] = {
     "VXTEXTY_VELKE",
     "\nZadejte úhel otočení <%.0f>: ",
     // Our own: a text longer than its field was shortened.
-    "Text \"%s\" je delší než %d znaků a byl zkrácen.",
+    "Text je delší než %d znaků a byl zkrácen.",
 };
 
 plat::ModuleHandle findByName(const char* name) {
@@ -110,6 +110,15 @@ void SetHostLookup(const HostLookup& l) {
 
 void ShowPlainMessage(const char* text) {
     plat::messageBox(0, text, "", plat::MB_OK);
+}
+
+void ReportCut(size_t maxChars) {
+    char text[200];
+    std::snprintf(text, sizeof text, ZovovText(textCutToField), static_cast<int>(maxChars));
+    if (host.err_message)
+        host.err_message(text);
+    else
+        ShowPlainMessage(text);
 }
 
 bool CopyBounded(char* field, size_t size, const char* text) {

@@ -102,5 +102,8 @@ void ShowPlainMessage(const char* text);
 // into `field`; false when the text was cut (CP1250 is one byte a
 // character, so any byte is a character boundary).
 bool CopyBounded(char* field, size_t size, const char* text);
+// Tells the user that a text was cut to `maxChars` characters (on the CAD's
+// command line when the host is bound, else in a message box).
+void ReportCut(size_t maxChars);
 
 } // namespace zovov
