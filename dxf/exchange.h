@@ -15,6 +15,7 @@
 
 #include "dxf/database.h"
 #include "dxf/input_db.h"
+#include "dxf/transform.h"
 
 struct dictEntry;
 
@@ -83,7 +84,11 @@ int entmakeTxtWorker(const resbuf_16* list);
 std::string buildInsertCommand(const char* firstPath, const char* secondPath, bool unitsFlag);
 // Makes the CAD export a template drawing when neither an input database nor DXFIN.DXF or DXFTMP.DXF exists.
 void makeTemplateDxf();
-// A TRANSFORM pseudo-entity is taken by the exchange: true, with the result in `result`.
-bool takeTransformEntity(const resbuf_16* list, int& result);
+// A TRANSFORM pseudo-entity is taken by the exchange: true, with the result in
+// `result` (5100 set, -5003 refused: a bad system, an unreadable UCS).
+bool takeTransformEntity(resbuf_transform* state, const resbuf_16* list, int& result);
+// Moves an output record by the exchange's transformation; false (reported)
+// for a type that cannot be transformed, which is then not made.
+bool transformRecord(resbuf_transform* state, resbuf_16* record, sectionDxf* section);
 // Full path buffers of the module API hold this many bytes.
 inline constexpr size_t exchangePathSize = 260;

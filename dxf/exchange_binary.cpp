@@ -50,6 +50,8 @@ bool writeOutput(const std::string& path) {
 void DXF_HEADER_BIN() {
     // An assembly of an earlier exchange never reaches this one.
     discardPendingPolyline();
+    if (binaryTransform)
+        binaryTransform->reset();
     makeTemplateDxf();
     entmakeWorker = entmakeBinWorker;
     const char* sourceName = copyInputToTemp() ? "DXFIN.DXF" : "DXFTMP.DXF";
@@ -70,7 +72,7 @@ void DXF_HEADER_BIN() {
 
 int entmakeBinWorker(const resbuf_16* list) {
     int result = resultOk;
-    if (takeTransformEntity(list, result))
+    if (takeTransformEntity(binaryTransform, list, result))
         return result;
     if (!binaryOutDb)
         return resultError;
@@ -81,7 +83,10 @@ int entmakeBinWorker(const resbuf_16* list) {
     result = resbufToDxfBin(list, made, ents);
     if (result == resultOk) {
         for (int64_t i = 0; i < made.count; ++i)
-            ents->append(made[i]);
+            if (transformRecord(binaryTransform, made[i], ents))
+                ents->append(made[i]);
+            else
+                result = resultRejected;
         binaryOutputMade = 1;
     }
     made.free();

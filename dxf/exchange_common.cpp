@@ -39,14 +39,33 @@ int alt_entmake(const resbuf_16* list) {
     return entmakeWorker ? entmakeWorker(list) : resultError;
 }
 
-bool takeTransformEntity(const resbuf_16* list, int& result) {
-    const resbuf_16* g0 = findGroup(list, 0);
-    if (!g0 || !equalsNoCase(g0->value.text, "TRANSFORM"))
-        return false;
-    // No coordinate transformation is built yet: the request is refused, never ignored.
+bool takeTransformEntity(resbuf_transform* state, const resbuf_16* list, int& result) {
+    int rc = state ? parseTransformEntity(state, list) : 1;
+    if (rc == 1) {
+        const resbuf_16* g0 = findGroup(list, 0);
+        if (state || !g0 || !equalsNoCase(g0->value.text, "TRANSFORM"))
+            return false;
+        rc = -1; // no state to set: refused, never ignored
+    }
+    if (rc == 0) {
+        result = resultOk;
+        return true;
+    }
     exchangeLog(1, 3, 2, "TRANSFORM");
     result = resultRejected;
     return true;
+}
+
+bool transformRecord(resbuf_transform* state, resbuf_16* record, sectionDxf* section) {
+    if (!state || state->mode == resbuf_transform::modeNone)
+        return true;
+    // The end of a polyline has no geometry to move.
+    if (equalsNoCase(recordType(record), "SEQEND"))
+        return true;
+    if (state->xformEnt(record, section) == 0)
+        return true;
+    exchangeLog(1, 3, 2, recordType(record) ? recordType(record) : "?");
+    return false;
 }
 
 std::string buildInsertCommand(const char* firstPath, const char* secondPath, bool unitsFlag) {

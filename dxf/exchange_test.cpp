@@ -445,3 +445,35 @@ TEST(ExchangeBlocks, NestedGroupsRebuiltInTheBinaryOutput) {
     ASSERT_GE(record, 0);
     EXPECT_STREQ(groupText(blocks->recordAt(inner), 330), groupText(tables->recordAt(record), 5));
 }
+
+TEST(BinaryExchange, TransformMovesLaterEntitiesAndRefusesWhatItCannot) {
+    Fixture f;
+    createTransformContexts();
+    DXF_HEADER_BIN();
+    auto shift = pt(-10, 0);
+    resbuf_16* transform = buildList(0, "TRANSFORM", 15, shift.data(), LIST_END);
+    EXPECT_EQ(alt_entmake(transform), resultOk);
+    freeResbufList(transform);
+    resbuf_16* bad = buildList(0, "TRANSFORM", 1, "SOMEWHERE", LIST_END);
+    EXPECT_EQ(alt_entmake(bad), resultRejected); // the earlier transformation stays
+    freeResbufList(bad);
+    resbuf_16* line = lineList("0");
+    EXPECT_EQ(alt_entmake(line), resultOk);
+    freeResbufList(line);
+    resbuf_16* image = buildList(0, "IMAGE", 8, "0", 10, pt(1, 1).data(), LIST_END);
+    EXPECT_EQ(alt_entmake(image), resultRejected); // not written in the wrong system
+    freeResbufList(image);
+    DXF_EOF_BIN(1);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    ASSERT_EQ(types(*out), std::vector<std::string>{"LINE"});
+    const resbuf_16* r = out->section("ENTITIES", false)->recordAt(0);
+    EXPECT_DOUBLE_EQ(findGroup(r, 10)->value.point[0], -10.0);
+    EXPECT_DOUBLE_EQ(findGroup(r, 11)->value.point[0], 0.0);
+    // A new exchange starts untransformed.
+    DXF_HEADER();
+    line = lineList("0");
+    EXPECT_EQ(alt_entmake(line), resultOk);
+    freeResbufList(line);
+    EXPECT_DOUBLE_EQ(findGroup(textOutDb->section("ENTITIES", false)->recordAt(0), 10)->value.point[0], 0.0);
+    deleteTransformContexts();
+}

@@ -130,6 +130,8 @@ void sendIdcmdDone() {
 } // namespace
 
 void DXF_header() {
+    if (textTransform)
+        textTransform->reset();
     makeTemplateDxf();
     entmakeWorker = entmakeTxtWorker;
     copyInputToTemp();
@@ -149,7 +151,7 @@ void DXF_HEADER() {
 
 int entmakeTxtWorker(const resbuf_16* list) {
     int result = resultOk;
-    if (takeTransformEntity(list, result))
+    if (takeTransformEntity(textTransform, list, result))
         return result;
     if (!textOutDb)
         return resultError;
@@ -158,12 +160,17 @@ int entmakeTxtWorker(const resbuf_16* list) {
         return resultError;
     resbufArray made(512);
     result = resbufToDxfText(list, made);
+    bool ok = result == resultOk;
     for (int64_t i = 0; i < made.count; ++i) {
-        if (result == resultOk)
-            ents->append(ents->copyList(made[i]));
+        if (ok) {
+            if (transformRecord(textTransform, made[i], nullptr))
+                ents->append(ents->copyList(made[i]));
+            else
+                result = resultRejected;
+        }
         freeResbufList(made[i]);
     }
-    if (result == resultOk)
+    if (ok)
         textOutputMade = 1;
     return result;
 }
