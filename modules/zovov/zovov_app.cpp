@@ -239,6 +239,12 @@ CZovovApp& theApp() {
     return app;
 }
 
+void** ZovovExport2D() {
+    plat::ModuleHandle h = findHost("VORNEXLT.EXE", "VORNEX2D.ARX");
+    auto get = h ? reinterpret_cast<void** (*)()>(lookup.symbol(h, "GetExport2D")) : nullptr;
+    return get ? get() : nullptr;
+}
+
 plat::ModuleHandle LoadHostFolderLibrary(const char* name) {
     if (!name)
         return nullptr;

@@ -87,6 +87,9 @@ class CZovovApp {
 // The module's single application object.
 CZovovApp& theApp();
 
+// The host's module API table (its export "GetExport2D"), or null.
+void** ZovovExport2D();
+
 // Loads a support library from the host program's folder (a name with a
 // separator as given; without a host, by the bare name). Null on failure.
 plat::ModuleHandle LoadHostFolderLibrary(const char* name);
