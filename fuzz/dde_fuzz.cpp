@@ -73,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    vxfuzz::require(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "connect");
+    int connected;
+    do
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    while (connected < 0 && errno == EINTR);
+    vxfuzz::require(connected == 0, "connect");
     // Sends while reading answers, so neither side waits on a full buffer.
     std::string answers;
     size_t sent = 0;
@@ -82,15 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ::shutdown(fd, SHUT_WR);
     while (open) {
         pollfd p{fd, short(POLLIN | (sent < size ? POLLOUT : 0)), 0};
-        // Generous: a loaded machine once took over 5 s; a server that hangs never answers.
-        vxfuzz::require(::poll(&p, 1, 15000) > 0, "the server ends the connection in time");
+        // The fuzzer's timer interrupts waits: EINTR is no answer.
+        int ready;
+        do
+            ready = ::poll(&p, 1, 15000);
+        while (ready < 0 && errno == EINTR);
+        vxfuzz::require(ready > 0, "the server ends the connection in time");
         if (p.revents & POLLOUT) {
             ssize_t w = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (w > 0) {
                 sent += size_t(w);
                 if (sent == size)
                     ::shutdown(fd, SHUT_WR);
-            } else if (w < 0 && errno != EAGAIN) {
+            } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
                 sent = size; // the server has gone: it read enough to refuse
             }
         }
@@ -99,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
             if (n > 0)
                 answers.append(buf, size_t(n));
-            else if (n == 0 || errno != EAGAIN)
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 open = false;
         }
     }
