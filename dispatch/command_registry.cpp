@@ -2,6 +2,7 @@
 
 #include "dispatch/path_text.h"
 #include "host/errors.h"
+#include "host/eventlog.h"
 #include "host/host_lookup.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -289,21 +290,31 @@ std::optional<std::vector<std::byte>> registryKey(const std::string& configIni) 
 
 bool loadCommandRegistry(const char* path, std::span<const std::byte> key) {
     commandRegistry.clear();
+    // Nothing is shown to the user; what was refused is left in the event log.
+    auto refused = [path](const char* why) {
+        LogEvent(theEventLog, 2, 4, 45, logText, "command registry %0 refused: %1", logText, path ? path : "",
+                 logText, why, logEnd);
+        return false;
+    };
     Pkey pkey = publicKey(key);
-    if (!pkey || !path)
+    if (!pkey)
+        return refused("no usable key");
+    if (!path)
         return false;
     std::ifstream in(plat::fs::resolve(path), std::ios::binary);
     if (!in)
-        return false;
+        return false; // no registry installed: nothing to report
     std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        return false;
+        return refused("unreadable");
     std::string text;
     if (!decipher(file, pkey.get(), text))
-        return false;
+        return refused("damaged or signed with another key");
     // The text ends at its first NUL, as a C text would.
     text.resize(std::strlen(text.c_str()));
-    return parseCommandRegistry(text, commandRegistry);
+    if (!parseCommandRegistry(text, commandRegistry))
+        return refused("malformed module line");
+    return true;
 }
 
 bool loadCommandRegistry(const char* path) {

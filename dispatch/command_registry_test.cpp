@@ -89,6 +89,9 @@ class SignedRegistry : public ::testing::Test {
         ASSERT_EQ(tool({"keygen", (root.path() / "priv.pem").string(), (root.path() / "pub.key").string()}),
                   0);
         ASSERT_EQ(tool({"setting", (root.path() / "pub.key").string(), configIni()}), 0);
+        // The private half is its maker's alone.
+        EXPECT_EQ(fs::status(root.path() / "priv.pem").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
     void TearDown() override { commandRegistry.clear(); }
     static int tool(std::vector<std::string> args) {

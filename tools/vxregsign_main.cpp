@@ -11,6 +11,8 @@
 #include "platform/ini/profile.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,6 +22,8 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,7 +61,15 @@ int keygen(const char* privatePath, const char* publicPath) {
     if (ok) {
         appendNumber(stored, n);
         appendNumber(stored, e);
-        FILE* f = std::fopen(privatePath, "wb");
+        // The private key is for its maker alone.
+        std::error_code ec;
+        std::filesystem::path parent = std::filesystem::path(privatePath).parent_path();
+        if (!parent.empty())
+            std::filesystem::create_directories(parent, ec);
+        int fd = ::open(privatePath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0)
+            ::fchmod(fd, 0600); // also when the file was there before
+        FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
         ok = f && PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
         if (f)
             ok = std::fclose(f) == 0 && ok;
