@@ -63,6 +63,18 @@ void driveExchanges(const fs::path& results) {
          buildList(0, "MTEXT", 100, "AcDbEntity", 8, "Texty", 100, "AcDbMText", 10, c.data(), 40, 2.5, 1,
                    "Víceřádkový", LIST_END),
          out);
+    // A block with a nested group, inserted.
+    char name[blockNameBufferSize];
+    auto p = pt(5, 5), q = pt(6, 6);
+    alt_blkmake_bin(0, "Sestava", 0, 0.0, 0.0, 0.0);
+    make([](const resbuf_16* l) { return alt_blkmake_bin(1, l); },
+         buildList(0, "LINE", 8, "0", 10, a.data(), 11, p.data(), 1001, "VX_NESTED_BLOCK", 1071, 1, 1010,
+                   p.data(), LIST_END),
+         out);
+    make([](const resbuf_16* l) { return alt_blkmake_bin(1, l); },
+         buildList(0, "LINE", 8, "0", 10, p.data(), 11, q.data(), LIST_END), out);
+    alt_blkmake_bin(2, name);
+    make(alt_entmake_bin, buildList(0, "INSERT", 8, "Bloky", 2, name, 10, b.data(), LIST_END), out);
     DXF_EOF_BIN(1);
     out << "binary done\n";
     // The text exchange converts for the old format.
@@ -76,6 +88,11 @@ void driveExchanges(const fs::path& results) {
     make(alt_entmake_txt,
          buildList(0, "ELLIPSE", 8, "Elipsa", 10, c.data(), 11, axis.data(), 40, 0.5, 41, 0.0, 42,
                    3.14159265358979323846, LIST_END),
+         out);
+    auto s0 = pt(200, 0), s1 = pt(210, 0), s2 = pt(210, 10), s3 = pt(200, 10);
+    make(alt_entmake_txt,
+         buildList(0, "HATCH", 8, "Srafy", 91, 1, 92, 2, 72, 0, 73, 1, 93, 4, 10, s0.data(), 10, s1.data(),
+                   10, s2.data(), 10, s3.data(), 97, 0, LIST_END),
          out);
     DXF_EOF(1);
     out << "text done\n";
@@ -153,6 +170,20 @@ TEST(ExchangesEndToEnd, BinaryAndTextOutputInsertedAndPickedBack) {
                                  "picked MTEXT Texty", "picked LINE Osy", "picked POLYLINE Osy"})
         EXPECT_EQ(picked.count(expected), 1u) << expected << "\n" << pickedText;
     EXPECT_EQ(picked.count("picked VERTEX Osy"), 3u);
+    EXPECT_EQ(picked.count("picked INSERT Bloky"), 1u) << pickedText;
+    EXPECT_EQ(picked.count("picked SOLID Srafy"), 2u) << pickedText; // the hatch as solids
+    // The block went out with its nested group as a block of its own, inserted in it.
+    dxfDBase binaryOut;
+    ASSERT_EQ(readDxf(&binaryOut, (results.parent_path() / "DXFOUTB.DXF").c_str()), 0);
+    sectionDxf* blocks = binaryOut.section("BLOCKS", false);
+    int64_t outer = blocks ? blocks->findBlock("Sestava") : -1;
+    ASSERT_GE(outer, 0);
+    std::string nested;
+    for (int64_t i = outer + 1;
+         i < blocks->count() && !equalsNoCase(recordType(blocks->recordAt(i)), "ENDBLK"); ++i)
+        if (equalsNoCase(recordType(blocks->recordAt(i)), "INSERT"))
+            nested = groupText(blocks->recordAt(i), 2);
+    EXPECT_EQ(nested.rfind("*U_NESTED_BLOCK_", 0), 0u) << nested;
     // The half ellipse: 21 vertices written, and all of them in the drawing.
     dxfDBase written;
     ASSERT_EQ(readDxf(&written, (results.parent_path() / "DXFOUTT.DXF").c_str()), 0);
