@@ -477,3 +477,42 @@ TEST(BinaryExchange, TransformMovesLaterEntitiesAndRefusesWhatItCannot) {
     EXPECT_DOUBLE_EQ(findGroup(textOutDb->section("ENTITIES", false)->recordAt(0), 10)->value.point[0], 0.0);
     deleteTransformContexts();
 }
+
+TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {
+    Fixture f;
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\Profile\\DAT"));
+    layerMap keys;
+    layerInfo wall;
+    wall.name = "Steny";
+    wall.colour = 3;
+    keys.set("W", wall);
+    ASSERT_TRUE(keys.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
+    layerKeysHost keyHost;
+    keyHost.profilePath = [] { return std::string("C:\\Profile"); };
+    keyHost.workFolder = [] { return std::string("C:\\Work"); };
+    setLayerKeysHost(keyHost);
+    auto exchange = [] {
+        DXF_HEADER();
+        resbuf_16* line = lineList("W");
+        alt_entmake_txt(line);
+        freeResbufList(line);
+        DXF_EOF(1);
+    };
+    exchange();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "_undo\n_begin\n_-INSERT *C:/Work/DXFOUTDEF.DXF\n0,0,0   "
+                       "_-INSERT *C:/Work/DXFOUTT.DXF\n0,0,0   _undo\n_end\n");
+    auto definitions = Fixture::read("DXFOUTDEF.DXF");
+    sectionDxf* tables = definitions->section("TABLES", false);
+    EXPECT_GE(tables->findTableRecord(tables->findLayerTable(), "Steny"), 0);
+
+    // DXFOUTDEF.DXF cannot be written: the old one is not inserted.
+    std::filesystem::remove(plat::fs::resolve("C:\\Work\\DXFOUTDEF.DXF"));
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\Work\\DXFOUTDEF.DXF\\blocked"));
+    sent.clear();
+    exchange();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "_undo\n_begin\n_-INSERT *C:/Work/DXFOUTT.DXF\n0,0,0   _undo\n_end\n");
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "DXF_EOF:03"), logged.end());
+    setLayerKeysHost({});
+}
