@@ -329,3 +329,38 @@ TEST(InputDb, TextStylesAndSuperscripts) {
     EXPECT_STREQ(GetSuperscriptCode("Old", 0), "2");
     release = 2010;
 }
+
+TEST(InputDb, BinaryFileOfAnotherWriterLoads) {
+    Fixture f;
+    const std::string path = plat::fs::resolve("C:\\Work\\DXFIN.DXF").string();
+    // ezdxf writes a binary DXF with a locked layer, a line on it, and a circle and an insert.
+    const std::string script = "import ezdxf,sys\n"
+                               "d=ezdxf.new('R2010')\n"
+                               "d.layers.add('Zamceno').lock()\n"
+                               "d.layers.add('Kruhy')\n"
+                               "b=d.blocks.new('Znacka'); b.add_line((0,0),(1,1))\n"
+                               "m=d.modelspace()\n"
+                               "m.add_line((0,0),(5,5),dxfattribs={'layer':'Zamceno'})\n"
+                               "m.add_circle((1,2),3,dxfattribs={'layer':'Kruhy'})\n"
+                               "m.add_blockref('Znacka',(4,4),dxfattribs={'layer':'Kruhy'})\n"
+                               "d.saveas(sys.argv[1], fmt='bin')\n";
+    const std::string scriptPath = (f.root.path() / "write.py").string();
+    std::ofstream(scriptPath) << script;
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + scriptPath + "' '" + path + "'").c_str()), 0);
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, true, true), 2); // the line on the locked layer is dropped
+    std::vector<std::string> seen;
+    for (const resbuf_16* r = alt_entnext(1); r; r = alt_entnext(0))
+        seen.push_back(std::string(recordType(r)) + " " + groupText(r, 8));
+    EXPECT_EQ(seen, (std::vector<std::string>{"CIRCLE Kruhy", "INSERT Kruhy"}));
+    char name[32];
+    ASSERT_TRUE(
+        GetInsertBlockName(handleOf(dxfInDb->section("ENTITIES", false)->recordAt(1)), name, sizeof name, 1));
+    EXPECT_STREQ(name, "Znacka");
+    char handle[17];
+    EXPECT_TRUE(FindBlockHandle("ZNACKA", handle));
+    int blockRecords = 0;
+    for (const resbuf_16* r = alt_blknext(1); r; r = alt_blknext(0))
+        blockRecords += equalsNoCase(recordType(r), "BLOCK");
+    EXPECT_GE(blockRecords, 3); // the model and paper space blocks and ours
+    EXPECT_NE(alt_layerfind("Kruhy"), nullptr);
+}
