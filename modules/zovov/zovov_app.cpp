@@ -1,10 +1,13 @@
 #include "modules/zovov/zovov_app.h"
 
 #include "platform/msgbox/msgbox.h"
+#include "platform/resource/resource_module.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <strings.h>
 #include <type_traits>
 
@@ -14,46 +17,6 @@ HostFunctions host;
 int entityColour = 256;
 
 namespace {
-
-const char* const texts[] = {
-    "",
-    "VXTEXTY",
-    "Nelze spustit soubory vornexlt.exe nebo vornex2D.arx.",
-    "\nPočátek odkazové čáry:",
-    "\nKonec odkazové čáry:",
-    "Výstraha",
-    "Délka připojovací čáry a odsazení  textu od vynášecí čáry musí být větší než nula.\nDélka připojovací "
-    "čáry "
-    "musí být menší než odsazeni textu od vynášecí čáry.",
-    "Mezera mezi připojovací čárou a textem musí být větší než nula.",
-    "Nesprávný výběr.",
-    "VXBUBLINY",
-    "Koeficient musí být větší než 1.",
-    "Koeficient musí být menší než 1.",
-    "\nŠířka textu:",
-    "Nesprávné zadání.",
-    "Odsazení textu od vynášecí čáry musí být větší než 0.",
-    "Délka připojovací čáry musí být větší než 0.",
-    "Není zadaná šířka Mtextu.",
-    "Hodnota musí být menší než %s.",
-    "Hodnota musí být větší než %s.",
-    "VXTEXTY_MALE",
-    "vxposition3",
-    "vxposition4",
-    "Ve výkresu není definován blok %s.",
-    "Nelze načíst funkci: %s.",
-    "\nPrvní bod:",
-    "\nDruhý bod: ",
-    "\nTřetí bod: ",
-    "\nVyberte úsečku: ",
-    "\nBod vložení nebo [Esc pro konec]: ",
-    "\nZadejte úhel otočení nebo [Esc pro konec]: ",
-    "VXTEXTY_STREDNI",
-    "VXTEXTY_VELKE",
-    "\nZadejte úhel otočení <%.0f>: ",
-    // Our own: a text longer than its field was shortened.
-    "Text je delší než %d znaků a byl zkrácen.",
-};
 
 plat::ModuleHandle findByName(const char* name) {
     return plat::findModule(name);
@@ -95,9 +58,28 @@ void joinPath(char* out, size_t size, const char* folder, const char* rest) {
 } // namespace
 
 const char* ZovovText(int id) {
-    if (id < 0 || id >= static_cast<int>(sizeof texts / sizeof texts[0]))
+    plat::ResourceHandle res = theApp().moduleState.resources;
+    if (!res || id < 0)
         return "";
-    return texts[id];
+    // The module's texts live as long as the module: the views stay valid.
+    static std::map<int, std::string> texts;
+    auto it = texts.find(id);
+    if (it == texts.end()) {
+        std::optional<std::string_view> t = res->text(static_cast<unsigned>(id));
+        if (!t)
+            return "";
+        it = texts.emplace(id, std::string(*t)).first;
+    }
+    return it->second.c_str();
+}
+
+bool CZovovApp::LoadResources(const std::filesystem::path& file) {
+    std::string error;
+    plat::ResourceHandle h = plat::loadResourceModule(file, &error);
+    if (!h)
+        return false;
+    moduleState.resources = h;
+    return true;
 }
 
 HostLookup defaultHostLookup() {
@@ -142,6 +124,11 @@ CZovovApp::CZovovApp() {
 CZovovApp::~CZovovApp() = default;
 
 int CZovovApp::InitInstance() {
+    // The module's texts and dialog templates: the resource module beside
+    // the module file.
+    if (!moduleState.resources)
+        if (plat::ModuleHandle self = plat::findModule("Zovov.vrx"))
+            LoadResources(plat::modulePath(self).replace_extension(".vxr"));
     plat::ModuleHandle h = findHost("VORNEX2D.ARX", "VORNEXLT.EXE");
     auto getProfilePath =
         h ? reinterpret_cast<int (*)(int, char*, int)>(lookup.symbol(h, "GetProfilePath")) : nullptr;
@@ -165,6 +152,12 @@ int CZovovApp::ExitInstance() {
 }
 
 bool CZovovApp::InitModule() {
+    // The start-up runs before the first export's work, not while the host
+    // is still loading the module (the loader is not to be re-entered then).
+    if (!started) {
+        started = true;
+        InitInstance();
+    }
     char program[260];
     CopyBounded(program, sizeof program, lookup.programPath().c_str());
     const char* slash = std::strrchr(program, '/');

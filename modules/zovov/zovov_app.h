@@ -8,6 +8,7 @@
 #include "platform/dialog/afxwin.h"
 #include "platform/module/module.h"
 
+#include <filesystem>
 #include <string>
 
 struct resbuf_16;
@@ -35,7 +36,8 @@ extern HostFunctions host;
 // drivers set it at the start of every call.
 extern int entityColour;
 
-// The module's numbered texts ("" for an unknown number).
+// The module's numbered texts from its resources ("" for an unknown number
+// or before the resources are loaded).
 const char* ZovovText(int id);
 enum : int {
     textHostMissing = 2,
@@ -63,7 +65,8 @@ class CZovovApp {
     CZovovApp(const CZovovApp&) = delete;
     CZovovApp& operator=(const CZovovApp&) = delete;
 
-    // Start-up at load: the shared settings paths and the current-layer label.
+    // Start-up (run once, by the first InitModule): the module's resources,
+    // the shared settings paths and the current-layer label.
     int InitInstance();
     int ExitInstance();
     // Run first by every export: host kind, host binding and the paths. False
@@ -71,7 +74,11 @@ class CZovovApp {
     bool InitModule();
     bool BindHost(const char* hostModuleName);
     bool IsCurrentLayerLabel(const char* name) const;
+    // Makes the resource module `file` the module's resources; false when it
+    // cannot be read.
+    bool LoadResources(const std::filesystem::path& file);
 
+    bool started = false;
     bool companionMode = false;
     char tzbIniPath[260] = {};
     char settingsPath[260] = {};

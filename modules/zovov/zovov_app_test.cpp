@@ -15,6 +15,37 @@
 namespace zovov {
 namespace {
 
+// The module's resources, as the module loads them beside its file.
+class ZovovResources : public ::testing::Environment {
+  public:
+    void SetUp() override { ASSERT_TRUE(theApp().LoadResources(vxtest::buildDir() / "bin" / "Zovov.vxr")); }
+};
+const auto* const resourcesEnvironment = ::testing::AddGlobalTestEnvironment(new ZovovResources);
+
+TEST(ZovovTexts, ResourcesFoundBesideTheModuleFile) {
+    plat::ModuleHandle module = plat::loadModule((vxtest::buildDir() / "bin" / "Zovov.vrx").string());
+    ASSERT_NE(module, nullptr) << plat::lastModuleError();
+    CZovovApp app;
+    EXPECT_EQ(app.moduleState.resources, nullptr);
+    app.InitInstance();
+    ASSERT_NE(app.moduleState.resources, nullptr);
+    EXPECT_EQ(app.moduleState.resources->path().filename(), "Zovov.vxr");
+    EXPECT_TRUE(app.moduleState.resources->text(33).has_value());
+    plat::freeModule(module);
+}
+
+TEST(ZovovTexts, NumberedTextsFromTheResources) {
+    for (int id = 1; id <= 33; ++id)
+        EXPECT_STRNE(ZovovText(id), "") << id;
+    EXPECT_STREQ(ZovovText(34), "");
+    EXPECT_STREQ(ZovovText(-1), "");
+    EXPECT_STREQ(ZovovText(25), "\nDruhý bod: ");
+    EXPECT_STREQ(ZovovText(6),
+                 "Délka připojovací čáry a odsazení  textu od vynášecí čáry musí být větší než "
+                 "nula.\nDélka připojovací čáry musí být menší než odsazeni textu od vynášecí čáry.");
+    EXPECT_STREQ(ZovovText(32), "\nZadejte úhel otočení <%.0f>: ");
+}
+
 // Stand-in host programs: a module is a pointer to its export table.
 struct FakeHost {
     std::map<std::string, void*> exports;

@@ -1,12 +1,11 @@
-// The module file Zovov.vrx: its application object starts when the host
-// loads it and ends when the host unloads it.
+// The module file Zovov.vrx. Its application object starts on the first
+// export (CZovovApp::InitModule) and ends when the host unloads the module.
 
 #include "modules/zovov/zovov_app.h"
 
 namespace {
 
 struct ModuleLifetime {
-    ModuleLifetime() { zovov::theApp().InitInstance(); }
     ~ModuleLifetime() { zovov::theApp().ExitInstance(); }
 };
 ModuleLifetime lifetime;
