@@ -1,8 +1,12 @@
 #include "dispatch/export2d_table.h"
 
+#include "dxf/exchange.h"
+#include "dxf/exchange_host.h"
 #include "dxf/hatch_patterns.h"
+#include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
 #include "dxf/linetypes.h"
+#include "dxf/transform.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
 #include "host/host_lookup.h"
@@ -98,16 +102,52 @@ void fill() {
     setSlot<export2d::slotGetAppTitle>(t, GetAppTitle);
     setSlot<slotGetLinPatFileName>(t, GetLinPatFileName);
     setSlot<slotFindLinPatFile>(t, FindLinPatFile);
+    // The input database, the exchanges, block definitions, object lookups, text styles, transformations.
+    setSlot<slotAltEntNext>(t, alt_entnext);
+    setSlot<slotAltEntMakeTxt>(t, alt_entmake_txt);
+    setSlot<slotAltEntMakeBin>(t, alt_entmake_bin);
+    setSlot<slotDxfHeader>(t, DXF_HEADER);
+    setSlot<slotDxfHeaderBin>(t, DXF_HEADER_BIN);
+    setSlot<slotDxfEof>(t, DXF_EOF);
+    setSlot<slotDxfEofBin>(t, DXF_EOF_BIN);
+    setSlot<slotAltBlkNext>(t, alt_blknext);
+    setSlot<slotAltBlkMake>(t, alt_blkmake);
+    setSlot<slotAltBlkMakeBin>(t, alt_blkmake_bin);
+    setSlot<slotGetDxfInEntityCount>(t, GetDxfInEntityCount);
+    setSlot<slotGetDxfInBlockCount>(t, GetDxfInBlockCount);
+    setSlot<slotUcsToWcs>(t, UcsToWcs);
+    setSlot<slotWcsToUcs>(t, WcsToUcs);
+    setSlot<slotFindTableRecord>(t, FindTableRecord);
+    setSlot<slotAltLayerFind>(t, alt_layerfind);
+    setSlot<slotResetDxfIn>(t, ResetDxfIn);
+    setSlot<slotBlkMakeDxfIn>(t, BlkMakeDxfIn);
+    setSlot<slotEntMakeDxfIn>(t, EntMakeDxfIn);
+    setSlot<slotFindBlockHandle>(t, FindBlockHandle);
+    setSlot<slotBlkMakeBinHandle>(t, BlkMakeBinHandle);
+    setSlot<slotFindDictEntry>(t, FindDictEntry);
+    setSlot<slotNextOwnedObject>(t, NextOwnedObject);
+    setSlot<slotFreeDictEntry>(t, FreeDictEntry);
+    setSlot<slotGetTextStyles>(t, GetTextStyles);
+    setSlot<slotGetCurrentTextStyle>(t, GetCurrentTextStyle);
+    setSlot<slotCloseDxfTxt>(t, CloseDxfTxt);
+    setSlot<slotCloseDxfBin>(t, CloseDxfBin);
+    setSlot<slotGetSuperscriptCode>(t, GetSuperscriptCode);
+    setSlot<slotGetDxfInCentre>(t, GetDxfInCentre);
+    setSlot<slotTransformDxfIn>(t, TransformDxfIn);
+    setSlot<slotAltLayerFindW>(t, alt_layerfindW);
+    setSlot<slotAltBlkMakeBinW>(t, alt_blkmake_binW);
+    setSlot<slotAltEntNextW>(t, alt_entnextW);
+    setSlot<slotAltBlkNextW>(t, alt_blknextW);
+    setSlot<slotAltEntMakeBinW>(t, alt_entmake_binW);
+    setSlot<slotEntMakeDxfInW>(t, EntMakeDxfInW);
+    setSlot<slotGetInsertBlockNameW>(t, GetInsertBlockNameW);
+    setSlot<slotGetInsertBlockName>(t, GetInsertBlockName);
 }
 
 } // namespace
 
-// The input database, the exchanges, block definitions, object lookups, text
-// styles, transformations, stored settings and the selection into the input
-// database come with the drawing exchanges.
-const int pendingServiceSlots[] = {13, 14, 15, 16, 17, 18,  19,  22,  23,  24,  25,  26,  27, 35, 36,
-                                   37, 43, 45, 47, 48, 49,  53,  54,  55,  56,  57,  59,  62, 68, 69,
-                                   79, 81, 82, 89, 90, 110, 111, 112, 113, 114, 126, 129, 130};
+// Layer creation, stored settings and the selection into the input database are still to come.
+const int pendingServiceSlots[] = {27, 37, 81, 82};
 const int pendingServiceSlotCount = sizeof pendingServiceSlots / sizeof pendingServiceSlots[0];
 
 extern "C" void** GetExport2D() {

@@ -57,4 +57,16 @@ TEST(Export2DTable, SimpleServices) {
     EXPECT_EQ(slot<slotGetLinPatFileName>(t)(4), nullptr);
 }
 
+TEST(Export2DTable, ExchangeServicesThroughTheirSlots) {
+    void** t = GetExport2D();
+    // No input database, no exchange: the services answer as such.
+    EXPECT_EQ(slot<slotAltEntNext>(t)(1), nullptr);
+    EXPECT_EQ(slot<slotGetDxfInEntityCount>(t)(), 0);
+    EXPECT_EQ(slot<slotEntMakeDxfIn>(t)(nullptr), resultError);
+    EXPECT_STREQ(slot<slotGetSuperscriptCode>(t)("none", 1), "3");
+    char path[260] = "x";
+    EXPECT_EQ(slot<slotCloseDxfBin>(t)(path), resultRejected);
+    EXPECT_STREQ(path, "");
+}
+
 } // namespace
