@@ -34,6 +34,54 @@ const char* DefaultClassHeight(int sizeClass) {
     return sizeClass >= 1 && sizeClass <= 4 ? heights[sizeClass - 1] : nullptr;
 }
 
+namespace {
+
+std::string defaultKey(int sizeClass) {
+    return "DEFAULT" + std::to_string(sizeClass);
+}
+
+} // namespace
+
+std::string ReadDefaultLayer(const std::string& textSettingsPath, int sizeClass) {
+    if (!ClassSuffix(sizeClass))
+        return "";
+    return iniText(textSettingsPath, "TEXT_LAYERS", defaultKey(sizeClass).c_str(), "Aktuální");
+}
+
+std::string ReadDefaultHeight(const std::string& textSettingsPath, int sizeClass) {
+    if (!ClassSuffix(sizeClass))
+        return "";
+    return iniText(textSettingsPath, "TEXT_HIGHT", defaultKey(sizeClass).c_str(),
+                   DefaultClassHeight(sizeClass));
+}
+
+void WriteClassDefaults(const std::string& textSettingsPath, int sizeClass, std::string heightText,
+                        const std::string& layerText) {
+    if (!ClassSuffix(sizeClass))
+        return;
+    replaceAll(heightText, ',', '.');
+    plat::ini::writeString(textSettingsPath, "TEXT_HIGHT", defaultKey(sizeClass).c_str(), heightText.c_str());
+    plat::ini::writeString(textSettingsPath, "TEXT_LAYERS", defaultKey(sizeClass).c_str(), layerText.c_str());
+}
+
+std::vector<std::string> OfferedHeights(const std::string& textSettingsPath) {
+    std::string list = iniText(textSettingsPath, "TEXT_HIGHT", "HIGHT", defaultHeightList);
+    std::vector<std::string> heights;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t sep = list.find(',', start);
+        std::string h = list.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        if (!h.empty()) {
+            replaceAll(h, '.', ',');
+            heights.push_back(h);
+        }
+        if (sep == std::string::npos)
+            break;
+        start = sep + 1;
+    }
+    return heights;
+}
+
 ArrowSettings ReadArrowSettings(const std::string& settingsPath, int sizeClass) {
     ArrowSettings s;
     s.arrow = iniText(settingsPath, "STYLE", "Akt", "_VXLINE2");

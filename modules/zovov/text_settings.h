@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace zovov {
 
@@ -14,6 +15,18 @@ const char* ClassSuffix(int sizeClass);
 // The class's default text height ("5.0", "7.0", "10.0", "1.5"); null outside 1-4.
 const char* DefaultClassHeight(int sizeClass);
 inline constexpr const char* defaultHeightList = "1.5,2.0,2.5,3.0,3.5,4.0,5.0,6.0,7.0,8.0,9.0,10.0,12.0,15.0";
+
+// The class's defaults in the text settings file: [TEXT_LAYERS] and
+// [TEXT_HIGHT] "DEFAULT1" ... "DEFAULT4" (defaults "Aktuální" and the class's
+// height); "" for a class outside 1-4.
+std::string ReadDefaultLayer(const std::string& textSettingsPath, int sizeClass);
+std::string ReadDefaultHeight(const std::string& textSettingsPath, int sizeClass);
+// Writes both defaults of a class (the height with '.'); nothing outside 1-4.
+void WriteClassDefaults(const std::string& textSettingsPath, int sizeClass, std::string heightText,
+                        const std::string& layerText);
+// The heights offered without a history ([TEXT_HIGHT] "HIGHT", comma
+// separated), each shown with a decimal comma.
+std::vector<std::string> OfferedHeights(const std::string& textSettingsPath);
 
 // The arrowhead display name and size of a class from the module settings
 // file: the general values of [STYLE] "Akt" and [SIZE] "Size", overridden by

@@ -115,5 +115,24 @@ TEST(ZovovTextSettings, ArrowSettingsOfAClass) {
     EXPECT_STREQ(DefaultClassHeight(3), "10.0");
 }
 
+TEST(ZovovTextSettings, ClassDefaultsAndOfferedHeights) {
+    vxtest::TempRuntimeRoot root;
+    std::string file = (root.path() / "LTTEXT.DAT").string();
+    std::vector<std::string> offered = OfferedHeights(file);
+    ASSERT_EQ(offered.size(), 14u);
+    EXPECT_EQ(offered.front(), "1,5");
+    EXPECT_EQ(offered.back(), "15,0");
+    EXPECT_EQ(ReadDefaultLayer(file, 1), "Aktuální");
+    EXPECT_EQ(ReadDefaultHeight(file, 4), "1.5");
+    WriteClassDefaults(file, 3, "3,5", "POPISY");
+    EXPECT_EQ(ReadDefaultHeight(file, 3), "3.5");
+    EXPECT_EQ(ReadDefaultLayer(file, 3), "POPISY");
+    EXPECT_EQ(ReadDefaultHeight(file, 2), "7.0");
+    WriteClassDefaults(file, 5, "1", "X");
+    EXPECT_EQ(ReadDefaultLayer(file, 5), "");
+    plat::ini::writeString(file, "TEXT_HIGHT", "HIGHT", "2.0,,3.5");
+    EXPECT_EQ(OfferedHeights(file), (std::vector<std::string>{"2,0", "3,5"}));
+}
+
 } // namespace
 } // namespace zovov
