@@ -1,5 +1,6 @@
 #include "host/winmain_links.h"
 
+#include "dxf/exchange.h"
 #include "dxf/layer_keys.h"
 #include "dxf/search_paths.h"
 #include "dxf/transform.h"
@@ -44,7 +45,11 @@ void createTransformContexts() {
 void deleteTransformContexts() {
     ::deleteTransformContexts();
 }
-void releaseExchangeDatabases() {}
+void releaseExchangeDatabases() {
+    releaseDxfIn();
+    textOutDb.reset();
+    binaryOutDb.reset();
+}
 void releaseLayerMaps() {
     ::releaseLayerMaps();
 }
@@ -58,7 +63,10 @@ void releaseAutoSave() {
     deleteAutoSave();
 }
 void releaseModuleApiResults() {}
-void releaseTextStyleLists() {}
+void releaseTextStyleLists() {
+    freeTextStyleLists();
+    freeCurrentTextStyle();
+}
 void releaseLibraryShareLocks() {
     FreeLibraryShareLocks();
 }
