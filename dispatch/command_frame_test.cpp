@@ -382,4 +382,21 @@ TEST_F(Builtin, InformationMessage) {
     EXPECT_EQ(boxes[0].caption, plat::text::cp1250ToUtf8("Informace"));
 }
 
+TEST_F(Builtin, HelpCommandsOpenTheirFiles) {
+    // The help files of data/help beside "the program"; the launcher stand-in records each request.
+    std::string savedExe = exeDir;
+    exeDir = (vxtest::sourceDir() / "data/help").string();
+    for (std::uint32_t n : {131u, 176u, 200u, 5032u})
+        run(n);
+    exeDir = savedExe;
+    std::ifstream in(root.path() / "help.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string help = (vxtest::sourceDir() / "data/help").string();
+    EXPECT_EQ(lines, (std::vector<std::string>{help + "\\VORNEXLT.HLP|1|1|1", help + "\\VORNEXLT.HLP|1|112|1",
+                                               help + "\\aktualizace.chm::/zdroje\\uvod.htm|0|0|1",
+                                               help + "\\HELP\\tzb2d.chm::/zdroje\\uvod.htm|0|0|1"}));
+}
+
 } // namespace
