@@ -248,6 +248,9 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, dxfArenaHead*
     int64_t i;
     switch (kind) {
     case kindText: {
+        // A text ends at a zero byte, as the database keeps it: what follows could
+        // never be written back, and the blanks before it are trimmed as at a line end.
+        line = line.substr(0, line.find('\0'));
         if (!needsWork(line, level)) {
             n->value.text = storeFileText(trimSpaces(line), word, arena, share);
         } else {
