@@ -42,13 +42,6 @@ bool appendEntity(dxfDBase& db, resbuf_16* entity) {
     return owner.empty() ? entities->append(entity) >= 0 : entities->appendOwned(owner.c_str(), entity);
 }
 
-const char* textOf(const resbuf_16* record, int code, const char* fallback) {
-    for (const resbuf_16* g = record; g; g = g->next)
-        if (g->code == code && g->value.text)
-            return g->value.text;
-    return fallback;
-}
-
 } // namespace
 
 CadDrawing::CadDrawing(Journal& journal, PointParser parsePoint)

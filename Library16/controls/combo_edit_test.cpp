@@ -54,8 +54,9 @@ TEST(ComboEditValues, ParsingAcceptsCommaAndChecksRanges) {
         if (c.type == 2)
             box.SetRange(-10, 10);
         EXPECT_EQ(box.CheckChars(c.text) && box.ParseValue(c.text, true), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(c.type == 2 ? box.realValue : box.intValue, c.value) << c.text;
+        }
     }
     comboEditBox text(10);
     text.SetCharSet("?*", true);

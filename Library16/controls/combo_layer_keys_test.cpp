@@ -114,8 +114,9 @@ TEST_F(LayerKeys, NameRulesAndTheLimitsOfTheItemCode) {
         int code = 0;
         EXPECT_EQ(plain.ToItem(c.name, display, code, 0), c.plainOk) << c.name;
         EXPECT_EQ(permissive.ToItem(c.name, display, code, 0), c.permissiveOk) << c.name;
-        if (c.permissiveOk)
+        if (c.permissiveOk) {
             EXPECT_EQ(code & 0x8000, 0) << c.name; // never marked special
+        }
     }
 }
 

@@ -262,8 +262,9 @@ TEST(RegionBoolean, SquaresAndCirclesWithAreaInvariant) {
         EXPECT_EQ(uni.length(), c.uniLoops) << c.name;
         EXPECT_EQ(amb.length(), c.aMinusBLoops) << c.name;
         // Invariant: union plus intersection covers each input once.
-        if (c.aMinusBLoops < 2) // loops with holes count the hole as area of their own
+        if (c.aMinusBLoops < 2) { // loops with holes count the hole as area of their own
             EXPECT_NEAR(totalArea(uni) + totalArea(inter), areaA + areaB, eps) << c.name;
+        }
         for (auto* set : {&inter, &uni, &amb, &bma})
             deleteCurves(*set);
     }
