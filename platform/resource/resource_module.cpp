@@ -39,9 +39,9 @@ struct Cursor {
 };
 
 template <typename T> void putLe(std::vector<std::byte>& out, T v) {
-    std::byte b[sizeof(T)];
-    text::storeLe(b, v);
-    out.insert(out.end(), std::begin(b), std::end(b));
+    std::size_t at = out.size();
+    out.resize(at + sizeof(T));
+    text::storeLe(out.data() + at, v);
 }
 
 struct Loaded {
