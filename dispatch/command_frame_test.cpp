@@ -18,6 +18,7 @@
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/companion_config.h"
 #include "tests/support/temp_root.h"
 
 #include <algorithm>
@@ -58,26 +59,14 @@ class FakeCad : public CadChannel {
     std::map<std::string, std::string> vars;
 };
 
-const char* const kAcadKey = "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409";
+const char* const kAcadKey = vxtest::testAcadKey;
 
 class Frame : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::path bin = root.path() / "bin";
-        fs::create_directories(bin);
-        std::ofstream(bin / "config.ini")
-            << "[SETTINGS]\r\nAcadRegPath=" << kAcadKey
-            << "\r\nVornexRegPath=Software\\Tessaro\\Vornex LT\r\nInstall=AT\r\n"
-               "UseUserProfiles=1\r\nVornexDatPath=Tessaro\\Vornex LT\r\n"
-               "RegHiveAutoCAD=1\r\nAcadRelease=2013\r\n";
-        plat::reg::Key k;
-        ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::LocalMachine, kAcadKey,
-                                         plat::reg::keyAllAccess | plat::reg::viewWow64_64, k),
-                  plat::reg::errorSuccess);
-        k.setString("AcadLocation", "C:\\Program Files\\AutoCAD LT 2013");
-        k.setString("ProductName", "AutoCAD LT 2013");
         deleteConfig();
-        theConfig = new ini_config((bin / "vornexlt").string());
+        theConfig = new ini_config(vxtest::writeCompanionConfig(root.path() / "bin").string());
+        plat::reg::Key k;
         acadEnvKeyPath = std::string(kAcadKey) + "\\FixedProfile\\General";
         ASSERT_EQ(
             plat::reg::Key::create(plat::reg::Hive::CurrentUser, acadEnvKeyPath, plat::reg::keyAllAccess, k),

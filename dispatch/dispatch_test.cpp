@@ -14,6 +14,7 @@
 #include "platform/fs/share.h"
 #include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
+#include "tests/support/companion_config.h"
 #include "tests/support/temp_root.h"
 
 #include <chrono>
@@ -278,21 +279,10 @@ TEST_F(DispatchFixture, HistoryKeepsTwentyLinesAndHidesStartLines) {
 TEST_F(DispatchFixture, WatchTickConsumesAndRoutesNumbers) {
     // The CAD's environment values live in the runtime root's registry; the
     // poller reads and resets IDCMD there.
-    const char* acadKey = "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409";
-    fs::create_directories(root.path() / "bin");
-    std::ofstream(root.path() / "bin/config.ini")
-        << "[SETTINGS]\r\nAcadRegPath=" << acadKey
-        << "\r\nVornexRegPath=Software\\Tessaro\\Vornex LT\r\n"
-           "Install=AT\r\nUseUserProfiles=1\r\n"
-           "VornexDatPath=Tessaro\\Vornex LT\r\nRegHiveAutoCAD=1\r\n";
-    plat::reg::Key k;
-    ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::LocalMachine, acadKey,
-                                     plat::reg::keyAllAccess | plat::reg::viewWow64_64, k),
-              plat::reg::errorSuccess);
-    k.setString("AcadLocation", "C:\\Program Files\\AutoCAD LT 2013");
-    k.setString("ProductName", "AutoCAD LT 2013");
     deleteConfig();
-    theConfig = new ini_config((root.path() / "bin/vornexlt").string());
+    theConfig = new ini_config(vxtest::writeCompanionConfig(root.path() / "bin").string());
+    const char* acadKey = vxtest::testAcadKey;
+    plat::reg::Key k;
     acadEnvKeyPath = std::string(acadKey) + "\\FixedProfile\\General";
     ASSERT_EQ(
         plat::reg::Key::create(plat::reg::Hive::CurrentUser, acadEnvKeyPath, plat::reg::keyAllAccess, k),

@@ -4,6 +4,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
+#include "tests/support/companion_config.h"
 #include "tests/support/temp_root.h"
 
 #include <fstream>
@@ -15,21 +16,8 @@ namespace fs = std::filesystem;
 
 TEST(MainCreate, MainWindowIsLayeredWithAlpha190BeforeTheCadIsLookedFor) {
     vxtest::TempRuntimeRoot root;
-    const fs::path bin = root.path() / "bin";
-    fs::create_directories(bin);
-    const char* acadKey = "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409";
-    std::ofstream(bin / "config.ini") << "[SETTINGS]\r\nAcadRegPath=" << acadKey
-                                      << "\r\nVornexRegPath=Software\\Tessaro\\Vornex LT\r\nInstall=AT\r\n"
-                                         "UseUserProfiles=0\r\nVornexDatPath=Tessaro\\Vornex LT\r\n"
-                                         "RegHiveAutoCAD=1\r\nAcadRelease=2013\r\n";
-    plat::reg::Key k;
-    ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::LocalMachine, acadKey,
-                                     plat::reg::keyAllAccess | plat::reg::viewWow64_64, k),
-              plat::reg::errorSuccess);
-    k.setString("AcadLocation", "C:\\Program Files\\AutoCAD LT 2013");
-    k.setString("ProductName", "AutoCAD LT 2013");
     deleteConfig();
-    theConfig = new ini_config((bin / "vornexlt").string());
+    theConfig = new ini_config(vxtest::writeCompanionConfig(root.path() / "bin", {"AT", false}).string());
     plat::WNDCLASS cls{"VORNEX MAIN TEST",
                        [](plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
                            return plat::defWindowProc(h, m, w, l);

@@ -4,6 +4,7 @@
 #include "host/config.h"
 #include "host/process_state.h"
 #include "platform/registry/registry.h"
+#include "tests/support/companion_config.h"
 #include "tests/support/temp_root.h"
 
 #include <cstdio>
@@ -36,20 +37,9 @@ class ModuleApi : public ::testing::Test {
         deleteConfig();
     }
     void configure(const char* install) {
-        fs::create_directories(root.path() / "bin");
-        std::ofstream(root.path() / "bin/config.ini")
-            << "[SETTINGS]\r\nAcadRegPath=Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409\r\n"
-               "VornexRegPath=Software\\Tessaro\\Vornex LT\r\nInstall="
-            << install << "\r\nUseUserProfiles=0\r\nVornexDatPath=Tessaro\\Vornex LT\r\nRegHiveAutoCAD=1\r\n";
-        plat::reg::Key k;
-        ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::LocalMachine,
-                                         "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409",
-                                         plat::reg::keyAllAccess | plat::reg::viewWow64_64, k),
-                  plat::reg::errorSuccess);
-        k.setString("AcadLocation", "C:\\Program Files\\AutoCAD LT 2013");
-        k.setString("ProductName", "AutoCAD LT 2013");
         deleteConfig();
-        theConfig = new ini_config((root.path() / "bin/vornexlt").string());
+        theConfig =
+            new ini_config(vxtest::writeCompanionConfig(root.path() / "bin", {install, false}).string());
     }
     vxtest::TempRuntimeRoot root;
     VariablesCad cad;
