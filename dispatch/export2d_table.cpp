@@ -79,6 +79,8 @@ void fill() {
     setSlot<slotWriteEventLog>(t, WriteEventLog);
     setSlot<slotSetLayerKeysEnabled>(t, SetLayerKeysEnabled);
     setSlot<slotMoveRotateLast>(t, MoveRotateLast);
+    setSlot<slotEnsureLayers>(t, EnsureLayers);
+    setSlot<slotSelectObjects>(t, SelectObjects);
     setSlot<slotSendCommandNoCancel>(t, SendCommandNoCancel);
     setSlot<slotSetCurrentLayer>(t, SetCurrentLayer);
     setSlot<slotSetCurrentLayerW>(t, SetCurrentLayerW);
@@ -147,7 +149,7 @@ void fill() {
 } // namespace
 
 // Layer creation, stored settings and the selection into the input database are still to come.
-const int pendingServiceSlots[] = {27, 37, 81, 82};
+const int pendingServiceSlots[] = {81, 82};
 const int pendingServiceSlotCount = sizeof pendingServiceSlots / sizeof pendingServiceSlots[0];
 
 extern "C" void** GetExport2D() {

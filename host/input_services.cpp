@@ -244,6 +244,10 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
 
 } // namespace
 
+int LoadPickedObjects(bool dropLocked) {
+    return loadDxfIn ? loadDxfIn("DXFIN.DXF", false, false, dropLocked, false) : -1;
+}
+
 void SetLoadDxfIn(LoadDxfInFn fn) {
     loadDxfIn = fn;
 }

@@ -21,6 +21,9 @@ extern std::atomic<std::uint8_t> pointRequestActive;
 using LoadDxfInFn = int (*)(const char* fileName, bool append, bool skipLayerKeys, bool dropLocked,
                             bool quiet);
 void SetLoadDxfIn(LoadDxfInFn fn);
+// Loads DXFIN.DXF with the registered loader (layer keys applied, messages
+// allowed); the entity count, or -1 when no loader is registered.
+int LoadPickedObjects(bool dropLocked);
 
 // Numbered texts of these services.
 inline constexpr unsigned IDS_SELECT_OBJECTS = 102;

@@ -3,6 +3,7 @@
 #include "dxf/command_state.h"
 #include "dxf/database.h"
 #include "dxf/dxf_read.h"
+#include "dxf/layer_keys.h"
 #include "dxf/search_paths.h"
 #include "dxf/text_conv.h"
 #include "host/acad_env.h"
@@ -14,16 +15,22 @@
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
 #include "host/input_services.h"
+#include "host/layer_keys_link.h"
+#include "host/menuwork.h"
+#include "host/pick_state.h"
 #include "host/process_state.h"
 #include "platform/fs/path.h"
 #include "platform/text/cp1250.h"
 #include "platform/window/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -423,4 +430,249 @@ int IsDxfVersionSupportedW(const char16_t* name) {
 
 int ReservedService(...) {
     return 0;
+}
+
+// ---- layers and selections
+
+namespace {
+
+bool sameLayerName(const std::string& a, const std::string& b) {
+    // CP1250 letters fold by the code page, not by the C locale.
+    return plat::fs::equalsNoCase(a, b);
+}
+
+} // namespace
+
+bool EnsureLayers(int count, const char* const* names) {
+    if (layerMapsChanged) {
+        createdLayers.clear();
+        layerMapsChanged = 0;
+    }
+    if (count <= 0 || !names)
+        return true;
+    std::vector<std::string> all, fresh;
+    for (int i = 0; i < count; ++i) {
+        if (!names[i] || !*names[i])
+            continue;
+        std::string name = names[i];
+        all.push_back(name);
+        auto known = [&](const std::string& s) { return sameLayerName(s, name); };
+        if (std::none_of(createdLayers.begin(), createdLayers.end(), known) &&
+            std::none_of(fresh.begin(), fresh.end(), known))
+            fresh.push_back(name);
+    }
+    if (fresh.empty())
+        return true;
+    if (workFolder.empty())
+        return false;
+    std::string path = workFolder + "\\DXFOUTDEF.DXF";
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (writeLayerDefinitions(all, path) < 0)
+        return false;
+    const std::string script = "_ucs\n_W\n_-insert\n\"*" + path + "\"\n@\n\n\n_ucs\n_P\n";
+    if (SendCommand(script.c_str()) != resultOk)
+        return false;
+    // Only layers whose insert ran exist in the drawing.
+    createdLayers.insert(createdLayers.end(), fresh.begin(), fresh.end());
+    return true;
+}
+
+namespace {
+
+constexpr unsigned kCancelledText = 103;
+constexpr unsigned kSelectionFailedText = 126;
+constexpr unsigned kFenceMoreText = 129;
+
+int readIntVar(const char* name) {
+    char buffer[4076] = "";
+    if (acltGetVarText(name, buffer) != resultOk)
+        return 0;
+    return std::atoi(buffer);
+}
+
+void removeFile(const std::string& windowsPath) {
+    std::error_code ec;
+    std::filesystem::remove(plat::fs::resolve(windowsPath), ec);
+}
+
+// Points of a fence picked by the user; the prompt asks for "more" from the third point on.
+int pickFencePoints(const char* prompt, resbuf_16*& points) {
+    std::string text = textOrResource(prompt);
+    resbuf_16** tail = &points;
+    const double* base = nullptr;
+    int count = 0;
+    for (;;) {
+        double p[3] = {};
+        int r = GetPoint(base, text.c_str(), p);
+        if (r != resultOk) {
+            if (r == acltEnd)
+                return resultOk;
+            freeResbufList(points);
+            points = nullptr;
+            return r;
+        }
+        auto* node = static_cast<resbuf_16*>(std::calloc(1, sizeof(resbuf_16)));
+        if (!node)
+            return resultFailed;
+        node->code = typePoint3d;
+        std::copy(p, p + 3, node->value.point);
+        *tail = node;
+        base = node->value.point;
+        tail = &node->next;
+        if (++count == 2) {
+            while (!text.empty() && (text.back() == ' ' || text.back() == ':'))
+                text.pop_back();
+            text += " " + LoadResCString(kFenceMoreText) + ":";
+        }
+    }
+}
+
+// Thin crossing polygons along the fence, one per segment.
+int sendFence(const resbuf_16* points, int mode) {
+    int result = resultFailed;
+    bool first = true;
+    for (const resbuf_16* p = points; p && p->next; p = p->next) {
+        const double* P = p->value.point;
+        const double* Q = p->next->value.point;
+        const double o[3] = {-(P[1] - Q[1]) * 0.001, (P[0] - Q[0]) * 0.001, (P[2] - Q[2]) * 0.001};
+        std::string text = first && mode == 0 ? "_SELECT\n_CP\n" : "_SELECT\n_P\n_CP\n";
+        first = false;
+        const double corners[4][3] = {{P[0] + o[0], P[1] + o[1], P[2] + o[2]},
+                                      {P[0] - o[0], P[1] - o[1], P[2] - o[2]},
+                                      {Q[0] - o[0], Q[1] - o[1], Q[2] - o[2]},
+                                      {Q[0] + o[0], Q[1] + o[1], Q[2] + o[2]}};
+        for (const auto& c : corners)
+            text += format("_non %.10g,%.10g,%.10g\n", c[0], c[1], c[2]);
+        text += "\n\n";
+        result = SendCommand(text.c_str());
+        if (result != resultOk)
+            break;
+    }
+    return result;
+}
+
+int runSelection(const char* text, unsigned method, int mode, double* point) {
+    const bool fresh = mode == 0;
+    const double* at = point;
+    switch (method) {
+    case 0:
+        return resultOk;
+    case 1: {
+        int r = fresh ? acltCommand(typeString, "_SELECT", typeString, "_SI", typeString, "\\", acltEnd)
+                      : acltCommand(typeString, "_COPY", typeString, "_P", typeString, "\\", typeString, "",
+                                    typeString | acltNeverNewline, "\x03", acltEnd);
+        if (r == resultOk && point) {
+            resbuf_16 last{};
+            last.code = typePoint3d;
+            if (acltGetVar("LASTPOINT", &last) == resultOk)
+                std::copy(last.value.point, last.value.point + 3, point);
+        }
+        return r;
+    }
+    case 2:
+        return fresh ? acltCommand(typeString, "_SELECT", typeString, "\\", acltEnd)
+                     : acltCommand(typeString, "_SELECT", typeString, "_P", typeString, "\\", acltEnd);
+    case 3:
+        return fresh ? acltCommand(typeString, "_SELECT", typeString, "_ALL", typeString, "", acltEnd)
+                     : acltCommand(typeString, "_SELECT", typeString, "_P", typeString, "_ALL", typeString,
+                                   "", acltEnd);
+    case 4:
+        return fresh ? acltCommand(typeString, "_SELECT", typeString, "_L", typeString, "", acltEnd)
+                     : acltCommand(typeString, "_SELECT", typeString, "_P", typeString, "_L", typeString, "",
+                                   acltEnd);
+    case 6:
+        if (!at)
+            return resultFailed;
+        return fresh ? acltCommand(typeString, "_SELECT", typeString, "_C", typeString, "_NON", typePoint2d,
+                                   at, typeString, "_NON", typePoint2d, at, typeString, "", acltEnd)
+                     : acltCommand(typeString, "_SELECT", typeString, "_P", typeString, "_C", typePoint2d, at,
+                                   typePoint2d, at, typeString, "", acltEnd);
+    case 7:
+        return fresh ? acltCommand(typeString, "_SELECT", typeString, "_C", typeString, "\\", acltEnd)
+                     : acltCommand(typeString, "_SELECT", typeString, "_P", typeString, "_C", typeString,
+                                   "\\", acltEnd);
+    case 9:
+        return acltCommand(typeString, "_SELECT", typeString, "_P", acltEnd);
+    case 5:
+    case 8: {
+        freeResbufList(pickedPoints);
+        pickedPoints = nullptr;
+        resbuf_16* points = nullptr;
+        if (method == 8) {
+            points = copyResbufList(reinterpret_cast<const resbuf_16*>(text));
+        } else {
+            int r = pickFencePoints(text, points);
+            if (r != resultOk)
+                return r;
+        }
+        pickedPoints = points;
+        return sendFence(pickedPoints, mode);
+    }
+    default:
+        return resultFailed;
+    }
+}
+
+// Has the CAD write the selection to DXFIN.DXF and loads it as the picked objects.
+int exportSelection(int mode) {
+    if (workFolder.empty())
+        return resultFailed;
+    const std::string windowsPath = workFolder + "\\DXFIN.DXF";
+    std::string path = windowsPath;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    // The path goes between quotes into a script: nothing in it may end the text or the line.
+    if (path.find_first_of("\"\r\n") != std::string::npos)
+        return resultFailed;
+    const bool filedia = readIntVar("FILEDIA") == 1;
+    const bool highlight = readIntVar("HIGHLIGHT") == 1;
+    std::string script;
+    if (filedia)
+        script += "_FILEDIA\n0\n";
+    if (highlight)
+        script += "_HIGHLIGHT\n0\n";
+    script += "_DXFOUT\n\"" + path + "\"\n_O\n_P\n\n_BINARY\n";
+    if (mode == 4)
+        script += "_ERASE\n_P\n\n";
+    if (filedia)
+        script += "_FILEDIA\n1\n";
+    if (highlight)
+        script += "_HIGHLIGHT\n1\n";
+    removeFile(windowsPath);
+    if (acltCommand(typeString | acltNeverNewline, script.c_str(), acltPausedNoCancel) != resultOk) {
+        removeFile(windowsPath);
+        return resultFailed;
+    }
+    int loaded = LoadPickedObjects(mode >= 4);
+    removeFile(windowsPath);
+    return loaded > 0 ? resultOk : resultFailed;
+}
+
+} // namespace
+
+int SelectObjects(const void* given, int method, int mode, double* point) {
+    const char* text = static_cast<const char*>(given);
+    const unsigned char saved = pickInProgress.exchange(1);
+    struct Restore {
+        unsigned char value;
+        ~Restore() { pickInProgress = value; }
+    } restore{saved};
+    const unsigned m = static_cast<unsigned>(method);
+    if (text && m != 5 && m != 8)
+        CmdLinePrintLineMW(textOrResource(text).c_str());
+    if (static_cast<unsigned>(mode) > 5)
+        return resultFailed;
+    int result = resultFailed;
+    if (m <= 9 && !(mode == 1 && m != 0) && !(mode >= 2 && m == 9))
+        result = runSelection(text, m, mode, point);
+    if (result == resultCancel) {
+        CmdLineAppendMW(LoadResCString(kCancelledText).c_str());
+        return resultCancel;
+    }
+    if (result != resultOk) {
+        CmdLineAppendMW(LoadResCString(kSelectionFailedText).c_str());
+        return result;
+    }
+    if (mode <= 2)
+        return resultOk;
+    return exportSelection(mode);
 }

@@ -52,6 +52,14 @@ int IsDxfVersionSupported(const char* name);
 int IsDxfVersionSupportedW(const char16_t* name);
 int ReservedService(...);
 
+// Creates the layers (names or layer keys) the drawing does not have yet by
+// inserting a definitions file; a name counts as created once its insert ran.
+bool EnsureLayers(int count, const char* const* names);
+// Has the user or a given geometry select objects (method 0..9, mode 0..5;
+// `text` is the prompt, or the point list of method 8) and for modes 3 to 5
+// loads the selection as the picked objects.
+int SelectObjects(const void* text, int method, int mode, double* point);
+
 // A byte flag set for a scope: the saved value comes back on restore (and at the end of the scope).
 class flagGuard {
   public:

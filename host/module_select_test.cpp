@@ -1,0 +1,258 @@
+#include "dxf/dxf_io.h"
+#include "dxf/layer_keys.h"
+#include "dxf/resbuf.h"
+#include "host/acad_env.h"
+#include "host/errors.h"
+#include "host/input_services.h"
+#include "host/layer_keys_link.h"
+#include "host/menuwork_testcad.h"
+#include "host/module_api.h"
+#include "host/pick_state.h"
+#include "platform/fs/files.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace mwtest;
+
+namespace {
+
+std::vector<std::string> lines;
+void printLine(const char* t) {
+    lines.push_back(std::string("print:") + t);
+}
+void appendLine(const char* t) {
+    lines.push_back(std::string("append:") + t);
+}
+
+int loadCount = 2;
+std::vector<bool> loads; // dropLocked of each load
+int fakeLoad(const char* name, bool append, bool skipLayerKeys, bool dropLocked, bool quiet) {
+    EXPECT_STREQ(name, "DXFIN.DXF");
+    EXPECT_FALSE(append);
+    EXPECT_FALSE(skipLayerKeys);
+    EXPECT_FALSE(quiet);
+    loads.push_back(dropLocked);
+    return loadCount;
+}
+
+const std::string cancel = "\x03\x03";
+
+class SelectObjectsTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        lines.clear();
+        loads.clear();
+        loadCount = 2;
+        MenuWorkDispatch d;
+        d.printLine = printLine;
+        d.appendLine = appendLine;
+        SetMenuWorkDispatch(d);
+        SetLoadDxfIn(fakeLoad);
+        ASSERT_TRUE(plat::fs::createDirectories("C:\\Work"));
+        workFolder = "C:\\Work";
+        cad.vars = {{"FILEDIA", "1"}, {"HIGHLIGHT", "0"}, {"LASTPOINT", "4,5,6"}};
+        ASSERT_TRUE(initMenuWork(1));
+    }
+    void TearDown() override {
+        SetLoadDxfIn(nullptr);
+        workFolder.clear();
+        EngineTest::TearDown();
+    }
+    static resbuf_16* points(std::vector<std::array<double, 3>> ps, std::vector<resbuf_16>& store) {
+        store.assign(ps.size(), resbuf_16{});
+        for (size_t i = 0; i < ps.size(); ++i) {
+            store[i].code = typePoint3d;
+            std::copy(ps[i].begin(), ps[i].end(), store[i].value.point);
+            store[i].next = i + 1 < ps.size() ? &store[i + 1] : nullptr;
+        }
+        return store.empty() ? nullptr : store.data();
+    }
+};
+
+TEST_F(SelectObjectsTest, MethodsAndModesThatDoNotFitFailWithoutSending) {
+    const std::string failed = "append:" + LoadResCString(126);
+    struct Row {
+        int method, mode;
+        bool message;
+    } rows[] = {
+        {3, 6, false}, {3, -1, false}, // mode out of range: nothing shown
+        {10, 0, true}, {-1, 0, true},  {9, 3, true},
+        {9, 2, true},  {2, 1, true},   {6, 0, true}, // 6 without a point
+    };
+    for (const Row& r : rows) {
+        lines.clear();
+        EXPECT_EQ(SelectObjects("Vyberte", r.method, r.mode, nullptr), resultFailed)
+            << r.method << "/" << r.mode;
+        if (r.message)
+            EXPECT_EQ(lines, (std::vector<std::string>{"print:Vyberte", failed}))
+                << r.method << "/" << r.mode;
+        else
+            EXPECT_EQ(lines, std::vector<std::string>{"print:Vyberte"}) << r.method << "/" << r.mode;
+    }
+    EXPECT_TRUE(cad.sent().empty());
+    EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(pickInProgress, 0);
+}
+
+TEST_F(SelectObjectsTest, SelectionTextsOfTheMethods) {
+    double at[3] = {1.5, 2, 7};
+    struct Row {
+        int method, mode;
+        std::string text;
+    } rows[] = {
+        {3, 0, "_SELECT\n_ALL\n\n"},
+        {3, 2, "_SELECT\n_P\n_ALL\n\n"},
+        {4, 0, "_SELECT\n_L\n\n"},
+        {4, 1 + 1, "_SELECT\n_P\n_L\n\n"},
+        {6, 0, "_SELECT\n_C\n_NON\n1.5,2.\n_NON\n1.5,2.\n\n"},
+        {6, 2, "_SELECT\n_P\n_C\n1.5,2.\n1.5,2.\n\n"},
+        {9, 0, "_SELECT\n_P\n"},
+    };
+    for (const Row& r : rows) {
+        size_t before = cad.sent().size();
+        EXPECT_EQ(SelectObjects(nullptr, r.method, r.mode, at), resultOk) << r.text;
+        auto sent = cad.sent();
+        ASSERT_EQ(sent.size(), before + 1) << r.text;
+        EXPECT_EQ(sent.back(), r.text + acltTail + cancel);
+    }
+    EXPECT_TRUE(loads.empty());
+}
+
+TEST_F(SelectObjectsTest, FenceSendsThinCrossingPolygonsPerSegment) {
+    std::vector<resbuf_16> store;
+    resbuf_16* fence = points({{0, 0, 0}, {10, 0, 0}, {10, 20, 0}}, store);
+    EXPECT_EQ(SelectObjects(fence, 8, 0, nullptr), resultOk);
+    auto sent = cad.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].substr(0, sent[0].find(acltTail)),
+              "_SELECT\n_CP\n_non 0,-0.01,0\n_non 0,0.01,0\n_non 10,0.01,0\n_non 10,-0.01,0\n\n\n");
+    EXPECT_EQ(sent[1].substr(0, sent[1].find(acltTail)),
+              "_SELECT\n_P\n_CP\n_non 10.02,0,0\n_non 9.98,0,0\n_non 9.98,20,0\n_non 10.02,20,0\n\n\n");
+    EXPECT_TRUE(lines.empty()); // the fence shows no prompt
+    // The points are the caller's no longer: a copy is kept.
+    store.clear();
+    resbuf_16* kept = GetPickedPoints();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->next, nullptr);
+    EXPECT_EQ(kept->next->next->value.point[1], 20);
+
+    // One point: nothing to send, the point is kept.
+    fence = points({{3, 4, 0}}, store);
+    EXPECT_EQ(SelectObjects(fence, 8, 0, nullptr), resultFailed);
+    EXPECT_EQ(cad.sent().size(), 2u);
+    kept = GetPickedPoints();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->next, nullptr);
+    EXPECT_EQ(kept->value.point[0], 3);
+}
+
+TEST_F(SelectObjectsTest, FencePickedByTheUserAsksForMoreAfterTwoPoints) {
+    cad.stringResults = {resultOk, resultOk, resultOk, acltEnd};
+    EXPECT_EQ(SelectObjects("Plot:  ", 5, 0, nullptr), resultOk);
+    ASSERT_EQ(cad.prompts.size(), 4u);
+    EXPECT_EQ(cad.prompts[0], "\nPlot:  ");
+    EXPECT_EQ(cad.prompts[1], "\nPlot:  ");
+    EXPECT_EQ(cad.prompts[2], "\nPlot " + LoadResCString(129) + ":");
+    int count = 0;
+    for (resbuf_16* p = GetPickedPoints(); p; p = p->next)
+        ++count;
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(cad.sent().size(), 2u);
+
+    // Cancelled: no points are kept and the prompt window says so.
+    cad.stringResults = {resultOk, resultCancel};
+    lines.clear();
+    EXPECT_EQ(SelectObjects("Plot", 5, 0, nullptr), resultCancel);
+    EXPECT_EQ(GetPickedPoints(), nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"print:Plot", "print:Plot", "append:" + LoadResCString(103)}));
+}
+
+TEST_F(SelectObjectsTest, ModesThreeToFiveExportTheSelectionAndLoadIt) {
+    const std::string path = "\"C:/Work/DXFIN.DXF\"";
+    struct Row {
+        int mode;
+        const char* filedia;
+        const char* highlight;
+        std::string script;
+        bool dropLocked;
+    } rows[] = {
+        {3, "1", "0", "_FILEDIA\n0\n_DXFOUT\n" + path + "\n_O\n_P\n\n_BINARY\n_FILEDIA\n1\n", false},
+        {4, "0", "1",
+         "_HIGHLIGHT\n0\n_DXFOUT\n" + path + "\n_O\n_P\n\n_BINARY\n_ERASE\n_P\n\n_HIGHLIGHT\n1\n", true},
+        {5, "x", "1", "_HIGHLIGHT\n0\n_DXFOUT\n" + path + "\n_O\n_P\n\n_BINARY\n_HIGHLIGHT\n1\n", true},
+    };
+    for (const Row& r : rows) {
+        cad.vars["FILEDIA"] = r.filedia;
+        cad.vars["HIGHLIGHT"] = r.highlight;
+        loads.clear();
+        size_t before = cad.sent().size();
+        EXPECT_EQ(SelectObjects(nullptr, 0, r.mode, nullptr), resultOk) << r.mode;
+        auto sent = cad.sent();
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back().substr(0, r.script.size()), r.script) << r.mode;
+        EXPECT_EQ(loads, std::vector<bool>{r.dropLocked});
+    }
+    // Nothing loaded (everything dropped): a failure.
+    loadCount = 0;
+    EXPECT_EQ(SelectObjects(nullptr, 0, 3, nullptr), resultFailed);
+    // A CAD that does not take the script: nothing is loaded.
+    loads.clear();
+    loadCount = 2;
+    cad.acceptMacro = false;
+    EXPECT_EQ(SelectObjects(nullptr, 0, 3, nullptr), resultFailed);
+    EXPECT_TRUE(loads.empty());
+}
+
+struct KeyTable {
+    KeyTable() {
+        releaseLayerMaps();
+        SetLayerKey("W1", "Stena", "Continuous", "", 1, 0, -3, 1, 0, 0);
+        createdLayers.clear();
+        layerMapsChanged = 0;
+    }
+    ~KeyTable() {
+        releaseLayerMaps();
+        createdLayers.clear();
+    }
+};
+
+TEST_F(SelectObjectsTest, EnsureLayersCreatesEachLayerOnceAfterItsInsertRan) {
+    KeyTable keys;
+    setHostReleaseSource([] { return 2010; });
+    const char* names[] = {"Nosne", "w1"};
+    const std::string insert = "_ucs\n_W\n_-insert\n\"*C:/Work/DXFOUTDEF.DXF\"\n@\n\n\n_ucs\n_P\n";
+
+    // The CAD does not take the insert: false, and nothing counts as created.
+    cad.deliver = false;
+    EXPECT_FALSE(EnsureLayers(2, names));
+    EXPECT_TRUE(createdLayers.empty());
+    cad.deliver = true;
+
+    EXPECT_TRUE(EnsureLayers(2, names));
+    ASSERT_EQ(cad.sent().size(), 1u);
+    EXPECT_EQ(cad.sent()[0].substr(0, insert.size()), insert);
+    EXPECT_TRUE(plat::fs::exists("C:\\Work\\DXFOUTDEF.DXF"));
+
+    // Known in any letter case: nothing is sent.
+    const char* again[] = {"NOSNE", "W1"};
+    EXPECT_TRUE(EnsureLayers(2, again));
+    EXPECT_EQ(cad.sent().size(), 1u);
+    const char* oneNew[] = {"nosne", "Příčky"};
+    EXPECT_TRUE(EnsureLayers(2, oneNew));
+    EXPECT_EQ(cad.sent().size(), 2u);
+
+    // Changed layer maps forget them, even with no names.
+    layerMapsChanged = 1;
+    EXPECT_TRUE(EnsureLayers(0, names));
+    EXPECT_EQ(layerMapsChanged, 0);
+    EXPECT_TRUE(createdLayers.empty());
+    EXPECT_TRUE(EnsureLayers(2, again));
+    EXPECT_EQ(cad.sent().size(), 3u);
+    setHostReleaseSource(nullptr);
+}
+
+} // namespace
