@@ -100,6 +100,12 @@ class CadApp : public CadServices, public HookHost {
     }
     bool purgeBlocks(const std::string& names) override { return drawing_.purgeBlocks(names); }
     bool hasDimStyle(const std::string& name) override { return drawing_.hasDimStyle(name); }
+    bool hasTextStyle(const std::string& name) override { return drawing_.hasTextStyle(name); }
+    bool addPoint(const double at[3], const std::string& layer) override {
+        return drawing_.addPoint(at, layer);
+    }
+    long undoMark() override { return drawing_.undoMark(); }
+    bool undoTo(long mark) override { return drawing_.undoTo(mark); }
     bool readScript(const std::string& path, std::string& text) override {
         auto bytes = plat::os::readFile(plat::fs::resolve(path));
         if (!bytes)

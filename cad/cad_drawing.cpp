@@ -47,9 +47,60 @@ bool appendEntity(dxfDBase& db, resbuf_16* entity) {
 CadDrawing::CadDrawing(Journal& journal, PointParser parsePoint)
     : journal_(journal), parsePoint_(std::move(parsePoint)) {}
 
-CadDrawing::~CadDrawing() = default;
+CadDrawing::~CadDrawing() {
+    forgetUndo();
+}
+
+void CadDrawing::forgetUndo() {
+    // Erased records are kept for an undo until the log goes.
+    sectionDxf* entities = db_.section("ENTITIES", false);
+    for (UndoOp& op : undoLog_)
+        for (auto& [index, record] : op.erased)
+            if (entities && !entities->isArena())
+                entities->freeList(record);
+    undoLog_.clear();
+    openAdd_ = false;
+}
+
+bool CadDrawing::appendUndoable(resbuf_16* entity) {
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    const int64_t before = entities->count();
+    const bool ok = appendEntity(db_, entity);
+    if (entities->count() > before && !openAdd_) {
+        undoLog_.push_back({before, {}});
+        openAdd_ = true;
+    }
+    return ok;
+}
+
+bool CadDrawing::undoTo(long mark) {
+    if (mark < 0 || size_t(mark) > undoLog_.size())
+        return false;
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    while (undoLog_.size() > size_t(mark)) {
+        UndoOp op = std::move(undoLog_.back());
+        undoLog_.pop_back();
+        if (op.addedFrom >= 0) {
+            int n = 0;
+            while (entities->count() > op.addedFrom) {
+                entities->removeAt(entities->count() - 1, !entities->isArena());
+                ++n;
+            }
+            journal_.write("undone", "added " + std::to_string(n));
+        } else {
+            for (auto& [index, record] : op.erased)
+                entities->records.insert(index, record);
+            journal_.write("undone", "erased " + std::to_string(op.erased.size()));
+        }
+    }
+    previous_.clear(); // the selection may name what went
+    openAdd_ = false;
+    return true;
+}
 
 bool CadDrawing::open(const std::string& path) {
+    forgetUndo();
+    previous_.clear();
     path_ = path;
     loaded_ = false;
     if (!path.empty()) {
@@ -100,12 +151,16 @@ bool CadDrawing::dxfOut(const std::string& path, bool binary, const std::vector<
 void CadDrawing::erase(const std::vector<SelectionOp>& objects) {
     std::vector<resbuf_16*> chosen = select(objects);
     sectionDxf* entities = db_.section("ENTITIES", false);
-    int n = 0;
+    UndoOp op;
     for (int64_t i = entities ? entities->count() - 1 : -1; i >= 0; --i)
-        if (std::find(chosen.begin(), chosen.end(), entities->recordAt(i)) != chosen.end()) {
-            entities->removeAt(i, !entities->isArena());
-            ++n;
-        }
+        if (std::find(chosen.begin(), chosen.end(), entities->recordAt(i)) != chosen.end())
+            op.erased.emplace_back(i, entities->removeAt(i, false)); // kept for an undo
+    std::reverse(op.erased.begin(), op.erased.end());
+    const size_t n = op.erased.size();
+    if (n) {
+        undoLog_.push_back(std::move(op));
+        openAdd_ = false;
+    }
     previous_.clear(); // the erased objects are gone
     journal_.write("erased", std::to_string(n));
 }
@@ -229,7 +284,7 @@ void CadDrawing::addLine(const double from[3], const double to[3], const std::st
     sectionDxf* entities = db_.section("ENTITIES", true);
     resbuf_16* line = entities->buildList(0, "LINE", 100, "AcDbEntity", 8, layer.c_str(), 100, "AcDbLine", 10,
                                           from, 11, to, LIST_END);
-    if (!appendEntity(db_, line))
+    if (!appendUndoable(line))
         journal_.write("error", "LINE not added");
 }
 
@@ -274,11 +329,33 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
                             g->value.point[k] += at[k];
                 link = &g->next;
             }
-            if (!appendEntity(db_, copy))
+            if (!appendUndoable(copy))
                 return false;
         }
     }
     return true;
+}
+
+bool CadDrawing::addPoint(const double at[3], const std::string& layer) {
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    resbuf_16* point = entities->buildList(0, "POINT", 100, "AcDbEntity", 8, layer.c_str(), 100, "AcDbPoint",
+                                           10, at, LIST_END);
+    return appendUndoable(point);
+}
+
+bool CadDrawing::hasTextStyle(const std::string& name) {
+    const std::string all = textStyles();
+    // Lines of three: name, font, big font.
+    size_t at = 0;
+    for (int line = 0; at < all.size(); ++line) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos)
+            end = all.size();
+        if (line % 3 == 0 && equalsNoCase(all.substr(at, end - at).c_str(), name.c_str()))
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 bool CadDrawing::hasDimStyle(const std::string& name) {

@@ -51,6 +51,18 @@ class CadDrawing {
     void erase(const std::vector<SelectionOp>& objects);
     // A LINE entity on `layer`, owned by the model space.
     void addLine(const double from[3], const double to[3], const std::string& layer);
+    // A POINT entity at `at` on `layer`, owned by the model space.
+    bool addPoint(const double at[3], const std::string& layer);
+    // True when the drawing holds the text style `name` (any case).
+    bool hasTextStyle(const std::string& name);
+    // Undo of the entities: a mark of the changes made so far, and taking
+    // back every change after it (added entities go, erased ones return).
+    // False for a mark the drawing no longer has (a drawing opened since).
+    long undoMark() {
+        openAdd_ = false; // what follows is a change of its own
+        return long(undoLog_.size());
+    }
+    bool undoTo(long mark);
     // INSERT of a drawing file; only exploded ("*name"): the linetypes, text
     // styles, layers and block definitions the drawing lacks and its
     // entities, moved by `at`. False when it cannot.
@@ -71,6 +83,15 @@ class CadDrawing {
 
   private:
     std::vector<resbuf_16*> groupMembers(const std::string& name);
+    bool appendUndoable(resbuf_16* entity);
+    void forgetUndo();
+
+    struct UndoOp {
+        int64_t addedFrom = -1;                             // entities from this index on were added
+        std::vector<std::pair<int64_t, resbuf_16*>> erased; // index and record, in rising index order
+    };
+    std::vector<UndoOp> undoLog_;
+    bool openAdd_ = false; // the last log entry takes further added entities
 
     Journal& journal_;
     PointParser parsePoint_;

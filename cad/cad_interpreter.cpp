@@ -71,7 +71,57 @@ CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
              {"DIMLFAC", "1.0000"},
              {"DIMSTYLE", "Standard"},
              {"CTABLESTYLE", "Standard"},
-             {"INSUNITSDEFTARGET", "4"}};
+             {"INSUNITSDEFTARGET", "4"},
+             {"UCSORG", "0.0000,0.0000,0.0000"},
+             {"UCSXDIR", "1.0000,0.0000,0.0000"},
+             {"UCSYDIR", "0.0000,1.0000,0.0000"}};
+}
+
+namespace {
+const char* const ucsVars[] = {"UCSORG", "UCSXDIR", "UCSYDIR", "UCSNAME"};
+constexpr size_t maxUndoSteps = 1000; // the oldest steps are forgotten past this
+} // namespace
+
+void CommandInterpreter::saveUcs(std::map<std::string, std::string>& to) const {
+    for (const char* v : ucsVars)
+        to[v] = vars_.at(v);
+}
+
+void CommandInterpreter::restoreUcs(const std::map<std::string, std::string>& from) {
+    for (const auto& [k, v] : from)
+        vars_[k] = v;
+}
+
+void CommandInterpreter::undoStep(const std::string& label) {
+    if (undoDepth_ > 0)
+        return; // the open group is the step
+    UndoStep s;
+    s.label = label;
+    s.mark = services_.undoMark();
+    s.vars = vars_;
+    undo_.push_back(std::move(s));
+    if (undo_.size() > maxUndoSteps)
+        undo_.erase(undo_.begin());
+}
+
+void CommandInterpreter::undoBack(long count) {
+    for (; count > 0; --count) {
+        if (undo_.empty()) {
+            journal_.write("undo", "nothing to undo");
+            return;
+        }
+        UndoStep s = std::move(undo_.back());
+        undo_.pop_back();
+        if (s.mark < 0 || !services_.undoTo(s.mark)) {
+            journal_.write("error", "UNDO " + s.label);
+            undo_.clear(); // what came before cannot be reached past a step that did not undo
+            return;
+        }
+        s.vars.erase("CLAYER");
+        for (auto& [k, v] : s.vars)
+            vars_[k] = v;
+        journal_.write("undo", s.label);
+    }
 }
 
 std::string CommandInterpreter::normalise(std::string_view token) {
@@ -260,7 +310,7 @@ int CommandInterpreter::needs(const Active& a) const {
         return layerCommandNeeds(a.args);
     if (n == "-PURGE")
         return purgeCommandNeeds(a.args);
-    if (n == "SCRIPT")
+    if (n == "SCRIPT" || n == "POINT" || n == "STYLE")
         return upTo(1);
     if (n == "-DIMSTYLE") {
         // _R and _S take a name; saving over a style the drawing holds asks to confirm.
@@ -326,10 +376,43 @@ void CommandInterpreter::finish(Active a) {
     } else if (n == "UNDO") {
         journal_.write("cmd", line);
         std::string o = option(a.args[0]);
-        if (o == "BE" || o == "BEGIN")
+        char* end = nullptr;
+        const long count = std::strtol(a.args[0].c_str(), &end, 10);
+        if (o == "BE" || o == "BEGIN") {
+            undoStep("group");
             ++undoDepth_;
-        else if ((o == "E" || o == "END") && undoDepth_ > 0)
+        } else if ((o == "E" || o == "END") && undoDepth_ > 0) {
             --undoDepth_;
+        } else if (o.empty() || (end && *end == 0 && count > 0)) {
+            // A number (Enter: one) of steps back; an open group closes first.
+            undoDepth_ = 0;
+            undoBack(o.empty() ? 1 : count);
+        }
+    } else if (n == "U") {
+        journal_.write("cmd", line);
+        undoDepth_ = 0;
+        undoBack(1);
+    } else if (n == "POINT") {
+        journal_.write("cmd", line);
+        double at[3] = {0, 0, 0};
+        if (!parsePoint(a.args[0], at)) {
+            journal_.write("error", "POINT " + a.args[0]);
+        } else {
+            std::copy(at, at + 3, lastPoint_);
+            undoStep(a.typed);
+            if (!services_.addPoint(at, vars_["CLAYER"]))
+                journal_.write("error", "POINT not added");
+        }
+    } else if (n == "STYLE") {
+        // The dialog's choice comes as the answer; Enter keeps the current style.
+        journal_.write("cmd", line);
+        const std::string name = unquoted(a.args[0]);
+        if (name.empty())
+            ;
+        else if (services_.hasTextStyle(name))
+            vars_["TEXTSTYLE"] = name;
+        else
+            journal_.write("error", "STYLE " + name);
     } else if (n == "LINE") {
         journal_.write("cmd", line);
         // A segment between each two points that follow each other.
@@ -342,6 +425,8 @@ void CommandInterpreter::finish(Active a) {
             }
         }
         std::string layer = vars_["CLAYER"];
+        if (points.size() > 1)
+            undoStep(a.typed);
         for (size_t i = 1; i < points.size(); ++i)
             services_.addLine(points[i - 1].data(), points[i].data(), layer);
     } else if (n == "-INSERT") {
@@ -360,6 +445,7 @@ void CommandInterpreter::finish(Active a) {
             journal_.write("error", "INSERT point " + a.args[1]);
         } else {
             std::copy(at, at + 3, lastPoint_);
+            undoStep(a.typed);
             if (!services_.insertDrawing(name, at, exploded))
                 journal_.write("error", "INSERT " + name);
         }
@@ -368,6 +454,7 @@ void CommandInterpreter::finish(Active a) {
         std::vector<SelectionOp> ops;
         size_t next = 0;
         parseSelection(a.args, 0, next, &ops);
+        undoStep(a.typed);
         services_.erase(ops);
     } else if (n == "-LAYER") {
         journal_.write("cmd", line);
@@ -383,6 +470,33 @@ void CommandInterpreter::finish(Active a) {
             journal_.write("error", "-PURGE");
     } else if (n == "UCS") {
         journal_.write("cmd", line);
+        const std::string o = option(a.args[0]);
+        const std::string name = a.args.size() > 1 ? asciiUpper(unquoted(a.args[1])) : std::string();
+        std::map<std::string, std::string> now;
+        saveUcs(now);
+        if (o == "S" || o == "SAVE") {
+            namedUcs_[name] = now;
+            namedUcs_[name]["UCSNAME"] = name;
+            vars_["UCSNAME"] = name;
+        } else if (o == "R" || o == "RESTORE") {
+            if (auto it = namedUcs_.find(name); it != namedUcs_.end()) {
+                previousUcs_.push_back(now);
+                restoreUcs(it->second);
+            } else {
+                journal_.write("error", "UCS " + a.args[1]);
+            }
+        } else if (o == "W" || o == "WORLD") {
+            previousUcs_.push_back(now);
+            restoreUcs({{"UCSORG", "0.0000,0.0000,0.0000"},
+                        {"UCSXDIR", "1.0000,0.0000,0.0000"},
+                        {"UCSYDIR", "0.0000,1.0000,0.0000"},
+                        {"UCSNAME", ""}});
+        } else if (o == "P" || o == "PREVIOUS") {
+            if (!previousUcs_.empty()) {
+                restoreUcs(previousUcs_.back());
+                previousUcs_.pop_back();
+            }
+        }
     } else if (n == "SCRIPT") {
         journal_.write("cmd", line);
         std::string text;
@@ -430,7 +544,7 @@ void CommandInterpreter::finish(Active a) {
             a.args.size() > 2 && (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS");
         if (objects)
             parseSelection(a.args, 2, next, &ops);
-        if (!services_.dxfOut(a.args[0], binary, objects ? &ops : nullptr))
+        if (!services_.dxfOut(unquoted(a.args[0]), binary, objects ? &ops : nullptr))
             journal_.write("error", "DXFOUT " + a.args[0]);
     } else if (vars_.count(n)) {
         journal_.write("cmd", line);

@@ -47,6 +47,14 @@ class CadServices {
     virtual bool hasDimStyle(const std::string& /*name*/) { return false; }
     // The text of the script file `path` (_SCRIPT); false when it cannot be read.
     virtual bool readScript(const std::string& /*path*/, std::string& /*text*/) { return false; }
+    // A POINT entity on `layer`. False when the drawing cannot add it.
+    virtual bool addPoint(const double /*at*/[3], const std::string& /*layer*/) { return false; }
+    // True when the drawing holds the text style `name` (any case).
+    virtual bool hasTextStyle(const std::string& /*name*/) { return false; }
+    // Undo: a mark of the drawing's state before a command or group, and
+    // taking the drawing back to a mark. -1 / false: the drawing cannot undo.
+    virtual long undoMark() { return -1; }
+    virtual bool undoTo(long /*mark*/) { return false; }
 };
 
 class CommandInterpreter {
@@ -63,6 +71,8 @@ class CommandInterpreter {
     int cmdActive() const;
     // Number of undo groups open.
     int undoDepth() const { return undoDepth_; }
+    // Commands and groups that U can take back.
+    size_t undoSteps() const { return undo_.size(); }
 
     // System variables (names upper-case). Unknown names give false.
     bool getVar(const std::string& name, std::string& value) const;
@@ -88,6 +98,18 @@ class CommandInterpreter {
     int needs(const Active& a) const;
     void finish(Active a);
     void cancel();
+    // Opens an undo step for a command that changes the drawing (inside a group the group is the step).
+    void undoStep(const std::string& label);
+    // Takes back the last `count` steps.
+    void undoBack(long count);
+    void saveUcs(std::map<std::string, std::string>& to) const;
+    void restoreUcs(const std::map<std::string, std::string>& from);
+
+    struct UndoStep {
+        std::string label;
+        long mark = -1;
+        std::map<std::string, std::string> vars; // system variables before the step
+    };
 
     CadServices& services_;
     Journal& journal_;
@@ -102,6 +124,9 @@ class CommandInterpreter {
     std::string scriptQueue_; // script lines that run once the input being fed is done
     std::map<std::string, std::string> vars_;
     std::vector<std::string> toolbarsHidden_;
+    std::vector<UndoStep> undo_;
+    std::map<std::string, std::map<std::string, std::string>> namedUcs_; // upper-case name: UCS variables
+    std::vector<std::map<std::string, std::string>> previousUcs_;        // for _P
 };
 
 } // namespace vxcad

@@ -278,3 +278,44 @@ TEST(CadJournal, EscapesRoundTrip) {
 
 } // namespace
 } // namespace vxcad
+
+namespace vxcad {
+namespace {
+
+TEST(CadInterpreter, DxfOutTakesAQuotedPath) {
+    Fixture f;
+    f.cli.feed("_DXFOUT\n\"C:/Temp dir/DXFOUTDEF.DXF\"\n16\n_DXFOUT \"C:/a b.dxf\" _O _ALL \n_B\n");
+    EXPECT_EQ(f.services.dxf, (std::vector<std::string>{"C:/Temp dir/DXFOUTDEF.DXF T", "C:/a b.dxf B ALL"}));
+}
+
+TEST(CadInterpreter, UcsSavedRestoredWorldAndPrevious) {
+    Fixture f;
+    auto ucs = [&] {
+        std::string o, x, y, n;
+        f.cli.getVar("UCSORG", o);
+        f.cli.getVar("UCSXDIR", x);
+        f.cli.getVar("UCSYDIR", y);
+        f.cli.getVar("UCSNAME", n);
+        return o + " " + x + " " + y + " " + n;
+    };
+    const std::string world = "0.0000,0.0000,0.0000 1.0000,0.0000,0.0000 0.0000,1.0000,0.0000 ";
+    EXPECT_EQ(ucs(), world);
+    f.cli.setVar("UCSORG", "5,5,0");
+    f.cli.setVar("UCSXDIR", "0,1,0");
+    f.cli.setVar("UCSYDIR", "-1,0,0");
+    f.cli.feed("_ucs _S plan _ucs _W ");
+    EXPECT_EQ(ucs(), world);
+    f.cli.feed("_ucs _R PLAN ");
+    EXPECT_EQ(ucs(), "5,5,0 0,1,0 -1,0,0 PLAN");
+    f.cli.feed("_ucs _W _ucs _P ");
+    EXPECT_EQ(ucs(), "5,5,0 0,1,0 -1,0,0 PLAN");
+    f.cli.feed("_ucs _P ");
+    EXPECT_EQ(ucs(), world);
+    f.cli.feed("_ucs _R none ");
+    EXPECT_EQ(ucs(), world);
+    EXPECT_EQ(f.journal.texts("error"), (std::vector<std::string>{"UCS none"}));
+    EXPECT_TRUE(f.cli.idle());
+}
+
+} // namespace
+} // namespace vxcad

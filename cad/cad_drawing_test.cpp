@@ -1,0 +1,116 @@
+#include "cad/cad_drawing.h"
+
+#include "cad/cad_interpreter.h"
+#include "cad/cad_journal.h"
+#include "dxf/resbuf.h"
+
+#include <gtest/gtest.h>
+
+namespace vxcad {
+namespace {
+
+// The interpreter driving a real drawing, as the stand-in CAD wires them.
+struct DrawingServices : CadServices {
+    explicit DrawingServices(CadDrawing& d) : drawing(d) {}
+    CadDrawing& drawing;
+    void setEnv(const std::string&, const std::string&) override {}
+    std::string getEnv(const std::string&) override { return {}; }
+    void openDrawing(const std::string& p) override { drawing.open(p); }
+    bool dxfOut(const std::string& p, bool b, const std::vector<SelectionOp>* o) override {
+        return drawing.dxfOut(p, b, o);
+    }
+    void erase(const std::vector<SelectionOp>& o) override { drawing.erase(o); }
+    void addLine(const double a[3], const double b[3], const std::string& l) override {
+        drawing.addLine(a, b, l);
+    }
+    bool insertDrawing(const std::string& p, const double at[3], bool e) override {
+        return drawing.insertDrawing(p, at, e);
+    }
+    bool addPoint(const double at[3], const std::string& l) override { return drawing.addPoint(at, l); }
+    bool hasTextStyle(const std::string& n) override { return drawing.hasTextStyle(n); }
+    long undoMark() override { return drawing.undoMark(); }
+    bool undoTo(long mark) override { return drawing.undoTo(mark); }
+};
+
+struct Fixture {
+    Journal journal{""};
+    CommandInterpreter* cliPtr = nullptr;
+    CadDrawing drawing{journal,
+                       [this](const std::string& t, double p[3]) { return cliPtr->parsePoint(t, p); }};
+    DrawingServices services{drawing};
+    CommandInterpreter cli{services, journal};
+    Fixture() { cliPtr = &cli; }
+
+    // Type and first point of each entity, in drawing order.
+    std::vector<std::string> entities() {
+        std::vector<std::string> out;
+        for (resbuf_16* r : drawing.select({SelectionOp{"ALL", {}}})) {
+            std::string s = recordType(r);
+            for (resbuf_16* g = r; g; g = g->next)
+                if (g->code == 8 && g->value.text)
+                    s += std::string(" ") + g->value.text;
+            for (resbuf_16* g = r; g; g = g->next)
+                if (g->code == 10) {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, " %g,%g", g->value.point[0], g->value.point[1]);
+                    s += buf;
+                    break;
+                }
+            out.push_back(s);
+        }
+        return out;
+    }
+    std::string var(const char* name) {
+        std::string v;
+        EXPECT_TRUE(cli.getVar(name, v)) << name;
+        return v;
+    }
+};
+
+TEST(CadDrawingUndo, GroupsAndCommandsAreTakenBackWhole) {
+    Fixture f;
+    f.cli.feed("_setvar CLAYER K1 _line 0,0 1,0 \n_setvar CLAYER K2 ");
+    f.cli.feed(
+        "_UNDO _BE _POINT 5,5 _line 0,0 2,2 3,3 \n_CELTSCALE 2 _UNDO _BEGIN _POINT 3,3 _UNDO _E _UNDO _E ");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE K1 0,0", "POINT K2 5,5", "LINE K2 0,0",
+                                                      "LINE K2 2,2", "POINT K2 3,3"}));
+    EXPECT_EQ(f.var("CELTSCALE"), "2");
+    f.cli.feed("_POINT 9,9 ");
+    f.cli.feed("_U ");
+    EXPECT_EQ(f.entities().size(), 5u); // the last command alone
+    f.cli.feed("_U ");
+    // The whole group, and the variable it set.
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE K1 0,0"}));
+    EXPECT_EQ(f.var("CELTSCALE"), "1.0000");
+
+    // An erase comes back in place; a count takes back that many steps.
+    f.cli.feed("_POINT 7,7 _ERASE _ALL \n");
+    EXPECT_TRUE(f.entities().empty());
+    f.cli.feed("_UNDO 1 ");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE K1 0,0", "POINT K2 7,7"}));
+    f.cli.feed("_UNDO 5 ");
+    EXPECT_TRUE(f.entities().empty());
+    EXPECT_EQ(f.journal.texts("undo").back(), "nothing to undo");
+    EXPECT_EQ(f.cli.undoSteps(), 0u);
+    EXPECT_TRUE(f.cli.idle());
+}
+
+TEST(CadDrawingUndo, AnUndoLeftOpenClosesAtTheUndo) {
+    Fixture f;
+    f.cli.feed("_POINT 1,1 _UNDO _BE _POINT 2,2 _POINT 3,3 _U ");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"POINT 0 1,1"}));
+    EXPECT_EQ(f.cli.undoDepth(), 0);
+}
+
+TEST(CadDrawingStyle, StyleAnswerSetsAStyleTheDrawingHolds) {
+    Fixture f;
+    f.cli.feed("_.STYLE\nstandard\n");
+    EXPECT_EQ(f.var("TEXTSTYLE"), "standard");
+    f.cli.feed("_TEXTSTYLE\nStandard\n_.STYLE\nNOSUCH\n_.STYLE\n\n");
+    EXPECT_EQ(f.var("TEXTSTYLE"), "Standard");
+    EXPECT_EQ(f.journal.texts("error"), (std::vector<std::string>{"STYLE NOSUCH"}));
+    EXPECT_TRUE(f.cli.idle());
+}
+
+} // namespace
+} // namespace vxcad
