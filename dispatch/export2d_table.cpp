@@ -6,6 +6,7 @@
 #include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
 #include "dxf/linetypes.h"
+#include "dxf/stored_settings.h"
 #include "dxf/transform.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
@@ -81,6 +82,8 @@ void fill() {
     setSlot<slotMoveRotateLast>(t, MoveRotateLast);
     setSlot<slotEnsureLayers>(t, EnsureLayers);
     setSlot<slotSelectObjects>(t, SelectObjects);
+    setSlot<slotGetStoredSetting>(t, GetStoredSetting);
+    setSlot<slotSetStoredSetting>(t, SetStoredSetting);
     setSlot<slotSendCommandNoCancel>(t, SendCommandNoCancel);
     setSlot<slotSetCurrentLayer>(t, SetCurrentLayer);
     setSlot<slotSetCurrentLayerW>(t, SetCurrentLayerW);
@@ -149,9 +152,6 @@ void fill() {
 } // namespace
 
 // Layer creation, stored settings and the selection into the input database are still to come.
-const int pendingServiceSlots[] = {81, 82};
-const int pendingServiceSlotCount = sizeof pendingServiceSlots / sizeof pendingServiceSlots[0];
-
 extern "C" void** GetExport2D() {
     if (!filled) {
         fill();

@@ -22,12 +22,12 @@ TEST(Export2DTable, FilledOnceWithTheMarkerAndItsServices) {
         EXPECT_EQ(marker[i], 0);
     EXPECT_TRUE(hostIsCompanion(t));
 
-    // Every slot is either a service, one still to come, or meant to stay null.
-    std::set<int> services, pending(pendingServiceSlots, pendingServiceSlots + pendingServiceSlotCount);
+    // Every slot is either a service or meant to stay null.
+    std::set<int> services;
     for (const ServiceSlot& s : serviceSlots)
         services.insert(s.slot);
     for (int n = 1; n < slotCount; ++n) {
-        if (services.count(n) && !pending.count(n))
+        if (services.count(n))
             EXPECT_NE(t[n], nullptr) << n;
         else
             EXPECT_EQ(t[n], nullptr) << n;
