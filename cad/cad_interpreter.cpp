@@ -329,6 +329,9 @@ int CommandInterpreter::needs(const Active& a) const {
                  o == "O" || o == "ORIGIN") &&
                 have < 2)
                 return 1;
+            // Saving over a name the drawing holds asks to replace it.
+            if ((o == "S" || o == "SAVE") && namedUcs_.count(asciiUpper(unquoted(a.args[1]))))
+                return upTo(3);
         }
         if (n == "ERASE") {
             size_t next = 0;
@@ -474,7 +477,10 @@ void CommandInterpreter::finish(Active a) {
         const std::string name = a.args.size() > 1 ? asciiUpper(unquoted(a.args[1])) : std::string();
         std::map<std::string, std::string> now;
         saveUcs(now);
-        if (o == "S" || o == "SAVE") {
+        if ((o == "S" || o == "SAVE") && a.args.size() > 2 && option(a.args[2]) != "Y" &&
+            option(a.args[2]) != "YES") {
+            // Not replaced.
+        } else if (o == "S" || o == "SAVE") {
             namedUcs_[name] = now;
             namedUcs_[name]["UCSNAME"] = name;
             vars_["UCSNAME"] = name;

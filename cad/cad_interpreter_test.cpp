@@ -313,6 +313,11 @@ TEST(CadInterpreter, UcsSavedRestoredWorldAndPrevious) {
     EXPECT_EQ(ucs(), world);
     f.cli.feed("_ucs _R none ");
     EXPECT_EQ(ucs(), world);
+    // Saving over a saved name asks to replace it (the exchanges answer _Y).
+    f.cli.feed("_UCS _S PLAN\n_N _UCS _R plan ");
+    EXPECT_EQ(ucs(), "5,5,0 0,1,0 -1,0,0 PLAN");
+    f.cli.feed("_ucs _W _UCS _S plan\n_Y _UCS _W _UCS _R plan ");
+    EXPECT_EQ(ucs(), world + "PLAN");
     EXPECT_EQ(f.journal.texts("error"), (std::vector<std::string>{"UCS none"}));
     EXPECT_TRUE(f.cli.idle());
 }
