@@ -36,9 +36,8 @@ std::string modelSpaceHandle(dxfDBase& db) {
     return {};
 }
 
-bool appendEntity(dxfDBase& db, resbuf_16* entity) {
+bool appendEntity(dxfDBase& db, resbuf_16* entity, const std::string& owner) {
     sectionDxf* entities = db.section("ENTITIES", true);
-    std::string owner = modelSpaceHandle(db);
     return owner.empty() ? entities->append(entity) >= 0 : entities->appendOwned(owner.c_str(), entity);
 }
 
@@ -62,10 +61,10 @@ void CadDrawing::forgetUndo() {
     openAdd_ = false;
 }
 
-bool CadDrawing::appendUndoable(resbuf_16* entity) {
+bool CadDrawing::appendUndoable(resbuf_16* entity, const std::string* owner) {
     sectionDxf* entities = db_.section("ENTITIES", true);
     const int64_t before = entities->count();
-    const bool ok = appendEntity(db_, entity);
+    const bool ok = appendEntity(db_, entity, owner ? *owner : modelSpaceHandle(db_));
     if (entities->count() > before && !openAdd_) {
         undoLog_.push_back({before, {}});
         openAdd_ = true;
@@ -310,6 +309,7 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
     mergeBlocks(db_, source, journal_);
     // The entities, moved by the insertion point, with handles and owner of this drawing.
     sectionDxf* entities = db_.section("ENTITIES", true);
+    const std::string owner = modelSpaceHandle(db_); // looked up once, not per entity
     if (sectionDxf* src = source.section("ENTITIES", false)) {
         for (int64_t i = 0; i < src->count(); ++i) {
             resbuf_16* copy = entities->copyList(src->recordAt(i));
@@ -329,7 +329,7 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
                             g->value.point[k] += at[k];
                 link = &g->next;
             }
-            if (!appendUndoable(copy))
+            if (!appendUndoable(copy, &owner))
                 return false;
         }
     }

@@ -83,7 +83,8 @@ class CadDrawing {
 
   private:
     std::vector<resbuf_16*> groupMembers(const std::string& name);
-    bool appendUndoable(resbuf_16* entity);
+    // Appends to the model space (`owner`: its block record's handle, when known).
+    bool appendUndoable(resbuf_16* entity, const std::string* owner = nullptr);
     void forgetUndo();
 
     struct UndoOp {
