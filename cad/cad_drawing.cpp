@@ -373,7 +373,8 @@ bool CadDrawing::hasDimStyle(const std::string& name) {
 std::string CadDrawing::textStyles() {
     // name, font file, big-font file of every STYLE record of the drawing.
     std::string out;
-    if (sectionDxf* tables = loaded_ ? db_.section("TABLES", false) : nullptr) {
+    // Also a new drawing's: inserted drawings bring their styles.
+    if (sectionDxf* tables = db_.section("TABLES", false)) {
         for (int64_t i = 0; i < tables->count(); ++i) {
             resbuf_16* r = tables->recordAt(i);
             if (!r || r->code != 0 || !r->value.text || std::string(r->value.text) != "STYLE")

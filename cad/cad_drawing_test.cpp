@@ -4,7 +4,10 @@
 #include "cad/cad_journal.h"
 #include "dxf/resbuf.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace vxcad {
 namespace {
@@ -88,8 +91,10 @@ TEST(CadDrawingUndo, GroupsAndCommandsAreTakenBackWhole) {
     EXPECT_TRUE(f.entities().empty());
     f.cli.feed("_UNDO 1 ");
     EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE K1 0,0", "POINT K2 7,7"}));
-    f.cli.feed("_UNDO 5 ");
+    f.cli.feed("_UNDO 4 ");
     EXPECT_TRUE(f.entities().empty());
+    EXPECT_EQ(f.var("CLAYER"), "0");
+    f.cli.feed("_UNDO 1 ");
     EXPECT_EQ(f.journal.texts("undo").back(), "nothing to undo");
     EXPECT_EQ(f.cli.undoSteps(), 0u);
     EXPECT_TRUE(f.cli.idle());
@@ -110,6 +115,38 @@ TEST(CadDrawingStyle, StyleAnswerSetsAStyleTheDrawingHolds) {
     EXPECT_EQ(f.var("TEXTSTYLE"), "Standard");
     EXPECT_EQ(f.journal.texts("error"), (std::vector<std::string>{"STYLE NOSUCH"}));
     EXPECT_TRUE(f.cli.idle());
+}
+
+} // namespace
+} // namespace vxcad
+
+namespace vxcad {
+namespace {
+
+TEST(CadDrawingStyle, InsertedStylesAreListedAndChosen) {
+    Fixture f;
+    EXPECT_EQ(f.drawing.textStyles(), "Standard\ntxt\n\n");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("cad13-styles-" + std::to_string(getpid()) + ".dxf");
+    {
+        std::ofstream out(file);
+        out << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n70\n1\n0\nSTYLE\n2\nPopis\n70\n0\n40\n0.0\n41\n1."
+               "0\n"
+               "50\n0.0\n71\n0\n42\n2.5\n3\nisocp.shx\n4\ncad13.shx\n0\nENDTAB\n0\nENDSEC\n"
+               "0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n1.0\n20\n2.0\n30\n0.0\n0\nENDSEC\n0\nEOF\n";
+    }
+    f.cli.feed("_UNDO _BE _-INSERT \"*" + file.string() + "\" 10,10 \n\n_UNDO _E ");
+    std::filesystem::remove(file);
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"POINT 0 11,12"}));
+    EXPECT_NE(f.drawing.textStyles().find("Popis\nisocp.shx\ncad13.shx\n"), std::string::npos)
+        << f.drawing.textStyles();
+    f.cli.feed("_.STYLE\nPOPIS\n");
+    EXPECT_EQ(f.var("TEXTSTYLE"), "POPIS");
+    f.cli.feed("_U ");
+    EXPECT_EQ(f.var("TEXTSTYLE"), "Standard"); // the last command alone
+    EXPECT_EQ(f.entities().size(), 1u);
+    f.cli.feed("_U ");
+    EXPECT_TRUE(f.entities().empty()); // the insert's group
 }
 
 } // namespace

@@ -117,7 +117,6 @@ void CommandInterpreter::undoBack(long count) {
             undo_.clear(); // what came before cannot be reached past a step that did not undo
             return;
         }
-        s.vars.erase("CLAYER");
         for (auto& [k, v] : s.vars)
             vars_[k] = v;
         journal_.write("undo", s.label);
@@ -187,6 +186,7 @@ void CommandInterpreter::execute(std::string_view text) {
             if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"')
                 arg = arg.substr(1, arg.size() - 2);
             journal_.write("open", arg);
+            undo_.clear(); // another drawing
             services_.openDrawing(arg);
         } else {
             journal_.write("unknown", t);
@@ -369,6 +369,9 @@ void CommandInterpreter::finish(Active a) {
     std::string line = a.typed;
     if (!a.args.empty())
         line += ' ' + joined(a.args);
+    // Each command is a step U takes back (inside a group the group is).
+    if (n != "UNDO" && n != "U" && n != "OPEN")
+        undoStep(a.typed);
     if (n == "SETENV") {
         journal_.write("cmd", line);
         services_.setEnv(a.args[0], a.args[1]);
@@ -402,7 +405,6 @@ void CommandInterpreter::finish(Active a) {
             journal_.write("error", "POINT " + a.args[0]);
         } else {
             std::copy(at, at + 3, lastPoint_);
-            undoStep(a.typed);
             if (!services_.addPoint(at, vars_["CLAYER"]))
                 journal_.write("error", "POINT not added");
         }
@@ -428,8 +430,6 @@ void CommandInterpreter::finish(Active a) {
             }
         }
         std::string layer = vars_["CLAYER"];
-        if (points.size() > 1)
-            undoStep(a.typed);
         for (size_t i = 1; i < points.size(); ++i)
             services_.addLine(points[i - 1].data(), points[i].data(), layer);
     } else if (n == "-INSERT") {
@@ -448,7 +448,6 @@ void CommandInterpreter::finish(Active a) {
             journal_.write("error", "INSERT point " + a.args[1]);
         } else {
             std::copy(at, at + 3, lastPoint_);
-            undoStep(a.typed);
             if (!services_.insertDrawing(name, at, exploded))
                 journal_.write("error", "INSERT " + name);
         }
@@ -457,7 +456,6 @@ void CommandInterpreter::finish(Active a) {
         std::vector<SelectionOp> ops;
         size_t next = 0;
         parseSelection(a.args, 0, next, &ops);
-        undoStep(a.typed);
         services_.erase(ops);
     } else if (n == "-LAYER") {
         journal_.write("cmd", line);
@@ -540,6 +538,7 @@ void CommandInterpreter::finish(Active a) {
             toolbarsHidden_.push_back(a.args[0]);
     } else if (n == "OPEN") {
         journal_.write("cmd", line);
+        undo_.clear(); // another drawing
         services_.openDrawing(a.args[0]);
     } else if (n == "DXFOUT") {
         journal_.write("cmd", line);
