@@ -372,7 +372,10 @@ TEST_F(Builtin, InformationMessage) {
 }
 
 TEST_F(Builtin, HelpCommandsOpenTheirFiles) {
-    // The help files of data/help beside "the program"; the launcher stand-in records each request.
+    // The help files of data/help beside "the program"; the launcher stand-in,
+    // loaded already, records each request.
+    plat::ModuleHandle launcher = plat::loadModule((vxtest::buildDir() / "bin/standins/vxhelp.dll").string());
+    ASSERT_NE(launcher, nullptr) << plat::lastModuleError();
     std::string savedExe = exeDir;
     exeDir = (vxtest::sourceDir() / "data/help").string();
     for (std::uint32_t n : {131u, 176u, 200u, 5032u})

@@ -25,8 +25,6 @@
 #include <locale.h>
 #include <string>
 
-std::atomic<std::uint8_t> pointRequestActive{0};
-
 namespace {
 
 LoadDxfInFn loadDxfIn = nullptr;

@@ -5,6 +5,8 @@
 // with a scripted DXFOUT before they are loaded as the picked objects.
 // Everything runs on the caller's thread.
 
+#include "host/pick_state.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +14,9 @@
 struct resbuf_16;
 
 // 1 while GetPoint (or another service) waits for the user; the WATCH thread
-// drops status numbers meanwhile. Each user saves and restores it.
-extern std::atomic<std::uint8_t> pointRequestActive;
+// drops status numbers meanwhile. Each user saves and restores it. The one
+// flag of host/pick_state.h under the name the point request uses.
+inline std::atomic<std::uint8_t>& pointRequestActive = pickInProgress;
 
 // Loads the exchange file into the input database (name in the work folder,
 // append, skip layer keys, drop locked, quiet) and gives the entity count or
