@@ -124,6 +124,8 @@ TEST_F(InstalledHost, ModuleFindsItsHostAndSharesItsPlatform) {
     EXPECT_NE(out.find("VXPROBE.VRX: rc 0, host 1, modules 1"), std::string::npos) << out;
     // The bridge export answered with the host's configuration.
     EXPECT_NE(out.find("property: Software\\Tessaro\\Vornex LT\n"), std::string::npos) << out;
+    // The module API table bound through the host's export and used by slot.
+    EXPECT_NE(out.find("table: marker 1, text group 8 1, profile given\n"), std::string::npos) << out;
     // One platform: the module saw the host's current resource module, the
     // host's window table holds the module's window (its procedure runs on a
     // send), and the registry value the module set is the host's.

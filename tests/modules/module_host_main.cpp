@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
         std::printf("%s: rc %d, host %d, modules %d\n", argv[i], rc, report.hostFound,
                     theModuleList().count());
         std::printf("property: %s\n", report.property);
+        std::printf("table: marker %d, text group 8 %d, profile %s\n", report.tableMarker, report.textGroup8,
+                    report.profile[0] ? "given" : "empty");
         std::printf("resource module: %s\n",
                     report.resourceModule == plat::currentResourceModule() && resources ? "same" : "other");
         std::printf("window: %s, %lld\n", plat::getWindowText(report.window).c_str(),

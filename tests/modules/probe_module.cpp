@@ -1,6 +1,7 @@
 // A test module: finds its host by module name, calls a bridge export by name,
 // and uses the platform (registry, windows, resource module) of the process.
 
+#include "dxf/export2d.h"
 #include "platform/module/module.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
@@ -32,6 +33,18 @@ extern "C" __attribute__((visibility("default"))) int ProbeRun(ProbeReport* repo
     getProperty(1, report->property, sizeof report->property);
 
     report->resourceModule = plat::currentResourceModule();
+
+    // The module API as every module binds it: the host's table, services by slot.
+    using GetExport2DFn = void** (*)();
+    auto getExport2D = reinterpret_cast<GetExport2DFn>(plat::moduleSymbol(host, "GetExport2D"));
+    void** table = getExport2D ? getExport2D() : nullptr;
+    if (!table)
+        return -1;
+    report->tableMarker = *reinterpret_cast<const unsigned char*>(table);
+    if (auto profilePath = export2d::slot<export2d::slotGetProfilePath>(table))
+        profilePath(0, report->profile, sizeof report->profile);
+    if (auto isString = export2d::slot<export2d::slotIsStringGroup>(table))
+        report->textGroup8 = isString(8) ? 1 : 0;
 
     plat::reg::Key key;
     if (plat::reg::Key::create(plat::reg::Hive::CurrentUser, "Software\\VxProbe", plat::reg::keyAllAccess,
