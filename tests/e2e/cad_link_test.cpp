@@ -29,6 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using e2e::indexOf;
+using e2e::readLines;
 
 constexpr int kTexts = 12;
 
@@ -122,32 +124,9 @@ VX_TEST_CHILD(companion_session) {
     }
     // The companion's resource module, as its program loads it before the entry.
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    std::thread driver(driveSession, args[1], fs::path(args[2]));
     std::vector<std::string> argvText{args[0]};
     argvText.insert(argvText.end(), args.begin() + 3, args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = WinMainFromArgs(int(argvText.size()), argv.data());
-    driver.join();
-    return rc;
-}
-
-std::vector<std::string> readLines(const fs::path& p) {
-    std::ifstream in(p);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
-}
-
-size_t indexOf(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& kind,
-               const std::string& text = {}) {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].first == kind && (text.empty() || lines[i].second == text))
-            return i;
-    return size_t(-1);
+    return e2e::runCompanionEntry(std::move(argvText), std::thread(driveSession, args[1], fs::path(args[2])));
 }
 
 TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {

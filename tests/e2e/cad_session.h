@@ -5,6 +5,7 @@
 #include "cad/cad_install.h"
 #include "cad/cad_journal.h"
 #include "host/hostlink.h"
+#include "host/winmain.h"
 #include "platform/process/process.h"
 #include "tests/support/temp_root.h"
 
@@ -108,5 +109,35 @@ class LinkWatchdog {
     bool done_ = false;
     std::thread thread_;
 };
+
+// The lines of a text file.
+inline std::vector<std::string> readLines(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
+}
+
+// The first (kind, text) pair of `lines` (any text when `text` is empty); -1 when none.
+inline size_t indexOf(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& kind,
+                      const std::string& text = {}) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].first == kind && (text.empty() || lines[i].second == text))
+            return i;
+    return size_t(-1);
+}
+
+// Runs the companion's entry in this (child) process with `args` while
+// `driver` plays the test's side; gives the entry's result once both ended.
+inline int runCompanionEntry(std::vector<std::string> args, std::thread driver) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = WinMainFromArgs(int(args.size()), argv.data());
+    driver.join();
+    return rc;
+}
 
 } // namespace e2e

@@ -29,6 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using e2e::indexOf;
+using e2e::readLines;
 
 std::array<double, 3> pt(double x, double y, double z = 0) {
     return {x, y, z};
@@ -122,23 +124,8 @@ VX_TEST_CHILD(companion_exchanges) {
     installLayerKeys(launch);
     installExchanges();
     SetLaunchLinks(launch);
-    std::thread driver(driveExchanges, fs::path(args[1]));
     std::vector<std::string> argvText{args[0], args[2]};
-    std::vector<char*> argv;
-    for (auto& a : argvText)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = WinMainFromArgs(int(argvText.size()), argv.data());
-    driver.join();
-    return rc;
-}
-
-std::vector<std::string> readLines(const fs::path& p) {
-    std::ifstream in(p);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
+    return e2e::runCompanionEntry(std::move(argvText), std::thread(driveExchanges, fs::path(args[1])));
 }
 
 } // namespace

@@ -26,6 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using e2e::indexOf;
+using e2e::readLines;
 
 void driveKeys(const fs::path& results) {
     std::ofstream out(results);
@@ -78,31 +80,8 @@ VX_TEST_CHILD(companion_layer_keys) {
     LaunchLinks launch;
     installLayerKeys(launch);
     SetLaunchLinks(launch);
-    std::thread driver(driveKeys, fs::path(args[1]));
     std::vector<std::string> argvText{args[0], args[2]};
-    std::vector<char*> argv;
-    for (auto& a : argvText)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = WinMainFromArgs(int(argvText.size()), argv.data());
-    driver.join();
-    return rc;
-}
-
-std::vector<std::string> readLines(const fs::path& p) {
-    std::ifstream in(p);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
-}
-
-size_t indexOf(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& kind,
-               const std::string& text) {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].first == kind && lines[i].second == text)
-            return i;
-    return size_t(-1);
+    return e2e::runCompanionEntry(std::move(argvText), std::thread(driveKeys, fs::path(args[1])));
 }
 
 } // namespace
