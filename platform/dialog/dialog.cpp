@@ -3,6 +3,7 @@
 #include "platform/dialog/afxwin.h"
 
 #include "platform/ini/profile.h"
+#include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
 
@@ -386,42 +387,6 @@ std::vector<std::string> takeSteps(unsigned templateId, const std::string& capti
         }
     }
     return {};
-}
-
-std::string escapeField(std::string_view utf8) {
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string unescapeField(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char e = s[++i];
-        out += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
-    }
-    return out;
 }
 
 // --- running steps ------------------------------------------------------------------
@@ -1235,16 +1200,10 @@ fs::path dialogLogPath() {
 void recordDialogEvent(HWND dialog, std::string_view event, std::string_view detail) {
     std::string caption = text::cp1250ToUtf8(getWindowText(dialog));
     std::string line = std::to_string(getpid()) + "\t" + std::to_string(dialogTemplateId(dialog)) + "\t" +
-                       escapeField(caption) + "\t" + std::string(event) + "\t" +
-                       escapeField(text::cp1250ToUtf8(detail)) + "\n";
+                       text::escapeRecordField(caption) + "\t" + std::string(event) + "\t" +
+                       text::escapeRecordField(text::cp1250ToUtf8(detail)) + "\n";
     std::fprintf(stderr, "dialog: %s", line.c_str());
-    // One write of the whole line: records of several processes do not interleave.
-    int fd = ::open(dialogLogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ssize_t n = ::write(fd, line.data(), line.size());
-        (void)n;
-        ::close(fd);
-    }
+    os::appendRecord(dialogLogPath(), line);
 }
 
 std::vector<DialogRecord> readDialogRecords() {
@@ -1266,9 +1225,9 @@ std::vector<DialogRecord> readDialogRecords() {
         DialogRecord r;
         r.pid = std::strtol(f[0].c_str(), nullptr, 10);
         r.templateId = static_cast<unsigned>(std::strtoul(f[1].c_str(), nullptr, 10));
-        r.caption = unescapeField(f[2]);
+        r.caption = text::unescapeRecordField(f[2]);
         r.event = f[3];
-        r.detail = unescapeField(f[4]);
+        r.detail = text::unescapeRecordField(f[4]);
         out.push_back(std::move(r));
     }
     return out;

@@ -126,54 +126,10 @@ std::string nextScriptAnswer() {
     return answer;
 }
 
-std::string escape(const char* s) {
-    std::string u = s ? text::cp1250ToUtf8(s) : std::string();
-    std::string out;
-    for (char c : u) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char c = s[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    }
-    return out;
-}
-
 void appendRecord(const std::string& line) {
     std::fprintf(stderr, "msgbox: %s", line.c_str());
-    int fd = os::openFile(messageBoxLogPath(), O_WRONLY | O_CREAT | O_APPEND);
-    if (fd < 0) {
-        std::fprintf(stderr, "msgbox: cannot open the record file: %s\n", std::strerror(errno));
-        return;
-    }
-    // One write per record, so records of several processes never interleave.
-    if (os::retry([&] { return ::write(fd, line.data(), line.size()); }) != static_cast<ssize_t>(line.size()))
-        std::fprintf(stderr, "msgbox: cannot write the record file\n");
-    ::close(fd);
+    if (!os::appendRecord(messageBoxLogPath(), line))
+        std::fprintf(stderr, "msgbox: cannot write the record file: %s\n", std::strerror(errno));
 }
 
 } // namespace
@@ -222,7 +178,8 @@ int messageBox(std::uint64_t owner, const char* text, const char* caption, unsig
     std::snprintf(head, sizeof head, "%ld\t%jx\t%08X\t%s\t%s\t%s\t", static_cast<long>(::getpid()),
                   static_cast<uintmax_t>(owner), type, buttonSetName(type), iconName(type),
                   answerName(answer));
-    appendRecord(head + escape(caption ? caption : "Error") + "\t" + escape(text) + "\n");
+    appendRecord(head + text::escapeRecordField(text::cp1250ToUtf8(caption ? caption : "Error")) + "\t" +
+                 text::escapeRecordField(text::cp1250ToUtf8(text ? text : "")) + "\n");
     return answer;
 }
 
@@ -249,8 +206,8 @@ std::vector<MessageBoxRecord> readMessageBoxRecords() {
         r.buttons = f[3];
         r.icon = f[4];
         r.answer = f[5];
-        r.caption = unescape(f[6]);
-        r.text = unescape(f[7]);
+        r.caption = text::unescapeRecordField(f[6]);
+        r.text = text::unescapeRecordField(f[7]);
         out.push_back(std::move(r));
     }
     return out;

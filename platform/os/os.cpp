@@ -46,6 +46,16 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+bool appendRecord(const std::filesystem::path& file, std::string_view line) {
+    int fd = openFile(file, O_WRONLY | O_CREAT | O_APPEND);
+    if (fd < 0)
+        return false;
+    bool ok =
+        retry([&] { return ::write(fd, line.data(), line.size()); }) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    return ok;
+}
+
 bool pwriteAll(int fd, std::string_view bytes, off_t offset) {
     while (!bytes.empty()) {
         ssize_t n = retry([&] { return ::pwrite(fd, bytes.data(), bytes.size(), offset); });

@@ -37,6 +37,9 @@ bool preadAll(int fd, std::string& out, off_t offset = 0);
 // Writes every byte (short writes continued).
 bool writeAll(int fd, std::string_view bytes);
 bool pwriteAll(int fd, std::string_view bytes, off_t offset);
+// Appends one record line to a record file (created 0600) in a single write,
+// so records of several processes never interleave; false when it fails.
+bool appendRecord(const std::filesystem::path& file, std::string_view line);
 
 // A whole regular file's bytes. Anything else (a FIFO, a device, a folder) is
 // refused with EINVAL without waiting on it: the open does not block.

@@ -22,6 +22,11 @@ std::string utf8ToCp1250(std::string_view s, char replacement = '?');
 std::u16string utf8ToUtf16(std::string_view s);
 std::string utf16ToUtf8(std::u16string_view s);
 
+// A field of a tab-separated record line (the message-box and dialog records):
+// backslash, tab, line feed and carriage return written as \\ \t \n \r, and back.
+std::string escapeRecordField(std::string_view text);
+std::string unescapeRecordField(std::string_view field);
+
 } // namespace plat::text
 
 #pragma GCC visibility pop
