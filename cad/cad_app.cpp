@@ -99,6 +99,10 @@ class CadApp : public CadServices, public HookHost {
         return drawing_.layerCommand(args, clayer);
     }
     bool purgeBlocks(const std::string& names) override { return drawing_.purgeBlocks(names); }
+    bool insertBlock(const std::string& name, const double at[3], double x, double y, double rotation,
+                     const std::string& layer) override {
+        return drawing_.insertBlock(name, at, x, y, rotation, layer);
+    }
     bool hasDimStyle(const std::string& name) override { return drawing_.hasDimStyle(name); }
     bool hasTextStyle(const std::string& name) override { return drawing_.hasTextStyle(name); }
     bool addPoint(const double at[3], const std::string& layer) override {

@@ -103,8 +103,15 @@ bool CadDrawing::open(const std::string& path) {
     path_ = path;
     loaded_ = false;
     if (!path.empty()) {
+        // Read apart and then replace: reading into the open drawing would add
+        // the file's records to the previous drawing's.
         const std::string native = plat::fs::resolve(path).string();
-        int r = readDxf(&db_, native.c_str());
+        dxfDBase fresh;
+        int r = readDxf(&fresh, native.c_str());
+        for (size_t i = 0; i < db_.sectionCount(); ++i)
+            db_.sectionAt(i)->removeAll();
+        if (r == 0)
+            db_.copyFrom(&fresh);
         loaded_ = r == 0;
         journal_.write("drawing", (loaded_ ? "loaded " : "not loaded (" + std::to_string(r) + ") ") + path);
     }
@@ -334,6 +341,21 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
         }
     }
     return true;
+}
+
+bool CadDrawing::insertBlock(const std::string& name, const double at[3], double xScale, double yScale,
+                             double rotation, const std::string& layer) {
+    sectionDxf* blocks = db_.section("BLOCKS", false);
+    const int64_t at_ = blocks ? blocks->findBlock(name.c_str()) : -1;
+    if (at_ < 0)
+        return false;
+    // The reference carries the definition's own spelling of the name.
+    const char* defined = groupText(blocks->recordAt(at_), 2);
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    resbuf_16* insert = entities->buildList(0, "INSERT", 100, "AcDbEntity", 8, layer.c_str(), 100,
+                                            "AcDbBlockReference", 2, defined ? defined : name.c_str(), 10, at,
+                                            41, xScale, 42, yScale, 43, 1.0, 50, rotation, LIST_END);
+    return appendUndoable(insert);
 }
 
 bool CadDrawing::addPoint(const double at[3], const std::string& layer) {

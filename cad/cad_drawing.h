@@ -67,6 +67,10 @@ class CadDrawing {
     // styles, layers and block definitions the drawing lacks and its
     // entities, moved by `at`. False when it cannot.
     bool insertDrawing(const std::string& path, const double at[3], bool exploded);
+    // INSERT of a block the drawing defines (a reference entity on `layer`);
+    // false when it has no such block.
+    bool insertBlock(const std::string& name, const double at[3], double xScale, double yScale,
+                     double rotation, const std::string& layer);
     // True when the drawing holds the dimension style `name`, or a drawing inserted as a block brought it.
     bool hasDimStyle(const std::string& name);
     // -LAYER on the layer table (cad/cad_layers.h); -PURGE of block definitions.

@@ -444,11 +444,22 @@ void CommandInterpreter::finish(Active a) {
         if (size_t eq = name.find('='); eq != std::string::npos)
             name.erase(0, eq + 1);
         double at[3] = {0, 0, 0};
+        // A name the drawing defines as a block is inserted as a reference of
+        // it; any other name is a drawing file.
+        auto real = [&](size_t i, double fallback) {
+            char* end = nullptr;
+            const std::string& t = i < a.args.size() ? a.args[i] : std::string();
+            const double v = std::strtod(t.c_str(), &end);
+            return t.empty() || !end || *end ? fallback : v;
+        };
         if (!parsePoint(a.args[1], at)) {
             journal_.write("error", "INSERT point " + a.args[1]);
         } else {
             std::copy(at, at + 3, lastPoint_);
-            if (!services_.insertDrawing(name, at, exploded))
+            const double x = real(2, 1.0);
+            const bool byName = !exploded && a.args[0].find('=') == std::string::npos &&
+                                services_.insertBlock(name, at, x, real(3, x), real(4, 0.0), vars_["CLAYER"]);
+            if (!byName && !services_.insertDrawing(name, at, exploded))
                 journal_.write("error", "INSERT " + name);
         }
     } else if (n == "ERASE") {

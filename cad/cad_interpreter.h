@@ -47,6 +47,12 @@ class CadServices {
     virtual bool hasDimStyle(const std::string& /*name*/) { return false; }
     // The text of the script file `path` (_SCRIPT); false when it cannot be read.
     virtual bool readScript(const std::string& /*path*/, std::string& /*text*/) { return false; }
+    // An INSERT of the block `name` that the drawing defines, at `at`, scaled
+    // and turned (degrees), on `layer`. False when the drawing has no such block.
+    virtual bool insertBlock(const std::string& /*name*/, const double /*at*/[3], double /*xScale*/,
+                             double /*yScale*/, double /*rotation*/, const std::string& /*layer*/) {
+        return false;
+    }
     // A POINT entity on `layer`. False when the drawing cannot add it.
     virtual bool addPoint(const double /*at*/[3], const std::string& /*layer*/) { return false; }
     // True when the drawing holds the text style `name` (any case).

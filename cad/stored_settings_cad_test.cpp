@@ -1,0 +1,218 @@
+// Settings kept in the drawing, saved and loaded through the stand-in CAD's
+// own drawing: the companion's command texts are typed into its interpreter,
+// which purges, inserts, exports and erases in a real drawing.
+
+#include "cad/cad_drawing.h"
+#include "cad/cad_interpreter.h"
+#include "cad/cad_journal.h"
+#include "dxf/command_state.h"
+#include "dxf/dxf_io.h"
+#include "dxf/dxf_read.h"
+#include "dxf/dxf_stream.h"
+#include "dxf/exchange_host.h"
+#include "dxf/stored_settings.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/resource/resource_module.h"
+#include "tests/support/temp_root.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vxcad {
+namespace {
+
+struct DrawingServices : CadServices {
+    explicit DrawingServices(CadDrawing& d) : drawing(d) {}
+    CadDrawing& drawing;
+    void setEnv(const std::string&, const std::string&) override {}
+    std::string getEnv(const std::string&) override { return {}; }
+    void openDrawing(const std::string& p) override { drawing.open(p); }
+    bool dxfOut(const std::string& p, bool b, const std::vector<SelectionOp>* o) override {
+        return drawing.dxfOut(p, b, o);
+    }
+    void erase(const std::vector<SelectionOp>& o) override { drawing.erase(o); }
+    void addLine(const double a[3], const double b[3], const std::string& l) override {
+        drawing.addLine(a, b, l);
+    }
+    bool insertDrawing(const std::string& p, const double at[3], bool e) override {
+        return drawing.insertDrawing(p, at, e);
+    }
+    bool insertBlock(const std::string& n, const double at[3], double x, double y, double r,
+                     const std::string& l) override {
+        return drawing.insertBlock(n, at, x, y, r, l);
+    }
+    bool layerCommand(const std::vector<std::string>& args, std::string& clayer) override {
+        return drawing.layerCommand(args, clayer);
+    }
+    bool purgeBlocks(const std::string& names) override { return drawing.purgeBlocks(names); }
+    bool addPoint(const double at[3], const std::string& l) override { return drawing.addPoint(at, l); }
+    long undoMark() override { return drawing.undoMark(); }
+    bool undoTo(long mark) override { return drawing.undoTo(mark); }
+};
+
+struct Cad {
+    static inline Cad* current = nullptr;
+    Journal journal{""};
+    CommandInterpreter* cliPtr = nullptr;
+    CadDrawing drawing{journal,
+                       [this](const std::string& t, double p[3]) { return cliPtr->parsePoint(t, p); }};
+    DrawingServices services{drawing};
+    CommandInterpreter cli{services, journal};
+    Cad() { cliPtr = &cli; }
+
+    static int send(const char* text) {
+        current->cli.feed(text);
+        return resultOk;
+    }
+    static int varText(const char* name, char* buffer) {
+        std::string v;
+        if (std::strcmp(name, "DWGPREFIX") == 0)
+            v = current->drawing.folder();
+        else if (std::strcmp(name, "DWGNAME") == 0)
+            v = current->drawing.fileName();
+        else
+            current->cli.getVar(name, v);
+        std::snprintf(buffer, 4076, "%s", v.c_str());
+        return resultOk;
+    }
+    // Entity types of the drawing, and whether it defines the settings block.
+    std::vector<std::string> entities() {
+        std::vector<std::string> out;
+        for (resbuf_16* r : drawing.select({SelectionOp{"ALL", {}}}))
+            out.push_back(recordType(r));
+        return out;
+    }
+    bool definesBlock() {
+        const std::string file = "C:\\Work\\check.dxf";
+        dxfDBase db;
+        if (!drawing.dxfOut(file, false, nullptr) || readDxf(&db, plat::fs::resolve(file).c_str()) != 0)
+            return false;
+        sectionDxf* blocks = db.section("BLOCKS", false);
+        return blocks && blocks->findBlock(storedSettingsBlockName) >= 0;
+    }
+};
+
+struct Fixture {
+    vxtest::TempRuntimeRoot root;
+    plat::ResourceHandle module = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    plat::ResourceHandle previous = plat::setCurrentResourceModule(module);
+    Cad cad;
+    Fixture() {
+        EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
+        EXPECT_TRUE(plat::fs::createDirectories("C:\\Plans"));
+        setHostReleaseSource([] { return 2010; });
+        // Two drawings made from the companion's own template.
+        dxfDBase db;
+        EXPECT_EQ(readDxf(&db, dxfResourceSource(templateDxfId())), 0);
+        db.prepareForWrite();
+        for (const char* name : {"C:\\Plans\\a.dxf", "C:\\Plans\\b.dxf"})
+            EXPECT_EQ(db.writeDxf(plat::fs::resolve(name).c_str()), 0);
+        Cad::current = &cad;
+        exchangeHost host;
+        host.workFolder = [] { return std::string("C:\\Work"); };
+        host.getVarText = Cad::varText;
+        host.sendCommand = Cad::send;
+        host.busyHandshake = [] { return 1; };
+        setExchangeHost(host);
+        commandUndoOpen = false;
+        clearStoredSettings();
+        cad.cli.feed("_open C:\\Plans\\a.dxf ");
+    }
+    ~Fixture() {
+        clearStoredSettings();
+        setExchangeHost({});
+        setHostReleaseSource(nullptr);
+        Cad::current = nullptr;
+        plat::setCurrentResourceModule(previous);
+    }
+    // The user saves the drawing and opens another (the stand-in holds one drawing at a time).
+    void open(const char* path) {
+        if (cad.drawing.loaded()) {
+            EXPECT_TRUE(cad.drawing.save());
+        }
+        cad.cli.feed(std::string("_open ") + path + " ");
+    }
+    std::vector<unsigned char> get(const char* key) {
+        const unsigned char* data = nullptr;
+        unsigned length = 0;
+        if (!GetStoredSetting(key, &data, &length))
+            return {};
+        return {data, data + length};
+    }
+};
+
+std::vector<unsigned char> bytes(size_t n, unsigned seed) {
+    std::vector<unsigned char> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<unsigned char>((i * 37 + seed) & 0xFF);
+    return v;
+}
+
+TEST(StoredSettingsInCadDrawing, SettingsTravelWithTheirDrawingAndReplaceTheOldDefinition) {
+    Fixture f;
+    const auto large = bytes(10000, 3), small = bytes(300, 9), changed = bytes(40, 5);
+    ASSERT_TRUE(SetStoredSetting("Velke", large.data(), unsigned(large.size())));
+    ASSERT_TRUE(SetStoredSetting("Male", small.data(), unsigned(small.size())));
+    EXPECT_TRUE(f.cad.definesBlock());
+    EXPECT_TRUE(f.cad.entities().empty()); // the definition only, no reference left behind
+
+    // Another drawing has none of them; back in the first, both are read from its block.
+    f.open("C:\\Plans\\b.dxf");
+    EXPECT_TRUE(f.get("Velke").empty());
+    f.open("C:\\Plans\\a.dxf");
+    EXPECT_EQ(f.get("Velke"), large);
+    EXPECT_EQ(f.get("Male"), small);
+    EXPECT_TRUE(f.cad.entities().empty()); // the reference used for reading was erased again
+
+    // A changed value replaces the old definition (purged first), so a reload sees the new bytes.
+    ASSERT_TRUE(SetStoredSetting("Male", changed.data(), unsigned(changed.size())));
+    f.open("C:\\Plans\\b.dxf");
+    EXPECT_TRUE(f.get("Male").empty());
+    f.open("C:\\Plans\\a.dxf");
+    EXPECT_EQ(f.get("Male"), changed);
+    EXPECT_EQ(f.get("Velke"), large);
+    EXPECT_TRUE(f.cad.journal.texts("error").empty());
+}
+
+TEST(StoredSettingsInCadDrawing, InsertByNameReferencesTheDefinedBlockOnTheCurrentLayer) {
+    Fixture f;
+    ASSERT_TRUE(SetStoredSetting("K", "ab", 2));
+    f.cad.cli.feed("_-layer _m Nova \n_-insert VORNEX_STORED_SETTINGS 5,6,0 2 \n30 ");
+    std::vector<resbuf_16*> all = f.cad.drawing.select({SelectionOp{"ALL", {}}});
+    ASSERT_EQ(all.size(), 1u);
+    resbuf_16* insert = all[0];
+    EXPECT_STREQ(recordType(insert), "INSERT");
+    EXPECT_STREQ(groupText(insert, 8), "Nova");
+    EXPECT_STREQ(groupText(insert, 2), storedSettingsBlockName);
+    std::vector<double> seen;
+    for (resbuf_16* g = insert; g; g = g->next) {
+        if (g->code == 10) {
+            seen.push_back(g->value.point[0]);
+            seen.push_back(g->value.point[1]);
+        } else if (g->code == 41 || g->code == 42 || g->code == 50) {
+            seen.push_back(g->value.real);
+        }
+    }
+    // Enter for the y scale takes the x scale.
+    EXPECT_EQ(seen, (std::vector<double>{5, 6, 2, 2, 30}));
+    // An unknown name is still a drawing file, which does not exist.
+    f.cad.cli.feed("_-insert NOSUCH 0,0 \n\n\n");
+    EXPECT_EQ(f.cad.journal.texts("error"), (std::vector<std::string>{"INSERT NOSUCH"}));
+}
+
+TEST(StoredSettingsInCadDrawing, OpeningAnotherDrawingLeavesNothingOfThePreviousOne) {
+    Fixture f;
+    f.cad.cli.feed("_line 0,0 1,1 \n");
+    EXPECT_EQ(f.cad.entities(), (std::vector<std::string>{"LINE"}));
+    f.cad.cli.feed("_open C:\\Plans\\b.dxf ");
+    EXPECT_TRUE(f.cad.entities().empty());
+    f.cad.cli.feed("_open C:\\Plans\\missing.dxf ");
+    EXPECT_FALSE(f.cad.drawing.loaded());
+    EXPECT_TRUE(f.cad.entities().empty());
+}
+
+} // namespace
+} // namespace vxcad
