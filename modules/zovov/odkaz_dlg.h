@@ -1,0 +1,145 @@
+#pragma once
+// The single-leader description dialog `COdkaz` (template 135, "Odkaz").
+// The command fills its records (the picked MTEXT, the picked LINE as the
+// leader, the picked TEXT rows) and what it knows of the drawing, runs it
+// modally, and on OK writes the MTEXT, the LEADER and the underline LINEs
+// with the writers below.
+//
+// The dialog chooses the layer, the colour, the arrowhead and its size, one
+// of eight leader shapes and the two spacings between leader, connecting
+// line and text. OK stores the choices per text size class in the module's
+// settings file (section MTEXT_ODKAZ) and lays the text out against the
+// leader; Cancel stores nothing. Settings are written only when the
+// settings file is known. Lives on the command's stack, one thread.
+
+#include "Library16/controls/combo_edit.h"
+#include "Library16/controls/combo_layer_keys.h"
+#include "Library16/controls/edit_new.h"
+#include "modules/zovov/leader.h"
+#include "modules/zovov/leader_layout.h"
+#include "modules/zovov/leader_previews.h"
+#include "modules/zovov/preview_buttons.h"
+#include "modules/zovov/text_rows.h"
+#include "modules/zovov/zovov_text.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zovov {
+
+class COdkaz : public plat::CDialog, public LeaderShapeTarget {
+  public:
+    static constexpr plat::UINT IDD = 135;
+    // Control ids of the template.
+    enum : int {
+        idArrowSize = 1002,
+        idLayer = 1003,
+        idColour = 1004,
+        idLengthByText = 1008,
+        idSketch = 1009,
+        idFirstSpacing = 1012,
+        idSecondSpacing = 1013,
+        idArrow = 1019,
+        idMessage = 1025,
+        idSwatch = 1030,
+        idArrowPreview = 1032,
+        idWidth = 1036,
+        idHelp = 1000,
+    };
+    // The shape buttons' ids, shape 1 first.
+    static constexpr int shapeButtonIds[8] = {1026, 1027, 1028, 1029, 1031, 1033, 1034, 1035};
+
+    explicit COdkaz(plat::CWnd* parent = nullptr);
+    ~COdkaz() override;
+
+    // What the command hands over before DoModal.
+    void SetUnits(int u) { units = u; }
+    void SetScale(double s) { scale = s; }
+    void SetSizeClass(int c) { sizeClass = c; }
+    // Kept in a field of 100 bytes (a longer name is cut and the user told).
+    void SetLayer(const char* name);
+    CZovovText& Text() { return text; }
+    CZovovLeader& Leader() { return leader; }
+    CTextRowList& Rows() { return *rows; }
+
+    // What the writers take after OK.
+    SingleLeaderOutput Output() const;
+    bool WriteMText() const;
+    bool WriteLeader(std::uint64_t owner, const char* dimensionStyle) const;
+    bool WriteUnderline() const;
+
+    plat::BOOL OnInitDialog() override;
+    void OnOK() override;
+    void DoDataExchange(plat::CDataExchange* dx) override;
+    plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
+    plat::BOOL PreTranslateMessage(plat::MSG* msg) override;
+    plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+    void OnPaint() override;
+
+    void SelectShape(int shape) override;
+    void SetArrowIndex(int index);
+    void OnColourSelected();
+    void OnArrowSelected();
+    void OnArrowSizeKillFocus();
+    void OnLengthByText();
+    // Each true when the value passed; the message line tells why not.
+    bool ValidateFirstSpacing();
+    bool ValidateSecondSpacing();
+    void OnFirstSpacingSelected();
+    void OnSecondSpacingSelected();
+    void SaveSpacings();
+    void LoadSpacings(int shape);
+    void LayoutLeft();
+    void LayoutRight();
+    void LayoutCentre();
+    void OnHelp();
+
+    // State (see the class comment).
+    int pickedColour = 0;
+    int units = 0;
+    int shape = 1;
+    int colour = 0;
+    int sizeClass = 0;
+    double arrowSize = 0;
+    double scale = 1;
+    double secondSpacing = 0;
+    double firstSpacing = 0;
+    char layer[100] = {};
+    char arrowBlockName[100] = {};
+    CTextRowList* rows;
+    CZovovLeader leader;
+    CZovovText text;
+    int sketchSelector = 0;
+    // The settings file (Zovov.dat; empty: not known) and its section.
+    std::string settingsFile;
+    std::string settingsSection = "MTEXT_ODKAZ";
+
+    // Dialog data.
+    plat::CString layerText, arrowName, firstSpacingText = "1,0", secondSpacingText = "5,0";
+    int lengthByText = 0;
+    int colourIndex = -1;
+    plat::CString message, arrowSizeText, widthText;
+
+    // Controls.
+    lib16::comboLayerKeys layerCombo;
+    Barva1 swatch;
+    CComboNew colourCombo, arrowCombo;
+    lib16::CEditNew arrowSizeEdit;
+    OButton shapeButtons[8];
+    lib16::comboEditBox firstSpacingCombo, secondSpacingCombo;
+
+  private:
+    int previousShapeGroup() const;
+    bool underShape() const { return shape == 3 || shape == 4 || shape == 7 || shape == 8; }
+    void showMessage(const plat::CString& text);
+    void applyShapeControls();
+    void handPreviewsLengthByText();
+    bool validate(int comboId, const plat::CString& text, bool restore);
+    double spacingValue(const plat::CString& text) const;
+    std::string classKey(const char* stem, bool one) const;
+    bool settingsKnown() const { return !settingsFile.empty() && !settingsSection.empty(); }
+    plat::CString lastFirstText_, lastSecondText_;
+    bool template1012Moved_ = false;
+};
+
+} // namespace zovov
