@@ -145,12 +145,15 @@ int CTestDlg::Classify(const resbuf_16* list) {
         rowSeen = 1;
         return classRow;
     }
-    keptEntities.push_back(list);
+    // Another kind with the id goes back at once (0); keeping it too would
+    // hand it back twice when the edit is refused.
     if (std::strcmp(type, "MTEXT") == 0) {
+        keptEntities.push_back(list);
         textSeen = 1;
         return classMtext;
     }
     if (std::strcmp(type, "LEADER") == 0) {
+        keptEntities.push_back(list);
         leaderSeen = 1;
         firstSpacing = first;
         secondSpacing = second;
@@ -158,8 +161,10 @@ int CTestDlg::Classify(const resbuf_16* list) {
         leaderShape = shape;
         return classLeader;
     }
-    if (std::strcmp(type, "LINE") == 0)
+    if (std::strcmp(type, "LINE") == 0) {
+        keptEntities.push_back(list);
         return classLine;
+    }
     return classOther;
 }
 
@@ -167,6 +172,7 @@ void CTestDlg::RunDirect() {
     if (textRows && textRows->firstRow)
         textRows->MarkParagraphRows(text.Lines());
     Recompute();
+    laidOut_ = true;
 }
 
 int CTestDlg::Recompute() {
@@ -387,10 +393,23 @@ void CTestDlg::OnTimer(plat::UINT_PTR id) {
         CDialog::OnTimer(id);
         return;
     }
-    // Once: the box ends with the work done.
+    finishWaitBox();
+}
+
+void CTestDlg::finishWaitBox() {
+    // Once: a second tick would turn rotated rows a second time.
     KillTimer(timerId);
-    RunDirect();
+    if (!laidOut_)
+        RunDirect();
     EndDialog(waitBoxResult);
+}
+
+void CTestDlg::OnOK() {
+    finishWaitBox();
+}
+
+void CTestDlg::OnCancel() {
+    finishWaitBox();
 }
 
 void CTestDlg::OnDestroy() {

@@ -76,6 +76,10 @@ class CTestDlg : public plat::CDialog {
     plat::BOOL OnInitDialog() override;
     void OnTimer(plat::UINT_PTR id) override;
     void OnDestroy() override;
+    // Return or Escape in the box end it only after the layout ran: the
+    // command writes what the box leaves, whatever the box's result.
+    void OnOK() override;
+    void OnCancel() override;
     plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
 
     int rowSeen = 0;
@@ -90,10 +94,14 @@ class CTestDlg : public plat::CDialog {
     CTextRowList* textRows = nullptr;
     CZovovLeader leader;
     CZovovText text;
-    // The description's own picked entities other than its TEXT rows, in the
+    // The description's picked MTEXT, LEADER and LINEs, in the
     // order met (the lists are the host's).
     std::vector<const resbuf_16*> keptEntities;
     std::string editId;
+
+  private:
+    void finishWaitBox();
+    bool laidOut_ = false;
 };
 
 } // namespace zovov
