@@ -307,7 +307,7 @@ int CommandInterpreter::needs(const Active& a) const {
         return upTo(!name.empty() && name.front() == '*' ? 4 : 5);
     }
     if (n == "-LAYER")
-        return layerCommandNeeds(a.args);
+        return layerCommandNeeds(a.args, vars_.count("CLAYER") ? vars_.at("CLAYER") : std::string("0"));
     if (n == "-PURGE")
         return purgeCommandNeeds(a.args);
     if (n == "SCRIPT" || n == "POINT" || n == "STYLE")

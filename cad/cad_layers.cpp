@@ -125,15 +125,37 @@ bool copyRecord(sectionDxf* to, int64_t table, const resbuf_16* record,
 
 } // namespace
 
-int layerCommandNeeds(const std::vector<std::string>& args) {
+// Whether a -LAYER name list takes in the current layer (Enter names it).
+bool namesCurrent(const std::string& list, const std::string& clayer) {
+    if (list.empty())
+        return true;
+    for (const std::string& n : nameList(list))
+        if (n == "*" || upperAscii(n) == upperAscii(clayer))
+            return true;
+    return false;
+}
+
+bool turnsCurrentOff(const std::string& o, const std::string& list, const std::string& clayer) {
+    return (o == "OFF") && namesCurrent(list, clayer);
+}
+
+int layerCommandNeeds(const std::vector<std::string>& args, const std::string& clayer) {
     size_t i = 0;
+    std::string current = clayer;
     while (i < args.size()) {
         const std::string o = optionOf(args[i]);
         if (o.empty())
             return 0;
-        const size_t next = i + 1 + size_t(argumentsOf(o));
+        size_t next = i + 1 + size_t(argumentsOf(o));
         if (next > args.size())
             return int(next - args.size());
+        // Turning the current layer off asks to confirm.
+        if (turnsCurrentOff(o, args[i + 1], current))
+            ++next;
+        if (next > args.size())
+            return int(next - args.size());
+        if ((o == "M" || o == "MAKE" || o == "S" || o == "SET") && !args[i + 1].empty())
+            current = args[i + 1];
         i = next;
     }
     return 1;
@@ -162,6 +184,13 @@ void runLayerCommand(dxfDBase& drawing, const std::vector<std::string>& args, st
         const std::string a1 = n >= 1 ? args[i + 1] : std::string(),
                           a2 = n >= 2 ? args[i + 2] : std::string();
         i += 1 + size_t(n);
+        bool currentOffConfirmed = false;
+        if (turnsCurrentOff(o, a1, clayer)) {
+            if (i >= args.size())
+                return;
+            const std::string answer = optionOf(args[i++]);
+            currentOffConfirmed = answer == "Y" || answer == "YES";
+        }
         std::vector<std::string> missing;
         if (o == "M" || o == "MAKE") {
             if (a1.empty() || !make(a1)) {
@@ -214,6 +243,14 @@ void runLayerCommand(dxfDBase& drawing, const std::vector<std::string>& args, st
                     continue;
                 int& f = flags->value.i32;
                 int& c = colour->value.i32;
+                const bool isCurrent =
+                    upperAscii(groupText(r, 2) ? groupText(r, 2) : "") == upperAscii(clayer);
+                if (isCurrent && (o == "F" || o == "FREEZE")) {
+                    journal.write("error", "-LAYER F " + clayer + " is current");
+                    continue;
+                }
+                if (isCurrent && o == "OFF" && !currentOffConfirmed)
+                    continue;
                 if (o == "T" || o == "THAW")
                     f &= ~1;
                 else if (o == "F" || o == "FREEZE")

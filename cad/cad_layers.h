@@ -1,6 +1,6 @@
 #pragma once
 // The stand-in CAD's layer table: the -LAYER command (make, set, colour,
-// linetype, thaw, unlock, on, off) as the CAD runs it on its drawing, the
+// linetype, thaw, freeze, unlock, lock, on, off) as the CAD runs it on its drawing, the
 // table records an exploded insert brings along (linetypes, text styles,
 // layers the drawing lacks), and the hook's answer to host-link request 8:
 // the drawing's own layer keys (block VORNEX_LAYER_KEYS) written as an
@@ -16,8 +16,10 @@ namespace vxcad {
 
 class Journal;
 
-// Tokens -LAYER still needs given what it has; 0 when complete (Enter at the option prompt).
-int layerCommandNeeds(const std::vector<std::string>& args);
+// Tokens -LAYER still needs given what it has; 0 when complete (Enter at the
+// option prompt). Turning the current layer (`clayer`) off takes a Yes/No
+// answer after the names; the current layer is never frozen.
+int layerCommandNeeds(const std::vector<std::string>& args, const std::string& clayer);
 
 // Runs -LAYER on the drawing's layer table. `clayer` is the current layer
 // (set by _S and _M). Each change goes to the journal as "layer <what>";

@@ -46,17 +46,28 @@ TEST(CadLayers, LayerCommandChangesTheTable) {
     vxtest::TempRuntimeRoot root;
     Drawing d;
     vxcad::Journal journal(root.path() / "journal.txt");
-    EXPECT_EQ(vxcad::layerCommandNeeds(split("_m")), 1);
-    EXPECT_EQ(vxcad::layerCommandNeeds(split("_c 1")), 1);
-    EXPECT_EQ(vxcad::layerCommandNeeds(split("_c 1 ")), 1); // an empty layer list, then the option prompt
-    EXPECT_EQ(vxcad::layerCommandNeeds(split("_c 1  ")), 0);
-    EXPECT_EQ(vxcad::layerCommandNeeds(split("_s W ")), 0);
+    struct {
+        const char* typed;
+        int needs;
+    } cases[] = {
+        {"_m", 1},          {"_c 1", 1},         {"_c 1 ", 1}, // an empty layer list, then the option prompt
+        {"_c 1  ", 0},      {"_s W ", 0},        {"_off W ", 0},
+        {"_off 0", 1},                        // the current layer: Yes or No comes next
+        {"_off 0 _y ", 0},  {"_off  _n ", 0}, // Enter names the current layer
+        {"_m W _off W", 1}, {"_m W _off 0 ", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vxcad::layerCommandNeeds(split(c.typed), "0"), c.needs) << c.typed;
 
     std::string clayer = "0";
-    vxcad::runLayerCommand(d.db, split("_m Stena _c red Stena _lt Continuous Stena _off Stena "), clayer,
-                           journal);
-    EXPECT_EQ(clayer, "Stena");
     vxcad::LayerState s;
+    // The current layer stays on unless the question is answered Yes, and is never frozen.
+    vxcad::runLayerCommand(d.db, split("_m Stena _c red Stena _off Stena _n _f Stena "), clayer, journal);
+    ASSERT_TRUE(vxcad::layerState(d.db, "stena", s));
+    EXPECT_EQ(s.colour, 1);
+    EXPECT_EQ(s.flags & 1, 0);
+    vxcad::runLayerCommand(d.db, split("_lt Continuous Stena _off Stena _y "), clayer, journal);
+    EXPECT_EQ(clayer, "Stena");
     ASSERT_TRUE(vxcad::layerState(d.db, "stena", s));
     EXPECT_EQ(s.colour, -1);
     vxcad::runLayerCommand(d.db, split("_on stena _lo Stena _s 0 "), clayer, journal);
@@ -68,8 +79,9 @@ TEST(CadLayers, LayerCommandChangesTheTable) {
     ASSERT_TRUE(vxcad::layerState(d.db, "Stena", s));
     EXPECT_EQ(s.flags & 4, 0);
     EXPECT_EQ(clayer, "0");
-    EXPECT_EQ(journal.texts("error"),
-              (std::vector<std::string>{"-LAYER set missing", "-LAYER ltype NOSUCH"}));
+    EXPECT_EQ(
+        journal.texts("error"),
+        (std::vector<std::string>{"-LAYER F Stena is current", "-LAYER set missing", "-LAYER ltype NOSUCH"}));
 }
 
 TEST(CadLayers, InsertedDefinitionsBringLinetypesStylesAndLayers) {

@@ -5,6 +5,7 @@
 #include "cad/cad_drawing.h"
 #include "cad/cad_interpreter.h"
 #include "cad/cad_journal.h"
+#include "cad/cad_layers.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
@@ -201,6 +202,27 @@ TEST(StoredSettingsInCadDrawing, InsertByNameReferencesTheDefinedBlockOnTheCurre
     // An unknown name is still a drawing file, which does not exist.
     f.cad.cli.feed("_-insert NOSUCH 0,0 \n\n\n");
     EXPECT_EQ(f.cad.journal.texts("error"), (std::vector<std::string>{"INSERT NOSUCH"}));
+}
+
+TEST(StoredSettingsInCadDrawing, ALoadPutsBackTheCurrentLayersLockAndOffStates) {
+    Fixture f;
+    ASSERT_TRUE(SetStoredSetting("K", "xyz", 3));
+    f.cad.cli.feed("_-layer _m Zamcena _lo Zamcena _off Zamcena _y \n");
+    f.open("C:\\Plans\\b.dxf");
+    f.cad.cli.feed("_-layer _m Zamcena _lo Zamcena _off Zamcena _y \n");
+    f.open("C:\\Plans\\a.dxf");
+    EXPECT_EQ(f.get("K"), (std::vector<unsigned char>{'x', 'y', 'z'}));
+    // The load thawed, unlocked and turned the layer on for its insert; the states came back.
+    std::string out = "C:\\Work\\states.dxf";
+    ASSERT_TRUE(f.cad.drawing.dxfOut(out, false, nullptr));
+    dxfDBase db;
+    ASSERT_EQ(readDxf(&db, plat::fs::resolve(out).c_str()), 0);
+    LayerState s;
+    ASSERT_TRUE(layerState(db, "Zamcena", s));
+    EXPECT_EQ(s.flags & 4, 4);
+    EXPECT_LT(s.colour, 0);
+    EXPECT_TRUE(f.cad.entities().empty());
+    EXPECT_TRUE(f.cad.journal.texts("error").empty());
 }
 
 TEST(StoredSettingsInCadDrawing, OpeningAnotherDrawingLeavesNothingOfThePreviousOne) {

@@ -163,20 +163,52 @@ void busyWait() {
         exchangeHostServices().busyHandshake();
 }
 
+// Whether the current layer is locked or off, from the layer table of a
+// DXFOUT that selects no object. The CAD never lets the current layer be frozen.
+struct currentLayerStates {
+    bool locked = false;
+    bool off = false;
+};
+currentLayerStates readCurrentLayerStates(const std::string& windowsPath, const std::string& layer) {
+    currentLayerStates states;
+    removeFile(windowsPath);
+    send("_filedia\n0\n_dxfout\n" + exchangeForwardSlashes(windowsPath) + "\n_o\n\n_b\n_filedia\n1\n");
+    busyWait();
+    dxfDBase db;
+    if (readDxf(&db, plat::fs::resolve(windowsPath).c_str()) == 0) {
+        sectionDxf* tables = db.section("TABLES", false);
+        const int64_t table = tables ? tables->findTable("LAYER", false) : -1;
+        const int64_t at = table >= 0 ? tables->findTableRecord(table, layer.c_str()) : -1;
+        for (resbuf_16* g = at >= 0 ? tables->recordAt(at) : nullptr; g; g = g->next) {
+            if (g->code == 70)
+                states.locked = (g->value.i32 & 4) != 0;
+            if (g->code == 62)
+                states.off = g->value.i32 < 0;
+        }
+    }
+    removeFile(windowsPath);
+    return states;
+}
+
 // Loads the store of the current drawing; a drawing without settings leaves it empty.
 void loadFromDrawing() {
     const std::string windowsPath = exchangeWorkPath(settingsFile);
     std::vector<storedSettingEntry> kept;
     kept.swap(store);
-    const bool written = !windowsPath.empty() && writeSettingsFile(exchangeForwardSlashes(windowsPath));
-    if (!written)
+    if (windowsPath.empty())
         return; // the store stays empty: nothing of another drawing carries over
     const std::string path = exchangeForwardSlashes(windowsPath);
     const std::string layer = varText("CLAYER");
+    // The insert needs the current layer usable; its states are put back afterwards.
+    const bool layerUsable = !layer.empty() && layer.find('\n') == std::string::npos;
+    const currentLayerStates states =
+        layerUsable ? readCurrentLayerStates(windowsPath, layer) : currentLayerStates{};
+    if (!writeSettingsFile(path))
+        return;
     std::string first = "_ucs\n_W\n";
     if (!commandUndoOpen)
         first += "_undo\n_begin\n";
-    if (!layer.empty() && layer.find('\n') == std::string::npos)
+    if (layerUsable)
         first += "_-layer\n_t\n" + layer + "\n_u\n" + layer + "\n_on\n" + layer + "\n\n";
     first += "_-insert\n*" + path + "\n0,0,0\n\n\n";
     send(first);
@@ -184,7 +216,12 @@ void loadFromDrawing() {
          "_ucs\n_P\n");
     busyWait();
     removeFile(windowsPath);
-    send("_filedia\n0\n_dxfout\n" + path + "\n_o\n_l\n\n_b\n_erase\n_l\n\n_filedia\n1\n" +
+    std::string restore;
+    if (states.locked)
+        restore += "_-layer\n_lo\n" + layer + "\n\n";
+    if (states.off)
+        restore += "_-layer\n_off\n" + layer + "\n_y\n\n";
+    send("_filedia\n0\n_dxfout\n" + path + "\n_o\n_l\n\n_b\n_erase\n_l\n\n_filedia\n1\n" + restore +
          (commandUndoOpen ? "" : "_undo\n_end\n"));
     busyWait();
     dxfDBase db;
