@@ -6,6 +6,7 @@
 #include "dispatch/command_registry.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/drawing_init.h"
+#include "dispatch/module_commands.h"
 #include "dispatch/tzb_manager.h"
 #include "dispatch/watch.h"
 #include "host/menuwork.h"
@@ -24,6 +25,7 @@ void installCommandDispatch(LaunchLinks& launch) {
     setDrawingInitialiser(initDrawing);
     registerBuiltinCommands();
     registerTzbManagerCommand();
+    registerModuleCommands();
 
     launch.startWatchThread = startWatchThread;
     launch.loadCommandRegistry = [](const char* file) { loadCommandRegistry(file); };

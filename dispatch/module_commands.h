@@ -1,0 +1,89 @@
+#pragma once
+// Module commands: the numbered commands whose body loads a module, binds one
+// of its exports, loads the picked objects, opens the output exchanges, calls
+// the export with the drawing's values and commits, drops or gives back what
+// it made. One body serves every row; a row says which module and export,
+// how the input is loaded, which exchanges are opened, which values are
+// passed and what the export's result means.
+//
+// Main thread only (the command executor); no locks.
+
+#include <cstdint>
+#include <vector>
+
+namespace tzbDatabase {
+class Database;
+}
+struct commandContext;
+
+// How the picked objects reach the input database.
+enum class moduleInput {
+    none,
+    dxfIn,         // DXFIN.DXF
+    pickedPoint,   // the last group 10 of POINT.DXF's last entity, then DXFIN.DXF
+    pointAppended, // POINT.DXF, then DXFIN.DXF with POINT.DXF's entities behind its own
+};
+
+// The output exchanges opened before the call.
+enum class moduleSessions { none, text, binary, both };
+
+// What the export gets, in order.
+enum class moduleArgs {
+    description,        // owner, units, scale, colour, layer buffer, dimension style
+    descriptionAndSize, // as description, then the size class (number - first + 1)
+    colour,             // owner, units, scale, colour
+    insertion,          // owner, CAD GUI thread, database, work folder, units, layer buffer
+    pickedPoint,        // owner, point, units, truncated scale, library folder or null, second of pair, 0
+    pickedPointShort,   // owner, point, units, truncated scale
+};
+
+// What the export's result does.
+enum class moduleResult {
+    commitOrDrop,     // success: the open exchanges are inserted; else the exchange files go
+    commitOrGiveBack, // success: inserted; else the picked objects go back into the drawing
+    commitOrUndo,     // success: text inserted; else undo steps, PICKADD 1, the files go
+    none,             // the result is not used, no exchange is ended
+};
+
+struct moduleCommandRow {
+    std::uint32_t first = 0, last = 0; // the command numbers that share the row
+    const char* module = nullptr;      // bare file name, found beside the program
+    const char* exportName = nullptr;
+    bool autosaveFirst = false;  // the timed save runs before the call
+    bool endPhaseOneUndo = true; // "_UNDO\n_END\n" closes the round trip's undo group
+    moduleInput input = moduleInput::none;
+    moduleSessions sessions = moduleSessions::none;
+    bool initialisationGate = true;
+    moduleArgs args = moduleArgs::description;
+    moduleResult result = moduleResult::none;
+    // A result counts as success when nonzero, or (with this set) only when above zero.
+    bool onlyPositiveSucceeds = false;
+    int undoSteps = 5; // commit or undo
+};
+
+// The rows of this system's modules.
+const std::vector<moduleCommandRow>& moduleCommandRows();
+// The row of a command number, or null.
+const moduleCommandRow* findModuleCommandRow(std::uint32_t number);
+
+// Runs `row` for the command in `context` (the body every row shares).
+void runModuleCommand(const moduleCommandRow& row, commandContext& context);
+// Registers the body of every row's numbers with the command frame.
+void registerModuleCommands();
+// Adds a row (found before any row it overlaps) and registers its numbers.
+void registerModuleCommandRow(const moduleCommandRow& row);
+
+// Where the command texts go (tests record them); null: ext_send.
+void setModuleCommandSender(void (*sender)(const char* text));
+
+// The building-services database of a command number (1000 to 7000): the
+// dispatcher's store reference is taken on the first such number; 1xxx to
+// 4xxx open Z, E, T or V, 6000 to 7000 open all four and keep V, 5xxx keeps
+// the database of the previous command. Null when the open failed.
+tzbDatabase::Database* buildingServicesDatabase(std::uint32_t number);
+// Releases the dispatcher's store reference (at process exit); the last
+// reference closes the databases.
+void cleanupDispatcherDbStore();
+
+// Numbered text: a picked-point command whose POINT.DXF holds no point.
+inline constexpr unsigned IDS_NO_PICKED_POINT = 1460;

@@ -1,0 +1,614 @@
+// The module commands against the recording module of the tests (built as
+// "ZOVOV.VRX" and "TZB_INS.VRX"), with the exchanges' CAD side and the
+// command text recorded: what each row passes, what each result does to the
+// output exchanges, the picked objects and the exchange files.
+#include "dispatch/module_commands.h"
+
+#include "dispatch/command_frame.h"
+#include "dispatch/module_list.h"
+#include "dispatch/resource_library.h"
+#include "dispatch/tzb_manager.h"
+#include "dxf/command_state.h"
+#include "dxf/dxf_test_util.h"
+#include "dxf/exchange.h"
+#include "dxf/exchange_host.h"
+#include "dxf/layer_keys.h"
+#include "host/acad_env.h"
+#include "host/config.h"
+#include "host/db_store.h"
+#include "host/host_lookup.h"
+#include "host/process_state.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/ini/profile.h"
+#include "platform/module/module.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/registry/registry.h"
+#include "platform/resource/resource_module.h"
+#include "tests/support/companion_config.h"
+#include "tests/support/temp_root.h"
+#include "varnadb/tzb_database.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> inserted; // insert commands of the exchanges
+std::vector<std::string> altSent;  // texts the exchanges send without waiting
+std::map<std::string, std::string> vars;
+
+int getVarText(const char* name, char* buffer) {
+    auto it = vars.find(name);
+    if (it == vars.end())
+        return resultError;
+    std::snprintf(buffer, 4076, "%s", it->second.c_str());
+    return resultOk;
+}
+
+int getVar(const char* name, resbuf_16* value) {
+    char text[4076];
+    if (getVarText(name, text) != resultOk)
+        return resultError;
+    if (value->code == typeReal) {
+        value->value.real = std::atof(text);
+        return resultOk;
+    }
+    if (value->code == typeShort || value->code == typeLong) {
+        value->value.i32 = std::atoi(text);
+        return resultOk;
+    }
+    if (value->code == typePoint3d)
+        return std::sscanf(text, "%lf,%lf,%lf", &value->value.point[0], &value->value.point[1],
+                           &value->value.point[2]) == 3
+                   ? resultOk
+                   : resultError;
+    return resultError;
+}
+
+// The command texts, as they reach the CAD's command line.
+struct RecordingCad {
+    std::string sent;
+};
+RecordingCad* recordingCad = nullptr;
+
+// The records keep UTF-8; the literals of this program are CP1250.
+std::string utf8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
+}
+
+using RecorderUseTableFn = void (*)(void**);
+
+// Loaded once by path: the rows then find them by their bare names.
+void loadRecorders() {
+    static bool loaded = [] {
+        for (const char* name : {"ZOVOV.vrx", "TZB_INS.vrx"}) {
+            plat::ModuleHandle h =
+                plat::loadModule((vxtest::buildDir() / "bin" / "testmodules" / name).string());
+            EXPECT_NE(h, nullptr) << plat::lastModuleError();
+            if (auto use = reinterpret_cast<RecorderUseTableFn>(plat::moduleSymbol(h, "RecorderUseTable")))
+                use(GetExport2D());
+        }
+        return true;
+    }();
+    (void)loaded;
+}
+
+// A test row of the recording module at a number no row of the system uses.
+moduleCommandRow testRow(std::uint32_t first, std::uint32_t last, const char* exportName, moduleInput input,
+                         moduleSessions sessions, moduleArgs args, moduleResult result, int undoSteps = 5) {
+    moduleCommandRow r;
+    r.first = first;
+    r.last = last;
+    r.module = "ZOVOV.VRX";
+    r.exportName = exportName;
+    r.input = input;
+    r.sessions = sessions;
+    r.args = args;
+    r.result = result;
+    r.undoSteps = undoSteps;
+    return r;
+}
+
+void registerTestRows() {
+    static bool done = [] {
+        registerModuleCommandRow(testRow(901, 901, "Zovov", moduleInput::dxfIn, moduleSessions::both,
+                                         moduleArgs::description, moduleResult::commitOrDrop));
+        registerModuleCommandRow(testRow(902, 903, "PickedPoint", moduleInput::pickedPoint,
+                                         moduleSessions::text, moduleArgs::pickedPoint,
+                                         moduleResult::commitOrUndo));
+        registerModuleCommandRow(testRow(904, 904, "PickedPoint", moduleInput::pickedPoint,
+                                         moduleSessions::text, moduleArgs::pickedPoint,
+                                         moduleResult::commitOrUndo, 4));
+        registerModuleCommandRow(testRow(911, 911, "Zovov", moduleInput::pointAppended, moduleSessions::both,
+                                         moduleArgs::description, moduleResult::commitOrDrop));
+        registerModuleCommandRow(testRow(912, 913, "ZovovLT", moduleInput::pointAppended,
+                                         moduleSessions::both, moduleArgs::descriptionAndSize,
+                                         moduleResult::commitOrDrop));
+        moduleCommandRow missingModule =
+            testRow(920, 920, "Zovov", moduleInput::pointAppended, moduleSessions::both,
+                    moduleArgs::description, moduleResult::commitOrGiveBack);
+        missingModule.module = "CHYBI.VRX";
+        registerModuleCommandRow(missingModule);
+        registerModuleCommandRow(testRow(921, 921, "Chybi", moduleInput::pointAppended, moduleSessions::both,
+                                         moduleArgs::description, moduleResult::commitOrDrop));
+        return true;
+    }();
+    (void)done;
+}
+
+const char* const kWork = "C:\\Work";
+
+class ModuleCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        deleteConfig();
+        theConfig = new ini_config(vxtest::writeCompanionConfig(root.path() / "bin").string());
+        acadEnvKeyPath = std::string(vxtest::testAcadKey) + "\\FixedProfile\\General";
+        plat::reg::Key k;
+        ASSERT_EQ(
+            plat::reg::Key::create(plat::reg::Hive::CurrentUser, acadEnvKeyPath, plat::reg::keyAllAccess, k),
+            plat::reg::errorSuccess);
+        savedRes = resourceLibraryHandle;
+        resourceLibraryHandle = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+        savedCurrent = plat::setCurrentResourceModule(resourceLibraryHandle);
+        recordingCad = &cad;
+        setModuleCommandSender([](const char* text) { recordingCad->sent += text; });
+        ASSERT_TRUE(plat::fs::createDirectories(kWork));
+        savedWork = workFolder;
+        workFolder = kWork;
+        inserted.clear();
+        altSent.clear();
+        vars = {{"INSUNITS", "0"},    {"INSUNITSDEFTARGET", "0"}, {"CELTSCALE", "1"},
+                {"UCSXDIR", "1,0,0"}, {"UCSYDIR", "0,1,0"},       {"UCSORG", "0,0,0"}};
+        exchangeHost host;
+        host.workFolder = [] { return std::string(kWork); };
+        host.getVar = getVar;
+        host.getVarText = getVarText;
+        host.sendCommand = [](const char* text) -> int {
+            inserted.emplace_back(text);
+            return resultOk;
+        };
+        host.altSend = [](const char* text) { altSent.emplace_back(text); };
+        host.busyHandshake = [] { return 1; };
+        host.hostRelease = [] { return 2013; };
+        host.insertsUnitless = [] { return false; };
+        host.wcsToUcs = WcsToUcs;
+        setExchangeHost(host);
+        log = root.path() / "recorder.log";
+        setenv("VX_RECORDER_LOG", log.c_str(), 1);
+        unsetenv("VX_RECORDER_ANSWER");
+        unsetenv("VX_RECORDER_MAKE");
+        loadRecorders();
+        registerTestRows();
+        savedOwner = acadMainWindow;
+        acadMainWindow = 4660;
+        commandUndoOpen = false;
+        drawingInitStamp = initStamp;
+        drawingUnits = 1000;
+        drawingScale = 50;
+        currentLayerName = "Texty";
+        currentColourName = "BYLAYER";
+    }
+    void TearDown() override {
+        releaseDxfIn();
+        binaryOutDb.reset();
+        textOutDb.reset();
+        entmakeWorker = nullptr;
+        binaryOutputMade = textOutputMade = 0;
+        setExchangeHost({});
+        releaseLayerMaps();
+        setModuleCommandSender(nullptr);
+        recordingCad = nullptr;
+        acadMainWindow = savedOwner;
+        workFolder = savedWork;
+        resourceLibraryHandle = savedRes;
+        plat::setCurrentResourceModule(savedCurrent);
+        acadEnvKeyPath.clear();
+        unsetenv("VX_RECORDER_LOG");
+        unsetenv("VX_RECORDER_ANSWER");
+        unsetenv("VX_RECORDER_MAKE");
+        deleteConfig();
+    }
+
+    static void writeWork(const char* name, const dxftest::Pairs& pairs) {
+        std::ofstream(plat::fs::resolve(std::string(kWork) + "\\" + name)) << dxftest::dxfFrom(pairs);
+    }
+    static bool exists(const char* name) { return plat::fs::exists(std::string(kWork) + "\\" + name); }
+    // The picked objects: a LINE and a TEXT of a drawing whose dimension style is VORNEX$2.
+    static void pickedObjects(bool withDimStyle = true) {
+        dxftest::Pairs p = {{0, "SECTION"}, {2, "HEADER"}};
+        if (withDimStyle)
+            p.insert(p.end(), {{9, "$DIMSTYLE"}, {2, "VORNEX$2"}});
+        p.insert(p.end(), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"},   {8, "Steny"},
+                           {10, "0"},     {20, "0"},      {30, "0"},       {11, "5"},     {21, "5"},
+                           {31, "0"},     {0, "TEXT"},    {8, "Texty"},    {10, "1"},     {20, "1"},
+                           {30, "0"},     {40, "2.5"},    {1, "Popis"},    {0, "ENDSEC"}, {0, "EOF"}});
+        writeWork("DXFIN.DXF", p);
+    }
+    // POINT.DXF: the picked point(s), or none.
+    static void pickedPoints(std::vector<std::string> points) {
+        dxftest::Pairs p = {{0, "SECTION"}, {2, "ENTITIES"}};
+        for (const std::string& xy : points) {
+            auto comma = xy.find(',');
+            p.insert(
+                p.end(),
+                {{0, "POINT"}, {8, "0"}, {10, xy.substr(0, comma)}, {20, xy.substr(comma + 1)}, {30, "0"}});
+        }
+        p.insert(p.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+        writeWork("POINT.DXF", p);
+    }
+    static void run(std::uint32_t number, bool undoOpen = false) {
+        const moduleCommandRow* row = findModuleCommandRow(number);
+        ASSERT_NE(row, nullptr) << number;
+        commandContext context{number, undoOpen, nullptr};
+        runModuleCommand(*row, context);
+    }
+    std::vector<std::string> logLines() {
+        std::vector<std::string> out;
+        std::ifstream in(log);
+        for (std::string l; std::getline(in, l);)
+            out.push_back(l);
+        return out;
+    }
+    // The types and layers of a written output file's entities ("LINE Steny").
+    static std::vector<std::string> written(const char* name) {
+        dxfDBase db;
+        std::vector<std::string> out;
+        if (readDxf(&db, plat::fs::resolve(std::string(kWork) + "\\" + name).c_str()) != 0)
+            return {"unreadable"};
+        sectionDxf* ents = db.section("ENTITIES", false);
+        for (int64_t i = 0; ents && i < ents->count(); ++i) {
+            const char* layer = groupText(ents->recordAt(i), 8);
+            out.push_back(std::string(recordType(ents->recordAt(i))) + " " + (layer ? layer : "?"));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // Which output files the CAD was asked to insert, in order.
+    static std::string insertedFiles() {
+        std::string out;
+        for (const std::string& c : inserted) {
+            if (c.find("DXFOUTT.DXF") != std::string::npos)
+                out += "T";
+            if (c.find("DXFOUTB.DXF") != std::string::npos)
+                out += "B";
+        }
+        return out;
+    }
+
+    vxtest::TempRuntimeRoot root;
+    RecordingCad cad;
+    fs::path log;
+    std::string savedWork;
+    plat::HWND savedOwner = 0;
+    plat::ResourceHandle savedRes = nullptr, savedCurrent = nullptr;
+};
+
+TEST(ModuleCommandRows, TheSystemsRows) {
+    struct Row {
+        std::uint32_t number;
+        const char *module, *exportName;
+        moduleInput input;
+        moduleSessions sessions;
+        moduleArgs args;
+        moduleResult result;
+        bool gate;
+    } rows[] = {
+        {95, "ZOVOV.VRX", "Zovov", moduleInput::pointAppended, moduleSessions::both, moduleArgs::description,
+         moduleResult::commitOrGiveBack, true},
+        {96, "ZOVOV.VRX", "ZovovEdit", moduleInput::pointAppended, moduleSessions::both, moduleArgs::colour,
+         moduleResult::commitOrGiveBack, true},
+        {97, "ZOVOV.VRX", "ZovovOdkaz", moduleInput::pointAppended, moduleSessions::both,
+         moduleArgs::description, moduleResult::commitOrGiveBack, true},
+        {105, "ZOVOV.VRX", "ZovovOdkazLT", moduleInput::pointAppended, moduleSessions::both,
+         moduleArgs::descriptionAndSize, moduleResult::commitOrGiveBack, true},
+        {107, "ZOVOV.VRX", "ZovovOdkazLT", moduleInput::pointAppended, moduleSessions::both,
+         moduleArgs::descriptionAndSize, moduleResult::commitOrGiveBack, true},
+        {108, "ZOVOV.VRX", "ZovovLT", moduleInput::pointAppended, moduleSessions::both,
+         moduleArgs::descriptionAndSize, moduleResult::commitOrGiveBack, true},
+        {110, "ZOVOV.VRX", "ZovovLT", moduleInput::pointAppended, moduleSessions::both,
+         moduleArgs::descriptionAndSize, moduleResult::commitOrGiveBack, true},
+        {1001, "TZB_INS.VRX", "Insert", moduleInput::none, moduleSessions::none, moduleArgs::insertion,
+         moduleResult::none, false},
+        {4001, "TZB_INS.VRX", "Insert", moduleInput::none, moduleSessions::none, moduleArgs::insertion,
+         moduleResult::none, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.number);
+        const moduleCommandRow* row = findModuleCommandRow(r.number);
+        ASSERT_NE(row, nullptr);
+        EXPECT_STREQ(row->module, r.module);
+        EXPECT_STREQ(row->exportName, r.exportName);
+        EXPECT_EQ(row->input, r.input);
+        EXPECT_EQ(row->sessions, r.sessions);
+        EXPECT_EQ(row->args, r.args);
+        EXPECT_EQ(row->result, r.result);
+        EXPECT_EQ(row->initialisationGate, r.gate);
+        EXPECT_TRUE(row->endPhaseOneUndo);
+        EXPECT_FALSE(row->autosaveFirst);
+    }
+    // The description rows count -1 (no dialog) as a failure.
+    EXPECT_TRUE(findModuleCommandRow(95)->onlyPositiveSucceeds);
+    // Numbers of sibling modules have no row: they end at once.
+    for (std::uint32_t n : {94u, 98u, 104u, 111u, 1002u, 3005u, 5001u, 5007u})
+        EXPECT_EQ(findModuleCommandRow(n), nullptr) << n;
+}
+
+// Each result kind: what goes to the CAD, what is inserted and which exchange files stay.
+TEST_F(ModuleCommands, ResultKinds) {
+    struct Case {
+        const char* name;
+        std::uint32_t number;
+        const char* answer;
+        const char* make;
+        std::string sent;  // ext_send texts
+        const char* files; // inserted output files, in order
+        bool givenBack;    // DXFOUTB.DXF holds the picked objects
+        bool filesStay;    // DXFIN.DXF and POINT.DXF
+        bool idcmdDone;    // "_SETENV\nIDCMD\n2001\n" sent
+    } cases[] = {
+        {"description drawn", 95, "1", "both", "_UNDO\n_END\n", "TB", false, true, true},
+        {"description cancelled", 95, "0", "both", "_UNDO\n_END\n", "B", true, false, false},
+        {"description dialog failed", 95, "-1", "both", "_UNDO\n_END\n", "B", true, false, false},
+        {"edit refused", 96, "0", "", "_UNDO\n_END\n", "B", true, false, false},
+        {"edit done", 96, "1", "binary", "_UNDO\n_END\n", "B", false, true, true},
+        {"leader of size 2 drawn", 106, "1", "text", "_UNDO\n_END\n", "T", false, true, true},
+        {"leader cancelled", 97, "0", "text", "_UNDO\n_END\n", "B", true, false, false},
+        {"drop row drawn", 901, "1", "both", "_UNDO\n_END\n", "TB", false, true, true},
+        {"drop row, nothing", 901, "0", "both", "_UNDO\n_END\n", "", false, false, false},
+        {"undo row drawn", 902, "1", "text", "_UNDO\n_END\n", "T", false, true, true},
+        {"undo row, nothing", 902, "0", "text", "_UNDO\n_END\n_u\n_u\n_u\n_u\n_u\n_PICKADD\n1\n", "", false,
+         false, false},
+        {"single undo row, nothing", 904, "0", "", "_UNDO\n_END\n_u\n_u\n_u\n_u\n_PICKADD\n1\n", "", false,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickedObjects();
+        pickedPoints({"3,4"});
+        setenv("VX_RECORDER_ANSWER", c.answer, 1);
+        setenv("VX_RECORDER_MAKE", c.make, 1);
+        cad.sent.clear();
+        inserted.clear();
+        altSent.clear();
+        fs::remove(plat::fs::resolve(std::string(kWork) + "\\DXFOUTB.DXF"));
+        run(c.number);
+        EXPECT_EQ(cad.sent, c.sent);
+        EXPECT_EQ(insertedFiles(), c.files);
+        if (c.givenBack)
+            EXPECT_EQ(written("DXFOUTB.DXF"),
+                      (std::vector<std::string>{"LINE Steny", "POINT 0", "TEXT Texty"}));
+        else if (std::string(c.files).find('B') != std::string::npos)
+            EXPECT_EQ(written("DXFOUTB.DXF"), std::vector<std::string>{"LINE REC_B"});
+        if (std::string(c.files).find('T') != std::string::npos)
+            EXPECT_EQ(written("DXFOUTT.DXF"), std::vector<std::string>{"LINE REC_T"});
+        EXPECT_EQ(exists("DXFIN.DXF"), c.filesStay);
+        EXPECT_EQ(exists("POINT.DXF"), c.filesStay);
+        EXPECT_EQ(std::count(altSent.begin(), altSent.end(), "_SETENV\nIDCMD\n2001\n") > 0, c.idcmdDone);
+    }
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+}
+
+// What each convention passes: the drawing's values, the colour number, the
+// layer buffer (which the size-class exports overwrite for later commands),
+// the picked drawing's dimension style, the size class, the picked point.
+TEST_F(ModuleCommands, Arguments) {
+    WriteAcadEnvStr("OTVORY_LIBRARY", "C:\\Otvory\\");
+    struct Case {
+        const char* name;
+        std::uint32_t number;
+        const char* colour;
+        bool dimStyle;
+        bool undoOpen;
+        std::string line;  // the recorder's line
+        const char* layer; // currentLayerName afterwards
+        const char* sent;
+    } cases[] = {
+        {"description", 95, "BYLAYER", true, false,
+         "Zovov owner=4660 units=1000 scale=50.9 colour=256 layer=Texty dimstyle=VORNEX$2", "Texty",
+         "_UNDO\n_END\n"},
+        {"no dimension style, by block", 97, "BYBLOCK", false, false,
+         "ZovovOdkaz owner=4660 units=1000 scale=50.9 colour=0 layer=Texty dimstyle=(null)", "Texty",
+         "_UNDO\n_END\n"},
+        {"colour, undo group of a registry command open", 96, "3", true, true,
+         "ZovovEdit owner=4660 units=1000 scale=50.9 colour=3", "Texty", ""},
+        {"size class 2", 106, "BYLAYER", true, false,
+         "ZovovOdkazLT owner=4660 units=1000 scale=50.9 colour=256 layer=Texty dimstyle=VORNEX$2 size=2",
+         "REC_2", "_UNDO\n_END\n"},
+        {"size class 3", 110, "7", true, false,
+         "ZovovLT owner=4660 units=1000 scale=50.9 colour=7 layer=Texty dimstyle=VORNEX$2 size=3", "REC_3",
+         "_UNDO\n_END\n"},
+        {"first of a picked-point pair", 902, "BYLAYER", true, false,
+         "PickedPoint owner=4660 point=3,4,0 units=1000 scale=50 library=C:\\Otvory\\ second=0 last=0",
+         "Texty", "_UNDO\n_END\n"},
+        {"second of the pair", 903, "BYLAYER", true, false,
+         "PickedPoint owner=4660 point=3,4,0 units=1000 scale=50 library=C:\\Otvory\\ second=1 last=0",
+         "Texty", "_UNDO\n_END\n"},
+        {"single picked-point row", 904, "BYLAYER", true, false,
+         "PickedPoint owner=4660 point=3,4,0 units=1000 scale=50 library=C:\\Otvory\\ second=1 last=1",
+         "Texty", "_UNDO\n_END\n"},
+    };
+    drawingScale = 50.9; // truncated where a row takes an int
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickedObjects(c.dimStyle);
+        pickedPoints({"9,9", "3,4"}); // the last one counts
+        fs::remove(log);
+        cad.sent.clear();
+        currentLayerName = "Texty";
+        currentColourName = c.colour;
+        run(c.number, c.undoOpen);
+        auto lines = logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(0, lines[0].find(" picked=")), c.line);
+        EXPECT_EQ(currentLayerName, c.layer);
+        EXPECT_EQ(cad.sent, c.sent);
+    }
+}
+
+// The picked objects and the picked points reach the module together.
+TEST_F(ModuleCommands, PickedObjectsAndPointsTogether) {
+    pickedObjects();
+    pickedPoints({"3,4"});
+    run(95);
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    std::string picked = lines[0].substr(lines[0].find(" picked=") + 8);
+    std::vector<std::string> types;
+    for (std::size_t at = 0; at <= picked.size();) {
+        std::size_t comma = std::min(picked.find(',', at), picked.size());
+        types.push_back(picked.substr(at, comma - at));
+        at = comma + 1;
+    }
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<std::string>{"LINE", "POINT", "TEXT"}));
+}
+
+// A picked-point row whose POINT.DXF holds no point is refused with a message
+// and undoes what phase 1 did; nothing is called.
+TEST_F(ModuleCommands, NoPickedPointIsRefused) {
+    for (bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "no entity" : "no POINT.DXF");
+        pickedObjects();
+        if (empty)
+            pickedPoints({});
+        else
+            fs::remove(plat::fs::resolve(std::string(kWork) + "\\POINT.DXF"));
+        cad.sent.clear();
+        inserted.clear();
+        fs::remove(log);
+        run(902);
+        EXPECT_FALSE(fs::exists(log));
+        EXPECT_EQ(cad.sent, "_UNDO\n_END\n_u\n_u\n_u\n_u\n_u\n_PICKADD\n1\n");
+        EXPECT_TRUE(inserted.empty());
+        EXPECT_FALSE(exists("DXFIN.DXF"));
+    }
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, utf8(u8"Nebyl zadán žádný bod. Příkaz nelze provést."));
+    EXPECT_EQ(boxes[0].icon, "INFORMATION");
+}
+
+// Binding: once per command number; a second run neither loads nor looks up.
+// Each number of a shared row binds on its own.
+TEST_F(ModuleCommands, EachNumberBindsOnce) {
+    const int before = theModuleList().count();
+    for (int i = 0; i < 2; ++i) {
+        pickedObjects();
+        pickedPoints({"3,4"});
+        run(911);
+    }
+    EXPECT_EQ(theModuleList().count(), before + 1);
+    EXPECT_EQ(logLines().size(), 2u);
+    pickedObjects();
+    run(912);
+    pickedObjects();
+    run(913);
+    EXPECT_EQ(theModuleList().count(), before + 3);
+    EXPECT_EQ(logLines().size(), 4u);
+}
+
+// A module or an export that is missing: the messages, no call, and the
+// picked objects go back (or the exchange is dropped) instead of staying open.
+TEST_F(ModuleCommands, MissingModuleOrExport) {
+    const int before = theModuleList().count();
+    pickedObjects();
+    pickedPoints({"3,4"});
+    run(920);
+    EXPECT_EQ(insertedFiles(), "B");
+    EXPECT_EQ(written("DXFOUTB.DXF"), (std::vector<std::string>{"LINE Steny", "POINT 0", "TEXT Texty"}));
+    EXPECT_FALSE(exists("DXFIN.DXF"));
+    inserted.clear();
+    for (int i = 0; i < 2; ++i) {
+        pickedObjects();
+        run(921);
+        EXPECT_EQ(theModuleList().count(), before); // tried anew each time, the list as it was
+    }
+    EXPECT_EQ(insertedFiles(), "");
+    EXPECT_FALSE(exists("DXFIN.DXF"));
+    EXPECT_FALSE(textOutDb);
+    EXPECT_FALSE(binaryOutDb);
+    EXPECT_FALSE(fs::exists(log));
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_NE(boxes[0].text.find("CHYBI.VRX"), std::string::npos) << boxes[0].text;
+    for (int i : {1, 2, 3})
+        EXPECT_EQ(boxes[i].text, utf8(u8"Funkci modulu se nepodařilo nalézt. Příkaz nelze provést."));
+}
+
+// A drawing that needs its initialisation: the command ends after it, the
+// exchanges are closed and nothing reaches the module or the CAD's drawing.
+TEST_F(ModuleCommands, InitialisationGateClosesWhatWasOpened) {
+    drawingInitStamp = 0;
+    setDrawingInitialiser([] { return 0; });
+    pickedObjects();
+    pickedPoints({"3,4"});
+    run(95);
+    setDrawingInitialiser(nullptr);
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_TRUE(inserted.empty());
+    EXPECT_FALSE(textOutDb);
+    EXPECT_FALSE(binaryOutDb);
+    EXPECT_FALSE(exists("DXFIN.DXF"));
+    EXPECT_EQ(cad.sent, "_UNDO\n_END\n");
+}
+
+// The building-services databases: the thousands digit picks the database,
+// 5xxx keeps the previous command's one, 6000 to 7000 open all four and keep
+// V; a failed open leaves none, which command 5007 then finds. The insertion
+// row passes the database it opened.
+TEST_F(ModuleCommands, BuildingServicesDatabaseByNumber) {
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\TZB"));
+    for (char c : {'Z', 'E', 'T', 'V'})
+        fs::copy_file(vxtest::buildDir() / "data" / "tzb" / (std::string(1, c) + ".sqlite"),
+                      plat::fs::resolve("C:\\TZB") / (std::string(1, c) + ".sqlite"));
+    const std::string settings = theConfig->getUserDataPath() + "\\Dat\\VornexLT.Dat";
+    ASSERT_TRUE(plat::fs::createDirectories(theConfig->getUserDataPath() + "\\Dat"));
+    ASSERT_TRUE(plat::ini::writeString(settings, "TZBDBPATH", "DBPATH", "C:\\TZB"));
+    ASSERT_TRUE(plat::ini::writeString(settings, "TZBDB", "E", "Chybi.sqlite"));
+    auto path = [](tzbDatabase::Database* d) { return std::string(d ? d->GetPathName() : "(null)"); };
+    struct Step {
+        std::uint32_t number;
+        const char* database;
+    } steps[] = {{1001, "C:\\TZB\\Z.sqlite"},
+                 {3005, "C:\\TZB\\T.sqlite"},
+                 {5005, "C:\\TZB\\T.sqlite"},
+                 {6000, "C:\\TZB\\V.sqlite"},
+                 {1014, "C:\\TZB\\Z.sqlite"},
+                 {2001, "(null)"},
+                 {5042, "(null)"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.number);
+        EXPECT_EQ(path(buildingServicesDatabase(s.number)), s.database);
+        EXPECT_EQ(path(currentTzbDatabase()), s.database);
+    }
+    // The file of E that does not open, shown on each try (6000 and 2001).
+    EXPECT_EQ(plat::readMessageBoxRecords().size(), 2u);
+
+    acadProcess.threadId = 777;
+    currentLayerName = "TZB";
+    pickedObjects();
+    run(4001);
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, lines[0].find(" picked=")),
+              "Insert owner=4660 thread=777 database=C:\\TZB\\V.sqlite work=C:\\Work units=1000 layer=TZB");
+    EXPECT_EQ(path(currentTzbDatabase()), "C:\\TZB\\V.sqlite");
+    // Its result ends nothing: no exchange, the files of an earlier round trip untouched.
+    EXPECT_TRUE(inserted.empty());
+    EXPECT_TRUE(altSent.empty());
+    EXPECT_TRUE(exists("DXFIN.DXF"));
+    acadProcess.threadId = 0;
+
+    cleanupDispatcherDbStore();
+    EXPECT_EQ(currentTzbDatabase(), nullptr);
+    EXPECT_FALSE(DBPointerStore::libraryLoaded());
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// A module of ours that stands in for the modules the companion's command
+// rows call (built as "ZOVOV.VRX" and as "TZB_INS.VRX", each in a folder of
+// test modules). Every export appends one line to the file that
+// VX_RECORDER_LOG names: its name, the arguments it got and the types of the
+// picked objects it walked. It makes what VX_RECORDER_MAKE asks ("text",
+// "binary" or "both": a LINE on layer "REC_T" through the text exchange, one
+// on "REC_B" through the binary one) and answers VX_RECORDER_ANSWER_<export>,
+// else VX_RECORDER_ANSWER, else 1; an answer "1,0,-1" gives one value a call
+// and repeats the last. The size-class exports write "REC_<size>" into the
+// layer buffer.
+
+#include "dxf/export2d.h"
+#include "dxf/resbuf.h"
+#include "platform/module/module.h"
+#include "varnadb/tzb_database.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define RECORDER_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+void** hostTable = nullptr;
+
+void** table() {
+    if (hostTable)
+        return hostTable;
+    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
+    using GetExport2DFn = void** (*)();
+    auto get = reinterpret_cast<GetExport2DFn>(host ? plat::moduleSymbol(host, "GetExport2D") : nullptr);
+    return get ? get() : nullptr;
+}
+
+std::string env(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    return v ? v : "";
+}
+
+int answer(const char* exportName) {
+    static std::map<std::string, int> calls;
+    std::string text = env(std::string("VX_RECORDER_ANSWER_") + exportName);
+    if (text.empty())
+        text = env("VX_RECORDER_ANSWER");
+    if (text.empty())
+        return 1;
+    std::vector<int> values;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ',');)
+        values.push_back(std::atoi(part.c_str()));
+    int call = calls[exportName]++;
+    return values[std::min<std::size_t>(static_cast<std::size_t>(call), values.size() - 1)];
+}
+
+std::string picked() {
+    std::string out;
+    auto next = export2d::slot<export2d::slotAltEntNext>(table());
+    if (!next)
+        return "?";
+    for (const resbuf_16* r = next(1); r; r = next(0)) {
+        if (!out.empty())
+            out += ',';
+        out += r->code == 0 && r->value.text ? r->value.text : "?";
+    }
+    return out;
+}
+
+void make() {
+    const std::string what = env("VX_RECORDER_MAKE");
+    double a[3] = {0, 0, 0}, b[3] = {10, 10, 0};
+    auto line = [&](export2d::EntMakeFn maker, const char* layer) {
+        if (!maker)
+            return;
+        resbuf_16* list = buildList(0, "LINE", 8, layer, 10, a, 11, b, LIST_END);
+        maker(list);
+        freeResbufList(list);
+    };
+    if (what == "text" || what == "both")
+        line(export2d::slot<export2d::slotAltEntMakeTxt>(table()), "REC_T");
+    if (what == "binary" || what == "both")
+        line(export2d::slot<export2d::slotAltEntMakeBin>(table()), "REC_B");
+}
+
+int record(const char* exportName, const std::string& args) {
+    std::string line = std::string(exportName) + " " + args + " picked=" + picked();
+    if (FILE* f = std::fopen(env("VX_RECORDER_LOG").c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+    make();
+    return answer(exportName);
+}
+
+std::string text(const char* t) {
+    return t ? t : "(null)";
+}
+
+std::string description(std::uint64_t owner, int units, double scale, int colour, const char* layer,
+                        const char* dimStyle) {
+    std::ostringstream s;
+    s << "owner=" << owner << " units=" << units << " scale=" << scale << " colour=" << colour
+      << " layer=" << text(layer) << " dimstyle=" << text(dimStyle);
+    return s.str();
+}
+
+int sized(const char* exportName, std::uint64_t owner, int units, double scale, int colour, char* layer,
+          const char* dimStyle, int size) {
+    int result = record(exportName, description(owner, units, scale, colour, layer, dimStyle) +
+                                        " size=" + std::to_string(size));
+    std::snprintf(layer, 16, "REC_%d", size);
+    return result;
+}
+
+} // namespace
+
+// The module API table to use where no host is found by name (a test program).
+RECORDER_EXPORT void RecorderUseTable(void** table) {
+    hostTable = table;
+}
+
+RECORDER_EXPORT int Zovov(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                          const char* dimStyle) {
+    return record("Zovov", description(owner, units, scale, colour, layer, dimStyle));
+}
+
+RECORDER_EXPORT int ZovovOdkaz(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                               const char* dimStyle) {
+    return record("ZovovOdkaz", description(owner, units, scale, colour, layer, dimStyle));
+}
+
+RECORDER_EXPORT int ZovovLT(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                            const char* dimStyle, int size) {
+    return sized("ZovovLT", owner, units, scale, colour, layer, dimStyle, size);
+}
+
+RECORDER_EXPORT int ZovovOdkazLT(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                                 const char* dimStyle, int size) {
+    return sized("ZovovOdkazLT", owner, units, scale, colour, layer, dimStyle, size);
+}
+
+RECORDER_EXPORT int ZovovEdit(std::uint64_t owner, int units, double scale, int colour) {
+    std::ostringstream s;
+    s << "owner=" << owner << " units=" << units << " scale=" << scale << " colour=" << colour;
+    return record("ZovovEdit", s.str());
+}
+
+RECORDER_EXPORT int Insert(std::uint64_t owner, std::uint32_t thread, tzbDatabase::Database* database,
+                           const char* work, int units, char* layer) {
+    std::ostringstream s;
+    s << "owner=" << owner << " thread=" << thread
+      << " database=" << (database ? text(database->GetPathName()) : "(null)") << " work=" << text(work)
+      << " units=" << units << " layer=" << text(layer);
+    return record("Insert", s.str());
+}
+
+// A picked-point export (the rows that pass the picked point).
+RECORDER_EXPORT int PickedPoint(std::uint64_t owner, double* point, int units, int scale, const char* library,
+                                unsigned char second, unsigned char last) {
+    std::ostringstream s;
+    s << "owner=" << owner << " point=" << point[0] << "," << point[1] << "," << point[2]
+      << " units=" << units << " scale=" << scale << " library=" << text(library) << " second=" << int(second)
+      << " last=" << int(last);
+    return record("PickedPoint", s.str());
+}
