@@ -155,6 +155,15 @@ TEST_F(InstalledHost, ModuleWithoutTheExportIsRefusedEveryTimeAndFreed) {
     EXPECT_EQ(boxes[2].text.rfind(plat::text::cp1250ToUtf8("Modul NoSuch.vrx nelze načíst."), 0), 0u)
         << boxes[2].text;
     EXPECT_EQ(boxes[3].text, missing);
+    // The refusals are captioned with the application title of the host's module API table.
+    for (size_t i : {0, 1, 3})
+        EXPECT_EQ(boxes[i].caption, "VORNEX LT") << i;
+}
+
+TEST_F(InstalledHost, CloseRefusedWhileACommandRunsIsCaptionedWithTheApplicationTitle) {
+    std::string out;
+    ASSERT_EQ(run({"--close-while-busy"}, &out), 0) << out;
+    EXPECT_NE(out.find("open: 1, boxes 1, caption: VORNEX LT\n"), std::string::npos) << out;
 }
 
 } // namespace

@@ -2,10 +2,15 @@
 // list of host/bridge.h): installed under the name "vornexlt", it binds each
 // module named on its command line as a command body does and calls its
 // export, printing what it sees. Exit code 0 when every module ran, 3 when one
-// was refused.
+// was refused. With "--close-while-busy" it instead asks its main window to
+// close while a command runs and prints the caption of the box that refuses.
 
 #include "dispatch/module_list.h"
 #include "dispatch/resource_library.h"
+#include "host/host_lookup.h"
+#include "host/mainwnd.h"
+#include "host/process_state.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/window/window.h"
@@ -13,11 +18,40 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The main window's procedure without the CAD start-up of its WM_CREATE.
+plat::LRESULT mainWithoutStartUp(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
+    if (m == plat::WM_CREATE) {
+        theMainWindow = w;
+        return 0;
+    }
+    return MainWndProc(w, m, wp, lp);
+}
+
+int closeWhileBusy() {
+    plat::registerClass({"VxHostMain", mainWithoutStartUp, 0});
+    plat::registerClass({"VxHostCad", plat::defWindowProc, 0});
+    plat::HWND main = plat::createWindowEx(0, "VxHostMain", mainWindowTitle, plat::WS_POPUP, 0, 0, 64, 48, 0);
+    acadMainWindow = plat::createWindowEx(0, "VxHostCad", "AutoCAD LT", plat::WS_POPUP, 0, 0, 10, 10, 0);
+    hostBusy = 1;
+    plat::sendMessage(main, plat::WM_CLOSE);
+    auto boxes = plat::readMessageBoxRecords();
+    std::printf("open: %d, boxes %zu, caption: %s\n", plat::isWindow(main) ? 1 : 0, boxes.size(),
+                boxes.empty() ? "" : boxes.back().caption.c_str());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
+    if (argc == 2 && std::strcmp(argv[1], "--close-while-busy") == 0)
+        return closeWhileBusy();
     int result = 0;
     // A name given twice runs its command twice (a refused one is tried anew).
     for (int i = 1; i < argc; ++i) {
