@@ -15,6 +15,7 @@
 #include "Library16/controls/combo_edit.h"
 #include "Library16/controls/combo_layer_keys.h"
 #include "Library16/controls/edit_new.h"
+#include "modules/zovov/arrow_preview.h"
 #include "modules/zovov/leader.h"
 #include "modules/zovov/leader_layout.h"
 #include "modules/zovov/leader_previews.h"
@@ -27,7 +28,7 @@
 
 namespace zovov {
 
-class COdkaz : public plat::CDialog, public LeaderShapeTarget {
+class COdkaz : public plat::CDialog, public LeaderShapeTarget, public ArrowheadChooser {
   public:
     static constexpr plat::UINT IDD = 135;
     // Control ids of the template.
@@ -77,7 +78,7 @@ class COdkaz : public plat::CDialog, public LeaderShapeTarget {
     void OnPaint() override;
 
     void SelectShape(int shape) override;
-    void SetArrowIndex(int index);
+    void SetArrowIndex(int index) override;
     void OnColourSelected();
     void OnArrowSelected();
     void OnArrowSizeKillFocus();
@@ -124,22 +125,18 @@ class COdkaz : public plat::CDialog, public LeaderShapeTarget {
     lib16::comboLayerKeys layerCombo;
     Barva1 swatch;
     CComboNew colourCombo, arrowCombo;
+    CStyl2 arrowPreview{1};
     lib16::CEditNew arrowSizeEdit;
     OButton shapeButtons[8];
     lib16::comboEditBox firstSpacingCombo, secondSpacingCombo;
 
   private:
-    int previousShapeGroup() const;
-    bool underShape() const { return shape == 3 || shape == 4 || shape == 7 || shape == 8; }
-    void showMessage(const plat::CString& text);
-    void applyShapeControls();
-    void handPreviewsLengthByText();
-    bool validate(int comboId, const plat::CString& text, bool restore);
-    double spacingValue(const plat::CString& text) const;
-    std::string classKey(const char* stem, bool one) const;
+    bool widthKnown() const { return text.width != 0; }
+    void showShapeGroupControls();
+    void updateUnderPreviews();
+    bool checkSpacing(int comboId, const plat::CString& candidate, bool fromList);
+    plat::CString dimKey(int which, int forShape) const;
     bool settingsKnown() const { return !settingsFile.empty() && !settingsSection.empty(); }
-    plat::CString lastFirstText_, lastSecondText_;
-    bool template1012Moved_ = false;
 };
 
 } // namespace zovov
