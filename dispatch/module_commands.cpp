@@ -166,6 +166,10 @@ void commit(const moduleCommandRow& row) {
 
 // The picked objects that phase 1 erased go back into the drawing.
 void giveBack(const moduleCommandRow& row) {
+    // Only what DXFIN.DXF holds: POINT.DXF holds pieces that phase 1 made
+    // (an explosion), which the drawing never had.
+    if (row.input == moduleInput::pointAppended)
+        loadDxfIn(nullptr, false, false, false, false);
     if (!binarySession(row))
         DXF_HEADER_BIN();
     DXF_EOF_BIN(0);

@@ -349,7 +349,7 @@ TEST_F(ModuleCommands, ResultKinds) {
         const char* make;
         std::string sent;  // ext_send texts
         const char* files; // inserted output files, in order
-        bool givenBack;    // DXFOUTB.DXF holds the picked objects
+        bool givenBack;    // DXFOUTB.DXF holds the picked objects (not the points phase 1 made)
         bool filesStay;    // DXFIN.DXF and POINT.DXF
         bool idcmdDone;    // "_SETENV\nIDCMD\n2001\n" sent
     } cases[] = {
@@ -382,8 +382,7 @@ TEST_F(ModuleCommands, ResultKinds) {
         EXPECT_EQ(cad.sent, c.sent);
         EXPECT_EQ(insertedFiles(), c.files);
         if (c.givenBack)
-            EXPECT_EQ(written("DXFOUTB.DXF"),
-                      (std::vector<std::string>{"LINE Steny", "POINT 0", "TEXT Texty"}));
+            EXPECT_EQ(written("DXFOUTB.DXF"), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
         else if (std::string(c.files).find('B') != std::string::npos)
             EXPECT_EQ(written("DXFOUTB.DXF"), std::vector<std::string>{"LINE REC_B"});
         if (std::string(c.files).find('T') != std::string::npos)
@@ -522,7 +521,7 @@ TEST_F(ModuleCommands, MissingModuleOrExport) {
     pickedPoints({"3,4"});
     run(920);
     EXPECT_EQ(insertedFiles(), "B");
-    EXPECT_EQ(written("DXFOUTB.DXF"), (std::vector<std::string>{"LINE Steny", "POINT 0", "TEXT Texty"}));
+    EXPECT_EQ(written("DXFOUTB.DXF"), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
     EXPECT_FALSE(exists("DXFIN.DXF"));
     inserted.clear();
     for (int i = 0; i < 2; ++i) {
