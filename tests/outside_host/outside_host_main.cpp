@@ -1,0 +1,276 @@
+// A host outside the system, as the CAD-resident hosts that call the modules'
+// exports by name are. Linked as the companion is (the same libraries, the
+// same bridge exports) and installed under the name "vornexlt", it runs the
+// companion's whole session against the CAD; beside it, once the CAD link is
+// up, a driver thread plays the outside caller: it loads a module of the
+// program's folder and calls its exports by name, with the module API table
+// of the companion plus the services only outside hosts offer (the selection
+// filter and the real-number input) and the host kind the caller asks for.
+//
+//   vornexlt --calls=<file> --results=<file> [the companion's arguments]
+//
+// The calls file (CP1250, one a line; blank lines and "#" lines skipped):
+//   module <file>          the module to call (default "Zovov.vrx", beside the program)
+//   hostkind <n>           GetHostKind answers n from here on
+//   select <method> <mode> SelectObjects(null, method, mode, null), as a host picks before a command
+//   call <export> <args>   calls the export; the arguments by its kind:
+//                            CLineFAng <text>      int (int ignored, char** texts)
+//                            SetToleranceIC <layer> <x,y,z>
+//                            Bubliny <units> <scale> <colour> <layer> <dimstyle> <type>
+//                            any other: int ()
+// The results file gets one line a step ("<export> <result>", "select <result>")
+// and one a call of the outside services ("filter LINE", "filter none",
+// "realinput <result> <value>"); "done" at the end. The CAD is then told
+// "DONE" through its environment (its script waits for it and closes).
+
+#include "dispatch/install.h"
+#include "dispatch/resource_library.h"
+#include "dxf/database.h"
+#include "dxf/dxf_io.h"
+#include "dxf/export2d.h"
+#include "gl/globject.h"
+#include "host/bridge.h"
+#include "host/cmdline.h"
+#include "host/cmdline_text.h"
+#include "host/config.h"
+#include "host/exchange_link.h"
+#include "host/host_lookup.h"
+#include "host/hostlink.h"
+#include "host/layer_keys_link.h"
+#include "host/library_paths.h"
+#include "host/user_data_merge.h"
+#include "host/winmain.h"
+#include "modules/zovov/clines_slots.h"
+#include "platform/module/module.h"
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::mutex resultsMutex;
+std::ofstream results;
+
+void record(const std::string& line) {
+    std::lock_guard lock(resultsMutex);
+    results << line << "\n";
+    results.flush();
+}
+
+// The host kind that GetHostKind answers; -1: the companion's own.
+std::atomic<int> hostKindAnswer{-1};
+export2d::GetHostKindFn companionHostKind = nullptr;
+
+int answerHostKind() {
+    int kind = hostKindAnswer.load();
+    return kind >= 0 ? kind : (companionHostKind ? companionHostKind() : 0);
+}
+
+// The selection filter: the entity type of its group 0, empty when none is set.
+std::string filterType;
+bool filterSet = false;
+export2d::SelectObjectsFn companionSelect = nullptr;
+export2d::EntNextFn companionEntNext = nullptr;
+
+int setSelectionFilter(const resbuf_16* filter) {
+    filterSet = filter != nullptr;
+    const char* type = filter ? groupText(filter, 0) : nullptr;
+    filterType = type ? type : "";
+    record(filterSet ? "filter " + filterType : "filter none");
+    return resultOk;
+}
+
+// The companion's selection; with a filter set, a selection loaded as the
+// picked objects that holds nothing of the filter's type counts as failed.
+int selectFiltered(const void* text, int method, int mode, double* point) {
+    int r = companionSelect(text, method, mode, point);
+    if (r != resultOk || !filterSet || filterType.empty() || mode < 3 || !companionEntNext)
+        return r;
+    for (const resbuf_16* e = companionEntNext(1); e; e = companionEntNext(0))
+        if (equalsNoCase(recordType(e), filterType.c_str()))
+            return r;
+    record("filter refused");
+    return resultFailed;
+}
+
+export2d::GetStringFn companionGetString = nullptr;
+
+// A real number typed at the CAD's command line: Enter alone keeps the value.
+int getRealInput(const char* prompt, double* value) {
+    char text[128] = "";
+    int r = companionGetString ? companionGetString(prompt, nullptr, text, sizeof text) : resultError;
+    if (r == resultOk && text[0] == '\0')
+        r = 5000;
+    else if (r == resultOk) {
+        char* end = nullptr;
+        double v = std::strtod(text, &end);
+        if (end == text || *end != '\0' || !value)
+            r = resultError;
+        else
+            *value = v;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "realinput %d %.6f", r, value ? *value : 0.0);
+    record(line);
+    return r;
+}
+
+// Puts the outside services into the companion's table.
+void offerOutsideServices(void** table) {
+    companionHostKind = export2d::slot<export2d::slotGetHostKind>(table);
+    companionSelect = export2d::slot<export2d::slotSelectObjects>(table);
+    companionEntNext = export2d::slot<export2d::slotAltEntNext>(table);
+    companionGetString = export2d::slot<export2d::slotGetString>(table);
+    export2d::setSlot<export2d::slotGetHostKind>(table, answerHostKind);
+    export2d::setSlot<export2d::slotSelectObjects>(table, selectFiltered);
+    table[zovov::slotSetSelectionFilter] = reinterpret_cast<void*>(setSelectionFilter);
+    table[zovov::slotGetRealInput] = reinterpret_cast<void*>(getRealInput);
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+bool parsePoint(const std::string& text, double point[3]) {
+    point[0] = point[1] = point[2] = 0;
+    return std::sscanf(text.c_str(), "%lf,%lf,%lf", &point[0], &point[1], &point[2]) >= 2;
+}
+
+int callExport(plat::ModuleHandle module, const std::vector<std::string>& w) {
+    const std::string& name = w[1];
+    void* fn = plat::moduleSymbol(module, name.c_str());
+    if (!fn)
+        return -1000;
+    if (name == "CLineFAng") {
+        std::vector<std::string> texts(w.begin() + 2, w.end());
+        std::vector<char*> argv;
+        for (auto& t : texts)
+            argv.push_back(t.data());
+        argv.push_back(nullptr);
+        return reinterpret_cast<int (*)(int, char**)>(fn)(int(texts.size()), argv.data());
+    }
+    if (name == "SetToleranceIC") {
+        double at[3];
+        if (w.size() < 4 || !parsePoint(w[3], at))
+            return -1001;
+        return reinterpret_cast<int (*)(const char*, double*)>(fn)(w[2].c_str(), at);
+    }
+    if (name == "Bubliny") {
+        if (w.size() < 8)
+            return -1001;
+        using BublinyFn = int (*)(std::uint64_t, int, double, int, const char*, const char*, unsigned);
+        return reinterpret_cast<BublinyFn>(fn)(GetAcadWindow(), std::atoi(w[2].c_str()),
+                                               std::strtod(w[3].c_str(), nullptr), std::atoi(w[4].c_str()),
+                                               w[5].c_str(), w[6].c_str(),
+                                               unsigned(std::strtoul(w[7].c_str(), nullptr, 10)));
+    }
+    return reinterpret_cast<int (*)()>(fn)();
+}
+
+// Waits for the CAD's command line and host link, and for the CAD to answer.
+bool waitForLink() {
+    auto until = std::chrono::steady_clock::now() + 30s;
+    while (!(CommandLineHasClient() && hostLink::isOpen())) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    char buf[4096] = "";
+    while (!hostLink::getVar("DWGNAME", buf)) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+void drive(std::string callsFile) {
+    if (!waitForLink()) {
+        record("no link");
+        return;
+    }
+    void** table = GetExport2D();
+    offerOutsideServices(table);
+    const std::filesystem::path folder = plat::programPath().parent_path();
+    std::string moduleName = "Zovov.vrx";
+    plat::ModuleHandle module = nullptr;
+    std::ifstream calls(callsFile, std::ios::binary);
+    for (std::string line; std::getline(calls, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        auto w = words(line);
+        if (w.empty() || w[0][0] == '#')
+            continue;
+        if (w[0] == "module" && w.size() >= 2) {
+            moduleName = w[1];
+            module = nullptr;
+        } else if (w[0] == "hostkind" && w.size() >= 2) {
+            hostKindAnswer = std::atoi(w[1].c_str());
+        } else if (w[0] == "select" && w.size() >= 3) {
+            int r = selectFiltered(nullptr, std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), nullptr);
+            record("select " + std::to_string(r));
+        } else if (w[0] == "call" && w.size() >= 2) {
+            if (!module)
+                module = plat::loadModule((folder / moduleName).string());
+            if (!module) {
+                record(w[1] + " no module " + plat::lastModuleError());
+                continue;
+            }
+            record(w[1] + " " + std::to_string(callExport(module, w)));
+        } else {
+            record("unknown " + line);
+        }
+    }
+    record("done");
+    SendRawCommandText("_setenv\nDONE\n1\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "C");
+    std::string callsFile, resultsFile;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--calls=", 8) == 0)
+            callsFile = argv[i] + 8;
+        else if (std::strncmp(argv[i], "--results=", 10) == 0)
+            resultsFile = argv[i] + 10;
+        else
+            rest.push_back(argv[i]);
+    }
+    results.open(resultsFile.empty() ? "/dev/null" : resultsFile, std::ios::binary | std::ios::trunc);
+    // The companion's start-up, as its own program runs it.
+    plat::ResourceHandle resources = nullptr;
+    loadResourceLibrary(resources);
+    LaunchLinks launch;
+    installCommandDispatch(launch);
+    installLayerKeys(launch);
+    installExchanges();
+    launch.mergeUserData = MergeUserDataFromConfig;
+    launch.libraryPath = GetLibraryPath;
+    SetLaunchLinks(launch);
+    GLObjectInit::initialize();
+    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
+    std::thread driver(drive, callsFile);
+    rest.push_back(nullptr);
+    int rc = WinMainFromArgs(int(rest.size() - 1), rest.data());
+    driver.join();
+    return rc;
+}
