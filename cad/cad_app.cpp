@@ -110,6 +110,7 @@ class CadApp : public CadServices, public HookHost {
     }
     long undoMark() override { return drawing_.undoMark(); }
     bool undoTo(long mark) override { return drawing_.undoTo(mark); }
+    bool showStyleDialog() override;
     bool readScript(const std::string& path, std::string& text) override {
         auto bytes = plat::os::readFile(plat::fs::resolve(path));
         if (!bytes)
@@ -140,6 +141,9 @@ class CadApp : public CadServices, public HookHost {
     void continueMacro();
     std::string diesel(const std::string& expr);
     void updateTitle();
+    // Closes the modal dialog with the user's choice, or after its command was cancelled.
+    void closeDialog(const std::string& choice);
+    void syncDialog();
 
     Settings settings_;
     Journal journal_;
@@ -166,6 +170,7 @@ class CadApp : public CadServices, public HookHost {
     std::vector<std::string> macroRest_;
     bool macroPaused_ = false;
     bool vanishing_ = false;
+    plat::HWND dialog_ = 0; // the modal dialog of a command, while it shows
 };
 
 CadApp* theApp = nullptr;
@@ -301,7 +306,50 @@ void CadApp::promptAccepted(bool point, const std::string& prompt) {
     }
 }
 
+bool CadApp::showStyleDialog() {
+    // A modal window of the CAD in the shared window table, above the disabled main window.
+    static bool registered = false;
+    if (!registered) {
+        plat::WNDCLASS cls;
+        cls.className = "VxCadDialog";
+        cls.proc = plat::defWindowProc;
+        registered = plat::registerClass(cls);
+    }
+    dialog_ = plat::createWindowEx(0, "VxCadDialog", "Styl textu",
+                                   plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_VISIBLE,
+                                   100, 100, 420, 300, window_);
+    if (!dialog_)
+        return false; // asked on the command line instead
+    plat::enableWindow(window_, false);
+    return true;
+}
+
+void CadApp::closeDialog(const std::string& choice) {
+    if (!dialog_)
+        return;
+    plat::HWND d = dialog_;
+    dialog_ = 0;
+    plat::enableWindow(window_, true);
+    plat::destroyWindow(d);
+    cli_.dialogAnswer(choice);
+    syncDialog(); // input held meanwhile may open it again
+}
+
+void CadApp::syncDialog() {
+    if (dialog_ && !cli_.dialogOpen()) {
+        journal_.write("dialog-closed", "cancelled");
+        plat::HWND d = dialog_;
+        dialog_ = 0;
+        plat::enableWindow(window_, true);
+        plat::destroyWindow(d);
+    }
+}
+
 void CadApp::giveAnswer(Answer a) {
+    if (dialog_ && a.kind == Answer::cancel) {
+        closeDialog({}); // Esc closes the dialog without a choice
+        return;
+    }
     if (promptOpen_ && hook_.promptPending()) {
         promptOpen_ = false;
         if (a.kind == Answer::cancel)
@@ -342,6 +390,7 @@ void CadApp::drainDde() {
         received_ += text;
         cli_.execute(text);
     }
+    syncDialog();
 }
 
 void CadApp::tickScript() {
@@ -389,6 +438,7 @@ void CadApp::tickScript() {
             case ScriptAction::type:
                 journal_.write("user", a.text);
                 cli_.feed(a.text);
+                syncDialog();
                 break;
             case ScriptAction::menu:
                 journal_.write("menu", a.text);
@@ -407,6 +457,22 @@ void CadApp::tickScript() {
             }
             case ScriptAction::cancel:
                 giveAnswer({Answer::cancel, {}});
+                break;
+            case ScriptAction::choose:
+                if (!dialog_) {
+                    if (!waiting_) {
+                        waiting_ = true;
+                        waitforStart_ = now;
+                    }
+                    if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_))
+                        return;
+                    waiting_ = false;
+                    journal_.write("script-timeout", "choose");
+                    break;
+                }
+                waiting_ = false;
+                journal_.write("user", "choose " + a.text);
+                closeDialog(a.text);
                 break;
             case ScriptAction::minimize:
                 journal_.write("user", "minimize");

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace vxcad {
 namespace {
@@ -66,7 +67,7 @@ bool CadDrawing::appendUndoable(resbuf_16* entity, const std::string* owner) {
     const int64_t before = entities->count();
     const bool ok = appendEntity(db_, entity, owner ? *owner : modelSpaceHandle(db_));
     if (entities->count() > before && !openAdd_) {
-        undoLog_.push_back({before, {}});
+        undoLog_.push_back({before, {}, {}});
         openAdd_ = true;
     }
     return ok;
@@ -86,6 +87,17 @@ bool CadDrawing::undoTo(long mark) {
                 ++n;
             }
             journal_.write("undone", "added " + std::to_string(n));
+        } else if (!op.definitions.empty()) {
+            // Newest first; a record purged since is no longer there to remove.
+            int n = 0;
+            for (auto it = op.definitions.rbegin(); it != op.definitions.rend(); ++it)
+                for (int64_t i = it->first->count() - 1; i >= 0; --i)
+                    if (it->first->recordAt(i) == it->second) {
+                        it->first->removeAt(i, !it->first->isArena());
+                        ++n;
+                        break;
+                    }
+            journal_.write("undone", "definitions " + std::to_string(n));
         } else {
             for (auto& [index, record] : op.erased)
                 entities->records.insert(index, record);
@@ -294,16 +306,36 @@ void CadDrawing::addLine(const double from[3], const double to[3], const std::st
         journal_.write("error", "LINE not added");
 }
 
+void CadDrawing::mergeDefinitionsUndoable(dxfDBase& source) {
+    sectionDxf* sections[] = {db_.section("TABLES", true), db_.section("BLOCKS", true)};
+    std::unordered_set<resbuf_16*> before;
+    for (sectionDxf* s : sections)
+        for (int64_t i = 0; i < s->count(); ++i)
+            before.insert(s->recordAt(i));
+    mergeTableRecords(db_, source, journal_);
+    mergeBlocks(db_, source, journal_);
+    UndoOp op;
+    for (sectionDxf* s : sections)
+        for (int64_t i = 0; i < s->count(); ++i)
+            if (!before.count(s->recordAt(i)))
+                op.definitions.emplace_back(s, s->recordAt(i));
+    if (!op.definitions.empty()) {
+        undoLog_.push_back(std::move(op));
+        openAdd_ = false; // the entities that follow are a change of their own
+    }
+}
+
 bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool exploded) {
     // Any name is read as a DXF file: the stand-in's drawings are DXF, whatever their extension.
     dxfDBase source;
     const std::string native = plat::fs::resolve(path).string();
     if (readDxf(&source, native.c_str()) != 0)
         return false;
+    // Table records and block definitions the drawing lacks come with the file;
+    // an undo of the insert takes them back.
+    mergeDefinitionsUndoable(source);
     if (!exploded) {
         // The block reference itself is not kept by the stand-in; the definitions come with it.
-        mergeTableRecords(db_, source, journal_);
-        mergeBlocks(db_, source, journal_);
         if (sectionDxf* tables = source.section("TABLES", false))
             for (int64_t i = 0; i < tables->count(); ++i)
                 if (resbuf_16* r = tables->recordAt(i); r && equalsNoCase(recordType(r), "DIMSTYLE"))
@@ -311,9 +343,6 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
                         insertedDimStyles_.push_back(name);
         return true;
     }
-    // Table records and block definitions the drawing lacks come with the file.
-    mergeTableRecords(db_, source, journal_);
-    mergeBlocks(db_, source, journal_);
     // The entities, moved by the insertion point, with handles and owner of this drawing.
     sectionDxf* entities = db_.section("ENTITIES", true);
     const std::string owner = modelSpaceHandle(db_); // looked up once, not per entity

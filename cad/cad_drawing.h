@@ -94,8 +94,11 @@ class CadDrawing {
     struct UndoOp {
         int64_t addedFrom = -1;                             // entities from this index on were added
         std::vector<std::pair<int64_t, resbuf_16*>> erased; // index and record, in rising index order
+        // Table records and block definitions an insert brought: section and record.
+        std::vector<std::pair<sectionDxf*, resbuf_16*>> definitions;
     };
     std::vector<UndoOp> undoLog_;
+    void mergeDefinitionsUndoable(dxfDBase& source);
     bool openAdd_ = false; // the last log entry takes further added entities
 
     Journal& journal_;

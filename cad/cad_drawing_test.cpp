@@ -33,6 +33,8 @@ struct DrawingServices : CadServices {
     bool hasTextStyle(const std::string& n) override { return drawing.hasTextStyle(n); }
     long undoMark() override { return drawing.undoMark(); }
     bool undoTo(long mark) override { return drawing.undoTo(mark); }
+    bool dialogs = false;
+    bool showStyleDialog() override { return dialogs; }
 };
 
 struct Fixture {
@@ -117,6 +119,27 @@ TEST(CadDrawingStyle, StyleAnswerSetsAStyleTheDrawingHolds) {
     EXPECT_TRUE(f.cli.idle());
 }
 
+TEST(CadDrawingStyle, TheDialogHoldsTypedInputUntilItIsAnswered) {
+    Fixture f;
+    f.services.dialogs = true;
+    f.cli.feed("_.STYLE\n_POINT 1,1 ");
+    EXPECT_TRUE(f.cli.dialogOpen());
+    EXPECT_TRUE(f.entities().empty()); // typed while the dialog shows: held
+    EXPECT_EQ(f.cli.cmdActive(), 1);
+    ASSERT_TRUE(f.cli.dialogAnswer("standard"));
+    EXPECT_EQ(f.var("TEXTSTYLE"), "standard");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"POINT 0 1,1"}));
+    EXPECT_FALSE(f.cli.dialogAnswer("x")); // no dialog waits
+    // Closed without a choice keeps the style; a cancel ends the command and drops what was held.
+    f.cli.feed("_.STYLE\n");
+    ASSERT_TRUE(f.cli.dialogAnswer(""));
+    EXPECT_EQ(f.var("TEXTSTYLE"), "standard");
+    f.cli.feed("_.STYLE\n_POINT 2,2 \x03");
+    EXPECT_FALSE(f.cli.dialogOpen());
+    EXPECT_TRUE(f.cli.idle());
+    EXPECT_EQ(f.entities().size(), 1u);
+}
+
 } // namespace
 } // namespace vxcad
 
@@ -146,7 +169,9 @@ TEST(CadDrawingStyle, InsertedStylesAreListedAndChosen) {
     EXPECT_EQ(f.var("TEXTSTYLE"), "Standard"); // the last command alone
     EXPECT_EQ(f.entities().size(), 1u);
     f.cli.feed("_U ");
-    EXPECT_TRUE(f.entities().empty()); // the insert's group
+    EXPECT_TRUE(f.entities().empty()); // the insert's group, with the style it brought
+    EXPECT_EQ(f.drawing.textStyles(), "Standard\ntxt\n\n");
+    EXPECT_FALSE(f.drawing.hasTextStyle("Popis"));
 }
 
 } // namespace

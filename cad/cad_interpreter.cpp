@@ -239,6 +239,7 @@ void CommandInterpreter::feedText(std::string_view input) {
 }
 
 void CommandInterpreter::cancel() {
+    heldTokens_.clear();
     if (!active_.name.empty())
         journal_.write("cancel", active_.typed);
     else
@@ -247,7 +248,24 @@ void CommandInterpreter::cancel() {
     suspended_ = {};
 }
 
+bool CommandInterpreter::dialogAnswer(const std::string& value) {
+    if (!active_.inDialog)
+        return false;
+    active_.inDialog = false;
+    journal_.write("dialog-answer", value);
+    std::vector<std::string> held;
+    held.swap(heldTokens_);
+    token(value);
+    for (std::string& t : held)
+        token(std::move(t));
+    return true;
+}
+
 void CommandInterpreter::token(std::string tok) {
+    if (active_.inDialog) {
+        heldTokens_.push_back(std::move(tok));
+        return;
+    }
     if (active_.name.empty()) {
         if (tok.empty())
             return; // Enter at an empty command line
@@ -285,6 +303,9 @@ void CommandInterpreter::start(const std::string& tok) {
         active_ = std::move(suspended_);
         suspended_ = {};
         finish(std::move(done));
+    } else if (active_.name == "STYLE" && services_.showStyleDialog()) {
+        active_.inDialog = true;
+        journal_.write("dialog", "STYLE");
     }
 }
 

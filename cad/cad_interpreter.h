@@ -57,6 +57,10 @@ class CadServices {
     virtual bool addPoint(const double /*at*/[3], const std::string& /*layer*/) { return false; }
     // True when the drawing holds the text style `name` (any case).
     virtual bool hasTextStyle(const std::string& /*name*/) { return false; }
+    // The text style dialog of STYLE: true when the CAD shows it as a modal
+    // window (its choice then comes through CommandInterpreter::dialogAnswer),
+    // false to ask on the command line.
+    virtual bool showStyleDialog() { return false; }
     // Undo: a mark of the drawing's state before a command or group, and
     // taking the drawing back to a mark. -1 / false: the drawing cannot undo.
     virtual long undoMark() { return -1; }
@@ -71,6 +75,11 @@ class CommandInterpreter {
     void feed(std::string_view input);
     // A DDE execute: "[...]" is a DDE command, anything else typed input.
     void execute(std::string_view text);
+    // True while a command waits for the answer of its modal dialog; input
+    // typed meanwhile is held and read once the dialog has closed.
+    bool dialogOpen() const { return active_.inDialog; }
+    // The dialog's answer (empty: closed without a choice); false when no dialog waits.
+    bool dialogAnswer(const std::string& value);
     // True while no command runs (CMDACTIVE 0).
     bool idle() const { return active_.name.empty(); }
     // CMDACTIVE: 1 a command runs, plus 2 while a transparent one interrupts it.
@@ -96,6 +105,7 @@ class CommandInterpreter {
         std::string typed; // as typed
         std::vector<std::string> args;
         bool transparent = false;
+        bool inDialog = false;
     };
     void feedText(std::string_view input);
     void token(std::string tok);
@@ -127,7 +137,8 @@ class CommandInterpreter {
     Active suspended_; // the command a transparent one interrupted
     int undoDepth_ = 0;
     int feedDepth_ = 0;
-    std::string scriptQueue_; // script lines that run once the input being fed is done
+    std::string scriptQueue_;             // script lines that run once the input being fed is done
+    std::vector<std::string> heldTokens_; // typed while a modal dialog shows
     std::map<std::string, std::string> vars_;
     std::vector<std::string> toolbarsHidden_;
     std::vector<UndoStep> undo_;

@@ -103,6 +103,9 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                 a.text = unescape(rest);
                 if (a.kind == ScriptAction::waitFor && a.text.empty())
                     return fail("waitfor needs a text");
+            } else if (word == "choose") {
+                a.kind = ScriptAction::choose;
+                a.text = unescape(rest);
             } else if (word == "menu") {
                 a.kind = ScriptAction::menu;
                 a.text = rest;

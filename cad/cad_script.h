@@ -14,6 +14,9 @@
 //   string <text>          answer to a string prompt (queued until one comes)
 //   point <x,y[,z]>        answer to a point prompt (queued until one comes)
 //   cancel                 answer a prompt with Esc (or cancel the running command)
+//   choose [<text>]        wait until a modal dialog of the CAD shows (at most the
+//                          waitfor time-out), then close it with <text> as its
+//                          choice (none: closed without a choice)
 //   minimize | restore     the main window's state
 //   disable | enable       the main window's enabled state
 //   close                  close the CAD
@@ -39,6 +42,7 @@ struct ScriptAction {
         string,
         point,
         cancel,
+        choose,
         minimize,
         restore,
         disable,
