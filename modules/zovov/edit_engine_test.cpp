@@ -2,6 +2,7 @@
 
 #include "modules/zovov/association.h"
 #include "modules/zovov/host_probe.h"
+#include "modules/zovov/sd1_layout.h"
 #include "modules/zovov/zovov_app.h"
 
 #include "dxf/export2d.h"
@@ -359,6 +360,77 @@ TEST_F(ZovovEditLayout, ARotatedTextGetsTheSameLayoutTurnedWithIt) {
             EXPECT_NEAR(turned.leader.secondVertex[1], p2[1], 1e-9);
         }
     }
+}
+
+TEST(ZovovEditAgainstCombinedLeader, AnUnchangedTextKeepsTheRowLinesItWasDrawnWith) {
+    // A combined leader laid out from a text read at the leader's end; the
+    // CAD then shows its rows where the text went. The edit of that unchanged
+    // text must draw the row lines the combined leader drew.
+    const double xs[] = {100, 104, 100}, ys[] = {47.5, 43.5, 39.5};
+    const int continues[] = {0, 1, 0};
+    const double arrows[][2] = {{60, 30}, {140, 30}, {60, 70}, {140, 70}};
+    for (int attachment = 1; attachment <= 9; ++attachment)
+        for (int shape = 1; shape <= 4; ++shape)
+            for (int byText = 0; byText <= 1; ++byText)
+                for (const auto& arrow : arrows) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "attachment " << attachment << " shape " << shape << " by text " << byText
+                                 << " arrow " << arrow[0] << "," << arrow[1]);
+                    CSd1Data drawn;
+                    drawn.SetUnits(2);
+                    drawn.SetScale(1);
+                    drawn.SetFirstSpacing(2);
+                    drawn.SetSecondSpacing(5);
+                    drawn.SetLeaderShape(shape);
+                    drawn.SetLengthByText(byText);
+                    drawn.Text().insertion[0] = 100;
+                    drawn.Text().insertion[1] = 50;
+                    drawn.Text().width = 40;
+                    drawn.Text().attachment = static_cast<short>(attachment);
+                    drawn.Leader().firstVertex[0] = arrow[0];
+                    drawn.Leader().firstVertex[1] = arrow[1];
+                    drawn.Leader().secondVertex[0] = 100;
+                    drawn.Leader().secondVertex[1] = 50;
+                    for (int i = 0; i < 3; ++i) {
+                        TextRow* r = drawn.TextRows()->AppendRow();
+                        r->position[0] = xs[i];
+                        r->position[1] = ys[i];
+                        r->height = 2.5;
+                        r->continues = continues[i];
+                    }
+                    drawn.Layout();
+                    const double dx = drawn.Text().insertion[0] - 100, dy = drawn.Text().insertion[1] - 50;
+
+                    CTestDlg edit;
+                    edit.SetTextRows(new CTextRowList);
+                    edit.SetUnits(2);
+                    edit.SetScale(1);
+                    edit.firstSpacing = 2;
+                    edit.secondSpacing = 5;
+                    edit.leaderShape = shape;
+                    edit.lengthByText = byText;
+                    edit.text.insertion[0] = drawn.Text().insertion[0];
+                    edit.text.insertion[1] = drawn.Text().insertion[1];
+                    edit.text.width = 40;
+                    edit.text.attachment = static_cast<short>(attachment);
+                    edit.leader.firstVertex[0] = arrow[0];
+                    edit.leader.firstVertex[1] = arrow[1];
+                    for (int i = 0; i < 3; ++i) {
+                        TextRow* r = edit.TextRows()->AppendRow();
+                        r->position[0] = xs[i] + dx;
+                        r->position[1] = ys[i] + dy;
+                        r->height = 2.5;
+                        r->continues = continues[i];
+                    }
+                    edit.Recompute();
+                    const TextRow* a = drawn.TextRows()->firstRow;
+                    const TextRow* b = edit.TextRows()->firstRow;
+                    for (; a && b; a = a->next, b = b->next) {
+                        EXPECT_NEAR(b->underlineStart[0], a->underlineStart[0], 1e-9);
+                        EXPECT_NEAR(b->underlineEnd[0], a->underlineEnd[0], 1e-9);
+                        EXPECT_NEAR(b->underlineStart[1], a->underlineStart[1], 1e-9);
+                    }
+                }
 }
 
 // The host: records what it is handed.
