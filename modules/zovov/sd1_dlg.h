@@ -104,8 +104,12 @@ class CSd1 : public plat::CDialog, public CSd1Data, public ArrowheadChooser, pub
     // Spacing check of one combo with the text it would take; false when refused.
     bool checkSpacing(int comboId, const plat::CString& candidate, bool fromList);
     void showShapeGroupControls();
+    // Puts the focus back into a refused entry.
+    void focusBack(plat::CWnd& control);
+    bool focusGoingBack = false;
     bool widthKnown() const { return text.width != 0.0; }
-    plat::CString dimKey(int which) const;
+    // "DIM1_<size class>_<shape>" or "DIM2_...".
+    plat::CString dimKey(int which, int shape) const;
 };
 
 } // namespace zovov
