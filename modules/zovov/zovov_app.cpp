@@ -168,7 +168,12 @@ bool CZovovApp::InitModule() {
     if (sep)
         CopyBounded(folder, static_cast<size_t>(sep - program) + 2, program);
 
-    if (strcasecmp(file, "VORNEXLT.EXE") == 0)
+    // The program's Windows-style name: installed without an extension here,
+    // "vornexlt" is "VORNEXLT.EXE".
+    std::string name = file;
+    if (name.find('.') == std::string::npos)
+        name += ".EXE";
+    if (strcasecmp(name.c_str(), "VORNEXLT.EXE") == 0)
         companionMode = true;
     if (!BindHost(companionMode ? "VORNEXLT.EXE" : "VORNEX2D.ARX"))
         return false;

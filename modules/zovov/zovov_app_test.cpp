@@ -143,6 +143,15 @@ TEST_F(ZovovHostBinding, CompanionInAnyLetterCaseNeedsNoCadOnlyExports) {
     EXPECT_TRUE(shownTexts().empty());
 }
 
+TEST_F(ZovovHostBinding, CompanionInstalledWithoutExtensionIsTheCompanion) {
+    companion.exports = fullExports();
+    fakeProgram = "/opt/vx/vornexlt";
+    CZovovApp app;
+    ASSERT_TRUE(app.InitModule());
+    EXPECT_TRUE(app.companionMode);
+    EXPECT_TRUE(shownTexts().empty());
+}
+
 TEST_F(ZovovHostBinding, MissingOptionalMakersFallBackOnEntmake) {
     cadHost.exports = fullExports();
     cadHost.exports.erase("alt_entmake_txt");
