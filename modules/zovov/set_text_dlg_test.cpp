@@ -70,6 +70,28 @@ class ObservedSetTextDlg : public CSetTextDlg {
     }
 };
 
+// Reports Return in the size field as the dialogs' combos report theirs.
+class ReturnInSizeField : public ObservedSetTextDlg {
+  public:
+    using ObservedSetTextDlg::ObservedSetTextDlg;
+    BOOL OnInitDialog() override {
+        BOOL r = ObservedSetTextDlg::OnInitDialog();
+        PostMessage(WM_USER, 0, static_cast<LPARAM>(arrowSizeEdit.m_hWnd));
+        return r;
+    }
+    BOOL PreTranslateMessage(MSG* msg) override {
+        BOOL handled = ObservedSetTextDlg::PreTranslateMessage(msg);
+        if (msg->message == WM_USER && handled) {
+            ++consumed;
+            int start = 0, end = 0;
+            arrowSizeEdit.GetSel(start, end);
+            selected = end - start;
+        }
+        return handled;
+    }
+    int consumed = 0, selected = 0;
+};
+
 class ZovovTextSettingsDialog : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -192,6 +214,17 @@ TEST_F(ZovovTextSettingsDialog, AFreshClassOffersTheDefaults) {
         Seen t = run(1, std::string("set 1002 \"") + c.typed + "\"\nfocus 1037\nok\n");
         EXPECT_EQ(t.arrowSize, c.shown);
         EXPECT_EQ(ini(settings, "SIZE", "Size_S"), c.stored);
+    }
+    // Return reported from the size field: formatted, all selected, consumed.
+    ini::writeString(settings, "SIZE", "Size_S", "3");
+    std::ofstream(root.path() / "script.txt") << "dialog 139\nwait 20\nok\n";
+    {
+        AFX_MANAGE_STATE(&theApp().moduleState);
+        ReturnInSizeField dlg(1);
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.consumed, 1);
+        EXPECT_EQ(dlg.selected, 3);
+        EXPECT_EQ(dlg.seen.arrowSize, "3,0");
     }
     // An emptied size field takes the focus back.
     Seen empty = run(1, "set 1002 \"\"\nfocus 1037\nok\n");
