@@ -242,6 +242,8 @@ TEST_F(ZovovCombinedLeaderDialog, EntryChecksKeepTheDialogOpen) {
         {"shape 3: a gap of nothing from the list", 3, "drop 1012\nchoose 1012 \"0,0\"\n", "", "1,0", "5,0"},
         {"an empty arrow size", 1, "set 1002 \"\"\nfocus 1002\nfocus 1013\n", "Nesprávné zadání.", "1,0",
          "5,0"},
+        {"Return in an empty arrow size", 1, "set 1002 \"\"\nfocus 1002\nkey Return 1002\n",
+         "Nesprávné zadání.", "1,0", "5,0"},
         {"a valid gap clears the line and takes one decimal", 1,
          "set 1002 \"\"\nfocus 1002\nfocus 1013\nset 1002 \"2\"\nset 1012 \"2\"\nfocus 1012\nfocus 1013\n",
          "", "2,0", "5,0"},
@@ -322,6 +324,8 @@ TEST_F(ZovovCombinedLeaderDialog, ShapeGroupsMoveTheGapAndShowTheTextOption) {
         {"3 to 4 moves nothing", 3, 30, "click 1029\n", 4, 0, 1, true, true},
         {"length by text takes the offset combo", 3, 30, "check 1008 1\n", 3, 0, 1, true, false},
         {"a text without width hides the option", 3, 0, "click 1029\n", 4, 0, 1, false, true},
+        // The settings file is outside input: a shape it cannot mean is the first.
+        {"a stored shape out of range", 9, 30, "", 1, 20, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
