@@ -112,9 +112,10 @@ int ReadSecondLine(BubbleData& bubble, const resbuf_16* list) {
 int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, const char* layer,
                      const char* dimStyle, unsigned type) {
     CZovovApp& app = theApp();
-    AFX_MANAGE_STATE(&app.moduleState);
+    // The first start loads the module's resources: they are made current after it.
     if (!app.InitModule())
         return 0;
+    AFX_MANAGE_STATE(&app.moduleState);
     bubbleInsertColour = colour;
     if (type < 1 || type > 6)
         return 1;
