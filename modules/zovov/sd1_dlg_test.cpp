@@ -268,6 +268,16 @@ TEST_F(ZovovCombinedLeaderDialog, EntryChecksKeepTheDialogOpen) {
     EXPECT_EQ(stored("DIM1_1_1"), "<none>");
 }
 
+TEST_F(ZovovCombinedLeaderDialog, ARefusedLayerKeepsTheDialogOpen) {
+    script("set 1003 \"A<B\"\nok\ncancel\n");
+    ProbedSd1 d;
+    feed(d, 1);
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+    EXPECT_STREQ(d.leader.layer, "PREDANA"); // the class's default: the layer handed over
+    EXPECT_EQ(stored("LAYER_S"), "<none>");
+    EXPECT_EQ(stored("Akt_S1"), "<none>");
+}
+
 TEST_F(ZovovCombinedLeaderDialog, ColourChoices) {
     struct Case {
         const char* what;
