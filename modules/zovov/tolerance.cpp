@@ -1,0 +1,90 @@
+#include "modules/zovov/tolerance.h"
+
+#include "dxf/export2d.h"
+#include "dxf/resbuf.h"
+#include "modules/zovov/tolerance_dlg.h"
+#include "modules/zovov/zovov_app.h"
+
+#include <cstring>
+#include <new>
+
+namespace zovov {
+
+// The CAD host that draws feature-control frames (the other CAD platform).
+constexpr int frameHostKind = 3;
+
+void FreeStringSlot(int index, char** slots) {
+    delete[] slots[index];
+    slots[index] = nullptr;
+}
+
+bool SetStringSlot(int index, int count, char** slots, const char* text) {
+    if (!slots || index < 0 || index >= count)
+        return false;
+    FreeStringSlot(index, slots);
+    if (!text)
+        return true;
+    const std::size_t n = std::strlen(text);
+    char* copy = new (std::nothrow) char[n + 1];
+    if (!copy)
+        return false;
+    std::memcpy(copy, text, n + 1);
+    slots[index] = copy;
+    return true;
+}
+
+std::string BuildFrameText(const lib16::CSeznam& rows) {
+    std::string text;
+    for (const lib16::CSeznam* e = rows.First(); e; e = e->Next()) {
+        const auto* row = static_cast<const lib16::CValueParam*>(e);
+        std::string part;
+        for (const char* cell : row->cells)
+            if (cell && *cell)
+                part += std::string("%%v") + cell;
+        if (!part.empty())
+            text += part + "\n";
+    }
+    return text;
+}
+
+resbuf_16* WriteTolerance(const char* layer, const double point[3], const char* text) {
+    const double normal[3] = {0, 0, 1}, direction[3] = {1, 0, 0};
+    return buildList(0, "TOLERANCE", 100, "AcDbEntity", 67, 0, 8, layer ? layer : "", 62, 256, 48, 1.0, 284,
+                     0, 100, "AcDbFcf", 3, "VORNEX", 10, point, 1, text ? text : "", 210, normal, 11,
+                     direction, LIST_END);
+}
+
+int RunSetToleranceIC(void** table, const char* layer, const double point[3]) {
+    if (!table || !point)
+        return 0;
+    auto hostKind = export2d::slot<export2d::slotGetHostKind>(table);
+    if (!hostKind || hostKind() != frameHostKind)
+        return 0;
+    CZovovApp& app = theApp();
+    AFX_MANAGE_STATE(&app.moduleState);
+    if (!app.InitModule())
+        return 0;
+    auto acadWindow = export2d::slot<export2d::slotGetAcadWindow>(table);
+    CWnd* owner = acadWindow ? CWnd::FromHandle(static_cast<HWND>(acadWindow())) : nullptr;
+    char text[frameTextSize];
+    {
+        CTolerance dialog(owner, app.settingsPath, app.tzbIniPath);
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        // The dialog refuses a text that does not fit; the copy stays bounded all the same.
+        CopyBounded(text, sizeof text, dialog.resultText.c_str());
+    }
+    resbuf_16* list = WriteTolerance(layer, point, text);
+    if (!list)
+        return 0;
+    if (auto header = export2d::slot<export2d::slotDxfHeaderBin>(table))
+        header();
+    if (auto make = export2d::slot<export2d::slotAltEntMakeBin>(table))
+        make(list);
+    if (auto eof = export2d::slot<export2d::slotDxfEofBin>(table))
+        eof(1);
+    freeResbufList(list);
+    return 1;
+}
+
+} // namespace zovov
