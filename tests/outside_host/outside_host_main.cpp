@@ -17,6 +17,7 @@
 //                            CLineFAng <text>      int (int ignored, char** texts)
 //                            SetToleranceIC <layer> <x,y,z>
 //                            Bubliny <units> <scale> <colour> <layer> <dimstyle> <type>
+//                              (inside a text and a binary output exchange, both committed after it)
 //                            any other: int ()
 // The results file gets one line a step ("<export> <result>", "select <result>")
 // and one a call of the outside services ("filter LINE", "filter none",
@@ -175,10 +176,18 @@ int callExport(plat::ModuleHandle module, const std::vector<std::string>& w) {
         if (w.size() < 8)
             return -1001;
         using BublinyFn = int (*)(std::uint64_t, int, double, int, const char*, const char*, unsigned);
-        return reinterpret_cast<BublinyFn>(fn)(GetAcadWindow(), std::atoi(w[2].c_str()),
-                                               std::strtod(w[3].c_str(), nullptr), std::atoi(w[4].c_str()),
-                                               w[5].c_str(), w[6].c_str(),
-                                               unsigned(std::strtoul(w[7].c_str(), nullptr, 10)));
+        // A CAD-resident host's entity makers put what they get straight into
+        // the drawing; here both output exchanges stand open around the call
+        // and are committed after it.
+        DXF_HEADER();
+        DXF_HEADER_BIN();
+        int r = reinterpret_cast<BublinyFn>(fn)(GetAcadWindow(), std::atoi(w[2].c_str()),
+                                                std::strtod(w[3].c_str(), nullptr), std::atoi(w[4].c_str()),
+                                                w[5].c_str(), w[6].c_str(),
+                                                unsigned(std::strtoul(w[7].c_str(), nullptr, 10)));
+        DXF_EOF(1);
+        DXF_EOF_BIN(1);
+        return r;
     }
     return reinterpret_cast<int (*)()>(fn)();
 }
