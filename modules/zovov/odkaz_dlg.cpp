@@ -342,14 +342,14 @@ void COdkaz::OnArrowSizeKillFocus() {
     GetDlgItemText(idArrowSize, size);
     if (size.empty()) {
         SetDlgItemText(idMessage, ZovovText(textWrongEntry));
-        GotoDlgCtrl(&arrowSizeEdit);
+        refocus(&arrowSizeEdit);
         return;
     }
     FormatDecimals(size, 1);
     SetDlgItemText(idArrowSize, size.c_str());
 }
 
-bool COdkaz::checkSpacing(int comboId, const CString& candidate, bool fromList) {
+bool COdkaz::checkSpacing(int comboId, const CString& candidate) {
     const bool first = comboId == idFirstSpacing;
     lib16::comboEditBox& box = first ? firstSpacingCombo : secondSpacingCombo;
     // What the data held before this entry: restored when the entry is refused.
@@ -381,33 +381,36 @@ bool COdkaz::checkSpacing(int comboId, const CString& candidate, bool fromList) 
         message = line;
         own = restore ? previous : candidate;
         UpdateData(FALSE);
-        GotoDlgCtrl(&box);
+        refocus(&box);
         return false;
     }
     message.clear();
-    CString accepted = candidate;
-    if (fromList) {
-        std::replace(accepted.begin(), accepted.end(), '.', ',');
-        box.SetDouble(value, true);
-    } else {
-        std::replace(accepted.begin(), accepted.end(), ',', '.');
-        FormatDecimals(accepted, 1);
-    }
-    own = accepted;
+    // Shown as the combo shows every value: one decimal, decimal comma.
+    own = withComma(value);
     UpdateData(FALSE);
+    box.SetDouble(value, true);
     return true;
+}
+
+void COdkaz::refocus(CWnd* control) {
+    // The control the focus was leaving for loses it again at once: that is
+    // no entry of the user's, so it is not checked (its check would clear
+    // the message just shown).
+    refocusing_ = true;
+    GotoDlgCtrl(control);
+    refocusing_ = false;
 }
 
 bool COdkaz::ValidateFirstSpacing() {
     CString typed;
     firstSpacingCombo.GetWindowText(typed);
-    return checkSpacing(idFirstSpacing, typed, false);
+    return checkSpacing(idFirstSpacing, typed);
 }
 
 bool COdkaz::ValidateSecondSpacing() {
     CString typed;
     secondSpacingCombo.GetWindowText(typed);
-    return checkSpacing(idSecondSpacing, typed, false);
+    return checkSpacing(idSecondSpacing, typed);
 }
 
 void COdkaz::OnFirstSpacingSelected() {
@@ -416,7 +419,7 @@ void COdkaz::OnFirstSpacingSelected() {
         return;
     CString item;
     firstSpacingCombo.GetLBText(index, item);
-    checkSpacing(idFirstSpacing, item, true);
+    checkSpacing(idFirstSpacing, item);
 }
 
 void COdkaz::OnSecondSpacingSelected() {
@@ -425,7 +428,7 @@ void COdkaz::OnSecondSpacingSelected() {
         return;
     CString item;
     secondSpacingCombo.GetLBText(index, item);
-    checkSpacing(idSecondSpacing, item, true);
+    checkSpacing(idSecondSpacing, item);
 }
 
 void COdkaz::SaveSpacings() {
@@ -578,17 +581,17 @@ BOOL COdkaz::OnCommand(WPARAM wParam, LPARAM lParam) {
             OnArrowSelected();
         break;
     case idArrowSize:
-        if (code == EN_KILLFOCUS)
+        if (code == EN_KILLFOCUS && !refocusing_)
             OnArrowSizeKillFocus();
         break;
     case idFirstSpacing:
-        if (code == CBN_KILLFOCUS)
+        if (code == CBN_KILLFOCUS && !refocusing_)
             ValidateFirstSpacing();
         else if (code == CBN_SELENDOK)
             OnFirstSpacingSelected();
         break;
     case idSecondSpacing:
-        if (code == CBN_KILLFOCUS)
+        if (code == CBN_KILLFOCUS && !refocusing_)
             ValidateSecondSpacing();
         else if (code == CBN_SELENDOK)
             OnSecondSpacingSelected();
@@ -659,7 +662,7 @@ void COdkaz::OnPaint() {
 }
 
 void COdkaz::OnHelp() {
-    ModuleHandle help = LoadHostFolderLibrary("vxhelp.dll");
+    ModuleHandle help = loadModule("vxhelp.dll");
     if (!help)
         return;
     std::string file = (std::filesystem::path(theApp().hostFolder) / "vornexlt.hlp").string();

@@ -134,9 +134,11 @@ class COdkaz : public plat::CDialog, public LeaderShapeTarget, public ArrowheadC
     bool widthKnown() const { return text.width != 0; }
     void showShapeGroupControls();
     void updateUnderPreviews();
-    bool checkSpacing(int comboId, const plat::CString& candidate, bool fromList);
+    bool checkSpacing(int comboId, const plat::CString& candidate);
     plat::CString dimKey(int which, int forShape) const;
     bool settingsKnown() const { return !settingsFile.empty() && !settingsSection.empty(); }
+    void refocus(plat::CWnd* control);
+    bool refocusing_ = false;
 };
 
 } // namespace zovov
