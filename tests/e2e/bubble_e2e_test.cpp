@@ -1,0 +1,120 @@
+// Position bubbles end to end: the outside test host picks objects in the
+// stand-in CAD and calls the module's export `Bubliny` by name for each of
+// the six bubble types, their dialogs played by a dialog script; the drawing
+// the CAD saves is read back by ezdxf.
+
+#include "tests/outside_host/outside_host_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two POINTs, two leader lines and two pairs of lines to set a bubble onto
+// (the first line of a pair ends 20 below the second, which runs across it).
+const char* drawingScript = R"(import ezdxf,sys
+doc=ezdxf.new('R2010')
+msp=doc.modelspace()
+msp.add_point((100,100))
+msp.add_point((100,200))
+msp.add_line((0,0),(50,50))
+msp.add_line((0,300),(50,250))
+msp.add_line((300,0),(300,40))
+msp.add_line((250,60),(350,60))
+msp.add_line((500,0),(500,40))
+msp.add_line((450,60),(550,60))
+doc.saveas(sys.argv[1])
+)";
+
+// Each bubble: what is picked, the call, and the texts typed into its dialog.
+struct Bubble {
+    std::vector<std::string> picks;
+    int type;
+    int dialog;
+    std::string texts;
+};
+
+// What ezdxf reads of the bubbles: each INSERT with its block, layer, colour,
+// numbers, attribute count and association application; how many distinct
+// association ids; the LEADERs; the LINEs of the cut bubbles; the blocks.
+const char* bubbleSummary = R"(
+ids=[]
+for e in msp.query('INSERT'):
+    app=[a for a in ('VX_ASSOCDESC','VX_ASSOCDESC1') if e.has_xdata(a)]
+    nums=','.join(a.dxf.tag+'='+a.dxf.text for a in e.attribs if a.dxf.tag.startswith('NUM'))
+    print(e.dxf.name, e.dxf.layer, e.dxf.color, nums, len(e.attribs), app)
+    if app: ids.append(e.get_xdata(app[0])[1].value)
+print('ids', len(ids), len(set(ids)))
+leaders=msp.query('LEADER')
+print('LEADER', len(leaders), [len(l.vertices) for l in leaders], all(l.has_xdata('VX_ASSOCDESC') for l in leaders))
+lines=[l for l in msp.query('LINE') if l.has_xdata('VX_ASSOCDESC1')]
+print('LINE', len(msp.query('LINE')), sorted((round(l.dxf.start.x), round(l.dxf.end.x)) for l in lines))
+print('blocks', 'vxposition3' in doc.blocks, 'vxposition4' in doc.blocks)
+)";
+
+const char* bubbleInserts = "vxposition3 VXBUBLINY 3 NUM1=1 6 ['VX_ASSOCDESC1']\n"
+                            "vxposition4 VXBUBLINY 3 NUM1=2,NUM2=3 7 ['VX_ASSOCDESC1']\n"
+                            "vxposition3 VXBUBLINY 3 NUM1=4 6 ['VX_ASSOCDESC']\n"
+                            "vxposition4 VXBUBLINY 3 NUM1=5,NUM2=6 7 ['VX_ASSOCDESC']\n"
+                            "vxposition3 VXBUBLINY 3 NUM1=7 6 ['VX_ASSOCDESC1']\n"
+                            "vxposition4 VXBUBLINY 3 NUM1=8,NUM2=9 7 ['VX_ASSOCDESC1']\n";
+
+// Runs the six bubbles, each after its picks (none: nothing is picked), and
+// gives the saved drawing; the results must say every call drew its bubble.
+fs::path runBubbles(const fs::path& folder, bool withPicks) {
+    const fs::path drawing = folder / "bubbles.dxf";
+    std::string out;
+    EXPECT_EQ(vxtest::runProgram({"/usr/bin/python3", "-c", drawingScript, drawing.string()}, &out), 0)
+        << out;
+
+    const Bubble bubbles[] = {
+        {{"100,100"}, 1, 133, "set 1018 \"1\"\n"},
+        {{"100,200"}, 2, 133, "set 1018 \"2\"\nset 1024 \"3\"\n"},
+        {{"25,25"}, 3, 130, "set 1018 \"4\"\n"},
+        {{"25,275"}, 4, 130, "set 1018 \"5\"\nset 1024 \"6\"\n"},
+        {{"300,20", "330,60"}, 5, 133, "set 1018 \"7\"\n"},
+        {{"500,20", "530,60"}, 6, 133, "set 1018 \"8\"\nset 1024 \"9\"\n"},
+    };
+    std::vector<std::string> calls, want;
+    std::string user, dialogs;
+    for (const Bubble& b : bubbles) {
+        if (withPicks) {
+            for (size_t i = 0; i < b.picks.size(); ++i) {
+                calls.push_back(i == 0 ? "select 2 0" : "select 2 2");
+                user += "point " + b.picks[i] + "\n";
+                want.push_back("select 5100");
+            }
+            calls.push_back("select 0 3");
+            want.push_back("select 5100");
+        }
+        calls.push_back("call Bubliny 1000 1 3 VXBUBLINY_ZOVOV Standard " + std::to_string(b.type));
+        want.push_back("Bubliny 1");
+        dialogs += "dialog " + std::to_string(b.dialog) + "\n" + b.texts + "ok\n";
+    }
+    want.push_back("done");
+    const fs::path dialogScript = folder / "bubble_dialogs.txt";
+    e2e::writeFile(dialogScript, dialogs);
+    outside::Options o;
+    o.drawing = drawing;
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + dialogScript.string()};
+    auto run = outside::run(calls, user, o);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, want) << run.output;
+    return run.drawing;
+}
+
+TEST(BubbleEndToEnd, WithNothingPickedEveryTypeStillLandsAtTheOrigin) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path drawing = runBubbles(root.path(), false);
+    // No labelled object: every bubble carries the same empty id, the cut
+    // lines run from the origin to the rims and on.
+    EXPECT_EQ(outside::ezdxf(drawing, bubbleSummary), std::string(bubbleInserts) +
+                                                          "ids 6 1\n"
+                                                          "LEADER 2 [3, 3] True\n"
+                                                          "LINE 10 [(0, 5), (0, 5), (5, 0), (5, 0)]\n"
+                                                          "blocks True True\n");
+    EXPECT_EQ(outside::ezdxf(drawing, "print(repr(msp.query('INSERT')[0].get_xdata('VX_ASSOCDESC1')))"),
+              "[DXFTag(1002, '{'), DXFTag(1000, ''), DXFTag(1002, '}')]\n");
+    EXPECT_EQ(outside::ezdxfAudit(drawing), "");
+}
+
+} // namespace
