@@ -408,6 +408,26 @@ TEST_F(ZovovLeaderDialog, ArrowPreviewClickSelectsTheNextArrowhead) {
     EXPECT_EQ(stored("Akt_S1"), "Žádné");
 }
 
+TEST_F(ZovovLeaderDialog, WithoutItsTemplateTheDialogIsNotCreated) {
+    ResourceHandle kept = AfxGetResourceHandle();
+    AfxSetResourceHandle(nullptr);
+    ProbedOdkaz d;
+    feed(d, 1);
+    EXPECT_EQ(d.DoModal(), -1);
+    AfxSetResourceHandle(kept);
+    // Nothing was stored.
+    EXPECT_EQ(stored("Picture_S1"), "<none>");
+}
+
+TEST_F(ZovovLeaderDialog, HandedOverLayerIsCutToItsField) {
+    ProbedOdkaz d;
+    std::string longName(150, 'H');
+    d.SetLayer(longName.c_str());
+    EXPECT_EQ(std::string(d.layer), longName.substr(0, 99));
+    d.SetLayer("KRATKA");
+    EXPECT_STREQ(d.layer, "KRATKA");
+}
+
 TEST_F(ZovovLeaderDialog, HelpOpensItsTopic) {
     ModuleHandle help = loadModule((vxtest::buildDir() / "bin" / "standins" / "vxhelp.dll").string());
     ASSERT_NE(help, nullptr);
