@@ -7,6 +7,8 @@
 #include "modules/zovov/zovov_app.h"
 
 #include "platform/ini/profile.h"
+#include "platform/module/module.h"
+#include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 
 namespace zovov {
 namespace {
@@ -337,6 +340,27 @@ TEST_F(BubbleDialogs, PointDialogPlacesTheNumbersAndTheRimPoints) {
     EXPECT_DOUBLE_EQ(dialog.bubble.rim2[0], 50.5);
     for (const char* name : {"bubble_cut_line.png"})
         EXPECT_TRUE(std::filesystem::exists(pictures / name)) << name;
+}
+
+TEST_F(BubbleDialogs, HelpOpensTheTopicOfTheDialogAndType) {
+    ModuleHandle help = loadModule((vxtest::buildDir() / "bin" / "standins" / "vxhelp.dll").string());
+    ASSERT_NE(help, nullptr) << lastModuleError();
+    {
+        CBublina leader;
+        leader.helpFile = "C:\\VX\\vornexlt.hlp";
+        run(leader, 4, "click 1000\ncancel\n");
+    }
+    for (int type : {2, 5}) {
+        CBublina1 point;
+        point.helpFile = "C:\\VX\\vornexlt.hlp";
+        run(point, type, "click 1000\ncancel\n");
+    }
+    std::ifstream log(runtimeRoot() / "help.log");
+    std::stringstream all;
+    all << log.rdbuf();
+    EXPECT_EQ(all.str(),
+              "C:\\VX\\vornexlt.hlp|1|71|0\nC:\\VX\\vornexlt.hlp|1|70|0\nC:\\VX\\vornexlt.hlp|1|72|0\n");
+    freeModule(help);
 }
 
 } // namespace
