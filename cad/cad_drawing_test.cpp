@@ -130,14 +130,13 @@ TEST(CadDrawingStyle, TheDialogHoldsTypedInputUntilItIsAnswered) {
     EXPECT_EQ(f.var("TEXTSTYLE"), "standard");
     EXPECT_EQ(f.entities(), (std::vector<std::string>{"POINT 0 1,1"}));
     EXPECT_FALSE(f.cli.dialogAnswer("x")); // no dialog waits
-    // Closed without a choice keeps the style; a cancel ends the command and drops what was held.
-    f.cli.feed("_.STYLE\n");
+    // Closed without a choice keeps the style; a cancel typed meanwhile waits too.
+    f.cli.feed("_.STYLE\n_POINT 2,2\x03\x03_POINT 3,3 ");
+    EXPECT_TRUE(f.cli.dialogOpen());
     ASSERT_TRUE(f.cli.dialogAnswer(""));
     EXPECT_EQ(f.var("TEXTSTYLE"), "standard");
-    f.cli.feed("_.STYLE\n_POINT 2,2 \x03");
-    EXPECT_FALSE(f.cli.dialogOpen());
     EXPECT_TRUE(f.cli.idle());
-    EXPECT_EQ(f.entities().size(), 1u);
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"POINT 0 1,1", "POINT 0 3,3"}));
 }
 
 } // namespace

@@ -211,7 +211,13 @@ void CommandInterpreter::feed(std::string_view input) {
 }
 
 void CommandInterpreter::feedText(std::string_view input) {
-    for (char c : input) {
+    for (size_t i = 0; i < input.size(); ++i) {
+        // While a modal dialog shows, everything typed (a cancel too) waits for it.
+        if (active_.inDialog) {
+            heldInput_.append(input.substr(i));
+            return;
+        }
+        const char c = input[i];
         const bool afterCr = lastWasCr_;
         lastWasCr_ = c == '\r';
         if (c == '\x03') {
@@ -239,7 +245,6 @@ void CommandInterpreter::feedText(std::string_view input) {
 }
 
 void CommandInterpreter::cancel() {
-    heldTokens_.clear();
     if (!active_.name.empty())
         journal_.write("cancel", active_.typed);
     else
@@ -253,19 +258,14 @@ bool CommandInterpreter::dialogAnswer(const std::string& value) {
         return false;
     active_.inDialog = false;
     journal_.write("dialog-answer", value);
-    std::vector<std::string> held;
-    held.swap(heldTokens_);
+    std::string held;
+    held.swap(heldInput_);
     token(value);
-    for (std::string& t : held)
-        token(std::move(t));
+    feedText(held);
     return true;
 }
 
 void CommandInterpreter::token(std::string tok) {
-    if (active_.inDialog) {
-        heldTokens_.push_back(std::move(tok));
-        return;
-    }
     if (active_.name.empty()) {
         if (tok.empty())
             return; // Enter at an empty command line

@@ -137,8 +137,8 @@ class CommandInterpreter {
     Active suspended_; // the command a transparent one interrupted
     int undoDepth_ = 0;
     int feedDepth_ = 0;
-    std::string scriptQueue_;             // script lines that run once the input being fed is done
-    std::vector<std::string> heldTokens_; // typed while a modal dialog shows
+    std::string scriptQueue_; // script lines that run once the input being fed is done
+    std::string heldInput_;   // typed while a modal dialog shows
     std::map<std::string, std::string> vars_;
     std::vector<std::string> toolbarsHidden_;
     std::vector<UndoStep> undo_;

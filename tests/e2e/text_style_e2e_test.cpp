@@ -1,0 +1,100 @@
+// The current text style asked of the user: the companion runs the CAD's
+// STYLE command, whose dialog is a modal window of the stand-in CAD (in the
+// shared window table, above its disabled main window) that the CAD's user
+// script answers; the style chosen is what the service gives, and the
+// drawing's own text style is put back afterwards.
+
+#include "dxf/dxf_io.h"
+#include "dxf/input_db.h"
+#include "host/cmdline.h"
+#include "host/cmdline_text.h"
+#include "host/config.h"
+#include "host/exchange_link.h"
+#include "host/hostlink.h"
+#include "host/layer_keys_link.h"
+#include "host/winmain.h"
+#include "platform/resource/resource_module.h"
+#include "platform/window/window.h"
+#include "tests/e2e/cad_session.h"
+#include "tests/support/child.h"
+
+#include <atomic>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+void driveStyles(const fs::path& results) {
+    std::ofstream out(results);
+    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); }, 20s)) {
+        out << "no client\n";
+        return;
+    }
+    // While the service waits, the dialog is looked for in the shared window table.
+    std::atomic<bool> asking{true};
+    std::string seen;
+    std::thread watcher([&] {
+        while (asking && seen.empty())
+            for (const plat::WindowInfo& w : plat::enumWindows())
+                if (w.title == "Styl textu" && w.owner && !plat::isWindowEnabled(w.owner))
+                    seen = "dialog above the disabled main window";
+    });
+    for (int i = 0; i < 3; ++i) {
+        const char* style = GetCurrentTextStyle();
+        out << "style " << (style ? style : "(null)") << "\n";
+    }
+    asking = false;
+    watcher.join();
+    out << (seen.empty() ? "no dialog seen" : seen) << "\n";
+    char buf[4096] = "";
+    hostLink::getVar("TEXTSTYLE", buf);
+    out << "textstyle " << buf << "\n";
+    SendRawCommandText("_setenv\nDONE\n1\n");
+}
+
+VX_TEST_CHILD(companion_styles) {
+    // args: installed companion program, results file, drawing
+    try {
+        theConfig = new ini_config(args[0]);
+    } catch (...) {
+        return 90;
+    }
+    plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
+    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
+    LaunchLinks launch;
+    installLayerKeys(launch);
+    installExchanges();
+    SetLaunchLinks(launch);
+    std::vector<std::string> argvText{args[0], args[2]};
+    return e2e::runCompanionEntry(std::move(argvText), std::thread(driveStyles, fs::path(args[1])));
+}
+
+} // namespace
+
+TEST(TextStyleEndToEnd, TheStyleDialogIsAModalWindowAnsweredByTheUser) {
+    vxtest::TempRuntimeRoot root;
+    // A choice, a choice the drawing lacks, and the dialog closed without one.
+    std::string script = e2e::writeFile(root.path() / "user.txt",
+                                        "choose STANDARD\nchoose Nosuch\nchoose\nwaitfor DONE\nclose\n");
+    auto in = e2e::install({{"Script", script}});
+    const fs::path results = root.path() / "out" / "results.txt";
+    fs::create_directories(results.parent_path());
+    e2e::SessionCadGuard cadGuard{in};
+    const fs::path drawing = root.path() / "plan.dxf";
+    fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", drawing);
+    vxtest::ChildProcess companion("companion_styles",
+                                   {in.companion.string(), results.string(), drawing.string()});
+    const int rc = companion.wait(90s);
+    std::string journalText;
+    for (auto& [k, t] : vxcad::readJournal(in.journal))
+        journalText += k + " " + t + "\n";
+    ASSERT_EQ(rc, 0) << journalText;
+
+    // The style in force before is put back after each question (the companion sends it in lower case).
+    EXPECT_EQ(e2e::readLines(results),
+              (std::vector<std::string>{"style STANDARD", "style standard", "style standard",
+                                        "dialog above the disabled main window", "textstyle standard"}));
+    EXPECT_EQ(e2e::journal(in, "dialog").size(), 3u);
+    EXPECT_EQ(e2e::journal(in, "error"), (std::vector<std::string>{"STYLE Nosuch"}));
+}
