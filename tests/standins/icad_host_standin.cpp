@@ -30,6 +30,16 @@ struct State {
     std::vector<std::pair<std::string, resbuf_16*>> made;
     std::map<std::string, std::string> blockHandles;
     std::string log;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() { forgetMade(); }
+    void forgetMade() {
+        for (auto& m : made)
+            freeResbufList(m.second);
+        made.clear();
+    }
 };
 
 State& state() {
@@ -43,9 +53,20 @@ void logLine(const std::string& line) {
 
 void reset() {
     State& s = state();
-    for (auto& m : s.made)
-        freeResbufList(m.second);
-    s = State{};
+    s.forgetMade();
+    s.picked.clear();
+    s.cursor = 0;
+    s.hostKind = 0;
+    s.currentLayer = "0";
+    s.profile.clear();
+    s.units = 0;
+    s.scale = 0;
+    s.window = 0;
+    s.okCalls = -1;
+    s.makerCalls = 0;
+    s.dimStyle = "VX-POPISY";
+    s.blockHandles.clear();
+    s.log.clear();
 }
 
 int make(const char* channel, const resbuf_16* list) {
