@@ -7,13 +7,15 @@
 // on "REC_B" through the binary one) and answers VX_RECORDER_ANSWER_<export>,
 // else VX_RECORDER_ANSWER, else 1; an answer "1,0,-1" gives one value a call
 // and repeats the last. The size-class exports write "REC_<size>" into the
-// layer buffer.
+// layer buffer. With VX_RECORDER_CLOCK set the line ends in
+// " clock=<in>,<out>": the steady clock (ns) at the call and at its return.
 
 #include "dxf/export2d.h"
 #include "dxf/resbuf.h"
 #include "platform/module/module.h"
 #include "varnadb/tzb_database.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,14 +88,24 @@ void make() {
         line(export2d::slot<export2d::slotAltEntMakeBin>(table()), "REC_B");
 }
 
+long long now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int record(const char* exportName, const std::string& args) {
+    const long long in = now();
     std::string line = std::string(exportName) + " " + args + " picked=" + picked();
+    make();
+    const int result = answer(exportName);
+    if (!env("VX_RECORDER_CLOCK").empty())
+        line += " clock=" + std::to_string(in) + "," + std::to_string(now());
     if (FILE* f = std::fopen(env("VX_RECORDER_LOG").c_str(), "a")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
-    make();
-    return answer(exportName);
+    return result;
 }
 
 std::string text(const char* t) {
