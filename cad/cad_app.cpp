@@ -111,6 +111,17 @@ class CadApp : public CadServices, public HookHost {
     long undoMark() override { return drawing_.undoMark(); }
     bool undoTo(long mark) override { return drawing_.undoTo(mark); }
     bool showStyleDialog() override;
+    void selectObjects(const std::vector<SelectionOp>& objects) override {
+        journal_.write("selected", std::to_string(drawing_.select(objects).size()));
+    }
+    void explode(const std::vector<SelectionOp>& objects) override { drawing_.explode(objects); }
+    void moveObjects(const std::vector<SelectionOp>& objects, std::array<double, 3> by) override {
+        drawing_.move(objects, by);
+    }
+    void rotateObjects(const std::vector<SelectionOp>& objects, std::array<double, 3> base,
+                       double degrees) override {
+        drawing_.rotate(objects, base, degrees);
+    }
     bool readScript(const std::string& path, std::string& text) override {
         auto bytes = plat::os::readFile(plat::fs::resolve(path));
         if (!bytes)

@@ -54,10 +54,14 @@ CadDrawing::~CadDrawing() {
 void CadDrawing::forgetUndo() {
     // Erased records are kept for an undo until the log goes.
     sectionDxf* entities = db_.section("ENTITIES", false);
-    for (UndoOp& op : undoLog_)
+    for (UndoOp& op : undoLog_) {
         for (auto& [index, record] : op.erased)
             if (entities && !entities->isArena())
                 entities->freeList(record);
+        for (auto& [index, record] : op.replaced)
+            if (entities && !entities->isArena())
+                entities->freeList(record);
+    }
     undoLog_.clear();
     openAdd_ = false;
 }
@@ -67,7 +71,7 @@ bool CadDrawing::appendUndoable(resbuf_16* entity, const std::string* owner) {
     const int64_t before = entities->count();
     const bool ok = appendEntity(db_, entity, owner ? *owner : modelSpaceHandle(db_));
     if (entities->count() > before && !openAdd_) {
-        undoLog_.push_back({before, {}, {}});
+        undoLog_.push_back({before, {}, {}, {}});
         openAdd_ = true;
     }
     return ok;
@@ -87,6 +91,14 @@ bool CadDrawing::undoTo(long mark) {
                 ++n;
             }
             journal_.write("undone", "added " + std::to_string(n));
+        } else if (!op.replaced.empty()) {
+            for (auto& [index, record] : op.replaced) {
+                resbuf_16* now = entities->records.items[index];
+                entities->records.items[index] = record;
+                if (!entities->isArena())
+                    entities->freeList(now);
+            }
+            journal_.write("undone", "changed " + std::to_string(op.replaced.size()));
         } else if (!op.definitions.empty()) {
             // Newest first; a record purged since is no longer there to remove.
             int n = 0;
@@ -183,6 +195,198 @@ void CadDrawing::erase(const std::vector<SelectionOp>& objects) {
     journal_.write("erased", std::to_string(n));
 }
 
+namespace {
+
+// The paragraphs of an MTEXT's text with its format codes taken out.
+std::vector<std::string> mtextParagraphs(const std::string& text) {
+    std::vector<std::string> rows(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '}')
+            continue;
+        if (c != '\\' || i + 1 >= text.size()) {
+            rows.back() += c;
+            continue;
+        }
+        const char k = text[++i];
+        if (k == 'P') {
+            rows.emplace_back();
+        } else if (k == '~') {
+            rows.back() += ' ';
+        } else if (k == '\\' || k == '{' || k == '}') {
+            rows.back() += k;
+        } else if (std::strchr("ACFfHQTWpc", k)) {
+            // A code with a value up to its ";".
+            while (i + 1 < text.size() && text[i + 1] != ';')
+                ++i;
+            ++i;
+        }
+        // \L, \l, \O, \o, \K, \k switch underline and the like: nothing to keep.
+    }
+    return rows;
+}
+
+void rotatePoint(double* p, const std::array<double, 3>& base, double c, double s) {
+    const double x = p[0] - base[0], y = p[1] - base[1];
+    p[0] = base[0] + x * c - y * s;
+    p[1] = base[1] + x * s + y * c;
+}
+
+// Group 11 is a direction, not a point, in these.
+bool elevenIsDirection(const char* type) {
+    return type &&
+           (equalsNoCase(type, "MTEXT") || equalsNoCase(type, "TOLERANCE") || equalsNoCase(type, "ELLIPSE"));
+}
+
+bool isVector(const char* type, int code) {
+    return (code == 11 && elevenIsDirection(type)) || (code >= 210 && code <= 213);
+}
+
+} // namespace
+
+void CadDrawing::changeSelected(const std::vector<SelectionOp>& objects,
+                                const std::function<void(resbuf_16*)>& change) {
+    std::vector<resbuf_16*> chosen = select(objects);
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    UndoOp op;
+    std::vector<resbuf_16*> changed;
+    for (int64_t i = 0; i < entities->count(); ++i) {
+        resbuf_16* r = entities->recordAt(i);
+        if (std::find(chosen.begin(), chosen.end(), r) == chosen.end())
+            continue;
+        resbuf_16* copy = entities->copyList(r);
+        change(copy);
+        entities->records.items[i] = copy;
+        op.replaced.emplace_back(i, r);
+        changed.push_back(copy);
+    }
+    journal_.write("changed", std::to_string(changed.size()));
+    if (!op.replaced.empty()) {
+        undoLog_.push_back(std::move(op));
+        openAdd_ = false;
+    }
+    previous_ = changed;
+}
+
+void CadDrawing::move(const std::vector<SelectionOp>& objects, const std::array<double, 3>& by) {
+    changeSelected(objects, [&](resbuf_16* r) {
+        const char* type = recordType(r);
+        for (resbuf_16* g = r; g; g = g->next)
+            if (g->code >= 10 && g->code <= 18 && dxfGroupKind(g->code) == kindPoint &&
+                !isVector(type, g->code))
+                for (int k = 0; k < 3; ++k)
+                    if (!std::isnan(g->value.point[k]))
+                        g->value.point[k] += by[size_t(k)];
+    });
+}
+
+void CadDrawing::rotate(const std::vector<SelectionOp>& objects, const std::array<double, 3>& base,
+                        double degrees) {
+    const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+    const std::array<double, 3> origin{0, 0, 0};
+    changeSelected(objects, [&](resbuf_16* r) {
+        const char* type = recordType(r);
+        const bool radians = type && equalsNoCase(type, "MTEXT");
+        for (resbuf_16* g = r; g; g = g->next) {
+            if (dxfGroupKind(g->code) == kindPoint &&
+                ((g->code >= 10 && g->code <= 18) || isVector(type, g->code))) {
+                if (g->code == 210)
+                    continue; // the normal stays
+                rotatePoint(g->value.point, isVector(type, g->code) ? origin : base, c, s);
+            } else if (g->code == 50 || (g->code == 51 && type && equalsNoCase(type, "ARC"))) {
+                g->value.real += radians ? a : degrees;
+            }
+        }
+    });
+}
+
+void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
+    std::vector<resbuf_16*> chosen = select(objects);
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    std::vector<resbuf_16*> pieces;
+    for (resbuf_16* r : chosen) {
+        if (!equalsNoCase(recordType(r), "MTEXT"))
+            continue; // cannot be exploded here: it stays
+        const char* layer = groupText(r, 8);
+        const char* style = groupText(r, 7);
+        double at[3] = {0, 0, 0}, height = 2.5, spacing = 1.0, dir[2] = {1, 0}, angle = 0;
+        int attach = 1;
+        std::string text;
+        const resbuf_16* colour = nullptr;
+        for (const resbuf_16* g = r; g; g = g->next) {
+            if (g->code == 10)
+                std::copy(g->value.point, g->value.point + 3, at);
+            else if (g->code == 40)
+                height = g->value.real;
+            else if (g->code == 44)
+                spacing = g->value.real;
+            else if (g->code == 11) {
+                dir[0] = g->value.point[0];
+                dir[1] = g->value.point[1];
+            } else if (g->code == 50)
+                angle = g->value.real;
+            else if (g->code == 71)
+                attach = g->value.i32;
+            else if (g->code == 62)
+                colour = g;
+            else if ((g->code == 1 || g->code == 3) && g->value.text)
+                text += g->value.text;
+            if (g->code == 1001)
+                break;
+        }
+        if (dir[0] == 1 && dir[1] == 0 && angle != 0) {
+            dir[0] = std::cos(angle);
+            dir[1] = std::sin(angle);
+        }
+        const double len = std::hypot(dir[0], dir[1]);
+        if (len > 0) {
+            dir[0] /= len;
+            dir[1] /= len;
+        }
+        const double degrees = std::atan2(dir[1], dir[0]) * 180.0 / 3.14159265358979323846;
+        const double pitch = height * 5.0 / 3.0 * spacing;
+        // Top attachments hang the first row below the point.
+        const double first = attach <= 3 ? height : 0;
+        const std::vector<std::string> rows = mtextParagraphs(text);
+        const resbuf_16* xdata = r;
+        while (xdata && xdata->code != 1001)
+            xdata = xdata->next;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const double down = first + double(i) * pitch;
+            double p[3] = {at[0] + dir[1] * down, at[1] - dir[0] * down, at[2]};
+            resbuf_16* t =
+                entities->buildList(0, "TEXT", 100, "AcDbEntity", 8, layer ? layer : "0", LIST_END);
+            resbuf_16* tail = t;
+            while (tail->next)
+                tail = tail->next;
+            if (colour) {
+                tail->next = entities->buildList(62, colour->value.i32, LIST_END);
+                tail = tail->next;
+            }
+            tail->next =
+                entities->buildList(100, "AcDbText", 10, p, 40, height, 1, rows[i].c_str(), 50, degrees, 7,
+                                    style ? style : "Standard", 100, "AcDbText", LIST_END);
+            while (tail->next)
+                tail = tail->next;
+            if (xdata)
+                tail->next = entities->copyList(xdata); // the MTEXT's extended data on every row
+            pieces.push_back(t);
+        }
+    }
+    // The MTEXTs go, their rows come, as one change.
+    if (!pieces.empty()) {
+        previous_ = {};
+        for (resbuf_16* r : chosen)
+            if (equalsNoCase(recordType(r), "MTEXT"))
+                previous_.push_back(r);
+        erase({SelectionOp{"P", {}}});
+        for (resbuf_16* t : pieces)
+            appendUndoable(t);
+    }
+    journal_.write("exploded", std::to_string(pieces.size()));
+    previous_ = pieces;
+}
+
 std::vector<resbuf_16*> CadDrawing::groupMembers(const std::string& name) {
     // The named group's dictionary entry, the GROUP object, its entity handles.
     std::vector<resbuf_16*> out;
@@ -242,23 +446,30 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
         }
         return out;
     };
+    bool removing = false;
+    auto mark = [&](int64_t i) {
+        if (i >= 0)
+            chosen[size_t(i)] = !removing;
+    };
     for (const auto& op : ops) {
-        if (op.mode == "ALL") {
-            std::fill(chosen.begin(), chosen.end(), true);
+        if (op.mode == "R" || op.mode == "A") {
+            removing = op.mode == "R";
+        } else if (op.mode == "ALL") {
+            for (int64_t i = 0; i < count; ++i)
+                mark(i);
         } else if (op.mode == "L") {
             Shape s;
             for (int64_t i = count - 1; i >= 0; --i)
                 if (shapeOf(entities->recordAt(i), s)) {
-                    chosen[size_t(i)] = true;
+                    mark(i);
                     break;
                 }
         } else if (op.mode == "P") {
             for (resbuf_16* r : previous_)
-                if (int64_t i = indexOf(r); i >= 0)
-                    chosen[size_t(i)] = true;
+                mark(indexOf(r));
         } else if (op.mode == "G") {
             for (resbuf_16* r : groupMembers(stripQuotes(op.args[0])))
-                chosen[size_t(indexOf(r))] = true;
+                mark(indexOf(r));
         } else {
             std::vector<Point2> pts = points(op.args);
             if (pts.empty())
@@ -284,10 +495,9 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
                     nearest = i;
                 }
                 if (hit)
-                    chosen[size_t(i)] = true;
+                    mark(i);
             }
-            if (nearest >= 0)
-                chosen[size_t(nearest)] = true;
+            mark(nearest);
         }
     }
     std::vector<resbuf_16*> out;

@@ -12,6 +12,7 @@
 #include "cad/cad_selection.h"
 #include "dxf/database.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,6 +50,13 @@ class CadDrawing {
     bool dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects);
     // ERASE of the selected objects.
     void erase(const std::vector<SelectionOp>& objects);
+    // EXPLODE: an MTEXT becomes one TEXT per paragraph (its extended data on
+    // each); the pieces become the previous selection, which stays empty when
+    // nothing could be exploded.
+    void explode(const std::vector<SelectionOp>& objects);
+    // MOVE and ROTATE (degrees, counter-clockwise about `base`) of the selected objects.
+    void move(const std::vector<SelectionOp>& objects, const std::array<double, 3>& by);
+    void rotate(const std::vector<SelectionOp>& objects, const std::array<double, 3>& base, double degrees);
     // A LINE entity on `layer`, owned by the model space.
     void addLine(const double from[3], const double to[3], const std::string& layer);
     // A POINT entity at `at` on `layer`, owned by the model space.
@@ -94,11 +102,16 @@ class CadDrawing {
     struct UndoOp {
         int64_t addedFrom = -1;                             // entities from this index on were added
         std::vector<std::pair<int64_t, resbuf_16*>> erased; // index and record, in rising index order
+        // Entities changed in place: index and the record before the change.
+        std::vector<std::pair<int64_t, resbuf_16*>> replaced;
         // Table records and block definitions an insert brought: section and record.
         std::vector<std::pair<sectionDxf*, resbuf_16*>> definitions;
     };
     std::vector<UndoOp> undoLog_;
     void mergeDefinitionsUndoable(dxfDBase& source);
+    // Replaces each selected entity by a changed copy, undoably; the copies become the previous selection.
+    void changeSelected(const std::vector<SelectionOp>& objects,
+                        const std::function<void(resbuf_16*)>& change);
     bool openAdd_ = false; // the last log entry takes further added entities
 
     Journal& journal_;

@@ -33,6 +33,14 @@ struct DrawingServices : CadServices {
     bool hasTextStyle(const std::string& n) override { return drawing.hasTextStyle(n); }
     long undoMark() override { return drawing.undoMark(); }
     bool undoTo(long mark) override { return drawing.undoTo(mark); }
+    void selectObjects(const std::vector<SelectionOp>& o) override { drawing.select(o); }
+    void explode(const std::vector<SelectionOp>& o) override { drawing.explode(o); }
+    void moveObjects(const std::vector<SelectionOp>& o, std::array<double, 3> by) override {
+        drawing.move(o, by);
+    }
+    void rotateObjects(const std::vector<SelectionOp>& o, std::array<double, 3> b, double d) override {
+        drawing.rotate(o, b, d);
+    }
     bool dialogs = false;
     bool showStyleDialog() override { return dialogs; }
 };
@@ -171,6 +179,139 @@ TEST(CadDrawingStyle, InsertedStylesAreListedAndChosen) {
     EXPECT_TRUE(f.entities().empty()); // the insert's group, with the style it brought
     EXPECT_EQ(f.drawing.textStyles(), "Standard\ntxt\n\n");
     EXPECT_FALSE(f.drawing.hasTextStyle("Popis"));
+}
+
+} // namespace
+} // namespace vxcad
+
+namespace vxcad {
+namespace {
+
+// A drawing with a LINE, a LEADER and a two-row MTEXT carrying extended data, inserted from a file.
+void insertSample(Fixture& f) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("cad-sample-" + std::to_string(getpid()) + ".dxf");
+    {
+        std::ofstream out(file);
+        out << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n70\n1\n0\nAPPID\n2\nVX_"
+               "ASSOCDESC\n70\n0\n0\nENDTAB\n"
+               "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+               "0\nLINE\n8\nK\n10\n0.0\n20\n0.0\n30\n0.0\n11\n10.0\n21\n0.0\n31\n0.0\n"
+               "0\nLEADER\n8\nK\n3\nStandard\n71\n1\n76\n2\n10\n20.0\n20\n0.0\n30\n0.0\n10\n30.0\n20\n10."
+               "0\n30\n0.0\n"
+               "0\nMTEXT\n8\nT\n10\n40.0\n20\n20.0\n30\n0.0\n40\n3.0\n71\n1\n"
+               "1\n{\\fArial|b0;Prvni}\\PDruha \\H2;radka\n7\nStandard\n"
+               "1001\nVX_ASSOCDESC\n1000\n13/12/2026 1:2:3\n"
+               "0\nENDSEC\n0\nEOF\n";
+    }
+    f.cli.feed("_-INSERT \"*" + file.string() + "\" 0,0 \n\n");
+    std::filesystem::remove(file);
+}
+
+TEST(CadDrawingEdit, SelectWithRemoveAndAddMakesThePreviousSet) {
+    Fixture f;
+    insertSample(f);
+    // Everything, less the last object, less a pick on the leader's second segment, then the leader again.
+    f.cli.feed("_SELECT _ALL _R _L 25,5 \n_ERASE _P \n");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"LEADER K 20,0", "MTEXT T 40,20"}));
+    f.cli.feed("_U _SELECT _ALL _R 25,5 _A 25,5 _R _L \n_ERASE _P \n");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"MTEXT T 40,20"}));
+    EXPECT_EQ(f.var("USERR2"), "0.0000");
+    EXPECT_EQ(f.var("AUNITS"), "0");
+}
+
+TEST(CadDrawingEdit, ExplodedMtextBecomesRowsWithItsExtendedData) {
+    Fixture f;
+    insertSample(f);
+    f.cli.feed("_EXPLODE _L \n_ERASE _P \n");
+    EXPECT_EQ(f.entities().size(), 2u); // the rows were the previous set
+    f.cli.feed("_U ");
+    std::vector<resbuf_16*> all = f.drawing.select({SelectionOp{"ALL", {}}});
+    ASSERT_EQ(all.size(), 4u);
+    struct Row {
+        std::string text;
+        double y;
+        std::string assoc;
+    };
+    std::vector<Row> rows;
+    for (resbuf_16* r : {all[2], all[3]}) {
+        EXPECT_STREQ(recordType(r), "TEXT");
+        EXPECT_STREQ(groupText(r, 8), "T");
+        Row row{groupText(r, 1), 0, groupText(r, 1000) ? groupText(r, 1000) : ""};
+        for (resbuf_16* g = r; g; g = g->next)
+            if (g->code == 10)
+                row.y = g->value.point[1];
+        rows.push_back(row);
+    }
+    EXPECT_EQ(rows[0].text, "Prvni");
+    EXPECT_EQ(rows[1].text, "Druha radka");
+    EXPECT_DOUBLE_EQ(rows[0].y, 17.0); // the top row hangs a text height below the point
+    EXPECT_DOUBLE_EQ(rows[1].y, 12.0); // then a row pitch of 5/3 of the height
+    EXPECT_EQ(rows[0].assoc, "13/12/2026 1:2:3");
+    EXPECT_EQ(rows[1].assoc, "13/12/2026 1:2:3");
+    // A line cannot be exploded here: it stays and leaves nothing selected.
+    f.cli.feed("_EXPLODE 5,0 \n_ERASE _P \n");
+    EXPECT_EQ(f.drawing.select({SelectionOp{"ALL", {}}}).size(), 4u);
+    f.cli.feed("_U _U _U "); // the erase and the explode that changed nothing, then the explode
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE K 0,0", "LEADER K 20,0", "MTEXT T 40,20"}));
+}
+
+TEST(CadDrawingEdit, MoveAndRotateThePreviousSetAndUndo) {
+    Fixture f;
+    insertSample(f);
+    f.cli.feed("_SELECT 5,0 \n_MOVE _P \n1,1 4,5 ");
+    EXPECT_EQ(f.entities()[0], "LINE K 3,4");
+    f.cli.feed("_SELECT 8,4 \n_ROTATE _P \n3,4 90 "); // (listing the entities selected them all)
+    std::vector<resbuf_16*> all = f.drawing.select({SelectionOp{"ALL", {}}});
+    std::vector<double> end;
+    for (resbuf_16* g = all[0]; g; g = g->next)
+        if (g->code == 11)
+            end = {g->value.point[0], g->value.point[1]};
+    ASSERT_EQ(end.size(), 2u);
+    EXPECT_NEAR(end[0], 3, 1e-9);
+    EXPECT_NEAR(end[1], 14, 1e-9);
+    // A point answer gives the angle by its direction from the base.
+    f.cli.feed("_ROTATE 25,5 \n20,0 20,10 ");
+    std::vector<std::array<double, 2>> vertices;
+    for (resbuf_16* g = f.drawing.select({SelectionOp{"ALL", {}}})[1]; g; g = g->next)
+        if (g->code == 10)
+            vertices.push_back({g->value.point[0], g->value.point[1]});
+    ASSERT_EQ(vertices.size(), 2u);
+    EXPECT_NEAR(vertices[1][0], 10, 1e-9);
+    EXPECT_NEAR(vertices[1][1], 10, 1e-9);
+    f.cli.feed("_U _U _U _U _U ");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE K 0,0", "LEADER K 20,0", "MTEXT T 40,20"}));
+}
+
+} // namespace
+} // namespace vxcad
+
+namespace vxcad {
+namespace {
+
+TEST(CadDrawingEdit, ToleranceFramesAreKeptPickedAndWritten) {
+    Fixture f;
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto file = dir / ("cad-tol-" + std::to_string(getpid()) + ".dxf");
+    const auto out = dir / ("cad-tol-out-" + std::to_string(getpid()) + ".dxf");
+    {
+        std::ofstream o(file);
+        o << "0\nSECTION\n2\nENTITIES\n0\nTOLERANCE\n8\nK\n100\nAcDbFcf\n3\nStandard\n10\n5.0\n20\n6."
+             "0\n30\n0.0\n"
+             "1\n{\\Fgdt;j}%%v0.1\n210\n0.0\n220\n0.0\n230\n1.0\n11\n1.0\n21\n0.0\n31\n0."
+             "0\n0\nENDSEC\n0\nEOF\n";
+    }
+    f.cli.feed("_-INSERT \"*" + file.string() + "\" 0,0 \n\n_SELECT 5,6 \n_MOVE _P \n0,0 1,1 ");
+    f.cli.feed("_DXFOUT \"" + out.string() + "\" _O _P \n16 ");
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::erase(text, '\r');
+    std::filesystem::remove(file);
+    std::filesystem::remove(out);
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"TOLERANCE K 6,7"}));
+    EXPECT_NE(text.find("TOLERANCE"), std::string::npos);
+    EXPECT_NE(text.find("{\\Fgdt;j}%%v0.1"), std::string::npos);
+    EXPECT_NE(text.find("\n11\n1.\n21\n0.\n"), std::string::npos) << text; // the direction is not moved
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace vxcad {
@@ -58,7 +59,11 @@ CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
              // What the companion reads before a command and what drawing initialisation sets.
              {"USERI1", "0"},
              {"USERR1", "0.0000"},
+             {"USERR2", "0.0000"},
+             {"USERR3", "0.0000"},
              {"USERR5", "0.0000"},
+             {"GRIDMODE", "0"},
+             {"AUNITS", "0"},
              {"VIEWCTR", "0.0000,0.0000,0.0000"},
              {"VIEWSIZE", "10000.0000"},
              {"SCREENSIZE", "1280.0000,960.0000"},
@@ -365,6 +370,17 @@ int CommandInterpreter::needs(const Active& a) const {
             return upTo(2);
         return upTo(2);
     }
+    if (n == "SELECT" || n == "EXPLODE") {
+        size_t next = 0;
+        return parseSelection(a.args, 0, next) ? 0 : 1;
+    }
+    if (n == "MOVE" || n == "ROTATE") {
+        // The objects, a base point, then the second point (MOVE) or the angle (ROTATE).
+        size_t next = 0;
+        if (!parseSelection(a.args, 0, next))
+            return 1;
+        return upTo(next + 2);
+    }
     if (n == "DXFOUT") {
         // path, then "_O" and objects until an empty answer, then the format ("_B" or a precision).
         if (have < 1)
@@ -583,6 +599,44 @@ void CommandInterpreter::finish(Active a) {
             parseSelection(a.args, 2, next, &ops);
         if (!services_.dxfOut(unquoted(a.args[0]), binary, objects ? &ops : nullptr))
             journal_.write("error", "DXFOUT " + a.args[0]);
+    } else if (n == "SELECT" || n == "EXPLODE") {
+        journal_.write("cmd", line);
+        std::vector<SelectionOp> ops;
+        size_t next = 0;
+        parseSelection(a.args, 0, next, &ops);
+        if (n == "SELECT")
+            services_.selectObjects(ops);
+        else
+            services_.explode(ops);
+    } else if (n == "MOVE" || n == "ROTATE") {
+        journal_.write("cmd", line);
+        std::vector<SelectionOp> ops;
+        size_t next = 0;
+        parseSelection(a.args, 0, next, &ops);
+        double base[3] = {0, 0, 0}, second[3] = {0, 0, 0};
+        if (!parsePoint(a.args[next], base)) {
+            journal_.write("error", n + " base " + a.args[next]);
+        } else if (n == "MOVE") {
+            if (!parsePoint(a.args[next + 1], second))
+                journal_.write("error", "MOVE point " + a.args[next + 1]);
+            else
+                services_.moveObjects(ops, {second[0] - base[0], second[1] - base[1], second[2] - base[2]});
+        } else {
+            // An angle in degrees, or a point whose direction from the base gives it.
+            double degrees = 0;
+            char* end = nullptr;
+            const std::string& t = a.args[next + 1];
+            const double typed = std::strtod(t.c_str(), &end);
+            if (!t.empty() && end && *end == 0)
+                degrees = typed;
+            else if (parsePoint(t, second))
+                degrees =
+                    std::atan2(second[1] - base[1], second[0] - base[0]) * 180.0 / 3.14159265358979323846;
+            else
+                journal_.write("error", "ROTATE angle " + t);
+            if (!t.empty())
+                services_.rotateObjects(ops, {base[0], base[1], base[2]}, degrees);
+        }
     } else if (vars_.count(n)) {
         journal_.write("cmd", line);
         setVar(n, a.args[0]);

@@ -9,6 +9,7 @@
 
 #include "cad/cad_selection.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -57,6 +58,15 @@ class CadServices {
     virtual bool addPoint(const double /*at*/[3], const std::string& /*layer*/) { return false; }
     // True when the drawing holds the text style `name` (any case).
     virtual bool hasTextStyle(const std::string& /*name*/) { return false; }
+    // SELECT: the objects become the previous selection.
+    virtual void selectObjects(const std::vector<SelectionOp>& /*objects*/) {}
+    // EXPLODE: each object that can be exploded is replaced by its pieces, which become the previous
+    // selection.
+    virtual void explode(const std::vector<SelectionOp>& /*objects*/) {}
+    // MOVE by a displacement and ROTATE about a base point (degrees, counter-clockwise).
+    virtual void moveObjects(const std::vector<SelectionOp>& /*objects*/, std::array<double, 3> /*by*/) {}
+    virtual void rotateObjects(const std::vector<SelectionOp>& /*objects*/, std::array<double, 3> /*base*/,
+                               double /*degrees*/) {}
     // The text style dialog of STYLE: true when the CAD shows it as a modal
     // window (its choice then comes through CommandInterpreter::dialogAnswer),
     // false to ask on the command line.

@@ -137,6 +137,14 @@ bool parseSelection(const std::vector<std::string>& t, size_t from, size_t& next
         SelectionOp op;
         size_t need = 0;
         bool untilBlank = false;
+        if (o == "R" || o == "REMOVE" || o == "A" || o == "ADD") {
+            // What follows takes objects out of the set, or adds them again.
+            op.mode = o.substr(0, 1);
+            ++i;
+            if (ops)
+                ops->push_back(std::move(op));
+            continue;
+        }
         if (o == "ALL")
             op.mode = "ALL";
         else if (o == "L" || o == "LAST")
@@ -233,8 +241,20 @@ bool shapeOf(const resbuf_16* e, Shape& out) {
             out.pieces.push_back({false, v[0], v[0]});
         for (size_t i = 0; i + 1 < v.size() + (closed && v.size() > 2 ? 1 : 0); ++i)
             out.pieces.push_back({false, v[i], v[(i + 1) % v.size()]});
+    } else if (!std::strcmp(type, "LEADER")) {
+        // Its vertices joined by segments.
+        std::vector<Point2> v;
+        for (const resbuf_16* g = e; g; g = g->next)
+            if (g->code == 10)
+                v.push_back(point2(g));
+        if (v.empty())
+            return false;
+        if (v.size() == 1)
+            out.pieces.push_back({false, v[0], v[0]});
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+            out.pieces.push_back({false, v[i], v[i + 1]});
     } else if (!std::strcmp(type, "POINT") || !std::strcmp(type, "TEXT") || !std::strcmp(type, "MTEXT") ||
-               !std::strcmp(type, "INSERT")) {
+               !std::strcmp(type, "INSERT") || !std::strcmp(type, "TOLERANCE")) {
         if (!p10)
             return false;
         out.pieces.push_back({false, point2(p10), point2(p10)});

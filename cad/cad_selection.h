@@ -5,7 +5,9 @@
 // against the drawing's entities (geometry in plan view; z is ignored).
 //
 // Shapes: LINE, CIRCLE, ARC, LWPOLYLINE (straight segments; bulges are not
-// followed), POINT, TEXT/MTEXT/INSERT (their insertion point). Window: the
+// followed), LEADER (its vertices joined), POINT, TEXT/MTEXT/INSERT/TOLERANCE
+// (their insertion point). "_R" makes the operations after it remove objects
+// from the set, "_A" add them again. Window: the
 // whole shape inside; crossing: inside or touching the boundary; fence:
 // touching the fence line; a point pick: the nearest shape within the pick
 // distance.
@@ -19,7 +21,7 @@ struct resbuf_16;
 namespace vxcad {
 
 struct SelectionOp {
-    std::string mode;              // "PICK", "ALL", "L", "P", "W", "C", "WP", "CP", "F", "G"
+    std::string mode;              // "PICK", "ALL", "L", "P", "W", "C", "WP", "CP", "F", "G", "R", "A"
     std::vector<std::string> args; // points as typed, or the group name
 };
 
