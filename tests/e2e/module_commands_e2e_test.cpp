@@ -2,15 +2,28 @@
 // test module beside it under the names of the modules its rows load
 // ("ZOVOV.VRX", "TZB_INS.VRX"), against the stand-in CAD. The user picks a
 // menu item; the module records what it got; the drawing the CAD saves on
-// closing shows what the command left in it.
+// closing shows what the command left in it. The result kinds run through
+// rows of the test's own, in the companion's entry in a child of this test
+// program, on round trips that write and erase every object.
 
+#include "dispatch/install.h"
+#include "dispatch/module_commands.h"
+#include "dxf/dxf_io.h"
+#include "host/bridge.h"
+#include "host/config.h"
+#include "host/exchange_link.h"
+#include "host/layer_keys_link.h"
+#include "host/winmain.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
+#include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/resource/resource_module.h"
 #include "tests/e2e/cad_session.h"
 #include "tests/support/child.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -133,6 +146,110 @@ TEST(ModuleCommandsEndToEnd, BuildingServicesInsertion) {
     EXPECT_EQ(raw[0].find("thread=0 "), std::string::npos) << raw[0];
 
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+}
+
+// The companion's entry with rows of the test's own on round trips that
+// write every object to DXFIN.DXF and erase them (2024 -> command 91, 2138 ->
+// command 156), calling the recording module by its path.
+// args: the installed companion program, the drawing.
+VX_TEST_CHILD(module_commands_companion) {
+    try {
+        theConfig = new ini_config(args.at(0));
+    } catch (...) {
+        return 90;
+    }
+    plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
+    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
+    LaunchLinks launch;
+    installCommandDispatch(launch);
+    installLayerKeys(launch);
+    installExchanges();
+    SetLaunchLinks(launch);
+    // This program is no "VORNEXLT.EXE": the module is handed the table.
+    static const std::string recorder = (vxtest::buildDir() / "bin" / "testmodules" / "ZOVOV.vrx").string();
+    plat::ModuleHandle h = plat::loadModule(recorder);
+    if (!h)
+        return 91;
+    reinterpret_cast<void (*)(void**)>(plat::moduleSymbol(h, "RecorderUseTable"))(GetExport2D());
+    moduleCommandRow commitOrDrop;
+    commitOrDrop.first = commitOrDrop.last = 91;
+    commitOrDrop.module = recorder.c_str();
+    commitOrDrop.exportName = "Zovov";
+    commitOrDrop.input = moduleInput::dxfIn;
+    commitOrDrop.sessions = moduleSessions::both;
+    commitOrDrop.args = moduleArgs::description;
+    commitOrDrop.result = moduleResult::commitOrDrop;
+    registerModuleCommandRow(commitOrDrop);
+    moduleCommandRow giveBack = commitOrDrop;
+    giveBack.first = giveBack.last = 156;
+    giveBack.exportName = "ZovovEdit";
+    giveBack.sessions = moduleSessions::binary;
+    giveBack.args = moduleArgs::colour;
+    giveBack.result = moduleResult::commitOrGiveBack;
+    registerModuleCommandRow(giveBack);
+    std::vector<std::string> argvText{args.at(0), args.at(1)};
+    return e2e::runCompanionEntry(std::move(argvText), std::thread([] {}));
+}
+
+// A line drawn, picked and committed (the module's two lines replace it); a
+// second line picked with the module's lines and dropped (all gone); a third
+// picked and given back. The CAD's journal shows each insert, the exchange
+// files are gone at the end.
+TEST(ModuleCommandsEndToEnd, CommitDropAndGiveBackFromMenuPicks) {
+    vxtest::TempRuntimeRoot root;
+    auto pick = [](int idcmd) {
+        return "menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) + ";\nwait 1500\n";
+    };
+    const std::string user = "timeout 30000\nwait 1500\n"
+                             "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+                             "type _line\\n0,0\\n100,0\\n\\n\n" +
+                             pick(2024) + "type _line\\n0,10\\n100,10\\n\\n\n" + pick(2024) +
+                             "type _line\\n0,20\\n100,20\\n\\n\n" + pick(2138) + "close\n";
+    auto in = e2e::install({{"Script", e2e::writeFile(root.path() / "user.txt", user)}, {"SaveOnClose", "1"}},
+                           true);
+    e2e::SessionCadGuard cadGuard{in};
+    const fs::path drawing = root.path() / "vykres.dxf";
+    python({"-c", "import ezdxf,sys\nezdxf.new('R2010').saveas(sys.argv[1])", drawing.string()});
+    const fs::path log = root.path() / "recorder.log";
+    setenv("VX_RECORDER_LOG", log.c_str(), 1);
+    setenv("VX_RECORDER_MAKE", "both", 1);
+    setenv("VX_RECORDER_ANSWER_Zovov", "1,0", 1);
+    setenv("VX_RECORDER_ANSWER_ZovovEdit", "0", 1);
+    vxtest::ChildProcess companion("module_commands_companion", {in.companion.string(), drawing.string()});
+    const int rc = companion.wait(120s);
+    for (const char* name :
+         {"VX_RECORDER_LOG", "VX_RECORDER_MAKE", "VX_RECORDER_ANSWER_Zovov", "VX_RECORDER_ANSWER_ZovovEdit"})
+        unsetenv(name);
+    ASSERT_EQ(rc, 0);
+
+    std::vector<std::string> calls;
+    for (const std::string& l : e2e::readLines(log))
+        calls.push_back(l.substr(0, l.find(' ')) + l.substr(l.find(" picked=")));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Zovov picked=LINE", "Zovov picked=LINE,LINE,LINE",
+                                               "ZovovEdit picked=LINE"}));
+    EXPECT_EQ(python({"-c", kDescribe, drawing.string()}), "LINE@0");
+    // Inserted: both exchanges of the commit, nothing of the drop, the binary one giving back.
+    std::vector<std::string> inserts;
+    fs::path work;
+    for (const std::string& c : e2e::journal(in, "cmd")) {
+        std::string lower = c;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (lower.rfind("_-insert *", 0) == 0)
+            inserts.push_back(lower.substr(lower.rfind('/') + 1, 11));
+        if (lower.rfind("_dxfout \"", 0) == 0 && work.empty())
+            work = plat::fs::resolve(c.substr(9, c.find('"', 9) - 9)).parent_path();
+    }
+    EXPECT_EQ(inserts, (std::vector<std::string>{"dxfoutt.dxf", "dxfoutb.dxf", "dxfoutb.dxf"}));
+    ASSERT_FALSE(work.empty());
+    for (const auto& entry : fs::directory_iterator(work)) {
+        std::string name = entry.path().filename().string();
+        for (char& ch : name)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_NE(name, "dxfin.dxf");
+        EXPECT_NE(name, "point.dxf");
+    }
+    EXPECT_EQ(e2e::journal(in, "error"), std::vector<std::string>{});
 }
 
 } // namespace

@@ -67,7 +67,10 @@ std::string picked() {
     for (const resbuf_16* r = next(1); r; r = next(0)) {
         if (!out.empty())
             out += ',';
-        out += r->code == 0 && r->value.text ? r->value.text : "?";
+        const resbuf_16* type = r;
+        while (type && type->code != 0)
+            type = type->next; // an entity name may come first
+        out += type && type->value.text ? type->value.text : "?";
     }
     return out;
 }
