@@ -8,8 +8,9 @@
 namespace {
 
 template <typename Run> int constructionCommand(Run run) {
-    AFX_MANAGE_STATE(&zovov::theApp().moduleState);
+    // Loaded first: the state makes the resources it holds current.
     zovov::EnsureModuleResources();
+    AFX_MANAGE_STATE(&zovov::theApp().moduleState);
     return run(zovov::ZovovExport2D());
 }
 

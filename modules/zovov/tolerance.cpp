@@ -61,9 +61,10 @@ int RunSetToleranceIC(void** table, const char* layer, const double point[3]) {
     if (!hostKind || hostKind() != frameHostKind)
         return 0;
     CZovovApp& app = theApp();
-    AFX_MANAGE_STATE(&app.moduleState);
+    // The first start loads the module's resources: they are made current after it.
     if (!app.InitModule())
         return 0;
+    AFX_MANAGE_STATE(&app.moduleState);
     auto acadWindow = export2d::slot<export2d::slotGetAcadWindow>(table);
     CWnd* owner = acadWindow ? CWnd::FromHandle(static_cast<HWND>(acadWindow())) : nullptr;
     char text[frameTextSize];

@@ -3,6 +3,8 @@
 // the stand-in CAD, which plays the user; the drawing it saves is read back
 // by ezdxf.
 
+#include "platform/ini/profile.h"
+#include "platform/text/cp1250.h"
 #include "tests/outside_host/outside_host_session.h"
 
 namespace {
@@ -18,6 +20,64 @@ TEST(OutsideHost, RunsTheSessionCallsByNameAndReportsWhatIsMissing) {
     // The CAD saved the drawing it opened, and an independent reader accepts it.
     EXPECT_EQ(outside::ezdxf(run.drawing, "print(len(msp.query('LINE')))"), "5\n");
     EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+}
+
+// Each construction line of a drawing as "centre angle length colour", angle modulo 180.
+const char* const linesOnVxkCary =
+    "import math\n"
+    "for e in msp.query('LINE[layer==\"VXK_CARY\"]'):\n"
+    "  s,t=e.dxf.start,e.dxf.end\n"
+    "  a=round(math.degrees(math.atan2(t.y-s.y,t.x-s.x))%180,6)%180\n"
+    "  print('%g,%g %g %g "
+    "%d'%(round((s.x+t.x)/2,6),round((s.y+t.y)/2,6),a,round(math.dist(s,t),6),e.dxf.color))\n";
+
+TEST(ConstructionLinesEndToEnd, LinesPlacedByPicksLandOnTheirLayer) {
+    vxtest::TempRuntimeRoot root;
+    auto run = outside::run({"units 1000 50", "call CLMidAng", "call CLMidAng", "call CLPerp2pMid",
+                             "units 1 1", "call CLPerp2pMid"},
+                            // Escape at the first point; the bisector of the right angle at (100,100); the
+                            // perpendicular at the midpoint of (200,100)-(204,100); a line in metres.
+                            "waitprompt\ncancel\n"
+                            "point 100,100\npoint 110,100\npoint 100,105\n"
+                            "point 200,100\npoint 204,100\n"
+                            "point 0,7000\npoint 4,7004\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"CLMidAng 0", "CLMidAng 1", "CLPerp2pMid 1",
+                                                     "CLPerp2pMid 1", "done"}));
+    // The length is the units code times 10 (USERR2 unset); colour by layer.
+    EXPECT_EQ(outside::ezdxf(run.drawing, linesOnVxkCary),
+              "100,100 45 10000 256\n202,100 90 10000 256\n2,7002 135 10 256\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
+}
+
+TEST(ToleranceFrameEndToEnd, FrameFromTheGridLandsForTheFrameHostOnly) {
+    vxtest::TempRuntimeRoot root;
+    // The grid of an earlier run in the module's settings file of the profile.
+    const std::string settings = "C:\\ProgramData\\Tessaro\\Vornex LT\\DAT\\Zovov.dat";
+    outside::Options o;
+    o.files = {
+        {"outside/dialogs.txt", plat::text::cp1250ToUtf8("dialog 141\npicture \"tolerance_e2e.png\"\nok\n")}};
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + (root.path() / "outside" / "dialogs.txt").string(),
+                     "VORNEX_PICTURE_DIR=" + (vxtest::buildDir() / "pictures").string()};
+    auto prepare = [&] {
+        plat::ini::writeString(settings, "TOLTEXT0", "TEXT.0", "A");
+        plat::ini::writeString(settings, "TOLTEXT0", "TEXT.1", "0.1");
+        plat::ini::writeString(settings, "TOLTEXT3", "TEXT.4", "B");
+    };
+    o.before = prepare;
+    auto run = outside::run({"units 1000 50", "call SetToleranceIC KOTY 100,200,0", "hostkind 3",
+                             "call SetToleranceIC KOTY 150,250,0"},
+                            "", o);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // The companion's own host kind is not served: nothing shown, nothing drawn.
+    EXPECT_EQ(run.results, (std::vector<std::string>{"SetToleranceIC 0", "SetToleranceIC 1", "done"}));
+    EXPECT_EQ(outside::ezdxf(run.drawing, "for e in msp.query('TOLERANCE'): print(e.dxf.layer, e.dxf.insert, "
+                                          "repr(e.dxf.content), e.dxf.dimstyle)"),
+              // The file keeps the line ends of the text as "^J".
+              "KOTY (150.0, 250.0, 0.0) '%%vA%%v0.1^J%%vB^J' VORNEX\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / "tolerance_e2e.png"));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 // The calls file (CP1250, one a line; blank lines and "#" lines skipped):
 //   module <file>          the module to call (default "Zovov.vrx", beside the program)
 //   hostkind <n>           GetHostKind answers n from here on
+//   units <code> <scale>   the drawing's units code and scale (what a command of the
+//                          companion captures before it runs; GetDrawingUnits, GetDrawingScale)
 //   select <method> <mode> SelectObjects(null, method, mode, null), as a host picks before a command
 //   call <export> <args>   calls the export; the arguments by its kind:
 //                            CLineFAng <text>      int (int ignored, char** texts)
@@ -26,6 +28,7 @@
 
 #include "dispatch/install.h"
 #include "dispatch/resource_library.h"
+#include "dxf/command_state.h"
 #include "dxf/database.h"
 #include "dxf/dxf_io.h"
 #include "dxf/export2d.h"
@@ -231,6 +234,9 @@ void drive(std::string callsFile) {
             module = nullptr;
         } else if (w[0] == "hostkind" && w.size() >= 2) {
             hostKindAnswer = std::atoi(w[1].c_str());
+        } else if (w[0] == "units" && w.size() >= 3) {
+            drawingUnits = std::atoi(w[1].c_str());
+            drawingScale = std::strtod(w[2].c_str(), nullptr);
         } else if (w[0] == "select" && w.size() >= 3) {
             int r = selectFiltered(nullptr, std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), nullptr);
             record("select " + std::to_string(r));

@@ -20,6 +20,7 @@
 #include "tests/support/child.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> files;
     // Environment of the host, as NAME=value (a dialog script, ...).
     std::vector<std::string> environment;
+    // Run once the session is installed, before the host starts (settings files of the profile, ...).
+    std::function<void()> before;
 };
 
 // Runs the host with `calls` while the CAD plays `userScript` (the root must be the test's runtime root).
@@ -95,12 +98,14 @@ inline Run run(const std::vector<std::string>& calls, const std::string& userScr
         callText += c + "\n";
     const std::string callsFile = e2e::writeFile(root / "outside" / "calls.txt", callText);
     const fs::path resultsFile = root / "outside" / "results.txt";
+    if (o.before)
+        o.before();
     e2e::SessionCadGuard cadGuard{*in};
     std::vector<std::string> argv = {"/usr/bin/env"};
     argv.insert(argv.end(), o.environment.begin(), o.environment.end());
     argv.insert(argv.end(), {in->companion.string(), "--calls=" + callsFile,
                              "--results=" + resultsFile.string(), r.drawing.string()});
-    r.exitCode = vxtest::runProgram(argv, &r.output, 120s);
+    r.exitCode = vxtest::runProgram(argv, &r.output, 60s);
     r.results = e2e::readLines(resultsFile);
     return r;
 }
