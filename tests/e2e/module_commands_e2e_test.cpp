@@ -187,15 +187,23 @@ VX_TEST_CHILD(module_commands_companion) {
     giveBack.args = moduleArgs::colour;
     giveBack.result = moduleResult::commitOrGiveBack;
     registerModuleCommandRow(giveBack);
+    moduleCommandRow undo = commitOrDrop;
+    undo.first = undo.last = 198;
+    undo.exportName = "ZovovOdkaz";
+    undo.sessions = moduleSessions::text;
+    undo.result = moduleResult::commitOrUndo;
+    undo.undoSteps = 1; // the round trip's group
+    registerModuleCommandRow(undo);
     std::vector<std::string> argvText{args.at(0), args.at(1)};
     return e2e::runCompanionEntry(std::move(argvText), std::thread([] {}));
 }
 
 // A line drawn, picked and committed (the module's two lines replace it); a
 // second line picked with the module's lines and dropped (all gone); a third
-// picked and given back. The CAD's journal shows each insert, the exchange
+// picked and given back; a fourth picked with it and the round trip undone
+// (both back). The CAD's journal shows each insert and the undo, the exchange
 // files are gone at the end.
-TEST(ModuleCommandsEndToEnd, CommitDropAndGiveBackFromMenuPicks) {
+TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     vxtest::TempRuntimeRoot root;
     auto pick = [](int idcmd) {
         return "menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) + ";\nwait 1500\n";
@@ -204,7 +212,8 @@ TEST(ModuleCommandsEndToEnd, CommitDropAndGiveBackFromMenuPicks) {
                              "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
                              "type _line\\n0,0\\n100,0\\n\\n\n" +
                              pick(2024) + "type _line\\n0,10\\n100,10\\n\\n\n" + pick(2024) +
-                             "type _line\\n0,20\\n100,20\\n\\n\n" + pick(2138) + "close\n";
+                             "type _line\\n0,20\\n100,20\\n\\n\n" + pick(2138) +
+                             "type _line\\n0,30\\n100,30\\n\\n\n" + pick(2358) + "close\n";
     auto in = e2e::install({{"Script", e2e::writeFile(root.path() / "user.txt", user)}, {"SaveOnClose", "1"}},
                            true);
     e2e::SessionCadGuard cadGuard{in};
@@ -215,10 +224,11 @@ TEST(ModuleCommandsEndToEnd, CommitDropAndGiveBackFromMenuPicks) {
     setenv("VX_RECORDER_MAKE", "both", 1);
     setenv("VX_RECORDER_ANSWER_Zovov", "1,0", 1);
     setenv("VX_RECORDER_ANSWER_ZovovEdit", "0", 1);
+    setenv("VX_RECORDER_ANSWER_ZovovOdkaz", "0", 1);
     vxtest::ChildProcess companion("module_commands_companion", {in.companion.string(), drawing.string()});
     const int rc = companion.wait(120s);
-    for (const char* name :
-         {"VX_RECORDER_LOG", "VX_RECORDER_MAKE", "VX_RECORDER_ANSWER_Zovov", "VX_RECORDER_ANSWER_ZovovEdit"})
+    for (const char* name : {"VX_RECORDER_LOG", "VX_RECORDER_MAKE", "VX_RECORDER_ANSWER_Zovov",
+                             "VX_RECORDER_ANSWER_ZovovEdit", "VX_RECORDER_ANSWER_ZovovOdkaz"})
         unsetenv(name);
     ASSERT_EQ(rc, 0);
 
@@ -226,10 +236,10 @@ TEST(ModuleCommandsEndToEnd, CommitDropAndGiveBackFromMenuPicks) {
     for (const std::string& l : e2e::readLines(log))
         calls.push_back(l.substr(0, l.find(' ')) + l.substr(l.find(" picked=")));
     EXPECT_EQ(calls, (std::vector<std::string>{"Zovov picked=LINE", "Zovov picked=LINE,LINE,LINE",
-                                               "ZovovEdit picked=LINE"}));
-    EXPECT_EQ(python({"-c", kDescribe, drawing.string()}), "LINE@0");
+                                               "ZovovEdit picked=LINE", "ZovovOdkaz picked=LINE,LINE"}));
+    EXPECT_EQ(python({"-c", kDescribe, drawing.string()}), "LINE@0 LINE@0");
     // Inserted: both exchanges of the commit, nothing of the drop, the binary one giving back.
-    std::vector<std::string> inserts;
+    std::vector<std::string> inserts, undone;
     fs::path work;
     for (const std::string& c : e2e::journal(in, "cmd")) {
         std::string lower = c;
@@ -241,6 +251,11 @@ TEST(ModuleCommandsEndToEnd, CommitDropAndGiveBackFromMenuPicks) {
             work = plat::fs::resolve(c.substr(9, c.find('"', 9) - 9)).parent_path();
     }
     EXPECT_EQ(inserts, (std::vector<std::string>{"dxfoutt.dxf", "dxfoutb.dxf", "dxfoutb.dxf"}));
+    // What the companion sent after the refusal, as the CAD received it.
+    for (const std::string& c : e2e::journal(in, "exec"))
+        if (c == "_u\n" || c == "_pickadd\n1\n")
+            undone.push_back(c);
+    EXPECT_EQ(undone, (std::vector<std::string>{"_u\n", "_pickadd\n1\n"}));
     ASSERT_FALSE(work.empty());
     for (const auto& entry : fs::directory_iterator(work)) {
         std::string name = entry.path().filename().string();
