@@ -1,8 +1,9 @@
 // The module commands end to end: the installed companion with the recording
 // test module beside it under the names of the modules its rows load
-// ("ZOVOV.VRX", "TZB_INS.VRX"), against the stand-in CAD. The user picks a
-// menu item; the module records what it got; the drawing the CAD saves on
-// closing shows what the command left in it. The result kinds run through
+// ("ZOVOV.VRX", "TZB_INS.VRX"), against the stand-in CAD. The user picks
+// objects and a menu item; the round trip brings them to the module, which
+// records what it got and draws a line through each exchange; the drawing the
+// CAD saves on closing shows what was committed or given back. The other result kinds run through
 // rows of the test's own, in the companion's entry in a child of this test
 // program, on round trips that write and erase every object.
 
@@ -32,10 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A LINE and a TEXT to pick, and a two-row MTEXT as the drawing's last entity.
+// A LINE and a TEXT to pick, and a two-row MTEXT as the drawing's last
+// entity, in a drawing whose dimension style is VORNEX$2.
 constexpr const char* kMakeDrawing = R"(
 import ezdxf, sys
 doc = ezdxf.new('R2010')
+doc.dimstyles.new('VORNEX$2')
+doc.header['$DIMSTYLE'] = 'VORNEX$2'
 msp = doc.modelspace()
 msp.add_line((0, 0), (100, 0), dxfattribs={'layer': 'Steny'})
 msp.add_text('Popis', dxfattribs={'layer': 'Texty', 'height': 2.5}).set_placement((10, 20))
@@ -130,6 +134,50 @@ std::string userScript(const std::string& picks) {
            "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n" +
            picks + "wait 500\nclose\n";
 }
+// A window round the LINE, the TEXT and the MTEXT (the last object, exploded by phase 1), then the
+// round trip.
+std::string roundTrip(int idcmd) {
+    return "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) +
+           ";\n"
+           "waitfor dxfoutb.dxf\n";
+}
+
+const char* const kPicked = "LINE@Steny MTEXT@POPISY TEXT@Texty";
+
+TEST(ModuleCommandsEndToEnd, DescriptionDrawnOrGivenBack) {
+    struct Case {
+        const char* name;
+        int idcmd;
+        const char* answer;
+        const char* drawing; // afterwards
+        const char* call;    // the module's line, up to the picked objects
+    } cases[] = {
+        {"95 drawn", 2109, "1", "LINE@REC_B LINE@REC_T",
+         "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
+        {"95 cancelled", 2109, "0", kPicked, "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
+        {"95 without its dialog", 2109, "-1", kPicked,
+         "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
+        {"96 refused", 2110, "0", kPicked, "ZovovEdit units=1000 scale=50 colour=0"},
+        {"106 drawn", 2219, "1", "LINE@REC_B LINE@REC_T",
+         "ZovovOdkazLT units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2 size=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.run(userScript(roundTrip(c.idcmd)), c.answer);
+        EXPECT_EQ(s.before_, kPicked);
+        EXPECT_EQ(s.after_, c.drawing);
+        auto calls = s.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].substr(0, calls[0].find(" picked=")), c.call);
+        // The picked objects (and the pieces of the exploded last one) reached the module.
+        for (const char* type : {"LINE", "TEXT", "MTEXT"})
+            EXPECT_NE(calls[0].find(type), std::string::npos) << calls[0];
+        EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+        EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    }
+}
+
 // The building-services insertion runs from its number without a round trip:
 // the module gets the CAD's thread, database Z and the work folder, and its
 // result ends nothing.
