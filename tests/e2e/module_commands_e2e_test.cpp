@@ -3,9 +3,10 @@
 // ("ZOVOV.VRX", "TZB_INS.VRX"), against the stand-in CAD. The user picks
 // objects and a menu item; the round trip brings them to the module, which
 // records what it got and draws a line through each exchange; the drawing the
-// CAD saves on closing shows what was committed or given back. The other result kinds run through
-// rows of the test's own, in the companion's entry in a child of this test
-// program, on round trips that write and erase every object.
+// CAD saves on closing shows what was committed or given back. The other
+// result kinds run through rows of the test's own, in the companion's entry
+// in a child of this test program, on round trips that write and erase every
+// object.
 
 #include "dispatch/install.h"
 #include "dispatch/module_commands.h"
