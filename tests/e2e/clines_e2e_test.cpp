@@ -51,6 +51,25 @@ TEST(ConstructionLinesEndToEnd, LinesPlacedByPicksLandOnTheirLayer) {
     EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
 }
 
+// Lines dragged into place by the user (Escape ends the commands that repeat
+// and erases the line being dragged).
+TEST(ConstructionLinesEndToEnd, DraggedLinesLandWhereTheUserPutThem) {
+    vxtest::TempRuntimeRoot root;
+    auto run = outside::run({"units 1000 50", "call CLineFAng 30", "call CLPerp2p", "call CLineAng"},
+                            // CLineFAng: placed twice, then Escape.
+                            "point 100,100\npoint 300,300\nwaitprompt\ncancel\n"
+                            // CLPerp2p: across (10,10)-(20,10), put at (700,100), then Escape.
+                            "point 10,10\npoint 20,10\npoint 700,100\nwaitprompt\ncancel\n"
+                            // CLineAng: from (10,10) to (0,0), put at (900,100); Escape at the next pass.
+                            "point 0,0\npoint 10,10\npoint 900,100\nwaitprompt\ncancel\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"CLineFAng 1", "CLPerp2p 1", "CLineAng 0", "done"}));
+    EXPECT_EQ(outside::ezdxf(run.drawing, linesOnVxkCary),
+              "100,100 30 10000 256\n300,300 30 10000 256\n700,100 90 10000 256\n900,100 45 10000 256\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
+}
+
 TEST(ToleranceFrameEndToEnd, FrameFromTheGridLandsForTheFrameHostOnly) {
     vxtest::TempRuntimeRoot root;
     // The grid of an earlier run in the module's settings file of the profile.
