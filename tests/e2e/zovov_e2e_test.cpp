@@ -1,0 +1,310 @@
+// The description commands end to end: the installed companion with the
+// description module beside it against the stand-in CAD. The user picks the
+// description's text and leader line (or a whole description to edit) and
+// the command's menu item; the round trip brings the picked objects to the
+// module, its dialog is played by a dialog script, and the drawing the CAD
+// saves on closing is judged by ezdxf: entity types, layers, the association
+// data that ties a description together and the LEADER's dimension-style
+// overrides. Cancel and a dialog that cannot be made give the picked objects
+// back unchanged.
+
+#include "platform/dialog/dialog.h"
+#include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
+#include "tests/e2e/cad_session.h"
+#include "tests/support/child.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The sample plan with a description waiting to be drawn in its right-hand
+// room: a leader line from the described spot towards the text, then the
+// text itself (the drawing's last entity).
+constexpr const char* kMakeDrawing = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+msp.add_line((4600, 1500), (5450, 3450), dxfattribs={'layer': '0'})
+m = msp.add_mtext('Potrub\u00ed DN 100\\Psp\u00e1d 2 %', dxfattribs={'layer': 'POPISY', 'char_height': 250, 'width': 1500})
+m.dxf.insert = (5500, 3500)
+m.dxf.attachment_point = 1
+doc.saveas(sys.argv[2])
+)";
+
+// What an independent reader sees of the descriptions in a drawing, one line
+// a fact: entity counts by type, and per description id the types of its
+// entities with their layers, the single-leader marker and the LEADER's
+// dimension style and overrides.
+constexpr const char* kDescribe = R"(
+from collections import Counter, defaultdict
+print('types', ' '.join(f'{t}:{n}' for t, n in sorted(Counter(e.dxftype() for e in msp).items())))
+groups = defaultdict(list)
+for e in msp:
+    if e.has_xdata('VX_ASSOCDESC'):
+        x = e.get_xdata('VX_ASSOCDESC')
+        ident = [v for c, v in x if c == 1000][0]
+        shorts = [v for c, v in x if c == 1070]
+        groups[ident].append((e, shorts))
+print('descriptions', len(groups))
+for ident, members in groups.items():
+    kinds = sorted(f'{e.dxftype()}@{e.dxf.layer}' for e, s in members)
+    print('members', ' '.join(kinds))
+    print('single', int(any(10 in s for e, s in members)))
+    for e, s in members:
+        if e.dxftype() == 'LEADER':
+            acad = e.get_xdata('ACAD') if e.has_xdata('ACAD') else []
+            codes = [v for c, v in acad if c == 1070]
+            print('leader', e.dxf.dimstyle, 'DSTYLE' if any(v == 'DSTYLE' for c, v in acad) else '-',
+                  'DIMASZ' if 41 in codes else '-', len(e.vertices))
+            print('leader start', round(e.vertices[0][0]), round(e.vertices[0][1]))
+            print('leader end', round(e.vertices[-1][0]), round(e.vertices[-1][1]))
+leader_line = [e for e in msp.query('LINE') if not e.has_xdata('VX_ASSOCDESC') and e.dxf.layer == '0']
+print('picked line', len(leader_line))
+)";
+
+std::string python(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/python3"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    int rc = vxtest::runProgram(argv, &out, 60s);
+    EXPECT_EQ(rc, 0) << out;
+    return out;
+}
+
+std::string describe(const fs::path& drawing) {
+    return python(
+        {"-c",
+         std::string("import ezdxf,sys\ndoc=ezdxf.readfile(sys.argv[1])\nmsp=doc.modelspace()\n") + kDescribe,
+         drawing.string()});
+}
+
+// An installed session with the module beside the companion, the drawing to
+// open, the user's script and a dialog script for the module's dialogs.
+class Session {
+  public:
+    explicit Session(bool moduleResources = true) : moduleResources_(moduleResources) {}
+    ~Session() { unsetenv("VORNEX_DIALOG_SCRIPT"); }
+
+    // Runs the companion on the drawing while the CAD's user plays `user`.
+    void run(const std::string& user, const std::string& dialogs) {
+        install();
+        play(user, dialogs);
+    }
+    // The session, the module beside the companion and the drawing to open.
+    void install() {
+        vxcad::InstallOptions o;
+        o.buildBin = vxtest::buildDir() / "bin";
+        o.cadSettings = {{"Script", userFile_.string()}, {"SaveOnClose", "1"}};
+        std::string error;
+        auto installed = vxcad::installSession(o, &error);
+        ASSERT_TRUE(installed) << error;
+        in_ = *installed;
+        const fs::path bin = vxtest::buildDir() / "bin";
+        fs::copy_file(bin / "Zovov.vrx", in_.programFolder / "ZOVOV.VRX");
+        if (moduleResources_)
+            fs::copy_file(bin / "Zovov.vxr", in_.programFolder / "ZOVOV.vxr");
+        // The module's settings as an installation brings them: the CAD's own
+        // arrowhead for the commands without a size class (their dialogs
+        // start without one). In both profile folders the companion may report.
+        for (auto folder : {plat::fs::ShellFolder::AppData, plat::fs::ShellFolder::CommonAppData})
+            e2e::writeFile(
+                plat::fs::resolve(plat::fs::shellFolderPath(folder) + "\\Tessaro\\Vornex LT\\dat\\Zovov.dat"),
+                "[SDRUZENY_ODKAZ]\r\nAkt=Uzavř. vyplněné\r\n[MTEXT_ODKAZ]\r\nAkt=Uzavř. vyplněné\r\n");
+        python({"-c", kMakeDrawing, (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(),
+                drawing_.string()});
+    }
+    // One run of the companion on the drawing (saved by the CAD as it closes).
+    void play(const std::string& user, const std::string& dialogs) {
+        e2e::writeFile(userFile_, user);
+        setenv("VORNEX_DIALOG_SCRIPT", e2e::writeFile(root_.path() / "dialogs.txt", dialogs).c_str(), 1);
+        before_ = describe(drawing_);
+        e2e::SessionCadGuard guard{in_};
+        std::string out;
+        int rc = vxtest::runProgram({in_.companion.string(), drawing_.string()}, &out, 120s);
+        EXPECT_EQ(rc, 0) << out;
+        after_ = describe(drawing_);
+    }
+    std::vector<std::string> journal(const std::string& kind) const { return e2e::journal(in_, kind); }
+    // What the CAD went through, for the messages of failed expectations.
+    std::string story() const {
+        std::string out;
+        for (auto& [kind, text] : vxcad::readJournal(in_.journal))
+            if (kind == "cmd" || kind == "error" || kind == "script-timeout" || kind == "menu")
+                out += kind + ": " + text + "\n";
+        return out;
+    }
+    // The dialogs the module showed (template ids).
+    std::vector<std::string> dialogs() const {
+        std::vector<std::string> out;
+        for (const auto& r : plat::readDialogRecords())
+            if (r.event == "show" && r.templateId != 0) // the companion's own windows have none
+                out.push_back("show " + std::to_string(r.templateId));
+        return out;
+    }
+
+    vxtest::TempRuntimeRoot root_;
+    vxcad::Installed in_;
+    fs::path drawing_ = root_.path() / "popis.dxf";
+    fs::path userFile_ = root_.path() / "user.txt";
+    std::string before_, after_;
+    bool moduleResources_;
+};
+
+// The user stamps the drawing as initialised, selects the text and the
+// leader line (or a window round a whole description) and picks the
+// command; the CAD closes once the output is in (or the objects are back).
+std::string userScript(const std::string& selection, int idcmd, const std::string& until) {
+    return "timeout 30000\n"
+           "wait 1500\n"
+           "type _USERR1\\n1511.2002\\n\n"
+           "menu ^C^C_select;" +
+           selection + ";_setenv;IDCMD;" + std::to_string(idcmd) +
+           ";\n"
+           "waitfor " +
+           until +
+           "\n"
+           "wait 500\n"
+           "close\n";
+}
+const std::string kTextAndLine = "5500,3500;5025,2475;";
+const std::string kWindow = "_W;4100,1000;7900,5500;";
+const std::string kCommitted = "idcmd\\n2001";
+const std::string kGivenBack = "_-insert *";
+
+std::string line(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind(key + " ", 0) == 0 || l == key)
+            return l;
+    return "";
+}
+
+TEST(ZovovEndToEnd, DescriptionCommandsDrawAssociatedEntities) {
+    struct Case {
+        const char* name;
+        int idcmd;
+        unsigned templateId;
+        const char* single;
+        const char* members; // the new description's entities (layers as the dialog left them)
+    } cases[] = {
+        {"95 combined leader", 2109, 129, "single 0", nullptr},
+        {"97 single leader", 2114, 135, "single 1", nullptr},
+        {"105 single leader, small", 2218, 135, "single 1", nullptr},
+        {"106 single leader, medium", 2219, 135, "single 1", nullptr},
+        {"107 single leader, large", 2220, 135, "single 1", nullptr},
+        {"108 combined leader, small", 2221, 129, "single 0", nullptr},
+        {"109 combined leader, medium", 2222, 129, "single 0", nullptr},
+        {"110 combined leader, large", 2223, 129, "single 0", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.run(userScript(kTextAndLine, c.idcmd, kCommitted), "");
+        EXPECT_EQ(s.dialogs(), std::vector<std::string>{"show " + std::to_string(c.templateId)});
+        // One description: its MTEXT, its LEADER and its LINEs tied by one
+        // id; the picked text and leader line are gone; no row of the
+        // exploded copy is left behind.
+        EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+        EXPECT_EQ(line(s.after_, "single"), c.single) << s.after_;
+        EXPECT_EQ(line(s.after_, "picked line"), "picked line 0") << s.after_;
+        std::string members = line(s.after_, "members");
+        EXPECT_NE(members.find("MTEXT@"), std::string::npos) << s.after_;
+        EXPECT_NE(members.find("LEADER@"), std::string::npos) << s.after_;
+        EXPECT_NE(members.find("LINE@"), std::string::npos) << s.after_;
+        // The LEADER in the drawing's dimension style, with the overrides of
+        // its arrowhead.
+        EXPECT_EQ(line(s.after_, "leader").rfind("leader ISO-25 DSTYLE DIMASZ ", 0), 0u) << s.after_;
+        std::string types = line(s.after_, "types");
+        EXPECT_NE(types.find("MTEXT:1"), std::string::npos) << types;
+        EXPECT_NE(types.find("LEADER:1"), std::string::npos) << types;
+        EXPECT_NE(types.find(" TEXT:1"), std::string::npos) << types; // the plan's title only
+        EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
+        EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    }
+}
+
+// Sizes 1 to 3 put the description on the layer key of their class.
+TEST(ZovovEndToEnd, SizeClassCommandsUseTheirLayerKey) {
+    struct Case {
+        int idcmd;
+        const char* key;
+    } cases[] = {{2219, "VXTEXTY_STREDNI"}, {2223, "VXTEXTY_VELKE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Session s;
+        s.run(userScript(kTextAndLine, c.idcmd, kCommitted), "");
+        std::string members = line(s.after_, "members");
+        EXPECT_NE(members.find(std::string("MTEXT@") + c.key), std::string::npos) << s.after_ << s.story();
+    }
+}
+
+// The picked objects come back as they were when the user cancels or when
+// the dialog cannot be made (no resources beside the module).
+TEST(ZovovEndToEnd, CancelAndAFailingDialogGiveThePickedObjectsBack) {
+    struct Case {
+        const char* name;
+        int idcmd;
+        bool resources;
+        const char* dialogs;
+    } cases[] = {
+        {"95 cancelled", 2109, true, "dialog 129\ncancel\n"},
+        {"97 cancelled", 2114, true, "dialog 135\ncancel\n"},
+        {"95 without its dialog", 2109, false, ""},
+        {"108 without its dialog", 2221, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(c.resources);
+        s.run(userScript(kTextAndLine, c.idcmd, kGivenBack), c.dialogs);
+        EXPECT_EQ(s.after_, s.before_) << s.story();
+        EXPECT_EQ(line(s.after_, "picked line"), "picked line 1") << s.after_;
+        EXPECT_NE(line(s.after_, "types").find("MTEXT:1"), std::string::npos) << s.after_;
+        EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
+    }
+}
+
+// The user moves the text of a description (here ezdxf does, leaving it
+// the drawing's last entity as the round trip wants it).
+constexpr const char* kMoveText = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+m = [e for e in msp.query('MTEXT')][0]
+moved = m.copy()
+moved.dxf.insert = (m.dxf.insert[0], m.dxf.insert[1] - 600)
+msp.add_entity(moved)
+msp.delete_entity(m)
+doc.saveas(sys.argv[1])
+)";
+
+// The edit: a combined leader drawn by 95, its text moved down, then the
+// whole description picked by a window for 96, which lays the leader and
+// the lines out again round the text where the user left it.
+TEST(ZovovEndToEnd, EditRebuildsADescription) {
+    Session s;
+    s.install();
+    s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+    ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+    const std::string drawn = s.after_;
+    python({"-c", kMoveText, s.drawing_.string()});
+    s.play(userScript(kWindow, 2110, kCommitted), "dialog 131\nwait 300\n");
+    EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+    std::string types = line(s.after_, "types");
+    EXPECT_NE(types.find("MTEXT:1"), std::string::npos) << types;
+    EXPECT_NE(types.find("LEADER:1"), std::string::npos) << types;
+    EXPECT_NE(types.find(" TEXT:1"), std::string::npos) << types;
+    EXPECT_EQ(line(s.after_, "members"), line(drawn, "members")) << s.after_;
+    EXPECT_EQ(line(s.after_, "leader").rfind("leader ISO-25 DSTYLE DIMASZ ", 0), 0u) << s.after_;
+    // The LEADER's end follows the text down; its arrowhead stays.
+    EXPECT_NE(line(s.after_, "leader end"), line(drawn, "leader end")) << s.after_;
+    EXPECT_EQ(line(s.after_, "leader start"), line(drawn, "leader start")) << s.after_;
+    EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
+    EXPECT_EQ(s.dialogs(), (std::vector<std::string>{"show 129", "show 131"}));
+}
+
+} // namespace
