@@ -11,6 +11,7 @@
 #include "platform/dialog/dialog.h"
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/cp1250.h"
 #include "tests/e2e/cad_session.h"
 #include "tests/support/child.h"
 
@@ -305,6 +306,23 @@ TEST(ZovovEndToEnd, EditRebuildsADescription) {
     EXPECT_EQ(line(s.after_, "leader start"), line(drawn, "leader start")) << s.after_;
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
     EXPECT_EQ(s.dialogs(), (std::vector<std::string>{"show 129", "show 131"}));
+}
+
+// An edit of the text alone is refused: the user is told, and what the
+// round trip took out of the drawing is back as it was (the rows of the
+// exploded copy are not).
+TEST(ZovovEndToEnd, EditOfPartOfADescriptionLeavesItAsItWas) {
+    Session s;
+    s.install();
+    s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+    ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+    python({"-c", kMoveText, s.drawing_.string()});
+    s.play(userScript("5500,2900;", 2110, kCommitted), "");
+    EXPECT_EQ(s.after_, s.before_) << s.story();
+    std::vector<std::string> shown;
+    for (const auto& box : plat::readMessageBoxRecords())
+        shown.push_back(box.text);
+    EXPECT_EQ(shown, std::vector<std::string>{plat::text::cp1250ToUtf8("Nesprávný výběr.")});
 }
 
 } // namespace
