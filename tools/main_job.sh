@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The main job, run by ./setup.sh run with the optimised build's folder: the
 # companion starts the stand-in CAD on a sample drawing in a fresh runtime
-# root, the CAD's scripted user works a little and closes it, the companion
-# ends. Prints where the CAD's journal, the companion's event log and the
-# resulting drawing are.
+# root, the CAD's scripted user works a little, draws two descriptions with
+# the description module (its dialogs played by a dialog script) and closes
+# the CAD; the companion ends. Prints where the CAD's journal, the companion's
+# event log, the dialogs' pictures and the resulting drawing are, and what an
+# independent reader sees in that drawing.
 set -uo pipefail
 build=$(readlink -f "${1:?build folder}")
 src=$(readlink -f "$(dirname "$(readlink -f "$0")")/..")
 root="$build/mainjob"
 bin="$build/bin"
 
-for program in vornexlt vxcad vxregsign; do
-  if [ ! -x "$bin/$program" ]; then
+for program in vornexlt vxcad vxregsign Zovov.vrx Zovov.vxr; do
+  if [ ! -e "$bin/$program" ]; then
     echo "main_job: $bin/$program is missing (build it first)" >&2
     exit 1
   fi
@@ -31,6 +33,17 @@ if ! "$bin/vxcad" --install "$bin" --cad "Script=$src/tools/main_session.txt" --
 fi
 companion=$(sed -n 's/^companion=//p' "$root/install.txt")
 journal=$(sed -n 's/^journal=//p' "$root/install.txt")
+program_folder=$(dirname "$companion")
+# The description module beside the companion, which loads it on the first
+# description command; the drawings the user inserts to describe on C:.
+cp "$bin/Zovov.vrx" "$program_folder/ZOVOV.VRX"
+cp "$bin/Zovov.vxr" "$program_folder/ZOVOV.vxr"
+details="$root/drives/c/Detaily"
+mkdir -p "$details"
+cp "$src/data/drawings/popis_sloupu.dxf" "$src/data/drawings/popis_podlahy.dxf" "$details/"
+# The user of the module's dialogs, and where their pictures go.
+export VORNEX_DIALOG_SCRIPT="$src/tools/main_dialogs.txt"
+export VORNEX_PICTURE_DIR="$root/pictures"
 # The companion's event log records everything up to severity 4 (its profile
 # folder is the common data folder, C:\ProgramData\Tessaro\Vornex LT).
 profile="$root/drives/c/ProgramData/Tessaro/Vornex LT"
@@ -43,7 +56,6 @@ printf '[LOG]\r\nSEVERITY=4\r\n' >"$profile/DAT/VORNEXLT.DAT"
 # through the companion's own export; the session picks it from a menu.
 keys="$root/keys"
 mkdir -m 700 "$keys"
-program_folder=$(dirname "$companion")
 printf '; příkazy registru hlavní úlohy\r\nVORNEXLT.EXE\r\n:Ukázka registru:VXDEMO:obrys místnosti:acltRunMenuString:_setenv;VXLT_REG;1;:_line;1000,1000;3000,1000;3000,2500;1000,2500;1000,1000;;\r\n' |
   iconv -f UTF-8 -t CP1250 >"$keys/regCmds.txt"
 if ! "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" ||
@@ -57,11 +69,17 @@ echo "main_job: starting $companion with \"$drawing\""
 timeout 120 "$companion" "$drawing"
 rc=$?
 eventlog=$(find "$root" -name eventlog.bin -print -quit)
+pictures=("$root"/pictures/*.png)
 echo "main_job: the companion ended with exit code $rc"
 echo "main_job: CAD journal:        $journal"
 echo "main_job: companion log:      ${eventlog:-(none written)}"
 echo "main_job: message boxes:      $root/msgbox.log"
+echo "main_job: dialogs shown:      $root/dialogs.log"
 echo "main_job: resulting drawing:  $drawing"
+if [ -e "${pictures[0]}" ]; then
+  echo "main_job: pictures of the dialogs as the script filled them:"
+  printf '  %s\n' "${pictures[@]}"
+fi
 if [ -f "$journal" ]; then
   echo "main_job: what the CAD received:"
   grep -E '^(start|window|dde-client|link|cmd|user|menu|unknown|error|save|exit) ' "$journal" | sed 's/^/  /'
@@ -71,8 +89,36 @@ if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; th
   /usr/bin/python3 - "$drawing" <<'PY' | sed 's/^/  /'
 import collections, sys, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
-count = collections.Counter((e.dxftype(), e.dxf.layer) for e in doc.modelspace())
+msp = doc.modelspace()
+count = collections.Counter((e.dxftype(), e.dxf.layer) for e in msp)
 print(doc.dxfversion, ", ".join(f"{n} {t} on {l}" for (t, l), n in sorted(count.items())))
+# The descriptions: the entities one association id ties together.
+groups = collections.defaultdict(list)
+for e in msp:
+    if e.has_xdata("VX_ASSOCDESC"):
+        data = e.get_xdata("VX_ASSOCDESC")
+        groups[next(v for c, v in data if c == 1000)].append((e, data))
+print(f"{len(groups)} descriptions (entities tied by their VX_ASSOCDESC data):")
+names = {40: "DIMSCALE", 41: "DIMASZ", 45: "DIMRND", 73: "DIMTIH", 74: "DIMTOH", 172: "DIMTOFL",
+         173: "DIMSAH", 174: "DIMTIX", 176: "DIMCLRD", 341: "DIMLDRBLK", 342: "DIMBLK"}
+for ident, members in groups.items():
+    kinds = collections.Counter(f"{e.dxftype()} on {e.dxf.layer}" for e, _ in members)
+    print(f"  {ident}: " + ", ".join(f"{n} {k}" for k, n in sorted(kinds.items())))
+    for e, data in members:
+        if e.dxftype() == "MTEXT":
+            print(f"    MTEXT {e.text!r} at {tuple(round(v) for v in e.dxf.insert)[:2]}")
+        if e.dxftype() in ("MTEXT", "LEADER"):
+            print(f"    {e.dxftype()} data {' '.join(str(v) for c, v in data)}")
+        if e.dxftype() == "LEADER":
+            points = " -> ".join(str(tuple(round(v) for v in p)[:2]) for p in e.vertices)
+            print(f"    LEADER {points}, dimension style {e.dxf.dimstyle}")
+            acad = e.get_xdata("ACAD") if e.has_xdata("ACAD") else []
+            values = [v for c, v in acad if c in (1070, 1040, 1005)]
+            pairs = [f"{names.get(k, k)}={v!r}" for k, v in zip(values[0::2], values[1::2])]
+            if any(c == 1000 and v == "DSTYLE" for c, v in acad):
+                print(f"    LEADER overrides {' '.join(pairs)}")
+audit = doc.audit()
+print(f"audit: {len(audit.errors)} errors, {len(audit.fixes)} fixes")
 PY
 fi
 exit $rc
