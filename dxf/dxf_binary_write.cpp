@@ -113,7 +113,10 @@ int writeBinaryDxfTo(dxfDBase* db, dxfWriter& w) {
         ok = out.text(0, "SECTION", lv.level) && out.text(2, s->name(), lv.level);
         bool inDimstyle = false;
         auto walk = [&](resbuf_16* list) {
+            dxfOldFormatGroups old;
             for (resbuf_16* n = list; ok && n; n = n->next) {
+                if (dxfOldFormatGroups::applies(lv.level) && old.leavesOut(n))
+                    continue;
                 if (n->code == 0 && dxfGroupKind(0) == kindText && n->value.text)
                     inDimstyle = strcasecmp(n->value.text, "DIMSTYLE") == 0;
                 ok = out.group(n, lv.level, inDimstyle);

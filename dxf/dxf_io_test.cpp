@@ -492,6 +492,70 @@ TEST(Writer, RoundTripGivesTheSameDatabase) {
     EXPECT_EQ(once.substr(0, 12), "0\r\nSECTION\r\n"); // CR LF, codes without padding
 }
 
+TEST(Writer, OldFormatFilesLeaveOutWhatTheirLevelHasNoPlaceFor) {
+    // Records as the current formats make them: subclass markers, an
+    // application group, owner and pointer handles, extended data.
+    const Pairs tables = section("TABLES", {{0, "TABLE"},
+                                            {2, "LAYER"},
+                                            {70, "1"},
+                                            {0, "LAYER"},
+                                            {100, "AcDbSymbolTableRecord"},
+                                            {100, "AcDbLayerTableRecord"},
+                                            {2, "Osy"},
+                                            {70, "0"},
+                                            {62, "5"},
+                                            {6, "Continuous"},
+                                            {0, "ENDTAB"}});
+    const Pairs entities = section("ENTITIES", {{0, "ATTRIB"},       {5, "2A"},     {102, "{ACAD_REACTORS"},
+                                                {330, "1F"},         {102, "}"},    {330, "1E"},
+                                                {100, "AcDbEntity"}, {8, "0"},      {100, "AcDbText"},
+                                                {10, "1"},           {20, "2"},     {30, "0"},
+                                                {40, "2.5"},         {1, "Text"},   {100, "AcDbAttribute"},
+                                                {2, "TAG"},          {70, "0"},     {340, "3B"},
+                                                {360, "3C"},         {1001, "APP"}, {1000, "x"}});
+    const std::string all = "0 5 102 330 102 330 100 8 100 10 40 1 100 2 70 340 360 1001 1000 ";
+    const std::string old = "0 5 8 10 40 1 2 70 1001 1000 ";
+    auto codes = [](const resbuf_16* r) {
+        std::string out;
+        for (; r; r = r->next)
+            out += std::to_string(r->code) + " ";
+        return out;
+    };
+    struct {
+        const char* version; // none: the level is unknown, nothing is left out
+        bool binary;
+        const char* layer;
+        std::string attrib;
+    } cases[] = {
+        {"AC1009", false, "0 2 70 62 6 ", old},         {"AC1009", true, "0 2 70 62 6 ", old},
+        {"AC1015", false, "0 100 100 2 70 62 6 ", all}, {"AC1015", true, "0 100 100 2 70 62 6 ", all},
+        {nullptr, false, "0 100 100 2 70 62 6 ", all},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version ? c.version : "no version") + (c.binary ? " binary" : " text"));
+        Pairs header = c.version ? section("HEADER", {{9, "$ACADVER"}, {1, c.version}}) : Pairs{};
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom(file({header, tables, entities}))), 0);
+        dxfWriter w;
+        w.openMemory();
+        ASSERT_EQ(c.binary ? writeBinaryDxfTo(&db, w) : writeDxfTo(&db, w), 0);
+        w.close();
+        dxfDBase back;
+        const std::string& bytes = w.memory();
+        ASSERT_EQ(c.binary ? readBinaryDxfMemory(&back, bytes.data(), bytes.size()) : readText(back, bytes),
+                  0);
+        sectionDxf* t = back.section("TABLES", false);
+        sectionDxf* e = back.section("ENTITIES", false);
+        ASSERT_TRUE(t && e && t->count() == 3 && e->count() == 1);
+        EXPECT_EQ(codes(t->recordAt(1)), c.layer);
+        EXPECT_EQ(codes(e->recordAt(0)), c.attrib);
+        EXPECT_STREQ(groupText(e->recordAt(0), 2), "TAG");
+        EXPECT_STREQ(groupText(e->recordAt(0), 1), "Text");
+        // The database written keeps its records whole.
+        EXPECT_EQ(codes(db.section("ENTITIES", false)->recordAt(0)), all);
+    }
+}
+
 TEST(Writer, FilesAreReplacedWhole) {
     vxtest::TempRuntimeRoot root;
     dxfDBase db;

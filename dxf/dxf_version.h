@@ -29,5 +29,26 @@ struct dxfVersionTracker {
     }
 };
 
+// Groups that a file below level 1010 has no place for: subclass markers
+// (100), application groups (102 "{..." to 102 "}") and references to objects
+// (330 to 369). Records made for newer levels carry them; readers of the old
+// format take a record as one flat run of groups and misread what follows a
+// marker (a table record's name, an attribute's tag and text). One filter per
+// record, asked for each of its groups in order.
+struct dxfOldFormatGroups {
+    bool inAppGroup = false;
+
+    static bool applies(int level) { return level > 0 && level < 1010; }
+
+    bool leavesOut(const resbuf_16* g) {
+        if (g->code == 102) {
+            const char* t = dxfGroupKind(102) == kindText ? g->value.text : nullptr;
+            inAppGroup = t && t[0] == '{';
+            return true;
+        }
+        return inAppGroup || g->code == 100 || (g->code >= 330 && g->code <= 369);
+    }
+};
+
 // The level a database will be written at: its HEADER's $ACADVER, 0 when it has none.
 int dxfFormatLevel(dxfDBase* db);

@@ -149,7 +149,10 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
         std::string name = dxfTextOut(s->name(), 0); // encoded like every other text
         ok = writePair(w, 0, "SECTION", 7) && writePair(w, 2, name.data(), name.size());
         auto walk = [&](resbuf_16* list) {
+            dxfOldFormatGroups old;
             for (resbuf_16* n = list; ok && n; n = n->next) {
+                if (dxfOldFormatGroups::applies(lv.level) && old.leavesOut(n))
+                    continue;
                 uint32_t word = dxfGroupType(n->code);
                 ok = writeGroup(w, n, lv.level, word);
                 if (((word >> 8) & 0xFF) != kindEntityName)

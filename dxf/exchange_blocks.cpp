@@ -152,7 +152,8 @@ bool placeholder(dxfDBase* db, const char* name, bool withRecord) {
     }
     const char* ownerHandle = withRecord ? owner.c_str() : nullptr;
     double start[3] = {0, 0, 0}, end[3] = {1, 0, 0};
-    if (!blocks->beginBlock(name, name, ownerHandle, 0, 0, 0, 0))
+    // The old format's BLOCK has no description.
+    if (!blocks->beginBlock(name, withRecord ? name : nullptr, ownerHandle, 0, 0, 0, 0))
         return false;
     resbuf_16* line = blocks->buildList(0, "LINE", 100, "AcDbEntity", 8, "0", 100, "AcDbLine", 10, start, 11,
                                         end, LIST_END);
@@ -232,7 +233,7 @@ int alt_blkmake(int phase, ...) {
         int flags = va_arg(args, int);
         double x = va_arg(args, double), y = va_arg(args, double), z = va_arg(args, double);
         textMaker.name = name ? name : "";
-        rc = blocks->beginBlock(textMaker.name.c_str(), textMaker.name.c_str(), nullptr, x, y, z, flags)
+        rc = blocks->beginBlock(textMaker.name.c_str(), nullptr, nullptr, x, y, z, flags) // no description
                  ? resultOk
                  : resultFailed;
         break;

@@ -8,12 +8,15 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
+#include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -515,4 +518,202 @@ TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {
     EXPECT_EQ(sent[0], "_undo\n_begin\n_-INSERT *C:/Work/DXFOUTT.DXF\n0,0,0   _undo\n_end\n");
     EXPECT_NE(std::find(logged.begin(), logged.end(), "DXF_EOF:03"), logged.end());
     setLayerKeysHost({});
+}
+
+namespace {
+
+// What a reader makes of an exchange file: its audit, layers, application ids,
+// the attributes of the inserts and the attribute definitions of the blocks,
+// one line each, sorted, texts in UTF-8.
+std::vector<std::string> ezdxfReport(const std::string& path) {
+    const std::string script = "import sys, ezdxf\n"
+                               "sys.stdout.reconfigure(encoding=\"utf-8\")\n"
+                               "d = ezdxf.readfile(sys.argv[1])\n"
+                               "print(\"AUDIT|%d\" % len(d.audit().errors))\n"
+                               "for l in d.layers: print(\"LAYER|\" + l.dxf.name)\n"
+                               "for a in d.appids: print(\"APPID|\" + a.dxf.name)\n"
+                               "for e in d.modelspace().query(\"INSERT\"):\n"
+                               "    for a in e.attribs: print(\"ATTRIB|%s|%s\" % (a.dxf.tag, a.dxf.text))\n"
+                               "for b in d.blocks:\n"
+                               "    for a in b.query(\"ATTDEF\"):\n"
+                               "        print(\"ATTDEF|%s|%s|%s\" % (b.name, a.dxf.tag, a.dxf.prompt))\n";
+    std::string out;
+    if (FILE* p = popen(("/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1").c_str(), "r")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, p))
+            out += line;
+        if (pclose(p) != 0)
+            return {"ERROR|" + out};
+    }
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < out.size(); at = end + 1) {
+        end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        lines.push_back(out.substr(at, end - at));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> ourReport(dxfDBase& db) {
+    std::vector<std::string> lines{"AUDIT|0"};
+    auto text = [](const resbuf_16* r, int code) {
+        const char* t = groupText(r, code);
+        return plat::text::cp1250ToUtf8(t ? t : "");
+    };
+    sectionDxf* tables = db.section("TABLES", false);
+    for (const char* table : {"LAYER", "APPID"}) {
+        int64_t cursor = tables ? tables->findTable(table, false) : -1;
+        while (const resbuf_16* r = tables ? tables->nextTableRecord(&cursor) : nullptr)
+            lines.push_back(std::string(table) + "|" + text(r, 2));
+    }
+    sectionDxf* ents = db.section("ENTITIES", false);
+    for (int64_t i = 0; ents && i < ents->count(); ++i)
+        if (equalsNoCase(recordType(ents->recordAt(i)), "ATTRIB"))
+            lines.push_back("ATTRIB|" + text(ents->recordAt(i), 2) + "|" + text(ents->recordAt(i), 1));
+    sectionDxf* blocks = db.section("BLOCKS", false);
+    std::string block;
+    for (int64_t i = 0; blocks && i < blocks->count(); ++i) {
+        const resbuf_16* r = blocks->recordAt(i);
+        if (equalsNoCase(recordType(r), "BLOCK"))
+            block = text(r, 2);
+        else if (equalsNoCase(recordType(r), "ATTDEF"))
+            lines.push_back("ATTDEF|" + block + "|" + text(r, 2) + "|" + text(r, 3));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace
+
+TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
+    Fixture f;
+    // A key that brings a new layer into the exchange.
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\Profile\\DAT"));
+    layerMap keys;
+    layerInfo wall;
+    wall.name = "Steny";
+    wall.colour = 3;
+    keys.set("W", wall);
+    ASSERT_TRUE(keys.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
+    layerKeysHost keyHost;
+    keyHost.profilePath = [] { return std::string("C:\\Profile"); };
+    keyHost.workFolder = [] { return std::string("C:\\Work"); };
+    setLayerKeysHost(keyHost);
+    // The picked objects' drawing is a current one: its block comes with handles, owners and markers.
+    Fixture::write("DXFIN.DXF", {{0, "SECTION"},
+                                 {2, "HEADER"},
+                                 {9, "$ACADVER"},
+                                 {1, "AC1018"},
+                                 {9, "$HANDSEED"},
+                                 {5, "200"},
+                                 {0, "ENDSEC"},
+                                 {0, "SECTION"},
+                                 {2, "BLOCKS"},
+                                 {0, "BLOCK"},
+                                 {5, "1A0"},
+                                 {330, "19F"},
+                                 {100, "AcDbEntity"},
+                                 {8, "0"},
+                                 {100, "AcDbBlockBegin"},
+                                 {2, "Znacka"},
+                                 {70, "2"},
+                                 {10, "0"},
+                                 {20, "0"},
+                                 {30, "0"},
+                                 {3, "Znacka"},
+                                 {1, ""},
+                                 {0, "ATTDEF"},
+                                 {5, "1A1"},
+                                 {102, "{ACAD_REACTORS"},
+                                 {330, "1A0"},
+                                 {102, "}"},
+                                 {330, "19F"},
+                                 {100, "AcDbEntity"},
+                                 {8, "0"},
+                                 {100, "AcDbText"},
+                                 {10, "1"},
+                                 {20, "2"},
+                                 {30, "0"},
+                                 {40, "2.5"},
+                                 {1, ""},
+                                 {100, "AcDbAttributeDefinition"},
+                                 {3, "Oznaceni"},
+                                 {2, "ZNAK"},
+                                 {70, "0"},
+                                 {0, "ENDBLK"},
+                                 {5, "1A2"},
+                                 {330, "19F"},
+                                 {100, "AcDbEntity"},
+                                 {8, "0"},
+                                 {100, "AcDbBlockEnd"},
+                                 {0, "ENDSEC"},
+                                 {0, "EOF"}});
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 0);
+
+    DXF_HEADER();
+    // A block with an attribute definition, built as a module builds it.
+    char name[blockNameBufferSize];
+    ASSERT_EQ(alt_blkmake(0, "Stitek", 0, 0.0, 0.0, 0.0), resultOk);
+    resbuf_16* attdef =
+        buildList(0, "ATTDEF", 100, "AcDbEntity", 8, "0", 100, "AcDbText", 10, pt(0, 0).data(), 40, 2.5, 1,
+                  "", 100, "AcDbAttributeDefinition", 3, "Číslo místnosti", 2, "CISLO", 70, 0, LIST_END);
+    EXPECT_EQ(alt_blkmake(1, attdef), resultOk);
+    freeResbufList(attdef);
+    ASSERT_EQ(alt_blkmake(2, name), resultOk);
+    // Its insert with attributes; the extended data brings an application id.
+    resbuf_16* insert = buildList(0, "INSERT", 100, "AcDbEntity", 8, "W", 100, "AcDbBlockReference", 66, 1, 2,
+                                  "Stitek", 10, pt(5, 5).data(), 1001, "VX_APP", 1000, "data", LIST_END);
+    EXPECT_EQ(alt_entmake_txt(insert), resultOk);
+    freeResbufList(insert);
+    struct {
+        const char* tag;
+        const char* text;
+    } attribs[] = {{"CISLO", "Příčka 12"}, {"PLOCHA", "14,5 m2"}};
+    for (auto& a : attribs) {
+        resbuf_16* attrib =
+            buildList(0, "ATTRIB", 5, "1F", 330, "1E", 100, "AcDbEntity", 8, "W", 100, "AcDbText", 10,
+                      pt(5, 5).data(), 40, 2.5, 1, a.text, 100, "AcDbAttribute", 2, a.tag, 70, 0, LIST_END);
+        EXPECT_EQ(alt_entmake_txt(attrib), resultOk);
+        freeResbufList(attrib);
+    }
+    resbuf_16* seqend = buildList(0, "SEQEND", 100, "AcDbEntity", 8, "W", LIST_END);
+    EXPECT_EQ(alt_entmake_txt(seqend), resultOk);
+    freeResbufList(seqend);
+    DXF_EOF(1);
+    setLayerKeysHost({});
+    ASSERT_EQ(sent.size(), 1u);
+
+    // The file holds only what its version has: no subclass markers,
+    // application groups, object references or block descriptions.
+    std::ifstream file(plat::fs::resolve("C:\\Work\\DXFOUTT.DXF"), std::ios::binary);
+    Pairs pairs = dxftest::pairsOf(std::string(std::istreambuf_iterator<char>(file), {}));
+    ASSERT_GT(pairs.size(), 100u);
+    EXPECT_EQ(pairs[3].second, "AC1009");
+    std::string type, foreign;
+    for (auto& [code, value] : pairs) {
+        if (code == 0)
+            type = value;
+        if (code == 100 || code == 102 || (code >= 330 && code <= 369) || (type == "BLOCK" && code == 4))
+            foreign += type + " " + std::to_string(code) + " " + value + "\n";
+    }
+    EXPECT_EQ(foreign, "");
+
+    // ezdxf reads it without an error or an audit finding, and sees what our reader sees.
+    const std::vector<std::string> expected = {"APPID|ACAD",
+                                               "APPID|HATCHBACKGROUNDCOLOR",
+                                               "APPID|VX_APP",
+                                               "APPID|VX_KEY",
+                                               "ATTDEF|Stitek|CISLO|\xC4\x8C\xC3\xADslo m\xC3\xADstnosti",
+                                               "ATTDEF|Znacka|ZNAK|Oznaceni",
+                                               "ATTRIB|CISLO|P\xC5\x99\xC3\xAD\xC4\x8Dka 12",
+                                               "ATTRIB|PLOCHA|14,5 m2",
+                                               "AUDIT|0",
+                                               "LAYER|0",
+                                               "LAYER|Defpoints",
+                                               "LAYER|Steny"};
+    EXPECT_EQ(ezdxfReport(plat::fs::resolve("C:\\Work\\DXFOUTT.DXF").string()), expected);
+    auto ours = Fixture::read("DXFOUTT.DXF");
+    EXPECT_EQ(ourReport(*ours), expected);
 }

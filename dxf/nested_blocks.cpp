@@ -237,7 +237,8 @@ void tzbBlockRebuildLT_bin::endBlock(std::string* name) {
 
 void tzbBlockRebuildLT_txt::beginBlock(const char* name, const double* base, int flags) {
     blockName_ = name;
-    blocks_->beginBlock(name, name, nullptr, base[0], base[1], base[2], flags);
+    // The old format's BLOCK has no description.
+    blocks_->beginBlock(name, nullptr, nullptr, base[0], base[1], base[2], flags);
 }
 
 void tzbBlockRebuildLT_txt::addEntity(const resbuf_16* list) {
