@@ -70,9 +70,9 @@ struct Selection {
     }
 };
 
-resbuf_16* mtext(const char* content = "Potrubí DN 100\\Pspád 2 %") {
+resbuf_16* mtext(const char* content = "Potrubí DN 100\\Pspád 2 %", const char* handle = "2A") {
     double at[3] = {100, 50, 0};
-    return buildList(0, "MTEXT", 5, "2A", 8, "POPIS", 7, "Standard", 10, at, 40, 2.5, 41, 40.0, 71, 1, 1,
+    return buildList(0, "MTEXT", 5, handle, 8, "POPIS", 7, "Standard", 10, at, 40, 2.5, 41, 40.0, 71, 1, 1,
                      content, LIST_END);
 }
 resbuf_16* line(double x1, double y1, double x2, double y2, const char* handle = "4C") {
@@ -83,8 +83,11 @@ resbuf_16* row(double y, const char* content) {
     double at[3] = {100, y, 0};
     return buildList(0, "TEXT", 8, "POPIS", 10, at, 40, 2.5, 1, content, LIST_END);
 }
-void addDescription(Selection& s) {
-    s.add(mtext()).add(line(60, 20, 95, 48)).add(row(47.5, "Potrubí DN 100")).add(row(43.5, "spád 2 %"));
+void addDescription(Selection& s, const char* handle = "2A") {
+    s.add(mtext("Potrubí DN 100\\Pspád 2 %", handle))
+        .add(line(60, 20, 95, 48))
+        .add(row(47.5, "Potrubí DN 100"))
+        .add(row(43.5, "spád 2 %"));
 }
 
 // ---- the companion as the module sees it: its exports and module API table
@@ -464,10 +467,10 @@ TEST_F(ZovovDrivers, BracketedOutputUnderHostKind3) {
 
 // A combined leader as the create driver writes it, with the rows the CAD
 // lays out of its MTEXT (they carry the MTEXT's association block).
-std::vector<resbuf_16*> writtenDescription(ZovovDrivers& fixture) {
-    (void)fixture;
+// (Inside the CAD-resident host the id is the MTEXT's handle.)
+std::vector<resbuf_16*> writtenDescription(const char* handle) {
     Selection s;
-    addDescription(s);
+    addDescription(s, handle);
     companion.picked = s.lists;
     EXPECT_EQ(ZovovDriver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
     std::vector<resbuf_16*> out;
@@ -486,57 +489,68 @@ std::vector<resbuf_16*> writtenDescription(ZovovDrivers& fixture) {
     return out;
 }
 
+// In the companion the engine works inside its wait box; the CAD-resident
+// host runs it directly.
 TEST_F(ZovovDrivers, EditRebuildsTheDescriptionAndHandsTheRestBack) {
-    begin();
-    script("dialog 131\nwait 300\n");
-    std::vector<resbuf_16*> first = writtenDescription(*this);
-    std::vector<resbuf_16*> second = writtenDescription(*this);
-    Selection s;
-    for (resbuf_16* l : first)
-        s.add(l);
-    s.add(line(0, 0, 5, 5, "FF")); // not part of any description
-    for (resbuf_16* l : second)
-        s.add(l);
-    pick(s);
-    const std::string otherId = ReadAssociation(second.front()).id;
-    ASSERT_NE(ReadAssociation(first.front()).id, otherId);
+    for (bool companionMode : {true, false}) {
+        SCOPED_TRACE(companionMode ? "companion" : "other host");
+        companion.clear();
+        begin(companionMode);
+        script("dialog 131\nwait 300\n");
+        size_t shownBefore = dialogsShown().size();
+        std::vector<resbuf_16*> first = writtenDescription("2A");
+        std::vector<resbuf_16*> second = writtenDescription("2B");
+        Selection s;
+        for (resbuf_16* l : first)
+            s.add(l);
+        s.add(line(0, 0, 5, 5, "FF")); // not part of any description
+        for (resbuf_16* l : second)
+            s.add(l);
+        pick(s);
+        const std::string otherId = ReadAssociation(second.front()).id;
+        ASSERT_NE(ReadAssociation(first.front()).id, otherId);
 
-    ASSERT_EQ(ZovovEditDriver(1000, 100.0, 3), 1);
-    EXPECT_EQ(entityColour, 3);
-    // Everything that is not the edited description went back at once,
-    // unchanged, into the binary exchange: the stray LINE and the second
-    // description. Its rows are pieces of the exploded copy of its text,
-    // never objects of the drawing: they do not go back.
-    std::vector<std::string> handedBack, expectBack = {"LINE bin plain"};
-    for (resbuf_16* l : second)
-        if (std::strcmp(typeOf(l), "TEXT") != 0)
-            expectBack.push_back(std::string(typeOf(l)) + " bin other");
-    size_t i = 0;
-    for (; i < companion.made.size() && i < expectBack.size(); ++i) {
-        AssociationData a = ReadAssociation(companion.made[i].list);
-        handedBack.push_back(std::string(typeOf(companion.made[i].list)) + " " + companion.made[i].channel +
-                             (!a.found          ? " plain"
-                              : a.id == otherId ? " other"
-                                                : " edited"));
+        ASSERT_EQ(ZovovEditDriver(1000, 100.0, 3), 1);
+        EXPECT_EQ(entityColour, 3);
+        // Everything that is not the edited description went back at once,
+        // unchanged, into the binary exchange: the stray LINE and the second
+        // description. Its rows are pieces of the exploded copy of its text,
+        // never objects of the drawing: they do not go back.
+        std::vector<std::string> handedBack, expectBack = {"LINE bin plain"};
+        for (resbuf_16* l : second)
+            if (std::strcmp(typeOf(l), "TEXT") != 0)
+                expectBack.push_back(std::string(typeOf(l)) + " bin other");
+        size_t i = 0;
+        for (; i < companion.made.size() && i < expectBack.size(); ++i) {
+            AssociationData a = ReadAssociation(companion.made[i].list);
+            handedBack.push_back(std::string(typeOf(companion.made[i].list)) + " " +
+                                 companion.made[i].channel +
+                                 (!a.found          ? " plain"
+                                  : a.id == otherId ? " other"
+                                                    : " edited"));
+        }
+        EXPECT_EQ(handedBack, expectBack);
+        // The edited one written anew, one association id for all of it; its
+        // old LINEs never come back.
+        std::vector<std::string> rebuilt;
+        std::set<std::string> ids;
+        for (; i < companion.made.size(); ++i) {
+            rebuilt.push_back(std::string(typeOf(companion.made[i].list)) + " " + companion.made[i].channel);
+            ids.insert(ReadAssociation(companion.made[i].list).id);
+        }
+        ASSERT_GE(rebuilt.size(), 4u);
+        EXPECT_EQ(rebuilt[0], "MTEXT bin");
+        EXPECT_EQ(rebuilt[1], "LEADER bin");
+        for (size_t r = 2; r < rebuilt.size(); ++r)
+            EXPECT_EQ(rebuilt[r], "LINE txt");
+        EXPECT_EQ(ids.size(), 1u);
+        EXPECT_EQ(ids.count(otherId), 0u);
+        EXPECT_TRUE(companion.calls.empty());
+        std::vector<std::string> shown = dialogsShown();
+        shown.erase(shown.begin(), shown.begin() + static_cast<long>(shownBefore));
+        EXPECT_EQ(shown, companionMode ? (std::vector<std::string>{"129", "129", "131"})
+                                       : (std::vector<std::string>{"129", "129"}));
     }
-    EXPECT_EQ(handedBack, expectBack);
-    // The edited one written anew, one association id for all of it; its
-    // old LINEs never come back.
-    std::vector<std::string> rebuilt;
-    std::set<std::string> ids;
-    for (; i < companion.made.size(); ++i) {
-        rebuilt.push_back(std::string(typeOf(companion.made[i].list)) + " " + companion.made[i].channel);
-        ids.insert(ReadAssociation(companion.made[i].list).id);
-    }
-    ASSERT_GE(rebuilt.size(), 4u);
-    EXPECT_EQ(rebuilt[0], "MTEXT bin");
-    EXPECT_EQ(rebuilt[1], "LEADER bin");
-    for (size_t r = 2; r < rebuilt.size(); ++r)
-        EXPECT_EQ(rebuilt[r], "LINE txt");
-    EXPECT_EQ(ids.size(), 1u);
-    EXPECT_EQ(ids.count(otherId), 0u);
-    EXPECT_TRUE(companion.calls.empty());
-    EXPECT_EQ(dialogsShown(), (std::vector<std::string>{"129", "129", "131"}));
 }
 
 TEST_F(ZovovDrivers, EditOfAPartialDescriptionIsRefused) {
@@ -550,7 +564,7 @@ TEST_F(ZovovDrivers, EditOfAPartialDescriptionIsRefused) {
         SCOPED_TRACE(c.name);
         companion.clear();
         begin();
-        std::vector<resbuf_16*> d = writtenDescription(*this);
+        std::vector<resbuf_16*> d = writtenDescription("2A");
         companion.calls.clear();
         begin(c.companionMode);
         // The MTEXT and the rows, without the LEADER.
@@ -726,6 +740,38 @@ TEST_F(ZovovIcad, CreateCommandsAskTheSupportModuleAndRestoreTheLayer) {
             }
             unsetenv((std::string("VX2DSUPP_") + c.supportExport).c_str());
         }
+    });
+}
+
+// The size-class exports leave the class's layer key in the caller's layer
+// buffer, whatever the dialog then does; the others leave the buffer alone.
+TEST_F(ZovovIcad, SizeClassExportsWriteTheirLayerKey) {
+    inChild([this] {
+        using Create = int (*)(OwnerWindow, int, double, int, char*, const char*);
+        using CreateLT = int (*)(OwnerWindow, int, double, int, char*, const char*, int);
+        std::ofstream(root.path() / "dialogs.txt")
+            << "dialog 129\ncancel\ndialog 135\ncancel\ndialog 129\ncancel\ndialog 135\ncancel\n";
+        struct Case {
+            const char* entry;
+            int sizeClass; // -1: an export without one
+            const char* layer;
+        } cases[] = {{"ZovovLT", 2, "VXTEXTY_STREDNI"},
+                     {"ZovovOdkazLT", 3, "VXTEXTY_VELKE"},
+                     {"Zovov", -1, "STENY"},
+                     {"ZovovOdkaz", -1, "STENY"}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.entry);
+            Selection s;
+            addDescription(s);
+            host->setPicked(s.lists.data(), static_cast<int>(s.lists.size()));
+            char layer[40] = "STENY";
+            int rc = c.sizeClass < 0
+                         ? icad().entry<Create>(c.entry)(0, 1000, 50.0, 7, layer, "ISO-25")
+                         : icad().entry<CreateLT>(c.entry)(0, 1000, 50.0, 7, layer, "ISO-25", c.sizeClass);
+            EXPECT_EQ(rc, 0);
+            EXPECT_STREQ(layer, c.layer);
+        }
+        EXPECT_EQ(host->madeCount(), 0);
     });
 }
 
