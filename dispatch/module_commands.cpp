@@ -88,9 +88,9 @@ void sendText(const char* text) {
 
 // ---- the building-services databases
 
+// Released at process exit at the latest (the last reference closes the databases).
 struct dispatcherDbStore {
     std::unique_ptr<DBPointerStore> store;
-    ~dispatcherDbStore() { store.reset(); }
 };
 dispatcherDbStore& dbStore() {
     static dispatcherDbStore holder;

@@ -15,6 +15,7 @@
 #include "platform/module/module.h"
 #include "varnadb/tzb_database.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,8 @@ int answer(const char* exportName) {
     std::stringstream in(text);
     for (std::string part; std::getline(in, part, ',');)
         values.push_back(std::atoi(part.c_str()));
+    if (values.empty())
+        return 1;
     int call = calls[exportName]++;
     return values[std::min<std::size_t>(static_cast<std::size_t>(call), values.size() - 1)];
 }
