@@ -16,6 +16,7 @@
 #include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -202,7 +203,11 @@ TEST_F(ZovovCombinedLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThem
     EXPECT_STREQ(again.arrowBlockName, "_DOTSMALL");
     EXPECT_EQ(again.arrowPreview.arrowIndex, 12);
     EXPECT_STREQ(again.leader.layer, "POPISY_NOVE");
-    EXPECT_EQ(again.seen.layers, std::vector<std::string>{"POPISY_NOVE"}); // the history read back
+    // The history read back (the layer extension, when built beside the program, adds its own items after
+    // it).
+    ASSERT_FALSE(again.seen.layers.empty());
+    EXPECT_EQ(again.seen.layers.front(), "POPISY_NOVE");
+    EXPECT_EQ(std::count(again.seen.layers.begin(), again.seen.layers.end(), "POPISY_NOVE"), 1);
     EXPECT_EQ(again.seen.first, "2,0");
     EXPECT_EQ(again.seen.second, "6,0");
     EXPECT_EQ(again.seen.arrowSize, "3.0");
