@@ -177,6 +177,20 @@ const std::string kWindow = "_W;4100,1000;7900,5500;";
 const std::string kCommitted = "idcmd\\n2001";
 const std::string kGivenBack = "_-insert *";
 
+// The count of one entity type in the "types" line ("" when none).
+std::string count(const std::string& described, const std::string& type) {
+    std::istringstream in(described);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("types ", 0) == 0) {
+            size_t at = l.find(" " + type + ":");
+            if (at == std::string::npos)
+                return "";
+            at += type.size() + 2;
+            return l.substr(at, l.find(' ', at) - at);
+        }
+    return "";
+}
+
 std::string line(const std::string& text, const std::string& key) {
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);)
@@ -323,6 +337,44 @@ TEST(ZovovEndToEnd, EditOfPartOfADescriptionLeavesItAsItWas) {
     for (const auto& box : plat::readMessageBoxRecords())
         shown.push_back(box.text);
     EXPECT_EQ(shown, std::vector<std::string>{plat::text::cp1250ToUtf8("Nesprávný výběr.")});
+}
+
+// A second description waiting in the left-hand room (its text the last entity).
+constexpr const char* kAddSecond = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+msp.add_line((600, 4200), (1450, 4950), dxfattribs={'layer': '0'})
+m = msp.add_mtext('Druh\u00fd popis', dxfattribs={'layer': 'POPISY', 'char_height': 250, 'width': 1500})
+m.dxf.insert = (1500, 5000)
+m.dxf.attachment_point = 1
+doc.saveas(sys.argv[1])
+)";
+
+// An edit of a window that holds two descriptions and a circle: the first
+// description met is laid out again, the other one and the circle go back
+// as they were, and no row of the exploded copy is left in the drawing.
+TEST(ZovovEndToEnd, EditHandsTheOtherDescriptionBack) {
+    Session s;
+    s.install();
+    s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+    python({"-c", kAddSecond, s.drawing_.string()});
+    s.play(userScript("1500,5000;1025,4575;", 2109, kCommitted), "");
+    ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
+    python({"-c", kMoveText, s.drawing_.string()});
+    s.play(userScript("_W;100,1000;7900,5900;", 2110, kCommitted), "dialog 131\nwait 300\n");
+    EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
+    EXPECT_EQ(line(s.after_, "types"),
+              "types CIRCLE:1 LEADER:2 LINE:" + count(s.before_, "LINE") + " MTEXT:2 TEXT:1")
+        << s.after_;
+    std::istringstream in(s.after_);
+    int complete = 0;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("members ", 0) == 0)
+            complete += l.find("MTEXT@") != std::string::npos && l.find("LEADER@") != std::string::npos &&
+                        l.find("LINE@") != std::string::npos;
+    EXPECT_EQ(complete, 2) << s.after_;
+    EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
 }
 
 } // namespace
