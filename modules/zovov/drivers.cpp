@@ -67,8 +67,8 @@ struct PickedDescription {
 };
 
 // Reads the picked MTEXT, the first LINE and the TEXT rows into the records.
-// False when the call ends here (an MTEXT without text, or without a width:
-// the user is told).
+// False when the call ends here: an MTEXT without text (silently), or one
+// the reader refuses (the user is told of the missing width).
 bool readPicked(CZovovText& text, CZovovLeader& leader, CTextRowList& rows, PickedDescription& found) {
     if (!host.alt_entnext)
         return false;
