@@ -43,6 +43,7 @@ CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
     : services_(services), journal_(journal) {
     vars_ = {{"CLAYER", "0"},
              {"PICKFIRST", "1"},
+             {"PICKADD", "1"},
              {"FILEDIA", "1"},
              {"CMDECHO", "1"},
              {"OSMODE", "0"},
