@@ -855,8 +855,13 @@ TEST_F(ZovovIcad, DefaultLayerOfAClass) {
         char buffer[64] = "beze změny";
         EXPECT_EQ(getDefLayer(buffer, sizeof buffer, 5), 0);
         EXPECT_STREQ(buffer, "beze změny");
-        // The text settings file lies in the profile folder the host reported
-        // when the module started; it has none yet.
+        // The text settings file lies in the profile folder the host
+        // reported when the module started, which this first export runs.
+        fs::create_directories(root.path() / "DAT");
+        std::ofstream(root.path() / "DAT" / "LTTEXT.DAT") << "[TEXT_LAYERS]\nDEFAULT2=VODA\n";
+        EXPECT_EQ(getDefLayer(buffer, sizeof buffer, 2), 4);
+        EXPECT_STREQ(buffer, "VODA");
+        // A class the file does not name: the current layer.
         EXPECT_EQ(getDefLayer(buffer, sizeof buffer, 1), 8);
         EXPECT_STREQ(buffer, "Aktuální");
         char small[4];
