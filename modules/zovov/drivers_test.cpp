@@ -775,6 +775,29 @@ TEST_F(ZovovIcad, SizeClassExportsWriteTheirLayerKey) {
     });
 }
 
+// The size class is the decimal value of the first argument; a missing
+// argument list or text counts as class 0.
+TEST_F(ZovovIcad, SizeClassArgument) {
+    inChild([this] {
+        setenv("VX2DSUPP_ZovovICAD", "0", 1); // refused: the call ends after asking
+        struct Case {
+            const char* text; // null: no argument
+            bool noList;
+            const char* asked;
+        } cases[] = {{"3", false, "ZovovICAD 3"},     {" 2", false, "ZovovICAD 2"},
+                     {"+1", false, "ZovovICAD 1"},    {"x", false, "ZovovICAD 0"},
+                     {nullptr, false, "ZovovICAD 0"}, {nullptr, true, "ZovovICAD 0"}};
+        std::vector<std::string> expected;
+        for (const Case& c : cases) {
+            std::string text = c.text ? c.text : "";
+            char* argv[] = {c.text ? text.data() : nullptr, nullptr};
+            EXPECT_EQ(icad().entry<ArgvEntry>("ZovovIC")(nullptr, c.noList ? nullptr : argv), -1);
+            expected.push_back(c.asked);
+        }
+        EXPECT_EQ(supportCalls(), expected);
+    });
+}
+
 TEST_F(ZovovIcad, EveryEntryNeedsTheHostOfKind3) {
     inChild([this] {
         for (int kind : {0, 1, 2}) {
