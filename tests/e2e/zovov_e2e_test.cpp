@@ -307,7 +307,7 @@ TEST(ZovovEndToEnd, EditRebuildsADescription) {
     ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     const std::string drawn = s.after_;
     python({"-c", kMoveText, s.drawing_.string()});
-    s.play(userScript(kWindow, 2110, kCommitted), "dialog 131\nwait 300\n");
+    s.play(userScript(kWindow, 2110, kCommitted), "");
     EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     std::string types = line(s.after_, "types");
     EXPECT_NE(types.find("MTEXT:1"), std::string::npos) << types;
@@ -362,7 +362,7 @@ TEST(ZovovEndToEnd, EditHandsTheOtherDescriptionBack) {
     s.play(userScript("1500,5000;1025,4575;", 2109, kCommitted), "");
     ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
     python({"-c", kMoveText, s.drawing_.string()});
-    s.play(userScript("_W;100,1000;7900,5900;", 2110, kCommitted), "dialog 131\nwait 300\n");
+    s.play(userScript("_W;100,1000;7900,5900;", 2110, kCommitted), "");
     EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
     EXPECT_EQ(line(s.after_, "types"),
               "types CIRCLE:1 LEADER:2 LINE:" + count(s.before_, "LINE") + " MTEXT:2 TEXT:1")
