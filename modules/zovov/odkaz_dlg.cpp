@@ -24,6 +24,7 @@ using namespace plat;
 namespace {
 
 constexpr const char* currentLayerText = "*Aktuální*";
+constexpr const char* defaultArrowhead = "Uzavř. vyplněné";
 constexpr int textSpacingPositive = 7, textWrongEntry = 13, textOffsetPositive = 14, textLengthPositive = 15,
               textMustBeSmaller = 17, textMustBeGreater = 18;
 const char* const colourNames[] = {"Nastavená",   "DleHlad", "Červená", "Žlutá", "Zelená",
@@ -168,7 +169,10 @@ BOOL COdkaz::OnInitDialog() {
 
     const std::string& file = settingsFile;
     const char* suffix = settingsKnown() ? classSuffix(sizeClass) : nullptr;
-    arrowName = settingsKnown() ? readProfile(file, settingsSection, "Akt", "") : CString();
+    // With nothing stored the CAD's own arrowhead, which needs no block in the drawing (an empty
+    // choice would refuse every leader on first use).
+    arrowName = settingsKnown() ? readProfile(file, settingsSection, "Akt", defaultArrowhead)
+                                : CString(defaultArrowhead);
     CString initialLayer;
     if (suffix) {
         std::string key = std::string("LAYER_") + suffix;

@@ -24,6 +24,7 @@ using namespace plat;
 namespace {
 
 constexpr const char* currentLayerText = "*Aktuální*";
+constexpr const char* defaultArrowhead = "Uzavř. vyplněné";
 constexpr int textSpacingPositive = 7, textWrongEntry = 13, textOffsetPositive = 14, textLengthPositive = 15,
               textMustBeSmaller = 17, textMustBeGreater = 18;
 const char* const colourNames[] = {"Nastavená",   "DleHlad", "Červená", "Žlutá", "Zelená",
@@ -137,7 +138,9 @@ BOOL CSd1::OnInitDialog() {
     for (int i = 0; i < arrowheadCount; ++i)
         arrowCombo.AddString(ArrowComboText(i));
 
-    arrowName = readProfile(file, settingsSection, "Akt", "");
+    // With nothing stored the CAD's own arrowhead, which needs no block in the drawing (an empty
+    // choice would refuse every leader on first use).
+    arrowName = readProfile(file, settingsSection, "Akt", defaultArrowhead);
     if (suffix) {
         std::string key = std::string("LAYER_") + suffix;
         CString layer = readProfile(file, settingsSection, key.c_str(), initialLayer);
