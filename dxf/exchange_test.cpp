@@ -661,7 +661,17 @@ TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
                   "", 100, "AcDbAttributeDefinition", 3, "Číslo místnosti", 2, "CISLO", 70, 0, LIST_END);
     EXPECT_EQ(alt_blkmake(1, attdef), resultOk);
     freeResbufList(attdef);
+    // A nested group: rebuilt as a block of its own, inserted in this one.
+    resbuf_16* nested = buildList(0, "LINE", 8, "0", 10, pt(0, 0).data(), 11, pt(1, 1).data(), 1001,
+                                  "VX_NESTED_BLOCK", 1071, 1, 1010, pt(2, 3).data(), LIST_END);
+    EXPECT_EQ(alt_blkmake(1, nested), resultOk);
+    freeResbufList(nested);
     ASSERT_EQ(alt_blkmake(2, name), resultOk);
+    // A placeholder definition and its insert.
+    EXPECT_TRUE(makeblockdef_txt("Okno"));
+    resbuf_16* window = buildList(0, "INSERT", 8, "0", 2, "Okno", 10, pt(9, 9).data(), LIST_END);
+    EXPECT_EQ(alt_entmake_txt(window), resultOk);
+    freeResbufList(window);
     // Its insert with attributes; the extended data brings an application id.
     resbuf_16* insert = buildList(0, "INSERT", 100, "AcDbEntity", 8, "W", 100, "AcDbBlockReference", 66, 1, 2,
                                   "Stitek", 10, pt(5, 5).data(), 1001, "VX_APP", 1000, "data", LIST_END);
@@ -691,20 +701,24 @@ TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
     Pairs pairs = dxftest::pairsOf(std::string(std::istreambuf_iterator<char>(file), {}));
     ASSERT_GT(pairs.size(), 100u);
     EXPECT_EQ(pairs[3].second, "AC1009");
-    std::string type, foreign;
+    std::string type, foreign, blockNames;
     for (auto& [code, value] : pairs) {
         if (code == 0)
             type = value;
         if (code == 100 || code == 102 || (code >= 330 && code <= 369) || (type == "BLOCK" && code == 4))
             foreign += type + " " + std::to_string(code) + " " + value + "\n";
+        if (type == "BLOCK" && code == 2)
+            blockNames += value.substr(0, 16) + " ";
     }
     EXPECT_EQ(foreign, "");
+    EXPECT_EQ(blockNames, "$Model_Space $Paper_Space Znacka Okno *U_NESTED_BLOCK_ Stitek ");
 
     // ezdxf reads it without an error or an audit finding, and sees what our reader sees.
     const std::vector<std::string> expected = {"APPID|ACAD",
                                                "APPID|HATCHBACKGROUNDCOLOR",
                                                "APPID|VX_APP",
                                                "APPID|VX_KEY",
+                                               "APPID|VX_NESTED_BLOCK",
                                                "ATTDEF|Stitek|CISLO|\xC4\x8C\xC3\xADslo m\xC3\xADstnosti",
                                                "ATTDEF|Znacka|ZNAK|Oznaceni",
                                                "ATTRIB|CISLO|P\xC5\x99\xC3\xAD\xC4\x8Dka 12",
