@@ -144,6 +144,23 @@ void sectionDxf::insertCopiesAtFront(sectionDxf* other) {
         records.insert(i, copyList(other->records.items[i]));
 }
 
+bool sectionDxf::takeStorage(sectionDxf* from) {
+    if (!from || from == this || !arena_ || !from->arena_)
+        return false;
+    dxfArenaHead moved = from->arena_;
+    from->arena_ = arenaNoBlock;
+    if (moved == arenaNoBlock)
+        return true;
+    if (arena_ == arenaNoBlock) {
+        arena_ = moved;
+    } else {
+        // New requests go to the newest block, which is now the last one moved.
+        arena_->last->next = moved;
+        arena_->last = moved->last;
+    }
+    return true;
+}
+
 void sectionDxf::clear() {
     if (!arena_) {
         for (int64_t i = 0; i < records.count; ++i)

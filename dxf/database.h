@@ -47,6 +47,12 @@ class sectionDxf {
     resbuf_16* removeAt(int64_t index, bool free);
     void removeAll();
     void insertCopiesAtFront(sectionDxf* other);
+    // Moves the storage of `from` (its arena blocks) behind this section's,
+    // so that the records of `from` live as long as this section does and can
+    // be appended here without a copy. `from` keeps its record pointers but no
+    // storage. Both sections must be in arena mode; false (nothing moved)
+    // otherwise.
+    bool takeStorage(sectionDxf* from);
     void clear();
     void assignEntityNames();
     void scaleLtScale(double factor);

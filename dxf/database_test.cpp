@@ -2,7 +2,10 @@
 
 #include "dxf/dxf_test_util.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace dxftest;
 
@@ -214,4 +217,87 @@ TEST(Database, PrepareForWriteCleansObjectsAndOldBlocks) {
         EXPECT_STREQ(findGroup(reactor->next->next, 330)->value.text, "0");
         EXPECT_EQ(codes(sort), (std::vector<int>{0, 100, 330, 331}));
     }
+}
+
+// Records handed from one section to another with their storage, as the CAD
+// inserts a file's entities: they must outlive the section they were read
+// into, and what either section allocates afterwards must not disturb them.
+TEST(Database, TakenStorageOutlivesTheSectionItCameFrom) {
+    struct Case {
+        const char* what;
+        bool targetHasBlocks, sourceHasBlocks, bigText;
+    };
+    const Case cases[] = {
+        {"both with blocks", true, true, false},
+        {"target without a block yet", false, true, false},
+        {"source without a block", true, false, false},
+        {"a text larger than a block", true, true, true},
+    };
+    const std::string big(dxfArena::blockSize + 100, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dxfDBase drawing;
+        drawing.formatFlags = 1;
+        sectionDxf* into = drawing.section("ENTITIES", true);
+        if (c.targetHasBlocks)
+            into->append(into->buildList(0, "LINE", 8, "Steny", LIST_END));
+        std::vector<resbuf_16*> moved;
+        {
+            dxfDBase file;
+            file.formatFlags = 1;
+            sectionDxf* from = file.section("ENTITIES", true);
+            // Enough records to fill several blocks.
+            for (int i = 0; c.sourceHasBlocks && i < 20000; ++i)
+                from->append(from->buildList(0, "TEXT", 8, "Texty", 1, std::to_string(i).c_str(), LIST_END));
+            if (c.bigText)
+                from->append(from->buildList(0, "MTEXT", 1, big.c_str(), LIST_END));
+            ASSERT_TRUE(into->takeStorage(from));
+            for (int64_t i = 0; i < from->count(); ++i)
+                moved.push_back(from->recordAt(i));
+            // What the emptied section makes now is its own again.
+            from->append(from->buildList(0, "POINT", 8, "0", LIST_END));
+        }
+        // Storage given back since is taken by others; the moved records stay.
+        dxfDBase later;
+        sectionDxf* other = later.section("ENTITIES", true);
+        for (int i = 0; i < 20000; ++i)
+            other->append(other->buildList(0, "ARC", 8, "Osy", LIST_END));
+        for (resbuf_16* r : moved) {
+            into->append(r);
+            into->append(into->buildList(0, "LINE", 8, "Steny", LIST_END));
+        }
+        int64_t texts = 0;
+        for (int64_t i = 0; i < into->count(); ++i) {
+            resbuf_16* r = into->recordAt(i);
+            ASSERT_NE(recordType(r), nullptr);
+            if (std::strcmp(recordType(r), "TEXT") == 0) {
+                EXPECT_STREQ(groupText(r, 1), std::to_string(texts).c_str());
+                EXPECT_STREQ(groupText(r, 8), "Texty");
+                ++texts;
+            } else if (std::strcmp(recordType(r), "MTEXT") == 0) {
+                EXPECT_EQ(groupText(r, 1), big);
+            } else {
+                EXPECT_STREQ(recordType(r), "LINE");
+                EXPECT_STREQ(groupText(r, 8), "Steny");
+            }
+        }
+        EXPECT_EQ(texts, c.sourceHasBlocks ? 20000 : 0);
+    }
+}
+
+TEST(Database, TakeStorageRefusesHeapSections) {
+    dxfDBase db;
+    db.formatFlags = 1;
+    sectionDxf* arena = db.section("ENTITIES", true);
+    sectionDxf heap(&db, "BLOCKS", nullptr);
+    resbuf_16* kept = heap.buildList(0, "LINE", 8, "0", LIST_END);
+    heap.append(kept);
+    arena->append(arena->buildList(0, "ARC", LIST_END));
+    EXPECT_FALSE(arena->takeStorage(&heap)); // heap lists have no blocks to move
+    EXPECT_FALSE(heap.takeStorage(arena));
+    EXPECT_FALSE(arena->takeStorage(arena));
+    EXPECT_FALSE(arena->takeStorage(nullptr));
+    EXPECT_TRUE(heap.isArena() == false && arena->isArena());
+    EXPECT_STREQ(recordType(arena->recordAt(0)), "ARC"); // nothing moved
+    EXPECT_EQ(heap.recordAt(0), kept);                   // freed by its own section (the sanitizer checks it)
 }

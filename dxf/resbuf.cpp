@@ -97,9 +97,12 @@ namespace dxfArena {
 
 namespace {
 
-// Blocks come from 8 MB slabs backed by huge pages and go back to them when
-// freed, so memory is reused across reads. Touching fresh 4 KB pages one by
-// one cost more than the whole parse of a large file (measured).
+// Blocks come from 8 MB slabs and go back to them when freed, so memory is
+// reused across reads: pages the process has touched once cost nothing again.
+// Fresh pages are what costs. The slabs keep the system's page size: asking
+// for huge pages made a large read more than twice as slow when the memory
+// had lain free for a few seconds (on a virtual machine whose host takes free
+// memory back), though faster on memory freed a moment before (measured).
 class BlockPool {
   public:
     static constexpr size_t slabSize = 8u << 20;
@@ -163,7 +166,6 @@ class BlockPool {
             munmap(raw, a - r);
         if (r + 2 * slabSize > a + slabSize)
             munmap(reinterpret_cast<void*>(a + slabSize), r + 2 * slabSize - a - slabSize);
-        madvise(reinterpret_cast<void*>(a), slabSize, MADV_HUGEPAGE);
         return reinterpret_cast<void*>(a);
     }
     std::mutex mutex_;
