@@ -2,6 +2,7 @@
 
 #include "cad/cad_interpreter.h"
 #include "cad/cad_journal.h"
+#include "cad/cad_test_services.h"
 #include "dxf/resbuf.h"
 
 #include <filesystem>
@@ -11,39 +12,6 @@
 
 namespace vxcad {
 namespace {
-
-// The interpreter driving a real drawing, as the stand-in CAD wires them.
-struct DrawingServices : CadServices {
-    explicit DrawingServices(CadDrawing& d) : drawing(d) {}
-    CadDrawing& drawing;
-    void setEnv(const std::string&, const std::string&) override {}
-    std::string getEnv(const std::string&) override { return {}; }
-    void openDrawing(const std::string& p) override { drawing.open(p); }
-    bool dxfOut(const std::string& p, bool b, const std::vector<SelectionOp>* o) override {
-        return drawing.dxfOut(p, b, o);
-    }
-    void erase(const std::vector<SelectionOp>& o) override { drawing.erase(o); }
-    void addLine(const double a[3], const double b[3], const std::string& l) override {
-        drawing.addLine(a, b, l);
-    }
-    bool insertDrawing(const std::string& p, const double at[3], bool e) override {
-        return drawing.insertDrawing(p, at, e);
-    }
-    bool addPoint(const double at[3], const std::string& l) override { return drawing.addPoint(at, l); }
-    bool hasTextStyle(const std::string& n) override { return drawing.hasTextStyle(n); }
-    long undoMark() override { return drawing.undoMark(); }
-    bool undoTo(long mark) override { return drawing.undoTo(mark); }
-    void selectObjects(const std::vector<SelectionOp>& o) override { drawing.select(o); }
-    void explode(const std::vector<SelectionOp>& o) override { drawing.explode(o); }
-    void moveObjects(const std::vector<SelectionOp>& o, std::array<double, 3> by) override {
-        drawing.move(o, by);
-    }
-    void rotateObjects(const std::vector<SelectionOp>& o, std::array<double, 3> b, double d) override {
-        drawing.rotate(o, b, d);
-    }
-    bool dialogs = false;
-    bool showStyleDialog() override { return dialogs; }
-};
 
 struct Fixture {
     Journal journal{""};

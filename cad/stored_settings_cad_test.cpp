@@ -6,6 +6,7 @@
 #include "cad/cad_interpreter.h"
 #include "cad/cad_journal.h"
 #include "cad/cad_layers.h"
+#include "cad/cad_test_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
@@ -24,35 +25,6 @@
 
 namespace vxcad {
 namespace {
-
-struct DrawingServices : CadServices {
-    explicit DrawingServices(CadDrawing& d) : drawing(d) {}
-    CadDrawing& drawing;
-    void setEnv(const std::string&, const std::string&) override {}
-    std::string getEnv(const std::string&) override { return {}; }
-    void openDrawing(const std::string& p) override { drawing.open(p); }
-    bool dxfOut(const std::string& p, bool b, const std::vector<SelectionOp>* o) override {
-        return drawing.dxfOut(p, b, o);
-    }
-    void erase(const std::vector<SelectionOp>& o) override { drawing.erase(o); }
-    void addLine(const double a[3], const double b[3], const std::string& l) override {
-        drawing.addLine(a, b, l);
-    }
-    bool insertDrawing(const std::string& p, const double at[3], bool e) override {
-        return drawing.insertDrawing(p, at, e);
-    }
-    bool insertBlock(const std::string& n, const double at[3], double x, double y, double r,
-                     const std::string& l) override {
-        return drawing.insertBlock(n, at, x, y, r, l);
-    }
-    bool layerCommand(const std::vector<std::string>& args, std::string& clayer) override {
-        return drawing.layerCommand(args, clayer);
-    }
-    bool purgeBlocks(const std::string& names) override { return drawing.purgeBlocks(names); }
-    bool addPoint(const double at[3], const std::string& l) override { return drawing.addPoint(at, l); }
-    long undoMark() override { return drawing.undoMark(); }
-    bool undoTo(long mark) override { return drawing.undoTo(mark); }
-};
 
 struct Cad {
     static inline Cad* current = nullptr;

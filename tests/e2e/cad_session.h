@@ -4,9 +4,14 @@
 
 #include "cad/cad_install.h"
 #include "cad/cad_journal.h"
+#include "dxf/dxf_io.h"
+#include "host/config.h"
+#include "host/exchange_link.h"
 #include "host/hostlink.h"
+#include "host/layer_keys_link.h"
 #include "host/winmain.h"
 #include "platform/process/process.h"
+#include "platform/resource/resource_module.h"
 #include "tests/support/temp_root.h"
 
 #include <chrono>
@@ -138,6 +143,29 @@ inline int runCompanionEntry(std::vector<std::string> args, std::thread driver) 
     int rc = WinMainFromArgs(int(args.size()), argv.data());
     driver.join();
     return rc;
+}
+
+// The companion's entry in a child process as its program starts it: the
+// configuration of the installed program `args[0]`, its resource module and
+// CAD release, the layer keys and (with `exchanges`) the drawing exchanges
+// linked in; `drive` plays the test's side with the results file `args[1]`;
+// the entry gets the drawing `args[2]`. 90 when the configuration is unreadable.
+inline int runLinkedCompanion(const std::vector<std::string>& args,
+                              void (*drive)(const std::filesystem::path&), bool exchanges) {
+    try {
+        theConfig = new ini_config(args[0]);
+    } catch (...) {
+        return 90;
+    }
+    plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
+    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
+    LaunchLinks launch;
+    installLayerKeys(launch);
+    if (exchanges)
+        installExchanges();
+    SetLaunchLinks(launch);
+    std::vector<std::string> argvText{args[0], args[2]};
+    return runCompanionEntry(std::move(argvText), std::thread(drive, std::filesystem::path(args[1])));
 }
 
 } // namespace e2e

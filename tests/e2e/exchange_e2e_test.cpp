@@ -113,19 +113,7 @@ void driveExchanges(const fs::path& results) {
 
 VX_TEST_CHILD(companion_exchanges) {
     // args: installed companion program, results file, drawing
-    try {
-        theConfig = new ini_config(args[0]);
-    } catch (...) {
-        return 90;
-    }
-    plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
-    LaunchLinks launch;
-    installLayerKeys(launch);
-    installExchanges();
-    SetLaunchLinks(launch);
-    std::vector<std::string> argvText{args[0], args[2]};
-    return e2e::runCompanionEntry(std::move(argvText), std::thread(driveExchanges, fs::path(args[1])));
+    return e2e::runLinkedCompanion(args, driveExchanges, true);
 }
 
 } // namespace

@@ -70,18 +70,7 @@ void driveKeys(const fs::path& results) {
 
 VX_TEST_CHILD(companion_layer_keys) {
     // args: installed companion program, results file, drawing
-    try {
-        theConfig = new ini_config(args[0]);
-    } catch (...) {
-        return 90;
-    }
-    plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
-    LaunchLinks launch;
-    installLayerKeys(launch);
-    SetLaunchLinks(launch);
-    std::vector<std::string> argvText{args[0], args[2]};
-    return e2e::runCompanionEntry(std::move(argvText), std::thread(driveKeys, fs::path(args[1])));
+    return e2e::runLinkedCompanion(args, driveKeys, false);
 }
 
 } // namespace

@@ -55,19 +55,7 @@ void driveStyles(const fs::path& results) {
 
 VX_TEST_CHILD(companion_styles) {
     // args: installed companion program, results file, drawing
-    try {
-        theConfig = new ini_config(args[0]);
-    } catch (...) {
-        return 90;
-    }
-    plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
-    LaunchLinks launch;
-    installLayerKeys(launch);
-    installExchanges();
-    SetLaunchLinks(launch);
-    std::vector<std::string> argvText{args[0], args[2]};
-    return e2e::runCompanionEntry(std::move(argvText), std::thread(driveStyles, fs::path(args[1])));
+    return e2e::runLinkedCompanion(args, driveStyles, true);
 }
 
 } // namespace
