@@ -135,8 +135,10 @@ class COdkaz : public plat::CDialog, public LeaderShapeTarget, public ArrowheadC
     void showShapeGroupControls();
     void updateUnderPreviews();
     bool checkSpacing(int comboId, const plat::CString& candidate);
-    plat::CString dimKey(int which, int forShape) const;
     bool settingsKnown() const { return !settingsFile.empty() && !settingsSection.empty(); }
+    // The settings file, or "" when the settings are not known.
+    std::string knownSettingsFile() const { return settingsKnown() ? settingsFile : std::string(); }
+    void layout(LeaderLayoutKind kind);
     void refocus(plat::CWnd* control);
     bool refocusing_ = false;
 };

@@ -5,6 +5,7 @@
 #include "host/ini_store.h"
 #include "modules/zovov/arrowheads.h"
 #include "modules/zovov/host_probe.h"
+#include "modules/zovov/leader_dialogs.h"
 #include "modules/zovov/zovov_app.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
@@ -20,70 +21,14 @@
 namespace zovov {
 
 using namespace plat;
+using namespace leader_dialogs;
 
 namespace {
 
-constexpr const char* currentLayerText = "*Aktuální*";
-constexpr const char* defaultArrowhead = "Uzavř. vyplněné";
-constexpr int textSpacingPositive = 7, textWrongEntry = 13, textOffsetPositive = 14, textLengthPositive = 15,
-              textMustBeSmaller = 17, textMustBeGreater = 18;
-const char* const colourNames[] = {"Nastavená",   "DleHlad", "Červená", "Žlutá", "Zelená",
-                                   "Světlemodrá", "Modrá",   "Fialová", "Bílá"};
-constexpr int colourCount = static_cast<int>(sizeof colourNames / sizeof colourNames[0]);
-constexpr int spacingComboShift = 20; // pixels combo 1012 moves between the two shape groups
+constexpr int helpTopic = 69;
 
 bool besideShape(int shape) {
     return shape == 1 || shape == 2;
-}
-
-// A spacing or size text as the number it shows, with a decimal comma or
-// point; false when it is none.
-bool parseNumber(const CString& text, double& value) {
-    CString dotted = text;
-    std::replace(dotted.begin(), dotted.end(), ',', '.');
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(dotted.c_str(), &end);
-    if (end == dotted.c_str() || errno == ERANGE)
-        return false;
-    while (*end == ' ')
-        ++end;
-    if (*end)
-        return false;
-    value = v;
-    return true;
-}
-
-double numberOr0(const CString& text) {
-    double v = 0;
-    return parseNumber(text, v) ? v : 0.0;
-}
-
-CString withComma(double value) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.1f", value);
-    CString text = b;
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
-}
-
-const char* classSuffix(int sizeClass) {
-    switch (sizeClass) {
-    case 1:
-        return "S";
-    case 2:
-        return "M";
-    case 3:
-        return "L";
-    default:
-        return nullptr;
-    }
-}
-
-CString readProfile(const char* file, const char* section, const char* key, const char* def) {
-    char buffer[1024];
-    plat::ini::getString(file, section, key, def, buffer, sizeof buffer);
-    return buffer;
 }
 
 } // namespace
@@ -101,12 +46,6 @@ CSd1::CSd1(CWnd* parent)
 }
 
 CSd1::~CSd1() = default;
-
-CString CSd1::dimKey(int which, int shape) const {
-    char key[40];
-    std::snprintf(key, sizeof key, "DIM%d_%d_%d", which, sizeClass, shape);
-    return key;
-}
 
 void CSd1::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, idLayer, layerCombo);
@@ -132,90 +71,51 @@ void CSd1::DoDataExchange(CDataExchange* dx) {
 BOOL CSd1::OnInitDialog() {
     CDialog::OnInitDialog();
     const char* file = theApp().settingsPath;
-    const char* suffix = classSuffix(sizeClass);
+    const char* suffix = ClassSuffix(sizeClass);
     for (const char* name : colourNames)
         colourCombo.AddString(name);
     for (int i = 0; i < arrowheadCount; ++i)
         arrowCombo.AddString(ArrowComboText(i));
 
-    // With nothing stored the CAD's own arrowhead, which needs no block in the drawing (an empty
-    // choice would refuse every leader on first use).
-    arrowName = readProfile(file, settingsSection, "Akt", defaultArrowhead);
     if (suffix) {
-        std::string key = std::string("LAYER_") + suffix;
-        CString layer = readProfile(file, settingsSection, key.c_str(), initialLayer);
+        CString layer = ReadLayer(file, settingsSection, suffix, initialLayer, layerCombo);
         if (!CopyBounded(leader.layer, sizeof leader.layer, layer.c_str()))
             ReportCut(sizeof leader.layer - 1);
-        prf_store store;
-        if (store.open(file, settingsSection))
-            layerCombo.LoadHistory(store, (key + "_HISTORY").c_str(), false);
-        arrowName = readProfile(file, settingsSection, (std::string("Akt_") + suffix + "1").c_str(),
-                                "Uzavř. vyplněné");
     }
     layerText = leader.layer;
-    if (strcasecmp(layerText.c_str(), currentLayerText) == 0)
-        layerCombo.SelectCurrentLayer();
-    else
-        layerCombo.SetText(layerText, false);
+    ShowLayer(layerCombo, layerText);
 
-    for (int i = 0; i < arrowheadCount; ++i)
-        if (arrowName == ArrowComboText(i)) {
-            arrowPreview.arrowIndex = i;
-            SetArrowIndex(i);
-            break;
-        }
+    // With nothing stored the CAD's own arrowhead, which needs no block in the drawing (an empty
+    // choice would refuse every leader on first use).
+    ClassSettings stored{{}, {}, lengthByText, leaderShape, colourIndex};
+    ReadClassSettings(file, settingsSection, suffix, 4, stored);
+    arrowName = stored.arrowName;
+    arrowSizeText = stored.arrowSize;
+    lengthByText = stored.lengthByText;
+    leaderShape = stored.shape;
+    colourIndex = stored.colourIndex;
 
-    char width[64];
-    double mtextWidth = units == 1 ? text.width * 1000 : text.width;
-    std::snprintf(width, sizeof width, "%.2f (mm)", scale != 0 ? mtextWidth / scale : 0.0);
-    widthText = width;
-
-    CString size = readProfile(file, settingsSection, "Size", "2.5");
-    arrowSizeText = size;
-    if (suffix) {
-        auto key = [&](const char* name) { return std::string(name) + "_" + suffix + "1"; };
-        arrowSizeText = readProfile(file, settingsSection, key("Size").c_str(), size.c_str());
-        lengthByText = plat::ini::getInt(file, settingsSection, key("Lenght"), 0);
-        leaderShape = plat::ini::getInt(file, settingsSection, key("Picture"), 1);
-        colourIndex = plat::ini::getInt(file, settingsSection, key("Colour"), 0);
+    if (int i = ArrowIndexOfName(arrowName); i >= 0) {
+        arrowPreview.arrowIndex = i;
+        SetArrowIndex(i);
     }
-    // The settings file is outside input: a shape or colour it cannot mean falls back.
-    if (leaderShape < 1 || leaderShape > 4)
-        leaderShape = 1;
-    if (colourIndex < -1 || colourIndex >= colourCount)
-        colourIndex = -1;
+    widthText = WidthText(text.width, units, scale);
 
     LoadSpacings(leaderShape);
-    double first = numberOr0(firstSpacingText), second = numberOr0(secondSpacingText);
+    double first = NumberOr0(firstSpacingText), second = NumberOr0(secondSpacingText);
     for (Button& b : shapeButtons)
         b.Update(first, second, widthKnown() ? lengthByText : 0);
 
     shapeButtons[leaderShape - 1].selected = 1;
     sketchSelector = besideShape(leaderShape) ? 0 : 1;
-    if (besideShape(leaderShape)) {
-        RECT r;
-        firstSpacingCombo.GetWindowRect(&r);
-        ScreenToClient(&r);
-        firstSpacingCombo.MoveWindow(r.left, r.top + spacingComboShift, r.right - r.left, r.bottom - r.top);
-    }
+    if (besideShape(leaderShape))
+        MoveDown(*this, firstSpacingCombo, spacingComboShift);
     showShapeGroupControls();
 
     pickedColour = leader.colour;
-    switch (colourIndex) {
-    case 0:
-        colour = static_cast<std::int16_t>(pickedColour);
-        swatch.colourIndex = pickedColour == 0 || pickedColour == 256 ? 0 : pickedColour;
-        break;
-    case -1: // nothing chosen: by layer
-    case 1:
-        colour = 256;
-        swatch.colourIndex = 0;
-        break;
-    default:
-        colour = static_cast<std::int16_t>(colourIndex - 1);
-        swatch.colourIndex = colourIndex - 1;
-        break;
-    }
+    ColourChoice choice = ColourOfItem(colourIndex, pickedColour);
+    colour = static_cast<std::int16_t>(choice.colour);
+    swatch.colourIndex = choice.swatch;
 
     UpdateData(FALSE);
     colourCombo.SetCurSel(colourIndex);
@@ -224,23 +124,12 @@ BOOL CSd1::OnInitDialog() {
 }
 
 void CSd1::showShapeGroupControls() {
-    CWnd* check = GetDlgItem(idLengthByText);
-    CWnd* width = GetDlgItem(idWidth);
-    bool show = !besideShape(leaderShape) && widthKnown();
-    for (CWnd* w : {check, width})
-        if (w)
-            w->ShowWindow(show ? SW_SHOW : SW_HIDE);
-    secondSpacingCombo.EnableWindow(besideShape(leaderShape) || !lengthByText || !widthKnown());
+    ShowShapeGroupControls(*this, secondSpacingCombo, besideShape(leaderShape), widthKnown(), lengthByText,
+                           idLengthByText, idWidth);
 }
 
 void CSd1::SetArrowIndex(int index) {
-    if (index < 0 || index >= arrowheadCount) {
-        arrowCombo.SetCurSel(-1);
-        return;
-    }
-    arrowCombo.SetCurSel(index);
-    arrowName = ArrowComboText(index);
-    ArrowIndexToBlockName(leader.firstVertex, leader.secondVertex, index, arrowBlockName);
+    ChooseArrow(arrowCombo, index, leader, arrowName, arrowBlockName);
 }
 
 void CSd1::SelectShape(int shape) {
@@ -253,11 +142,7 @@ void CSd1::SelectShape(int shape) {
         b.Invalidate();
     }
     if (besideShape(shape) != besideShape(leaderShape)) {
-        RECT r;
-        firstSpacingCombo.GetWindowRect(&r);
-        ScreenToClient(&r);
-        int dy = besideShape(shape) ? spacingComboShift : -spacingComboShift;
-        firstSpacingCombo.MoveWindow(r.left, r.top + dy, r.right - r.left, r.bottom - r.top);
+        MoveDown(*this, firstSpacingCombo, besideShape(shape) ? spacingComboShift : -spacingComboShift);
         sketchSelector = besideShape(shape) ? 0 : 1;
         Invalidate();
     }
@@ -276,7 +161,7 @@ void CSd1::OnLengthByText() {
 }
 
 void CSd1::UpdateShapePreviews() {
-    double first = numberOr0(firstSpacingText), second = numberOr0(secondSpacingText);
+    double first = NumberOr0(firstSpacingText), second = NumberOr0(secondSpacingText);
     for (int i : {2, 3}) {
         shapeButtons[i].Update(first, second, widthKnown() ? lengthByText : 0);
         shapeButtons[i].ShowWindow(SW_HIDE);
@@ -289,16 +174,9 @@ void CSd1::OnColourSelected() {
     if (index < 0)
         return;
     colourIndex = index;
-    if (index == 0) {
-        colour = static_cast<std::int16_t>(pickedColour);
-        swatch.colourIndex = pickedColour == 0 || pickedColour == 256 ? 0 : pickedColour;
-    } else if (index == 1) {
-        colour = 256;
-        swatch.colourIndex = 0;
-    } else {
-        colour = static_cast<std::int16_t>(index - 1);
-        swatch.colourIndex = index - 1;
-    }
+    ColourChoice choice = ColourOfItem(index, pickedColour);
+    colour = static_cast<std::int16_t>(choice.colour);
+    swatch.colourIndex = choice.swatch;
     swatch.Invalidate();
 }
 
@@ -312,15 +190,8 @@ void CSd1::OnArrowSelected() {
 void CSd1::OnArrowSizeKillFocus() {
     if (focusGoingBack)
         return;
-    CString size;
-    GetDlgItemText(idArrowSize, size);
-    if (size.empty()) {
-        SetDlgItemText(idMessage, ZovovText(textWrongEntry));
+    if (!CheckArrowSizeEntry(*this, idArrowSize, idMessage))
         focusBack(arrowSizeEdit);
-        return;
-    }
-    FormatDecimals(size, 1);
-    SetDlgItemText(idArrowSize, size.c_str());
 }
 
 bool CSd1::checkSpacing(int comboId, const CString& candidate, bool fromList) {
@@ -331,28 +202,10 @@ bool CSd1::checkSpacing(int comboId, const CString& candidate, bool fromList) {
     UpdateData(TRUE);
     CString& own = first ? firstSpacingText : secondSpacingText;
     const CString& other = first ? secondSpacingText : firstSpacingText;
-    double value = numberOr0(candidate);
-    double firstValue = first ? value : numberOr0(other);
-    double secondValue = first ? numberOr0(other) : value;
-
-    int message = 0;
-    CString detail;
+    double value = NumberOr0(candidate);
     bool restore = false;
-    if (besideShape(leaderShape)) {
-        if (firstValue >= secondValue) {
-            message = first ? textMustBeSmaller : textMustBeGreater;
-            detail = other;
-            restore = true;
-        } else if (value <= 0) {
-            message = textSpacingPositive;
-        }
-    } else if (value <= 0) {
-        message = first ? textOffsetPositive : textLengthPositive;
-    }
-    if (message) {
-        char line[512];
-        std::snprintf(line, sizeof line, ZovovText(message), detail.c_str());
-        messageLine = line;
+    if (int message = SpacingProblem(besideShape(leaderShape), first, value, NumberOr0(other), restore)) {
+        messageLine = SpacingMessage(message, restore ? other : CString());
         own = restore ? previous : candidate;
         UpdateData(FALSE);
         focusBack(box);
@@ -414,59 +267,15 @@ void CSd1::OnSecondSpacingSelected() {
 }
 
 void CSd1::SaveSpacings() {
-    const char* file = theApp().settingsPath;
-    if (!file[0])
-        return;
-    ::prf_store2 store(1, file, settingsSection);
-    CString key1 = dimKey(1, leaderShape), key2 = dimKey(2, leaderShape);
-    firstSpacingCombo.SaveHistory(store, key1.c_str(), true);
-    secondSpacingCombo.SaveHistory(store, key2.c_str(), true);
-    double value = 0;
-    // A text that is no number keeps what the combo stored for it.
-    if (firstSpacingCombo.GetDouble(value)) {
-        firstSpacingText = withComma(value);
-        plat::ini::writeString(file, settingsSection, key1.c_str(), firstSpacingText.c_str());
-    }
-    if (secondSpacingCombo.GetDouble(value)) {
-        secondSpacingText = withComma(value);
-        plat::ini::writeString(file, settingsSection, key2.c_str(), secondSpacingText.c_str());
-    }
+    leader_dialogs::SaveSpacings(theApp().settingsPath, settingsSection, DimKey(1, sizeClass, leaderShape),
+                                 DimKey(2, sizeClass, leaderShape), firstSpacingCombo, secondSpacingCombo,
+                                 firstSpacingText, secondSpacingText);
 }
 
 void CSd1::LoadSpacings(int shape) {
-    const char* file = theApp().settingsPath;
-    CString key1 = dimKey(1, shape), key2 = dimKey(2, shape);
-    firstSpacingCombo.ResetContent();
-    secondSpacingCombo.ResetContent();
-    struct Pair {
-        lib16::comboEditBox& box;
-        const CString& key;
-        const char* defaults;
-        CString& text;
-    } pairs[] = {{firstSpacingCombo, key1, "DIM", firstSpacingText},
-                 {secondSpacingCombo, key2, "DIM1", secondSpacingText}};
-    for (Pair& p : pairs) {
-        if (file[0]) {
-            ::prf_store2 store(1, file, settingsSection);
-            p.box.LoadHistory(store, p.key.c_str(), true);
-            if (p.box.GetCount() == 0) {
-                int count = plat::ini::getInt(file, p.defaults, "COUNT", 0);
-                for (int i = 0; i < count; ++i) {
-                    char value[100];
-                    plat::ini::getString(file, p.defaults, std::to_string(i).c_str(), "", value,
-                                         sizeof value);
-                    CString item = value;
-                    if (item.empty())
-                        continue;
-                    std::replace(item.begin(), item.end(), '.', ',');
-                    p.box.AddHistory(item);
-                }
-                p.box.SetDouble(numberOr0(p.text), true);
-            }
-        }
-        p.text = readProfile(file, settingsSection, p.key.c_str(), p.text.c_str());
-        p.box.SetDouble(numberOr0(p.text), true);
-    }
+    leader_dialogs::LoadSpacings(theApp().settingsPath, settingsSection, DimKey(1, sizeClass, shape),
+                                 DimKey(2, sizeClass, shape), firstSpacingCombo, secondSpacingCombo,
+                                 firstSpacingText, secondSpacingText);
 }
 
 void CSd1::OnOK() {
@@ -482,41 +291,16 @@ void CSd1::OnOK() {
     if (current)
         layer = currentLayerText;
     const char* file = theApp().settingsPath;
-    const char* suffix = classSuffix(sizeClass);
-    if (suffix && file[0]) {
-        std::string key = std::string("LAYER_") + suffix;
-        plat::ini::writeString(file, settingsSection, key.c_str(), layer.c_str());
-        prf_store store;
-        if (store.open(file, settingsSection))
-            layerCombo.SaveHistory(store, (key + "_HISTORY").c_str(), false);
-    }
-    const char* layerName = layer.c_str();
-    if (current) {
-        // Without the host's current layer the leader keeps the picked line's layer.
-        auto getVarStr = export2d::slot<export2d::slotGetVarStr>(ZovovExport2D());
-        const char* clayer = getVarStr ? getVarStr("CLAYER") : nullptr;
-        layerName = clayer && clayer[0] ? clayer : nullptr;
-    }
-    if (layerName && !CopyBounded(leader.layer, sizeof leader.layer, layerName))
-        ReportCut(sizeof leader.layer - 1);
-    if (suffix && file[0]) {
-        auto put = [&](const char* name, const CString& value) {
-            std::string key = std::string(name) + "_" + suffix + "1";
-            plat::ini::writeString(file, settingsSection, key.c_str(), value.c_str());
-        };
-        put("Akt", arrowName);
-        put("Size", arrowSizeText);
-        put("Lenght", std::to_string(lengthByText));
-        put("Picture", std::to_string(leaderShape));
-        put("Colour", std::to_string(colourIndex));
-    }
+    const char* suffix = ClassSuffix(sizeClass);
+    WriteLayer(file, settingsSection, suffix, layer, layerCombo);
+    SetLeaderLayer(leader, layer, current);
+    WriteClassSettings(file, settingsSection, suffix,
+                       ClassSettings{arrowName, arrowSizeText, lengthByText, leaderShape, colourIndex});
     SaveSpacings();
-    firstSpacing = numberOr0(firstSpacingText);
-    secondSpacing = numberOr0(secondSpacingText);
+    firstSpacing = NumberOr0(firstSpacingText);
+    secondSpacing = NumberOr0(secondSpacingText);
     Layout();
-    arrowSize = numberOr0(arrowSizeText) * scale;
-    if (units == 1)
-        arrowSize /= 1000;
+    arrowSize = ArrowSizeInDrawing(arrowSizeText, scale, units);
     UpdateData(FALSE);
     EndDialog(IDOK);
 }
@@ -601,15 +385,7 @@ LRESULT CSd1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CSd1::OnHelp() {
-    std::filesystem::path help = std::filesystem::path(theApp().hostFolder) / "vornexlt.hlp";
-    ModuleHandle library = loadModule("vxhelp.dll"); // stays loaded
-    if (!library)
-        return;
-    using HelpFn =
-        std::uintptr_t (*)(std::uint64_t owner, const char* file, unsigned command, std::uintptr_t data);
-    auto fn = reinterpret_cast<HelpFn>(moduleSymbol(library, "vxHtmlHelp"));
-    if (fn)
-        fn(0, help.string().c_str(), 1, 69);
+    OpenHelp(helpTopic, false); // the help library stays loaded
 }
 
 void CSd1::OnPaint() {

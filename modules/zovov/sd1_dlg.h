@@ -108,8 +108,6 @@ class CSd1 : public plat::CDialog, public CSd1Data, public ArrowheadChooser, pub
     void focusBack(plat::CWnd& control);
     bool focusGoingBack = false;
     bool widthKnown() const { return text.width != 0.0; }
-    // "DIM1_<size class>_<shape>" or "DIM2_...".
-    plat::CString dimKey(int which, int shape) const;
 };
 
 } // namespace zovov
