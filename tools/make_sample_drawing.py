@@ -31,12 +31,14 @@ print("written", os.path.normpath(out), file=sys.stderr)
 
 # A leader line from the described spot (the insertion point) to `end`, then
 # the text at `text_at` (top left), on the text layer; the definition of the
-# arrowhead block the description will use comes with them.
-def description(name, end, text_at, text, height, arrow):
+# arrowhead block the description will use comes with them (the CAD's own
+# arrowhead needs none).
+def description(name, end, text_at, text, height, arrow=None):
     doc = ezdxf.new("R2010")
     doc.header["$INSUNITS"] = 4
     doc.layers.add("POPISY", color=3)
-    ARROWS.create_block(doc.blocks, arrow)
+    if arrow:
+        ARROWS.create_block(doc.blocks, arrow)
     msp = doc.modelspace()
     msp.add_line((0, 0), end, dxfattribs={"layer": "0"})
     m = msp.add_mtext(text, dxfattribs={"layer": "POPISY", "char_height": height, "width": 1500})
@@ -47,5 +49,5 @@ def description(name, end, text_at, text, height, arrow):
     print("written", os.path.normpath(path), file=sys.stderr)
 
 
-description("popis_sloupu.dxf", (-600, 1100), (-550, 1150), "Sloup kruhový 600\\Pželezobeton C25/30", 150, ARROWS.dot)
-description("popis_podlahy.dxf", (850, 1950), (900, 2000), "Podlaha: dlažba 10 mm\\Pspád 2 % ke vpusti", 200, ARROWS.closed)
+description("popis_sloupu.dxf", (-600, 1100), (-550, 1150), "Sloup kruhový 600\\Pželezobeton C25/30", 150)
+description("popis_podlahy.dxf", (850, 1950), (900, 2000), "Podlaha: dlažba 10 mm\\Pspád 2 % ke vpusti", 200, ARROWS.dot)
