@@ -5,127 +5,25 @@
 
 #include "modules/zovov/odkaz_dlg.h"
 
-#include "modules/zovov/host_probe.h"
-#include "modules/zovov/zovov_app.h"
-
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
-#include "platform/ini/profile.h"
-#include "platform/module/module.h"
-#include "platform/runtime/runtime.h"
-#include "platform/text/cp1250.h"
-#include "tests/support/temp_root.h"
+#include "modules/zovov/leader_dialog_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace zovov {
 namespace {
 
 using namespace plat;
+using namespace leader_dialog_test;
 
-struct ListOwner {
-    resbuf_16* list;
-    ~ListOwner() { freeResbufList(list); }
-};
+using ProbedOdkaz = Probed<COdkaz>;
 
-export2d::Table table{};
-void** fakeGetExport2D() {
-    return table.slots;
-}
-const char* fakeGetVarStr(const char* name) {
-    return std::strcmp(name, "CLAYER") == 0 ? "AKTUALNI_HLADINA" : nullptr;
-}
-int hostToken;
-ModuleHandle fakeFind(const char* name) {
-    return std::strcmp(name, "VORNEXLT.EXE") == 0 ? reinterpret_cast<ModuleHandle>(&hostToken) : nullptr;
-}
-void* fakeSymbol(ModuleHandle, const char* name) {
-    return std::strcmp(name, "GetExport2D") == 0 ? reinterpret_cast<void*>(fakeGetExport2D) : nullptr;
-}
-std::string fakeProgram() {
-    return "/opt/vornexlt.exe";
-}
-
-// What the dialog showed when the script ended it.
-struct Seen {
-    std::string message, first, second, arrowSize, width;
-    std::vector<std::string> layers;
-    int firstTop = 0;
-    bool checkVisible = false, widthVisible = false, secondEnabled = false;
-    LRESULT probe = 0;
-};
-
-class ProbedOdkaz : public COdkaz {
-  public:
-    Seen seen;
-    void look() {
-        GetDlgItemText(idMessage, seen.message);
-        GetDlgItemText(idFirstSpacing, seen.first);
-        GetDlgItemText(idSecondSpacing, seen.second);
-        GetDlgItemText(idArrowSize, seen.arrowSize);
-        GetDlgItemText(idWidth, seen.width);
-        RECT r;
-        firstSpacingCombo.GetWindowRect(&r);
-        ScreenToClient(&r);
-        seen.firstTop = r.top;
-        seen.checkVisible = GetDlgItem(idLengthByText)->IsWindowVisible();
-        seen.widthVisible = GetDlgItem(idWidth)->IsWindowVisible();
-        seen.secondEnabled = secondSpacingCombo.IsWindowEnabled();
-        seen.probe = SendMessage(hostProbeMessage);
-        for (int i = 0; i < layerCombo.GetCount(); ++i) {
-            CString t;
-            layerCombo.GetLBText(i, t);
-            seen.layers.push_back(t);
-        }
-    }
-    void OnOK() override {
-        look();
-        COdkaz::OnOK();
-    }
-    void OnCancel() override {
-        look();
-        COdkaz::OnCancel();
-    }
-};
-
-class ZovovLeaderDialog : public ::testing::Test {
+class ZovovLeaderDialog : public LeaderDialogTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(theApp().LoadResources(vxtest::buildDir() / "bin" / "Zovov.vxr"));
-        settings = (root.path() / "Zovov.dat").string();
-        std::strcpy(theApp().settingsPath, settings.c_str());
-        std::strcpy(theApp().hostFolder, root.path().c_str());
-        export2d::setSlot<export2d::slotGetVarStr>(table.slots, fakeGetVarStr);
-        SetHostLookup({fakeFind, fakeSymbol, fakeProgram});
-        setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
-        setenv("VORNEX_DIALOG_SCRIPT", (root.path() / "script.txt").c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("VORNEX_PICTURE_DIR");
-        unsetenv("VORNEX_DIALOG_SCRIPT");
-        SetHostLookup(defaultHostLookup());
-        theApp().settingsPath[0] = 0;
-        theApp().hostFolder[0] = 0;
-    }
-    // Steps as CP1250 literals; the script file is UTF-8.
-    void script(const std::string& steps) {
-        std::ofstream(root.path() / "script.txt") << text::cp1250ToUtf8("dialog 135\n" + steps);
-    }
-    std::string stored(const char* key, const char* section = "MTEXT_ODKAZ") {
-        char b[1024];
-        plat::ini::getString(settings, section, key, "<none>", b, sizeof b);
-        return b;
-    }
-    void store(const char* key, const char* value, const char* section = "MTEXT_ODKAZ") {
-        plat::ini::writeString(settings, section, key, value);
-    }
+    ZovovLeaderDialog() : LeaderDialogTest(COdkaz::IDD, "MTEXT_ODKAZ") {}
     // What the command reads into the dialog: an MTEXT 30 wide at (12, 12.5)
     // attached top left on layer POPISY, the LINE (0, 0) to (10, 20), two
     // rows of height 2.5 at y 10 and 6.
@@ -134,21 +32,12 @@ class ZovovLeaderDialog : public ::testing::Test {
         d.SetScale(50);
         d.SetSizeClass(sizeClass);
         d.SetLayer("PREDANA");
-        double at[3] = {12, 12.5, 0}, a[3] = {0, 0, 0}, b[3] = {10, 20, 0};
+        double at[3] = {12, 12.5, 0};
         ListOwner m{buildList(0, "MTEXT", 5, "2A", 8, "POPISY", 10, at, 40, 2.5, 41, width, 71, 1, 1, "Popis",
                               LIST_END)};
         ASSERT_EQ(d.Text().ReadMtext(m.list), 1);
-        ListOwner line{buildList(0, "LINE", 5, "51", 8, "ZVOLENA", 10, a, 11, b, 62, lineColour, LIST_END)};
-        d.Leader().ReadLine(line.list);
-        for (double y : {10.0, 6.0}) {
-            double p[3] = {12, y, 0};
-            ListOwner t{buildList(0, "TEXT", 10, p, 40, 2.5, 1, "row", LIST_END)};
-            d.Rows().AddTextRow(t.list);
-        }
+        feedLineAndRows(d.Leader(), d.Rows(), lineColour);
     }
-    vxtest::TempRuntimeRoot root;
-    std::string settings;
-    AfxManageState moduleGuard{&theApp().moduleState};
 };
 
 TEST_F(ZovovLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
@@ -429,17 +318,12 @@ TEST_F(ZovovLeaderDialog, HandedOverLayerIsCutToItsField) {
 }
 
 TEST_F(ZovovLeaderDialog, HelpOpensItsTopic) {
-    ModuleHandle help = loadModule((vxtest::buildDir() / "bin" / "standins" / "vxhelp.dll").string());
-    ASSERT_NE(help, nullptr);
-    script("click 1000\ncancel\n");
-    ProbedOdkaz d;
-    feed(d, 1);
-    d.DoModal();
-    std::ifstream log(runtimeRoot() / "help.log");
-    std::stringstream all;
-    all << log.rdbuf();
-    EXPECT_NE(all.str().find("vornexlt.hlp|1|68|"), std::string::npos) << all.str();
-    freeModule(help);
+    std::string log = helpLogOf([&] {
+        ProbedOdkaz d;
+        feed(d, 1);
+        d.DoModal();
+    });
+    EXPECT_NE(log.find("vornexlt.hlp|1|68|"), std::string::npos) << log;
 }
 
 } // namespace
