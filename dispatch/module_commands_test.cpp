@@ -8,6 +8,7 @@
 #include "dispatch/module_list.h"
 #include "dispatch/resource_library.h"
 #include "dispatch/tzb_manager.h"
+#include "dxf/cad_vars_test_util.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_test_util.h"
 #include "dxf/exchange.h"
@@ -41,36 +42,6 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> inserted; // insert commands of the exchanges
 std::vector<std::string> altSent;  // texts the exchanges send without waiting
-std::map<std::string, std::string> vars;
-
-int getVarText(const char* name, char* buffer) {
-    auto it = vars.find(name);
-    if (it == vars.end())
-        return resultError;
-    std::snprintf(buffer, 4076, "%s", it->second.c_str());
-    return resultOk;
-}
-
-int getVar(const char* name, resbuf_16* value) {
-    char text[4076];
-    if (getVarText(name, text) != resultOk)
-        return resultError;
-    if (value->code == typeReal) {
-        value->value.real = std::atof(text);
-        return resultOk;
-    }
-    if (value->code == typeShort || value->code == typeLong) {
-        value->value.i32 = std::atoi(text);
-        return resultOk;
-    }
-    if (value->code == typePoint3d)
-        return std::sscanf(text, "%lf,%lf,%lf", &value->value.point[0], &value->value.point[1],
-                           &value->value.point[2]) == 3
-                   ? resultOk
-                   : resultError;
-    return resultError;
-}
-
 // The command texts, as they reach the CAD's command line.
 struct RecordingCad {
     std::string sent;
@@ -164,12 +135,11 @@ class ModuleCommands : public ::testing::Test {
         workFolder = kWork;
         inserted.clear();
         altSent.clear();
-        vars = {{"INSUNITS", "0"},    {"INSUNITSDEFTARGET", "0"}, {"CELTSCALE", "1"},
-                {"UCSXDIR", "1,0,0"}, {"UCSYDIR", "0,1,0"},       {"UCSORG", "0,0,0"}};
+        dxftest::cadVars = dxftest::defaultCadVars;
         exchangeHost host;
         host.workFolder = [] { return std::string(kWork); };
-        host.getVar = getVar;
-        host.getVarText = getVarText;
+        host.getVar = dxftest::getCadVar;
+        host.getVarText = dxftest::getCadVarText;
         host.sendCommand = [](const char* text) -> int {
             inserted.emplace_back(text);
             return resultOk;

@@ -1,5 +1,6 @@
 #include "dxf/exchange.h"
 
+#include "dxf/cad_vars_test_util.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_test_util.h"
 #include "dxf/exchange_convert.h"
@@ -27,38 +28,8 @@ namespace {
 std::vector<std::string> sent;    // SendCommand texts
 std::vector<std::string> altSent; // alt_send texts
 std::vector<std::string> logged;  // event-log texts
-std::map<std::string, std::string> vars;
+std::map<std::string, std::string>& vars = dxftest::cadVars;
 int handshakes = 0;
-
-int getVarText(const char* name, char* buffer) {
-    auto it = vars.find(name);
-    if (it == vars.end())
-        return resultError;
-    std::snprintf(buffer, 4076, "%s", it->second.c_str());
-    return resultOk;
-}
-
-int getVar(const char* name, resbuf_16* value) {
-    char text[4076];
-    if (getVarText(name, text) != resultOk)
-        return resultError;
-    switch (value->code) {
-    case typeReal:
-        value->value.real = std::atof(text);
-        return resultOk;
-    case typeLong:
-    case typeShort:
-        value->value.i32 = std::atoi(text);
-        return resultOk;
-    case typePoint3d:
-        return std::sscanf(text, "%lf,%lf,%lf", &value->value.point[0], &value->value.point[1],
-                           &value->value.point[2]) == 3
-                   ? resultOk
-                   : resultError;
-    default:
-        return resultError;
-    }
-}
 
 struct Fixture {
     vxtest::TempRuntimeRoot root;
@@ -71,12 +42,11 @@ struct Fixture {
         altSent.clear();
         logged.clear();
         handshakes = 0;
-        vars = {{"INSUNITS", "0"},    {"INSUNITSDEFTARGET", "0"}, {"CELTSCALE", "1"},
-                {"UCSXDIR", "1,0,0"}, {"UCSYDIR", "0,1,0"},       {"UCSORG", "0,0,0"}};
+        vars = dxftest::defaultCadVars;
         exchangeHost host;
         host.workFolder = [] { return std::string("C:\\Work"); };
-        host.getVar = getVar;
-        host.getVarText = getVarText;
+        host.getVar = dxftest::getCadVar;
+        host.getVarText = dxftest::getCadVarText;
         host.sendCommand = [](const char* text) -> int {
             sent.emplace_back(text);
             return resultOk;

@@ -5,6 +5,7 @@
 #include "modules/zovov/bubble_entities.h"
 #include "modules/zovov/zovov_app.h"
 
+#include "dxf/cad_vars_test_util.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
@@ -27,40 +28,6 @@
 namespace zovov {
 namespace {
 
-std::map<std::string, std::string> vars = {{"INSUNITS", "0"},    {"INSUNITSDEFTARGET", "0"},
-                                           {"CELTSCALE", "1"},   {"UCSXDIR", "1,0,0"},
-                                           {"UCSYDIR", "0,1,0"}, {"UCSORG", "0,0,0"}};
-
-int getVarText(const char* name, char* buffer) {
-    auto it = vars.find(name);
-    if (it == vars.end())
-        return resultError;
-    std::snprintf(buffer, 4076, "%s", it->second.c_str());
-    return resultOk;
-}
-
-int getVar(const char* name, resbuf_16* value) {
-    char text[4076];
-    if (getVarText(name, text) != resultOk)
-        return resultError;
-    switch (value->code) {
-    case typeReal:
-        value->value.real = std::atof(text);
-        return resultOk;
-    case typeLong:
-    case typeShort:
-        value->value.i32 = std::atoi(text);
-        return resultOk;
-    case typePoint3d:
-        return std::sscanf(text, "%lf,%lf,%lf", &value->value.point[0], &value->value.point[1],
-                           &value->value.point[2]) == 3
-                   ? resultOk
-                   : resultError;
-    default:
-        return resultError;
-    }
-}
-
 // Runs a Python snippet under the system interpreter (which has ezdxf) on a
 // file; its output, and false when it failed.
 bool runPython(const std::string& script, const std::string& file, std::string& output) {
@@ -80,10 +47,11 @@ class BubbleOutput : public ::testing::Test {
         ASSERT_TRUE(theApp().LoadResources(vxtest::buildDir() / "bin" / "Zovov.vxr"));
         ASSERT_TRUE(plat::fs::createDirectories("C:\\Work"));
         setHostReleaseSource([] { return 2010; });
+        dxftest::cadVars = dxftest::defaultCadVars;
         exchangeHost h;
         h.workFolder = [] { return std::string("C:\\Work"); };
-        h.getVar = getVar;
-        h.getVarText = getVarText;
+        h.getVar = dxftest::getCadVar;
+        h.getVarText = dxftest::getCadVarText;
         h.sendCommand = [](const char*) -> int { return resultOk; };
         h.altSend = [](const char*) {};
         h.busyHandshake = [] { return 1; };
