@@ -20,15 +20,9 @@
 #include "cad/cad_install.h"
 #include "cad/cad_journal.h"
 #include "dispatch/command_frame.h"
-#include "dispatch/install.h"
+#include "dispatch/companion_links.h"
 #include "dispatch/module_commands.h"
 #include "dispatch/resource_library.h"
-#include "dxf/dxf_io.h"
-#include "host/config.h"
-#include "host/exchange_link.h"
-#include "host/layer_keys_link.h"
-#include "host/library_paths.h"
-#include "host/user_data_merge.h"
 #include "host/winmain.h"
 #include "platform/process/process.h"
 
@@ -75,14 +69,7 @@ int companion(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    LaunchLinks launch;
-    installCommandDispatch(launch);
-    installLayerKeys(launch);
-    installExchanges();
-    launch.mergeUserData = MergeUserDataFromConfig;
-    launch.libraryPath = GetLibraryPath;
-    SetLaunchLinks(launch);
-    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
+    installCompanionLinks();
     moduleCommandRow row;
     row.first = row.last = kCommand;
     row.module = "ZOVOV.VRX";
