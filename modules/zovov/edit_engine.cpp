@@ -35,30 +35,6 @@ void setXY(double* to, const double* from) {
     to[1] = from[1];
 }
 
-// Links `node` after *tail; false when it could not be built.
-bool link(resbuf_16** tail, resbuf_16* node) {
-    if (!node)
-        return false;
-    (*tail)->next = node;
-    while (node->next)
-        node = node->next;
-    *tail = node;
-    return true;
-}
-
-resbuf_16* lastNode(resbuf_16* list) {
-    while (list && list->next)
-        list = list->next;
-    return list;
-}
-
-// Hands a built list to the host and frees it; true on 5100.
-bool hand(int (*make)(const resbuf_16*), resbuf_16* list) {
-    int result = make ? make(list) : 0;
-    freeResbufList(list);
-    return result == resultOk;
-}
-
 } // namespace
 
 CTestDlg::CTestDlg(plat::CWnd* parent) : CDialog(IDD, parent) {
@@ -302,64 +278,26 @@ int CTestDlg::Recompute() {
 }
 
 bool CTestDlg::WriteMText() {
-    const CZovovText& t = text;
-    resbuf_16* list = buildList(0, "MTEXT", 5, t.handle, 100, "AcDbEntity", 8, leader.layer, 62, t.colour,
-                                100, "AcDbMText", 10, t.insertion, LIST_END);
-    if (!list)
-        return false;
-    resbuf_16* tail = lastNode(list);
-    bool ok = true;
-    if (t.hasDirection)
-        ok = link(&tail, buildList(11, t.direction, LIST_END));
-    ok = ok && link(&tail,
-                    buildList(40, t.height, 41, t.width, 71, t.attachment, 72, t.drawingDirection, LIST_END));
-    if (ok && t.Lines())
-        ok = t.Lines()->AppendGroups(&tail);
-    ok = ok && link(&tail, buildList(7, t.hasStyle ? t.style : "STANDARD", -3, "", LIST_END));
-    ok = ok && AppendAssociationBlock(&tail, t.associationId, {});
-    if (!ok) {
-        freeResbufList(list);
-        return false;
-    }
-    return hand(host.alt_entmake_bin, list);
+    return WriteDescriptionMText(text, leader.layer, {});
 }
 
 bool CTestDlg::WriteLeader() {
     const CZovovLeader& l = leader;
-    const char* arrow = l.arrowBlockHandle;
     resbuf_16* list =
-        buildList(0, "LEADER", 5, l.handle, 100, "AcDbEntity", 8, l.layer, 100, "AcDbLeader", 3,
-                  l.dimensionStyle, 62, l.colour, 76, 2, 10, l.firstVertex, 10, l.secondVertex, 77, l.colour,
-                  71, l.arrowFlag, 72, l.pathType, 75, l.hookLineFlag, -3, "", 1001, "ACAD", 1000, "DSTYLE",
-                  1002, "{", 1070, 40, 1040, 1.0, 1070, 41, 1040, l.arrowSize, 1070, 45, 1040, 0.0, 1070, 73,
-                  1070, 0, 1070, 74, 1070, 0, 1070, 172, 1070, 0, 1070, 173, 1070, 0, 1070, 174, 1070, 0,
-                  1070, 341, 1005, arrow, 1070, 342, 1005, arrow, 1070, 176, 1070, 0, 1002, "}", LIST_END);
-    if (!list)
-        return false;
-    resbuf_16* tail = lastNode(list);
-    if (!AppendAssociationBlock(
-            &tail, text.associationId,
-            {roleLeader, 1, static_cast<short>(leaderShape), static_cast<short>(lengthByText)},
-            {firstSpacing, secondSpacing})) {
-        freeResbufList(list);
-        return false;
-    }
-    return hand(host.alt_entmake_bin, list);
+        WithAssociation(BuildLeaderList(l, {l.dimensionStyle, l.colour, l.arrowFlag, l.pathType,
+                                            l.hookLineFlag, l.arrowSize, l.arrowBlockHandle}),
+                        text.associationId,
+                        {roleLeader, 1, static_cast<short>(leaderShape), static_cast<short>(lengthByText)},
+                        {firstSpacing, secondSpacing});
+    return list && HandList(host.alt_entmake_bin, list);
 }
 
 bool CTestDlg::WriteLines() {
     // Every LINE of the edit goes to the text output, whatever the host.
     auto line = [&](const double* from, const double* to, short role, short number) {
-        resbuf_16* list = buildList(0, "LINE", 100, "AcDbEntity", 8, leader.layer, 62, leader.colour, 100,
-                                    "AcDbLine", 10, from, 11, to, -3, "", LIST_END);
-        if (!list)
-            return false;
-        resbuf_16* tail = lastNode(list);
-        if (!AppendAssociationBlock(&tail, text.associationId, {role, number})) {
-            freeResbufList(list);
-            return false;
-        }
-        return hand(host.alt_entmake_txt, list);
+        resbuf_16* list = WithAssociation(BuildLineList(leader.layer, leader.colour, from, to),
+                                          text.associationId, {role, number});
+        return list && HandList(host.alt_entmake_txt, list);
     };
     if (!line(leader.mainLineStart, leader.mainLineEnd, roleMainLine, 1))
         return false;

@@ -203,95 +203,28 @@ void CSd1Data::Layout() {
     }
 }
 
-namespace {
-
-resbuf_16* tailOf(resbuf_16* list) {
-    while (list->next)
-        list = list->next;
-    return list;
-}
-
-// Links `node` (one or more nodes) after *tail; false when it could not be built.
-bool link(resbuf_16** tail, resbuf_16* node) {
-    if (!node)
-        return false;
-    (*tail)->next = node;
-    *tail = tailOf(node);
-    return true;
-}
-
-bool hand(int (*make)(const resbuf_16*), resbuf_16* list) {
-    int result = make ? make(list) : 0;
-    freeResbufList(list);
-    return result == resultOk;
-}
-
-} // namespace
-
 bool CSd1Data::WriteMText() {
-    const CZovovText& t = text;
-    resbuf_16* list = buildList(0, "MTEXT", 5, t.handle, 100, "AcDbEntity", 8, leader.layer, 62, t.colour,
-                                100, "AcDbMText", 10, t.insertion, LIST_END);
-    if (!list)
-        return false;
-    resbuf_16* tail = tailOf(list);
-    bool ok = true;
-    if (t.hasDirection)
-        ok = link(&tail, buildList(11, t.direction, LIST_END));
-    ok = ok && link(&tail,
-                    buildList(40, t.height, 41, t.width, 71, t.attachment, 72, t.drawingDirection, LIST_END));
-    if (ok && t.Lines())
-        t.Lines()->AppendGroups(&tail);
-    ok = ok && link(&tail, buildList(7, t.hasStyle ? t.style : "STANDARD", -3, "", LIST_END));
-    ok = ok && AppendAssociationBlock(&tail, t.associationId, {});
-    if (!ok) {
-        freeResbufList(list);
-        return false;
-    }
-    return hand(host.alt_entmake_bin, list);
+    return WriteDescriptionMText(text, leader.layer, {});
 }
 
 bool CSd1Data::WriteLeader(std::uint64_t owner, const char* dimensionStyle) {
     char arrowHandle[100] = {};
     short arrowFlag = 1;
-    if (std::strcmp(arrowBlockName, "_NONE") == 0)
-        arrowFlag = 0;
-    else if (arrowBlockName[0] != '.' && !GetArrowBlockHandle(theApp(), owner, arrowBlockName, arrowHandle))
+    if (!ArrowOfBlock(owner, arrowBlockName, arrowFlag, arrowHandle))
         return false;
-    const CZovovLeader& l = leader;
-    resbuf_16* list = buildList(
-        0, "LEADER", 5, l.handle, 100, "AcDbEntity", 8, l.layer, 100, "AcDbLeader", 3,
-        dimensionStyle ? dimensionStyle : "", 62, colour, 76, 2, 10, l.firstVertex, 10, l.secondVertex, 77,
-        colour, 71, arrowFlag, 72, 0, 75, 0, -3, "", 1001, "ACAD", 1000, "DSTYLE", 1002, "{", 1070, 40, 1040,
-        1.0, 1070, 41, 1040, arrowSize, 1070, 45, 1040, 0.0, 1070, 73, 1070, 0, 1070, 74, 1070, 0, 1070, 172,
-        1070, 0, 1070, 173, 1070, 0, 1070, 174, 1070, 0, 1070, 341, 1005, arrowHandle, 1070, 342, 1005,
-        arrowHandle, 1070, 176, 1070, 0, 1002, "}", LIST_END);
-    if (!list)
-        return false;
-    resbuf_16* tail = tailOf(list);
-    if (!AppendAssociationBlock(
-            &tail, text.associationId,
-            {roleLeader, 1, static_cast<short>(leaderShape), static_cast<short>(lengthByText)},
-            {firstSpacing, secondSpacing})) {
-        freeResbufList(list);
-        return false;
-    }
-    return hand(host.alt_entmake_bin, list);
+    resbuf_16* list = WithAssociation(
+        BuildLeaderList(leader, {dimensionStyle, colour, arrowFlag, 0, 0, arrowSize, arrowHandle}),
+        text.associationId,
+        {roleLeader, 1, static_cast<short>(leaderShape), static_cast<short>(lengthByText)},
+        {firstSpacing, secondSpacing});
+    return list && HandList(host.alt_entmake_bin, list);
 }
 
 namespace {
 
 resbuf_16* lineList(const CSd1Data& d, const double* start, const double* end, short role, short number) {
-    resbuf_16* list = buildList(0, "LINE", 100, "AcDbEntity", 8, d.leader.layer, 62, d.colour, 100,
-                                "AcDbLine", 10, start, 11, end, -3, "", LIST_END);
-    if (!list)
-        return nullptr;
-    resbuf_16* tail = tailOf(list);
-    if (!AppendAssociationBlock(&tail, d.text.associationId, {role, number})) {
-        freeResbufList(list);
-        return nullptr;
-    }
-    return list;
+    return WithAssociation(BuildLineList(d.leader.layer, d.colour, start, end), d.text.associationId,
+                           {role, number});
 }
 
 } // namespace
@@ -301,7 +234,7 @@ bool CSd1Data::WriteLines() {
     // The companion takes the lines as text unless the host says it is the CAD itself.
     auto make = getHostKind && getHostKind() == 3 ? host.alt_entmake_bin : host.alt_entmake_txt;
     resbuf_16* main = lineList(*this, leader.mainLineStart, leader.mainLineEnd, roleMainLine, 1);
-    if (!main || !hand(make, main))
+    if (!main || !HandList(make, main))
         return false;
     const CTextRowList* rows = textRows.get();
     if (!rows)
@@ -316,7 +249,7 @@ bool CSd1Data::WriteLines() {
         if (!write)
             continue;
         resbuf_16* list = lineList(*this, r->underlineStart, r->underlineEnd, roleRowLine, number);
-        if (!list || !hand(make, list))
+        if (!list || !HandList(make, list))
             return false;
     }
     return true;
