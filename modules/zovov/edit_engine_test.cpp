@@ -1,6 +1,7 @@
 #include "modules/zovov/edit_engine.h"
 
 #include "modules/zovov/association.h"
+#include "modules/zovov/fake_companion.h"
 #include "modules/zovov/host_probe.h"
 #include "modules/zovov/sd1_layout.h"
 #include "modules/zovov/zovov_app.h"
@@ -461,21 +462,6 @@ int fakeHostKind() {
 const char* fakeAppTitle() {
     return appTitle;
 }
-export2d::Table table{};
-void** fakeGetExport2D() {
-    return table.slots;
-}
-int hostToken;
-plat::ModuleHandle fakeFind(const char* name) {
-    return std::strcmp(name, "VORNEXLT.EXE") == 0 ? reinterpret_cast<plat::ModuleHandle>(&hostToken)
-                                                  : nullptr;
-}
-void* fakeSymbol(plat::ModuleHandle, const char* name) {
-    return std::strcmp(name, "GetExport2D") == 0 ? reinterpret_cast<void*>(fakeGetExport2D) : nullptr;
-}
-std::string fakeProgram() {
-    return "/opt/vornexlt.exe";
-}
 
 std::vector<int> codesOf(const resbuf_16* l) {
     std::vector<int> codes;
@@ -495,9 +481,9 @@ class ZovovEditOutput : public ::testing::Test {
         host = HostFunctions{};
         host.alt_entmake_bin = recordBin;
         host.alt_entmake_txt = recordTxt;
-        export2d::setSlot<74>(table.slots, fakeHostKind);
-        export2d::setSlot<94>(table.slots, fakeAppTitle);
-        SetHostLookup({fakeFind, fakeSymbol, fakeProgram});
+        installFakeCompanion();
+        export2d::setSlot<74>(fakeCompanionTable.slots, fakeHostKind);
+        export2d::setSlot<94>(fakeCompanionTable.slots, fakeAppTitle);
         theApp().companionMode = true;
 
         engine = std::make_unique<CTestDlg>();

@@ -5,6 +5,7 @@
 // at a settings file of its own, writes the dialog scripts and reads the
 // settings back.
 
+#include "modules/zovov/fake_companion.h"
 #include "modules/zovov/host_probe.h"
 #include "modules/zovov/text_rows.h"
 #include "modules/zovov/zovov_app.h"
@@ -34,23 +35,8 @@ struct ListOwner {
     ~ListOwner() { freeResbufList(list); }
 };
 
-inline export2d::Table table{};
-inline void** fakeGetExport2D() {
-    return table.slots;
-}
 inline const char* fakeGetVarStr(const char* name) {
     return std::strcmp(name, "CLAYER") == 0 ? "AKTUALNI_HLADINA" : nullptr;
-}
-inline int hostToken;
-inline plat::ModuleHandle fakeFind(const char* name) {
-    return std::strcmp(name, "VORNEXLT.EXE") == 0 ? reinterpret_cast<plat::ModuleHandle>(&hostToken)
-                                                  : nullptr;
-}
-inline void* fakeSymbol(plat::ModuleHandle, const char* name) {
-    return std::strcmp(name, "GetExport2D") == 0 ? reinterpret_cast<void*>(fakeGetExport2D) : nullptr;
-}
-inline std::string fakeProgram() {
-    return "/opt/vornexlt.exe";
 }
 
 // What the dialog showed when the script ended it.
@@ -104,8 +90,8 @@ class LeaderDialogTest : public ::testing::Test {
         settings = (root.path() / "Zovov.dat").string();
         std::strcpy(theApp().settingsPath, settings.c_str());
         std::strcpy(theApp().hostFolder, root.path().c_str());
-        export2d::setSlot<export2d::slotGetVarStr>(table.slots, fakeGetVarStr);
-        SetHostLookup({fakeFind, fakeSymbol, fakeProgram});
+        installFakeCompanion();
+        export2d::setSlot<export2d::slotGetVarStr>(fakeCompanionTable.slots, fakeGetVarStr);
         setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
         setenv("VORNEX_DIALOG_SCRIPT", (root.path() / "script.txt").c_str(), 1);
     }

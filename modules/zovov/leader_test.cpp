@@ -1,4 +1,5 @@
 #include "modules/zovov/association.h"
+#include "modules/zovov/fake_companion.h"
 #include "modules/zovov/leader.h"
 #include "modules/zovov/text_rows.h"
 #include "modules/zovov/zovov_app.h"
@@ -104,21 +105,6 @@ int fakeHostKind() {
 resbuf_16* noBlocks(int) {
     return nullptr;
 }
-export2d::Table table{};
-void** fakeGetExport2D() {
-    return table.slots;
-}
-int hostToken;
-plat::ModuleHandle fakeFind(const char* name) {
-    return std::strcmp(name, "VORNEXLT.EXE") == 0 ? reinterpret_cast<plat::ModuleHandle>(&hostToken)
-                                                  : nullptr;
-}
-void* fakeSymbol(plat::ModuleHandle, const char* name) {
-    return std::strcmp(name, "GetExport2D") == 0 ? reinterpret_cast<void*>(fakeGetExport2D) : nullptr;
-}
-std::string fakeProgram() {
-    return "/opt/vornexlt.exe";
-}
 
 class ZovovSingleLeaderWriters : public ::testing::Test {
   protected:
@@ -130,8 +116,8 @@ class ZovovSingleLeaderWriters : public ::testing::Test {
         host.alt_entmake_bin = recordBin;
         host.alt_entmake_txt = recordTxt;
         host.alt_blknext = noBlocks;
-        export2d::setSlot<74>(table.slots, fakeHostKind);
-        SetHostLookup({fakeFind, fakeSymbol, fakeProgram});
+        installFakeCompanion();
+        export2d::setSlot<74>(fakeCompanionTable.slots, fakeHostKind);
         theApp().companionMode = true;
         text.Init();
         double at[3] = {10, 20, 0};
