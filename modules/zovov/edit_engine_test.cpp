@@ -1,8 +1,8 @@
 #include "modules/zovov/edit_engine.h"
 
 #include "modules/zovov/association.h"
-#include "modules/zovov/fake_companion.h"
 #include "modules/zovov/host_probe.h"
+#include "modules/zovov/recording_host.h"
 #include "modules/zovov/sd1_layout.h"
 #include "modules/zovov/zovov_app.h"
 
@@ -23,6 +23,8 @@
 
 namespace zovov {
 namespace {
+
+using namespace recording_host;
 
 struct ListOwner {
     resbuf_16* list;
@@ -434,31 +436,7 @@ TEST(ZovovEditAgainstCombinedLeader, AnUnchangedTextKeepsTheRowLinesItWasDrawnWi
                 }
 }
 
-// The host: records what it is handed.
-struct Made {
-    std::string to;
-    resbuf_16* list;
-};
-std::vector<Made> made;
-int answer = resultOk;
-int hostKind = 0;
 const char* appTitle = nullptr;
-void clearMade() {
-    for (Made& m : made)
-        freeResbufList(m.list);
-    made.clear();
-}
-int recordBin(const resbuf_16* l) {
-    made.push_back({"bin", copyResbufList(l)});
-    return answer;
-}
-int recordTxt(const resbuf_16* l) {
-    made.push_back({"txt", copyResbufList(l)});
-    return answer;
-}
-int fakeHostKind() {
-    return hostKind;
-}
 const char* fakeAppTitle() {
     return appTitle;
 }
@@ -475,14 +453,7 @@ std::vector<int> codesOf(const resbuf_16* l) {
 class ZovovEditOutput : public ::testing::Test {
   protected:
     void SetUp() override {
-        clearMade();
-        answer = resultOk;
-        hostKind = 0;
-        host = HostFunctions{};
-        host.alt_entmake_bin = recordBin;
-        host.alt_entmake_txt = recordTxt;
-        installFakeCompanion();
-        export2d::setSlot<74>(fakeCompanionTable.slots, fakeHostKind);
+        recording_host::install();
         export2d::setSlot<94>(fakeCompanionTable.slots, fakeAppTitle);
         theApp().companionMode = true;
 
@@ -530,11 +501,8 @@ class ZovovEditOutput : public ::testing::Test {
         }
     }
     void TearDown() override {
-        clearMade();
         engine.reset();
-        host = HostFunctions{};
-        SetHostLookup(defaultHostLookup());
-        theApp().companionMode = false;
+        recording_host::uninstall();
     }
     static void appendBlock(resbuf_16* list, std::initializer_list<short> values,
                             std::initializer_list<double> reals = {}) {

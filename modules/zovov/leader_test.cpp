@@ -1,6 +1,6 @@
 #include "modules/zovov/association.h"
-#include "modules/zovov/fake_companion.h"
 #include "modules/zovov/leader.h"
+#include "modules/zovov/recording_host.h"
 #include "modules/zovov/text_rows.h"
 #include "modules/zovov/zovov_app.h"
 #include "modules/zovov/zovov_text.h"
@@ -18,6 +18,8 @@
 
 namespace zovov {
 namespace {
+
+using namespace recording_host;
 
 struct ListOwner {
     resbuf_16* list;
@@ -74,51 +76,10 @@ TEST(ZovovLeaderRecord, ReadsOnlyLines) {
     EXPECT_EQ(r.colour, 3);
 }
 
-// The host: records what it is handed, as code sequences with their texts.
-struct Made {
-    std::string to;
-    std::vector<int> codes;
-    resbuf_16* list;
-};
-std::vector<Made> made;
-void clearMade() {
-    for (Made& m : made)
-        freeResbufList(m.list);
-    made.clear();
-}
-int answer = resultOk;
-int hostKind = 0;
-int recordBin(const resbuf_16* l) {
-    made.push_back({"bin", {}, copyResbufList(l)});
-    for (const resbuf_16* n = l; n; n = n->next)
-        made.back().codes.push_back(n->code);
-    return answer;
-}
-int recordTxt(const resbuf_16* l) {
-    recordBin(l);
-    made.back().to = "txt";
-    return answer;
-}
-int fakeHostKind() {
-    return hostKind;
-}
-resbuf_16* noBlocks(int) {
-    return nullptr;
-}
-
 class ZovovSingleLeaderWriters : public ::testing::Test {
   protected:
     void SetUp() override {
-        clearMade();
-        answer = resultOk;
-        hostKind = 0;
-        host = HostFunctions{};
-        host.alt_entmake_bin = recordBin;
-        host.alt_entmake_txt = recordTxt;
-        host.alt_blknext = noBlocks;
-        installFakeCompanion();
-        export2d::setSlot<74>(fakeCompanionTable.slots, fakeHostKind);
-        theApp().companionMode = true;
+        recording_host::install();
         text.Init();
         double at[3] = {10, 20, 0};
         ListOwner m{buildList(0, "MTEXT", 5, "2A", 62, 4, 10, at, 40, 2.5, 41, 30.0, 1, "Popis", LIST_END)};
@@ -129,11 +90,8 @@ class ZovovSingleLeaderWriters : public ::testing::Test {
         out = {&text, &leader, 1, 1, 2.5, &rows};
     }
     void TearDown() override {
-        clearMade();
+        recording_host::uninstall();
         text.Release();
-        host = HostFunctions{};
-        SetHostLookup(defaultHostLookup());
-        theApp().companionMode = false;
     }
     vxtest::TempRuntimeRoot root;
     CZovovText text;

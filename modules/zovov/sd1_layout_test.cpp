@@ -1,5 +1,5 @@
 #include "modules/zovov/association.h"
-#include "modules/zovov/fake_companion.h"
+#include "modules/zovov/recording_host.h"
 #include "modules/zovov/sd1_layout.h"
 #include "modules/zovov/zovov_app.h"
 
@@ -16,6 +16,8 @@
 
 namespace zovov {
 namespace {
+
+using namespace recording_host;
 
 struct ListOwner {
     resbuf_16* list;
@@ -388,54 +390,10 @@ TEST(ZovovCombinedLeaderLayout, InitialLayerKeepsFortyNineCharacters) {
     EXPECT_STREQ(d.initialLayer, "");
 }
 
-// The host: records what it is handed.
-struct Made {
-    std::string to;
-    std::vector<int> codes;
-    resbuf_16* list;
-};
-std::vector<Made> made;
-void clearMade() {
-    for (Made& m : made)
-        freeResbufList(m.list);
-    made.clear();
-}
-int answer = resultOk;
-size_t failAt = 0; // the host call (1-based) that answers `answer`; 0: every call
-int hostKind = 0;
-int record(const resbuf_16* l, const char* to) {
-    made.push_back({to, {}, copyResbufList(l)});
-    for (const resbuf_16* n = l; n; n = n->next)
-        made.back().codes.push_back(n->code);
-    return failAt == 0 || made.size() == failAt ? answer : resultOk;
-}
-int recordBin(const resbuf_16* l) {
-    return record(l, "bin");
-}
-int recordTxt(const resbuf_16* l) {
-    return record(l, "txt");
-}
-int fakeHostKind() {
-    return hostKind;
-}
-resbuf_16* noBlocks(int) {
-    return nullptr;
-}
-
 class ZovovCombinedLeaderWriters : public ::testing::Test {
   protected:
     void SetUp() override {
-        clearMade();
-        answer = resultOk;
-        failAt = 0;
-        hostKind = 0;
-        host = HostFunctions{};
-        host.alt_entmake_bin = recordBin;
-        host.alt_entmake_txt = recordTxt;
-        host.alt_blknext = noBlocks;
-        installFakeCompanion();
-        export2d::setSlot<74>(fakeCompanionTable.slots, fakeHostKind);
-        theApp().companionMode = true;
+        recording_host::install();
         const double P1[2] = {0, 0}, P2[2] = {10, 20};
         // Two paragraphs of two rows each.
         fill(d, 1, P1, P2, {{12, 10, 2.5, 1}, {12, 6, 2.5, 0}, {12, 2, 2.5, 1}, {12, -2, 2.5, 0}});
@@ -443,12 +401,7 @@ class ZovovCombinedLeaderWriters : public ::testing::Test {
         d.arrowSize = 2.5;
         std::strcpy(d.arrowBlockName, "_NONE");
     }
-    void TearDown() override {
-        clearMade();
-        host = HostFunctions{};
-        SetHostLookup(defaultHostLookup());
-        theApp().companionMode = false;
-    }
+    void TearDown() override { recording_host::uninstall(); }
     vxtest::TempRuntimeRoot root;
     CSd1Data d;
 };
