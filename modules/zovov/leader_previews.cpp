@@ -1,5 +1,6 @@
 #include "modules/zovov/leader_previews.h"
 
+#include "modules/zovov/picture_lines.h"
 #include "modules/zovov/preview_buttons.h"
 
 #include <algorithm>
@@ -7,28 +8,9 @@
 namespace zovov {
 
 using namespace plat;
+using namespace picture;
 
 namespace {
-
-constexpr COLORREF ink = RGB(1, 1, 1);
-constexpr COLORREF red = RGB(255, 0, 0);
-
-void line(CDC& dc, int x1, int y1, int x2, int y2) {
-    dc.MoveTo(x1, y1);
-    dc.LineTo(x2, y2);
-}
-
-void outline(CDC& dc, int l, int t, int r, int b) {
-    line(dc, l, t, r, t);
-    line(dc, r, t, r, b);
-    line(dc, r, b, l, b);
-    line(dc, l, b, l, t);
-}
-
-// An oblique dimension tick through (x, y).
-void tick(CDC& dc, int x, int y) {
-    line(dc, x - 3, y + 3, x + 3, y - 3);
-}
 
 // The pieces of one button picture, in its own pixels.
 struct ButtonPicture {
@@ -147,7 +129,7 @@ void paintLeaderButton(CDC& dc, const RECT& r, int shape, int lengthByText, int 
     dc.SelectObject(old);
 }
 
-void paintSpacingSketch(CDC& dc, const RECT& box, int selector) {
+void paintSpacingSketch(CDC& dc, const RECT& box, int selector, bool lineToEachParagraph) {
     const int l = box.left, t = box.top, r = box.right, b = box.bottom;
     CPen thick(PS_SOLID, 2, ink), thin(PS_SOLID, 1, ink);
     CPen old = dc.SelectObject(thick);
@@ -155,6 +137,8 @@ void paintSpacingSketch(CDC& dc, const RECT& box, int selector) {
         const int m = t + 20 + (b - 5 - t - 20) / 2, m2 = m + (b - 5 - m) / 2;
         line(dc, l + 10, t + 20, l + 10, b - 5);
         line(dc, l + 10, t + 20, l + 35, t + 20);
+        if (lineToEachParagraph)
+            line(dc, l + 10, m, l + 35, m);
         crossedRow(dc, thick, thin, l + 45, t + 14, r - 10, t + 26);
         crossedRow(dc, thick, thin, l + 45, m - 6, r - 10, m + 6);
         dc.SelectObject(thin);

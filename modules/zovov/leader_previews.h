@@ -24,7 +24,9 @@ class OButton : public plat::CButton {
 
 // One shape button's picture over `r` (the button's rectangle).
 void paintLeaderButton(plat::CDC& dc, const plat::RECT& r, int shape, int lengthByText, int selected);
-// The spacing sketch inside `box`: selector 0 beside, 1 under.
-void paintSpacingSketch(plat::CDC& dc, const plat::RECT& box, int selector);
+// The spacing sketch inside `box`: selector 0 beside, 1 under; beside, with
+// `lineToEachParagraph` (the combined leader) a connecting line to each of
+// the two paragraphs instead of to the first.
+void paintSpacingSketch(plat::CDC& dc, const plat::RECT& box, int selector, bool lineToEachParagraph = false);
 
 } // namespace zovov

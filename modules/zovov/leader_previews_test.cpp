@@ -106,4 +106,22 @@ TEST(SpacingSketch, BesideAndUnderSketchesDiffer) {
     EXPECT_TRUE(under.inkedNear(10, 80));
 }
 
+TEST(SpacingSketch, CombinedLeaderConnectsEachParagraph) {
+    // Beside, in a box of 150 x 100 the second paragraph's row is at y 57; only
+    // the combined leader's sketch runs a connecting line to it (x 10 to 35).
+    Canvas single(150, 100), combined(150, 100);
+    paintSpacingSketch(single.dc, RECT{0, 0, 150, 100}, 0);
+    paintSpacingSketch(combined.dc, RECT{0, 0, 150, 100}, 0, true);
+    EXPECT_FALSE(single.inkedNear(25, 57));
+    EXPECT_TRUE(combined.inkedNear(25, 57));
+    EXPECT_TRUE(combined.inkedNear(25, 20));
+    // Under the text both sketches are the same.
+    Canvas singleUnder(150, 100), combinedUnder(150, 100);
+    paintSpacingSketch(singleUnder.dc, RECT{0, 0, 150, 100}, 1);
+    paintSpacingSketch(combinedUnder.dc, RECT{0, 0, 150, 100}, 1, true);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 150; ++x)
+            ASSERT_EQ(singleUnder.inked(x, y), combinedUnder.inked(x, y)) << x << "," << y;
+}
+
 } // namespace

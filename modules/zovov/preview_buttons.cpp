@@ -1,6 +1,7 @@
 #include "modules/zovov/preview_buttons.h"
 
 #include "modules/zovov/matrix4.h"
+#include "modules/zovov/picture_lines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,26 +10,9 @@
 namespace zovov {
 
 using namespace plat;
+using namespace picture;
 
 namespace {
-
-// The pictures' ink: almost black, so that it never matches a black
-// background a picture might be composed on.
-constexpr COLORREF ink = RGB(1, 1, 1);
-constexpr COLORREF red = RGB(255, 0, 0);
-
-void line(CDC& dc, int x1, int y1, int x2, int y2) {
-    dc.MoveTo(x1, y1);
-    dc.LineTo(x2, y2);
-}
-
-// A rectangle as four lines (no fill).
-void outline(CDC& dc, int l, int t, int r, int b) {
-    line(dc, l, t, r, t);
-    line(dc, r, t, r, b);
-    line(dc, r, b, l, b);
-    line(dc, l, b, l, t);
-}
 
 void frame(CDC& dc, const RECT& c, int selected) {
     CPen pen(PS_SOLID, 1, selected ? red : ink);

@@ -6,6 +6,7 @@
 #include "modules/zovov/arrowheads.h"
 #include "modules/zovov/host_probe.h"
 #include "modules/zovov/leader_dialogs.h"
+#include "modules/zovov/leader_previews.h"
 #include "modules/zovov/zovov_app.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
@@ -398,87 +399,7 @@ void CSd1::OnPaint() {
     frame->GetWindowRect(&box);
     ScreenToClient(&box);
     dc->SetBkMode(TRANSPARENT);
-    if (sketchSelector == 0)
-        PaintSketchBeside(*dc, box);
-    else
-        PaintSketchUnder(*dc, box);
-}
-
-namespace {
-
-struct Sketch {
-    CDC& dc;
-    void line(int ax, int ay, int bx, int by) {
-        dc.MoveTo(ax, ay);
-        dc.LineTo(bx, by);
-    }
-    void row(int l, int t, int r, int b) {
-        line(l, t, r, t);
-        line(r, t, r, b);
-        line(r, b, l, b);
-        line(l, b, l, t);
-    }
-    void cross(int l, int t, int r, int b) {
-        line(l, t, r, b);
-        line(l, b, r, t);
-    }
-    void tick(int x, int y) { line(x - 3, y + 3, x + 3, y - 3); }
-};
-
-constexpr COLORREF sketchInk = RGB(1, 1, 1);
-
-} // namespace
-
-void CSd1::PaintSketchBeside(CDC& dc, const RECT& box) {
-    const int l = box.left, t = box.top, r = box.right, b = box.bottom;
-    const int m = t + 20 + (b - 5 - t - 20) / 2, m2 = m + (b - 5 - m) / 2;
-    Sketch s{dc};
-    CPen old = dc.SelectObject(CPen(PS_SOLID, 2, sketchInk));
-    s.line(l + 10, t + 20, l + 10, b - 5);
-    s.line(l + 10, t + 20, l + 35, t + 20);
-    s.line(l + 10, m, l + 35, m);
-    s.row(l + 45, t + 14, r - 10, t + 26);
-    s.row(l + 45, m - 6, r - 10, m + 6);
-    dc.SelectObject(CPen(PS_SOLID, 1, sketchInk));
-    s.cross(l + 45, t + 14, r - 10, t + 26);
-    s.cross(l + 45, m - 6, r - 10, m + 6);
-    s.line(l + 35, t + 26, l + 35, m - 24);
-    s.line(l + 45, t + 36, l + 45, b - 15);
-    // The gap between a connecting line and the text (first spacing).
-    s.line(l + 30, m - 30, l + 50, m - 30);
-    s.tick(l + 35, m - 30);
-    s.tick(l + 45, m - 30);
-    // The text's distance from the main line (second spacing).
-    s.line(l + 5, m2 + 5, l + 50, m2 + 5);
-    s.tick(l + 10, m2 + 5);
-    s.tick(l + 45, m2 + 5);
-    dc.SelectObject(old);
-}
-
-void CSd1::PaintSketchUnder(CDC& dc, const RECT& box) {
-    const int l = box.left, t = box.top, r = box.right, b = box.bottom;
-    const int y0 = t + (b - 5 - t - 10) / 3 + 17, m3 = y0 + 20 + (b - 5 - y0 - 20) / 2;
-    Sketch s{dc};
-    CPen old = dc.SelectObject(CPen(PS_SOLID, 2, sketchInk));
-    s.line(l + 10, y0, l + 10, b - 5);
-    s.line(l + 10, y0, l + 55, y0);
-    s.row(l + 35, y0 - 15, r - 10, y0 - 3);
-    s.row(l + 35, y0 + 5, r - 10, y0 + 17);
-    dc.SelectObject(CPen(PS_SOLID, 1, sketchInk));
-    s.cross(l + 35, y0 - 15, r - 10, y0 - 3);
-    s.cross(l + 35, y0 + 5, r - 10, y0 + 17);
-    s.line(l + 10, t + 10, l + 10, y0 - 3);
-    s.line(l + 35, t + 10, l + 35, y0 - 20);
-    s.line(l + 55, y0 + 25, l + 55, b - 15);
-    // The text's offset from the main line (first spacing).
-    s.line(l + 10, t + 20, l + 35, t + 20);
-    s.tick(l + 10, t + 20);
-    s.tick(l + 35, t + 20);
-    // The connecting line's length (second spacing).
-    s.line(l + 10, m3, l + 55, m3);
-    s.tick(l + 10, m3);
-    s.tick(l + 55, m3);
-    dc.SelectObject(old);
+    paintSpacingSketch(*dc, box, sketchSelector, true);
 }
 
 } // namespace zovov

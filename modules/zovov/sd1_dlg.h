@@ -76,8 +76,6 @@ class CSd1 : public plat::CDialog, public CSd1Data, public ArrowheadChooser, pub
     void SaveSpacings();
     void LoadSpacings(int shape);
     void OnHelp();
-    void PaintSketchBeside(plat::CDC& dc, const plat::RECT& box);
-    void PaintSketchUnder(plat::CDC& dc, const plat::RECT& box);
 
     // Dialog data.
     plat::CString firstSpacingText = "1,0";
