@@ -106,6 +106,33 @@ void eofBin(void** api) {
         eof(1);
 }
 
+// Reads the picked objects into a leader dialog's records and marks the
+// rows that start paragraphs. False when there is nothing to describe: no
+// row list, the reader ended the call, or (with `textAndLine`) the
+// companion erased what was picked without the text and the leader line
+// among it; the CAD-resident host goes on.
+bool readDescription(CZovovText& text, CZovovLeader& leader, CTextRowList* rows, bool textAndLine) {
+    if (!rows)
+        return false;
+    PickedDescription found;
+    if (!readPicked(text, leader, *rows, found))
+        return false;
+    if (textAndLine && theApp().companionMode && !(found.mtext && found.line))
+        return false;
+    rows->MarkParagraphRows(text.Lines());
+    return true;
+}
+
+// Runs `write` between the binary header and end of `api` (none when null):
+// 1, or 0 when a writer failed (the end is not written then).
+template <class Write> int writeBracketed(void** api, Write write) {
+    headerBin(api);
+    if (!write())
+        return 0;
+    eofBin(api);
+    return 1;
+}
+
 // The host's module API table when the host is the CAD-resident one inside
 // IntelliCAD (host kind 3); null otherwise.
 void** icadHostTable() {
@@ -203,28 +230,16 @@ int ZovovDriver(OwnerWindow owner, int units, double scale, int, const char* lay
     entityColour = 256;
     if (layer)
         dialog.SetInitialLayer(layer);
-    CTextRowList* rows = dialog.TextRows();
-    if (!rows)
+    if (!readDescription(dialog.Text(), dialog.Leader(), dialog.TextRows(), true))
         return 0;
-    PickedDescription found;
-    if (!readPicked(dialog.Text(), dialog.Leader(), *rows, found))
-        return 0;
-    // The companion has erased what was picked: without the text and the
-    // leader line there is nothing to describe. The CAD-resident host goes on.
-    if (theApp().companionMode && !(found.mtext && found.line))
-        return 0;
-    rows->MarkParagraphRows(dialog.Text().Lines());
     plat::INT_PTR rc = dialog.DoModal();
     if (rc == -1)
         return -1;
     if (rc != plat::IDOK)
         return 0;
-    void** api = bracket ? ZovovExport2D() : nullptr;
-    headerBin(api);
-    if (!dialog.WriteMText() || !dialog.WriteLeader(owner, dimStyle) || !dialog.WriteLines())
-        return 0;
-    eofBin(api);
-    return 1;
+    return writeBracketed(bracket ? ZovovExport2D() : nullptr, [&] {
+        return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteLines();
+    });
 }
 
 int ZovovOdkazDriver(OwnerWindow owner, int units, double scale, int, const char* layer, const char* dimStyle,
@@ -236,23 +251,13 @@ int ZovovOdkazDriver(OwnerWindow owner, int units, double scale, int, const char
     entityColour = 256;
     if (layer)
         dialog.SetLayer(layer);
-    CTextRowList* rows = dialog.rows;
-    if (!rows)
+    if (!readDescription(dialog.Text(), dialog.Leader(), dialog.rows, true))
         return 0;
-    PickedDescription found;
-    if (!readPicked(dialog.Text(), dialog.Leader(), *rows, found))
-        return 0;
-    if (theApp().companionMode && !(found.mtext && found.line))
-        return 0;
-    rows->MarkParagraphRows(dialog.Text().Lines());
     if (dialog.DoModal() != plat::IDOK)
         return 0;
-    void** api = bracket ? ZovovExport2D() : nullptr;
-    headerBin(api);
-    if (!dialog.WriteMText() || !dialog.WriteLeader(owner, dimStyle) || !dialog.WriteUnderline())
-        return 0;
-    eofBin(api);
-    return 1;
+    return writeBracketed(bracket ? ZovovExport2D() : nullptr, [&] {
+        return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteUnderline();
+    });
 }
 
 int ZovovEditDriver(int units, double scale, int colour) {
@@ -319,21 +324,11 @@ int ZovovEditICDriver(OwnerWindow owner, int units, double scale, int colour, co
     dialog.SetColour(static_cast<std::int16_t>(colour));
     entityColour = 256;
     dialog.SetInitialLayer(layer);
-    CTextRowList* rows = dialog.TextRows();
-    if (!rows)
+    if (!readDescription(dialog.Text(), dialog.Leader(), dialog.TextRows(), false))
         return 0;
-    PickedDescription found;
-    if (!readPicked(dialog.Text(), dialog.Leader(), *rows, found))
-        return 0;
-    rows->MarkParagraphRows(dialog.Text().Lines());
     CopyBounded(dialog.Text().associationId, sizeof dialog.Text().associationId, associationId);
     dialog.Layout();
-    void** api = ZovovExport2D();
-    headerBin(api);
-    if (!dialog.WriteMText() || !dialog.WriteLines())
-        return 0;
-    eofBin(api);
-    return 1;
+    return writeBracketed(ZovovExport2D(), [&] { return dialog.WriteMText() && dialog.WriteLines(); });
 }
 
 int ZovovICEntry(char** argv, bool singleLeader) {
