@@ -4,6 +4,7 @@
 
 #include "modules/zovov/arrow_preview.h"
 
+#include "modules/zovov/picture_test_support.h"
 #include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using namespace plat;
 using namespace zovov;
+using picture_test::TemplateBuilder;
 
 // An 80 x 20 preview: x0 = 10, x1 = 70, ym = 10, q = 15, h = 7, s = 3.
 struct Canvas {
@@ -99,25 +101,15 @@ class ArrowDialog : public CDialog, public ArrowheadChooser {
   public:
     ArrowDialog() : leaderPreview(1), settingsPreview(0) { InitModalIndirect(makeTemplate()); }
     static DialogTemplate makeTemplate() {
-        DialogTemplate t;
-        t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        t.cx = 290, t.cy = 150;
-        t.caption = "Hraniční značky";
-        auto add = [&](const char* cls, int id, const char* text, int x, int y, int cx, int cy,
-                       std::uint32_t s) {
-            DialogItemTemplate i;
-            i.className = cls, i.id = id, i.text = text, i.x = x, i.y = y, i.cx = cx, i.cy = cy;
-            i.style = WS_CHILD | WS_VISIBLE | s;
-            t.items.push_back(i);
-        };
+        TemplateBuilder b(290, 150, "Hraniční značky");
         for (int i = 0; i < 19; ++i)
-            add("Button", 100 + i, "", 5 + (i % 5) * 56, 5 + (i / 5) * 22, 50, 16, BS_OWNERDRAW);
-        add("Button", 200, "", 5, 100, 50, 16, BS_OWNERDRAW);
-        add("Button", 201, "", 61, 100, 50, 16, BS_OWNERDRAW);
-        add("Button", 202, "", 117, 100, 50, 16, BS_OWNERDRAW);
-        add("Button", IDOK, "OK", 180, 130, 45, 14, BS_DEFPUSHBUTTON | WS_TABSTOP);
-        add("Button", IDCANCEL, "Storno", 235, 130, 45, 14, WS_TABSTOP);
-        return t;
+            b.add("Button", 100 + i, "", 5 + (i % 5) * 56, 5 + (i / 5) * 22, 50, 16, BS_OWNERDRAW);
+        b.add("Button", 200, "", 5, 100, 50, 16, BS_OWNERDRAW);
+        b.add("Button", 201, "", 61, 100, 50, 16, BS_OWNERDRAW);
+        b.add("Button", 202, "", 117, 100, 50, 16, BS_OWNERDRAW);
+        b.add("Button", IDOK, "OK", 180, 130, 45, 14, BS_DEFPUSHBUTTON | WS_TABSTOP);
+        b.add("Button", IDCANCEL, "Storno", 235, 130, 45, 14, WS_TABSTOP);
+        return b.t;
     }
     CStyl all[19];
     CStyl2 leaderPreview, settingsPreview;

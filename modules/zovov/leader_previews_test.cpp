@@ -4,31 +4,15 @@
 
 #include "modules/zovov/leader_previews.h"
 
+#include "modules/zovov/picture_test_support.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace plat;
 using namespace zovov;
-
-constexpr COLORREF ink = RGB(1, 1, 1), red = RGB(255, 0, 0);
-
-struct Canvas {
-    CBitmap bitmap;
-    CDC dc;
-    Canvas(int w, int h) {
-        bitmap.CreateBitmap(w, h, GetSysColor(COLOR_BTNFACE));
-        dc.Attach(bitmap);
-    }
-    bool inked(int x, int y) const { return bitmap.GetPixel(x, y) == ink; }
-    bool inkedNear(int x, int y) const {
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if (inked(x + dx, y + dy))
-                    return true;
-        return false;
-    }
-};
+using namespace zovov::picture_test;
 
 TEST(LeaderButtonPicture, RowsAndLeaderByTheButtonsHeight) {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "modules/zovov/preview_buttons.h"
 
+#include "modules/zovov/picture_test_support.h"
 #include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"
 
@@ -16,8 +17,7 @@ namespace {
 
 using namespace plat;
 using namespace zovov;
-
-constexpr COLORREF ink = RGB(1, 1, 1), red = RGB(255, 0, 0);
+using namespace zovov::picture_test;
 
 TEST(AciColour, PaletteRows) {
     struct Case {
@@ -78,28 +78,6 @@ TEST(AciColour, EveryShadeKeepsItsHueAndDarkens) {
         }
     }
 }
-
-// A picture painted into a fresh bitmap of the button face colour.
-struct Canvas {
-    CBitmap bitmap;
-    CDC dc;
-    Canvas(int w, int h) {
-        bitmap.CreateBitmap(w, h, GetSysColor(COLOR_BTNFACE));
-        dc.Attach(bitmap);
-    }
-    bool inked(int x, int y) const { return bitmap.GetPixel(x, y) == ink; }
-    // The box of every ink pixel strictly inside the frame.
-    RECT inkBox() const {
-        SIZE s = bitmap.GetSize();
-        RECT box{s.cx, s.cy, -1, -1};
-        for (int y = 1; y < s.cy - 1; ++y)
-            for (int x = 1; x < s.cx - 1; ++x)
-                if (inked(x, y))
-                    box = RECT{std::min<int>(box.left, x), std::min<int>(box.top, y),
-                               std::max<int>(box.right, x), std::max<int>(box.bottom, y)};
-        return box;
-    }
-};
 
 TEST(LeaderShapePicture, RowsAppearOnlyWhileTheirTickFits) {
     // Shape 1 ticks at 20, 33 and 46 from the top, each shown while above bottom - 5.
@@ -184,26 +162,16 @@ class PreviewDialog : public CDialog, public LeaderShapeTarget, public BubbleSha
   public:
     PreviewDialog() { InitModalIndirect(makeTemplate()); }
     static DialogTemplate makeTemplate() {
-        DialogTemplate t;
-        t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        t.cx = 260, t.cy = 110;
-        t.caption = "Náhledy";
-        auto add = [&](const char* cls, int id, const char* text, int x, int y, int cx, int cy,
-                       std::uint32_t s) {
-            DialogItemTemplate i;
-            i.className = cls, i.id = id, i.text = text, i.x = x, i.y = y, i.cx = cx, i.cy = cy;
-            i.style = WS_CHILD | WS_VISIBLE | s;
-            t.items.push_back(i);
-        };
-        add("Button", 10, "", 5, 5, 20, 12, BS_OWNERDRAW);
-        add("Button", 11, "", 30, 5, 50, 40, BS_OWNERDRAW);
-        add("Button", 12, "", 85, 5, 50, 40, BS_OWNERDRAW);
-        add("Button", 13, "", 140, 5, 50, 40, BS_OWNERDRAW);
-        add("Button", 14, "", 195, 5, 50, 40, BS_OWNERDRAW);
-        add("ComboBox", 15, "", 5, 55, 80, 60, CBS_DROPDOWN | WS_TABSTOP);
-        add("Button", IDOK, "OK", 150, 90, 45, 14, BS_DEFPUSHBUTTON | WS_TABSTOP);
-        add("Button", IDCANCEL, "Storno", 200, 90, 45, 14, WS_TABSTOP);
-        return t;
+        TemplateBuilder b(260, 110, "Náhledy");
+        b.add("Button", 10, "", 5, 5, 20, 12, BS_OWNERDRAW);
+        b.add("Button", 11, "", 30, 5, 50, 40, BS_OWNERDRAW);
+        b.add("Button", 12, "", 85, 5, 50, 40, BS_OWNERDRAW);
+        b.add("Button", 13, "", 140, 5, 50, 40, BS_OWNERDRAW);
+        b.add("Button", 14, "", 195, 5, 50, 40, BS_OWNERDRAW);
+        b.add("ComboBox", 15, "", 5, 55, 80, 60, CBS_DROPDOWN | WS_TABSTOP);
+        b.add("Button", IDOK, "OK", 150, 90, 45, 14, BS_DEFPUSHBUTTON | WS_TABSTOP);
+        b.add("Button", IDCANCEL, "Storno", 200, 90, 45, 14, WS_TABSTOP);
+        return b.t;
     }
     Barva1 swatch;
     Button shape;
