@@ -557,8 +557,11 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
     sectionDxf* entities = db_.section("ENTITIES", true);
     const std::string owner = modelSpaceHandle(db_); // looked up once, not per entity
     if (sectionDxf* src = source.section("ENTITIES", false)) {
+        // The file's records become the drawing's with their storage instead
+        // of being copied (a copy only when either keeps its lists on the heap).
+        const bool moved = entities->takeStorage(src);
         for (int64_t i = 0; i < src->count(); ++i) {
-            resbuf_16* copy = entities->copyList(src->recordAt(i));
+            resbuf_16* copy = moved ? src->recordAt(i) : entities->copyList(src->recordAt(i));
             resbuf_16** link = &copy;
             while (*link) {
                 resbuf_16* g = *link;
