@@ -12,6 +12,7 @@
 #include "host/winmain.h"
 #include "platform/process/process.h"
 #include "platform/resource/resource_module.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
 #include <chrono>
@@ -166,6 +167,38 @@ inline int runLinkedCompanion(const std::vector<std::string>& args,
     SetLaunchLinks(launch);
     std::vector<std::string> argvText{args[0], args[2]};
     return runCompanionEntry(std::move(argvText), std::thread(drive, std::filesystem::path(args[1])));
+}
+
+// Runs /usr/bin/python3 with `args` (a failed run fails the test): what it printed.
+inline std::string runPython(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/python3"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    int rc = vxtest::runProgram(argv, &out, std::chrono::seconds(60));
+    EXPECT_EQ(rc, 0) << out;
+    return out;
+}
+
+// A session whose companion runs as its own program, the CAD playing the
+// user's script `userScript` and saving the drawing as it closes, into `in`
+// (a fatal failure when it cannot be installed).
+inline void installForCompanionProgram(const std::filesystem::path& userScript, vxcad::Installed& in) {
+    vxcad::InstallOptions o;
+    o.buildBin = vxtest::buildDir() / "bin";
+    o.cadSettings = {{"Script", userScript.string()}, {"SaveOnClose", "1"}};
+    std::string error;
+    auto installed = vxcad::installSession(o, &error);
+    ASSERT_TRUE(installed) << error;
+    in = *installed;
+}
+
+// Runs the installed companion program on `drawing` until the CAD has closed
+// (a CAD left running is ended); its exit code must be 0.
+inline void runCompanionProgram(const vxcad::Installed& in, const std::filesystem::path& drawing) {
+    SessionCadGuard guard{in};
+    std::string out;
+    int rc = vxtest::runProgram({in.companion.string(), drawing.string()}, &out, std::chrono::seconds(120));
+    EXPECT_EQ(rc, 0) << out;
 }
 
 } // namespace e2e

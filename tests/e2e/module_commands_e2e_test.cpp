@@ -56,12 +56,9 @@ doc = ezdxf.readfile(sys.argv[1])
 print(' '.join(sorted(f'{e.dxftype()}@{e.dxf.layer}' for e in doc.modelspace())))
 )";
 
+// What python3 printed, without the line end.
 std::string python(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/python3"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string out;
-    int rc = vxtest::runProgram(argv, &out, 60s);
-    EXPECT_EQ(rc, 0) << out;
+    std::string out = e2e::runPython(args);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
@@ -76,13 +73,8 @@ class Session {
     // Runs the companion on the drawing while the CAD's user plays `user`;
     // the module answers `answers` (one a call).
     void run(const std::string& user, const std::string& answers) {
-        vxcad::InstallOptions o;
-        o.buildBin = vxtest::buildDir() / "bin";
-        o.cadSettings = {{"Script", e2e::writeFile(root_.path() / "user.txt", user)}, {"SaveOnClose", "1"}};
-        std::string error;
-        auto installed = vxcad::installSession(o, &error);
-        ASSERT_TRUE(installed) << error;
-        in_ = *installed;
+        ASSERT_NO_FATAL_FAILURE(
+            e2e::installForCompanionProgram(e2e::writeFile(root_.path() / "user.txt", user), in_));
         const fs::path bin = vxtest::buildDir() / "bin";
         fs::copy_file(bin / "testmodules" / "ZOVOV.vrx", in_.programFolder / "ZOVOV.VRX");
         fs::copy_file(bin / "testmodules" / "TZB_INS.vrx", in_.programFolder / "TZB_INS.VRX");
@@ -101,10 +93,7 @@ class Session {
         setenv("VX_RECORDER_LOG", log_.c_str(), 1);
         setenv("VX_RECORDER_MAKE", "both", 1);
         setenv("VX_RECORDER_ANSWER", answers.c_str(), 1);
-        e2e::SessionCadGuard guard{in_};
-        std::string out;
-        int rc = vxtest::runProgram({in_.companion.string(), drawing_.string()}, &out, 120s);
-        EXPECT_EQ(rc, 0) << out;
+        e2e::runCompanionProgram(in_, drawing_);
         after_ = python({"-c", kDescribe, drawing_.string()});
     }
     // The module's lines without the fields that differ from run to run.

@@ -21,7 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 // The sample plan with a description waiting to be drawn in its right-hand
 // room: a leader line from the described spot towards the text, then the
@@ -68,17 +67,8 @@ leader_line = [e for e in msp.query('LINE') if not e.has_xdata('VX_ASSOCDESC') a
 print('picked line', len(leader_line))
 )";
 
-std::string python(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/python3"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string out;
-    int rc = vxtest::runProgram(argv, &out, 60s);
-    EXPECT_EQ(rc, 0) << out;
-    return out;
-}
-
 std::string describe(const fs::path& drawing) {
-    return python(
+    return e2e::runPython(
         {"-c",
          std::string("import ezdxf,sys\ndoc=ezdxf.readfile(sys.argv[1])\nmsp=doc.modelspace()\n") + kDescribe,
          drawing.string()});
@@ -98,13 +88,7 @@ class Session {
     }
     // The session, the module beside the companion and the drawing to open.
     void install() {
-        vxcad::InstallOptions o;
-        o.buildBin = vxtest::buildDir() / "bin";
-        o.cadSettings = {{"Script", userFile_.string()}, {"SaveOnClose", "1"}};
-        std::string error;
-        auto installed = vxcad::installSession(o, &error);
-        ASSERT_TRUE(installed) << error;
-        in_ = *installed;
+        ASSERT_NO_FATAL_FAILURE(e2e::installForCompanionProgram(userFile_, in_));
         const fs::path bin = vxtest::buildDir() / "bin";
         fs::copy_file(bin / "Zovov.vrx", in_.programFolder / "ZOVOV.VRX");
         if (moduleResources_)
@@ -116,18 +100,15 @@ class Session {
             e2e::writeFile(
                 plat::fs::resolve(plat::fs::shellFolderPath(folder) + "\\Tessaro\\Vornex LT\\dat\\Zovov.dat"),
                 "[SDRUZENY_ODKAZ]\r\nAkt=Uzavř. vyplněné\r\n[MTEXT_ODKAZ]\r\nAkt=Uzavř. vyplněné\r\n");
-        python({"-c", kMakeDrawing, (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(),
-                drawing_.string()});
+        e2e::runPython({"-c", kMakeDrawing, (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(),
+                        drawing_.string()});
     }
     // One run of the companion on the drawing (saved by the CAD as it closes).
     void play(const std::string& user, const std::string& dialogs) {
         e2e::writeFile(userFile_, user);
         setenv("VORNEX_DIALOG_SCRIPT", e2e::writeFile(root_.path() / "dialogs.txt", dialogs).c_str(), 1);
         before_ = describe(drawing_);
-        e2e::SessionCadGuard guard{in_};
-        std::string out;
-        int rc = vxtest::runProgram({in_.companion.string(), drawing_.string()}, &out, 120s);
-        EXPECT_EQ(rc, 0) << out;
+        e2e::runCompanionProgram(in_, drawing_);
         after_ = describe(drawing_);
     }
     std::vector<std::string> journal(const std::string& kind) const { return e2e::journal(in_, kind); }
@@ -306,7 +287,7 @@ TEST(ZovovEndToEnd, EditRebuildsADescription) {
     s.play(userScript(kTextAndLine, 2109, kCommitted), "");
     ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     const std::string drawn = s.after_;
-    python({"-c", kMoveText, s.drawing_.string()});
+    e2e::runPython({"-c", kMoveText, s.drawing_.string()});
     s.play(userScript(kWindow, 2110, kCommitted), "");
     EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     std::string types = line(s.after_, "types");
@@ -330,7 +311,7 @@ TEST(ZovovEndToEnd, EditOfPartOfADescriptionLeavesItAsItWas) {
     s.install();
     s.play(userScript(kTextAndLine, 2109, kCommitted), "");
     ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
-    python({"-c", kMoveText, s.drawing_.string()});
+    e2e::runPython({"-c", kMoveText, s.drawing_.string()});
     s.play(userScript("5500,2900;", 2110, kCommitted), "");
     EXPECT_EQ(s.after_, s.before_) << s.story();
     std::vector<std::string> shown;
@@ -358,10 +339,10 @@ TEST(ZovovEndToEnd, EditHandsTheOtherDescriptionBack) {
     Session s;
     s.install();
     s.play(userScript(kTextAndLine, 2109, kCommitted), "");
-    python({"-c", kAddSecond, s.drawing_.string()});
+    e2e::runPython({"-c", kAddSecond, s.drawing_.string()});
     s.play(userScript("1500,5000;1025,4575;", 2109, kCommitted), "");
     ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
-    python({"-c", kMoveText, s.drawing_.string()});
+    e2e::runPython({"-c", kMoveText, s.drawing_.string()});
     s.play(userScript("_W;100,1000;7900,5900;", 2110, kCommitted), "");
     EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
     EXPECT_EQ(line(s.after_, "types"),
