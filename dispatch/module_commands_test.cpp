@@ -8,11 +8,11 @@
 #include "dispatch/module_list.h"
 #include "dispatch/resource_library.h"
 #include "dispatch/tzb_manager.h"
-#include "dxf/cad_vars_test_util.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_test_util.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_host.h"
+#include "dxf/exchange_test_util.h"
 #include "dxf/layer_keys.h"
 #include "host/acad_env.h"
 #include "host/config.h"
@@ -166,13 +166,7 @@ class ModuleCommands : public ::testing::Test {
         currentColourName = "BYLAYER";
     }
     void TearDown() override {
-        releaseDxfIn();
-        binaryOutDb.reset();
-        textOutDb.reset();
-        entmakeWorker = nullptr;
-        binaryOutputMade = textOutputMade = 0;
-        setExchangeHost({});
-        releaseLayerMaps();
+        dxftest::resetExchanges();
         setModuleCommandSender(nullptr);
         recordingCad = nullptr;
         acadMainWindow = savedOwner;

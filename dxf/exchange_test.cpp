@@ -1,10 +1,10 @@
 #include "dxf/exchange.h"
 
-#include "dxf/cad_vars_test_util.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_test_util.h"
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_host.h"
+#include "dxf/exchange_test_util.h"
 #include "dxf/layer_keys.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -61,13 +61,7 @@ struct Fixture {
         commandUndoOpen = false;
     }
     ~Fixture() {
-        releaseDxfIn();
-        binaryOutDb.reset();
-        textOutDb.reset();
-        entmakeWorker = nullptr;
-        binaryOutputMade = textOutputMade = 0;
-        setExchangeHost({});
-        releaseLayerMaps();
+        dxftest::resetExchanges();
         plat::setCurrentResourceModule(previous);
     }
     static void write(const char* name, const Pairs& pairs) {

@@ -5,12 +5,12 @@
 #include "modules/zovov/bubble_entities.h"
 #include "modules/zovov/zovov_app.h"
 
-#include "dxf/cad_vars_test_util.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_host.h"
+#include "dxf/exchange_test_util.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
@@ -72,11 +72,7 @@ class BubbleOutput : public ::testing::Test {
         bubbleInsertColour = 5;
     }
     void TearDown() override {
-        binaryOutDb.reset();
-        textOutDb.reset();
-        entmakeWorker = nullptr;
-        binaryOutputMade = textOutputMade = 0;
-        setExchangeHost({});
+        dxftest::resetExchanges();
         setHostReleaseSource(nullptr);
         host = HostFunctions{};
         theApp().companionMode = false;

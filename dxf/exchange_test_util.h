@@ -1,8 +1,13 @@
 #pragma once
-// The CAD's system variables for tests of the output exchanges: a table of
+// For tests of the output exchanges: the CAD's system variables as a table of
 // texts by name, answered as text (getCadVarText) and as the typed value the
-// caller's result buffer asks for (getCadVar); both fit exchangeHost's slots.
+// caller's result buffer asks for (getCadVar), both fitting exchangeHost's
+// slots; and the exchanges' state put back as a test found it.
 
+#include "dxf/exchange.h"
+#include "dxf/exchange_host.h"
+#include "dxf/input_db.h"
+#include "dxf/layer_keys.h"
 #include "dxf/resbuf.h"
 
 #include <cstdio>
@@ -47,6 +52,18 @@ inline int getCadVar(const char* name, resbuf_16* value) {
     default:
         return resultError;
     }
+}
+
+// Frees the input drawing, both output databases and the layer maps, forgets
+// which exchanges were made and unlinks the host.
+inline void resetExchanges() {
+    releaseDxfIn();
+    binaryOutDb.reset();
+    textOutDb.reset();
+    entmakeWorker = nullptr;
+    binaryOutputMade = textOutputMade = 0;
+    setExchangeHost({});
+    releaseLayerMaps();
 }
 
 } // namespace dxftest
