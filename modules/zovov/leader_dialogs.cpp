@@ -4,6 +4,7 @@
 #include "dxf/export2d.h"
 #include "host/ini_store.h"
 #include "modules/zovov/arrowheads.h"
+#include "modules/zovov/host_probe.h"
 #include "modules/zovov/zovov_app.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
@@ -322,3 +323,172 @@ void OpenHelp(int topic, bool unload) {
 }
 
 } // namespace zovov::leader_dialogs
+
+namespace zovov {
+
+using namespace plat;
+using namespace leader_dialogs;
+
+CLeaderDialog::CLeaderDialog(UINT templateId, CWnd* parent)
+    : CDialog(templateId, parent), layerCombo(50, 374, 99), arrowSizeEdit(0), firstSpacingCombo(20),
+      secondSpacingCombo(20) {
+    for (lib16::comboEditBox* box : {&firstSpacingCombo, &secondSpacingCombo}) {
+        box->SetType(2);
+        box->SetRange(0.01, 1000);
+        box->SetDecimals(1, true);
+    }
+}
+
+void CLeaderDialog::DoDataExchange(CDataExchange* dx) {
+    DDX_Control(dx, idLayer, layerCombo);
+    DDX_Control(dx, idSwatch, swatch);
+    DDX_Control(dx, idColour, colourCombo);
+    DDX_Control(dx, idArrowhead, arrowCombo);
+    DDX_Control(dx, idArrowSize, arrowSizeEdit);
+    DDX_Control(dx, idFirstSpacing, firstSpacingCombo);
+    DDX_Control(dx, idSecondSpacing, secondSpacingCombo);
+    DDX_Text(dx, idFirstSpacing, firstSpacingText);
+    DDX_Text(dx, idSecondSpacing, secondSpacingText);
+    DDX_CBIndex(dx, idColour, colourIndex);
+    DDX_CBString(dx, idArrowhead, arrowName);
+    DDX_Text(dx, idMessage, message);
+    DDX_Text(dx, idArrowSize, arrowSizeText);
+}
+
+void CLeaderDialog::fillCombos() {
+    for (const char* name : colourNames)
+        colourCombo.AddString(name);
+    for (int i = 0; i < arrowheadCount; ++i)
+        arrowCombo.AddString(ArrowComboText(i));
+}
+
+void CLeaderDialog::OnArrowSizeKillFocus() {
+    if (refocusing)
+        return;
+    if (!CheckArrowSizeEntry(*this, idArrowSize, idMessage))
+        refocus(arrowSizeEdit);
+}
+
+void CLeaderDialog::refocus(CWnd& control) {
+    // The control the focus was leaving for loses it again at once: that is
+    // no entry of the user's, so it is not checked (its check would clear
+    // the message just shown).
+    refocusing = true;
+    GotoDlgCtrl(&control);
+    refocusing = false;
+}
+
+bool CLeaderDialog::ValidateFirstSpacing() {
+    if (refocusing)
+        return true;
+    CString typed;
+    firstSpacingCombo.GetWindowText(typed);
+    return checkSpacing(idFirstSpacing, typed, false);
+}
+
+bool CLeaderDialog::ValidateSecondSpacing() {
+    if (refocusing)
+        return true;
+    CString typed;
+    secondSpacingCombo.GetWindowText(typed);
+    return checkSpacing(idSecondSpacing, typed, false);
+}
+
+void CLeaderDialog::OnFirstSpacingSelected() {
+    int index = firstSpacingCombo.GetCurSel();
+    if (index < 0)
+        return;
+    CString item;
+    firstSpacingCombo.GetLBText(index, item);
+    checkSpacing(idFirstSpacing, item, true);
+}
+
+void CLeaderDialog::OnSecondSpacingSelected() {
+    int index = secondSpacingCombo.GetCurSel();
+    if (index < 0)
+        return;
+    CString item;
+    secondSpacingCombo.GetLBText(index, item);
+    checkSpacing(idSecondSpacing, item, true);
+}
+
+BOOL CLeaderDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    switch (id) {
+    case idColour:
+        if (code == CBN_SELENDOK)
+            OnColourSelected();
+        break;
+    case idArrowhead:
+        if (code == CBN_SELENDOK)
+            OnArrowSelected();
+        break;
+    case idArrowSize:
+        if (code == EN_KILLFOCUS)
+            OnArrowSizeKillFocus();
+        break;
+    case idFirstSpacing:
+        if (code == CBN_KILLFOCUS)
+            ValidateFirstSpacing();
+        else if (code == CBN_SELENDOK)
+            OnFirstSpacingSelected();
+        break;
+    case idSecondSpacing:
+        if (code == CBN_KILLFOCUS)
+            ValidateSecondSpacing();
+        else if (code == CBN_SELENDOK)
+            OnSecondSpacingSelected();
+        break;
+    case idLengthByText:
+        if (code == BN_CLICKED)
+            OnLengthByText();
+        break;
+    case idHelp:
+        if (code == BN_CLICKED) {
+            OnHelp();
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CLeaderDialog::PreTranslateMessage(MSG* msg) {
+    // Return in the arrow size or a combo checks that entry; it never closes the dialog.
+    if (msg->message == lib16::WM_EDIT_RETURN && msg->hwnd == arrowSizeEdit.m_hWnd) {
+        OnArrowSizeKillFocus();
+        arrowSizeEdit.SetSel(0, -1);
+        return TRUE;
+    }
+    if (msg->message == WM_USER) {
+        HWND from = static_cast<HWND>(msg->lParam);
+        if (msg->hwnd == arrowSizeEdit.m_hWnd || (from && from == arrowSizeEdit.m_hWnd)) {
+            OnArrowSizeKillFocus();
+            arrowSizeEdit.SetSel(0, -1);
+            return TRUE;
+        }
+        if (from && from == firstSpacingCombo.m_hWnd) {
+            ValidateFirstSpacing();
+            firstSpacingCombo.SetEditSel(0, -1);
+            return TRUE;
+        }
+        if (from && from == secondSpacingCombo.m_hWnd) {
+            ValidateSecondSpacing();
+            secondSpacingCombo.SetEditSel(0, -1);
+            return TRUE;
+        }
+        if (from && (from == arrowCombo.m_hWnd || from == colourCombo.m_hWnd))
+            return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}
+
+LRESULT CLeaderDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == hostProbeMessage)
+        return onHostProbe(wParam, lParam);
+    return CDialog::WindowProc(msg, wParam, lParam);
+}
+
+} // namespace zovov

@@ -10,7 +10,10 @@
 
 #include "Library16/controls/combo_edit.h"
 #include "Library16/controls/combo_layer_keys.h"
+#include "Library16/controls/edit_new.h"
+#include "modules/zovov/arrow_preview.h"
 #include "modules/zovov/leader.h"
+#include "modules/zovov/preview_buttons.h"
 #include "platform/dialog/afxwin.h"
 
 #include <string_view>
@@ -124,3 +127,78 @@ void SaveSpacings(std::string_view file, const char* section, const plat::CStrin
 void OpenHelp(int topic, bool unload);
 
 } // namespace zovov::leader_dialogs
+
+namespace zovov {
+
+// The controls, data and entry handling both leader dialogs have: the layer
+// combo, the colour combo with its swatch, the arrowhead combo, the arrow
+// size and the two spacing combos with the message line. Return in an entry
+// checks it and never closes the dialog; a refused entry keeps the focus.
+// What differs (previews, shapes, state, layout) is the derived dialog's.
+class CLeaderDialog : public plat::CDialog, public ArrowheadChooser, public LeaderShapeTarget {
+  public:
+    // Control ids both templates share.
+    enum : int {
+        idHelp = 1000,
+        idArrowSize = 1002,
+        idLayer = 1003,
+        idColour = 1004,
+        idLengthByText = 1008,
+        idFirstSpacing = 1012,
+        idSecondSpacing = 1013,
+        idArrowhead = 1019,
+        idMessage = 1025,
+        idSwatch = 1030,
+        idArrowPreview = 1032,
+    };
+
+    CLeaderDialog(plat::UINT templateId, plat::CWnd* parent);
+
+    // The shared controls and data; a derived dialog adds its own.
+    void DoDataExchange(plat::CDataExchange* dx) override;
+    plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
+    plat::BOOL PreTranslateMessage(plat::MSG* msg) override;
+    plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+    virtual void OnColourSelected() = 0;
+    virtual void OnArrowSelected() = 0;
+    virtual void OnLengthByText() = 0;
+    virtual void OnHelp() = 0;
+    void OnArrowSizeKillFocus();
+    // Each true when the value passed; the message line tells why not.
+    bool ValidateFirstSpacing();
+    bool ValidateSecondSpacing();
+    void OnFirstSpacingSelected();
+    void OnSecondSpacingSelected();
+
+    // Dialog data.
+    plat::CString firstSpacingText = "1,0";
+    plat::CString secondSpacingText = "5,0";
+    int colourIndex = -1;
+    plat::CString arrowName;
+    plat::CString message;
+    plat::CString arrowSizeText;
+    plat::CString widthText;
+    plat::CString layerText;
+
+    // Controls.
+    lib16::comboLayerKeys layerCombo;
+    Barva1 swatch;
+    CComboNew colourCombo;
+    CComboNew arrowCombo;
+    lib16::CEditNew arrowSizeEdit;
+    lib16::comboEditBox firstSpacingCombo;
+    lib16::comboEditBox secondSpacingCombo;
+
+  protected:
+    // Fills the colour and the arrowhead combos.
+    void fillCombos();
+    // Checks the entry `candidate` of spacing combo `comboId` (typed, or
+    // chosen `fromList`); false when it is refused.
+    virtual bool checkSpacing(int comboId, const plat::CString& candidate, bool fromList) = 0;
+    // Puts the focus back into a refused entry.
+    void refocus(plat::CWnd& control);
+    bool refocusing = false;
+};
+
+} // namespace zovov

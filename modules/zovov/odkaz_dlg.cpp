@@ -34,17 +34,10 @@ bool besideShape(int shape) {
 
 } // namespace
 
-COdkaz::COdkaz(CWnd* parent)
-    : CDialog(IDD, parent), rows(new CTextRowList), layerCombo(50, 374, 99), arrowSizeEdit(0),
-      firstSpacingCombo(20), secondSpacingCombo(20) {
+COdkaz::COdkaz(CWnd* parent) : CLeaderDialog(IDD, parent), rows(new CTextRowList) {
     leader.Init();
     text.Init();
     settingsFile = theApp().settingsPath;
-    for (lib16::comboEditBox* box : {&firstSpacingCombo, &secondSpacingCombo}) {
-        box->SetType(2);
-        box->SetRange(0.01, 1000);
-        box->SetDecimals(1, true);
-    }
 }
 
 COdkaz::~COdkaz() {
@@ -76,23 +69,11 @@ bool COdkaz::WriteUnderline() const {
 }
 
 void COdkaz::DoDataExchange(CDataExchange* dx) {
-    DDX_Control(dx, idLayer, layerCombo);
-    DDX_Control(dx, idSwatch, swatch);
-    DDX_Control(dx, idColour, colourCombo);
-    DDX_Control(dx, idArrow, arrowCombo);
+    CLeaderDialog::DoDataExchange(dx);
     DDX_Control(dx, idArrowPreview, arrowPreview);
-    DDX_Control(dx, idArrowSize, arrowSizeEdit);
     for (int i = 0; i < 8; ++i)
         DDX_Control(dx, shapeButtonIds[i], shapeButtons[i]);
-    DDX_Control(dx, idFirstSpacing, firstSpacingCombo);
-    DDX_Control(dx, idSecondSpacing, secondSpacingCombo);
     DDX_Check(dx, idLengthByText, lengthByText);
-    DDX_Text(dx, idFirstSpacing, firstSpacingText);
-    DDX_Text(dx, idSecondSpacing, secondSpacingText);
-    DDX_CBIndex(dx, idColour, colourIndex);
-    DDX_CBString(dx, idArrow, arrowName);
-    DDX_Text(dx, idMessage, message);
-    DDX_Text(dx, idArrowSize, arrowSizeText);
     DDX_Text(dx, idWidth, widthText);
 }
 
@@ -100,10 +81,7 @@ BOOL COdkaz::OnInitDialog() {
     CDialog::OnInitDialog();
     for (int i = 0; i < 8; ++i)
         shapeButtons[i].shape = i + 1;
-    for (const char* name : colourNames)
-        colourCombo.AddString(name);
-    for (int i = 0; i < arrowheadCount; ++i)
-        arrowCombo.AddString(ArrowComboText(i));
+    fillCombos();
 
     const std::string file = knownSettingsFile();
     const char* section = settingsSection.c_str();
@@ -219,12 +197,7 @@ void COdkaz::OnArrowSelected() {
     arrowPreview.Invalidate();
 }
 
-void COdkaz::OnArrowSizeKillFocus() {
-    if (!CheckArrowSizeEntry(*this, idArrowSize, idMessage))
-        refocus(&arrowSizeEdit);
-}
-
-bool COdkaz::checkSpacing(int comboId, const CString& candidate) {
+bool COdkaz::checkSpacing(int comboId, const CString& candidate, bool) {
     const bool first = comboId == idFirstSpacing;
     lib16::comboEditBox& box = first ? firstSpacingCombo : secondSpacingCombo;
     // What the data held before this entry: restored when the entry is refused.
@@ -238,7 +211,7 @@ bool COdkaz::checkSpacing(int comboId, const CString& candidate) {
         message = SpacingMessage(id, restore ? other : CString());
         own = restore ? previous : candidate;
         UpdateData(FALSE);
-        refocus(&box);
+        refocus(box);
         return false;
     }
     message.clear();
@@ -247,45 +220,6 @@ bool COdkaz::checkSpacing(int comboId, const CString& candidate) {
     UpdateData(FALSE);
     box.SetDouble(value, true);
     return true;
-}
-
-void COdkaz::refocus(CWnd* control) {
-    // The control the focus was leaving for loses it again at once: that is
-    // no entry of the user's, so it is not checked (its check would clear
-    // the message just shown).
-    refocusing_ = true;
-    GotoDlgCtrl(control);
-    refocusing_ = false;
-}
-
-bool COdkaz::ValidateFirstSpacing() {
-    CString typed;
-    firstSpacingCombo.GetWindowText(typed);
-    return checkSpacing(idFirstSpacing, typed);
-}
-
-bool COdkaz::ValidateSecondSpacing() {
-    CString typed;
-    secondSpacingCombo.GetWindowText(typed);
-    return checkSpacing(idSecondSpacing, typed);
-}
-
-void COdkaz::OnFirstSpacingSelected() {
-    int index = firstSpacingCombo.GetCurSel();
-    if (index < 0)
-        return;
-    CString item;
-    firstSpacingCombo.GetLBText(index, item);
-    checkSpacing(idFirstSpacing, item);
-}
-
-void COdkaz::OnSecondSpacingSelected() {
-    int index = secondSpacingCombo.GetCurSel();
-    if (index < 0)
-        return;
-    CString item;
-    secondSpacingCombo.GetLBText(index, item);
-    checkSpacing(idSecondSpacing, item);
 }
 
 void COdkaz::SaveSpacings() {
@@ -349,85 +283,6 @@ void COdkaz::OnOK() {
     arrowSize = ArrowSizeInDrawing(arrowSizeText, scale, units);
     UpdateData(FALSE);
     EndDialog(IDOK);
-}
-
-BOOL COdkaz::OnCommand(WPARAM wParam, LPARAM lParam) {
-    const int id = LOWORD(wParam), code = HIWORD(wParam);
-    switch (id) {
-    case idColour:
-        if (code == CBN_SELENDOK)
-            OnColourSelected();
-        break;
-    case idArrow:
-        if (code == CBN_SELENDOK)
-            OnArrowSelected();
-        break;
-    case idArrowSize:
-        if (code == EN_KILLFOCUS && !refocusing_)
-            OnArrowSizeKillFocus();
-        break;
-    case idFirstSpacing:
-        if (code == CBN_KILLFOCUS && !refocusing_)
-            ValidateFirstSpacing();
-        else if (code == CBN_SELENDOK)
-            OnFirstSpacingSelected();
-        break;
-    case idSecondSpacing:
-        if (code == CBN_KILLFOCUS && !refocusing_)
-            ValidateSecondSpacing();
-        else if (code == CBN_SELENDOK)
-            OnSecondSpacingSelected();
-        break;
-    case idLengthByText:
-        if (code == BN_CLICKED)
-            OnLengthByText();
-        break;
-    case idHelp:
-        if (code == BN_CLICKED) {
-            OnHelp();
-            return TRUE;
-        }
-        break;
-    default:
-        break;
-    }
-    return CDialog::OnCommand(wParam, lParam);
-}
-
-BOOL COdkaz::PreTranslateMessage(MSG* msg) {
-    // Return in the arrow size or a combo checks that entry; it never closes the dialog.
-    if (msg->message == lib16::WM_EDIT_RETURN && msg->hwnd == arrowSizeEdit.m_hWnd) {
-        OnArrowSizeKillFocus();
-        arrowSizeEdit.SetSel(0, -1);
-        return TRUE;
-    }
-    if (msg->message == WM_USER) {
-        HWND from = static_cast<HWND>(msg->lParam);
-        if (msg->hwnd == arrowSizeEdit.m_hWnd || (from && from == arrowSizeEdit.m_hWnd)) {
-            OnArrowSizeKillFocus();
-            arrowSizeEdit.SetSel(0, -1);
-            return TRUE;
-        }
-        if (from && from == firstSpacingCombo.m_hWnd) {
-            ValidateFirstSpacing();
-            firstSpacingCombo.SetEditSel(0, -1);
-            return TRUE;
-        }
-        if (from && from == secondSpacingCombo.m_hWnd) {
-            ValidateSecondSpacing();
-            secondSpacingCombo.SetEditSel(0, -1);
-            return TRUE;
-        }
-        if (from && (from == arrowCombo.m_hWnd || from == colourCombo.m_hWnd))
-            return TRUE;
-    }
-    return CDialog::PreTranslateMessage(msg);
-}
-
-LRESULT COdkaz::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == hostProbeMessage)
-        return onHostProbe(wParam, lParam);
-    return CDialog::WindowProc(msg, wParam, lParam);
 }
 
 void COdkaz::OnPaint() {

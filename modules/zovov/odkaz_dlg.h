@@ -12,11 +12,9 @@
 // leader; Cancel stores nothing. Settings are written only when the
 // settings file is known. Lives on the command's stack, one thread.
 
-#include "Library16/controls/combo_edit.h"
-#include "Library16/controls/combo_layer_keys.h"
-#include "Library16/controls/edit_new.h"
 #include "modules/zovov/arrow_preview.h"
 #include "modules/zovov/leader.h"
+#include "modules/zovov/leader_dialogs.h"
 #include "modules/zovov/leader_layout.h"
 #include "modules/zovov/leader_previews.h"
 #include "modules/zovov/preview_buttons.h"
@@ -28,24 +26,13 @@
 
 namespace zovov {
 
-class COdkaz : public plat::CDialog, public LeaderShapeTarget, public ArrowheadChooser {
+class COdkaz : public CLeaderDialog {
   public:
     static constexpr plat::UINT IDD = 135;
-    // Control ids of the template.
+    // Control ids of the template besides the shared ones.
     enum : int {
-        idArrowSize = 1002,
-        idLayer = 1003,
-        idColour = 1004,
-        idLengthByText = 1008,
         idSketch = 1009,
-        idFirstSpacing = 1012,
-        idSecondSpacing = 1013,
-        idArrow = 1019,
-        idMessage = 1025,
-        idSwatch = 1030,
-        idArrowPreview = 1032,
         idWidth = 1036,
-        idHelp = 1000,
     };
     // The shape buttons' ids, shape 1 first.
     static constexpr int shapeButtonIds[8] = {1026, 1027, 1028, 1029, 1031, 1033, 1034, 1035};
@@ -72,28 +59,19 @@ class COdkaz : public plat::CDialog, public LeaderShapeTarget, public ArrowheadC
     plat::BOOL OnInitDialog() override;
     void OnOK() override;
     void DoDataExchange(plat::CDataExchange* dx) override;
-    plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
-    plat::BOOL PreTranslateMessage(plat::MSG* msg) override;
-    plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
     void OnPaint() override;
 
     void SelectShape(int shape) override;
     void SetArrowIndex(int index) override;
-    void OnColourSelected();
-    void OnArrowSelected();
-    void OnArrowSizeKillFocus();
-    void OnLengthByText();
-    // Each true when the value passed; the message line tells why not.
-    bool ValidateFirstSpacing();
-    bool ValidateSecondSpacing();
-    void OnFirstSpacingSelected();
-    void OnSecondSpacingSelected();
+    void OnColourSelected() override;
+    void OnArrowSelected() override;
+    void OnLengthByText() override;
+    void OnHelp() override;
     void SaveSpacings();
     void LoadSpacings(int shape);
     void LayoutLeft();
     void LayoutRight();
     void LayoutCentre();
-    void OnHelp();
 
     // State (see the class comment).
     int pickedColour = 0;
@@ -115,32 +93,22 @@ class COdkaz : public plat::CDialog, public LeaderShapeTarget, public ArrowheadC
     std::string settingsFile;
     std::string settingsSection = "MTEXT_ODKAZ";
 
-    // Dialog data.
-    plat::CString layerText, arrowName, firstSpacingText = "1,0", secondSpacingText = "5,0";
+    // Dialog data besides the shared.
     int lengthByText = 0;
-    int colourIndex = -1;
-    plat::CString message, arrowSizeText, widthText;
 
-    // Controls.
-    lib16::comboLayerKeys layerCombo;
-    Barva1 swatch;
-    CComboNew colourCombo, arrowCombo;
+    // Controls besides the shared.
     CStyl2 arrowPreview{1};
-    lib16::CEditNew arrowSizeEdit;
     OButton shapeButtons[8];
-    lib16::comboEditBox firstSpacingCombo, secondSpacingCombo;
 
   private:
     bool widthKnown() const { return text.width != 0; }
     void showShapeGroupControls();
     void updateUnderPreviews();
-    bool checkSpacing(int comboId, const plat::CString& candidate);
+    bool checkSpacing(int comboId, const plat::CString& candidate, bool fromList) override;
     bool settingsKnown() const { return !settingsFile.empty() && !settingsSection.empty(); }
     // The settings file, or "" when the settings are not known.
     std::string knownSettingsFile() const { return settingsKnown() ? settingsFile : std::string(); }
     void layout(LeaderLayoutKind kind);
-    void refocus(plat::CWnd* control);
-    bool refocusing_ = false;
 };
 
 } // namespace zovov

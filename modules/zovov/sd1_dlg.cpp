@@ -34,38 +34,19 @@ bool besideShape(int shape) {
 
 } // namespace
 
-CSd1::CSd1(CWnd* parent)
-    : CDialog(templateId, parent), layerCombo(50, 0x176, 0x63), arrowSizeEdit(0), firstSpacingCombo(20),
-      secondSpacingCombo(20) {
+CSd1::CSd1(CWnd* parent) : CLeaderDialog(templateId, parent) {
     for (int i = 0; i < 4; ++i)
         shapeButtons[i].shape = i + 1;
-    for (lib16::comboEditBox* box : {&firstSpacingCombo, &secondSpacingCombo}) {
-        box->SetType(2);
-        box->SetRange(0.01, 1000);
-        box->SetDecimals(1, true);
-    }
 }
 
 CSd1::~CSd1() = default;
 
 void CSd1::DoDataExchange(CDataExchange* dx) {
-    DDX_Control(dx, idLayer, layerCombo);
-    DDX_Control(dx, idSwatch, swatch);
-    DDX_Control(dx, idColour, colourCombo);
-    DDX_Control(dx, idArrowhead, arrowCombo);
+    CLeaderDialog::DoDataExchange(dx);
     DDX_Control(dx, idArrowPreview, arrowPreview);
-    DDX_Control(dx, idArrowSize, arrowSizeEdit);
     for (int i = 0; i < 4; ++i)
         DDX_Control(dx, idShape1 + i, shapeButtons[i]);
-    DDX_Control(dx, idFirstSpacing, firstSpacingCombo);
-    DDX_Control(dx, idSecondSpacing, secondSpacingCombo);
     DDX_Check(dx, idLengthByText, lengthByText);
-    DDX_Text(dx, idFirstSpacing, firstSpacingText);
-    DDX_Text(dx, idSecondSpacing, secondSpacingText);
-    DDX_CBIndex(dx, idColour, colourIndex);
-    DDX_CBString(dx, idArrowhead, arrowName);
-    DDX_Text(dx, idMessage, messageLine);
-    DDX_Text(dx, idArrowSize, arrowSizeText);
     DDX_Text(dx, idWidth, widthText);
 }
 
@@ -73,10 +54,7 @@ BOOL CSd1::OnInitDialog() {
     CDialog::OnInitDialog();
     const char* file = theApp().settingsPath;
     const char* suffix = ClassSuffix(sizeClass);
-    for (const char* name : colourNames)
-        colourCombo.AddString(name);
-    for (int i = 0; i < arrowheadCount; ++i)
-        arrowCombo.AddString(ArrowComboText(i));
+    fillCombos();
 
     if (suffix) {
         CString layer = ReadLayer(file, settingsSection, suffix, initialLayer, layerCombo);
@@ -188,13 +166,6 @@ void CSd1::OnArrowSelected() {
     Invalidate();
 }
 
-void CSd1::OnArrowSizeKillFocus() {
-    if (focusGoingBack)
-        return;
-    if (!CheckArrowSizeEntry(*this, idArrowSize, idMessage))
-        focusBack(arrowSizeEdit);
-}
-
 bool CSd1::checkSpacing(int comboId, const CString& candidate, bool fromList) {
     const bool first = comboId == idFirstSpacing;
     lib16::comboEditBox& box = first ? firstSpacingCombo : secondSpacingCombo;
@@ -205,14 +176,14 @@ bool CSd1::checkSpacing(int comboId, const CString& candidate, bool fromList) {
     const CString& other = first ? secondSpacingText : firstSpacingText;
     double value = NumberOr0(candidate);
     bool restore = false;
-    if (int message = SpacingProblem(besideShape(leaderShape), first, value, NumberOr0(other), restore)) {
-        messageLine = SpacingMessage(message, restore ? other : CString());
+    if (int id = SpacingProblem(besideShape(leaderShape), first, value, NumberOr0(other), restore)) {
+        message = SpacingMessage(id, restore ? other : CString());
         own = restore ? previous : candidate;
         UpdateData(FALSE);
-        focusBack(box);
+        refocus(box);
         return false;
     }
-    messageLine.clear();
+    message.clear();
     CString accepted = candidate;
     if (fromList) {
         std::replace(accepted.begin(), accepted.end(), '.', ',');
@@ -224,47 +195,6 @@ bool CSd1::checkSpacing(int comboId, const CString& candidate, bool fromList) {
     own = accepted;
     UpdateData(FALSE);
     return true;
-}
-
-void CSd1::focusBack(CWnd& control) {
-    // The control that was taking the focus loses it again: that is no entry to check.
-    focusGoingBack = true;
-    GotoDlgCtrl(&control);
-    focusGoingBack = false;
-}
-
-void CSd1::ValidateFirstSpacing() {
-    if (focusGoingBack)
-        return;
-    CString typed;
-    firstSpacingCombo.GetWindowText(typed);
-    checkSpacing(idFirstSpacing, typed, false);
-}
-
-void CSd1::ValidateSecondSpacing() {
-    if (focusGoingBack)
-        return;
-    CString typed;
-    secondSpacingCombo.GetWindowText(typed);
-    checkSpacing(idSecondSpacing, typed, false);
-}
-
-void CSd1::OnFirstSpacingSelected() {
-    int index = firstSpacingCombo.GetCurSel();
-    if (index < 0)
-        return;
-    CString item;
-    firstSpacingCombo.GetLBText(index, item);
-    checkSpacing(idFirstSpacing, item, true);
-}
-
-void CSd1::OnSecondSpacingSelected() {
-    int index = secondSpacingCombo.GetCurSel();
-    if (index < 0)
-        return;
-    CString item;
-    secondSpacingCombo.GetLBText(index, item);
-    checkSpacing(idSecondSpacing, item, true);
 }
 
 void CSd1::SaveSpacings() {
@@ -304,85 +234,6 @@ void CSd1::OnOK() {
     arrowSize = ArrowSizeInDrawing(arrowSizeText, scale, units);
     UpdateData(FALSE);
     EndDialog(IDOK);
-}
-
-BOOL CSd1::OnCommand(WPARAM wParam, LPARAM lParam) {
-    const int id = LOWORD(wParam), code = HIWORD(wParam);
-    switch (id) {
-    case idColour:
-        if (code == CBN_SELENDOK)
-            OnColourSelected();
-        break;
-    case idArrowhead:
-        if (code == CBN_SELENDOK)
-            OnArrowSelected();
-        break;
-    case idArrowSize:
-        if (code == EN_KILLFOCUS)
-            OnArrowSizeKillFocus();
-        break;
-    case idFirstSpacing:
-        if (code == CBN_KILLFOCUS)
-            ValidateFirstSpacing();
-        else if (code == CBN_SELENDOK)
-            OnFirstSpacingSelected();
-        break;
-    case idSecondSpacing:
-        if (code == CBN_KILLFOCUS)
-            ValidateSecondSpacing();
-        else if (code == CBN_SELENDOK)
-            OnSecondSpacingSelected();
-        break;
-    case idLengthByText:
-        if (code == BN_CLICKED)
-            OnLengthByText();
-        break;
-    case idHelp:
-        if (code == BN_CLICKED) {
-            OnHelp();
-            return TRUE;
-        }
-        break;
-    default:
-        break;
-    }
-    return CDialog::OnCommand(wParam, lParam);
-}
-
-BOOL CSd1::PreTranslateMessage(MSG* msg) {
-    // Return in the arrow size or a combo checks that entry; it never closes the dialog.
-    if (msg->message == lib16::WM_EDIT_RETURN && msg->hwnd == arrowSizeEdit.m_hWnd) {
-        OnArrowSizeKillFocus();
-        arrowSizeEdit.SetSel(0, -1);
-        return TRUE;
-    }
-    if (msg->message == WM_USER) {
-        HWND from = static_cast<HWND>(msg->lParam);
-        if (from && from == arrowSizeEdit.m_hWnd) {
-            OnArrowSizeKillFocus();
-            arrowSizeEdit.SetSel(0, -1);
-            return TRUE;
-        }
-        if (from && from == firstSpacingCombo.m_hWnd) {
-            ValidateFirstSpacing();
-            firstSpacingCombo.SetEditSel(0, -1);
-            return TRUE;
-        }
-        if (from && from == secondSpacingCombo.m_hWnd) {
-            ValidateSecondSpacing();
-            secondSpacingCombo.SetEditSel(0, -1);
-            return TRUE;
-        }
-        if (from && (from == arrowCombo.m_hWnd || from == colourCombo.m_hWnd))
-            return TRUE;
-    }
-    return CDialog::PreTranslateMessage(msg);
-}
-
-LRESULT CSd1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == hostProbeMessage)
-        return onHostProbe(wParam, lParam);
-    return CDialog::WindowProc(message, wParam, lParam);
 }
 
 void CSd1::OnHelp() {
