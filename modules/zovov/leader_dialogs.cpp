@@ -379,7 +379,7 @@ void CLeaderDialog::refocus(CWnd& control) {
 }
 
 bool CLeaderDialog::ValidateFirstSpacing() {
-    if (refocusing)
+    if (refocusing) // no entry of the user's (see refocus)
         return true;
     CString typed;
     firstSpacingCombo.GetWindowText(typed);
