@@ -412,6 +412,34 @@ void CLeaderDialog::OnSecondSpacingSelected() {
     checkSpacing(idSecondSpacing, item, true);
 }
 
+bool CLeaderDialog::checkSpacing(int comboId, const CString& candidate, bool fromList) {
+    const bool first = comboId == idFirstSpacing;
+    lib16::comboEditBox& box = first ? firstSpacingCombo : secondSpacingCombo;
+    // What the data held before this entry: restored when the entry is refused.
+    CString previous = first ? firstSpacingText : secondSpacingText;
+    UpdateData(TRUE);
+    CString& own = first ? firstSpacingText : secondSpacingText;
+    const CString& other = first ? secondSpacingText : firstSpacingText;
+    double value = NumberOr0(candidate);
+    bool restore = false;
+    if (int id = SpacingProblem(shapeBeside(), first, value, NumberOr0(other), restore)) {
+        message = SpacingMessage(id, restore ? other : CString());
+        own = restore ? previous : candidate;
+        UpdateData(FALSE);
+        refocus(box);
+        return false;
+    }
+    message.clear();
+    acceptSpacing(box, own, candidate, value, fromList);
+    return true;
+}
+
+int CLeaderDialog::chooseColour(int item, int pickedColour) {
+    ColourChoice choice = ColourOfItem(item, pickedColour);
+    swatch.colourIndex = choice.swatch;
+    return choice.colour;
+}
+
 BOOL CLeaderDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     switch (id) {

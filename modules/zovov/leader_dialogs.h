@@ -194,8 +194,17 @@ class CLeaderDialog : public plat::CDialog, public ArrowheadChooser, public Lead
     // Fills the colour and the arrowhead combos.
     void fillCombos();
     // Checks the entry `candidate` of spacing combo `comboId` (typed, or
-    // chosen `fromList`); false when it is refused.
-    virtual bool checkSpacing(int comboId, const plat::CString& candidate, bool fromList) = 0;
+    // chosen `fromList`); false when it is refused: the message line tells
+    // why, the entry (or, for spacings in the wrong order, what was there
+    // before) stays and keeps the focus.
+    bool checkSpacing(int comboId, const plat::CString& candidate, bool fromList);
+    // Whether the shape chosen now puts the connecting line beside the text.
+    virtual bool shapeBeside() const = 0;
+    // Takes an accepted spacing entry of `box` into the data `own` and shows it.
+    virtual void acceptSpacing(lib16::comboEditBox& box, plat::CString& own, const plat::CString& candidate,
+                               double value, bool fromList) = 0;
+    // Shows colour item `item` (-1: none chosen) in the swatch; the colour it gives the leader.
+    int chooseColour(int item, int pickedColour);
     // Puts the focus back into a refused entry.
     void refocus(plat::CWnd& control);
     bool refocusing = false;

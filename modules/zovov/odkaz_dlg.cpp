@@ -124,9 +124,7 @@ BOOL COdkaz::OnInitDialog() {
     showShapeGroupControls();
 
     pickedColour = leader.colour;
-    ColourChoice choice = ColourOfItem(colourIndex, pickedColour);
-    colour = choice.colour;
-    swatch.colourIndex = choice.swatch;
+    colour = chooseColour(colourIndex, pickedColour);
 
     UpdateData(FALSE);
     colourCombo.SetCurSel(colourIndex);
@@ -184,9 +182,7 @@ void COdkaz::OnColourSelected() {
     if (index < 0)
         return;
     colourIndex = index;
-    ColourChoice choice = ColourOfItem(index, pickedColour);
-    colour = choice.colour;
-    swatch.colourIndex = choice.swatch;
+    colour = chooseColour(index, pickedColour);
     Invalidate();
 }
 
@@ -197,29 +193,15 @@ void COdkaz::OnArrowSelected() {
     arrowPreview.Invalidate();
 }
 
-bool COdkaz::checkSpacing(int comboId, const CString& candidate, bool) {
-    const bool first = comboId == idFirstSpacing;
-    lib16::comboEditBox& box = first ? firstSpacingCombo : secondSpacingCombo;
-    // What the data held before this entry: restored when the entry is refused.
-    CString previous = first ? firstSpacingText : secondSpacingText;
-    UpdateData(TRUE);
-    CString& own = first ? firstSpacingText : secondSpacingText;
-    const CString& other = first ? secondSpacingText : firstSpacingText;
-    double value = NumberOr0(candidate);
-    bool restore = false;
-    if (int id = SpacingProblem(besideShape(shape), first, value, NumberOr0(other), restore)) {
-        message = SpacingMessage(id, restore ? other : CString());
-        own = restore ? previous : candidate;
-        UpdateData(FALSE);
-        refocus(box);
-        return false;
-    }
-    message.clear();
+bool COdkaz::shapeBeside() const {
+    return besideShape(shape);
+}
+
+void COdkaz::acceptSpacing(lib16::comboEditBox& box, CString& own, const CString&, double value, bool) {
     // Shown as the combo shows every value: one decimal, decimal comma.
     own = WithComma(value);
     UpdateData(FALSE);
     box.SetDouble(value, true);
-    return true;
 }
 
 void COdkaz::SaveSpacings() {

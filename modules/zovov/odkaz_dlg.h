@@ -104,7 +104,9 @@ class COdkaz : public CLeaderDialog {
     bool widthKnown() const { return text.width != 0; }
     void showShapeGroupControls();
     void updateUnderPreviews();
-    bool checkSpacing(int comboId, const plat::CString& candidate, bool fromList) override;
+    bool shapeBeside() const override;
+    void acceptSpacing(lib16::comboEditBox& box, plat::CString& own, const plat::CString& candidate,
+                       double value, bool fromList) override;
     bool settingsKnown() const { return !settingsFile.empty() && !settingsSection.empty(); }
     // The settings file, or "" when the settings are not known.
     std::string knownSettingsFile() const { return settingsKnown() ? settingsFile : std::string(); }

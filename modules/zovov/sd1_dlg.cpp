@@ -92,9 +92,7 @@ BOOL CSd1::OnInitDialog() {
     showShapeGroupControls();
 
     pickedColour = leader.colour;
-    ColourChoice choice = ColourOfItem(colourIndex, pickedColour);
-    colour = static_cast<std::int16_t>(choice.colour);
-    swatch.colourIndex = choice.swatch;
+    colour = static_cast<std::int16_t>(chooseColour(colourIndex, pickedColour));
 
     UpdateData(FALSE);
     colourCombo.SetCurSel(colourIndex);
@@ -153,9 +151,7 @@ void CSd1::OnColourSelected() {
     if (index < 0)
         return;
     colourIndex = index;
-    ColourChoice choice = ColourOfItem(index, pickedColour);
-    colour = static_cast<std::int16_t>(choice.colour);
-    swatch.colourIndex = choice.swatch;
+    colour = static_cast<std::int16_t>(chooseColour(index, pickedColour));
     swatch.Invalidate();
 }
 
@@ -166,24 +162,12 @@ void CSd1::OnArrowSelected() {
     Invalidate();
 }
 
-bool CSd1::checkSpacing(int comboId, const CString& candidate, bool fromList) {
-    const bool first = comboId == idFirstSpacing;
-    lib16::comboEditBox& box = first ? firstSpacingCombo : secondSpacingCombo;
-    // What the data held before this entry: restored when the entry is refused.
-    CString previous = first ? firstSpacingText : secondSpacingText;
-    UpdateData(TRUE);
-    CString& own = first ? firstSpacingText : secondSpacingText;
-    const CString& other = first ? secondSpacingText : firstSpacingText;
-    double value = NumberOr0(candidate);
-    bool restore = false;
-    if (int id = SpacingProblem(besideShape(leaderShape), first, value, NumberOr0(other), restore)) {
-        message = SpacingMessage(id, restore ? other : CString());
-        own = restore ? previous : candidate;
-        UpdateData(FALSE);
-        refocus(box);
-        return false;
-    }
-    message.clear();
+bool CSd1::shapeBeside() const {
+    return besideShape(leaderShape);
+}
+
+void CSd1::acceptSpacing(lib16::comboEditBox& box, CString& own, const CString& candidate, double value,
+                         bool fromList) {
     CString accepted = candidate;
     if (fromList) {
         std::replace(accepted.begin(), accepted.end(), '.', ',');
@@ -194,7 +178,6 @@ bool CSd1::checkSpacing(int comboId, const CString& candidate, bool fromList) {
     }
     own = accepted;
     UpdateData(FALSE);
-    return true;
 }
 
 void CSd1::SaveSpacings() {

@@ -61,7 +61,9 @@ class CSd1 : public CLeaderDialog, public CSd1Data {
     std::array<Button, 4> shapeButtons;
 
   private:
-    bool checkSpacing(int comboId, const plat::CString& candidate, bool fromList) override;
+    bool shapeBeside() const override;
+    void acceptSpacing(lib16::comboEditBox& box, plat::CString& own, const plat::CString& candidate,
+                       double value, bool fromList) override;
     void showShapeGroupControls();
     bool widthKnown() const { return text.width != 0.0; }
 };
