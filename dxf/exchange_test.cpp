@@ -64,6 +64,20 @@ struct Fixture {
         dxftest::resetExchanges();
         plat::setCurrentResourceModule(previous);
     }
+    // Layer key W of the profile C:\Profile brings the layer Steny (colour 3).
+    static void keyWallLayer() {
+        ASSERT_TRUE(plat::fs::createDirectories("C:\\Profile\\DAT"));
+        layerMap keys;
+        layerInfo wall;
+        wall.name = "Steny";
+        wall.colour = 3;
+        keys.set("W", wall);
+        ASSERT_TRUE(keys.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
+        layerKeysHost keyHost;
+        keyHost.profilePath = [] { return std::string("C:\\Profile"); };
+        keyHost.workFolder = [] { return std::string("C:\\Work"); };
+        setLayerKeysHost(keyHost);
+    }
     static void write(const char* name, const Pairs& pairs) {
         std::ofstream(plat::fs::resolve(std::string("C:\\Work\\") + name)) << dxftest::dxfFrom(pairs);
     }
@@ -447,17 +461,7 @@ TEST(BinaryExchange, TransformMovesLaterEntitiesAndRefusesWhatItCannot) {
 
 TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {
     Fixture f;
-    ASSERT_TRUE(plat::fs::createDirectories("C:\\Profile\\DAT"));
-    layerMap keys;
-    layerInfo wall;
-    wall.name = "Steny";
-    wall.colour = 3;
-    keys.set("W", wall);
-    ASSERT_TRUE(keys.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
-    layerKeysHost keyHost;
-    keyHost.profilePath = [] { return std::string("C:\\Profile"); };
-    keyHost.workFolder = [] { return std::string("C:\\Work"); };
-    setLayerKeysHost(keyHost);
+    ASSERT_NO_FATAL_FAILURE(Fixture::keyWallLayer());
     auto exchange = [] {
         DXF_HEADER();
         resbuf_16* line = lineList("W");
@@ -554,17 +558,7 @@ std::vector<std::string> ourReport(dxfDBase& db) {
 TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
     Fixture f;
     // A key that brings a new layer into the exchange.
-    ASSERT_TRUE(plat::fs::createDirectories("C:\\Profile\\DAT"));
-    layerMap keys;
-    layerInfo wall;
-    wall.name = "Steny";
-    wall.colour = 3;
-    keys.set("W", wall);
-    ASSERT_TRUE(keys.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
-    layerKeysHost keyHost;
-    keyHost.profilePath = [] { return std::string("C:\\Profile"); };
-    keyHost.workFolder = [] { return std::string("C:\\Work"); };
-    setLayerKeysHost(keyHost);
+    ASSERT_NO_FATAL_FAILURE(Fixture::keyWallLayer());
     // The picked objects' drawing is a current one: its block comes with handles, owners and markers.
     Fixture::write("DXFIN.DXF", {{0, "SECTION"},
                                  {2, "HEADER"},
