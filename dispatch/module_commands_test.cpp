@@ -345,12 +345,14 @@ TEST_F(ModuleCommands, ResultKinds) {
         run(c.number);
         EXPECT_EQ(cad.sent, c.sent);
         EXPECT_EQ(insertedFiles(), c.files);
-        if (c.givenBack)
+        if (c.givenBack) {
             EXPECT_EQ(written("DXFOUTB.DXF"), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
-        else if (std::string(c.files).find('B') != std::string::npos)
+        } else if (std::string(c.files).find('B') != std::string::npos) {
             EXPECT_EQ(written("DXFOUTB.DXF"), std::vector<std::string>{"LINE REC_B"});
-        if (std::string(c.files).find('T') != std::string::npos)
+        }
+        if (std::string(c.files).find('T') != std::string::npos) {
             EXPECT_EQ(written("DXFOUTT.DXF"), std::vector<std::string>{"LINE REC_T"});
+        }
         EXPECT_EQ(exists("DXFIN.DXF"), c.filesStay);
         EXPECT_EQ(exists("POINT.DXF"), c.filesStay);
         EXPECT_EQ(std::count(altSent.begin(), altSent.end(), "_SETENV\nIDCMD\n2001\n") > 0, c.idcmdDone);

@@ -318,8 +318,9 @@ TEST_F(ZovovDrivers, DescriptionWrittenAsOneAssociatedGroup) {
             }
             EXPECT_EQ(ids.size(), 1u);
             ASSERT_EQ(layers.size(), 1u);
-            if (c.layer)
+            if (c.layer) {
                 EXPECT_EQ(*layers.begin(), c.layer);
+            }
             EXPECT_FALSE(ids.begin()->empty());
             EXPECT_EQ(entityColour, 256);
             // The LEADER: the dimension style the host gave, the arrowhead at

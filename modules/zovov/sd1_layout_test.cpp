@@ -376,8 +376,9 @@ TEST(ZovovCombinedLeaderLayout, LeavesTheRecordsWhenItCannotLayOut) {
         EXPECT_EQ(d.leader.mainLineStart[2], c.mainLineZ);
         EXPECT_EQ(d.leader.mainLineEnd[2], c.mainLineZ);
         EXPECT_EQ(d.lengthByText, 1);
-        if (c.rows)
+        if (c.rows) {
             EXPECT_EQ(d.TextRows()->firstRow->underlineEnd[0], 0);
+        }
     }
 }
 
@@ -506,8 +507,9 @@ TEST_F(ZovovCombinedLeaderWriters, OneRowLinePerParagraphWhereTheShapeDrawsIt) {
             EXPECT_EQ(made[i].codes,
                       (std::vector<int>{0, 100, 8, 62, 100, 10, 11, -3, 1001, 1002, 1000, 1070, 1070, 1002}));
             EXPECT_EQ(findGroup(made[i].list, 62)->value.i32, 3);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(ReadAssociation(made[i].list).values, (std::vector<short>{2, c.numbers[i - 1]}));
+            }
         }
     }
 }
