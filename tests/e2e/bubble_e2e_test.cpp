@@ -117,4 +117,25 @@ TEST(BubbleEndToEnd, WithNothingPickedEveryTypeStillLandsAtTheOrigin) {
     EXPECT_EQ(outside::ezdxfAudit(drawing), "");
 }
 
+// Off until the stand-in CAD takes the user's pick at SelectObjects' pause
+// (method 2: "_SELECT" and a pause); the readers' paths run in the module's
+// unit tests meanwhile.
+TEST(BubbleEndToEnd, DISABLED_EachTypeLabelsThePickedObjects) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path drawing = runBubbles(root.path(), true);
+    // Inside the companion every bubble gets an id of its own; the cut
+    // bubbles open their second lines around the circle (D 10 at the foot).
+    EXPECT_EQ(outside::ezdxf(drawing, bubbleSummary),
+              std::string(bubbleInserts) + "ids 6 6\n"
+                                           "LEADER 2 [3, 3] True\n"
+                                           "LINE 10 [(250, 295), (305, 350), (450, 495), (505, 550)]\n"
+                                           "blocks True True\n");
+    // Where the bubbles stand: at the POINTs, right of the leader ends (shape
+    // 1, L 10, D 10), at the feet of the perpendiculars.
+    EXPECT_EQ(outside::ezdxf(
+                  drawing, "print([tuple(round(v) for v in e.dxf.insert)[:2] for e in msp.query('INSERT')])"),
+              "[(100, 100), (100, 200), (65, 50), (65, 250), (300, 60), (500, 60)]\n");
+    EXPECT_EQ(outside::ezdxfAudit(drawing), "");
+}
+
 } // namespace
