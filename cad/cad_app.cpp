@@ -378,6 +378,15 @@ void CadApp::giveAnswer(Answer a) {
             return;
         }
         cli_.feed(a.value + "\n");
+        // A pause in object selection lasts until the selection is complete.
+        if (cli_.selecting()) {
+            if (!answers_.empty()) {
+                Answer next = answers_.front();
+                answers_.pop_front();
+                giveAnswer(next);
+            }
+            return;
+        }
         continueMacro();
         return;
     }

@@ -284,3 +284,25 @@ TEST(CadDrawingEdit, ToleranceFramesAreKeptPickedAndWritten) {
 
 } // namespace
 } // namespace vxcad
+
+namespace vxcad {
+namespace {
+
+TEST(CadDrawingEdit, SelectionLastsUntilItsEmptyAnswer) {
+    struct Case {
+        const char* typed;
+        bool selecting;
+    } cases[] = {
+        {"_SELECT ", true},           {"_SELECT 1,1 ", true}, {"_SELECT 1,1 \n", false},
+        {"_SELECT _P _R 1,1 ", true}, {"_ERASE _P ", false},  {"_DXFOUT x.dxf _O _ALL ", false},
+        {"_LINE 0,0 ", false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.cli.feed(c.typed);
+        EXPECT_EQ(f.cli.selecting(), c.selecting) << c.typed;
+    }
+}
+
+} // namespace
+} // namespace vxcad

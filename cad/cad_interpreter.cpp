@@ -158,6 +158,14 @@ bool CommandInterpreter::parsePoint(const std::string& token, double point[3]) c
     return true;
 }
 
+bool CommandInterpreter::selecting() const {
+    // Only SELECT: elsewhere a pause takes one answer of the selection.
+    if (active_.name != "SELECT")
+        return false;
+    size_t next = 0;
+    return !parseSelection(active_.args, 0, next);
+}
+
 int CommandInterpreter::cmdActive() const {
     if (idle())
         return 0;

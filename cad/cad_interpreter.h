@@ -90,6 +90,9 @@ class CommandInterpreter {
     bool dialogOpen() const { return active_.inDialog; }
     // The dialog's answer (empty: closed without a choice); false when no dialog waits.
     bool dialogAnswer(const std::string& value);
+    // True while SELECT is selecting objects: a macro's pause in it lasts
+    // until the selection is complete (in other commands a pause takes one answer).
+    bool selecting() const;
     // True while no command runs (CMDACTIVE 0).
     bool idle() const { return active_.name.empty(); }
     // CMDACTIVE: 1 a command runs, plus 2 while a transparent one interrupts it.

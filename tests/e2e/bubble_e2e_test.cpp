@@ -80,7 +80,8 @@ fs::path runBubbles(const fs::path& folder, bool withPicks) {
         if (withPicks) {
             for (size_t i = 0; i < b.picks.size(); ++i) {
                 calls.push_back(i == 0 ? "select 2 0" : "select 2 2");
-                user += "point " + b.picks[i] + "\n";
+                // The pick, then Enter: a pause in SELECT lasts until the selection ends.
+                user += "point " + b.picks[i] + "\nstring\n";
                 want.push_back("select 5100");
             }
             calls.push_back("select 0 3");
@@ -117,10 +118,7 @@ TEST(BubbleEndToEnd, WithNothingPickedEveryTypeStillLandsAtTheOrigin) {
     EXPECT_EQ(outside::ezdxfAudit(drawing), "");
 }
 
-// Off until the stand-in CAD takes the user's pick at SelectObjects' pause
-// (method 2: "_SELECT" and a pause); the readers' paths run in the module's
-// unit tests meanwhile.
-TEST(BubbleEndToEnd, DISABLED_EachTypeLabelsThePickedObjects) {
+TEST(BubbleEndToEnd, EachTypeLabelsThePickedObjects) {
     vxtest::TempRuntimeRoot root;
     const fs::path drawing = runBubbles(root.path(), true);
     // Inside the companion every bubble gets an id of its own; the cut
