@@ -85,8 +85,10 @@ bool GetArrowBlockHandle(const CZovovApp& app, std::uint64_t owner, const char* 
         // definition; the remembered one is not cleared between definitions.
         char owner330[100] = {};
         bool found = false;
-        for (resbuf_16* def = host.alt_blknext(1); def; def = host.alt_blknext(0)) {
-            if (def->code != 0 || !def->value.text || std::strcmp(def->value.text, "BLOCK") != 0)
+        for (resbuf_16* record = host.alt_blknext(1); record; record = host.alt_blknext(0)) {
+            // The companion's cursor puts the record's entity name (-1) in front.
+            resbuf_16* def = record->code == -1 ? record->next : record;
+            if (!def || def->code != 0 || !def->value.text || std::strcmp(def->value.text, "BLOCK") != 0)
                 continue;
             for (resbuf_16* n = def; n; n = n->next) {
                 if (n->code == 330 && n->value.text) {

@@ -97,8 +97,12 @@ class ZovovArrowBlockHandle : public ::testing::Test {
         host = HostFunctions{};
         host.alt_blknext = fakeBlkNext;
         host.GetBlockHandle = fakeBlockHandle;
+        // The companion's cursor hands a record with its entity name (-1) in front.
+        resbuf_16* named = buildList(70, 0, LIST_END);
+        named->code = -1;
+        named->next = buildList(0, "BLOCK", 330, "1F", 2, "_DOT", LIST_END);
         blockDefs = {
-            buildList(0, "BLOCK", 330, "1F", 2, "_DOT", LIST_END),
+            named,
             buildList(0, "TABLE", 330, "99", 2, "_OPEN", LIST_END),
             // No owner of its own: the previous one is still remembered.
             buildList(0, "BLOCK", 2, "_open", LIST_END),
