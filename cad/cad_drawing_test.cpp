@@ -293,9 +293,9 @@ TEST(CadDrawingEdit, SelectionLastsUntilItsEmptyAnswer) {
         const char* typed;
         bool selecting;
     } cases[] = {
-        {"_SELECT ", true},           {"_SELECT 1,1 ", true}, {"_SELECT 1,1 \n", false},
-        {"_SELECT _P _R 1,1 ", true}, {"_ERASE _P ", false},  {"_DXFOUT x.dxf _O _ALL ", false},
-        {"_LINE 0,0 ", false},
+        {"_SELECT ", true},           {"_SELECT 1,1 ", true},      {"_SELECT 1,1 \n", false},
+        {"_SELECT _P _R 1,1 ", true}, {"_ERASE _P ", false},       {"_DXFOUT x.dxf _O _ALL ", false},
+        {"_LINE 0,0 ", false},        {"_SELECT _SI 1,1 ", false}, // a single selection ends with its pick
     };
     for (const Case& c : cases) {
         Fixture f;

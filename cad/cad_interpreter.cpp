@@ -626,10 +626,12 @@ void CommandInterpreter::finish(Active a) {
         if (!parsePoint(a.args[next], base)) {
             journal_.write("error", n + " base " + a.args[next]);
         } else if (n == "MOVE") {
-            if (!parsePoint(a.args[next + 1], second))
+            if (!parsePoint(a.args[next + 1], second)) {
                 journal_.write("error", "MOVE point " + a.args[next + 1]);
-            else
+            } else {
+                std::copy(second, second + 3, lastPoint_);
                 services_.moveObjects(ops, {second[0] - base[0], second[1] - base[1], second[2] - base[2]});
+            }
         } else {
             // An angle in degrees, or a point whose direction from the base gives it.
             double degrees = 0;
@@ -643,6 +645,7 @@ void CommandInterpreter::finish(Active a) {
                     std::atan2(second[1] - base[1], second[0] - base[0]) * 180.0 / 3.14159265358979323846;
             else
                 journal_.write("error", "ROTATE angle " + t);
+            std::copy(base, base + 3, lastPoint_);
             if (!t.empty())
                 services_.rotateObjects(ops, {base[0], base[1], base[2]}, degrees);
         }

@@ -183,10 +183,8 @@ bool parseSelection(const std::vector<std::string>& t, size_t from, size_t& next
         if (ops)
             ops->push_back(std::move(op));
         if (single) {
-            // Whether an empty answer follows is known only with the next token.
-            if (i >= t.size())
-                return false;
-            next = t[i].empty() ? i + 1 : i;
+            // One operation ends it; an empty answer right behind it belongs to it.
+            next = i < t.size() && t[i].empty() ? i + 1 : i;
             return true;
         }
     }

@@ -26,8 +26,8 @@ struct SelectionOp {
 };
 
 // Parses selection answers from `tokens[from]` on. Complete: true, `next` is
-// the index after the answer that ended the selection. "_SI" ends it after
-// one operation (an empty answer right behind it is taken as the end too).
+// the index after the answer that ended the selection. "_SI" ends it with
+// its one operation (an empty answer right behind it belongs to it).
 bool parseSelection(const std::vector<std::string>& tokens, size_t from, size_t& next,
                     std::vector<SelectionOp>* ops = nullptr);
 
