@@ -70,6 +70,48 @@ TEST(ConstructionLinesEndToEnd, DraggedLinesLandWhereTheUserPutThem) {
     EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
 }
 
+// Lines moved and then turned about their new place by the user.
+TEST(ConstructionLinesEndToEnd, DraggedLinesTurnedWhereTheyWerePut) {
+    vxtest::TempRuntimeRoot root;
+    auto run = outside::run({"units 1000 50", "call CLinePointAng", "call CMLineAng"},
+                            // CLinePointAng: put at (500,500), turned by 45 degrees, then Escape.
+                            "point 500,500\npoint 600,600\nwaitprompt\ncancel\n"
+                            // CMLineAng: held by its first end, put at (0,1000) and turned upright.
+                            "point 0,1000\npoint 0,2000\nwaitprompt\ncancel\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"CLinePointAng 1", "CMLineAng 1", "done"}));
+    EXPECT_EQ(outside::ezdxf(run.drawing, linesOnVxkCary), "500,500 45 10000 256\n0,6000 90 10000 256\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
+}
+
+// Lines across and at an angle to a LINE of the drawing: the bottom wall
+// (0,0)-(8000,0) and the top wall (8000,6000)-(0,6000); a CIRCLE is refused.
+TEST(ConstructionLinesEndToEnd, LinesToAPickedLine) {
+    vxtest::TempRuntimeRoot root;
+    auto run =
+        outside::run({"units 1000 50", "call CLPerpLine", "call CLPerpLine", "call CLineLine"},
+                     // CLPerpLine: across the bottom wall, put at (6000,3000), then Escape.
+                     "point 6000,0\npoint 6000,3000\nwaitprompt\ncancel\n"
+                     // CLPerpLine on the circle of the plan.
+                     "point 2300,3000\n"
+                     // CLineLine: 30 degrees to the top wall, put at (3000,-2000); Escape at the next pick.
+                     "point 2000,6000\nstring 30\npoint 3000,-2000\nwaitprompt\ncancel\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"CLPerpLine 1", "CLPerpLine 0", "filter LINE",
+                                                     "filter none", "realinput 5100 30.000000", "filter LINE",
+                                                     "filter none", "CLineLine 0", "done"}));
+    EXPECT_EQ(outside::ezdxf(run.drawing, linesOnVxkCary),
+              "6000,3000 90 10000 256\n3000,-2000 30 10000 256\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    // The typed angle is kept in USERR3; the quiet variables come back.
+    std::string commands;
+    for (const auto& c : run.journal("cmd"))
+        commands += c + "\n";
+    EXPECT_NE(commands.find("_userr3 30\n"), std::string::npos) << commands;
+    EXPECT_NE(commands.find("_cmdecho 1\n"), std::string::npos) << commands;
+}
+
 TEST(ToleranceFrameEndToEnd, FrameFromTheGridLandsForTheFrameHostOnly) {
     vxtest::TempRuntimeRoot root;
     // The grid of an earlier run in the module's settings file of the profile.
