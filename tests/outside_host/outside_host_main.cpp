@@ -26,6 +26,7 @@
 // "realinput <result> <value>"); "done" at the end. The CAD is then told
 // "DONE" through its environment (its script waits for it and closes).
 
+#include "dispatch/companion_links.h"
 #include "dispatch/install.h"
 #include "dispatch/resource_library.h"
 #include "dxf/command_state.h"
@@ -274,15 +275,8 @@ int main(int argc, char** argv) {
     // The companion's start-up, as its own program runs it.
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    LaunchLinks launch;
-    installCommandDispatch(launch);
-    installLayerKeys(launch);
-    installExchanges();
-    launch.mergeUserData = MergeUserDataFromConfig;
-    launch.libraryPath = GetLibraryPath;
-    SetLaunchLinks(launch);
+    installCompanionLinks();
     GLObjectInit::initialize();
-    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
     std::thread driver(drive, callsFile);
     rest.push_back(nullptr);
     int rc = WinMainFromArgs(int(rest.size() - 1), rest.data());
