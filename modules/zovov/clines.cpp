@@ -1,4 +1,5 @@
 #include "modules/zovov/clines.h"
+#include "modules/zovov/committed_output.h"
 
 #include "dxf/export2d.h"
 #include "dxf/resbuf.h"
@@ -136,18 +137,8 @@ resbuf_16* BuildConstructionLine(const double first[3], const double second[3]) 
 }
 
 int WriteConstructionLine(void** table, const double first[3], const double second[3]) {
-    resbuf_16* list = BuildConstructionLine(first, second);
-    if (!list)
-        return 0;
-    if (auto header = export2d::slot<export2d::slotDxfHeaderBin>(table))
-        header();
-    if (auto make = export2d::slot<export2d::slotAltEntMakeBin>(table))
-        make(list);
     // Committed at once: the drag that follows selects it as the last entity.
-    if (auto eof = export2d::slot<export2d::slotDxfEofBin>(table))
-        eof(1);
-    freeResbufList(list);
-    return 1;
+    return WriteCommitted(table, BuildConstructionLine(first, second));
 }
 
 int ConstructionLineLoop(void** table, double angle, const char* movePrompt, const char* rotatePrompt,

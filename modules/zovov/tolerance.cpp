@@ -1,4 +1,5 @@
 #include "modules/zovov/tolerance.h"
+#include "modules/zovov/committed_output.h"
 
 #include "dxf/export2d.h"
 #include "dxf/resbuf.h"
@@ -75,17 +76,7 @@ int RunSetToleranceIC(void** table, const char* layer, const double point[3]) {
         // The dialog refuses a text that does not fit; the copy stays bounded all the same.
         CopyBounded(text, sizeof text, dialog.resultText.c_str());
     }
-    resbuf_16* list = WriteTolerance(layer, point, text);
-    if (!list)
-        return 0;
-    if (auto header = export2d::slot<export2d::slotDxfHeaderBin>(table))
-        header();
-    if (auto make = export2d::slot<export2d::slotAltEntMakeBin>(table))
-        make(list);
-    if (auto eof = export2d::slot<export2d::slotDxfEofBin>(table))
-        eof(1);
-    freeResbufList(list);
-    return 1;
+    return WriteCommitted(table, WriteTolerance(layer, point, text));
 }
 
 } // namespace zovov
