@@ -101,6 +101,24 @@ void MoveDown(plat::CDialog& dialog, plat::CWnd& control, int dy);
 // Shows the length-by-text check and the width line only for a shape under
 // the text whose width is known, and enables the second spacing unless the
 // length comes from the text.
+// Marks the shape button of `next` (1-based) as the only one selected; when the
+// connecting line moves between beside and under the text, slides the first
+// spacing combo and switches the spacing sketch.
+template <class Buttons>
+void MarkShapeButton(plat::CDialog& dialog, Buttons& buttons, int next, bool besideBefore, bool besideAfter,
+                     plat::CWnd& firstSpacing, int& sketchSelector) {
+    for (auto& b : buttons) {
+        b.selected = 0;
+        b.Invalidate();
+    }
+    if (besideAfter != besideBefore) {
+        MoveDown(dialog, firstSpacing, besideAfter ? spacingComboShift : -spacingComboShift);
+        sketchSelector = besideAfter ? 0 : 1;
+        dialog.Invalidate();
+    }
+    buttons[next - 1].selected = 1;
+}
+
 void ShowShapeGroupControls(plat::CDialog& dialog, plat::CWnd& secondSpacing, bool beside, bool widthKnown,
                             int lengthByText, int idLengthByText, int idWidth);
 

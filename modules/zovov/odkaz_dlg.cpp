@@ -146,16 +146,8 @@ void COdkaz::SelectShape(int newShape) {
         return;
     SaveSpacings();
     LoadSpacings(newShape);
-    for (OButton& b : shapeButtons) {
-        b.selected = 0;
-        b.Invalidate();
-    }
-    if (besideShape(newShape) != besideShape(shape)) {
-        MoveDown(*this, firstSpacingCombo, besideShape(newShape) ? spacingComboShift : -spacingComboShift);
-        sketchSelector = besideShape(newShape) ? 0 : 1;
-        Invalidate();
-    }
-    shapeButtons[newShape - 1].selected = 1;
+    MarkShapeButton(*this, shapeButtons, newShape, besideShape(shape), besideShape(newShape),
+                    firstSpacingCombo, sketchSelector);
     shape = newShape;
     showShapeGroupControls();
     UpdateData(FALSE);

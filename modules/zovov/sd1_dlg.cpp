@@ -114,16 +114,8 @@ void CSd1::SelectShape(int shape) {
         return;
     SaveSpacings();
     LoadSpacings(shape);
-    for (Button& b : shapeButtons) {
-        b.selected = 0;
-        b.Invalidate();
-    }
-    if (besideShape(shape) != besideShape(leaderShape)) {
-        MoveDown(*this, firstSpacingCombo, besideShape(shape) ? spacingComboShift : -spacingComboShift);
-        sketchSelector = besideShape(shape) ? 0 : 1;
-        Invalidate();
-    }
-    shapeButtons[shape - 1].selected = 1;
+    MarkShapeButton(*this, shapeButtons, shape, besideShape(leaderShape), besideShape(shape),
+                    firstSpacingCombo, sketchSelector);
     leaderShape = shape;
     showShapeGroupControls();
     UpdateData(FALSE);
