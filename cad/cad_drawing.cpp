@@ -588,11 +588,11 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
 bool CadDrawing::insertBlock(const std::string& name, const double at[3], double xScale, double yScale,
                              double rotation, const std::string& layer) {
     sectionDxf* blocks = db_.section("BLOCKS", false);
-    const int64_t at_ = blocks ? blocks->findBlock(name.c_str()) : -1;
-    if (at_ < 0)
+    const int64_t block = blocks ? blocks->findBlock(name.c_str()) : -1;
+    if (block < 0)
         return false;
     // The reference carries the definition's own spelling of the name.
-    const char* defined = groupText(blocks->recordAt(at_), 2);
+    const char* defined = groupText(blocks->recordAt(block), 2);
     sectionDxf* entities = db_.section("ENTITIES", true);
     resbuf_16* insert = entities->buildList(0, "INSERT", 100, "AcDbEntity", 8, layer.c_str(), 100,
                                             "AcDbBlockReference", 2, defined ? defined : name.c_str(), 10, at,

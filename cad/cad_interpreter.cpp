@@ -638,16 +638,19 @@ void CommandInterpreter::finish(Active a) {
             char* end = nullptr;
             const std::string& t = a.args[next + 1];
             const double typed = std::strtod(t.c_str(), &end);
+            bool given = true;
             if (!t.empty() && end && *end == 0)
                 degrees = typed;
             else if (parsePoint(t, second))
                 degrees =
                     std::atan2(second[1] - base[1], second[0] - base[0]) * 180.0 / 3.14159265358979323846;
             else
-                journal_.write("error", "ROTATE angle " + t);
+                given = false;
             std::copy(base, base + 3, lastPoint_);
-            if (!t.empty())
+            if (given)
                 services_.rotateObjects(ops, {base[0], base[1], base[2]}, degrees);
+            else
+                journal_.write("error", "ROTATE angle " + t);
         }
     } else if (vars_.count(n)) {
         journal_.write("cmd", line);

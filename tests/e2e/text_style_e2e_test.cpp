@@ -35,10 +35,12 @@ void driveStyles(const fs::path& results) {
     std::atomic<bool> asking{true};
     std::string seen;
     std::thread watcher([&] {
-        while (asking && seen.empty())
+        while (asking && seen.empty()) {
             for (const plat::WindowInfo& w : plat::enumWindows())
                 if (w.title == "Styl textu" && w.owner && !plat::isWindowEnabled(w.owner))
                     seen = "dialog above the disabled main window";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     });
     for (int i = 0; i < 3; ++i) {
         const char* style = GetCurrentTextStyle();
