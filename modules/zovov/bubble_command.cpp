@@ -27,6 +27,18 @@ const char* typeText(const resbuf_16* list) {
     return list && list->code == 0 ? list->value.text : nullptr;
 }
 
+bool isType(const resbuf_16* list, const char* type) {
+    const char* t = typeText(list);
+    return t && std::strcmp(t, type) == 0;
+}
+
+// The bubble and both its numbers stand at `at` until the dialog places them.
+void placeAt(BubbleData& bubble, const double at[3]) {
+    copyPoint(bubble.centre, at);
+    copyPoint(bubble.number1, at);
+    copyPoint(bubble.number2, at);
+}
+
 // Group 5: the handle and the association id. A handle too long for its
 // field is no handle of a drawing: the pick is refused.
 bool readHandle(BubbleData& bubble, const resbuf_16* node) {
@@ -41,24 +53,19 @@ bool readHandle(BubbleData& bubble, const resbuf_16* node) {
 } // namespace
 
 int ReadPickedPoint(BubbleData& bubble, const resbuf_16* list) {
-    const char* type = typeText(list);
-    if (!type || std::strcmp(type, "POINT") != 0)
+    if (!isType(list, "POINT"))
         return 0;
     for (const resbuf_16* n = list; n; n = n->next) {
         if (n->code == 5 && !readHandle(bubble, n))
             return 0;
-        if (n->code == 10) {
-            copyPoint(bubble.centre, n);
-            copyPoint(bubble.number1, n);
-            copyPoint(bubble.number2, n);
-        }
+        if (n->code == 10)
+            placeAt(bubble, n->value.point);
     }
     return 1;
 }
 
 int ReadPickedLine(BubbleData& bubble, const resbuf_16* list) {
-    const char* type = typeText(list);
-    if (!type || std::strcmp(type, "LINE") != 0)
+    if (!isType(list, "LINE"))
         return 0;
     for (const resbuf_16* n = list; n; n = n->next) {
         if (n->code == 5 && !readHandle(bubble, n))
@@ -68,17 +75,14 @@ int ReadPickedLine(BubbleData& bubble, const resbuf_16* list) {
         if (n->code == 11) {
             // The centre holds the end until the dialog places the bubble.
             copyPoint(bubble.leaderEnd, n);
-            copyPoint(bubble.centre, n);
-            copyPoint(bubble.number1, n);
-            copyPoint(bubble.number2, n);
+            placeAt(bubble, n->value.point);
         }
     }
     return 1;
 }
 
 int ReadFirstLine(BubbleData& bubble, const resbuf_16* list) {
-    const char* type = typeText(list);
-    if (!type || std::strcmp(type, "LINE") != 0)
+    if (!isType(list, "LINE"))
         return 0;
     for (const resbuf_16* n = list; n; n = n->next) {
         if (n->code == 5 && !readHandle(bubble, n))
@@ -90,8 +94,7 @@ int ReadFirstLine(BubbleData& bubble, const resbuf_16* list) {
 }
 
 int ReadSecondLine(BubbleData& bubble, const resbuf_16* list) {
-    const char* type = typeText(list);
-    if (!type || std::strcmp(type, "LINE") != 0)
+    if (!isType(list, "LINE"))
         return 0;
     for (const resbuf_16* n = list; n; n = n->next) {
         if (n->code == 10)
@@ -103,9 +106,7 @@ int ReadSecondLine(BubbleData& bubble, const resbuf_16* list) {
     if (FootOfPerpendicular(bubble.firstLineEnd, bubble.secondStart, bubble.secondEnd, foot) != 0)
         return 0;
     foot[2] = 0;
-    copyPoint(bubble.centre, foot);
-    copyPoint(bubble.number1, foot);
-    copyPoint(bubble.number2, foot);
+    placeAt(bubble, foot);
     return 1;
 }
 
