@@ -36,7 +36,8 @@ fs::path buildDir() {
 fs::path sourceDir() {
     if (const char* d = std::getenv("VX_SOURCE_DIR"))
         return d;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+    // Not __FILE__: a compiler cache with a base folder makes it relative.
+    return VX_SOURCE_TREE;
 }
 
 } // namespace vxtest
