@@ -651,15 +651,20 @@ class ZovovEditWaitBox : public ZovovEditOutput {
     void script(const std::string& text) { std::ofstream(root.path() / "script.txt") << text; }
 };
 
-// Asks the box the host's question from inside it.
+// Asks the box the host's question from inside it, and saves its picture
+// there when asked: a scripted picture step races the box's own 10 ms timer.
 class ProbedWaitBox : public CTestDlg {
   public:
     plat::BOOL OnInitDialog() override {
         plat::BOOL r = CTestDlg::OnInitDialog();
         probeAnswer = SendMessage(hostProbeMessage);
+        if (!picture.empty())
+            pictureSaved = SavePicture(picture);
         return r;
     }
     plat::LRESULT probeAnswer = 0;
+    std::filesystem::path picture;
+    bool pictureSaved = false;
 };
 
 TEST_F(ZovovEditWaitBox, TheBoxLaysTheDescriptionOutHoweverItEnds) {
@@ -668,10 +673,12 @@ TEST_F(ZovovEditWaitBox, TheBoxLaysTheDescriptionOutHoweverItEnds) {
         const char* title;
         const char* caption;
     } cases[] = {
-        {"dialog 131\npicture \"zovov_edit_wait.png\"\nwait 50\n", "Vornex LT", "Vornex LT"},
+        {"dialog 131\nwait 50\n", "Vornex LT", "Vornex LT"},
         {"", nullptr, "ERROR"},                                           // nobody answers: the default OK
         {"dialog 131\ncancel\n", "Vornex LT (edit)", "Vornex LT (edit)"}, // Escape before the timer
     };
+    const std::filesystem::path picturePath = vxtest::buildDir() / "pictures" / "zovov_edit_wait.png";
+    std::filesystem::remove(picturePath);
     AFX_MANAGE_STATE(&theApp().moduleState);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -679,10 +686,13 @@ TEST_F(ZovovEditWaitBox, TheBoxLaysTheDescriptionOutHoweverItEnds) {
         appTitle = c.title;
         // A fresh box for each run, fed as the command feeds it.
         ProbedWaitBox box;
+        if (c.title && std::string(c.title) == "Vornex LT")
+            box.picture = picturePath;
         feed(box);
         ASSERT_TRUE(box.CanEdit());
         EXPECT_EQ(box.DoModal(), CTestDlg::waitBoxResult);
         EXPECT_EQ(box.probeAnswer, 1);
+        EXPECT_EQ(box.pictureSaved, !box.picture.empty());
         // The rows were marked and the layout ran: P2 on the main line.
         EXPECT_EQ(box.TextRows()->firstRow->continues, 1);
         EXPECT_DOUBLE_EQ(box.leader.secondVertex[0], 95);
@@ -694,7 +704,7 @@ TEST_F(ZovovEditWaitBox, TheBoxLaysTheDescriptionOutHoweverItEnds) {
         EXPECT_EQ(records.back().caption, c.caption);
         EXPECT_EQ(records.back().detail, "255");
     }
-    EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / "zovov_edit_wait.png"));
+    EXPECT_TRUE(std::filesystem::exists(picturePath));
 }
 
 } // namespace
