@@ -63,9 +63,10 @@ case "$cmd" in
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     cd build/test
-    # The slowest test takes seconds (under a minute on an overloaded 2-core
-    # machine); a hung one must not eat CI's 90 minutes.
-    ctest -j "$(jobs)" --output-on-failure --timeout 120
+    # Twice as many tests as cores: the end-to-end tests spend most of their
+    # time waiting on other processes. The time-out only ends a hung test: the
+    # slowest took two minutes on an overloaded machine.
+    ctest -j "$(($(jobs) * 2))" --output-on-failure --timeout 900
     ;;
   build)
     install_missing
