@@ -14,6 +14,7 @@
 #include "platform/fs/share.h"
 #include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
+#include "tests/support/child.h"
 #include "tests/support/companion_config.h"
 #include "tests/support/temp_root.h"
 
@@ -313,7 +314,8 @@ TEST_F(DispatchFixture, WatchTickConsumesAndRoutesNumbers) {
     EXPECT_EQ(status, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{4000, 7}}));
     setStatusDispatch(dispatchIdCmd);
 
-    // The thread: it discards a number left from before, then posts what a macro stores.
+    // The thread: a number left from before is gone once it has started, so a
+    // pick made right after (the links that follow it are up) is the one posted.
     static std::vector<std::pair<plat::WPARAM, plat::LPARAM>> posted;
     posted.clear();
     plat::WNDCLASS cls;
@@ -329,24 +331,21 @@ TEST_F(DispatchFixture, WatchTickConsumesAndRoutesNumbers) {
     WriteAcadEnvStr("IDCMD", "2001");
     ASSERT_TRUE(startWatchThread());
     EXPECT_TRUE(watchThreadRunning());
-    auto pump = [](std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        plat::MSG msg;
-        while (std::chrono::steady_clock::now() < end && posted.empty()) {
-            while (plat::peekMessage(msg))
-                plat::dispatchMessage(msg);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    };
-    pump(std::chrono::milliseconds(600));
-    EXPECT_TRUE(posted.empty()); // the number left from before was discarded
+    ASSERT_EQ(GetAcadEnvInt("IDCMD"), 0); // discarded before the start returned
     WriteAcadEnvStr("IDCMD", "-5");
-    pump(std::chrono::seconds(10));
+    // Waits for the post itself: each message that comes is dispatched.
+    const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+    while (posted.empty() && std::chrono::steady_clock::now() < until) {
+        plat::msgWaitForMultipleObjects({}, false, 1000);
+        plat::MSG msg;
+        while (plat::peekMessage(msg))
+            plat::dispatchMessage(msg);
+    }
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].first, plat::WPARAM(0xFFFFFFFBu));
     EXPECT_EQ(posted[0].second, plat::LPARAM(7));
     closeWatchWindow();
-    EXPECT_TRUE(stopWatchThread(2000));
+    EXPECT_TRUE(stopWatchThread(vxtest::hangLimitMs));
     EXPECT_FALSE(watchThreadRunning());
     plat::destroyWindow(theMainWindow);
     theMainWindow = savedMain;

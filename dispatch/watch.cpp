@@ -48,8 +48,6 @@ plat::LRESULT watchWndProc(plat::HWND w, plat::UINT msg, plat::WPARAM wp, plat::
 }
 
 std::uint32_t watchThreadMain() {
-    // A number left over from an earlier run is not a command of this one.
-    WriteAcadEnvStr("IDCMD", "0");
     plat::WNDCLASS cls;
     cls.className = kWatchClass;
     cls.proc = watchWndProc;
@@ -92,6 +90,10 @@ void pollIdCmd() {
 bool startWatchThread() {
     if (watchThread)
         return false;
+    // A number left over from an earlier run is not a command of this one. It
+    // goes before this returns, so before the links that follow: reset on the
+    // new thread, it could land after a pick the user made once linked.
+    WriteAcadEnvStr("IDCMD", "0");
     watchThread = plat::Thread::start(watchThreadMain);
     return watchThread != nullptr;
 }

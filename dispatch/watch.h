@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-// Starts the thread; false when it could not be created.
+// Discards a number left in IDCMD, then starts the thread; false when it
+// could not be created. A pick stored after this returns is the thread's.
 bool startWatchThread();
 // One tick (the thread's timer runs it; tests call it directly).
 void pollIdCmd();
