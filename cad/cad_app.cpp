@@ -172,7 +172,7 @@ class CadApp : public CadServices, public HookHost {
     size_t scriptPos_ = 0;
     clock::time_point waitUntil_{};
     size_t searchFrom_ = 0;
-    long waitforLimitMs_ = 20000;
+    long waitforLimitMs_ = 100000; // ends a hung session, never a slow one
     clock::time_point waitforStart_{};
     bool waiting_ = false;
     std::deque<Answer> answers_;
@@ -439,15 +439,19 @@ void CadApp::tickScript() {
                 searchFrom_ = found + a.text.size();
             }
             waiting_ = false;
-        } else if (a.kind == ScriptAction::waitPrompt) {
+        } else if (a.kind == ScriptAction::waitPrompt || a.kind == ScriptAction::waitLink) {
             if (!waiting_) {
                 waiting_ = true;
                 waitforStart_ = now;
             }
-            if (!(promptOpen_ && hook_.promptPending()) && !macroPaused_) {
+            const bool there = a.kind == ScriptAction::waitLink
+                                   ? hook_.linked()
+                                   : (promptOpen_ && hook_.promptPending()) || macroPaused_;
+            if (!there) {
                 if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_))
                     return;
-                journal_.write("script-timeout", "waitprompt");
+                journal_.write("script-timeout",
+                               a.kind == ScriptAction::waitLink ? "waitlink" : "waitprompt");
             }
             waiting_ = false;
         } else {

@@ -74,13 +74,10 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                        : std::nullopt;
         };
         static const std::pair<const char*, ScriptAction::Kind> plain[] = {
-            {"waitprompt", ScriptAction::waitPrompt},
-            {"cancel", ScriptAction::cancel},
-            {"minimize", ScriptAction::minimize},
-            {"restore", ScriptAction::restore},
-            {"disable", ScriptAction::disable},
-            {"enable", ScriptAction::enable},
-            {"close", ScriptAction::close}};
+            {"waitprompt", ScriptAction::waitPrompt}, {"waitlink", ScriptAction::waitLink},
+            {"cancel", ScriptAction::cancel},         {"minimize", ScriptAction::minimize},
+            {"restore", ScriptAction::restore},       {"disable", ScriptAction::disable},
+            {"enable", ScriptAction::enable},         {"close", ScriptAction::close}};
         bool done = false;
         for (auto& [name, kind] : plain)
             if (word == name) {

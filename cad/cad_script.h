@@ -4,13 +4,15 @@
 // the escapes \n \t \\ and ^C for a cancel character):
 //   wait <ms>              pause the script
 //   waitfor <text>         wait until a received command text contains <text>
-//                          (at most `waitfor timeout`, default 20000 ms)
+//                          (at most `waitfor timeout`, default 100000 ms)
 //   type <text>            type on the command line
 //   menu <macro>           a menu pick: ";" is Enter, "^C" cancel, "\" a pause
 //   pick <name>            a pick of a companion's menu item: its macro sets
 //                          MS_CMDS to <name> ("^C^C_.SETENV;MS_CMDS;<name>;")
 //   waitprompt             wait until a prompt or a macro's pause waits for the user
 //                          (at most the waitfor time-out)
+//   waitlink               wait until the companion has linked (its host link is
+//                          up; at most the waitfor time-out)
 //   string <text>          answer to a string prompt (queued until one comes)
 //   point <x,y[,z]>        answer to a point prompt (queued until one comes)
 //   cancel                 answer a prompt with Esc (or cancel the running command)
@@ -37,6 +39,7 @@ struct ScriptAction {
         wait,
         waitFor,
         waitPrompt,
+        waitLink,
         type,
         menu,
         string,

@@ -12,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/shm/shared_memory.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 #include "varnadb/tzb_database.h"
 
@@ -95,7 +96,8 @@ class ManagerLink : public ::testing::Test {
         manager = plat::Process::start(how);
         if (!manager)
             return 0;
-        for (int i = 0; i < 400; ++i) {
+        const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+        while (std::chrono::steady_clock::now() < until) {
             if (auto event = plat::NamedEvent::open(tzbManagerEventName))
                 return readTzbManagerWindow(*event);
             std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -263,7 +263,7 @@ VX_TEST_CHILD(clearBusyChild) {
     acadEnvKeyPath = args.at(0);
     theConfig = new ini_config(args.at(1));
     WriteAcadEnvStr("VXTEST_CAD", "ready");
-    auto until = Clock::now() + 5s;
+    auto until = Clock::now() + vxtest::hangLimit;
     while (Clock::now() < until) {
         if (readBusy() == "1") {
             std::this_thread::sleep_for(50ms);
@@ -281,7 +281,7 @@ TEST_F(AcadEnv, HandshakeWithACadInAnotherProcess) {
     WriteAcadEnvStr("BUSY", "0");
     vxtest::ChildProcess cad("clearBusyChild", {kEnvKey, (root.path() / "bin" / "vornexlt").string()});
     // The CAD is up before the handshake starts (its start-up is not what is timed).
-    auto until = Clock::now() + 10s;
+    auto until = Clock::now() + vxtest::hangLimit;
     char ready[acadEnvBufferSize] = "";
     while (std::strcmp(ready, "ready") != 0 && Clock::now() < until) {
         std::this_thread::sleep_for(5ms);
@@ -293,7 +293,7 @@ TEST_F(AcadEnv, HandshakeWithACadInAnotherProcess) {
     auto t = Clock::now();
     EXPECT_EQ(AcadBusyHandshake(), busyCleared);
     EXPECT_GE(msSince(t), 40);
-    EXPECT_EQ(cad.wait(5s), 0);
+    EXPECT_EQ(cad.wait(), 0);
 }
 
 // ---- folder queries

@@ -25,16 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitForFile(const fs::path& p, std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(p)) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 // Another process that takes a lock: args root, index, flags. It writes its
 // result to <root>/child.result and holds the lock until <root>/child.go exists.
 VX_TEST_CHILD(libraryLockHolder) {
@@ -43,7 +33,7 @@ VX_TEST_CHILD(libraryLockHolder) {
     int r = LockLibrary(std::atoi(args.at(1).c_str()), std::atoi(args.at(2).c_str()));
     std::ofstream(root / "child.result.tmp") << r;
     fs::rename(root / "child.result.tmp", root / "child.result");
-    if (!waitForFile(root / "child.go", 20s))
+    if (!vxtest::waitForFile(root / "child.go"))
         return 2;
     FreeLibraryShareLocks();
     deleteConfig();
@@ -188,7 +178,7 @@ TEST_F(LibraryPaths, ContendingWithAnotherProcess) {
     fs::path lockFile = library(1, "C:\\Knihovny\\Dvere");
     {
         vxtest::ChildProcess child("libraryLockHolder", {root.path().string(), "1", "1"});
-        ASSERT_TRUE(waitForFile(root.path() / "child.result", 20s));
+        ASSERT_TRUE(vxtest::waitForFile(root.path() / "child.result"));
         EXPECT_EQ(result(root.path() / "child.result"), shareLockGranted);
 
         EXPECT_EQ(LockLibrary(1, lockLibraryWrite), shareLockReadOnly);
@@ -207,7 +197,7 @@ TEST_F(LibraryPaths, ContendingWithAnotherProcess) {
         EXPECT_EQ(LockLibrary(1, 0), shareLockGranted);
 
         std::ofstream(root.path() / "child.go") << 1;
-        EXPECT_EQ(child.wait(20s), 0);
+        EXPECT_EQ(child.wait(), 0);
     }
     // The writer left while we read: its release did not delete our lock file.
     EXPECT_TRUE(fs::exists(lockFile));
@@ -221,11 +211,11 @@ TEST_F(LibraryPaths, ContendingWithAnotherProcess) {
     for (const char* flags : {"1", "0"}) {
         SCOPED_TRACE(flags);
         vxtest::ChildProcess child("libraryLockHolder", {root.path().string(), "1", flags});
-        ASSERT_TRUE(waitForFile(root.path() / "child.result", 20s));
+        ASSERT_TRUE(vxtest::waitForFile(root.path() / "child.result"));
         EXPECT_EQ(result(root.path() / "child.result"),
                   flags[0] == '1' ? shareLockReadOnly : shareLockGranted);
         std::ofstream(root.path() / "child.go") << 1;
-        EXPECT_EQ(child.wait(20s), 0);
+        EXPECT_EQ(child.wait(), 0);
         fs::remove(root.path() / "child.result");
         fs::remove(root.path() / "child.go");
         EXPECT_TRUE(fs::exists(lockFile)); // we still hold it

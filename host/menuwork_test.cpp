@@ -22,7 +22,8 @@ VX_TEST_CHILD(menuwork_set_ms_cmds) {
     for (size_t i = 1; i < args.size(); ++i) {
         WriteAcadEnvStr("MS_CMDS", args[i].c_str());
         // The next name only once the companion has taken this one.
-        for (int n = 0; n < 500 && env("MS_CMDS") != ""; ++n)
+        const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+        while (env("MS_CMDS") != "" && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(10ms);
     }
     return 0;
@@ -76,7 +77,7 @@ TEST_F(MenuQueueTest, CommandNamedByAnotherProcessReachesTheDispatcher) {
     };
     vxtest::ChildProcess child("menuwork_set_ms_cmds", {envKey, "zovov", "BUBLINA"});
     EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 2; }, 10s));
-    EXPECT_EQ(child.wait(10s), 0);
+    EXPECT_EQ(child.wait(), 0);
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(ran[0], plat::WPARAM(7 + 0x10000));
     EXPECT_EQ(ran[1], plat::WPARAM(8 + 0x10000));

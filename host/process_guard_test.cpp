@@ -3,6 +3,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/process/process.h"
 #include "platform/window/window.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +55,10 @@ TEST_F(ProcessGuard, EndOfTheWatchedProcessPostsQuitToTheNotifiedThread) {
     ASSERT_TRUE(theProcessGuard);
     EXPECT_FALSE(quitArrives(50));
     cad->terminate(0);
-    EXPECT_TRUE(quitArrives(30000)); // generous: a passing run ends as soon as it arrives
+    EXPECT_TRUE(quitArrives(vxtest::hangLimitMs)); // a passing run ends as soon as it arrives
     // The thread ends by itself after posting; the destructor then finds it ended.
-    for (int i = 0; i < 100 && theProcessGuard->running(); ++i)
+    const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+    while (theProcessGuard->running() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(theProcessGuard->running());
     deleteProcessGuard();

@@ -52,7 +52,7 @@ struct Recorder {
     }
     bool waitEvents(size_t n) {
         std::unique_lock l(m);
-        return cv.wait_for(l, 2s, [&] { return events.size() >= n; });
+        return cv.wait_for(l, vxtest::hangLimit, [&] { return events.size() >= n; });
     }
 };
 
@@ -105,9 +105,9 @@ TEST(Dde, ExecutesArriveInOrderAndAnswersAreReported) {
     EXPECT_EQ(c->serverPid(), getpid());
     std::string piece(511, 'x');
     piece.back() = '\0';
-    EXPECT_EQ(c->execute("_line\n", 1s), ExecResult::accepted);
-    EXPECT_EQ(c->execute(piece, 1s), ExecResult::accepted);
-    EXPECT_EQ(c->execute(std::string_view("\0", 1), 1s), ExecResult::accepted);
+    EXPECT_EQ(c->execute("_line\n", vxtest::hangLimit), ExecResult::accepted);
+    EXPECT_EQ(c->execute(piece, vxtest::hangLimit), ExecResult::accepted);
+    EXPECT_EQ(c->execute(std::string_view("\0", 1), vxtest::hangLimit), ExecResult::accepted);
     ASSERT_EQ(rec.got.size(), 3u);
     EXPECT_EQ(rec.got[0], "_line\n");
     EXPECT_EQ(rec.got[1], piece); // bytes as sent, the NUL included
@@ -117,7 +117,7 @@ TEST(Dde, ExecutesArriveInOrderAndAnswersAreReported) {
     auto other = Server::start("Other", "SYSTEM", refusing.handlers(false));
     auto c2 = Conversation::connect("Other", "SYSTEM");
     ASSERT_TRUE(c2);
-    EXPECT_EQ(c2->execute("x", 1s), ExecResult::refused);
+    EXPECT_EQ(c2->execute("x", vxtest::hangLimit), ExecResult::refused);
     // A second server of the same name in one process is refused.
     EXPECT_FALSE(Server::start("OTHER", "system", refusing.handlers()));
     // Nobody serves this topic.
@@ -143,10 +143,10 @@ TEST(Dde, ServerExitDropsClientsAndTheyHearOfIt) {
     server.reset();
     {
         std::unique_lock l(m);
-        ASSERT_TRUE(cv.wait_for(l, 2s, [&] { return calls == 1; }));
+        ASSERT_TRUE(cv.wait_for(l, vxtest::hangLimit, [&] { return calls == 1; }));
     }
     EXPECT_FALSE(c->isConnected());
-    EXPECT_EQ(c->execute("x", 1s), ExecResult::disconnected);
+    EXPECT_EQ(c->execute("x", vxtest::hangLimit), ExecResult::disconnected);
     EXPECT_TRUE(Conversation::servers("svc", "SYSTEM").empty());
 
     // A client that leaves is announced to the server; our own disconnect runs no handler.
@@ -176,8 +176,8 @@ TEST(Dde, LateAnswerIsNotTakenForTheNextRequest) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->execute("first", 50ms), ExecResult::timedOut);
     // The late "accepted"-or-not answer of "first" (refused) arrives first and is skipped.
-    EXPECT_EQ(c->execute("second", 2s), ExecResult::accepted);
-    EXPECT_EQ(c->execute("third", 2s), ExecResult::refused);
+    EXPECT_EQ(c->execute("second", vxtest::hangLimit), ExecResult::accepted);
+    EXPECT_EQ(c->execute("third", vxtest::hangLimit), ExecResult::refused);
 }
 
 TEST(Dde, StalledClientsDoNotHoldUpAnother) {
@@ -195,13 +195,13 @@ TEST(Dde, StalledClientsDoNotHoldUpAnother) {
     auto start = std::chrono::steady_clock::now();
     auto c = Conversation::connect("svc", "SYSTEM");
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->execute("_circle\n", 2s), ExecResult::accepted);
+    EXPECT_EQ(c->execute("_circle\n", vxtest::hangLimit), ExecResult::accepted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     // The stalled frames are dropped in time; the idle conversation stays.
     EXPECT_EQ(inHeader.readToEnd().size(), 0u);
     EXPECT_EQ(silent.readToEnd().size(), 0u);
     EXPECT_EQ(inPayload.readToEnd().size(), 12u + 1 + sizeof(pid_t)); // the hello's answer only
-    EXPECT_EQ(c->execute("_arc\n", 2s), ExecResult::accepted);
+    EXPECT_EQ(c->execute("_arc\n", vxtest::hangLimit), ExecResult::accepted);
     std::lock_guard l(rec.m);
     EXPECT_EQ(rec.got, (std::vector<std::string>{"_circle\n", "_arc\n"}));
 }
@@ -255,11 +255,12 @@ TEST(Dde, ClientsAreBounded) {
     EXPECT_LT(held.size(), 200u);
     EXPECT_EQ(server->clientCount(), held.size());
     held.pop_back(); // a place comes free
-    for (int i = 0; i < 200 && server->clientCount() == held.size() + 1; ++i)
+    const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+    while (server->clientCount() == held.size() + 1 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(5ms);
     auto again = Conversation::connect("svc", "SYSTEM");
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->execute("x", 2s), ExecResult::accepted);
+    EXPECT_EQ(again->execute("x", vxtest::hangLimit), ExecResult::accepted);
 }
 
 // Serves with every descriptor taken, and reports the CPU time the wait used.
@@ -280,8 +281,7 @@ VX_TEST_CHILD(dde_server_without_descriptors) {
     ::close(taken.back()); // one for the ready file, taken again at once
     ::close(::open((args[0] + ".ready").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     taken.back() = ::dup(0);
-    for (int i = 0; i < 500 && !std::filesystem::exists(args[0]); ++i)
-        std::this_thread::sleep_for(2ms);
+    vxtest::waitForFile(args[0]);
     auto cpuMs = [] {
         rusage u{};
         ::getrusage(RUSAGE_SELF, &u);
@@ -301,13 +301,11 @@ TEST(Dde, ServerOutOfDescriptorsWaitsInsteadOfSpinning) {
     vxtest::TempRuntimeRoot root;
     auto flag = (root.path() / "go").string();
     vxtest::ChildProcess child("dde_server_without_descriptors", {flag});
-    for (int i = 0; i < 500 && !std::filesystem::exists(flag + ".ready"); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(std::filesystem::exists(flag + ".ready"));
+    ASSERT_TRUE(vxtest::waitForFile(flag + ".ready"));
     RawPeer waiting; // queued: the server has no descriptor to take it
     ASSERT_TRUE(waiting.connected());
     std::ofstream(flag) << "1";
-    EXPECT_EQ(child.wait(10s), 0);
+    EXPECT_EQ(child.wait(), 0);
 }
 
 VX_TEST_CHILD(dde_server_child) {
@@ -319,9 +317,7 @@ VX_TEST_CHILD(dde_server_child) {
     if (!s)
         return 2;
     std::ofstream(args[0] + ".ready") << "1";
-    for (int i = 0; i < 1000 && !std::filesystem::exists(args[0]); ++i)
-        std::this_thread::sleep_for(10ms);
-    return 0;
+    return vxtest::waitForFile(args[0]) ? 0 : 3;
 }
 
 TEST(Dde, ClientChoosesTheServerOfAProcess) {
@@ -329,31 +325,28 @@ TEST(Dde, ClientChoosesTheServerOfAProcess) {
     auto flag = (root.path() / "stop").string();
     vxtest::ChildProcess a("dde_server_child", {flag + "a", "for a"});
     vxtest::ChildProcess b("dde_server_child", {flag + "b", "for b"});
-    for (int i = 0; i < 500; ++i) {
-        if (std::filesystem::exists(flag + "a.ready") && std::filesystem::exists(flag + "b.ready"))
-            break;
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(vxtest::waitForFile(flag + "a.ready") && vxtest::waitForFile(flag + "b.ready"));
     auto pids = Conversation::servers("AutoCAD LT.DDE", "SYSTEM");
     ASSERT_EQ(pids.size(), 2u);
     auto all = Conversation::connectAll("AutoCAD LT.DDE", "SYSTEM");
     ASSERT_EQ(all.size(), 2u);
     for (auto& c : all) {
         std::string mine = c->serverPid() == a.pid() ? "for a" : "for b";
-        EXPECT_EQ(c->execute(mine, 2s), ExecResult::accepted);
+        EXPECT_EQ(c->execute(mine, vxtest::hangLimit), ExecResult::accepted);
     }
     auto cb = Conversation::connect("AutoCAD LT.DDE", "SYSTEM", b.pid());
     ASSERT_TRUE(cb);
     std::atomic<bool> dropped{false};
     cb->onDisconnect([&] { dropped = true; });
     std::ofstream(flag + "b") << "1";
-    EXPECT_EQ(b.wait(5s), 0);
-    for (int i = 0; i < 200 && !dropped; ++i)
+    EXPECT_EQ(b.wait(), 0);
+    const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+    while (!dropped && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(dropped);
     EXPECT_EQ(Conversation::servers("AutoCAD LT.DDE", "SYSTEM"), std::vector<pid_t>{a.pid()});
     std::ofstream(flag + "a") << "1";
-    EXPECT_EQ(a.wait(5s), 0);
+    EXPECT_EQ(a.wait(), 0);
 }
 
 } // namespace

@@ -26,16 +26,6 @@ std::vector<std::string> listFolder(const stdfs::path& p) {
     return out;
 }
 
-// Waits (bounded) until a file exists: the handshake with a child process.
-bool waitForFile(const stdfs::path& p) {
-    for (int i = 0; i < 1000; ++i) {
-        if (stdfs::exists(p))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(FsFiles, AtomicWriteReplacesWholeAndKeepsMode) {
@@ -250,9 +240,7 @@ VX_TEST_CHILD(holdWriteLock) {
     if (!f.openNative(args.at(0), plat::fs::accessWrite, plat::fs::shareRead))
         return 2;
     plat::fs::writeNativeFileAtomic(args.at(1), "ready");
-    for (int i = 0; i < 2000 && !std::filesystem::exists(args.at(2)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return 0;
+    return vxtest::waitForFile(args.at(2)) ? 0 : 3;
 }
 
 TEST(FsShare, WriteLockOfAnotherProcessRefusesOnlyWriters) {
@@ -261,7 +249,7 @@ TEST(FsShare, WriteLockOfAnotherProcessRefusesOnlyWriters) {
     stdfs::path lock = resolve("C:\\L\\lib.share");
     stdfs::path ready = root.path() / "ready", release = root.path() / "release";
     vxtest::ChildProcess child("holdWriteLock", {lock.string(), ready.string(), release.string()});
-    ASSERT_TRUE(waitForFile(ready));
+    ASSERT_TRUE(vxtest::waitForFile(ready));
 
     ShareFile w, r;
     EXPECT_FALSE(w.open("C:\\L\\LIB.SHARE", accessWrite, shareRead));

@@ -64,7 +64,7 @@ VX_TEST_CHILD(named_peer) {
         return 2;
     std::strcpy(static_cast<char*>(mem->data()), "from child");
     ready->set();
-    if (waitForSingleObject(*go, 10000) != WAIT_OBJECT_0)
+    if (waitForSingleObject(*go, vxtest::hangLimitMs) != WAIT_OBJECT_0)
         return 3;
     return std::strcmp(static_cast<char*>(mem->data()) + 100, "from parent") == 0 ? 0 : 4;
 }
@@ -76,13 +76,11 @@ TEST(NamedObjects, EventAndSharedMemorySeenFromTwoProcesses) {
     auto mem = SharedMemory::create("page", 4096);
     ASSERT_TRUE(ready && go && mem);
     vxtest::ChildProcess child("named_peer");
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(waitForSingleObject(*ready, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(waitForSingleObject(*ready, vxtest::hangLimitMs), WAIT_OBJECT_0);
     EXPECT_STREQ(static_cast<const char*>(mem->data()), "from child");
     std::strcpy(static_cast<char*>(mem->data()) + 100, "from parent");
     go->set();
     EXPECT_EQ(child.wait(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
 }
 
 // Holds the single-instance event until it is killed.
@@ -102,7 +100,7 @@ TEST(NamedObjects, SingleInstanceVanishesWhenItsOwnerIsKilled) {
     auto ready = NamedEvent::create("ready", true, false);
     ASSERT_TRUE(ready);
     vxtest::ChildProcess child("instance_owner");
-    ASSERT_EQ(waitForSingleObject(*ready, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(waitForSingleObject(*ready, vxtest::hangLimitMs), WAIT_OBJECT_0);
     {
         bool existed = false;
         auto second = NamedEvent::create(kInstance, true, false, &existed);

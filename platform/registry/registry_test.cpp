@@ -344,7 +344,7 @@ TEST(Registry, BlockingWaitWakesPromptlyAndTimesOut) {
             k.setString("MS_MNBS", "0");
     });
     t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(w.wait(5s));
+    EXPECT_TRUE(w.wait(vxtest::hangLimit));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
     writer.join();
 }
@@ -367,7 +367,7 @@ VX_TEST_CHILD(registryWaiter) {
     Key ready;
     if (Key::create(Hive::CurrentUser, "Software\\Ready", keyAllAccess, ready) != errorSuccess)
         return 4;
-    if (!w.wait(10s))
+    if (!w.wait(vxtest::hangLimit))
         return 5;
     std::string v;
     return k.getString("IDCMD", v) == errorSuccess && v == "3001" ? 0 : 6;
@@ -390,7 +390,7 @@ TEST(Registry, ProcessesShareValuesAndNotifications) {
     ASSERT_EQ(w.arm(key, false, notifyChangeLastSet), errorSuccess);
     {
         vxtest::ChildProcess child("registryWriter", {"MS_CMDS", "ZOVOV"});
-        EXPECT_TRUE(w.wait(10s));
+        EXPECT_TRUE(w.wait(vxtest::hangLimit));
         ASSERT_EQ(child.wait(), 0);
     }
     EXPECT_EQ(key.getString("MS_CMDS", v), errorSuccess);
@@ -399,8 +399,9 @@ TEST(Registry, ProcessesShareValuesAndNotifications) {
     // Another process's watch sees ours.
     vxtest::ChildProcess waiter("registryWaiter");
     Key ready;
-    for (int i = 0;
-         i < 2000 && Key::open(Hive::CurrentUser, "Software\\Ready", keyRead, ready) != errorSuccess; ++i)
+    const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+    while (Key::open(Hive::CurrentUser, "Software\\Ready", keyRead, ready) != errorSuccess &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(ready.isOpen());
     ASSERT_EQ(key.setString("IDCMD", "3001"), errorSuccess);

@@ -28,7 +28,7 @@ TEST(WindowTable, AFifoOrFolderInTheTableIsSkippedWithoutBlocking) {
     ASSERT_EQ(::mkdir((folder / "0000000000000002").c_str(), 0700), 0);
     // In a child: a list that hung on the FIFO would be killed at the time-out.
     vxtest::ChildProcess child("listWindowTable");
-    EXPECT_EQ(child.wait(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(child.wait(), 0);
     EXPECT_FALSE(wintable::find(1));
     ASSERT_TRUE(wintable::find(0x1234));
 }

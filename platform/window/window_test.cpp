@@ -204,7 +204,7 @@ TEST(Timers, WindowTimerThroughTheQueueCallbackTimerAndKill) {
         ++callbacks;
     });
     ASSERT_NE(threadTimer, 0u);
-    auto until = steady_clock::now() + seconds(5);
+    auto until = steady_clock::now() + vxtest::hangLimit;
     MSG m;
     while ((viaProc[1] < 3 || callbacks < 6) && steady_clock::now() < until && getMessage(m) > 0)
         dispatchMessage(m);
@@ -242,7 +242,7 @@ TEST(Messages, WaitDispatchingMessagesRunsPostsAndKeepsQuit) {
     });
     Waitable* objs[] = {&done};
     // The event may be set before the posts are seen; wait until both ran.
-    auto until = steady_clock::now() + seconds(5);
+    auto until = steady_clock::now() + vxtest::hangLimit;
     while (handled < 2 && steady_clock::now() < until)
         EXPECT_NE(waitDispatchingMessages(objs, false, 1000), WAIT_FAILED);
     EXPECT_EQ(handled, 2);

@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 
 TEST(CadCommandLine, WindowFollowsTheCadsMinimisedState) {
     vxtest::TempRuntimeRoot root;
-    std::string script = e2e::writeFile(root.path() / "user.txt",
-                                        "wait 1500\nminimize\nwait 1500\nrestore\nwait 1500\nclose\n");
+    // The CAD's user goes on each time the test has seen the window follow.
+    std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor SHOWN\nminimize\nwaitfor ICONIC\n"
+                                                                  "restore\nwaitfor RESTORED\nclose\n");
     auto in = e2e::install({{"Script", script}});
     // A placement kept from an earlier run: the command-line window is shown at start.
     const std::string dat = plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
@@ -48,9 +49,12 @@ TEST(CadCommandLine, WindowFollowsTheCadsMinimisedState) {
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.bottom, 200);
     EXPECT_FALSE(plat::isIconic(w));
-    EXPECT_TRUE(e2e::waitUntil([&] { return plat::isIconic(w); }, 10s)); // minimised with the CAD
-    EXPECT_TRUE(e2e::waitUntil([&] { return !plat::isIconic(w) && plat::isWindowVisible(w); }, 10s));
-    EXPECT_EQ(companion.wait(30s), 0);
+    EXPECT_TRUE(e2e::tellCad(in, "_setenv\nSHOWN\n1\n"));
+    EXPECT_TRUE(e2e::waitUntil([&] { return plat::isIconic(w); })); // minimised with the CAD
+    EXPECT_TRUE(e2e::tellCad(in, "_setenv\nICONIC\n1\n"));
+    EXPECT_TRUE(e2e::waitUntil([&] { return !plat::isIconic(w) && plat::isWindowVisible(w); }));
+    EXPECT_TRUE(e2e::tellCad(in, "_setenv\nRESTORED\n1\n"));
+    EXPECT_EQ(companion.wait(), 0);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ std::string valueOf(char sender, int i) {
 }
 
 bool waitFor(const std::function<bool()>& done) {
-    return e2e::waitUntil(done, 20s);
+    return e2e::waitUntil(done);
 }
 
 // What the companion's other threads do while it runs: send command texts from
@@ -144,7 +144,7 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("companion_session",
                                    {in.companion.string(), "texts", results.string(), drawing.string()});
-    ASSERT_EQ(companion.wait(60s), 0); // closing the CAD ends the companion with 0
+    ASSERT_EQ(companion.wait(), 0); // closing the CAD ends the companion with 0
 
     auto lines = vxcad::readJournal(in.journal);
     // The CAD got the drawing path in quotes (it holds a blank).
@@ -218,12 +218,13 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
 
 TEST(CadLink, LosingTheDdeServerClosesTheCompanion) {
     vxtest::TempRuntimeRoot root;
-    std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor LOSE\nvanish 6000\n");
+    // The CAD's process outlives the test (the guard ends it), however long the companion takes to end.
+    std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor LOSE\nvanish 600000\n");
     auto in = e2e::install({{"Script", script}});
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("companion_session", {in.companion.string(), "lose", results.string()});
-    ASSERT_EQ(companion.wait(20s), 0);
+    ASSERT_EQ(companion.wait(), 0);
     EXPECT_EQ(readLines(results), std::vector<std::string>{});
     // The CAD's process still runs: the companion ended because its DDE server went (its window first).
     auto pidLine = e2e::journal(in, "pid");
@@ -252,7 +253,7 @@ TEST(CadLink, FocusGoesToTheCadWindow) {
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("companion_session", {in.companion.string(), "focus", results.string()});
-    ASSERT_EQ(companion.wait(20s), 0);
+    ASSERT_EQ(companion.wait(), 0);
     EXPECT_EQ(readLines(results), std::vector<std::string>{"focus CAD"});
 }
 
@@ -263,7 +264,7 @@ TEST(CadLink, ACadThatCannotBeStartedIsReported) {
     const fs::path results = root.path() / "results.txt";
     vxtest::ChildProcess companion("companion_session", {in.companion.string(), "none", results.string()});
     // The main window's creation fails; the companion ends as its start-up says.
-    ASSERT_EQ(companion.wait(20s), 0);
+    ASSERT_EQ(companion.wait(), 0);
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "VornexLt.exe");

@@ -10,11 +10,13 @@
 #include "host/hostlink.h"
 #include "host/layer_keys_link.h"
 #include "host/winmain.h"
+#include "platform/dde/dde.h"
 #include "platform/process/process.h"
 #include "platform/resource/resource_module.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -45,7 +47,7 @@ inline vxcad::Installed install(std::vector<std::pair<std::string, std::string>>
 
 // Waits up to `limit` for `done`.
 inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                      std::chrono::milliseconds limit = vxtest::hangLimit) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
@@ -61,6 +63,20 @@ inline std::vector<std::string> journal(const vxcad::Installed& in, const std::s
         if (k == kind)
             out.push_back(t);
     return out;
+}
+
+// Hands the stand-in CAD of process `pid` a command text over a DDE
+// conversation of its own, as a note to its user script ("waitfor <text>"
+// goes on once the text arrived): how a test tells the CAD's user that it saw
+// what it waited for. A CAD in a modal dialog takes the text and runs it after.
+inline bool tellCad(std::uint32_t pid, const std::string& text) {
+    auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(pid));
+    return c && c->execute(text + '\0', vxtest::hangLimit) == plat::dde::ExecResult::accepted;
+}
+// The same for the CAD a session started (its process id from its journal).
+inline bool tellCad(const vxcad::Installed& in, const std::string& text) {
+    auto pids = journal(in, "pid");
+    return !pids.empty() && tellCad(std::uint32_t(std::atoi(pids[0].c_str())), text);
 }
 
 inline std::string writeFile(const std::filesystem::path& p, const std::string& text) {
@@ -169,12 +185,24 @@ inline int runLinkedCompanion(const std::vector<std::string>& args,
     return runCompanionEntry(std::move(argvText), std::thread(drive, std::filesystem::path(args[1])));
 }
 
+// The name of a parameterised test's case: its `name` field with letters and
+// digits kept and every other run of characters made one "_".
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string out;
+    for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            out += *p;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    return out;
+}
+
 // Runs /usr/bin/python3 with `args` (a failed run fails the test): what it printed.
 inline std::string runPython(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"/usr/bin/python3"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
-    int rc = vxtest::runProgram(argv, &out, std::chrono::seconds(60));
+    int rc = vxtest::runProgram(argv, &out);
     EXPECT_EQ(rc, 0) << out;
     return out;
 }
@@ -197,7 +225,7 @@ inline void installForCompanionProgram(const std::filesystem::path& userScript, 
 inline void runCompanionProgram(const vxcad::Installed& in, const std::filesystem::path& drawing) {
     SessionCadGuard guard{in};
     std::string out;
-    int rc = vxtest::runProgram({in.companion.string(), drawing.string()}, &out, std::chrono::seconds(120));
+    int rc = vxtest::runProgram({in.companion.string(), drawing.string()}, &out);
     EXPECT_EQ(rc, 0) << out;
 }
 

@@ -43,7 +43,7 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     auto cad = startCad(in, {"\"C:\\Výkresy\\plan 1.dxf\""});
     ASSERT_TRUE(cad);
     e2e::ProcessGuard guard{cad.get()};
-    e2e::LinkWatchdog watchdog(30s);
+    e2e::LinkWatchdog watchdog(vxtest::hangLimit);
     ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
     auto windows = plat::enumThreadWindows(cad->mainThreadId());
     ASSERT_EQ(windows.size(), 1u);
@@ -53,7 +53,7 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     EXPECT_EQ(w.owner, 0u);
     EXPECT_TRUE(w.closeItemEnabled);
     EXPECT_FALSE(plat::isWindowEnabled(w.hwnd)); // started disabled for a while
-    EXPECT_TRUE(e2e::waitUntil([&] { return plat::isWindowEnabled(w.hwnd); }, 5s));
+    EXPECT_TRUE(e2e::waitUntil([&] { return plat::isWindowEnabled(w.hwnd); }));
     // The drawing argument reached the CAD without its quotes.
     auto loaded = e2e::journal(in, "drawing");
     ASSERT_EQ(loaded.size(), 1u);
@@ -72,11 +72,12 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     // A long text in pieces; a token cut between pieces.
     std::string value(600, 'v');
     std::string text = "_setenv\nLONGVAL\n" + value + "\n_setenv\nBUSY\n0\n";
-    EXPECT_EQ(c->execute(text.substr(0, 511) + '\0', 5s), plat::dde::ExecResult::accepted);
-    EXPECT_EQ(c->execute(text.substr(511) + '\0', 5s), plat::dde::ExecResult::accepted);
-    EXPECT_EQ(c->execute(std::string("'_.SETVAR\nCLAYER\nStena\n_UNDO\n_BE\n_FOO\n\x03\x03") + '\0', 5s),
+    EXPECT_EQ(c->execute(text.substr(0, 511) + '\0', vxtest::hangLimit), plat::dde::ExecResult::accepted);
+    EXPECT_EQ(c->execute(text.substr(511) + '\0', vxtest::hangLimit), plat::dde::ExecResult::accepted);
+    EXPECT_EQ(c->execute(std::string("'_.SETVAR\nCLAYER\nStena\n_UNDO\n_BE\n_FOO\n\x03\x03") + '\0',
+                         vxtest::hangLimit),
               plat::dde::ExecResult::accepted);
-    ASSERT_TRUE(e2e::waitUntil([&] { return env("BUSY") == "0"; }, 5s));
+    ASSERT_TRUE(e2e::waitUntil([&] { return env("BUSY") == "0"; }));
     EXPECT_EQ(env("LONGVAL"), value);
 
     // The host link, keyed by the CAD's GUI thread.
@@ -87,7 +88,7 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
                                         std::uint32_t(hostLink::takeSequence()) << 16,
                                         plat::LPARAM(hostLink::key())));
     char buf[4096] = "";
-    ASSERT_TRUE(e2e::waitUntil([&] { return hostLink::getVar("CLAYER", buf); }, 5s));
+    ASSERT_TRUE(e2e::waitUntil([&] { return hostLink::getVar("CLAYER", buf); }));
     EXPECT_STREQ(buf, "Stena");
     int idle = -1;
     ASSERT_TRUE(hostLink::queryBusy(idle));
@@ -112,7 +113,7 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     plat::postMessage(w.hwnd, plat::WM_CLOSE);
     ASSERT_EQ(plat::waitForSingleObject(*cad, 10000), plat::WAIT_OBJECT_0);
     EXPECT_EQ(cad->exitCode(), 0u);
-    EXPECT_TRUE(e2e::waitUntil([&] { return dropped.load(); }, 5s));
+    EXPECT_TRUE(e2e::waitUntil([&] { return dropped.load(); }));
     hostLink::close();
 
     auto cmds = e2e::journal(in, "cmd");
@@ -138,14 +139,14 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
     auto cad = startCad(in, {});
     ASSERT_TRUE(cad);
     e2e::ProcessGuard guard{cad.get()};
-    e2e::LinkWatchdog watchdog(30s);
+    e2e::LinkWatchdog watchdog(vxtest::hangLimit);
     ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
     hostLink::init();
     const auto tid = cad->mainThreadId();
     ASSERT_TRUE(hostLink::open(tid, tid));
     plat::postThreadMessage(tid, hostLink::initMessage(), 0, plat::LPARAM(hostLink::key()));
     int idle = -1;
-    ASSERT_TRUE(e2e::waitUntil([&] { return hostLink::queryBusy(idle); }, 5s));
+    ASSERT_TRUE(e2e::waitUntil([&] { return hostLink::queryBusy(idle); }));
 
     // The answer given before the prompt came is kept for it.
     char answer[64] = "";
@@ -165,7 +166,7 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
         k.setString("MS_MNBS", "1");
     }
     ASSERT_TRUE(hostLink::runCommand("$M=$(GETENV,MS_CMD)^Z"));
-    ASSERT_TRUE(e2e::waitUntil([] { return env("MS_MNBS") == "0"; }, 5s));
+    ASSERT_TRUE(e2e::waitUntil([] { return env("MS_MNBS") == "0"; }));
     EXPECT_EQ(env("LINE"), "10,20,0");
 
     // A point prompt answered with Esc.
@@ -176,7 +177,7 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
 
     auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(cad->id()));
     ASSERT_TRUE(c);
-    c->execute(std::string("STOP\n") + '\0', 5s);
+    c->execute(std::string("STOP\n") + '\0', vxtest::hangLimit);
     ASSERT_EQ(plat::waitForSingleObject(*cad, 10000), plat::WAIT_OBJECT_0);
     EXPECT_EQ(cad->exitCode(), 0u);
     hostLink::close();
@@ -207,8 +208,8 @@ TEST(CadStandIn, ExplodedInsertBringsLayersAndEntitiesAndDxfOutWritesThem) {
     const std::string out = (root.path() / "out.dxf").string();
     const std::string script = "_ucs\n_W\n_-insert\n\"*" + (root.path() / "def dir" / "DEF.DXF").string() +
                                "\"\n1000,0\n\n\n_ucs\n_P\n_DXFOUT\n" + out + "\n_O\n_ALL\n\n_B\n";
-    EXPECT_EQ(c->execute(script + '\0', 5s), plat::dde::ExecResult::accepted);
-    ASSERT_TRUE(e2e::waitUntil([&] { return std::filesystem::exists(out); }, 10s));
+    EXPECT_EQ(c->execute(script + '\0', vxtest::hangLimit), plat::dde::ExecResult::accepted);
+    ASSERT_TRUE(e2e::waitUntil([&] { return std::filesystem::exists(out); }));
     auto windows = plat::enumThreadWindows(cad->mainThreadId());
     ASSERT_EQ(windows.size(), 1u);
     plat::postMessage(windows[0].hwnd, plat::WM_CLOSE);

@@ -22,7 +22,7 @@ TEST(ChildSanitizerReports, AChildsReportReachesTheTest) {
     GTEST_SKIP() << "no sanitizer in this build";
 #endif
     vxtest::ChildProcess child("read_after_free");
-    child.wait(30s);
+    child.wait();
     // Taken here, so that this test itself does not fail for it.
     const std::string reports = vxtest::takeChildSanitizerReports();
     EXPECT_NE(reports.find("heap-use-after-free"), std::string::npos) << reports;

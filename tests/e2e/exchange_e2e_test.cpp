@@ -45,12 +45,12 @@ void make(int (*maker)(const resbuf_16*), resbuf_16* list, std::ostream& out) {
 
 void driveExchanges(const fs::path& results) {
     std::ofstream out(results);
-    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); }, 20s)) {
+    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); })) {
         out << "no client\n";
         return;
     }
     char buf[4096] = "";
-    e2e::waitUntil([&] { return hostLink::getVar("DWGNAME", buf); }, 20s);
+    e2e::waitUntil([&] { return hostLink::getVar("DWGNAME", buf); });
     auto a = pt(0, 0), b = pt(100, 50), c = pt(50, 50), d = pt(0, 50);
     // The drawing's objects picked first, as a command's round trip does.
     out << "select " << SsGet("_A", nullptr, nullptr, 0) << "\n";
@@ -129,7 +129,7 @@ TEST(ExchangesEndToEnd, BinaryAndTextOutputInsertedAndPickedBack) {
     fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", drawing);
     vxtest::ChildProcess companion("companion_exchanges",
                                    {in.companion.string(), results.string(), drawing.string()});
-    ASSERT_EQ(companion.wait(90s), 0);
+    ASSERT_EQ(companion.wait(), 0);
 
     auto res = readLines(results);
     ASSERT_GE(res.size(), 4u);

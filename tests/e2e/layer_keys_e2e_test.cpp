@@ -31,12 +31,12 @@ using e2e::readLines;
 
 void driveKeys(const fs::path& results) {
     std::ofstream out(results);
-    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); }, 20s)) {
+    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); })) {
         out << "no client\n";
         return;
     }
     char buf[4096] = "";
-    e2e::waitUntil([&] { return hostLink::getVar("DWGNAME", buf); }, 20s); // the hook knows its key
+    e2e::waitUntil([&] { return hostLink::getVar("DWGNAME", buf); }); // the hook knows its key
     // The start read LayerMap.cfg; the key names a layer the drawing lacks.
     GetLayerFromKey("W1", buf, sizeof buf, 0);
     out << "W1 " << buf << "\n";
@@ -99,7 +99,7 @@ TEST(LayerKeysEndToEnd, KeyedLayerCommandAndTheDrawingsKeys) {
     fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", drawing);
     vxtest::ChildProcess companion("companion_layer_keys",
                                    {in.companion.string(), results.string(), drawing.string()});
-    ASSERT_EQ(companion.wait(90s), 0);
+    ASSERT_EQ(companion.wait(), 0);
 
     auto res = readLines(results);
     ASSERT_EQ(res.size(), 10u) << (res.empty() ? "" : res[0]);

@@ -65,12 +65,10 @@ void driveCommands(std::ostream& out) {
 
     // The CAD's menu names a command: it reaches the dispatcher's seam.
     SendRawCommandText("_setenv\nMENUNOW\n1\n");
-    bool queued = e2e::waitUntil(
-        [] {
-            std::lock_guard l(queuedMutex);
-            return queuedNames.size() >= 2;
-        },
-        10s);
+    bool queued = e2e::waitUntil([] {
+        std::lock_guard l(queuedMutex);
+        return queuedNames.size() >= 2;
+    });
     {
         std::lock_guard l(queuedMutex);
         out << "queued";
@@ -144,7 +142,7 @@ TEST(MenuEngine, ResultCodesCollectModeMenuStringsAndUserInput) {
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("menu_commands", {in.companion.string(), results.string()});
-    EXPECT_EQ(companion.wait(60s), 0);
+    EXPECT_EQ(companion.wait(), 0);
 
     auto res = e2e::readResults(results);
     EXPECT_EQ(res.count("not"), 0u) << "the CAD was never linked";
@@ -194,7 +192,7 @@ TEST(MenuEngine, ACadThatNeverClearsTheBusyValueTimesOutAfterItsCycles) {
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("menu_timeout", {in.companion.string(), results.string()});
-    EXPECT_EQ(companion.wait(60s), 0);
+    EXPECT_EQ(companion.wait(), 0);
     auto res = e2e::readResults(results);
     EXPECT_EQ(res["timeout"], "-5004");
     EXPECT_EQ(res["took"], "short");

@@ -183,7 +183,7 @@ TEST(MenuSelection, EachModeWritesTheSelectedObjectsAsBinaryDxf) {
     e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("menu_selections",
                                    {in.companion.string(), results.string(), drawing.string()});
-    EXPECT_EQ(companion.wait(60s), 0);
+    EXPECT_EQ(companion.wait(), 0);
 
     const std::string A = "LINE:A1@1,1", B = "CIRCLE:B1@20,20", C = "LINE:C1@8,2", D = "TEXT:D1@2,8",
                       E = "ARC:E1@50,50";

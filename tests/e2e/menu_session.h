@@ -44,7 +44,7 @@ inline int runCompanionDriven(const std::vector<std::string>& args,
             out << "not ready\n";
         } else {
             // An interactive request that is never answered ends when the link closes.
-            LinkWatchdog watchdog(30s);
+            LinkWatchdog watchdog(vxtest::hangLimit);
             drive(out);
         }
         out.flush();

@@ -119,8 +119,7 @@ class Session {
 
 // The drawing stamped as initialised, in millimetres at 1:50; then `picks`.
 std::string userScript(const std::string& picks) {
-    return "timeout 30000\n"
-           "wait 1500\n"
+    return "waitlink\n"
            "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n" +
            picks + "wait 500\nclose\n";
 }
@@ -134,39 +133,44 @@ std::string roundTrip(int idcmd) {
 
 const char* const kPicked = "LINE@Steny MTEXT@POPISY TEXT@Texty";
 
-TEST(ModuleCommandsEndToEnd, DescriptionDrawnOrGivenBack) {
-    struct Case {
-        const char* name;
-        int idcmd;
-        const char* answer;
-        const char* drawing; // afterwards
-        const char* call;    // the module's line, up to the picked objects
-    } cases[] = {
-        {"95 drawn", 2109, "1", "LINE@REC_B LINE@REC_T",
-         "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
-        {"95 cancelled", 2109, "0", kPicked, "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
-        {"95 without its dialog", 2109, "-1", kPicked,
-         "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
-        {"96 refused", 2110, "0", kPicked, "ZovovEdit units=1000 scale=50 colour=0"},
-        {"106 drawn", 2219, "1", "LINE@REC_B LINE@REC_T",
-         "ZovovOdkazLT units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2 size=2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session s;
-        s.run(userScript(roundTrip(c.idcmd)), c.answer);
-        EXPECT_EQ(s.before_, kPicked);
-        EXPECT_EQ(s.after_, c.drawing);
-        auto calls = s.calls();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].substr(0, calls[0].find(" picked=")), c.call);
-        // The picked objects (and the pieces of the exploded last one) reached the module.
-        for (const char* type : {"LINE", "TEXT", "MTEXT"})
-            EXPECT_NE(calls[0].find(type), std::string::npos) << calls[0];
-        EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
-        EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-    }
+struct RoundTripCase {
+    const char* name;
+    int idcmd;
+    const char* answer;
+    const char* drawing; // afterwards
+    const char* call;    // the module's line, up to the picked objects
+};
+class ModuleCommandRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ModuleCommandRoundTrip, DescriptionDrawnOrGivenBack) {
+    const RoundTripCase& c = GetParam();
+    Session s;
+    s.run(userScript(roundTrip(c.idcmd)), c.answer);
+    EXPECT_EQ(s.before_, kPicked);
+    EXPECT_EQ(s.after_, c.drawing);
+    auto calls = s.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].substr(0, calls[0].find(" picked=")), c.call);
+    // The picked objects (and the pieces of the exploded last one) reached the module.
+    for (const char* type : {"LINE", "TEXT", "MTEXT"})
+        EXPECT_NE(calls[0].find(type), std::string::npos) << calls[0];
+    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ModuleCommandsEndToEnd, ModuleCommandRoundTrip,
+    ::testing::Values(
+        RoundTripCase{"95 drawn", 2109, "1", "LINE@REC_B LINE@REC_T",
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
+        RoundTripCase{"95 cancelled", 2109, "0", kPicked,
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
+        RoundTripCase{"95 without its dialog", 2109, "-1", kPicked,
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
+        RoundTripCase{"96 refused", 2110, "0", kPicked, "ZovovEdit units=1000 scale=50 colour=0"},
+        RoundTripCase{"106 drawn", 2219, "1", "LINE@REC_B LINE@REC_T",
+                      "ZovovOdkazLT units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2 size=2"}),
+    e2e::caseName<RoundTripCase>);
 
 // The building-services insertion runs from its number without a round trip:
 // the module gets the CAD's thread, database Z and the work folder, and its
@@ -246,7 +250,7 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     auto pick = [](int idcmd) {
         return "menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) + ";\nwait 1500\n";
     };
-    const std::string user = "timeout 30000\nwait 1500\n"
+    const std::string user = "waitlink\n"
                              "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
                              "type _line\\n0,0\\n100,0\\n\\n\n" +
                              pick(2024) + "type _line\\n0,10\\n100,10\\n\\n\n" + pick(2024) +
@@ -264,7 +268,7 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     setenv("VX_RECORDER_ANSWER_ZovovEdit", "0", 1);
     setenv("VX_RECORDER_ANSWER_ZovovOdkaz", "0", 1);
     vxtest::ChildProcess companion("module_commands_companion", {in.companion.string(), drawing.string()});
-    const int rc = companion.wait(120s);
+    const int rc = companion.wait();
     for (const char* name : {"VX_RECORDER_LOG", "VX_RECORDER_MAKE", "VX_RECORDER_ANSWER_Zovov",
                              "VX_RECORDER_ANSWER_ZovovEdit", "VX_RECORDER_ANSWER_ZovovOdkaz"})
         unsetenv(name);
@@ -295,7 +299,9 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
             undone.push_back(c);
     EXPECT_EQ(undone, (std::vector<std::string>{"_u\n", "_pickadd\n1\n"}));
     ASSERT_FALSE(work.empty());
-    for (const auto& entry : fs::directory_iterator(work)) {
+    // A work folder that is not there holds no exchange file either.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(work, ec)) {
         std::string name = entry.path().filename().string();
         for (char& ch : name)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

@@ -27,7 +27,7 @@ int regsign(const std::vector<std::string>& args) {
     std::vector<std::string> argv{(vxtest::buildDir() / "bin" / "vxregsign").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
-    int rc = vxtest::runProgram(argv, &out, 60s);
+    int rc = vxtest::runProgram(argv, &out);
     EXPECT_EQ(rc, 0) << out;
     return rc;
 }
@@ -73,7 +73,7 @@ class Session {
     }
     int runCompanion() {
         std::string out;
-        int rc = vxtest::runProgram({in_.companion.string(), drawing_.string()}, &out, 120s);
+        int rc = vxtest::runProgram({in_.companion.string(), drawing_.string()}, &out);
         output_ = out;
         return rc;
     }
@@ -103,7 +103,7 @@ class Session {
 
 // A stamped drawing; the user picks the registry command from a menu, then
 // sends the second one's number (65536 + its id) through IDCMD.
-const char* const kRegistryUser = "wait 2000\n"
+const char* const kRegistryUser = "waitlink\n"
                                   "type _USERR1\\n1511.2002\\n\n"
                                   "pick VXREGTEST\n"
                                   "waitfor _.undo _end\n"
@@ -131,119 +131,126 @@ TEST(OwnCommands, SignedRegistryCommandRunsFromAMenuPickAndByNumber) {
 // A damaged file and one signed with another key leave the registry empty:
 // the same picks find no command, nothing runs, nothing is shown, and the
 // companion goes on until the CAD closes it.
-TEST(OwnCommands, DamagedOrWronglySignedRegistryLeavesNoCommands) {
-    struct Case {
-        const char* name;
-        bool otherSigner;
-        bool damage;
-    } cases[] = {{"damaged", false, true}, {"wrongly signed", true, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session s;
-        s.install("wait 2000\n"
-                  "type _USERR1\\n1511.2002\\n\n"
-                  "pick VXREGTEST\n"
-                  "wait 1500\n"
-                  "menu ^C^C_setenv;CMDN;65536;_setenv;IDCMD;65537;\n"
-                  "wait 1500\n"
-                  "close\n");
-        const fs::path otherKey = s.root_.path() / "keys" / "other.pem";
-        if (c.otherSigner)
-            regsign({"keygen", otherKey.string(), (s.root_.path() / "keys" / "other.key").string()});
-        const fs::path file = s.signRegistry(c.otherSigner ? otherKey : s.key_);
-        if (c.damage) {
-            std::string bytes = readAll(file);
-            ASSERT_GT(bytes.size(), 100u);
-            bytes[100] = static_cast<char>(bytes[100] ^ 0x5A);
-            e2e::writeFile(file, bytes);
-        }
-        EXPECT_EQ(s.runCompanion(), 0) << s.output_;
-        EXPECT_FALSE(fs::exists(s.outByName_));
-        EXPECT_FALSE(fs::exists(s.outByNumber_));
-        EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-        // The menu pick reached the CAD's command line (and the companion found nothing by its name).
-        EXPECT_EQ(s.commandsStarting("_.SETENV MS_CMDS"),
-                  std::vector<std::string>{"_.setenv ms_cmds vxregtest"});
+struct RegistryCase {
+    const char* name;
+    bool otherSigner;
+    bool damage;
+};
+const RegistryCase kRegistryCases[] = {{"damaged", false, true}, {"wrongly signed", true, false}};
+class OwnCommandsRegistry : public ::testing::TestWithParam<RegistryCase> {};
+
+TEST_P(OwnCommandsRegistry, DamagedOrWronglySignedRegistryLeavesNoCommands) {
+    const RegistryCase& c = GetParam();
+    Session s;
+    s.install("waitlink\n"
+              "type _USERR1\\n1511.2002\\n\n"
+              "pick VXREGTEST\n"
+              "wait 1500\n"
+              "menu ^C^C_setenv;CMDN;65536;_setenv;IDCMD;65537;\n"
+              "wait 1500\n"
+              "close\n");
+    const fs::path otherKey = s.root_.path() / "keys" / "other.pem";
+    if (c.otherSigner)
+        regsign({"keygen", otherKey.string(), (s.root_.path() / "keys" / "other.key").string()});
+    const fs::path file = s.signRegistry(c.otherSigner ? otherKey : s.key_);
+    if (c.damage) {
+        std::string bytes = readAll(file);
+        ASSERT_GT(bytes.size(), 100u);
+        bytes[100] = static_cast<char>(bytes[100] ^ 0x5A);
+        e2e::writeFile(file, bytes);
     }
+    EXPECT_EQ(s.runCompanion(), 0) << s.output_;
+    EXPECT_FALSE(fs::exists(s.outByName_));
+    EXPECT_FALSE(fs::exists(s.outByNumber_));
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    // The menu pick reached the CAD's command line (and the companion found nothing by its name).
+    EXPECT_EQ(s.commandsStarting("_.SETENV MS_CMDS"), std::vector<std::string>{"_.setenv ms_cmds vxregtest"});
 }
+
+INSTANTIATE_TEST_SUITE_P(OwnCommands, OwnCommandsRegistry, ::testing::ValuesIn(kRegistryCases),
+                         e2e::caseName<RegistryCase>);
 
 // An unstamped (or old-stamped) drawing: a module command's number through
 // IDCMD runs the initialisation instead of the command; the start module
 // chooses units and scale (an old stamp keeps the drawing's own and asks
 // nothing); the CAD gets the template, the scales, the dimension styles,
 // runs the script and keeps the stamp; the next command runs.
-TEST(OwnCommands, DrawingInitialisationForUnitsAndScales) {
-    struct Case {
-        const char* name;
-        const char* startAnswer;
-        const char* drawingValues; // typed before the first command
-        bool asked;
-        const char* insertHead;
-        const char* script;
-        const char *textSize, *ltScale, *hpSpace, *scaleStamp, *dimScale, *dimLfac, *tableStyle, *insUnits;
-    } cases[] = {
-        {"millimetres 1:50", "1000,50", "", true, "_-INSERT ", "INIT4MM.SCR", "100.000000", "250.000000",
-         "100.000000", "50", "50.000000", "1.000000", "\"vornex mm\"", "4"},
-        {"metres 1:100", "1,100", "", true, "_-INSERT ", "INIT4M.SCR", "0.200000", "0.500000", "0.200000",
-         "100", "0.100000", "1000.000000", "\"vornex m\"", "6"},
-        {"old stamp, metres 1:200", "0", "type _USERR5\\n1\\n_USERI1\\n200\\n_USERR1\\n202.1997\\n\n", false,
-         "_-INSERT VER50LT=", "INIT4M.SCR", "0.400000", "1.000000", "0.400000", "200", "0.200000",
-         "1000.000000", "\"vornex m\"", "6"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session s;
-        const fs::path startLog = s.root_.path() / "start.log";
-        ::setenv("VX_START_ANSWER", c.startAnswer, 1);
-        ::setenv("VX_START_LOG", startLog.c_str(), 1);
-        s.install(std::string("wait 2000\n") + c.drawingValues +
-                  "menu ^C^C_setenv;CMDN;13;_setenv;IDCMD;1004;\n"
-                  "waitfor _insunitsdeftarget\n"
-                  "wait 1000\n"
-                  "pick VXREGTEST\n"
-                  "waitfor _.undo _end\n"
-                  "wait 300\n"
-                  "close\n");
-        s.signRegistry(s.key_);
-        EXPECT_EQ(s.runCompanion(), 0) << s.output_;
-        ::unsetenv("VX_START_ANSWER");
-        ::unsetenv("VX_START_LOG");
+struct InitCase {
+    const char* name;
+    const char* startAnswer;
+    const char* drawingValues; // typed before the first command
+    bool asked;
+    const char* insertHead;
+    const char* script;
+    const char *textSize, *ltScale, *hpSpace, *scaleStamp, *dimScale, *dimLfac, *tableStyle, *insUnits;
+};
+const InitCase kInitCases[] = {
+    {"millimetres 1:50", "1000,50", "", true, "_-INSERT ", "INIT4MM.SCR", "100.000000", "250.000000",
+     "100.000000", "50", "50.000000", "1.000000", "\"vornex mm\"", "4"},
+    {"metres 1:100", "1,100", "", true, "_-INSERT ", "INIT4M.SCR", "0.200000", "0.500000", "0.200000", "100",
+     "0.100000", "1000.000000", "\"vornex m\"", "6"},
+    {"old stamp, metres 1:200", "0", "type _USERR5\\n1\\n_USERI1\\n200\\n_USERR1\\n202.1997\\n\n", false,
+     "_-INSERT VER50LT=", "INIT4M.SCR", "0.400000", "1.000000", "0.400000", "200", "0.200000", "1000.000000",
+     "\"vornex m\"", "6"},
+};
+class OwnCommandsInitialisation : public ::testing::TestWithParam<InitCase> {};
 
-        EXPECT_EQ(readAll(startLog).rfind("Start ", 0) == 0, c.asked) << readAll(startLog);
-        auto inserts = s.commandsStarting(c.insertHead);
-        ASSERT_EQ(inserts.size(), 1u);
-        EXPECT_NE(inserts[0].find("template\\vornexlt.dwg 0,0,0"), std::string::npos) << inserts[0];
-        auto one = [&](const std::string& command) {
-            auto found = s.commandsStarting(command);
-            return found.size() == 1 ? found[0] : "<" + std::to_string(found.size()) + " of " + command + ">";
-        };
-        EXPECT_EQ(one("_FILEDIA"), "_filedia 0");
-        EXPECT_EQ(one("_TEXTSIZE"), std::string("_textsize ") + c.textSize);
-        EXPECT_EQ(one("_LTSCALE"), std::string("_ltscale ") + c.ltScale);
-        EXPECT_EQ(one("_HPSPACE"), std::string("_hpspace ") + c.hpSpace);
-        EXPECT_EQ(s.commandsStarting("_USERI1").back(), std::string("_useri1 ") + c.scaleStamp);
-        EXPECT_EQ(one("_USERR1 1511"), "_userr1 1511.200200");
-        auto script = s.commandsStarting("_SCRIPT");
-        ASSERT_EQ(script.size(), 1u);
-        EXPECT_NE(script[0].find("scr\\" + Session::lower(c.script) + "\""), std::string::npos) << script[0];
-        // The script's own lines ran.
-        EXPECT_EQ(one("_SETVAR INSUNITS"),
-                  std::string("_setvar insunits ") + (std::string(c.script) == "INIT4MM.SCR" ? "4" : "6"));
-        // Every dimension style restored, scaled and saved back.
-        EXPECT_EQ(s.commandsStarting("_DIMSCALE"),
-                  std::vector<std::string>(6, std::string("_dimscale ") + c.dimScale));
-        EXPECT_EQ(s.commandsStarting("_DIMLFAC"),
-                  std::vector<std::string>(6, std::string("_dimlfac ") + c.dimLfac));
-        EXPECT_EQ(s.commandsStarting("_-DIMSTYLE _s VORNEX$7"),
-                  std::vector<std::string>{"_-dimstyle _s vornex$7 _y"});
-        EXPECT_EQ(s.commandsStarting("_-DIMSTYLE").size(), 12u);
-        EXPECT_EQ(one("_CTABLESTYLE"), std::string("_ctablestyle ") + c.tableStyle);
-        EXPECT_EQ(one("_INSUNITSDEFTARGET"), std::string("_insunitsdeftarget ") + c.insUnits);
-        // Nothing the CAD could not run (the styles and layers came with the template).
-        EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
-        // The first command gave way to the initialisation; the next one ran.
-        EXPECT_EQ(readAll(s.outByName_), s.outByName_.string() + "\nprvní\n");
-    }
+TEST_P(OwnCommandsInitialisation, DrawingInitialisationForUnitsAndScales) {
+    const InitCase& c = GetParam();
+    Session s;
+    const fs::path startLog = s.root_.path() / "start.log";
+    ::setenv("VX_START_ANSWER", c.startAnswer, 1);
+    ::setenv("VX_START_LOG", startLog.c_str(), 1);
+    s.install(std::string("waitlink\n") + c.drawingValues +
+              "menu ^C^C_setenv;CMDN;13;_setenv;IDCMD;1004;\n"
+              "waitfor _insunitsdeftarget\n"
+              "wait 1000\n"
+              "pick VXREGTEST\n"
+              "waitfor _.undo _end\n"
+              "wait 300\n"
+              "close\n");
+    s.signRegistry(s.key_);
+    EXPECT_EQ(s.runCompanion(), 0) << s.output_;
+    ::unsetenv("VX_START_ANSWER");
+    ::unsetenv("VX_START_LOG");
+
+    EXPECT_EQ(readAll(startLog).rfind("Start ", 0) == 0, c.asked) << readAll(startLog);
+    auto inserts = s.commandsStarting(c.insertHead);
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_NE(inserts[0].find("template\\vornexlt.dwg 0,0,0"), std::string::npos) << inserts[0];
+    auto one = [&](const std::string& command) {
+        auto found = s.commandsStarting(command);
+        return found.size() == 1 ? found[0] : "<" + std::to_string(found.size()) + " of " + command + ">";
+    };
+    EXPECT_EQ(one("_FILEDIA"), "_filedia 0");
+    EXPECT_EQ(one("_TEXTSIZE"), std::string("_textsize ") + c.textSize);
+    EXPECT_EQ(one("_LTSCALE"), std::string("_ltscale ") + c.ltScale);
+    EXPECT_EQ(one("_HPSPACE"), std::string("_hpspace ") + c.hpSpace);
+    EXPECT_EQ(s.commandsStarting("_USERI1").back(), std::string("_useri1 ") + c.scaleStamp);
+    EXPECT_EQ(one("_USERR1 1511"), "_userr1 1511.200200");
+    auto script = s.commandsStarting("_SCRIPT");
+    ASSERT_EQ(script.size(), 1u);
+    EXPECT_NE(script[0].find("scr\\" + Session::lower(c.script) + "\""), std::string::npos) << script[0];
+    // The script's own lines ran.
+    EXPECT_EQ(one("_SETVAR INSUNITS"),
+              std::string("_setvar insunits ") + (std::string(c.script) == "INIT4MM.SCR" ? "4" : "6"));
+    // Every dimension style restored, scaled and saved back.
+    EXPECT_EQ(s.commandsStarting("_DIMSCALE"),
+              std::vector<std::string>(6, std::string("_dimscale ") + c.dimScale));
+    EXPECT_EQ(s.commandsStarting("_DIMLFAC"),
+              std::vector<std::string>(6, std::string("_dimlfac ") + c.dimLfac));
+    EXPECT_EQ(s.commandsStarting("_-DIMSTYLE _s VORNEX$7"),
+              std::vector<std::string>{"_-dimstyle _s vornex$7 _y"});
+    EXPECT_EQ(s.commandsStarting("_-DIMSTYLE").size(), 12u);
+    EXPECT_EQ(one("_CTABLESTYLE"), std::string("_ctablestyle ") + c.tableStyle);
+    EXPECT_EQ(one("_INSUNITSDEFTARGET"), std::string("_insunitsdeftarget ") + c.insUnits);
+    // Nothing the CAD could not run (the styles and layers came with the template).
+    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+    // The first command gave way to the initialisation; the next one ran.
+    EXPECT_EQ(readAll(s.outByName_), s.outByName_.string() + "\nprvní\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(OwnCommands, OwnCommandsInitialisation, ::testing::ValuesIn(kInitCases),
+                         e2e::caseName<InitCase>);
 
 } // namespace

@@ -138,7 +138,7 @@ class ProcessLife : public ::testing::Test {
     int runCompanion(std::vector<std::string> args = {}) {
         args.insert(args.begin(), program_.string());
         vxtest::ChildProcess child("companion", args);
-        return child.wait(std::chrono::seconds(30));
+        return child.wait();
     }
 
     // Templates (first text argument) of the log records, oldest first.
@@ -242,7 +242,7 @@ TEST_F(ProcessLife, SecondCompanionWithoutARunningCadIsRefused) {
 // CAD, nothing shown.
 TEST_F(ProcessLife, MainWindowClassThatCannotBeRegisteredEndsTheStart) {
     vxtest::ChildProcess child("companionWithoutItsClass", {program_.string()});
-    EXPECT_EQ(child.wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(child.wait(), 0);
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
     const auto log = logTemplates();
     ASSERT_FALSE(log.empty());
@@ -350,7 +350,7 @@ TEST_F(ProcessLifeWithCad, CompanionEndsWhenTheCadEnds) {
     std::optional<plat::WindowInfo> cad = cadWindow();
     ASSERT_TRUE(cad);
     ASSERT_TRUE(plat::postMessage(cad->hwnd, plat::WM_SYSCOMMAND, plat::SC_CLOSE));
-    EXPECT_EQ(companion->wait(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(companion->wait(), 0);
 
     const auto log = logTemplates();
     const size_t guard = indexOf(log, "%0 (%1) - %2 - begin thread shutdown \"PROCESS_GUARD\"");
@@ -392,7 +392,7 @@ TEST_F(ProcessLifeWithCad, StartRunsTheStepsOfOtherChangesInOrder) {
     std::optional<plat::WindowInfo> cad = cadWindow();
     ASSERT_TRUE(cad);
     ASSERT_TRUE(plat::postMessage(cad->hwnd, plat::WM_SYSCOMMAND, plat::SC_CLOSE));
-    EXPECT_EQ(companion->wait(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(companion->wait(), 0);
 
     const std::string roaming = plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData) +
                                 "\\Autodesk\\AutoCAD LT 2013\\R18\\enu\\Support";
@@ -434,7 +434,7 @@ TEST_F(ProcessLifeWithCad, CloseIsRefusedWhileACommandRuns) {
     ASSERT_TRUE(e2e::waitUntil([] { return plat::NamedEvent::open(kCommandDone) != nullptr; }));
     EXPECT_TRUE(plat::isWindow(main.hwnd));
     ASSERT_TRUE(plat::postMessage(main.hwnd, plat::WM_CLOSE));
-    EXPECT_EQ(companion->wait(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(companion->wait(), 0);
     EXPECT_LT(indexOf(logTemplates(), "%0 (%1) - shutdown started"), logTemplates().size());
 }
 
@@ -446,14 +446,14 @@ TEST_F(ProcessLifeWithCad, SecondCompanionOpensItsDrawingInTheRunningCad) {
     ASSERT_NE(main.hwnd, 0u);
 
     vxtest::ChildProcess second("companion", {in_.companion.string(), "C:\\V\xC3\xBDkresy\\b c.dxf"});
-    EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(second.wait(), 0);
     ASSERT_TRUE(e2e::waitUntil([&] { return !e2e::journal(in_, "open").empty(); }));
     EXPECT_EQ(e2e::journal(in_, "open"), std::vector<std::string>{"C:\\V\xFDkresy\\b c.dxf"});
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 
     EXPECT_TRUE(plat::isWindow(main.hwnd));
     ASSERT_TRUE(plat::postMessage(main.hwnd, plat::WM_CLOSE));
-    EXPECT_EQ(first->wait(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(first->wait(), 0);
 }
 
 // Closing the companion gives the CAD back its profile (unless it is one
@@ -480,7 +480,7 @@ TEST_F(ProcessLifeWithCad, ClosingRestoresTheCadProfileAndClearsStartValues) {
         ASSERT_NE(main.hwnd, 0u);
         EXPECT_NE(read("Software\\Tessaro\\Vornex LT", "VXLTDir"), "<missing>");
         ASSERT_TRUE(plat::postMessage(main.hwnd, plat::WM_CLOSE));
-        EXPECT_EQ(companion->wait(std::chrono::seconds(20)), 0);
+        EXPECT_EQ(companion->wait(), 0);
         EXPECT_EQ(read(acadKey + "\\Profiles", ""), c.restored);
         EXPECT_EQ(read("Software\\Tessaro\\Vornex LT", "VXLTDir"), "<missing>");
         EXPECT_EQ(read(acadKey + "\\FixedProfile\\General", "A_LIBRARY"), "");

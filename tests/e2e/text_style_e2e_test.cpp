@@ -12,13 +12,14 @@
 #include "host/exchange_link.h"
 #include "host/hostlink.h"
 #include "host/layer_keys_link.h"
+#include "host/process_state.h"
 #include "host/winmain.h"
 #include "platform/resource/resource_module.h"
 #include "platform/window/window.h"
 #include "tests/e2e/cad_session.h"
 #include "tests/support/child.h"
 
-#include <atomic>
+#include <algorithm>
 
 namespace {
 
@@ -27,28 +28,39 @@ namespace fs = std::filesystem;
 
 void driveStyles(const fs::path& results) {
     std::ofstream out(results);
-    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); }, 20s)) {
+    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); })) {
         out << "no client\n";
         return;
     }
-    // While the service waits, the dialog is looked for in the shared window table.
-    std::atomic<bool> asking{true};
-    std::string seen;
+    // While the service waits, each dialog is looked for in the shared window
+    // table; the CAD's user answers it only once told that it was seen.
+    int seen = 0;
     std::thread watcher([&] {
-        while (asking && seen.empty()) {
-            for (const plat::WindowInfo& w : plat::enumWindows())
-                if (w.title == "Styl textu" && w.owner && !plat::isWindowEnabled(w.owner))
-                    seen = "dialog above the disabled main window";
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::vector<plat::HWND> dialogs;
+        for (int i = 0; i < 3; ++i) {
+            plat::HWND dialog = 0;
+            e2e::waitUntil([&] {
+                for (const plat::WindowInfo& w : plat::enumWindows())
+                    if (w.title == "Styl textu" &&
+                        std::find(dialogs.begin(), dialogs.end(), w.hwnd) == dialogs.end()) {
+                        dialog = w.hwnd;
+                        if (w.owner && !plat::isWindowEnabled(w.owner))
+                            ++seen;
+                        return true;
+                    }
+                return false;
+            });
+            dialogs.push_back(dialog);
+            e2e::tellCad(acadProcess.processId, "_setenv\nSTYLESEEN\n" + std::to_string(i) + "\n");
         }
     });
     for (int i = 0; i < 3; ++i) {
         const char* style = GetCurrentTextStyle();
         out << "style " << (style ? style : "(null)") << "\n";
     }
-    asking = false;
     watcher.join();
-    out << (seen.empty() ? "no dialog seen" : seen) << "\n";
+    out << (seen == 3 ? "dialog above the disabled main window" : std::to_string(seen) + " of 3 dialogs seen")
+        << "\n";
     char buf[4096] = "";
     hostLink::getVar("TEXTSTYLE", buf);
     out << "textstyle " << buf << "\n";
@@ -65,8 +77,9 @@ VX_TEST_CHILD(companion_styles) {
 TEST(TextStyleEndToEnd, TheStyleDialogIsAModalWindowAnsweredByTheUser) {
     vxtest::TempRuntimeRoot root;
     // A choice, a choice the drawing lacks, and the dialog closed without one.
-    std::string script = e2e::writeFile(root.path() / "user.txt",
-                                        "choose STANDARD\nchoose Nosuch\nchoose\nwaitfor DONE\nclose\n");
+    std::string script = e2e::writeFile(
+        root.path() / "user.txt", "waitfor STYLESEEN\nchoose STANDARD\nwaitfor STYLESEEN\nchoose Nosuch\n"
+                                  "waitfor STYLESEEN\nchoose\nwaitfor DONE\nclose\n");
     auto in = e2e::install({{"Script", script}});
     const fs::path results = root.path() / "out" / "results.txt";
     fs::create_directories(results.parent_path());
@@ -75,7 +88,7 @@ TEST(TextStyleEndToEnd, TheStyleDialogIsAModalWindowAnsweredByTheUser) {
     fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", drawing);
     vxtest::ChildProcess companion("companion_styles",
                                    {in.companion.string(), results.string(), drawing.string()});
-    const int rc = companion.wait(90s);
+    const int rc = companion.wait();
     std::string journalText;
     for (auto& [k, t] : vxcad::readJournal(in.journal))
         journalText += k + " " + t + "\n";

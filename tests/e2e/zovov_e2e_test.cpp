@@ -141,8 +141,7 @@ class Session {
 // leader line (or a window round a whole description) and picks the
 // command; the CAD closes once the output is in (or the objects are back).
 std::string userScript(const std::string& selection, int idcmd, const std::string& until) {
-    return "timeout 30000\n"
-           "wait 1500\n"
+    return "waitlink\n"
            "type _USERR1\\n1511.2002\\n\n"
            "menu ^C^C_select;" +
            selection + ";_setenv;IDCMD;" + std::to_string(idcmd) +
@@ -180,49 +179,51 @@ std::string line(const std::string& text, const std::string& key) {
     return "";
 }
 
-TEST(ZovovEndToEnd, DescriptionCommandsDrawAssociatedEntities) {
-    struct Case {
-        const char* name;
-        int idcmd;
-        unsigned templateId;
-        const char* single;
-        const char* members; // the new description's entities (layers as the dialog left them)
-    } cases[] = {
-        {"95 combined leader", 2109, 129, "single 0", nullptr},
-        {"97 single leader", 2114, 135, "single 1", nullptr},
-        {"105 single leader, small", 2218, 135, "single 1", nullptr},
-        {"106 single leader, medium", 2219, 135, "single 1", nullptr},
-        {"107 single leader, large", 2220, 135, "single 1", nullptr},
-        {"108 combined leader, small", 2221, 129, "single 0", nullptr},
-        {"109 combined leader, medium", 2222, 129, "single 0", nullptr},
-        {"110 combined leader, large", 2223, 129, "single 0", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session s;
-        s.run(userScript(kTextAndLine, c.idcmd, kCommitted), "");
-        EXPECT_EQ(s.dialogs(), std::vector<std::string>{"show " + std::to_string(c.templateId)});
-        // One description: its MTEXT, its LEADER and its LINEs tied by one
-        // id; the picked text and leader line are gone; no row of the
-        // exploded copy is left behind.
-        EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
-        EXPECT_EQ(line(s.after_, "single"), c.single) << s.after_;
-        EXPECT_EQ(line(s.after_, "picked line"), "picked line 0") << s.after_;
-        std::string members = line(s.after_, "members");
-        EXPECT_NE(members.find("MTEXT@"), std::string::npos) << s.after_;
-        EXPECT_NE(members.find("LEADER@"), std::string::npos) << s.after_;
-        EXPECT_NE(members.find("LINE@"), std::string::npos) << s.after_;
-        // The LEADER in the drawing's dimension style, with the overrides of
-        // its arrowhead.
-        EXPECT_EQ(line(s.after_, "leader").rfind("leader ISO-25 DSTYLE DIMASZ ", 0), 0u) << s.after_;
-        std::string types = line(s.after_, "types");
-        EXPECT_NE(types.find("MTEXT:1"), std::string::npos) << types;
-        EXPECT_NE(types.find("LEADER:1"), std::string::npos) << types;
-        EXPECT_NE(types.find(" TEXT:1"), std::string::npos) << types; // the plan's title only
-        EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
-        EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-    }
+// Each case a test of its own: a session apiece, run side by side.
+struct DrawCase {
+    const char* name; // the command and what it draws
+    int idcmd;
+    unsigned templateId;
+    const char* single;
+};
+class ZovovDescriptionCommand : public ::testing::TestWithParam<DrawCase> {};
+
+TEST_P(ZovovDescriptionCommand, DrawsAssociatedEntities) {
+    const DrawCase& c = GetParam();
+    Session s;
+    s.run(userScript(kTextAndLine, c.idcmd, kCommitted), "");
+    EXPECT_EQ(s.dialogs(), std::vector<std::string>{"show " + std::to_string(c.templateId)});
+    // One description: its MTEXT, its LEADER and its LINEs tied by one
+    // id; the picked text and leader line are gone; no row of the
+    // exploded copy is left behind.
+    EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+    EXPECT_EQ(line(s.after_, "single"), c.single) << s.after_;
+    EXPECT_EQ(line(s.after_, "picked line"), "picked line 0") << s.after_;
+    std::string members = line(s.after_, "members");
+    EXPECT_NE(members.find("MTEXT@"), std::string::npos) << s.after_;
+    EXPECT_NE(members.find("LEADER@"), std::string::npos) << s.after_;
+    EXPECT_NE(members.find("LINE@"), std::string::npos) << s.after_;
+    // The LEADER in the drawing's dimension style, with the overrides of
+    // its arrowhead.
+    EXPECT_EQ(line(s.after_, "leader").rfind("leader ISO-25 DSTYLE DIMASZ ", 0), 0u) << s.after_;
+    std::string types = line(s.after_, "types");
+    EXPECT_NE(types.find("MTEXT:1"), std::string::npos) << types;
+    EXPECT_NE(types.find("LEADER:1"), std::string::npos) << types;
+    EXPECT_NE(types.find(" TEXT:1"), std::string::npos) << types; // the plan's title only
+    EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ZovovEndToEnd, ZovovDescriptionCommand,
+                         ::testing::Values(DrawCase{"95 combined leader", 2109, 129, "single 0"},
+                                           DrawCase{"97 single leader", 2114, 135, "single 1"},
+                                           DrawCase{"105 single leader small", 2218, 135, "single 1"},
+                                           DrawCase{"106 single leader medium", 2219, 135, "single 1"},
+                                           DrawCase{"107 single leader large", 2220, 135, "single 1"},
+                                           DrawCase{"108 combined leader small", 2221, 129, "single 0"},
+                                           DrawCase{"109 combined leader medium", 2222, 129, "single 0"},
+                                           DrawCase{"110 combined leader large", 2223, 129, "single 0"}),
+                         e2e::caseName<DrawCase>);
 
 // Sizes 1 to 3 put the description on the layer key of their class.
 TEST(ZovovEndToEnd, SizeClassCommandsUseTheirLayerKey) {
@@ -241,28 +242,30 @@ TEST(ZovovEndToEnd, SizeClassCommandsUseTheirLayerKey) {
 
 // The picked objects come back as they were when the user cancels or when
 // the dialog cannot be made (no resources beside the module).
-TEST(ZovovEndToEnd, CancelAndAFailingDialogGiveThePickedObjectsBack) {
-    struct Case {
-        const char* name;
-        int idcmd;
-        bool resources;
-        const char* dialogs;
-    } cases[] = {
-        {"95 cancelled", 2109, true, "dialog 129\ncancel\n"},
-        {"97 cancelled", 2114, true, "dialog 135\ncancel\n"},
-        {"95 without its dialog", 2109, false, ""},
-        {"108 without its dialog", 2221, false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session s(c.resources);
-        s.run(userScript(kTextAndLine, c.idcmd, kGivenBack), c.dialogs);
-        EXPECT_EQ(s.after_, s.before_) << s.story();
-        EXPECT_EQ(line(s.after_, "picked line"), "picked line 1") << s.after_;
-        EXPECT_NE(line(s.after_, "types").find("MTEXT:1"), std::string::npos) << s.after_;
-        EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
-    }
+struct GiveBackCase {
+    const char* name;
+    int idcmd;
+    bool resources;
+    const char* dialogs;
+};
+class ZovovGiveBack : public ::testing::TestWithParam<GiveBackCase> {};
+
+TEST_P(ZovovGiveBack, CancelAndAFailingDialogGiveThePickedObjectsBack) {
+    const GiveBackCase& c = GetParam();
+    Session s(c.resources);
+    s.run(userScript(kTextAndLine, c.idcmd, kGivenBack), c.dialogs);
+    EXPECT_EQ(s.after_, s.before_) << s.story();
+    EXPECT_EQ(line(s.after_, "picked line"), "picked line 1") << s.after_;
+    EXPECT_NE(line(s.after_, "types").find("MTEXT:1"), std::string::npos) << s.after_;
+    EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(ZovovEndToEnd, ZovovGiveBack,
+                         ::testing::Values(GiveBackCase{"95 cancelled", 2109, true, "dialog 129\ncancel\n"},
+                                           GiveBackCase{"97 cancelled", 2114, true, "dialog 135\ncancel\n"},
+                                           GiveBackCase{"95 without its dialog", 2109, false, ""},
+                                           GiveBackCase{"108 without its dialog", 2221, false, ""}),
+                         e2e::caseName<GiveBackCase>);
 
 // The user moves the text of a description (here ezdxf does, leaving it
 // the drawing's last entity as the round trip wants it).

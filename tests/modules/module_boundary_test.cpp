@@ -110,7 +110,7 @@ class InstalledHost : public ::testing::Test {
     }
     int run(std::vector<std::string> args, std::string* out) {
         args.insert(args.begin(), (folder / "vornexlt").string());
-        return vxtest::runProgram(args, out, std::chrono::seconds(60));
+        return vxtest::runProgram(args, out);
     }
 
     vxtest::TempRuntimeRoot root;

@@ -12,6 +12,8 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -57,18 +59,31 @@ int decode(int status) {
 }
 
 // Waits for pid up to timeout; returns the decoded status or -1 (child left running).
+// The wait is for the exit itself (the process's pidfd becomes readable).
 int waitFor(pid_t pid, std::chrono::milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     for (;;) {
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return decode(status);
-        if (r < 0 && errno != EINTR)
+        if (r == pid || (r < 0 && errno != EINTR)) {
+            if (fd >= 0)
+                close(fd);
+            return r == pid ? decode(status) : -1;
+        }
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            if (fd >= 0)
+                close(fd);
             return -1;
-        if (std::chrono::steady_clock::now() >= until)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // no pidfd: a kernel before 5.3
+        }
     }
 }
 
@@ -153,6 +168,41 @@ int runProgram(const std::vector<std::string>& argv, std::string* out, std::chro
     if (out)
         *out = std::move(collected);
     return rc;
+}
+
+bool waitForFile(const std::filesystem::path& file, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    // Armed before the first look, so a file made in between wakes the wait.
+    if (fd >= 0)
+        inotify_add_watch(fd, file.parent_path().c_str(),
+                          IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB);
+    bool found = false;
+    for (;;) {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            found = true;
+            break;
+        }
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        // A folder made after the watch was set is not watched: looked at again each second.
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // no inotify here
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000))) > 0) {
+            char buf[4096];
+            while (read(fd, buf, sizeof buf) > 0) {
+            }
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    return found;
 }
 
 bool collectChildSanitizerReports() {

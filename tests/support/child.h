@@ -4,11 +4,19 @@
 // registered with VX_TEST_CHILD instead of the tests.
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace vxtest {
+
+// How long a test waits for the event it needs before it calls itself hung:
+// far beyond what the slowest run takes on a busy two-core machine, so it
+// ends a hung test and never a slow one.
+inline constexpr std::chrono::seconds hangLimit{100};
+inline constexpr std::uint32_t hangLimitMs = 100000; // the same, for waits in milliseconds
 
 using ChildFn = int (*)(const std::vector<std::string>& args);
 bool registerChild(const char* name, ChildFn fn);
@@ -26,7 +34,7 @@ class ChildProcess {
 
     pid_t pid() const { return pid_; }
     // Exit code, or -1 when it did not end in time (or died of a signal: 128 + signal).
-    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    int wait(std::chrono::milliseconds timeout = hangLimit);
 
   private:
     pid_t pid_ = -1;
@@ -36,7 +44,11 @@ class ChildProcess {
 // Runs a program (path and arguments, no shell) and returns its exit code
 // (-1 on a time-out, after killing it), with its standard output in `out`.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
-               std::chrono::milliseconds timeout = std::chrono::seconds(60));
+               std::chrono::milliseconds timeout = hangLimit);
+
+// Waits until `file` exists: its folder is watched (inotify), so the wait
+// ends when the file comes, at no pace; false when `limit` passed first.
+bool waitForFile(const std::filesystem::path& file, std::chrono::milliseconds limit = hangLimit);
 
 // Sanitizer reports of child processes. A child's report does not change
 // what the test sees of it (a report at exit may leave the exit code 0), so
