@@ -7,6 +7,7 @@
 #include "host/eventlog.h"
 #include "host/pick_state.h"
 #include "host/process_state.h"
+#include "platform/sync/waitable.h"
 #include "platform/thread/thread.h"
 #include "platform/window/window.h"
 
@@ -47,7 +48,10 @@ plat::LRESULT watchWndProc(plat::HWND w, plat::UINT msg, plat::WPARAM wp, plat::
     }
 }
 
-std::uint32_t watchThreadMain() {
+std::uint32_t watchThreadMain(plat::Event* started) {
+    // A number left over from an earlier run is not a command of this one.
+    WriteAcadEnvStr("IDCMD", "0");
+    started->set();
     plat::WNDCLASS cls;
     cls.className = kWatchClass;
     cls.proc = watchWndProc;
@@ -90,12 +94,15 @@ void pollIdCmd() {
 bool startWatchThread() {
     if (watchThread)
         return false;
-    // A number left over from an earlier run is not a command of this one. It
-    // goes before this returns, so before the links that follow: reset on the
-    // new thread, it could land after a pick the user made once linked.
-    WriteAcadEnvStr("IDCMD", "0");
-    watchThread = plat::Thread::start(watchThreadMain);
-    return watchThread != nullptr;
+    // Returns once the thread has reset IDCMD, so before the links that follow
+    // are up: a reset landing later would wipe a pick the user made once linked.
+    // Shared: the thread may still be inside set() when the wait below ends.
+    auto started = std::make_shared<plat::Event>(true, false);
+    watchThread = plat::Thread::start([started] { return watchThreadMain(started.get()); });
+    if (!watchThread)
+        return false;
+    plat::waitForSingleObject(*started, plat::INFINITE);
+    return true;
 }
 
 void closeWatchWindow() {

@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
-// Discards a number left in IDCMD, then starts the thread; false when it
-// could not be created. A pick stored after this returns is the thread's.
+// Starts the thread and returns once it has discarded a number left in
+// IDCMD; false when it could not be created. A pick stored after this
+// returns is the thread's.
 bool startWatchThread();
 // One tick (the thread's timer runs it; tests call it directly).
 void pollIdCmd();

@@ -5,10 +5,12 @@
 #include "cad/cad_install.h"
 #include "cad/cad_journal.h"
 #include "dxf/dxf_io.h"
+#include "host/cmdline.h"
 #include "host/config.h"
 #include "host/exchange_link.h"
 #include "host/hostlink.h"
 #include "host/layer_keys_link.h"
+#include "host/menuwork.h"
 #include "host/winmain.h"
 #include "platform/dde/dde.h"
 #include "platform/process/process.h"
@@ -55,6 +57,12 @@ inline bool waitUntil(const std::function<bool()>& done,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Waits until the companion has linked: the CAD's command line, the host link
+// and the menu-command engine that every typed command goes through.
+inline bool waitForCompanionLink() {
+    return waitUntil([] { return CommandLineHasClient() && hostLink::isOpen() && menuWorkRunning(); });
 }
 
 inline std::vector<std::string> journal(const vxcad::Installed& in, const std::string& kind) {

@@ -45,7 +45,7 @@ void make(int (*maker)(const resbuf_16*), resbuf_16* list, std::ostream& out) {
 
 void driveExchanges(const fs::path& results) {
     std::ofstream out(results);
-    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); })) {
+    if (!e2e::waitForCompanionLink()) {
         out << "no client\n";
         return;
     }

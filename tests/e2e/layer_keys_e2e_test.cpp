@@ -31,7 +31,7 @@ using e2e::readLines;
 
 void driveKeys(const fs::path& results) {
     std::ofstream out(results);
-    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); })) {
+    if (!e2e::waitForCompanionLink()) {
         out << "no client\n";
         return;
     }

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 void driveStyles(const fs::path& results) {
     std::ofstream out(results);
-    if (!e2e::waitUntil([] { return CommandLineHasClient() && hostLink::isOpen(); })) {
+    if (!e2e::waitForCompanionLink()) {
         out << "no client\n";
         return;
     }

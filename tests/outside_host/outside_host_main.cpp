@@ -43,6 +43,7 @@
 #include "host/hostlink.h"
 #include "host/layer_keys_link.h"
 #include "host/library_paths.h"
+#include "host/menuwork.h"
 #include "host/user_data_merge.h"
 #include "host/winmain.h"
 #include "modules/zovov/clines_slots.h"
@@ -196,20 +197,15 @@ int callExport(plat::ModuleHandle module, const std::vector<std::string>& w) {
     return reinterpret_cast<int (*)()>(fn)();
 }
 
-// Waits for the CAD's command line and host link, and for the CAD to answer.
+// Waits until the companion has linked (the CAD's command line, the host
+// link and the menu-command engine that every typed command goes through),
+// and for the CAD to answer: no bound but the test's own.
 bool waitForLink() {
-    auto until = std::chrono::steady_clock::now() + 30s;
-    while (!(CommandLineHasClient() && hostLink::isOpen())) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
+    while (!(CommandLineHasClient() && hostLink::isOpen() && menuWorkRunning()))
         std::this_thread::sleep_for(10ms);
-    }
     char buf[4096] = "";
-    while (!hostLink::getVar("DWGNAME", buf)) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
+    while (!hostLink::getVar("DWGNAME", buf))
         std::this_thread::sleep_for(10ms);
-    }
     return true;
 }
 
