@@ -372,8 +372,8 @@ TEST_F(EventLogTest, ReaderSkipsADamagedRecord) {
     }
 }
 
-// Kill rounds in the test build; VX_KILL_ROUNDS asks for more (the soak run:
-// `VX_KILL_ROUNDS=5000 bin/host_tests --gtest_filter='*KillsAtRandom*'`).
+// Kill rounds in the test build; VX_KILL_ROUNDS asks for more (the target
+// eventlog_soak runs 5000).
 // With the header write that uncovers the bytes about to change left out of
 // any one branch of the writer, a wrapped ring shows a damaged or missing
 // record in at least a third of the rounds (measured: 31-60 of 100 for each

@@ -39,13 +39,11 @@ void driveStyles(const fs::path& results) {
         std::vector<plat::HWND> dialogs;
         for (int i = 0; i < 3; ++i) {
             plat::HWND dialog = 0;
-            e2e::waitUntil([&] {
+            seen += e2e::waitUntil([&] {
                 for (const plat::WindowInfo& w : plat::enumWindows())
-                    if (w.title == "Styl textu" &&
+                    if (w.title == "Styl textu" && w.owner && !plat::isWindowEnabled(w.owner) &&
                         std::find(dialogs.begin(), dialogs.end(), w.hwnd) == dialogs.end()) {
                         dialog = w.hwnd;
-                        if (w.owner && !plat::isWindowEnabled(w.owner))
-                            ++seen;
                         return true;
                     }
                 return false;
