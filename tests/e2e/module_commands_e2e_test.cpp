@@ -140,6 +140,10 @@ struct RoundTripCase {
     const char* drawing; // afterwards
     const char* call;    // the module's line, up to the picked objects
 };
+// Named by its case in the test list.
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class ModuleCommandRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(ModuleCommandRoundTrip, DescriptionDrawnOrGivenBack) {

@@ -136,6 +136,10 @@ struct RegistryCase {
     bool otherSigner;
     bool damage;
 };
+// Named by its case in the test list.
+void PrintTo(const RegistryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 const RegistryCase kRegistryCases[] = {{"damaged", false, true}, {"wrongly signed", true, false}};
 class OwnCommandsRegistry : public ::testing::TestWithParam<RegistryCase> {};
 
@@ -184,6 +188,10 @@ struct InitCase {
     const char* script;
     const char *textSize, *ltScale, *hpSpace, *scaleStamp, *dimScale, *dimLfac, *tableStyle, *insUnits;
 };
+// Named by its case in the test list.
+void PrintTo(const InitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 const InitCase kInitCases[] = {
     {"millimetres 1:50", "1000,50", "", true, "_-INSERT ", "INIT4MM.SCR", "100.000000", "250.000000",
      "100.000000", "50", "50.000000", "1.000000", "\"vornex mm\"", "4"},

@@ -186,6 +186,10 @@ struct DrawCase {
     unsigned templateId;
     const char* single;
 };
+// Named by its case in the test list.
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class ZovovDescriptionCommand : public ::testing::TestWithParam<DrawCase> {};
 
 TEST_P(ZovovDescriptionCommand, DrawsAssociatedEntities) {
@@ -248,6 +252,10 @@ struct GiveBackCase {
     bool resources;
     const char* dialogs;
 };
+// Named by its case in the test list.
+void PrintTo(const GiveBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class ZovovGiveBack : public ::testing::TestWithParam<GiveBackCase> {};
 
 TEST_P(ZovovGiveBack, CancelAndAFailingDialogGiveThePickedObjectsBack) {
