@@ -373,11 +373,10 @@ TEST_F(EventLogTest, ReaderSkipsADamagedRecord) {
 }
 
 // Kill rounds in the test build; VX_KILL_ROUNDS asks for more (the target
-// eventlog_soak runs 5000).
-// With the header write that uncovers the bytes about to change left out of
-// any one branch of the writer, a wrapped ring shows a damaged or missing
-// record in at least a third of the rounds (measured: 31-60 of 100 for each
-// such branch), so 60 rounds miss such a fault with a chance below 1e-10.
+// eventlog_soak runs 5000). A round kills the writer at a random moment of
+// its first 3 ms, while it wraps the 300-byte ring with records of many sizes
+// (several a millisecond), so each round lands in some writer step; a step
+// that left the header over bytes it was changing fails the round it is hit.
 int killRounds() {
     const char* v = std::getenv("VX_KILL_ROUNDS");
     const int n = v ? std::atoi(v) : 0;
