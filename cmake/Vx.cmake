@@ -41,7 +41,7 @@ function(vx_folder_library)
   if(tests)
     add_executable(${A_NAME}_tests ${tests})
     target_link_libraries(${A_NAME}_tests PRIVATE ${A_NAME} vx_test_main ${A_TEST_LINK})
-    gtest_discover_tests(${A_NAME}_tests DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${A_NAME}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
       PROPERTIES ENVIRONMENT "VX_BUILD_DIR=${CMAKE_BINARY_DIR};VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()
