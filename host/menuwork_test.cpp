@@ -76,7 +76,7 @@ TEST_F(MenuQueueTest, CommandNamedByAnotherProcessReachesTheDispatcher) {
         SignalMenuCommandDone(); // the dispatcher at the end of the command
     };
     vxtest::ChildProcess child("menuwork_set_ms_cmds", {envKey, "zovov", "BUBLINA"});
-    EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 2; }, 10s));
+    EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 2; }, vxtest::hangLimit));
     EXPECT_EQ(child.wait(), 0);
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(ran[0], plat::WPARAM(7 + 0x10000));
@@ -132,7 +132,7 @@ TEST_F(MenuQueueTest, NextCommandRunsAfterOneTheDispatcherRefused) {
     processLinks::setDispatchIdCmd(guardedDispatch);
     menuQueuePush("ZOVOV");
     menuQueuePush("BUBLINA");
-    EXPECT_TRUE(main.pumpUntil([&] { return !dispatcherRan.empty(); }, 5s));
+    EXPECT_TRUE(main.pumpUntil([&] { return !dispatcherRan.empty(); }, vxtest::hangLimit));
     processLinks::setDispatchIdCmd(nullptr);
     EXPECT_FALSE(dispatcherGuard); // ZOVOV reached the dispatcher and was refused
     ASSERT_EQ(dispatcherRan.size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(MenuQueueTest, QueueWaitsForTheRunningCommandAndStopsAtShutdown) {
     main.onCommand = [&](plat::WPARAM w, plat::LPARAM) { ran.push_back(w); }; // never says done
     menuQueuePush("ZOVOV");
     menuQueuePush("BUBLINA");
-    EXPECT_TRUE(main.pumpUntil([&] { return !ran.empty(); }, 5s));
+    EXPECT_TRUE(main.pumpUntil([&] { return !ran.empty(); }, vxtest::hangLimit));
     main.pumpUntil([] { return false; }, 100ms);
     EXPECT_EQ(ran.size(), 1u); // BUBLINA waits behind the running command
     auto start = std::chrono::steady_clock::now();
@@ -160,7 +160,7 @@ TEST_F(MenuQueueTest, UnknownAndOverlongNamesArePromptedAndSkipped) {
     menuQueuePush("NEZNAMY");
     menuQueuePush(("ZOVOV" + std::string(40, 'X')).c_str()); // must not run as a cut name
     menuQueuePush("ZOVOV");
-    EXPECT_TRUE(main.pumpUntil([&] { return !ran.empty(); }, 5s));
+    EXPECT_TRUE(main.pumpUntil([&] { return !ran.empty(); }, vxtest::hangLimit));
     EXPECT_EQ(ran.size(), 1u);
     std::lock_guard lock(linesLock);
     ASSERT_EQ(lines.size(), 6u);
@@ -178,7 +178,7 @@ TEST_F(MenuQueueTest, NamesRunInTheOrderTheyCame) {
     };
     for (const char* n : {"BUBLINA", "ZOVOV", "BUBLINA"})
         menuQueuePush(n);
-    EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 3; }, 5s));
+    EXPECT_TRUE(main.pumpUntil([&] { return ran.size() == 3; }, vxtest::hangLimit));
     EXPECT_EQ(ran, (std::vector<plat::WPARAM>{8 + 0x10000, 7 + 0x10000, 8 + 0x10000}));
     EXPECT_FALSE(menuQueuePop(buf));
 }

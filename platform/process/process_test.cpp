@@ -40,7 +40,7 @@ TEST(Process, InputIdleThenQuitThroughTheMainThreadAndExitCode) {
     EXPECT_EQ(p->waitForInputIdle(50), WAIT_TIMEOUT);
     EXPECT_FALSE(p->exitCode());
     go->set();
-    EXPECT_EQ(p->waitForInputIdle(10000), WAIT_OBJECT_0);
+    EXPECT_EQ(p->waitForInputIdle(vxtest::hangLimitMs), WAIT_OBJECT_0);
     EXPECT_EQ(p->waitForInputIdle(0), WAIT_OBJECT_0); // stays idle
     EXPECT_TRUE(postThreadMessage(p->mainThreadId(), WM_QUIT, 9, 0));
     EXPECT_EQ(waitForSingleObject(*p, 10000), WAIT_OBJECT_0);

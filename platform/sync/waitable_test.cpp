@@ -1,6 +1,7 @@
 #include "platform/sync/sys.h"
 #include "platform/sync/waitable.h"
 #include "platform/thread/thread.h"
+#include "tests/support/child.h"
 
 #include <atomic>
 #include <chrono>
@@ -56,7 +57,7 @@ TEST(Event, TimeoutIsBoundedAndSetWakesAnotherThread) {
     });
     ASSERT_TRUE(th);
     EXPECT_EQ(waitForSingleObject(ev, 5000), WAIT_OBJECT_0);
-    EXPECT_TRUE(th->join(5000));
+    EXPECT_TRUE(th->join(vxtest::hangLimitMs));
 }
 
 TEST(Event, AutoResetReleasesExactlyOneOfManyWaiters) {
@@ -71,7 +72,7 @@ TEST(Event, AutoResetReleasesExactlyOneOfManyWaiters) {
         }));
     ev.set();
     for (auto& t : threads)
-        EXPECT_TRUE(t->join(5000));
+        EXPECT_TRUE(t->join(vxtest::hangLimitMs));
     EXPECT_EQ(woke.load(), 1);
 }
 
@@ -110,7 +111,7 @@ TEST(Wait, ForeignDescriptorAndExtraCondition) {
         return 0u;
     });
     EXPECT_EQ(waitForMultipleObjects(one, false, 5000, &extra), WAIT_OBJECT_0 + 1);
-    th->join(5000);
+    th->join(vxtest::hangLimitMs);
     ::close(p[0]);
     ::close(p[1]);
 }
@@ -124,14 +125,14 @@ TEST(Mutex, RecursiveForOwnerExclusiveForOthers) {
         other = waitForSingleObject(m, 20);
         return 0u;
     });
-    th->join(5000);
+    th->join(vxtest::hangLimitMs);
     EXPECT_EQ(other.load(), WAIT_TIMEOUT);
     EXPECT_TRUE(m.release());
     th = Thread::start([&] {
         other = waitForSingleObject(m, 20);
         return 0u;
     });
-    th->join(5000);
+    th->join(vxtest::hangLimitMs);
     EXPECT_EQ(other.load(), WAIT_TIMEOUT); // still held once
     EXPECT_TRUE(m.release());
     EXPECT_FALSE(m.release());
@@ -140,7 +141,7 @@ TEST(Mutex, RecursiveForOwnerExclusiveForOthers) {
         bool released = m.release();
         return released ? 0u : 1u;
     });
-    EXPECT_TRUE(th->join(5000));
+    EXPECT_TRUE(th->join(vxtest::hangLimitMs));
     EXPECT_EQ(other.load(), WAIT_OBJECT_0);
     EXPECT_EQ(th->exitCode(), 0u);
 }

@@ -1,4 +1,5 @@
 #include "platform/thread/thread.h"
+#include "tests/support/child.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(Thread, SmallStackHintIsRoundedUp) {
         },
         8192);
     ASSERT_TRUE(t);
-    ASSERT_TRUE(t->join(5000));
+    ASSERT_TRUE(t->join(vxtest::hangLimitMs));
     EXPECT_GE(size.load(), 256u * 1024u);
 }
 

@@ -170,7 +170,7 @@ TEST(Messages, SendRunsOnTheTargetThreadAndAnswersSendsWhileWaiting) {
     EXPECT_EQ(sendMessage(remote, WM_USER, 1, 0), 100);
     EXPECT_EQ(ranOn.load(), currentThreadId());
     EXPECT_TRUE(postThreadMessage(worker->id(), WM_QUIT, 4, 0));
-    EXPECT_TRUE(worker->join(5000));
+    EXPECT_TRUE(worker->join(vxtest::hangLimitMs));
     EXPECT_EQ(worker->exitCode(), 4u);
     // The worker's window went with its thread: sends give 0 and posts fail.
     EXPECT_EQ(sendMessage(remote, WM_USER, 1, 0), 0);
@@ -246,7 +246,7 @@ TEST(Messages, WaitDispatchingMessagesRunsPostsAndKeepsQuit) {
     while (handled < 2 && steady_clock::now() < until)
         EXPECT_NE(waitDispatchingMessages(objs, false, 1000), WAIT_FAILED);
     EXPECT_EQ(handled, 2);
-    t->join(5000);
+    t->join(vxtest::hangLimitMs);
     done.reset();
     auto t0 = steady_clock::now();
     EXPECT_EQ(waitDispatchingMessages(objs, false, 30), WAIT_TIMEOUT);

@@ -44,7 +44,7 @@ TEST(CadStandIn, WindowCommandsEnvironmentAndClose) {
     ASSERT_TRUE(cad);
     e2e::ProcessGuard guard{cad.get()};
     e2e::LinkWatchdog watchdog(vxtest::hangLimit);
-    ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
+    ASSERT_EQ(cad->waitForInputIdle(vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
     auto windows = plat::enumThreadWindows(cad->mainThreadId());
     ASSERT_EQ(windows.size(), 1u);
     const auto& w = windows[0];
@@ -140,7 +140,7 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
     ASSERT_TRUE(cad);
     e2e::ProcessGuard guard{cad.get()};
     e2e::LinkWatchdog watchdog(vxtest::hangLimit);
-    ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
+    ASSERT_EQ(cad->waitForInputIdle(vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
     hostLink::init();
     const auto tid = cad->mainThreadId();
     ASSERT_TRUE(hostLink::open(tid, tid));
@@ -202,7 +202,7 @@ TEST(CadStandIn, ExplodedInsertBringsLayersAndEntitiesAndDxfOutWritesThem) {
     auto cad = startCad(in, {drawing.string()});
     ASSERT_TRUE(cad);
     e2e::ProcessGuard guard{cad.get()};
-    ASSERT_EQ(cad->waitForInputIdle(10000), plat::WAIT_OBJECT_0);
+    ASSERT_EQ(cad->waitForInputIdle(vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
     auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(cad->id()));
     ASSERT_TRUE(c);
     const std::string out = (root.path() / "out.dxf").string();
