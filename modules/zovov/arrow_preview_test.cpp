@@ -4,7 +4,7 @@
 
 #include "modules/zovov/arrow_preview.h"
 
-#include "modules/zovov/picture_test_support.h"
+#include "modules/zovov/picture_testing.h"
 #include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"
 

@@ -1,6 +1,6 @@
 #include "modules/zovov/arrowheads.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "modules/zovov/zovov_app.h"
 #include "platform/msgbox/msgbox.h"
 

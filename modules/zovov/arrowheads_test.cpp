@@ -1,7 +1,7 @@
 #include "modules/zovov/arrowheads.h"
 #include "modules/zovov/zovov_app.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"

@@ -1,6 +1,6 @@
 #include "modules/zovov/bubble_command.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "modules/zovov/bubble_dlg.h"
 #include "modules/zovov/bubble_entities.h"
 #include "modules/zovov/zovov_app.h"

@@ -5,7 +5,7 @@
 #include "modules/zovov/bubble_entities.h"
 #include "modules/zovov/zovov_app.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "platform/dialog/dialog.h"
 #include "tests/support/temp_root.h"
 

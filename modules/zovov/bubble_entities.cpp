@@ -1,6 +1,6 @@
 #include "modules/zovov/bubble_entities.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "modules/zovov/arrowheads.h"
 #include "modules/zovov/association.h"
 #include "modules/zovov/zovov_app.h"

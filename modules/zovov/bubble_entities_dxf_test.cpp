@@ -10,7 +10,7 @@
 #include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_host.h"
-#include "dxf/exchange_test_util.h"
+#include "dxf/exchange_testing.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"

@@ -1,8 +1,8 @@
 #include "modules/zovov/clines.h"
 #include "modules/zovov/committed_output.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "modules/zovov/clines_slots.h"
 #include "modules/zovov/zovov_app.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // Two services of the module API table that the companion leaves empty and
-// only hosts outside it offer (slot numbers and C types as dxf/export2d.h
+// only hosts outside it offer (slot numbers and C types as common/export2d.h
 // keeps them for the others). Callers test the slot for null first.
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
 namespace zovov {
 

@@ -1,7 +1,7 @@
 #include "modules/zovov/clines.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "modules/zovov/clines_slots.h"
 #include "modules/zovov/zovov_app.h"
 #include "tests/support/temp_root.h"

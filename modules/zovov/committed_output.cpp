@@ -1,7 +1,7 @@
 #include "modules/zovov/committed_output.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 
 namespace zovov {
 

@@ -1,14 +1,14 @@
 #include "modules/zovov/drivers.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "modules/zovov/association.h"
 #include "modules/zovov/zovov_app.h"
 #include "platform/dialog/dialog.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
-#include "tests/standins/icad_host.h"
+#include "tests/standins/icad_host_testing.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>

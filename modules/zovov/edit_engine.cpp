@@ -1,7 +1,7 @@
 #include "modules/zovov/edit_engine.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "modules/zovov/association.h"
 #include "modules/zovov/host_probe.h"
 #include "modules/zovov/zovov_app.h"

@@ -2,12 +2,12 @@
 
 #include "modules/zovov/association.h"
 #include "modules/zovov/host_probe.h"
-#include "modules/zovov/recording_host.h"
+#include "modules/zovov/recording_host_testing.h"
 #include "modules/zovov/sd1_layout.h"
 #include "modules/zovov/zovov_app.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "platform/dialog/dialog.h"
 #include "tests/support/temp_root.h"
 

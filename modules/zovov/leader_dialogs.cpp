@@ -1,8 +1,8 @@
 #include "modules/zovov/leader_dialogs.h"
 
 #include "Library16/settings/ini_store2.h"
-#include "dxf/export2d.h"
-#include "host/ini_store.h"
+#include "common/export2d.h"
+#include "common/ini_store.h"
 #include "modules/zovov/arrowheads.h"
 #include "modules/zovov/host_probe.h"
 #include "modules/zovov/zovov_app.h"

@@ -4,7 +4,7 @@
 
 #include "modules/zovov/leader_previews.h"
 
-#include "modules/zovov/picture_test_support.h"
+#include "modules/zovov/picture_testing.h"
 
 #include <gtest/gtest.h>
 

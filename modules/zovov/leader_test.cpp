@@ -1,12 +1,12 @@
 #include "modules/zovov/association.h"
 #include "modules/zovov/leader.h"
-#include "modules/zovov/recording_host.h"
+#include "modules/zovov/recording_host_testing.h"
 #include "modules/zovov/text_rows.h"
 #include "modules/zovov/zovov_app.h"
 #include "modules/zovov/zovov_text.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "platform/msgbox/msgbox.h"
 #include "tests/support/temp_root.h"
 

@@ -5,7 +5,7 @@
 
 #include "modules/zovov/odkaz_dlg.h"
 
-#include "modules/zovov/leader_dialog_fixture.h"
+#include "modules/zovov/leader_dialog_testing.h"
 
 #include <gtest/gtest.h>
 

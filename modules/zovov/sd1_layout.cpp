@@ -1,7 +1,7 @@
 #include "modules/zovov/sd1_layout.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "modules/zovov/arrowheads.h"
 #include "modules/zovov/association.h"
 #include "modules/zovov/zovov_app.h"

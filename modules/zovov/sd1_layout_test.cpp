@@ -1,10 +1,10 @@
 #include "modules/zovov/association.h"
-#include "modules/zovov/recording_host.h"
+#include "modules/zovov/recording_host_testing.h"
 #include "modules/zovov/sd1_layout.h"
 #include "modules/zovov/zovov_app.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "platform/msgbox/msgbox.h"
 #include "tests/support/temp_root.h"
 

@@ -1,7 +1,7 @@
 #include "modules/zovov/set_text_dlg.h"
 
 #include "Library16/settings/ini_store2.h"
-#include "host/ini_store.h"
+#include "common/ini_store.h"
 #include "modules/zovov/arrowheads.h"
 #include "modules/zovov/text_settings.h"
 #include "modules/zovov/zovov_app.h"

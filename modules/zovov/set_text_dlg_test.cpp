@@ -13,7 +13,7 @@
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
-#include "tests/standins/icad_host.h"
+#include "tests/standins/icad_host_testing.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>

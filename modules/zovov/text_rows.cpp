@@ -1,6 +1,6 @@
 #include "modules/zovov/text_rows.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "modules/zovov/value_lists.h"
 #include "modules/zovov/zovov_app.h"
 

@@ -1,7 +1,7 @@
 #include "modules/zovov/text_rows.h"
 #include "modules/zovov/value_lists.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "modules/zovov/text_settings.h"
 
-#include "dxf/export2d.h"
+#include "common/export2d.h"
 #include "modules/zovov/zovov_app.h"
 #include "platform/ini/profile.h"
 

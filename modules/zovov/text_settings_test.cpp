@@ -1,6 +1,6 @@
 #include "modules/zovov/text_settings.h"
 
-#include "dxf/export2d.h"
+#include "common/export2d.h"
 #include "platform/ini/profile.h"
 #include "tests/support/temp_root.h"
 

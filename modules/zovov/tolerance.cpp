@@ -1,8 +1,8 @@
 #include "modules/zovov/tolerance.h"
 #include "modules/zovov/committed_output.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "modules/zovov/tolerance_dlg.h"
 #include "modules/zovov/zovov_app.h"
 

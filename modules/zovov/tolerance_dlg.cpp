@@ -1,6 +1,6 @@
 #include "modules/zovov/tolerance_dlg.h"
 
-#include "host/ini_store.h"
+#include "common/ini_store.h"
 #include "modules/zovov/host_probe.h"
 #include "modules/zovov/tolerance.h"
 #include "modules/zovov/zovov_app.h"

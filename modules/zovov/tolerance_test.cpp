@@ -9,8 +9,8 @@
 #include "modules/zovov/host_probe.h"
 #include "modules/zovov/zovov_app.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"

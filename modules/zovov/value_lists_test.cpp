@@ -1,6 +1,6 @@
 #include "modules/zovov/value_lists.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
 #include <gtest/gtest.h>
 

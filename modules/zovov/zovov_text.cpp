@@ -1,6 +1,6 @@
 #include "modules/zovov/zovov_text.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "modules/zovov/association.h"
 #include "modules/zovov/zovov_app.h"
 

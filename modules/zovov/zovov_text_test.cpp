@@ -2,7 +2,7 @@
 #include "modules/zovov/zovov_app.h"
 #include "modules/zovov/zovov_text.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>

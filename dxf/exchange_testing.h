@@ -4,11 +4,11 @@
 // caller's result buffer asks for (getCadVar), both fitting exchangeHost's
 // slots; and the exchanges' state put back as a test found it.
 
+#include "common/resbuf.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_host.h"
 #include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
-#include "dxf/resbuf.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "host/ini_store.h"
+#include "common/ini_store.h"
 
 #include "platform/ini/profile.h"
 

@@ -12,7 +12,7 @@
 #include "host/menuwork.h"
 #include "host/winmain.h"
 #include "platform/resource/resource_module.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 
 #include <fstream>
 #include <map>

@@ -20,7 +20,7 @@
 // services, the typed accessors); the companion fills its table once at
 // start-up. Plain C types throughout, so that modules and the library
 // compiled into them can include it: texts are CP1250 `char*` (wide ones
-// UTF-16 `char16_t*`), group-code lists are `resbuf_16` (dxf/resbuf.h),
+// UTF-16 `char16_t*`), group-code lists are `resbuf_16` (common/resbuf.h),
 // windows are the platform's 64-bit window handles, handles of services
 // are opaque struct pointers. Results are the result codes of resbuf.h
 // unless a slot says otherwise. Nothing behind a slot throws.
@@ -32,7 +32,7 @@
 // `FindLinPatFile`, `GetStoredSetting` and `GetPickedPoints` return data the
 // companion keeps until the next call of the same service.
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
 #include <cstdarg>
 #include <cstddef>

@@ -16,7 +16,7 @@
 // are appended.
 
 #include "platform/runtime/runtime.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "dxf/text_conv.h"
+#include "common/text_conv.h"
 
 #include "platform/text/cp1250.h"
 

@@ -5,13 +5,13 @@
 // at a settings file of its own, writes the dialog scripts and reads the
 // settings back.
 
-#include "modules/zovov/fake_companion.h"
+#include "modules/zovov/fake_companion_testing.h"
 #include "modules/zovov/host_probe.h"
 #include "modules/zovov/text_rows.h"
 #include "modules/zovov/zovov_app.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "platform/dialog/afxwin.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"

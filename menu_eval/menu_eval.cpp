@@ -1,5 +1,5 @@
 // Menu macro conversion, copying with expansion and expression parsing.
-#include "host/menu_eval.h"
+#include "menu_eval/menu_eval.h"
 
 #include <vector>
 

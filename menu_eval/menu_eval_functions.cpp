@@ -1,6 +1,6 @@
 // Built-in functions of the menu-string evaluator, with their number reading
 // and formatting (C locale throughout).
-#include "host/menu_eval.h"
+#include "menu_eval/menu_eval.h"
 
 #include <charconv>
 #include <climits>

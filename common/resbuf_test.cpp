@@ -1,6 +1,4 @@
-#include "dxf/resbuf.h"
-
-#include "dxf/database.h"
+#include "common/resbuf.h"
 
 #include <gtest/gtest.h>
 

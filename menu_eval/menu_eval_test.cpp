@@ -1,4 +1,4 @@
-#include "host/menu_eval.h"
+#include "menu_eval/menu_eval.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,4 +1,4 @@
-#include "dxf/text_conv.h"
+#include "common/text_conv.h"
 
 #include <gtest/gtest.h>
 

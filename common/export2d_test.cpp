@@ -1,4 +1,4 @@
-#include "dxf/export2d.h"
+#include "common/export2d.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // VX_DRENIX_LOG names, and answers as VX_DRENIX_ANSWER says ("fail": 1 and
 // nothing, "empty": 0 and an empty block; else 0 and the block).
 
+#include "common/module_export.h"
 #include "varnadb/tzb_database.h"
 
 #include <cstdint>
@@ -11,20 +12,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// The growable byte array as the companion hands it over.
-struct ByteBlock {
-    std::uint8_t* data;
-    std::uint32_t capacity;
-    std::uint32_t count;
-    std::uint32_t growth;
-};
-
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) int Tzb2Manager(tzbDatabase::Database* database,
-                                                                  ByteBlock& block) {
+VX_MODULE_EXPORT int Tzb2Manager(tzbDatabase::Database* database, vxmodule::ByteBlock& block) {
     const std::string path = database ? database->GetPathName() : "";
     if (const char* log = std::getenv("VX_DRENIX_LOG"))
         if (FILE* f = std::fopen(log, "a")) {
@@ -44,3 +32,4 @@ extern "C" __attribute__((visibility("default"))) int Tzb2Manager(tzbDatabase::D
     block.capacity = block.count = static_cast<std::uint32_t>(bytes.size());
     return 0;
 }
+VX_CHECK_EXPORT(Tzb2Manager, Tzb2ManagerExport);

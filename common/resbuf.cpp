@@ -1,6 +1,6 @@
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
-#include "dxf/text_conv.h"
+#include "common/text_conv.h"
 #include "platform/msgbox/msgbox.h"
 
 #include <array>

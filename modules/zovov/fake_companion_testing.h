@@ -4,7 +4,7 @@
 // installFakeCompanion empties the table and makes the module find this
 // companion; a test then puts the slots it needs into the table.
 
-#include "dxf/export2d.h"
+#include "common/export2d.h"
 #include "modules/zovov/zovov_app.h"
 #include "platform/module/module.h"
 

@@ -2,11 +2,11 @@
 // For the tests of the module's writers: a host that records every list it
 // is handed (a copy, its group codes and which output took it) and answers
 // `answer` (only to call number `failAt` when that is not 0), with the
-// stand-in companion (fake_companion.h) telling `hostKind` through slot 74.
+// stand-in companion (fake_companion_testing.h) telling `hostKind` through slot 74.
 // No arrowhead block is in its drawing.
 
-#include "dxf/resbuf.h"
-#include "modules/zovov/fake_companion.h"
+#include "common/resbuf.h"
+#include "modules/zovov/fake_companion_testing.h"
 #include "modules/zovov/zovov_app.h"
 
 #include <cstddef>
