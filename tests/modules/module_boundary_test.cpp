@@ -76,13 +76,23 @@ TEST(Boundary, CompanionExportsExactlyTheBridgeHeader) {
 }
 
 TEST(Boundary, ModulesUseTheSharedPlatformAndDefineNoneOfIt) {
-    for (const char* module : {"VxProbe.vrx", "VxNoExport.vrx"}) {
+    // The description module subclasses the platform's dialogs and controls:
+    // their vtables and type information are the platform library's, not
+    // copies of its own.
+    for (const char* module : {"VxProbe.vrx", "VxNoExport.vrx", "Zovov.vrx"}) {
+        SCOPED_TRACE(module);
         std::string out;
         ASSERT_EQ(vxtest::runProgram({"/usr/bin/readelf", "-d", bin(module).string()}, &out), 0) << out;
-        EXPECT_NE(out.find("[libplatform.so]"), std::string::npos) << module << "\n" << out;
+        EXPECT_NE(out.find("[libplatform.so]"), std::string::npos) << out;
         // A module exports its own functions only: no copy of a platform service.
-        for (const std::string& s : dynamicSymbols(bin(module)))
+        // Its own classes stay hidden, so a vtable, VTT or type information in
+        // its dynamic table is a platform class's (the platform exports what
+        // its headers declare), also one outside the namespace plat.
+        for (const std::string& s : dynamicSymbols(bin(module))) {
             EXPECT_EQ(s.find("plat"), std::string::npos) << module << " defines " << s;
+            for (const char* prefix : {"_ZTV", "_ZTT", "_ZTI", "_ZTS"})
+                EXPECT_NE(s.rfind(prefix, 0), 0u) << module << " defines " << s;
+        }
     }
     EXPECT_TRUE(dynamicSymbols(bin("VxProbe.vrx")).count("ProbeRun"));
     EXPECT_FALSE(dynamicSymbols(bin("VxNoExport.vrx")).count("ProbeRun"));

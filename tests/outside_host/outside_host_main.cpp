@@ -46,7 +46,7 @@
 #include "host/menuwork.h"
 #include "host/user_data_merge.h"
 #include "host/winmain.h"
-#include "modules/zovov/clines_slots.h"
+#include "modules/zovov/construction_lines/clines_slots.h"
 #include "platform/module/module.h"
 
 #include <atomic>
