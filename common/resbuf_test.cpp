@@ -90,14 +90,6 @@ TEST(BuildList, RefusesBinaryUnknownAndMistypedValues) {
     EXPECT_EQ(buildList(0, "LINE", 8, "0"), nullptr);              // no LIST_END
     ASSERT_EQ(seenErrors.size(), 4u);
     EXPECT_EQ(seenErrors[0], "error: dxfDBase::buildlist invalid");
-
-    // The C-style entry reads its values by the kinds of their codes.
-    double p[3] = {1, 2, 3};
-    resbuf_16* v = dxfDBase::buildlist(0, "CIRCLE", 10, p, 40, 2.5, 62, 3, 160, int64_t{-7}, LIST_END);
-    EXPECT_EQ(codes(v), (std::vector<int>{0, 10, 40, 62, 160}));
-    EXPECT_EQ(findGroup(v, 40)->value.real, 2.5);
-    EXPECT_EQ(findGroup(v, 160)->value.i64, -7);
-    freeResbufList(v);
 }
 
 TEST(BuildList, ArenaVariantAllocatesFromTheArena) {

@@ -92,6 +92,19 @@ TEST(Database, OldLevelMakesNoHandles) {
     EXPECT_EQ(db.sectionAt(0), db.section("HEADER", false)); // made in front
 }
 
+// The C-style list builder reads its values by the kinds of their codes.
+TEST(Database, BuildlistReadsValuesByTheKindsOfTheirCodes) {
+    double p[3] = {1, 2, 3};
+    resbuf_16* v = dxfDBase::buildlist(0, "CIRCLE", 10, p, 40, 2.5, 62, 3, 160, int64_t{-7}, LIST_END);
+    std::vector<int> codes;
+    for (const resbuf_16* n = v; n; n = n->next)
+        codes.push_back(n->code);
+    EXPECT_EQ(codes, (std::vector<int>{0, 10, 40, 62, 160}));
+    EXPECT_EQ(findGroup(v, 40)->value.real, 2.5);
+    EXPECT_EQ(findGroup(v, 160)->value.i64, -7);
+    freeResbufList(v);
+}
+
 TEST(Database, SectionNamesCompareExactly) {
     dxfDBase db;
     sectionDxf* e = db.section("ENTITIES", true);
