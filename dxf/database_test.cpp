@@ -96,10 +96,7 @@ TEST(Database, OldLevelMakesNoHandles) {
 TEST(Database, BuildlistReadsValuesByTheKindsOfTheirCodes) {
     double p[3] = {1, 2, 3};
     resbuf_16* v = dxfDBase::buildlist(0, "CIRCLE", 10, p, 40, 2.5, 62, 3, 160, int64_t{-7}, LIST_END);
-    std::vector<int> codes;
-    for (const resbuf_16* n = v; n; n = n->next)
-        codes.push_back(n->code);
-    EXPECT_EQ(codes, (std::vector<int>{0, 10, 40, 62, 160}));
+    EXPECT_EQ(codes(v), (std::vector<int>{0, 10, 40, 62, 160}));
     EXPECT_EQ(findGroup(v, 40)->value.real, 2.5);
     EXPECT_EQ(findGroup(v, 160)->value.i64, -7);
     freeResbufList(v);
