@@ -63,6 +63,19 @@ bool linkerOrSanitizerSymbol(const std::string& name) {
            name.rfind("__lsan_", 0) == 0 || name.rfind("__sanitizer_", 0) == 0;
 }
 
+// A vtable, VTT or type information of a class outside the standard library
+// (mangled: the class name follows as a length and a name, or as a nested
+// name not in std); the standard library's and function types' may be
+// instantiated in any module.
+bool classTableSymbol(const std::string& name) {
+    for (const char* prefix : {"_ZTV", "_ZTT", "_ZTI", "_ZTS"})
+        if (name.rfind(prefix, 0) == 0 && name.size() > 5) {
+            const char c = name[4];
+            return std::isdigit(static_cast<unsigned char>(c)) || (c == 'N' && name[5] != 'S');
+        }
+    return false;
+}
+
 TEST(Boundary, CompanionExportsExactlyTheBridgeHeader) {
     std::set<std::string> header = bridgeHeaderNames();
     // The header was read.
@@ -85,13 +98,12 @@ TEST(Boundary, ModulesUseTheSharedPlatformAndDefineNoneOfIt) {
         ASSERT_EQ(vxtest::runProgram({"/usr/bin/readelf", "-d", bin(module).string()}, &out), 0) << out;
         EXPECT_NE(out.find("[libplatform.so]"), std::string::npos) << out;
         // A module exports its own functions only: no copy of a platform service.
-        // Its own classes stay hidden, so a vtable, VTT or type information in
-        // its dynamic table is a platform class's (the platform exports what
-        // its headers declare), also one outside the namespace plat.
+        // Its own classes stay hidden, so a class's vtable, VTT or type
+        // information in its dynamic table is a platform class's (the platform
+        // exports what its headers declare), also one outside the namespace plat.
         for (const std::string& s : dynamicSymbols(bin(module))) {
             EXPECT_EQ(s.find("plat"), std::string::npos) << module << " defines " << s;
-            for (const char* prefix : {"_ZTV", "_ZTT", "_ZTI", "_ZTS"})
-                EXPECT_NE(s.rfind(prefix, 0), 0u) << module << " defines " << s;
+            EXPECT_FALSE(classTableSymbol(s)) << module << " defines " << s;
         }
     }
     EXPECT_TRUE(dynamicSymbols(bin("VxProbe.vrx")).count("ProbeRun"));
