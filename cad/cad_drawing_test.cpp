@@ -2,8 +2,8 @@
 
 #include "cad/cad_interpreter.h"
 #include "cad/cad_journal.h"
-#include "cad/cad_test_services.h"
-#include "dxf/resbuf.h"
+#include "cad/cad_services_testing.h"
+#include "common/resbuf.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "cad/cad_menu_macro.h"
 
-#include "host/menu_eval.h"
+#include "menu_eval/menu_eval.h"
 
 namespace vxcad {
 namespace {

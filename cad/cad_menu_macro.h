@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in CAD's "$M=" menu expressions: the text after "$M=" with every
 // complete "$(...)" expression replaced by its value, computed by the
-// project's menu-string evaluator (host/menu_eval.h) with the CAD's own
+// project's menu-string evaluator (menu_eval/menu_eval.h) with the CAD's own
 // system variables and environment values; the text between expressions,
 // quotes included, passes as it is, and a "^Z" at the end (no Enter) is dropped.
 //

@@ -1,7 +1,7 @@
 #include "cad/cad_selection.h"
 
+#include "common/resbuf.h"
 #include "dxf/database.h"
-#include "dxf/resbuf.h"
 #include "platform/text/ascii.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "cad/cad_interpreter.h"
 #include "cad/cad_journal.h"
 #include "cad/cad_layers.h"
-#include "cad/cad_test_services.h"
+#include "cad/cad_services_testing.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"

@@ -1,20 +1,17 @@
 # Shared build helpers.
 #
-# vx_folder_library(NAME <lib> [SHARED] [LINK ...] [EXCLUDE <regex>])
+# vx_folder_library(NAME <lib> [SHARED] [LINK ...] [TEST_LINK ...])
 #   One static library (SHARED: one shared library) from every *.cpp below the current folder, except
 #   unit tests (*_test.cpp), programs (*_main.cpp) and fuzz targets (*_fuzz.cpp).
 #   Unit tests beside the code form one test program <lib>_tests linked with the
 #   shared test main (tests/support). Self-registering objects must not live in
 #   the library: the linker drops unreferenced objects of a static library.
 function(vx_folder_library)
-  cmake_parse_arguments(A "SHARED" "NAME;EXCLUDE" "LINK;TEST_LINK" ${ARGN})
+  cmake_parse_arguments(A "SHARED" "NAME" "LINK;TEST_LINK" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(srcs)
   set(tests)
   foreach(f ${all})
-    if(A_EXCLUDE AND f MATCHES "${A_EXCLUDE}")
-      continue()
-    endif()
     if(f MATCHES "_test\\.cpp$")
       list(APPEND tests ${f})
     elseif(f MATCHES "(_main|_fuzz)\\.cpp$")
@@ -91,8 +88,7 @@ endfunction()
 # vx_module(<target> OUTPUT_NAME <file name without .vrx> SOURCES ... [LINK ...])
 #   A module: a shared library with the extension ".vrx", every symbol
 #   resolved at link time, linked against the shared platform and against the
-#   pieces compiled into every module (the settings store and group-code lists
-#   of vx_module_common; later Library16). It reaches the companion only
+#   pieces compiled into every module (common/: vx_module_common). It reaches the companion only
 #   through the module API table and the bridge exports, looked up by name.
 function(vx_module target)
   cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;LINK" ${ARGN})
@@ -120,5 +116,36 @@ function(vx_unoptimised_test_code dir)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
     vx_unoptimised_test_code(${sub})
+  endforeach()
+endfunction()
+
+# vx_standin_library(<target> FILE <file name> SOURCES ... [LINK ...] [DIR <folder>] [FOR <test program> ...])
+#   A stand-in of a library outside the system (tests/standins/), loaded by
+#   its file name: a shared library named exactly <file name>, every symbol
+#   resolved at link time, in bin/ or in DIR (a folder a library in bin/
+#   would be found from). Each test program of FOR that exists is built after it.
+#   A stand-in that is a module is built by vx_module() instead.
+function(vx_standin_library target)
+  cmake_parse_arguments(A "" "FILE;DIR" "SOURCES;LINK;FOR" ${ARGN})
+  add_library(${target} SHARED ${A_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${A_LINK})
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  get_filename_component(base ${A_FILE} NAME_WLE)
+  get_filename_component(ext ${A_FILE} LAST_EXT)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX ${ext})
+  if(A_DIR)
+    set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${A_DIR})
+  endif()
+  vx_build_before(${target} ${A_FOR})
+endfunction()
+
+# vx_build_before(<target> <program> ...)
+#   Builds <target> before each of the programs that exists.
+function(vx_build_before target)
+  foreach(program ${ARGN})
+    if(TARGET ${program})
+      add_dependencies(${program} ${target})
+    endif()
   endforeach()
 endfunction()

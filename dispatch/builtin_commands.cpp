@@ -1,5 +1,6 @@
 #include "dispatch/builtin_commands.h"
 
+#include "common/module_export.h"
 #include "dispatch/command_frame.h"
 #include "dispatch/module_list.h"
 #include "dxf/command_state.h"
@@ -157,7 +158,7 @@ void repeatWizardItem(commandContext& c) {
     static int cachedIndex = -1;
     static void* cachedExport = nullptr;
     if (bindExport(theModuleList(), menuWizardModule, menuWizardExport, cachedIndex, cachedExport))
-        reinterpret_cast<int (*)(std::uint64_t)>(cachedExport)(acadMainWindow);
+        reinterpret_cast<vxmodule::MenuWizardExport>(cachedExport)(acadMainWindow);
 }
 
 // Command 128: the information message.

@@ -1,11 +1,11 @@
 #include "dispatch/command_frame.h"
 
+#include "common/resbuf.h"
 #include "dispatch/command_host.h"
 #include "dispatch/command_registry.h"
 #include "dxf/command_state.h"
 #include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
-#include "dxf/resbuf.h"
 #include "host/acad_env.h"
 #include "host/autosave.h"
 #include "host/bridge.h"

@@ -6,6 +6,7 @@
 // the public key of the setting RegCmdsKey in config.ini's [SETTINGS] (struct
 // encoding), else with the key built into its resource module.
 
+#include "common/module_export.h"
 #include "platform/module/module.h"
 
 #include <cstddef>
@@ -15,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-using RegisteredExport = int (*)(int argc, char** argv);
+using vxmodule::RegisteredExport;
 
 struct commandEntry {
     std::string note;                    // at most 29 bytes, as every name field below

@@ -1,11 +1,12 @@
 #include "dispatch/drawing_init.h"
 
+#include "common/export2d.h"
+#include "common/module_export.h"
+#include "common/resbuf.h"
 #include "dispatch/command_frame.h"
 #include "dispatch/module_list.h"
 #include "dispatch/round_trip.h"
 #include "dxf/command_state.h"
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
 #include "host/acad_env.h"
 #include "host/config.h"
 #include "host/host_lookup.h"
@@ -26,8 +27,6 @@ constexpr double kOldStamps[] = {202.1997, 1311.1997, 1301.1998, 1204.2, 2702.20
 
 int startIndex = -1;
 void* startExport = nullptr;
-
-using StartFn = int (*)(std::uint64_t window, int* units, double* scale);
 
 std::string envText(const char* name) {
     char buffer[acadEnvBufferSize] = {};
@@ -67,8 +66,8 @@ int initDrawing() {
     unlink_DXF();
     if (!bindExport(theModuleList(), "START.VRX", "Start", startIndex, startExport))
         return 0;
-    if (!isOldInitStamp(drawingInitStamp) &&
-        reinterpret_cast<StartFn>(startExport)(acadMainWindow, &drawingUnits, &drawingScale) == 0)
+    if (!isOldInitStamp(drawingInitStamp) && reinterpret_cast<vxmodule::StartExport>(startExport)(
+                                                 acadMainWindow, &drawingUnits, &drawingScale) == 0)
         return 0;
     std::vector<std::string> texts = drawingInitTexts();
     for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -2,4 +2,4 @@
 // The companion's one module API table, filled on the first call of
 // GetExport2D (host/bridge.h) from the services of host/ and dxf/.
 
-#include "dxf/export2d.h"
+#include "common/export2d.h"

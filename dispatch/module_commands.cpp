@@ -1,5 +1,7 @@
 #include "dispatch/module_commands.h"
 
+#include "common/module_export.h"
+#include "common/resbuf.h"
 #include "dispatch/command_frame.h"
 #include "dispatch/drawing_init.h"
 #include "dispatch/module_list.h"
@@ -7,7 +9,6 @@
 #include "dxf/command_state.h"
 #include "dxf/exchange.h"
 #include "dxf/input_db.h"
-#include "dxf/resbuf.h"
 #include "host/acad_env.h"
 #include "host/autosave.h"
 #include "host/bridge.h"
@@ -266,39 +267,34 @@ int callExport(const moduleCommandRow& row, const commandContext& c, void* fn, D
     case moduleArgs::description: {
         layerBuffer layer;
         dimStyleText dimStyle;
-        using Fn = int (*)(HWND, int, double, int, char*, const char*);
-        return reinterpret_cast<Fn>(fn)(owner, units, scale, currentColorNumber(), layer.text, dimStyle.text);
+        return reinterpret_cast<vxmodule::DescriptionExport>(fn)(owner, units, scale, currentColorNumber(),
+                                                                 layer.text, dimStyle.text);
     }
     case moduleArgs::descriptionAndSize: {
         layerBuffer layer;
         dimStyleText dimStyle;
         const int size = static_cast<int>(c.number - row.first) + 1;
-        using Fn = int (*)(HWND, int, double, int, char*, const char*, int);
-        return reinterpret_cast<Fn>(fn)(owner, units, scale, currentColorNumber(), layer.text, dimStyle.text,
-                                        size);
+        return reinterpret_cast<vxmodule::DescriptionSizeExport>(fn)(
+            owner, units, scale, currentColorNumber(), layer.text, dimStyle.text, size);
     }
     case moduleArgs::colour: {
-        using Fn = int (*)(HWND, int, double, int);
-        return reinterpret_cast<Fn>(fn)(owner, units, scale, currentColorNumber());
+        return reinterpret_cast<vxmodule::ColourExport>(fn)(owner, units, scale, currentColorNumber());
     }
     case moduleArgs::insertion: {
         layerBuffer layer;
-        using Fn = int (*)(HWND, std::uint32_t, Database*, const char*, int, char*);
-        return reinterpret_cast<Fn>(fn)(owner, acadProcess.threadId, database, workFolder.c_str(), units,
-                                        layer.text);
+        return reinterpret_cast<vxmodule::InsertionExport>(fn)(owner, acadProcess.threadId, database,
+                                                               workFolder.c_str(), units, layer.text);
     }
     case moduleArgs::pickedPoint: {
         const std::string library = envText("OTVORY_LIBRARY");
         const bool pair = row.first != row.last;
         const unsigned char second = pair ? (c.number == row.last ? 1 : 0) : 1;
         const unsigned char last = pair ? 0 : 1;
-        using Fn = int (*)(HWND, double*, int, int, const char*, unsigned char, unsigned char);
-        return reinterpret_cast<Fn>(fn)(owner, point, units, truncatedScale,
-                                        library.empty() ? nullptr : library.c_str(), second, last);
+        return reinterpret_cast<vxmodule::PickedPointExport>(fn)(
+            owner, point, units, truncatedScale, library.empty() ? nullptr : library.c_str(), second, last);
     }
     case moduleArgs::pickedPointShort: {
-        using Fn = int (*)(HWND, double*, int, int);
-        return reinterpret_cast<Fn>(fn)(owner, point, units, truncatedScale);
+        return reinterpret_cast<vxmodule::PickedPointShortExport>(fn)(owner, point, units, truncatedScale);
     }
     }
     return 0;

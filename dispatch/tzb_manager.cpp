@@ -163,7 +163,7 @@ int runTzb2Manager(tzbDatabase::Database* database) {
         return 0; // the dispatcher runs this only with a chosen database
     tzbByteBlock block;
     if (bindExport(theModuleList(), "Drenix.vrx", "Tzb2Manager", drenixIndex, drenixExport)) {
-        const int result = reinterpret_cast<Tzb2ManagerFn>(drenixExport)(database, block);
+        const int result = reinterpret_cast<vxmodule::Tzb2ManagerExport>(drenixExport)(database, block);
         if (result != 0 || block.count == 0 || !block.data) {
             infoBox(IDS_TZB_NO_DATA, LoadResCString(IDS_TZB_CAPTION), plat::MB_ICONINFORMATION);
             return 0;

@@ -14,6 +14,7 @@
 // Main thread only (the command executor); each send waits for the manager's
 // answer, bounded by managerReplyTimeoutMs and ended at once when it dies.
 
+#include "common/module_export.h"
 #include "platform/named/named.h"
 #include "platform/window/window.h"
 
@@ -46,24 +47,15 @@ inline constexpr unsigned IDS_TZB_CAPTION = 1106;
 inline constexpr unsigned IDS_TZB_NO_DATA = 1108;
 inline constexpr unsigned IDS_TZB_NOT_MILLIMETRES = 1445;
 
-// The byte block that drenix's Tzb2Manager fills (the growable array's
-// layout: elements, capacity, count, growth step). Whoever fills it allocates
+// The byte block that drenix's Tzb2Manager fills. Whoever fills it allocates
 // with malloc; its holder frees it (one heap per process here).
-struct tzbByteBlock {
-    std::uint8_t* data = nullptr;
-    std::uint32_t capacity = 0;
-    std::uint32_t count = 0;
-    std::uint32_t growth = 8;
-
+struct tzbByteBlock : vxmodule::ByteBlock {
     tzbByteBlock() = default;
     tzbByteBlock(const tzbByteBlock&) = delete;
     tzbByteBlock& operator=(const tzbByteBlock&) = delete;
     ~tzbByteBlock() { release(); }
     void release();
 };
-
-// drenix's export.
-using Tzb2ManagerFn = int (*)(tzbDatabase::Database* database, tzbByteBlock& block);
 
 // One message to the manager.
 struct tzbManagerPacket {

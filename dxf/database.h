@@ -3,7 +3,7 @@
 // ordered array of records, each record a group-code list that starts with
 // its group 0 (group 9 for a HEADER variable).
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
 #include <cstdint>
 #include <vector>

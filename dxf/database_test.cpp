@@ -1,6 +1,6 @@
 #include "dxf/database.h"
 
-#include "dxf/dxf_test_util.h"
+#include "dxf/dxf_testing.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -90,6 +90,16 @@ TEST(Database, OldLevelMakesNoHandles) {
     db.prepareForWrite();
     EXPECT_EQ(db.section("HEADER", false)->getHeaderVar("$HANDSEED"), nullptr);
     EXPECT_EQ(db.sectionAt(0), db.section("HEADER", false)); // made in front
+}
+
+// The C-style list builder reads its values by the kinds of their codes.
+TEST(Database, BuildlistReadsValuesByTheKindsOfTheirCodes) {
+    double p[3] = {1, 2, 3};
+    resbuf_16* v = dxfDBase::buildlist(0, "CIRCLE", 10, p, 40, 2.5, 62, 3, 160, int64_t{-7}, LIST_END);
+    EXPECT_EQ(codes(v), (std::vector<int>{0, 10, 40, 62, 160}));
+    EXPECT_EQ(findGroup(v, 40)->value.real, 2.5);
+    EXPECT_EQ(findGroup(v, 160)->value.i64, -7);
+    freeResbufList(v);
 }
 
 TEST(Database, SectionNamesCompareExactly) {

@@ -1,8 +1,8 @@
 #include "dxf/dxf_write.h"
 
+#include "common/text_conv.h"
 #include "dxf/dxf_values.h"
 #include "dxf/dxf_version.h"
-#include "dxf/text_conv.h"
 #include "platform/text/cp1250.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // output opened by two independent readers (ezdxf with its audit, dxflib).
 #include "dxf/dxf_io.h"
 
-#include "dxf/dxf_test_util.h"
-#include "dxf/text_conv.h"
+#include "common/text_conv.h"
+#include "dxf/dxf_testing.h"
 #include "platform/resource/resource_module.h"
 #include "platform/text/cp1250.h"
 #include "tests/support/child.h"

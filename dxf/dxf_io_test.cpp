@@ -1,6 +1,6 @@
 #include "dxf/dxf_io.h"
 
-#include "dxf/dxf_test_util.h"
+#include "dxf/dxf_testing.h"
 #include "platform/resource/resource_module.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"

@@ -1,7 +1,7 @@
 #include "dxf/dxf_values.h"
 
+#include "common/text_conv.h"
 #include "dxf/dxf_scan.h"
-#include "dxf/text_conv.h"
 #include "platform/text/cp1250.h"
 
 #include <charconv>

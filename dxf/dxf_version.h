@@ -4,7 +4,7 @@
 // are code page 1250 up to level 1020 and UTF-8 above; binary group codes are
 // one byte before level 1012.
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,10 +1,10 @@
 // Block definitions, application names, linetypes and dictionary lookups of
 // the exchanges' databases.
 
+#include "common/text_conv.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_internal.h"
-#include "dxf/text_conv.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -7,7 +7,7 @@
 // never pretend a value (a variable that cannot be read counts as unread).
 // Main thread only.
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
 #include <string>
 

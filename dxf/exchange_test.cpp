@@ -1,10 +1,10 @@
 #include "dxf/exchange.h"
 
 #include "dxf/command_state.h"
-#include "dxf/dxf_test_util.h"
+#include "dxf/dxf_testing.h"
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_host.h"
-#include "dxf/exchange_test_util.h"
+#include "dxf/exchange_testing.h"
 #include "dxf/layer_keys.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"

@@ -1,5 +1,6 @@
 // The text exchange: an old-format drawing, definitions inserted beside it.
 
+#include "common/text_conv.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
@@ -9,7 +10,6 @@
 #include "dxf/layer_keys.h"
 #include "dxf/layer_keys_db.h"
 #include "dxf/nested_blocks.h"
-#include "dxf/text_conv.h"
 
 #include <cstring>
 

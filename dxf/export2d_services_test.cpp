@@ -1,7 +1,7 @@
 // The drawing-exchange services that exist have the types of their slots,
 // so the table can be filled with them without a cast. Checked when this
 // file compiles.
-#include "dxf/export2d.h"
+#include "common/export2d.h"
 #include "dxf/hatch_patterns.h"
 #include "dxf/layer_keys.h"
 #include "dxf/linetypes.h"

@@ -1,9 +1,9 @@
 // Cursors and lookups over the input database, names, text styles.
 
+#include "common/text_conv.h"
 #include "dxf/exchange_host.h"
 #include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
-#include "dxf/text_conv.h"
 
 #include <algorithm>
 #include <cctype>

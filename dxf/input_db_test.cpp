@@ -1,6 +1,6 @@
 #include "dxf/input_db.h"
 
-#include "dxf/dxf_test_util.h"
+#include "dxf/dxf_testing.h"
 #include "dxf/exchange_host.h"
 #include "dxf/layer_keys.h"
 #include "platform/fs/files.h"

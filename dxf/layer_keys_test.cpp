@@ -1,7 +1,7 @@
 #include "dxf/layer_keys.h"
 
 #include "dxf/dxf_io.h"
-#include "dxf/dxf_test_util.h"
+#include "dxf/dxf_testing.h"
 #include "dxf/layer_keys_db.h"
 #include "dxf/search_paths.h"
 #include "platform/fs/files.h"

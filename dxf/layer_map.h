@@ -10,7 +10,7 @@
 // writers read as before. Keys and layer names compare without regard to
 // case (code page 1250 letters included). Not thread-safe: one owner.
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
 #include <cstdint>
 #include <optional>

@@ -10,7 +10,7 @@
 // Module API slots of this file (plain functions until the table exists):
 // GetLinFileShapes, GetLinFileEntry, CloseLinFile, OpenLinFile.
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "dxf/database.h"
 
-#include "dxf/dxf_test_util.h"
+#include "dxf/dxf_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // machinery measures the extents of the picked objects and moves them.
 // A state belongs to one exchange on one thread; nothing is locked.
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "platform/acge/acge.h"
 
 class sectionDxf;

@@ -4,8 +4,8 @@
 // cases run under the sanitizers of the normal test build. Each body aborts
 // when an invariant breaks.
 
+#include "common/text_conv.h"
 #include "dxf/dxf_io.h"
-#include "dxf/text_conv.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // exported folder queries.
 #include "host/acad_env.h"
 
-#include "dxf/text_conv.h"
+#include "common/text_conv.h"
 #include "host/cad_channel.h"
 #include "host/config.h"
 #include "platform/fs/path.h"

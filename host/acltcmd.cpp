@@ -2,7 +2,7 @@
 // runner.
 #include "host/acltcmd.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "host/acad_env.h"
 #include "host/cmdline_text.h"
 #include "host/errors.h"

@@ -11,7 +11,7 @@
 
 #include "host/bridge.h"
 #include "host/cad_channel.h"
-#include "host/menu_eval.h"
+#include "menu_eval/menu_eval.h"
 #include "platform/sync/waitable.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "host/autosave.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 #include "host/acltcmd.h"
 #include "host/errors.h"
 #include "host/host_lookup.h"

@@ -1,6 +1,6 @@
 #include "host/autosave.h"
 
-#include "dxf/export2d.h"
+#include "common/export2d.h"
 #include "host/acltcmd.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"

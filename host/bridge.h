@@ -23,7 +23,7 @@ VX_BRIDGE void err_message(const char* text);
 // Starts a new line of the command-line window's prompt history: the prompt prefix followed by `text`.
 VX_BRIDGE void alt_prompt(const char* text);
 
-// The module API table (dxf/export2d.h), filled on the first call; never null.
+// The module API table (common/export2d.h), filled on the first call; never null.
 VX_BRIDGE void** GetExport2D();
 
 // ---- the CAD's environment values and the BUSY handshake

@@ -6,7 +6,7 @@
 // service and window titles, AutoCAD's folders, the companion's data folders
 // and the registry views for the companion's and AutoCAD's keys.
 
-#include "host/ini_store.h"
+#include "common/ini_store.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,8 +1,8 @@
 #include "host/db_store.h"
 
 #include "host/bridge.h"
+#include "host/configured_root_testing.h"
 #include "host/host_lookup.h"
-#include "host/testlib/configured_root.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"

@@ -1,6 +1,6 @@
 // The companion's services that exist already have the types of their slots,
 // so the table can be filled with them without a cast.
-#include "dxf/export2d.h"
+#include "common/export2d.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
 #include "host/host_lookup.h"

@@ -1,7 +1,7 @@
 // Points, strings, system variables and selections asked of the CAD.
 #include "host/input_services.h"
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "host/acad_env.h"
 #include "host/acltcmd.h"
 #include "host/cad_channel.h"

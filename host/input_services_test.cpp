@@ -1,7 +1,7 @@
 #include "host/input_services.h"
 
-#include "dxf/resbuf.h"
-#include "host/menuwork_testcad.h"
+#include "common/resbuf.h"
+#include "host/menuwork_cad_testing.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "host/library_paths.h"
 
 #include "host/config.h"
-#include "host/testlib/configured_root.h"
+#include "host/configured_root_testing.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"

@@ -1,7 +1,7 @@
 #include "host/menuwork.h"
 
 #include "host/mainwnd.h"
-#include "host/menuwork_testcad.h"
+#include "host/menuwork_cad_testing.h"
 #include "host/winmain_links.h"
 #include "tests/support/child.h"
 

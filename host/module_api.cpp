@@ -1,11 +1,11 @@
 #include "host/module_api.h"
 
+#include "common/text_conv.h"
 #include "dxf/command_state.h"
 #include "dxf/database.h"
 #include "dxf/dxf_read.h"
 #include "dxf/layer_keys.h"
 #include "dxf/search_paths.h"
-#include "dxf/text_conv.h"
 #include "host/acad_env.h"
 #include "host/acltcmd.h"
 #include "host/cmdline.h"

@@ -5,10 +5,10 @@
 // state, group-code classes, the installation, the event log, moving and
 // rotating the last object, the current layer and layer states, setting
 // system variables, the CAD's standard linetype and pattern files and the DXF
-// version check. Each has the type of its slot (dxf/export2d.h).
+// version check. Each has the type of its slot (common/export2d.h).
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 
 #include <cstdarg>
 #include <cstdint>

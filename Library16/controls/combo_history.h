@@ -8,7 +8,7 @@
 //
 // Notifications are seen here first (reflected) and then by the parent too.
 
-#include "host/ini_store.h"
+#include "common/ini_store.h"
 #include "platform/dialog/afxwin.h"
 
 namespace lib16 {

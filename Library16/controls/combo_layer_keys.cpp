@@ -1,6 +1,6 @@
 #include "Library16/controls/combo_layer_keys.h"
 
-#include "dxf/export2d.h"
+#include "common/export2d.h"
 
 #include <cstring>
 #include <strings.h>

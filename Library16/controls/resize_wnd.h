@@ -8,7 +8,7 @@
 // settings store. The owning dialog forwards WM_SIZE, WM_GETMINMAXINFO,
 // WM_SETCURSOR and WM_MOUSEMOVE and calls Save/LoadWindowSize.
 
-#include "host/ini_store.h"
+#include "common/ini_store.h"
 #include "platform/dialog/afxwin.h"
 
 #include <vector>

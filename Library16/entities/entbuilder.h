@@ -11,7 +11,7 @@
 // or null when the geometry cannot be written. The point staging ring and the
 // anonymous block counter are process-wide and unsynchronised.
 
-#include "dxf/resbuf.h"
+#include "common/resbuf.h"
 #include "platform/gege/curve2d.h"
 
 #include <string>

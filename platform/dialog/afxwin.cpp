@@ -62,6 +62,15 @@ LRESULT callWindowProcOf(CWnd* wnd, HWND h, UINT msg, WPARAM w, LPARAM l) {
     return r;
 }
 
+// --- the controls' anchors ------------------------------------------------------
+
+CEdit::~CEdit() = default;
+CStatic::~CStatic() = default;
+CComboBox::~CComboBox() = default;
+CListBox::~CListBox() = default;
+CListCtrl::~CListCtrl() = default;
+CToolTipCtrl::~CToolTipCtrl() = default;
+
 // --- CWnd ------------------------------------------------------------------------
 
 CWnd::~CWnd() {

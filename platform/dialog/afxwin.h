@@ -258,8 +258,12 @@ class CButton : public CWnd {
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
+// The controls' destructors are defined in the platform library: a class
+// without a virtual function defined out of line would have its vtable and
+// type information defined again in every module that subclasses it.
 class CEdit : public CWnd {
   public:
+    ~CEdit() override;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create("Edit", "", style, rect, parent, id);
     }
@@ -280,6 +284,7 @@ class CEdit : public CWnd {
 
 class CStatic : public CWnd {
   public:
+    ~CStatic() override;
     BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::Create("Static", text, style, rect, parent, id);
     }
@@ -287,6 +292,7 @@ class CStatic : public CWnd {
 
 class CComboBox : public CWnd {
   public:
+    ~CComboBox() override;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create("ComboBox", "", style, rect, parent, id);
     }
@@ -341,6 +347,7 @@ class CComboBox : public CWnd {
 
 class CListBox : public CWnd {
   public:
+    ~CListBox() override;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create("ListBox", "", style, rect, parent, id);
     }
@@ -385,6 +392,7 @@ class CListBox : public CWnd {
 
 class CListCtrl : public CWnd {
   public:
+    ~CListCtrl() override;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create("SysListView32", "", style, rect, parent, id);
     }
@@ -436,6 +444,7 @@ class CListCtrl : public CWnd {
 
 class CToolTipCtrl : public CWnd {
   public:
+    ~CToolTipCtrl() override;
     BOOL Create(CWnd* parent, DWORD style = 0);
     BOOL AddTool(CWnd* tool, const char* text, const RECT* rect = nullptr, UINT_PTR toolId = 0);
     void UpdateTipText(const char* text, CWnd* tool, UINT_PTR toolId = 0);

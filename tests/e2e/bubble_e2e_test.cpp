@@ -3,7 +3,7 @@
 // the six bubble types, their dialogs played by a dialog script; the drawing
 // the CAD saves is read back by ezdxf.
 
-#include "tests/outside_host/outside_host_session.h"
+#include "tests/outside_host/outside_host_session_testing.h"
 
 namespace {
 

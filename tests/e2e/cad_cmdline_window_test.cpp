@@ -6,7 +6,7 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/window/window.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
 namespace {

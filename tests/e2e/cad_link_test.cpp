@@ -19,7 +19,7 @@
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/window/window.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
 #include <csignal>

@@ -8,7 +8,7 @@
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
 #include <iterator>

@@ -5,7 +5,7 @@
 
 #include "platform/ini/profile.h"
 #include "platform/text/cp1250.h"
-#include "tests/outside_host/outside_host_session.h"
+#include "tests/outside_host/outside_host_session_testing.h"
 
 namespace {
 

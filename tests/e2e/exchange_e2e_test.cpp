@@ -19,7 +19,7 @@
 #include "host/winmain.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
 #include <array>

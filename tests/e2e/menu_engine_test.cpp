@@ -5,7 +5,7 @@
 
 #include "host/acltcmd.h"
 #include "host/input_services.h"
-#include "tests/e2e/menu_session.h"
+#include "tests/e2e/menu_session_testing.h"
 #include "tests/support/child.h"
 
 #include <atomic>

@@ -8,7 +8,7 @@
 #include "host/acltcmd.h"
 #include "host/input_services.h"
 #include "platform/fs/path.h"
-#include "tests/e2e/menu_session.h"
+#include "tests/e2e/menu_session_testing.h"
 #include "tests/support/child.h"
 
 #include <cmath>

@@ -22,7 +22,7 @@
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/resource/resource_module.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
 #include <cctype>

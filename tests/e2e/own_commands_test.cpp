@@ -6,7 +6,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
 #include <cstdlib>

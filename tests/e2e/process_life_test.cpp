@@ -16,7 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/runtime/runtime.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 

@@ -16,7 +16,7 @@
 #include "host/winmain.h"
 #include "platform/resource/resource_module.h"
 #include "platform/window/window.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
-#include "tests/e2e/cad_session.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
 #include <cstdlib>

@@ -63,6 +63,19 @@ bool linkerOrSanitizerSymbol(const std::string& name) {
            name.rfind("__lsan_", 0) == 0 || name.rfind("__sanitizer_", 0) == 0;
 }
 
+// A vtable, VTT or type information of a class outside the standard library
+// (mangled: the class name follows as a length and a name, or as a nested
+// name not in std); the standard library's and function types' may be
+// instantiated in any module.
+bool classTableSymbol(const std::string& name) {
+    for (const char* prefix : {"_ZTV", "_ZTT", "_ZTI", "_ZTS"})
+        if (name.rfind(prefix, 0) == 0 && name.size() > 5) {
+            const char c = name[4];
+            return std::isdigit(static_cast<unsigned char>(c)) || (c == 'N' && name[5] != 'S');
+        }
+    return false;
+}
+
 TEST(Boundary, CompanionExportsExactlyTheBridgeHeader) {
     std::set<std::string> header = bridgeHeaderNames();
     // The header was read.
@@ -76,13 +89,22 @@ TEST(Boundary, CompanionExportsExactlyTheBridgeHeader) {
 }
 
 TEST(Boundary, ModulesUseTheSharedPlatformAndDefineNoneOfIt) {
-    for (const char* module : {"VxProbe.vrx", "VxNoExport.vrx"}) {
+    // The description module subclasses the platform's dialogs and controls:
+    // their vtables and type information are the platform library's, not
+    // copies of its own.
+    for (const char* module : {"VxProbe.vrx", "VxNoExport.vrx", "Zovov.vrx"}) {
+        SCOPED_TRACE(module);
         std::string out;
         ASSERT_EQ(vxtest::runProgram({"/usr/bin/readelf", "-d", bin(module).string()}, &out), 0) << out;
-        EXPECT_NE(out.find("[libplatform.so]"), std::string::npos) << module << "\n" << out;
+        EXPECT_NE(out.find("[libplatform.so]"), std::string::npos) << out;
         // A module exports its own functions only: no copy of a platform service.
-        for (const std::string& s : dynamicSymbols(bin(module)))
+        // Its own classes stay hidden, so a class's vtable, VTT or type
+        // information in its dynamic table is a platform class's (the platform
+        // exports what its headers declare), also one outside the namespace plat.
+        for (const std::string& s : dynamicSymbols(bin(module))) {
             EXPECT_EQ(s.find("plat"), std::string::npos) << module << " defines " << s;
+            EXPECT_FALSE(classTableSymbol(s)) << module << " defines " << s;
+        }
     }
     EXPECT_TRUE(dynamicSymbols(bin("VxProbe.vrx")).count("ProbeRun"));
     EXPECT_FALSE(dynamicSymbols(bin("VxNoExport.vrx")).count("ProbeRun"));

@@ -14,7 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/window/window.h"
-#include "tests/modules/probe.h"
+#include "tests/modules/probe_testing.h"
 
 #include <clocale>
 #include <cstdio>

@@ -1,5 +1,7 @@
 // A test module without the export its command names: the host must refuse it.
 
-extern "C" __attribute__((visibility("default"))) int ProbeOther() {
+#include "common/module_export.h"
+
+VX_MODULE_EXPORT int ProbeOther() {
     return 0;
 }

@@ -1,12 +1,13 @@
 // A test module: finds its host by module name, calls a bridge export by name,
 // and uses the platform (registry, windows, resource module) of the process.
 
-#include "dxf/export2d.h"
+#include "common/export2d.h"
+#include "common/module_export.h"
 #include "platform/module/module.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/window/window.h"
-#include "tests/modules/probe.h"
+#include "tests/modules/probe_testing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,7 @@ plat::LRESULT probeProc(plat::HWND h, plat::UINT msg, plat::WPARAM w, plat::LPAR
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int ProbeRun(ProbeReport* report) {
+VX_MODULE_EXPORT int ProbeRun(ProbeReport* report) {
     plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
     if (!host)
         return -1;
@@ -62,7 +63,7 @@ extern "C" __attribute__((visibility("default"))) int ProbeRun(ProbeReport* repo
 // A command of the command registry: gives the number of its arguments and
 // writes them, one a line, to the file its first argument names; -1 when the
 // second argument is "fail".
-extern "C" __attribute__((visibility("default"))) int ProbeArgs(int argc, char** argv) {
+VX_MODULE_EXPORT int ProbeArgs(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "fail") == 0)
         return -1;
     if (argc >= 1) {
@@ -74,3 +75,5 @@ extern "C" __attribute__((visibility("default"))) int ProbeArgs(int argc, char**
     }
     return argc;
 }
+
+VX_CHECK_EXPORT(ProbeArgs, RegisteredExport);

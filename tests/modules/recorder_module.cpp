@@ -10,8 +10,9 @@
 // layer buffer. With VX_RECORDER_CLOCK set the line ends in
 // " clock=<in>,<out>": the steady clock (ns) at the call and at its return.
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/module_export.h"
+#include "common/resbuf.h"
 #include "platform/module/module.h"
 #include "varnadb/tzb_database.h"
 
@@ -24,8 +25,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#define RECORDER_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -137,38 +136,38 @@ int sized(const char* exportName, std::uint64_t owner, int units, double scale, 
 } // namespace
 
 // The module API table to use where no host is found by name (a test program).
-RECORDER_EXPORT void RecorderUseTable(void** table) {
+VX_MODULE_EXPORT void RecorderUseTable(void** table) {
     hostTable = table;
 }
 
-RECORDER_EXPORT int Zovov(std::uint64_t owner, int units, double scale, int colour, char* layer,
-                          const char* dimStyle) {
+VX_MODULE_EXPORT int Zovov(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                           const char* dimStyle) {
     return record("Zovov", description(owner, units, scale, colour, layer, dimStyle));
 }
 
-RECORDER_EXPORT int ZovovOdkaz(std::uint64_t owner, int units, double scale, int colour, char* layer,
-                               const char* dimStyle) {
+VX_MODULE_EXPORT int ZovovOdkaz(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                                const char* dimStyle) {
     return record("ZovovOdkaz", description(owner, units, scale, colour, layer, dimStyle));
 }
 
-RECORDER_EXPORT int ZovovLT(std::uint64_t owner, int units, double scale, int colour, char* layer,
-                            const char* dimStyle, int size) {
+VX_MODULE_EXPORT int ZovovLT(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                             const char* dimStyle, int size) {
     return sized("ZovovLT", owner, units, scale, colour, layer, dimStyle, size);
 }
 
-RECORDER_EXPORT int ZovovOdkazLT(std::uint64_t owner, int units, double scale, int colour, char* layer,
-                                 const char* dimStyle, int size) {
+VX_MODULE_EXPORT int ZovovOdkazLT(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                                  const char* dimStyle, int size) {
     return sized("ZovovOdkazLT", owner, units, scale, colour, layer, dimStyle, size);
 }
 
-RECORDER_EXPORT int ZovovEdit(std::uint64_t owner, int units, double scale, int colour) {
+VX_MODULE_EXPORT int ZovovEdit(std::uint64_t owner, int units, double scale, int colour) {
     std::ostringstream s;
     s << "owner=" << owner << " units=" << units << " scale=" << scale << " colour=" << colour;
     return record("ZovovEdit", s.str());
 }
 
-RECORDER_EXPORT int Insert(std::uint64_t owner, std::uint32_t thread, tzbDatabase::Database* database,
-                           const char* work, int units, char* layer) {
+VX_MODULE_EXPORT int Insert(std::uint64_t owner, std::uint32_t thread, tzbDatabase::Database* database,
+                            const char* work, int units, char* layer) {
     std::ostringstream s;
     s << "owner=" << owner << " thread=" << thread
       << " database=" << (database ? text(database->GetPathName()) : "(null)") << " work=" << text(work)
@@ -177,11 +176,20 @@ RECORDER_EXPORT int Insert(std::uint64_t owner, std::uint32_t thread, tzbDatabas
 }
 
 // A picked-point export (the rows that pass the picked point).
-RECORDER_EXPORT int PickedPoint(std::uint64_t owner, double* point, int units, int scale, const char* library,
-                                unsigned char second, unsigned char last) {
+VX_MODULE_EXPORT int PickedPoint(std::uint64_t owner, double* point, int units, int scale,
+                                 const char* library, unsigned char second, unsigned char last) {
     std::ostringstream s;
     s << "owner=" << owner << " point=" << point[0] << "," << point[1] << "," << point[2]
       << " units=" << units << " scale=" << scale << " library=" << text(library) << " second=" << int(second)
       << " last=" << int(last);
     return record("PickedPoint", s.str());
 }
+
+// The signatures the companion's command rows call these with.
+VX_CHECK_EXPORT(Zovov, DescriptionExport);
+VX_CHECK_EXPORT(ZovovOdkaz, DescriptionExport);
+VX_CHECK_EXPORT(ZovovLT, DescriptionSizeExport);
+VX_CHECK_EXPORT(ZovovOdkazLT, DescriptionSizeExport);
+VX_CHECK_EXPORT(ZovovEdit, ColourExport);
+VX_CHECK_EXPORT(Insert, InsertionExport);
+VX_CHECK_EXPORT(PickedPoint, PickedPointExport);

@@ -26,13 +26,13 @@
 // "realinput <result> <value>"); "done" at the end. The CAD is then told
 // "DONE" through its environment (its script waits for it and closes).
 
+#include "common/export2d.h"
 #include "dispatch/companion_links.h"
 #include "dispatch/install.h"
 #include "dispatch/resource_library.h"
 #include "dxf/command_state.h"
 #include "dxf/database.h"
 #include "dxf/dxf_io.h"
-#include "dxf/export2d.h"
 #include "gl/globject.h"
 #include "host/bridge.h"
 #include "host/cmdline.h"
@@ -46,7 +46,7 @@
 #include "host/menuwork.h"
 #include "host/user_data_merge.h"
 #include "host/winmain.h"
-#include "modules/zovov/clines_slots.h"
+#include "modules/zovov/construction_lines/clines_slots.h"
 #include "platform/module/module.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
-// Stand-in of the CAD-resident host inside the other CAD (see icad_host.h).
+// Stand-in of the CAD-resident host inside the other CAD (see icad_host_testing.h).
 
-#include "tests/standins/icad_host.h"
+#include "tests/standins/icad_host_testing.h"
 
-#include "dxf/export2d.h"
-#include "dxf/resbuf.h"
+#include "common/export2d.h"
+#include "common/resbuf.h"
 
 #include <cstdio>
 #include <cstring>

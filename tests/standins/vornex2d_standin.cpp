@@ -2,7 +2,7 @@
 // shared controls: its module API table offers the layer map of a key and
 // the current layer, nothing else.
 
-#include "dxf/export2d.h"
+#include "common/export2d.h"
 
 #include <cstring>
 

@@ -1,0 +1,79 @@
+#pragma once
+// What a module's exports and the companion that calls them agree on: the
+// export macro, the signature of every export the companion calls (the
+// companion calls through these aliases; each module checks its exports
+// against them with VX_CHECK_EXPORT, so a signature that drifts fails to
+// compile instead of being called with the wrong arguments), and the entry
+// every export of a module runs.
+
+#include "platform/dialog/afxwin.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace tzbDatabase {
+class Database;
+}
+
+// An export of a module: C linkage, visible although the module is built
+// with hidden visibility.
+#define VX_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Fails to compile when the export `name` does not have the signature `alias`.
+#define VX_CHECK_EXPORT(name, alias)                                                                         \
+    static_assert(std::is_same_v<decltype(&name), ::vxmodule::alias>,                                        \
+                  #name " differs from the signature the companion calls it with (" #alias ")")
+
+namespace vxmodule {
+
+// The description commands: owner window, drawing units, scale, the current
+// colour, the current layer (a buffer of 256 bytes the module may rewrite;
+// the companion keeps what it holds afterwards) and the picked objects'
+// dimension style.
+using DescriptionExport = int (*)(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                                  const char* dimStyle);
+// The same with the size class of the command (1 to 3).
+using DescriptionSizeExport = int (*)(std::uint64_t owner, int units, double scale, int colour, char* layer,
+                                      const char* dimStyle, int sizeClass);
+// The description edit: owner window, units, scale and colour only.
+using ColourExport = int (*)(std::uint64_t owner, int units, double scale, int colour);
+// The building-services insertions: owner, the CAD's thread, the chosen
+// database, the work folder, units and the layer buffer.
+using InsertionExport = int (*)(std::uint64_t owner, std::uint32_t thread, tzbDatabase::Database* database,
+                                const char* workFolder, int units, char* layer);
+// The commands on a picked point: owner, the point, units, the scale as a
+// whole number, the openings library, and which of a pair of commands it is.
+using PickedPointExport = int (*)(std::uint64_t owner, double* point, int units, int scale,
+                                  const char* library, unsigned char second, unsigned char last);
+using PickedPointShortExport = int (*)(std::uint64_t owner, double* point, int units, int scale);
+// The start module's drawing set-up: units and scale in and out.
+using StartExport = int (*)(std::uint64_t window, int* units, double* scale);
+// The menu wizard: the CAD's main window.
+using MenuWizardExport = int (*)(std::uint64_t owner);
+// A command of the signed command registry.
+using RegisteredExport = int (*)(int argc, char** argv);
+
+// The growable byte array drenix's Tzb2Manager fills: its elements
+// (malloc'd by whoever fills it), capacity, count and growth step.
+struct ByteBlock {
+    std::uint8_t* data = nullptr;
+    std::uint32_t capacity = 0;
+    std::uint32_t count = 0;
+    std::uint32_t growth = 8;
+};
+using Tzb2ManagerExport = int (*)(tzbDatabase::Database* database, ByteBlock& block);
+
+// The entry of an export: the module's framework state (its resources and
+// application name) is current for the whole call, then the module's start
+// runs (`start`: resources loaded, the host bound; null: none) and a failed
+// start refuses the call with `refused` before `body` runs.
+template <typename Start, typename Body>
+int runExport(plat::AFX_MODULE_STATE& state, Start start, Body body, int refused = 0) {
+    AFX_MANAGE_STATE(&state);
+    if constexpr (!std::is_null_pointer_v<Start>)
+        if (!start())
+            return refused;
+    return body();
+}
+
+} // namespace vxmodule

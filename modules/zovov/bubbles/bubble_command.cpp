@@ -1,0 +1,172 @@
+#include "modules/zovov/bubbles/bubble_command.h"
+
+#include "common/resbuf.h"
+#include "modules/zovov/bubbles/bubble_dlg.h"
+#include "modules/zovov/bubbles/bubble_entities.h"
+#include "modules/zovov/shared/zovov_app.h"
+
+#include <cstring>
+#include <memory>
+
+namespace zovov {
+
+namespace {
+
+void copyPoint(double to[3], const resbuf_16* node) {
+    for (int i = 0; i < 3; ++i)
+        to[i] = node->value.point[i];
+}
+
+void copyPoint(double to[3], const double from[3]) {
+    for (int i = 0; i < 3; ++i)
+        to[i] = from[i];
+}
+
+// The type text of a list from its group 0 node, or null.
+const char* typeText(const resbuf_16* list) {
+    return list && list->code == 0 ? list->value.text : nullptr;
+}
+
+bool isType(const resbuf_16* list, const char* type) {
+    const char* t = typeText(list);
+    return t && std::strcmp(t, type) == 0;
+}
+
+// The bubble and both its numbers stand at `at` until the dialog places them.
+void placeAt(BubbleData& bubble, const double at[3]) {
+    copyPoint(bubble.centre, at);
+    copyPoint(bubble.number1, at);
+    copyPoint(bubble.number2, at);
+}
+
+// Group 5: the handle and the association id. A handle too long for its
+// field is no handle of a drawing: the pick is refused.
+bool readHandle(BubbleData& bubble, const resbuf_16* node) {
+    const char* handle = node->value.text ? node->value.text : "";
+    if (std::strlen(handle) >= sizeof bubble.handle)
+        return false;
+    std::strcpy(bubble.handle, handle);
+    BubbleAssociationId(bubble.handle, bubble.associationId);
+    return true;
+}
+
+} // namespace
+
+int ReadPickedPoint(BubbleData& bubble, const resbuf_16* list) {
+    if (!isType(list, "POINT"))
+        return 0;
+    for (const resbuf_16* n = list; n; n = n->next) {
+        if (n->code == 5 && !readHandle(bubble, n))
+            return 0;
+        if (n->code == 10)
+            placeAt(bubble, n->value.point);
+    }
+    return 1;
+}
+
+int ReadPickedLine(BubbleData& bubble, const resbuf_16* list) {
+    if (!isType(list, "LINE"))
+        return 0;
+    for (const resbuf_16* n = list; n; n = n->next) {
+        if (n->code == 5 && !readHandle(bubble, n))
+            return 0;
+        if (n->code == 10)
+            copyPoint(bubble.leaderStart, n);
+        if (n->code == 11) {
+            // The centre holds the end until the dialog places the bubble.
+            copyPoint(bubble.leaderEnd, n);
+            placeAt(bubble, n->value.point);
+        }
+    }
+    return 1;
+}
+
+int ReadFirstLine(BubbleData& bubble, const resbuf_16* list) {
+    if (!isType(list, "LINE"))
+        return 0;
+    for (const resbuf_16* n = list; n; n = n->next) {
+        if (n->code == 5 && !readHandle(bubble, n))
+            return 0;
+        if (n->code == 11)
+            copyPoint(bubble.firstLineEnd, n);
+    }
+    return 1;
+}
+
+int ReadSecondLine(BubbleData& bubble, const resbuf_16* list) {
+    if (!isType(list, "LINE"))
+        return 0;
+    for (const resbuf_16* n = list; n; n = n->next) {
+        if (n->code == 10)
+            copyPoint(bubble.secondStart, n);
+        if (n->code == 11)
+            copyPoint(bubble.secondEnd, n);
+    }
+    double foot[3] = {};
+    if (FootOfPerpendicular(bubble.firstLineEnd, bubble.secondStart, bubble.secondEnd, foot) != 0)
+        return 0;
+    foot[2] = 0;
+    placeAt(bubble, foot);
+    return 1;
+}
+
+int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, const char* layer,
+                     const char* dimStyle, unsigned type) {
+    CZovovApp& app = theApp();
+    // The first start loads the module's resources: they are made current after it.
+    if (!app.InitModule())
+        return 0;
+    AFX_MANAGE_STATE(&app.moduleState);
+    bubbleInsertColour = colour;
+    if (type < 1 || type > 6)
+        return 1;
+
+    plat::CWnd* owner = plat::CWnd::FromHandle(parent);
+    const bool leader = type == 3 || type == 4;
+    std::unique_ptr<CBubbleDialogBase> dialog;
+    if (leader)
+        dialog = std::make_unique<CBublina>(owner);
+    else
+        dialog = std::make_unique<CBublina1>(owner);
+    BubbleData& bubble = dialog->bubble;
+    bubble.type = static_cast<int>(type);
+    bubble.units = units;
+    bubble.scale = scale;
+    bubble.callerColour = colour;
+    if (layer && !CopyBounded(bubble.textLayer, sizeof bubble.textLayer, layer))
+        ReportCut(sizeof bubble.textLayer - 1);
+
+    // The picked objects: the list's first node names the entity, the
+    // second is its group 0.
+    int index = 0;
+    for (resbuf_16* object = host.alt_entnext(1); object; object = host.alt_entnext(0), ++index) {
+        const resbuf_16* list = object->next;
+        const char* text = typeText(list);
+        int read = 1;
+        if (type <= 2) {
+            if (text && std::strcmp(text, "POINT") == 0)
+                read = ReadPickedPoint(bubble, list);
+        } else if (type <= 4) {
+            if (text && std::strcmp(text, "LINE") == 0)
+                read = ReadPickedLine(bubble, list);
+        } else if (index == 0) {
+            read = ReadFirstLine(bubble, list);
+        } else if (index == 1) {
+            read = ReadSecondLine(bubble, list);
+        } else {
+            break;
+        }
+        if (!read) {
+            char message[50];
+            CopyBounded(message, sizeof message, ZovovText(13));
+            host.err_message(message);
+            return 0;
+        }
+    }
+
+    if (dialog->DoModal() != plat::IDOK)
+        return 0;
+    return WriteBubble(parent, bubble, dimStyle) ? 1 : 0;
+}
+
+} // namespace zovov

@@ -1,0 +1,439 @@
+#include "modules/zovov/descriptions/drivers.h"
+
+#include "common/export2d.h"
+#include "common/resbuf.h"
+#include "modules/zovov/descriptions/edit_engine.h"
+#include "modules/zovov/descriptions/odkaz_dlg.h"
+#include "modules/zovov/descriptions/sd1_dlg.h"
+#include "modules/zovov/descriptions/set_text_dlg.h"
+#include "modules/zovov/descriptions/text_settings.h"
+#include "modules/zovov/shared/arrowheads.h"
+#include "modules/zovov/shared/association.h"
+#include "modules/zovov/shared/zovov_app.h"
+#include "platform/ini/profile.h"
+#include "platform/module/module.h"
+#include "platform/resource/resource_module.h"
+
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace zovov {
+
+namespace {
+
+constexpr int textWrongSelection = 8;
+constexpr size_t layerBufferSize = 260;
+constexpr size_t supportTextSize = 272;
+
+// The entity type of a picked object (its first group 0), null without one.
+const char* entityType(const resbuf_16* list) {
+    for (; list; list = list->next)
+        if (list->code == 0)
+            return list->value.text;
+    return nullptr;
+}
+
+bool isType(const char* type, const char* name) {
+    return type && std::strcmp(type, name) == 0;
+}
+
+void showText(int id) {
+    if (host.err_message)
+        host.err_message(ZovovText(id));
+}
+
+plat::CWnd* parentOf(OwnerWindow owner) {
+    return owner ? plat::CWnd::FromHandle(owner) : nullptr;
+}
+
+// The decimal value of the first argument the host passes (0 without one).
+int sizeClassArgument(char** argv) {
+    if (!argv || !argv[0])
+        return 0;
+    const char* text = argv[0];
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    int value = 0;
+    std::from_chars(text + (*text == '+'), text + std::strlen(text), value);
+    return value;
+}
+
+// What the create drivers take from the picked objects.
+struct PickedDescription {
+    bool mtext = false;
+    bool line = false;
+};
+
+// Reads the picked MTEXT, the first LINE and the TEXT rows into the records.
+// False when the call ends here: an MTEXT without text (silently), or one
+// the reader refuses (the user is told of the missing width).
+bool readPicked(CZovovText& text, CZovovLeader& leader, CTextRowList& rows, PickedDescription& found) {
+    if (!host.alt_entnext)
+        return false;
+    for (const resbuf_16* r = host.alt_entnext(1); r; r = host.alt_entnext(0)) {
+        const char* type = entityType(r);
+        if (!type)
+            continue;
+        if (isType(type, "MTEXT")) {
+            int rc = text.ReadMtext(r);
+            if (rc == -1)
+                return false;
+            if (rc == 0) {
+                showText(textMtextWidthMissing);
+                return false;
+            }
+            found.mtext = true;
+        } else if (isType(type, "LINE")) {
+            if (!found.line)
+                leader.ReadLine(r);
+            found.line = true;
+        } else if (isType(type, "TEXT")) {
+            rows.AddTextRow(r);
+        }
+    }
+    return true;
+}
+
+void headerBin(void** api) {
+    if (auto header = export2d::slot<export2d::slotDxfHeaderBin>(api))
+        header();
+}
+
+void eofBin(void** api) {
+    if (auto eof = export2d::slot<export2d::slotDxfEofBin>(api))
+        eof(1);
+}
+
+// Reads the picked objects into a leader dialog's records and marks the
+// rows that start paragraphs. False when there is nothing to describe: no
+// row list, the reader ended the call, or (with `textAndLine`) the
+// companion erased what was picked without the text and the leader line
+// among it; the CAD-resident host goes on.
+bool readDescription(CZovovText& text, CZovovLeader& leader, CTextRowList* rows, bool textAndLine) {
+    if (!rows)
+        return false;
+    PickedDescription found;
+    if (!readPicked(text, leader, *rows, found))
+        return false;
+    if (textAndLine && theApp().companionMode && !(found.mtext && found.line))
+        return false;
+    rows->MarkParagraphRows(text.Lines());
+    return true;
+}
+
+// Runs `write` between the binary header and end of `api` (none when null):
+// 1, or 0 when a writer failed (the end is not written then).
+template <class Write> int writeBracketed(void** api, Write write) {
+    headerBin(api);
+    if (!write())
+        return 0;
+    eofBin(api);
+    return 1;
+}
+
+// The host's module API table when the host is the CAD-resident one inside
+// IntelliCAD (host kind 3); null otherwise.
+void** icadHostTable() {
+    void** api = ZovovExport2D();
+    auto hostKind = export2d::slot<export2d::slotGetHostKind>(api);
+    return hostKind && hostKind() == 3 ? api : nullptr;
+}
+
+void restoreLayer(void** api, const char* layer) {
+    if (auto setLayer = export2d::slot<export2d::slotSetCurrentLayer>(api))
+        setLayer(layer);
+}
+
+void currentLayer(void** api, char* out, size_t size) {
+    out[0] = 0;
+    if (auto getVar = export2d::slot<export2d::slotGetVarStr>(api))
+        CopyBounded(out, size, getVar("CLAYER"));
+}
+
+struct DrawingValues {
+    OwnerWindow owner = 0;
+    double scale = 0;
+    int units = 0;
+};
+
+DrawingValues drawingValues(void** api) {
+    DrawingValues v;
+    if (auto window = export2d::slot<export2d::slotGetAcadWindow>(api))
+        v.owner = window();
+    if (auto scale = export2d::slot<export2d::slotGetDrawingScale>(api))
+        v.scale = scale();
+    if (auto units = export2d::slot<export2d::slotGetDrawingUnits>(api))
+        v.units = units();
+    return v;
+}
+
+// The support module beside the host, unloaded when this goes.
+class SupportModule {
+  public:
+    SupportModule() : handle_(LoadHostFolderLibrary(icadSupportModule)) {}
+    ~SupportModule() {
+        if (handle_)
+            plat::freeModule(handle_);
+    }
+    SupportModule(const SupportModule&) = delete;
+    SupportModule& operator=(const SupportModule&) = delete;
+    bool loaded() const { return handle_ != nullptr; }
+    void* symbol(const char* name) const { return handle_ ? plat::moduleSymbol(handle_, name) : nullptr; }
+    void unload() {
+        if (handle_)
+            plat::freeModule(handle_);
+        handle_ = nullptr;
+    }
+
+  private:
+    plat::ModuleHandle handle_;
+};
+
+} // namespace
+
+const char* SizeClassLayerKey(int sizeClass) {
+    switch (sizeClass) {
+    case 1:
+        return "VXTEXTY_MALE";
+    case 2:
+        return "VXTEXTY_STREDNI";
+    case 3:
+        return "VXTEXTY_VELKE";
+    }
+    return nullptr;
+}
+
+void WriteSizeClassLayer(char* layer, int sizeClass) {
+    if (const char* key = SizeClassLayerKey(sizeClass); key && layer)
+        std::memcpy(layer, key, std::strlen(key) + 1);
+}
+
+int ZovovDriver(OwnerWindow owner, int units, double scale, int, const char* layer, const char* dimStyle,
+                int sizeClass, bool bracket) {
+    CSd1 dialog(parentOf(owner));
+    dialog.SetUnits(units);
+    dialog.SetScale(scale);
+    dialog.SetSizeClass(sizeClass);
+    entityColour = 256;
+    if (layer)
+        dialog.SetInitialLayer(layer);
+    if (!readDescription(dialog.Text(), dialog.Leader(), dialog.TextRows(), true))
+        return 0;
+    plat::INT_PTR rc = dialog.DoModal();
+    if (rc == -1)
+        return -1;
+    if (rc != plat::IDOK)
+        return 0;
+    return writeBracketed(bracket ? ZovovExport2D() : nullptr, [&] {
+        return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteLines();
+    });
+}
+
+int ZovovOdkazDriver(OwnerWindow owner, int units, double scale, int, const char* layer, const char* dimStyle,
+                     int sizeClass, bool bracket) {
+    COdkaz dialog(parentOf(owner));
+    dialog.SetUnits(units);
+    dialog.SetScale(scale);
+    dialog.SetSizeClass(sizeClass);
+    entityColour = 256;
+    if (layer)
+        dialog.SetLayer(layer);
+    if (!readDescription(dialog.Text(), dialog.Leader(), dialog.rows, true))
+        return 0;
+    if (dialog.DoModal() != plat::IDOK)
+        return 0;
+    return writeBracketed(bracket ? ZovovExport2D() : nullptr, [&] {
+        return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteUnderline();
+    });
+}
+
+int ZovovEditDriver(int units, double scale, int colour) {
+    CTestDlg engine(nullptr);
+    engine.SetUnits(units);
+    engine.SetScale(scale);
+    entityColour = colour;
+    engine.SetColour(colour);
+    auto* rows = new (std::nothrow) CTextRowList;
+    if (!rows)
+        return 0;
+    engine.SetTextRows(rows);
+    if (host.alt_entnext) {
+        for (const resbuf_16* r = host.alt_entnext(1); r; r = host.alt_entnext(0)) {
+            switch (engine.Classify(r)) {
+            case CTestDlg::classOther:
+                // Not the edited description: back into the drawing as it
+                // was. Rows of another description are pieces of the copy the
+                // CAD exploded, not objects of the drawing: they stay out.
+                if (!(isType(entityType(r), "TEXT") && ReadAssociation(r).found))
+                    host.alt_entmake_bin(r);
+                break;
+            case CTestDlg::classRow:
+                rows->AddEditRow(r);
+                break;
+            case CTestDlg::classMtext:
+                engine.text.ReadMtextForEdit(r);
+                break;
+            case CTestDlg::classLeader:
+                engine.leader.ReadLeader(r);
+                break;
+            default:
+                break; // its LINEs are rebuilt
+            }
+        }
+    }
+    const bool companion = theApp().companionMode;
+    if (engine.CanEdit()) {
+        if (companion)
+            engine.DoModal();
+        else
+            engine.RunDirect();
+        return engine.WriteMText() && engine.WriteLeader() && engine.WriteLines() ? 1 : 0;
+    }
+    showText(textWrongSelection);
+    if (!companion)
+        return 0;
+    // The round trip erased them: the refused description goes back unchanged.
+    for (const resbuf_16* kept : engine.keptEntities)
+        host.alt_entmake(kept);
+    return 1;
+}
+
+int ZovovEditICDriver(OwnerWindow owner, int units, double scale, int colour, const char* layer,
+                      const char* associationId, int leaderShape, int lengthByText, double dimension1,
+                      double dimension2) {
+    CSd1 dialog(parentOf(owner));
+    dialog.SetUnits(units);
+    dialog.SetScale(scale);
+    dialog.SetLeaderShape(leaderShape);
+    dialog.SetLengthByText(lengthByText);
+    dialog.SetFirstSpacing(dimension1);
+    dialog.SetSecondSpacing(dimension2);
+    dialog.SetColour(static_cast<std::int16_t>(colour));
+    entityColour = 256;
+    dialog.SetInitialLayer(layer);
+    if (!readDescription(dialog.Text(), dialog.Leader(), dialog.TextRows(), false))
+        return 0;
+    CopyBounded(dialog.Text().associationId, sizeof dialog.Text().associationId, associationId);
+    dialog.Layout();
+    return writeBracketed(ZovovExport2D(), [&] { return dialog.WriteMText() && dialog.WriteLines(); });
+}
+
+int ZovovICEntry(char** argv, bool singleLeader) {
+    void** api = icadHostTable();
+    if (!api || !BeginExport())
+        return 0;
+    char saved[layerBufferSize + 1];
+    currentLayer(api, saved, sizeof saved);
+    int sizeClass = 0;
+    SupportModule support;
+    if (support.loaded()) {
+        sizeClass = sizeClassArgument(argv);
+        using AskFn = int (*)(int);
+        auto ask = reinterpret_cast<AskFn>(support.symbol(singleLeader ? "ZovovOdkazICAD" : "ZovovICAD"));
+        int rc = ask ? ask(sizeClass) : resultError;
+        support.unload();
+        if (rc != resultOk) {
+            restoreLayer(api, saved);
+            return -1;
+        }
+    }
+    DrawingValues drawing = drawingValues(api);
+    char layer[layerBufferSize];
+    currentLayer(api, layer, sizeof layer);
+    char dimStyle[layerBufferSize] = {};
+    // Only the CAD-resident host offers it; without it the LEADER keeps the
+    // drawing's default style.
+    if (host.GetDimstyle && !theApp().companionMode) {
+        host.GetDimstyle(dimStyle);
+        dimStyle[sizeof dimStyle - 1] = 0;
+    }
+    int rc = singleLeader ? ZovovOdkazDriver(drawing.owner, drawing.units, drawing.scale, 256, layer,
+                                             dimStyle, sizeClass, true)
+                          : ZovovDriver(drawing.owner, drawing.units, drawing.scale, 256, layer, dimStyle,
+                                        sizeClass, true);
+    restoreLayer(api, saved);
+    return rc;
+}
+
+int ZovovEditICEntry() {
+    void** api = icadHostTable();
+    if (!api || !BeginExport())
+        return 0;
+    SupportModule support;
+    if (!support.loaded())
+        return 0;
+    using EditFn = int (*)(char*, char*, int*, int*, double*, double*);
+    auto edit = reinterpret_cast<EditFn>(support.symbol("EditSOdkazICAD"));
+    char layer[supportTextSize] = {};
+    char associationId[supportTextSize] = {};
+    int leaderShape = 0, lengthByText = 0;
+    double dimension1 = 0, dimension2 = 0;
+    int rc = edit ? edit(layer, associationId, &leaderShape, &lengthByText, &dimension1, &dimension2) : 0;
+    support.unload();
+    if (rc == 0)
+        return 0;
+    layer[supportTextSize - 1] = 0;
+    associationId[supportTextSize - 1] = 0;
+    DrawingValues drawing = drawingValues(api);
+    return ZovovEditICDriver(drawing.owner, drawing.units, drawing.scale, 256, layer, associationId,
+                             leaderShape, lengthByText, dimension1, dimension2);
+}
+
+int SetParamTextICEntry(char** argv) {
+    void** api = icadHostTable();
+    if (!api || !BeginExport())
+        return 0;
+    SupportModule support;
+    if (!support.loaded())
+        return 1;
+    int sizeClass = sizeClassArgument(argv);
+    using AskFn = int (*)(int);
+    auto ask = reinterpret_cast<AskFn>(support.symbol("SetParamTextICAD"));
+    int rc = ask ? ask(sizeClass) : 0;
+    support.unload();
+    if (rc != 1)
+        return -1;
+    DrawingValues drawing = drawingValues(api);
+    CSetTextDlg dialog(parentOf(drawing.owner), sizeClass);
+    dialog.DoModal();
+    return 1;
+}
+
+int SetLeaderValICEntry(int type) {
+    void** api = icadHostTable();
+    if (!api || !BeginExport())
+        return 0;
+    const char* suffix = ClassSuffix(type);
+    if (!suffix)
+        return 1;
+    ArrowSettings settings = ReadArrowSettings(theApp().settingsPath, type);
+    char arrow[100];
+    CopyBounded(arrow, sizeof arrow, settings.arrow.c_str());
+    ArrowNameToBlockName(arrow);
+    char size[100];
+    CopyBounded(size, sizeof size, settings.size.c_str());
+    if (auto setEnv = export2d::slot<export2d::slotSetAcadEnv>(api)) {
+        setEnv((std::string("VX_TYPELEADER_") + suffix).c_str(), arrow);
+        setEnv((std::string("VX_SIZE_") + suffix).c_str(), size);
+    }
+    return 1;
+}
+
+int GetDefLayerICEntry(char* buffer, int size, int type) {
+    if (!ClassSuffix(type) || !buffer || size <= 0)
+        return 0;
+    CZovovApp& app = theApp();
+    // The text settings path comes from the module's start, which has not
+    // run when this is the first export called.
+    if (!app.started) {
+        app.started = true;
+        app.InitInstance();
+    }
+    std::string key = "DEFAULT" + std::to_string(type);
+    return static_cast<int>(plat::ini::getString(app.textSettingsPath, "TEXT_LAYERS", key.c_str(), "Aktuální",
+                                                 buffer, static_cast<std::uint32_t>(size)));
+}
+
+} // namespace zovov

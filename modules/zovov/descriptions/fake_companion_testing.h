@@ -1,0 +1,41 @@
+#pragma once
+// For the module's tests: the companion "VORNEXLT.EXE" at /opt/vornexlt.exe
+// whose GetExport2D answers the module API table `fakeCompanionTable`.
+// installFakeCompanion empties the table and makes the module find this
+// companion; a test then puts the slots it needs into the table.
+
+#include "common/export2d.h"
+#include "modules/zovov/shared/zovov_app.h"
+#include "platform/module/module.h"
+
+#include <cstring>
+#include <string>
+
+namespace zovov {
+
+inline export2d::Table fakeCompanionTable{};
+
+namespace fake_companion_detail {
+inline int hostToken;
+inline void** getExport2D() {
+    return fakeCompanionTable.slots;
+}
+inline plat::ModuleHandle find(const char* name) {
+    return std::strcmp(name, "VORNEXLT.EXE") == 0 ? reinterpret_cast<plat::ModuleHandle>(&hostToken)
+                                                  : nullptr;
+}
+inline void* symbol(plat::ModuleHandle, const char* name) {
+    return std::strcmp(name, "GetExport2D") == 0 ? reinterpret_cast<void*>(getExport2D) : nullptr;
+}
+inline std::string program() {
+    return "/opt/vornexlt.exe";
+}
+} // namespace fake_companion_detail
+
+inline void installFakeCompanion() {
+    fakeCompanionTable = {};
+    SetHostLookup(
+        {fake_companion_detail::find, fake_companion_detail::symbol, fake_companion_detail::program});
+}
+
+} // namespace zovov

@@ -1,9 +1,0 @@
-#include "modules/zovov/host_probe.h"
-
-namespace zovov {
-
-plat::LRESULT onHostProbe(plat::WPARAM, plat::LPARAM) {
-    return 1;
-}
-
-} // namespace zovov

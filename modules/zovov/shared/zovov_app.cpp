@@ -1,0 +1,300 @@
+#include "modules/zovov/shared/zovov_app.h"
+
+#include "platform/msgbox/msgbox.h"
+#include "platform/resource/resource_module.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <strings.h>
+#include <type_traits>
+
+namespace zovov {
+
+HostFunctions host;
+int entityColour = 256;
+
+namespace {
+
+plat::ModuleHandle findByName(const char* name) {
+    return plat::findModule(name);
+}
+void* symbolOf(plat::ModuleHandle module, const char* name) {
+    return plat::moduleSymbol(module, name);
+}
+std::string mainProgramPath() {
+    return plat::programPath().string();
+}
+
+HostLookup lookup = {findByName, symbolOf, mainProgramPath};
+
+// The host program: the first of the two names that is loaded.
+plat::ModuleHandle findHost(const char* first, const char* second) {
+    plat::ModuleHandle h = lookup.findModule(first);
+    return h ? h : lookup.findModule(second);
+}
+
+void showFormatted(int id, const char* arg) {
+    char text[512];
+    std::snprintf(text, sizeof text, ZovovText(id), arg);
+    ShowPlainMessage(text);
+}
+
+// Appends a separator unless the folder already ends in one.
+void endWithSeparator(char* folder, size_t size) {
+    size_t n = std::strlen(folder);
+    if (n > 0 && folder[n - 1] != '\\' && folder[n - 1] != '/' && n + 1 < size) {
+        folder[n] = '\\';
+        folder[n + 1] = 0;
+    }
+}
+
+void joinPath(char* out, size_t size, const char* folder, const char* rest) {
+    CopyBounded(out, size, (std::string(folder) + rest).c_str());
+}
+
+} // namespace
+
+const char* ZovovText(int id) {
+    plat::ResourceHandle res = theApp().moduleState.resources;
+    if (!res || id < 0)
+        return "";
+    // The module's texts live as long as the module: the views stay valid.
+    static std::map<int, std::string> texts;
+    auto it = texts.find(id);
+    if (it == texts.end()) {
+        std::optional<std::string_view> t = res->text(static_cast<unsigned>(id));
+        if (!t)
+            return "";
+        it = texts.emplace(id, std::string(*t)).first;
+    }
+    return it->second.c_str();
+}
+
+bool CZovovApp::LoadResources(const std::filesystem::path& file) {
+    std::string error;
+    plat::ResourceHandle h = plat::loadResourceModule(file, &error);
+    if (!h)
+        return false;
+    moduleState.resources = h;
+    return true;
+}
+
+HostLookup defaultHostLookup() {
+    return {findByName, symbolOf, mainProgramPath};
+}
+
+void SetHostLookup(const HostLookup& l) {
+    lookup = l;
+}
+
+void ShowPlainMessage(const char* text) {
+    plat::messageBox(0, text, "", plat::MB_OK);
+}
+
+void ReportCut(size_t maxChars) {
+    char text[200];
+    std::snprintf(text, sizeof text, ZovovText(textCutToField), static_cast<int>(maxChars));
+    if (host.err_message)
+        host.err_message(text);
+    else
+        ShowPlainMessage(text);
+}
+
+bool CopyBounded(char* field, size_t size, const char* text) {
+    if (size == 0)
+        return false;
+    if (!text)
+        text = "";
+    size_t n = std::strlen(text);
+    bool whole = n < size;
+    if (!whole)
+        n = size - 1;
+    std::memcpy(field, text, n);
+    field[n] = 0;
+    return whole;
+}
+
+CZovovApp::CZovovApp() {
+    moduleState.appName = "Zovov";
+}
+
+CZovovApp::~CZovovApp() = default;
+
+int CZovovApp::InitInstance() {
+    // The module's texts and dialog templates: the resource module beside
+    // the module file.
+    if (!moduleState.resources)
+        if (plat::ModuleHandle self = plat::findModule("Zovov.vrx"))
+            LoadResources(plat::modulePath(self).replace_extension(".vxr"));
+    plat::ModuleHandle h = findHost("VORNEX2D.ARX", "VORNEXLT.EXE");
+    auto getProfilePath =
+        h ? reinterpret_cast<int (*)(int, char*, int)>(lookup.symbol(h, "GetProfilePath")) : nullptr;
+    // Without a host that tells the profile folder the paths stay empty.
+    if (getProfilePath) {
+        getProfilePath(0, textSettingsPath, sizeof textSettingsPath);
+        textSettingsPath[sizeof textSettingsPath - 1] = 0;
+        char profile[260];
+        CopyBounded(profile, sizeof profile, textSettingsPath);
+        endWithSeparator(profile, sizeof profile);
+        joinPath(tzbIniPath, sizeof tzbIniPath, profile, "DAT\\TZB.INI");
+        joinPath(textSettingsPath, sizeof textSettingsPath, profile, "DAT\\LTTEXT.DAT");
+    }
+    currentLayerLabel = "*Aktuální*";
+    return 1;
+}
+
+int CZovovApp::ExitInstance() {
+    AFX_MANAGE_STATE(&moduleState);
+    return 0;
+}
+
+bool CZovovApp::InitModule() {
+    // The start-up runs before the first export's work, not while the host
+    // is still loading the module (the loader is not to be re-entered then).
+    if (!started) {
+        started = true;
+        InitInstance();
+    }
+    char program[260];
+    CopyBounded(program, sizeof program, lookup.programPath().c_str());
+    const char* slash = std::strrchr(program, '/');
+    const char* back = std::strrchr(program, '\\');
+    const char* sep = slash > back ? slash : back;
+    const char* file = sep ? sep + 1 : program;
+    char folder[260] = {};
+    if (sep)
+        CopyBounded(folder, static_cast<size_t>(sep - program) + 2, program);
+
+    // The program's Windows-style name: installed without an extension here,
+    // "vornexlt" is "VORNEXLT.EXE".
+    std::string name = file;
+    if (name.find('.') == std::string::npos)
+        name += ".EXE";
+    if (strcasecmp(name.c_str(), "VORNEXLT.EXE") == 0)
+        companionMode = true;
+    if (!BindHost(companionMode ? "VORNEXLT.EXE" : "VORNEX2D.ARX"))
+        return false;
+    // Bound without a test by the binding; a host without it cannot tell
+    // where the module's settings live.
+    if (!host.GetProfilePath) {
+        showFormatted(textFunctionMissing, "GetProfilePath");
+        return false;
+    }
+    host.GetProfilePath(0, profileFolder, sizeof profileFolder);
+    profileFolder[sizeof profileFolder - 1] = 0;
+    endWithSeparator(profileFolder, sizeof profileFolder);
+    CopyBounded(hostFolder, sizeof hostFolder, folder);
+    char rest[260];
+    std::snprintf(rest, sizeof rest, "dat\\%s.dat", moduleState.appName.c_str());
+    joinPath(settingsPath, sizeof settingsPath, profileFolder, rest);
+    return true;
+}
+
+bool CZovovApp::BindHost(const char* hostModuleName) {
+    if (!hostModule) {
+        hostModule = lookup.findModule(hostModuleName);
+        if (!hostModule) {
+            ShowPlainMessage(ZovovText(textHostMissing));
+            return false;
+        }
+    }
+    auto bind = [&](auto& pointer, const char* name, bool required) {
+        pointer =
+            reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(lookup.symbol(hostModule, name));
+        if (!pointer && required) {
+            showFormatted(textFunctionMissing, name);
+            return false;
+        }
+        return true;
+    };
+    if (!bind(host.alt_entnext, "alt_entnext", true) || !bind(host.alt_entmake, "alt_entmake", true))
+        return false;
+    if (!bind(host.alt_entmake_txt, "alt_entmake_txt", false))
+        return false;
+    if (!host.alt_entmake_txt)
+        host.alt_entmake_txt = host.alt_entmake;
+    bind(host.alt_entmake_bin, "alt_entmake_bin", false);
+    if (!host.alt_entmake_bin)
+        host.alt_entmake_bin = host.alt_entmake;
+    if (!bind(host.makeblockdef_txt, "makeblockdef_txt", companionMode) ||
+        !bind(host.alt_blknext, "alt_blknext", companionMode) || !bind(host.err_message, "err_message", true))
+        return false;
+    bind(host.GetProfilePath, "GetProfilePath", false);
+    if (companionMode)
+        return true;
+    return bind(host.GetBlockHandle, "GetBlockHandle", true) && bind(host.GetDimstyle, "GetDimstyle", true);
+}
+
+bool CZovovApp::IsCurrentLayerLabel(const char* name) const {
+    return name && strcasecmp(name, currentLayerLabel.c_str()) == 0;
+}
+
+CZovovApp& theApp() {
+    static CZovovApp app;
+    return app;
+}
+
+namespace {
+
+// The first start loads the resources after the state switch made the
+// module's (then still empty) resources current.
+void makeResourcesCurrent(const CZovovApp& app) {
+    if (app.moduleState.resources && plat::currentResourceModule() != app.moduleState.resources)
+        plat::setCurrentResourceModule(app.moduleState.resources);
+}
+
+} // namespace
+
+bool BeginExport() {
+    CZovovApp& app = theApp();
+    if (!app.InitModule())
+        return false;
+    makeResourcesCurrent(app);
+    return true;
+}
+
+bool BeginWithResources() {
+    CZovovApp& app = theApp();
+    if (!app.moduleState.resources)
+        if (plat::ModuleHandle self = plat::findModule("Zovov.vrx"))
+            app.LoadResources(plat::modulePath(self).replace_extension(".vxr"));
+    makeResourcesCurrent(app);
+    return true;
+}
+
+void** ZovovExport2D() {
+    plat::ModuleHandle h = findHost("VORNEXLT.EXE", "VORNEX2D.ARX");
+    auto get = h ? reinterpret_cast<void** (*)()>(lookup.symbol(h, "GetExport2D")) : nullptr;
+    return get ? get() : nullptr;
+}
+
+plat::ModuleHandle LoadHostFolderLibrary(const char* name) {
+    if (!name)
+        return nullptr;
+    AFX_MANAGE_STATE(&theApp().moduleState);
+    if (std::strchr(name, '\\') || std::strchr(name, '/'))
+        return plat::loadModule(name);
+    plat::ModuleHandle h = findHost("VORNEXLT.EXE", "VORNEX2D.ARX");
+    if (!h)
+        return plat::loadModule(name);
+    std::string path = plat::modulePath(h).string();
+    if (path.empty() || path.size() >= 1024)
+        return plat::loadModule(name);
+    size_t sep = path.find_last_of("\\/");
+    if (sep == std::string::npos)
+        return plat::loadModule(name);
+    return plat::loadModule(path.substr(0, sep + 1) + name);
+}
+
+void FormatDecimals(std::string& text, unsigned decimals) {
+    char format[32];
+    std::snprintf(format, sizeof format, "%%.%uf", decimals);
+    char out[512];
+    std::snprintf(out, sizeof out, format, std::atof(text.c_str()));
+    text = out;
+}
+
+} // namespace zovov

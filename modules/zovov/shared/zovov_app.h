@@ -1,0 +1,143 @@
+#pragma once
+// The description module's application object and what every export runs
+// first: where the module runs (inside the companion or in the CAD-resident
+// host), the host functions bound by name, the paths of its settings files,
+// support libraries loaded from the host's folder, and two small utilities
+// (decimal formatting; the 4x4 matrix lives in matrix4.h).
+
+#include "common/module_export.h"
+#include "platform/dialog/afxwin.h"
+#include "platform/module/module.h"
+
+#include <filesystem>
+#include <string>
+
+struct resbuf_16;
+
+namespace zovov {
+
+// The host functions the module calls, bound by export name.
+struct HostFunctions {
+    resbuf_16* (*alt_entnext)(int restart) = nullptr;
+    int (*alt_entmake)(const resbuf_16* list) = nullptr;
+    int (*alt_entmake_txt)(const resbuf_16* list) = nullptr;
+    int (*alt_entmake_bin)(const resbuf_16* list) = nullptr;
+    bool (*makeblockdef_txt)(const char* name) = nullptr;
+    resbuf_16* (*alt_blknext)(int restart) = nullptr;
+    void (*err_message)(const char* text) = nullptr;
+    int (*GetProfilePath)(int flag, char* buffer, int size) = nullptr;
+    // CAD-resident host only: the handle text of a block record (buffer of 100 bytes).
+    bool (*GetBlockHandle)(const char* name, char* handle) = nullptr;
+    // CAD-resident host only: the current dimension style's name (buffer of 260 bytes).
+    void (*GetDimstyle)(char* name) = nullptr;
+};
+extern HostFunctions host;
+
+// The colour the entity builders of the module give what they build; the
+// drivers set it at the start of every call.
+extern int entityColour;
+
+// The module's numbered texts from its resources ("" for an unknown number
+// or before the resources are loaded).
+const char* ZovovText(int id);
+enum : int {
+    textHostMissing = 2,
+    textMtextWidthMissing = 16,
+    textBlockMissing = 22,
+    textFunctionMissing = 23,
+    textCutToField = 33,
+};
+
+// How the host and its exports are found; replaceable so tests can stand in
+// for the host programs.
+struct HostLookup {
+    plat::ModuleHandle (*findModule)(const char* name);
+    void* (*symbol)(plat::ModuleHandle module, const char* name);
+    // The process's main program file path.
+    std::string (*programPath)();
+};
+HostLookup defaultHostLookup();
+void SetHostLookup(const HostLookup& lookup);
+
+class CZovovApp {
+  public:
+    CZovovApp();
+    ~CZovovApp();
+    CZovovApp(const CZovovApp&) = delete;
+    CZovovApp& operator=(const CZovovApp&) = delete;
+
+    // Start-up (run once, by the first InitModule): the module's resources,
+    // the shared settings paths and the current-layer label.
+    int InitInstance();
+    int ExitInstance();
+    // Run first by every export: host kind, host binding and the paths. False
+    // when the host or a required export is missing (the user has been told).
+    bool InitModule();
+    bool BindHost(const char* hostModuleName);
+    bool IsCurrentLayerLabel(const char* name) const;
+    // Makes the resource module `file` the module's resources; false when it
+    // cannot be read.
+    bool LoadResources(const std::filesystem::path& file);
+
+    bool started = false;
+    bool companionMode = false;
+    char tzbIniPath[260] = {};
+    char settingsPath[260] = {};
+    char hostFolder[260] = {};
+    char profileFolder[260] = {};
+    char textSettingsPath[260] = {};
+    std::string currentLayerLabel;
+    plat::ModuleHandle hostModule = nullptr;
+    // The module's framework state: its resources and application name.
+    plat::AFX_MODULE_STATE moduleState;
+};
+
+// The module's single application object.
+CZovovApp& theApp();
+
+// The starts an export runs with the module's state current (the entry of
+// common/module_export.h). BeginExport: CZovovApp's InitModule (the host
+// bound, the settings paths), and the module's resources made current once
+// the first start has loaded them; false when the host is missing (the user
+// has been told). BeginWithResources: only the resources (the prompts),
+// loaded when no export has yet, and made current; for commands that find
+// the module API table themselves.
+bool BeginExport();
+bool BeginWithResources();
+
+// An export's entry: the module's state current for the call, started by
+// BeginExport (refused with 0 when that fails) or, with RunInState, not
+// started here (the body starts what it needs itself).
+template <typename Body> int RunStarted(Body body) {
+    return vxmodule::runExport(theApp().moduleState, BeginExport, body);
+}
+template <typename Body> int RunWithResources(Body body) {
+    return vxmodule::runExport(theApp().moduleState, BeginWithResources, body);
+}
+template <typename Body> int RunInState(Body body) {
+    return vxmodule::runExport(theApp().moduleState, nullptr, body);
+}
+
+// The host's module API table (its export "GetExport2D"), or null.
+void** ZovovExport2D();
+
+// Loads a support library from the host program's folder (a name with a
+// separator as given; without a host, by the bare name). Null on failure.
+plat::ModuleHandle LoadHostFolderLibrary(const char* name);
+
+// Rewrites a numeric text with `decimals` decimals (the leading number only;
+// text without one gives 0).
+void FormatDecimals(std::string& text, unsigned decimals);
+
+// A plain message box without owner, with an empty caption and an OK button.
+void ShowPlainMessage(const char* text);
+
+// Copies at most size - 1 bytes of `text` (null: empty) and a terminator
+// into `field`; false when the text was cut (CP1250 is one byte a
+// character, so any byte is a character boundary).
+bool CopyBounded(char* field, size_t size, const char* text);
+// Tells the user that a text was cut to `maxChars` characters (on the CAD's
+// command line when the host is bound, else in a message box).
+void ReportCut(size_t maxChars);
+
+} // namespace zovov
