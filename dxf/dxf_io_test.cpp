@@ -887,5 +887,5 @@ VX_TEST_CHILD(dxf_cut_under_reader) {
 TEST(TextReader, AFileCutOrRewrittenWhileItIsReadEndsInAnErrorNotASignal) {
     vxtest::TempRuntimeRoot root;
     vxtest::ChildProcess child("dxf_cut_under_reader", {(root.path() / "big.dxf").string()});
-    EXPECT_EQ(child.wait(std::chrono::seconds(120)), 0) << "128 + a signal: the reader was killed";
+    EXPECT_EQ(child.wait(), 0) << "128 + a signal: the reader was killed";
 }

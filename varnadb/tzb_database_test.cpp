@@ -194,7 +194,7 @@ TEST_F(VarnadbLibrary, ADatabaseLockedByAnotherProcessOpensOrFailsWithinTheBound
     auto go = plat::NamedEvent::create("go", true, false);
     ASSERT_TRUE(locked && go);
     vxtest::ChildProcess holder("tzb_lock_holder", {plat::fs::resolve(path).string()});
-    ASSERT_EQ(plat::waitForSingleObject(*locked, 30000), plat::WAIT_OBJECT_0);
+    ASSERT_EQ(plat::waitForSingleObject(*locked, vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
     Database* db = open(path.c_str(), true);
     ASSERT_NE(db, nullptr);
     auto t0 = std::chrono::steady_clock::now();

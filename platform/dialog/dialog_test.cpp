@@ -580,6 +580,6 @@ TEST(Dialog, AScriptThatIsNoRegularFileOrTooLargeIsNotRead) {
         SCOPED_TRACE(path);
         // In a child: a dialog that hung on the script would be killed at the deadline.
         vxtest::ChildProcess child("dialogWithScriptFile", {path});
-        EXPECT_EQ(child.wait(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(child.wait(), 0);
     }
 }

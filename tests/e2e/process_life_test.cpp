@@ -396,24 +396,22 @@ TEST_F(ProcessLifeWithCad, ARegistryLockedAtTheStartEndsInTheLinkOrABox) {
     auto unlocked = plat::NamedEvent::create("registry free", true, false);
     ASSERT_TRUE(locked && unlocked);
     vxtest::ChildProcess holder("registry_write_lock_holder");
-    ASSERT_EQ(plat::waitForSingleObject(*locked, 30000), plat::WAIT_OBJECT_0);
+    ASSERT_EQ(plat::waitForSingleObject(*locked, vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
     auto companion = start("companion");
     bool linked = false;
-    EXPECT_TRUE(e2e::waitUntil(
-        [&] {
-            linked = window(cmdLineClassName) && window(mainWindowClassName, true);
-            return linked || ended(companion->pid());
-        },
-        std::chrono::seconds(90)));
+    EXPECT_TRUE(e2e::waitUntil([&] {
+        linked = window(cmdLineClassName) && window(mainWindowClassName, true);
+        return linked || ended(companion->pid());
+    }));
     unlocked->set();
     EXPECT_EQ(holder.wait(), 0);
     if (linked) {
         std::optional<plat::WindowInfo> cad = cadWindow();
         ASSERT_TRUE(cad);
         ASSERT_TRUE(plat::postMessage(cad->hwnd, plat::WM_SYSCOMMAND, plat::SC_CLOSE));
-        EXPECT_EQ(companion->wait(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(companion->wait(), 0);
     } else {
-        companion->wait(std::chrono::seconds(10));
+        companion->wait();
         EXPECT_FALSE(plat::readMessageBoxRecords().empty());
         EXPECT_FALSE(logTemplates().empty());
     }
