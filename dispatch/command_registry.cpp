@@ -4,6 +4,7 @@
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
@@ -13,11 +14,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/rsa.h>
@@ -211,7 +211,7 @@ Pkey publicKey(std::span<const std::byte> key) {
 
 // Deciphers the file's blocks; the real length of each block is appended, so
 // a block longer or shorter than the chunk size neither overflows nor leaves a gap.
-bool decipher(const std::vector<unsigned char>& file, EVP_PKEY* key, std::string& text) {
+bool decipher(std::string_view file, EVP_PKEY* key, std::string& text) {
     int size = EVP_PKEY_get_size(key);
     if (size <= 41 || file.size() % static_cast<std::size_t>(size) != 0)
         return false;
@@ -222,12 +222,37 @@ bool decipher(const std::vector<unsigned char>& file, EVP_PKEY* key, std::string
     std::vector<unsigned char> out(static_cast<std::size_t>(size));
     for (std::size_t at = 0; at < file.size(); at += static_cast<std::size_t>(size)) {
         std::size_t length = out.size();
-        if (EVP_PKEY_verify_recover(ctx.get(), out.data(), &length, file.data() + at,
+        if (EVP_PKEY_verify_recover(ctx.get(), out.data(), &length,
+                                    reinterpret_cast<const unsigned char*>(file.data()) + at,
                                     static_cast<std::size_t>(size)) <= 0)
             return false;
         text.append(reinterpret_cast<const char*>(out.data()), length);
     }
     return true;
+}
+
+// Each block is signed alone, so the blocks of signed files could be cut,
+// dropped, reordered or spliced into another whole that deciphers. The signing
+// tool therefore puts the text's length and hash before it (in the first
+// block): only the text that was signed as a whole passes. Gives the text.
+std::optional<std::string_view> signedWhole(std::string_view deciphered) {
+    constexpr std::size_t head = sizeof registryTextMagic - 1 + 4 + 32;
+    if (deciphered.size() < head || deciphered.substr(0, sizeof registryTextMagic - 1) != registryTextMagic)
+        return std::nullopt;
+    auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(deciphered[i]));
+    };
+    std::size_t at = sizeof registryTextMagic - 1;
+    std::uint32_t length = byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
+    std::string_view text = deciphered.substr(head);
+    if (text.size() != length)
+        return std::nullopt;
+    unsigned char hash[32];
+    unsigned int hashLength = 0;
+    if (EVP_Digest(text.data(), text.size(), hash, &hashLength, EVP_sha256(), nullptr) != 1 ||
+        hashLength != 32 || CRYPTO_memcmp(hash, deciphered.data() + at + 4, 32) != 0)
+        return std::nullopt;
+    return text;
 }
 
 std::string configuredExecFolder() {
@@ -301,15 +326,20 @@ bool loadCommandRegistry(const char* path, std::span<const std::byte> key) {
         return refused("no usable key");
     if (!path)
         return false;
-    std::ifstream in(plat::fs::resolve(path), std::ios::binary);
-    if (!in)
+    std::optional<std::string> file = plat::fs::readFile(path, maxRegistryFileSize);
+    if (!file && errno == ENOENT)
         return false; // no registry installed: nothing to report
-    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return refused("unreadable");
-    std::string text;
-    if (!decipher(file, pkey.get(), text))
+    if (!file)
+        return refused(errno == EFBIG ? "larger than 1 MB" : "unreadable");
+    if (file->empty())
+        return true; // an empty registry
+    std::string deciphered;
+    if (!decipher(*file, pkey.get(), deciphered))
         return refused("damaged or signed with another key");
+    std::optional<std::string_view> whole = signedWhole(deciphered);
+    if (!whole)
+        return refused("blocks not signed as one whole");
+    std::string text(*whole);
     // The text ends at its first NUL, as a C text would.
     text.resize(std::strlen(text.c_str()));
     if (!parseCommandRegistry(text, commandRegistry))

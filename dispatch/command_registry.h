@@ -4,7 +4,9 @@
 // Each block of the file is the RSA private-key operation (PKCS #1 v1.5, type
 // 1 padding) on a chunk of the registry text; the companion deciphers it with
 // the public key of the setting RegCmdsKey in config.ini's [SETTINGS] (struct
-// encoding), else with the key built into its resource module.
+// encoding), else with the key built into its resource module. The signed text
+// starts with registryTextMagic, the length of the rest (32-bit little-endian)
+// and its SHA-256, which bind the blocks into one whole (vxregsign writes them).
 
 #include "common/module_export.h"
 #include "platform/module/module.h"
@@ -42,10 +44,17 @@ struct commandModule {
 
 extern std::vector<commandModule> commandRegistry;
 
+// What the signed text starts with, before the length and the hash.
+inline constexpr char registryTextMagic[] = "VXRG";
+// A larger file is refused before it is read (a registry is a few kB).
+inline constexpr std::size_t maxRegistryFileSize = 1u << 20;
+
 // Reads and deciphers the file with the configured key and fills
-// commandRegistry. Any failure (no key, unreadable file, a size that is not
-// a multiple of the block size, a block that does not decipher, a malformed
-// module line) leaves the registry empty and gives false; nothing is shown.
+// commandRegistry. Any failure (no key, unreadable or too large a file, a
+// size that is not a multiple of the block size, a block that does not
+// decipher, blocks that were not signed as one whole, a malformed module line)
+// leaves the registry empty and gives false; nothing is shown. An empty file
+// is an empty registry.
 bool loadCommandRegistry(const char* path);
 // The same with a key in its stored form (the two MPI numbers, see registryKey).
 bool loadCommandRegistry(const char* path, std::span<const std::byte> key);

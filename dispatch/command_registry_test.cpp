@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -232,6 +233,81 @@ TEST_F(SignedRegistry, RunsTheExportWithItsArgumentsAndReportsWhatIsMissing) {
     plat::ModuleHandle h = commandRegistry[0].module;
     commandRegistry.clear();
     EXPECT_TRUE(plat::freeModule(h));
+}
+
+TEST_F(SignedRegistry, BlocksOfSignedFilesPutTogetherOtherwiseAreRefused) {
+    // Two registries signed with the same key, several blocks each.
+    auto registryText = [](const std::string& module, const std::string& exportName) {
+        std::string t = module + "\n";
+        for (int i = 0; i < 24; ++i)
+            t += ":Prikaz " + std::to_string(i) + ":PRIKAZ" + std::to_string(i) + "::" + exportName + ":arg" +
+                 std::to_string(i) + "\n";
+        return t;
+    };
+    std::vector<char> a = bytes(sign(registryText("Prvni.vrx", "ExportA"), "a.dat"));
+    std::vector<char> b = bytes(sign(registryText("Druhy.vrx", "ExportB"), "b.dat"));
+    const std::size_t block = 256;
+    ASSERT_GE(a.size(), 4 * block);
+    ASSERT_EQ(a.size(), b.size());
+    auto blocks = [&](std::initializer_list<std::pair<const std::vector<char>*, std::size_t>> picks) {
+        std::vector<char> out;
+        for (auto [from, n] : picks)
+            out.insert(out.end(), from->begin() + static_cast<long>(n * block),
+                       from->begin() + static_cast<long>((n + 1) * block));
+        return out;
+    };
+    const std::size_t last = a.size() / block - 1;
+    struct Case {
+        const char* what;
+        std::vector<char> file;
+    } cases[] = {
+        {"cut at a block boundary", std::vector<char>(a.begin(), a.end() - static_cast<long>(block))},
+        {"the first block alone", blocks({{&a, 0}})},
+        {"a middle block dropped", blocks({{&a, 0}, {&a, 1}, {&a, 3}})},
+        {"reordered", blocks({{&a, 0}, {&a, 2}, {&a, 1}, {&a, 3}})},
+        {"spliced from two files", blocks({{&a, 0}, {&a, 1}, {&b, 2}, {&b, 3}})},
+        {"another file's first block", blocks({{&b, 0}, {&a, 1}, {&a, 2}, {&a, 3}})},
+        {"a block added",
+         [&] {
+             std::vector<char> f = a;
+             f.insert(f.end(), b.end() - static_cast<long>(block), b.end());
+             return f;
+         }()},
+    };
+    ASSERT_GE(last, 3u);
+    std::string path = (root.path() / "regCmds.dat").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(path, c.file);
+        EXPECT_FALSE(loadCommandRegistry(path.c_str(), key()));
+        EXPECT_TRUE(commandRegistry.empty());
+    }
+    // Whole, each is read.
+    write(path, a);
+    ASSERT_TRUE(loadCommandRegistry(path.c_str(), key()));
+    ASSERT_EQ(commandRegistry.size(), 1u);
+    EXPECT_EQ(commandRegistry[0].commands.size(), 24u);
+}
+
+TEST_F(SignedRegistry, AFileLargerThanTheBoundIsRefusedUnread) {
+    // Signed as it should be, only too large.
+    std::string text = "Velky.vrx\n:Prikaz:PRIKAZ::Export\n";
+    while (text.size() < maxRegistryFileSize)
+        text += "; " + std::string(200, '-') + "\n";
+    std::string large = sign(text, "large.dat");
+    ASSERT_GT(fs::file_size(large), maxRegistryFileSize);
+    EXPECT_FALSE(loadCommandRegistry(large.c_str(), key()));
+    EXPECT_TRUE(commandRegistry.empty());
+    // 400 MB (sparse: nothing but its size) is refused as soon.
+    std::string path = (root.path() / "regCmds.dat").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+    fs::resize_file(path, std::uintmax_t{400} << 20);
+    EXPECT_FALSE(loadCommandRegistry(path.c_str(), key()));
+    EXPECT_TRUE(commandRegistry.empty());
+    // A FIFO is no file to read: refused at once, not waited on.
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(loadCommandRegistry(path.c_str(), key()));
 }
 
 } // namespace

@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace dxftest;
@@ -801,4 +807,85 @@ TEST(TextReader, EqualTextsOfASectionStayIndependentOfOtherSections) {
         EXPECT_STREQ(groupText(e->recordAt(0), 8), "0");
         EXPECT_EQ(groupText(e->recordAt(1), 8), layer);
     }
+}
+
+namespace {
+
+// A text drawing of `lines` LINE entities, about 60 bytes each.
+std::string manyLines(int lines) {
+    std::string s = "0\nSECTION\n2\nENTITIES\n";
+    s.reserve(static_cast<size_t>(lines) * 64 + 64);
+    for (int i = 0; i < lines; ++i) {
+        std::string n = std::to_string(i);
+        s += "0\nLINE\n8\n0\n10\n" + n + ".5\n20\n1.25\n11\n" + n + ".75\n21\n2.5\n";
+    }
+    s += "0\nENDSEC\n0\nEOF\n";
+    return s;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + at, std::min<size_t>(bytes.size() - at, 1u << 20));
+        if (n <= 0)
+            return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+// Reads a 20 MB drawing while it is cut and rewritten in place; 0 when every
+// read ended in the drawing or an error result.
+VX_TEST_CHILD(dxf_cut_under_reader) {
+    const std::string path = args.at(0);
+    const int lines = 330000;
+    const std::string drawing = manyLines(lines);
+    {
+        std::ofstream(path, std::ios::binary) << drawing;
+        // Cut to 1 MB after the open, before most of it is read.
+        dxfReader rd;
+        if (!rd.open(path.c_str()) || ::truncate(path.c_str(), 1 << 20) != 0)
+            return 10;
+        std::string_view line;
+        while (rd.readLine(line)) {
+        }
+        if (!rd.changed() || rd.position() != (1u << 20))
+            return 11;
+    }
+    {
+        std::ofstream(path, std::ios::binary) << drawing;
+        dxfDBase db;
+        std::thread cutter([&] { ::truncate(path.c_str(), 4 << 20); });
+        int rc = readAsciiDxf(&db, path.c_str());
+        cutter.join();
+        if (rc > 0 || (rc == 0 && db.section("ENTITIES", false)->count() != lines))
+            return 12;
+    }
+    // Another program saving over the file, again and again, while it is read.
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop) {
+            int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0 || !writeAll(fd, drawing))
+                std::_Exit(13);
+            ::close(fd);
+        }
+    });
+    int failed = 0;
+    for (int i = 0; i < 3; ++i) {
+        dxfDBase db;
+        int rc = readDxf(&db, path.c_str());
+        if (rc > 0 || (rc == 0 && db.section("ENTITIES", false)->count() != lines))
+            failed = 14;
+    }
+    stop = true;
+    writer.join();
+    return failed;
+}
+
+TEST(TextReader, AFileCutOrRewrittenWhileItIsReadEndsInAnErrorNotASignal) {
+    vxtest::TempRuntimeRoot root;
+    vxtest::ChildProcess child("dxf_cut_under_reader", {(root.path() / "big.dxf").string()});
+    EXPECT_EQ(child.wait(), 0) << "128 + a signal: the reader was killed";
 }

@@ -573,6 +573,8 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
                 continue;
             }
             if (isText0(g, "EOF")) {
+                if (rd.changed())
+                    return finish(-4); // the file was cut while it was read
                 db->readVersion();
                 return finish(0);
             }

@@ -54,6 +54,7 @@ inline const unsigned char* lineEnd(const unsigned char* p, const unsigned char*
 
 inline __attribute__((always_inline)) bool dxfReader::nextLine(std::string_view& line) {
     overlong_ = false;
+    ensure(dxfMaxLine + 2); // the longest line and its terminator
     if (pos_ >= size_)
         return false;
     const unsigned char* p = base_ + pos_;
@@ -77,6 +78,7 @@ inline __attribute__((always_inline)) bool dxfReader::nextLine(std::string_view&
 
 inline __attribute__((always_inline)) bool dxfReader::nextString(std::string_view& text) {
     overlong_ = false;
+    ensure(dxfMaxLine + 1);
     if (pos_ >= size_)
         return false;
     const void* nul = std::memchr(base_ + pos_, 0, size_ - pos_);

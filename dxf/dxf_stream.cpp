@@ -56,20 +56,39 @@ bool dxfReader::open(const char* source) {
         return false;
     }
     size_t size = static_cast<size_t>(st.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // Address space for the whole file, pages only where data is read: the
+    // pointers into the data stay valid, and what lies behind is let go.
+    void* map =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (map == MAP_FAILED) {
         ::close(fd);
         return false;
     }
-    madvise(map, size, MADV_SEQUENTIAL);
     fd_ = fd;
     map_ = map;
     mapSize_ = size;
     base_ = static_cast<const unsigned char*>(map);
-    size_ = size;
+    size_ = 0;
+    end_ = size;
     pos_ = 0;
     state = 0;
     return true;
+}
+
+void dxfReader::readAhead(size_t n) {
+    size_t want = std::min(end_, std::max(size_ + readStep, pos_ + n));
+    while (size_ < want) {
+        ssize_t got = ::pread(fd_, static_cast<char*>(map_) + size_, want - size_, static_cast<off_t>(size_));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // Shorter than at open, or unreadable: the data ends here.
+            changed_ = true;
+            end_ = size_;
+            return;
+        }
+        size_ += static_cast<size_t>(got);
+    }
 }
 
 void dxfReader::releaseBehind() {
@@ -83,7 +102,7 @@ bool dxfReader::openMemory(const void* data, size_t size) {
     if (!data || size == 0)
         return false;
     base_ = static_cast<const unsigned char*>(data);
-    size_ = size;
+    size_ = end_ = size;
     pos_ = 0;
     state = 0;
     return true;
@@ -98,8 +117,9 @@ void dxfReader::close() {
     mapSize_ = 0;
     fd_ = -1;
     base_ = nullptr;
-    size_ = pos_ = released_ = 0;
+    size_ = end_ = pos_ = released_ = 0;
     overlong_ = false;
+    changed_ = false;
     inDimstyle = false;
     textShare = nullptr;
     lastCodeAt = SIZE_MAX;
@@ -111,6 +131,7 @@ bool dxfReader::readLine(std::string_view& line) {
 }
 
 bool dxfReader::readBytes(void* buffer, size_t count) {
+    ensure(count);
     if (size_ - pos_ < count)
         return false;
     std::memcpy(buffer, base_ + pos_, count);
@@ -125,6 +146,7 @@ bool dxfReader::readString(std::string_view& text) {
 bool dxfReader::isBinary() {
     pos_ = 0;
     constexpr size_t n = sizeof dxfBinarySentinel; // NUL included
+    ensure(n);
     if (size_ < n)
         return false;
     for (size_t i = 0; i < n; ++i) {

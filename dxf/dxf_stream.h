@@ -1,6 +1,6 @@
 #pragma once
-// The byte streams under the DXF readers and writers: input over a mapped
-// file, a BINARY resource or the caller's bytes; output into a file or memory.
+// The byte streams under the DXF readers and writers: input from a file, a
+// BINARY resource or the caller's bytes; output into a file or memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +25,11 @@ namespace plat::fs {
 class AtomicFile;
 }
 
-// Input stream over a mapped file, a BINARY resource of the current resource
-// module, or bytes held by the caller.
+// Input stream over a file, a BINARY resource of the current resource module,
+// or bytes held by the caller. A file is read ahead in steps into memory
+// reserved for its size at open, not mapped: a file truncated or rewritten
+// while it is read (another program saving over it) then ends the data early,
+// and changed() says so, where a mapping would kill the process with SIGBUS.
 class dxfReader {
   public:
     dxfReader() = default;
@@ -49,6 +52,7 @@ class dxfReader {
     // One little-endian value (the format and the machine are little-endian);
     // fails, consuming nothing, when it does not fit in what remains.
     template <class T> bool readValue(T& v) {
+        ensure(sizeof(T));
         if (size_ - pos_ < sizeof(T))
             return false;
         std::memcpy(&v, base_ + pos_, sizeof(T));
@@ -65,9 +69,11 @@ class dxfReader {
 
     size_t position() const { return pos_; }
     void seek(size_t pos) { pos_ = pos <= size_ ? pos : size_; }
-    size_t remaining() const { return size_ - pos_; }
+    size_t remaining() const { return end_ - pos_; }
+    // The file became shorter, or failed to read, while it was read.
+    bool changed() const { return changed_; }
     bool overlong() const { return overlong_; }
-    // Lets the pages of a mapped file that lie well behind the position go,
+    // Lets the pages of a file's data that lie well behind the position go,
     // so a large read holds the database, not the database and the file.
     // Called at record starts: nothing before the current record is read
     // again, so only a little is kept behind the position. (Inline: the
@@ -94,16 +100,25 @@ class dxfReader {
     int lastCode = 0;
 
   private:
-    static constexpr size_t releaseStep = 1u << 20, releaseKeep = 64u << 10;
+    static constexpr size_t releaseStep = 1u << 20, releaseKeep = 64u << 10, readStep = 1u << 20;
     void releaseBehind();
+    // Makes at least `n` bytes past the position readable, as far as the
+    // data goes. (Inline: nearly always they are there.)
+    void ensure(size_t n) {
+        if (size_ - pos_ < n && size_ < end_) [[unlikely]]
+            readAhead(n);
+    }
+    void readAhead(size_t n);
     int fd_ = -1;
-    void* map_ = nullptr;
+    void* map_ = nullptr; // the memory reserved for a file's data
     size_t mapSize_ = 0;
     const unsigned char* base_ = nullptr;
     size_t pos_ = 0;
-    size_t size_ = 0;
+    size_t size_ = 0; // bytes readable from base_
+    size_t end_ = 0;  // bytes of the data (a file's size at open)
     size_t released_ = 0;
     bool overlong_ = false;
+    bool changed_ = false;
 };
 
 // Output stream into a file or memory, through a 1 MB buffer. A file is

@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vxfuzz::writeFile(dir / "00000000000000ff", data, size);
     (void)plat::wintable::find(0x123);
     for (const auto& w : plat::wintable::list())
-        vxfuzz::require(w.hwnd != 0, "an entry with a handle");
+        vxfuzz::require(w.hwnd == 0x123 || w.hwnd == 0xff, "an entry with its file's handle");
     return 0;
 }

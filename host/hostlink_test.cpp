@@ -2,12 +2,15 @@
 
 #include "platform/named/named.h"
 #include "platform/shm/shared_memory.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_root.h"
 
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -199,7 +202,7 @@ TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
 
 TEST_F(HostLinkTest, NamedObjectsArePrivateToTheUser) {
     struct stat st;
-    const std::string shm = "/dev/shm/" + plat::SharedMemory::systemName(mappingName(4242));
+    const std::string shm = plat::SharedMemory::systemName(mappingName(4242));
     ASSERT_EQ(::stat(shm.c_str(), &st), 0) << shm;
     EXPECT_EQ(st.st_mode & 0077, 0u);
     ASSERT_EQ(::stat(plat::named::objectDir().c_str(), &st), 0);
@@ -241,3 +244,29 @@ TEST_F(HostLinkTest, ClosedLinkAndSilentHook) {
 }
 
 } // namespace
+
+// What another local user can do with the name of the link's mapping: make it
+// first (a system-wide name), or not reach it at all (a file of the private root).
+TEST(HostLinkAndOtherUsers, AnotherLocalUserCannotTakeTheMappingName) {
+    vxtest::OtherUser other;
+    if (!other.made())
+        GTEST_SKIP() << other.skipReason();
+    vxtest::TempRuntimeRoot root;
+    hostLink::init();
+    const std::string name = plat::SharedMemory::systemName(mappingName(4243));
+    const bool systemWide = name.find('/', 1) == std::string::npos;
+    int taken = other.runAs([&] {
+        int fd = systemWide ? ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666)
+                            : ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        return fd >= 0 ? 0 : 1;
+    });
+    EXPECT_EQ(taken, 1) << "the other user made " << name;
+    ASSERT_TRUE(hostLink::open(4243, 4243));
+    struct stat st {};
+    ASSERT_EQ(::stat(systemWide ? ("/dev/shm" + name).c_str() : name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    hostLink::close();
+    if (systemWide)
+        ::shm_unlink(name.c_str());
+}

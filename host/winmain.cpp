@@ -14,6 +14,7 @@
 #include "host/screen_metrics.h"
 #include "host/winmain_links.h"
 #include "host/winmain_registry.h"
+#include "platform/dde/dde.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/named/named.h"
@@ -35,6 +36,8 @@ constexpr const char* kOneInstanceText = "VORNEX LT může být spuštěn pouze 
 constexpr const char* kOneInstanceCaption = "VORNEX LT";
 // Numbered text: a drawing path that cannot be handed to the running CAD.
 constexpr unsigned IDS_HANDOVER_PATH_REFUSED = 9120;
+// Numbered text: the running CAD serves its channel but did not take the conversation.
+constexpr unsigned IDS_HANDOVER_NO_ANSWER = 9122;
 // Numbered text: the configuration cannot be read ("%s" the path of config.ini).
 constexpr unsigned IDS_CONFIG_UNREADABLE = 1101;
 
@@ -57,6 +60,11 @@ void secondInstance(const char* cmdLine) {
                 return;
             }
         }
+    } else if (!plat::dde::Conversation::servers(GetAcadDdeService(), "System").empty()) {
+        // The CAD is there (its channel full or stuck): not the one-instance rule's fault.
+        std::string text = LoadResCString(IDS_HANDOVER_NO_ANSWER);
+        plat::messageBox(0, text.c_str(), kOneInstanceCaption, plat::MB_OK | plat::MB_ICONWARNING);
+        return;
     }
     plat::messageBox(0, kOneInstanceText, kOneInstanceCaption, plat::MB_OK | plat::MB_ICONINFORMATION);
     client.close();

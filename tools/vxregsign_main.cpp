@@ -2,7 +2,9 @@
 //   vxregsign keygen <private.pem> <public.key>   a 2048-bit RSA pair; the public
 //                                                  half in the stored form (two MPI numbers)
 //   vxregsign sign <private.pem> <text> <regCmds.dat>
-//                                                  the text in chunks of the block size
+//                                                  "VXRG", the text's length (32-bit
+//                                                  little-endian), its SHA-256 and the
+//                                                  text, in chunks of the block size
 //                                                  less 41, each with the private key
 //                                                  (PKCS #1 v1.5 type 1 padding)
 //   vxregsign setting <public.key> <config.ini>    writes the key into [SETTINGS] RegCmdsKey
@@ -88,7 +90,18 @@ int sign(const char* privatePath, const char* textPath, const char* outPath) {
     EVP_PKEY* key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
     std::fclose(f);
     bool ok = false;
-    std::vector<unsigned char> text = readFile(textPath, ok);
+    std::vector<unsigned char> plain = readFile(textPath, ok);
+    // The length and the hash bind the separately signed blocks into one whole.
+    std::vector<unsigned char> text = {'V', 'X', 'R', 'G'};
+    for (int i = 0; i < 4; ++i)
+        text.push_back(static_cast<unsigned char>(plain.size() >> (8 * i)));
+    unsigned char hash[32];
+    unsigned int hashLength = 0;
+    ok = ok && plain.size() <= 0xFFFFFFFFu &&
+         EVP_Digest(plain.data(), plain.size(), hash, &hashLength, EVP_sha256(), nullptr) == 1 &&
+         hashLength == 32;
+    text.insert(text.end(), hash, hash + 32);
+    text.insert(text.end(), plain.begin(), plain.end());
     std::vector<unsigned char> out;
     EVP_PKEY_CTX* ctx = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
     ok = ok && ctx && EVP_PKEY_sign_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0;

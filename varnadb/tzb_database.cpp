@@ -14,6 +14,8 @@ namespace tzbDatabase {
 namespace {
 
 constexpr const char* knownFormat = "1";
+// How long an open waits for another process's lock on the file.
+constexpr int busyTimeoutMs = 5000;
 
 class SqliteDatabase final : public Database {
   public:
@@ -21,13 +23,16 @@ class SqliteDatabase final : public Database {
 
     eCode Open() override {
         db_.close();
+        // Only read here: a read-only file, folder or share opens, and the
+        // user's file is left as it is (no journal mode switch).
         plat::sqlite::OpenOptions options;
         options.create = false;
+        options.readOnly = true;
+        options.busyTimeoutMs = busyTimeoutMs;
         if (!db_.open(plat::fs::resolve(path_), options))
             return errorNotOpen;
-        plat::sqlite::Statement st(db_, "SELECT value FROM info WHERE key = 'format'");
-        if (!st.ok() || st.step() != plat::sqlite::Statement::Step::row || st.text(0) != knownFormat) {
-            db_.close();
+        if (!hasKnownFormat()) {
+            db_.close(); // after the statement's end
             return errorNotTzb;
         }
         return errorNone;
@@ -36,6 +41,11 @@ class SqliteDatabase final : public Database {
     const char* GetPathName() const override { return path_.c_str(); }
 
   private:
+    bool hasKnownFormat() {
+        plat::sqlite::Statement st(db_, "SELECT value FROM info WHERE key = 'format'");
+        return st.ok() && st.step() == plat::sqlite::Statement::Step::row && st.text(0) == knownFormat;
+    }
+
     std::string path_;
     plat::sqlite::Database db_;
     bool messaging_ = true;

@@ -35,8 +35,10 @@ class Database {
     // Closes and frees an object made by openDatabase; null does nothing.
     static void deleteDatabase(Database* database);
 
-    // Opens the file and checks that it is a building-services database:
-    // 0 when it is open and usable, else errorNotOpen or errorNotTzb.
+    // Opens the file for reading and checks that it is a building-services
+    // database: 0 when it is open and usable, else errorNotOpen (also when
+    // another process holds the file locked for longer than a few seconds)
+    // or errorNotTzb. The file is never changed.
     virtual eCode Open() = 0;
     // Whether the library may show its own message boxes for errors; this
     // library reports errors through results only, whatever the setting.

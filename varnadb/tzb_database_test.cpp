@@ -3,12 +3,18 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/module/module.h"
+#include "platform/named/named.h"
 #include "platform/sqlite/sqlite.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -47,6 +53,39 @@ class VarnadbLibrary : public ::testing::Test {
     DeleteFn del = nullptr;
 };
 
+// A database file of our own making: the info table with the given rows.
+void makeInfoDatabase(const std::string& path, bool formatRow, bool knownFormat) {
+    plat::sqlite::Database db;
+    ASSERT_TRUE(db.open(plat::fs::resolve(path)));
+    ASSERT_TRUE(db.exec("CREATE TABLE info(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                        "INSERT INTO info VALUES('category', 'Z');"));
+    if (formatRow && knownFormat) {
+        ASSERT_TRUE(db.exec("INSERT INTO info VALUES('format', '1')"));
+    } else if (formatRow) {
+        ASSERT_TRUE(db.exec("INSERT INTO info VALUES('format', '7')"));
+    }
+}
+
+// A database whose info table lies on a page of garbage.
+void makeDamagedDatabase(const std::string& path) {
+    makeInfoDatabase(path, true, true);
+    std::filesystem::path file = plat::fs::resolve(path);
+    {
+        plat::sqlite::Database db; // back to one file: the damage must be in what is read
+        ASSERT_TRUE(db.open(file));
+        ASSERT_TRUE(db.exec("PRAGMA journal_mode=DELETE"));
+    }
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char header[18] = {};
+    f.read(reinterpret_cast<char*>(header), sizeof header);
+    unsigned pageSize = (header[16] << 8) | header[17];
+    ASSERT_GE(fs::file_size(file), 2u * pageSize);
+    f.seekp(pageSize); // page 2: the info table, the first one made
+    std::string garbage(pageSize, '\xA5');
+    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    ASSERT_TRUE(f.good());
+}
+
 } // namespace
 
 TEST_F(VarnadbLibrary, OpensEachSampleDatabase) {
@@ -73,6 +112,12 @@ TEST_F(VarnadbLibrary, FilesThatAreNoDatabase) {
         ASSERT_TRUE(db.open(plat::fs::resolve(foreign)));
         ASSERT_TRUE(db.exec("CREATE TABLE t(a)"));
     }
+    std::string otherFormat = "C:\\Databaze TZB\\other format.sqlite";
+    makeInfoDatabase(otherFormat, true, false);
+    std::string noFormat = "C:\\Databaze TZB\\no format.sqlite";
+    makeInfoDatabase(noFormat, false, false);
+    std::string damaged = "C:\\Databaze TZB\\damaged.sqlite";
+    makeDamagedDatabase(damaged);
     std::string missing = "C:\\Databaze TZB\\missing.sqlite";
 
     EXPECT_EQ(open(nullptr, true), nullptr);
@@ -82,18 +127,85 @@ TEST_F(VarnadbLibrary, FilesThatAreNoDatabase) {
         const std::string& path;
         tzbDatabase::eCode expected;
     } rows[] = {
-        {garbage, tzbDatabase::errorNotOpen},
-        {foreign, tzbDatabase::errorNotTzb},
+        {garbage, tzbDatabase::errorNotOpen},    {foreign, tzbDatabase::errorNotTzb},
         {missing, tzbDatabase::errorNotOpen}, // allowed to be missing, still never created
+        {otherFormat, tzbDatabase::errorNotTzb}, {noFormat, tzbDatabase::errorNotTzb},
+        {damaged, tzbDatabase::errorNotTzb},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);
         Database* db = open(r.path.c_str(), false);
         ASSERT_NE(db, nullptr);
         EXPECT_EQ(db->Open(), r.expected);
+        EXPECT_EQ(db->Open(), r.expected); // again, after the first one closed what it opened
         del(db);
     }
     EXPECT_FALSE(plat::fs::exists(missing));
+}
+
+// Everything in a folder: each name with its size and a hash of its bytes.
+static std::map<std::string, std::string> folderContents(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::ifstream f(e.path(), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(f), {});
+        out[e.path().filename().string()] =
+            std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return out;
+}
+
+TEST_F(VarnadbLibrary, AReadOnlyDatabaseInAReadOnlyFolderOpensUnchanged) {
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\Sdilena"));
+    std::string path = "C:\\Sdilena\\Z.sqlite";
+    fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "Z.sqlite", plat::fs::resolve(path));
+    fs::path folder = plat::fs::resolve("C:\\Sdilena");
+    fs::permissions(plat::fs::resolve(path), fs::perms(0444));
+    fs::permissions(folder, fs::perms(0555));
+    auto before = folderContents(folder);
+    Database* db = open(path.c_str(), true);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->Open(), tzbDatabase::errorNone);
+    EXPECT_EQ(folderContents(folder), before); // the file as it was, no journal beside it
+    del(db);
+    EXPECT_EQ(folderContents(folder), before);
+    fs::permissions(folder, fs::perms(0700));
+}
+
+// Holds the database file locked against readers (a writer in the middle of
+// its commit) until told to let go, at most 30 s.
+VX_TEST_CHILD(tzb_lock_holder) {
+    plat::sqlite::Database db;
+    if (args.empty() || !db.open(args[0], plat::sqlite::OpenOptions{.create = false}) ||
+        !db.exec("PRAGMA journal_mode=DELETE") || !db.exec("BEGIN EXCLUSIVE"))
+        return 2;
+    auto ready = plat::NamedEvent::open("locked");
+    auto go = plat::NamedEvent::open("go");
+    if (!ready || !go)
+        return 3;
+    ready->set();
+    plat::waitForSingleObject(*go, 30000);
+    return 0;
+}
+
+TEST_F(VarnadbLibrary, ADatabaseLockedByAnotherProcessOpensOrFailsWithinTheBound) {
+    std::string path = sample('E');
+    auto locked = plat::NamedEvent::create("locked", true, false);
+    auto go = plat::NamedEvent::create("go", true, false);
+    ASSERT_TRUE(locked && go);
+    vxtest::ChildProcess holder("tzb_lock_holder", {plat::fs::resolve(path).string()});
+    ASSERT_EQ(plat::waitForSingleObject(*locked, vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
+    Database* db = open(path.c_str(), true);
+    ASSERT_NE(db, nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    tzbDatabase::eCode rc = db->Open();
+    auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_TRUE(rc == tzbDatabase::errorNone || rc == tzbDatabase::errorNotOpen) << rc;
+    EXPECT_LT(took, std::chrono::seconds(15)); // the lock is held for 30 s
+    go->set();
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(db->Open(), tzbDatabase::errorNone); // once it is let go
+    del(db);
 }
 
 // The sample files hold the Czech elements of their category, as UTF-8 texts.

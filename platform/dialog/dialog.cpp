@@ -8,9 +8,11 @@
 #include "platform/text/cp1250.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -301,6 +303,8 @@ struct Script {
     std::vector<Block> blocks;
 };
 
+constexpr size_t maxScriptBytes = 1u << 20;
+
 Script& script() {
     static Script* s = new Script;
     return *s;
@@ -367,8 +371,14 @@ std::vector<std::string> takeSteps(unsigned templateId, const std::string& capti
     std::string path = scriptPath();
     std::string content;
     if (!path.empty()) {
-        std::ifstream in(path, std::ios::binary);
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // A regular file of a sane size: a FIFO would hang the dialog, a device never end.
+        if (auto bytes = os::readFile(path, maxScriptBytes))
+            content = std::move(*bytes);
+        else if (errno != ENOENT)
+            std::fprintf(stderr, "dialog script %s: not read (%s)\n", path.c_str(),
+                         errno == EFBIG    ? "larger than 1 MB"
+                         : errno == EINVAL ? "not a regular file"
+                                           : std::strerror(errno));
     }
     std::error_code ec;
     fs::file_time_type written = path.empty() ? fs::file_time_type() : fs::last_write_time(path, ec);

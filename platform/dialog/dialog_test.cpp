@@ -4,11 +4,13 @@
 #include "platform/resource/resource_compiler.h"
 #include "platform/text/cp1250.h"
 
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -553,3 +555,31 @@ TEST(Dialog, RawDialogProcedureAndEndDialog) {
 }
 
 } // namespace
+
+// Shows the test dialog with the script named by args[0]: 0 when it ends
+// with OK and its defaults.
+VX_TEST_CHILD(dialogWithScriptFile) {
+    setenv("VORNEX_DIALOG_SCRIPT", args.at(0).c_str(), 1);
+    TestDialog dlg;
+    return dlg.DoModal() == IDOK && dlg.name == "výchozí" ? 0 : 1;
+}
+
+TEST(Dialog, AScriptThatIsNoRegularFileOrTooLargeIsNotRead) {
+    vxtest::TempRuntimeRoot root;
+    const auto fifo = root.path() / "script.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto large = root.path() / "large.txt";
+    {
+        // A script that would set the name, behind 2 MB of comments.
+        std::ofstream out(large);
+        for (int i = 0; i < 20000; ++i)
+            out << "# " << std::string(100, '-') << "\n";
+        out << text::cp1250ToUtf8("dialog \"Zkouška\"\nset 100 \"jiné\"\nok\n");
+    }
+    for (std::string path : {fifo.string(), std::string("/dev/zero"), large.string()}) {
+        SCOPED_TRACE(path);
+        // In a child: a dialog that hung on the script would be killed at the deadline.
+        vxtest::ChildProcess child("dialogWithScriptFile", {path});
+        EXPECT_EQ(child.wait(), 0);
+    }
+}

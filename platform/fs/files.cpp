@@ -158,12 +158,12 @@ bool setReadOnly(std::string_view path, bool readOnly) {
     return ::chmod(p.c_str(), m) == 0;
 }
 
-std::optional<std::string> readNativeFile(const stdfs::path& native) {
-    return os::readFile(native);
+std::optional<std::string> readNativeFile(const stdfs::path& native, size_t maxBytes) {
+    return os::readFile(native, maxBytes);
 }
 
-std::optional<std::string> readFile(std::string_view path) {
-    return readNativeFile(resolve(path));
+std::optional<std::string> readFile(std::string_view path, size_t maxBytes) {
+    return readNativeFile(resolve(path), maxBytes);
 }
 
 bool copyFile(std::string_view from, std::string_view to, bool failIfExists) {

@@ -47,9 +47,10 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists);
 bool moveFile(std::string_view from, std::string_view to, bool replaceExisting);
 
 // A whole regular file's bytes, or nullopt when it cannot be read (a FIFO or
-// device is refused without waiting on it).
-std::optional<std::string> readFile(std::string_view path);
-std::optional<std::string> readNativeFile(const std::filesystem::path& native);
+// device is refused without waiting on it) or is larger than maxBytes (EFBIG,
+// refused before it is read).
+std::optional<std::string> readFile(std::string_view path, size_t maxBytes = SIZE_MAX);
+std::optional<std::string> readNativeFile(const std::filesystem::path& native, size_t maxBytes = SIZE_MAX);
 
 // Writes a file so that a crash leaves either the old or the new content:
 // a temporary file in the same folder, fsync, rename over the target, fsync

@@ -7,7 +7,11 @@
 #include <link.h>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -100,6 +104,32 @@ int phdrCallback(dl_phdr_info* info, size_t, void* data) {
     return 0;
 }
 
+// Who may have put code into a module file or its folder: only this user or
+// root may own either, nobody else may write either, and the file is no
+// link (whose target could be anything). Nullopt when it may be loaded.
+std::optional<std::string> unsafeModuleReason(const fs::path& file) {
+    auto owner = [](const struct stat& st, const char* what) -> std::optional<std::string> {
+        if (st.st_uid != ::geteuid() && st.st_uid != 0)
+            return std::string(what) + " belongs to user " + std::to_string(st.st_uid);
+        if (st.st_mode & (S_IWGRP | S_IWOTH))
+            return std::string(what) + " can be written by other users";
+        return std::nullopt;
+    };
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0)
+        return std::nullopt; // missing: the load says so
+    if (S_ISLNK(st.st_mode))
+        return std::string("the module is a symbolic link");
+    if (auto why = owner(st, "the module"))
+        return why;
+    fs::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (::stat(folder.c_str(), &st) != 0)
+        return std::string("its folder cannot be examined");
+    return owner(st, "its folder");
+}
+
 ModuleHandle fail(int err, std::string text) {
     tlsError = std::move(text);
     errno = err;
@@ -154,6 +184,8 @@ ModuleHandle loadModule(const std::string& nameOrPath) {
     std::error_code ec;
     if (!fs::exists(file, ec))
         return fail(ENOENT, "module not found: " + file.string());
+    if (auto why = unsafeModuleReason(file))
+        return fail(EACCES, "module " + file.string() + " refused: " + *why);
     fs::path canon = fs::weakly_canonical(file, ec);
     if (!ec)
         file = canon;

@@ -7,8 +7,9 @@
 // "ZOVOV.VRX"). Names compare without regard to ASCII case.
 //
 // Failures set errno (ENOENT: no such module file; ELIBBAD: the file exists
-// but cannot be loaded; EINVAL: bad argument), which callers report as the
-// thread's last error; lastModuleError() gives the loader's own text.
+// but cannot be loaded; EACCES: refused, see loadModule; EINVAL: bad
+// argument), which callers report as the thread's last error;
+// lastModuleError() gives the loader's own text.
 
 #include <filesystem>
 #include <string>
@@ -23,6 +24,10 @@ using ModuleHandle = Module*;
 // Loads a library (counted: each load needs one free). A name with "/" is a
 // path; a bare name is first matched against the modules already loaded, then
 // looked up in the program's folder (case-insensitive). Null on failure.
+// A module file that is a link, or a file or folder that another user (not
+// root) owns or that others can write, is refused: its code would run in
+// this process. (Nothing contains a module once loaded: a crash in its code
+// ends the process.)
 ModuleHandle loadModule(const std::string& nameOrPath);
 // Drops one reference; the last one unloads. False for a null or unknown handle
 // (the program's handle is never unloaded: true, nothing happens).

@@ -67,7 +67,7 @@ bool pwriteAll(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& file) {
+std::optional<std::string> readFile(const std::filesystem::path& file, size_t maxBytes) {
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
     int fd = openFile(file, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
@@ -79,12 +79,17 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
         err = errno;
     } else if (!S_ISREG(st.st_mode)) {
         err = EINVAL;
+    } else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        err = EFBIG; // refused before a byte is read
     } else {
         out.emplace();
         if (st.st_size > 0)
             out->reserve(static_cast<size_t>(st.st_size));
         if (!readAll(fd, *out)) {
             err = errno;
+            out.reset();
+        } else if (out->size() > maxBytes) {
+            err = EFBIG; // grew while it was read
             out.reset();
         }
     }

@@ -9,6 +9,7 @@
 // Results are bools (or optionals); on failure errno tells why. Nothing throws.
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,8 +43,9 @@ bool pwriteAll(int fd, std::string_view bytes, off_t offset);
 bool appendRecord(const std::filesystem::path& file, std::string_view line);
 
 // A whole regular file's bytes. Anything else (a FIFO, a device, a folder) is
-// refused with EINVAL without waiting on it: the open does not block.
-std::optional<std::string> readFile(const std::filesystem::path& file);
+// refused with EINVAL without waiting on it: the open does not block. A file
+// larger than maxBytes is refused with EFBIG before it is read.
+std::optional<std::string> readFile(const std::filesystem::path& file, size_t maxBytes = SIZE_MAX);
 
 // An exclusive or shared lock on a whole file, held until the object ends.
 // These are open-file-description locks: they exclude other processes and

@@ -8,6 +8,7 @@
 #include "platform/text/endian.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -50,6 +51,26 @@ struct Connection {
 };
 
 namespace {
+
+// However long another process holds the store locked, an operation ends
+// within this (a start-up once waited minutes for a lock held 20 s).
+constexpr auto operationTimeout = std::chrono::seconds(5);
+
+// The connection held for one operation: every wait for another process's
+// lock in it shares one deadline.
+class Operation {
+  public:
+    explicit Operation(Connection& c) : c_(c), lock_(c.mu) {
+        c.db.setDeadline(std::chrono::steady_clock::now() + operationTimeout);
+    }
+    ~Operation() { c_.db.clearDeadline(); }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+  private:
+    Connection& c_;
+    std::lock_guard<std::mutex> lock_;
+};
 
 constexpr std::int64_t kRootCurrentUser = 1;
 constexpr std::int64_t kRootLocalMachine = 2;
@@ -112,19 +133,23 @@ std::shared_ptr<Connection> openConnection(const stdfs::path& folder) {
     auto c = std::make_shared<Connection>();
     c->dbFile = folder / "registry.db";
     c->changeFile = folder / "changed";
-    if (!c->db.open(c->dbFile))
+    if (!c->db.open(c->dbFile, sqlite::OpenOptions{.busyTimeoutMs = static_cast<int>(
+                                                       std::chrono::milliseconds(operationTimeout).count())}))
         return nullptr;
     bool writable = false;
     {
-        sqlite::Transaction txn(c->db);
-        writable = txn.active() && c->db.exec(kSchema) && txn.commit();
-    }
-    if (!writable) {
-        // A store that can be read but not written still serves its readers
-        // (writes then fail); it must hold the schema already.
-        Statement s(c->db, "SELECT value FROM meta WHERE name = 'generation'");
-        if (s.step() != Step::row)
-            return nullptr;
+        Operation op(*c);
+        {
+            sqlite::Transaction txn(c->db);
+            writable = txn.active() && c->db.exec(kSchema) && txn.commit();
+        }
+        if (!writable) {
+            // A store that can be read but not written still serves its readers
+            // (writes then fail); it must hold the schema already.
+            Statement s(c->db, "SELECT value FROM meta WHERE name = 'generation'");
+            if (s.step() != Step::row)
+                return nullptr;
+        }
     }
     c->changeFd = ::open(c->changeFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (c->changeFd < 0 && !writable)
@@ -328,7 +353,7 @@ namespace {
 Error walk(Connection& c, Hive hive, std::vector<std::string> comps, bool view32, bool create, bool* created,
            std::int64_t& id, std::string& storedPath) {
     redirect(hive, view32, comps);
-    std::lock_guard<std::mutex> lock(c.mu);
+    Operation op(c);
     std::optional<WriteTxn> txn;
     if (create) {
         txn.emplace(c);
@@ -438,7 +463,7 @@ Error Key::subKeyOf(std::string_view subKey, std::uint32_t access, bool create, 
     if (!conn_)
         return errorInvalidHandle;
     {
-        std::lock_guard<std::mutex> lock(conn_->mu);
+        Operation op(*conn_);
         if (!keyExists(*conn_, id_))
             return errorKeyDeleted;
     }
@@ -468,7 +493,7 @@ Error Key::queryValue(std::string_view name, std::uint32_t* type, std::span<std:
         return errorInvalidHandle;
     if (!(access_ & accessQueryValue))
         return errorAccessDenied;
-    std::lock_guard<std::mutex> lock(conn_->mu);
+    Operation op(*conn_);
     Statement s(conn_->db, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     Step r = s.bind(1, id_).bind(2, utf8Fold(name)).step();
     if (r == Step::done)
@@ -495,7 +520,7 @@ Error Key::getValue(std::string_view name, std::uint32_t& type, std::vector<std:
         return errorInvalidHandle;
     if (!(access_ & accessQueryValue))
         return errorAccessDenied;
-    std::lock_guard<std::mutex> lock(conn_->mu);
+    Operation op(*conn_);
     Statement s(conn_->db, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     Step r = s.bind(1, id_).bind(2, utf8Fold(name)).step();
     if (r == Step::done)
@@ -513,7 +538,7 @@ Error Key::setValue(std::string_view name, std::uint32_t type, std::span<const s
     if (!(access_ & accessSetValue))
         return errorAccessDenied;
     Connection& c = *conn_;
-    std::lock_guard<std::mutex> lock(c.mu);
+    Operation op(c);
     WriteTxn txn(c);
     if (!txn.active())
         return errorRegistryIo;
@@ -542,7 +567,7 @@ Error Key::deleteValue(std::string_view name) {
     if (!(access_ & accessSetValue))
         return errorAccessDenied;
     Connection& c = *conn_;
-    std::lock_guard<std::mutex> lock(c.mu);
+    Operation op(c);
     WriteTxn txn(c);
     if (!txn.active())
         return errorRegistryIo;
@@ -659,7 +684,7 @@ Error Key::deleteSubKey(std::string_view subKey) {
         return e;
     redirect(hive_, view32_, full);
     Connection& c = *conn_;
-    std::lock_guard<std::mutex> lock(c.mu);
+    Operation op(c);
     WriteTxn txn(c);
     if (!txn.active())
         return errorRegistryIo;
@@ -695,7 +720,7 @@ Error Key::deleteTree(std::string_view subKey) {
     if (Error e = splitPath(subKey, comps))
         return e;
     Connection& c = *conn_;
-    std::lock_guard<std::mutex> lock(c.mu);
+    Operation op(c);
     WriteTxn txn(c);
     if (!txn.active())
         return errorRegistryIo;
@@ -749,7 +774,7 @@ Error Key::enumKey(std::uint32_t index, std::string& name) const {
         return errorInvalidHandle;
     if (!(access_ & accessEnumerateSubKeys))
         return errorAccessDenied;
-    std::lock_guard<std::mutex> lock(conn_->mu);
+    Operation op(*conn_);
     Statement s(conn_->db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
     Step r = s.bind(1, id_).bind(2, static_cast<std::int64_t>(index)).step();
     if (r == Step::row) {
@@ -767,7 +792,7 @@ Error Key::enumValue(std::uint32_t index, std::string& name, std::uint32_t* type
         return errorInvalidHandle;
     if (!(access_ & accessQueryValue))
         return errorAccessDenied;
-    std::lock_guard<std::mutex> lock(conn_->mu);
+    Operation op(*conn_);
     Statement s(conn_->db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
     Step r = s.bind(1, id_).bind(2, static_cast<std::int64_t>(index)).step();
     if (r == Step::row) {
@@ -788,7 +813,7 @@ Error Key::countSubKeysAndValues(std::uint32_t& subKeys, std::uint32_t& values) 
         return errorInvalidHandle;
     if (!(access_ & accessQueryValue))
         return errorAccessDenied;
-    std::lock_guard<std::mutex> lock(conn_->mu);
+    Operation op(*conn_);
     if (!keyExists(*conn_, id_))
         return errorKeyDeleted;
     Statement s(
@@ -857,7 +882,7 @@ Error ChangeWatch::arm(const Key& key, bool subtree, std::uint32_t filter) {
     }
     std::int64_t gen;
     {
-        std::lock_guard<std::mutex> lock(key.conn_->mu);
+        Operation op(*key.conn_);
         if (!keyExists(*key.conn_, key.id_)) {
             ::close(fd);
             return errorKeyDeleted;
@@ -882,7 +907,7 @@ Error ChangeWatch::rearm() {
     if (fd_ < 0)
         return errorInvalidHandle;
     drain(fd_);
-    std::lock_guard<std::mutex> lock(conn_->mu);
+    Operation op(*conn_);
     std::int64_t gen = generation(*conn_);
     if (gen < 0)
         return errorRegistryIo;
@@ -898,7 +923,7 @@ bool ChangeWatch::signalled() {
         return true;
     // Drain first: a commit after the check below touches the file again, so it is not missed.
     drain(fd_);
-    std::lock_guard<std::mutex> lock(conn_->mu);
+    Operation op(*conn_);
     Statement s(conn_->db,
                 "SELECT value_gen, name_gen, tree_value_gen, tree_name_gen FROM keys WHERE id = ?1");
     Step r = s.bind(1, id_).step();

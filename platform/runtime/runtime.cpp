@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,31 +39,32 @@ bool prepareRoot(const fs::path& root, std::string& why) {
     return true;
 }
 
-// The shared fallback: $TMPDIR/vornex-<uid> (TMPDIR is /tmp unless set) when it is safe, else a fresh private
-// folder made once and handed to the programs this process starts.
+// A path without separators at its end: "root/" would be followed if it
+// were a link, and the check must see the link itself.
+fs::path withoutTrailingSeparators(const fs::path& folder) {
+    std::string s = folder.native();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+// The fallback: $TMPDIR/vornex-<uid> (TMPDIR is /tmp unless set). One that
+// another user made first is refused like an unsafe VORNEX_ROOT: a fresh
+// folder per process would lose the installation between runs.
 fs::path fallbackRoot() {
-    static std::mutex mu;
-    std::lock_guard<std::mutex> lock(mu);
-    if (const char* env = std::getenv(rootVariable); env && *env)
-        return env; // made by an earlier call
     const char* tmp = std::getenv("TMPDIR");
-    const std::string base =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/vornex-" + std::to_string(::getuid());
+    const fs::path base = withoutTrailingSeparators(std::string(tmp && *tmp ? tmp : "/tmp")) /
+                          ("vornex-" + std::to_string(::getuid()));
     std::string why;
-    if (prepareRoot(base, why))
-        return base;
-    std::fprintf(stderr, "vornex: %s is not safe to use (%s); using a fresh private folder\n", base.c_str(),
-                 why.c_str());
-    std::string tmpl = base + "-XXXXXX";
-    if (!::mkdtemp(tmpl.data()))
+    if (!prepareRoot(base, why))
         refuse(base, why);
-    ::setenv(rootVariable, tmpl.c_str(), 1);
-    return tmpl;
+    return base;
 }
 
 } // namespace
 
-std::optional<std::string> unsafeRootReason(const fs::path& folder) {
+std::optional<std::string> unsafeRootReason(const fs::path& given) {
+    const fs::path folder = withoutTrailingSeparators(given);
     struct stat st;
     if (::lstat(folder.c_str(), &st) != 0)
         return std::string("it cannot be examined (") + std::strerror(errno) + ")";
@@ -99,7 +99,7 @@ bool createPrivateDirectories(const fs::path& folder) {
 fs::path runtimeRoot() {
     fs::path root;
     if (const char* env = std::getenv(rootVariable); env && *env) {
-        root = env;
+        root = withoutTrailingSeparators(env);
     } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
         root = fs::path(xdg) / "vornex";
     } else {

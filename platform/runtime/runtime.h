@@ -8,8 +8,8 @@
 // The root decides which program the companion starts (through the registry
 // below it), so it is used only when it is safe: a real folder (not a link),
 // owned by this user and closed to everybody else. A root that fails this
-// check ends the process with a message on standard error; the shared /tmp
-// fallback instead gives way to a fresh private folder of its own.
+// check ends the process with a message on standard error saying why, the
+// /tmp fallback as well (another user may have made it first).
 
 #include <filesystem>
 #include <optional>
@@ -19,10 +19,8 @@ namespace plat {
 
 // The runtime root. VORNEX_ROOT when set (created when missing), else
 // $XDG_RUNTIME_DIR/vornex or /tmp/vornex-<uid> (TMPDIR instead of /tmp when
-// set). Read on every call so a test can switch roots. When
-// /tmp/vornex-<uid> is not safe, a fresh private folder
-// /tmp/vornex-<uid>-XXXXXX is made once and put into VORNEX_ROOT, so the
-// programs this process starts use it as well.
+// set). Separators at the end of VORNEX_ROOT are dropped. Read on every call
+// so a test can switch roots.
 std::filesystem::path runtimeRoot();
 
 // A folder below the runtime root, created (mode 0700) when missing.

@@ -104,30 +104,48 @@ TEST(RuntimeRoot, AMissingRootAndTheFoldersBelowItAreMadePrivate) {
     EXPECT_EQ(below, root / "a/b/c");
 }
 
-TEST(RuntimeRoot, TheSharedTmpFallbackGivesWayToAFreshPrivateFolder) {
+TEST(RuntimeRoot, ASquattedTmpFallbackIsRefusedWithItsReason) {
     vxtest::TempRuntimeRoot temp;
     EnvVar tmp("TMPDIR", temp.path().c_str());
     EnvVar xdg("XDG_RUNTIME_DIR", nullptr);
+    EnvVar root("VORNEX_ROOT", nullptr);
     const stdfs::path shared = temp.path() / ("vornex-" + std::to_string(::getuid()));
+    // Another user's trap: the name made first, open to all (as root, also given away).
+    ::mkdir(shared.c_str(), 0777);
+    ::chmod(shared.c_str(), 0777);
     {
-        // Another user's trap: the shared name made first, open to all.
-        ::mkdir(shared.c_str(), 0777);
-        ::chmod(shared.c_str(), 0777);
-        EnvVar root("VORNEX_ROOT", nullptr);
-        stdfs::path got = plat::runtimeRoot();
-        EXPECT_NE(got, shared);
-        EXPECT_EQ(got.parent_path(), temp.path());
-        EXPECT_EQ(got.filename().string().rfind(shared.filename().string() + "-", 0), 0u) << got;
-        EXPECT_EQ(modeOf(got), 0700u);
-        // Handed on to the programs this one starts, and kept by later calls.
-        ASSERT_NE(std::getenv("VORNEX_ROOT"), nullptr);
-        EXPECT_EQ(std::getenv("VORNEX_ROOT"), got.string());
-        EXPECT_EQ(plat::runtimeRoot(), got);
+        vxtest::ChildProcess child("runtimeRootChild");
+        EXPECT_EQ(child.wait(), plat::exitUnsafeRuntimeRoot);
     }
-    {
-        // Our own private one is used as it stands.
+    if (::geteuid() == 0) {
         ::chmod(shared.c_str(), 0700);
-        EnvVar root("VORNEX_ROOT", nullptr);
-        EXPECT_EQ(plat::runtimeRoot(), shared);
+        ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+        vxtest::ChildProcess child("runtimeRootChild");
+        EXPECT_EQ(child.wait(), plat::exitUnsafeRuntimeRoot);
+        ASSERT_EQ(::chown(shared.c_str(), ::getuid(), ::getgid()), 0);
     }
+    // Our own private one is used as it stands, by every process.
+    ::chmod(shared.c_str(), 0700);
+    EXPECT_EQ(plat::runtimeRoot(), shared);
+    EXPECT_EQ(std::getenv("VORNEX_ROOT"), nullptr);
+    std::string out;
+    ASSERT_EQ(vxtest::runProgram({"/proc/self/exe", "--vx-child=runtimeRootChild"}, &out), 0);
+    EXPECT_EQ(out, shared.string() + "\n");
+}
+
+TEST(RuntimeRoot, ALinkGivenWithASeparatorAtItsEndIsStillALink) {
+    vxtest::TempRuntimeRoot temp;
+    stdfs::path own = temp.path() / "own";
+    ::mkdir(own.c_str(), 0700);
+    stdfs::path link = temp.path() / "link";
+    stdfs::create_directory_symlink(own, link);
+    for (std::string given : {link.string() + "/", link.string() + "//"}) {
+        SCOPED_TRACE(given);
+        EXPECT_TRUE(plat::unsafeRootReason(given).has_value());
+        EnvVar env("VORNEX_ROOT", given.c_str());
+        vxtest::ChildProcess child("runtimeRootChild");
+        EXPECT_EQ(child.wait(), plat::exitUnsafeRuntimeRoot);
+    }
+    EnvVar env("VORNEX_ROOT", (own.string() + "/").c_str());
+    EXPECT_EQ(plat::runtimeRoot(), own);
 }

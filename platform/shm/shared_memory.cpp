@@ -1,6 +1,5 @@
 #include "platform/shm/shared_memory.h"
 
-#include "platform/runtime/runtime.h"
 #include "platform/sync/sys.h"
 
 #include <fcntl.h>
@@ -11,11 +10,10 @@
 namespace plat {
 
 std::string SharedMemory::systemName(std::string_view name) {
-    std::string enc = named::encodeName(name);
-    std::string full = "/vx-" + named::hashHex(runtimeRoot().string()) + "-" + enc;
-    if (full.size() > 250)
-        full = "/vx-" + named::hashHex(runtimeRoot().string()) + "-" + named::hashHex(enc);
-    return full;
+    // A file of the private named-object folder, not a system-wide shm_open
+    // name: another local user could make that name first (the names are
+    // predictable) and keep every companion from linking to its CAD.
+    return (named::objectDir() / ("shm." + named::encodeName(name))).string();
 }
 
 std::unique_ptr<SharedMemory> SharedMemory::create(std::string_view name, std::size_t size,
@@ -41,19 +39,20 @@ std::unique_ptr<SharedMemory> SharedMemory::make(std::string_view name, std::siz
     m->sysName_ = systemName(name);
     int fd = -1;
     if (existed) {
-        fd = sys::retry([&] { return ::shm_open(m->sysName_.c_str(), O_RDWR | O_CLOEXEC, 0600); });
+        fd = sys::retry([&] { return ::open(m->sysName_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW); });
         struct stat st {};
         if (fd >= 0 && (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) < size)) {
             ::close(fd);
             fd = -1;
         }
     } else {
-        ::shm_unlink(m->sysName_.c_str()); // left by a holder that died
-        fd = sys::retry(
-            [&] { return ::shm_open(m->sysName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+        ::unlink(m->sysName_.c_str()); // left by a holder that died
+        fd = sys::retry([&] {
+            return ::open(m->sysName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        });
         if (fd >= 0 && sys::retry([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }) != 0) {
             ::close(fd);
-            ::shm_unlink(m->sysName_.c_str());
+            ::unlink(m->sysName_.c_str());
             fd = -1;
         }
     }
@@ -79,7 +78,7 @@ SharedMemory::~SharedMemory() {
         return;
     named::Guard guard;
     if (guard.ok() && hold_.lastHolder())
-        ::shm_unlink(sysName_.c_str());
+        ::unlink(sysName_.c_str());
 }
 
 } // namespace plat

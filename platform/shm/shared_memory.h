@@ -1,8 +1,9 @@
 #pragma once
 #pragma GCC visibility push(default)
-// Named shared memory between the processes of one runtime root: a POSIX
-// shared-memory object (mode 0600) whose system-wide name carries a hash of
-// the runtime root, so separate runs never meet. Like the platform's named
+// Named shared memory between the processes of one runtime root: a file (mode
+// 0600) in the root's private folder of named objects, mapped shared, so
+// separate runs never meet and no other user can take or open a name (a
+// system-wide POSIX shared-memory name could be made first by anyone). Like the platform's named
 // mappings it lives while some process holds it (see platform/named/named.h):
 // the last holder to close removes it, and a creator that finds no holder
 // starts from a fresh, zero-filled object even when a dead holder left one.
@@ -31,7 +32,7 @@ class SharedMemory {
     void* data() const { return data_; }
     std::size_t size() const { return size_; }
 
-    // The system-wide name used for `name` under the current runtime root.
+    // The file that backs `name` under the current runtime root.
     static std::string systemName(std::string_view name);
 
   private:

@@ -37,7 +37,8 @@ TEST(SharedMemory, PrivateToTheUserAndKeyedByTheRuntimeRoot) {
         auto m = SharedMemory::create("x", 4096);
         ASSERT_TRUE(m);
         first = SharedMemory::systemName("x");
-        int fd = ::shm_open(first.c_str(), O_RDONLY, 0);
+        EXPECT_EQ(std::filesystem::path(first).parent_path(), named::objectDir());
+        int fd = ::open(first.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         struct stat st {};
         ASSERT_EQ(::fstat(fd, &st), 0);
@@ -46,5 +47,5 @@ TEST(SharedMemory, PrivateToTheUserAndKeyedByTheRuntimeRoot) {
     }
     vxtest::TempRuntimeRoot other;
     EXPECT_NE(SharedMemory::systemName("x"), first);
-    EXPECT_LT(::shm_open(first.c_str(), O_RDONLY, 0), 0); // removed with its last holder
+    EXPECT_LT(::open(first.c_str(), O_RDONLY), 0); // removed with its last holder
 }

@@ -4,9 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -19,6 +23,19 @@ Database::~Database() {
 bool Database::open(const std::filesystem::path& file, const OpenOptions& options) {
     close();
     failure_.clear();
+    if (options.readOnly) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+            SQLITE_OK)
+            return fail();
+        sqlite3_extended_result_codes(db_, 1);
+        busyTimeoutMs_ = options.busyTimeoutMs;
+        sqlite3_busy_handler(db_, &Database::onBusy, this);
+        // Opening reads nothing: the schema read tells a database from other
+        // bytes, and waits at most the time-out for a writer's lock.
+        if (!exec("PRAGMA schema_version"))
+            return fail();
+        return true;
+    }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (options.create) {
         flags |= SQLITE_OPEN_CREATE;
@@ -31,19 +48,52 @@ bool Database::open(const std::filesystem::path& file, const OpenOptions& option
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK)
         return fail();
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, options.busyTimeoutMs);
+    busyTimeoutMs_ = options.busyTimeoutMs;
+    sqlite3_busy_handler(db_, &Database::onBusy, this);
     // Switching to WAL needs a moment alone with the file; another process may
-    // be doing the same, and the busy handler does not cover this step.
+    // be doing the same, and the busy handler does not cover every part of
+    // this step. The retries share one deadline: the time-out bounds the open
+    // (a lock held by another process once cost 100 full time-outs).
+    setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(options.busyTimeoutMs));
     bool wal = false;
-    for (int i = 0; i < 100 && !wal; ++i) {
-        wal = exec("PRAGMA journal_mode=WAL");
-        if (!wal)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!(wal = exec("PRAGMA journal_mode=WAL")) && std::chrono::steady_clock::now() < deadline_) {
+        int rc = sqlite3_errcode(db_) & 0xff;
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break; // no database, or damaged: waiting changes nothing
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    clearDeadline();
     // NORMAL is durable enough with WAL: a crash loses at most the last commits, never the file.
     if (!wal || !exec("PRAGMA synchronous=NORMAL"))
         return fail();
     return true;
+}
+
+void Database::setDeadline(std::chrono::steady_clock::time_point deadline) {
+    deadline_ = deadline;
+}
+
+void Database::clearDeadline() {
+    deadline_ = {};
+}
+
+// Waits a little and asks to retry while the deadline (or the busy time-out
+// of this statement's wait) is ahead.
+int Database::onBusy(void* self, int count) {
+    auto* db = static_cast<Database*>(self);
+    auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        db->busySince_ = now;
+    auto end = db->deadline_ != std::chrono::steady_clock::time_point{}
+                   ? db->deadline_
+                   : db->busySince_ + std::chrono::milliseconds(db->busyTimeoutMs_);
+    if (now >= end)
+        return 0;
+    // Short sleeps first: most locks are a commit that ends within milliseconds.
+    static constexpr int pauseMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto pause = std::chrono::milliseconds(pauseMs[std::min<int>(count, std::size(pauseMs) - 1)]);
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, end - now));
+    return 1;
 }
 
 bool Database::fail() {
@@ -53,6 +103,13 @@ bool Database::fail() {
 }
 
 void Database::close() {
+    if (liveStatements_ > 0) {
+        // A statement would reset or finalize freed memory of the library
+        // later; the sanitizers cannot see it there, so it is stopped here.
+        std::fprintf(stderr, "sqlite: database closed while %d statement(s) of it are in use\n",
+                     liveStatements_);
+        std::abort();
+    }
     for (auto& [sql, c] : cache_)
         sqlite3_finalize(c.stmt);
     cache_.clear();
@@ -101,13 +158,16 @@ Statement::Statement(Database& db, Sql sql) : db_(db), sql_(sql.text()) {
     } else {
         st_ = nullptr;
     }
-    if (st_)
+    if (st_) {
         bound_.assign(static_cast<size_t>(sqlite3_bind_parameter_count(st_)), false);
+        ++db.liveStatements_;
+    }
 }
 
 Statement::~Statement() {
     if (!st_)
         return;
+    --db_.liveStatements_;
     if (cached_) {
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);

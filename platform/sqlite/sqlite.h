@@ -9,15 +9,21 @@
 //   statement whose parameters are not all bound does not run.
 // - Database::open uses write-ahead logging (readers do not wait for a
 //   writer) and a busy time-out (a writer waits for another process's write
-//   instead of failing at once).
+//   instead of failing at once). The time-out bounds the whole open, however
+//   long another process holds the file. A read-only open changes nothing in
+//   the file (no journal mode switch), so read-only files and folders open.
 // - Statements are prepared once per database and kept; a Statement borrows
-//   the prepared one and resets it when the borrow ends.
+//   the prepared one and resets it when the borrow ends. Closing a database
+//   while a Statement of it lives is a fault of the caller: close() refuses
+//   and ends the process with a message, in every build (the statement would
+//   otherwise reset freed memory of the SQLite library).
 // - Transaction rolls back unless committed.
 //
 // Texts are stored as given (callers convert CP1250 to UTF-8 where a column is
 // text). Nothing throws. A Database and its statements are used by one thread
 // at a time: callers serialise.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +56,7 @@ class Sql {
 
 struct OpenOptions {
     bool create = true;       // create the file (mode 0600) when missing
+    bool readOnly = false;    // only read: the file and its journal mode stay as they are
     int busyTimeoutMs = 5000; // how long a writer waits for another's lock
 };
 
@@ -60,11 +67,19 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens the file in WAL mode with the busy time-out; false (and
-    // errorMessage() says why) when it cannot be opened or switched to WAL.
+    // Opens the file in WAL mode with the busy time-out (read-only: as it
+    // is, after reading its schema); false (and errorMessage() says why) when
+    // it cannot be opened, read or switched to WAL within the time-out.
     bool open(const std::filesystem::path& file, const OpenOptions& options = {});
+    // Refused (the process ends with a message) while a Statement lives.
     void close();
     bool isOpen() const { return db_ != nullptr; }
+
+    // Until clearDeadline, a wait for another process's lock ends at
+    // `deadline` instead of after the busy time-out of each statement: one
+    // bound for all the statements of an operation.
+    void setDeadline(std::chrono::steady_clock::time_point deadline);
+    void clearDeadline();
 
     // Runs SQL without values (one or more statements: a schema, a pragma).
     bool exec(Sql sql);
@@ -82,9 +97,14 @@ class Database {
         bool borrowed = false;
     };
     bool fail(); // notes why opening failed, closes
+    static int onBusy(void* self, int count);
     sqlite3* db_ = nullptr;
+    int busyTimeoutMs_ = 5000;
+    std::chrono::steady_clock::time_point busySince_{};
+    std::chrono::steady_clock::time_point deadline_{}; // none while it is the epoch
     std::string failure_;
     std::unordered_map<const char*, Cached> cache_;
+    int liveStatements_ = 0;
 };
 
 // One run of a prepared statement: bind every parameter, step through the

@@ -163,3 +163,22 @@ TEST(Sqlite, OpenFailureIsReported) {
     EXPECT_FALSE(db.exec("SELECT 1"));
     EXPECT_FALSE(Statement(db, "SELECT 1").ok());
 }
+
+TEST(Sqlite, ClosingWhileAStatementLivesEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Db d;
+            Statement st(d.db, "SELECT count(*) FROM t");
+            st.step();
+            d.db.close(); // the statement would reset freed memory of the library later
+        },
+        "closed while 1 statement");
+    Db d;
+    {
+        Statement st(d.db, "SELECT count(*) FROM t");
+        ASSERT_EQ(st.step(), Statement::Step::row);
+    }
+    d.db.close(); // after the statement's end
+    EXPECT_FALSE(d.db.isOpen());
+}

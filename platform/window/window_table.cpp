@@ -76,7 +76,9 @@ std::optional<WindowInfo> readEntry(const fs::path& file) {
         return std::nullopt;
     unsigned long long start = 0;
     auto w = parse(*text, start);
-    if (!w)
+    // An entry names its window twice, in the file name and in the text; one
+    // that disagrees (or names none) is no window.
+    if (!w || w->hwnd == 0 || file.filename() != handleName(w->hwnd))
         return std::nullopt;
     if (start == 0 || processStartTime(w->processId) != start) {
         std::error_code ec;

@@ -4,6 +4,7 @@
 
 #include "tests/support/child.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +28,31 @@ TEST(ChildSanitizerReports, AChildsReportReachesTheTest) {
     const std::string reports = vxtest::takeChildSanitizerReports();
     EXPECT_NE(reports.find("heap-use-after-free"), std::string::npos) << reports;
     EXPECT_EQ(vxtest::takeChildSanitizerReports(), "");
+}
+
+// With VX_LATE_CHILD_REPORT set, a child reports after the last test ended
+// (in the global tear-down), where no test's end sees it.
+class LateChildReport : public testing::Environment {
+    void TearDown() override {
+        vxtest::ChildProcess child("read_after_free");
+        child.wait(30s);
+    }
+};
+[[maybe_unused]] const bool lateChildReportAdded =
+    std::getenv("VX_LATE_CHILD_REPORT") && testing::AddGlobalTestEnvironment(new LateChildReport);
+
+TEST(ChildSanitizerReports, NothingHere) {}
+
+TEST(ChildSanitizerReports, AReportAfterTheLastTestFailsTheProgram) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no sanitizer in this build";
+#endif
+    ::setenv("VX_LATE_CHILD_REPORT", "1", 1);
+    std::string out;
+    int rc = vxtest::runProgram({"/proc/self/exe", "--gtest_filter=ChildSanitizerReports.NothingHere"}, &out);
+    ::unsetenv("VX_LATE_CHILD_REPORT");
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_EQ(rc, 1) << out;
 }
 
 } // namespace

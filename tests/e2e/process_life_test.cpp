@@ -16,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/runtime/runtime.h"
+#include "platform/sqlite/sqlite.h"
 #include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <fstream>
 #include <mutex>
+#include <sys/wait.h>
 
 namespace {
 
@@ -238,6 +240,29 @@ TEST_F(ProcessLife, SecondCompanionWithoutARunningCadIsRefused) {
     EXPECT_EQ(records[0].icon, "INFORMATION");
 }
 
+// A CAD whose DDE table is full of idle conversations takes no more: the
+// second companion says the CAD did not answer, not that it may run once.
+TEST_F(ProcessLife, SecondCompanionFindingTheCadsChannelFullSaysItDidNotAnswer) {
+    auto running = plat::NamedEvent::create(winmain_detail::singleInstanceEventName(kVersion2D, kVersionTZB),
+                                            true, false);
+    RecordingCad cad;
+    ASSERT_TRUE(cad.server);
+    std::vector<std::unique_ptr<plat::dde::Conversation>> idle;
+    while (auto c = plat::dde::Conversation::connect(kDdeService, "System"))
+        idle.push_back(std::move(c));
+    ASSERT_GE(idle.size(), 60u);
+    EXPECT_EQ(runCompanion({"C:\\x.dwg"}), 0);
+    EXPECT_TRUE(cad.received().empty());
+    auto records = plat::readMessageBoxRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].caption, "VORNEX LT");
+    EXPECT_EQ(records[0].text.rfind("Spu\xC5\xA1t\xC4\x9Bn\xC3\xBD program CAD neodpov\xC4\x9B"
+                                    "d\xC4\x9Bl",
+                                    0),
+              0u)
+        << records[0].text;
+}
+
 // Without its window class the companion ends at once with 0: no window, no
 // CAD, nothing shown.
 TEST_F(ProcessLife, MainWindowClassThatCannotBeRegisteredEndsTheStart) {
@@ -341,6 +366,56 @@ class ProcessLifeWithCad : public ::testing::Test {
     vxcad::Installed in_;
     std::string profile_;
 };
+
+// Holds the registry's write lock until told to let go, at most 30 s.
+VX_TEST_CHILD(registry_write_lock_holder) {
+    plat::sqlite::Database db;
+    if (!db.open(plat::runtimeDir("registry") / "registry.db", plat::sqlite::OpenOptions{.create = false}) ||
+        !db.exec("BEGIN EXCLUSIVE"))
+        return 2;
+    auto locked = plat::NamedEvent::open("registry locked");
+    auto unlocked = plat::NamedEvent::open("registry free");
+    if (!locked || !unlocked)
+        return 3;
+    locked->set();
+    plat::waitForSingleObject(*unlocked, 30000);
+    return 0;
+}
+
+// Whether a child process has ended (it is left to be waited for).
+bool ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Another process holds the registry's write lock for 30 s while the
+// companion starts: it links to the CAD or ends with a box and a log entry,
+// and never waits with neither.
+TEST_F(ProcessLifeWithCad, ARegistryLockedAtTheStartEndsInTheLinkOrABox) {
+    auto locked = plat::NamedEvent::create("registry locked", true, false);
+    auto unlocked = plat::NamedEvent::create("registry free", true, false);
+    ASSERT_TRUE(locked && unlocked);
+    vxtest::ChildProcess holder("registry_write_lock_holder");
+    ASSERT_EQ(plat::waitForSingleObject(*locked, vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
+    auto companion = start("companion");
+    bool linked = false;
+    EXPECT_TRUE(e2e::waitUntil([&] {
+        linked = window(cmdLineClassName) && window(mainWindowClassName, true);
+        return linked || ended(companion->pid());
+    }));
+    unlocked->set();
+    EXPECT_EQ(holder.wait(), 0);
+    if (linked) {
+        std::optional<plat::WindowInfo> cad = cadWindow();
+        ASSERT_TRUE(cad);
+        ASSERT_TRUE(plat::postMessage(cad->hwnd, plat::WM_SYSCOMMAND, plat::SC_CLOSE));
+        EXPECT_EQ(companion->wait(), 0);
+    } else {
+        companion->wait();
+        EXPECT_FALSE(plat::readMessageBoxRecords().empty());
+        EXPECT_FALSE(logTemplates().empty());
+    }
+}
 
 // The CAD closed by the user: the process guard ends the companion's loop
 // and the threads stop in their order: guard, HOOK, WATCH, then the rest.

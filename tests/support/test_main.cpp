@@ -4,7 +4,9 @@
 #include "tests/support/child.h"
 
 #include <clocale>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -25,7 +27,19 @@ int main(int argc, char** argv) {
     if (isChild)
         return rc;
     testing::InitGoogleTest(&argc, argv);
-    if (vxtest::collectChildSanitizerReports())
+    const bool collecting = vxtest::collectChildSanitizerReports();
+    if (collecting)
         testing::UnitTest::GetInstance()->listeners().Append(new ChildReportCheck);
-    return RUN_ALL_TESTS();
+    rc = RUN_ALL_TESTS();
+    if (collecting) {
+        // A descendant that outlived its test (a CAD a companion started, a
+        // process a test left behind) may report after that test ended.
+        const std::string late = vxtest::takeChildSanitizerReports();
+        if (!late.empty()) {
+            std::fprintf(stderr, "a child process wrote sanitizer reports after its test ended:\n%s\n",
+                         late.c_str());
+            rc = 1;
+        }
+    }
+    return rc;
 }
