@@ -2,6 +2,7 @@
 
 #include "dxf/command_state.h"
 #include "dxf/dxf_test_util.h"
+#include "dxf/dxf_write.h"
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_host.h"
 #include "dxf/exchange_test_util.h"
@@ -688,4 +689,437 @@ TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
     EXPECT_EQ(ezdxfReport(plat::fs::resolve("C:\\Work\\DXFOUTT.DXF").string()), expected);
     auto ours = Fixture::read("DXFOUTT.DXF");
     EXPECT_EQ(ourReport(*ours), expected);
+}
+
+namespace {
+
+// A text DXF from "code value" lines (one pair a line, the value after the first blank).
+std::string dxfOfLines(const char* lines) {
+    std::string out, line;
+    for (const char* p = lines;; ++p) {
+        if (*p == '\n' || !*p) {
+            size_t blank = line.find(' ');
+            if (blank != std::string::npos)
+                out += line.substr(0, blank) + "\r\n" + line.substr(blank + 1) + "\r\n";
+            line.clear();
+            if (!*p)
+                break;
+        } else {
+            line += *p;
+        }
+    }
+    return out;
+}
+
+// The ENTITIES lines of a dump: one line a group, reals with 15 digits.
+std::string entitiesDump(dxfDBase& db) {
+    std::string all = dxftest::dump(db, 15), out;
+    for (size_t at = 0, end; at < all.size(); at = end + 1) {
+        end = all.find('\n', at);
+        if (all.compare(at, 9, "ENTITIES ") == 0)
+            out += all.substr(at, end - at + 1);
+    }
+    return out;
+}
+
+const char* pickedHeader = R"(0 SECTION
+2 HEADER
+9 $ACADVER
+1 AC1018
+9 $HANDSEED
+5 200
+0 ENDSEC
+0 SECTION
+2 ENTITIES
+)";
+
+// Picked objects a conversion would change: spline-fit, curve-fit and 3D
+// polylines, a mesh, an insert with attributes, a hatch and a multiline text.
+const char* pickedEntities = R"(0 POLYLINE
+5 30
+100 AcDbEntity
+8 0
+100 AcDb2dPolyline
+66 1
+10 0
+20 0
+30 0
+70 4
+75 6
+0 VERTEX
+5 31
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 0
+20 0
+30 0
+70 16
+0 VERTEX
+5 32
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 5
+20 5
+30 0
+70 16
+0 VERTEX
+5 33
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 2.5
+20 3.125
+30 0
+70 8
+0 SEQEND
+5 34
+100 AcDbEntity
+8 0
+0 POLYLINE
+5 40
+100 AcDbEntity
+8 0
+100 AcDb2dPolyline
+66 1
+10 0
+20 0
+30 0
+70 2
+0 VERTEX
+5 41
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 1
+20 1
+30 0
+70 0
+0 VERTEX
+5 42
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 2
+20 1.5
+30 0
+42 0.25
+70 1
+50 0.5
+0 SEQEND
+5 43
+100 AcDbEntity
+8 0
+0 POLYLINE
+5 50
+100 AcDbEntity
+8 0
+100 AcDb3dPolyline
+66 1
+10 0
+20 0
+30 0
+70 8
+0 VERTEX
+5 51
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb3dPolylineVertex
+10 1
+20 2
+30 3
+70 32
+0 SEQEND
+5 52
+100 AcDbEntity
+8 0
+0 POLYLINE
+5 60
+100 AcDbEntity
+8 0
+100 AcDbPolygonMesh
+66 1
+10 0
+20 0
+30 0
+70 16
+71 2
+72 1
+0 VERTEX
+5 61
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDbPolygonMeshVertex
+10 0
+20 0
+30 1
+70 64
+0 VERTEX
+5 62
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDbPolygonMeshVertex
+10 1
+20 0
+30 2
+70 64
+0 SEQEND
+5 63
+100 AcDbEntity
+8 0
+0 INSERT
+5 70
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+66 1
+2 Znacka
+10 4
+20 5
+30 0
+0 ATTRIB
+5 71
+100 AcDbEntity
+8 0
+100 AcDbText
+10 4
+20 5
+30 0
+40 2.5
+1 Příčka 12
+100 AcDbAttribute
+2 CISLO
+70 0
+0 SEQEND
+5 72
+100 AcDbEntity
+8 0
+0 HATCH
+5 80
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0
+20 0
+30 1.5
+210 0
+220 0
+230 1
+2 SOLID
+70 1
+71 0
+91 1
+92 7
+72 1
+73 1
+93 3
+10 0
+20 0
+42 0.5
+10 10
+20 0
+10 10
+20 10
+97 0
+75 0
+76 1
+98 0
+0 MTEXT
+5 90
+100 AcDbEntity
+8 0
+100 AcDbMText
+10 1
+20 2
+30 0
+40 2.5
+1 Picked
+)";
+
+} // namespace
+
+TEST(BinaryExchange, GivingBackWritesThePickedRecordsAsTheyWere) {
+    Fixture f;
+    const std::string picked =
+        dxfOfLines(pickedHeader) + dxfOfLines(pickedEntities) + dxfOfLines("0 ENDSEC\n0 EOF");
+    std::ofstream(plat::fs::resolve("C:\\Work\\DXFIN.DXF"), std::ios::binary) << picked;
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 21);
+    dxfDBase in;
+    ASSERT_EQ(dxftest::readText(in, picked), 0);
+
+    // Through either exchange, after what the module made.
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        sent.clear();
+        text ? DXF_HEADER() : DXF_HEADER_BIN();
+        resbuf_16* line = lineList("0");
+        EXPECT_EQ(alt_entmake(line), resultOk);
+        freeResbufList(line);
+        text ? DXF_EOF(-1) : DXF_EOF_BIN(-1);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].find("DXFOUTB.DXF"), std::string::npos);
+        auto out = Fixture::read("DXFOUTB.DXF");
+        EXPECT_EQ(entitiesDump(*out), entitiesDump(in));
+    }
+
+    // Nothing picked: nothing inserted, whatever the module made before.
+    sent.clear();
+    logged.clear();
+    altSent.clear();
+    std::ofstream(plat::fs::resolve("C:\\Work\\DXFIN.DXF"), std::ios::binary)
+        << dxfOfLines(pickedHeader) + dxfOfLines("0 ENDSEC\n0 EOF");
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 0);
+    DXF_HEADER_BIN();
+    resbuf_16* line = lineList("0");
+    EXPECT_EQ(alt_entmake(line), resultOk);
+    freeResbufList(line);
+    DXF_EOF_BIN(0);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF_BIN:02"});
+    EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
+}
+
+TEST(TextExchange, GivingBackLeavesTheOpenBinaryExchangeAndMarksNothing) {
+    Fixture f;
+    Fixture::write("DXFIN.DXF", {{0, "SECTION"},
+                                 {2, "ENTITIES"},
+                                 {0, "POINT"},
+                                 {5, "40"},
+                                 {8, "0"},
+                                 {10, "1"},
+                                 {20, "2"},
+                                 {30, "0"},
+                                 {0, "ENDSEC"},
+                                 {0, "EOF"}});
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 1);
+    DXF_HEADER_BIN();
+    resbuf_16* line = lineList("Binarni");
+    EXPECT_EQ(alt_entmake_bin(line), resultOk);
+    freeResbufList(line);
+    DXF_HEADER();
+    line = lineList("Textova");
+    EXPECT_EQ(alt_entmake_txt(line), resultOk);
+    freeResbufList(line);
+    DXF_EOF(-1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(types(*Fixture::read("DXFOUTB.DXF")), std::vector<std::string>{"POINT"});
+
+    // The binary exchange still holds its line.
+    DXF_EOF_BIN(1);
+    ASSERT_EQ(sent.size(), 2u);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    ASSERT_EQ(types(*out), std::vector<std::string>{"LINE"});
+    EXPECT_STREQ(groupText(out->section("ENTITIES", false)->recordAt(0), 8), "Binarni");
+
+    // The next text exchange that makes nothing inserts nothing.
+    logged.clear();
+    DXF_HEADER();
+    DXF_EOF(1);
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF:02"});
+}
+
+TEST(BinaryExchange, NoNonFiniteNumberReachesAFile) {
+    Fixture f;
+    createTransformContexts();
+    DXF_HEADER_BIN();
+    // Flat points of a polyline and a hatch moved by a translation.
+    resbuf_16* transform = buildList(0, "TRANSFORM", 15, pt(100, 200, 0).data(), LIST_END);
+    EXPECT_EQ(alt_entmake(transform), resultOk);
+    freeResbufList(transform);
+    resbuf_16* lw = buildList(0, "LWPOLYLINE", 100, "AcDbEntity", 8, "0", 100, "AcDbPolyline", 90, 2, 70, 0,
+                              10, pt(0, 0).data(), 42, 0.5, 10, pt(10, 0).data(), LIST_END);
+    EXPECT_EQ(alt_entmake(lw), resultOk);
+    freeResbufList(lw);
+    resbuf_16* hatch = buildList(0, "HATCH", 100, "AcDbEntity", 8, "0", 100, "AcDbHatch", 10,
+                                 pt(0, 0, 0).data(), 210, pt(0, 0, 1).data(), 2, "SOLID", 70, 1, 71, 0, 91, 1,
+                                 92, 2, 72, 0, 73, 1, 93, 3, 10, pt(0, 0).data(), 10, pt(10, 0).data(), 10,
+                                 pt(10, 10).data(), 97, 0, 75, 0, 76, 1, 98, 0, LIST_END);
+    EXPECT_EQ(alt_entmake(hatch), resultOk);
+    freeResbufList(hatch);
+    DXF_EOF_BIN(1);
+    ASSERT_EQ(sent.size(), 1u);
+    std::ifstream file(plat::fs::resolve("C:\\Work\\DXFOUTB.DXF"), std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(file), {});
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    std::vector<double> hatchPoints;
+    for (const resbuf_16* g = out->section("ENTITIES", false)->recordAt(1); g; g = g->next)
+        if (g->code == 10)
+            hatchPoints.insert(hatchPoints.end(), g->value.point, g->value.point + 3);
+    EXPECT_EQ(hatchPoints, (std::vector<double>{0, 0, 0, 100, 200, 0, 110, 200, 0, 110, 210, 0}));
+
+    // A number without a DXF form is refused by both writers: reported, not inserted.
+    sent.clear();
+    logged.clear();
+    DXF_HEADER_BIN();
+    auto a = pt(0, 0), b = pt(std::nan(""), 1);
+    resbuf_16* bad = buildList(0, "LINE", 8, "0", 10, a.data(), 11, b.data(), LIST_END);
+    EXPECT_EQ(alt_entmake(bad), resultOk);
+    freeResbufList(bad);
+    DXF_EOF_BIN(1);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF_BIN:02"});
+    dxfDBase db;
+    sectionDxf* ents = db.addSection("ENTITIES", arenaNoBlock);
+    auto inf = pt(HUGE_VAL, 0);
+    ents->append(ents->buildList(0, "POINT", 8, "0", 10, inf.data(), LIST_END));
+    EXPECT_NE(db.writeDxf(plat::fs::resolve("C:\\Work\\inf.dxf").c_str()), 0);
+    EXPECT_NE(writeBinaryDxfFile(&db, plat::fs::resolve("C:\\Work\\inf.dxb").c_str()), 0);
+}
+
+TEST(TextExchange, AnEllipseMovedByATransformIsMadeWhole) {
+    Fixture f;
+    createTransformContexts();
+    DXF_HEADER();
+    resbuf_16* transform = buildList(0, "TRANSFORM", 15, pt(5, 0, 0).data(), LIST_END);
+    EXPECT_EQ(alt_entmake(transform), resultOk);
+    freeResbufList(transform);
+    resbuf_16* ellipse = buildList(0, "ELLIPSE", 8, "0", 10, pt(0, 0).data(), 11, pt(2, 0).data(), 40, 0.5,
+                                   41, 0.0, 42, 3.14159265358979323846, LIST_END);
+    EXPECT_EQ(alt_entmake(ellipse), resultOk);
+    freeResbufList(ellipse);
+    DXF_EOF(1);
+    auto out = Fixture::read("DXFOUTT.DXF");
+    std::vector<std::string> expected = {"POLYLINE"};
+    expected.insert(expected.end(), 21, "VERTEX");
+    expected.push_back("SEQEND");
+    EXPECT_EQ(types(*out), expected);
+    const resbuf_16* first = findGroup(out->section("ENTITIES", false)->recordAt(1), 10);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->value.point[0], 7, 1e-12);
+    EXPECT_NEAR(first->value.point[1], 0, 1e-12);
+}
+
+TEST(BinaryExchange, AModulesPolylineWithoutMarkersIsWrittenWithThem) {
+    Fixture f;
+    DXF_HEADER_BIN();
+    resbuf_16* lw =
+        buildList(0, "LWPOLYLINE", 8, "Steny", 70, 1, 10, pt(0, 0).data(), 42, 0.5, 10, pt(10, 0).data(), 10,
+                  pt(10, 5).data(), 62, 3, 1001, "VX_APP", 1000, "x", LIST_END);
+    EXPECT_EQ(alt_entmake(lw), resultOk);
+    freeResbufList(lw);
+    DXF_EOF_BIN(1);
+    ASSERT_EQ(sent.size(), 1u);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    std::vector<std::string> order;
+    for (const resbuf_16* g = out->section("ENTITIES", false)->recordAt(0); g; g = g->next)
+        if (g->code >= 0 && g->code != 5)
+            order.push_back(std::to_string(g->code) +
+                            (g->code == 100 ? std::string(" ") + g->value.text : ""));
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "100 AcDbEntity", "6", "8", "62", "100 AcDbPolyline",
+                                               "90", "70", "10", "42", "10", "10", "1001", "1000"}));
+    std::vector<std::string> report = ezdxfReport(plat::fs::resolve("C:\\Work\\DXFOUTB.DXF").string());
+    ASSERT_FALSE(report.empty());
+    EXPECT_NE(report[0].substr(0, 6), "ERROR|") << report[0];
 }
