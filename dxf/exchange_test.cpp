@@ -695,6 +695,13 @@ TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
 
 namespace {
 
+// Hands a list to an entity maker and frees it; the maker's answer.
+int handOver(int (*maker)(const resbuf_16*), resbuf_16* list) {
+    const int rc = maker(list);
+    freeResbufList(list);
+    return rc;
+}
+
 // A text DXF from "code value" lines (one pair a line, the value after the first blank).
 std::string dxfOfLines(const char* lines) {
     std::string out, line;
@@ -1035,19 +1042,18 @@ TEST(BinaryExchange, NoNonFiniteNumberReachesAFile) {
     createTransformContexts();
     DXF_HEADER_BIN();
     // Flat points of a polyline and a hatch moved by a translation.
-    resbuf_16* transform = buildList(0, "TRANSFORM", 15, pt(100, 200, 0).data(), LIST_END);
-    EXPECT_EQ(alt_entmake(transform), resultOk);
-    freeResbufList(transform);
-    resbuf_16* lw = buildList(0, "LWPOLYLINE", 100, "AcDbEntity", 8, "0", 100, "AcDbPolyline", 90, 2, 70, 0,
-                              10, pt(0, 0).data(), 42, 0.5, 10, pt(10, 0).data(), LIST_END);
-    EXPECT_EQ(alt_entmake(lw), resultOk);
-    freeResbufList(lw);
-    resbuf_16* hatch = buildList(0, "HATCH", 100, "AcDbEntity", 8, "0", 100, "AcDbHatch", 10,
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "TRANSFORM", 15, pt(100, 200, 0).data(), LIST_END)),
+              resultOk);
+    EXPECT_EQ(handOver(alt_entmake,
+                       buildList(0, "LWPOLYLINE", 100, "AcDbEntity", 8, "0", 100, "AcDbPolyline", 90, 2, 70,
+                                 0, 10, pt(0, 0).data(), 42, 0.5, 10, pt(10, 0).data(), LIST_END)),
+              resultOk);
+    EXPECT_EQ(handOver(alt_entmake,
+                       buildList(0, "HATCH", 100, "AcDbEntity", 8, "0", 100, "AcDbHatch", 10,
                                  pt(0, 0, 0).data(), 210, pt(0, 0, 1).data(), 2, "SOLID", 70, 1, 71, 0, 91, 1,
                                  92, 2, 72, 0, 73, 1, 93, 3, 10, pt(0, 0).data(), 10, pt(10, 0).data(), 10,
-                                 pt(10, 10).data(), 97, 0, 75, 0, 76, 1, 98, 0, LIST_END);
-    EXPECT_EQ(alt_entmake(hatch), resultOk);
-    freeResbufList(hatch);
+                                 pt(10, 10).data(), 97, 0, 75, 0, 76, 1, 98, 0, LIST_END)),
+              resultOk);
     DXF_EOF_BIN(1);
     ASSERT_EQ(sent.size(), 1u);
     std::ifstream file(plat::fs::resolve("C:\\Work\\DXFOUTB.DXF"), std::ios::binary);
@@ -1066,9 +1072,8 @@ TEST(BinaryExchange, NoNonFiniteNumberReachesAFile) {
     logged.clear();
     DXF_HEADER_BIN();
     auto a = pt(0, 0), b = pt(std::nan(""), 1);
-    resbuf_16* bad = buildList(0, "LINE", 8, "0", 10, a.data(), 11, b.data(), LIST_END);
-    EXPECT_EQ(alt_entmake(bad), resultOk);
-    freeResbufList(bad);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "LINE", 8, "0", 10, a.data(), 11, b.data(), LIST_END)),
+              resultOk);
     DXF_EOF_BIN(1);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF_BIN:02"});
@@ -1084,13 +1089,10 @@ TEST(TextExchange, AnEllipseMovedByATransformIsMadeWhole) {
     Fixture f;
     createTransformContexts();
     DXF_HEADER();
-    resbuf_16* transform = buildList(0, "TRANSFORM", 15, pt(5, 0, 0).data(), LIST_END);
-    EXPECT_EQ(alt_entmake(transform), resultOk);
-    freeResbufList(transform);
-    resbuf_16* ellipse = buildList(0, "ELLIPSE", 8, "0", 10, pt(0, 0).data(), 11, pt(2, 0).data(), 40, 0.5,
-                                   41, 0.0, 42, 3.14159265358979323846, LIST_END);
-    EXPECT_EQ(alt_entmake(ellipse), resultOk);
-    freeResbufList(ellipse);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "TRANSFORM", 15, pt(5, 0, 0).data(), LIST_END)), resultOk);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "ELLIPSE", 8, "0", 10, pt(0, 0).data(), 11, pt(2, 0).data(),
+                                              40, 0.5, 41, 0.0, 42, 3.14159265358979323846, LIST_END)),
+              resultOk);
     DXF_EOF(1);
     auto out = Fixture::read("DXFOUTT.DXF");
     std::vector<std::string> expected = {"POLYLINE"};
@@ -1106,11 +1108,10 @@ TEST(TextExchange, AnEllipseMovedByATransformIsMadeWhole) {
 TEST(BinaryExchange, AModulesPolylineWithoutMarkersIsWrittenWithThem) {
     Fixture f;
     DXF_HEADER_BIN();
-    resbuf_16* lw =
-        buildList(0, "LWPOLYLINE", 8, "Steny", 70, 1, 10, pt(0, 0).data(), 42, 0.5, 10, pt(10, 0).data(), 10,
-                  pt(10, 5).data(), 62, 3, 1001, "VX_APP", 1000, "x", LIST_END);
-    EXPECT_EQ(alt_entmake(lw), resultOk);
-    freeResbufList(lw);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "LWPOLYLINE", 8, "Steny", 70, 1, 10, pt(0, 0).data(), 42,
+                                              0.5, 10, pt(10, 0).data(), 10, pt(10, 5).data(), 62, 3, 1001,
+                                              "VX_APP", 1000, "x", LIST_END)),
+              resultOk);
     DXF_EOF_BIN(1);
     ASSERT_EQ(sent.size(), 1u);
     auto out = Fixture::read("DXFOUTB.DXF");
