@@ -1,9 +1,9 @@
 // An exchange of many entities from a module's entity lists to the CAD's
 // drawing, for the binary and the text exchange, timed by its parts: the
 // conversion (entity lists handed to the exchange), the writing of the
-// output file, and the insert by the stand-in CAD (its INSERT of the file,
-// exploded: the file read, tables and blocks merged, the entities copied into
-// its drawing).
+// output file, and the insert by the stand-in CAD (the exchange's insert text
+// run by its command interpreter: the file read, tables and blocks merged,
+// the entities copied into its drawing).
 //
 // The companion (conversion and writing) and the CAD (the insert) run in
 // child processes of their own, as they do in use, each twice: "first" is the
@@ -20,8 +20,11 @@
 //   exchange_bench [--runs N] [--pause S] [entities...]
 //   (default 5 runs, a pause of 3 s, 10000 and 100000 entities)
 #include "cad/cad_drawing.h"
+#include "cad/cad_interpreter.h"
 #include "cad/cad_journal.h"
+#include "cad/cad_services_testing.h"
 #include "dxf/dxf_io.h"
+#include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_host.h"
 #include "platform/fs/files.h"
@@ -138,17 +141,26 @@ bool companion(bool binary, int count, Pass& p, char* path) {
     return ok;
 }
 
-// The CAD's part: its INSERT of the file, exploded, into a drawing just opened.
+// The CAD's part: the exchange's insert text typed into its command
+// interpreter, as it comes over the command channel, into a drawing just opened.
 bool cad(const std::string& drawingPath, const char* path, Pass& p) {
     vxcad::Journal journal{""};
-    vxcad::CadDrawing drawing{journal, nullptr};
+    vxcad::CommandInterpreter* cli = nullptr;
+    vxcad::CadDrawing drawing{journal,
+                              [&](const std::string& t, double at[3]) { return cli->parsePoint(t, at); }};
+    vxcad::DrawingServices services{drawing};
+    vxcad::CommandInterpreter interpreter{services, journal};
+    cli = &interpreter;
     if (!drawing.open(drawingPath))
         return false;
-    const double origin[3] = {0, 0, 0};
+    std::string forward = path;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    const size_t before = drawing.select({vxcad::SelectionOp{"ALL", {}}}).size();
     Meter m;
-    bool ok = drawing.insertDrawing(path, origin, true);
+    interpreter.feed("_-INSERT *" + forward + "\n0,0,0   ");
     p.step[Insert] = m.lap();
-    return ok;
+    // The insert ran when the file's entities are in the drawing.
+    return interpreter.idle() && drawing.select({vxcad::SelectionOp{"ALL", {}}}).size() > before;
 }
 
 // Runs `body` in a child process of its own after the pause; false when the
@@ -239,8 +251,19 @@ int main(int argc, char** argv) {
     setenv("VORNEX_ROOT", root, 1);
     plat::fs::createDirectories("C:\\Work");
     auto bin = std::filesystem::canonical("/proc/self/exe").parent_path();
-    plat::setCurrentResourceModule(plat::loadResourceModule(bin / "vornexlt.vxr"));
+    plat::ResourceHandle resources = plat::loadResourceModule(bin / "vornexlt.vxr");
+    plat::setCurrentResourceModule(resources);
     setHostReleaseSource([] { return 2010; });
+    // Without the templates both exchanges would time empty drawings.
+    for (unsigned id : {templateDxfId(), oldFormatTemplateId}) {
+        dxfDBase probe;
+        if (!resources || readDxf(&probe, dxfResourceSource(id)) != 0) {
+            std::fprintf(stderr, "exchange_bench: no template drawing %u in %s\n", id,
+                         (bin / "vornexlt.vxr").c_str());
+            std::filesystem::remove_all(root);
+            return 1;
+        }
+    }
     exchangeHost host;
     host.workFolder = [] { return std::string("C:\\Work"); };
     setExchangeHost(host);

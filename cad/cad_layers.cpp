@@ -10,6 +10,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vxcad {
 
@@ -345,12 +348,72 @@ int mergeTableRecords(dxfDBase& drawing, dxfDBase& source, Journal& journal) {
     return added;
 }
 
+namespace {
+
+bool isLayoutBlock(const char* name) {
+    for (const char* layout : {"*Model_Space", "*Paper_Space"}) {
+        const size_t n = std::strlen(layout);
+        if (std::strlen(name) >= n && equalsNoCase(std::string(name, n).c_str(), layout))
+            return true;
+    }
+    return false;
+}
+
+// The names a CAD gives anonymous blocks (*U, *D, *X, ...) count per drawing:
+// a file's *U1 is given the drawing's next free *U name.
+struct anonymousNames {
+    std::vector<std::pair<std::string, std::string>> renamed; // file's name, drawing's name
+
+    const char* find(const char* name) const {
+        for (const auto& [from, to] : renamed)
+            if (name && equalsNoCase(from.c_str(), name))
+                return to.c_str();
+        return nullptr;
+    }
+    void choose(sectionDxf* blocks, const char* name) {
+        const std::string prefix = std::string("*") + (name[1] ? name[1] : 'U');
+        for (int n = 1;; ++n) {
+            std::string candidate = prefix + std::to_string(n);
+            bool taken = blocks->findBlock(candidate.c_str()) >= 0;
+            for (const auto& r : renamed)
+                taken |= equalsNoCase(r.second.c_str(), candidate.c_str());
+            if (!taken) {
+                renamed.emplace_back(name, candidate);
+                return;
+            }
+        }
+    }
+    // Group 2 of the block records and of the references among them.
+    void apply(sectionDxf* section, resbuf_16* record) const {
+        const char* type = recordType(record);
+        const bool names = equalsNoCase(type, "BLOCK") || equalsNoCase(type, "ENDBLK") ||
+                           equalsNoCase(type, "INSERT") || equalsNoCase(type, "DIMENSION");
+        for (resbuf_16* g = record; names && g; g = g->next)
+            if ((g->code == 2 || (g->code == 3 && equalsNoCase(type, "BLOCK"))) && g->value.text)
+                if (const char* to = find(g->value.text))
+                    section->setText(g, to);
+    }
+};
+
+} // namespace
+
 int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal) {
     sectionDxf* from = source.section("BLOCKS", false);
     if (!from)
         return 0;
     sectionDxf* blocks = drawing.section("BLOCKS", true);
     sectionDxf* tables = drawing.section("TABLES", true);
+    anonymousNames anonymous;
+    for (int64_t i = 0; i < from->count(); ++i) {
+        resbuf_16* begin = from->recordAt(i);
+        const char* name = groupText(begin, 2);
+        if (equalsNoCase(recordType(begin), "BLOCK") && name && *name == '*' && !isLayoutBlock(name))
+            anonymous.choose(blocks, name);
+    }
+    // References in the file's entities and blocks follow the new names.
+    for (sectionDxf* s : {from, source.section("ENTITIES", false)})
+        for (int64_t i = 0; s && i < s->count(); ++i)
+            anonymous.apply(s, s->recordAt(i));
     int added = 0;
     for (int64_t i = 0; i < from->count(); ++i) {
         resbuf_16* begin = from->recordAt(i);
@@ -361,7 +424,7 @@ int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal) {
         while (end < from->count() && !equalsNoCase(recordType(from->recordAt(end)), "ENDBLK"))
             ++end;
         // Model and paper space, and blocks the drawing has, stay as they are.
-        if (!name || *name == '*' || blocks->findBlock(name) >= 0 || end >= from->count()) {
+        if (!name || isLayoutBlock(name) || blocks->findBlock(name) >= 0 || end >= from->count()) {
             i = end;
             continue;
         }

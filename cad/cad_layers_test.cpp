@@ -169,6 +169,44 @@ TEST(CadLayers, InsertedBlocksAndPurge) {
     EXPECT_EQ(vxcad::purgeCommandNeeds({"_b", "X"}), 1);
 }
 
+TEST(CadLayers, AnonymousBlocksComeUnderNamesOfTheDrawingWithTheirReferences) {
+    vxtest::TempRuntimeRoot root;
+    Drawing drawing, file;
+    vxcad::Journal journal(root.path() / "journal.txt");
+    const double origin[3] = {0, 0, 0};
+    // A file whose block Outer holds an INSERT of its anonymous *U1, which the
+    // drawing already has as a block of its own; an entity references both.
+    auto define = [](dxfDBase& db, const char* name, const char* inner) {
+        sectionDxf* tables = db.section("TABLES", true);
+        sectionDxf* blocks = db.section("BLOCKS", true);
+        char handle[32] = "";
+        ASSERT_TRUE(
+            tables->makeBlockRecord(tables->findTable("BLOCK_RECORD", true), name, handle, sizeof handle));
+        ASSERT_TRUE(blocks->beginBlock(name, "", handle, 0, 0, 0, 0));
+        const double at[3] = {1, 1, 0};
+        resbuf_16* r = inner ? blocks->buildList(0, "INSERT", 8, "0", 2, inner, 10, at, LIST_END)
+                             : blocks->buildList(0, "LINE", 8, "0", 10, at, 11, at, LIST_END);
+        ASSERT_TRUE(blocks->appendOwned(handle, r));
+        ASSERT_TRUE(blocks->endBlock(handle));
+    };
+    define(drawing.db, "*U1", "Vlastni");
+    define(file.db, "*U1", nullptr);
+    define(file.db, "Outer", "*u1");
+    sectionDxf* ents = file.db.section("ENTITIES", true);
+    ents->append(ents->buildList(0, "INSERT", 8, "0", 2, "Outer", 10, origin, LIST_END));
+    ents->append(ents->buildList(0, "INSERT", 8, "0", 2, "*U1", 10, origin, LIST_END));
+    EXPECT_EQ(vxcad::mergeBlocks(drawing.db, file.db, journal), 2);
+    sectionDxf* blocks = drawing.db.section("BLOCKS", false);
+    ASSERT_GE(blocks->findBlock("*U2"), 0);
+    EXPECT_STREQ(groupText(ents->recordAt(1), 2), "*U2");
+    const int64_t outer = blocks->findBlock("Outer");
+    ASSERT_GE(outer, 0);
+    EXPECT_STREQ(groupText(blocks->recordAt(outer + 1), 2), "*U2");
+    // The drawing's own *U1 is untouched.
+    EXPECT_STREQ(groupText(blocks->recordAt(blocks->findBlock("*U1") + 1), 2), "Vlastni");
+    EXPECT_STREQ(recordType(blocks->recordAt(blocks->findBlock("*U2") + 1)), "LINE");
+}
+
 TEST(CadLayers, SupportFilesOfTheStandIn) {
     // The support files the stand-in serves parse whole, the shape file from the build's generator.
     const auto dir = vxtest::sourceDir() / "cad" / "support";

@@ -36,8 +36,15 @@ struct Cad {
     CommandInterpreter cli{services, journal};
     Cad() { cliPtr = &cli; }
 
+    // The next export of the last object writes no file (a full disk, a locked file).
+    bool failExportOnce = false;
+
     static int send(const char* text) {
         current->cli.feed(text);
+        if (current->failExportOnce && std::strstr(text, "_dxfout\n") && std::strstr(text, "\n_o\n_l\n")) {
+            current->failExportOnce = false;
+            EXPECT_TRUE(plat::fs::deleteFile("C:\\Work\\VORNEX_STORED_SETTINGS.DXF"));
+        }
         return resultOk;
     }
     static int varText(const char* name, char* buffer) {
@@ -147,6 +154,40 @@ TEST(StoredSettingsInCadDrawing, SettingsTravelWithTheirDrawingAndReplaceTheOldD
     f.open("C:\\Plans\\a.dxf");
     EXPECT_EQ(f.get("Male"), changed);
     EXPECT_EQ(f.get("Velke"), large);
+    EXPECT_TRUE(f.cad.journal.texts("error").empty());
+}
+
+TEST(StoredSettingsInCadDrawing, AnExportThatFailsOnceLosesNoSettingOfTheDrawing) {
+    Fixture f;
+    const auto large = bytes(10000, 4), small = bytes(300, 8), other = bytes(20, 1);
+    ASSERT_TRUE(SetStoredSetting("Velke", large.data(), unsigned(large.size())));
+    ASSERT_TRUE(SetStoredSetting("Male", small.data(), unsigned(small.size())));
+    f.open("C:\\Plans\\b.dxf");
+    EXPECT_TRUE(f.get("Velke").empty());
+
+    // Back in the first drawing the read fails once: nothing is found, and the
+    // next set reads the drawing again before it saves.
+    f.open("C:\\Plans\\a.dxf");
+    f.cad.failExportOnce = true;
+    EXPECT_TRUE(f.get("Male").empty());
+    EXPECT_FALSE(f.cad.failExportOnce);
+    ASSERT_TRUE(SetStoredSetting("Jine", other.data(), unsigned(other.size())));
+
+    // A set whose read fails saves nothing and says so.
+    f.open("C:\\Plans\\b.dxf");
+    EXPECT_TRUE(f.get("Jine").empty());
+    f.open("C:\\Plans\\a.dxf");
+    f.cad.failExportOnce = true;
+    EXPECT_FALSE(SetStoredSetting("Male", other.data(), unsigned(other.size())));
+    EXPECT_FALSE(f.cad.failExportOnce);
+
+    f.open("C:\\Plans\\b.dxf");
+    EXPECT_TRUE(f.get("Jine").empty());
+    f.open("C:\\Plans\\a.dxf");
+    EXPECT_EQ(f.get("Velke"), large);
+    EXPECT_EQ(f.get("Male"), small);
+    EXPECT_EQ(f.get("Jine"), other);
+    EXPECT_TRUE(f.cad.entities().empty());
     EXPECT_TRUE(f.cad.journal.texts("error").empty());
 }
 

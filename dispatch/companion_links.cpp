@@ -1,5 +1,6 @@
 #include "dispatch/companion_links.h"
 
+#include "dispatch/export2d_table.h"
 #include "dispatch/install.h"
 #include "dxf/dxf_io.h"
 #include "host/cad_launch.h"
@@ -18,4 +19,5 @@ void installCompanionLinks() {
     launch.libraryPath = GetLibraryPath;
     SetLaunchLinks(launch);
     setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
+    fillExport2D();
 }

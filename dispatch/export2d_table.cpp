@@ -15,12 +15,15 @@
 #include "host/library_paths.h"
 #include "host/module_api.h"
 
+#include <atomic>
+#include <mutex>
+
 using namespace export2d;
 
 namespace {
 
 Table table;
-bool filled = false;
+std::atomic<bool> filled{false};
 
 // Slots 86 and 102 are second entries of the same services.
 linFile* OpenLinFileAgain(const char* fileName) {
@@ -151,11 +154,20 @@ void fill() {
 
 } // namespace
 
-// Layer creation, stored settings and the selection into the input database are still to come.
-extern "C" void** GetExport2D() {
-    if (!filled) {
+void fillExport2D() {
+    // Once, whoever comes first; start-up comes first, before the WATCH and menu threads run.
+    static std::once_flag once;
+    std::call_once(once, [] {
         fill();
-        filled = true;
-    }
+        filled.store(true, std::memory_order_release);
+    });
+}
+
+bool export2dFilled() {
+    return filled.load(std::memory_order_acquire);
+}
+
+extern "C" void** GetExport2D() {
+    fillExport2D();
     return table.slots;
 }

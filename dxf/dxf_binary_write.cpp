@@ -41,7 +41,8 @@ struct BinaryOut {
         return code(c) && w.write(s.c_str(), s.size() + 1);
     }
 
-    bool real(int c, double v) { return code(c) && put<double>(v); }
+    // A non-finite number has no DXF form: the write fails rather than put one in the file.
+    bool real(int c, double v) { return std::isfinite(v) && code(c) && put<double>(v); }
 
     bool group(const resbuf_16* n, int level, bool inDimstyle) {
         std::uint32_t word = dxfGroupType(n->code);

@@ -27,7 +27,10 @@ bool writePair(dxfWriter& w, int code, const char* value, size_t len) {
     return true;
 }
 
+// A non-finite number has no DXF form: the write fails rather than put one in the file.
 bool writeReal(dxfWriter& w, int code, double v) {
+    if (!std::isfinite(v))
+        return false;
     char buf[40];
     size_t n = formatDxfReal(v, buf);
     return writePair(w, code, buf, n);

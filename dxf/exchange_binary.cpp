@@ -20,29 +20,50 @@ namespace {
 const char* const eofBinNoExchange = "DXF_EOF_BIN:01";
 const char* const eofBinNothing = "DXF_EOF_BIN:02";
 
-// Steps shared by DXF_EOF_BIN and CloseDxfBin: an assembly left open, keys, styles, linetype scale.
-void prepareOutput() {
+// Steps shared by DXF_EOF_BIN, CloseDxfBin and the give-back: keys, styles, linetype scale.
+void prepareOutput(dxfDBase* db) {
+    loadLinetypeLibrary(0);
+    reloadLayerMaps(0);
+    tzbBlockRebuildLT_bin(db).rebuild();
+    int counter = 0;
+    applyLayerMap(db, effectiveLayerMap(), nullptr, &counter);
+    db->completeTextStyles();
+    double ltScale = 1.0;
+    if (!exchangeGetReal("CELTSCALE", ltScale))
+        ltScale = 1.0;
+    db->scaleLtScale(ltScale);
+}
+
+// An assembly left open ends the exchange's output.
+void flushAssembly() {
     sectionDxf* ents = binaryOutDb->section("ENTITIES", true);
     resbufArray made(512);
     flushPendingPolyline(made, ents);
     for (int64_t i = 0; i < made.count; ++i)
         ents->append(made[i]);
     made.free();
-    loadLinetypeLibrary(0);
-    reloadLayerMaps(0);
-    tzbBlockRebuildLT_bin(binaryOutDb.get()).rebuild();
-    int counter = 0;
-    applyLayerMap(binaryOutDb.get(), effectiveLayerMap(), nullptr, &counter);
-    binaryOutDb->completeTextStyles();
-    double ltScale = 1.0;
-    if (!exchangeGetReal("CELTSCALE", ltScale))
-        ltScale = 1.0;
-    binaryOutDb->scaleLtScale(ltScale);
 }
 
-bool writeOutput(const std::string& path) {
-    binaryOutDb->prepareForWrite();
-    return binaryOutDb->writeDxf(exchangeLocalPath("DXFOUTB.DXF").c_str()) == 0 && !path.empty();
+bool writeOutput(dxfDBase* db, const std::string& path) {
+    db->prepareForWrite();
+    return db->writeDxf(exchangeLocalPath("DXFOUTB.DXF").c_str()) == 0 && !path.empty();
+}
+
+// Inserts DXFOUTB.DXF inside an undo group of its own unless the dispatcher's is open.
+void insertOutput(const std::string& path, bool unitless, double started) {
+    std::string command;
+    if (!commandUndoOpen)
+        command += "_undo\n_begin\n";
+    command += buildInsertCommand(path.c_str(), nullptr, !unitless);
+    if (!commandUndoOpen)
+        command += "_undo\n_end\n";
+    sendInsert(command, started);
+}
+
+void reportNothing() {
+    exchangeLog(1, 3, 1, eofBinNothing);
+    if (exchangeHostServices().altSend)
+        exchangeHostServices().altSend("_SETENV\nIDCMD\n2001\n");
 }
 
 } // namespace
@@ -82,12 +103,14 @@ int entmakeBinWorker(const resbuf_16* list) {
     resbufArray made(512);
     result = resbufToDxfBin(list, made, ents);
     if (result == resultOk) {
-        for (int64_t i = 0; i < made.count; ++i)
-            if (transformRecord(binaryTransform, made[i], ents))
-                ents->append(made[i]);
-            else
+        // An entity is made whole or not at all: no VERTEX without its POLYLINE.
+        for (int64_t i = 0; i < made.count && result == resultOk; ++i)
+            if (!transformRecord(binaryTransform, made[i], ents))
                 result = resultRejected;
-        binaryOutputMade = 1;
+        for (int64_t i = 0; i < made.count && result == resultOk; ++i)
+            ents->append(made[i]);
+        if (result == resultOk)
+            binaryOutputMade = 1;
     }
     made.free();
     return result;
@@ -104,48 +127,66 @@ int alt_entmake_binW(const resbuf_16* list, const char16_t* /*unused*/) {
     return rc;
 }
 
-// The picked objects made again in a fresh binary exchange, unchanged.
-void restorePickedObjectsBinary() {
-    const resbuf_16* record = alt_entnext(1);
-    DXF_HEADER_BIN();
-    for (; record; record = alt_entnext(0))
-        alt_entmake(record->code == -1 ? record->next : record);
-}
-
 void DXF_EOF_BIN(int mode) {
-    finishBinaryExchange(mode);
+    if (mode < 1) {
+        // What the module made is dropped; the exchange's database stays until the next opening.
+        binaryOutputMade = 0;
+        discardPendingPolyline();
+        giveBackPickedObjects();
+        entmakeWorker = nullptr;
+        return;
+    }
+    finishBinaryExchange();
 }
 
-bool finishBinaryExchange(int mode) {
+bool finishBinaryExchange() {
     const exchangeHost& host = exchangeHostServices();
     double started = ticks();
     std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
-    if (mode < 1)
-        restorePickedObjectsBinary();
     if (!binaryOutDb) {
         exchangeLog(2, 3, 1, eofBinNoExchange);
         return false;
     }
-    prepareOutput();
+    flushAssembly();
+    prepareOutput(binaryOutDb.get());
     bool unitless = host.insertsUnitless && host.insertsUnitless();
     if (unitless)
         setInsUnitsFromCad(binaryOutDb.get());
-    bool written = writeOutput(path);
-    if (!written || !binaryOutputMade) {
-        exchangeLog(1, 3, 1, eofBinNothing);
-        if (host.altSend)
-            host.altSend("_SETENV\nIDCMD\n2001\n");
+    if (!writeOutput(binaryOutDb.get(), path) || !binaryOutputMade) {
+        reportNothing();
         return false;
     }
     binaryOutputMade = 0;
-    std::string command;
-    if (!commandUndoOpen)
-        command += "_undo\n_begin\n";
-    command += buildInsertCommand(path.c_str(), nullptr, !unitless);
-    if (!commandUndoOpen)
-        command += "_undo\n_end\n";
-    sendInsert(command, started);
+    insertOutput(path, unitless, started);
     entmakeWorker = nullptr;
+    return true;
+}
+
+bool giveBackPickedObjects() {
+    const exchangeHost& host = exchangeHostServices();
+    double started = ticks();
+    std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
+    sectionDxf* picked = dxfInDb ? dxfInDb->section("ENTITIES", false) : nullptr;
+    if (!picked || picked->count() == 0) {
+        reportNothing();
+        return false;
+    }
+    // The records go out as they were picked, through neither the conversion
+    // nor a transformation, in a database of their own: an open exchange keeps its output.
+    dxfDBase db;
+    db.copyFrom(dxfInDb.get());
+    int insUnits = 0;
+    if (exchangeGetInt("INSUNITS", insUnits))
+        setInsUnitsVar(&db, insUnits);
+    prepareOutput(&db);
+    bool unitless = host.insertsUnitless && host.insertsUnitless();
+    if (unitless)
+        setInsUnitsFromCad(&db);
+    if (!writeOutput(&db, path)) {
+        reportNothing();
+        return false;
+    }
+    insertOutput(path, unitless, started);
     return true;
 }
 
@@ -154,8 +195,9 @@ int CloseDxfBin(char* buffer) {
     std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
     if (!binaryOutDb)
         return resultRejected;
-    prepareOutput();
-    if (!writeOutput(path) || !binaryOutputMade)
+    flushAssembly();
+    prepareOutput(binaryOutDb.get());
+    if (!writeOutput(binaryOutDb.get(), path) || !binaryOutputMade)
         return resultError;
     binaryOutputMade = 0;
     entmakeWorker = nullptr;

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double noZ = std::numeric_limits<double>::quiet_NaN(); // a 2D point: z is not written
 constexpr int arcPoints = 32;
 constexpr double ellipseStep = pi / 20; // 9 degrees a segment
 
@@ -236,6 +235,8 @@ int ellipseToPolyline(const resbuf_16* list, resbufArray& out) {
     b.begin("POLYLINE");
     polyHead(b, p);
     b.addInt(66, 1);
+    // Every POLYLINE carries its elevation point; a transformation needs it.
+    b.addPoint(10, 0, 0, centre[2]);
     b.addReal(39, 0.0);
     b.addInt(70, 0);
     for (int i = 0; i <= count; ++i) {
@@ -557,8 +558,9 @@ void convertRecord(const resbuf_16* g0, resbufArray& out, sectionDxf* section) {
             b.begin(n->value.text);
         } else if (code >= 10 && code <= 19) {
             resbuf_16* c = b.copy(n);
+            // Entities' points are written with all three numbers: a flat one gets z 0.
             if (c && (lw || (hatch && !firstPoint)))
-                c->value.point[2] = noZ;
+                c->value.point[2] = 0.0;
             firstPoint = false;
             b.link(c);
         } else if (code == 370) {
@@ -577,6 +579,82 @@ void convertRecord(const resbuf_16* g0, resbufArray& out, sectionDxf* section) {
                 b.addText(6, "BYLAYER");
         }
     }
+}
+
+bool hasMarker(const resbuf_16* g0, const char* marker) {
+    for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next)
+        if (n->code == 100 && n->value.text && std::strcmp(n->value.text, marker) == 0)
+            return true;
+    return false;
+}
+
+// Groups of the common entity part, which a reader takes only before the type's own subclass.
+bool entityPartGroup(int code) {
+    switch (code) {
+    case 5:
+    case 6:
+    case 8:
+    case 48:
+    case 60:
+    case 62:
+    case 67:
+    case 160:
+    case 284:
+    case 310:
+    case 330:
+    case 347:
+    case 360:
+    case 370:
+    case 380:
+    case 390:
+    case 410:
+    case 420:
+    case 430:
+    case 440:
+        return true;
+    default:
+        return false;
+    }
+}
+
+resbuf_16* copyNode(const resbuf_16* n) {
+    resbuf_16 one = *n;
+    one.next = nullptr;
+    return copyResbufList(&one);
+}
+
+// A module's LWPOLYLINE given without subclass markers, put in the order every
+// modern reader needs: the entity part behind its marker, then "AcDbPolyline"
+// with the vertex count, the polyline's groups, and the extended data last.
+resbuf_16* withPolylineMarkers(const resbuf_16* g0) {
+    resbuf_16* head = copyNode(g0);
+    resbuf_16** tail = &head->next;
+    auto push = [&](resbuf_16* n) {
+        *tail = n;
+        while (*tail)
+            tail = &(*tail)->next;
+    };
+    auto own = [](const resbuf_16* n) { return n->code > 0 && n->code < 1000 && n->code != 100; };
+    int vertices = 0;
+    bool count = false;
+    for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next) {
+        vertices += n->code == 10;
+        count |= n->code == 90;
+    }
+    push(buildList(100, "AcDbEntity", LIST_END));
+    for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next)
+        if (own(n) && entityPartGroup(n->code))
+            push(copyNode(n));
+    push(buildList(100, "AcDbPolyline", LIST_END));
+    if (!count)
+        push(buildList(90, vertices, LIST_END));
+    for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next)
+        if (own(n) && !entityPartGroup(n->code))
+            push(copyNode(n));
+    for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next)
+        if (n->code >= 1000)
+            push(copyNode(n));
+    return head;
 }
 
 // Only a 2D polyline becomes an LWPOLYLINE: 3D polylines and meshes keep their form.
@@ -692,6 +770,12 @@ int resbufToDxfBin(const resbuf_16* list, resbufArray& out, sectionDxf* section)
     }
     if (isExactly(g0, "POLYLINE") && is2dPolyline(g0)) {
         startAssembly(g0);
+        return resultOk;
+    }
+    if (isType(g0, "LWPOLYLINE") && !hasMarker(g0, "AcDbPolyline")) {
+        resbuf_16* marked = withPolylineMarkers(g0);
+        convertRecord(marked, out, section);
+        freeResbufList(marked);
         return resultOk;
     }
     convertRecord(g0, out, section);

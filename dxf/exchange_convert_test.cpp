@@ -215,8 +215,8 @@ TEST(ConvertBin, DefaultsLineweightsAndPolylineAssembly) {
     EXPECT_STREQ(recordType(lw), "LWPOLYLINE");
     EXPECT_EQ(findGroup(lw, 90)->value.i32, 3);
     EXPECT_EQ(findGroup(lw, 70)->value.i32, 1);
-    EXPECT_NE(groupText(lw, 5), nullptr); // a handle of the database written into
-    EXPECT_TRUE(std::isnan(findGroup(lw, 10)->value.point[2]));
+    EXPECT_NE(groupText(lw, 5), nullptr);              // a handle of the database written into
+    EXPECT_EQ(findGroup(lw, 10)->value.point[2], 0.0); // flat, and finite: no marker reaches a file
     const resbuf_16* last = lw;
     while (last->next)
         last = last->next;

@@ -2,6 +2,7 @@
 
 #include "dxf/command_state.h"
 #include "dxf/dxf_testing.h"
+#include "dxf/dxf_write.h"
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_host.h"
 #include "dxf/exchange_testing.h"
@@ -10,6 +11,7 @@
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 using dxftest::Pairs;
 
@@ -688,4 +691,677 @@ TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
     EXPECT_EQ(ezdxfReport(plat::fs::resolve("C:\\Work\\DXFOUTT.DXF").string()), expected);
     auto ours = Fixture::read("DXFOUTT.DXF");
     EXPECT_EQ(ourReport(*ours), expected);
+}
+
+namespace {
+
+// Hands a list to an entity maker and frees it; the maker's answer.
+int handOver(int (*maker)(const resbuf_16*), resbuf_16* list) {
+    const int rc = maker(list);
+    freeResbufList(list);
+    return rc;
+}
+
+// A text DXF from "code value" lines (one pair a line, the value after the first blank).
+std::string dxfOfLines(const char* lines) {
+    std::string out, line;
+    for (const char* p = lines;; ++p) {
+        if (*p == '\n' || !*p) {
+            size_t blank = line.find(' ');
+            if (blank != std::string::npos)
+                out += line.substr(0, blank) + "\r\n" + line.substr(blank + 1) + "\r\n";
+            line.clear();
+            if (!*p)
+                break;
+        } else {
+            line += *p;
+        }
+    }
+    return out;
+}
+
+// The ENTITIES lines of a dump: one line a group, reals with 15 digits.
+std::string entitiesDump(dxfDBase& db) {
+    std::string all = dxftest::dump(db, 15), out;
+    for (size_t at = 0, end; at < all.size(); at = end + 1) {
+        end = all.find('\n', at);
+        if (all.compare(at, 9, "ENTITIES ") == 0)
+            out += all.substr(at, end - at + 1);
+    }
+    return out;
+}
+
+const char* pickedHeader = R"(0 SECTION
+2 HEADER
+9 $ACADVER
+1 AC1018
+9 $HANDSEED
+5 200
+0 ENDSEC
+0 SECTION
+2 ENTITIES
+)";
+
+// Picked objects a conversion would change: spline-fit, curve-fit and 3D
+// polylines, a mesh, an insert with attributes, a hatch and a multiline text.
+const char* pickedEntities = R"(0 POLYLINE
+5 30
+100 AcDbEntity
+8 0
+100 AcDb2dPolyline
+66 1
+10 0
+20 0
+30 0
+70 4
+75 6
+0 VERTEX
+5 31
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 0
+20 0
+30 0
+70 16
+0 VERTEX
+5 32
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 5
+20 5
+30 0
+70 16
+0 VERTEX
+5 33
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 2.5
+20 3.125
+30 0
+70 8
+0 SEQEND
+5 34
+100 AcDbEntity
+8 0
+0 POLYLINE
+5 40
+100 AcDbEntity
+8 0
+100 AcDb2dPolyline
+66 1
+10 0
+20 0
+30 0
+70 2
+0 VERTEX
+5 41
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 1
+20 1
+30 0
+70 0
+0 VERTEX
+5 42
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 2
+20 1.5
+30 0
+42 0.25
+70 1
+50 0.5
+0 SEQEND
+5 43
+100 AcDbEntity
+8 0
+0 POLYLINE
+5 50
+100 AcDbEntity
+8 0
+100 AcDb3dPolyline
+66 1
+10 0
+20 0
+30 0
+70 8
+0 VERTEX
+5 51
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb3dPolylineVertex
+10 1
+20 2
+30 3
+70 32
+0 SEQEND
+5 52
+100 AcDbEntity
+8 0
+0 POLYLINE
+5 60
+100 AcDbEntity
+8 0
+100 AcDbPolygonMesh
+66 1
+10 0
+20 0
+30 0
+70 16
+71 2
+72 1
+0 VERTEX
+5 61
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDbPolygonMeshVertex
+10 0
+20 0
+30 1
+70 64
+0 VERTEX
+5 62
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDbPolygonMeshVertex
+10 1
+20 0
+30 2
+70 64
+0 SEQEND
+5 63
+100 AcDbEntity
+8 0
+0 INSERT
+5 70
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+66 1
+2 Znacka
+10 4
+20 5
+30 0
+0 ATTRIB
+5 71
+100 AcDbEntity
+8 0
+100 AcDbText
+10 4
+20 5
+30 0
+40 2.5
+1 Příčka 12
+100 AcDbAttribute
+2 CISLO
+70 0
+0 SEQEND
+5 72
+100 AcDbEntity
+8 0
+0 HATCH
+5 80
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0
+20 0
+30 1.5
+210 0
+220 0
+230 1
+2 SOLID
+70 1
+71 0
+91 1
+92 7
+72 1
+73 1
+93 3
+10 0
+20 0
+42 0.5
+10 10
+20 0
+10 10
+20 10
+97 0
+75 0
+76 1
+98 0
+0 MTEXT
+5 90
+100 AcDbEntity
+8 0
+100 AcDbMText
+10 1
+20 2
+30 0
+40 2.5
+1 Picked
+)";
+
+} // namespace
+
+TEST(BinaryExchange, GivingBackWritesThePickedRecordsAsTheyWere) {
+    Fixture f;
+    const std::string picked =
+        dxfOfLines(pickedHeader) + dxfOfLines(pickedEntities) + dxfOfLines("0 ENDSEC\n0 EOF");
+    std::ofstream(plat::fs::resolve("C:\\Work\\DXFIN.DXF"), std::ios::binary) << picked;
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 21);
+    dxfDBase in;
+    ASSERT_EQ(dxftest::readText(in, picked), 0);
+
+    // Through either exchange, after what the module made.
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        sent.clear();
+        text ? DXF_HEADER() : DXF_HEADER_BIN();
+        resbuf_16* line = lineList("0");
+        EXPECT_EQ(alt_entmake(line), resultOk);
+        freeResbufList(line);
+        text ? DXF_EOF(-1) : DXF_EOF_BIN(-1);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].find("DXFOUTB.DXF"), std::string::npos);
+        auto out = Fixture::read("DXFOUTB.DXF");
+        EXPECT_EQ(entitiesDump(*out), entitiesDump(in));
+    }
+
+    // Nothing picked: nothing inserted, whatever the module made before.
+    sent.clear();
+    logged.clear();
+    altSent.clear();
+    std::ofstream(plat::fs::resolve("C:\\Work\\DXFIN.DXF"), std::ios::binary)
+        << dxfOfLines(pickedHeader) + dxfOfLines("0 ENDSEC\n0 EOF");
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 0);
+    DXF_HEADER_BIN();
+    resbuf_16* line = lineList("0");
+    EXPECT_EQ(alt_entmake(line), resultOk);
+    freeResbufList(line);
+    DXF_EOF_BIN(0);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF_BIN:02"});
+    EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
+}
+
+TEST(TextExchange, GivingBackLeavesTheOpenBinaryExchangeAndMarksNothing) {
+    Fixture f;
+    Fixture::write("DXFIN.DXF", {{0, "SECTION"},
+                                 {2, "ENTITIES"},
+                                 {0, "POINT"},
+                                 {5, "40"},
+                                 {8, "0"},
+                                 {10, "1"},
+                                 {20, "2"},
+                                 {30, "0"},
+                                 {0, "ENDSEC"},
+                                 {0, "EOF"}});
+    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 1);
+    DXF_HEADER_BIN();
+    resbuf_16* line = lineList("Binarni");
+    EXPECT_EQ(alt_entmake_bin(line), resultOk);
+    freeResbufList(line);
+    DXF_HEADER();
+    line = lineList("Textova");
+    EXPECT_EQ(alt_entmake_txt(line), resultOk);
+    freeResbufList(line);
+    DXF_EOF(-1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(types(*Fixture::read("DXFOUTB.DXF")), std::vector<std::string>{"POINT"});
+
+    // The binary exchange still holds its line.
+    DXF_EOF_BIN(1);
+    ASSERT_EQ(sent.size(), 2u);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    ASSERT_EQ(types(*out), std::vector<std::string>{"LINE"});
+    EXPECT_STREQ(groupText(out->section("ENTITIES", false)->recordAt(0), 8), "Binarni");
+
+    // The next text exchange that makes nothing inserts nothing.
+    logged.clear();
+    DXF_HEADER();
+    DXF_EOF(1);
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF:02"});
+}
+
+TEST(BinaryExchange, NoNonFiniteNumberReachesAFile) {
+    Fixture f;
+    createTransformContexts();
+    DXF_HEADER_BIN();
+    // Flat points of a polyline and a hatch moved by a translation.
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "TRANSFORM", 15, pt(100, 200, 0).data(), LIST_END)),
+              resultOk);
+    EXPECT_EQ(handOver(alt_entmake,
+                       buildList(0, "LWPOLYLINE", 100, "AcDbEntity", 8, "0", 100, "AcDbPolyline", 90, 2, 70,
+                                 0, 10, pt(0, 0).data(), 42, 0.5, 10, pt(10, 0).data(), LIST_END)),
+              resultOk);
+    EXPECT_EQ(handOver(alt_entmake,
+                       buildList(0, "HATCH", 100, "AcDbEntity", 8, "0", 100, "AcDbHatch", 10,
+                                 pt(0, 0, 0).data(), 210, pt(0, 0, 1).data(), 2, "SOLID", 70, 1, 71, 0, 91, 1,
+                                 92, 2, 72, 0, 73, 1, 93, 3, 10, pt(0, 0).data(), 10, pt(10, 0).data(), 10,
+                                 pt(10, 10).data(), 97, 0, 75, 0, 76, 1, 98, 0, LIST_END)),
+              resultOk);
+    DXF_EOF_BIN(1);
+    ASSERT_EQ(sent.size(), 1u);
+    std::ifstream file(plat::fs::resolve("C:\\Work\\DXFOUTB.DXF"), std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(file), {});
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    std::vector<double> hatchPoints;
+    for (const resbuf_16* g = out->section("ENTITIES", false)->recordAt(1); g; g = g->next)
+        if (g->code == 10)
+            hatchPoints.insert(hatchPoints.end(), g->value.point, g->value.point + 3);
+    EXPECT_EQ(hatchPoints, (std::vector<double>{0, 0, 0, 100, 200, 0, 110, 200, 0, 110, 210, 0}));
+
+    // A number without a DXF form is refused by both writers: reported, not inserted.
+    sent.clear();
+    logged.clear();
+    DXF_HEADER_BIN();
+    auto a = pt(0, 0), b = pt(std::nan(""), 1);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "LINE", 8, "0", 10, a.data(), 11, b.data(), LIST_END)),
+              resultOk);
+    DXF_EOF_BIN(1);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF_BIN:02"});
+    dxfDBase db;
+    sectionDxf* ents = db.addSection("ENTITIES", arenaNoBlock);
+    auto inf = pt(HUGE_VAL, 0);
+    ents->append(ents->buildList(0, "POINT", 8, "0", 10, inf.data(), LIST_END));
+    EXPECT_NE(db.writeDxf(plat::fs::resolve("C:\\Work\\inf.dxf").c_str()), 0);
+    EXPECT_NE(writeBinaryDxfFile(&db, plat::fs::resolve("C:\\Work\\inf.dxb").c_str()), 0);
+}
+
+TEST(TextExchange, AnEllipseMovedByATransformIsMadeWhole) {
+    Fixture f;
+    createTransformContexts();
+    DXF_HEADER();
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "TRANSFORM", 15, pt(5, 0, 0).data(), LIST_END)), resultOk);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "ELLIPSE", 8, "0", 10, pt(0, 0).data(), 11, pt(2, 0).data(),
+                                              40, 0.5, 41, 0.0, 42, 3.14159265358979323846, LIST_END)),
+              resultOk);
+    DXF_EOF(1);
+    auto out = Fixture::read("DXFOUTT.DXF");
+    std::vector<std::string> expected = {"POLYLINE"};
+    expected.insert(expected.end(), 21, "VERTEX");
+    expected.push_back("SEQEND");
+    EXPECT_EQ(types(*out), expected);
+    const resbuf_16* first = findGroup(out->section("ENTITIES", false)->recordAt(1), 10);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->value.point[0], 7, 1e-12);
+    EXPECT_NEAR(first->value.point[1], 0, 1e-12);
+}
+
+TEST(BinaryExchange, AModulesPolylineWithoutMarkersIsWrittenWithThem) {
+    Fixture f;
+    DXF_HEADER_BIN();
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "LWPOLYLINE", 8, "Steny", 70, 1, 10, pt(0, 0).data(), 42,
+                                              0.5, 10, pt(10, 0).data(), 10, pt(10, 5).data(), 62, 3, 1001,
+                                              "VX_APP", 1000, "x", LIST_END)),
+              resultOk);
+    DXF_EOF_BIN(1);
+    ASSERT_EQ(sent.size(), 1u);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    std::vector<std::string> order;
+    for (const resbuf_16* g = out->section("ENTITIES", false)->recordAt(0); g; g = g->next)
+        if (g->code >= 0 && g->code != 5)
+            order.push_back(std::to_string(g->code) +
+                            (g->code == 100 ? std::string(" ") + g->value.text : ""));
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "100 AcDbEntity", "6", "8", "62", "100 AcDbPolyline",
+                                               "90", "70", "10", "42", "10", "10", "1001", "1000"}));
+    std::vector<std::string> report = ezdxfReport(plat::fs::resolve("C:\\Work\\DXFOUTB.DXF").string());
+    ASSERT_FALSE(report.empty());
+    EXPECT_NE(report[0].substr(0, 6), "ERROR|") << report[0];
+}
+
+// ---- every type a module makes, through both exchanges, judged by ezdxf's own transformation
+
+namespace {
+
+// ezdxf builds the same entities, transforms them by the matrix of the
+// target system (origin, x, y, z) and compares the points that fix each
+// entity's geometry in world coordinates (arcs and bulges through their
+// path's control points, so a bulge to the wrong side shows) with those of
+// our file. The text exchange's file has what the old format carries: no
+// multiline text or leader, a hatch as solids, an ellipse as a polyline.
+const char* exchangeOracle = R"PY(
+import sys, math, ezdxf
+from ezdxf.math import Matrix44, Vec3
+from ezdxf import path as P
+ours_file, kind = sys.argv[1], sys.argv[2]
+v = [float(a) for a in sys.argv[3:15]]
+m = Matrix44.ucs(v[3:6], v[6:9], v[9:12], v[0:3])
+lines = open(ours_file, 'rb').read().decode('cp1250').lower().split('\n')
+if any(l.strip() in ('nan', '-nan', 'inf', '-inf') for l in lines):
+    print('MISMATCH non-finite number')
+ours = ezdxf.readfile(ours_file)
+ref = ezdxf.new('R2010')
+ref.blocks.new('B')
+msp = ref.modelspace()
+msp.add_line((1, 2, 0), (4, -5, 6))
+msp.add_arc((2, 3, 0), 1.5, 30, 120)
+msp.add_circle((1, 1, 0), 2.5)
+msp.add_text('A', dxfattribs={'insert': (1, 2, 0), 'height': 2, 'rotation': 30})
+msp.add_mtext('M', dxfattribs={'insert': (5, 5, 0), 'char_height': 1, 'width': 10, 'text_direction': (0.6, 0.8, 0)})
+ins = msp.add_blockref('B', (3, 4, 0), dxfattribs={'rotation': 15, 'xscale': 2, 'yscale': 2, 'zscale': 2})
+ins.add_attrib('TAG', 'v', (3, 4, 0), dxfattribs={'height': 1})
+msp.add_lwpolyline([(0, 0, 0.1, 0.2, 0.5), (3, 0, 0, 0, -0.25), (3, 2, 0, 0, 0)], format='xyseb', dxfattribs={'elevation': 1.5})
+h = msp.add_hatch(dxfattribs={'elevation': (0, 0, 1.25)})
+p = h.paths.add_edge_path()
+p.add_line((0, 0), (10, 0))
+p.add_arc((10, 5), 5, -90, 90)
+p.add_ellipse((5, 10), major_axis=(5, 0), ratio=0.4, start_angle=0, end_angle=180)
+p.add_line((0, 10), (0, 0))
+h.paths.add_polyline_path([(20, 0, 0), (30, 0, 0.5), (30, 5, 0)], is_closed=True)
+msp.add_ellipse((1, 2, 3), major_axis=(3, 1, 0), ratio=0.5, start_param=0.2, end_param=2)
+msp.add_polyline2d([(0, 0), (5, 1), (6, 4)], dxfattribs={'elevation': (0, 0, 3), 'extrusion': (0, 0.6, 0.8)})
+msp.add_polyline3d([(0, 0, 0), (5, 1, 2), (6, 4, -1)])
+dim = msp.add_linear_dim(base=(3, 2), p1=(0, 0), p2=(3, 0))
+dim.render()
+msp.add_leader([(0, 0, 0), (3, 3, 0), (6, 3, 0)])
+for e in msp:
+    e.transform(m)
+
+def points(e):
+    t = e.dxftype()
+    if t == 'LINE':
+        return [Vec3(e.dxf.start), Vec3(e.dxf.end)]
+    if t in ('ARC', 'CIRCLE', 'ELLIPSE', 'LWPOLYLINE', 'POLYLINE'):
+        return list(P.make_path(e).control_vertices())
+    if t == 'HATCH':
+        return [q for path in P.from_hatch(e) for q in path.control_vertices()]
+    if t in ('TEXT', 'ATTRIB'):
+        ocs = e.ocs()
+        a = math.radians(e.dxf.get('rotation', 0))
+        at = ocs.to_wcs(Vec3(e.dxf.insert))
+        return [at, at + ocs.to_wcs(Vec3(math.cos(a), math.sin(a), 0))]
+    if t == 'MTEXT':
+        at = Vec3(e.dxf.insert)
+        return [at, at + Vec3(e.dxf.text_direction).normalize()]
+    if t == 'INSERT':
+        mm = e.matrix44()
+        out = [mm.transform(Vec3(0, 0, 0)), mm.transform(Vec3(1, 0, 0)), mm.transform(Vec3(0, 1, 0))]
+        for a in e.attribs:
+            out += points(a)
+        return out
+    if t == 'DIMENSION':
+        return [Vec3(e.dxf.defpoint2), Vec3(e.dxf.defpoint3)]
+    if t == 'LEADER':
+        return [Vec3(q) for q in e.vertices]
+    return []
+
+def compare(name, a, b):
+    if len(a) != len(b):
+        print('MISMATCH %s: %d points against %d' % (name, len(a), len(b)))
+        return
+    for i, (x, y) in enumerate(zip(a, b)):
+        if not all(math.isfinite(c) for c in x) or not x.isclose(y, abs_tol=1e-9):
+            print('MISMATCH %s point %d: %s against %s' % (name, i, x, y))
+            return
+
+mine = [e for e in ours.modelspace()]
+checked = 0
+k = 0
+for r in msp:
+    t = r.dxftype()
+    if kind == 'text' and t in ('MTEXT', 'LEADER'):
+        continue
+    if k >= len(mine):
+        print('MISMATCH %s missing' % t)
+        break
+    e = mine[k]
+    k += 1
+    if kind == 'text' and t == 'HATCH':
+        if e.dxftype() != 'SOLID':
+            print('MISMATCH HATCH as %s' % e.dxftype())
+        while k < len(mine) and mine[k].dxftype() == 'SOLID':
+            k += 1
+        continue
+    if kind == 'text' and t == 'ELLIPSE':
+        got = list(P.make_path(e).control_vertices()) if e.dxftype() == 'POLYLINE' else []
+        compare(t, [got[0], got[-1]] if got else [], [r.start_point, r.end_point])
+        checked += 1
+        continue
+    compare(t + ' as ' + e.dxftype(), points(e), points(r))
+    checked += 1
+if k != len(mine):
+    print('MISMATCH %d more entities' % (len(mine) - k))
+print('CHECKED %d' % checked)
+)PY";
+
+struct OracleSystem {
+    const char* name;
+    bool transform, mirror;
+    std::array<double, 3> origin, x, y, z;
+};
+
+// A rotation by 40 degrees about the tilted axis (1, 1, 1), then a move.
+OracleSystem tiltedSystem() {
+    const double a = 40 * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+    const double k = 1 / std::sqrt(3.0);
+    auto rotate = [&](std::array<double, 3> v) {
+        std::array<double, 3> axis{k, k, k}, out;
+        const double dot = v[0] * k + v[1] * k + v[2] * k;
+        const std::array<double, 3> cross{axis[1] * v[2] - axis[2] * v[1], axis[2] * v[0] - axis[0] * v[2],
+                                          axis[0] * v[1] - axis[1] * v[0]};
+        for (int i = 0; i < 3; ++i)
+            out[i] = v[i] * c + cross[i] * s + axis[i] * dot * (1 - c);
+        return out;
+    };
+    return {"tilted rotation", true, false, {4, -2, 1}, rotate({1, 0, 0}), rotate({0, 1, 0}),
+            rotate({0, 0, 1})};
+}
+
+// Every type a module makes, in the order the oracle builds them.
+void makeEveryType(bool text) {
+    const double d = 3.14159265358979323846 / 180;
+    auto make = [text](resbuf_16* list) {
+        // The old format has no multiline text or leader: refused, not taken for made.
+        const bool dropped =
+            text && (equalsNoCase(recordType(list), "MTEXT") || equalsNoCase(recordType(list), "LEADER"));
+        EXPECT_EQ(alt_entmake(list), dropped ? resultRejected : resultOk) << recordType(list);
+        freeResbufList(list);
+    };
+    EXPECT_TRUE(alt_makeblockdef("B"));
+    make(buildList(0, "LINE", 8, "0", 10, pt(1, 2).data(), 11, pt(4, -5, 6).data(), LIST_END));
+    make(buildList(0, "ARC", 8, "0", 10, pt(2, 3).data(), 40, 1.5, 50, 30 * d, 51, 120 * d, LIST_END));
+    make(buildList(0, "CIRCLE", 8, "0", 10, pt(1, 1).data(), 40, 2.5, LIST_END));
+    make(buildList(0, "TEXT", 8, "0", 10, pt(1, 2).data(), 40, 2.0, 1, "A", 50, 30 * d, LIST_END));
+    make(buildList(0, "MTEXT", 100, "AcDbEntity", 8, "0", 100, "AcDbMText", 10, pt(5, 5).data(), 40, 1.0, 41,
+                   10.0, 1, "M", 11, pt(0.6, 0.8).data(), LIST_END));
+    make(buildList(0, "INSERT", 8, "0", 66, 1, 2, "B", 10, pt(3, 4).data(), 41, 2.0, 42, 2.0, 43, 2.0, 50,
+                   15 * d, LIST_END));
+    make(buildList(0, "ATTRIB", 8, "0", 10, pt(3, 4).data(), 40, 1.0, 1, "v", 2, "TAG", 70, 0, LIST_END));
+    make(buildList(0, "SEQEND", 8, "0", LIST_END));
+    make(buildList(0, "LWPOLYLINE", 100, "AcDbEntity", 8, "0", 100, "AcDbPolyline", 90, 3, 70, 0, 38, 1.5, 10,
+                   pt(0, 0).data(), 40, 0.1, 41, 0.2, 42, 0.5, 10, pt(3, 0).data(), 42, -0.25, 10,
+                   pt(3, 2).data(), LIST_END));
+    make(buildList(0, "HATCH", 100, "AcDbEntity", 8, "0", 100, "AcDbHatch", 10, pt(0, 0, 1.25).data(), 210,
+                   pt(0, 0, 1).data(), 2, "SOLID", 70, 1, 71, 0, 91, 2, 92, 1, 93, 4, 72, 1, 10,
+                   pt(0, 0).data(), 11, pt(10, 0).data(), 72, 2, 10, pt(10, 5).data(), 40, 5.0, 50, -90 * d,
+                   51, 90 * d, 73, 1, 72, 3, 10, pt(5, 10).data(), 11, pt(5, 0).data(), 40, 0.4, 50, 0.0, 51,
+                   180 * d, 73, 1, 72, 1, 10, pt(0, 10).data(), 11, pt(0, 0).data(), 97, 0, 92, 7, 72, 1, 73,
+                   1, 93, 3, 10, pt(20, 0).data(), 42, 0.0, 10, pt(30, 0).data(), 42, 0.5, 10,
+                   pt(30, 5).data(), 42, 0.0, 97, 0, 75, 0, 76, 1, 98, 0, LIST_END));
+    make(buildList(0, "ELLIPSE", 100, "AcDbEntity", 8, "0", 100, "AcDbEllipse", 10, pt(1, 2, 3).data(), 11,
+                   pt(3, 1).data(), 40, 0.5, 41, 0.2, 42, 2.0, LIST_END));
+    make(buildList(0, "POLYLINE", 8, "0", 66, 1, 10, pt(0, 0, 3).data(), 70, 0, 210, pt(0, 0.6, 0.8).data(),
+                   LIST_END));
+    for (auto p : {pt(0, 0), pt(5, 1), pt(6, 4)})
+        make(buildList(0, "VERTEX", 8, "0", 10, p.data(), LIST_END));
+    make(buildList(0, "SEQEND", 8, "0", LIST_END));
+    make(buildList(0, "POLYLINE", 8, "0", 66, 1, 10, pt(0, 0).data(), 70, 8, LIST_END));
+    for (auto p : {pt(0, 0), pt(5, 1, 2), pt(6, 4, -1)})
+        make(buildList(0, "VERTEX", 8, "0", 10, p.data(), 70, 32, LIST_END));
+    make(buildList(0, "SEQEND", 8, "0", LIST_END));
+    make(buildList(0, "DIMENSION", 100, "AcDbEntity", 8, "0", 100, "AcDbDimension", 10, pt(3, 2).data(), 11,
+                   pt(1.5, 2).data(), 70, 32, 1, "", 3, "Standard", 100, "AcDbAlignedDimension", 13,
+                   pt(0, 0).data(), 14, pt(3, 0).data(), 50, 0.0, 100, "AcDbRotatedDimension", LIST_END));
+    make(buildList(0, "LEADER", 100, "AcDbEntity", 8, "0", 100, "AcDbLeader", 3, "Standard", 71, 1, 72, 0, 73,
+                   3, 76, 3, 10, pt(0, 0).data(), 10, pt(3, 3).data(), 10, pt(6, 3).data(), LIST_END));
+}
+
+} // namespace
+
+TEST(Exchanges, EveryTypeThroughBothExchangesAsEzdxfTransformsIt) {
+    const char* python = "/usr/bin/python3";
+    ASSERT_EQ(access(python, X_OK), 0) << "python3-ezdxf is installed by setup.sh";
+    const OracleSystem systems[] = {
+        {"none", false, false, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"translation", true, false, {10, -20, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        tiltedSystem(),
+        // Refused as a whole: what follows is made as given.
+        {"mirror", true, true, {0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    for (bool binary : {true, false})
+        for (const OracleSystem& sys : systems) {
+            SCOPED_TRACE(std::string(binary ? "binary, " : "text, ") + sys.name);
+            Fixture f;
+            createTransformContexts();
+            binary ? DXF_HEADER_BIN() : DXF_HEADER();
+            if (sys.transform) {
+                resbuf_16* t = buildList(0, "TRANSFORM", 15, sys.origin.data(), 16, sys.x.data(), 17,
+                                         sys.y.data(), 18, sys.z.data(), LIST_END);
+                EXPECT_EQ(alt_entmake(t), sys.mirror ? resultRejected : resultOk);
+                freeResbufList(t);
+            }
+            makeEveryType(!binary);
+            binary ? DXF_EOF_BIN(1) : DXF_EOF(1);
+            const std::string file =
+                plat::fs::resolve(binary ? "C:\\Work\\DXFOUTB.DXF" : "C:\\Work\\DXFOUTT.DXF");
+            ASSERT_TRUE(plat::fs::exists(binary ? "C:\\Work\\DXFOUTB.DXF" : "C:\\Work\\DXFOUTT.DXF"));
+            const std::string script = (f.root.path() / "oracle.py").string();
+            std::ofstream(script) << exchangeOracle;
+            std::vector<std::string> argv = {python, script, file, binary ? "binary" : "text"};
+            const bool moved = sys.transform && !sys.mirror;
+            for (const auto* p : {&sys.origin, &sys.x, &sys.y, &sys.z})
+                for (int i = 0; i < 3; ++i) {
+                    const double identity[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.17g",
+                                  moved ? (*p)[size_t(i)]
+                                        : identity[p == &sys.origin ? 0
+                                                   : p == &sys.x    ? 1
+                                                   : p == &sys.y    ? 2
+                                                                    : 3][i]);
+                    argv.push_back(text);
+                }
+            std::string out;
+            ASSERT_EQ(vxtest::runProgram(argv, &out), 0) << out;
+            EXPECT_EQ(out.find("MISMATCH"), std::string::npos) << out;
+            EXPECT_NE(out.find(binary ? "CHECKED 13" : "CHECKED 10"), std::string::npos) << out;
+        }
 }

@@ -160,17 +160,16 @@ int entmakeTxtWorker(const resbuf_16* list) {
         return resultError;
     resbufArray made(512);
     result = resbufToDxfText(list, made);
-    bool ok = result == resultOk;
+    // An entity is made whole or not at all: no VERTEX without its POLYLINE.
+    for (int64_t i = 0; i < made.count && result == resultOk; ++i)
+        if (!transformRecord(textTransform, made[i], nullptr))
+            result = resultRejected;
     for (int64_t i = 0; i < made.count; ++i) {
-        if (ok) {
-            if (transformRecord(textTransform, made[i], nullptr))
-                ents->append(ents->copyList(made[i]));
-            else
-                result = resultRejected;
-        }
+        if (result == resultOk)
+            ents->append(ents->copyList(made[i]));
         freeResbufList(made[i]);
     }
-    if (ok)
+    if (result == resultOk)
         textOutputMade = 1;
     return result;
 }
@@ -184,8 +183,9 @@ void DXF_EOF(int mode) {
     double started = ticks();
     if (mode < 1) {
         // The picked objects go back unchanged: the old format would lose or
-        // convert some of them, so they travel by the binary exchange.
-        if (finishBinaryExchange(0))
+        // convert some of them, so they travel as the binary exchange's file.
+        textOutputMade = 0;
+        if (giveBackPickedObjects())
             sendIdcmdDone();
         entmakeWorker = nullptr;
         return;

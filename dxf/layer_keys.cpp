@@ -332,6 +332,15 @@ int writeLayerDefinitions(const std::vector<std::string>& keys, const std::strin
                                              10, origin, LIST_END));
     int added = 0;
     applyLayerMap(&scratch, effectiveLayerMap(), &definitions, &added);
+    // A layer given by its name, not by a key, gets a plain definition of its own.
+    sectionDxf* tables = definitions.section("TABLES", true);
+    for (int64_t i = 0; i < entities->count(); ++i) {
+        const char* layer = groupText(entities->recordAt(i), 8);
+        int64_t layers = tables->findTable("LAYER", true);
+        if (layer && *layer && tables->findTableRecord(layers, layer) < 0 &&
+            makeLayerRecord(tables, layers, layer, 7, "Continuous", 1, -3))
+            ++added;
+    }
     definitions.prepareForWrite();
     // The writer takes a native path; the CAD gets the Windows-style one.
     if (definitions.writeDxf(plat::fs::resolve(path).c_str()) != 0)

@@ -57,10 +57,17 @@ bool needsQuotes(std::string_view name) {
     return false;
 }
 
+// A quoted name doubles its own quotes, so that a quote inside it never ends it.
 std::string nameField(std::string_view name) {
     if (!needsQuotes(name))
         return std::string(name);
-    return "\"" + std::string(name) + "\"";
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
 }
 
 // One line parser over the text after the trimmed start.
@@ -76,10 +83,21 @@ struct LineCursor {
     // closing quote. False when the line ends before the separator.
     bool name(std::string& out) {
         if (at < s.size() && s[at] == '"') {
-            size_t close = s.find('"', at + 1);
-            if (close != std::string_view::npos && close + 1 < s.size() && isBlank(s[close + 1])) {
-                out = std::string(s.substr(at + 1, close - at - 1));
-                at = close + 1;
+            std::string quoted;
+            size_t i = at + 1;
+            for (; i < s.size(); ++i) {
+                if (s[i] != '"') {
+                    quoted += s[i];
+                } else if (i + 1 < s.size() && s[i + 1] == '"') {
+                    quoted += '"';
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            if (i + 1 < s.size() && isBlank(s[i + 1])) {
+                out = std::move(quoted);
+                at = i + 1;
                 skipBlanks();
                 return true;
             }

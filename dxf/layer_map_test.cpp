@@ -129,6 +129,10 @@ TEST(LayerMap, FileRoundTripKeepsBlanksCzechNamesAndOrder) {
     m.set("Okno ven", info("Okna a dveře", 5, "Continuous"));
     m.set("Č2", info("Čáry", -3, "ISO dash", ""));
     m.set("E", info("", 7));
+    // Quotes inside names: leading, before a blank, alone, doubled.
+    m.set("\"Q", info("\"uvozovky", 2, "A\"B"));
+    m.set("Q2", info("konec\" mezera", 3, "\""));
+    m.set("Q3 \"\"", info("\"\"", 4, "x\" \""));
     m.setTag("drawing", 4);
     const std::string path = "C:\\Data\\DAT\\LayerMap.cfg";
     ASSERT_TRUE(plat::fs::createDirectories("C:\\Data\\DAT"));
@@ -151,7 +155,7 @@ TEST(LayerMap, FileRoundTripKeepsBlanksCzechNamesAndOrder) {
     tagged.readText(m.formatFile(1, 1, 1, 1, 2000, true), 1);
     EXPECT_EQ(tagged.tagText(), "drawing");
     EXPECT_EQ(tagged.tagNumber(), 4);
-    EXPECT_EQ(tagged.count(), 4);
+    EXPECT_EQ(tagged.count(), 7);
 
     // Older files wrote names unquoted; a quote without its close stays part of the name.
     layerMap old;
@@ -163,7 +167,7 @@ TEST(LayerMap, FileRoundTripKeepsBlanksCzechNamesAndOrder) {
     // A file that cannot be written is reported, and a missing one is not read.
     EXPECT_FALSE(m.writeFile("C:\\Missing\\Folder\\LayerMap.cfg", 0, 0));
     EXPECT_FALSE(back.readFile("C:\\Missing\\LayerMap.cfg", 0));
-    EXPECT_EQ(back.count(), 4);
+    EXPECT_EQ(back.count(), 7);
 }
 
 TEST(LayerMap, OverrideGroupsRoundTrip) {

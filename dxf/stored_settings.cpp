@@ -15,6 +15,7 @@ namespace {
 
 std::vector<storedSettingEntry> store; // newest first
 std::string settingsDrawingName;
+bool storeLoaded = false; // the store was read from the drawing of settingsDrawingName
 
 constexpr size_t chunkSize = 127;
 constexpr size_t pieceLimit = 4096;
@@ -190,13 +191,14 @@ currentLayerStates readCurrentLayerStates(const std::string& windowsPath, const 
     return states;
 }
 
-// Loads the store of the current drawing; a drawing without settings leaves it empty.
-void loadFromDrawing() {
+// Loads the store of the current drawing; a drawing without settings leaves it
+// empty. False when the drawing's block could not be read: the store is then
+// empty too, but it is not the drawing's and must not be saved over it.
+bool loadFromDrawing() {
     const std::string windowsPath = exchangeWorkPath(settingsFile);
-    std::vector<storedSettingEntry> kept;
-    kept.swap(store);
+    store.clear(); // nothing of another drawing carries over
     if (windowsPath.empty())
-        return; // the store stays empty: nothing of another drawing carries over
+        return false;
     const std::string path = exchangeForwardSlashes(windowsPath);
     const std::string layer = varText("CLAYER");
     // The insert needs the current layer usable; its states are put back afterwards.
@@ -204,7 +206,7 @@ void loadFromDrawing() {
     const currentLayerStates states =
         layerUsable ? readCurrentLayerStates(windowsPath, layer) : currentLayerStates{};
     if (!writeSettingsFile(path))
-        return;
+        return false;
     std::string first = "_ucs\n_W\n";
     if (!commandUndoOpen)
         first += "_undo\n_begin\n";
@@ -227,16 +229,24 @@ void loadFromDrawing() {
     dxfDBase db;
     const int rc = readDxf(&db, plat::fs::resolve(windowsPath).c_str());
     removeFile(windowsPath);
-    if (rc == 0)
-        readSettingsBlock(&db);
+    // The insert above gave a drawing without settings an empty definition, so
+    // an export without the block is a failed export, not a drawing without settings.
+    sectionDxf* blocks = rc == 0 ? db.section("BLOCKS", false) : nullptr;
+    if (!blocks || blocks->findBlock(storedSettingsBlockName) < 0)
+        return false;
+    readSettingsBlock(&db);
+    return true;
 }
 
-void reloadCheck() {
+// Makes the store the current drawing's; false when its settings could not be
+// read (tried again by the next call).
+bool reloadCheck() {
     const std::string name = varText("DWGPREFIX") + varText("DWGNAME");
-    if (plat::fs::equalsNoCase(name, settingsDrawingName))
-        return;
-    loadFromDrawing();
+    if (storeLoaded && plat::fs::equalsNoCase(name, settingsDrawingName))
+        return true;
     settingsDrawingName = name;
+    storeLoaded = loadFromDrawing();
+    return storeLoaded;
 }
 
 } // namespace
@@ -323,8 +333,10 @@ bool GetStoredSetting(const char* key, const unsigned char** data, unsigned* len
 bool SetStoredSetting(const char* key, const void* data, unsigned length) {
     if (!key)
         return false;
-    // The store must be this drawing's before it is written into it.
-    reloadCheck();
+    // The store must be this drawing's before it is written into it: a save
+    // after a failed load would purge every other module's settings.
+    if (!reloadCheck())
+        return false;
     setInMemory(key, data, length);
     return saveToDrawing();
 }
@@ -336,4 +348,5 @@ const std::vector<storedSettingEntry>& storedSettings() {
 void clearStoredSettings() {
     store.clear();
     settingsDrawingName.clear();
+    storeLoaded = false;
 }

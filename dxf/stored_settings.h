@@ -22,7 +22,8 @@ struct storedSettingEntry {
 // the store was loaded for the current drawing. False (null, 0) when absent.
 bool GetStoredSetting(const char* key, const unsigned char** data, unsigned* length);
 // Sets the bytes of `key` and saves the store into the drawing; false when
-// the save failed (the store keeps the value).
+// the save failed (the store keeps the value), and false with nothing set or
+// sent when the drawing's settings could not be read first.
 bool SetStoredSetting(const char* key, const void* data, unsigned length);
 
 // Writes the block into `db` (null: the binary output database).

@@ -48,8 +48,10 @@ struct DrawingCad {
         if (t.find("_-insert\n*C:/Work/VORNEX_STORED_SETTINGS.DXF\n") != std::string::npos &&
             (purge || !definitions.count(current)))
             definitions[current] = readFile(workPath);
-        if (t.find("_dxfout\nC:/Work/VORNEX_STORED_SETTINGS.DXF\n") != std::string::npos)
-            writeFile(workPath, definitions[current]);
+        if (t.find("_dxfout\nC:/Work/VORNEX_STORED_SETTINGS.DXF\n") != std::string::npos) {
+            auto it = definitions.find(current); // a drawing without the block exports none
+            writeFile(workPath, it != definitions.end() ? it->second : "");
+        }
         return resultOk;
     }
     static int varText(const char* name, char* buffer) {

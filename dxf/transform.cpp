@@ -5,6 +5,7 @@
 #include "dxf/input_db.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -368,6 +369,18 @@ int transformWork::run(resbuf_16* list) {
                 break;
             }
         }
+        if (!xf) {
+            // Only the boundary is geometry; the elevation point (0, 0, z) only lifts it.
+            std::vector<std::array<double, 3>> lifted;
+            for (double* p : points)
+                if (p != elevation->value.point)
+                    lifted.push_back({p[0], p[1], elevation->value.point[2]});
+            std::vector<double*> boundary;
+            for (auto& p : lifted)
+                boundary.push_back(p.data());
+            plane({}, boundary, {}, normal);
+            return 0;
+        }
         AcGeVector3d n = plane(angles, points, vectors, normal);
         if (xf) {
             for (resbuf_16* r : radii)
@@ -635,14 +648,20 @@ int parseTransformEntity(resbuf_transform* state, const resbuf_16* list) {
     if (!AcGeMatrix3d::alignable(source.x, source.y, source.z, state->tolerance) ||
         !AcGeMatrix3d::alignable(target.x, target.y, target.z, state->tolerance))
         return -1;
+    AcGeMatrix3d matrix;
+    matrix.setToAlignCoordSys(source.origin, source.x, source.y, source.z, target.origin, target.x, target.y,
+                              target.z);
+    // A mirror would have to turn bulges, texts, inserts, ellipses and hatch
+    // edges about as well; it is refused as a whole instead of half done.
+    if (matrix.det() < 0)
+        return -1;
     if (ucsRead && !state->ucsCached) {
         std::memcpy(state->ucsXAxis, ucsX, sizeof ucsX);
         std::memcpy(state->ucsYAxis, ucsY, sizeof ucsY);
         std::memcpy(state->ucsOrigin, ucsO, sizeof ucsO);
         state->ucsCached = true;
     }
-    state->matrix.setToAlignCoordSys(source.origin, source.x, source.y, source.z, target.origin, target.x,
-                                     target.y, target.z);
+    state->matrix = matrix;
     state->setMatrix();
     return 0;
 }

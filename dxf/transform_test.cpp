@@ -174,15 +174,17 @@ TEST_F(Transform, QuarterTurnAddsAnglesAfterTheirAnchors) {
         EXPECT_EQ(countGroups(l, 210), 0); // the normal stays (0, 0, 1): nothing added
 }
 
-TEST_F(Transform, MirroredArcStaysOnItsSide) {
+TEST_F(Transform, MirrorsAreRefusedAndLeaveTheStateAsItWas) {
     resbuf_transform state;
-    set(state, 16, P{-1, 0, 0}.data()); // mirrored in the YZ plane
+    set(state, 15, P{5, 0, 0}.data());
+    // A mirror of the target's X axis, and of the source's Z axis.
+    EXPECT_EQ(parseTransformEntity(&state, make(0, "TRANSFORM", 16, P{-1, 0, 0}.data())), -1);
+    EXPECT_EQ(parseTransformEntity(&state, make(0, "TRANSFORM", 13, P{0, 0, -1}.data())), -1);
     resbuf_16* arc = make(0, "ARC", 8, "0", 10, P{1, 0, 0}.data(), 40, 1.0, 50, 0.0, 51, pi / 2);
     ASSERT_EQ(state.xformEnt(arc, nullptr), 0);
-    // The first quadrant's arc about (1, 0) becomes the second quadrant's about (-1, 0).
-    expectPoint(findGroup(arc, 10), {-1, 0, 0});
-    EXPECT_NEAR(findGroup(arc, 50)->value.real, pi / 2, 1e-12);
-    EXPECT_NEAR(findGroup(arc, 51)->value.real, pi, 1e-12);
+    expectPoint(findGroup(arc, 10), {6, 0, 0});
+    EXPECT_EQ(findGroup(arc, 50)->value.real, 0.0);
+    EXPECT_EQ(findGroup(arc, 51)->value.real, pi / 2);
 }
 
 TEST_F(Transform, ScaleGrowsLengthsNotRatios) {
@@ -458,6 +460,20 @@ TEST_F(Transform, CentreAndMoveOfThePickedObjects) {
     expectPoint(findGroup(s->recordAt(1), 10), {5 - (-10), 10, 0});
     ASSERT_TRUE(TransformDxfIn(nullptr, 1));
     expectPoint(findGroup(s->recordAt(1), 10), {10, -10, 0});
+    dxfInDb.reset();
+}
+
+TEST_F(Transform, CentreOfAHatchIsThatOfItsBoundary) {
+    dxfInDb = std::make_unique<dxfDBase>();
+    sectionDxf* s = dxfInDb->addSection("ENTITIES", arenaNoBlock);
+    // The elevation point (0, 0, 7) lifts the boundary; it is no point of the drawing.
+    s->append(s->buildList(0, "HATCH", 8, "0", 10, P{0, 0, 7}.data(), 91, 1, 92, 2, 72, 0, 73, 1, 93, 3, 10,
+                           P{10, 10, 0}.data(), 10, P{20, 10, 0}.data(), 10, P{20, 30, 0}.data(), LIST_END));
+    double centre[3] = {};
+    ASSERT_TRUE(GetDxfInCentre(centre));
+    EXPECT_EQ(centre[0], 15);
+    EXPECT_EQ(centre[1], 20);
+    EXPECT_EQ(centre[2], 7);
     dxfInDb.reset();
 }
 

@@ -81,9 +81,9 @@ inline int fuzzLayerMap(const uint8_t* data, size_t size) {
         std::string key;
         layerInfo r;
         supportCheck(m.getAt(i, &key, &r), "getAt");
-        if (key.find_first_of("\r\n\"") != std::string::npos ||
-            r.name.find_first_of("\r\n\"") != std::string::npos ||
-            r.linetype.find_first_of("\r\n\"") != std::string::npos)
+        if (key.find_first_of("\r\n") != std::string::npos ||
+            r.name.find_first_of("\r\n") != std::string::npos ||
+            r.linetype.find_first_of("\r\n") != std::string::npos)
             return 0;
     }
     layerMap back;

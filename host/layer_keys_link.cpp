@@ -1,6 +1,8 @@
 #include "host/layer_keys_link.h"
 
+#include "dxf/exchange.h"
 #include "dxf/hatch_patterns.h"
+#include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
 #include "dxf/search_paths.h"
 #include "host/acad_env.h"
@@ -119,6 +121,9 @@ void installLayerKeys(LaunchLinks& launch) {
     host.cadRelease = ConfigHostRelease;
     host.getEnv = env;
     host.setEnv = [](const char* name, const char* value) { WriteAcadEnvStr(name, value); };
+    // Without them every load's refresh of the drawing's own keys finds nothing.
+    host.inputDb = [] { return dxfInDb.get(); };
+    host.binaryOutputDb = [] { return binaryOutDb.get(); };
     setLayerKeysHost(host);
 
     hatchPatternHost hatch;

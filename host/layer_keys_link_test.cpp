@@ -1,8 +1,12 @@
 #include "host/layer_keys_link.h"
 
 #include "dxf/dxf_io.h"
+#include "dxf/exchange.h"
+#include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
+#include "dxf/stored_settings.h"
 #include "host/acad_env.h"
+#include "host/cad_launch.h"
 #include "host/cmdline_text.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -94,4 +98,32 @@ TEST(CommandTextLayerKeys, KeysCountAsCreatedOnlyWhenTheCadRanTheInsert) {
     workFolder = savedWork;
     setHostReleaseSource(nullptr);
     plat::setCurrentResourceModule(previous);
+}
+
+TEST(LayerKeysLink, TheDrawingsOwnKeysAndSettingsUseTheExchangeDatabases) {
+    vxtest::TempRuntimeRoot root;
+    KeyTable keys;
+    LaunchLinks launch;
+    installLayerKeys(launch);
+    // The picked objects carry the drawing's own keys in their block.
+    layerMap drawn;
+    layerInfo info;
+    info.name = "Kreslena";
+    info.colour = 4;
+    drawn.set("KR", info);
+    dxfInDb = std::make_unique<dxfDBase>();
+    ASSERT_TRUE(writeLayerKeysBlock(dxfInDb.get(), drawn, "vykres", 7));
+    EXPECT_TRUE(readLayerKeysBlock());
+    layerInfo found;
+    ASSERT_NE(effectiveLayerMap(), nullptr);
+    EXPECT_TRUE(effectiveLayerMap()->find("KR", &found));
+    EXPECT_EQ(found.name, "Kreslena");
+    // The settings' null databases are the input and the binary output.
+    EXPECT_FALSE(readSettingsBlock(nullptr));
+    binaryOutDb = std::make_unique<dxfDBase>();
+    EXPECT_TRUE(storeSettingsBlock(nullptr));
+    EXPECT_GE(binaryOutDb->section("BLOCKS", false)->findBlock(storedSettingsBlockName), 0);
+    binaryOutDb.reset();
+    dxfInDb.reset();
+    setLayerKeysHost({});
 }

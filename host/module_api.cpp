@@ -411,8 +411,11 @@ int IsDxfVersionSupported(const char* name) {
     std::string file = textOrResource(name);
     for (std::size_t at = file.find(".dwg"); at != std::string::npos; at = file.find(".dwg", at + 4))
         file.replace(at, 4, ".dxf");
+    // A module names the drawing as every caller does (Windows style); a file
+    // that cannot be read is not a drawing this host can take.
     dxfDBase db;
-    readDxf(&db, file.c_str());
+    if (file.empty() || readDxf(&db, plat::fs::resolve(file).c_str()) != 0)
+        return 0;
     void** table = FindExport2D();
     if (!table)
         return 1;
@@ -631,8 +634,6 @@ int exportSelection(int mode) {
     if (highlight)
         script += "_HIGHLIGHT\n0\n";
     script += "_DXFOUT\n\"" + path + "\"\n_O\n_P\n\n_BINARY\n";
-    if (mode == 4)
-        script += "_ERASE\n_P\n\n";
     if (filedia)
         script += "_FILEDIA\n1\n";
     if (highlight)
@@ -644,7 +645,13 @@ int exportSelection(int mode) {
     }
     int loaded = LoadPickedObjects(mode >= 4);
     removeFile(windowsPath);
-    return loaded > 0 ? resultOk : resultFailed;
+    if (loaded <= 0)
+        return resultFailed;
+    // Erased only once they are held: a failed load must not cost the user the objects.
+    if (mode == 4 &&
+        acltCommand(typeString, "_ERASE", typeString, "_P", typeString, "", acltNoCancel) != resultOk)
+        return resultFailed;
+    return resultOk;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "host/cad_channel.h"
 #include "host/config.h"
 #include "host/process_state.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/registry/registry.h"
 #include "tests/support/companion_config.h"
 #include "tests/support/temp_root.h"
@@ -74,6 +76,19 @@ TEST_F(ModuleApi, InstallationAndStandardFiles) {
     EXPECT_EQ(GetInstallFlags(), 21u);
     EXPECT_EQ(GetLinPatFileName(4), nullptr);
     EXPECT_EQ(GetLinPatFileName(-1), nullptr);
+}
+
+TEST_F(ModuleApi, DxfVersionIsSupportedOnlyForADrawingThatCanBeRead) {
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\Plans"));
+    std::ofstream(plat::fs::resolve("C:\\Plans\\new.dxf"))
+        << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n0\nEOF\n";
+    std::ofstream(plat::fs::resolve("C:\\Plans\\garbage.dxf")) << "no drawing\n\x01\x02\x03\n";
+    // Without a host's table every readable drawing is taken; a .dwg name reads the .dxf beside it.
+    EXPECT_EQ(IsDxfVersionSupported("C:\\Plans\\new.dwg"), 1);
+    EXPECT_EQ(IsDxfVersionSupportedW(u"C:\\Plans\\new.dxf"), 1);
+    EXPECT_EQ(IsDxfVersionSupported("C:\\Plans\\missing.dxf"), 0);
+    EXPECT_EQ(IsDxfVersionSupported("C:\\Plans\\garbage.dxf"), 0);
+    EXPECT_EQ(IsDxfVersionSupported(nullptr), 0);
 }
 
 TEST_F(ModuleApi, FlagGuardRestoresTheOuterValue) {

@@ -1,5 +1,6 @@
 #include "common/resbuf.h"
 #include "dxf/dxf_io.h"
+#include "dxf/dxf_read.h"
 #include "dxf/layer_keys.h"
 #include "host/acad_env.h"
 #include "host/errors.h"
@@ -9,6 +10,7 @@
 #include "host/module_api.h"
 #include "host/pick_state.h"
 #include "platform/fs/files.h"
+#include "platform/fs/path.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -181,8 +183,7 @@ TEST_F(SelectObjectsTest, ModesThreeToFiveExportTheSelectionAndLoadIt) {
         bool dropLocked;
     } rows[] = {
         {3, "1", "0", "_FILEDIA\n0\n_DXFOUT\n" + path + "\n_O\n_P\n\n_BINARY\n_FILEDIA\n1\n", false},
-        {4, "0", "1",
-         "_HIGHLIGHT\n0\n_DXFOUT\n" + path + "\n_O\n_P\n\n_BINARY\n_ERASE\n_P\n\n_HIGHLIGHT\n1\n", true},
+        {4, "0", "1", "_HIGHLIGHT\n0\n_DXFOUT\n" + path + "\n_O\n_P\n\n_BINARY\n_HIGHLIGHT\n1\n", true},
         {5, "x", "1", "_HIGHLIGHT\n0\n_DXFOUT\n" + path + "\n_O\n_P\n\n_BINARY\n_HIGHLIGHT\n1\n", true},
     };
     for (const Row& r : rows) {
@@ -192,13 +193,24 @@ TEST_F(SelectObjectsTest, ModesThreeToFiveExportTheSelectionAndLoadIt) {
         size_t before = cad.sent().size();
         EXPECT_EQ(SelectObjects(nullptr, 0, r.mode, nullptr), resultOk) << r.mode;
         auto sent = cad.sent();
-        ASSERT_EQ(sent.size(), before + 1);
-        EXPECT_EQ(sent.back().substr(0, r.script.size()), r.script) << r.mode;
+        // The erase of mode 4 follows the load as a command of its own.
+        ASSERT_EQ(sent.size(), before + (r.mode == 4 ? 2 : 1));
+        EXPECT_EQ(sent[before].substr(0, r.script.size()), r.script) << r.mode;
+        if (r.mode == 4) {
+            EXPECT_TRUE(sent.back().starts_with("_ERASE\n_P\n\n")) << sent.back();
+        }
         EXPECT_EQ(loads, std::vector<bool>{r.dropLocked});
     }
-    // Nothing loaded (everything dropped): a failure.
+    // Nothing loaded (everything dropped, or the file not read): a failure, and nothing erased.
     loadCount = 0;
     EXPECT_EQ(SelectObjects(nullptr, 0, 3, nullptr), resultFailed);
+    for (int failedLoad : {0, -1}) {
+        loadCount = failedLoad;
+        size_t before = cad.sent().size();
+        EXPECT_EQ(SelectObjects(nullptr, 0, 4, nullptr), resultFailed);
+        ASSERT_EQ(cad.sent().size(), before + 1);
+        EXPECT_EQ(cad.sent().back().find("_ERASE"), std::string::npos);
+    }
     // A CAD that does not take the script: nothing is loaded.
     loads.clear();
     loadCount = 2;
@@ -236,6 +248,16 @@ TEST_F(SelectObjectsTest, EnsureLayersCreatesEachLayerOnceAfterItsInsertRan) {
     ASSERT_EQ(cad.sent().size(), 1u);
     EXPECT_EQ(cad.sent()[0].substr(0, insert.size()), insert);
     EXPECT_TRUE(plat::fs::exists("C:\\Work\\DXFOUTDEF.DXF"));
+    // The file defines both: the layer of the key and the layer given by its name.
+    {
+        dxfDBase defs;
+        ASSERT_EQ(readDxf(&defs, plat::fs::resolve("C:\\Work\\DXFOUTDEF.DXF").c_str()), 0);
+        sectionDxf* tables = defs.section("TABLES", false);
+        ASSERT_NE(tables, nullptr);
+        const int64_t layers = tables->findTable("LAYER", false);
+        EXPECT_GE(tables->findTableRecord(layers, "Stena"), 0);
+        EXPECT_GE(tables->findTableRecord(layers, "Nosne"), 0);
+    }
 
     // Known in any letter case: nothing is sent.
     const char* again[] = {"NOSNE", "W1"};

@@ -121,7 +121,7 @@ VX_TEST_CHILD(companion_exchanges) {
 TEST(ExchangesEndToEnd, BinaryAndTextOutputInsertedAndPickedBack) {
     vxtest::TempRuntimeRoot root;
     std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor DONE\nclose\n");
-    auto in = e2e::install({{"Script", script}});
+    auto in = e2e::install({{"Script", script}, {"SaveOnClose", "1"}});
     const fs::path results = root.path() / "out" / "results.txt";
     fs::create_directories(results.parent_path());
     e2e::SessionCadGuard cadGuard{in};
@@ -199,6 +199,30 @@ TEST(ExchangesEndToEnd, BinaryAndTextOutputInsertedAndPickedBack) {
     for (auto& e : e2e::journal(in, "error"))
         errors += e + "\n";
     EXPECT_EQ(errors, "");
+
+    // Every block an inserted entity references is defined in the saved drawing,
+    // the nested group's anonymous block under a name of the drawing's own.
+    dxfDBase saved;
+    ASSERT_EQ(readDxf(&saved, drawing.c_str()), 0);
+    sectionDxf* savedBlocks = saved.section("BLOCKS", false);
+    ASSERT_NE(savedBlocks, nullptr);
+    std::string undefined, anonymous;
+    int references = 0;
+    for (sectionDxf* s : {saved.section("ENTITIES", false), savedBlocks})
+        for (int64_t i = 0; s && i < s->count(); ++i) {
+            const resbuf_16* r = s->recordAt(i);
+            if (!equalsNoCase(recordType(r), "INSERT"))
+                continue;
+            const char* block = groupText(r, 2);
+            ++references;
+            if (!block || savedBlocks->findBlock(block) < 0)
+                undefined += std::string(block ? block : "?") + " ";
+            else if (*block == '*')
+                anonymous += block;
+        }
+    EXPECT_GE(references, 2);
+    EXPECT_EQ(undefined, "");
+    EXPECT_EQ(anonymous.rfind("*U", 0), 0u) << anonymous;
 
     // ezdxf reads both files without audit errors.
     for (const char* name : {"DXFOUTB.DXF", "DXFOUTT.DXF"}) {
