@@ -171,12 +171,6 @@ VX_CURVE_WRAPPER(ltRay2D, GcGeRay2d, ltTypeRay);
 VX_CURVE_WRAPPER(ltLine2D, GcGeLine2d, ltTypeLine);
 #undef VX_CURVE_WRAPPER
 
-// One boundary path of a hatch.
-struct hatchLoop {
-    GcGeCompositeCurve2d curve;
-    int flags = 0; // group 92
-};
-
 class ltHatch2D : public ltEnt2D {
   public:
     bool clipMode = false;

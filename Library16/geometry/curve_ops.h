@@ -11,6 +11,9 @@
 // 0 borrowed (a piece that still belongs to a composite). "Default
 // tolerance" is a default-constructed GcGeTol, "context tolerance"
 // GcGeContext::gTol. Results are return values only; nothing is reported.
+//
+// The files call one way, each only the ones before it: curve_util (extents,
+// pieces, copies), classify, chain, split_trim, region (the boolean).
 
 #include "platform/gege/curve2d.h"
 
