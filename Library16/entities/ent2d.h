@@ -92,6 +92,7 @@ class ltEnt2D {
     virtual void rebuildList() {}
     virtual int type() const = 0;
     virtual int split(const GcGeCurve2d& cutter, entityArray& out);
+    // -1 when a region wrapper's boolean could not close a loop (nothing appended).
     virtual int trim(const GcGeCurve2d& cutter, entityArray& out, bool keepInside, bool* changed,
                      const GcGePoint2d* pickPoint, const GcGeBoundBlock2d* box);
     virtual ltEnt2D* clone() const = 0;

@@ -53,6 +53,7 @@ double bulgeOf(const GcGeCircArc2d& a) {
 }
 
 bool writeHatchLoop(const hatchLoop& loop, ListOut& o) {
+    const GcGeTol defaultTol = toleranceAt(coordinateMagnitude(loop.curve));
     if (!loop.curve.isClosed(defaultTol))
         return false;
     GcGeVoidPointerArray pieces;
@@ -605,7 +606,7 @@ resbuf_16* entBuilder2D::image(const GcGePoint2d& origin, const GcGeVector2d& u,
 }
 
 resbuf_16* entBuilder2D::hatch(const GcGeCompositeCurve2d& boundary) const {
-    if (!boundary.isClosed(defaultTol))
+    if (!boundary.isClosed(toleranceAt(coordinateMagnitude(boundary))))
         return nullptr;
     ListOut t;
     t.add(header("HATCH"));
@@ -666,7 +667,7 @@ resbuf_16* entBuilder2D::hatch(const std::vector<hatchLoop>& loops, const resbuf
 }
 
 resbuf_16* entBuilder2D::solid(const GcGeCompositeCurve2d& outline, const GcGeMatrix2d& m) const {
-    if (!outline.isClosed(defaultTol))
+    if (!outline.isClosed(toleranceAt(coordinateMagnitude(outline))))
         return nullptr;
     GcGeCompositeCurve2d c(outline);
     c.transformBy(m);

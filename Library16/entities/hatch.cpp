@@ -49,7 +49,11 @@ int ltHatch2D::trim(const GcGeCurve2d& cutter, entityArray& out, bool keepInside
     for (auto& l : loops) {
         GcGeVoidPointerArray pieces;
         bool loopChanged = false;
-        clipRegion(l.curve, cutter, pieces, keepInside, &loopChanged, clipMode);
+        if (!clipRegion(l.curve, cutter, pieces, keepInside, &loopChanged, clipMode)) {
+            if (changed)
+                *changed = false;
+            return -1;
+        }
         if (changed)
             *changed = *changed || loopChanged;
         if (clipMode && !loopChanged) {

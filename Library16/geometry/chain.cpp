@@ -1,12 +1,11 @@
 // Chaining loose curves end to end.
 #include "Library16/geometry/curve_ops.h"
 #include "Library16/geometry/point_grid.h"
+#include "Library16/geometry/work_tol.h"
 
 #include <deque>
 
 namespace {
-
-const GcGeTol defaultTol;
 
 bool endsOf(const GcGeCurve2d* c, GcGePoint2d& s, GcGePoint2d& e) {
     return c->hasStartPoint(s) && c->hasEndPoint(e);
@@ -15,6 +14,7 @@ bool endsOf(const GcGeCurve2d* c, GcGePoint2d& s, GcGePoint2d& e) {
 } // namespace
 
 void chainNext(GcGeVoidPointerArray& curves, GcGeCurve2d*& out, bool linearOnly) {
+    WorkScope work(curves);
     out = nullptr;
     if (curves.isEmpty())
         return;
@@ -29,7 +29,7 @@ void chainNext(GcGeVoidPointerArray& curves, GcGeCurve2d*& out, bool linearOnly)
     int n = curves.length();
     std::vector<GcGePoint2d> starts(static_cast<size_t>(n)), ends(static_cast<size_t>(n));
     std::vector<char> usable(static_cast<size_t>(n)), taken(static_cast<size_t>(n));
-    PointGrid grid(defaultTol);
+    PointGrid grid(workTol());
     int firstUsable = -1;
     for (int i = 0; i < n; ++i) {
         auto* c = static_cast<GcGeCurve2d*>(curves[i]);
@@ -64,11 +64,11 @@ void chainNext(GcGeVoidPointerArray& curves, GcGeCurve2d*& out, bool linearOnly)
         size_t k = static_cast<size_t>(best);
         auto* c = static_cast<GcGeCurve2d*>(curves[best]);
         GcGePoint2d s = starts[k], e = ends[k];
-        if (s.isEqualTo(E, defaultTol)) {
+        if (s.isEqualTo(E, workTol())) {
             chain.push_back(c), E = e;
-        } else if (e.isEqualTo(S, defaultTol)) {
+        } else if (e.isEqualTo(S, workTol())) {
             chain.push_front(c), S = s;
-        } else if (e.isEqualTo(E, defaultTol)) {
+        } else if (e.isEqualTo(E, workTol())) {
             c->gcReverseParam();
             chain.push_back(c), E = s;
         } else {
@@ -107,6 +107,7 @@ void chainNext(GcGeVoidPointerArray& curves, GcGeCurve2d*& out, bool linearOnly)
 }
 
 void chainCurves(GcGeVoidPointerArray& curves, bool linearOnly) {
+    WorkScope work(curves);
     GcGeVoidPointerArray chains;
     while (!curves.isEmpty()) {
         GcGeCurve2d* c = nullptr;

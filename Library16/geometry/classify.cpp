@@ -1,8 +1,10 @@
 // Point and curve classification against closed curves.
 #include "Library16/geometry/curve_ops.h"
+#include "Library16/geometry/work_tol.h"
 
 int pointInCurve(const GcGePoint2d& point, const GcGeCurve2d& closedCurve) {
-    if (closedCurve.isOn(point, GcGeTol()))
+    WorkScope work({&closedCurve});
+    if (closedCurve.isOn(point, workTol()))
         return 2;
     GcGeVector2d dir(1, 0);
     GcGeRay2d ray(point, dir);
@@ -21,6 +23,7 @@ int pointInCurve(const GcGePoint2d& point, const GcGeCurve2d& closedCurve) {
 }
 
 int curveInCurve(const GcGeCurve2d& curve, const GcGeCurve2d& closedCurve) {
+    WorkScope work({&curve, &closedCurve});
     for (int pass = 0; pass < 2; ++pass) {
         GcGePoint2dArray samples;
         curve.getSamplePoints(pass == 0 ? 5 : 6, samples);

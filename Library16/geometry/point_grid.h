@@ -15,7 +15,7 @@
 // linear in the number of pieces.
 class PointGrid {
   public:
-    explicit PointGrid(const GcGeTol& tol) : tol_(tol) {}
+    explicit PointGrid(const GcGeTol& tol) : tol_(tol), cell_(std::max(1e-6, tol.equalPoint() * 100)) {}
     void add(const GcGePoint2d& p, int id) { cells_[key(cellOf(p.x), cellOf(p.y))].push_back({p, id}); }
     // Calls fn(id) for the points within the tolerance of `p`.
     template <class F> void near(const GcGePoint2d& p, F fn) const {
@@ -36,14 +36,14 @@ class PointGrid {
         GcGePoint2d p;
         int id;
     };
-    static constexpr double cell = 1e-6;
-    static int64_t cellOf(double v) {
-        double c = std::floor(v / cell);
+    int64_t cellOf(double v) const {
+        double c = std::floor(v / cell_);
         return std::isfinite(c) ? static_cast<int64_t>(std::clamp(c, -1e17, 1e17)) : 0;
     }
     static uint64_t key(int64_t x, int64_t y) {
         return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y);
     }
     GcGeTol tol_;
+    double cell_;
     std::unordered_map<uint64_t, std::vector<Entry>> cells_;
 };

@@ -1,10 +1,9 @@
 // The boolean of two closed regions.
 #include "Library16/geometry/curve_ops.h"
 #include "Library16/geometry/point_grid.h"
+#include "Library16/geometry/work_tol.h"
 
 namespace {
-
-const GcGeTol defaultTol;
 
 bool endsOf(const GcGeCurve2d* c, GcGePoint2d& s, GcGePoint2d& e) {
     return c->hasStartPoint(s) && c->hasEndPoint(e);
@@ -21,7 +20,7 @@ struct ContextTol {
 struct EndTable {
     GcGePoint2dArray points;
     std::vector<int> counts;
-    PointGrid grid{defaultTol};
+    PointGrid grid{workTol()};
     // The first equal point of the table counts, as a search from its start would find it.
     void add(const GcGePoint2d& p) {
         int i = -1;
@@ -42,15 +41,41 @@ struct EndTable {
     }
 };
 
+// Outer loops counter-clockwise, holes (inside an odd number of the other
+// loops) clockwise.
+void orientLoops(GcGeVoidPointerArray& loops) {
+    const int n = loops.length();
+    std::vector<GcGeBoundBlock2d> boxes;
+    for (int i = 0; i < n; ++i)
+        boxes.push_back(static_cast<GcGeCurve2d*>(loops[i])->gcOrthoBoundBlock());
+    auto holds = [](const GcGeBoundBlock2d& outer, const GcGeBoundBlock2d& inner) {
+        return outer.contains(inner.minPoint()) && outer.contains(inner.maxPoint());
+    };
+    std::vector<char> reverse(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto* loop = static_cast<GcGeCurve2d*>(loops[i]);
+        int depth = 0;
+        for (int j = 0; j < n; ++j)
+            if (j != i && holds(boxes[static_cast<size_t>(j)], boxes[static_cast<size_t>(i)]) &&
+                curveInCurve(*loop, *static_cast<GcGeCurve2d*>(loops[j])) == 1)
+                ++depth;
+        reverse[static_cast<size_t>(i)] = (signedArea(*loop) > 0) != (depth % 2 == 0);
+    }
+    for (int i = 0; i < n; ++i)
+        if (reverse[static_cast<size_t>(i)])
+            static_cast<GcGeCurve2d*>(loops[i])->gcReverseParam();
+}
+
 } // namespace
 
-void clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray& out, bool keepInside,
+bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray& out, bool keepInside,
                 bool* changed, bool removeInside) {
+    WorkScope work({&a, &b});
     GcGeVoidPointerArray pa, pb, undecided, staying, stayingB;
     std::vector<bool> undecidedOfA; // parallel to `undecided`
     bool removed = false;
     {
-        ContextTol scope(defaultTol);
+        ContextTol scope(workTol());
         splitCurveByCurve(a, b, pa);
         splitCurveByCurve(b, a, pb);
         if (changed)
@@ -101,9 +126,9 @@ void clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray
                 GcGePoint2d s, e;
                 if (!endsOf(static_cast<GcGeCurve2d*>(undecided[k]), s, e))
                     continue;
-                if (s.isEqualTo(p, defaultTol))
+                if (s.isEqualTo(p, workTol()))
                     found = k, other = e;
-                else if (e.isEqualTo(p, defaultTol))
+                else if (e.isEqualTo(p, workTol()))
                     found = k, other = s;
             }
             if (found < 0)
@@ -126,26 +151,15 @@ void clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray
     }
     chainCurves(staying, false);
     deleteCurves(undecided);
-    for (int i = 0; i < staying.length();) {
-        auto* c = static_cast<GcGeCurve2d*>(staying[i]);
-        if (c->isClosed(defaultTol)) {
-            ++i;
-            continue;
+    for (int i = 0; i < staying.length(); ++i)
+        if (!static_cast<GcGeCurve2d*>(staying[i])->isClosed(workTol())) {
+            // A piece is missing: a straight line in its place would pass for a result.
+            deleteCurves(staying);
+            if (changed)
+                *changed = false;
+            return false;
         }
-        if (c->gcType() == GcGe::kCompositeCrv2d) {
-            auto* comp = static_cast<GcGeCompositeCurve2d*>(c);
-            GcGeVoidPointerArray pieces, copies;
-            comp->getCurveList(pieces);
-            copyCurves(pieces, copies);
-            GcGePoint2d s, e;
-            endsOf(comp, s, e);
-            copies.append(new GcGeLineSeg2d(e, s));
-            comp->setCurveList(copies);
-            ++i;
-        } else {
-            delete c;
-            staying.removeAt(i);
-        }
-    }
+    orientLoops(staying);
     out.append(staying);
+    return true;
 }
