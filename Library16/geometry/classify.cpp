@@ -22,7 +22,44 @@ int pointInCurve(const GcGePoint2d& point, const GcGeCurve2d& closedCurve) {
     return count % 2 == 1 ? 1 : 0;
 }
 
+int pointInRegion(const GcGePoint2d& point, const GcGeCurve2d& closedCurve, double orientation) {
+    // Nothing of the boundary lies between `point` and its nearest boundary
+    // point, so the side of the boundary there decides: one nearest-piece
+    // search through the box tree, where a ray may cross the boundary many
+    // times. At a joint, or too close to call, the ray decides.
+    if (orientation == 0)
+        return pointInCurve(point, closedCurve);
+    WorkScope work({&closedCurve});
+    const double t = closedCurve.closestParam(point);
+    const GcGePoint2d q = closedCurve.evalPoint(t);
+    const double tol = workTol().equalPoint();
+    if (q.distanceTo(point) <= tol)
+        return 2;
+    const GcGeCurve2d* piece = &closedCurve;
+    double local = t;
+    if (closedCurve.gcType() == GcGe::kCompositeCrv2d) {
+        auto& comp = static_cast<const GcGeCompositeCurve2d&>(closedCurve);
+        const int i = comp.pieceAt(t, local);
+        if (i < 0)
+            return pointInCurve(point, closedCurve);
+        piece = comp.curveAt(i);
+    }
+    GcGePoint2d s, e;
+    if ((piece->hasStartPoint(s) && s.distanceTo(q) <= tol) ||
+        (piece->hasEndPoint(e) && e.distanceTo(q) <= tol))
+        return pointInCurve(point, closedCurve);
+    const GcGeVector2d tangent = piece->firstDeriv(local);
+    const double side = tangent.crossProduct(point - q);
+    if (std::fabs(side) <= tangent.length() * tol)
+        return pointInCurve(point, closedCurve);
+    return (side > 0) == (orientation > 0) ? 1 : 0;
+}
+
 int curveInCurve(const GcGeCurve2d& curve, const GcGeCurve2d& closedCurve) {
+    return curveInRegion(curve, closedCurve, 0);
+}
+
+int curveInRegion(const GcGeCurve2d& curve, const GcGeCurve2d& closedCurve, double orientation) {
     WorkScope work({&curve, &closedCurve});
     for (int pass = 0; pass < 2; ++pass) {
         GcGePoint2dArray samples;
@@ -31,7 +68,7 @@ int curveInCurve(const GcGeCurve2d& curve, const GcGeCurve2d& closedCurve) {
         for (int i = pass == 0 ? 0 : 1; i < samples.length(); ++i) {
             if (closedCurve.isOn(samples[i], GcGeContext::gTol))
                 continue;
-            int c = pointInCurve(samples[i], closedCurve);
+            int c = pointInRegion(samples[i], closedCurve, orientation);
             if (c == 1 && ++inside >= 3)
                 return 1;
             if (c == 0 && ++outside >= 3)

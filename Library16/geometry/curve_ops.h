@@ -67,6 +67,12 @@ std::string expandTextCodes(std::string_view text);
 int pointInCurve(const GcGePoint2d& point, const GcGeCurve2d& closedCurve);
 // 0 outside, 1 inside, 2 undecided (sample voting, three agreeing samples decide).
 int curveInCurve(const GcGeCurve2d& curve, const GcGeCurve2d& closedCurve);
+// The same for a simple closed curve whose sense is known (the sign of its
+// signedArea; 0: unknown, as pointInCurve): a sample is decided by the side of
+// the boundary at its nearest boundary point (the curve's box tree finds it),
+// by a ray only at a joint or when too close to call.
+int pointInRegion(const GcGePoint2d& point, const GcGeCurve2d& closedCurve, double orientation);
+int curveInRegion(const GcGeCurve2d& curve, const GcGeCurve2d& closedCurve, double orientation);
 
 void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGeVoidPointerArray& out);
 void trimCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGeVoidPointerArray& out,

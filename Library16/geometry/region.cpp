@@ -74,6 +74,8 @@ bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray
     GcGeVoidPointerArray pa, pb, undecided, staying, stayingB;
     std::vector<bool> undecidedOfA; // parallel to `undecided`
     bool removed = false;
+    // The senses of the two boundaries, for classifying pieces by their nearest boundary point.
+    const double orientA = signedArea(a), orientB = signedArea(b);
     {
         ContextTol scope(workTol());
         splitCurveByCurve(a, b, pa);
@@ -82,7 +84,7 @@ bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray
             *changed = false;
         for (int i = 0; i < pb.length(); ++i) {
             auto* piece = static_cast<GcGeCurve2d*>(pb[i]);
-            int c = curveInCurve(*piece, a);
+            int c = curveInRegion(*piece, a, orientA);
             if (c == 2) {
                 undecided.append(piece);
                 undecidedOfA.push_back(false);
@@ -95,7 +97,7 @@ bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray
         }
         for (int i = 0; i < pa.length(); ++i) {
             auto* piece = static_cast<GcGeCurve2d*>(pa[i]);
-            int c = curveInCurve(*piece, b);
+            int c = curveInRegion(*piece, b, orientB);
             if (c == 2) {
                 undecided.append(piece);
                 undecidedOfA.push_back(true);
