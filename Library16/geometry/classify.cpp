@@ -1,6 +1,7 @@
 // Point and curve classification against closed curves.
 #include "Library16/geometry/curve_ops.h"
 #include "Library16/geometry/work_tol.h"
+#include "platform/gege/curve_index.h"
 
 int pointInCurve(const GcGePoint2d& point, const GcGeCurve2d& closedCurve) {
     WorkScope work({&closedCurve});
@@ -30,6 +31,18 @@ int pointInRegion(const GcGePoint2d& point, const GcGeCurve2d& closedCurve, doub
     if (orientation == 0)
         return pointInCurve(point, closedCurve);
     WorkScope work({&closedCurve});
+    if (closedCurve.gcType() == GcGe::kCompositeCrv2d) {
+        // Far from the boundary (nothing within a few pieces' size) a nearest
+        // search visits much of the tree and the ray crosses little: the ray decides.
+        auto& comp = static_cast<const GcGeCompositeCurve2d&>(closedCurve);
+        const GcGeBoundBlock2d all = comp.index().bounds();
+        const double reach = 4 * (all.maxPoint().x - all.minPoint().x + all.maxPoint().y - all.minPoint().y) /
+                             std::max(1, comp.numCurves());
+        bool near = false;
+        comp.index().query(GcGeBoundBlock2d(point, point), reach, [&](int) { return !(near = true); });
+        if (!near)
+            return pointInCurve(point, closedCurve);
+    }
     const double t = closedCurve.closestParam(point);
     const GcGePoint2d q = closedCurve.evalPoint(t);
     const double tol = workTol().equalPoint();
