@@ -1,5 +1,7 @@
 #include "cad/cad_journal.h"
 
+#include "platform/text/cp1250.h"
+
 #include <fstream>
 
 namespace vxcad {
@@ -18,55 +20,11 @@ Journal::~Journal() {
 }
 
 std::string Journal::escape(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 32 || c == 127) {
-                char buf[5];
-                std::snprintf(buf, sizeof buf, "\\x%02X", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out;
+    return plat::text::escapeRecordField(text);
 }
 
 std::string Journal::unescape(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        char n = text[++i];
-        if (n == 'n')
-            out += '\n';
-        else if (n == 'r')
-            out += '\r';
-        else if (n == 't')
-            out += '\t';
-        else if (n == 'x' && i + 2 < text.size()) {
-            out += char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else
-            out += n;
-    }
-    return out;
+    return plat::text::unescapeRecordField(text);
 }
 
 void Journal::write(std::string_view kind, std::string_view text) {

@@ -5,6 +5,7 @@
 #include "dxf/layer_map.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/text/ascii.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,19 +19,11 @@ namespace vxcad {
 
 namespace {
 
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 32);
-    return r;
-}
-
 // An option word as the CAD reads it: without "_" in front, any case.
 std::string optionOf(std::string_view s) {
     while (!s.empty() && (s.front() == '_' || s.front() == '.'))
         s.remove_prefix(1);
-    return upperAscii(s);
+    return plat::text::asciiUpper(s);
 }
 
 // Arguments an option takes before the option prompt comes back.
@@ -62,7 +55,7 @@ std::vector<std::string> nameList(const std::string& text) {
 int colourOf(const std::string& text) {
     static const std::map<std::string, int> names = {{"RED", 1},  {"YELLOW", 2},  {"GREEN", 3}, {"CYAN", 4},
                                                      {"BLUE", 5}, {"MAGENTA", 6}, {"WHITE", 7}};
-    auto it = names.find(upperAscii(text));
+    auto it = names.find(plat::text::asciiUpper(text));
     if (it != names.end())
         return it->second;
     char* end = nullptr;
@@ -133,7 +126,7 @@ bool namesCurrent(const std::string& list, const std::string& clayer) {
     if (list.empty())
         return true;
     for (const std::string& n : nameList(list))
-        if (n == "*" || upperAscii(n) == upperAscii(clayer))
+        if (n == "*" || plat::text::asciiUpper(n) == plat::text::asciiUpper(clayer))
             return true;
     return false;
 }
@@ -246,8 +239,8 @@ void runLayerCommand(dxfDBase& drawing, const std::vector<std::string>& args, st
                     continue;
                 int& f = flags->value.i32;
                 int& c = colour->value.i32;
-                const bool isCurrent =
-                    upperAscii(groupText(r, 2) ? groupText(r, 2) : "") == upperAscii(clayer);
+                const bool isCurrent = plat::text::asciiUpper(groupText(r, 2) ? groupText(r, 2) : "") ==
+                                       plat::text::asciiUpper(clayer);
                 if (isCurrent && (o == "F" || o == "FREEZE")) {
                     journal.write("error", "-LAYER F " + clayer + " is current");
                     continue;
@@ -266,7 +259,7 @@ void runLayerCommand(dxfDBase& drawing, const std::vector<std::string>& args, st
                     c = c < 0 ? -c : c;
                 else if (o == "OFF")
                     c = c > 0 ? -c : c;
-                journal.write("layer", upperAscii(o) + " " + groupText(r, 2));
+                journal.write("layer", plat::text::asciiUpper(o) + " " + groupText(r, 2));
             }
         }
         for (const std::string& m : missing)

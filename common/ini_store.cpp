@@ -1,6 +1,7 @@
 #include "common/ini_store.h"
 
 #include "platform/ini/profile.h"
+#include "platform/text/ascii.h"
 
 #include <cerrno>
 #include <charconv>
@@ -94,16 +95,6 @@ template <typename T> T* newArray(const std::vector<T>& v) {
 }
 
 } // namespace
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // ---- typed values ----
 
@@ -339,7 +330,7 @@ bool prf_store::getBinary(const char* name, unsigned char*& data, int& size) {
         // The count is written in upper case only.
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
             return false;
-        count = count * 16 + static_cast<unsigned>(hexDigitValue(c));
+        count = count * 16 + static_cast<unsigned>(plat::text::hexDigitValue(c));
     }
     if (count > static_cast<unsigned>(maxBinarySize))
         return false;
@@ -350,7 +341,7 @@ bool prf_store::getBinary(const char* name, unsigned char*& data, int& size) {
         return false;
     unsigned char* out = new unsigned char[count ? count : 1];
     for (unsigned i = 0; i < count; ++i) {
-        int hi = hexDigitValue(buf[8 + 2 * i]), lo = hexDigitValue(buf[9 + 2 * i]);
+        int hi = plat::text::hexDigitValue(buf[8 + 2 * i]), lo = plat::text::hexDigitValue(buf[9 + 2 * i]);
         if (hi < 0 || lo < 0) {
             delete[] out;
             return false;

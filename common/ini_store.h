@@ -96,6 +96,3 @@ class reg_store : public ini_store {
   private:
     plat::reg::Key key_;
 };
-
-// Value of a hexadecimal digit (0-9, A-F, a-f), or -1.
-int hexDigitValue(char c);

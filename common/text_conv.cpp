@@ -1,5 +1,6 @@
 #include "common/text_conv.h"
 
+#include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 
 #include <cstring>
@@ -8,21 +9,11 @@ namespace {
 
 constexpr size_t escapeLength = 7; // "\U+" and four digits
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isEscapeAt(const char* p, size_t remaining) {
     if (remaining < escapeLength || p[0] != '\\' || p[1] != 'U' || p[2] != '+')
         return false;
     for (size_t k = 3; k < escapeLength; ++k)
-        if (hexDigit(p[k]) < 0)
+        if (plat::text::hexDigitValue(p[k]) < 0)
             return false;
     return true;
 }
@@ -60,7 +51,7 @@ char16_t* cp1250ToWide(char16_t* out, const char* text, size_t count) {
             break;
         unsigned v = 0;
         for (size_t k = 3; k < escapeLength; ++k)
-            v = v * 16 + static_cast<unsigned>(hexDigit(p[k]));
+            v = v * 16 + static_cast<unsigned>(plat::text::hexDigitValue(p[k]));
         *o++ = static_cast<char16_t>(v);
         p += escapeLength;
         remaining -= escapeLength;

@@ -17,3 +17,5 @@ unsigned templateDxfId(int release);
 using hostReleaseFn = int (*)();
 void setHostReleaseSource(hostReleaseFn fn);
 unsigned templateDxfId();
+// Reads the template drawing of the registered release into `db`; the reader's result code.
+int readTemplateDxf(dxfDBase* db);

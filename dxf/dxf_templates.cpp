@@ -25,3 +25,7 @@ unsigned templateDxfId() {
     }
     return templateDxfId(theReleaseSource());
 }
+
+int readTemplateDxf(dxfDBase* db) {
+    return readDxf(db, dxfResourceSource(templateDxfId()));
+}

@@ -82,10 +82,7 @@ std::string forwardSlashes(std::string path) {
 bool readTemplate(dxfDBase* db) {
     if (host.readTemplate)
         return host.readTemplate(db);
-    int rc = readBinaryDxf(db, dxfResourceSource(templateDxfId()));
-    if (rc == -9)
-        rc = readAsciiDxf(db, dxfResourceSource(templateDxfId()));
-    return rc == 0;
+    return readTemplateDxf(db) == 0;
 }
 
 bool sendCommand(const std::string& text) {

@@ -120,16 +120,10 @@ void purgeFilter(int on) {
         layerKeysHostServices().purgeFilter(on);
 }
 
-bool readTemplate(dxfDBase* db) {
-    if (layerKeysHostServices().readTemplate)
-        return layerKeysHostServices().readTemplate(db);
-    return readDxf(db, dxfResourceSource(templateDxfId())) == 0;
-}
-
 // Writes a template database with the block of the current store to the path.
 bool writeSettingsFile(const std::string& path) {
     dxfDBase db;
-    if (!readTemplate(&db) || !storeSettingsBlock(&db))
+    if (readTemplateDxf(&db) != 0 || !storeSettingsBlock(&db))
         return false;
     db.prepareForWrite();
     return db.writeDxf(plat::fs::resolve(path).c_str()) == 0;

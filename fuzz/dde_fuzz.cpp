@@ -6,6 +6,7 @@
 
 #include "platform/dde/dde.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text/ascii.h"
 
 #include <atomic>
 #include <cctype>
@@ -24,15 +25,6 @@ struct Frame {
     std::uint32_t type = 0, seq = 0, len = 0;
 };
 
-bool lowerEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Whether the input begins with a whole hello frame for "svc"/"SYSTEM".
 bool startsWithGoodHello(const uint8_t* data, size_t size) {
     Frame f;
@@ -43,11 +35,11 @@ bool startsWithGoodHello(const uint8_t* data, size_t size) {
         return false;
     std::string_view p(reinterpret_cast<const char*>(data) + sizeof f, f.len);
     auto z = p.find('\0');
-    if (z == p.npos || !lowerEquals(p.substr(0, z), "svc"))
+    if (z == p.npos || !plat::text::equalsAsciiNoCase(p.substr(0, z), "svc"))
         return false;
     auto rest = p.substr(z + 1);
     auto z2 = rest.find('\0');
-    return z2 != rest.npos && lowerEquals(rest.substr(0, z2), "SYSTEM");
+    return z2 != rest.npos && plat::text::equalsAsciiNoCase(rest.substr(0, z2), "SYSTEM");
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "gl/glentities.h"
 
-#include "gl/glscene.h"
 #include "gl/glstream.h"
 
 #include <GL/gl.h>
@@ -572,7 +571,7 @@ void GLMesh::getExtents(GLExtents& out) {
 // ---- GLTeaPot -------------------------------------------------------------
 
 void GLTeaPot::draw(int mode, GLMatLib* lib) {
-    GLScene* sc = scene();
+    GLSceneBase* sc = scene();
     int displayMode = sc ? sc->displayMode() : 0;
     if (mode == 3 && displayMode == 2)
         return;
@@ -652,7 +651,7 @@ void GLPolygon::getExtents(GLExtents& out) {
 // ---- GLSelectPoint --------------------------------------------------------
 
 double GLSelectPoint::halfSize() {
-    GLScene* sc = scene();
+    GLSceneBase* sc = scene();
     return (sc ? sc->pixelSize() : 1.0) * size * 0.5;
 }
 
@@ -729,7 +728,7 @@ void GLSelectPoint::transform(const GLMatrix& m) {
 // ---- GLArrow --------------------------------------------------------------
 
 void GLArrow::shape(GLVector head[3], GLVector shaft[4]) {
-    GLScene* sc = scene();
+    GLSceneBase* sc = scene();
     double L = (sc ? sc->pixelSize() : 1.0) * length;
     head[0].set(0, 0, 0);
     head[1].set(L / 3, L / 3, 0);

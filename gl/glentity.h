@@ -1,7 +1,8 @@
 #pragma once
 // Base of everything a scene draws (GLEntity), the axis-aligned box that
-// entities report (GLExtents) and the material library handed to every
-// draw call (GLMatLib).
+// entities report (GLExtents), the scene as its entities see it
+// (GLSceneBase), and the material library handed to every draw call
+// (GLMatLib) with its materials and textures.
 
 #include "gl/globject.h"
 #include "gl/glvector.h"
@@ -11,7 +12,7 @@
 class GLReadStream;
 class GLWriteStream;
 class GLMatLib;
-class GLScene;
+class GLObjectArray;
 
 class GLExtents {
   public:
@@ -31,6 +32,24 @@ class GLExtents {
   private:
     GLVector max_;
     GLVector min_;
+};
+
+// The scene that owns an entity, as the entity sees it while it draws. The
+// scene (glscene.h) implements it: entities sit below the scene and reach it
+// only through this face.
+class GLSceneBase : public GLObject {
+  public:
+    virtual const GLMatrix& sceneMatrix() const = 0;
+    virtual int displayMode() const = 0;
+    // World units per pixel.
+    virtual double pixelSize() = 0;
+    virtual GLObjectArray& textStyles() = 0;
+
+    // Point and direction through the scene's matrix; unchanged without a scene.
+    static GLVector mapPoint(const GLSceneBase* s, const GLVector& p);
+    static GLVector mapDirection(const GLSceneBase* s, const GLVector& d);
+    // (x, y, z, w) through the matrix, all four coordinates.
+    static void mapHomogeneous(const GLSceneBase* s, const float in[4], float out[4]);
 };
 
 class GLEntity : public GLObject {
@@ -55,7 +74,7 @@ class GLEntity : public GLObject {
     void setLineWidth(float w) { lineWidth_ = w; }
 
     // The scene that owns this entity (the user value), or null.
-    GLScene* scene() const;
+    GLSceneBase* scene() const;
     // A point or direction mapped through the owning scene's transformation.
     GLVector mapPoint(const GLVector& p) const;
     GLVector mapDirection(const GLVector& d) const;
@@ -86,7 +105,39 @@ class GLFillScope {
     int modes_[2];
 };
 
-class GLObjectArray;
+class GLTexture : public GLObject {
+    GL_DECLARE_CLASS(GLTexture)
+  public:
+    // A texture has no stream data of its own.
+    bool write(GLWriteStream&) { return true; }
+    bool read(GLReadStream&) { return true; }
+};
+
+class GLMaterial : public GLObject {
+    GL_DECLARE_CLASS(GLMaterial)
+  public:
+    GLMaterial() = default;
+    GLMaterial(const GLMaterial& o);
+    GLMaterial& operator=(const GLMaterial& o);
+    ~GLMaterial() override;
+
+    // Sets ambient, diffuse, specular, emission and shininess of the given face.
+    void apply(unsigned face) const;
+    bool write(GLWriteStream& s) const;
+    bool read(GLReadStream& s);
+    // Takes ownership.
+    void setTexture(GLTexture* t);
+    GLTexture* texture() const { return texture_; }
+
+    float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    float specular[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    float emission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float shininess = 0.0f;
+
+  private:
+    GLTexture* texture_ = nullptr;
+};
 
 class GLMatLib : public GLObject {
     GL_DECLARE_CLASS(GLMatLib)

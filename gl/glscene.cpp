@@ -8,20 +8,12 @@
 #include <GL/gl.h>
 #include <algorithm>
 
-GLClass* GLTexture::classRecord = nullptr;
-GLClass* GLMaterial::classRecord = nullptr;
 GLClass* GLLight::classRecord = nullptr;
 GLClass* GLOmniLight::classRecord = nullptr;
 GLClass* GLDirectionLight::classRecord = nullptr;
 GLClass* GLCamera::classRecord = nullptr;
 GLClass* GLScene::classRecord = nullptr;
 
-GLObject* GLTexture::newObject() {
-    return new GLTexture;
-}
-GLObject* GLMaterial::newObject() {
-    return new GLMaterial;
-}
 GLObject* GLOmniLight::newObject() {
     return new GLOmniLight;
 }
@@ -35,65 +27,6 @@ GLObject* GLScene::newObject() {
     return new GLScene;
 }
 
-// ---- GLMaterial -----------------------------------------------------------
-
-GLMaterial::GLMaterial(const GLMaterial& o) : GLObject(o) {
-    *this = o;
-}
-
-GLMaterial& GLMaterial::operator=(const GLMaterial& o) {
-    if (this == &o)
-        return *this;
-    std::copy_n(o.diffuse, 4, diffuse);
-    std::copy_n(o.ambient, 4, ambient);
-    std::copy_n(o.specular, 4, specular);
-    std::copy_n(o.emission, 4, emission);
-    shininess = o.shininess;
-    setTexture(o.texture_ ? new GLTexture : nullptr);
-    return *this;
-}
-
-GLMaterial::~GLMaterial() {
-    delete texture_;
-}
-
-void GLMaterial::setTexture(GLTexture* t) {
-    if (t == texture_)
-        return;
-    delete texture_;
-    texture_ = t;
-}
-
-void GLMaterial::apply(unsigned face) const {
-    glMaterialfv(face, GL_AMBIENT, ambient);
-    glMaterialfv(face, GL_DIFFUSE, diffuse);
-    glMaterialfv(face, GL_SPECULAR, specular);
-    glMaterialfv(face, GL_EMISSION, emission);
-    glMaterialf(face, GL_SHININESS, shininess);
-}
-
-bool GLMaterial::write(GLWriteStream& s) const {
-    if (!s.writeBlock(diffuse, 16) || !s.writeBlock(ambient, 16) || !s.writeBlock(specular, 16) ||
-        !s.writeBlock(emission, 16) || !s.writeFloat(shininess))
-        return false;
-    if (!s.writeChar(texture_ ? 1 : 0))
-        return false;
-    return texture_ ? texture_->write(s) : true;
-}
-
-bool GLMaterial::read(GLReadStream& s) {
-    unsigned char hasTexture = 0;
-    if (!s.readBlock(diffuse, 16) || !s.readBlock(ambient, 16) || !s.readBlock(specular, 16) ||
-        !s.readBlock(emission, 16) || !s.readFloat(shininess) || !s.readChar(hasTexture))
-        return false;
-    setTexture(nullptr);
-    if (hasTexture == 1) {
-        texture_ = new GLTexture;
-        return texture_->read(s);
-    }
-    return true;
-}
-
 // ---- lights ---------------------------------------------------------------
 
 bool GLLight::write(GLWriteStream& s) const {
@@ -105,8 +38,8 @@ bool GLLight::read(GLReadStream& s) {
 }
 
 namespace {
-GLScene* ownerScene(const GLObject& o) {
-    return reinterpret_cast<GLScene*>(static_cast<std::uintptr_t>(o.getUserData()));
+GLSceneBase* ownerScene(const GLObject& o) {
+    return reinterpret_cast<GLSceneBase*>(static_cast<std::uintptr_t>(o.getUserData()));
 }
 } // namespace
 
@@ -128,7 +61,7 @@ void GLOmniLight::apply() {
         configure();
     float p[4] = {float(position.x), float(position.y), float(position.z), directional ? 0.0f : 1.0f};
     float q[4];
-    GLScene::mapHomogeneous(ownerScene(*this), p, q);
+    GLSceneBase::mapHomogeneous(ownerScene(*this), p, q);
     glLightfv(GL_LIGHT0 + number, GL_POSITION, q);
 }
 
@@ -156,7 +89,8 @@ GLScene::~GLScene() {
 void GLScene::addEntity(GLEntity* e) {
     if (!e)
         return;
-    e->setUserData(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)));
+    e->setUserData(
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(static_cast<GLSceneBase*>(this))));
     entities_.add(e);
 }
 
@@ -197,30 +131,6 @@ void GLScene::computeExtents() {
         }
         extents_.addExtents(box);
     }
-}
-
-GLVector GLScene::mapPoint(const GLScene* s, const GLVector& p) {
-    if (!s)
-        return p;
-    GLVector r = p;
-    return r.transformPoint(s->matrix_);
-}
-
-GLVector GLScene::mapDirection(const GLScene* s, const GLVector& d) {
-    if (!s)
-        return d;
-    GLVector r = d;
-    return r.transformDirection(s->matrix_);
-}
-
-void GLScene::mapHomogeneous(const GLScene* s, const float in[4], float out[4]) {
-    if (!s) {
-        std::copy_n(in, 4, out);
-        return;
-    }
-    const GLMatrix& m = s->matrix_;
-    for (int j = 0; j < 4; ++j)
-        out[j] = float(in[0] * m[j] + in[1] * m[4 + j] + in[2] * m[8 + j] + in[3] * m[12 + j]);
 }
 
 double GLScene::pixelSize() {

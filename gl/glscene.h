@@ -1,6 +1,6 @@
 #pragma once
-// The rendering side of the scene graph: the scene, its camera records,
-// materials, textures and lights.
+// The rendering side of the scene graph: the scene, its camera records and
+// lights. It sits above the entities (which see it as GLSceneBase).
 
 #include "gl/glentity.h"
 #include "gl/globject.h"
@@ -10,40 +10,6 @@ class GLReadStream;
 class GLWriteStream;
 class GLViewport;
 class GLCamera;
-
-class GLTexture : public GLObject {
-    GL_DECLARE_CLASS(GLTexture)
-  public:
-    // A texture has no stream data of its own.
-    bool write(GLWriteStream&) { return true; }
-    bool read(GLReadStream&) { return true; }
-};
-
-class GLMaterial : public GLObject {
-    GL_DECLARE_CLASS(GLMaterial)
-  public:
-    GLMaterial() = default;
-    GLMaterial(const GLMaterial& o);
-    GLMaterial& operator=(const GLMaterial& o);
-    ~GLMaterial() override;
-
-    // Sets ambient, diffuse, specular, emission and shininess of the given face.
-    void apply(unsigned face) const;
-    bool write(GLWriteStream& s) const;
-    bool read(GLReadStream& s);
-    // Takes ownership.
-    void setTexture(GLTexture* t);
-    GLTexture* texture() const { return texture_; }
-
-    float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-    float specular[4] = {0.1f, 0.1f, 0.1f, 1.0f};
-    float emission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    float shininess = 0.0f;
-
-  private:
-    GLTexture* texture_ = nullptr;
-};
 
 class GLLight : public GLObject {
     GL_DECLARE_ABSTRACT_CLASS(GLLight)
@@ -99,7 +65,7 @@ class GLCamera : public GLObject {
     GLMatrix matrix;
 };
 
-class GLScene : public GLObject {
+class GLScene : public GLSceneBase {
     GL_DECLARE_CLASS(GLScene)
   public:
     GLScene() = default;
@@ -112,28 +78,23 @@ class GLScene : public GLObject {
     GLObjectArray& objects() { return objects_; }
     GLObjectArray& cameras() { return cameras_; }
     GLObjectArray& viewports() { return viewports_; }
-    GLObjectArray& textStyles() { return textStyles_; }
     GLMatLib& matLib() { return matLib_; }
+    GLObjectArray& textStyles() override { return textStyles_; }
 
     void getExtents(GLExtents& out) const { out = extents_; }
     // Recomputes the stored extents from the entities and the matrix markers between them.
     void computeExtents();
 
-    // Point and direction through the scene's matrix; unchanged without a scene.
-    static GLVector mapPoint(const GLScene* s, const GLVector& p);
-    static GLVector mapDirection(const GLScene* s, const GLVector& d);
-    // (x, y, z, w) through the matrix, all four coordinates.
-    static void mapHomogeneous(const GLScene* s, const float in[4], float out[4]);
-
     // World units per pixel: 1 without a current camera or viewport.
-    double pixelSize();
+    double pixelSize() override;
 
     // Current camera and viewport numbers are 1-based; 0 means none.
     void setCurrentCamera(int n) { currentCamera_ = n; }
     void setCurrentViewport(int n) { currentViewport_ = n; }
-    int displayMode() const { return displayMode_; }
+    int displayMode() const override { return displayMode_; }
     void setDisplayMode(int m) { displayMode_ = m; }
     GLMatrix& matrix() { return matrix_; }
+    const GLMatrix& sceneMatrix() const override { return matrix_; }
 
   private:
     GLObjectArray entities_;

@@ -1,7 +1,7 @@
 #include "gl/gltess.h"
 
 #include "gl/glarc.h"
-#include "gl/glscene.h"
+#include "gl/glentity.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -122,7 +122,7 @@ void GLAPIENTRY directEnd() {
 
 } // namespace
 
-void glTessellateDirect(const GLArray<GLContour*>& contours, const GLScene* scene) {
+void glTessellateDirect(const GLArray<GLContour*>& contours, const GLSceneBase* scene) {
     std::uint32_t total = 0;
     for (std::uint32_t i = 0; i < contours.count(); ++i)
         if (contours[i])
@@ -147,7 +147,7 @@ void glTessellateDirect(const GLArray<GLContour*>& contours, const GLScene* scen
             continue;
         gluNextContour(tess, c->hole == 1 ? GLU_INTERIOR : GLU_EXTERIOR);
         for (std::uint32_t k = 0; k < c->points.count(); ++k) {
-            points.add(GLScene::mapPoint(scene, c->points[k]));
+            points.add(GLSceneBase::mapPoint(scene, c->points[k]));
             GLVector& p = points[points.count() - 1];
             gluTessVertex(tess, &p.x, &p.x);
         }

@@ -61,4 +61,4 @@ class GLFacesArray : public GLArray<GLFaces*> {
 
 // Tessellates the contours straight into the current OpenGL stream (or display
 // list): holes (flag 1) as GLU_INTERIOR loops, the others as GLU_EXTERIOR.
-void glTessellateDirect(const GLArray<GLContour*>& contours, const class GLScene* scene);
+void glTessellateDirect(const GLArray<GLContour*>& contours, const class GLSceneBase* scene);

@@ -1,7 +1,6 @@
 #include "gl/gltext.h"
 
 #include "gl/glplatform.h"
-#include "gl/glscene.h"
 #include "platform/text/cp1250.h"
 
 #include <GL/gl.h>
@@ -270,7 +269,7 @@ void GLText::freeGlyphs() {
 }
 
 GLTextStyle* GLText::style() {
-    if (GLScene* sc = scene()) {
+    if (GLSceneBase* sc = scene()) {
         if (styleNumber >= 0 && std::uint32_t(styleNumber) < sc->textStyles().count())
             if (auto* st = dynamic_cast<GLTextStyle*>(sc->textStyles().get(std::uint32_t(styleNumber))))
                 return st;

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 ini_config* theConfig = nullptr;
 
@@ -39,10 +38,6 @@ std::string format1(const char* fmt, long v) {
     char buf[128];
     std::snprintf(buf, sizeof buf, fmt, v);
     return buf;
-}
-
-bool startsWithNoCase(const std::string& s, const char* prefix) {
-    return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
 // Reads a text value of an open store into `out`; false when missing.
@@ -332,9 +327,9 @@ bool ini_config::readAcadKeys() {
         return false;
     hostKind_ = hostAcad;
     for (const char* v : kVerticalProducts)
-        if (startsWithNoCase(productName, v))
+        if (plat::text::startsWithAsciiNoCase(productName, v))
             hostKind_ = hostAcadVertical;
-    if (hostKind_ == hostAcad && startsWithNoCase(productName, "AutoCAD LT"))
+    if (hostKind_ == hostAcad && plat::text::startsWithAsciiNoCase(productName, "AutoCAD LT"))
         hostKind_ = hostAcadLt;
 
     // The release: the second-to-last piece of the path ("R18.2" of "...\R18.2\ACAD-...").

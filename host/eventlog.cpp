@@ -2,9 +2,10 @@
 
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
+#include "platform/os/os.h"
+#include "platform/text/endian.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -24,73 +25,12 @@ constexpr std::uint32_t kDataHead = 16;
 // The shortest record the writer makes: the 8-byte head and the 16-byte data header.
 constexpr std::uint32_t kMinRecord = kRecordHead + kDataHead;
 
-void putU32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-std::uint32_t getU32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-bool preadAll(int fd, void* buf, size_t n, off_t at, size_t* got) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done, at + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return false;
-        if (r == 0)
-            break;
-        done += static_cast<size_t>(r);
-    }
-    *got = done;
-    return true;
-}
+using plat::text::loadLe32;
+using plat::text::storeLe32;
 
 bool pwriteAll(int fd, const void* buf, size_t n, off_t at) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r =
-            ::pwrite(fd, static_cast<const char*>(buf) + done, n - done, at + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        done += static_cast<size_t>(r);
-    }
-    return true;
+    return plat::os::pwriteAll(fd, std::string_view(static_cast<const char*>(buf), n), at);
 }
-
-// Holds an open-file-description lock on the whole log file, so writers in
-// other processes (and other eventLog objects) wait for a record to finish.
-class FileLock {
-  public:
-    explicit FileLock(int fd) : fd_(fd) {
-        struct flock lk {};
-        lk.l_type = F_WRLCK;
-        lk.l_whence = SEEK_SET;
-        int r;
-        do {
-            r = ::fcntl(fd_, F_OFD_SETLKW, &lk);
-        } while (r < 0 && errno == EINTR);
-        ok_ = r == 0;
-    }
-    ~FileLock() {
-        if (!ok_)
-            return;
-        struct flock lk {};
-        lk.l_type = F_UNLCK;
-        lk.l_whence = SEEK_SET;
-        ::fcntl(fd_, F_OFD_SETLK, &lk);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    int fd_;
-    bool ok_ = false;
-};
 
 } // namespace
 
@@ -98,14 +38,14 @@ class FileLock {
 
 logRecord::logRecord(std::uint32_t category, std::uint32_t code, std::uint32_t severity) {
     data_.resize(kDataHead);
-    putU32(&data_[0], category);
-    putU32(&data_[4], code);
-    putU32(&data_[8], severity);
-    putU32(&data_[12], 0);
+    storeLe32(&data_[0], category);
+    storeLe32(&data_[4], code);
+    storeLe32(&data_[8], severity);
+    storeLe32(&data_[12], 0);
 }
 
 std::uint32_t logRecord::argCount() const {
-    return getU32(&data_[12]);
+    return loadLe32(&data_[12]);
 }
 
 void logRecord::append(const void* bytes, std::size_t n) {
@@ -115,7 +55,7 @@ void logRecord::append(const void* bytes, std::size_t n) {
 
 void logRecord::addArgs(int type, va_list args) {
     data_.resize(kDataHead);
-    putU32(&data_[12], 0);
+    storeLe32(&data_[12], 0);
     // The first argument must be the text template.
     if (type != logText && type != logTextInt)
         return;
@@ -130,12 +70,12 @@ void logRecord::addArgs(int type, va_list args) {
             append(s, std::strlen(s) + 1);
             if (type == logTextInt) {
                 unsigned char v[4];
-                putU32(v, static_cast<std::uint32_t>(va_arg(args, int)));
+                storeLe32(v, static_cast<std::uint32_t>(va_arg(args, int)));
                 append(v, 4);
             }
         } else if (type == logInt) {
             unsigned char v[4];
-            putU32(v, static_cast<std::uint32_t>(va_arg(args, int)));
+            storeLe32(v, static_cast<std::uint32_t>(va_arg(args, int)));
             append(&typeByte, 1);
             append(v, 4);
         } else if (type == logBytes) {
@@ -145,14 +85,14 @@ void logRecord::addArgs(int type, va_list args) {
             if (n < 0 || (n > 0 && !bytes))
                 break;
             unsigned char v[4];
-            putU32(v, static_cast<std::uint32_t>(n));
+            storeLe32(v, static_cast<std::uint32_t>(n));
             append(&typeByte, 1);
             append(v, 4);
             append(bytes, static_cast<size_t>(n));
         } else {
             break; // unknown type: the rest of the list cannot be walked
         }
-        putU32(&data_[12], ++count);
+        storeLe32(&data_[12], ++count);
         type = va_arg(args, int);
     }
 }
@@ -177,8 +117,8 @@ eventLog::~eventLog() {
 bool eventLog::writeHeader() {
     unsigned char h[headerSize];
     std::memcpy(h, kMagic, 4);
-    putU32(h + 4, oldest_);
-    putU32(h + 8, next_);
+    storeLe32(h + 4, oldest_);
+    storeLe32(h + 8, next_);
     return pwriteAll(fd_, h, headerSize, 0);
 }
 
@@ -198,13 +138,12 @@ bool eventLog::createFile() {
 // a damaged header makes the log empty again.
 bool eventLog::readHeader() {
     unsigned char h[headerSize];
-    size_t got = 0;
     struct stat st {};
-    bool good = preadAll(fd_, h, headerSize, 0, &got) && got == headerSize &&
-                std::memcmp(h, kMagic, 4) == 0 && ::fstat(fd_, &st) == 0;
+    bool good = plat::os::preadExact(fd_, h, headerSize, 0) && std::memcmp(h, kMagic, 4) == 0 &&
+                ::fstat(fd_, &st) == 0;
     if (good) {
-        oldest_ = getU32(h + 4);
-        next_ = getU32(h + 8);
+        oldest_ = loadLe32(h + 4);
+        next_ = loadLe32(h + 8);
         end_ = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), capacity_));
         // Offsets outside the ring or past the end of the file are damage too, so
@@ -240,10 +179,9 @@ bool eventLog::openFile() {
 bool eventLog::dropUntil(std::uint32_t limit, std::uint32_t end) {
     while (oldest_ <= limit && oldest_ < end) {
         unsigned char head[kRecordHead];
-        size_t got = 0;
-        if (!preadAll(fd_, head, kRecordHead, oldest_, &got) || got < kRecordHead)
+        if (!plat::os::preadExact(fd_, head, kRecordHead, oldest_))
             return false;
-        std::uint32_t l = getU32(head);
+        std::uint32_t l = loadLe32(head);
         if (l < kMinRecord || l > end - oldest_)
             return false;
         oldest_ += l;
@@ -290,8 +228,8 @@ bool eventLog::writeOne(const logRecord& r) {
             return false;
     }
     std::vector<unsigned char> buf(len);
-    putU32(&buf[0], len);
-    putU32(&buf[4], static_cast<std::uint32_t>(std::time(nullptr)));
+    storeLe32(&buf[0], len);
+    storeLe32(&buf[4], static_cast<std::uint32_t>(std::time(nullptr)));
     std::memcpy(&buf[kRecordHead], data.data(), data.size());
     if (!pwriteAll(fd_, buf.data(), buf.size(), next_))
         return false;
@@ -304,8 +242,9 @@ int eventLog::write(const logRecord* chain) {
     std::lock_guard g(lock_);
     if (!openFile())
         return -1;
-    FileLock fileLock(fd_);
-    if (!fileLock.ok() || !readHeader())
+    // Writers in other processes (and other eventLog objects) wait for a record to finish.
+    plat::os::FileLock fileLock;
+    if (!fileLock.lock(fd_) || !readHeader())
         return -1;
     int written = 0;
     for (const logRecord* r = chain; r; r = r->next) {
@@ -361,18 +300,18 @@ std::optional<eventLogEntry> parseRecord(const std::vector<unsigned char>& b, st
                                          std::uint32_t to) {
     if (to - pos < kMinRecord)
         return std::nullopt;
-    const std::uint32_t len = getU32(&b[pos]);
+    const std::uint32_t len = loadLe32(&b[pos]);
     if (len < kMinRecord || len > to - pos)
         return std::nullopt;
     eventLogEntry e;
     e.offset = pos;
-    e.time = getU32(&b[pos + 4]);
+    e.time = loadLe32(&b[pos + 4]);
     const unsigned char* d = &b[pos + kRecordHead];
     const std::uint32_t n = len - kRecordHead;
-    e.category = getU32(d);
-    e.code = getU32(d + 4);
-    e.severity = getU32(d + 8);
-    const std::uint32_t count = getU32(d + 12);
+    e.category = loadLe32(d);
+    e.code = loadLe32(d + 4);
+    e.severity = loadLe32(d + 8);
+    const std::uint32_t count = loadLe32(d + 12);
     std::uint32_t p = kDataHead;
     auto text = [&](std::string& s) {
         const void* z = std::memchr(d + p, 0, n - p);
@@ -386,7 +325,7 @@ std::optional<eventLogEntry> parseRecord(const std::vector<unsigned char>& b, st
     auto int32 = [&](std::int32_t& v) {
         if (n - p < 4)
             return false;
-        v = static_cast<std::int32_t>(getU32(d + p));
+        v = static_cast<std::int32_t>(loadLe32(d + p));
         p += 4;
         return true;
     };
@@ -445,7 +384,7 @@ std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::pa
         return fail("bad header");
     if (b.size() > 0xFFFFFFFFu)
         return fail("file too large");
-    std::uint32_t oldest = getU32(&b[4]), next = getU32(&b[8]);
+    std::uint32_t oldest = loadLe32(&b[4]), next = loadLe32(&b[8]);
     if (oldest < eventLog::headerSize || next < eventLog::headerSize || next > b.size() || oldest > b.size())
         return fail("offsets outside the file");
     if (oldest == next && oldest != eventLog::headerSize)
@@ -458,7 +397,7 @@ std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::pa
         std::uint32_t pos = from;
         while (pos < to) {
             if (auto e = parseRecord(b, pos, to)) {
-                pos += getU32(&b[pos]);
+                pos += loadLe32(&b[pos]);
                 out.push_back(std::move(*e));
                 continue;
             }

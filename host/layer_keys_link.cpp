@@ -12,18 +12,13 @@
 #include "host/eventlog.h"
 #include "host/hostlink.h"
 #include "host/input_services.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
 
 std::vector<std::string> createdLayers;
 
 namespace {
-
-void lowerAscii(std::string& s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-}
 
 void logSupport(uint32_t severity, uint32_t category, uint32_t code, const char* text, const char* arg0,
                 const char* arg1) {
@@ -84,7 +79,7 @@ void applyCommandTextLayerKeys(std::string& working, int mode, bool layerCommand
         std::string key;
         layerInfo r;
         map->getAt(i, &key, &r);
-        lowerAscii(key);
+        plat::text::asciiLowerInPlace(key);
         if (key.empty() || FindWholeWord(working, key, 0) < 0)
             continue;
         ReplaceWholeWords(working, key, r.name);

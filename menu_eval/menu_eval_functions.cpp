@@ -2,6 +2,8 @@
 // and formatting (C locale throughout).
 #include "menu_eval/menu_eval.h"
 
+#include "platform/fs/path.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -136,43 +138,6 @@ std::string numberText(double v) {
     std::string s = fixedText(v, 8);
     trimZeros(s);
     return s;
-}
-
-// Upper case in code page 1250 (Czech and the other letters of the page).
-unsigned char upperCp1250(unsigned char c) {
-    if (c >= 'a' && c <= 'z')
-        return c - 0x20;
-    if (c == 0x9A || c == 0x9C || c == 0x9D || c == 0x9E || c == 0x9F)
-        return c - 0x10; // š ś ť ž ź
-    if (c == 0xB3)
-        return 0xA3; // ł
-    if (c == 0xB9)
-        return 0xA5; // ą
-    if (c == 0xBA)
-        return 0xAA; // ş
-    if (c == 0xBE)
-        return 0xBC; // ľ
-    if (c == 0xBF)
-        return 0xAF; // ż
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return c - 0x20; // à..ţ, not ÷
-    return c;
-}
-
-std::string upperText(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(upperCp1250(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperCp1250(static_cast<unsigned char>(a[i])) != upperCp1250(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // All arguments as reals; nullopt when one is rejected.
@@ -435,7 +400,7 @@ constexpr Builtin kBuiltins[] = {
 std::string dieselCompiler::callFunction(std::string_view name, std::span<const std::string> args) {
     const Builtin* fn = nullptr;
     for (const auto& b : kBuiltins)
-        if (equalNoCase(name, b.name))
+        if (plat::fs::equalsNoCase(name, b.name))
             fn = &b;
     if (!fn)
         return "$(" + std::string(name) + ",?\?)";
@@ -485,7 +450,7 @@ std::string dieselCompiler::callFunction(std::string_view name, std::span<const 
         v = bitwise(args, Bit::Xor);
         break;
     case fEqText:
-        v = std::string(equalNoCase(args[0], args[1]) ? "1" : "0");
+        v = std::string(plat::fs::equalsNoCase(args[0], args[1]) ? "1" : "0");
         break;
     case fIf:
         v = fnIf(args);
@@ -500,7 +465,7 @@ std::string dieselCompiler::callFunction(std::string_view name, std::span<const 
         v = intText(static_cast<long long>(args[0].size()));
         break;
     case fUpper:
-        v = upperText(args[0]);
+        v = plat::fs::upperCase(args[0]);
         break;
     case fSubstr:
         v = fnSubstr(args);

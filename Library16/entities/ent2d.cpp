@@ -1,4 +1,4 @@
-// The list holder, the wrapper base, the curve wrappers and the factory.
+// The list holder, the wrapper base and the curve wrappers, and the wrapping of loose curves.
 #include "Library16/entities/ent2d.h"
 
 #include "Library16/entities/readers.h"
@@ -236,52 +236,6 @@ bool ltLine2D::read(const resbuf_16* list) {
 }
 resbuf_16* ltLine2D::write(const resbuf_16*) const {
     return props_.xline(geometry, GcGeMatrix2d::kIdentity);
-}
-
-// ---------------------------------------------------------------------------
-// Factory
-
-namespace {
-
-template <class W> ltEnt2D* tryClass(sharedResbuf* holder) {
-    auto* w = new W;
-    if (w->setList(holder, true) == 0)
-        return w;
-    delete w;
-    return nullptr;
-}
-
-} // namespace
-
-ltEnt2D* createCurveEnt2D(const resbuf_16* list) {
-    sharedResbuf* holder = nullptr;
-    sharedResbuf::reset(holder, list);
-    ltEnt2D* r = nullptr;
-    if (holder) {
-        ltEnt2D* (*const tries[])(sharedResbuf*) = {
-            tryClass<ltAbscissa2D>, tryClass<ltArc2D>,   tryClass<ltPolyline2D>, tryClass<ltEllipse2D>,
-            tryClass<ltRay2D>,      tryClass<ltLine2D>,  tryClass<ltHatch2D>,    tryClass<ltPoint2D>,
-            tryClass<ltSolid2D>,    tryClass<ltImage2D>, tryClass<ltWipeout2D>,  tryClass<ltText2D>};
-        for (auto t : tries)
-            if ((r = t(holder)))
-                break;
-    }
-    sharedResbuf::release(holder);
-    return r;
-}
-
-ltEnt2D* createEnt2D(const resbuf_16* list) {
-    if (ltEnt2D* r = createCurveEnt2D(list))
-        return r;
-    sharedResbuf* holder = nullptr;
-    sharedResbuf::reset(holder, list);
-    ltEnt2D* r = tryClass<ltInsert2D>(holder);
-    if (!r) {
-        r = new ltUnknown2D;
-        r->setList(holder, true);
-    }
-    sharedResbuf::release(holder);
-    return r;
 }
 
 int curvesToEnts(GcGeVoidPointerArray& curves, entityArray& out, sharedResbuf* source,

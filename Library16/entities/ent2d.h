@@ -92,6 +92,7 @@ class ltEnt2D {
     virtual void rebuildList() {}
     virtual int type() const = 0;
     virtual int split(const GcGeCurve2d& cutter, entityArray& out);
+    // -1 when a region wrapper's boolean could not close a loop (nothing appended).
     virtual int trim(const GcGeCurve2d& cutter, entityArray& out, bool keepInside, bool* changed,
                      const GcGePoint2d* pickPoint, const GcGeBoundBlock2d* box);
     virtual ltEnt2D* clone() const = 0;
@@ -170,12 +171,6 @@ VX_CURVE_WRAPPER(ltEllipse2D, GcGeEllipArc2d, ltTypeEllipse);
 VX_CURVE_WRAPPER(ltRay2D, GcGeRay2d, ltTypeRay);
 VX_CURVE_WRAPPER(ltLine2D, GcGeLine2d, ltTypeLine);
 #undef VX_CURVE_WRAPPER
-
-// One boundary path of a hatch.
-struct hatchLoop {
-    GcGeCompositeCurve2d curve;
-    int flags = 0; // group 92
-};
 
 class ltHatch2D : public ltEnt2D {
   public:

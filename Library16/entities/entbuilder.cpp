@@ -1,7 +1,6 @@
 // The entity builder and the entity list writers.
 #include "Library16/entities/entbuilder.h"
 
-#include "Library16/entities/ent2d.h"
 #include "Library16/geometry/curve_ops.h"
 
 #include <cstdio>
@@ -43,15 +42,8 @@ struct ListOut {
     ~ListOut() { freeResbufList(head); }
 };
 
-const resbuf_16* firstGroup(const resbuf_16* list, int code) {
-    for (; list; list = list->next)
-        if (list->code == code)
-            return list;
-    return nullptr;
-}
-
 bool mirroredSource(const resbuf_16* source) {
-    const resbuf_16* n = firstGroup(source, 210);
+    const resbuf_16* n = findGroup(source, 210);
     return n && n->value.point[2] < 0;
 }
 
@@ -60,50 +52,137 @@ double bulgeOf(const GcGeCircArc2d& a) {
     return a.isClockWise() ? -b : b;
 }
 
+bool writeHatchLoop(const hatchLoop& loop, ListOut& o) {
+    const GcGeTol defaultTol = toleranceAt(coordinateMagnitude(loop.curve));
+    if (!loop.curve.isClosed(defaultTol))
+        return false;
+    GcGeVoidPointerArray pieces;
+    GcGeIntArray owned;
+    if (!explodeCurve(loop.curve, pieces, owned)) {
+        pieces.append(const_cast<GcGeCompositeCurve2d*>(&loop.curve));
+        owned.append(0);
+    }
+    bool ellipse = false;
+    for (int i = 0; i < pieces.length(); ++i) {
+        int t = static_cast<GcGeCurve2d*>(pieces[i])->gcType();
+        if (t != GcGe::kLineSeg2d && t != GcGe::kCircArc2d && t != GcGe::kEllipArc2d) {
+            deleteOwnedCurves(pieces, owned);
+            return false;
+        }
+        ellipse = ellipse || t == GcGe::kEllipArc2d;
+    }
+    if (pieces.length() > 1 && !ellipse) {
+        o.group(92, loop.flags | 2);
+        o.group(72, 1);
+        o.group(73, 1);
+        ListOut body;
+        int count = 0;
+        for (int i = 0; i < pieces.length(); ++i) {
+            auto* c = static_cast<GcGeCurve2d*>(pieces[i]);
+            if (c->gcType() == GcGe::kLineSeg2d) {
+                body.point(10, static_cast<GcGeLineSeg2d*>(c)->startPoint());
+                body.group(42, 0.0);
+                ++count;
+                continue;
+            }
+            auto* a = static_cast<GcGeCircArc2d*>(c);
+            double mid = (a->startAng() + a->endAng()) / 2;
+            if (a->startPoint().isEqualTo(a->endPoint(), defaultTol) &&
+                !a->evalPoint(mid).isEqualTo(a->startPoint(), defaultTol)) {
+                GcGeCircArc2d h1(a->center(), a->radius(), a->startAng(), mid, a->refVec(), a->isClockWise());
+                GcGeCircArc2d h2(a->center(), a->radius(), mid, a->endAng(), a->refVec(), a->isClockWise());
+                body.point(10, a->startPoint());
+                body.group(42, bulgeOf(h1));
+                body.point(10, a->evalPoint(mid));
+                body.group(42, bulgeOf(h2));
+                count += 2;
+            } else {
+                body.point(10, a->startPoint());
+                body.group(42, bulgeOf(*a));
+                ++count;
+            }
+        }
+        o.group(93, count);
+        o.add(body.take());
+        o.group(97, 0);
+    } else {
+        o.group(92, loop.flags & ~2);
+        ListOut body;
+        int count = 0;
+        for (int i = 0; i < pieces.length(); ++i) {
+            auto* c = static_cast<GcGeCurve2d*>(pieces[i]);
+            if (c->gcType() == GcGe::kLineSeg2d) {
+                auto* s = static_cast<GcGeLineSeg2d*>(c);
+                body.group(72, 1);
+                body.point(10, s->startPoint());
+                body.point(11, s->endPoint());
+                ++count;
+            } else if (c->gcType() == GcGe::kCircArc2d) {
+                GcGeCircArc2d a(*static_cast<GcGeCircArc2d*>(c));
+                bool cw = a.isClockWise();
+                if (cw)
+                    a.gcReverseParam();
+                double ref = a.refVec().angle();
+                double s = a.startAng() + ref, e = a.endAng() + ref;
+                if (cw) {
+                    double ns = 4 * M_PI - e, ne = 4 * M_PI - s;
+                    s = ns, e = ne;
+                }
+                body.group(72, 2);
+                body.point(10, a.center());
+                body.group(40, a.radius());
+                body.group(50, s);
+                body.group(51, e);
+                body.group(73, cw ? 0 : 1);
+                ++count;
+            } else {
+                GcGeEllipArc2d e(*static_cast<GcGeEllipArc2d*>(c));
+                bool cw = e.isClockWise();
+                if (cw)
+                    e.gcReverseParam();
+                double M = e.majorRadius(), m = e.minorRadius();
+                GcGeVector2d major = e.majorAxis();
+                double axis = major.angle();
+                double t = (e.startPoint() - e.center()).angle() - axis;
+                double u = (e.endPoint() - e.center()).angle() - axis;
+                while (t >= u)
+                    u += 2 * M_PI;
+                double s0 = t, s1 = u;
+                if (cw)
+                    s0 = 4 * M_PI - u, s1 = 4 * M_PI - t;
+                while (s0 >= 2 * M_PI)
+                    s0 -= 2 * M_PI, s1 -= 2 * M_PI;
+                if (M < m) {
+                    major = e.minorAxis();
+                    s0 -= M_PI / 2, s1 -= M_PI / 2;
+                    std::swap(M, m);
+                }
+                if (std::fabs(s1 - s0) < 1e-9)
+                    continue;
+                GcGeVector2d ax = major.normal() * M;
+                body.group(72, 3);
+                body.point(10, e.center());
+                double v[3] = {ax.x, ax.y, 0};
+                body.add(buildList(11, static_cast<const double*>(v), LIST_END));
+                body.group(40, m / M);
+                body.group(50, s0);
+                body.group(51, s1);
+                body.group(73, cw ? 0 : 1);
+                ++count;
+            }
+        }
+        o.group(93, count);
+        o.add(body.take());
+        o.group(97, 0);
+    }
+    deleteOwnedCurves(pieces, owned);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Builder
-
-void entBuilder2D::reset() {
-    layer = "0";
-    linetype = "BYLAYER";
-    colour = 256;
-    lineweight = -1;
-    ltScale = 1.0;
-    paperSpace = 0;
-    hasLayout = false;
-    layout.clear();
-    xdataHead = nullptr;
-}
-
-void entBuilder2D::readCommon(const resbuf_16* list) {
-    if (!list)
-        return;
-    if (auto* n = firstGroup(list, 8); n && n->value.text)
-        layer = n->value.text;
-    if (auto* n = firstGroup(list, 6); n && n->value.text)
-        linetype = n->value.text;
-    if (auto* n = firstGroup(list, 62))
-        colour = static_cast<int16_t>(n->value.i32);
-    if (auto* n = firstGroup(list, 370))
-        lineweight = static_cast<int16_t>(n->value.i32);
-    if (auto* n = firstGroup(list, 48))
-        ltScale = n->value.real;
-    auto* ps = firstGroup(list, 67);
-    paperSpace = ps ? static_cast<int16_t>(ps->value.i32) : 0;
-    auto* lo = firstGroup(list, 410);
-    hasLayout = paperSpace != 0 && lo && lo->value.text;
-    layout = hasLayout ? lo->value.text : "";
-    // A list without extended data clears the pointer: it must never keep
-    // pointing into a list that its owner has since given up.
-    xdataHead = nullptr;
-    for (const resbuf_16* n = list; n; n = n->next)
-        if (n->code >= 1000) {
-            xdataHead = const_cast<resbuf_16*>(n);
-            break;
-        }
-}
 
 resbuf_16* entBuilder2D::header(const char* entityType) const {
     ListOut o;
@@ -139,16 +218,8 @@ const double* ringPoint3d(const GcGeVector3d& v) {
     return ring[slot];
 }
 
-GcGePoint2d rbPoint2d(const resbuf_16* node) {
-    return {node->value.point[0], node->value.point[1]};
-}
-
-GcGeVector2d rbVector2d(const resbuf_16* node) {
-    return {node->value.point[0], node->value.point[1]};
-}
-
 resbuf_16* rbCopyGroup(int code, const resbuf_16* list) {
-    const resbuf_16* n = firstGroup(list, code);
+    const resbuf_16* n = findGroup(list, code);
     if (!n)
         return nullptr;
     resbuf_16 one = *n;
@@ -159,16 +230,6 @@ resbuf_16* rbCopyGroup(int code, const resbuf_16* list) {
 char* nextAnonBlockName(char* buffer) {
     std::snprintf(buffer, 16, "*UMSVX9%X", anonCounter++);
     return buffer;
-}
-
-GcGeMatrix2d imagePixelMatrix(const GcGePoint2d& origin, const GcGeVector2d& u, const GcGeVector2d& v,
-                              const GcGeVector2d& size) {
-    GcGeMatrix2d m;
-    m.postMultBy(GcGeMatrix2d::translation(v * size.y));
-    m.postMultBy(GcGeMatrix2d::alignCoordSys(GcGePoint2d::kOrigin, GcGeVector2d::kXAxis, GcGeVector2d::kYAxis,
-                                             origin, u, -v));
-    m.postMultBy(GcGeMatrix2d::translation({0.5, 0.5}));
-    return m;
 }
 
 // ---------------------------------------------------------------------------
@@ -519,7 +580,7 @@ resbuf_16* entBuilder2D::image(const GcGePoint2d& origin, const GcGeVector2d& u,
     }
     for (auto& p : pts)
         p.transformBy(toPixel);
-    const resbuf_16* flags = firstGroup(source, 70);
+    const resbuf_16* flags = findGroup(source, 70);
     int display = flags ? (static_cast<int16_t>(flags->value.i32) | 4) : 7;
     ListOut o;
     o.add(header(entityType));
@@ -545,7 +606,7 @@ resbuf_16* entBuilder2D::image(const GcGePoint2d& origin, const GcGeVector2d& u,
 }
 
 resbuf_16* entBuilder2D::hatch(const GcGeCompositeCurve2d& boundary) const {
-    if (!boundary.isClosed(defaultTol))
+    if (!boundary.isClosed(toleranceAt(coordinateMagnitude(boundary))))
         return nullptr;
     ListOut t;
     t.add(header("HATCH"));
@@ -572,15 +633,41 @@ resbuf_16* entBuilder2D::hatch(const GcGeCompositeCurve2d& boundary) const {
     t.group(453, 0);
     t.group(470, "LINEAR");
     resbuf_16* templ = t.take();
-    ltHatch2D h;
-    h.attachList(templ);
-    h.addLoop(boundary, 1);
-    resbuf_16* written = h.getList(2);
-    return written ? copyResbufList(written) : nullptr;
+    std::vector<hatchLoop> loops(1);
+    loops[0].curve = boundary;
+    loops[0].flags = 1;
+    resbuf_16* written = hatch(loops, templ);
+    freeResbufList(templ);
+    return written;
+}
+
+resbuf_16* entBuilder2D::hatch(const std::vector<hatchLoop>& loops, const resbuf_16* source) const {
+    ListOut o;
+    o.add(header("HATCH"));
+    o.group(100, "AcDbHatch");
+    const resbuf_16* n = source;
+    while (n && n->code != 10)
+        n = n->next;
+    for (; n && n->code != 91; n = n->next)
+        if (n->code == 10 || n->code == 210 || n->code == 2 || n->code == 63 || n->code == 70 ||
+            n->code == 71) {
+            resbuf_16 one = *n;
+            one.next = nullptr;
+            o.add(copyResbufList(&one));
+        }
+    o.group(91, static_cast<int>(loops.size()));
+    for (auto& l : loops)
+        if (!writeHatchLoop(l, o))
+            return nullptr;
+    for (; n && n->code != 75 && n->code != 76; n = n->next) {
+    }
+    if (n)
+        o.add(copyResbufList(n));
+    return o.take();
 }
 
 resbuf_16* entBuilder2D::solid(const GcGeCompositeCurve2d& outline, const GcGeMatrix2d& m) const {
-    if (!outline.isClosed(defaultTol))
+    if (!outline.isClosed(toleranceAt(coordinateMagnitude(outline))))
         return nullptr;
     GcGeCompositeCurve2d c(outline);
     c.transformBy(m);

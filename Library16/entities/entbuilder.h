@@ -1,39 +1,21 @@
 #pragma once
-// The entity builder: the common properties of one entity (layer, linetype,
-// colour, lineweight, linetype scale, paper space, layout, extended data),
-// read from and written to group-code lists, and the writers that turn
+// The entity builder: the common properties of one entity (read by the
+// readers, readers.h) written to group-code lists, and the writers that turn
 // curves of the geometry library into new entity lists.
 //
-// The builder copies the texts it reads (so it never refers into a list that
-// its owner gives up); the extended-data pointer still points into the list
-// it was read from, which must stay alive while the builder writes. Every
+// The extended-data pointer still points into the list the properties were
+// read from, which must stay alive while the builder writes. Every
 // writer returns a new heap list that the caller frees with freeResbufList,
 // or null when the geometry cannot be written. The point staging ring and the
 // anonymous block counter are process-wide and unsynchronised.
 
-#include "common/resbuf.h"
-#include "platform/gege/curve2d.h"
+#include "Library16/entities/readers.h"
 
 #include <string>
+#include <vector>
 
-class entBuilder2D {
+class entBuilder2D : public entProps2D {
   public:
-    std::string layer;    // group 8
-    std::string linetype; // group 6
-    int colour;           // group 62; 256 by layer
-    int lineweight;       // group 370; -1 by layer
-    double ltScale;       // group 48
-    int paperSpace;       // group 67
-    bool hasLayout;       // group 410 is set
-    std::string layout;   // group 410
-    resbuf_16* xdataHead; // first node of the extended data (not owned)
-
-    entBuilder2D() { reset(); }
-    void reset();
-    // Takes the common properties of an entity list; absent groups keep the
-    // previous values, except the paper-space flag, the layout and the
-    // extended data, which a list without them clears.
-    void readCommon(const resbuf_16* list);
     // A new list: 0 type, 100 AcDbEntity, [67, 410], 8, 6, 62, 370, 48.
     resbuf_16* header(const char* entityType) const;
     resbuf_16* xdata() const { return xdataHead; }
@@ -64,7 +46,11 @@ class entBuilder2D {
     resbuf_16* image(const GcGePoint2d& origin, const GcGeVector2d& u, const GcGeVector2d& v,
                      const GcGeVector2d& size, const GcGeCurve2d& clip, const resbuf_16* source,
                      const char* entityType, const char* subclass) const;
+    // A solid HATCH of one closed boundary.
     resbuf_16* hatch(const GcGeCompositeCurve2d& boundary) const;
+    // A HATCH of the paths, taking the pattern groups (10, 210, 2, 63, 70,
+    // 71, and from 75 or 76 on) from `source`; null when a path cannot be written.
+    resbuf_16* hatch(const std::vector<hatchLoop>& loops, const resbuf_16* source) const;
     resbuf_16* solid(const GcGeCompositeCurve2d& outline, const GcGeMatrix2d& m) const;
 };
 
@@ -72,13 +58,7 @@ class entBuilder2D {
 const double* ringPoint2d(const GcGePoint2d& p);
 // Stages (x, y, z).
 const double* ringPoint3d(const GcGeVector3d& v);
-// The first two doubles of a point group's value.
-GcGePoint2d rbPoint2d(const resbuf_16* node);
-GcGeVector2d rbVector2d(const resbuf_16* node);
 // A one-node copy of the first group `code` of `list`; null when absent.
 resbuf_16* rbCopyGroup(int code, const resbuf_16* list);
 // The next anonymous block name "*UMSVX9<hex counter>" (buffer of 16 bytes at least).
 char* nextAnonBlockName(char* buffer);
-// The pixel matrix of an image: pixel coordinates to drawing coordinates.
-GcGeMatrix2d imagePixelMatrix(const GcGePoint2d& origin, const GcGeVector2d& u, const GcGeVector2d& v,
-                              const GcGeVector2d& size);

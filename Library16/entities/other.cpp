@@ -56,9 +56,11 @@ int ltSolid2D::trim(const GcGeCurve2d& cutter, entityArray& out, bool keepInside
                     const GcGePoint2d*, const GcGeBoundBlock2d*) {
     GcGeVoidPointerArray pieces;
     bool local = false;
-    clipRegion(outline, cutter, pieces, keepInside, &local, false);
+    const bool closed = clipRegion(outline, cutter, pieces, keepInside, &local, false);
     if (changed)
         *changed = local;
+    if (!closed)
+        return -1;
     if (!local) {
         deleteCurves(pieces);
         auto* s = new ltSolid2D;
@@ -161,7 +163,8 @@ int ltImage2D::split(const GcGeCurve2d&, entityArray& out) {
 int ltImage2D::trim(const GcGeCurve2d& cutter, entityArray& out, bool keepInside, bool* changed,
                     const GcGePoint2d*, const GcGeBoundBlock2d*) {
     GcGeVoidPointerArray pieces;
-    clipRegion(clipBoundary, cutter, pieces, keepInside, changed, false);
+    if (!clipRegion(clipBoundary, cutter, pieces, keepInside, changed, false))
+        return -1;
     if (pieces.length() == 2) {
         auto* a = static_cast<GcGeCurve2d*>(pieces[0]);
         auto* b = static_cast<GcGeCurve2d*>(pieces[1]);

@@ -1,6 +1,8 @@
 // Entity list readers.
 #include "Library16/entities/readers.h"
 
+#include "Library16/geometry/curve_ops.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -8,20 +10,13 @@ namespace {
 
 const GcGeTol defaultTol;
 
-const resbuf_16* group(const resbuf_16* list, int code) {
-    for (; list; list = list->next)
-        if (list->code == code)
-            return list;
-    return nullptr;
-}
-
 bool isType(const resbuf_16* list, const char* name) {
     const char* t = entityTypeOf(list);
     return t && strcasecmp(t, name) == 0;
 }
 
 bool mirrored(const resbuf_16* list) {
-    const resbuf_16* n = group(list, 210);
+    const resbuf_16* n = findGroup(list, 210);
     return n && n->value.point[2] < 0;
 }
 
@@ -32,31 +27,217 @@ const GcGeMatrix2d& mirrorY() {
 }
 
 double realOr(const resbuf_16* list, int code, double fallback) {
-    const resbuf_16* n = group(list, code);
+    const resbuf_16* n = findGroup(list, code);
     return n ? n->value.real : fallback;
 }
 
 int shortOr(const resbuf_16* list, int code, int fallback) {
-    const resbuf_16* n = group(list, code);
+    const resbuf_16* n = findGroup(list, code);
     return n ? static_cast<int16_t>(n->value.i32) : fallback;
 }
 
-void common(entBuilder2D* b, const resbuf_16* list) {
+void common(entProps2D* b, const resbuf_16* list) {
     if (b)
         b->readCommon(list);
 }
 
+// A cursor over a list that refuses to run past its end.
+struct Cursor {
+    const resbuf_16* n;
+    bool is(int code) const { return n && n->code == code; }
+    const resbuf_16* take(int code) {
+        if (!is(code))
+            return nullptr;
+        const resbuf_16* r = n;
+        n = n->next;
+        return r;
+    }
+};
+
+GcGeCurve2d* ellipseEdge(const GcGePoint2d& c, const GcGeVector2d& a, double ratio, double s, double e,
+                         bool ccw) {
+    if (!ccw)
+        std::swap(s, e);
+    GcGeEllipArc2d full(c, a, a.perpVector(), a.length(), a.length() * ratio);
+    auto param = [&](double angle) {
+        GcGeVector2d d = a;
+        d.rotateBy(ccw ? angle : -angle);
+        GcGeRay2d ray(c, d);
+        GcGeCurveCurveInt2d x(ray, full, defaultTol);
+        return x.numIntPoints() > 0 ? full.paramOf(x.intPoint(0)) : angle;
+    };
+    s = param(s);
+    e = param(e);
+    while (s >= e)
+        e += 2 * M_PI;
+    while (s >= 2 * M_PI)
+        s -= 2 * M_PI, e -= 2 * M_PI;
+    auto* arc = new GcGeEllipArc2d(c, a, a.perpVector(), a.length(), a.length() * ratio, s, e);
+    if (!ccw)
+        arc->gcReverseParam();
+    return arc;
+}
+
+bool readHatchLoop(Cursor& cur, hatchLoop& loop) {
+    GcGeVoidPointerArray curves;
+    auto fail = [&] {
+        deleteCurves(curves);
+        return false;
+    };
+    const resbuf_16* flags = cur.take(92);
+    if (!flags)
+        return false;
+    loop.flags = flags->value.i32;
+    if (loop.flags & 2) {
+        cur.take(72);
+        const resbuf_16* closed = cur.take(73);
+        const resbuf_16* count = cur.take(93);
+        if (!closed || !count)
+            return fail();
+        int n = count->value.i32;
+        std::vector<GcGePoint2d> pts;
+        std::vector<double> bulges;
+        while (cur.is(10) && static_cast<int>(pts.size()) < n) {
+            pts.push_back(rbPoint2d(cur.take(10)));
+            const resbuf_16* b = cur.take(42);
+            bulges.push_back(b ? b->value.real : 0);
+        }
+        if (pts.empty() || static_cast<int>(pts.size()) < n)
+            return fail();
+        if (static_cast<int16_t>(closed->value.i32)) {
+            pts.push_back(pts.front());
+            bulges.push_back(0);
+        }
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            if (bulges[i] == 0)
+                curves.append(new GcGeLineSeg2d(pts[i], pts[i + 1]));
+            else
+                curves.append(new GcGeCircArc2d(pts[i], pts[i + 1], bulges[i]));
+        }
+    } else {
+        const resbuf_16* count = cur.take(93);
+        if (!count)
+            return fail();
+        for (int i = 0; i < count->value.i32; ++i) {
+            const resbuf_16* kind = cur.take(72);
+            if (!kind)
+                return fail();
+            int k = static_cast<int16_t>(kind->value.i32);
+            if (k == 1) {
+                const resbuf_16 *a = cur.take(10), *b = a ? cur.take(11) : nullptr;
+                if (!b)
+                    return fail();
+                curves.append(new GcGeLineSeg2d(rbPoint2d(a), rbPoint2d(b)));
+            } else if (k == 2) {
+                const resbuf_16 *c = cur.take(10), *r = c ? cur.take(40) : nullptr,
+                                *s = r ? cur.take(50) : nullptr, *e = s ? cur.take(51) : nullptr,
+                                *ccw = e ? cur.take(73) : nullptr;
+                if (!ccw)
+                    return fail();
+                curves.append(new GcGeCircArc2d(rbPoint2d(c), r->value.real, s->value.real, e->value.real,
+                                                GcGeVector2d::kXAxis,
+                                                static_cast<int16_t>(ccw->value.i32) == 0));
+            } else if (k == 3) {
+                const resbuf_16 *c = cur.take(10), *a = c ? cur.take(11) : nullptr,
+                                *r = a ? cur.take(40) : nullptr, *s = r ? cur.take(50) : nullptr,
+                                *e = s ? cur.take(51) : nullptr, *ccw = e ? cur.take(73) : nullptr;
+                if (!ccw)
+                    return fail();
+                curves.append(ellipseEdge(rbPoint2d(c), rbVector2d(a), r->value.real, s->value.real,
+                                          e->value.real, static_cast<int16_t>(ccw->value.i32) != 0));
+            } else {
+                return fail();
+            }
+        }
+    }
+    if (const resbuf_16* sources = cur.take(97)) {
+        for (int i = 0; i < sources->value.i32; ++i)
+            if (!cur.take(330))
+                return fail();
+    }
+    if (curves.isEmpty())
+        return false;
+    loop.curve.setCurveList(curves);
+    return true;
+}
+
+bool isDegenerateLoop(const hatchLoop& l) {
+    int n = l.curve.numCurves();
+    if (n == 0)
+        return true;
+    return n == 2 && l.curve.curveAt(0)->gcType() == GcGe::kLineSeg2d &&
+           l.curve.curveAt(1)->gcType() == GcGe::kLineSeg2d && l.curve.isClosed(GcGeContext::gTol);
+}
+
 } // namespace
 
+void entProps2D::reset() {
+    layer = "0";
+    linetype = "BYLAYER";
+    colour = 256;
+    lineweight = -1;
+    ltScale = 1.0;
+    paperSpace = 0;
+    hasLayout = false;
+    layout.clear();
+    xdataHead = nullptr;
+}
+
+void entProps2D::readCommon(const resbuf_16* list) {
+    if (!list)
+        return;
+    if (auto* n = findGroup(list, 8); n && n->value.text)
+        layer = n->value.text;
+    if (auto* n = findGroup(list, 6); n && n->value.text)
+        linetype = n->value.text;
+    if (auto* n = findGroup(list, 62))
+        colour = static_cast<int16_t>(n->value.i32);
+    if (auto* n = findGroup(list, 370))
+        lineweight = static_cast<int16_t>(n->value.i32);
+    if (auto* n = findGroup(list, 48))
+        ltScale = n->value.real;
+    auto* ps = findGroup(list, 67);
+    paperSpace = ps ? static_cast<int16_t>(ps->value.i32) : 0;
+    auto* lo = findGroup(list, 410);
+    hasLayout = paperSpace != 0 && lo && lo->value.text;
+    layout = hasLayout ? lo->value.text : "";
+    // A list without extended data clears the pointer: it must never keep
+    // pointing into a list that its owner has since given up.
+    xdataHead = nullptr;
+    for (const resbuf_16* n = list; n; n = n->next)
+        if (n->code >= 1000) {
+            xdataHead = const_cast<resbuf_16*>(n);
+            break;
+        }
+}
+
+GcGePoint2d rbPoint2d(const resbuf_16* node) {
+    return {node->value.point[0], node->value.point[1]};
+}
+
+GcGeVector2d rbVector2d(const resbuf_16* node) {
+    return {node->value.point[0], node->value.point[1]};
+}
+
+GcGeMatrix2d imagePixelMatrix(const GcGePoint2d& origin, const GcGeVector2d& u, const GcGeVector2d& v,
+                              const GcGeVector2d& size) {
+    GcGeMatrix2d m;
+    m.postMultBy(GcGeMatrix2d::translation(v * size.y));
+    m.postMultBy(GcGeMatrix2d::alignCoordSys(GcGePoint2d::kOrigin, GcGeVector2d::kXAxis, GcGeVector2d::kYAxis,
+                                             origin, u, -v));
+    m.postMultBy(GcGeMatrix2d::translation({0.5, 0.5}));
+    return m;
+}
+
 const char* entityTypeOf(const resbuf_16* list) {
-    const resbuf_16* n = group(list, 0);
+    const resbuf_16* n = findGroup(list, 0);
     return n ? n->value.text : nullptr;
 }
 
-bool readLine2D(GcGeLineSeg2d& seg, const resbuf_16* list, entBuilder2D* builder, int) {
+bool readLine2D(GcGeLineSeg2d& seg, const resbuf_16* list, entProps2D* builder, int) {
     if (!isType(list, "LINE"))
         return false;
-    const resbuf_16 *a = group(list, 10), *b = group(list, 11);
+    const resbuf_16 *a = findGroup(list, 10), *b = findGroup(list, 11);
     if (!a || !b || rbPoint2d(a).isEqualTo(rbPoint2d(b), defaultTol))
         return false;
     seg.set(rbPoint2d(a), rbPoint2d(b));
@@ -64,11 +245,11 @@ bool readLine2D(GcGeLineSeg2d& seg, const resbuf_16* list, entBuilder2D* builder
     return true;
 }
 
-bool readArc2D(GcGeCircArc2d& arc, const resbuf_16* list, entBuilder2D* builder) {
+bool readArc2D(GcGeCircArc2d& arc, const resbuf_16* list, entProps2D* builder) {
     const char* t = entityTypeOf(list);
     if (!t || (std::strcmp(t, "ARC") != 0 && std::strcmp(t, "CIRCLE") != 0))
         return false;
-    const resbuf_16 *c = group(list, 10), *r = group(list, 40);
+    const resbuf_16 *c = findGroup(list, 10), *r = findGroup(list, 40);
     if (!c || !r)
         return false;
     arc.set(rbPoint2d(c), r->value.real, realOr(list, 50, 0), realOr(list, 51, 2 * M_PI));
@@ -78,10 +259,10 @@ bool readArc2D(GcGeCircArc2d& arc, const resbuf_16* list, entBuilder2D* builder)
     return true;
 }
 
-bool readPolyline2D(GcGeCompositeCurve2d& c, const resbuf_16* list, entBuilder2D* builder) {
+bool readPolyline2D(GcGeCompositeCurve2d& c, const resbuf_16* list, entProps2D* builder) {
     if (!isType(list, "LWPOLYLINE"))
         return false;
-    const resbuf_16* count = group(list, 90);
+    const resbuf_16* count = findGroup(list, 90);
     if (!count)
         return false;
     int n = count->value.i32;
@@ -134,10 +315,10 @@ bool readPolyline2D(GcGeCompositeCurve2d& c, const resbuf_16* list, entBuilder2D
     return true;
 }
 
-bool readEllipse2D(GcGeEllipArc2d& e, const resbuf_16* list, entBuilder2D* builder) {
+bool readEllipse2D(GcGeEllipArc2d& e, const resbuf_16* list, entProps2D* builder) {
     if (!isType(list, "ELLIPSE"))
         return false;
-    const resbuf_16 *c = group(list, 10), *a = group(list, 11), *r = group(list, 40);
+    const resbuf_16 *c = findGroup(list, 10), *a = findGroup(list, 11), *r = findGroup(list, 40);
     if (!c || !a || !r)
         return false;
     GcGeVector2d major = rbVector2d(a);
@@ -150,10 +331,10 @@ bool readEllipse2D(GcGeEllipArc2d& e, const resbuf_16* list, entBuilder2D* build
     return true;
 }
 
-bool readRay2D(GcGeRay2d& ray, const resbuf_16* list, entBuilder2D* builder) {
+bool readRay2D(GcGeRay2d& ray, const resbuf_16* list, entProps2D* builder) {
     if (!isType(list, "RAY"))
         return false;
-    const resbuf_16 *p = group(list, 10), *d = group(list, 11);
+    const resbuf_16 *p = findGroup(list, 10), *d = findGroup(list, 11);
     if (!p || !d)
         return false;
     ray.set(rbPoint2d(p), rbVector2d(d));
@@ -161,10 +342,10 @@ bool readRay2D(GcGeRay2d& ray, const resbuf_16* list, entBuilder2D* builder) {
     return true;
 }
 
-bool readXline2D(GcGeLine2d& line, const resbuf_16* list, entBuilder2D* builder) {
+bool readXline2D(GcGeLine2d& line, const resbuf_16* list, entProps2D* builder) {
     if (!isType(list, "XLINE"))
         return false;
-    const resbuf_16 *p = group(list, 10), *d = group(list, 11);
+    const resbuf_16 *p = findGroup(list, 10), *d = findGroup(list, 11);
     if (!p || !d)
         return false;
     line.set(rbPoint2d(p), rbVector2d(d));
@@ -172,10 +353,10 @@ bool readXline2D(GcGeLine2d& line, const resbuf_16* list, entBuilder2D* builder)
     return true;
 }
 
-bool readPoint2D(GcGePoint2d& p, const resbuf_16* list, entBuilder2D* builder) {
+bool readPoint2D(GcGePoint2d& p, const resbuf_16* list, entProps2D* builder) {
     if (!isType(list, "POINT"))
         return false;
-    const resbuf_16* n = group(list, 10);
+    const resbuf_16* n = findGroup(list, 10);
     if (!n)
         return false;
     p = rbPoint2d(n);
@@ -185,7 +366,7 @@ bool readPoint2D(GcGePoint2d& p, const resbuf_16* list, entBuilder2D* builder) {
 
 bool readText2D(GcGePoint2d& insertion, double& height, std::string& text, double& rotation,
                 double& widthFactor, double& oblique, std::string& style, int& generation, int& hJust,
-                GcGePoint2d& alignment, int& vJust, const resbuf_16* list, entBuilder2D* builder) {
+                GcGePoint2d& alignment, int& vJust, const resbuf_16* list, entProps2D* builder) {
     if (!isType(list, "TEXT"))
         return false;
     insertion = alignment = GcGePoint2d::kOrigin;
@@ -237,10 +418,10 @@ bool readText2D(GcGePoint2d& insertion, double& height, std::string& text, doubl
 }
 
 bool readInsert2D(GcGePoint2d& insertion, std::string& blockName, GcGeScale3d& scale, double& rotation,
-                  const resbuf_16* list, entBuilder2D* builder) {
+                  const resbuf_16* list, entProps2D* builder) {
     if (!isType(list, "INSERT"))
         return false;
-    const resbuf_16 *name = group(list, 2), *at = group(list, 10);
+    const resbuf_16 *name = findGroup(list, 2), *at = findGroup(list, 10);
     if (!name || !at)
         return false;
     insertion = rbPoint2d(at);
@@ -251,10 +432,11 @@ bool readInsert2D(GcGePoint2d& insertion, std::string& blockName, GcGeScale3d& s
     return true;
 }
 
-bool readSolid2D(GcGeCompositeCurve2d& outline, const resbuf_16* list, entBuilder2D* builder) {
+bool readSolid2D(GcGeCompositeCurve2d& outline, const resbuf_16* list, entProps2D* builder) {
     if (!isType(list, "SOLID"))
         return false;
-    const resbuf_16 *a = group(list, 10), *b = group(list, 11), *c = group(list, 12), *d = group(list, 13);
+    const resbuf_16 *a = findGroup(list, 10), *b = findGroup(list, 11), *c = findGroup(list, 12),
+                    *d = findGroup(list, 13);
     if (!a || !b || !c)
         return false;
     std::vector<GcGePoint2d> corners;
@@ -278,7 +460,7 @@ bool readSolid2D(GcGeCompositeCurve2d& outline, const resbuf_16* list, entBuilde
 }
 
 bool readImage2D(GcGePoint2d& origin, GcGeVector2d& u, GcGeVector2d& v, GcGeVector2d& size,
-                 GcGeCompositeCurve2d& clip, const resbuf_16* list, entBuilder2D* builder,
+                 GcGeCompositeCurve2d& clip, const resbuf_16* list, entProps2D* builder,
                  const char* entityType) {
     if (!isType(list, entityType))
         return false;
@@ -385,4 +567,23 @@ bool readCurve2D(GcGeCurve2d*& out, const resbuf_16* list) {
         return take(c, readXline2D(*c, list, nullptr));
     }
     return false;
+}
+
+bool readHatch2D(std::vector<hatchLoop>& loops, const resbuf_16* list) {
+    const char* t = entityTypeOf(list);
+    if (!t || strcasecmp(t, "HATCH") != 0)
+        return false;
+    const resbuf_16* n = findGroup(list, 91);
+    if (!n)
+        return false;
+    loops.clear();
+    Cursor cur{n->next};
+    for (int i = 0; i < n->value.i32; ++i) {
+        hatchLoop l;
+        if (!readHatchLoop(cur, l))
+            return false;
+        if (!isDegenerateLoop(l))
+            loops.push_back(std::move(l));
+    }
+    return true;
 }

@@ -1,24 +1,10 @@
-// Text and insert wrappers and block definitions.
+// Text and insert wrappers.
 #include "Library16/entities/ent2d.h"
 
 #include "Library16/entities/readers.h"
 #include "Library16/geometry/curve_ops.h"
 
 #include <strings.h>
-
-namespace {
-void* const* theModuleApi = nullptr;
-// The index of the block cursor alt_blknext in the module API table.
-constexpr int apiBlockNext = 22;
-} // namespace
-
-void setModuleApiTable(void* const* table) {
-    theModuleApi = table;
-}
-
-void* const* moduleApiTable() {
-    return theModuleApi;
-}
 
 // ---------------------------------------------------------------------------
 // Text
@@ -150,70 +136,4 @@ int ltInsert2D::trim(const GcGeCurve2d&, entityArray& out, bool, bool* changed, 
 void ltInsert2D::blockTransform(GcGeMatrix2d& m) const {
     m = GcGeMatrix2d::translation(insertion.asVector()) * GcGeMatrix2d::rotation(rotation) *
         GcGeMatrix2d::scaling(scale.sx, scale.sy) * GcGeMatrix2d::translation(-basePoint.asVector());
-}
-
-bool ltInsert2D::getBlockEntities(entityArray& out) {
-    ltBlockDef2D def;
-    if (!def.read(moduleApiTable(), blockName.c_str()))
-        return false;
-    def.takeEntities(out, false);
-    def.entities.setLogicalLength(0);
-    basePoint = def.basePoint;
-    return true;
-}
-
-namespace {
-
-const resbuf_16* groupOf(const resbuf_16* l, int code) {
-    for (; l; l = l->next)
-        if (l->code == code)
-            return l;
-    return nullptr;
-}
-
-bool isHeader(const resbuf_16* l) {
-    const char* t = entityTypeOf(l);
-    return t && !strcasecmp(t, "BLOCK") && groupOf(l, 2) && groupOf(l, 10);
-}
-
-} // namespace
-
-bool ltBlockDef2D::read(void* const* api, const char* wanted) {
-    entities.deleteAll();
-    name.clear();
-    if (!api || !api[apiBlockNext])
-        return false;
-    auto next = reinterpret_cast<blockCursorFn>(api[apiBlockNext]);
-    const resbuf_16* headerList = nullptr;
-    if (wanted && *wanted) {
-        for (const resbuf_16* l = next(1); l; l = next(0)) {
-            const resbuf_16* n = groupOf(l, 2);
-            if (isHeader(l) && n->value.text && !strcasecmp(n->value.text, wanted)) {
-                headerList = l;
-                break;
-            }
-        }
-    } else {
-        const resbuf_16* l = next(0);
-        if (isHeader(l))
-            headerList = l;
-    }
-    if (!headerList)
-        return false;
-    const resbuf_16* n = groupOf(headerList, 2);
-    name = n->value.text ? n->value.text : "";
-    basePoint = rbPoint2d(groupOf(headerList, 10));
-    for (const resbuf_16* l = next(0); l; l = next(0)) {
-        const char* t = entityTypeOf(l);
-        if (t && !strcasecmp(t, "ENDBLK"))
-            break;
-        if (ltEnt2D* e = createEnt2D(l))
-            entities.append(e);
-    }
-    return true;
-}
-
-void ltBlockDef2D::takeEntities(entityArray& out, bool clone) {
-    for (int i = 0; i < entities.length(); ++i)
-        out.append(clone ? entities[i]->clone() : entities[i]);
 }

@@ -10,12 +10,33 @@
 // for example with deleteCurves). Owned-flag arrays run parallel: 1 owned,
 // 0 borrowed (a piece that still belongs to a composite). "Default
 // tolerance" is a default-constructed GcGeTol, "context tolerance"
-// GcGeContext::gTol. Results are return values only; nothing is reported.
+// GcGeContext::gTol. Both hold as they are for coordinates up to 10,000
+// units; at larger coordinates (national-grid plans in metres or millimetres)
+// every operation scales them with the magnitude of its inputs' coordinates
+// (toleranceAt), the context tolerance for the time of the call. Results are
+// return values only, and the region boolean's status.
+//
+// The files call one way, each only the ones before it: curve_util (extents,
+// pieces, copies, areas), classify, chain, split_trim, region (the boolean);
+// tolerance sets the tolerances of each operation.
 
 #include "platform/gege/curve2d.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+
+// The largest absolute coordinate of a curve's extents (where an unbounded
+// curve passes, for lines and rays).
+double coordinateMagnitude(const GcGeCurve2d& curve);
+// `base` at coordinates of the given magnitude: as it is up to 10,000, the
+// point tolerance grown in proportion beyond (1e-10 becomes 1e-8 at a
+// coordinate of 1e6 and 1e-5 at 1e9).
+GcGeTol toleranceAt(double magnitude, const GcGeTol& base = GcGeTol());
+
+// The signed area a closed curve encloses: positive when it runs
+// counter-clockwise.
+double signedArea(const GcGeCurve2d& closedCurve);
 
 // Extents (`extend` false sets the box, true enlarges it).
 void boundBlockOfPoint(const GcGePoint2d& p, GcGeBoundBlock2d& box, bool extend);
@@ -46,6 +67,12 @@ std::string expandTextCodes(std::string_view text);
 int pointInCurve(const GcGePoint2d& point, const GcGeCurve2d& closedCurve);
 // 0 outside, 1 inside, 2 undecided (sample voting, three agreeing samples decide).
 int curveInCurve(const GcGeCurve2d& curve, const GcGeCurve2d& closedCurve);
+// The same for a simple closed curve whose sense is known (the sign of its
+// signedArea; 0: unknown, as pointInCurve): a sample is decided by the side of
+// the boundary at its nearest boundary point (the curve's box tree finds it),
+// by a ray only at a joint or when too close to call.
+int pointInRegion(const GcGePoint2d& point, const GcGeCurve2d& closedCurve, double orientation);
+int curveInRegion(const GcGeCurve2d& curve, const GcGeCurve2d& closedCurve, double orientation);
 
 void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGeVoidPointerArray& out);
 void trimCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGeVoidPointerArray& out,
@@ -57,5 +84,10 @@ bool splitRegionByCurve(const GcGeCurve2d& cutter, const GcGeCurve2d& region, Gc
 
 void chainNext(GcGeVoidPointerArray& curves, GcGeCurve2d*& out, bool linearOnly);
 void chainCurves(GcGeVoidPointerArray& curves, bool linearOnly);
-void clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray& out, bool keepInside,
+// The boolean of two closed regions as closed loops: outer loops run
+// counter-clockwise, holes clockwise, so that the loops' signed areas add up
+// to the region's area. False when a loop cannot be closed by pieces of the
+// two boundaries: `out` is then left as it was (and `changed` false), never
+// closed by a chord in place of the missing piece.
+bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray& out, bool keepInside,
                 bool* changed, bool removeInside);

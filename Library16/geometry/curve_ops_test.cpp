@@ -30,21 +30,25 @@ double area(const GcGeCurve2d& c) {
         owned.append(0);
     }
     double a = 0;
+    GcGePoint2d o; // far coordinates cancel before they are multiplied
     for (int i = 0; i < pieces.length(); ++i) {
         auto* p = static_cast<GcGeCurve2d*>(pieces[i]);
         GcGePoint2dArray pts;
         p->getSamplePoints(p->gcType() == GcGe::kLineSeg2d ? 2 : 4001, pts);
+        if (i == 0)
+            o = pts[0];
         for (int k = 0; k + 1 < pts.length(); ++k)
-            a += pts[k].x * pts[k + 1].y - pts[k + 1].x * pts[k].y;
+            a += (pts[k] - o).crossProduct(pts[k + 1] - o);
     }
     deleteOwnedCurves(pieces, owned);
     return a / 2;
 }
 
+// The area of a region: the signed areas of its loops (holes run clockwise).
 double totalArea(const GcGeVoidPointerArray& loops) {
     double a = 0;
     for (int i = 0; i < loops.length(); ++i)
-        a += std::fabs(area(*static_cast<GcGeCurve2d*>(loops[i])));
+        a += area(*static_cast<GcGeCurve2d*>(loops[i]));
     return a;
 }
 
@@ -236,8 +240,8 @@ TEST(RegionBoolean, SquaresAndCirclesWithAreaInvariant) {
     };
     std::vector<Case> cases;
     cases.push_back({"overlapping squares", square(0, 0, 2), square(1, 1, 2), 1, 7, 3, 3, 1, 1});
-    // A loop with a hole comes back as two loops: their areas are summed here.
-    cases.push_back({"square inside another", square(0, 0, 4), square(1, 1, 1), 1, 16, 17, 0, 1, 2});
+    // A loop with a hole comes back as two loops, the hole clockwise.
+    cases.push_back({"square inside another", square(0, 0, 4), square(1, 1, 1), 1, 16, 15, 0, 1, 2});
     cases.push_back({"disjoint squares", square(0, 0, 1), square(5, 5, 1), 0, 2, 1, 1, 2, 1});
     cases.push_back({"identical squares", square(0, 0, 2), square(0, 0, 2), 4, 4, 0, 0, 1, 0});
     cases.push_back({"squares sharing part of a side", square(0, 0, 2), square(1, 2, 2), 0, 8, 4, 4, 1, 1});
@@ -261,13 +265,83 @@ TEST(RegionBoolean, SquaresAndCirclesWithAreaInvariant) {
         EXPECT_NEAR(totalArea(bma), c.bMinusA, eps) << c.name;
         EXPECT_EQ(uni.length(), c.uniLoops) << c.name;
         EXPECT_EQ(amb.length(), c.aMinusBLoops) << c.name;
-        // Invariant: union plus intersection covers each input once.
-        if (c.aMinusBLoops < 2) { // loops with holes count the hole as area of their own
-            EXPECT_NEAR(totalArea(uni) + totalArea(inter), areaA + areaB, eps) << c.name;
-        }
+        // Invariants: union plus intersection covers each input once; A is
+        // A minus B and the intersection, B likewise.
+        EXPECT_NEAR(totalArea(uni) + totalArea(inter), areaA + areaB, eps) << c.name;
+        EXPECT_NEAR(totalArea(amb) + totalArea(inter), areaA, eps) << c.name;
+        EXPECT_NEAR(totalArea(bma) + totalArea(inter), areaB, eps) << c.name;
         for (auto* set : {&inter, &uni, &amb, &bma})
             deleteCurves(*set);
     }
+}
+
+// Far from the origin (national-grid coordinates in metres and in
+// millimetres) the booleans give what they give near it: each cut lies a
+// step of double precision or two from the piece it cuts there.
+TEST(RegionBoolean, AtNationalGridCoordinates) {
+    const char* const names[] = {"origin", "metres", "millimetres"};
+    const double units[] = {1, 1, 1000};
+    const GcGeVector2d offsets[] = {{0, 0}, {-740000, -1040000}, {-740000000, -1040000000}};
+    for (int scale = 0; scale < 3; ++scale) {
+        const char* name = names[scale];
+        const double unit = units[scale];
+        GcGeMatrix2d place = GcGeMatrix2d::translation(offsets[scale]) * GcGeMatrix2d::scaling(unit);
+        for (int k = 0; k < 40; ++k) {
+            // Two circles overlapping by a varying amount: the lens has a closed form.
+            double r1 = 3 + 0.05 * k, r2 = 2.5 + 0.03 * k, d = 1 + 0.1 * k;
+            GcGeCircArc2d a(GcGePoint2d(0.123456789 * k, 0.3), r1),
+                b(GcGePoint2d(0.123456789 * k + d, 0.3 + 0.01 * k), r2);
+            d = a.center().distanceTo(b.center());
+            a.transformBy(place);
+            b.transformBy(place);
+            double lens = r1 * r1 * std::acos((d * d + r1 * r1 - r2 * r2) / (2 * d * r1)) +
+                          r2 * r2 * std::acos((d * d + r2 * r2 - r1 * r1) / (2 * d * r2)) -
+                          0.5 * std::sqrt((-d + r1 + r2) * (d + r1 - r2) * (d - r1 + r2) * (d + r1 + r2));
+            lens *= unit * unit;
+            double areaA = M_PI * r1 * r1 * unit * unit, areaB = M_PI * r2 * r2 * unit * unit;
+            GcGeVoidPointerArray inter, uni, amb;
+            ASSERT_TRUE(clipRegion(a, b, inter, true, nullptr, false)) << name << " " << k;
+            ASSERT_TRUE(clipRegion(a, b, uni, false, nullptr, true)) << name << " " << k;
+            ASSERT_TRUE(clipRegion(a, b, amb, false, nullptr, false)) << name << " " << k;
+            double eps = 1e-6 * areaA;
+            EXPECT_NEAR(totalArea(inter), lens, eps) << name << " " << k;
+            EXPECT_NEAR(totalArea(uni), areaA + areaB - lens, eps) << name << " " << k;
+            EXPECT_NEAR(totalArea(amb), areaA - lens, eps) << name << " " << k;
+            for (auto* set : {&inter, &uni, &amb})
+                deleteCurves(*set);
+        }
+    }
+}
+
+// A boundary that does not close cannot be closed by a chord: the boolean says so and adds nothing.
+TEST(RegionBoolean, LoopThatCannotCloseFails) {
+    std::unique_ptr<GcGeCompositeCurve2d> open(poly({{0, 0}, {4, 0}, {4, 4}, {0, 4}}));
+    auto sq = square(1, -1, 2);
+    GcGeVoidPointerArray out;
+    out.append(new GcGeLineSeg2d({9, 9}, {10, 10}));
+    bool changed = true;
+    EXPECT_FALSE(clipRegion(*open, *sq, out, false, &changed, true));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(out.length(), 1);
+    deleteCurves(out);
+}
+
+TEST(CurveUtil, SignedAreaOfLoops) {
+    auto sq = square(0, 0, 2);
+    EXPECT_NEAR(signedArea(*sq), 4, 1e-12);
+    sq->gcReverseParam();
+    EXPECT_NEAR(signedArea(*sq), -4, 1e-12);
+    GcGeCircArc2d circle({-740000, -1040000}, 3);
+    EXPECT_NEAR(signedArea(circle), 9 * M_PI, 1e-9);
+    GcGeEllipArc2d ellipse({5, 5}, {1, 1}, {-1, 1}, 4, 2);
+    EXPECT_NEAR(signedArea(ellipse), 8 * M_PI, 1e-9);
+    // A bulge polygon: a square whose top side bulges out by a half circle of radius 1.
+    GcGeVoidPointerArray c;
+    c.append(new GcGeLineSeg2d({0, 0}, {2, 0}));
+    c.append(new GcGeLineSeg2d({2, 0}, {2, 2}));
+    c.append(new GcGeCircArc2d(GcGePoint2d(2, 2), GcGePoint2d(0, 2), 1.0));
+    c.append(new GcGeLineSeg2d({0, 2}, {0, 0}));
+    EXPECT_NEAR(signedArea(GcGeCompositeCurve2d(c)), 4 + M_PI / 2, 1e-9);
 }
 
 TEST(CurveUtil, BoxesExplosionAndTextCodes) {

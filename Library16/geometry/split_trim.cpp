@@ -1,13 +1,12 @@
 // Splitting and trimming curves by curves, and cutting regions by open curves.
 #include "Library16/geometry/curve_ops.h"
 
+#include "Library16/geometry/work_tol.h"
 #include "platform/gege/curve_index.h"
 
 #include <memory>
 
 namespace {
-
-const GcGeTol defaultTol;
 
 // The frame rectangle: the box grown by 10 % on every side, counter-clockwise from its lower left corner.
 GcGeCompositeCurve2d* frameRectangle(const GcGeBoundBlock2d& box) {
@@ -37,6 +36,7 @@ GcGePoint2d endOf(const GcGeCurve2d* c) {
 } // namespace
 
 void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGeVoidPointerArray& out) {
+    WorkScope work({&curve, &cutter});
     GcGeVoidPointerArray pieces;
     GcGeIntArray owned;
     if (explodeCurve(curve, pieces, owned)) {
@@ -54,7 +54,7 @@ void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGe
         return;
     }
     GcGePoint2dArray points;
-    GcGeCurveCurveInt2d hits(curve, cutter, defaultTol);
+    GcGeCurveCurveInt2d hits(curve, cutter, workTol());
     for (int i = 0; i < hits.numIntPoints(); ++i)
         points.append(hits.intPoint(i));
     // Ends of the cutter's pieces that touch the curve cut it too.
@@ -64,7 +64,7 @@ void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGe
     if (cutter.gcType() == GcGe::kCompositeCrv2d) {
         auto& comp = static_cast<const GcGeCompositeCurve2d&>(cutter);
         std::vector<int> ids;
-        comp.index().query(curve.gcOrthoBoundBlock(), defaultTol.equalPoint(), [&](int i) {
+        comp.index().query(curve.gcOrthoBoundBlock(), workTol().equalPoint(), [&](int i) {
             ids.push_back(i);
             return true;
         });
@@ -75,10 +75,10 @@ void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGe
         cutterPieces.append(const_cast<GcGeCurve2d*>(&cutter));
     }
     auto addIfOn = [&](const GcGePoint2d& p) {
-        if (!curve.isOn(p, defaultTol))
+        if (!curve.isOn(p, workTol()))
             return;
         for (auto& q : points)
-            if (q.isEqualTo(p, defaultTol))
+            if (q.isEqualTo(p, workTol()))
                 return;
         points.append(p);
     };
@@ -98,8 +98,8 @@ void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGe
             double t;
             GcGePoint2d s, e;
             if (!piece->isOn(p, t, GcGeContext::gTol) ||
-                (piece->hasStartPoint(s) && s.isEqualTo(p, defaultTol)) ||
-                (piece->hasEndPoint(e) && e.isEqualTo(p, defaultTol))) {
+                (piece->hasStartPoint(s) && s.isEqualTo(p, workTol())) ||
+                (piece->hasEndPoint(e) && e.isEqualTo(p, workTol()))) {
                 ++k;
                 continue;
             }
@@ -122,6 +122,7 @@ void splitCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGe
 void trimCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGeVoidPointerArray& out,
                       bool keepInside, bool* changed, const GcGePoint2d* pickPoint,
                       const GcGeBoundBlock2d* box) {
+    WorkScope work({&curve, &cutter});
     if (changed)
         *changed = false;
     std::unique_ptr<GcGeCurve2d> region;
@@ -160,6 +161,7 @@ void trimCurveByCurve(const GcGeCurve2d& curve, const GcGeCurve2d& cutter, GcGeV
 
 void trimBoundary(const GcGeCurve2d& cutter, const GcGeBoundBlock2d& box, const GcGePoint2d& pickPoint,
                   GcGeCurve2d*& region, bool& keepInside) {
+    WorkScope work({&cutter});
     region = nullptr;
     if (cutter.isClosed(GcGeContext::gTol)) {
         region = cutter.gcCopy();
@@ -202,7 +204,7 @@ void trimBoundary(const GcGeCurve2d& cutter, const GcGeBoundBlock2d& box, const 
     explodeCurves(pieces);
     bool selfClosed = false;
     GcGePoint2d x;
-    if (startExt && endExt && startExt->intersectWith(*endExt, x, defaultTol)) {
+    if (startExt && endExt && startExt->intersectWith(*endExt, x, workTol())) {
         // The extensions meet: the cutter closes on itself through that point.
         startExt->set(x, s0);
         endExt->set(s1, x);
@@ -242,6 +244,7 @@ void trimBoundary(const GcGeCurve2d& cutter, const GcGeBoundBlock2d& box, const 
 }
 
 bool splitRegionByCurve(const GcGeCurve2d& cutter, const GcGeCurve2d& region, GcGeVoidPointerArray& out) {
+    WorkScope work({&cutter, &region});
     GcGeCurveCurveInt2d hits(cutter, region, GcGeContext::gTol);
     if (hits.numIntPoints() < 2)
         return false;
@@ -256,7 +259,7 @@ bool splitRegionByCurve(const GcGeCurve2d& cutter, const GcGeCurve2d& region, Gc
     }
     if (ib < 0)
         return false;
-    if (cutter.isClosed(defaultTol) || !region.isClosed(defaultTol))
+    if (cutter.isClosed(workTol()) || !region.isClosed(workTol()))
         return false;
     double ta, tb, dummy;
     hits.getIntParams(ia, ta, dummy);
@@ -272,11 +275,11 @@ bool splitRegionByCurve(const GcGeCurve2d& cutter, const GcGeCurve2d& region, Gc
     // further along the cutter, backward otherwise (so a piece that ends at Pa
     // outside the region is never taken first).
     int direction = tb >= ta ? 1 : -1;
-    while (!cur.isEqualTo(pb, defaultTol)) {
+    while (!cur.isEqualTo(pb, workTol())) {
         int found = -1;
         for (int k = 0; k < cut.length() && found < 0; ++k) {
             auto* c = static_cast<GcGeCurve2d*>(cut[k]);
-            if ((direction > 0 ? startOf(c) : endOf(c)).isEqualTo(cur, defaultTol))
+            if ((direction > 0 ? startOf(c) : endOf(c)).isEqualTo(cur, workTol()))
                 found = k;
         }
         if (found < 0) {
@@ -306,7 +309,7 @@ bool splitRegionByCurve(const GcGeCurve2d& cutter, const GcGeCurve2d& region, Gc
         int onBoth = -1;
         for (int k = 0; k < rest.length() && onBoth < 0; ++k) {
             auto* c = static_cast<GcGeCurve2d*>(rest[k]);
-            if (c->isOn(pa, defaultTol) && c->isOn(pb, defaultTol))
+            if (c->isOn(pa, workTol()) && c->isOn(pb, workTol()))
                 onBoth = k;
         }
         if (onBoth >= 0) {
@@ -317,7 +320,7 @@ bool splitRegionByCurve(const GcGeCurve2d& cutter, const GcGeCurve2d& region, Gc
             for (int guard = rest.length(); guard > 0; --guard) {
                 int found = -1;
                 for (int k = 0; k < rest.length() && found < 0; ++k)
-                    if (startOf(static_cast<GcGeCurve2d*>(rest[k])).isEqualTo(at, defaultTol))
+                    if (startOf(static_cast<GcGeCurve2d*>(rest[k])).isEqualTo(at, workTol()))
                         found = k;
                 if (found < 0)
                     break;
@@ -325,7 +328,7 @@ bool splitRegionByCurve(const GcGeCurve2d& cutter, const GcGeCurve2d& region, Gc
                 rest.removeAt(found);
                 bPart.append(c);
                 at = endOf(c);
-                if (at.isEqualTo(pb, defaultTol))
+                if (at.isEqualTo(pb, workTol()))
                     break;
             }
         }

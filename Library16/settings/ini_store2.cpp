@@ -1,6 +1,7 @@
 #include "Library16/settings/ini_store2.h"
 
 #include "platform/ini/profile.h"
+#include "platform/text/ascii.h"
 
 #include <cctype>
 #include <cerrno>
@@ -17,12 +18,9 @@ namespace {
 
 const char invalidMarker[] = "#INVALID#";
 
+// The writer makes upper-case digits only; a lower-case one is not a digit here.
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return c >= 'a' && c <= 'f' ? -1 : plat::text::hexDigitValue(c);
 }
 
 const char hexDigits[] = "0123456789ABCDEF";

@@ -1,6 +1,7 @@
 #include "Library16/text/vxfstream.h"
 
 #include "platform/fs/path.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 
 #include <array>
@@ -13,25 +14,8 @@ namespace lib16 {
 
 namespace {
 
-// Value of a hexadecimal digit per byte, -1 for every other byte. Filled on
-// first use; a second fill writes the same table.
-const std::array<signed char, 256>& hexTable() {
-    static const std::array<signed char, 256> table = [] {
-        std::array<signed char, 256> t;
-        t.fill(-1);
-        for (int c = '0'; c <= '9'; ++c)
-            t[c] = static_cast<signed char>(c - '0');
-        for (int c = 'A'; c <= 'F'; ++c)
-            t[c] = static_cast<signed char>(c - 'A' + 10);
-        for (int c = 'a'; c <= 'f'; ++c)
-            t[c] = static_cast<signed char>(c - 'a' + 10);
-        return t;
-    }();
-    return table;
-}
-
 bool isHex(char c) {
-    return hexTable()[static_cast<unsigned char>(c)] >= 0;
+    return plat::text::hexDigitValue(c) >= 0;
 }
 
 // The escape "\U+" within the first `limit` bytes of `p`, or null.
@@ -73,10 +57,9 @@ char16_t* codePageToWide(char16_t* out, const char* in, std::size_t count, unsig
         convertPlain(o, p, k);
         o += k;
         r -= k;
-        const auto& hex = hexTable();
         unsigned v = 0;
         for (int i = 3; i < 7; ++i)
-            v = v * 16 + static_cast<unsigned>(hex[static_cast<unsigned char>(q[i])]);
+            v = v * 16 + static_cast<unsigned>(plat::text::hexDigitValue(q[i]));
         *o++ = static_cast<char16_t>(v);
         p = q + 7;
         r -= 7;

@@ -1,5 +1,7 @@
 #include "platform/dialog/controls.h"
 
+#include "platform/text/ascii.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <strings.h>
 #include <utility>
 
 namespace plat {
@@ -70,13 +71,6 @@ thread_local POINT tCursor;
 thread_local bool tCtrl = false, tShift = false;
 thread_local CDC* tPaintDC = nullptr;
 
-std::string lowerName(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::uint32_t styleOf(HWND h) {
     return static_cast<std::uint32_t>(getWindowLongPtr(h, GWL_STYLE));
 }
@@ -104,14 +98,6 @@ int textHeight(HWND h) {
     TEXTMETRIC tm;
     dc.GetTextMetrics(tm);
     return tm.tmHeight;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool prefixNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // --- text editing shared by edits and combo boxes ---------------------------
@@ -143,7 +129,7 @@ void editReplace(HWND h, State& s, std::string_view insert) {
         s.cur = -1;
         if (s.dropped && !text.empty())
             for (size_t i = 0; i < s.items.size(); ++i)
-                if (prefixNoCase(s.items[i].text, text)) {
+                if (text::startsWithAsciiNoCase(s.items[i].text, text)) {
                     s.cur = static_cast<int>(i);
                     break;
                 }
@@ -250,7 +236,8 @@ int findItem(const State& s, int after, const char* text, bool exact) {
     int start = after < -1 || after >= n ? -1 : after;
     for (int k = 1; k <= n; ++k) {
         int i = (start + k) % n;
-        if (exact ? equalNoCase(s.items[i].text, text) : prefixNoCase(s.items[i].text, text))
+        if (exact ? text::equalsAsciiNoCase(s.items[i].text, text)
+                  : text::startsWithAsciiNoCase(s.items[i].text, text))
             return i;
     }
     return -1;
@@ -327,7 +314,7 @@ void buttonClick(HWND h, State& s) {
         for (auto it = first; it != siblings.end(); ++it) {
             if (it != first && (styleOf(*it) & WS_GROUP))
                 break;
-            if (*it != h && lowerName(getClassName(*it)) == "button" &&
+            if (*it != h && text::asciiLower(getClassName(*it)) == "button" &&
                 (styleOf(*it) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
                 sendMessage(*it, BM_SETCHECK, BST_UNCHECKED);
         }
@@ -1129,7 +1116,7 @@ LRESULT dialogClassProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case DM_GETDEFID: {
         int id = s ? s->defId : 0;
         for (HWND c : getChildWindows(h))
-            if (!id && lowerName(getClassName(c)) == "button" &&
+            if (!id && text::asciiLower(getClassName(c)) == "button" &&
                 (styleOf(c) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                 id = idOf(c);
         return MAKELPARAM(id ? id : IDOK, 0x534B);
@@ -1160,7 +1147,7 @@ template <LRESULT (*Proc)(HWND, UINT, WPARAM, LPARAM)>
 LRESULT withState(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_CREATE) {
         auto s = std::make_shared<State>();
-        s->cls = lowerName(getClassName(h));
+        s->cls = text::asciiLower(getClassName(h));
         {
             std::lock_guard lock(gMutex);
             gStates[h] = s;
@@ -1282,10 +1269,11 @@ void paintEditText(HWND h, CDC& dc, RECT r, const std::string& text) {
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(isWindowEnabled(h) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
     std::uint32_t style = styleOf(h);
-    std::string shown =
-        (style & ES_PASSWORD) && lowerName(getClassName(h)) == "edit" ? std::string(text.size(), '*') : text;
+    std::string shown = (style & ES_PASSWORD) && text::asciiLower(getClassName(h)) == "edit"
+                            ? std::string(text.size(), '*')
+                            : text;
     unsigned align = DT_LEFT;
-    if (lowerName(getClassName(h)) == "edit")
+    if (text::asciiLower(getClassName(h)) == "edit")
         align = (style & 3) == ES_CENTER ? DT_CENTER : (style & 3) == ES_RIGHT ? DT_RIGHT : DT_LEFT;
     dc.DrawText(shown, r, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
@@ -1385,7 +1373,7 @@ void paintStatic(HWND h, CDC& dc) {
 } // namespace
 
 void paintStandardControl(HWND h, CDC& dc) {
-    std::string cls = lowerName(getClassName(h));
+    std::string cls = text::asciiLower(getClassName(h));
     auto s = stateOf(h);
     RECT c = getClientRect(h);
     dc.SelectObject(windowFont(h));
@@ -1607,7 +1595,8 @@ HWND childWindowFromPoint(HWND parent, POINT p) {
             continue;
         if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) {
             // Group boxes are frames, not targets.
-            if (lowerName(getClassName(*it)) == "button" && (styleOf(*it) & BS_TYPEMASK) == BS_GROUPBOX)
+            if (text::asciiLower(getClassName(*it)) == "button" &&
+                (styleOf(*it) & BS_TYPEMASK) == BS_GROUPBOX)
                 continue;
             POINT inner{p.x - r.left, p.y - r.top};
             HWND deeper = childWindowFromPoint(*it, inner);

@@ -5,6 +5,7 @@
 #include "platform/ini/profile.h"
 #include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 
 #include <algorithm>
@@ -411,13 +412,6 @@ const KeyName keyNames[] = {{"Return", VK_RETURN}, {"Enter", VK_RETURN},  {"Esca
                             {"Left", VK_LEFT},     {"Right", VK_RIGHT},   {"Home", VK_HOME},
                             {"End", VK_END},       {"F4", VK_F4}};
 
-std::string lowerClass(HWND h) {
-    std::string c = getClassName(h);
-    for (char& ch : c)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return c;
-}
-
 void pumpMessages(HWND dialog, const std::function<bool(MSG&)>& preTranslate, bool& quit) {
     MSG msg;
     // A bound on one round: a window that posts to itself for ever cannot starve the script.
@@ -631,7 +625,7 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
     HWND target = control(1);
     if (!target)
         return false;
-    std::string cls = lowerClass(target);
+    std::string cls = text::asciiLower(getClassName(target));
     if (verb == "focus") {
         setFocus(target);
         return true;
@@ -1017,9 +1011,7 @@ HWND createDialogIndirect(const DialogTemplate& t, HWND owner, DLGPROC proc, LPA
         RECT ir = mapDialogRect(t, RECT{item.x, item.y, item.x + item.cx, item.y + item.cy});
         int ih = ir.bottom - ir.top;
         std::string cls = item.className;
-        std::string lc = cls;
-        for (char& ch : lc)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string lc = text::asciiLower(cls);
         // A combo box's template height includes its dropped list; the window is as high as its edit field.
         if ((lc == "combobox" || lc == "comboboxex32") && (item.style & 3) != CBS_SIMPLE)
             ih = std::min(ih, dialogBaseUnits(font).cy + 8);

@@ -153,6 +153,26 @@ std::string foldCase(std::string_view s) {
     return out;
 }
 
+unsigned char upperChar(unsigned char c) {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[i] = static_cast<unsigned char>(i);
+        for (int i = 0; i < 256; ++i)
+            if (foldTable()[i] != i)
+                t[foldTable()[i]] = static_cast<unsigned char>(i);
+        return t;
+    }();
+    return table[c];
+}
+
+std::string upperCase(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out)
+        c = static_cast<char>(upperChar(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

@@ -90,6 +90,9 @@ std::optional<std::uint64_t> freeSpace(std::string_view windowsPath);
 unsigned char foldChar(unsigned char c);
 std::string foldCase(std::string_view text);
 bool equalsNoCase(std::string_view a, std::string_view b);
+// The other way: the same letters to upper case.
+unsigned char upperChar(unsigned char c);
+std::string upperCase(std::string_view text);
 
 // Windows wildcard match of one name, without regard to case: "*" any run,
 // "?" one character, "*.*" everything, and a mask ending in ".*" also matches

@@ -78,6 +78,13 @@ TEST(FsPath, FoldsCp1250Letters) {
     EXPECT_EQ(foldCase("ABC \x8A\x8D\x8E\xC8\xD8\xCF\xD9 \xD7"), "abc \x9A\x9D\x9E\xE8\xF8\xEF\xF9 \xD7");
     EXPECT_TRUE(equalsNoCase("P\xD8\xCDLI\x8E", "p\xF8\xEDli\x9E"));
     EXPECT_FALSE(equalsNoCase("abc", "abd"));
+    // Upper case is the way back, for the same letters only.
+    EXPECT_EQ(upperCase("abc \x9A\x9D\x9E\xE8\xF8\xEF\xF9 \xF7 \xDF"),
+              "ABC \x8A\x8D\x8E\xC8\xD8\xCF\xD9 \xF7 \xDF");
+    for (int b = 0; b < 256; ++b) {
+        unsigned char c = static_cast<unsigned char>(b);
+        EXPECT_EQ(foldChar(upperChar(c)), foldChar(c)) << b;
+    }
 }
 
 TEST(FsPath, WildcardsMatchLikeFindFirst) {

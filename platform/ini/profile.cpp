@@ -4,6 +4,7 @@
 #include "platform/fs/path.h"
 #include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text/ascii.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -251,16 +252,6 @@ bool breaksLine(const char* s) {
 
 const char kHex[] = "0123456789ABCDEF";
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::uint32_t getString(std::string_view file, const char* section, const char* key, const char* def,
@@ -423,7 +414,7 @@ bool decodeStruct(std::string_view text, std::span<std::byte> out) {
     unsigned sum = 0;
     std::vector<std::byte> bytes(out.size() + 1);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        int hi = hexValue(text[2 * i]), lo = hexValue(text[2 * i + 1]);
+        int hi = text::hexDigitValue(text[2 * i]), lo = text::hexDigitValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[i] = static_cast<std::byte>(hi * 16 + lo);

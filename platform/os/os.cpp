@@ -36,6 +36,19 @@ bool preadAll(int fd, std::string& out, off_t offset) {
     }
 }
 
+bool preadExact(int fd, void* buf, size_t n, off_t offset) {
+    auto* at = static_cast<char*>(buf);
+    while (n > 0) {
+        ssize_t r = retry([&] { return ::pread(fd, at, n, offset); });
+        if (r <= 0)
+            return false; // an error, or the end of the file before n bytes
+        at += r;
+        n -= static_cast<size_t>(r);
+        offset += r;
+    }
+    return true;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = retry([&] { return ::write(fd, bytes.data(), bytes.size()); });

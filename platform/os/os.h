@@ -35,6 +35,9 @@ int openFile(const std::filesystem::path& file, int flags, mode_t mode = 0600);
 bool readAll(int fd, std::string& out);
 // Reads from `offset` up to end of file, appending to `out` (the position is not moved).
 bool preadAll(int fd, std::string& out, off_t offset = 0);
+// Reads exactly `n` bytes at `offset` (short reads continued; the position is
+// not moved); false on an error or when the file ends first.
+bool preadExact(int fd, void* buf, size_t n, off_t offset);
 // Writes every byte (short writes continued).
 bool writeAll(int fd, std::string_view bytes);
 bool pwriteAll(int fd, std::string_view bytes, off_t offset);

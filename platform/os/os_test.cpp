@@ -64,6 +64,10 @@ TEST(OsSeam, WholeWritesAndReadsCarryMoreThanOnePipeBuffer) {
     std::string tail;
     EXPECT_TRUE(os::preadAll(fd, tail, 5));
     EXPECT_EQ(tail, "567ab");
+    char exact[4] = {};
+    EXPECT_TRUE(os::preadExact(fd, exact, 4, 6));
+    EXPECT_EQ(std::string(exact, 4), "67ab");
+    EXPECT_FALSE(os::preadExact(fd, exact, 4, 7)); // the file ends after three
     ::close(fd);
     EXPECT_EQ(os::readFile(root.path() / "f").value_or(""), "01234567ab");
 }

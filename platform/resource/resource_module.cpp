@@ -1,6 +1,7 @@
 #include "platform/resource/resource_module.h"
 
 #include "platform/os/os.h"
+#include "platform/text/ascii.h"
 #include "platform/text/endian.h"
 
 #include <algorithm>
@@ -172,11 +173,7 @@ ResourceHandle findResourceModule(std::string_view baseName) {
     std::lock_guard lock(gMutex);
     for (auto& l : gLoaded) {
         std::string name = l.key.filename().string();
-        if (name.size() == baseName.size() &&
-            std::equal(name.begin(), name.end(), baseName.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
+        if (text::equalsAsciiNoCase(name, baseName))
             return &l.module;
     }
     return nullptr;

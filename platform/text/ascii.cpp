@@ -33,4 +33,8 @@ bool equalsAsciiNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool startsWithAsciiNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalsAsciiNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 } // namespace plat::text

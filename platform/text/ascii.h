@@ -22,6 +22,18 @@ std::string asciiUpper(std::string_view s);
 void asciiLowerInPlace(std::string& s);
 void asciiUpperInPlace(std::string& s);
 bool equalsAsciiNoCase(std::string_view a, std::string_view b);
+bool startsWithAsciiNoCase(std::string_view text, std::string_view prefix);
+
+// The value of a hexadecimal digit (0-9, A-F, a-f); -1 for any other byte.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 } // namespace plat::text
 

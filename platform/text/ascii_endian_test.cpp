@@ -26,6 +26,19 @@ TEST(AsciiCase, OnlyAsciiLettersChangeWhateverTheLocale) {
     EXPECT_FALSE(equalsAsciiNoCase("\xC8", "\xE8")); // Č and č are not ASCII
     EXPECT_FALSE(equalsAsciiNoCase("ab", "abc"));
     EXPECT_FALSE(equalsAsciiNoCase("@", "`")); // 0x40 and 0x60 differ by the case bit but are no letters
+    EXPECT_TRUE(startsWithAsciiNoCase("AutoCAD LT 2013", "autocad lt"));
+    EXPECT_FALSE(startsWithAsciiNoCase("Auto", "autocad"));
+}
+
+TEST(HexDigits, BothCasesAndNothingElse) {
+    for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        int want = b >= '0' && b <= '9'   ? b - '0'
+                   : b >= 'A' && b <= 'F' ? b - 'A' + 10
+                   : b >= 'a' && b <= 'f' ? b - 'a' + 10
+                                          : -1;
+        EXPECT_EQ(hexDigitValue(c), want) << b;
+    }
 }
 
 TEST(LittleEndian, KnownBytesBothWaysAndShortRuns) {

@@ -1,5 +1,7 @@
 #include "platform/text/cp1250.h"
 
+#include "platform/text/ascii.h"
+
 #include <array>
 
 namespace plat::text {
@@ -166,8 +168,10 @@ std::string utf16ToUtf8(std::u16string_view s) {
 }
 
 std::string escapeRecordField(std::string_view text) {
+    static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (char c : text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         switch (c) {
         case '\\':
             out += "\\\\";
@@ -182,7 +186,13 @@ std::string escapeRecordField(std::string_view text) {
             out += "\\r";
             break;
         default:
-            out += c;
+            if (c < 32 || c == 127) {
+                out += "\\x";
+                out += digits[c >> 4];
+                out += digits[c & 15];
+            } else {
+                out += ch;
+            }
         }
     }
     return out;
@@ -196,6 +206,12 @@ std::string unescapeRecordField(std::string_view field) {
             continue;
         }
         char e = field[++i];
+        if (e == 'x' && i + 2 < field.size() && hexDigitValue(field[i + 1]) >= 0 &&
+            hexDigitValue(field[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigitValue(field[i + 1]) * 16 + hexDigitValue(field[i + 2]));
+            i += 2;
+            continue;
+        }
         out += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
     }
     return out;

@@ -22,8 +22,9 @@ std::string utf8ToCp1250(std::string_view s, char replacement = '?');
 std::u16string utf8ToUtf16(std::string_view s);
 std::string utf16ToUtf8(std::u16string_view s);
 
-// A field of a tab-separated record line (the message-box and dialog records):
-// backslash, tab, line feed and carriage return written as \\ \t \n \r, and back.
+// A field of a tab-separated record line (the message-box and dialog records,
+// the stand-in CAD's journal): backslash, tab, line feed and carriage return
+// written as \\ \t \n \r, other control bytes as \xHH, and back.
 std::string escapeRecordField(std::string_view text);
 std::string unescapeRecordField(std::string_view field);
 

@@ -12,6 +12,16 @@ TEST(Cp1250, EveryByteSurvivesUtf16AndUtf8) {
     EXPECT_EQ(utf8ToCp1250(cp1250ToUtf8(all)), all);
 }
 
+TEST(RecordField, ControlBytesEscapedAndEveryByteRestored) {
+    EXPECT_EQ(escapeRecordField("a\\b\nc\rd\te\x03\x7F\xE8"), "a\\\\b\\nc\\rd\\te\\x03\\x7F\xE8");
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(unescapeRecordField(escapeRecordField(all)), all);
+    EXPECT_EQ(escapeRecordField(all).find_first_of("\t\n\r"), std::string::npos);
+    EXPECT_EQ(unescapeRecordField("\\xZ1 \\x4"), "xZ1 x4"); // not two hex digits: the letter stands
+}
+
 TEST(Cp1250, KnownCharacters) {
     // Literals are compiled to CP1250; u"" literals stay UTF-16.
     EXPECT_EQ(cp1250ToUtf16("Žluťoučký kůň"), u"Žluťoučký kůň");

@@ -2,6 +2,7 @@
 
 #include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -39,7 +40,7 @@ std::string fromHex(std::string_view s) {
     std::string out;
     if (s == "-")
         return out;
-    auto val = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    auto val = text::hexDigitValue;
     for (size_t i = 0; i + 1 < s.size(); i += 2)
         out += static_cast<char>(val(s[i]) * 16 + val(s[i + 1]));
     return out;
