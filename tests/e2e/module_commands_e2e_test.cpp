@@ -8,6 +8,8 @@
 // in a child of this test program, on round trips that write and erase every
 // object.
 
+#include "dispatch/command_frame.h"
+#include "dispatch/command_host.h"
 #include "dispatch/install.h"
 #include "dispatch/module_commands.h"
 #include "dxf/dxf_io.h"
@@ -194,10 +196,15 @@ TEST(ModuleCommandsEndToEnd, BuildingServicesInsertion) {
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
 }
 
+// The CAD's journal of the session, for the notes below.
+std::filesystem::path sessionJournal;
+
 // The companion's entry with rows of the test's own on round trips that
 // write every object to DXFIN.DXF and erase them (2024 -> command 91, 2138 ->
-// command 156), calling the recording module by its path.
-// args: the installed companion program, the drawing.
+// command 156), calling the recording module by its path. Each command that
+// ends tells the CAD's user so ("VXDONE <number>"): a pick made while one runs
+// is refused, and the CAD sees nothing of a command that ends by dropping.
+// args: the installed companion program, the drawing, the CAD's journal.
 VX_TEST_CHILD(module_commands_companion) {
     try {
         theConfig = new ini_config(args.at(0));
@@ -211,6 +218,16 @@ VX_TEST_CHILD(module_commands_companion) {
     installLayerKeys(launch);
     installExchanges();
     SetLaunchLinks(launch);
+    sessionJournal = args.at(2);
+    setCommandExecutor([] {
+        const std::uint32_t n = currentCommandNumber();
+        StrCommand::command();
+        // Before the dispatch lets go of its guard, but nothing runs between: a
+        // pick the note prompts waits in the queue behind this command.
+        vxcad::Installed in;
+        in.journal = sessionJournal;
+        e2e::tellCad(in, "_setenv\nVXDONE\n" + std::to_string(n) + "\n");
+    });
     // This program is no "VORNEXLT.EXE": the module is handed the table.
     static const std::string recorder = (vxtest::buildDir() / "bin" / "testmodules" / "ZOVOV.vrx").string();
     plat::ModuleHandle h = plat::loadModule(recorder);
@@ -251,15 +268,17 @@ VX_TEST_CHILD(module_commands_companion) {
 // files are gone at the end.
 TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     vxtest::TempRuntimeRoot root;
-    auto pick = [](int idcmd) {
-        return "menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) + ";\nwait 1500\n";
+    // A pick is refused while the command before it runs: the user waits for its end.
+    auto pick = [](int idcmd, int command) {
+        return "menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) + ";\nwaitfor VXDONE\\n" +
+               std::to_string(command) + "\\n\n";
     };
     const std::string user = "waitlink\n"
                              "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
                              "type _line\\n0,0\\n100,0\\n\\n\n" +
-                             pick(2024) + "type _line\\n0,10\\n100,10\\n\\n\n" + pick(2024) +
-                             "type _line\\n0,20\\n100,20\\n\\n\n" + pick(2138) +
-                             "type _line\\n0,30\\n100,30\\n\\n\n" + pick(2358) + "close\n";
+                             pick(2024, 91) + "type _line\\n0,10\\n100,10\\n\\n\n" + pick(2024, 91) +
+                             "type _line\\n0,20\\n100,20\\n\\n\n" + pick(2138, 156) +
+                             "type _line\\n0,30\\n100,30\\n\\n\n" + pick(2358, 198) + "close\n";
     auto in = e2e::install({{"Script", e2e::writeFile(root.path() / "user.txt", user)}, {"SaveOnClose", "1"}},
                            true);
     e2e::SessionCadGuard cadGuard{in};
@@ -271,7 +290,8 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     setenv("VX_RECORDER_ANSWER_Zovov", "1,0", 1);
     setenv("VX_RECORDER_ANSWER_ZovovEdit", "0", 1);
     setenv("VX_RECORDER_ANSWER_ZovovOdkaz", "0", 1);
-    vxtest::ChildProcess companion("module_commands_companion", {in.companion.string(), drawing.string()});
+    vxtest::ChildProcess companion("module_commands_companion",
+                                   {in.companion.string(), drawing.string(), in.journal.string()});
     const int rc = companion.wait();
     for (const char* name : {"VX_RECORDER_LOG", "VX_RECORDER_MAKE", "VX_RECORDER_ANSWER_Zovov",
                              "VX_RECORDER_ANSWER_ZovovEdit", "VX_RECORDER_ANSWER_ZovovOdkaz"})
