@@ -21,9 +21,9 @@
 //   (default 5 runs, a pause of 3 s, 10000 and 100000 entities)
 #include "cad/cad_drawing.h"
 #include "cad/cad_journal.h"
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
-#include "dxf/exchange_host.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
@@ -240,10 +240,10 @@ int main(int argc, char** argv) {
     plat::fs::createDirectories("C:\\Work");
     auto bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     plat::setCurrentResourceModule(plat::loadResourceModule(bin / "vornexlt.vxr"));
-    setHostReleaseSource([] { return 2010; });
-    exchangeHost host;
+    cadServices host;
+    host.release = [] { return 2010; };
     host.workFolder = [] { return std::string("C:\\Work"); };
-    setExchangeHost(host);
+    setCadServices(host);
     // Made in a child too: the parent keeps none of the pool's memory for the
     // children to share copy-on-write.
     const std::string drawingPath = "C:\\Work\\drawing.dxf";

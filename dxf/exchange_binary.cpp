@@ -1,10 +1,10 @@
 // The binary exchange: output built on the current drawing, every type kept.
 
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_convert.h"
-#include "dxf/exchange_host.h"
 #include "dxf/exchange_internal.h"
 #include "dxf/layer_keys.h"
 #include "dxf/layer_keys_db.h"
@@ -117,7 +117,7 @@ void DXF_EOF_BIN(int mode) {
 }
 
 bool finishBinaryExchange(int mode) {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     double started = ticks();
     std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
     if (mode < 1)

@@ -1,5 +1,6 @@
 #include "dxf/layer_keys.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_test_util.h"
 #include "dxf/layer_keys_db.h"
@@ -72,7 +73,7 @@ struct FreshKeys {
         releaseLayerMaps();
         extraLayerMapFile.clear();
         layerKeysEnabled = 1;
-        setLayerKeysHost({});
+        setCadServices({});
     }
 };
 
@@ -265,14 +266,14 @@ TEST(LayerKeys, TablesAndTheirModuleOperations) {
     file.set("W1", info("Stena", 1));
     file.set("D", info("Dvere"));
     ASSERT_TRUE(file.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
-    layerKeysHost host;
+    cadServices host;
     host.profilePath = profileFolder;
     host.workFolder = workFolder;
     host.sendCommand = recordSend;
     host.requestLayerKeysFile = answerRequest8;
     host.getEnv = getEnv;
     host.setEnv = setEnv;
-    setLayerKeysHost(host);
+    setCadServices(host);
 
     // No table yet: texts come back as given.
     char buf[64];

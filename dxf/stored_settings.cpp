@@ -1,9 +1,9 @@
 #include "dxf/stored_settings.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
-#include "dxf/exchange_host.h"
 #include "dxf/layer_keys.h"
 #include "platform/fs/path.h"
 
@@ -110,18 +110,16 @@ void removeFile(const std::string& path) {
 }
 
 bool send(const std::string& text) {
-    const exchangeHost& h = exchangeHostServices();
+    const cadServices& h = cadServiceTable();
     return h.sendCommand && h.sendCommand(text.c_str()) == resultOk;
 }
 
 void purgeFilter(int on) {
-    if (layerKeysHostServices().purgeFilter)
-        layerKeysHostServices().purgeFilter(on);
+    if (cadServiceTable().purgeFilter)
+        cadServiceTable().purgeFilter(on);
 }
 
 bool readTemplate(dxfDBase* db) {
-    if (layerKeysHostServices().readTemplate)
-        return layerKeysHostServices().readTemplate(db);
     return readDxf(db, dxfResourceSource(templateDxfId())) == 0;
 }
 
@@ -150,7 +148,7 @@ bool saveToDrawing() {
 }
 
 std::string varText(const char* name) {
-    const exchangeHost& h = exchangeHostServices();
+    const cadServices& h = cadServiceTable();
     char buffer[4096] = "";
     if (!h.getVarText || h.getVarText(name, buffer) != resultOk)
         return {};
@@ -159,8 +157,8 @@ std::string varText(const char* name) {
 }
 
 void busyWait() {
-    if (exchangeHostServices().busyHandshake)
-        exchangeHostServices().busyHandshake();
+    if (cadServiceTable().busyHandshake)
+        cadServiceTable().busyHandshake();
 }
 
 // Whether the current layer is locked or off, from the layer table of a
@@ -242,9 +240,6 @@ void reloadCheck() {
 } // namespace
 
 bool storeSettingsBlock(dxfDBase* db) {
-    if (!db) {
-        db = layerKeysHostServices().binaryOutputDb ? layerKeysHostServices().binaryOutputDb() : nullptr;
-    }
     if (!db)
         return false;
     sectionDxf* tables = db->section("TABLES", true);
@@ -262,8 +257,6 @@ bool storeSettingsBlock(dxfDBase* db) {
 }
 
 bool readSettingsBlock(dxfDBase* db) {
-    if (!db)
-        db = layerKeysHostServices().inputDb ? layerKeysHostServices().inputDb() : nullptr;
     sectionDxf* blocks = db ? db->section("BLOCKS", false) : nullptr;
     std::vector<piece> pieces;
     if (blocks) {

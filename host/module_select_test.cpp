@@ -1,10 +1,11 @@
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/layer_keys.h"
 #include "dxf/resbuf.h"
 #include "host/acad_env.h"
+#include "host/command_text_layers.h"
 #include "host/errors.h"
 #include "host/input_services.h"
-#include "host/layer_keys_link.h"
 #include "host/menuwork_testcad.h"
 #include "host/module_api.h"
 #include "host/pick_state.h"
@@ -222,7 +223,9 @@ struct KeyTable {
 
 TEST_F(SelectObjectsTest, EnsureLayersCreatesEachLayerOnceAfterItsInsertRan) {
     KeyTable keys;
-    setHostReleaseSource([] { return 2010; });
+    cadServices services;
+    services.release = [] { return 2010; };
+    setCadServices(services);
     const char* names[] = {"Nosne", "w1"};
     const std::string insert = "_ucs\n_W\n_-insert\n\"*C:/Work/DXFOUTDEF.DXF\"\n@\n\n\n_ucs\n_P\n";
 
@@ -252,7 +255,7 @@ TEST_F(SelectObjectsTest, EnsureLayersCreatesEachLayerOnceAfterItsInsertRan) {
     EXPECT_TRUE(createdLayers.empty());
     EXPECT_TRUE(EnsureLayers(2, again));
     EXPECT_EQ(cad.sent().size(), 3u);
-    setHostReleaseSource(nullptr);
+    setCadServices({});
 }
 
 } // namespace

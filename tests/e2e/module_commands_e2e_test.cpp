@@ -8,14 +8,13 @@
 // in a child of this test program, on round trips that write and erase every
 // object.
 
-#include "dispatch/install.h"
+#include "app/companion_setup.h"
+#include "app/winmain.h"
 #include "dispatch/module_commands.h"
 #include "dxf/dxf_io.h"
 #include "host/bridge.h"
+#include "host/command_text_layers.h"
 #include "host/config.h"
-#include "host/exchange_link.h"
-#include "host/layer_keys_link.h"
-#include "host/winmain.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -205,12 +204,7 @@ VX_TEST_CHILD(module_commands_companion) {
         return 90;
     }
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
-    LaunchLinks launch;
-    installCommandDispatch(launch);
-    installLayerKeys(launch);
-    installExchanges();
-    SetLaunchLinks(launch);
+    setUpCompanion();
     // This program is no "VORNEXLT.EXE": the module is handed the table.
     static const std::string recorder = (vxtest::buildDir() / "bin" / "testmodules" / "ZOVOV.vrx").string();
     plat::ModuleHandle h = plat::loadModule(recorder);

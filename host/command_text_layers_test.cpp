@@ -1,5 +1,6 @@
-#include "host/layer_keys_link.h"
+#include "host/command_text_layers.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/layer_keys.h"
 #include "host/acad_env.h"
@@ -65,7 +66,9 @@ TEST(CommandTextLayerKeys, KeysCountAsCreatedOnlyWhenTheCadRanTheInsert) {
     auto module = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
     ASSERT_NE(module, nullptr);
     auto previous = plat::setCurrentResourceModule(module);
-    setHostReleaseSource([] { return 2010; });
+    cadServices services;
+    services.release = [] { return 2010; };
+    setCadServices(services);
     ASSERT_TRUE(plat::fs::createDirectories("C:\\Work"));
     const std::string savedWork = workFolder;
     workFolder = "C:\\Work";
@@ -92,6 +95,6 @@ TEST(CommandTextLayerKeys, KeysCountAsCreatedOnlyWhenTheCadRanTheInsert) {
     EXPECT_EQ(layerMapsChanged, 0);
 
     workFolder = savedWork;
-    setHostReleaseSource(nullptr);
+    setCadServices({});
     plat::setCurrentResourceModule(previous);
 }
