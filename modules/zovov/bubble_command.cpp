@@ -1,5 +1,7 @@
 #include "modules/zovov/bubble_command.h"
 
+#include "modules/zovov/arrowheads.h"
+
 #include "dxf/resbuf.h"
 #include "modules/zovov/bubble_dlg.h"
 #include "modules/zovov/bubble_entities.h"
@@ -117,6 +119,7 @@ int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, 
     if (!app.InitModule())
         return 0;
     AFX_MANAGE_STATE(&app.moduleState);
+    ForgetMadeArrowBlocks();
     bubbleInsertColour = colour;
     if (type < 1 || type > 6)
         return 1;
