@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev libcairo2-dev
   libgl-dev libglu1-mesa-dev libosmesa6-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   clang libclang-rt-14-dev
-  python3-ezdxf libdxflib-dev
+  python3-ezdxf python3-matplotlib libdxflib-dev
   locales  # the Czech locale source a number-format test compiles
 )
 
