@@ -122,6 +122,10 @@ class CadApp : public CadServices, public HookHost {
                        double degrees) override {
         drawing_.rotate(objects, base, degrees);
     }
+    void copyObjects(const std::vector<SelectionOp>& objects,
+                     const std::vector<std::array<double, 3>>& by) override {
+        drawing_.copy(objects, by);
+    }
     bool readScript(const std::string& path, std::string& text) override {
         auto bytes = plat::os::readFile(plat::fs::resolve(path));
         if (!bytes)

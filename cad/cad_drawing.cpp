@@ -226,6 +226,34 @@ std::vector<std::string> mtextParagraphs(const std::string& text) {
     return rows;
 }
 
+// The rows of paragraphs set in `width` (0: no wrapping): a row breaks at the
+// last space before its text would run past the width; a word longer than
+// the width keeps a row of its own.
+std::vector<std::string> wrapRows(const std::vector<std::string>& paragraphs, double width, double height) {
+    std::vector<std::string> rows;
+    for (const std::string& paragraph : paragraphs) {
+        std::string row;
+        size_t at = 0;
+        while (at <= paragraph.size()) {
+            size_t space = paragraph.find(' ', at);
+            const std::string word =
+                paragraph.substr(at, space == std::string::npos ? std::string::npos : space - at);
+            const std::string longer = row.empty() ? word : row + " " + word;
+            if (!row.empty() && width > 0 && mtextRowWidth(longer, height) > width) {
+                rows.push_back(row);
+                row = word;
+            } else {
+                row = longer;
+            }
+            if (space == std::string::npos)
+                break;
+            at = space + 1;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 void rotatePoint(double* p, const std::array<double, 3>& base, double c, double s) {
     const double x = p[0] - base[0], y = p[1] - base[1];
     p[0] = base[0] + x * c - y * s;
@@ -242,7 +270,20 @@ bool isVector(const char* type, int code) {
     return (code == 11 && elevenIsDirection(type)) || (code >= 210 && code <= 213);
 }
 
+void moveRecord(resbuf_16* r, const std::array<double, 3>& by) {
+    const char* type = recordType(r);
+    for (resbuf_16* g = r; g; g = g->next)
+        if (g->code >= 10 && g->code <= 18 && dxfGroupKind(g->code) == kindPoint && !isVector(type, g->code))
+            for (int k = 0; k < 3; ++k)
+                if (!std::isnan(g->value.point[k]))
+                    g->value.point[k] += by[size_t(k)];
+}
+
 } // namespace
+
+double mtextRowWidth(const std::string& row, double height) {
+    return double(row.size()) * height * 0.75;
+}
 
 void CadDrawing::changeSelected(const std::vector<SelectionOp>& objects,
                                 const std::function<void(resbuf_16*)>& change) {
@@ -269,15 +310,34 @@ void CadDrawing::changeSelected(const std::vector<SelectionOp>& objects,
 }
 
 void CadDrawing::move(const std::vector<SelectionOp>& objects, const std::array<double, 3>& by) {
-    changeSelected(objects, [&](resbuf_16* r) {
-        const char* type = recordType(r);
-        for (resbuf_16* g = r; g; g = g->next)
-            if (g->code >= 10 && g->code <= 18 && dxfGroupKind(g->code) == kindPoint &&
-                !isVector(type, g->code))
-                for (int k = 0; k < 3; ++k)
-                    if (!std::isnan(g->value.point[k]))
-                        g->value.point[k] += by[size_t(k)];
-    });
+    changeSelected(objects, [&](resbuf_16* r) { moveRecord(r, by); });
+}
+
+void CadDrawing::copy(const std::vector<SelectionOp>& objects, const std::vector<std::array<double, 3>>& by) {
+    std::vector<resbuf_16*> chosen = select(objects);
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    size_t made = 0;
+    openAdd_ = false; // one undo step for the copies
+    for (const std::array<double, 3>& d : by)
+        for (resbuf_16* r : chosen) {
+            resbuf_16* copy = entities->copyList(r);
+            // The copy gets a handle and an owner of its own when appended.
+            for (resbuf_16** g = &copy->next; *g;) {
+                if ((*g)->code == 5 || (*g)->code == 330) {
+                    resbuf_16* gone = *g;
+                    *g = gone->next;
+                    gone->next = nullptr;
+                    if (!entities->isArena())
+                        entities->freeList(gone);
+                } else {
+                    g = &(*g)->next;
+                }
+            }
+            moveRecord(copy, d);
+            made += appendUndoable(copy) ? 1 : 0;
+        }
+    journal_.write("copied", std::to_string(made));
+    previous_ = chosen;
 }
 
 void CadDrawing::rotate(const std::vector<SelectionOp>& objects, const std::array<double, 3>& base,
@@ -309,7 +369,7 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
             continue; // cannot be exploded here: it stays
         const char* layer = groupText(r, 8);
         const char* style = groupText(r, 7);
-        double at[3] = {0, 0, 0}, height = 2.5, spacing = 1.0, dir[2] = {1, 0}, angle = 0;
+        double at[3] = {0, 0, 0}, height = 2.5, spacing = 1.0, dir[2] = {1, 0}, angle = 0, width = 0;
         int attach = 1;
         std::string text;
         const resbuf_16* colour = nullptr;
@@ -320,6 +380,8 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
                 height = g->value.real;
             else if (g->code == 44)
                 spacing = g->value.real;
+            else if (g->code == 41)
+                width = g->value.real;
             else if (g->code == 11) {
                 dir[0] = g->value.point[0];
                 dir[1] = g->value.point[1];
@@ -345,15 +407,23 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
         }
         const double degrees = std::atan2(dir[1], dir[0]) * 180.0 / 3.14159265358979323846;
         const double pitch = height * 5.0 / 3.0 * spacing;
-        // Top attachments hang the first row below the point.
-        const double first = attach <= 3 ? height : 0;
-        const std::vector<std::string> rows = mtextParagraphs(text);
+        const std::vector<std::string> rows = wrapRows(mtextParagraphs(text), width, height);
+        // The block of rows hangs below the point (top attachments), centres
+        // on it (middle) or stands on it (bottom); each row starts left of the
+        // point by its own width in the centre and right columns.
+        const double block = height + double(rows.size() - 1) * pitch;
+        const double first = attach <= 3 ? height : attach <= 6 ? height - block / 2 : height - block;
+        if (attach < 1 || attach > 9)
+            attach = 1;
+        const int column = (attach - 1) % 3; // 0 left, 1 centre, 2 right
         const resbuf_16* xdata = r;
         while (xdata && xdata->code != 1001)
             xdata = xdata->next;
         for (size_t i = 0; i < rows.size(); ++i) {
             const double down = first + double(i) * pitch;
-            double p[3] = {at[0] + dir[1] * down, at[1] - dir[0] * down, at[2]};
+            const double along = -mtextRowWidth(rows[i], height) * column / 2;
+            double p[3] = {at[0] + dir[1] * down + dir[0] * along, at[1] - dir[0] * down + dir[1] * along,
+                           at[2]};
             resbuf_16* t =
                 entities->buildList(0, "TEXT", 100, "AcDbEntity", 8, layer ? layer : "0", LIST_END);
             resbuf_16* tail = t;
@@ -516,14 +586,15 @@ void CadDrawing::addLine(const double from[3], const double to[3], const std::st
         journal_.write("error", "LINE not added");
 }
 
-void CadDrawing::mergeDefinitionsUndoable(dxfDBase& source) {
+std::map<std::string, std::string> CadDrawing::mergeDefinitionsUndoable(dxfDBase& source) {
     sectionDxf* sections[] = {db_.section("TABLES", true), db_.section("BLOCKS", true)};
     std::unordered_set<resbuf_16*> before;
     for (sectionDxf* s : sections)
         for (int64_t i = 0; i < s->count(); ++i)
             before.insert(s->recordAt(i));
     mergeTableRecords(db_, source, journal_);
-    mergeBlocks(db_, source, journal_);
+    std::map<std::string, std::string> recordHandles;
+    mergeBlocks(db_, source, journal_, &recordHandles);
     UndoOp op;
     for (sectionDxf* s : sections)
         for (int64_t i = 0; i < s->count(); ++i)
@@ -533,6 +604,7 @@ void CadDrawing::mergeDefinitionsUndoable(dxfDBase& source) {
         undoLog_.push_back(std::move(op));
         openAdd_ = false; // the entities that follow are a change of their own
     }
+    return recordHandles;
 }
 
 bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool exploded) {
@@ -543,7 +615,7 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
         return false;
     // Table records and block definitions the drawing lacks come with the file;
     // an undo of the insert takes them back.
-    mergeDefinitionsUndoable(source);
+    const std::map<std::string, std::string> recordHandles = mergeDefinitionsUndoable(source);
     if (!exploded) {
         // The block reference itself is not kept by the stand-in; the definitions come with it.
         if (sectionDxf* tables = source.section("TABLES", false))
@@ -576,6 +648,11 @@ bool CadDrawing::insertDrawing(const std::string& path, const double at[3], bool
                     for (int k = 0; k < 3; ++k)
                         if (!std::isnan(g->value.point[k]))
                             g->value.point[k] += at[k];
+                // A handle in the extended data (a LEADER's arrow block) follows its
+                // block to the drawing's record, as a CAD's insert does.
+                if (g->code == 1005 && g->value.text)
+                    if (auto to = recordHandles.find(g->value.text); to != recordHandles.end())
+                        entities->setText(g, to->second.c_str());
                 link = &g->next;
             }
             if (!appendUndoable(copy, &owner))

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct resbuf_16;
 namespace vxcad {
 
 class Journal;
+
+// How wide the stand-in sets a row of text of `height` in a drawing (it has
+// no fonts): each character 0.75 of the height, a wide sans-serif font's
+// average (DejaVu Sans, as an independent renderer sets it).
+// EXPLODE wraps an MTEXT's paragraphs at its width by it and offsets the rows
+// of centred and right attachments.
+double mtextRowWidth(const std::string& row, double height);
 
 class CadDrawing {
   public:
@@ -57,6 +65,9 @@ class CadDrawing {
     // MOVE and ROTATE (degrees, counter-clockwise about `base`) of the selected objects.
     void move(const std::vector<SelectionOp>& objects, const std::array<double, 3>& by);
     void rotate(const std::vector<SelectionOp>& objects, const std::array<double, 3>& base, double degrees);
+    // COPY of the selected objects by each displacement: the copies (handles of their own) are the
+    // drawing's newest objects, the originals the previous selection.
+    void copy(const std::vector<SelectionOp>& objects, const std::vector<std::array<double, 3>>& by);
     // A LINE entity on `layer`, owned by the model space.
     void addLine(const double from[3], const double to[3], const std::string& layer);
     // A POINT entity at `at` on `layer`, owned by the model space.
@@ -108,7 +119,8 @@ class CadDrawing {
         std::vector<std::pair<sectionDxf*, resbuf_16*>> definitions;
     };
     std::vector<UndoOp> undoLog_;
-    void mergeDefinitionsUndoable(dxfDBase& source);
+    // Gives the source's block record handles with the drawing's (see mergeBlocks).
+    std::map<std::string, std::string> mergeDefinitionsUndoable(dxfDBase& source);
     // Replaces each selected entity by a changed copy, undoably; the copies become the previous selection.
     void changeSelected(const std::vector<SelectionOp>& objects,
                         const std::function<void(resbuf_16*)>& change);

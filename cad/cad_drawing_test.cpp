@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <unistd.h>
 
 namespace vxcad {
@@ -222,6 +223,36 @@ TEST(CadDrawingEdit, ExplodedMtextBecomesRowsWithItsExtendedData) {
     EXPECT_EQ(f.drawing.select({SelectionOp{"ALL", {}}}).size(), 4u);
     f.cli.feed("_U _U _U "); // the erase and the explode that changed nothing, then the explode
     EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE K 0,0", "LEADER K 20,0", "MTEXT T 40,20"}));
+}
+
+// A copy in place of the text makes it the drawing's last object: the macro
+// of the description edit erases the original (the previous set) and the
+// copy is what the round trip explodes.
+TEST(CadDrawingEdit, CopyMakesTheNewestObjectsAndLeavesTheOriginalsPrevious) {
+    Fixture f;
+    insertSample(f);
+    auto handleOf = [](resbuf_16* r) { return std::string(groupText(r, 5) ? groupText(r, 5) : ""); };
+    const std::string textHandle = handleOf(f.drawing.select({SelectionOp{"L", {}}})[0]);
+    f.cli.feed("_COPY 5,0 \n0,0 0,0 \n_ERASE _P \n");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"LEADER K 20,0", "MTEXT T 40,20", "LINE K 0,0"}));
+    f.cli.feed("_U _U ");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE K 0,0", "LEADER K 20,0", "MTEXT T 40,20"}));
+    // The text copied twice, once in place: the last copy is the last object.
+    f.cli.feed("_COPY _L \n1,1 1,1 3,4 \n");
+    const std::vector<resbuf_16*> previous = f.drawing.select({SelectionOp{"P", {}}});
+    std::vector<resbuf_16*> all = f.drawing.select({SelectionOp{"ALL", {}}});
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(f.entities()[3], "MTEXT T 40,20");
+    EXPECT_EQ(f.entities()[4], "MTEXT T 42,23");
+    EXPECT_EQ(f.drawing.select({SelectionOp{"L", {}}}), std::vector<resbuf_16*>{all[4]});
+    std::set<std::string> handles;
+    for (resbuf_16* r : all)
+        handles.insert(handleOf(r));
+    EXPECT_EQ(handles.size(), 5u) << "every copy has a handle of its own";
+    EXPECT_EQ(handleOf(all[2]), textHandle);
+    // Its extended data goes with it.
+    EXPECT_STREQ(groupText(all[4], 1000), groupText(all[2], 1000));
+    EXPECT_EQ(previous, std::vector<resbuf_16*>{all[2]}); // the original
 }
 
 TEST(CadDrawingEdit, MoveAndRotateThePreviousSetAndUndo) {

@@ -383,6 +383,15 @@ int CommandInterpreter::needs(const Active& a) const {
         size_t next = 0;
         return parseSelection(a.args, 0, next) ? 0 : 1;
     }
+    if (n == "COPY") {
+        // The objects, a base point, then second points until an empty answer.
+        size_t next = 0;
+        if (!parseSelection(a.args, 0, next))
+            return 1;
+        if (have < next + 3)
+            return int(next + 3 - have);
+        return a.args.back().empty() ? 0 : 1;
+    }
     if (n == "MOVE" || n == "ROTATE") {
         // The objects, a base point, then the second point (MOVE) or the angle (ROTATE).
         size_t next = 0;
@@ -617,6 +626,26 @@ void CommandInterpreter::finish(Active a) {
             services_.selectObjects(ops);
         else
             services_.explode(ops);
+    } else if (n == "COPY") {
+        journal_.write("cmd", line);
+        std::vector<SelectionOp> ops;
+        size_t next = 0;
+        parseSelection(a.args, 0, next, &ops);
+        double base[3] = {0, 0, 0}, second[3] = {0, 0, 0};
+        std::vector<std::array<double, 3>> by;
+        if (!parsePoint(a.args[next], base)) {
+            journal_.write("error", "COPY base " + a.args[next]);
+            return;
+        }
+        for (size_t i = next + 1; i < a.args.size() && !a.args[i].empty(); ++i) {
+            if (!parsePoint(a.args[i], second)) {
+                journal_.write("error", "COPY point " + a.args[i]);
+                return;
+            }
+            std::copy(second, second + 3, lastPoint_);
+            by.push_back({second[0] - base[0], second[1] - base[1], second[2] - base[2]});
+        }
+        services_.copyObjects(ops, by);
     } else if (n == "MOVE" || n == "ROTATE") {
         journal_.write("cmd", line);
         std::vector<SelectionOp> ops;

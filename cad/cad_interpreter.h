@@ -67,6 +67,9 @@ class CadServices {
     virtual void moveObjects(const std::vector<SelectionOp>& /*objects*/, std::array<double, 3> /*by*/) {}
     virtual void rotateObjects(const std::vector<SelectionOp>& /*objects*/, std::array<double, 3> /*base*/,
                                double /*degrees*/) {}
+    // COPY: the objects copied by each displacement; the originals become the previous selection.
+    virtual void copyObjects(const std::vector<SelectionOp>& /*objects*/,
+                             const std::vector<std::array<double, 3>>& /*by*/) {}
     // The text style dialog of STYLE: true when the CAD shows it as a modal
     // window (its choice then comes through CommandInterpreter::dialogAnswer),
     // false to ask on the command line.

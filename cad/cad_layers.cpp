@@ -390,7 +390,8 @@ struct anonymousNames {
 
 } // namespace
 
-int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal) {
+int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal,
+                std::map<std::string, std::string>* recordHandles) {
     sectionDxf* from = source.section("BLOCKS", false);
     if (!from)
         return 0;
@@ -416,14 +417,22 @@ int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal) {
         int64_t end = i + 1;
         while (end < from->count() && !equalsNoCase(recordType(from->recordAt(end)), "ENDBLK"))
             ++end;
+        const char* sourceRecord = groupText(begin, 330);
         // Model and paper space, and blocks the drawing has, stay as they are.
         if (!name || isLayoutBlock(name) || blocks->findBlock(name) >= 0 || end >= from->count()) {
+            if (recordHandles && sourceRecord && name && !isLayoutBlock(name))
+                if (const int64_t at =
+                        tables->findTableRecord(tables->findTable("BLOCK_RECORD", false), name);
+                    at >= 0 && groupText(tables->recordAt(at), 5))
+                    (*recordHandles)[sourceRecord] = groupText(tables->recordAt(at), 5);
             i = end;
             continue;
         }
         char handle[32] = "";
         if (!tables->makeBlockRecord(tables->findTable("BLOCK_RECORD", true), name, handle, sizeof handle))
             break;
+        if (recordHandles && sourceRecord)
+            (*recordHandles)[sourceRecord] = handle;
         for (int64_t k = i; k <= end; ++k) {
             resbuf_16* copy = blocks->copyList(from->recordAt(k));
             for (resbuf_16* g = copy; g; g = g->next) {

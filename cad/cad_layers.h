@@ -9,6 +9,7 @@
 #include "dxf/database.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,11 @@ int mergeTableRecords(dxfDBase& drawing, dxfDBase& source, Journal& journal);
 
 // The block definitions of `source` that `drawing` lacks, each with its
 // BLOCK_RECORD entry (an exploded insert defines the blocks of the file);
-// gives the number added, each journaled as "block".
-int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal);
+// gives the number added, each journaled as "block". `recordHandles`, when
+// given, gets each source block's record handle with the drawing's record of
+// that name (the new one, or the one the drawing had).
+int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal,
+                std::map<std::string, std::string>* recordHandles = nullptr);
 // -PURGE of block definitions: the named block (and its BLOCK_RECORD) goes;
 // false when the drawing has no such block.
 bool purgeBlock(dxfDBase& drawing, const std::string& name);

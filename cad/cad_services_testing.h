@@ -50,6 +50,10 @@ struct DrawingServices : CadServices {
     void rotateObjects(const std::vector<SelectionOp>& o, std::array<double, 3> b, double d) override {
         drawing.rotate(o, b, d);
     }
+    void copyObjects(const std::vector<SelectionOp>& o,
+                     const std::vector<std::array<double, 3>>& by) override {
+        drawing.copy(o, by);
+    }
     bool showStyleDialog() override { return dialogs; }
 };
 
