@@ -171,6 +171,10 @@ using EndModuleDialogFn = void (*)(Window dialog, int flags, unsigned char show)
 using GetAcadWindowFn = Window (*)();
 // A prompt of (const char*)1 stands for its default text, null or "" skips the step.
 using MoveRotateLastFn = bool (*)(const double* base, const char* movePrompt, const char* rotatePrompt);
+// Slot 102 takes a fourth argument: null, or the address of the default
+// rotation angle (radians) a module offers.
+using MoveRotateLast2Fn = bool (*)(const double* base, const char* movePrompt, const char* rotatePrompt,
+                                   const double* defaultAngle);
 using SendCommandNoCancelFn = bool (*)(const char* text);
 
 // The CAD's environment values and folders.
@@ -321,7 +325,7 @@ using ReservedServiceFn = int (*)(...);
     X(99, SetLayerStateW, "SetLayerStateW", SetLayerStateWFn)                                                \
     X(100, SetLayersState, "SetLayersState", SetLayersStateFn)                                               \
     X(101, SetLayersStateW, "SetLayersStateW", SetLayersStateWFn)                                            \
-    X(102, MoveRotateLastAgain, "MoveRotateLast", MoveRotateLastFn)                                          \
+    X(102, MoveRotateLastAgain, "MoveRotateLast", MoveRotateLast2Fn)                                         \
     X(103, SetCurrentLayerRemap, "SetCurrentLayerRemap", SetCurrentLayerRemapFn)                             \
     X(104, SetCurrentLayerRemapW, "SetCurrentLayerRemapW", SetCurrentLayerRemapWFn)                          \
     X(106, GetLinPatFileName, "GetLinPatFileName", GetLinPatFileNameFn)                                      \

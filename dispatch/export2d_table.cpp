@@ -29,7 +29,9 @@ std::atomic<bool> filled{false};
 linFile* OpenLinFileAgain(const char* fileName) {
     return OpenLinFile(fileName);
 }
-bool MoveRotateLastAgain(const double* base, const char* movePrompt, const char* rotatePrompt) {
+// The companion's drag starts every rotation at 0: the offered default angle plays no part.
+bool MoveRotateLastAgain(const double* base, const char* movePrompt, const char* rotatePrompt,
+                         const double* /*defaultAngle*/) {
     return MoveRotateLast(base, movePrompt, rotatePrompt);
 }
 

@@ -244,13 +244,19 @@ struct layerBuffer {
     layerBuffer& operator=(const layerBuffer&) = delete;
 };
 
-// The $DIMSTYLE of the picked objects' drawing, freed after the call.
+// The $DIMSTYLE of the picked objects' drawing, freed after the call. A
+// header may name a style its DIMSTYLE table lacks: LEADERs naming it would
+// make the drawing unreadable to other programs, so they get "Standard".
 struct dimStyleText {
     char* text = nullptr;
     dimStyleText() {
         resbuf_16 value{};
         if (getDxfInDimVar(nullptr, &value) && dxfGroupKind(value.code) == kindText)
             text = value.value.text;
+        if (text && !FindTableRecord("DIMSTYLE", text) && FindTableRecord("DIMSTYLE", "Standard")) {
+            std::free(text);
+            text = dupText("Standard");
+        }
     }
     ~dimStyleText() { std::free(text); }
     dimStyleText(const dimStyleText&) = delete;

@@ -417,6 +417,52 @@ TEST_F(ModuleCommands, Arguments) {
     }
 }
 
+// A header may name a dimension style the drawing's table lacks: the LEADERs
+// get "Standard" then, never a style the drawing does not have.
+TEST_F(ModuleCommands, DimensionStyleIsOneTheDrawingHas) {
+    struct Case {
+        const char* header;
+        std::vector<const char*> table;
+        const char* passed;
+    } cases[] = {
+        {"ISO-25", {"Standard"}, "Standard"},
+        {"ISO-25", {"Standard", "ISO-25"}, "ISO-25"},
+        {"iso-25", {"ISO-25", "Standard"}, "iso-25"},
+        {"ISO-25", {"Jiny"}, "ISO-25"}, // nothing better to name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.header) + " in a table of " + std::to_string(c.table.size()));
+        dxftest::Pairs p = {{0, "SECTION"}, {2, "HEADER"}, {9, "$DIMSTYLE"}, {2, c.header},  {0, "ENDSEC"},
+                            {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"},     {2, "DIMSTYLE"}};
+        for (const char* name : c.table)
+            p.insert(p.end(), {{0, "DIMSTYLE"}, {2, name}, {70, "0"}});
+        p.insert(p.end(), {{0, "ENDTAB"},
+                           {0, "ENDSEC"},
+                           {0, "SECTION"},
+                           {2, "ENTITIES"},
+                           {0, "LINE"},
+                           {8, "0"},
+                           {10, "0"},
+                           {20, "0"},
+                           {30, "0"},
+                           {11, "5"},
+                           {21, "5"},
+                           {31, "0"},
+                           {0, "ENDSEC"},
+                           {0, "EOF"}});
+        writeWork("DXFIN.DXF", p);
+        fs::remove(log);
+        currentColourName = "BYLAYER";
+        run(95);
+        auto lines = logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string& l = lines[0];
+        const size_t at = l.find("dimstyle=");
+        ASSERT_NE(at, std::string::npos) << l;
+        EXPECT_EQ(l.substr(at + 9, l.find(' ', at) - at - 9), c.passed);
+    }
+}
+
 // The picked objects and the picked points reach the module together.
 TEST_F(ModuleCommands, PickedObjectsAndPointsTogether) {
     pickedObjects();
