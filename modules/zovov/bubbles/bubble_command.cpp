@@ -3,6 +3,7 @@
 #include "common/resbuf.h"
 #include "modules/zovov/bubbles/bubble_dlg.h"
 #include "modules/zovov/bubbles/bubble_entities.h"
+#include "modules/zovov/shared/arrowheads.h"
 #include "modules/zovov/shared/zovov_app.h"
 
 #include <cstring>
@@ -117,6 +118,7 @@ int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, 
     if (!app.InitModule())
         return 0;
     AFX_MANAGE_STATE(&app.moduleState);
+    ForgetMadeArrowBlocks();
     bubbleInsertColour = colour;
     if (type < 1 || type > 6)
         return 1;

@@ -63,7 +63,8 @@ std::string CBubbleDialogBase::section() const {
 }
 
 double CBubbleDialogBase::value(const CString& text) const {
-    return std::atof(text.c_str());
+    double v = 0;
+    return ReadNumber(text, v) ? v : 0.0;
 }
 
 void CBubbleDialogBase::readLayers() {
@@ -98,8 +99,11 @@ void CBubbleDialogBase::readSettings() {
         std::vector<char> buffer(size);
         ini::getString(settingsFile, s.c_str(), key, def, buffer.data(), static_cast<std::uint32_t>(size));
         out = buffer.data();
-        if (decimals >= 0)
-            FormatDecimals(out, static_cast<unsigned>(decimals));
+        // A stored number that does not read gives the default.
+        if (decimals >= 0 && !FormatNumber(out, static_cast<unsigned>(decimals))) {
+            out = def;
+            FormatNumber(out, static_cast<unsigned>(decimals));
+        }
     };
     text("Text1", "", -1, text1);
     if (bubble.TwoNumbers())
@@ -239,8 +243,9 @@ bool CBubbleDialogBase::CheckEntry(int id) {
         return true;
     CString t;
     edit->GetWindowText(t);
-    const bool empty = blank(t);
-    const double v = value(t);
+    double v = 0;
+    // Empty, NaN, an infinity or anything after the number: no entry.
+    const bool empty = !ReadNumber(t, v);
     int message = 0;
     unsigned decimals = 1;
     switch (id) {
@@ -275,7 +280,7 @@ bool CBubbleDialogBase::CheckEntry(int id) {
         return false;
     }
     showStatus("");
-    FormatDecimals(t, decimals);
+    FormatNumber(t, decimals);
     edit->SetWindowText(t.c_str());
     switch (id) {
     case idDiameterCoef:
@@ -430,11 +435,16 @@ void CBublina::readSettings() {
     char buffer[300];
     ini::getString(settingsFile, "SIZE", "Size", "2.5", buffer, sizeof buffer);
     arrowSize = buffer;
-    FormatDecimals(arrowSize, 1);
+    if (!FormatNumber(arrowSize, 1))
+        arrowSize = NumberText(2.5, 1);
     ini::getString(settingsFile, section().c_str(), "Dcary", "10.0", buffer, sizeof buffer);
     lineLength = buffer;
-    FormatDecimals(lineLength, 1);
+    if (!FormatNumber(lineLength, 1))
+        lineLength = NumberText(10, 1);
     bubble.shape = ini::getInt(settingsFile, section(), "Obr", 1);
+    // A shape the dialog lacks would place nothing: the first, as the leader dialogs do.
+    if (bubble.shape < 1 || bubble.shape > 3)
+        bubble.shape = 1;
     ini::getString(settingsFile, "STYLE", "Akt", "", buffer, sizeof buffer);
     storedArrow_ = buffer;
 }
@@ -575,13 +585,23 @@ void CBublina::OnOK() {
     if (arrowIndex == 18)
         CopyBounded(bubble.arrowBlockName, sizeof bubble.arrowBlockName,
                     LineEndArrowBlock(bubble.leaderStart, bubble.leaderEnd));
+    // A CAD arrowhead the drawing lacks is refused while the user can still choose another.
+    if (!ProvideArrowBlock(theApp(), bubble.arrowBlockName)) {
+        char text[300];
+        std::snprintf(text, sizeof text, ZovovText(textBlockMissing), bubble.arrowBlockName);
+        showStatus(text);
+        return;
+    }
     writeCommonSettings(true);
     copyTextsAndLayer();
     BubbleEntries e = entries();
     e.arrowSize = value(arrowSize);
     e.leaderLength = value(lineLength);
     ApplySizeRules(bubble, e);
-    PlaceLeaderBubble(bubble);
+    if (!PlaceLeaderBubble(bubble)) {
+        showStatus(ZovovText(13));
+        return;
+    }
     UpdateData(FALSE);
     EndDialog(IDOK);
 }

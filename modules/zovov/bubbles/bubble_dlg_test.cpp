@@ -118,23 +118,23 @@ TEST_F(BubbleDialogs, EntryChecksRefuseIntoTheStatusLineAndReformatWhatPasses) {
     const Case cases[] = {
         {1007, "", "Nesprávné zadání.", nullptr},
         {1007, "0.99", "Koeficient musí být větší než 1.", nullptr},
-        {1007, "1", "", "1.000"},
+        {1007, "1", "", "1,000"},
         {1006, "0", "Nesprávné zadání.", nullptr},
         {1006, "-1", "Nesprávné zadání.", nullptr},
-        {1006, "3.14159", "", "3.1"},
+        {1006, "3.14159", "", "3,1"},
         {1005, "", "Nesprávné zadání.", nullptr},
-        {1005, "-30", "", "-30.0"},
+        {1005, "-30", "", "-30,0"},
         {1012, "-1", "Nesprávné zadání.", nullptr},
-        {1012, "0", "", "0.0"},
+        {1012, "0", "", "0,0"},
         {1017, "-1", "Nesprávné zadání.", nullptr},
-        {1017, "0", "", "0.0"},
+        {1017, "0", "", "0,0"},
         // The text-height coefficient is enabled with "Text podle kružnice".
         {1010, "0", "Nesprávné zadání.", nullptr},
         {1010, "1.5", "Koeficient musí být menší než 1.", nullptr},
-        {1010, "-0.5", "", "-0.500"},
-        {1010, "1", "", "1.000"},
+        {1010, "-0.5", "", "-0,500"},
+        {1010, "1", "", "1,000"},
         {1009, "0", "Nesprávné zadání.", nullptr},
-        {1009, "12.34", "", "12.3"},
+        {1009, "12.34", "", "12,3"},
     };
     std::string steps = "picture \"bubble_leader_start.png\"\n";
     std::vector<Checked> want;
@@ -161,11 +161,11 @@ TEST_F(BubbleDialogs, SettingsWrittenOnOkAreReadBackAndCancelWritesNothing) {
     }
     EXPECT_EQ(stored("B4", "Text1"), "12");
     EXPECT_EQ(stored("B4", "Text2"), "3");
-    EXPECT_EQ(stored("B4", "Prumer"), "12.3");
-    EXPECT_EQ(stored("B4", "Koef2"), "0.500");
-    EXPECT_EQ(stored("B4", "Uhel"), "90.0");
-    EXPECT_EQ(stored("SIZE", "Size"), "3.0");
-    EXPECT_EQ(stored("B4", "Dcary"), "7.0");
+    EXPECT_EQ(stored("B4", "Prumer"), "12,3");
+    EXPECT_EQ(stored("B4", "Koef2"), "0,500");
+    EXPECT_EQ(stored("B4", "Uhel"), "90,0");
+    EXPECT_EQ(stored("SIZE", "Size"), "3,0");
+    EXPECT_EQ(stored("B4", "Dcary"), "7,0");
     EXPECT_EQ(stored("B4", "Colour"), "2");
     EXPECT_EQ(stored("B4", "K1"), "0");
     EXPECT_EQ(stored("B4", "K2"), "1");
@@ -177,11 +177,11 @@ TEST_F(BubbleDialogs, SettingsWrittenOnOkAreReadBackAndCancelWritesNothing) {
     ASSERT_EQ(run(second, 4, "picture \"bubble_leader_read_back.png\"\nok\n"), IDOK);
     EXPECT_EQ(second.text1, "12");
     EXPECT_EQ(second.text2, "3");
-    EXPECT_EQ(second.diameter, "12.3");
-    EXPECT_EQ(second.heightCoef, "0.500");
-    EXPECT_EQ(second.angle, "90.0");
-    EXPECT_EQ(second.arrowSize, "3.0");
-    EXPECT_EQ(second.lineLength, "7.0");
+    EXPECT_EQ(second.diameter, "12,3");
+    EXPECT_EQ(second.heightCoef, "0,500");
+    EXPECT_EQ(second.angle, "90,0");
+    EXPECT_EQ(second.arrowSize, "3,0");
+    EXPECT_EQ(second.lineLength, "7,0");
     EXPECT_EQ(second.colourIndex, 2);
     EXPECT_EQ(second.bubble.shape, 2);
     EXPECT_EQ(second.circleChecked, 0);
@@ -194,9 +194,9 @@ TEST_F(BubbleDialogs, SettingsWrittenOnOkAreReadBackAndCancelWritesNothing) {
     EXPECT_EQ(stored("B1", "Vyska"), "<none>");
     Recording<CBublina1> point;
     ASSERT_EQ(run(point, 1, enter(1006, "5") + "ok\n"), IDOK);
-    EXPECT_EQ(stored("B1", "Vyska"), "5.0");
+    EXPECT_EQ(stored("B1", "Vyska"), "5,0");
     EXPECT_EQ(stored("B1", "Colour"), "1");
-    EXPECT_EQ(stored("B4", "Vyska"), "2.5");
+    EXPECT_EQ(stored("B4", "Vyska"), "2,5");
 }
 
 TEST_F(BubbleDialogs, OptionsEnableTheirSizesFromTheFileAndByClicks) {
@@ -319,7 +319,27 @@ TEST_F(BubbleDialogs, ReturnNeverClosesTheDialogAndOkPlacesTheBubble) {
     EXPECT_DOUBLE_EQ(dialog.bubble.numberOffset, 4);
 }
 
+// A stored shape the dialog lacks places the bubble as shape 1 (as the
+// leader dialogs fall back) and is not written back.
+TEST_F(BubbleDialogs, StoredShapeOutsideTheThreeFallsBackToTheFirst) {
+    for (const char* value : {"0", "4", "-1", "x"}) {
+        SCOPED_TRACE(value);
+        ini::writeString(settings, "B3", "Obr", value);
+        Recording<CBublina> dialog;
+        dialog.bubble.units = 1000;
+        dialog.bubble.scale = 1;
+        dialog.bubble.leaderEnd[0] = 10, dialog.bubble.leaderEnd[1] = 10;
+        ASSERT_EQ(run(dialog, 3, "ok\n"), IDOK);
+        EXPECT_EQ(dialog.bubble.shape, 1);
+        // Shape 1 right of the end: the centre L + D / 2 beyond it (circle from the text, D = 10).
+        EXPECT_DOUBLE_EQ(dialog.bubble.centre[0], 10 + 10 + 5);
+        EXPECT_EQ(stored("B3", "Obr"), "1");
+    }
+}
+
 TEST_F(BubbleDialogs, PointDialogPlacesTheNumbersAndTheRimPoints) {
+    // A picture a previous run left proves nothing.
+    std::filesystem::remove(vxtest::buildDir() / "pictures" / "bubble_cut_line.png");
     Recording<CBublina1> dialog;
     dialog.bubble.units = 1;
     dialog.bubble.scale = 100;

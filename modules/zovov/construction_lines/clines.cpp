@@ -68,10 +68,17 @@ void wcsToUcs(void** table, double point[3]) {
         convert(point, 0);
 }
 
-// A system variable's value copied out of the host's node (kept only until its next call).
-bool readReal(void** table, const char* name, double& value) {
+// A system variable's node as the host answers it (kept only until its next
+// call); null unless it holds the type asked for: a host may answer another
+// type, whose value would be read as garbage.
+const resbuf_16* readVar(void** table, const char* name, int type) {
     auto getVar = export2d::slot<export2d::slotGetVar>(table);
-    const resbuf_16* node = getVar ? getVar(name, typeReal) : nullptr;
+    const resbuf_16* node = getVar ? getVar(name, type) : nullptr;
+    return node && node->code == type ? node : nullptr;
+}
+
+bool readReal(void** table, const char* name, double& value) {
+    const resbuf_16* node = readVar(table, name, typeReal);
     if (!node)
         return false;
     value = node->value.real;
@@ -79,8 +86,7 @@ bool readReal(void** table, const char* name, double& value) {
 }
 
 bool readShort(void** table, const char* name, short& value) {
-    auto getVar = export2d::slot<export2d::slotGetVar>(table);
-    const resbuf_16* node = getVar ? getVar(name, typeShort) : nullptr;
+    const resbuf_16* node = readVar(table, name, typeShort);
     if (!node)
         return false;
     value = node->value.i16;
@@ -155,7 +161,7 @@ int ConstructionLineLoop(void** table, double angle, const char* movePrompt, con
         if (!drag)
             return 1;
         // False: the user pressed Escape and the host erased the line.
-        if (!drag(base, movePrompt, rotatePrompt))
+        if (!drag(base, movePrompt, rotatePrompt, nullptr))
             return 1;
         if (!repeat)
             return 1;

@@ -42,6 +42,8 @@ struct Drag {
 struct FakeHost {
     std::map<std::string, double> reals;
     std::map<std::string, short> shorts;
+    // Variables the host answers with a value type of its own choosing.
+    std::map<std::string, int> otherTypes;
     int units = 1;
     double ucsRotation = 0; // the UCS turned about the WCS origin, radians
     std::deque<std::pair<int, Point>> points;
@@ -81,6 +83,13 @@ void rotate(double* p, double a) {
 resbuf_16* getVar(const char* name, int type) {
     fake->varNode = {};
     fake->varNode.code = static_cast<std::int16_t>(type);
+    if (auto other = fake->otherTypes.find(name); other != fake->otherTypes.end()) {
+        // Three reals, a short or a real, whatever was asked.
+        fake->varNode.code = static_cast<std::int16_t>(other->second);
+        const double garbage[3] = {1e300, -1, 7};
+        std::memcpy(fake->varNode.value.point, garbage, sizeof garbage);
+        return &fake->varNode;
+    }
     if (type == typeReal && fake->reals.count(name))
         fake->varNode.value.real = fake->reals[name];
     else if (type == typeShort && fake->shorts.count(name))
@@ -181,7 +190,8 @@ std::string promptName(const char* p) {
     return p;
 }
 
-bool drag(const double* base, const char* movePrompt, const char* rotatePrompt) {
+bool drag(const double* base, const char* movePrompt, const char* rotatePrompt, const double* defaultAngle) {
+    EXPECT_EQ(defaultAngle, nullptr); // the module offers none
     fake->dragCalls.push_back(
         {{base[0], base[1], base[2]}, promptName(movePrompt), promptName(rotatePrompt)});
     if (fake->drags.empty())
@@ -528,6 +538,46 @@ TEST_F(ConstructionLines, LineAtAnAngleKeepsItsDefaultInUserr3) {
                                                    "USERR3=" + std::to_string(int(c.userr3After))};
         EXPECT_EQ(host.setVars, expected);
     }
+}
+
+// A host may answer a variable with another value type than asked: such a
+// value is not read, as if the host had none.
+TEST_F(ConstructionLines, VariablesAnsweredInAnotherTypeAreNotRead) {
+    struct Case {
+        const char* variable;
+        int answered;
+    } cases[] = {
+        {"USERR2", typeShort}, {"USERR2", typePoint3d}, {"USERR3", typeShort}, {"CMDECHO", typeReal}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + " answered as " + std::to_string(c.answered));
+        host.lines.clear();
+        host.setVars.clear();
+        host.otherTypes = {{c.variable, c.answered}};
+        host.reals = {{"USERR2", 2.5}, {"USERR3", 15}};
+        host.shorts = {{"CMDECHO", 1}};
+        host.units = 1000;
+        // USERR2 gives the length: without it the default factor (10 a unit).
+        host.points.clear();
+        host.drags.clear();
+        RunCLinePointAng(table());
+        ASSERT_EQ(host.lines.size(), 1u);
+        EXPECT_NEAR(length(host.lines[0]), std::string(c.variable) == "USERR2" ? 10000 : 2500, 1e-9);
+        // USERR3 the default angle, CMDECHO a variable quieted and restored: unread, neither is written.
+        host.lines.clear();
+        host.setVars.clear();
+        host.points.clear();
+        freeResbufList(host.picked);
+        pickLine("LINE", {0, 0}, {0, 10});
+        host.selections = {resultOk, resultOk};
+        host.reals115 = {{5000, 0}};
+        host.drags = {true};
+        RunCLineLine(table());
+        const bool userr3 = std::string(c.variable) != "USERR3";
+        const bool cmdecho = std::string(c.variable) != "CMDECHO";
+        EXPECT_EQ(std::count(host.setVars.begin(), host.setVars.end(), "USERR3=15"), userr3 ? 1 : 0);
+        EXPECT_EQ(std::count(host.setVars.begin(), host.setVars.end(), "CMDECHO=0"), cmdecho ? 1 : 0);
+    }
+    host.otherTypes.clear();
 }
 
 TEST_F(ConstructionLines, LineAtAnAngleEndsWithoutTheRealInput) {

@@ -17,7 +17,10 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace zovov {
 
@@ -212,6 +215,7 @@ void WriteSizeClassLayer(char* layer, int sizeClass) {
 
 int ZovovDriver(OwnerWindow owner, int units, double scale, int, const char* layer, const char* dimStyle,
                 int sizeClass, bool bracket) {
+    ForgetMadeArrowBlocks();
     CSd1 dialog(parentOf(owner));
     dialog.SetUnits(units);
     dialog.SetScale(scale);
@@ -233,6 +237,7 @@ int ZovovDriver(OwnerWindow owner, int units, double scale, int, const char* lay
 
 int ZovovOdkazDriver(OwnerWindow owner, int units, double scale, int, const char* layer, const char* dimStyle,
                      int sizeClass, bool bracket) {
+    ForgetMadeArrowBlocks();
     COdkaz dialog(parentOf(owner));
     dialog.SetUnits(units);
     dialog.SetScale(scale);
@@ -249,6 +254,53 @@ int ZovovOdkazDriver(OwnerWindow owner, int units, double scale, int, const char
     });
 }
 
+namespace {
+
+// The numeric value of an entity's handle (group 5), 0 without one.
+unsigned long long handleOf(const resbuf_16* list) {
+    for (; list; list = list->next)
+        if (list->code == 5 && list->value.text) {
+            unsigned long long h = 0;
+            const char* t = list->value.text;
+            auto [end, error] = std::from_chars(t, t + std::strlen(t), h, 16);
+            return error == std::errc() && *end == 0 ? h : 0;
+        }
+    return 0;
+}
+
+// What the edit's round trip did to the picked objects. Phase 1 erased
+// every picked object but the drawing's last one, which it exploded: the
+// pieces (made after everything in the drawing, so with higher handles) come
+// first in the input, the last object last. An object the CAD could not
+// explode stayed in the drawing, and there are no pieces.
+class EditInput {
+  public:
+    explicit EditInput(std::vector<const resbuf_16*> all) : all_(std::move(all)) {
+        if (all_.empty())
+            return;
+        last_ = all_.back();
+        const unsigned long long lastHandle = handleOf(last_);
+        for (const resbuf_16* e : all_)
+            if (lastHandle && handleOf(e) > lastHandle)
+                pieces_.insert(e);
+    }
+    const std::vector<const resbuf_16*>& all() const { return all_; }
+    // Whether giving `entity` back puts back what phase 1 took: never a
+    // piece of the explosion, never the last object when it is still there.
+    bool erased(const resbuf_16* entity) const {
+        if (pieces_.count(entity))
+            return false;
+        return entity != last_ || !pieces_.empty();
+    }
+
+  private:
+    std::vector<const resbuf_16*> all_;
+    const resbuf_16* last_ = nullptr;
+    std::set<const resbuf_16*> pieces_;
+};
+
+} // namespace
+
 int ZovovEditDriver(int units, double scale, int colour) {
     CTestDlg engine(nullptr);
     engine.SetUnits(units);
@@ -259,36 +311,54 @@ int ZovovEditDriver(int units, double scale, int colour) {
     if (!rows)
         return 0;
     engine.SetTextRows(rows);
-    if (host.alt_entnext) {
-        for (const resbuf_16* r = host.alt_entnext(1); r; r = host.alt_entnext(0)) {
-            switch (engine.Classify(r)) {
-            case CTestDlg::classOther:
-                // Not the edited description: back into the drawing as it
-                // was. Rows of another description are pieces of the copy the
-                // CAD exploded, not objects of the drawing: they stay out.
-                if (!(isType(entityType(r), "TEXT") && ReadAssociation(r).found))
-                    host.alt_entmake_bin(r);
-                break;
-            case CTestDlg::classRow:
-                rows->AddEditRow(r);
-                break;
-            case CTestDlg::classMtext:
-                engine.text.ReadMtextForEdit(r);
-                break;
-            case CTestDlg::classLeader:
-                engine.leader.ReadLeader(r);
-                break;
-            default:
-                break; // its LINEs are rebuilt
-            }
+    std::vector<const resbuf_16*> picked;
+    if (host.alt_entnext)
+        for (const resbuf_16* r = host.alt_entnext(1); r; r = host.alt_entnext(0))
+            picked.push_back(r);
+    const EditInput input(std::move(picked));
+    std::vector<const resbuf_16*> others;
+    for (const resbuf_16* r : input.all()) {
+        switch (engine.Classify(r)) {
+        case CTestDlg::classOther:
+            others.push_back(r);
+            break;
+        case CTestDlg::classRow:
+            rows->AddEditRow(r);
+            break;
+        case CTestDlg::classMtext:
+            engine.text.ReadMtextForEdit(r);
+            break;
+        case CTestDlg::classLeader:
+            // A LEADER without a colour of its own is by layer, as the CAD
+            // writes a by-layer object: the CAD's current colour is not its.
+            engine.leader.colour = 256;
+            engine.leader.ReadLeader(r);
+            break;
+        default:
+            break; // its LINEs are rebuilt
         }
     }
     const bool companion = theApp().companionMode;
+    // Not the edited description: back into the drawing as it was, when the
+    // round trip took it out. Rows of a description are pieces of an
+    // exploded copy of its text, never objects of the drawing: they stay out.
+    for (const resbuf_16* r : others)
+        if (!(isType(entityType(r), "TEXT") && ReadAssociation(r).found) && (!companion || input.erased(r)))
+            host.alt_entmake_bin(r);
     if (engine.CanEdit()) {
-        if (companion)
-            engine.DoModal();
-        else
+        if (!companion) {
             engine.RunDirect();
+        } else {
+            engine.DoModal();
+            // Without its wait box nothing was laid out: writing would put
+            // zero-length lines at the origin. The description goes back.
+            if (!engine.LaidOut()) {
+                for (const resbuf_16* kept : engine.keptEntities)
+                    if (input.erased(kept))
+                        host.alt_entmake(kept);
+                return 1;
+            }
+        }
         return engine.WriteMText() && engine.WriteLeader() && engine.WriteLines() ? 1 : 0;
     }
     showText(textWrongSelection);
@@ -296,7 +366,8 @@ int ZovovEditDriver(int units, double scale, int colour) {
         return 0;
     // The round trip erased them: the refused description goes back unchanged.
     for (const resbuf_16* kept : engine.keptEntities)
-        host.alt_entmake(kept);
+        if (input.erased(kept))
+            host.alt_entmake(kept);
     return 1;
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -551,6 +552,176 @@ TEST_F(ZovovDrivers, EditRebuildsTheDescriptionAndHandsTheRestBack) {
         shown.erase(shown.begin(), shown.begin() + static_cast<long>(shownBefore));
         EXPECT_EQ(shown, companionMode ? (std::vector<std::string>{"129", "129", "131"})
                                        : (std::vector<std::string>{"129", "129"}));
+    }
+}
+
+// The list with handle `h` (its own group 5 replaced).
+resbuf_16* withHandle(resbuf_16* list, const char* h) {
+    for (resbuf_16** g = &list->next; *g; g = &(*g)->next)
+        if ((*g)->code == 5) {
+            resbuf_16* gone = *g;
+            *g = gone->next;
+            gone->next = nullptr;
+            freeResbufList(gone);
+            break;
+        }
+    resbuf_16* node = buildList(5, h, LIST_END);
+    node->next = list->next;
+    list->next = node;
+    return list;
+}
+
+// What the companion's round trip hands the edit: the pieces of the drawing's
+// last object that phase 1 exploded first (made last, so with the highest
+// handles), then the picked objects, the last object at the end. Only what
+// phase 1 erased goes back, once: never a piece, never a last object that
+// could not be exploded and so stayed in the drawing.
+TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
+    // What goes back, by whose it is: "stray" the LINE of no description,
+    // "plain" the MTEXT of none, "other" the other description, "edited" the
+    // refused one. {n} stands for the description's LINEs, as many as it has.
+    struct Case {
+        const char* name;
+        const char* last; // the drawing's last object
+        std::vector<std::string> back;
+    } cases[] = {
+        {"the edited text last, its rows the pieces",
+         "edited MTEXT",
+         {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other"}},
+        {"another description's LEADER last, not exploded",
+         "other LEADER",
+         {"LINE bin stray", "MTEXT bin other", "{n} LINE bin other", "MTEXT plain edited",
+          "LEADER plain edited", "{n} LINE plain edited"}},
+        {"a plain MTEXT last, its rows the pieces",
+         "plain MTEXT",
+         {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other", "MTEXT bin plain",
+          "MTEXT plain edited", "LEADER plain edited", "{n} LINE plain edited"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        companion.clear();
+        begin();
+        script("dialog 131\nwait 300\n");
+        std::vector<resbuf_16*> edited = writtenDescription("2A");
+        std::vector<resbuf_16*> other = writtenDescription("2B");
+        const std::string editedId = ReadAssociation(edited.front()).id,
+                          otherId = ReadAssociation(other.front()).id;
+        const auto lines = std::count_if(other.begin(), other.end(), [](const resbuf_16* l) {
+            return std::strcmp(typeOf(l), "LINE") == 0;
+        });
+        // Handles in drawing order; the last object gets the highest but the pieces.
+        int next = 0x30;
+        auto handled = [&](resbuf_16* l) {
+            char h[16];
+            std::snprintf(h, sizeof h, "%X", next++);
+            return withHandle(l, h);
+        };
+        const std::string last = c.last;
+        std::vector<resbuf_16*> drawing, rows, lastOne;
+        for (resbuf_16* l : edited) {
+            if (std::strcmp(typeOf(l), "TEXT") == 0)
+                rows.push_back(l);
+            else if (last == "edited MTEXT" && std::strcmp(typeOf(l), "MTEXT") == 0)
+                lastOne.push_back(l);
+            else
+                drawing.push_back(handled(l));
+        }
+        drawing.push_back(handled(line(0, 0, 5, 5)));
+        for (resbuf_16* l : other) {
+            if (std::strcmp(typeOf(l), "TEXT") == 0)
+                freeResbufList(l); // its text is not exploded
+            else if (last == "other LEADER" && std::strcmp(typeOf(l), "LEADER") == 0)
+                lastOne.push_back(l);
+            else
+                drawing.push_back(handled(l));
+        }
+        if (last == "plain MTEXT")
+            lastOne.push_back(mtext("Jen text\\Pdruhý řádek"));
+        ASSERT_EQ(lastOne.size(), 1u);
+        handled(lastOne[0]);
+        Selection s;
+        // The pieces of the exploded last object come first: the edited text's rows, or the plain text's.
+        if (last == "edited MTEXT") {
+            for (resbuf_16* r : rows)
+                s.add(handled(r));
+        } else {
+            for (resbuf_16* r : rows)
+                freeResbufList(r);
+            if (last == "plain MTEXT")
+                for (const char* t : {"Jen text", "druhý řádek"})
+                    s.add(handled(row(47.5, t)));
+        }
+        for (resbuf_16* l : drawing)
+            s.add(l);
+        s.add(lastOne[0]);
+        pick(s);
+
+        EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), 1);
+        // An edit that ran ends with its rebuilt description: MTEXT, LEADER, the LINEs as text.
+        size_t handedBack = companion.made.size();
+        if (handedBack && companion.made.back().channel == "txt") {
+            while (handedBack && companion.made[handedBack - 1].channel == "txt")
+                --handedBack;
+            handedBack -= 2;
+        }
+        std::vector<std::string> back, expected;
+        for (size_t i = 0; i < handedBack; ++i) {
+            const Made& m = companion.made[i];
+            AssociationData a = ReadAssociation(m.list);
+            const std::string whose = a.found ? (a.id == editedId  ? "edited"
+                                                 : a.id == otherId ? "other"
+                                                                   : "?")
+                                      : std::strcmp(typeOf(m.list), "LINE") == 0 ? "stray"
+                                                                                 : "plain";
+            back.push_back(std::string(typeOf(m.list)) + " " + m.channel + " " + whose);
+        }
+        for (const std::string& e : c.back)
+            if (e.rfind("{n} ", 0) == 0)
+                expected.insert(expected.end(), static_cast<size_t>(lines), e.substr(4));
+            else
+                expected.push_back(e);
+        EXPECT_EQ(back, expected);
+    }
+}
+
+// A by-layer description stays by layer whatever the CAD's current colour,
+// also when the CAD wrote its LEADER without a colour group.
+TEST_F(ZovovDrivers, EditKeepsTheColourOfTheDescription) {
+    struct Case {
+        const char* name;
+        int commandColour;
+        bool leaderColour; // the LEADER carries its group 62 (256)
+    } cases[] = {{"no group 62, the CAD's colour empty (0)", 0, false},
+                 {"no group 62, the CAD's colour red", 1, false},
+                 {"group 62, the CAD's colour empty", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        companion.clear();
+        begin();
+        script("dialog 131\nwait 300\n");
+        std::vector<resbuf_16*> d = writtenDescription("2A");
+        Selection s;
+        for (resbuf_16* l : d) {
+            if (!c.leaderColour && std::strcmp(typeOf(l), "LEADER") == 0)
+                for (resbuf_16** g = &l->next; *g; g = &(*g)->next)
+                    if ((*g)->code == 62) {
+                        resbuf_16* gone = *g;
+                        *g = gone->next;
+                        gone->next = nullptr;
+                        freeResbufList(gone);
+                        break;
+                    }
+            s.add(l);
+        }
+        pick(s);
+        ASSERT_EQ(ZovovEditDriver(1000, 100.0, c.commandColour), 1);
+        std::vector<std::string> colours;
+        for (const Made& m : companion.made)
+            if (const resbuf_16* g = group(m.list, 62))
+                colours.push_back(std::string(typeOf(m.list)) + " " + std::to_string(g->value.i32));
+        ASSERT_GE(colours.size(), 3u);
+        for (const std::string& colour : colours)
+            EXPECT_TRUE(colour.ends_with(" 256")) << colour;
     }
 }
 

@@ -318,9 +318,7 @@ bool CTestDlg::WriteLines() {
 
 plat::BOOL CTestDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    const char* title = nullptr;
-    if (auto getAppTitle = export2d::slot<94>(ZovovExport2D()))
-        title = getAppTitle();
+    const char* title = HostAppTitle();
     SetWindowText(title ? title : "ERROR");
     SetTimer(timerId, 10);
     return plat::TRUE;

@@ -61,6 +61,8 @@ class CTestDlg : public plat::CDialog {
     int Classify(const resbuf_16* list);
     // Text, LEADER and a row of the description were all seen.
     bool CanEdit() const { return rowSeen && textSeen && leaderSeen; }
+    // Whether the layout ran (the wait box may never have shown).
+    bool LaidOut() const { return laidOut_; }
     // Marks the paragraph rows and recomputes (the CAD-resident host's way).
     void RunDirect();
     // The layout of the row lines, the main line and the LEADER's end; 1.

@@ -36,33 +36,9 @@ std::string classKey(const char* name, const char* suffix) {
 const char* const colourNames[9] = {"Nastavená",   "DleHlad", "Červená", "Žlutá", "Zelená",
                                     "Světlemodrá", "Modrá",   "Fialová", "Bílá"};
 
-bool ParseNumber(const CString& text, double& value) {
-    CString dotted = text;
-    std::replace(dotted.begin(), dotted.end(), ',', '.');
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(dotted.c_str(), &end);
-    if (end == dotted.c_str() || errno == ERANGE)
-        return false;
-    while (*end == ' ')
-        ++end;
-    if (*end)
-        return false;
-    value = v;
-    return true;
-}
-
 double NumberOr0(const CString& text) {
     double v = 0;
-    return ParseNumber(text, v) ? v : 0.0;
-}
-
-CString WithComma(double value) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.1f", value);
-    CString text = b;
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
+    return ReadNumber(text, v) ? v : 0.0;
 }
 
 const char* ClassSuffix(int sizeClass) {
@@ -105,11 +81,16 @@ ColourChoice ColourOfItem(int item, int pickedColour) {
 void ReadClassSettings(std::string_view file, const char* section, const char* suffix, int shapeCount,
                        ClassSettings& s) {
     s.arrowName = ReadProfile(file, section, "Akt", defaultArrowhead);
-    CString size = ReadProfile(file, section, "Size", "2.5");
+    // A stored size that is no number falls back to the default.
+    auto sizeOr = [](CString text, const CString& fallback) {
+        return FormatNumber(text, 1) ? text : fallback;
+    };
+    CString size = sizeOr(ReadProfile(file, section, "Size", "2.5"), "2,5");
     s.arrowSize = size;
     if (suffix) {
         s.arrowName = ReadProfile(file, section, classKey("Akt", suffix).c_str(), defaultArrowhead);
-        s.arrowSize = ReadProfile(file, section, classKey("Size", suffix).c_str(), size.c_str());
+        s.arrowSize =
+            sizeOr(ReadProfile(file, section, classKey("Size", suffix).c_str(), size.c_str()), size);
         s.lengthByText = ini::getInt(file, section, classKey("Lenght", suffix), 0);
         s.shape = ini::getInt(file, section, classKey("Picture", suffix), 1);
         s.colourIndex = ini::getInt(file, section, classKey("Colour", suffix), 0);
@@ -207,11 +188,10 @@ double ArrowSizeInDrawing(const CString& sizeText, double scale, int units) {
 bool CheckArrowSizeEntry(CDialog& dialog, int idArrowSize, int idMessage) {
     CString size;
     dialog.GetDlgItemText(idArrowSize, size);
-    if (size.empty()) {
+    if (!FormatNumber(size, 1)) {
         dialog.SetDlgItemText(idMessage, ZovovText(textWrongEntry));
         return false;
     }
-    FormatDecimals(size, 1);
     dialog.SetDlgItemText(idArrowSize, size.c_str());
     return true;
 }
@@ -283,7 +263,11 @@ void LoadSpacings(std::string_view file, const char* section, const CString& key
                 }
                 p.box.SetDouble(NumberOr0(p.text), true);
             }
-            p.text = ReadProfile(file, section, p.key.c_str(), p.text.c_str());
+            // A stored spacing that is no number leaves the default.
+            CString stored = ReadProfile(file, section, p.key.c_str(), p.text.c_str());
+            double v = 0;
+            if (ReadNumber(stored, v))
+                p.text = stored;
         }
         p.box.SetDouble(NumberOr0(p.text), true);
     }
@@ -300,11 +284,11 @@ void SaveSpacings(std::string_view file, const char* section, const CString& key
     second.SaveHistory(store, key2.c_str(), true);
     double value = 0;
     if (first.GetDouble(value)) {
-        firstText = WithComma(value);
+        firstText = NumberText(value, 1);
         ini::writeString(file, section, key1.c_str(), firstText.c_str());
     }
     if (second.GetDouble(value)) {
-        secondText = WithComma(value);
+        secondText = NumberText(value, 1);
         ini::writeString(file, section, key2.c_str(), secondText.c_str());
     }
 }
@@ -362,11 +346,35 @@ void CLeaderDialog::fillCombos() {
         arrowCombo.AddString(ArrowComboText(i));
 }
 
-void CLeaderDialog::OnArrowSizeKillFocus() {
+bool CLeaderDialog::OnArrowSizeKillFocus() {
     if (refocusing)
-        return;
-    if (!CheckArrowSizeEntry(*this, idArrowSize, idMessage))
-        refocus(arrowSizeEdit);
+        return true;
+    if (CheckArrowSizeEntry(*this, idArrowSize, idMessage))
+        return true;
+    refocus(arrowSizeEdit);
+    return false;
+}
+
+bool CLeaderDialog::arrowBlockProvided(const char* blockName) {
+    if (ProvideArrowBlock(theApp(), blockName))
+        return true;
+    char text[300];
+    std::snprintf(text, sizeof text, ZovovText(textBlockMissing), blockName);
+    SetDlgItemText(idMessage, text);
+    return false;
+}
+
+bool CLeaderDialog::entriesRead() {
+    if (!OnArrowSizeKillFocus())
+        return false;
+    for (int id : {idFirstSpacing, idSecondSpacing}) {
+        CString typed;
+        GetDlgItemText(id, typed);
+        double v = 0;
+        if (!ReadNumber(typed, v))
+            return checkSpacing(id, typed, false);
+    }
+    return true;
 }
 
 void CLeaderDialog::refocus(CWnd& control) {
@@ -420,8 +428,15 @@ bool CLeaderDialog::checkSpacing(int comboId, const CString& candidate, bool fro
     UpdateData(TRUE);
     CString& own = first ? firstSpacingText : secondSpacingText;
     const CString& other = first ? secondSpacingText : firstSpacingText;
-    double value = NumberOr0(candidate);
+    double value = 0;
     bool restore = false;
+    if (!ReadNumber(candidate, value)) {
+        message = ZovovText(textWrongEntry);
+        own = candidate;
+        UpdateData(FALSE);
+        refocus(box);
+        return false;
+    }
     if (int id = SpacingProblem(shapeBeside(), first, value, NumberOr0(other), restore)) {
         message = SpacingMessage(id, restore ? other : CString());
         own = restore ? previous : candidate;

@@ -31,12 +31,8 @@ inline constexpr int colourCount = 9;
 // Pixels the first spacing's combo moves between the two shape groups.
 inline constexpr int spacingComboShift = 20;
 
-// A spacing or size text as the number it shows, with a decimal comma or
-// point; false when it is none.
-bool ParseNumber(const plat::CString& text, double& value);
+// A spacing or size text as the number it shows; 0 when it is none.
 double NumberOr0(const plat::CString& text);
-// One decimal, decimal comma: how the spacing combos show every value.
-plat::CString WithComma(double value);
 
 // "S", "M", "L" for size classes 1-3; null for any other.
 const char* ClassSuffix(int sizeClass);
@@ -182,7 +178,8 @@ class CLeaderDialog : public plat::CDialog, public ArrowheadChooser, public Lead
     virtual void OnArrowSelected() = 0;
     virtual void OnLengthByText() = 0;
     virtual void OnHelp() = 0;
-    void OnArrowSizeKillFocus();
+    // True when the arrow size passed (rewritten with one decimal).
+    bool OnArrowSizeKillFocus();
     // Each true when the value passed; the message line tells why not.
     bool ValidateFirstSpacing();
     bool ValidateSecondSpacing();
@@ -209,6 +206,13 @@ class CLeaderDialog : public plat::CDialog, public ArrowheadChooser, public Lead
     lib16::comboEditBox secondSpacingCombo;
 
   protected:
+    // Before OK: false, with the message and the focus on it, when the arrow
+    // size or a spacing is no number (the check on leaving a field never ran
+    // when OK came straight from it).
+    bool entriesRead();
+    // Before OK: false, with the message, when the arrowhead's block is one
+    // the drawing lacks and the system does not provide.
+    bool arrowBlockProvided(const char* blockName);
     // Fills the colour and the arrowhead combos.
     void fillCombos();
     // Checks the entry `candidate` of spacing combo `comboId` (typed, or

@@ -191,7 +191,7 @@ bool COdkaz::shapeBeside() const {
 
 void COdkaz::acceptSpacing(lib16::comboEditBox& box, CString& own, const CString&, double value, bool) {
     // Shown as the combo shows every value: one decimal, decimal comma.
-    own = WithComma(value);
+    own = NumberText(value, 1);
     UpdateData(FALSE);
     box.SetDouble(value, true);
 }
@@ -228,7 +228,7 @@ void COdkaz::LayoutCentre() {
 }
 
 void COdkaz::OnOK() {
-    if (!UpdateData(TRUE))
+    if (!entriesRead() || !arrowBlockProvided(arrowBlockName) || !UpdateData(TRUE))
         return;
     CString layerName;
     int code = 0;

@@ -41,6 +41,8 @@ class ZovovLeaderDialog : public LeaderDialogTest {
 };
 
 TEST_F(ZovovLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
+    // A picture a previous run left proves nothing.
+    std::filesystem::remove(vxtest::buildDir() / "pictures" / "zovov_odkaz_second_run.png");
     script("set 1003 \"POPISY_NOVE\"\nkey Return 1003\n"
            "drop 1004\nchoose 1004 3\n"  // "Žlutá"
            "drop 1019\nchoose 1019 12\n" // "Tečky malé"
@@ -84,7 +86,7 @@ TEST_F(ZovovLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
     EXPECT_EQ(stored("LAYER_M"), "POPISY_NOVE");
     EXPECT_NE(stored("LAYER_M_HISTORY"), "<none>");
     EXPECT_EQ(stored("Akt_M1"), "Tečky malé");
-    EXPECT_EQ(stored("Size_M1"), "3.0");
+    EXPECT_EQ(stored("Size_M1"), "3,0");
     EXPECT_EQ(stored("Lenght_M1"), "1");
     EXPECT_EQ(stored("Picture_M1"), "3");
     EXPECT_EQ(stored("Colour_M1"), "3");
@@ -113,7 +115,7 @@ TEST_F(ZovovLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
               again.seen.layers.end());
     EXPECT_EQ(again.seen.first, "2,0");
     EXPECT_EQ(again.seen.second, "6,0");
-    EXPECT_EQ(again.seen.arrowSize, "3.0");
+    EXPECT_EQ(again.seen.arrowSize, "3,0");
     EXPECT_EQ(again.lengthByText, 1);
     EXPECT_FALSE(again.seen.secondEnabled); // the text gives the line's length
     EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / "zovov_odkaz_second_run.png"));

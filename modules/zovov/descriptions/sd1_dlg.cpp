@@ -165,8 +165,7 @@ void CSd1::acceptSpacing(lib16::comboEditBox& box, CString& own, const CString& 
         std::replace(accepted.begin(), accepted.end(), '.', ',');
         box.SetDouble(value, true);
     } else {
-        std::replace(accepted.begin(), accepted.end(), ',', '.');
-        FormatDecimals(accepted, 1);
+        accepted = NumberText(value, 1);
     }
     own = accepted;
     UpdateData(FALSE);
@@ -185,7 +184,7 @@ void CSd1::LoadSpacings(int shape) {
 }
 
 void CSd1::OnOK() {
-    if (!UpdateData(TRUE))
+    if (!entriesRead() || !arrowBlockProvided(arrowBlockName) || !UpdateData(TRUE))
         return;
     CString layer;
     int code = 0;

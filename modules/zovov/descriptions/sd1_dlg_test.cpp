@@ -69,7 +69,7 @@ TEST_F(ZovovCombinedLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThem
     EXPECT_EQ(stored("LAYER_M"), "POPISY_NOVE");
     EXPECT_NE(stored("LAYER_M_HISTORY"), "<none>");
     EXPECT_EQ(stored("Akt_M1"), "Tečky malé");
-    EXPECT_EQ(stored("Size_M1"), "3.0");
+    EXPECT_EQ(stored("Size_M1"), "3,0");
     EXPECT_EQ(stored("Lenght_M1"), "1");
     EXPECT_EQ(stored("Picture_M1"), "3");
     EXPECT_EQ(stored("Colour_M1"), "3");
@@ -100,7 +100,7 @@ TEST_F(ZovovCombinedLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThem
     EXPECT_EQ(std::count(again.seen.layers.begin(), again.seen.layers.end(), "POPISY_NOVE"), 1);
     EXPECT_EQ(again.seen.first, "2,0");
     EXPECT_EQ(again.seen.second, "6,0");
-    EXPECT_EQ(again.seen.arrowSize, "3.0");
+    EXPECT_EQ(again.seen.arrowSize, "3,0");
     EXPECT_EQ(again.lengthByText, 1);
     EXPECT_FALSE(again.seen.secondEnabled); // the text gives the line's length
 }

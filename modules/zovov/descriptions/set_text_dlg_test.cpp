@@ -142,6 +142,10 @@ class ZovovTextSettingsDialog : public ::testing::Test {
 };
 
 TEST_F(ZovovTextSettingsDialog, SavedInTheFirstRunAndReadBackInTheSecond) {
+    // Pictures a previous run left prove nothing.
+    for (const char* name :
+         {"zovov_text_settings_start.png", "zovov_text_settings.png", "zovov_text_settings_again.png"})
+        std::filesystem::remove(vxtest::buildDir() / "pictures" / name);
     setHostValue("2.5,STANDARD,5.0,STANDARD,7.0,STANDARD");
     Seen first = run(2, "picture \"zovov_text_settings_start.png\"\n"
                         "drop 1019\nchoose 1019 \"Tečky\"\n"

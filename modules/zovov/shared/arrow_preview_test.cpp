@@ -141,6 +141,8 @@ class ArrowDialog : public CDialog, public ArrowheadChooser {
 };
 
 TEST(ArrowPreviewsInADialog, ClicksStepAndTellTheDialog) {
+    // A picture a previous run left proves nothing.
+    std::filesystem::remove(vxtest::buildDir() / "pictures" / "zovov_arrowheads.png");
     vxtest::TempRuntimeRoot root;
     hookCalls.clear();
     std::filesystem::path pictures = vxtest::buildDir() / "pictures";

@@ -1,11 +1,15 @@
 #include "modules/zovov/shared/arrowheads.h"
 
+#include "common/export2d.h"
 #include "common/resbuf.h"
 #include "modules/zovov/shared/zovov_app.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <strings.h>
 
 namespace zovov {
@@ -70,12 +74,21 @@ void ArrowNameToBlockName(char* name) {
     std::strcpy(name, "_VXLINE2");
 }
 
-bool GetArrowBlockHandle(const CZovovApp& app, std::uint64_t owner, const char* blockName, char* handle) {
+namespace {
+
+// The arrow blocks this command made in its output, by name: the picked
+// drawing does not hold them yet.
+std::map<std::string, std::string, bool (*)(const std::string&, const std::string&)> madeBlocks(
+    [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+
+// Whether the host can tell which blocks the drawing holds.
+bool canLookUpBlocks(const CZovovApp& app) {
+    return app.companionMode ? host.alt_blknext != nullptr : host.GetBlockHandle != nullptr;
+}
+
+// The handle of the block record named `blockName` in the drawing (100 bytes).
+bool drawingBlockHandle(const CZovovApp& app, const char* blockName, char* handle) {
     handle[0] = 0;
-    if (std::strcmp(blockName, "_NONE") == 0)
-        return false;
-    if (blockName[0] == '.')
-        return true;
     if (!app.companionMode) {
         if (host.GetBlockHandle)
             host.GetBlockHandle(blockName, handle);
@@ -84,7 +97,6 @@ bool GetArrowBlockHandle(const CZovovApp& app, std::uint64_t owner, const char* 
         // The owner handle (330) comes before the name (2) in a block
         // definition; the remembered one is not cleared between definitions.
         char owner330[100] = {};
-        bool found = false;
         for (resbuf_16* record = host.alt_blknext(1); record; record = host.alt_blknext(0)) {
             // The companion's cursor puts the record's entity name (-1) in front.
             resbuf_16* def = record->code == -1 ? record->next : record;
@@ -95,16 +107,72 @@ bool GetArrowBlockHandle(const CZovovApp& app, std::uint64_t owner, const char* 
                     CopyBounded(owner330, sizeof owner330, n->value.text);
                 } else if (n->code == 2 && n->value.text && strcasecmp(n->value.text, blockName) == 0) {
                     CopyBounded(handle, 100, owner330);
-                    found = true;
-                    break;
+                    return handle[0] != 0;
                 }
             }
-            if (found)
-                break;
         }
     }
-    if (handle[0])
+    return handle[0] != 0;
+}
+
+// Defines one of the system's own arrow blocks in the command's binary
+// output, in the CAD's arrowhead size 1 with the tip at the origin: the line
+// of the leader's last segment ends in a tick back to one side.
+bool makeOwnBlock(const char* blockName, char* handle) {
+    auto make = export2d::slot<export2d::slotBlkMakeBinHandle>(ZovovExport2D());
+    if (!make)
+        return false;
+    const bool first = strcasecmp(blockName, "_VXLINE1") == 0;
+    double tip[3] = {0, 0, 0}, back[3] = {-1, first ? 1.0 : -1.0, 0};
+    resbuf_16* tick = buildList(0, "LINE", 8, "0", 62, 0, 10, tip, 11, back, LIST_END);
+    if (!tick)
+        return false;
+    char name[256] = {}; // the maker's name buffer
+    char record[24] = {};
+    const bool made = make(0, blockName, 0, 0.0, 0.0, 0.0) == resultOk && make(1, tick) == resultOk &&
+                      make(2, name, reinterpret_cast<std::intptr_t>(record), nullptr) == resultOk &&
+                      record[0];
+    freeResbufList(tick);
+    if (made)
+        CopyBounded(handle, 100, record);
+    return made;
+}
+
+} // namespace
+
+bool IsOwnArrowBlock(const char* blockName) {
+    return blockName && (strcasecmp(blockName, "_VXLINE1") == 0 || strcasecmp(blockName, "_VXLINE2") == 0);
+}
+
+void ForgetMadeArrowBlocks() {
+    madeBlocks.clear();
+}
+
+bool ProvideArrowBlock(const CZovovApp& app, const char* blockName) {
+    if (!blockName || !blockName[0] || blockName[0] == '.' || strcasecmp(blockName, "_NONE") == 0)
         return true;
+    char handle[100];
+    // A host that cannot say leaves it to the writer.
+    if (!canLookUpBlocks(app) || drawingBlockHandle(app, blockName, handle) || madeBlocks.count(blockName))
+        return true;
+    if (!IsOwnArrowBlock(blockName) || !makeOwnBlock(blockName, handle))
+        return false;
+    madeBlocks[blockName] = handle;
+    return true;
+}
+
+bool GetArrowBlockHandle(const CZovovApp& app, std::uint64_t owner, const char* blockName, char* handle) {
+    handle[0] = 0;
+    if (std::strcmp(blockName, "_NONE") == 0)
+        return false;
+    if (blockName[0] == '.')
+        return true;
+    if (drawingBlockHandle(app, blockName, handle))
+        return true;
+    if (auto made = madeBlocks.find(blockName); made != madeBlocks.end()) {
+        CopyBounded(handle, 100, made->second.c_str());
+        return true;
+    }
     char text[300];
     std::snprintf(text, sizeof text, ZovovText(textBlockMissing), blockName);
     plat::messageBox(owner, text, "", plat::MB_OK);

@@ -21,8 +21,17 @@ void ArrowIndexToBlockName(const double firstVertex[3], const double secondVerte
 // Replaces a combo text by its block name (ASCII case ignored); any other
 // text becomes "_VXLINE2".
 void ArrowNameToBlockName(char* name);
-// The handle text of the arrow block's record into `handle` (100 bytes).
-// False for "_NONE" and for a block the drawing lacks (the user is told).
+// Whether the arrow block can be drawn: none is needed, the drawing holds it,
+// or it is one of the system's own ("_VXLINE1", "_VXLINE2"), which is then
+// defined in the command's binary output. False for a CAD arrowhead the
+// drawing lacks: the dialog refuses it before it closes.
+bool ProvideArrowBlock(const CZovovApp& app, const char* blockName);
+bool IsOwnArrowBlock(const char* blockName);
+// A command starts with none of the blocks ProvideArrowBlock made.
+void ForgetMadeArrowBlocks();
+// The handle text of the arrow block's record into `handle` (100 bytes), the
+// drawing's or the one ProvideArrowBlock made. False for "_NONE" and for a
+// block the drawing lacks (the user is told).
 bool GetArrowBlockHandle(const CZovovApp& app, std::uint64_t owner, const char* blockName, char* handle);
 
 } // namespace zovov

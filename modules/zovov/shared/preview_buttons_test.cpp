@@ -215,6 +215,8 @@ class PreviewDialog : public CDialog, public LeaderShapeTarget, public BubbleSha
 };
 
 TEST(PreviewButtonsInADialog, ClicksReachTheParentAndReturnInTheComboNeverCloses) {
+    // A picture a previous run left proves nothing.
+    std::filesystem::remove(vxtest::buildDir() / "pictures" / "zovov_preview_buttons.png");
     vxtest::TempRuntimeRoot root;
     std::filesystem::path pictures = vxtest::buildDir() / "pictures";
     std::filesystem::path script = root.path() / "script.txt";

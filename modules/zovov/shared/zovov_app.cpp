@@ -1,14 +1,20 @@
 #include "modules/zovov/shared/zovov_app.h"
 
+#include "common/export2d.h"
+
 #include "platform/msgbox/msgbox.h"
 #include "platform/resource/resource_module.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <strings.h>
+#include <system_error>
 #include <type_traits>
 
 namespace zovov {
@@ -271,6 +277,11 @@ void** ZovovExport2D() {
     return get ? get() : nullptr;
 }
 
+const char* HostAppTitle() {
+    auto getAppTitle = export2d::slot<export2d::slotGetAppTitle>(ZovovExport2D());
+    return getAppTitle ? getAppTitle() : nullptr;
+}
+
 plat::ModuleHandle LoadHostFolderLibrary(const char* name) {
     if (!name)
         return nullptr;
@@ -295,6 +306,42 @@ void FormatDecimals(std::string& text, unsigned decimals) {
     char out[512];
     std::snprintf(out, sizeof out, format, std::atof(text.c_str()));
     text = out;
+}
+
+bool ReadNumber(std::string_view text, double& value) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    // from_chars reads no locale: the comma becomes the point it stands for.
+    std::string dotted(text);
+    std::replace(dotted.begin(), dotted.end(), ',', '.');
+    double v = 0;
+    const char* end = dotted.data() + dotted.size();
+    auto [at, error] = std::from_chars(dotted.data(), end, v);
+    if (dotted.empty() || error != std::errc() || at != end || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+std::string NumberText(double value, unsigned decimals) {
+    char out[512];
+    std::snprintf(out, sizeof out, "%.*f", static_cast<int>(decimals), value);
+    std::string text = out;
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+bool FormatNumber(std::string& text, unsigned decimals) {
+    double v = 0;
+    if (!ReadNumber(text, v))
+        return false;
+    text = NumberText(v, decimals);
+    return true;
 }
 
 } // namespace zovov

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 struct resbuf_16;
 
@@ -120,6 +121,8 @@ template <typename Body> int RunInState(Body body) {
 
 // The host's module API table (its export "GetExport2D"), or null.
 void** ZovovExport2D();
+// The host's application title (its table's GetAppTitle), or null.
+const char* HostAppTitle();
 
 // Loads a support library from the host program's folder (a name with a
 // separator as given; without a host, by the bare name). Null on failure.
@@ -128,6 +131,16 @@ plat::ModuleHandle LoadHostFolderLibrary(const char* name);
 // Rewrites a numeric text with `decimals` decimals (the leading number only;
 // text without one gives 0).
 void FormatDecimals(std::string& text, unsigned decimals);
+
+// The one reader of the module's numeric fields and stored numbers: a
+// decimal comma or point, blanks around; false for an empty text, anything
+// after the number, NaN, infinities and values beyond a double.
+bool ReadNumber(std::string_view text, double& value);
+// A field's text for a value: `decimals` decimals and a decimal comma.
+std::string NumberText(double value, unsigned decimals);
+// Rewrites a field's text as NumberText of what it reads; false (the text
+// unchanged) when ReadNumber refuses it.
+bool FormatNumber(std::string& text, unsigned decimals);
 
 // A plain message box without owner, with an empty caption and an OK button.
 void ShowPlainMessage(const char* text);

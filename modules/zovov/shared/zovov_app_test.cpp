@@ -252,6 +252,30 @@ TEST(ZovovFormatDecimals, LeadingNumberOnly) {
     }
 }
 
+TEST(ZovovNumberReader, CommaOrPointAcceptedGarbageRefused) {
+    struct Case {
+        const char* in;
+        bool reads;
+        const char* shown; // with one decimal
+    } cases[] = {
+        {"2,5", true, "2,5"},      {"2.5", true, "2,5"},      {" 2 ", true, "2,0"},
+        {"+1,25", true, "1,3"},    {"-0,5", true, "-0,5"},    {"", false, ""},
+        {"  ", false, "  "},       {"nan", false, "nan"},     {"NaN", false, "NaN"},
+        {"inf", false, "inf"},     {"-inf", false, "-inf"},   {"1e400", false, "1e400"},
+        {"12abc", false, "12abc"}, {"2,5,1", false, "2,5,1"}, {"0x10", false, "0x10"},
+        {"1e3", true, "1000,0"},
+    };
+    for (const Case& c : cases) {
+        double v = -7;
+        EXPECT_EQ(ReadNumber(c.in, v), c.reads) << c.in;
+        if (!c.reads)
+            EXPECT_EQ(v, -7) << c.in << ": a refused text leaves the value alone";
+        std::string t = c.in;
+        EXPECT_EQ(FormatNumber(t, 1), c.reads) << c.in;
+        EXPECT_EQ(t, c.shown) << c.in;
+    }
+}
+
 TEST(ZovovCopyBounded, CutsAtTheFieldAndSaysSo) {
     char field[5];
     EXPECT_TRUE(CopyBounded(field, sizeof field, "abcd"));

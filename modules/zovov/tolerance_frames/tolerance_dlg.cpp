@@ -175,7 +175,8 @@ void CTolerance::OnOK() {
     if (text.size() >= frameTextSize) {
         char message[256];
         std::snprintf(message, sizeof message, ZovovText(textFrameTooLong), int(frameTextSize - 1));
-        plat::messageBox(m_hWnd, message, "", plat::MB_OK | plat::MB_ICONWARNING);
+        const char* title = HostAppTitle();
+        plat::messageBox(m_hWnd, message, title ? title : "", plat::MB_OK | plat::MB_ICONWARNING);
         return;
     }
     for (int column = 1; column <= gridCells; ++column) {

@@ -6,6 +6,7 @@
 #include "modules/zovov/tolerance_frames/tolerance.h"
 #include "modules/zovov/tolerance_frames/tolerance_dlg.h"
 
+#include "modules/zovov/descriptions/fake_companion_testing.h"
 #include "modules/zovov/shared/host_probe.h"
 #include "modules/zovov/shared/zovov_app.h"
 
@@ -237,6 +238,9 @@ class FrameDialog : public ::testing::Test {
 };
 
 TEST_F(FrameDialog, CellsEditedStoredAndReadBackInASecondRun) {
+    // Pictures a previous run left prove nothing.
+    for (const char* name : {"tolerance_start.png", "tolerance_run1.png", "tolerance_run2.png"})
+        std::filesystem::remove(vxtest::buildDir() / "pictures" / name);
     auto [first, seen] = run([](ProbedTolerance& d) {
         return "picture \"tolerance_start.png\"\n" + d.edit(0, 1, "A") + d.edit(0, 2, "0.1") +
                d.edit(2, 10, "±0,2") + "resize 560 300\npicture \"tolerance_run1.png\"\nok\n";
@@ -316,6 +320,13 @@ TEST_F(FrameDialog, FrameTextOverItsBufferIsRefused) {
         INT_PTR result;
         size_t length;
     };
+    // The box carries the host's title, as the module's other windows do.
+    installFakeCompanion();
+    export2d::setSlot<export2d::slotGetAppTitle>(
+        fakeCompanionTable.slots, +[] { return "Vornex LT 2013"; });
+    struct Restore {
+        ~Restore() { SetHostLookup(defaultHostLookup()); }
+    } restore;
     for (const Case& c : {Case{"ab", IDCANCEL, 0}, Case{"a", IDOK, 2047}}) {
         SCOPED_TRACE(c.third);
         const size_t boxes = plat::readMessageBoxRecords().size();
@@ -329,6 +340,7 @@ TEST_F(FrameDialog, FrameTextOverItsBufferIsRefused) {
             ASSERT_EQ(records.size(), boxes + 1);
             EXPECT_EQ(records.back().text,
                       text::cp1250ToUtf8("Text rámečku je delší než 2047 znaků. Zkraťte obsah buněk."));
+            EXPECT_EQ(records.back().caption, "Vornex LT 2013");
             EXPECT_EQ(stored("TOLTEXT2", "TEXT.0"), "<none>");
             EXPECT_EQ(stored("TOLTEXT", "WCOL1"), "<none>");
         } else {
