@@ -211,6 +211,9 @@ class ControlsDialogRuns : public ::testing::Test {
 };
 
 TEST_F(ControlsDialogRuns, EveryControlPlayedThroughAndReadBackInASecondRun) {
+    // Pictures a previous run left prove nothing.
+    for (const char* name : {"controls_start.png", "controls_run1.png", "controls_run2.png"})
+        std::filesystem::remove(vxtest::buildDir() / "pictures" / name);
     ASSERT_NE(host, nullptr) << lastModuleError();
     int beeps = beepCount();
     Seen first = run([](ControlsDialog& d) {

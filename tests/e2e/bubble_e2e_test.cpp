@@ -10,9 +10,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // Two POINTs, two leader lines and two pairs of lines to set a bubble onto
-// (the first line of a pair ends 20 below the second, which runs across it).
+// (the first line of a pair ends 20 below the second, which runs across it),
+// in a drawing that defines the number blocks as a user's drawing does: a
+// circle, the numbers and the hidden attributes the bubbles carry.
 const char* drawingScript = R"(import ezdxf,sys
 doc=ezdxf.new('R2010')
+for name,numbers in (('vxposition3',['NUM1']),('vxposition4',['NUM1','NUM2'])):
+    b=doc.blocks.new(name)
+    b.add_circle((0,0),5)
+    for i,tag in enumerate(numbers):
+        b.add_attdef(tag,(0,-2.5*i),dxfattribs={'height':2.5})
+    for k in range(5):
+        b.add_attdef('a%d'%k,(0,0),dxfattribs={'height':2.5,'flags':1})
 msp=doc.modelspace()
 msp.add_point((100,100))
 msp.add_point((100,200))
@@ -32,6 +41,12 @@ struct Bubble {
     int dialog;
     std::string texts;
 };
+
+// Nothing picked, or the picks taken out of the drawing as a CAD-resident
+// host takes the objects a bubble replaces: the LINE that becomes a LEADER
+// (types 3, 4), the LINE that is cut open (types 5, 6; the line pointing at
+// it stays). A POINT is replaced by nothing and stays.
+enum class Picks { none, taken };
 
 // What ezdxf reads of the bubbles: each INSERT with its block, layer, colour,
 // numbers, attribute count and association application; how many distinct
@@ -60,7 +75,7 @@ const char* bubbleInserts = "vxposition3 VXBUBLINY 3 NUM1=1 6 ['VX_ASSOCDESC1']\
 
 // Runs the six bubbles, each after its picks (none: nothing is picked), and
 // gives the saved drawing; the results must say every call drew its bubble.
-fs::path runBubbles(const fs::path& folder, bool withPicks) {
+fs::path runBubbles(const fs::path& folder, Picks picks) {
     const fs::path drawing = folder / "bubbles.dxf";
     std::string out;
     EXPECT_EQ(vxtest::runProgram({"/usr/bin/python3", "-c", drawingScript, drawing.string()}, &out), 0)
@@ -77,15 +92,21 @@ fs::path runBubbles(const fs::path& folder, bool withPicks) {
     std::vector<std::string> calls, want;
     std::string user, dialogs;
     for (const Bubble& b : bubbles) {
-        if (withPicks) {
+        if (picks != Picks::none) {
             for (size_t i = 0; i < b.picks.size(); ++i) {
                 calls.push_back(i == 0 ? "select 2 0" : "select 2 2");
                 // The pick, then Enter: a pause in SELECT lasts until the selection ends.
                 user += "point " + b.picks[i] + "\nstring\n";
                 want.push_back("select 5100");
             }
-            calls.push_back("select 0 3");
+            // Mode 4 exports the selection and erases it; mode 3 leaves it.
+            const bool leaderLine = b.type == 3 || b.type == 4;
+            calls.push_back(picks == Picks::taken && leaderLine ? "select 0 4" : "select 0 3");
             want.push_back("select 5100");
+            if (picks == Picks::taken && b.type >= 5) {
+                calls.push_back("erase " + b.picks[1]);
+                want.push_back("erase 5100");
+            }
         }
         calls.push_back("call Bubliny 1000 1 3 VXBUBLINY_ZOVOV Standard " + std::to_string(b.type));
         want.push_back("Bubliny 1");
@@ -105,7 +126,7 @@ fs::path runBubbles(const fs::path& folder, bool withPicks) {
 
 TEST(BubbleEndToEnd, WithNothingPickedEveryTypeStillLandsAtTheOrigin) {
     vxtest::TempRuntimeRoot root;
-    const fs::path drawing = runBubbles(root.path(), false);
+    const fs::path drawing = runBubbles(root.path(), Picks::none);
     // No labelled object: every bubble carries the same empty id, the cut
     // lines run from the origin to the rims and on.
     EXPECT_EQ(outside::ezdxf(drawing, bubbleSummary), std::string(bubbleInserts) +
@@ -118,16 +139,36 @@ TEST(BubbleEndToEnd, WithNothingPickedEveryTypeStillLandsAtTheOrigin) {
     EXPECT_EQ(outside::ezdxfAudit(drawing), "");
 }
 
-TEST(BubbleEndToEnd, EachTypeLabelsThePickedObjects) {
+// What remains of the labelled objects, and the bubbles' attributes read
+// against their blocks' attribute definitions.
+const char* labelledSummary = R"(
+print('POINT', sorted((round(p.dxf.location.x), round(p.dxf.location.y)) for p in msp.query('POINT')))
+plain=[l for l in msp.query('LINE') if not l.has_xdata('VX_ASSOCDESC1')]
+print('plain LINE', sorted(((round(l.dxf.start.x), round(l.dxf.start.y)), (round(l.dxf.end.x), round(l.dxf.end.y))) for l in plain))
+print('LEADER from', sorted((round(l.vertices[0][0]), round(l.vertices[0][1])) for l in msp.query('LEADER')))
+for e in msp.query('INSERT'):
+    defs=[a.dxf.tag for a in doc.blocks[e.dxf.name].query('ATTDEF')]
+    print(e.dxf.name, [a.dxf.tag for a in e.attribs] == defs, len(doc.blocks[e.dxf.name].query('CIRCLE')))
+)";
+
+TEST(BubbleEndToEnd, EachTypeLabelsThePickedObjectsTakenFromTheDrawing) {
     vxtest::TempRuntimeRoot root;
-    const fs::path drawing = runBubbles(root.path(), true);
+    const fs::path drawing = runBubbles(root.path(), Picks::taken);
     // Inside the companion every bubble gets an id of its own; the cut
     // bubbles open their second lines around the circle (D 10 at the foot).
     EXPECT_EQ(outside::ezdxf(drawing, bubbleSummary),
               std::string(bubbleInserts) + "ids 6 6\n"
                                            "LEADER 2 [3, 3] True\n"
-                                           "LINE 10 [(250, 295), (305, 350), (450, 495), (505, 550)]\n"
+                                           "LINE 6 [(250, 295), (305, 350), (450, 495), (505, 550)]\n"
                                            "blocks True True\n");
+    // The POINTs stay; the leader lines are gone, their LEADERs start where
+    // they started; of each cut pair only the line pointing at it is whole.
+    EXPECT_EQ(outside::ezdxf(drawing, labelledSummary),
+              "POINT [(100, 100), (100, 200)]\n"
+              "plain LINE [((300, 0), (300, 40)), ((500, 0), (500, 40))]\n"
+              "LEADER from [(0, 0), (0, 300)]\n"
+              "vxposition3 True 1\nvxposition4 True 1\nvxposition3 True 1\n"
+              "vxposition4 True 1\nvxposition3 True 1\nvxposition4 True 1\n");
     // Where the bubbles stand: at the POINTs, right of the leader ends (shape
     // 1, L 10, D 10), at the feet of the perpendiculars.
     EXPECT_EQ(outside::ezdxf(

@@ -113,6 +113,8 @@ TEST(ConstructionLinesEndToEnd, LinesToAPickedLine) {
 }
 
 TEST(ToleranceFrameEndToEnd, FrameFromTheGridLandsForTheFrameHostOnly) {
+    // A picture a previous run left proves nothing.
+    std::filesystem::remove(vxtest::buildDir() / "pictures" / "tolerance_e2e.png");
     vxtest::TempRuntimeRoot root;
     // The grid of an earlier run in the module's settings file of the profile.
     const std::string settings = "C:\\ProgramData\\Tessaro\\Vornex LT\\DAT\\Zovov.dat";

@@ -16,6 +16,7 @@
 #include "tests/support/child.h"
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -24,10 +25,13 @@ namespace fs = std::filesystem;
 
 // The sample plan with a description waiting to be drawn in its right-hand
 // room: a leader line from the described spot towards the text, then the
-// text itself (the drawing's last entity).
+// text itself (the drawing's last entity). Its header names a dimension
+// style its table lacks, as drawings from elsewhere may: the LEADERs must
+// name one the drawing has.
 constexpr const char* kMakeDrawing = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
+doc.header['$DIMSTYLE'] = 'ISO-25'
 msp = doc.modelspace()
 msp.add_line((4600, 1500), (5450, 3450), dxfattribs={'layer': '0'})
 m = msp.add_mtext('Potrub\u00ed DN 100\\Psp\u00e1d 2 %', dxfattribs={'layer': 'POPISY', 'char_height': 250, 'width': 1500})
@@ -209,7 +213,7 @@ TEST_P(ZovovDescriptionCommand, DrawsAssociatedEntities) {
     EXPECT_NE(members.find("LINE@"), std::string::npos) << s.after_;
     // The LEADER in the drawing's dimension style, with the overrides of
     // its arrowhead.
-    EXPECT_EQ(line(s.after_, "leader").rfind("leader ISO-25 DSTYLE DIMASZ ", 0), 0u) << s.after_;
+    EXPECT_EQ(line(s.after_, "leader").rfind("leader Standard DSTYLE DIMASZ ", 0), 0u) << s.after_;
     std::string types = line(s.after_, "types");
     EXPECT_NE(types.find("MTEXT:1"), std::string::npos) << types;
     EXPECT_NE(types.find("LEADER:1"), std::string::npos) << types;
@@ -306,7 +310,7 @@ TEST(ZovovEndToEnd, EditRebuildsADescription) {
     EXPECT_NE(types.find("LEADER:1"), std::string::npos) << types;
     EXPECT_NE(types.find(" TEXT:1"), std::string::npos) << types;
     EXPECT_EQ(line(s.after_, "members"), line(drawn, "members")) << s.after_;
-    EXPECT_EQ(line(s.after_, "leader").rfind("leader ISO-25 DSTYLE DIMASZ ", 0), 0u) << s.after_;
+    EXPECT_EQ(line(s.after_, "leader").rfind("leader Standard DSTYLE DIMASZ ", 0), 0u) << s.after_;
     // The LEADER's end follows the text down; its arrowhead stays.
     EXPECT_NE(line(s.after_, "leader end"), line(drawn, "leader end")) << s.after_;
     EXPECT_EQ(line(s.after_, "leader start"), line(drawn, "leader start")) << s.after_;
@@ -366,6 +370,114 @@ TEST(ZovovEndToEnd, EditHandsTheOtherDescriptionBack) {
             complete += l.find("MTEXT@") != std::string::npos && l.find("LEADER@") != std::string::npos &&
                         l.find("LINE@") != std::string::npos;
     EXPECT_EQ(complete, 2) << s.after_;
+    EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
+}
+
+// The edit's menu macro: the round trip explodes the drawing's last object,
+// so the macro first makes the description's text the last one (a copy in
+// place, the original erased), then takes the description by a window.
+std::string editMacro(const std::string& textPick, const std::string& window) {
+    return "menu ^C^C_copy;" + textPick + ";;0,0;0,0;;_erase;_P;;_select;" + window +
+           ";_setenv;IDCMD;2110;\n";
+}
+
+// The user first changes the drawing with the CAD's own commands, then edits.
+std::string editScript(const std::string& change, const std::string& edit) {
+    return "timeout 30000\n"
+           "wait 1500\n"
+           "type _USERR1\\n1511.2002\\n\n" +
+           change + edit + "waitfor " + kCommitted + "\nwait 500\nclose\n";
+}
+
+// How often each fact of the description outside the edited one appears: the
+// entity counts, and per other description its members.
+std::multiset<std::string> membersOf(const std::string& described) {
+    std::multiset<std::string> out;
+    std::istringstream in(described);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("members ", 0) == 0)
+            out.insert(l);
+    return out;
+}
+
+// A plain MTEXT (no description's) added last, inside the edit's window.
+constexpr const char* kAddPlainText = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+m = doc.modelspace().add_mtext('Jen pozn\u00e1mka', dxfattribs={'layer': 'POZNAMKY', 'char_height': 200, 'width': 1200})
+m.dxf.insert = (6500, 2000)
+doc.saveas(sys.argv[1])
+)";
+
+// The texts of the MTEXTs and TEXTs of a drawing, one a line, sorted.
+constexpr const char* kTexts = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+print('\n'.join(sorted(f'{e.dxftype()} {e.dxf.layer} {e.text if e.dxftype() == "MTEXT" else e.dxf.text}'
+                       for e in doc.modelspace() if e.dxftype() in ('MTEXT', 'TEXT'))))
+)";
+
+// The edit after the user moved or turned the text with the CAD's own MOVE and
+// ROTATE, while the drawing's last object is another description's or a
+// plain MTEXT: the description is laid out again round its text, and every
+// other object is in the drawing exactly once.
+TEST(ZovovEndToEnd, EditAfterTheCadsMoveAndRotate) {
+    struct Case {
+        const char* name;
+        const char* change;
+        bool secondDescription; // else a plain MTEXT last
+    } cases[] = {
+        {"MOVE, another description last", "menu ^C^C_move;5500,3500;;0,0;0,-600;\n", true},
+        {"ROTATE, a plain MTEXT last", "menu ^C^C_rotate;5500,3500;;5500,3500;10;\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.install();
+        s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+        ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+        const std::string drawn = s.after_;
+        std::string window = kWindow;
+        if (c.secondDescription) {
+            e2e::runPython({"-c", kAddSecond, s.drawing_.string()});
+            s.play(userScript("1500,5000;1025,4575;", 2109, kCommitted), "");
+            ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
+            window = "_W;100,1000;7900,5900;";
+        } else {
+            e2e::runPython({"-c", kAddPlainText, s.drawing_.string()});
+        }
+        const std::string textsBefore = e2e::runPython({"-c", kTexts, s.drawing_.string()});
+        const std::string pick = c.secondDescription ? "5500,2900" : "5500,3500";
+        s.play(editScript(c.change, editMacro(pick, window)), "");
+        EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
+        // The same descriptions, each whole; nothing of the others twice.
+        EXPECT_EQ(line(s.after_, "descriptions"), line(s.before_, "descriptions")) << s.after_ << s.story();
+        EXPECT_EQ(line(s.after_, "types"), line(s.before_, "types")) << s.before_ << s.after_;
+        EXPECT_EQ(membersOf(s.after_), membersOf(s.before_)) << s.after_;
+        EXPECT_EQ(e2e::runPython({"-c", kTexts, s.drawing_.string()}), textsBefore);
+        EXPECT_EQ(line(s.after_, "picked line"), "picked line 0") << s.after_;
+        if (!c.secondDescription) {
+            // The edited LEADER's arrowhead stays; its end follows the text.
+            EXPECT_EQ(line(s.after_, "leader start"), line(drawn, "leader start")) << s.after_;
+            EXPECT_NE(line(s.after_, "leader end"), line(drawn, "leader end")) << s.after_;
+        }
+        std::vector<std::string> shown(c.secondDescription ? 2 : 1, "show 129");
+        shown.push_back("show 131");
+        EXPECT_EQ(s.dialogs(), shown);
+        EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    }
+}
+
+// Without the module's resources the wait box cannot show: the description
+// goes back as it was, nothing drawn at the origin.
+TEST(ZovovEndToEnd, EditWithoutItsWaitBoxGivesTheDescriptionBack) {
+    Session s;
+    s.install();
+    s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+    ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+    fs::remove(s.in_.programFolder / "ZOVOV.vxr");
+    s.play(editScript("", editMacro("5500,3500", kWindow)), "");
+    EXPECT_EQ(s.after_, s.before_) << s.story();
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
 }
 

@@ -15,6 +15,8 @@
 //   units <code> <scale>   the drawing's units code and scale (what a command of the
 //                          companion captures before it runs; GetDrawingUnits, GetDrawingScale)
 //   select <method> <mode> SelectObjects(null, method, mode, null), as a host picks before a command
+//   erase <x,y>            the CAD erases the object at the point (a host taking one of the picked
+//                          objects that the command replaces), waited for
 //   call <export> <args>   calls the export; the arguments by its kind:
 //                            CLineFAng <text>      int (int ignored, char** texts)
 //                            SetToleranceIC <layer> <x,y,z>
@@ -41,6 +43,7 @@
 #include "host/exchange_link.h"
 #include "host/host_lookup.h"
 #include "host/hostlink.h"
+#include "host/input_services.h"
 #include "host/layer_keys_link.h"
 #include "host/library_paths.h"
 #include "host/menuwork.h"
@@ -237,6 +240,8 @@ void drive(std::string callsFile) {
         } else if (w[0] == "select" && w.size() >= 3) {
             int r = selectFiltered(nullptr, std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), nullptr);
             record("select " + std::to_string(r));
+        } else if (w[0] == "erase" && w.size() >= 2) {
+            record("erase " + std::to_string(SendCommand(("_ERASE\n" + w[1] + "\n\n").c_str())));
         } else if (w[0] == "call" && w.size() >= 2) {
             if (!module)
                 module = plat::loadModule((folder / moduleName).string());
