@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev libcairo2-dev
   libgl-dev libglu1-mesa-dev libosmesa6-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   clang clang-format libclang-rt-14-dev
-  python3-ezdxf libdxflib-dev
+  python3-ezdxf python3-matplotlib libdxflib-dev
   python3-shapely  # GEOS, which the curve library's comparison test and region_bench measure against
   locales  # the Czech locale source a number-format test compiles
 )

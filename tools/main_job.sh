@@ -44,6 +44,7 @@ cp "$src/data/drawings/popis_sloupu.dxf" "$src/data/drawings/popis_podlahy.dxf" 
 # The user of the module's dialogs, and where their pictures go.
 export VORNEX_DIALOG_SCRIPT="$src/tools/main_dialogs.txt"
 export VORNEX_PICTURE_DIR="$root/pictures"
+mkdir -p "$VORNEX_PICTURE_DIR"
 # The companion's event log records everything up to severity 4 (its profile
 # folder is the common data folder, C:\ProgramData\Tessaro\Vornex LT).
 profile="$root/drives/c/ProgramData/Tessaro/Vornex LT"
@@ -86,7 +87,7 @@ if [ -f "$journal" ]; then
 fi
 if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
   echo "main_job: the resulting drawing as an independent reader (ezdxf) sees it:"
-  /usr/bin/python3 - "$drawing" <<'PY' | sed 's/^/  /'
+  /usr/bin/python3 - "$drawing" "$root/pictures/mainjob_drawing.png" <<'PY' | sed 's/^/  /'
 import collections, sys, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
 msp = doc.modelspace()
@@ -119,6 +120,25 @@ for ident, members in groups.items():
                 print(f"    LEADER overrides {' '.join(pairs)}")
 audit = doc.audit()
 print(f"audit: {len(audit.errors)} errors, {len(audit.fixes)} fixes")
+# The drawing as ezdxf's drawing add-on renders it (it refuses what a CAD
+# would not draw, such as a LEADER naming a dimension style the drawing lacks).
+try:
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from ezdxf.addons.drawing import Frontend, RenderContext
+    from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
+except ImportError as e:
+    print(f"render: not tried ({e})")
+else:
+    try:
+        fig = plt.figure()
+        ax = fig.add_axes([0, 0, 1, 1])
+        Frontend(RenderContext(doc), MatplotlibBackend(ax)).draw_layout(msp, finalize=True)
+        fig.savefig(sys.argv[2], dpi=200)
+        print(f"render: saved {sys.argv[2]}")
+    except Exception as e:
+        print(f"render: refused: {type(e).__name__}: {e}")
 PY
 fi
 exit $rc

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's main job as a test: run against a build folder, it must end
 # with exit code 0 having drawn both descriptions, with no script step timed
-# out, no CAD error, no message box and both dialog pictures saved.
+# out, no CAD error, no message box, both dialog pictures saved and the
+# drawing rendered by ezdxf's drawing add-on.
 set -uo pipefail
 build=$(readlink -f "${1:?build folder}")
 here=$(dirname "$(readlink -f "$0")")
@@ -31,6 +32,9 @@ grep -q ': 1 LEADER on POPISY, 3 LINE on POPISY, 1 MTEXT on POPISY$' <<<"$out" |
 grep -q ': 1 LEADER on POPISY, 1 LINE on POPISY, 1 MTEXT on POPISY$' <<<"$out" || fail "no single leader"
 [ "$(grep -c 'LEADER overrides DIMSCALE=1.0 DIMASZ=125.0 ' <<<"$out")" -eq 2 ] || fail "LEADER overrides"
 grep -q '^  audit: 0 errors' <<<"$out" || fail "ezdxf's audit"
+# An independent renderer draws it (and the picture is there).
+grep -q '^  render: saved ' <<<"$out" || fail "ezdxf's drawing add-on: $(grep '^  render: ' <<<"$out")"
+[ -s "$root/pictures/mainjob_drawing.png" ] || fail "no picture mainjob_drawing.png"
 
 if [ ${#failures[@]} -gt 0 ]; then
   printf '%s\n' "$out"

@@ -16,6 +16,8 @@ folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", 
 out = os.path.join(folder, "plan.dxf")
 doc = ezdxf.new("R2010")
 doc.header["$INSUNITS"] = 4  # millimetres
+# The dimension style the header names must be one the drawing has.
+doc.header["$DIMSTYLE"] = "Standard"
 doc.layers.add("STENY", color=1)
 doc.layers.add("POPISY", color=3)
 msp = doc.modelspace()
@@ -32,16 +34,18 @@ print("written", os.path.normpath(out), file=sys.stderr)
 # A leader line from the described spot (the insertion point) to `end`, then
 # the text at `text_at` (top left), on the text layer; the definition of the
 # arrowhead block the description will use comes with them (the CAD's own
-# arrowhead needs none).
-def description(name, end, text_at, text, height, arrow=None):
+# arrowhead needs none). The text's width holds its longest row: a renderer
+# or CAD that wrapped it would show more rows than the description underlines.
+def description(name, end, text_at, text, height, width, arrow=None):
     doc = ezdxf.new("R2010")
     doc.header["$INSUNITS"] = 4
+    doc.header["$DIMSTYLE"] = "Standard"
     doc.layers.add("POPISY", color=3)
     if arrow:
         ARROWS.create_block(doc.blocks, arrow)
     msp = doc.modelspace()
     msp.add_line((0, 0), end, dxfattribs={"layer": "0"})
-    m = msp.add_mtext(text, dxfattribs={"layer": "POPISY", "char_height": height, "width": 1500})
+    m = msp.add_mtext(text, dxfattribs={"layer": "POPISY", "char_height": height, "width": width})
     m.dxf.insert = text_at
     m.dxf.attachment_point = 1
     path = os.path.join(folder, name)
@@ -49,5 +53,7 @@ def description(name, end, text_at, text, height, arrow=None):
     print("written", os.path.normpath(path), file=sys.stderr)
 
 
-description("popis_sloupu.dxf", (-600, 1100), (-550, 1150), "Sloup kruhový 600\\Pželezobeton C25/30", 150)
-description("popis_podlahy.dxf", (850, 1950), (900, 2000), "Podlaha: dlažba 10 mm\\Pspád 2 % ke vpusti", 200, ARROWS.dot)
+description("popis_sloupu.dxf", (-600, 1100), (-550, 1150), "Sloup kruhový 600\\Pželezobeton C25/30", 150, 2400)
+description(
+    "popis_podlahy.dxf", (850, 1950), (900, 2000), "Podlaha: dlažba 10 mm\\Pspád 2 % ke vpusti", 200, 3400, ARROWS.dot
+)
