@@ -270,19 +270,23 @@ unsigned long long handleOf(const resbuf_16* list) {
 
 // What the edit's round trip did to the picked objects. Phase 1 erased
 // every picked object but the drawing's last one, which it exploded: the
-// pieces (made after everything in the drawing, so with higher handles) come
-// first in the input, the last object last. An object the CAD could not
-// explode stayed in the drawing, and there are no pieces.
+// pieces (made after everything in the drawing, so with handles above the
+// last object's) come first in the input, the last object last. An object
+// the CAD could not explode stayed in the drawing, and there are no pieces.
 class EditInput {
   public:
     explicit EditInput(std::vector<const resbuf_16*> all) : all_(std::move(all)) {
         if (all_.empty())
             return;
         last_ = all_.back();
+        // The pieces lead; the first picked object ends them (a drawing that
+        // another program wrote may hold handles above the last object's).
         const unsigned long long lastHandle = handleOf(last_);
-        for (const resbuf_16* e : all_)
-            if (lastHandle && handleOf(e) > lastHandle)
-                pieces_.insert(e);
+        for (const resbuf_16* e : all_) {
+            if (!lastHandle || handleOf(e) <= lastHandle)
+                break;
+            pieces_.insert(e);
+        }
     }
     const std::vector<const resbuf_16*>& all() const { return all_; }
     // Whether giving `entity` back puts back what phase 1 took: never a

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -55,6 +56,8 @@ class ZovovNumberFields : public LeaderDialogTest {
     void play(int dialogId, int field, const char* typed) {
         const std::string id = std::to_string(field);
         const std::string set = typed ? "set " + id + " \"" + typed + "\"\n" : "";
+        // Every run from the settings an installation brings: none.
+        std::filesystem::remove(settings);
         std::ofstream(root.path() / "script.txt")
             << plat::text::cp1250ToUtf8("dialog " + std::to_string(dialogId) + "\nfocus " + id + "\n" + set +
                                         "focus 1\nfocus " + id + "\nok\ncancel\n");
@@ -121,8 +124,8 @@ TEST_F(ZovovNumberFields, CommaOrPointAcceptedShownWithCommaGarbageRefused) {
         const char* what;
         Run run;
         double scale; // the drawn value per paper millimetre
-        // The spacing combos refuse what does not read themselves: they put
-        // their last value back (and beep), so OK takes that one.
+        // The spacing combos refuse most of what does not read themselves:
+        // they put their last value back (and beep), so OK takes that one.
         bool comboRestores;
     } fields[] = {
         {"Odkaz arrow size", [](auto& t, auto s) { return t.odkaz(COdkaz::idArrowSize, s); }, 50, false},
@@ -150,15 +153,16 @@ TEST_F(ZovovNumberFields, CommaOrPointAcceptedShownWithCommaGarbageRefused) {
                 EXPECT_EQ(o.shown, c.shown);
                 EXPECT_EQ(o.status, "");
                 EXPECT_DOUBLE_EQ(o.drawn, c.value * f.scale);
-            } else if (f.comboRestores) {
-                EXPECT_EQ(o.result, IDOK);
+            } else if (f.comboRestores && o.result == IDOK) {
+                // What the combo let through ("-" of "-inf") the dialog refuses as the others.
                 EXPECT_EQ(o.shown, untouched.shown);
                 EXPECT_DOUBLE_EQ(o.drawn, untouched.drawn);
             } else {
                 // Told in the status line; the dialog stays open with the entry.
                 EXPECT_EQ(o.result, IDCANCEL);
                 EXPECT_EQ(o.status, refused);
-                EXPECT_EQ(o.shown, c.typed);
+                if (!f.comboRestores)
+                    EXPECT_EQ(o.shown, c.typed);
             }
         }
     }

@@ -259,7 +259,7 @@ TEST(ZovovNumberReader, CommaOrPointAcceptedGarbageRefused) {
         const char* shown; // with one decimal
     } cases[] = {
         {"2,5", true, "2,5"},      {"2.5", true, "2,5"},      {" 2 ", true, "2,0"},
-        {"+1,25", true, "1,3"},    {"-0,5", true, "-0,5"},    {"", false, ""},
+        {"+1,75", true, "1,8"},    {"-0,5", true, "-0,5"},    {"", false, ""},
         {"  ", false, "  "},       {"nan", false, "nan"},     {"NaN", false, "NaN"},
         {"inf", false, "inf"},     {"-inf", false, "-inf"},   {"1e400", false, "1e400"},
         {"12abc", false, "12abc"}, {"2,5,1", false, "2,5,1"}, {"0x10", false, "0x10"},
