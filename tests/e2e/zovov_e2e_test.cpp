@@ -373,6 +373,52 @@ TEST(ZovovEndToEnd, EditHandsTheOtherDescriptionBack) {
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
 }
 
+// The arrowhead's block as the saved drawing holds it: the LEADER's
+// DIMLDRBLK override names a block record; its block and what it draws.
+constexpr const char* kArrowBlock = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+for leader in doc.modelspace().query('LEADER'):
+    acad = leader.get_xdata('ACAD')
+    values = [v for c, v in acad if c in (1070, 1005)]
+    handle = dict(zip(values[0::2], values[1::2])).get(341)
+    record = doc.entitydb.get(handle) if handle else None
+    name = record.dxf.name if record is not None else None
+    block = doc.blocks.get(name) if name else None
+    print('arrow', name, sorted(e.dxftype() for e in block) if block is not None else None)
+)";
+
+// "Vxline" draws with the system's own arrow block, which the drawing gets
+// with the description; a CAD arrowhead whose block the drawing lacks is
+// refused while the dialog is open (no box after it), and Cancel then gives
+// the picked objects back.
+TEST(ZovovEndToEnd, ArrowBlocksTheDrawingLacks) {
+    {
+        SCOPED_TRACE("Vxline");
+        Session s;
+        s.run(userScript(kTextAndLine, 2109, kCommitted), "dialog 129\ndrop 1019\nchoose 1019 18\nok\n");
+        ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+        const std::string arrow = e2e::runPython({"-c", kArrowBlock, s.drawing_.string()});
+        EXPECT_TRUE(arrow == "arrow _VXLINE1 ['LINE']\n" || arrow == "arrow _VXLINE2 ['LINE']\n") << arrow;
+        EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+        EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
+    }
+    {
+        SCOPED_TRACE("a CAD arrowhead the drawing lacks");
+        Session s;
+        s.run(userScript(kTextAndLine, 2109, kGivenBack),
+              plat::text::cp1250ToUtf8("dialog 129\ndrop 1019\nchoose 1019 \"Tečky\"\nok\ncancel\n"));
+        EXPECT_EQ(s.after_, s.before_) << s.story();
+        EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+        // OK did not end the dialog: the script's Cancel did.
+        std::vector<std::string> ends;
+        for (const auto& r : plat::readDialogRecords())
+            if (r.templateId == 129 && r.event == "end")
+                ends.push_back(r.detail);
+        EXPECT_EQ(ends, std::vector<std::string>{"2"});
+    }
+}
+
 // The edit's menu macro: the round trip explodes the drawing's last object,
 // so the macro first makes the description's text the last one (a copy in
 // place, the original erased), then takes the description by a window.

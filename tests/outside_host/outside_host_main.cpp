@@ -36,6 +36,7 @@
 #include "dxf/database.h"
 #include "dxf/dxf_io.h"
 #include "gl/globject.h"
+#include "host/acltcmd.h"
 #include "host/bridge.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
@@ -43,7 +44,6 @@
 #include "host/exchange_link.h"
 #include "host/host_lookup.h"
 #include "host/hostlink.h"
-#include "host/input_services.h"
 #include "host/layer_keys_link.h"
 #include "host/library_paths.h"
 #include "host/menuwork.h"
@@ -241,7 +241,9 @@ void drive(std::string callsFile) {
             int r = selectFiltered(nullptr, std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), nullptr);
             record("select " + std::to_string(r));
         } else if (w[0] == "erase" && w.size() >= 2) {
-            record("erase " + std::to_string(SendCommand(("_ERASE\n" + w[1] + "\n\n").c_str())));
+            // As the companion's own erases go: the command, the pick, Enter to end the selection.
+            record("erase " + std::to_string(acltCommand(typeString, "_.ERASE", typeString, w[1].c_str(),
+                                                         typeString, "", acltEnd)));
         } else if (w[0] == "call" && w.size() >= 2) {
             if (!module)
                 module = plat::loadModule((folder / moduleName).string());

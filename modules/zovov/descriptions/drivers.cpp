@@ -272,18 +272,22 @@ unsigned long long handleOf(const resbuf_16* list) {
 // every picked object but the drawing's last one, which it exploded: the
 // pieces (made after everything in the drawing, so with handles above the
 // last object's) come first in the input, the last object last. An object
-// the CAD could not explode stayed in the drawing, and there are no pieces.
+// the CAD could not explode stayed in the drawing, and there are no pieces;
+// the edit explodes the description's MTEXT, whose pieces are TEXTs.
 class EditInput {
   public:
     explicit EditInput(std::vector<const resbuf_16*> all) : all_(std::move(all)) {
         if (all_.empty())
             return;
         last_ = all_.back();
-        // The pieces lead; the first picked object ends them (a drawing that
-        // another program wrote may hold handles above the last object's).
+        // The pieces of an exploded MTEXT are its TEXT rows; they lead, and
+        // the first picked object ends them (a drawing that another program
+        // wrote may hold handles above the last object's further on).
         const unsigned long long lastHandle = handleOf(last_);
+        if (!isType(entityType(last_), "MTEXT") || !lastHandle)
+            return;
         for (const resbuf_16* e : all_) {
-            if (!lastHandle || handleOf(e) <= lastHandle)
+            if (!isType(entityType(e), "TEXT") || handleOf(e) <= lastHandle)
                 break;
             pieces_.insert(e);
         }
