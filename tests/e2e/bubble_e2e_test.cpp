@@ -120,7 +120,11 @@ fs::path runBubbles(const fs::path& folder, Picks picks) {
     o.environment = {"VORNEX_DIALOG_SCRIPT=" + dialogScript.string()};
     auto run = outside::run(calls, user, o);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.results, want) << run.output;
+    std::string story;
+    for (const char* kind : {"cmd", "user", "error", "script-timeout"})
+        for (const std::string& line : run.journal(kind))
+            story += std::string(kind) + ": " + line + "\n";
+    EXPECT_EQ(run.results, want) << run.output << story;
     return run.drawing;
 }
 

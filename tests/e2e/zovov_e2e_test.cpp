@@ -380,12 +380,14 @@ import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
 for leader in doc.modelspace().query('LEADER'):
     acad = leader.get_xdata('ACAD')
-    values = [v for c, v in acad if c in (1070, 1005)]
+    values = [v for c, v in acad if c in (1070, 1040, 1005)]
     handle = dict(zip(values[0::2], values[1::2])).get(341)
     record = doc.entitydb.get(handle) if handle else None
     name = record.dxf.name if record is not None else None
     block = doc.blocks.get(name) if name else None
     print('arrow', name, sorted(e.dxftype() for e in block) if block is not None else None)
+    if block is None:
+        print('handle', handle, [(b.dxf.name, b.dxf.handle) for b in doc.block_records])
 )";
 
 // "Vxline" draws with the system's own arrow block, which the drawing gets

@@ -64,7 +64,8 @@ inline Run run(const std::vector<std::string>& calls, const std::string& userScr
     std::string script = userScript;
     if (!script.empty() && script.back() != '\n')
         script += '\n';
-    script += "waitfor DONE\nclose\n";
+    // The calls may take minutes on a loaded machine: the limit only ends a hung run.
+    script += "timeout 600000\nwaitfor DONE\nclose\n";
     const std::string scriptFile = e2e::writeFile(root / "outside" / "user.txt", script);
     std::vector<std::pair<std::string, std::string>> cad = {{"Script", scriptFile}, {"SaveOnClose", "1"}};
     cad.insert(cad.end(), o.cadSettings.begin(), o.cadSettings.end());
