@@ -431,8 +431,7 @@ std::string editMacro(const std::string& textPick, const std::string& window) {
 
 // The user first changes the drawing with the CAD's own commands, then edits.
 std::string editScript(const std::string& change, const std::string& edit) {
-    return "timeout 30000\n"
-           "wait 1500\n"
+    return "waitlink\n"
            "type _USERR1\\n1511.2002\\n\n" +
            change + edit + "waitfor " + kCommitted + "\nwait 500\nclose\n";
 }
