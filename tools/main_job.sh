@@ -123,8 +123,11 @@ print(f"audit: {len(audit.errors)} errors, {len(audit.fixes)} fixes")
 # The drawing as ezdxf's drawing add-on renders it (it refuses what a CAD
 # would not draw, such as a LEADER naming a dimension style the drawing lacks).
 try:
+    import logging
     import matplotlib
     matplotlib.use("Agg")
+    # The drawing's "txt" font is the CAD's own: the fallback font is meant.
+    logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
     import matplotlib.pyplot as plt
     from ezdxf.addons.drawing import Frontend, RenderContext
     from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
