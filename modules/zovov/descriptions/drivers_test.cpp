@@ -555,16 +555,21 @@ TEST_F(ZovovDrivers, EditRebuildsTheDescriptionAndHandsTheRestBack) {
     }
 }
 
-// The list with handle `h` (its own group 5 replaced).
-resbuf_16* withHandle(resbuf_16* list, const char* h) {
+// Takes the list's first group `code` out.
+void removeGroup(resbuf_16* list, int code) {
     for (resbuf_16** g = &list->next; *g; g = &(*g)->next)
-        if ((*g)->code == 5) {
+        if ((*g)->code == code) {
             resbuf_16* gone = *g;
             *g = gone->next;
             gone->next = nullptr;
             freeResbufList(gone);
-            break;
+            return;
         }
+}
+
+// The list with handle `h` (its own group 5 replaced).
+resbuf_16* withHandle(resbuf_16* list, const char* h) {
+    removeGroup(list, 5);
     resbuf_16* node = buildList(5, h, LIST_END);
     node->next = list->next;
     list->next = node;
@@ -703,14 +708,7 @@ TEST_F(ZovovDrivers, EditKeepsTheColourOfTheDescription) {
         Selection s;
         for (resbuf_16* l : d) {
             if (!c.leaderColour && std::strcmp(typeOf(l), "LEADER") == 0)
-                for (resbuf_16** g = &l->next; *g; g = &(*g)->next)
-                    if ((*g)->code == 62) {
-                        resbuf_16* gone = *g;
-                        *g = gone->next;
-                        gone->next = nullptr;
-                        freeResbufList(gone);
-                        break;
-                    }
+                removeGroup(l, 62);
             s.add(l);
         }
         pick(s);

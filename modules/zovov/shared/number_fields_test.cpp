@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace zovov {
 namespace {
@@ -62,34 +63,29 @@ class ZovovNumberFields : public LeaderDialogTest {
             << plat::text::cp1250ToUtf8("dialog " + std::to_string(dialogId) + "\nfocus " + id + "\n" + set +
                                         "focus 1\nfocus " + id + "\nok\ncancel\n");
     }
-    template <class D> void feedLeader(D& d) {
+    // A leader dialog (COdkaz or CSd1) fed as its command does: the MTEXT, the LINE and two rows.
+    template <class D> Outcome leader(int field, const char* typed) {
+        if constexpr (std::is_same_v<D, COdkaz>)
+            play(COdkaz::IDD, field, typed);
+        else
+            play(CSd1::templateId, field, typed);
+        Watched<D> d;
+        d.field = field, d.statusId = D::idMessage;
         d.SetUnits(4); // millimetres
         d.SetScale(50);
         d.SetSizeClass(2);
         double at[3] = {12, 12.5, 0};
         ListOwner m{buildList(0, "MTEXT", 5, "2A", 10, at, 40, 2.5, 41, 30.0, 71, 1, 1, "Popis", LIST_END)};
-        ASSERT_EQ(d.Text().ReadMtext(m.list), 1);
-    }
-    Outcome odkaz(int field, const char* typed) {
-        play(COdkaz::IDD, field, typed);
-        Watched<COdkaz> d;
-        d.field = field, d.statusId = COdkaz::idMessage;
-        feedLeader(d);
-        d.SetLayer("POPISY");
-        feedLineAndRows(d.Leader(), d.Rows(), 256);
+        EXPECT_EQ(d.Text().ReadMtext(m.list), 1);
+        if constexpr (std::is_same_v<D, COdkaz>) {
+            d.SetLayer("POPISY");
+            feedLineAndRows(d.Leader(), d.Rows(), 256);
+        } else {
+            d.SetInitialLayer("POPISY");
+            feedLineAndRows(d.Leader(), *d.TextRows(), 256);
+        }
         d.seen.result = d.DoModal();
-        d.seen.drawn = field == COdkaz::idArrowSize ? d.arrowSize : d.firstSpacing;
-        return d.seen;
-    }
-    Outcome sd1(int field, const char* typed) {
-        play(CSd1::templateId, field, typed);
-        Watched<CSd1> d;
-        d.field = field, d.statusId = CSd1::idMessage;
-        feedLeader(d);
-        d.SetInitialLayer("POPISY");
-        feedLineAndRows(d.Leader(), *d.TextRows(), 256);
-        d.seen.result = d.DoModal();
-        d.seen.drawn = field == CSd1::idArrowSize ? d.arrowSize : d.firstSpacing;
+        d.seen.drawn = field == D::idArrowSize ? d.arrowSize : d.firstSpacing;
         return d.seen;
     }
     template <class D> Outcome bubble(int type, int field, const char* typed) {
@@ -128,11 +124,14 @@ TEST_F(ZovovNumberFields, CommaOrPointAcceptedShownWithCommaGarbageRefused) {
         // they put their last value back (and beep), so OK takes that one.
         bool comboRestores;
     } fields[] = {
-        {"Odkaz arrow size", [](auto& t, auto s) { return t.odkaz(COdkaz::idArrowSize, s); }, 50, false},
-        {"Odkaz first spacing", [](auto& t, auto s) { return t.odkaz(COdkaz::idFirstSpacing, s); }, 1, true},
-        {"Sdružený odkaz arrow size", [](auto& t, auto s) { return t.sd1(CSd1::idArrowSize, s); }, 50, false},
-        {"Sdružený odkaz first spacing", [](auto& t, auto s) { return t.sd1(CSd1::idFirstSpacing, s); }, 1,
-         true},
+        {"Odkaz arrow size",
+         [](auto& t, auto s) { return t.template leader<COdkaz>(COdkaz::idArrowSize, s); }, 50, false},
+        {"Odkaz first spacing",
+         [](auto& t, auto s) { return t.template leader<COdkaz>(COdkaz::idFirstSpacing, s); }, 1, true},
+        {"Sdružený odkaz arrow size",
+         [](auto& t, auto s) { return t.template leader<CSd1>(CSd1::idArrowSize, s); }, 50, false},
+        {"Sdružený odkaz first spacing",
+         [](auto& t, auto s) { return t.template leader<CSd1>(CSd1::idFirstSpacing, s); }, 1, true},
         {"leader bubble arrow size",
          [](auto& t, auto s) { return t.template bubble<CBublina>(3, CBublina::idArrowSize, s); }, 50, false},
         {"leader bubble text height",
@@ -161,8 +160,9 @@ TEST_F(ZovovNumberFields, CommaOrPointAcceptedShownWithCommaGarbageRefused) {
                 // Told in the status line; the dialog stays open with the entry.
                 EXPECT_EQ(o.result, IDCANCEL);
                 EXPECT_EQ(o.status, refused);
-                if (!f.comboRestores)
+                if (!f.comboRestores) {
                     EXPECT_EQ(o.shown, c.typed);
+                }
             }
         }
     }
