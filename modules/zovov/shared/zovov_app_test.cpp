@@ -268,8 +268,9 @@ TEST(ZovovNumberReader, CommaOrPointAcceptedGarbageRefused) {
     for (const Case& c : cases) {
         double v = -7;
         EXPECT_EQ(ReadNumber(c.in, v), c.reads) << c.in;
-        if (!c.reads)
+        if (!c.reads) {
             EXPECT_EQ(v, -7) << c.in << ": a refused text leaves the value alone";
+        }
         std::string t = c.in;
         EXPECT_EQ(FormatNumber(t, 1), c.reads) << c.in;
         EXPECT_EQ(t, c.shown) << c.in;
