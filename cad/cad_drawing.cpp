@@ -227,8 +227,9 @@ std::vector<std::string> mtextParagraphs(const std::string& text) {
 }
 
 // The rows of paragraphs set in `width` (0: no wrapping): a row breaks at the
-// last space before its text would run past the width; a word longer than
-// the width keeps a row of its own.
+// last space before its text would run past the width and keeps that space,
+// so a paragraph's rows add up to it (a reader matches rows to paragraphs by
+// their lengths); a word longer than the width keeps a row of its own.
 std::vector<std::string> wrapRows(const std::vector<std::string>& paragraphs, double width, double height) {
     std::vector<std::string> rows;
     for (const std::string& paragraph : paragraphs) {
@@ -240,7 +241,7 @@ std::vector<std::string> wrapRows(const std::vector<std::string>& paragraphs, do
                 paragraph.substr(at, space == std::string::npos ? std::string::npos : space - at);
             const std::string longer = row.empty() ? word : row + " " + word;
             if (!row.empty() && width > 0 && mtextRowWidth(longer, height) > width) {
-                rows.push_back(row);
+                rows.push_back(row + " ");
                 row = word;
             } else {
                 row = longer;
@@ -421,7 +422,9 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
             xdata = xdata->next;
         for (size_t i = 0; i < rows.size(); ++i) {
             const double down = first + double(i) * pitch;
-            const double along = -mtextRowWidth(rows[i], height) * column / 2;
+            const std::string& row = rows[i];
+            const double along =
+                -mtextRowWidth(row.substr(0, row.find_last_not_of(' ') + 1), height) * column / 2;
             double p[3] = {at[0] + dir[1] * down + dir[0] * along, at[1] - dir[0] * down + dir[1] * along,
                            at[2]};
             resbuf_16* t =

@@ -225,6 +225,69 @@ TEST(CadDrawingEdit, ExplodedMtextBecomesRowsWithItsExtendedData) {
     EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE K 0,0", "LEADER K 20,0", "MTEXT T 40,20"}));
 }
 
+// An MTEXT's rows as EXPLODE sets them: wrapped at the width (a broken row
+// keeps its space, so the rows of a paragraph add up to it), rows of the
+// centre and right columns starting left of the point by their own width,
+// the block hung below, centred on or stood on the point, turned with the
+// text. Height 2: a character 1.5 wide, rows 10/3 apart.
+TEST(CadDrawingEdit, ExplodedMtextRowsAreWrappedAlignedAndTurned) {
+    struct Row {
+        std::string text;
+        double x, y;
+    };
+    const double pitch = 10.0 / 3;
+    struct Case {
+        const char* name;
+        const char* groups; // after the insertion point (40, 20) and the height
+        std::vector<Row> rows;
+    } cases[] = {
+        {"no width: a row a paragraph",
+         "41\n0.0\n71\n1\n1\nSloup kruhovy 600\\Pbeton\n",
+         {{"Sloup kruhovy 600", 40, 18}, {"beton", 40, 18 - pitch}}},
+        {"wrapped at the width",
+         "41\n20.0\n71\n1\n1\nSloup kruhovy 600\\Pbeton\n",
+         {{"Sloup kruhovy ", 40, 18}, {"600", 40, 18 - pitch}, {"beton", 40, 18 - 2 * pitch}}},
+        {"a word wider than the width",
+         "41\n3.0\n71\n1\n1\nkruhovy 600\n",
+         {{"kruhovy ", 40, 18}, {"600", 40, 18 - pitch}}},
+        {"top centre",
+         "41\n20.0\n71\n2\n1\nSloup kruhovy 600\n",
+         {{"Sloup kruhovy ", 40 - 19.5 / 2, 18}, {"600", 40 - 4.5 / 2, 18 - pitch}}},
+        {"middle right",
+         "41\n20.0\n71\n6\n1\nSloup kruhovy 600\n",
+         {{"Sloup kruhovy ", 40 - 19.5, 20 + pitch / 2 - 1}, {"600", 40 - 4.5, 20 - pitch / 2 - 1}}},
+        {"bottom left",
+         "41\n20.0\n71\n7\n1\nSloup kruhovy 600\n",
+         {{"Sloup kruhovy ", 40, 20 + pitch}, {"600", 40, 20}}},
+        {"turned a quarter",
+         "41\n20.0\n71\n3\n11\n0.0\n21\n1.0\n31\n0.0\n1\nSloup kruhovy 600\n",
+         {{"Sloup kruhovy ", 42, 20 - 19.5}, {"600", 42 + pitch, 20 - 4.5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const auto file =
+            std::filesystem::temp_directory_path() / ("cad-mtext-" + std::to_string(getpid()) + ".dxf");
+        {
+            std::ofstream out(file);
+            out << "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n8\nT\n10\n40.0\n20\n20.0\n30\n0.0\n40\n2.0\n"
+                << c.groups << "0\nENDSEC\n0\nEOF\n";
+        }
+        f.cli.feed("_-INSERT \"*" + file.string() + "\" 0,0 \n\n_EXPLODE _L \n");
+        std::filesystem::remove(file);
+        std::vector<resbuf_16*> all = f.drawing.select({SelectionOp{"ALL", {}}});
+        ASSERT_EQ(all.size(), c.rows.size());
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_STREQ(recordType(all[i]), "TEXT");
+            EXPECT_EQ(std::string(groupText(all[i], 1)), c.rows[i].text);
+            const resbuf_16* at = findGroup(all[i], 10);
+            ASSERT_NE(at, nullptr);
+            EXPECT_NEAR(at->value.point[0], c.rows[i].x, 1e-9) << c.rows[i].text;
+            EXPECT_NEAR(at->value.point[1], c.rows[i].y, 1e-9) << c.rows[i].text;
+        }
+    }
+}
+
 // A copy in place of the text makes it the drawing's last object: the macro
 // of the description edit erases the original (the previous set) and the
 // copy is what the round trip explodes.
