@@ -112,8 +112,10 @@ void CSetTextDlg::ExchangeSettings(bool save) {
         for (const std::string& h : OfferedHeights(file))
             heightCombo.AddHistory(h);
     const std::string height = ReadDefaultHeight(file, sizeClass);
-    if (!height.empty())
-        heightCombo.SetDouble(std::strtod(height.c_str(), nullptr), true);
+    // A stored height that is no number gives the class's default.
+    double value = 0;
+    if (!height.empty() && (ReadNumber(height, value) || ReadNumber(DefaultClassHeight(sizeClass), value)))
+        heightCombo.SetDouble(value, true);
 }
 
 void CSetTextDlg::StoreHostTextSettings() {
@@ -135,15 +137,12 @@ void CSetTextDlg::OnArrowSelEnd() {
 void CSetTextDlg::OnArrowSizeKillFocus() {
     CString text;
     arrowSizeEdit.GetWindowText(text);
-    if (text.empty()) {
+    // An empty or unreadable size (garbage, NaN, infinity) takes the focus
+    // back; the size stays the last one read.
+    if (!FormatNumber(text, 1)) {
         arrowSizeEdit.SetFocus();
         return;
     }
-    // The field shows a decimal comma: read it as a point, or leaving the
-    // field would cut "2,5" down to 2.
-    replaceAll(text, ',', '.');
-    FormatDecimals(text, 1);
-    replaceAll(text, '.', ',');
     arrowSize = text;
     arrowSizeEdit.SetWindowText(text.c_str());
 }
@@ -170,6 +169,11 @@ BOOL CSetTextDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CSetTextDlg::OnOK() {
     if (!UpdateData(TRUE))
         return;
+    // A size that is no number is never stored: the user corrects it.
+    if (!FormatNumber(arrowSize, 1)) {
+        GotoDlgCtrl(&arrowSizeEdit);
+        return;
+    }
     CString layer;
     if (!layerCombo.GetCurrent(&layer, nullptr)) {
         GotoDlgCtrl(&layerCombo);

@@ -207,18 +207,31 @@ TEST_F(ZovovTextSettingsDialog, AFreshClassOffersTheDefaults) {
     EXPECT_EQ(s.heights.back(), "15,0");
     EXPECT_NE(hostLog().find("SetAcadEnv VX_TYPELEADER_S \n"), std::string::npos) << hostLog();
     EXPECT_EQ(hostValue(), "5.0,,,,,,,");
-    // Leaving the size field: one decimal, a decimal comma, and a comma read as one.
+    // Leaving the size field: one decimal, a decimal comma, and a comma read
+    // as one; a text that is no number (garbage after it, NaN, infinity, too
+    // large) keeps the focus in the field, OK refuses it, and the size stored
+    // stays the one stored before.
     struct Case {
         const char* typed;
         const char* shown;
         const char* stored;
-    } cases[] = {{"2", "2,0", "2.0"}, {"2,5", "2,5", "2.5"}, {"1.25", "1,2", "1.2"}, {"abc", "0,0", "0.0"}};
+        bool refused;
+    } cases[] = {{"2", "2,0", "2.0", false},  {"2,5", "2,5", "2.5", false},    {"1.25", "1,2", "1.2", false},
+                 {"abc", "abc", "1.2", true}, {"12abc", "12abc", "1.2", true}, {"nan", "nan", "1.2", true},
+                 {"inf", "inf", "1.2", true}, {"1e400", "1e400", "1.2", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        Seen t = run(1, std::string("set 1002 \"") + c.typed + "\"\nfocus 1037\nok\n");
+        Seen t = run(1, std::string("set 1002 \"") + c.typed + "\"\nfocus 1037\nok\ncancel\n",
+                     c.refused ? IDCANCEL : IDOK);
         EXPECT_EQ(t.arrowSize, c.shown);
         EXPECT_EQ(ini(settings, "SIZE", "Size_S"), c.stored);
+        EXPECT_EQ(t.focusId == CSetTextDlg::idArrowSize, c.refused);
     }
+    // A stored height that is no number: the class's default.
+    ini::writeString(textSettings, "TEXT_HIGHT", "DEFAULT1", "nan");
+    EXPECT_EQ(run(1, "ok\n").height, "5,0");
+    ini::writeString(textSettings, "TEXT_HIGHT", "DEFAULT1", "7.5");
+    EXPECT_EQ(run(1, "ok\n").height, "7,5");
     // Return reported from the size field: formatted, all selected, consumed.
     ini::writeString(settings, "SIZE", "Size_S", "3");
     std::ofstream(root.path() / "script.txt") << "dialog 139\nwait 20\nok\n";
@@ -230,9 +243,10 @@ TEST_F(ZovovTextSettingsDialog, AFreshClassOffersTheDefaults) {
         EXPECT_EQ(dlg.selected, 3);
         EXPECT_EQ(dlg.seen.arrowSize, "3,0");
     }
-    // An emptied size field takes the focus back.
-    Seen empty = run(1, "set 1002 \"\"\nfocus 1037\nok\n");
+    // An emptied size field takes the focus back; OK leaves it there.
+    Seen empty = run(1, "set 1002 \"\"\nfocus 1037\nok\ncancel\n", IDCANCEL);
     EXPECT_EQ(empty.focusId, CSetTextDlg::idArrowSize);
+    EXPECT_EQ(ini(settings, "SIZE", "Size_S"), "3.0");
 }
 
 TEST_F(ZovovTextSettingsDialog, ThePreviewChoosesTheArrowheadToo) {
