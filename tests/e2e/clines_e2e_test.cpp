@@ -51,6 +51,26 @@ TEST(ConstructionLinesEndToEnd, LinesPlacedByPicksLandOnTheirLayer) {
     EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
 }
 
+// A host that answers a variable in another type than asked: the value is
+// not read, as if the host had none. USERR2 (the length factor) is 2.5 in
+// the drawing: read, a line 2.5 units long; answered as a short or as a
+// point, the default 10.
+TEST(ConstructionLinesEndToEnd, VariablesAnsweredInAnotherTypeAreNotRead) {
+    vxtest::TempRuntimeRoot root;
+    auto run = outside::run({"units 1000 50", "call CLMidAng", "vartype USERR2 5003", "call CLMidAng",
+                             "vartype USERR2 5009", "call CLMidAng"},
+                            "waitlink\ntype _USERR2\\n2.5\\n\n"
+                            "point 100,100\npoint 110,100\npoint 100,105\n"
+                            "point 200,100\npoint 210,100\npoint 200,105\n"
+                            "point 300,100\npoint 310,100\npoint 300,105\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"CLMidAng 1", "CLMidAng 1", "CLMidAng 1", "done"}));
+    EXPECT_EQ(outside::ezdxf(run.drawing, linesOnVxkCary),
+              "100,100 45 2500 256\n200,100 45 10000 256\n300,100 45 10000 256\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
+}
+
 // Lines dragged into place by the user (Escape ends the commands that repeat
 // and erases the line being dragged).
 TEST(ConstructionLinesEndToEnd, DraggedLinesLandWhereTheUserPutThem) {

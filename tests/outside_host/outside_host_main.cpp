@@ -17,6 +17,9 @@
 //   select <method> <mode> SelectObjects(null, method, mode, null), as a host picks before a command
 //   erase <x,y>            the CAD erases the object at the point (a host taking one of the picked
 //                          objects that the command replaces), waited for
+//   vartype <name> <type>  GetVar answers the variable from here on with a value of that type
+//                          code, whatever type was asked (as some hosts do), its value garbage
+//                          (an empty text for a text type)
 //   call <export> <args>   calls the export; the arguments by its kind:
 //                            CLineFAng <text>      int (int ignored, char** texts)
 //                            SetToleranceIC <layer> <x,y,z>
@@ -59,6 +62,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -136,8 +140,34 @@ int getRealInput(const char* prompt, double* value) {
     return r;
 }
 
+// Variables GetVar answers in a type of their own: name, type code.
+std::mutex varTypesMutex;
+std::map<std::string, int> varTypes;
+export2d::GetVarFn companionGetVar = nullptr;
+resbuf_16 otherTypeNode;
+
+resbuf_16* getVarOfItsType(const char* name, int valueType) {
+    {
+        std::lock_guard lock(varTypesMutex);
+        if (auto other = name ? varTypes.find(name) : varTypes.end(); other != varTypes.end()) {
+            otherTypeNode = {};
+            otherTypeNode.code = static_cast<std::int16_t>(other->second);
+            static char empty[] = "";
+            const double garbage[3] = {1e300, -1, 7};
+            if (other->second == typeString)
+                otherTypeNode.value.text = empty;
+            else
+                std::memcpy(otherTypeNode.value.point, garbage, sizeof garbage);
+            return &otherTypeNode;
+        }
+    }
+    return companionGetVar ? companionGetVar(name, valueType) : nullptr;
+}
+
 // Puts the outside services into the companion's table.
 void offerOutsideServices(void** table) {
+    companionGetVar = export2d::slot<export2d::slotGetVar>(table);
+    export2d::setSlot<export2d::slotGetVar>(table, getVarOfItsType);
     companionHostKind = export2d::slot<export2d::slotGetHostKind>(table);
     companionSelect = export2d::slot<export2d::slotSelectObjects>(table);
     companionEntNext = export2d::slot<export2d::slotAltEntNext>(table);
@@ -232,6 +262,9 @@ void drive(std::string callsFile) {
         if (w[0] == "module" && w.size() >= 2) {
             moduleName = w[1];
             module = nullptr;
+        } else if (w[0] == "vartype" && w.size() >= 3) {
+            std::lock_guard lock(varTypesMutex);
+            varTypes[w[1]] = std::atoi(w[2].c_str());
         } else if (w[0] == "hostkind" && w.size() >= 2) {
             hostKindAnswer = std::atoi(w[1].c_str());
         } else if (w[0] == "units" && w.size() >= 3) {
