@@ -2,9 +2,10 @@
 // of N vertices each, smooth (their boundaries cross a few times) and
 // crossing-rich (they cross at about every tenth vertex), for N of 1,000,
 // 10,000 and 100,000, against GEOS (python3-shapely) on the same polygons in
-// the same run. Each time is the best of three; a size whose first run takes
+// the same run. Each time is the best of three (--runs); a size whose first run takes
 // longer than the limit (--limit seconds, default 120) is not repeated and
-// the larger sizes of that shape are left out.
+// the larger sizes of that shape are left out. --shape (smooth or
+// crossing-rich) and --size measure one shape or one size only.
 #include "Library16/geometry/curve_ops.h"
 
 #include <chrono>
@@ -56,7 +57,7 @@ for k in range(0, len(lines), 2):
     out = []
     for op in (a.intersection, a.union):
         best = 1e9
-        for _ in range(3):
+        for _ in range(int(sys.argv[2])):
             t = time.perf_counter(); r = op(b); best = min(best, time.perf_counter() - t)
         out.append('%.6f %.6f' % (best, r.area))
     print(' '.join(out))
@@ -66,9 +67,18 @@ for k in range(0, len(lines), 2):
 
 int main(int argc, char** argv) {
     double limit = 120;
+    const char* only = nullptr; // one shape
+    int onlySize = 0;           // one size
+    int runs = 3;
     for (int i = 1; i + 1 < argc; ++i)
         if (!std::strcmp(argv[i], "--limit"))
             limit = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--shape"))
+            only = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--size"))
+            onlySize = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--runs"))
+            runs = std::max(1, std::atoi(argv[i + 1]));
     struct Row {
         const char* shape;
         int n;
@@ -80,7 +90,11 @@ int main(int argc, char** argv) {
     polys.precision(17);
     for (int shape = 0; shape < 2; ++shape) {
         bool tooSlow = false;
+        if (only && std::strcmp(only, shape == 0 ? "smooth" : "crossing-rich"))
+            continue;
         for (int n : {1000, 10000, 100000}) {
+            if (onlySize && n != onlySize)
+                continue;
             // Smooth: two wobbly circles a third of a radius apart. Crossing-rich: the same circle
             // twice, wobbling against each other once every 20 vertices.
             auto va = shape == 0 ? star(n, 0, 0, 100, 0.1, 7, 0) : star(n, 0, 0, 100, 0.02, n / 20.0, 0);
@@ -95,7 +109,7 @@ int main(int argc, char** argv) {
             std::unique_ptr<GcGeCompositeCurve2d> a(polygon(va)), b(polygon(vb));
             for (int mode = 0; mode < 2 && !tooSlow; ++mode) {
                 double best = 1e30;
-                for (int run = 0; run < 3; ++run) {
+                for (int run = 0; run < runs; ++run) {
                     GcGeVoidPointerArray out;
                     auto t0 = std::chrono::steady_clock::now();
                     clipRegion(*a, *b, out, mode == 0, nullptr, mode == 1);
@@ -119,7 +133,7 @@ int main(int argc, char** argv) {
     polys.close();
     std::string script = file + ".py";
     std::ofstream(script) << geosScript;
-    std::string cmd = "/usr/bin/python3 " + script + " " + file;
+    std::string cmd = "/usr/bin/python3 " + script + " " + file + " " + std::to_string(runs);
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         char line[512];
         for (auto& r : rows)

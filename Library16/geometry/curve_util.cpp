@@ -1,5 +1,6 @@
 // Extents, explosion, copies and text control codes of curves.
 #include "Library16/geometry/curve_ops.h"
+#include "Library16/geometry/piece_tree.h"
 
 namespace {
 
@@ -222,7 +223,29 @@ std::string expandTextCodes(std::string_view text) {
     return out;
 }
 
+void simplePiecesOf(const GcGeCurve2d& curve, std::vector<const GcGeCurve2d*>& out) {
+    if (curve.gcType() != GcGe::kCompositeCrv2d) {
+        out.push_back(&curve);
+        return;
+    }
+    auto& comp = static_cast<const GcGeCompositeCurve2d&>(curve);
+    out.reserve(out.size() + static_cast<size_t>(comp.numCurves()));
+    for (int i = 0; i < comp.numCurves(); ++i) {
+        const GcGeCurve2d* c = comp.curveAt(i);
+        if (c->gcType() == GcGe::kCompositeCrv2d)
+            simplePiecesOf(*c, out);
+        else
+            out.push_back(c);
+    }
+}
+
 double signedArea(const GcGeCurve2d& closedCurve) {
+    std::vector<const GcGeCurve2d*> pieces;
+    simplePiecesOf(closedCurve, pieces);
+    return signedAreaOf(pieces);
+}
+
+double signedAreaOf(const std::vector<const GcGeCurve2d*>& pieces) {
     // Half the integral of (x - x0) y' - (y - y0) x' around the curve, taken
     // from a point of the curve so that far coordinates cancel before they
     // are multiplied. Gauss-Legendre on stretches of at most pi/8 of an arc's
@@ -231,17 +254,19 @@ double signedArea(const GcGeCurve2d& closedCurve) {
                                    0.9061798459386640};
     static const double weight[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
                                      0.2369268850561891, 0.2369268850561891};
-    GcGeVoidPointerArray pieces;
-    GcGeIntArray owned;
-    if (!explodeCurve(closedCurve, pieces, owned)) {
-        pieces.append(const_cast<GcGeCurve2d*>(&closedCurve));
-        owned.append(0);
-    }
     GcGePoint2d origin;
     bool haveOrigin = false;
     double sum = 0;
-    for (int i = 0; i < pieces.length(); ++i) {
-        auto* p = static_cast<GcGeCurve2d*>(pieces[i]);
+    for (const GcGeCurve2d* p : pieces) {
+        if (p->gcType() == GcGe::kLineSeg2d) {
+            auto* s = static_cast<const GcGeLineSeg2d*>(p);
+            if (!haveOrigin) {
+                origin = s->startPoint();
+                haveOrigin = true;
+            }
+            sum += (s->startPoint() - origin).crossProduct(s->endPoint() - origin);
+            continue;
+        }
         GcGeInterval iv;
         p->getInterval(iv);
         if (!iv.isBounded())
@@ -249,11 +274,6 @@ double signedArea(const GcGeCurve2d& closedCurve) {
         if (!haveOrigin) {
             origin = p->evalPoint(iv.lowerBound());
             haveOrigin = true;
-        }
-        if (p->gcType() == GcGe::kLineSeg2d) {
-            auto* s = static_cast<GcGeLineSeg2d*>(p);
-            sum += (s->startPoint() - origin).crossProduct(s->endPoint() - origin);
-            continue;
         }
         double lo = iv.lowerBound(), hi = iv.upperBound();
         int parts = std::max(1, static_cast<int>(std::ceil((hi - lo) / (M_PI / 8))));
@@ -266,6 +286,5 @@ double signedArea(const GcGeCurve2d& closedCurve) {
             }
         }
     }
-    deleteOwnedCurves(pieces, owned);
     return sum / 2;
 }

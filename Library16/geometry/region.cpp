@@ -1,13 +1,13 @@
 // The boolean of two closed regions.
 #include "Library16/geometry/curve_ops.h"
+#include "Library16/geometry/piece_tree.h"
 #include "Library16/geometry/point_grid.h"
 #include "Library16/geometry/work_tol.h"
 
-namespace {
+#include <deque>
+#include <set>
 
-bool endsOf(const GcGeCurve2d* c, GcGePoint2d& s, GcGePoint2d& e) {
-    return c->hasStartPoint(s) && c->hasEndPoint(e);
-}
+namespace {
 
 // Sets the context tolerance for a scope and restores it.
 struct ContextTol {
@@ -16,152 +16,413 @@ struct ContextTol {
     ~ContextTol() { GcGeContext::gTol = saved; }
 };
 
-// Endpoint table of the region boolean: points and how many kept pieces end there.
+// Endpoint table of the region boolean: points and how many kept pieces end
+// there, with the points of odd count at hand.
 struct EndTable {
     GcGePoint2dArray points;
     std::vector<int> counts;
+    std::set<int> odd;
     PointGrid grid{workTol()};
     // The first equal point of the table counts, as a search from its start would find it.
     void add(const GcGePoint2d& p) {
         int i = -1;
         grid.near(p, [&](int id) { i = i < 0 ? id : std::min(i, id); });
         if (i >= 0) {
-            ++counts[static_cast<size_t>(i)];
+            bump(i);
         } else {
             grid.add(p, points.length());
+            odd.insert(points.length());
             points.append(p);
             counts.push_back(1);
         }
     }
-    int firstOdd() const {
-        for (size_t i = 0; i < counts.size(); ++i)
-            if (counts[i] % 2 == 1)
-                return static_cast<int>(i);
-        return -1;
+    void bump(int i) {
+        if (++counts[static_cast<size_t>(i)] % 2 == 1)
+            odd.insert(i);
+        else
+            odd.erase(i);
     }
+    int firstOdd() const { return odd.empty() ? -1 : *odd.begin(); }
 };
+
+bool endsOf(const GcGeCurve2d& c, GcGePoint2d& s, GcGePoint2d& e) {
+    if (c.gcType() == GcGe::kLineSeg2d) {
+        auto& seg = static_cast<const GcGeLineSeg2d&>(c);
+        s = seg.startPoint(), e = seg.endPoint();
+        return true;
+    }
+    return c.hasStartPoint(s) && c.hasEndPoint(e);
+}
+
+// A simple piece of one boundary, in the boundary's order: borrowed from
+// the boundary or owned (a part of a cut piece).
+struct Piece {
+    GcGeCurve2d* curve;
+    bool owned;
+    bool cutBefore; // its start is a place where the boundaries meet, or the boundary's start
+};
+
+// A stretch of consecutive pieces of one boundary that the result keeps (or
+// one piece the two boundaries share), with its ends.
+struct Unit {
+    std::vector<Piece>* pieces;
+    int begin, end;
+    bool ends;
+    GcGePoint2d s, e;
+    bool reversed = false;
+};
+
+Unit unitOf(std::vector<Piece>& pieces, int begin, int end) {
+    Unit u{&pieces, begin, end, false, {}, {}};
+    GcGePoint2d unused;
+    u.ends = endsOf(*pieces[static_cast<size_t>(begin)].curve, u.s, unused) &&
+             endsOf(*pieces[static_cast<size_t>(end - 1)].curve, unused, u.e);
+    return u;
+}
+
+bool isStill(const GcGeCurve2d& c) {
+    GcGeInterval iv(1e-12);
+    c.getInterval(iv);
+    return iv.isBounded() && c.firstDeriv((iv.lowerBound() + iv.upperBound()) / 2).length() == 0 &&
+           c.length(iv.lowerBound(), iv.upperBound(), GcGeContext::gTol.equalPoint()) == 0;
+}
+
+// The places where a boundary's pieces meet the other boundary: the
+// crossings and touching points of each pair of pieces, and the ends of
+// either piece that lie on the other.
+struct Meetings {
+    std::vector<std::pair<int, GcGePoint2d>> a, b;
+};
+
+Meetings meetings(const PieceTree& ta, const PieceTree& tb) {
+    const std::vector<const GcGeCurve2d*>&ca = ta.pieces(), &cb = tb.pieces();
+    Meetings m;
+    const GcGeTol& tol = workTol();
+    PieceTree::pairs(ta, tb, tol.equalPoint(), [&](int i, int j) {
+        const GcGeCurve2d &pa = *ca[static_cast<size_t>(i)], &pb = *cb[static_cast<size_t>(j)];
+        GcGeCurveCurveInt2d hits(pa, pb, tol);
+        for (int k = 0; k < hits.numIntPoints(); ++k) {
+            m.a.push_back({i, hits.intPoint(k)});
+            m.b.push_back({j, hits.intPoint(k)});
+        }
+        GcGePoint2d p;
+        for (int end = 0; end < 2; ++end) {
+            if ((end ? pb.hasEndPoint(p) : pb.hasStartPoint(p)) && pa.isOn(p, tol))
+                m.a.push_back({i, p});
+            if ((end ? pa.hasEndPoint(p) : pa.hasStartPoint(p)) && pb.isOn(p, tol))
+                m.b.push_back({j, p});
+        }
+    });
+    return m;
+}
+
+// A boundary's pieces cut at the places where they meet the other boundary,
+// each marked when its start is such a place.
+std::vector<Piece> cutPieces(const std::vector<const GcGeCurve2d*>& curves,
+                             std::vector<std::pair<int, GcGePoint2d>>& at) {
+    const GcGeTol& tol = workTol();
+    std::stable_sort(at.begin(), at.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    std::vector<Piece> out;
+    out.reserve(curves.size() + at.size());
+    std::vector<GcGePoint2d> points; // the current piece's, distinct, in its order
+    std::vector<std::pair<double, GcGePoint2d>> byParam;
+    GcGePoint2d previousEnd;
+    bool previousHasEnd = false, previousEndCut = false;
+    size_t k = 0;
+    for (size_t i = 0; i < curves.size(); ++i) {
+        Piece piece{const_cast<GcGeCurve2d*>(curves[i]), false, false};
+        points.clear();
+        for (; k < at.size() && static_cast<size_t>(at[k].first) == i; ++k) {
+            const GcGePoint2d& p = at[k].second;
+            if (std::none_of(points.begin(), points.end(), [&](auto& q) { return q.isEqualTo(p, tol); }))
+                points.push_back(p);
+        }
+        GcGePoint2d s, e;
+        const bool hasEnds = endsOf(*piece.curve, s, e);
+        bool startCut = false, endCut = false;
+        for (auto& p : points) {
+            startCut = startCut || (hasEnds && s.isEqualTo(p, tol));
+            endCut = endCut || (hasEnds && e.isEqualTo(p, tol));
+        }
+        // A gap between two pieces ends a stretch as well.
+        piece.cutBefore = i == 0 || startCut || previousEndCut || !hasEnds || !previousHasEnd ||
+                          (s - previousEnd).lengthSqrd() > tol.equalPoint() * tol.equalPoint();
+        previousHasEnd = hasEnds;
+        previousEnd = e;
+        previousEndCut = endCut;
+        if (points.empty() || isStill(*piece.curve)) {
+            out.push_back(piece);
+            continue;
+        }
+        if (points.size() > 1) {
+            byParam.clear();
+            for (auto& p : points)
+                byParam.push_back({piece.curve->closestParam(p), p});
+            std::stable_sort(byParam.begin(), byParam.end(),
+                             [](auto& x, auto& y) { return x.first < y.first; });
+            for (size_t q = 0; q < points.size(); ++q)
+                points[q] = byParam[q].second;
+        }
+        for (auto& p : points) {
+            GcGeCurve2d* c = piece.curve;
+            double t;
+            if (!c->isOn(p, t, GcGeContext::gTol) || (c->hasStartPoint(s) && s.isEqualTo(p, tol)) ||
+                (c->hasEndPoint(e) && e.isEqualTo(p, tol)))
+                continue;
+            GcGeCurve2d *before = nullptr, *after = nullptr;
+            c->getSplitCurves(t, before, after);
+            if (!before && !after)
+                continue;
+            if (before)
+                out.push_back({before, true, piece.cutBefore});
+            if (piece.owned)
+                delete c;
+            piece = {after, true, true};
+            if (!after)
+                break;
+        }
+        if (piece.curve)
+            out.push_back(piece);
+    }
+    return out;
+}
+
+// 0 outside, 1 inside, 2 on the other boundary, for each piece. Between two
+// places where the boundaries meet, the pieces lie on one side: one piece
+// decides for its stretch, unless it lies on the other boundary.
+std::vector<int> classify(const std::vector<Piece>& pieces, const GcGeCurve2d& other, double orientation) {
+    std::vector<int> side(pieces.size());
+    for (size_t begin = 0; begin < pieces.size();) {
+        size_t end = begin + 1;
+        while (end < pieces.size() && !pieces[end].cutBefore)
+            ++end;
+        const int c = curveInRegion(*pieces[(begin + end) / 2].curve, other, orientation);
+        for (size_t k = begin; k < end; ++k)
+            side[k] = c != 2 || end - begin == 1 ? c : curveInRegion(*pieces[k].curve, other, orientation);
+        begin = end;
+    }
+    return side;
+}
+
+void dropPiece(Piece& p) {
+    if (p.owned)
+        delete p.curve;
+    p.curve = nullptr;
+}
+
+// A loop of the result and its simple pieces.
+struct Loop {
+    GcGeCurve2d* curve;
+    std::vector<const GcGeCurve2d*> pieces;
+};
+
+// The result's loops: units joined end to end, the unit of lowest index first
+// at either end of the chain (turned when it meets the chain with its wrong end).
+std::vector<Loop> chainUnits(std::vector<Unit>& units) {
+    const GcGeTol& tol = workTol();
+    PointGrid grid(tol);
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i].ends) {
+            grid.add(units[i].s, static_cast<int>(i));
+            grid.add(units[i].e, static_cast<int>(i));
+        }
+    std::vector<char> taken(units.size());
+    std::vector<Loop> loops;
+    auto emit = [&](const std::deque<Unit*>& chain) {
+        Loop loop{nullptr, {}};
+        size_t count = 0;
+        for (Unit* u : chain)
+            count += static_cast<size_t>(u->end - u->begin);
+        loop.pieces.reserve(count);
+        GcGeVoidPointerArray curves(static_cast<int>(count));
+        for (Unit* u : chain)
+            for (int k = 0; k < u->end - u->begin; ++k) {
+                Piece& p = (*u->pieces)[static_cast<size_t>(u->reversed ? u->end - 1 - k : u->begin + k)];
+                GcGeCurve2d* c = p.owned ? p.curve : copyCurve(*p.curve);
+                p.curve = nullptr;
+                if (u->reversed)
+                    c->gcReverseParam();
+                curves.append(c);
+                loop.pieces.push_back(c);
+            }
+        loop.curve =
+            curves.length() == 1 ? static_cast<GcGeCurve2d*>(curves[0]) : new GcGeCompositeCurve2d(curves);
+        loops.push_back(std::move(loop));
+    };
+    for (size_t first = 0; first < units.size(); ++first) {
+        if (taken[first] || !units[first].ends)
+            continue;
+        std::deque<Unit*> chain{&units[first]};
+        taken[first] = 1;
+        GcGePoint2d S = units[first].s, E = units[first].e;
+        for (;;) {
+            int best = -1;
+            auto consider = [&](int id) {
+                if (!taken[static_cast<size_t>(id)] && (best < 0 || id < best))
+                    best = id;
+            };
+            grid.near(E, consider);
+            grid.near(S, consider);
+            if (best < 0)
+                break;
+            Unit& u = units[static_cast<size_t>(best)];
+            taken[static_cast<size_t>(best)] = 1;
+            if (u.s.isEqualTo(E, tol)) {
+                chain.push_back(&u), E = u.e;
+            } else if (u.e.isEqualTo(S, tol)) {
+                chain.push_front(&u), S = u.s;
+            } else if (u.e.isEqualTo(E, tol)) {
+                u.reversed = true;
+                chain.push_back(&u), E = u.s;
+            } else {
+                u.reversed = true;
+                chain.push_front(&u), S = u.e;
+            }
+        }
+        emit(chain);
+    }
+    for (size_t i = 0; i < units.size(); ++i)
+        if (!units[i].ends)
+            emit({&units[i]});
+    return loops;
+}
 
 // Outer loops counter-clockwise, holes (inside an odd number of the other
 // loops) clockwise.
-void orientLoops(GcGeVoidPointerArray& loops) {
-    const int n = loops.length();
-    std::vector<GcGeBoundBlock2d> boxes;
-    for (int i = 0; i < n; ++i)
-        boxes.push_back(static_cast<GcGeCurve2d*>(loops[i])->gcOrthoBoundBlock());
-    auto holds = [](const GcGeBoundBlock2d& outer, const GcGeBoundBlock2d& inner) {
-        return outer.contains(inner.minPoint()) && outer.contains(inner.maxPoint());
-    };
-    std::vector<char> reverse(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        auto* loop = static_cast<GcGeCurve2d*>(loops[i]);
-        int depth = 0;
-        for (int j = 0; j < n; ++j)
-            if (j != i && holds(boxes[static_cast<size_t>(j)], boxes[static_cast<size_t>(i)]) &&
-                curveInCurve(*loop, *static_cast<GcGeCurve2d*>(loops[j])) == 1)
-                ++depth;
-        reverse[static_cast<size_t>(i)] = (signedArea(*loop) > 0) != (depth % 2 == 0);
+void orientLoops(std::vector<Loop>& loops) {
+    const size_t n = loops.size();
+    std::vector<PieceBox> boxes;
+    for (size_t i = 0; i < n && n > 1; ++i) {
+        PieceBox box = pieceBox(*loops[i].pieces[0]);
+        for (const GcGeCurve2d* c : loops[i].pieces)
+            box.add(pieceBox(*c));
+        boxes.push_back(box);
     }
-    for (int i = 0; i < n; ++i)
-        if (reverse[static_cast<size_t>(i)])
-            static_cast<GcGeCurve2d*>(loops[i])->gcReverseParam();
+    auto holds = [](const PieceBox& outer, const PieceBox& inner) {
+        return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1;
+    };
+    std::vector<char> reverse(n);
+    for (size_t i = 0; i < n; ++i) {
+        int depth = 0;
+        for (size_t j = 0; j < n; ++j)
+            if (j != i && holds(boxes[j], boxes[i]) && curveInCurve(*loops[i].curve, *loops[j].curve) == 1)
+                ++depth;
+        reverse[i] = (signedAreaOf(loops[i].pieces) > 0) != (depth % 2 == 0);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (reverse[i])
+            loops[i].curve->gcReverseParam();
 }
 
 } // namespace
 
 bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray& out, bool keepInside,
                 bool* changed, bool removeInside) {
-    WorkScope work({&a, &b});
-    GcGeVoidPointerArray pa, pb, undecided, staying, stayingB;
-    std::vector<bool> undecidedOfA; // parallel to `undecided`
+    // The tolerances follow the magnitude of the two boundaries' boxes, from
+    // their pieces: the composites' own box trees are not needed.
+    std::vector<const GcGeCurve2d*> curvesA, curvesB;
+    simplePiecesOf(a, curvesA);
+    simplePiecesOf(b, curvesB);
+    const PieceTree treeA(curvesA), treeB(curvesB);
+    WorkScope work(std::max(treeA.magnitude(), treeB.magnitude()));
+    const GcGeTol& tol = workTol();
+    if (changed)
+        *changed = false;
+    std::vector<Piece> pa, pb;
+    std::vector<Unit> staying, stayingB, undecided; // undecided: B's pieces first, then A's
+    std::vector<char> undecidedOfA;
     bool removed = false;
-    // The senses of the two boundaries, for classifying pieces by their nearest boundary point.
-    const double orientA = signedArea(a), orientB = signedArea(b);
     {
-        ContextTol scope(workTol());
-        splitCurveByCurve(a, b, pa);
-        splitCurveByCurve(b, a, pb);
-        if (changed)
-            *changed = false;
-        for (int i = 0; i < pb.length(); ++i) {
-            auto* piece = static_cast<GcGeCurve2d*>(pb[i]);
-            int c = curveInRegion(*piece, a, orientA);
-            if (c == 2) {
-                undecided.append(piece);
-                undecidedOfA.push_back(false);
-            } else if ((c == 1) == removeInside) {
-                delete piece;
-                removed = true;
-            } else {
-                stayingB.append(piece);
+        ContextTol scope(tol);
+        Meetings m = meetings(treeA, treeB);
+        pa = cutPieces(curvesA, m.a);
+        pb = cutPieces(curvesB, m.b);
+        // The senses of the two boundaries, for classifying pieces by their nearest boundary point.
+        const std::vector<int> sideB = classify(pb, a, signedAreaOf(curvesA));
+        const std::vector<int> sideA = classify(pa, b, signedAreaOf(curvesB));
+        // Kept pieces go as stretches, shared ones one by one.
+        auto sort = [&](std::vector<Piece>& pieces, const std::vector<int>& side, bool ofA,
+                        std::vector<Unit>& kept) {
+            for (size_t begin = 0; begin < pieces.size();) {
+                const int c = side[begin];
+                const bool keep = c != 2 && (ofA ? (c == 1) == keepInside : (c == 1) != removeInside);
+                size_t end = begin + 1;
+                if (c != 2)
+                    while (end < pieces.size() && !pieces[end].cutBefore && side[end] == c)
+                        ++end;
+                if (c == 2) {
+                    undecided.push_back(unitOf(pieces, static_cast<int>(begin), static_cast<int>(end)));
+                    undecidedOfA.push_back(ofA);
+                } else if (keep) {
+                    kept.push_back(unitOf(pieces, static_cast<int>(begin), static_cast<int>(end)));
+                } else {
+                    for (size_t k = begin; k < end; ++k)
+                        dropPiece(pieces[k]);
+                    removed = true;
+                    if (ofA && changed)
+                        *changed = true;
+                }
+                begin = end;
             }
-        }
-        for (int i = 0; i < pa.length(); ++i) {
-            auto* piece = static_cast<GcGeCurve2d*>(pa[i]);
-            int c = curveInRegion(*piece, b, orientB);
-            if (c == 2) {
-                undecided.append(piece);
-                undecidedOfA.push_back(true);
-            } else if ((c == 1) == keepInside) {
-                staying.append(piece);
-            } else {
-                delete piece;
-                removed = true;
-                if (changed)
-                    *changed = true;
+        };
+        sort(pb, sideB, false, stayingB);
+        sort(pa, sideA, true, staying);
+        staying.insert(staying.end(), stayingB.begin(), stayingB.end());
+    }
+    std::vector<char> used(undecided.size());
+    if (!staying.empty()) {
+        // Close loose ends with stretches shared by both boundaries.
+        EndTable table;
+        for (const Unit& u : staying)
+            if (u.ends)
+                table.add(u.s), table.add(u.e);
+        PointGrid shared(tol);
+        for (size_t k = 0; k < undecided.size(); ++k)
+            if (undecided[k].ends) {
+                shared.add(undecided[k].s, static_cast<int>(k));
+                shared.add(undecided[k].e, static_cast<int>(k));
             }
-        }
-        staying.append(stayingB);
-    }
-    EndTable table;
-    for (int i = 0; i < staying.length(); ++i) {
-        GcGePoint2d s, e;
-        if (endsOf(static_cast<GcGeCurve2d*>(staying[i]), s, e))
-            table.add(s), table.add(e);
-    }
-    // Close loose ends with stretches shared by both boundaries.
-    if (!staying.isEmpty()) {
         for (int odd = table.firstOdd(); odd >= 0; odd = table.firstOdd()) {
-            GcGePoint2d p = table.points[odd];
+            const GcGePoint2d p = table.points[odd];
             int found = -1;
-            GcGePoint2d other;
-            for (int k = 0; k < undecided.length() && found < 0; ++k) {
-                GcGePoint2d s, e;
-                if (!endsOf(static_cast<GcGeCurve2d*>(undecided[k]), s, e))
-                    continue;
-                if (s.isEqualTo(p, workTol()))
-                    found = k, other = e;
-                else if (e.isEqualTo(p, workTol()))
-                    found = k, other = s;
-            }
+            shared.near(p, [&](int k) {
+                if (!used[static_cast<size_t>(k)] && (found < 0 || k < found))
+                    found = k;
+            });
             if (found < 0)
                 break;
-            ++table.counts[static_cast<size_t>(odd)];
-            table.add(other);
-            staying.append(undecided[found]);
-            undecided.removeAt(found);
-            undecidedOfA.erase(undecidedOfA.begin() + found);
+            Unit& u = undecided[static_cast<size_t>(found)];
+            table.bump(odd);
+            table.add(u.s.isEqualTo(p, tol) ? u.e : u.s);
+            staying.push_back(u);
+            used[static_cast<size_t>(found)] = 1;
         }
     } else if ((removeInside && !keepInside) || (!removeInside && keepInside && !removed)) {
         // Every boundary piece is shared: the regions coincide. Their common
         // boundary is taken once (A's pieces), not as two coincident loops.
-        GcGeVoidPointerArray fromB;
-        for (int k = 0; k < undecided.length(); ++k)
-            (undecidedOfA[static_cast<size_t>(k)] ? staying : fromB).append(undecided[k]);
-        undecided = fromB;
+        for (size_t k = 0; k < undecided.size(); ++k)
+            if (undecidedOfA[k]) {
+                staying.push_back(undecided[k]);
+                used[k] = 1;
+            }
         if (changed)
             *changed = false;
     }
-    chainCurves(staying, false);
-    deleteCurves(undecided);
-    for (int i = 0; i < staying.length(); ++i)
-        if (!static_cast<GcGeCurve2d*>(staying[i])->isClosed(workTol())) {
-            // A piece is missing: a straight line in its place would pass for a result.
-            deleteCurves(staying);
-            if (changed)
-                *changed = false;
-            return false;
-        }
-    orientLoops(staying);
-    out.append(staying);
+    std::vector<Loop> loops = chainUnits(staying);
+    for (auto* pieces : {&pa, &pb})
+        for (Piece& p : *pieces)
+            if (p.curve)
+                dropPiece(p);
+    if (std::any_of(loops.begin(), loops.end(), [&](const Loop& l) { return !l.curve->isClosed(tol); })) {
+        // A piece is missing: a straight line in its place would pass for a result.
+        for (Loop& l : loops)
+            delete l.curve;
+        if (changed)
+            *changed = false;
+        return false;
+    }
+    orientLoops(loops);
+    for (Loop& l : loops)
+        out.append(l.curve);
     return true;
 }

@@ -13,6 +13,8 @@ class WorkScope {
   public:
     explicit WorkScope(std::initializer_list<const GcGeCurve2d*> inputs);
     explicit WorkScope(const GcGeVoidPointerArray& inputs);
+    // For inputs whose largest absolute coordinate the caller knows.
+    explicit WorkScope(double magnitude) { open(magnitude); }
     ~WorkScope();
     WorkScope(const WorkScope&) = delete;
     WorkScope& operator=(const WorkScope&) = delete;
