@@ -132,6 +132,51 @@ class PieceTree {
         }
     }
 
+    // Branch and bound for the piece nearest `p`: fn(piece) returns the
+    // piece's distance from `p`; pieces and nodes whose boxes lie farther
+    // than the best distance so far are skipped.
+    template <class F> void nearest(const GcGePoint2d& p, F fn) const {
+        if (levels_.empty())
+            return;
+        auto dist = [&](const PieceBox& b) {
+            const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1});
+            const double dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
+            return dx * dx + dy * dy;
+        };
+        double best = HUGE_VAL; // squared
+        struct Job {
+            int level, i;
+        };
+        std::vector<Job> stack{{static_cast<int>(levels_.size()) - 1, 0}};
+        while (!stack.empty()) {
+            const Job j = stack.back();
+            stack.pop_back();
+            if (dist(node(j.level, j.i)) > best)
+                continue;
+            if (j.level == 0) {
+                const int end = std::min(size(), (j.i + 1) * kLeaf);
+                for (int k = j.i * kLeaf; k < end; ++k)
+                    if (dist(pieceBox(*pieces_[static_cast<size_t>(k)])) <= best) {
+                        const double d = fn(k);
+                        best = std::min(best, d * d);
+                    }
+                continue;
+            }
+            // The nearer child last, so that it is taken first.
+            const int first = 2 * j.i, second = 2 * j.i + 1;
+            const auto& below = levels_[static_cast<size_t>(j.level - 1)];
+            if (second >= static_cast<int>(below.size())) {
+                stack.push_back({j.level - 1, first});
+            } else if (dist(below[static_cast<size_t>(first)]) < dist(below[static_cast<size_t>(second)])) {
+                stack.push_back({j.level - 1, second});
+                stack.push_back({j.level - 1, first});
+            } else {
+                stack.push_back({j.level - 1, first});
+                stack.push_back({j.level - 1, second});
+            }
+        }
+    }
+
   private:
     const PieceBox& node(int level, int i) const {
         return levels_[static_cast<size_t>(level)][static_cast<size_t>(i)];

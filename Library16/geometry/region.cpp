@@ -187,18 +187,112 @@ std::vector<Piece> cutPieces(const std::vector<const GcGeCurve2d*>& curves,
     return out;
 }
 
+// Where a point lies against a closed boundary of known sense: 0 outside,
+// 1 inside, 2 on it. Nothing of the boundary lies between the point and its
+// nearest boundary point, so the boundary's side there decides: the tangent
+// inside a piece, the corner's two tangents at a joint. Too close to call,
+// the ray of pointInCurve decides.
+class Sides {
+  public:
+    Sides(const PieceTree& tree, const GcGeCurve2d& boundary, double orientation)
+        : tree_(tree), boundary_(boundary), orientation_(orientation) {}
+
+    int point(const GcGePoint2d& p) const {
+        const std::vector<const GcGeCurve2d*>& pieces = tree_.pieces();
+        int best = -1;
+        double bestT = 0, bestD = HUGE_VAL;
+        GcGePoint2d q;
+        tree_.nearest(p, [&](int k) {
+            const GcGeCurve2d& c = *pieces[static_cast<size_t>(k)];
+            const double t = c.closestParam(p);
+            const GcGePoint2d at = c.evalPoint(t);
+            const double d = at.distanceTo(p);
+            if (d < bestD)
+                best = k, bestT = t, bestD = d, q = at;
+            return bestD;
+        });
+        const double tol = GcGeContext::gTol.equalPoint();
+        if (best < 0)
+            return pointInCurve(p, boundary_);
+        if (bestD <= tol)
+            return 2;
+        if (orientation_ == 0)
+            return pointInCurve(p, boundary_);
+        const GcGeCurve2d& c = *pieces[static_cast<size_t>(best)];
+        const GcGeVector2d v = p - q;
+        GcGePoint2d s, e;
+        if (!endsOf(c, s, e))
+            return pointInCurve(p, boundary_);
+        const bool atStart = s.distanceTo(q) <= tol, atEnd = e.distanceTo(q) <= tol;
+        bool left;
+        if (!atStart && !atEnd) {
+            const GcGeVector2d tangent = c.firstDeriv(bestT);
+            const double side = tangent.crossProduct(v);
+            if (std::fabs(side) <= tangent.length() * tol)
+                return pointInCurve(p, boundary_);
+            left = side > 0;
+        } else {
+            // The joint's incoming and outgoing pieces.
+            const int n = tree_.size();
+            const int in = atStart ? (best + n - 1) % n : best, out = atStart ? best : (best + 1) % n;
+            const GcGeCurve2d &ci = *pieces[static_cast<size_t>(in)], &co = *pieces[static_cast<size_t>(out)];
+            GcGePoint2d is, ie, os, oe;
+            if (n < 2 || !endsOf(ci, is, ie) || !endsOf(co, os, oe) || ie.distanceTo(q) > tol ||
+                os.distanceTo(q) > tol)
+                return pointInCurve(p, boundary_);
+            GcGeInterval ii, io;
+            ci.getInterval(ii);
+            co.getInterval(io);
+            const GcGeVector2d tIn = ci.firstDeriv(ii.upperBound()), tOut = co.firstDeriv(io.lowerBound());
+            const double cIn = tIn.crossProduct(v), cOut = tOut.crossProduct(v);
+            const double li = tIn.length() * v.length(), lo = tOut.length() * v.length();
+            const double turn = tIn.crossProduct(tOut), sense = 1e-9;
+            if (std::fabs(cIn) <= li * sense || std::fabs(cOut) <= lo * sense ||
+                std::fabs(turn) <= tIn.length() * tOut.length() * sense)
+                return (cIn > 0) == (cOut > 0) && std::fabs(cIn) > li * sense &&
+                               std::fabs(cOut) > lo * sense && tIn.dotProduct(tOut) > 0
+                           ? ((cIn > 0) == (orientation_ > 0) ? 1 : 0)
+                           : pointInCurve(p, boundary_);
+            left = turn > 0 ? cIn > 0 && cOut > 0 : cIn > 0 || cOut > 0;
+        }
+        return left == (orientation_ > 0) ? 1 : 0;
+    }
+
+    // 0 outside, 1 inside, 2 undecided, as curveInRegion: samples vote, three agreeing decide.
+    int curve(const GcGeCurve2d& c) const {
+        for (int pass = 0; pass < 2; ++pass) {
+            GcGePoint2dArray samples;
+            c.getSamplePoints(pass == 0 ? 5 : 6, samples);
+            int inside = 0, outside = 0;
+            for (int i = pass == 0 ? 0 : 1; i < samples.length(); ++i) {
+                const int r = point(samples[i]);
+                if (r == 1 && ++inside >= 3)
+                    return 1;
+                if (r == 0 && ++outside >= 3)
+                    return 0;
+            }
+        }
+        return 2;
+    }
+
+  private:
+    const PieceTree& tree_;
+    const GcGeCurve2d& boundary_;
+    double orientation_;
+};
+
 // 0 outside, 1 inside, 2 on the other boundary, for each piece. Between two
 // places where the boundaries meet, the pieces lie on one side: one piece
 // decides for its stretch, unless it lies on the other boundary.
-std::vector<int> classify(const std::vector<Piece>& pieces, const GcGeCurve2d& other, double orientation) {
+std::vector<int> classify(const std::vector<Piece>& pieces, const Sides& other) {
     std::vector<int> side(pieces.size());
     for (size_t begin = 0; begin < pieces.size();) {
         size_t end = begin + 1;
         while (end < pieces.size() && !pieces[end].cutBefore)
             ++end;
-        const int c = curveInRegion(*pieces[(begin + end) / 2].curve, other, orientation);
+        const int c = other.curve(*pieces[(begin + end) / 2].curve);
         for (size_t k = begin; k < end; ++k)
-            side[k] = c != 2 || end - begin == 1 ? c : curveInRegion(*pieces[k].curve, other, orientation);
+            side[k] = c != 2 || end - begin == 1 ? c : other.curve(*pieces[k].curve);
         begin = end;
     }
     return side;
@@ -338,8 +432,8 @@ bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray
         pa = cutPieces(curvesA, m.a);
         pb = cutPieces(curvesB, m.b);
         // The senses of the two boundaries, for classifying pieces by their nearest boundary point.
-        const std::vector<int> sideB = classify(pb, a, signedAreaOf(curvesA));
-        const std::vector<int> sideA = classify(pa, b, signedAreaOf(curvesB));
+        const std::vector<int> sideB = classify(pb, Sides(treeA, a, signedAreaOf(curvesA)));
+        const std::vector<int> sideA = classify(pa, Sides(treeB, b, signedAreaOf(curvesB)));
         // Kept pieces go as stretches, shared ones one by one.
         auto sort = [&](std::vector<Piece>& pieces, const std::vector<int>& side, bool ofA,
                         std::vector<Unit>& kept) {
