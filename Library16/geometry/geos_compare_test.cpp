@@ -1,11 +1,12 @@
 // Our curve library against GEOS (python3-shapely) on seeded random cases:
 // curve intersections, splits, trims and the four region booleans of lines,
 // arcs, bulge polylines, ellipses and polygons (touching, coincident, nested
-// and identical ones included), and the wrappers' trim of a LINE by a CIRCLE
-// and of a hatch with holes. Every case runs near the origin, at national-grid
-// coordinates in metres and in millimetres. Curves go to GEOS as fine
-// polylines; the measure is the area of the symmetric difference of the two
-// regions (lengths for curves), within a tolerance relative to their size.
+// and identical ones included, and wavy ones that cross each other often),
+// and the wrappers' trim of a LINE by a CIRCLE and of a hatch with holes.
+// Every case runs near the origin, at national-grid coordinates in metres and
+// in millimetres. Curves go to GEOS as fine polylines; the measure is the area
+// of the symmetric difference of the two regions (lengths for curves), within
+// a tolerance relative to their size.
 #include "Library16/Inc/geBase"
 
 #include "tests/support/child.h"
@@ -174,6 +175,24 @@ class Shapes {
         return c;
     }
 
+    // A wavy polygon of a few hundred sides, some of them bulged: two of them
+    // cross each other often, at their sides and at their corners.
+    CurvePtr wavy(const Scale& s, double phase) {
+        const int n = i(150, 400);
+        const double waves = i(8, 30);
+        const GcGePoint2d c0(u(-0.5, 0.5), u(-0.5, 0.5));
+        std::vector<GcGePoint2d> p;
+        std::vector<double> b;
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * M_PI * k / n, r = 7 * (1 + 0.05 * std::sin(waves * a + phase));
+            p.push_back(c0 + GcGeVector2d(std::cos(a), std::sin(a)) * r);
+            b.push_back(i(0, 3) == 0 ? u(-0.1, 0.1) : 0);
+        }
+        CurvePtr c(polyline(p, b, true));
+        place(*c, s);
+        return c;
+    }
+
     static void place(GcGeCurve2d& c, const Scale& s) {
         c.transformBy(GcGeMatrix2d::scaling(s.unit));
         c.transformBy(GcGeMatrix2d::translation(s.offset));
@@ -287,6 +306,18 @@ TEST(GeosComparison, CurvesAndRegionsAtEveryScale) {
     fs::path file = dir / "cases.txt";
     std::ofstream o(file);
     int id = 0;
+    auto booleans = [&](const GcGeCurve2d& a, const GcGeCurve2d& b, const Scale& s) {
+        for (int mode = 0; mode < 4; ++mode) {
+            GcGeVoidPointerArray out;
+            bool ok = false;
+            booleanOf(a, b, mode, out, ok);
+            o << ++id << ' ' << modeNames[mode] << ' ' << s.name << ' ' << (ok ? "ok" : "failed") << '\n';
+            writeCurves(o, "A", {&a});
+            writeCurves(o, "B", {&b});
+            writeArray(o, "R", out);
+            deleteCurves(out);
+        }
+    };
     for (const Scale& s : scales) {
         Shapes g(29); // the same shapes at every scale
         // The four booleans.
@@ -294,16 +325,7 @@ TEST(GeosComparison, CurvesAndRegionsAtEveryScale) {
             CurvePtr a = g.region(s), b = g.region(s);
             if (k % 15 == 0) // identical regions
                 b.reset(a->gcCopy());
-            for (int mode = 0; mode < 4; ++mode) {
-                GcGeVoidPointerArray out;
-                bool ok = false;
-                booleanOf(*a, *b, mode, out, ok);
-                o << ++id << ' ' << modeNames[mode] << ' ' << s.name << ' ' << (ok ? "ok" : "failed") << '\n';
-                writeCurves(o, "A", {a.get()});
-                writeCurves(o, "B", {b.get()});
-                writeArray(o, "R", out);
-                deleteCurves(out);
-            }
+            booleans(*a, *b, s);
         }
         // Splits and trims of open curves.
         for (int k = 0; k < 30; ++k) {
@@ -367,6 +389,11 @@ TEST(GeosComparison, CurvesAndRegionsAtEveryScale) {
                 for (auto& l : static_cast<ltHatch2D*>(clipped[i])->loops)
                     loops.push_back(&l.curve);
             writeCurves(o, "R", loops);
+        }
+        // The four booleans of wavy polygons that cross each other often.
+        for (int k = 0; k < 8; ++k) {
+            CurvePtr a = g.wavy(s, 0), b = g.wavy(s, g.u(0, 2 * M_PI));
+            booleans(*a, *b, s);
         }
     }
     o.close();
