@@ -246,45 +246,35 @@ double signedArea(const GcGeCurve2d& closedCurve) {
 }
 
 double signedAreaOf(const std::vector<const GcGeCurve2d*>& pieces) {
-    // Half the integral of (x - x0) y' - (y - y0) x' around the curve, taken
-    // from a point of the curve so that far coordinates cancel before they
-    // are multiplied. Gauss-Legendre on stretches of at most pi/8 of an arc's
-    // parameter integrates a conic's terms to rounding error.
+    AreaSum sum;
+    for (const GcGeCurve2d* p : pieces)
+        sum.add(*p);
+    return sum.value();
+}
+
+void AreaSum::addCurved(const GcGeCurve2d& p) {
+    // Gauss-Legendre on stretches of at most pi/8 of an arc's parameter
+    // integrates a conic's terms to rounding error.
     static const double node[5] = {0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640,
                                    0.9061798459386640};
     static const double weight[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
                                      0.2369268850561891, 0.2369268850561891};
-    GcGePoint2d origin;
-    bool haveOrigin = false;
-    double sum = 0;
-    for (const GcGeCurve2d* p : pieces) {
-        if (p->gcType() == GcGe::kLineSeg2d) {
-            auto* s = static_cast<const GcGeLineSeg2d*>(p);
-            if (!haveOrigin) {
-                origin = s->startPoint();
-                haveOrigin = true;
-            }
-            sum += (s->startPoint() - origin).crossProduct(s->endPoint() - origin);
-            continue;
-        }
-        GcGeInterval iv;
-        p->getInterval(iv);
-        if (!iv.isBounded())
-            continue;
-        if (!haveOrigin) {
-            origin = p->evalPoint(iv.lowerBound());
-            haveOrigin = true;
-        }
-        double lo = iv.lowerBound(), hi = iv.upperBound();
-        int parts = std::max(1, static_cast<int>(std::ceil((hi - lo) / (M_PI / 8))));
-        double h = (hi - lo) / parts;
-        for (int k = 0; k < parts; ++k) {
-            double mid = lo + h * (k + 0.5);
-            for (int g = 0; g < 5; ++g) {
-                double t = mid + node[g] * h / 2;
-                sum += weight[g] * h / 2 * (p->evalPoint(t) - origin).crossProduct(p->firstDeriv(t));
-            }
+    GcGeInterval iv;
+    p.getInterval(iv);
+    if (!iv.isBounded())
+        return;
+    if (!have_) {
+        origin_ = p.evalPoint(iv.lowerBound());
+        have_ = true;
+    }
+    double lo = iv.lowerBound(), hi = iv.upperBound();
+    int parts = std::max(1, static_cast<int>(std::ceil((hi - lo) / (M_PI / 8))));
+    double h = (hi - lo) / parts;
+    for (int k = 0; k < parts; ++k) {
+        double mid = lo + h * (k + 0.5);
+        for (int g = 0; g < 5; ++g) {
+            double t = mid + node[g] * h / 2;
+            sum_ += weight[g] * h / 2 * (p.evalPoint(t) - origin_).crossProduct(p.firstDeriv(t));
         }
     }
-    return sum / 2;
 }

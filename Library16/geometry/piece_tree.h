@@ -39,6 +39,30 @@ void simplePiecesOf(const GcGeCurve2d& curve, std::vector<const GcGeCurve2d*>& o
 // signedArea of the closed curve made of these pieces.
 double signedAreaOf(const std::vector<const GcGeCurve2d*>& pieces);
 
+// The signed area of a closed curve, piece by piece: half the integral of
+// (x - x0) y' - (y - y0) x' around it, taken from a point of the curve so
+// that far coordinates cancel before they are multiplied.
+class AreaSum {
+  public:
+    void add(const GcGeCurve2d& piece) {
+        if (piece.gcType() != GcGe::kLineSeg2d)
+            return addCurved(piece);
+        auto& s = static_cast<const GcGeLineSeg2d&>(piece);
+        if (!have_) {
+            origin_ = s.startPoint();
+            have_ = true;
+        }
+        sum_ += (s.startPoint() - origin_).crossProduct(s.endPoint() - origin_);
+    }
+    double value() const { return sum_ / 2; }
+
+  private:
+    void addCurved(const GcGeCurve2d& piece);
+    GcGePoint2d origin_;
+    bool have_ = false;
+    double sum_ = 0;
+};
+
 // Only the nodes are kept; a piece's box is computed again when its leaf is
 // opened (few leaves are).
 class PieceTree {

@@ -94,12 +94,32 @@ struct Meetings {
     std::vector<std::pair<int, GcGePoint2d>> a, b;
 };
 
+// Two line segments whose boxes meet but that lie clearly apart: the ends
+// of one lie on one side of the other's line, farther than twice the
+// tolerance (most pairs of neighbouring boundaries that do not cross).
+bool apart(const GcGeCurve2d& a, const GcGeCurve2d& b, double tol) {
+    if (a.gcType() != GcGe::kLineSeg2d || b.gcType() != GcGe::kLineSeg2d)
+        return false;
+    auto& sa = static_cast<const GcGeLineSeg2d&>(a);
+    auto& sb = static_cast<const GcGeLineSeg2d&>(b);
+    auto oneSide = [&](const GcGeLineSeg2d& line, const GcGeLineSeg2d& other) {
+        const GcGeVector2d d = line.direction();
+        const double reach = 2 * tol * d.length();
+        const double c0 = d.crossProduct(other.startPoint() - line.startPoint());
+        const double c1 = d.crossProduct(other.endPoint() - line.startPoint());
+        return (c0 > reach && c1 > reach) || (c0 < -reach && c1 < -reach);
+    };
+    return oneSide(sa, sb) || oneSide(sb, sa);
+}
+
 Meetings meetings(const PieceTree& ta, const PieceTree& tb) {
     const std::vector<const GcGeCurve2d*>&ca = ta.pieces(), &cb = tb.pieces();
     Meetings m;
     const GcGeTol& tol = workTol();
     PieceTree::pairs(ta, tb, tol.equalPoint(), [&](int i, int j) {
         const GcGeCurve2d &pa = *ca[static_cast<size_t>(i)], &pb = *cb[static_cast<size_t>(j)];
+        if (apart(pa, pb, tol.equalPoint()))
+            return;
         GcGeCurveCurveInt2d hits(pa, pb, tol);
         for (int k = 0; k < hits.numIntPoints(); ++k) {
             m.a.push_back({i, hits.intPoint(k)});
@@ -307,7 +327,8 @@ void dropPiece(Piece& p) {
 // A loop of the result and its simple pieces.
 struct Loop {
     GcGeCurve2d* curve;
-    std::vector<const GcGeCurve2d*> pieces;
+    double area;
+    PieceBox box;
 };
 
 // The result's loops: units joined end to end, the unit of lowest index first
@@ -323,12 +344,11 @@ std::vector<Loop> chainUnits(std::vector<Unit>& units) {
     std::vector<char> taken(units.size());
     std::vector<Loop> loops;
     auto emit = [&](const std::deque<Unit*>& chain) {
-        Loop loop{nullptr, {}};
         size_t count = 0;
         for (Unit* u : chain)
             count += static_cast<size_t>(u->end - u->begin);
-        loop.pieces.reserve(count);
         GcGeVoidPointerArray curves(static_cast<int>(count));
+        AreaSum area;
         for (Unit* u : chain)
             for (int k = 0; k < u->end - u->begin; ++k) {
                 Piece& p = (*u->pieces)[static_cast<size_t>(u->reversed ? u->end - 1 - k : u->begin + k)];
@@ -337,8 +357,11 @@ std::vector<Loop> chainUnits(std::vector<Unit>& units) {
                 if (u->reversed)
                     c->gcReverseParam();
                 curves.append(c);
-                loop.pieces.push_back(c);
+                area.add(*c);
             }
+        Loop loop{nullptr, area.value(), pieceBox(*static_cast<GcGeCurve2d*>(curves[0]))};
+        for (int k = 1; k < curves.length(); ++k)
+            loop.box.add(pieceBox(*static_cast<GcGeCurve2d*>(curves[k])));
         loop.curve =
             curves.length() == 1 ? static_cast<GcGeCurve2d*>(curves[0]) : new GcGeCompositeCurve2d(curves);
         loops.push_back(std::move(loop));
@@ -385,13 +408,6 @@ std::vector<Loop> chainUnits(std::vector<Unit>& units) {
 // loops) clockwise.
 void orientLoops(std::vector<Loop>& loops) {
     const size_t n = loops.size();
-    std::vector<PieceBox> boxes;
-    for (size_t i = 0; i < n && n > 1; ++i) {
-        PieceBox box = pieceBox(*loops[i].pieces[0]);
-        for (const GcGeCurve2d* c : loops[i].pieces)
-            box.add(pieceBox(*c));
-        boxes.push_back(box);
-    }
     auto holds = [](const PieceBox& outer, const PieceBox& inner) {
         return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1;
     };
@@ -399,9 +415,10 @@ void orientLoops(std::vector<Loop>& loops) {
     for (size_t i = 0; i < n; ++i) {
         int depth = 0;
         for (size_t j = 0; j < n; ++j)
-            if (j != i && holds(boxes[j], boxes[i]) && curveInCurve(*loops[i].curve, *loops[j].curve) == 1)
+            if (j != i && holds(loops[j].box, loops[i].box) &&
+                curveInCurve(*loops[i].curve, *loops[j].curve) == 1)
                 ++depth;
-        reverse[i] = (signedAreaOf(loops[i].pieces) > 0) != (depth % 2 == 0);
+        reverse[i] = (loops[i].area > 0) != (depth % 2 == 0);
     }
     for (size_t i = 0; i < n; ++i)
         if (reverse[i])
