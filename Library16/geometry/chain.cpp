@@ -44,38 +44,17 @@ void chainNext(GcGeVoidPointerArray& curves, GcGeCurve2d*& out, bool linearOnly)
         }
     }
     std::deque<GcGeCurve2d*> chain; // in order; fronts are added at the beginning
-    GcGePoint2d S, E;
     if (firstUsable >= 0) {
         size_t f = static_cast<size_t>(firstUsable);
         chain.push_back(static_cast<GcGeCurve2d*>(curves[firstUsable]));
-        S = starts[f], E = ends[f];
         taken[f] = 1;
-    }
-    while (!chain.empty()) {
-        int best = -1;
-        auto consider = [&](int id) {
-            if (!taken[static_cast<size_t>(id)] && (best < 0 || id < best))
-                best = id;
-        };
-        grid.near(E, consider);
-        grid.near(S, consider);
-        if (best < 0)
-            break;
-        size_t k = static_cast<size_t>(best);
-        auto* c = static_cast<GcGeCurve2d*>(curves[best]);
-        GcGePoint2d s = starts[k], e = ends[k];
-        if (s.isEqualTo(E, workTol())) {
-            chain.push_back(c), E = e;
-        } else if (e.isEqualTo(S, workTol())) {
-            chain.push_front(c), S = s;
-        } else if (e.isEqualTo(E, workTol())) {
-            c->gcReverseParam();
-            chain.push_back(c), E = s;
-        } else {
-            c->gcReverseParam();
-            chain.push_front(c), S = e;
-        }
-        taken[k] = 1;
+        growChain(grid, starts, ends, taken, starts[f], ends[f], workTol(),
+                  [&](int id, bool atBack, bool turned) {
+                      auto* c = static_cast<GcGeCurve2d*>(curves[id]);
+                      if (turned)
+                          c->gcReverseParam();
+                      atBack ? chain.push_back(c) : chain.push_front(c);
+                  });
     }
     GcGeVoidPointerArray rest;
     for (int i = 0; i < n; ++i)

@@ -229,8 +229,9 @@ void simplePiecesOf(const GcGeCurve2d& curve, std::vector<const GcGeCurve2d*>& o
         return;
     }
     auto& comp = static_cast<const GcGeCompositeCurve2d&>(curve);
-    out.reserve(out.size() + static_cast<size_t>(comp.numCurves()));
-    for (int i = 0; i < comp.numCurves(); ++i) {
+    const int n = comp.numCurves();
+    out.reserve(out.size() + static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
         const GcGeCurve2d* c = comp.curveAt(i);
         if (c->gcType() == GcGe::kCompositeCrv2d)
             simplePiecesOf(*c, out);

@@ -47,3 +47,36 @@ class PointGrid {
     double cell_;
     std::unordered_map<uint64_t, std::vector<Entry>> cells_;
 };
+
+// Grows a chain whose ends are S and E (its first item taken): the untaken
+// item of lowest id with an end at either end of the chain joins it, turned
+// when it meets the chain with its wrong end. place(id, atBack, turned)
+// records each item that joins.
+template <class F>
+void growChain(const PointGrid& grid, const std::vector<GcGePoint2d>& starts,
+               const std::vector<GcGePoint2d>& ends, std::vector<char>& taken, GcGePoint2d S, GcGePoint2d E,
+               const GcGeTol& tol, F place) {
+    for (;;) {
+        int best = -1;
+        auto consider = [&](int id) {
+            if (!taken[static_cast<size_t>(id)] && (best < 0 || id < best))
+                best = id;
+        };
+        grid.near(E, consider);
+        grid.near(S, consider);
+        if (best < 0)
+            return;
+        const size_t k = static_cast<size_t>(best);
+        const GcGePoint2d s = starts[k], e = ends[k];
+        taken[k] = 1;
+        if (s.isEqualTo(E, tol)) {
+            place(best, true, false), E = e;
+        } else if (e.isEqualTo(S, tol)) {
+            place(best, false, false), S = s;
+        } else if (e.isEqualTo(E, tol)) {
+            place(best, true, true), E = s;
+        } else {
+            place(best, false, true), S = e;
+        }
+    }
+}

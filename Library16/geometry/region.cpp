@@ -336,8 +336,10 @@ struct Loop {
 std::vector<Loop> chainUnits(std::vector<Unit>& units) {
     const GcGeTol& tol = workTol();
     PointGrid grid(tol);
+    std::vector<GcGePoint2d> starts(units.size()), ends(units.size());
     for (size_t i = 0; i < units.size(); ++i)
         if (units[i].ends) {
+            starts[i] = units[i].s, ends[i] = units[i].e;
             grid.add(units[i].s, static_cast<int>(i));
             grid.add(units[i].e, static_cast<int>(i));
         }
@@ -371,31 +373,12 @@ std::vector<Loop> chainUnits(std::vector<Unit>& units) {
             continue;
         std::deque<Unit*> chain{&units[first]};
         taken[first] = 1;
-        GcGePoint2d S = units[first].s, E = units[first].e;
-        for (;;) {
-            int best = -1;
-            auto consider = [&](int id) {
-                if (!taken[static_cast<size_t>(id)] && (best < 0 || id < best))
-                    best = id;
-            };
-            grid.near(E, consider);
-            grid.near(S, consider);
-            if (best < 0)
-                break;
-            Unit& u = units[static_cast<size_t>(best)];
-            taken[static_cast<size_t>(best)] = 1;
-            if (u.s.isEqualTo(E, tol)) {
-                chain.push_back(&u), E = u.e;
-            } else if (u.e.isEqualTo(S, tol)) {
-                chain.push_front(&u), S = u.s;
-            } else if (u.e.isEqualTo(E, tol)) {
-                u.reversed = true;
-                chain.push_back(&u), E = u.s;
-            } else {
-                u.reversed = true;
-                chain.push_front(&u), S = u.e;
-            }
-        }
+        growChain(grid, starts, ends, taken, units[first].s, units[first].e, tol,
+                  [&](int id, bool atBack, bool turned) {
+                      Unit* u = &units[static_cast<size_t>(id)];
+                      u->reversed = turned;
+                      atBack ? chain.push_back(u) : chain.push_front(u);
+                  });
         emit(chain);
     }
     for (size_t i = 0; i < units.size(); ++i)
