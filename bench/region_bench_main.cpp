@@ -59,7 +59,7 @@ for k in range(0, len(lines), 2):
         best = 1e9
         for _ in range(int(sys.argv[2])):
             t = time.perf_counter(); r = op(b); best = min(best, time.perf_counter() - t)
-        out.append('%.6f %.6f' % (best, r.area))
+        out.append('%.9f %.6f' % (best, r.area))
     print(' '.join(out))
 )PY";
 
@@ -147,14 +147,16 @@ int main(int argc, char** argv) {
                 "difference |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (auto& r : rows) {
-        auto t = [](double v) {
-            return v < 0 ? std::string("not run") : std::to_string(v).substr(0, 6) + " s";
+        auto format = [](const char* f, double v) {
+            char text[32];
+            std::snprintf(text, sizeof text, f, v);
+            return std::string(text);
         };
-        std::string ratio =
-            r.ours[0] < 0 || r.geos[0] <= 0
-                ? "-"
-                : std::to_string(r.ours[0] / r.geos[0]).substr(0, 5) + " / " +
-                      (r.ours[1] < 0 ? "-" : std::to_string(r.ours[1] / r.geos[1]).substr(0, 5));
+        auto t = [&](double v) { return v < 0 ? std::string("not run") : format("%.3g ms", v * 1000); };
+        auto ratioOf = [&](int m) {
+            return r.ours[m] < 0 || r.geos[m] <= 0 ? std::string("-") : format("%.2f", r.ours[m] / r.geos[m]);
+        };
+        std::string ratio = ratioOf(0) + " / " + ratioOf(1);
         double diff = 0; // over the modes that ran
         for (int m = 0; m < 2; ++m)
             if (r.ours[m] >= 0)
