@@ -264,15 +264,13 @@ class Sides {
             ci.getInterval(ii);
             co.getInterval(io);
             const GcGeVector2d tIn = ci.firstDeriv(ii.upperBound()), tOut = co.firstDeriv(io.lowerBound());
-            const double cIn = tIn.crossProduct(v), cOut = tOut.crossProduct(v);
-            const double li = tIn.length() * v.length(), lo = tOut.length() * v.length();
-            const double turn = tIn.crossProduct(tOut), sense = 1e-9;
-            if (std::fabs(cIn) <= li * sense || std::fabs(cOut) <= lo * sense ||
-                std::fabs(turn) <= tIn.length() * tOut.length() * sense)
-                return (cIn > 0) == (cOut > 0) && std::fabs(cIn) > li * sense &&
-                               std::fabs(cOut) > lo * sense && tIn.dotProduct(tOut) > 0
-                           ? ((cIn > 0) == (orientation_ > 0) ? 1 : 0)
-                           : pointInCurve(p, boundary_);
+            const double cIn = tIn.crossProduct(v), cOut = tOut.crossProduct(v),
+                         turn = tIn.crossProduct(tOut);
+            // Along either tangent, or at a joint where the boundary turns back, it is too close to call.
+            const double sense = 1e-9 * v.length();
+            if (std::fabs(cIn) <= tIn.length() * sense || std::fabs(cOut) <= tOut.length() * sense ||
+                (std::fabs(turn) <= tIn.length() * tOut.length() * 1e-9 && tIn.dotProduct(tOut) <= 0))
+                return pointInCurve(p, boundary_);
             left = turn > 0 ? cIn > 0 && cOut > 0 : cIn > 0 || cOut > 0;
         }
         return left == (orientation_ > 0) ? 1 : 0;
@@ -324,7 +322,7 @@ void dropPiece(Piece& p) {
     p.curve = nullptr;
 }
 
-// A loop of the result and its simple pieces.
+// A loop of the result with its signed area and its box.
 struct Loop {
     GcGeCurve2d* curve;
     double area;
