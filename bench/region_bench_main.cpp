@@ -2,10 +2,10 @@
 // of N vertices each, smooth (their boundaries cross a few times) and
 // crossing-rich (they cross at about every tenth vertex), for N of 1,000,
 // 10,000 and 100,000, against GEOS (python3-shapely) on the same polygons in
-// the same run. Each time is the best of three (--runs); a size whose first run takes
-// longer than the limit (--limit seconds, default 120) is not repeated and
-// the larger sizes of that shape are left out. --shape (smooth or
-// crossing-rich) and --size measure one shape or one size only.
+// the same run. Each time is the best of three (--runs N for N runs); a size
+// whose first run takes longer than the limit (--limit seconds, default 120)
+// is not repeated and the larger sizes of that shape are left out. --shape
+// (smooth or crossing-rich) and --size measure one shape or one size only.
 #include "Library16/geometry/curve_ops.h"
 
 #include <chrono>
