@@ -20,6 +20,7 @@
 //   vartype <name> <type>  GetVar answers the variable from here on with a value of that type
 //                          code, whatever type was asked (as some hosts do), its value garbage
 //                          (an empty text for a text type)
+//   clearslot <n>          the table's slot n is empty from here on (a host that lacks the service)
 //   call <export> <args>   calls the export; the arguments by its kind:
 //                            CLineFAng <text>      int (int ignored, char** texts)
 //                            SetToleranceIC <layer> <x,y,z>
@@ -270,6 +271,10 @@ void drive(std::string callsFile) {
         } else if (w[0] == "units" && w.size() >= 3) {
             drawingUnits = std::atoi(w[1].c_str());
             drawingScale = std::strtod(w[2].c_str(), nullptr);
+        } else if (w[0] == "clearslot" && w.size() >= 2) {
+            int n = std::atoi(w[1].c_str());
+            if (n > 0 && n < export2d::slotCount)
+                table[n] = nullptr;
         } else if (w[0] == "select" && w.size() >= 3) {
             int r = selectFiltered(nullptr, std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), nullptr);
             record("select " + std::to_string(r));

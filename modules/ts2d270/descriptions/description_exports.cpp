@@ -1,0 +1,19 @@
+// The multi-row description command and the library merge, called by name by
+// hosts outside the system.
+
+#include "common/module_export.h"
+#include "modules/ts2d270/descriptions/desc_session.h"
+#include "modules/ts2d270/shared/ts2d270_app.h"
+
+#include <type_traits>
+
+using namespace ts2d270;
+
+VX_MODULE_EXPORT int desc270() {
+    return runWithResources([] {
+        DescSession();
+        return 0;
+    });
+}
+// The outside hosts call it without arguments.
+static_assert(std::is_same_v<decltype(&desc270), int (*)()>);

@@ -1,0 +1,102 @@
+#include "modules/ts2d270/shared/ts2d270_app.h"
+
+#include "platform/module/module.h"
+#include "platform/msgbox/msgbox.h"
+
+namespace ts2d270 {
+
+namespace {
+
+void** apiTable = nullptr;
+Export2DFinder finderOverride = nullptr;
+std::filesystem::path resourceOverride;
+
+void** hostExport2D() {
+    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
+    if (!host)
+        host = plat::findModule("VORNEX2D.ARX");
+    auto get = host ? reinterpret_cast<void** (*)()>(plat::moduleSymbol(host, "GetExport2D")) : nullptr;
+    return get ? get() : nullptr;
+}
+
+} // namespace
+
+plat::AFX_MODULE_STATE& moduleState() {
+    static plat::AFX_MODULE_STATE state = [] {
+        plat::AFX_MODULE_STATE s;
+        s.appName = "Ts2D270";
+        return s;
+    }();
+    return state;
+}
+
+void** api() {
+    return apiTable;
+}
+
+void setApi(void** table) {
+    apiTable = table;
+}
+
+void** findExport2D() {
+    return finderOverride ? finderOverride() : hostExport2D();
+}
+
+void setExport2DFinder(Export2DFinder finder) {
+    finderOverride = finder;
+}
+
+std::filesystem::path resourceModulePath() {
+    if (!resourceOverride.empty())
+        return resourceOverride;
+    plat::ModuleHandle self = plat::findModule("Ts2D270.vrx");
+    if (!self)
+        return {};
+    return plat::modulePath(self).parent_path() / "Ts2D270.vxr";
+}
+
+void setResourceModulePath(const std::filesystem::path& file) {
+    resourceOverride = file;
+}
+
+ResourceSession::ResourceSession() {
+    const std::filesystem::path file = resourceModulePath();
+    if (file.empty())
+        return;
+    handle_ = plat::loadResourceModule(file);
+    if (!handle_)
+        return;
+    previous_ = moduleState().resources;
+    moduleState().resources = handle_;
+    plat::setCurrentResourceModule(handle_);
+}
+
+ResourceSession::~ResourceSession() {
+    if (!handle_)
+        return;
+    moduleState().resources = previous_;
+    plat::setCurrentResourceModule(previous_);
+    plat::freeResourceModule(handle_);
+}
+
+std::string moduleText(int id) {
+    plat::ResourceHandle res = moduleState().resources;
+    if (!res || id < 0)
+        return {};
+    auto text = res->text(static_cast<unsigned>(id));
+    return text ? std::string(*text) : std::string();
+}
+
+std::string messageCaption() {
+    // Found through the host when no command holds the table (the library dialogs).
+    auto title = export2d::slot<export2d::slotGetAppTitle>(api() ? api() : findExport2D());
+    const char* t = title ? title() : nullptr;
+    return t ? t : "ERROR";
+}
+
+int messageBox(const std::string& text, unsigned type) {
+    auto window = service<export2d::slotGetAcadWindow>();
+    return plat::messageBox(window ? window() : 0, text.c_str(), messageCaption().c_str(), type);
+}
+
+} // namespace ts2d270
