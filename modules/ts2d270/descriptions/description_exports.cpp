@@ -2,6 +2,7 @@
 // hosts outside the system.
 
 #include "common/module_export.h"
+#include "modules/ts2d270/descriptions/desc_library.h"
 #include "modules/ts2d270/descriptions/desc_session.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 
@@ -17,3 +18,12 @@ VX_MODULE_EXPORT int desc270() {
 }
 // The outside hosts call it without arguments.
 static_assert(std::is_same_v<decltype(&desc270), int (*)()>);
+
+// Copies the items of one library file into another (`reserved` is not read).
+VX_MODULE_EXPORT int mergeLibraryFiles(void* reserved, const char* source, const char* target) {
+    (void)reserved;
+    return vxmodule::runExport(moduleState(), nullptr, [&] {
+        ResourceSession resources;
+        return MergeLibraryFiles(source, target);
+    });
+}

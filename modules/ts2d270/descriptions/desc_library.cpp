@@ -1,0 +1,242 @@
+#include "modules/ts2d270/descriptions/desc_library.h"
+
+#include "Library16/text/vxfstream.h"
+#include "modules/ts2d270/descriptions/desc_helpers.h"
+#include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/fs/files.h"
+#include "platform/ini/profile.h"
+
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+
+namespace ts2d270 {
+
+namespace {
+
+constexpr std::streamoff firstItemOffset = 109;
+
+// A string of the binary form: a length byte n, then n bytes whose last is
+// the terminator (the text ends at its first zero byte). False when the file
+// ends before it.
+bool readString(lib16::vxfstream& in, std::string& out) {
+    char n = 0;
+    if (!in.read(&n, 1))
+        return false;
+    const auto count = static_cast<unsigned char>(n);
+    if (count == 0) {
+        out.clear();
+        return true;
+    }
+    std::string bytes(count, '\0');
+    if (!in.read(bytes.data(), count))
+        return false;
+    out.assign(bytes.c_str());
+    return true;
+}
+
+bool readBinaryHeader(lib16::vxfstream& in) {
+    char magic[5];
+    unsigned char one[2], minusOne[2];
+    if (!in.read(magic, 5) || !in.read(reinterpret_cast<char*>(one), 2) ||
+        !in.read(reinterpret_cast<char*>(minusOne), 2))
+        return false;
+    const auto first = static_cast<std::int16_t>(one[0] | one[1] << 8);
+    const auto second = static_cast<std::int16_t>(minusOne[0] | minusOne[1] << 8);
+    return std::memcmp(magic, "CC270", 5) == 0 && first == 1 && second == -1;
+}
+
+bool isBinaryLibrary(const std::string& path) {
+    lib16::vxfstream in;
+    in.open(path.c_str(), std::ios::in | std::ios::binary | lib16::vxfstream::nocreate,
+            lib16::vxfstream::shareDenyNone);
+    return in && readBinaryHeader(in);
+}
+
+void readBinaryItems(lib16::vxfstream& in, LibItems& list) {
+    in.seekg(firstItemOffset);
+    std::string name;
+    bool ok = readString(in, name);
+    while (ok && !name.empty()) {
+        char type = 0;
+        unsigned char length[4];
+        if (!in.read(&type, 1) || !in.read(reinterpret_cast<char*>(length), 4))
+            break;
+        const std::uint32_t l = length[0] | length[1] << 8 | length[2] << 16 | std::uint32_t(length[3]) << 24;
+        // The rows and their terminator must lie within the item's length.
+        const std::streamoff end = static_cast<std::streamoff>(in.tellg()) + l;
+        auto item = std::make_unique<LibItem>();
+        item->NAME = name;
+        item->TYPE = static_cast<signed char>(type);
+        std::string row;
+        bool rowOk = readString(in, row);
+        while (rowOk && !row.empty()) {
+            if (static_cast<std::streamoff>(in.tellg()) > end)
+                break;
+            item->rows.push_back(row);
+            rowOk = readString(in, row);
+        }
+        list.push_back(std::move(item));
+        // A failed read leaves the stream without a position: the file ends here.
+        if (!in || static_cast<std::streamoff>(in.tellg()) > end)
+            break;
+        ok = readString(in, name);
+    }
+}
+
+std::string iniString(const std::string& file, const char* section, const char* key) {
+    char buffer[260] = {};
+    plat::ini::getString(file, section, key, "", buffer, sizeof buffer);
+    return buffer;
+}
+
+void readIniItems(const std::string& path, LibItems& list) {
+    const int count = plat::ini::getInt(path, "ITEM_HEADER", "ITEM_NUM", 0);
+    for (int i = 0; i < count; ++i) {
+        const std::string section = itemSectionName(i);
+        std::string name = iniString(path, section.c_str(), "NAME");
+        if (name.empty())
+            continue;
+        const int type = plat::ini::getInt(path, section, "TYPE", 0);
+        if (type < 0 || type > 8)
+            continue;
+        auto item = std::make_unique<LibItem>();
+        item->NAME = name;
+        item->TYPE = type;
+        const int rows = plat::ini::getInt(path, section, "TEXTROW_NUM", 0);
+        for (int j = 0; j < rows; ++j)
+            item->rows.push_back(iniString(path, section.c_str(), textRowKey(j).c_str()));
+        list.push_back(std::move(item));
+    }
+}
+
+// A file's path less its trailing separators.
+std::string trimSeparators(std::string path) {
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    return path;
+}
+
+// A path that is no existing file names the folder of the library.
+std::string completeLibraryPath(const std::string& path) {
+    if (plat::fs::exists(path) && !plat::fs::isDirectory(path))
+        return path;
+    return trimSeparators(path) + "\\CC270.LIB";
+}
+
+} // namespace
+
+void ReadLibrary(LibItems& list, const std::string& path) {
+    {
+        lib16::vxfstream in;
+        in.open(path.c_str(), std::ios::in | std::ios::binary | lib16::vxfstream::nocreate,
+                lib16::vxfstream::shareDenyNone);
+        if (in && readBinaryHeader(in)) {
+            readBinaryItems(in, list);
+            return;
+        }
+    }
+    readIniItems(path, list);
+}
+
+bool WriteLibrary(const LibItems& list, const std::string& path) {
+    // The keys are written into a copy beside the file (what the file held
+    // stays in it, unless it was binary), which then replaces the file.
+    std::string start;
+    if (!isBinaryLibrary(path))
+        if (auto bytes = plat::fs::readFile(path))
+            start = std::move(*bytes);
+    const std::string temp = path + ".~" + std::to_string(::getpid());
+    if (!plat::fs::writeFileAtomic(temp, start))
+        return false;
+    bool ok = plat::ini::writeString(temp, "ITEM_HEADER", "ITEM_NUM", std::to_string(list.size()).c_str());
+    for (std::size_t i = 0; ok && i < list.size(); ++i) {
+        const LibItem& item = *list[i];
+        const std::string section = itemSectionName(static_cast<int>(i));
+        const char* s = section.c_str();
+        ok = plat::ini::writeString(temp, s, "NAME", item.NAME.c_str()) &&
+             plat::ini::writeString(temp, s, "TYPE", std::to_string(item.TYPE).c_str()) &&
+             plat::ini::writeString(temp, s, "TEXTROW_NUM", std::to_string(item.rows.size()).c_str());
+        for (std::size_t j = 0; ok && j < item.rows.size(); ++j)
+            ok = plat::ini::writeString(temp, s, textRowKey(static_cast<int>(j)).c_str(),
+                                        item.rows[j].c_str());
+    }
+    if (ok)
+        ok = plat::fs::moveFile(temp, path, true);
+    if (!ok)
+        plat::fs::deleteFile(temp);
+    return ok;
+}
+
+void MergeLibraries(const LibItems& source, LibItems& target) {
+    for (const auto& item : source) {
+        bool known = false;
+        for (const auto& t : target)
+            if (collateCompare(t->NAME.c_str(), item->NAME.c_str()) == 0) {
+                known = true;
+                break;
+            }
+        if (!known)
+            target.push_back(std::make_unique<LibItem>(*item));
+    }
+}
+
+void FreeLibraryItems(LibItems& list) {
+    list.clear();
+}
+
+bool LibraryPath(std::string& out) {
+    auto profile = service<export2d::slotGetProfilePath>();
+    if (!profile)
+        return false;
+    char buffer[260] = {};
+    profile(1, buffer, sizeof buffer);
+    buffer[sizeof buffer - 1] = 0;
+    out = trimSeparators(buffer) + "\\Library\\CC270.LIB";
+    auto libraryPath = service<export2d::slotGetLibraryPath>();
+    char folder[260] = {};
+    if (libraryPath && libraryPath(23, folder, sizeof folder)) {
+        folder[sizeof folder - 1] = 0;
+        out = trimSeparators(folder) + "\\CC270.LIB";
+    }
+    return true;
+}
+
+void LoadDefaultLibrary(LibItems& list) {
+    std::string path;
+    if (LibraryPath(path))
+        ReadLibrary(list, path);
+}
+
+bool SaveDefaultLibrary(const LibItems& list) {
+    std::string path;
+    return LibraryPath(path) && WriteLibrary(list, path);
+}
+
+int MergeLibraryFiles(const char* source, const char* target) {
+    if (!source)
+        return -1;
+    std::string targetPath;
+    if (target) {
+        targetPath = target;
+    } else {
+        auto libraryPath = export2d::slot<export2d::slotGetLibraryPath>(findExport2D());
+        char folder[260] = {};
+        if (libraryPath && libraryPath(23, folder, sizeof folder)) {
+            folder[sizeof folder - 1] = 0;
+            targetPath = folder;
+        }
+    }
+    if (targetPath.empty())
+        return -2;
+    const std::string sourceFile = completeLibraryPath(source);
+    const std::string targetFile = completeLibraryPath(targetPath);
+    LibItems from, to;
+    ReadLibrary(from, sourceFile);
+    ReadLibrary(to, targetFile);
+    MergeLibraries(from, to);
+    WriteLibrary(to, targetFile);
+    return 0;
+}
+
+} // namespace ts2d270

@@ -1,0 +1,39 @@
+#pragma once
+// The description library CC270.LIB: named descriptions, each a type and
+// text rows. Two forms: an older binary form that is only read (a checked
+// reader: a damaged or short file gives the items read so far) and the INI
+// form that is read and written. Writing always gives the INI form, through
+// a copy that replaces the file only when every write succeeded, so a failed
+// save leaves the previous library as it was.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ts2d270 {
+
+struct LibItem {
+    int TYPE = 0;
+    std::string NAME;
+    std::vector<std::string> rows;
+};
+using LibItems = std::vector<std::unique_ptr<LibItem>>;
+
+// Appends the items of the file (binary form when it starts with the binary
+// header, else the INI form; a missing file adds nothing).
+void ReadLibrary(LibItems& list, const std::string& path);
+// Writes the list in the INI form; false (the file as it was) when the file cannot be written.
+bool WriteLibrary(const LibItems& list, const std::string& path);
+// Appends to target a copy of every source item whose name target lacks (case ignored).
+void MergeLibraries(const LibItems& source, LibItems& target);
+void FreeLibraryItems(LibItems& list);
+// The default library file; false without the module API.
+bool LibraryPath(std::string& out);
+void LoadDefaultLibrary(LibItems& list);
+// False when there is no path or the file cannot be written.
+bool SaveDefaultLibrary(const LibItems& list);
+
+// The merge behind the export mergeLibraryFiles: 0 merged, -1 no source, -2 no target.
+int MergeLibraryFiles(const char* source, const char* target);
+
+} // namespace ts2d270

@@ -1,0 +1,206 @@
+#include "modules/ts2d270/descriptions/desc_library.h"
+
+#include "modules/ts2d270/shared/fake_host_testing.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace ts2d270 {
+namespace {
+
+const char* folder = "C:\\Lib";
+const char* libPath = "C:\\Lib\\CC270.LIB";
+
+// The binary header: magic, 1, -1, then 100 bytes that are not read.
+std::string binaryHeader(short second = -1) {
+    std::string h = "CC270";
+    h += '\x01', h += '\x00';
+    h += static_cast<char>(second & 0xFF), h += static_cast<char>((second >> 8) & 0xFF);
+    h += std::string(100, '\x55');
+    return h;
+}
+
+// The item ABC of type 3 with rows R1 and R2 and the given length.
+std::string itemAbc(unsigned char length) {
+    std::string b;
+    b += '\x04', b += "ABC", b += '\0';
+    b += '\x03';
+    b += static_cast<char>(length), b += std::string(3, '\0');
+    b += '\x03', b += "R1", b += '\0';
+    b += '\x03', b += "R2", b += '\0';
+    b += '\0';
+    return b;
+}
+
+std::string itemXy(char type = '\x04') {
+    std::string b;
+    b += '\x03', b += "XY", b += '\0';
+    b += type;
+    b += '\x05', b += std::string(3, '\0');
+    b += '\x04', b += "Row", b += '\0';
+    b += '\0';
+    return b;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    plat::fs::createDirectories(folder);
+    ASSERT_TRUE(plat::fs::writeFileAtomic(path, bytes));
+}
+
+std::string describe(const LibItems& items) {
+    std::string out;
+    for (const auto& i : items) {
+        out += i->NAME + ":" + std::to_string(i->TYPE);
+        for (const auto& r : i->rows)
+            out += "|" + r;
+        out += ";";
+    }
+    return out;
+}
+
+LibItems read(const std::string& path) {
+    LibItems items;
+    ReadLibrary(items, path);
+    return items;
+}
+
+// The binary form against its byte example: the item length decides which
+// rows are taken and whether reading goes on.
+TEST(DescLibrary, BinaryFormByTheByteExample) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string items;
+    };
+    const Case cases[] = {
+        {"length 9, then the end mark", binaryHeader() + itemAbc(9) + '\0', "ABC:3|R1|R2;"},
+        {"length 9, a second item", binaryHeader() + itemAbc(9) + itemXy() + '\0', "ABC:3|R1|R2;XY:4|Row;"},
+        // The binary form does not check types (the INI form skips them when read).
+        {"a type outside 0..8", binaryHeader() + itemXy('\xFE') + '\0', "XY:-2|Row;"},
+        {"length 9, the file ends instead of the end mark", binaryHeader() + itemAbc(9), "ABC:3|R1|R2;"},
+        {"length 8: both rows, then reading stops", binaryHeader() + itemAbc(8) + itemXy() + '\0',
+         "ABC:3|R1|R2;"},
+        {"length 7: only R1", binaryHeader() + itemAbc(7) + itemXy() + '\0', "ABC:3|R1;"},
+        {"cut inside the second row", (binaryHeader() + itemAbc(9)).substr(0, 109 + 15), "ABC:3|R1;"},
+        {"cut inside the length", (binaryHeader() + itemAbc(9)).substr(0, 109 + 7), ""},
+        {"the numbers 1 and 0 make it an INI file", binaryHeader(0) + itemAbc(9) + '\0', ""},
+        {"an empty file", "", ""},
+        {"the header alone", binaryHeader(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        writeFile(libPath, c.bytes);
+        EXPECT_EQ(describe(read(libPath)), c.items);
+    }
+}
+
+TEST(DescLibrary, IniFormReadAndWrittenBack) {
+    vxtest::TempRuntimeRoot root;
+    const std::string longRow(300, 'x');
+    writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=5\r\n"
+                       "[ITEM_0]\r\nNAME=Potrubí\r\nTYPE=2\r\nTEXTROW_NUM=3\r\nTEXTROW_0=&-DN 100\r\n"
+                       "TEXTROW_1=\r\nTEXTROW_2=Žlutá\r\n"
+                       "[ITEM_1]\r\nNAME=\r\nTYPE=1\r\n"
+                       "[ITEM_2]\r\nNAME=Bad type\r\nTYPE=9\r\n"
+                       "[ITEM_3]\r\nNAME=Long\r\nTYPE=0\r\nTEXTROW_NUM=1\r\nTEXTROW_0=" +
+                           longRow + "\r\n[ITEM_4]\r\nNAME=No rows\r\n");
+    LibItems items = read(libPath);
+    // Empty names and types outside 0..8 are skipped, empty rows kept, long rows cut to 259.
+    EXPECT_EQ(describe(items), "Potrubí:2|&-DN 100||Žlutá;Long:0|" + longRow.substr(0, 259) + ";No rows:0;");
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    EXPECT_EQ(describe(read(libPath)), describe(items));
+    // Sections beyond the new count stay in the file and are not read.
+    items.pop_back();
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    EXPECT_EQ(describe(read(libPath)), "Potrubí:2|&-DN 100||Žlutá;Long:0|" + longRow.substr(0, 259) + ";");
+    auto text = plat::fs::readFile(libPath);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("[ITEM_4]"), std::string::npos);
+}
+
+TEST(DescLibrary, ABinaryLibraryBecomesAnIniLibraryAtItsFirstSave) {
+    vxtest::TempRuntimeRoot root;
+    writeFile(libPath, binaryHeader() + itemAbc(9) + itemXy() + '\0');
+    LibItems items = read(libPath);
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    auto text = plat::fs::readFile(libPath);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->rfind("CC270", 0), std::string::npos);
+    EXPECT_EQ(describe(read(libPath)), "ABC:3|R1|R2;XY:4|Row;");
+}
+
+// A save that cannot replace the file leaves the previous library whole.
+TEST(DescLibrary, AFailedWriteKeepsThePreviousFile) {
+    vxtest::TempRuntimeRoot root;
+    const std::string before = "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=Old\r\nTYPE=1\r\n";
+    writeFile(libPath, before);
+    ASSERT_TRUE(plat::fs::setReadOnly(libPath, true));
+    LibItems items = read(libPath);
+    items.push_back(std::make_unique<LibItem>(LibItem{2, "New", {"a"}}));
+    EXPECT_FALSE(WriteLibrary(items, libPath));
+    EXPECT_EQ(plat::fs::readFile(libPath), before);
+    // Nothing is left beside it.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(plat::fs::resolve(folder)))
+        (void)e, ++files;
+    EXPECT_EQ(files, 1);
+    EXPECT_FALSE(WriteLibrary(items, "C:\\Missing\\Folder\\CC270.LIB"));
+}
+
+TEST(DescLibrary, MergeAddsOnlyNamesTheTargetLacks) {
+    LibItems target, source;
+    target.push_back(std::make_unique<LibItem>(LibItem{1, "Item", {"t"}}));
+    source.push_back(std::make_unique<LibItem>(LibItem{2, "ITEM", {"s"}}));
+    source.push_back(std::make_unique<LibItem>(LibItem{3, "New", {"n1", "n2"}}));
+    source.push_back(std::make_unique<LibItem>(LibItem{4, "new", {"again"}}));
+    MergeLibraries(source, target);
+    EXPECT_EQ(describe(target), "Item:1|t;New:3|n1|n2;");
+    FreeLibraryItems(target);
+    EXPECT_TRUE(target.empty());
+}
+
+TEST(DescLibrary, DefaultPathFromTheCommonProfileOrTheConfiguredLibrary) {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    std::string path;
+    ASSERT_TRUE(LibraryPath(path));
+    EXPECT_EQ(path, "C:\\ProgramData\\Vornex\\Library\\CC270.LIB");
+    fake_host::libraryFolder = "C:\\Knihovny\\Popisy\\/";
+    ASSERT_TRUE(LibraryPath(path));
+    EXPECT_EQ(path, "C:\\Knihovny\\Popisy\\CC270.LIB");
+    setApi(nullptr);
+    EXPECT_FALSE(LibraryPath(path));
+}
+
+TEST(DescLibrary, MergingLibraryFiles) {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    writeFile("C:\\Lib\\source.lib", binaryHeader() + itemAbc(9) + itemXy() + '\0');
+    plat::fs::createDirectories("C:\\Target");
+    ASSERT_TRUE(plat::fs::writeFileAtomic("C:\\Target\\CC270.LIB",
+                                          "[ITEM_HEADER]\nITEM_NUM=1\n[ITEM_0]\nNAME=abc\nTYPE=0\n"));
+    // A folder as the target means its CC270.LIB.
+    EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", "C:\\Target\\"), 0);
+    EXPECT_EQ(describe(read("C:\\Target\\CC270.LIB")), "abc:0;XY:4|Row;");
+    EXPECT_EQ(MergeLibraryFiles(nullptr, "C:\\Target"), -1);
+    // Without a target the host's library 23; without that, none.
+    EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", nullptr), -2);
+    fake_host::libraryFolder = "C:\\Knihovna";
+    plat::fs::createDirectories("C:\\Knihovna");
+    EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", nullptr), 0);
+    EXPECT_EQ(describe(read("C:\\Knihovna\\CC270.LIB")), "ABC:3|R1|R2;XY:4|Row;");
+    // A source that does not exist still rewrites the target in the INI form.
+    EXPECT_EQ(MergeLibraryFiles("C:\\Nowhere", "C:\\Lib\\source.lib"), 0);
+    auto text = plat::fs::readFile("C:\\Lib\\source.lib");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->rfind("CC270", 0), std::string::npos);
+    EXPECT_EQ(describe(read("C:\\Lib\\source.lib")), "ABC:3|R1|R2;XY:4|Row;");
+}
+
+} // namespace
+} // namespace ts2d270

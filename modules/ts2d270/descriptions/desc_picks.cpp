@@ -1,0 +1,224 @@
+// The description context's operations that ask the host: the drawing's
+// settings at the start, and the picks and selections of the command loop.
+
+#include "Library16/entities/ent2d.h"
+#include "common/resbuf.h"
+#include "modules/ts2d270/descriptions/desc_context.h"
+#include "modules/ts2d270/descriptions/desc_helpers.h"
+#include "modules/ts2d270/shared/ts2d270_app.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace ts2d270 {
+
+namespace {
+
+enum : int {
+    promptAddTexts = 58,
+    promptFirstPoint = 83,
+    promptSecondPoint = 84,
+    promptSelectTexts = 87,
+};
+
+// Two points picked in the UCS, the second with a rubber band from the first.
+int pickTwoPoints(double first[3], double second[3]) {
+    auto getPoint = service<export2d::slotGetPoint>();
+    if (!getPoint)
+        return -1;
+    int r = getPoint(nullptr, moduleText(promptFirstPoint).c_str(), first);
+    if (r != resultOk)
+        return r;
+    return getPoint(first, moduleText(promptSecondPoint).c_str(), second);
+}
+
+// A length in drawing units on paper (when units and scale allow).
+double onPaper(const DescContext& c, double value) {
+    if (c.units != 0 && c.scale > GcGeContext::gTol.equalPoint())
+        return value * 1000.0 / (c.scale * c.units);
+    return value;
+}
+
+// The objects the user selects, loaded into the input database (mode 3
+// replaces what it held, mode 4 appends).
+int selectIntoInput(const char* prompt, int mode) {
+    auto select = service<export2d::slotSelectObjects>();
+    if (!select)
+        return -1;
+    int r = select(prompt, 2, 0, nullptr);
+    if (r != resultOk)
+        return r;
+    return select(prompt, 0, mode, nullptr);
+}
+
+// The type text of an entity list: its first group 0.
+const char* entityType(const resbuf_16* list) {
+    const resbuf_16* n = findGroup(list, 0);
+    return n ? n->value.text : nullptr;
+}
+
+bool isText(const resbuf_16* list) {
+    const char* type = entityType(list);
+    return type && std::strcmp(type, "TEXT") == 0;
+}
+
+int collectTextRows(DescContext& c, const char* prompt, int mode) {
+    int r = selectIntoInput(prompt, mode);
+    if (r != resultOk)
+        return r;
+    std::vector<std::string> rows;
+    if (auto next = service<export2d::slotAltEntNext>())
+        for (resbuf_16* e = next(1); e; e = next(0))
+            if (isText(e)) {
+                const resbuf_16* t = findGroup(e, 1);
+                rows.push_back(t && t->value.text ? t->value.text : "");
+            }
+    c.rows = std::move(rows);
+    return resultOk;
+}
+
+} // namespace
+
+void DescContext::InitFromHost() {
+    if (auto drawingScale = service<export2d::slotGetDrawingScale>()) {
+        double s = drawingScale();
+        if (s > GcGeContext::gTol.equalPoint())
+            scale = s;
+    }
+    if (auto drawingUnits = service<export2d::slotGetDrawingUnits>()) {
+        int u = drawingUnits();
+        if (u > 0)
+            units = u;
+    }
+    if (auto getVar = service<export2d::slotGetVar>()) {
+        const resbuf_16* v = getVar("UCSXDIR", typePoint3d);
+        if (v && v->code == typePoint3d)
+            ucsXDir = GcGeVector2d(v->value.point[0], v->value.point[1]);
+    }
+    if (ucsXDir.isZeroLength())
+        ucsXDir = GcGeVector2d(1, 0);
+    else
+        ucsXDir.normalize();
+    if (auto getVarStr = service<export2d::slotGetVarStr>()) {
+        const char* layer = getVarStr("CLAYER");
+        currentLayer = layer ? layer : "";
+    }
+    textStyles.clear();
+    if (auto styles = service<export2d::slotGetTextStyles>()) {
+        int count = 0;
+        if (const char* const* names = styles(&count))
+            for (; *names; ++names)
+                textStyles.emplace_back(*names);
+    }
+    linetypes.clear();
+    if (auto linetype = service<export2d::slotGetLinetypeByIndex>()) {
+        char name[260], description[260];
+        for (int i = 0; linetype(i, name, sizeof name, description, sizeof description); ++i) {
+            name[sizeof name - 1] = 0;
+            linetypes.emplace_back(name);
+        }
+    }
+    if (!containsTextNoCase(linetypes, "Continuous"))
+        linetypes.emplace_back("Continuous");
+}
+
+int DescContext::PickAngle() {
+    double p1[3] = {}, p2[3] = {};
+    int r = pickTwoPoints(p1, p2);
+    if (r != resultOk)
+        return r;
+    GcGeVector2d v(p2[0] - p1[0], p2[1] - p1[1]);
+    if (v.isZeroLength())
+        return resultCancel;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", radToDeg(angleBetween(GcGeVector2d(1, 0), v)));
+    writeText(ANGLE, text);
+    return resultOk;
+}
+
+int DescContext::PickStyleDistance(char* field, std::size_t width) {
+    double p1[3] = {}, p2[3] = {};
+    int r = pickTwoPoints(p1, p2);
+    if (r != resultOk)
+        return r;
+    double d = std::hypot(p2[0] - p1[0], p2[1] - p1[1]);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", onPaper(*this, d));
+    text[9] = 0;
+    copyField(field, width, text);
+    return resultOk;
+}
+
+int DescContext::PickCurrentTextStyle() {
+    auto current = service<export2d::slotGetCurrentTextStyle>();
+    const char* name = current ? current() : nullptr;
+    if (!name || !*name)
+        return resultError;
+    writeText(style.TEXT_STYLE, name);
+    if (!containsTextNoCase(textStyles, name))
+        textStyles.emplace_back(name);
+    return resultOk;
+}
+
+int DescContext::MatchText() {
+    const std::string prompt = moduleText(promptSelectTexts);
+    int r = selectIntoInput(prompt.c_str(), 3);
+    if (r != resultOk)
+        return r;
+    auto next = service<export2d::slotAltEntNext>();
+    if (!next)
+        return -1;
+    for (resbuf_16* e = next(1); e; e = next(0)) {
+        if (!isText(e))
+            continue;
+        ltText2D text;
+        text.setListCopy(e, true);
+        SetHeightTextReal(text.height);
+        SetWidthTextReal(text.widthFactor);
+        writeText(style.TEXT_STYLE, text.style.c_str());
+        // The exchange holds a TEXT's rotation in radians; ANGLE is degrees.
+        SetAngleValue(radToDeg(text.rotation));
+        style.COLOR_TEXT = text.builder().colour;
+        return resultOk;
+    }
+    return resultCancel;
+}
+
+int DescContext::TakeTextRows() {
+    return collectTextRows(*this, moduleText(promptSelectTexts).c_str(), 3);
+}
+
+int DescContext::AddTextRows() {
+    return collectTextRows(*this, moduleText(promptAddTexts).c_str(), 4);
+}
+
+bool DescContext::TypeDialogPick(int endCode) {
+    switch (endCode) {
+    case 115:
+        PickStyleDistance(style.SPACE_TEXT_SC, sizeof style.SPACE_TEXT_SC);
+        return true;
+    case 138:
+        PickStyleDistance(style.LEN_ATTLINE_SC, sizeof style.LEN_ATTLINE_SC);
+        return true;
+    case 142:
+        PickStyleDistance(style.LEN_TEXTLINE_SC, sizeof style.LEN_TEXTLINE_SC);
+        return true;
+    case 171:
+        PickStyleDistance(style.CIRC_BUBLE_SC, sizeof style.CIRC_BUBLE_SC);
+        return true;
+    case 180:
+        PickStyleDistance(style.WIDTH_ITEM_SC, sizeof style.WIDTH_ITEM_SC);
+        return true;
+    case 185:
+        PickStyleDistance(style.HEIGHT_ITEM_SC, sizeof style.HEIGHT_ITEM_SC);
+        return true;
+    case 207:
+        PickCurrentTextStyle();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace ts2d270

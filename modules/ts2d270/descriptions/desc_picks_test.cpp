@@ -1,0 +1,168 @@
+#include "modules/ts2d270/descriptions/desc_context.h"
+#include "modules/ts2d270/descriptions/desc_helpers.h"
+#include "modules/ts2d270/shared/fake_host_testing.h"
+
+#include <gtest/gtest.h>
+
+namespace ts2d270 {
+namespace {
+
+using fake_host::Pick;
+
+resbuf_16* textEntity(const char* text, double height, double rotation, double width, const char* style,
+                      int colour) {
+    double at[3] = {0, 0, 0};
+    return buildList(0, "TEXT", 8, "0", 62, colour, 10, at, 40, height, 1, text, 50, rotation, 41, width, 7,
+                     style, LIST_END);
+}
+resbuf_16* lineEntity() {
+    double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+    return buildList(0, "LINE", 8, "0", 10, a, 11, b, LIST_END);
+}
+
+struct DescPicks : ::testing::Test {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    DescContext c;
+    void SetUp() override { fake_host::attach(); }
+};
+
+TEST_F(DescPicks, DrawingSettingsFromTheHost) {
+    struct Case {
+        const char* name;
+        double scale;
+        int units;
+        fake_host::Point ucsX;
+        bool withUcs;
+        std::vector<std::string> linetypes;
+        double wantScale;
+        int wantUnits;
+        GcGeVector2d wantX;
+        std::vector<std::string> wantLinetypes;
+    };
+    const Case cases[] = {
+        {"the host's values",
+         100,
+         1,
+         {0, 2, 0},
+         true,
+         {"CONTINUOUS", "DASHED"},
+         100,
+         1,
+         {0, 1},
+         {"CONTINUOUS", "DASHED"}},
+        {"zero and negative keep the defaults", 0, 0, {0, 0, 0}, true, {}, 50, 1000, {1, 0}, {"Continuous"}},
+        {"negative scale, no UCS", -5, -2, {}, false, {"DASHED"}, 50, 1000, {1, 0}, {"DASHED", "Continuous"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DescContext ctx;
+        fake_host::attach();
+        fake_host::drawingScale = k.scale;
+        fake_host::drawingUnits = k.units;
+        fake_host::vars.clear();
+        if (k.withUcs)
+            fake_host::setPointVar("UCSXDIR", k.ucsX);
+        fake_host::linetypes = k.linetypes;
+        fake_host::clayer = "STENY";
+        fake_host::textStyles = {"Standard", "ISO"};
+        ctx.InitFromHost();
+        EXPECT_EQ(ctx.scale, k.wantScale);
+        EXPECT_EQ(ctx.units, k.wantUnits);
+        EXPECT_NEAR(ctx.ucsXDir.x, k.wantX.x, 1e-12);
+        EXPECT_NEAR(ctx.ucsXDir.y, k.wantX.y, 1e-12);
+        EXPECT_EQ(ctx.linetypes, k.wantLinetypes);
+        EXPECT_EQ(ctx.currentLayer, "STENY");
+        EXPECT_EQ(ctx.textStyles, (std::vector<std::string>{"Standard", "ISO"}));
+    }
+}
+
+TEST_F(DescPicks, AngleAndDistancesFromTwoPoints) {
+    fake_host::picks = {Pick{{10, 10, 0}}, Pick{{10, 0, 0}}};
+    EXPECT_EQ(c.PickAngle(), resultOk);
+    EXPECT_STREQ(c.ANGLE, "270.00");
+    EXPECT_EQ(fake_host::bases[1] != nullptr, true); // rubber band from the first point
+    // Two equal points leave the angle.
+    fake_host::picks = {Pick{{5, 5, 0}}, Pick{{5, 5, 0}}};
+    EXPECT_EQ(c.PickAngle(), resultCancel);
+    EXPECT_STREQ(c.ANGLE, "270.00");
+    // A cancelled second point ends with the host's answer.
+    fake_host::picks = {Pick{{5, 5, 0}}, Pick{{9, 5, 0}, resultCancel}};
+    EXPECT_EQ(c.PickAngle(), resultCancel);
+    EXPECT_STREQ(c.ANGLE, "270.00");
+
+    // 1234.5 in drawing units at 1:1 and units 1000 is 1234.5 on paper, nine characters.
+    c.scale = 1, c.units = 1000;
+    fake_host::picks = {Pick{{0, 0, 7}}, Pick{{1234.5, 0, -3}}};
+    EXPECT_TRUE(c.TypeDialogPick(115));
+    EXPECT_STREQ(c.style.SPACE_TEXT_SC, "1234.5000");
+    c.scale = 50;
+    fake_host::picks = {Pick{{0, 0, 0}}, Pick{{30, 40, 0}}};
+    EXPECT_TRUE(c.TypeDialogPick(185));
+    EXPECT_STREQ(c.style.HEIGHT_ITEM_SC, "1.000000");
+    EXPECT_FALSE(c.TypeDialogPick(116));
+}
+
+TEST_F(DescPicks, CurrentTextStyleAddedOnceWhateverItsCase) {
+    c.textStyles = {"Standard", "iso"};
+    fake_host::currentTextStyle = "ISO";
+    EXPECT_TRUE(c.TypeDialogPick(207));
+    EXPECT_STREQ(c.style.TEXT_STYLE, "ISO");
+    EXPECT_EQ(c.textStyles.size(), 2u);
+    fake_host::currentTextStyle = "Popisy";
+    EXPECT_EQ(c.PickCurrentTextStyle(), resultOk);
+    EXPECT_EQ(c.textStyles.back(), "Popisy");
+    fake_host::currentTextStyle = "";
+    EXPECT_EQ(c.PickCurrentTextStyle(), resultError);
+}
+
+// The exchange carries a TEXT's rotation (group 50) in radians; the angle
+// field holds degrees, so a matched text's rotation reads as its angle.
+TEST_F(DescPicks, MatchTextTakesTheFirstTextsPropertiesItsAngleInDegrees) {
+    fake_host::input = {lineEntity(), textEntity("A", 250, pi / 6, 0.7, "ISO", 3),
+                        textEntity("B", 1, 0, 1, "X", 1)};
+    c.scale = 50, c.units = 1000;
+    EXPECT_EQ(c.MatchText(), resultOk);
+    EXPECT_STREQ(c.ANGLE, "30.000000");
+    EXPECT_STREQ(c.style.HEIGHT_TEXT_SC, "5.000000");
+    EXPECT_STREQ(c.style.WIDTH_TEXT, "0.700000");
+    EXPECT_STREQ(c.style.TEXT_STYLE, "ISO");
+    EXPECT_EQ(c.style.COLOR_TEXT, 3);
+    EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 3"}));
+    // Drawn at the matched text's angle.
+    EXPECT_NEAR(c.DrawAngle(), pi / 6, 1e-9);
+}
+
+TEST_F(DescPicks, MatchTextWithoutTextOrSelectionChangesNothing) {
+    fake_host::input = {lineEntity()};
+    writeText(c.ANGLE, "15");
+    EXPECT_EQ(c.MatchText(), resultCancel);
+    EXPECT_STREQ(c.ANGLE, "15");
+    fake_host::selectResult = resultCancel;
+    EXPECT_EQ(c.MatchText(), resultCancel);
+    EXPECT_EQ(fake_host::selections.back(), "2 0");
+}
+
+TEST_F(DescPicks, TextRowsFromSelectedTextsTakenAndAdded) {
+    fake_host::input = {textEntity("Řádek 1", 1, 0, 1, "S", 1), lineEntity(),
+                        textEntity("", 1, 0, 1, "S", 1)};
+    EXPECT_EQ(c.TakeTextRows(), resultOk);
+    EXPECT_EQ(c.rows, (std::vector<std::string>{"Řádek 1", ""}));
+    fake_host::appendedInput = {textEntity("Třetí", 1, 0, 1, "S", 1)};
+    EXPECT_EQ(c.AddTextRows(), resultOk);
+    EXPECT_EQ(c.rows, (std::vector<std::string>{"Řádek 1", "", "Třetí"}));
+    EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 3", "2 0", "0 4"}));
+    // A failed selection keeps the rows.
+    fake_host::selectResult = resultCancel;
+    EXPECT_EQ(c.TakeTextRows(), resultCancel);
+    EXPECT_EQ(c.rows.size(), 3u);
+    // No TEXT among the objects leaves no rows.
+    fake_host::selectResult = resultOk;
+    fake_host::clearLists(fake_host::input);
+    fake_host::input = {lineEntity()};
+    EXPECT_EQ(c.TakeTextRows(), resultOk);
+    EXPECT_TRUE(c.rows.empty());
+}
+
+} // namespace
+} // namespace ts2d270
