@@ -151,6 +151,10 @@ class DescContext {
     // The first step of SaveTypeSettings alone: layer key, current-layer flag, angle.
     void SaveLayerAndAngle() const;
 
+    // The layer a description is drawn on: the current layer, else the
+    // layer of LAYER_KEY (queued for creation by the host), else the key itself.
+    std::string DrawLayer() const;
+
     // What the command loop asks of the host (desc_picks.cpp); each answers
     // the host's result code and changes nothing when a pick or selection fails.
     // Scale, units, UCS X direction, current layer, text styles, linetypes.

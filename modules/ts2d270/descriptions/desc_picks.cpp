@@ -193,6 +193,20 @@ int DescContext::AddTextRows() {
     return collectTextRows(*this, moduleText(promptAddTexts).c_str(), 4);
 }
 
+std::string DescContext::DrawLayer() const {
+    if (USE_CUR_LAYER)
+        return currentLayer;
+    char layer[260] = {};
+    auto fromKey = service<export2d::slotGetLayerFromKey>();
+    if (fromKey && fromKey(LAYER_KEY.c_str(), layer, sizeof layer, 1)) {
+        layer[sizeof layer - 1] = 0;
+        if (auto create = service<export2d::slotCreatePendingLayers>())
+            create(1);
+        return layer;
+    }
+    return LAYER_KEY;
+}
+
 bool DescContext::TypeDialogPick(int endCode) {
     switch (endCode) {
     case 115:

@@ -110,9 +110,16 @@ inline resbuf_16* entNext(int restart) {
         cursor = 0;
     return cursor < input.size() ? input[cursor++] : nullptr;
 }
-inline resbuf_16* getVar(const char* name, int) {
+// A point variable asked for as a 2D point loses its z, as a host converts it.
+inline resbuf_16* getVar(const char* name, int type) {
+    static resbuf_16 answer;
     auto it = vars.find(name);
-    return it == vars.end() ? nullptr : &it->second;
+    if (it == vars.end())
+        return nullptr;
+    answer = it->second;
+    if (type == typePoint2d && answer.code == typePoint3d)
+        answer.code = typePoint2d, answer.value.point[2] = 0;
+    return &answer;
 }
 inline const char* getVarStr(const char* name) {
     return std::strcmp(name, "CLAYER") == 0 ? clayer.c_str() : nullptr;

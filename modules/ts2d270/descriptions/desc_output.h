@@ -1,0 +1,67 @@
+#pragma once
+// How a description reaches the drawing: output sessions (one binary output
+// exchange of the module API each, committed as one insertion), the entity
+// lists of texts, lines and circles in the description's properties, and
+// the five marker blocks at the ends of reference lines.
+//
+// A missing module API table or slot makes every call here do nothing.
+
+#include "platform/gege/gege.h"
+
+#include <string>
+
+struct resbuf_16;
+
+namespace ts2d270 {
+
+// One output session. It opens the exchange with its first entity or block
+// (a session that gets nothing writes nothing) and commits it when it ends;
+// every list handed to it is freed once the host has taken it.
+class OutputSession {
+  public:
+    OutputSession() = default;
+    ~OutputSession() { commit(); }
+    OutputSession(const OutputSession&) = delete;
+    OutputSession& operator=(const OutputSession&) = delete;
+
+    // Hands the list to the host (null adds nothing) and frees it.
+    void add(resbuf_16* list);
+    // alt_blkmake_bin in this session: begins a block, adds a list (freed), ends it.
+    int beginBlock(const char* name);
+    int addToBlock(resbuf_16* list);
+    int endBlock();
+    // Commits what was added; nothing when the session never opened.
+    void commit();
+    bool opened() const { return open_; }
+
+  private:
+    bool open();
+    bool open_ = false;
+};
+
+// Common properties of the entities of one description.
+struct EntityStyle {
+    std::string layer; // empty: the builder's "0"
+    std::string linetype = "BYLAYER";
+    int colour = 256;
+};
+
+resbuf_16* makeLine(const EntityStyle& s, const GcGePoint2d& a, const GcGePoint2d& b);
+resbuf_16* makeCircle(const EntityStyle& s, const GcGePoint2d& centre, double radius);
+// A TEXT with insertion and alignment point, justifications (72, 73), rotation in radians.
+struct TextSpec {
+    GcGePoint2d insertion, alignment;
+    std::string text;
+    std::string style = "STANDARD";
+    double height = 1, rotation = 0, widthFactor = 1;
+    int hJust = 0, vJust = 0;
+};
+resbuf_16* makeText(const EntityStyle& s, const TextSpec& t);
+
+// The marker blocks by MARK_0 (2 tick, 3 filled triangle, 4 open arrow,
+// 5 circle, 6 dot); null for another value.
+const char* markerBlockName(int mark);
+// Defines the marker's block in the session: 5100, the host's failure, -1 without the service.
+int DefineMarkerBlock(OutputSession& session, int mark);
+
+} // namespace ts2d270
