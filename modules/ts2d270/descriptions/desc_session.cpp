@@ -1,17 +1,80 @@
 #include "modules/ts2d270/descriptions/desc_session.h"
 
+#include "modules/ts2d270/descriptions/desc_layouts.h"
+#include "modules/ts2d270/descriptions/desc_main_dlg.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 
 namespace ts2d270 {
 
+using namespace plat;
+
+int ShowStyleDialog(DescContext&, CWnd*) {
+    return IDCANCEL;
+}
+
+void RunDescriptionLoop(DescContext& c, CWnd* parent) {
+    DescStyle backup;
+    for (;;) {
+        int end = 0;
+        {
+            DlgMain dialog(c, parent);
+            end = static_cast<int>(dialog.DoModal());
+        }
+        switch (end) {
+        case IDOK:
+            c.SaveCommonSettings();
+            return;
+        case 75: {
+            backup.CopyFrom(c.style);
+            if (c.DESC_TYPE > 8) {
+                c.style.CopyFrom(backup);
+                break;
+            }
+            int styleEnd = ShowStyleDialog(c, parent);
+            while (c.TypeDialogPick(styleEnd))
+                styleEnd = ShowStyleDialog(c, parent);
+            if (styleEnd == IDCANCEL) {
+                c.style.CopyFrom(backup);
+            } else if (styleEnd == IDOK) {
+                const std::string file = c.SettingsPath();
+                if (!file.empty())
+                    c.style.Save(c.TypeSection().c_str(), file.c_str());
+            }
+            break;
+        }
+        case 83:
+            c.PickAngle();
+            break;
+        case 86:
+            c.MatchText();
+            break;
+        case 110:
+            c.SaveTypeSettings();
+            DrawDescription(c);
+            break;
+        case 111:
+            c.AddTextRows();
+            break;
+        case 139:
+            c.TakeTextRows();
+            break;
+        default:
+            return;
+        }
+    }
+}
+
 void DescSession() {
+    DescContext context;
     setApi(findExport2D());
     auto window = service<export2d::slotGetAcadWindow>();
-    if (!window || !window()) {
-        setApi(nullptr);
+    const export2d::Window parent = window ? window() : 0;
+    if (!parent)
         return;
-    }
-    setApi(nullptr);
+    context.InitFromHost();
+    context.LoadCommonSettings();
+    writeFlag(context.COLOR_BY_LAYER, 0);
+    RunDescriptionLoop(context, CWnd::FromHandle(parent));
 }
 
 } // namespace ts2d270
