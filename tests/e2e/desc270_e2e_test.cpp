@@ -80,3 +80,120 @@ TEST(DescriptionEndToEnd, FreeTextRowsAsTyped) {
 }
 
 } // namespace
+
+namespace {
+
+// One description of each type in one command: the type chosen in the type
+// dialog, the rows typed, the points picked (the reference lines ended by a
+// cancelled pick).
+struct Described {
+    int type;
+    const char* rows;
+    const char* picks;
+};
+const Described nineTypes[] = {
+    {0, "Popis A\\nPopis B", "point 1000,1000\n"},
+    {1, "Potrubí DN 100\\nTeplá voda",
+     "point 1000,2000\npoint 3000,2000\npoint 500,1500\nwaitprompt\ncancel\n"},
+    {2, "&-Řada 1\\nŘada 2", "point 4000,1000\npoint 4000,2000\npoint 3500,500\nwaitprompt\ncancel\n"},
+    {3, "&N", "point 5000,1000\npoint 6000,1000\npoint 6500,500\nwaitprompt\ncancel\n"},
+    {4, "&N", "point 5000,3000\n"},
+    {5, "Č.&N\\nB", "point 6000,3000\npoint 7000,3000\npoint 6500,2500\npoint 6500,3500\n"},
+    {6, "Pos. 1", "point 1000,4000\npoint 500,3000\nwaitprompt\ncancel\n"},
+    {7, "Pos. 2", "point 2500,4000\n"},
+    {8, "Podél čáry", "point 4000,4000\npoint 6000,4500\npoint 5000,4400\n"},
+};
+
+TEST(DescriptionEndToEnd, EachOfTheNineTypesLandsInTheDrawing) {
+    vxtest::TempRuntimeRoot root;
+    std::string dialogs, user;
+    for (const Described& d : nineTypes) {
+        dialogs += "dialog 76\nclick 207\nset 208 \"" + std::string(d.rows) + "\"\nclick 110\n";
+        dialogs += "dialog 77\nclick " + std::to_string(113 + d.type) + "\n";
+        user += d.picks;
+    }
+    dialogs += "dialog 76\nok\n";
+    auto run = runDescription(root.path(), dialogs, user);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
+    EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
+    // The texts as typed (row markers left out), the bubble numbers, the box texts.
+    EXPECT_EQ(
+        ask(run.drawing, "print(sorted(e.dxf.text for e in msp.query('TEXT') if e.dxf.layer != 'POPISY'))"),
+        "['1', '1', 'B', 'Podél čáry', 'Popis A', 'Popis B', 'Pos. 1', 'Pos. 2', 'Potrubí DN 100', "
+        "'Teplá voda', 'Č.1', 'Řada 1', 'Řada 2']\n");
+    EXPECT_EQ(ask(run.drawing,
+                  "print(len(msp.query('CIRCLE')), sorted(e.dxf.name for e in msp.query('INSERT')), "
+                  "'TS2D_270_CCL' in doc.blocks)"),
+              "4 ['TS2D_270_CCL', 'TS2D_270_CCL', 'TS2D_270_CCL', 'TS2D_270_CCL'] True\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+}
+
+} // namespace
+
+namespace {
+
+// A drawing with two TEXTs: one turned by 30 degrees in the style ISO, one level.
+const char* textsDrawing = R"(import ezdxf,sys
+doc=ezdxf.new('R2010')
+doc.styles.add('ISO', font='isocp.shx')
+msp=doc.modelspace()
+msp.add_text('Vzor', dxfattribs={'insert':(1000,1000),'height':200,'rotation':30,'style':'ISO','color':3,'width':0.9})
+msp.add_text('Druhý text', dxfattribs={'insert':(3000,1000),'height':100})
+doc.saveas(sys.argv[1])
+)";
+
+outside::Run runOnTexts(const fs::path& folder, const std::string& dialogs, const std::string& user) {
+    const fs::path drawing = folder / "texts.dxf";
+    std::string out;
+    EXPECT_EQ(vxtest::runProgram(
+                  {"/usr/bin/python3", "-c", plat::text::cp1250ToUtf8(textsDrawing), drawing.string()}, &out),
+              0)
+        << out;
+    const fs::path script = folder / "desc_dialogs.txt";
+    e2e::writeFile(script, plat::text::cp1250ToUtf8(dialogs));
+    outside::Options o;
+    o.drawing = drawing;
+    o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string()};
+    return outside::run({"module Ts2D270.vrx", "units 1000 50", "call desc270"}, user, o);
+}
+
+// The rows taken from the texts picked in the drawing, then drawn as a free text.
+TEST(DescriptionEndToEnd, RowsTakenFromTextsInTheDrawing) {
+    vxtest::TempRuntimeRoot root;
+    auto run = runOnTexts(root.path(), "dialog 76\nclick 139\ndialog 76\nclick 110\ndialog 76\nok\n",
+                          "point 1000,1000\npoint 3000,1000\nstring\npoint 100,5000\n");
+    EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
+    EXPECT_EQ(ask(run.drawing, "print([(e.dxf.text, round(e.dxf.insert.y)) for e in msp.query('TEXT') "
+                               "if e.dxf.insert.x < 500])"),
+              "[('Vzor', 5000), ('Druhý text', 5000)]\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+}
+
+// The matched text's height, width, style, colour and angle: the new text lies at 30 degrees.
+TEST(DescriptionEndToEnd, MatchedTextGivesStyleAndAngle) {
+    vxtest::TempRuntimeRoot root;
+    auto run = runOnTexts(root.path(),
+                          "dialog 76\nclick 86\ndialog 76\nset 208 \"Nový\"\nclick 110\ndialog 76\nok\n",
+                          "point 1000,1000\nstring\npoint 100,5000\n");
+    EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
+    EXPECT_EQ(ask(run.drawing,
+                  "t=[e for e in msp.query('TEXT') if e.dxf.text=='Nový'][0]\n"
+                  "print(round(t.dxf.rotation,6), round(t.dxf.height,6), t.dxf.style, t.dxf.color, "
+                  "round(t.dxf.width,6))"),
+              "30.0 200.0 ISO 3 0.9\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+}
+
+// Cancel in the main dialog: nothing drawn, nothing stored.
+TEST(DescriptionEndToEnd, CancelLeavesTheDrawingUnchanged) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path plan = vxtest::sourceDir() / "data" / "drawings" / "plan.dxf";
+    auto run = runDescription(root.path(), "dialog 76\nset 208 \"Nic\"\ncancel\n", "");
+    EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
+    EXPECT_EQ(summaryOf(run.drawing), summaryOf(plan));
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+}
+
+} // namespace
