@@ -197,3 +197,29 @@ TEST(DescriptionEndToEnd, CancelLeavesTheDrawingUnchanged) {
 }
 
 } // namespace
+
+namespace {
+
+// In a UCS turned by 90 degrees the picked point is converted to the world
+// and the text is turned with the UCS.
+TEST(DescriptionEndToEnd, RotatedUcsTurnsAndPlacesTheDescription) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path script = root.path() / "desc_dialogs.txt";
+    e2e::writeFile(script,
+                   plat::text::cp1250ToUtf8("dialog 76\nset 208 \"Otočený\"\nclick 110\ndialog 76\nok\n"));
+    outside::Options o;
+    o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string()};
+    auto run = outside::run({"module Ts2D270.vrx", "setvar UCSXDIR 0,1,0", "setvar UCSYDIR -1,0,0",
+                             "setvar UCSORG 100,0,0", "call desc270"},
+                            "point 300,0\n", o);
+    EXPECT_EQ(run.results,
+              (std::vector<std::string>{"setvar 5100", "setvar 5100", "setvar 5100", "desc270 0", "done"}))
+        << run.output;
+    EXPECT_EQ(ask(run.drawing, "t=[e for e in msp.query('TEXT') if e.dxf.text=='Otočený'][0]\n"
+                               "print(round(t.dxf.rotation,6), [round(v,6) for v in t.dxf.align_point][:2])"),
+              "90.0 [100.0, 300.0]\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+}
+
+} // namespace

@@ -21,6 +21,7 @@
 //                          code, whatever type was asked (as some hosts do), its value garbage
 //                          (an empty text for a text type)
 //   clearslot <n>          the table's slot n is empty from here on (a host that lacks the service)
+//   setvar <name> <x,y,z>  sets a point variable of the CAD through the table's setVar
 //   call <export> <args>   calls the export; the arguments by its kind:
 //                            CLineFAng <text>      int (int ignored, char** texts)
 //                            SetToleranceIC <layer> <x,y,z>
@@ -275,6 +276,14 @@ void drive(std::string callsFile) {
             int n = std::atoi(w[1].c_str());
             if (n > 0 && n < export2d::slotCount)
                 table[n] = nullptr;
+        } else if (w[0] == "setvar" && w.size() >= 3) {
+            resbuf_16 value{};
+            value.code = typePoint3d;
+            int r = resultError;
+            if (parsePoint(w[2], value.value.point))
+                if (auto set = export2d::slot<export2d::slotSetVar>(table))
+                    r = set(w[1].c_str(), &value);
+            record("setvar " + std::to_string(r));
         } else if (w[0] == "select" && w.size() >= 3) {
             int r = selectFiltered(nullptr, std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), nullptr);
             record("select " + std::to_string(r));
