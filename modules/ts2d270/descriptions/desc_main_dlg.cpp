@@ -2,6 +2,7 @@
 
 #include "common/ini_store.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
+#include "modules/ts2d270/descriptions/desc_library_dlg.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
@@ -259,6 +260,22 @@ BOOL DlgMain::OnCommand(WPARAM wParam, LPARAM lParam) {
             DlgImage choice(this);
             if (choice.DoModal() == IDOK)
                 changeType(choice.chosenType);
+            return TRUE;
+        }
+        if (id == idLibSave) {
+            DlgLibSave save(this);
+            save.type = context.DESC_TYPE;
+            GetRowsText(save.rows);
+            save.DoModal();
+            return TRUE;
+        }
+        if (id == idLibrary) {
+            DlgLibrary library(this);
+            library.SetTypeFilter(context.DESC_TYPE);
+            if (library.DoModal() == IDOK && library.chosen) {
+                const std::vector<std::string> rows = library.chosen->rows;
+                SetRowsText(rows);
+            }
             return TRUE;
         }
         if (id == idHelp) {

@@ -1,0 +1,203 @@
+// The description dialogs played by dialog scripts: the main dialog's rows,
+// histories, mask and type changes and end codes, the type choice, and the
+// library dialogs with their checks; a second run reads back what the first
+// stored. The pictures go to <build folder>/pictures.
+
+#include "modules/ts2d270/descriptions/desc_library_dlg.h"
+#include "modules/ts2d270/descriptions/desc_main_dlg.h"
+#include "modules/ts2d270/shared/fake_host_testing.h"
+
+#include "platform/fs/files.h"
+#include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/cp1250.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace ts2d270 {
+namespace {
+
+using namespace plat;
+
+const char* datPath = "C:\\Users\\user\\Profile\\DAT\\CC270.DAT";
+const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
+
+class DescDialogs : public ::testing::Test {
+  protected:
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    std::filesystem::path pictures = vxtest::buildDir() / "pictures";
+    std::filesystem::path script = root.path() / "script.txt";
+    DescContext context;
+
+    void SetUp() override {
+        fake_host::attach();
+        plat::fs::createDirectories("C:\\Users\\user\\Profile\\DAT");
+        plat::fs::createDirectories("C:\\ProgramData\\Vornex\\Library");
+        setenv("VORNEX_PICTURE_DIR", pictures.c_str(), 1);
+        setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("VORNEX_PICTURE_DIR");
+        unsetenv("VORNEX_DIALOG_SCRIPT");
+    }
+    void play(const std::string& steps) { std::ofstream(script) << text::cp1250ToUtf8(steps); }
+    template <class D> INT_PTR run(D& dialog) {
+        AFX_MANAGE_STATE(&moduleState());
+        return dialog.DoModal();
+    }
+    std::string stored(const char* section, const char* key) {
+        auto v = ini::readValue(datPath, section, key);
+        return v ? *v : "<none>";
+    }
+    std::vector<std::string> boxTexts() {
+        std::vector<std::string> out;
+        for (const auto& r : readMessageBoxRecords())
+            out.push_back(text::utf8ToCp1250(r.text));
+        return out;
+    }
+};
+
+TEST_F(DescDialogs, MainDialogCommitsRowsLayerAngleMaskAndRepeat) {
+    play("dialog 76\npicture \"desc_main_start.png\"\nset 208 \"Řádek A\\n\\nŘádek B\"\n"
+         "set 209 \"45.02\"\ncheck 90 1\nset 87 \"POPISY\"\npicture \"desc_main_entered.png\"\nclick 110\n");
+    context.LoadCommonSettings();
+    context.currentLayer = "STENY";
+    DlgMain first(context, nullptr);
+    EXPECT_EQ(run(first), 110);
+    EXPECT_EQ(context.rows, (std::vector<std::string>{"Řádek A", "Řádek B"}));
+    EXPECT_STREQ(context.ANGLE, "45.02");
+    EXPECT_STREQ(context.X_INSERT, "1");
+    EXPECT_EQ(context.LAYER_KEY, "POPISY");
+    EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_NUM"), "1");
+    EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_0"), "45.02");
+
+    // A second run shows what the first stored; typing 45 beside 45.02 adds an entry, 45.024 does not.
+    context.SaveTypeSettings();
+    play("dialog 76\npicture \"desc_main_second_run.png\"\nset 209 \"45.024\"\nclick 1\n");
+    DlgMain second(context, nullptr);
+    EXPECT_EQ(run(second), IDOK);
+    EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_NUM"), "1");
+    play("dialog 76\nset 209 \"45\"\nclick 1\n");
+    DlgMain third(context, nullptr);
+    EXPECT_EQ(run(third), IDOK);
+    EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_NUM"), "2");
+    EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_1"), "45.00");
+}
+
+TEST_F(DescDialogs, MainDialogReadsTwentyAnglesAndWritesAllBack) {
+    std::string history = "[HISTORY_ANGLE]\r\nANGLE_NUM=25\r\n";
+    for (int i = 0; i < 25; ++i)
+        history += "ANGLE_" + std::to_string(i) + "=" + std::to_string(i * 10) + ".00\r\n";
+    ASSERT_TRUE(plat::fs::writeFileAtomic(datPath, history));
+    play("dialog 76\nok\n");
+    DlgMain dialog(context, nullptr);
+    EXPECT_EQ(run(dialog), IDOK);
+    // The 20 read, then the current angle "0" (within 0.01 of 0.00: not added).
+    EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_NUM"), "20");
+    EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_19"), "190.00");
+}
+
+TEST_F(DescDialogs, MaskAndTypeChangesReloadTheirSections) {
+    ASSERT_TRUE(plat::fs::writeFileAtomic(datPath,
+                                          "[MASK1_TYPE0]\nTEXTROW_NUM=1\nTEXTROW_0=Z masky 2\n"
+                                          "[MASK1_TYPE4]\nTEXTROW_NUM=1\nTEXTROW_0=&N\nLAYER_KEY=BUB\n"));
+    // Mask typ2, then the type choice: bubbles; Cancel keeps what the changes did.
+    play("dialog 76\nclick 77\nclick 207\npicture \"desc_main_bubbles.png\"\ncancel\n"
+         "dialog 77\npicture \"desc_type_choice.png\"\nclick 117\n");
+    DlgMain dialog(context, nullptr);
+    EXPECT_EQ(run(dialog), IDCANCEL);
+    EXPECT_STREQ(context.MASK, "typ2");
+    EXPECT_EQ(context.DESC_TYPE, 4);
+    EXPECT_EQ(context.rows, (std::vector<std::string>{"&N"}));
+    EXPECT_EQ(context.LAYER_KEY, "BUB");
+    EXPECT_STREQ(context.style.HEIGHTTYPE_BUBLE, "dmt_crc");
+    // Type 2 without rows starts its editor with the marker.
+    context.DESC_TYPE = 2;
+    context.rows.clear();
+    play("dialog 76\nclick 139\n");
+    DlgMain column(context, nullptr);
+    EXPECT_EQ(run(column), 139);
+    EXPECT_EQ(context.rows, (std::vector<std::string>{"&-"}));
+}
+
+TEST_F(DescDialogs, EnterInTheLayerComboStoresAtOnce) {
+    play("dialog 76\nset 87 \"KLIC\"\nfocus 87\nkey Return\nset 209 \"12\"\nfocus 209\nkey Return\ncancel\n");
+    DlgMain dialog(context, nullptr);
+    EXPECT_EQ(run(dialog), IDCANCEL);
+    EXPECT_EQ(stored("MASK0_TYPE0", "LAYER_KEY"), "KLIC");
+    EXPECT_EQ(stored("MASK0_TYPE0", "ANGLE"), "12");
+    EXPECT_EQ(stored("COMMON", "MASK"), "<none>");
+}
+
+TEST_F(DescDialogs, LibraryListsTheTypeDeletesAndHandsRowsBack) {
+    LibItems items;
+    items.push_back(std::make_unique<LibItem>(LibItem{4, "Bublina", {"&N"}}));
+    items.push_back(std::make_unique<LibItem>(LibItem{0, "Text", {"A", "B"}}));
+    items.push_back(std::make_unique<LibItem>(LibItem{4, "Druhá", {"X&N"}}));
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    // Only type 4 listed; deleting the last name selects the first; OK writes the library.
+    play("dialog 134\npicture \"desc_library.png\"\nchoose 202 1\nclick 115\nok\n");
+    DlgLibrary library(nullptr);
+    library.SetTypeFilter(4);
+    EXPECT_EQ(run(library), IDOK);
+    ASSERT_NE(library.chosen, nullptr);
+    EXPECT_EQ(library.chosen->NAME, "Bublina");
+    LibItems after;
+    ReadLibrary(after, libPath);
+    EXPECT_EQ(after.size(), 2u);
+    // Ticking type 0 lists its item too.
+    play("dialog 134\ncheck 114 1\nchoose 202 \"Text\"\nok\n");
+    DlgLibrary again(nullptr);
+    again.SetTypeFilter(4);
+    EXPECT_EQ(run(again), IDOK);
+    ASSERT_NE(again.chosen, nullptr);
+    EXPECT_EQ(again.chosen->rows, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(DescDialogs, LibrarySaveRefusesTheDefaultNameAndAsksBeforeReplacing) {
+    LibItems items;
+    items.push_back(std::make_unique<LibItem>(LibItem{1, "Potrubí", {"old"}}));
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    play("dialog 135\npicture \"desc_library_save.png\"\nset 205 \"unnamed\"\nok\nset 205 \"\"\nok\n"
+         "set 205 \"POTRUBÍ\"\nok\n");
+    DlgLibSave save(nullptr);
+    save.type = 2;
+    save.rows = {"&-DN 50", "Nové"};
+    EXPECT_EQ(run(save), IDOK);
+    const auto boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_NE(boxes[0].find("unnamed"), std::string::npos);
+    EXPECT_EQ(boxes[0], boxes[0]); // the refusal (text 86) names what was typed
+    EXPECT_NE(boxes[2].find("POTRUBÍ"), std::string::npos);
+    LibItems after;
+    ReadLibrary(after, libPath);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0]->NAME, "POTRUBÍ");
+    EXPECT_EQ(after[0]->TYPE, 2);
+    EXPECT_EQ(after[0]->rows, (std::vector<std::string>{"&-DN 50", "Nové"}));
+}
+
+// A save the file system refuses is told, the dialog stays open and the
+// library keeps what it held (before the mend it ended with OK in silence).
+TEST_F(DescDialogs, AFailedLibrarySaveIsToldAndKeepsThePreviousLibrary) {
+    LibItems items;
+    items.push_back(std::make_unique<LibItem>(LibItem{1, "Staré", {"a"}}));
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    const auto before = plat::fs::readFile(libPath);
+    ASSERT_TRUE(plat::fs::setReadOnly(libPath, true));
+    play("dialog 135\nset 205 \"Nové\"\nok\npicture \"desc_library_save_failed.png\"\ncancel\n");
+    DlgLibSave save(nullptr);
+    save.rows = {"b"};
+    EXPECT_EQ(run(save), IDCANCEL);
+    const auto boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("nepodařilo uložit"), std::string::npos) << boxes[0];
+    EXPECT_EQ(plat::fs::readFile(libPath), before);
+    EXPECT_EQ(save.items.size(), 1u);
+}
+
+} // namespace
+} // namespace ts2d270

@@ -1,0 +1,201 @@
+#include "modules/ts2d270/descriptions/desc_library_dlg.h"
+
+#include "modules/ts2d270/descriptions/desc_helpers.h"
+#include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/msgbox/msgbox.h"
+
+#include <cstdio>
+
+namespace ts2d270 {
+
+using namespace plat;
+
+namespace {
+
+constexpr int textReplaceItem = 85, textRefusedName = 86, textSaveFailed = 89;
+constexpr UINT privateQuery = 0x7101;
+
+std::string formatted(int id, const std::string& argument) {
+    const std::string format = moduleText(id);
+    std::vector<char> out(format.size() + argument.size() + 64);
+    std::snprintf(out.data(), out.size(), format.c_str(), argument.c_str());
+    return out.data();
+}
+
+} // namespace
+
+int LibraryFilterBox(int type) {
+    return type == 0 ? 114 : type == 1 ? 119 : 193 + type;
+}
+
+void DlgLibrary::SetTypeFilter(int type) {
+    filters[0] = 0;
+    if (type >= 0 && type <= 8)
+        filters[type] = 1;
+}
+
+BOOL DlgLibrary::OnInitDialog() {
+    CDialog::OnInitDialog();
+    names.SubclassDlgItem(idNames, this);
+    rowsList.SubclassDlgItem(idRows, this);
+    LoadDefaultLibrary(items);
+    for (int t = 0; t < 9; ++t)
+        CheckDlgButton(LibraryFilterBox(t), filters[t] ? 1 : 0);
+    fillNames();
+    selectNameOrFirst("");
+    return TRUE;
+}
+
+void DlgLibrary::fillNames() {
+    names.ResetContent();
+    for (const auto& item : items)
+        if (item->TYPE >= 0 && item->TYPE <= 8 && filters[item->TYPE])
+            names.AddString(item->NAME.c_str());
+}
+
+void DlgLibrary::showRows(const std::string& name) {
+    rowsList.ResetContent();
+    for (const auto& item : items)
+        if (item->NAME == name) {
+            for (const std::string& r : item->rows)
+                rowsList.AddString(r.c_str());
+            return;
+        }
+}
+
+std::string DlgLibrary::selectedName() {
+    const int at = names.GetCurSel();
+    if (at < 0)
+        return {};
+    CString text;
+    names.GetText(at, text);
+    return text;
+}
+
+void DlgLibrary::selectNameOrFirst(const std::string& name) {
+    int at = 0;
+    for (int i = 0; i < names.GetCount() && !name.empty(); ++i) {
+        CString text;
+        names.GetText(i, text);
+        if (text == name) {
+            at = i;
+            break;
+        }
+    }
+    names.SetCurSel(names.GetCount() ? at : -1);
+    showRows(selectedName());
+}
+
+BOOL DlgLibrary::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id == idNames && code == LBN_SELCHANGE) {
+        showRows(selectedName());
+        return TRUE;
+    }
+    if (code == BN_CLICKED) {
+        for (int t = 0; t < 9; ++t)
+            if (id == LibraryFilterBox(t)) {
+                for (int k = 0; k < 9; ++k)
+                    filters[k] = IsDlgButtonChecked(LibraryFilterBox(k)) ? 1 : 0;
+                const std::string keep = selectedName();
+                fillNames();
+                selectNameOrFirst(keep);
+                return TRUE;
+            }
+        if (id == idDelete) {
+            const int at = names.GetCurSel();
+            if (at >= 0) {
+                const std::string name = selectedName();
+                std::string next;
+                if (at + 1 < names.GetCount()) {
+                    CString text;
+                    names.GetText(at + 1, text);
+                    next = text;
+                }
+                std::erase_if(items, [&](const auto& item) { return item->NAME == name; });
+                modified = 1;
+                fillNames();
+                selectNameOrFirst(next);
+            }
+            return TRUE;
+        }
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+void DlgLibrary::OnOK() {
+    const std::string name = selectedName();
+    chosen = nullptr;
+    for (const auto& item : items)
+        if (!name.empty() && item->NAME == name) {
+            chosen = item.get();
+            break;
+        }
+    if (modified) {
+        std::string path;
+        if (LibraryPath(path) && !WriteLibrary(items, path)) {
+            // The deletions stay unsaved; the user is told and may try again.
+            messageBox(formatted(textSaveFailed, path), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
+    modified = 0;
+    CDialog::OnOK();
+}
+
+BOOL DlgLibSave::OnInitDialog() {
+    CDialog::OnInitDialog();
+    LoadDefaultLibrary(items);
+    nameCombo.SubclassDlgItem(idName, this);
+    for (const auto& item : items)
+        nameCombo.AddString(item->NAME.c_str());
+    SetDlgItemText(idName, "UNNAMED");
+    return TRUE;
+}
+
+void DlgLibSave::OnOK() {
+    CString name;
+    GetDlgItemText(idName, name);
+    if (name.empty() || collateCompare(name.c_str(), "UNNAMED") == 0) {
+        messageBox(formatted(textRefusedName, name), MB_OK);
+        return;
+    }
+    LibItem* target = nullptr;
+    for (const auto& item : items)
+        if (collateCompare(item->NAME.c_str(), name.c_str()) == 0) {
+            target = item.get();
+            break;
+        }
+    if (target && messageBox(formatted(textReplaceItem, name), MB_OKCANCEL) == IDCANCEL)
+        return;
+    // What the file held stays as it was until the new library is whole.
+    LibItem before;
+    const bool added = !target;
+    if (added) {
+        items.push_back(std::make_unique<LibItem>());
+        target = items.back().get();
+    } else {
+        before = *target;
+    }
+    target->NAME = name;
+    target->TYPE = type;
+    target->rows = rows;
+    std::string path;
+    if (LibraryPath(path) && !WriteLibrary(items, path)) {
+        messageBox(formatted(textSaveFailed, path), MB_OK | MB_ICONEXCLAMATION);
+        if (added)
+            items.pop_back();
+        else
+            *target = before;
+        return;
+    }
+    CDialog::OnOK();
+}
+
+LRESULT DlgLibSave::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == privateQuery)
+        return 1;
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+} // namespace ts2d270

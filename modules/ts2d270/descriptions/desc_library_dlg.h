@@ -1,0 +1,61 @@
+#pragma once
+// The dialogs of the description library CC270.LIB: `DlgLibrary` (template
+// 134) lists the items of the ticked types, shows the rows of the selected
+// one, deletes items (written back on OK) and hands one item's rows back;
+// `DlgLibSave` (template 135) stores the caller's rows and type as a named
+// item. A save that fails is told to the user and the dialog stays open; the
+// library keeps its previous content. Modal, on the caller's thread.
+
+#include "modules/ts2d270/descriptions/desc_library.h"
+#include "platform/dialog/afxwin.h"
+
+#include <string>
+#include <vector>
+
+namespace ts2d270 {
+
+class DlgLibrary : public plat::CDialog {
+  public:
+    static constexpr plat::UINT IDD = 134;
+    enum : int { idNames = 202, idRows = 204, idDelete = 115 };
+    explicit DlgLibrary(plat::CWnd* parent) : CDialog(IDD, parent) {}
+
+    // Clears the filter of type 0, then sets the filter of `type` (0..8).
+    void SetTypeFilter(int type);
+    plat::BOOL OnInitDialog() override;
+    plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
+    void OnOK() override;
+
+    plat::CListBox names, rowsList;
+    LibItems items;
+    const LibItem* chosen = nullptr;
+    int filters[9] = {};
+    int modified = 0;
+
+  private:
+    void fillNames();
+    void showRows(const std::string& name);
+    void selectNameOrFirst(const std::string& name);
+    std::string selectedName();
+};
+
+class DlgLibSave : public plat::CDialog {
+  public:
+    static constexpr plat::UINT IDD = 135;
+    enum : int { idName = 205 };
+    explicit DlgLibSave(plat::CWnd* parent) : CDialog(IDD, parent) {}
+
+    plat::BOOL OnInitDialog() override;
+    void OnOK() override;
+    plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+    plat::CComboBox nameCombo;
+    LibItems items;
+    std::vector<std::string> rows;
+    int type = 0;
+};
+
+// The filter check box of a description type in DlgLibrary.
+int LibraryFilterBox(int type);
+
+} // namespace ts2d270
