@@ -3,6 +3,7 @@
 // library dialogs with their checks; a second run reads back what the first
 // stored. The pictures go to <build folder>/pictures.
 
+#include "modules/ts2d270/descriptions/desc_colour_dlg.h"
 #include "modules/ts2d270/descriptions/desc_library_dlg.h"
 #include "modules/ts2d270/descriptions/desc_main_dlg.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace ts2d270 {
@@ -197,6 +199,38 @@ TEST_F(DescDialogs, AFailedLibrarySaveIsToldAndKeepsThePreviousLibrary) {
     EXPECT_NE(boxes[0].find("nepodařilo uložit"), std::string::npos) << boxes[0];
     EXPECT_EQ(plat::fs::readFile(libPath), before);
     EXPECT_EQ(save.items.size(), 1u);
+}
+
+} // namespace
+} // namespace ts2d270
+
+namespace ts2d270 {
+namespace {
+
+TEST_F(DescDialogs, ColourPickerGridsNamesAndNumbers) {
+    // The edit takes a name or a number; a click picks the cell under the pointer.
+    play("dialog 129\npicture \"desc_colour_picker.png\"\nset 1022 \"MODRÁ\"\nfocus 1023\n"
+         "set 1022 \"300\"\nfocus 1023\nclick 1002\nclick 1026 2 2\nok\n");
+    AcLtColorDlg dialog(nullptr);
+    dialog.SetColor(3);
+    EXPECT_EQ(run(dialog), IDOK);
+    EXPECT_EQ(dialog.current, 11); // the top-left cell of the odd grid
+    const auto steps = readDialogRecords();
+    EXPECT_TRUE(std::none_of(steps.begin(), steps.end(), [](const auto& r) { return r.event == "error"; }));
+}
+
+TEST(DescColours, NamesParsedAndCellsHit) {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    AFX_MANAGE_STATE(&moduleState());
+    EXPECT_EQ(ColorName(5), "modrá");
+    EXPECT_EQ(ColorName(42), "42");
+    EXPECT_EQ(ParseColor("  Modrá ", -1, -1), 5);
+    EXPECT_EQ(ParseColor("12 \t", -1, -1), 12);
+    EXPECT_EQ(ParseColor("", -1, 99), 99); // empty reads as 0: ByBlock
+    EXPECT_EQ(ParseColor("256", 42, -1), 42);
+    EXPECT_EQ(ParseColor("12a", -1, -1), -1);
+    EXPECT_EQ(ParseColor("300", -1, -1), -1);
 }
 
 } // namespace
