@@ -235,3 +235,125 @@ TEST(DescColours, NamesParsedAndCellsHit) {
 
 } // namespace
 } // namespace ts2d270
+
+#include "modules/ts2d270/descriptions/desc_session.h"
+#include "modules/ts2d270/descriptions/desc_style_dlg.h"
+
+namespace ts2d270 {
+namespace {
+
+class DescStyleDialogs : public DescDialogs {
+  protected:
+    // The style dialog of a type, shown as the command shows it.
+    int show(int type, const std::string& steps) {
+        context.DESC_TYPE = type;
+        context.LoadTypeSettings();
+        play("dialog " + std::to_string(StyleTemplate(type)) + "\n" + steps);
+        AFX_MANAGE_STATE(&moduleState());
+        return ShowStyleDialog(context, nullptr);
+    }
+};
+
+TEST_F(DescStyleDialogs, EveryTypeOpensItsDialogAndOkStoresWhatWasEntered) {
+    context.textStyles = {"STANDARD", "ISO"};
+    context.linetypes = {"Continuous", "DASHED"};
+    writeFlag(context.COLOR_BY_LAYER, 0);
+    for (int type = 0; type <= 8; ++type) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(show(type, "picture \"desc_style_type" + std::to_string(type) +
+                                 ".png\"\nset 122 \"3.5\"\nchoose 118 \"ISO\"\nclick 1\n"),
+                  IDOK);
+        EXPECT_STREQ(context.style.HEIGHT_TEXT_SC, "3.5");
+        EXPECT_STREQ(context.style.TEXT_STYLE, "ISO");
+    }
+    // The groups of a box with reference lines: item, marker and linetype.
+    EXPECT_EQ(show(6, "check 179 0\nset 182 \"25\"\nchoose 191 \"TR\"\nclick 148\nchoose 132 \"DASHED\"\n"
+                      "check 129 0\nclick 131\nclick 1\n"),
+              IDOK);
+    EXPECT_STREQ(context.style.WIDTHBYTEXT_ITEM, "0");
+    EXPECT_STREQ(context.style.WIDTH_ITEM_SC, "25");
+    EXPECT_EQ(context.style.POS_ITEM, 3);
+    EXPECT_EQ(context.style.MARK_0, 3);
+    EXPECT_STREQ(context.style.LTYPE_REFLINE, "DASHED");
+    EXPECT_STREQ(context.style.X_REFLINE, "0");
+    EXPECT_STREQ(context.style.TYPE_REFLINE, "break");
+    // Cancel stores nothing; a distance button stores first and ends with its code.
+    EXPECT_EQ(show(3, "set 169 \"9\"\ncancel\n"), IDCANCEL);
+    EXPECT_STREQ(context.style.MULT_BUBLE, "2.33");
+    EXPECT_EQ(show(3, "set 169 \"9\"\nclick 207\n"), 207);
+    EXPECT_STREQ(context.style.MULT_BUBLE, "9");
+}
+
+TEST_F(DescStyleDialogs, MarkerPictureCyclesFromOneToSix) {
+    context.DESC_TYPE = 1;
+    context.LoadTypeSettings();
+    context.style.MARK_0 = 0;
+    play("dialog 104\nclick 148\nclick 1\n");
+    AFX_MANAGE_STATE(&moduleState());
+    EXPECT_EQ(DlgType1(104, context, nullptr).DoModal(), IDOK);
+    EXPECT_EQ(context.style.MARK_0, 1);
+    play("dialog 104\nclick 148\nclick 148\nclick 148\nclick 148\nclick 148\nclick 148\nclick 1\n");
+    EXPECT_EQ(DlgType1(104, context, nullptr).DoModal(), IDOK);
+    EXPECT_EQ(context.style.MARK_0, 1);
+}
+
+TEST_F(DescStyleDialogs, AttachmentLineDecidesTheAlignmentsOfAColumn) {
+    context.DESC_TYPE = 2;
+    context.LoadTypeSettings(); // ATTLINE "1"
+    writeText(context.style.POS_TEXT, "BC");
+    struct Probe : DlgType1 {
+        using DlgType1::DlgType1;
+        std::vector<std::string> names() {
+            std::vector<std::string> out;
+            for (int i = 0; i < alignCombo.GetCount(); ++i) {
+                CString t;
+                alignCombo.GetLBText(i, t);
+                out.push_back(t);
+            }
+            return out;
+        }
+        std::vector<std::string> onLoad, afterClear;
+        BOOL OnInitDialog() override {
+            BOOL r = DlgType1::OnInitDialog();
+            onLoad = names();
+            return r;
+        }
+        void OnOK() override {
+            afterClear = names();
+            DlgType1::OnOK();
+        }
+    };
+    play("dialog 104\ncheck 136 0\nclick 1\n");
+    AFX_MANAGE_STATE(&moduleState());
+    Probe dialog(104, context, nullptr);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.onLoad, (std::vector<std::string>{"ML", "MC", "MR", "BL", "BC", "BR"}));
+    EXPECT_EQ(dialog.afterClear, (std::vector<std::string>{"BL", "BC", "BR"}));
+    EXPECT_STREQ(context.style.POS_TEXT, "BC");
+    EXPECT_STREQ(context.style.ATTLINE, "0");
+    // "MR" is not kept when the attachment line goes off: the first name is.
+    writeText(context.style.ATTLINE, "1");
+    writeText(context.style.POS_TEXT, "MR");
+    play("dialog 104\ncheck 136 0\nclick 1\n");
+    Probe again(104, context, nullptr);
+    EXPECT_EQ(again.DoModal(), IDOK);
+    EXPECT_STREQ(context.style.POS_TEXT, "BL");
+}
+
+TEST_F(DescStyleDialogs, ColoursLockedByLayerAndEnterKeepsTheDialogOpen) {
+    writeFlag(context.COLOR_BY_LAYER, 1);
+    // Every colour button is disabled: the clicks fail and are recorded as errors.
+    EXPECT_EQ(show(3, "click 120\nclick 134\nclick 156\nclick 175\nfocus 122\nkey Return\nclick 1\n"), IDOK);
+    int errors = 0;
+    for (const auto& r : readDialogRecords())
+        errors += r.event == "error";
+    EXPECT_EQ(errors, 4);
+    // Type 4 has no reference-line controls, type 5 has them.
+    writeFlag(context.COLOR_BY_LAYER, 0);
+    EXPECT_EQ(show(4, "choose 132 0\nclick 1\n"), IDOK);
+    EXPECT_EQ(show(5, "check 192 0\npicture \"desc_style_type5_line.png\"\nclick 1\n"), IDOK);
+    EXPECT_STREQ(context.style.ALONG_REFLINE, "0");
+}
+
+} // namespace
+} // namespace ts2d270

@@ -2,14 +2,35 @@
 
 #include "modules/ts2d270/descriptions/desc_layouts.h"
 #include "modules/ts2d270/descriptions/desc_main_dlg.h"
+#include "modules/ts2d270/descriptions/desc_style_dlg.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 
 namespace ts2d270 {
 
 using namespace plat;
 
-int ShowStyleDialog(DescContext&, CWnd*) {
-    return IDCANCEL;
+int ShowStyleDialog(DescContext& c, CWnd* parent) {
+    const UINT id = static_cast<UINT>(StyleTemplate(c.DESC_TYPE));
+    switch (c.DESC_TYPE) {
+    case 0:
+        return static_cast<int>(DlgType0(id, c, parent).DoModal());
+    case 1:
+    case 2:
+        return static_cast<int>(DlgType1(id, c, parent).DoModal());
+    case 3:
+        return static_cast<int>(DlgType3(id, c, parent).DoModal());
+    case 4:
+    case 5:
+        return static_cast<int>(DlgType4(id, c, parent).DoModal());
+    case 6:
+        return static_cast<int>(DlgType6(id, c, parent).DoModal());
+    case 7:
+        return static_cast<int>(DlgType7(id, c, parent).DoModal());
+    case 8:
+        return static_cast<int>(DlgType8(id, c, parent).DoModal());
+    default:
+        return IDCANCEL;
+    }
 }
 
 void RunDescriptionLoop(DescContext& c, CWnd* parent) {

@@ -17,8 +17,7 @@ void DescSession();
 // The loop itself on a context whose table is set (the parent owns the dialogs).
 void RunDescriptionLoop(DescContext& context, plat::CWnd* parent);
 
-// Shows the style dialog of the context's type; its end code (the dialog
-// of a type not yet offered: 2, as if cancelled).
+// Shows the style dialog of the context's type; its end code (2 for a type outside 0..8).
 int ShowStyleDialog(DescContext& context, plat::CWnd* parent);
 
 } // namespace ts2d270
