@@ -223,3 +223,26 @@ TEST(DescriptionEndToEnd, RotatedUcsTurnsAndPlacesTheDescription) {
 }
 
 } // namespace
+
+namespace {
+
+// The style dialog of the type, opened from the main dialog: a box with the
+// dot marker at the end of its reference line; OK of the style dialog keeps
+// the style for the drawing.
+TEST(DescriptionEndToEnd, StyleChosenInTheStyleDialogIsDrawn) {
+    vxtest::TempRuntimeRoot root;
+    // Type 6; its style: the marker advanced from the tick (2) to the dot (6), the box by its text.
+    auto run = runDescription(root.path(),
+                              "dialog 76\nclick 207\nset 208 \"Skříň S1\"\nclick 75\ndialog 77\nclick 119\n"
+                              "dialog 112\nclick 148\nclick 148\nclick 148\nclick 148\nclick 1\n"
+                              "dialog 76\nclick 110\ndialog 76\nok\n",
+                              "point 2000,2000\npoint 1000,1000\nwaitprompt\ncancel\n");
+    EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
+    EXPECT_EQ(ask(run.drawing, "print(sorted(e.dxf.name for e in msp.query('INSERT')), "
+                               "[e.dxftype() for e in doc.blocks['TS2D_270_CCB']], "
+                               "[e.dxf.text for e in msp.query('TEXT') if e.dxf.layer != 'POPISY'])"),
+              "['TS2D_270_CCB'] ['LWPOLYLINE'] ['Skříň S1']\n");
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+}
+
+} // namespace
