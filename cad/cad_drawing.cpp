@@ -510,6 +510,9 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
     auto points = [&](const std::vector<std::string>& args) {
         std::vector<Point2> out;
         for (const auto& a : args) {
+            // An object snap override before a point ("_non") changes nothing here.
+            if (a == "_non" || a == "_NON" || a == "non" || a == "NON")
+                continue;
             double p[3] = {0, 0, 0};
             if (!parsePoint_(a, p)) {
                 journal_.write("error", "select point " + a);

@@ -52,6 +52,7 @@ CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
              {"DWGPREFIX", ""},
              {"INSUNITS", "4"},
              {"TEXTSTYLE", "Standard"},
+             {"CECOLOR", "BYLAYER"},
              {"UCSNAME", ""},
              {"LUNITS", "2"},
              {"LUPREC", "4"},

@@ -12,6 +12,8 @@
 // The calls file (CP1250, one a line; blank lines and "#" lines skipped):
 //   module <file>          the module to call (default "Zovov.vrx", beside the program)
 //   hostkind <n>           GetHostKind answers n from here on
+//   table companion        the companion's own table from here on (the outside
+//                          services taken out again)
 //   units <code> <scale>   the drawing's units code and scale (what a command of the
 //                          companion captures before it runs; GetDrawingUnits, GetDrawingScale)
 //   select <method> <mode> SelectObjects(null, method, mode, null), as a host picks before a command
@@ -52,6 +54,7 @@
 #include "host/layer_keys_link.h"
 #include "host/library_paths.h"
 #include "host/menuwork.h"
+#include "host/process_state.h"
 #include "host/user_data_merge.h"
 #include "host/winmain.h"
 #include "modules/zovov/construction_lines/clines_slots.h"
@@ -180,6 +183,15 @@ void offerOutsideServices(void** table) {
     table[zovov::slotGetRealInput] = reinterpret_cast<void*>(getRealInput);
 }
 
+// Puts the companion's own services back.
+void withdrawOutsideServices(void** table) {
+    export2d::setSlot<export2d::slotGetVar>(table, companionGetVar);
+    export2d::setSlot<export2d::slotGetHostKind>(table, companionHostKind);
+    export2d::setSlot<export2d::slotSelectObjects>(table, companionSelect);
+    table[zovov::slotSetSelectionFilter] = nullptr;
+    table[zovov::slotGetRealInput] = nullptr;
+}
+
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> out;
@@ -233,10 +245,11 @@ int callExport(plat::ModuleHandle module, const std::vector<std::string>& w) {
 }
 
 // Waits until the companion has linked (the CAD's command line, the host
-// link and the menu-command engine that every typed command goes through),
-// and for the CAD to answer: no bound but the test's own.
+// link and the menu-command engine that every typed command goes through)
+// and ended its start (no longer busy), and for the CAD to answer: no bound
+// but the test's own.
 bool waitForLink() {
-    while (!(CommandLineHasClient() && hostLink::isOpen() && menuWorkRunning()))
+    while (!(CommandLineHasClient() && hostLink::isOpen() && menuWorkRunning() && !hostBusy))
         std::this_thread::sleep_for(10ms);
     char buf[4096] = "";
     while (!hostLink::getVar("DWGNAME", buf))
@@ -267,6 +280,8 @@ void drive(std::string callsFile) {
         } else if (w[0] == "vartype" && w.size() >= 3) {
             std::lock_guard lock(varTypesMutex);
             varTypes[w[1]] = std::atoi(w[2].c_str());
+        } else if (w[0] == "table" && w.size() >= 2 && w[1] == "companion") {
+            withdrawOutsideServices(table);
         } else if (w[0] == "hostkind" && w.size() >= 2) {
             hostKindAnswer = std::atoi(w[1].c_str());
         } else if (w[0] == "units" && w.size() >= 3) {

@@ -46,6 +46,10 @@ struct Options {
     std::vector<std::string> modules = {"Zovov.vrx", "Zovov.vxr"};
     // Further keys of the CAD's vxcad.ini.
     std::vector<std::pair<std::string, std::string>> cadSettings;
+    // Keys of the companion's config.ini added to (or replacing) the install's.
+    std::vector<std::pair<std::string, std::string>> configSettings;
+    // The CAD's registry installation and product name; empty: the install's (AutoCAD LT 2013).
+    std::string acadRegPath, productName;
     // Files put into the runtime root before the run (path relative to the root, content).
     std::vector<std::pair<std::string, std::string>> files;
     // Environment of the host, as NAME=value (a dialog script, ...).
@@ -72,6 +76,11 @@ inline Run run(const std::vector<std::string>& calls, const std::string& userScr
     vxcad::InstallOptions io;
     io.buildBin = vxtest::buildDir() / "bin";
     io.cadSettings = cad;
+    io.configSettings = o.configSettings;
+    if (!o.acadRegPath.empty())
+        io.acadRegPath = o.acadRegPath;
+    if (!o.productName.empty())
+        io.productName = o.productName;
     io.copyCompanionProgram = false;
     std::string error;
     auto in = vxcad::installSession(io, &error);
