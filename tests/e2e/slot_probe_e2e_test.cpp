@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
-#include <tuple>
 
 namespace {
 
@@ -93,6 +92,8 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
                              "string ahoj\n"
                              "point 1050,1070\n"
                              "point 1000,1100\n"
+                             "point 1100,1000\n"
+                             "point 1100,1100\n"
                              "waitprompt\n"
                              "cancel\n"
                              "choose Standard\n";
@@ -119,6 +120,7 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
         {"32", "50"},
         {"33", "4"},
         {"46", "0"},
+        {"46-active", "1"}, // inside a command the companion started (74 is 0 too)
         {"64", "100"},
         {"65", "010"},
         {"42", "511 C:\\ProgramData\\Tessaro\\Vornex LT"},
@@ -215,14 +217,16 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
         // Moved, turned, and the one whose move was cancelled erased (92/102).
         {"92", "1"},
         {"102", "1"},
+        {"102-both", "1"},
         {"92-cancel", "0"},
-        // The picked objects: a window round one wall, then all 16 objects of the drawing by now.
+        // The picked objects: a window round one wall, then all 17 objects of the drawing by now.
         {"12", "5100"},
         {"12-count", "1"},
         {"37", "5100"},
-        {"25", "16"},
+        {"25", "17"},
         {"26", "23"},
-        {"13", "LINE,LINE,LINE,LINE,LINE,CIRCLE,TEXT,LINE,INSERT,LINE,TEXT,INSERT,INSERT,INSERT,LINE,LINE"},
+        {"13",
+         "LINE,LINE,LINE,LINE,LINE,CIRCLE,TEXT,LINE,INSERT,LINE,TEXT,INSERT,INSERT,INSERT,LINE,LINE,LINE"},
         {"112", "LINE STENY"},
         {"113", "BLOCK *Model_Space"},
         {"45", "POPISY"},
@@ -281,7 +285,7 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
           "_-layer\n_on\nsonda_a,sonda_b\n_thaw\nsonda_a,sonda_b\n_unlock\nsonda_a,sonda_b\n\n",
           "_-layer\n_off\nsonda_c\n\n", "_-layer\n_freeze\nsonda_d\n\n", "_-layer\n_lock\nsonda_e\n\n",
           "_-LAYER\n_M\nSONDA_NC\n\n", "_.SELECT\n_L\n\n", "_.MOVE\n_P\n\n1000.,1000.,0.\n\\",
-          "_.ROTATE\n_P\n\n1000.,1000.,0.\n\\", "_.ERASE\n_P\n\n",
+          "_.ROTATE\n_P\n\n1000.,1000.,0.\n\\", "_.ROTATE\n_P\n\n@\n\\", "_.ERASE\n_P\n\n",
           "_select\n_cp\n_non 0,-0.01,0\n_non 0,0.01,0\n_non 10,0.01,0\n_non 10,-0.01,0\n\n\n"})
         EXPECT_TRUE(contains(texts, text)) << vxcad::Journal::escape(text);
     // Nothing was sent for the null value, and no undo group was open to close.
@@ -303,7 +307,7 @@ def show(q):
         if e.dxftype()=='LINE': print(d.layer, 'LINE', tuple(round(v,6) for v in d.start), tuple(round(v,6) for v in d.end))
         elif e.dxftype()=='INSERT': print(d.layer, 'INSERT', d.name, tuple(round(v,6) for v in d.insert))
         else: print(d.layer, e.dxftype(), e.dxf.text)
-show('*[layer=="SONDA_TXT" | layer=="SONDA_BIN" | layer=="SONDA_BINW" | layer=="SONDA_MOVE" | layer=="SONDA_TURN" | layer=="SONDA_GONE" | layer=="SONDA_CT" | layer=="SONDA_CB"]i')
+show('*[layer=="SONDA_TXT" | layer=="SONDA_BIN" | layer=="SONDA_BINW" | layer=="SONDA_MOVE" | layer=="SONDA_TURN" | layer=="SONDA_BOTH" | layer=="SONDA_GONE" | layer=="SONDA_CT" | layer=="SONDA_CB"]i')
 print(sorted(b.name for b in doc.blocks if b.name.upper().startswith(('SONDA','VORNEX'))))
 )");
     EXPECT_EQ(drawing, "SONDA_A ('on', 'thawed', 'unlocked')\n"
@@ -324,6 +328,7 @@ print(sorted(b.name for b in doc.blocks if b.name.upper().startswith(('SONDA','V
                        "SONDA_BIN INSERT SONDA_BW (400.0, 0.0, 0.0)\n"
                        "SONDA_MOVE LINE (1050.0, 1070.0, 0.0) (1150.0, 1070.0, 0.0)\n"
                        "SONDA_TURN LINE (1000.0, 1000.0, 0.0) (1000.0, 1100.0, 0.0)\n"
+                       "SONDA_BOTH LINE (1100.0, 1000.0, 0.0) (1100.0, 1100.0, 0.0)\n"
                        "['SONDA_BB', 'SONDA_BH', 'SONDA_BW', 'SONDA_TB', 'VORNEX_LAYER_KEYS', "
                        "'VORNEX_STORED_SETTINGS']\n");
 
@@ -353,26 +358,31 @@ namespace {
 // format (2010) and on the first that reads it (2011): the release comes
 // from the CAD's registry installation, through the table's slot 73.
 TEST(SlotProbe, DxfVersionsOnA2010AndA2011Host) {
-    for (const auto& [release, regPath, v2013] :
-         {std::tuple{2010, "Software\\Autodesk\\AutoCAD LT\\R15\\ACLT-5001:409", "0"},
-          std::tuple{2011, "Software\\Autodesk\\AutoCAD LT\\R16\\ACLT-6001:409", "1"}}) {
-        SCOPED_TRACE(release);
+    struct Host {
+        int release;
+        const char* regPath;
+        const char* v2013; // the 2013 format supported
+    };
+    for (const Host& h : {Host{2010, "Software\\Autodesk\\AutoCAD LT\\R15\\ACLT-5001:409", "0"},
+                          Host{2011, "Software\\Autodesk\\AutoCAD LT\\R16\\ACLT-6001:409", "1"}}) {
+        const std::string product = "AutoCAD LT " + std::to_string(h.release);
+        SCOPED_TRACE(product);
         vxtest::TempRuntimeRoot root;
         const fs::path results = root.path() / "probe.txt";
         outside::Options o;
         o.modules = {"VxSlotProbe.vrx"};
-        o.acadRegPath = regPath;
-        o.productName = "AutoCAD LT " + std::to_string(release);
-        o.cadSettings = {{"RegPath", regPath}, {"Title", o.productName}};
+        o.acadRegPath = h.regPath;
+        o.productName = product;
+        o.cadSettings = {{"RegPath", h.regPath}, {"Title", product}};
         o.before = [] { probeFiles(); };
         o.environment = {"VX_PROBE_RESULTS=" + results.string()};
         auto run = outside::run({"module VxSlotProbe.vrx", "call ProbeDxfVersions"}, "", o);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         auto lines = probeLines(results);
-        EXPECT_EQ(lines["73"], std::to_string(release));
+        EXPECT_EQ(lines["73"], std::to_string(h.release));
         for (const char* slot : {"124", "125"}) {
             EXPECT_EQ(lines[std::string(slot) + " C:\\Sonda\\v2010.dwg"], "1") << slot;
-            EXPECT_EQ(lines[std::string(slot) + " C:\\Sonda\\v2013.dxf"], v2013) << slot;
+            EXPECT_EQ(lines[std::string(slot) + " C:\\Sonda\\v2013.dxf"], h.v2013) << slot;
             EXPECT_EQ(lines[std::string(slot) + " C:\\Sonda\\nic.dxf"], "0") << slot;
             EXPECT_EQ(lines[std::string(slot) + " C:\\Sonda\\smeti.dxf"], "0") << slot;
         }

@@ -240,6 +240,11 @@ void variablesAndCommands() {
     slot<slotCloseUndoGroup>(table)();
     put("93", slot<slotSendCommandNoCancel>(table)("_-LAYER\n_M\nSONDA_NC\n\n"));
     put("93-clayer", text(slot<slotGetVarStr>(table)("CLAYER")));
+    // A command left asking for its option: the CAD is busy (the host kind, of
+    // the same type, is 0 as an idle CAD is), until an Enter ends it.
+    slot<slotSendCommandNoCancel>(table)("_-LAYER\n");
+    put("46-active", slot<slotGetCmdActive>(table)());
+    slot<slotSendCommandNoCancel>(table)("\n");
     put("95", slot<slotSetCurrentLayer>(table)("STENY"));
     put("95-clayer", text(slot<slotGetVarStr>(table)("CLAYER")));
     put("96", slot<slotSetCurrentLayerW>(table)(u"POPISY"));
@@ -457,6 +462,9 @@ void moveRotate() {
     put("92", slot<slotMoveRotateLast>(table)(a, reinterpret_cast<const char*>(1), nullptr));
     drawLine("SONDA_TURN");
     put("102", slot<slotMoveRotateLastAgain>(table)(a, "", "Otoc"));
+    drawLine("SONDA_BOTH");
+    put("102-both", slot<slotMoveRotateLastAgain>(table)(a, reinterpret_cast<const char*>(1),
+                                                         reinterpret_cast<const char*>(1)));
     drawLine("SONDA_GONE");
     put("92-cancel", slot<slotMoveRotateLast>(table)(a, "Posun", nullptr));
 }
