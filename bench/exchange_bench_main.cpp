@@ -1,46 +1,59 @@
 // An exchange of many entities from a module's entity lists to the CAD's
 // drawing, for the binary and the text exchange, timed by its parts: the
 // conversion (entity lists handed to the exchange), the writing of the
-// output file, and the insert by the stand-in CAD (the exchange's insert text
-// run by its command interpreter: the file read, tables and blocks merged,
-// the entities copied into its drawing).
+// output file, and the insert: the exchange's insert text sent to the
+// stand-in CAD over the command channel and its BUSY handshake, as the
+// exchanges do in use (the CAD reads the file, merges tables and blocks and
+// puts the entities into its drawing).
 //
-// The companion (conversion and writing) and the CAD (the insert) run in
-// child processes of their own, as they do in use, each twice: "first" is the
-// part in a fresh process started after a pause, "again" the same part once
-// more in that process (the CAD inserting into a fresh drawing), after the
-// first has given its memory back. A fresh process gets new pages from the
-// system for everything it builds, and on this virtual machine memory that
-// has lain free for a few seconds has gone back to the host: taking it again
-// costs more than the work itself (the pause makes every first pass pay it,
-// as an exchange now and then does). "Again" reuses the memory freed by the
-// first. Sizes are compared like with like, first with first and again with
-// again. Each step shows its wall time, its CPU time (user and system: the
-// system time is where new memory shows) and its minor page faults.
+// The program plays both sides. Run plainly it installs a session in a fresh
+// runtime root (the stand-in CAD, this program as the companion) and, for
+// each round, starts itself there as the companion after a pause: the
+// companion's real entry starts the CAD and links to it, and a thread of the
+// companion runs the round twice: "first" in the fresh processes, "again"
+// once more in them (the CAD inserting into its drawing emptied by an
+// untimed erase). A fresh process gets new pages from the system for
+// everything it builds, and on this virtual machine memory that has lain
+// free for a few seconds has gone back to the host: taking it again costs
+// more than the work itself (the pause makes every first pass pay it, as an
+// exchange now and then does). "Again" reuses the memory freed by the first.
+// Sizes are compared like with like, first with first and again with again.
+// Each step shows its wall time, the CPU time (user and system: the system
+// time is where new memory shows) and the minor page faults of the process
+// that does it: the companion's for the conversion and the writing, the
+// CAD's for the insert.
 //   exchange_bench [--runs N] [--pause S] [entities...]
 //   (default 5 runs, a pause of 3 s, 10000 and 100000 entities)
-#include "cad/cad_drawing.h"
-#include "cad/cad_interpreter.h"
+#include "cad/cad_install.h"
 #include "cad/cad_journal.h"
-#include "cad/cad_services_testing.h"
+#include "dispatch/companion_links.h"
+#include "dispatch/resource_library.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_host.h"
-#include "platform/fs/files.h"
+#include "host/cmdline.h"
+#include "host/cmdline_text.h"
+#include "host/hostlink.h"
+#include "host/menuwork.h"
+#include "host/process_state.h"
+#include "host/winmain.h"
 #include "platform/fs/path.h"
+#include "platform/process/process.h"
 #include "platform/resource/resource_module.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,57 +90,88 @@ struct Pass {
 };
 struct Round {
     Pass first, again;
-    char path[exchangePathSize] = {}; // the file written, for the CAD
 };
 
-// Wall time, CPU time and minor faults since the last lap.
+double seconds(timeval t) {
+    return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+}
+
+// The CPU times and minor faults of a process: this one (pid 0) or another (its /proc entry).
+struct Usage {
+    double user = 0, sys = 0;
+    long faults = 0;
+};
+Usage usageOf(int pid) {
+    Usage u;
+    if (pid == 0) {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        return {seconds(r.ru_utime), seconds(r.ru_stime), r.ru_minflt};
+    }
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name (which may hold blanks) from the third on.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return u;
+    std::vector<std::string> f;
+    char* rest = stat.data() + close + 2;
+    for (char* t = std::strtok(rest, " "); t; t = std::strtok(nullptr, " "))
+        f.emplace_back(t);
+    if (f.size() < 13)
+        return u;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    u.faults = std::atol(f[7].c_str());
+    u.user = double(std::atoll(f[11].c_str())) / tick;
+    u.sys = double(std::atoll(f[12].c_str())) / tick;
+    return u;
+}
+
+// Wall time, and the CPU time and minor faults of one process, since the last lap.
 class Meter {
   public:
-    Meter() { take(); }
+    explicit Meter(int pid = 0) : pid_(pid) { take(); }
     Cost lap() {
         auto wall0 = wall_;
-        rusage u0 = usage_;
+        Usage u0 = usage_;
         take();
         Cost c;
         c.wall = std::chrono::duration<double>(wall_ - wall0).count();
-        c.user = seconds(usage_.ru_utime) - seconds(u0.ru_utime);
-        c.sys = seconds(usage_.ru_stime) - seconds(u0.ru_stime);
-        c.faults = usage_.ru_minflt - u0.ru_minflt;
+        c.user = usage_.user - u0.user;
+        c.sys = usage_.sys - u0.sys;
+        c.faults = usage_.faults - u0.faults;
         return c;
     }
 
   private:
-    static double seconds(timeval t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
     void take() {
-        getrusage(RUSAGE_SELF, &usage_);
+        usage_ = usageOf(pid_);
         wall_ = clock_type::now();
     }
+    int pid_;
     clock_type::time_point wall_;
-    rusage usage_{};
+    Usage usage_{};
 };
+
+// ---- the companion side
 
 bool closeExchange(bool binary, char* path) {
     return (binary ? CloseDxfBin(path) : CloseDxfTxt(path)) == resultOk;
 }
 
-// A drawing for the CAD to insert into: the binary exchange's drawing
-// (tables, model space and handles, as a CAD drawing has) with one line.
-bool makeDrawing(const std::string& to) {
-    DXF_HEADER_BIN();
-    resbuf_16* line = entity(0);
-    alt_entmake_bin(line);
-    freeResbufList(line);
-    char path[exchangePathSize];
-    if (!closeExchange(true, path))
-        return false;
-    std::error_code ec;
-    std::filesystem::copy_file(plat::fs::resolve(path), plat::fs::resolve(to),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
+// The CAD's process id, from its journal (the last start's).
+int cadPid(const std::filesystem::path& journal) {
+    int pid = 0;
+    for (const auto& [kind, text] : vxcad::readJournal(journal))
+        if (kind == "pid")
+            pid = std::atoi(text.c_str());
+    return pid;
 }
 
-// The companion's part: the entity lists converted and the file written.
-bool companion(bool binary, int count, Pass& p, char* path) {
+// One pass: the entity lists converted, the file written (the companion's
+// process), then the insert text the exchange sends, over the command
+// channel, and its BUSY handshake (the CAD's process).
+bool pass(bool binary, int count, int cad, Pass& p) {
     Meter m;
     binary ? DXF_HEADER_BIN() : DXF_HEADER();
     for (int i = 0; i < count; ++i) {
@@ -136,73 +180,107 @@ bool companion(bool binary, int count, Pass& p, char* path) {
         freeResbufList(e);
     }
     p.step[Convert] = m.lap();
-    bool ok = closeExchange(binary, path);
-    p.step[Write] = m.lap();
-    return ok;
-}
-
-// The CAD's part: the exchange's insert text typed into its command
-// interpreter, as it comes over the command channel, into a drawing just opened.
-bool cad(const std::string& drawingPath, const char* path, Pass& p) {
-    vxcad::Journal journal{""};
-    vxcad::CommandInterpreter* cli = nullptr;
-    vxcad::CadDrawing drawing{journal,
-                              [&](const std::string& t, double at[3]) { return cli->parsePoint(t, at); }};
-    vxcad::DrawingServices services{drawing};
-    vxcad::CommandInterpreter interpreter{services, journal};
-    cli = &interpreter;
-    if (!drawing.open(drawingPath))
+    char path[exchangePathSize] = {};
+    if (!closeExchange(binary, path))
         return false;
-    std::string forward = path;
-    std::replace(forward.begin(), forward.end(), '\\', '/');
-    const size_t before = drawing.select({vxcad::SelectionOp{"ALL", {}}}).size();
-    Meter m;
-    interpreter.feed("_-INSERT *" + forward + "\n0,0,0   ");
-    p.step[Insert] = m.lap();
-    // The insert ran when the file's entities are in the drawing.
-    return interpreter.idle() && drawing.select({vxcad::SelectionOp{"ALL", {}}}).size() > before;
+    p.step[Write] = m.lap();
+    const exchangeHost& host = exchangeHostServices();
+    std::string file = path;
+    std::replace(file.begin(), file.end(), '\\', '/');
+    const bool unitless = host.insertsUnitless && host.insertsUnitless();
+    const std::string command =
+        "_undo\n_begin\n" +
+        buildInsertCommand(binary ? file.c_str() : nullptr, binary ? nullptr : file.c_str(), !unitless) +
+        "_undo\n_end\n";
+    Meter c(cad);
+    const bool inserted = host.sendCommand && host.busyHandshake &&
+                          host.sendCommand(command.c_str()) == resultOk && host.busyHandshake() == 1;
+    p.step[Insert] = c.lap();
+    // The next pass inserts into an emptied drawing (not timed).
+    return inserted && host.sendCommand("_erase\n_all\n\n") == resultOk;
 }
 
-// Runs `body` in a child process of its own after the pause; false when the
-// child failed.
-template <class Body> bool inChild(double pause, Round& out, Body body) {
+void writeCost(std::FILE* f, const char* passName, const Pass& p) {
+    for (int k = 0; k < Steps; ++k)
+        std::fprintf(f, "%s %d %.6f %.6f %.6f %ld\n", passName, k, p.step[k].wall, p.step[k].user,
+                     p.step[k].sys, p.step[k].faults);
+}
+
+// Once the companion has linked and ended its start: both passes, their
+// costs into the results file, then the CAD told to close.
+void drive() {
+    using namespace std::chrono_literals;
+    const auto until = clock_type::now() + 120s;
+    char name[4096] = "";
+    while (!(CommandLineHasClient() && hostLink::isOpen() && menuWorkRunning() && !hostBusy &&
+             hostLink::getVar("DWGNAME", name)) &&
+           clock_type::now() < until)
+        std::this_thread::sleep_for(10ms);
+    const bool binary = std::strcmp(std::getenv("VX_BENCH_KIND"), "binary") == 0;
+    const int count = std::atoi(std::getenv("VX_BENCH_COUNT"));
+    const int cad = cadPid(std::getenv("VX_BENCH_JOURNAL"));
+    Round r;
+    const bool ok = cad > 0 && clock_type::now() < until && pass(binary, count, cad, r.first) &&
+                    pass(binary, count, cad, r.again);
+    if (std::FILE* f = std::fopen(std::getenv("VX_BENCH_RESULTS"), "w")) {
+        if (ok) {
+            writeCost(f, "first", r.first);
+            writeCost(f, "again", r.again);
+        }
+        std::fclose(f);
+    }
+    SendRawCommandText("_setenv\nDONE\n1\n");
+}
+
+int companion(int argc, char** argv) {
+    std::setlocale(LC_ALL, "C");
+    plat::ResourceHandle resources = nullptr;
+    loadResourceLibrary(resources);
+    installCompanionLinks();
+    std::thread driver(drive);
+    const int rc = WinMainFromArgs(argc, argv);
+    driver.join();
+    return rc;
+}
+
+// ---- the measuring side
+
+// One round in a session of its own: false when it failed.
+bool runRound(const vxcad::Installed& in, const std::filesystem::path& drawing, bool binary, int count,
+              double pause, Round& out) {
     if (pause > 0)
         usleep(useconds_t(pause * 1e6));
-    int fds[2];
-    if (pipe(fds) != 0)
+    const std::filesystem::path results = in.programFolder.parent_path() / "round.txt";
+    std::filesystem::remove(results);
+    plat::ProcessStart how;
+    how.program = in.companion;
+    how.args = {drawing.string()};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const std::string& e :
+         {"VX_BENCH_RESULTS=" + results.string(), "VX_BENCH_JOURNAL=" + in.journal.string(),
+          std::string("VX_BENCH_KIND=") + (binary ? "binary" : "text"),
+          "VX_BENCH_COUNT=" + std::to_string(count)})
+        env.push_back(e);
+    how.environment = env;
+    auto child = plat::Process::start(how);
+    if (!child)
         return false;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
+    while (!child->exitCode())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream f(results);
+    int lines = 0;
+    for (std::string passName; f >> passName;) {
+        int k = 0;
+        Cost c;
+        f >> k >> c.wall >> c.user >> c.sys >> c.faults;
+        if (!f || k < 0 || k >= Steps)
+            return false;
+        (passName == "first" ? out.first : out.again).step[k] = c;
+        ++lines;
     }
-    if (pid == 0) {
-        close(fds[0]);
-        Round r = out;
-        bool ok = body(r);
-        bool written = write(fds[1], &r, sizeof r) == ssize_t(sizeof r);
-        _exit(ok && written ? 0 : 1);
-    }
-    close(fds[1]);
-    bool got = read(fds[0], &out, sizeof out) == ssize_t(sizeof out);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// One round: the companion and the CAD are processes of their own, as they
-// are in use; each does its part twice.
-bool runRound(bool binary, int count, const std::string& drawingPath, double pause, Round& out) {
-    return inChild(pause, out,
-                   [&](Round& r) {
-                       return companion(binary, count, r.first, r.path) &&
-                              companion(binary, count, r.again, r.path);
-                   }) &&
-           inChild(pause, out, [&](Round& r) {
-               return cad(drawingPath, r.path, r.first) && cad(drawingPath, r.path, r.again);
-           });
+    return lines == 2 * Steps;
 }
 
 double median(std::vector<double> v) {
@@ -232,6 +310,8 @@ Summary summarise(const std::vector<Round>& rounds, Pass Round::*pass) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (std::getenv("VX_BENCH_RESULTS"))
+        return companion(argc, argv);
     int runs = 5;
     double pause = 3;
     std::vector<int> sizes;
@@ -249,7 +329,6 @@ int main(int argc, char** argv) {
     if (!mkdtemp(root))
         return 1;
     setenv("VORNEX_ROOT", root, 1);
-    plat::fs::createDirectories("C:\\Work");
     auto bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     plat::ResourceHandle resources = plat::loadResourceModule(bin / "vornexlt.vxr");
     plat::setCurrentResourceModule(resources);
@@ -264,21 +343,27 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    exchangeHost host;
-    host.workFolder = [] { return std::string("C:\\Work"); };
-    setExchangeHost(host);
-    // Made in a child too: the parent keeps none of the pool's memory for the
-    // children to share copy-on-write.
-    const std::string drawingPath = "C:\\Work\\drawing.dxf";
-    pid_t maker = fork();
-    if (maker == 0)
-        _exit(makeDrawing(drawingPath) ? 0 : 1);
-    int status = 1;
-    if (maker < 0 || waitpid(maker, &status, 0) != maker || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "exchange_bench: no drawing to insert into\n");
+    // A session: the stand-in CAD (its user waits for the companion's note
+    // that the round is done, then closes it) and this program as the companion.
+    const std::filesystem::path user = std::filesystem::path(root) / "user.txt";
+    std::ofstream(user) << "timeout 900000\nwaitfor DONE\nclose\n";
+    vxcad::InstallOptions o;
+    o.buildBin = bin;
+    o.cadSettings = {{"Script", user.string()}};
+    std::string error;
+    auto in = vxcad::installSession(o, &error);
+    std::error_code ec;
+    if (in) {
+        std::filesystem::remove(in->companion, ec);
+        std::filesystem::copy_file("/proc/self/exe", in->companion, ec);
+    }
+    if (!in || ec) {
+        std::fprintf(stderr, "exchange_bench: no session: %s\n", in ? ec.message().c_str() : error.c_str());
         std::filesystem::remove_all(root);
         return 1;
     }
+    const std::filesystem::path drawing = std::filesystem::path(root) / "vykres.dxf";
+    std::ofstream(drawing) << "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
 
     std::printf("median of %d runs, a pause of %.1f s before each; CPU = user + system time\n", runs, pause);
     std::printf("%-7s %-6s %9s  %-8s %8s %8s %8s %8s %7s\n", "kind", "pass", "entities", "step", "wall s",
@@ -292,7 +377,7 @@ int main(int argc, char** argv) {
             std::vector<Round> rounds;
             for (int r = 0; r < runs; ++r) {
                 Round round;
-                if (runRound(binary, n, drawingPath, pause, round))
+                if (runRound(*in, drawing, binary, n, pause, round))
                     rounds.push_back(round);
                 else
                     ++failed;
