@@ -43,6 +43,9 @@ struct Settings {
     std::string script;
     long startBusyMs = 0, startDisabledMs = 0, closeGreyedMs = 0;
     bool saveOnClose = false;
+    // The first DXFOUT of chosen objects to a file of this name writes nothing
+    // and fails (a full disk, a locked file).
+    std::string failDxfOutOnce;
 };
 
 Settings readSettings() {
@@ -58,6 +61,7 @@ Settings readSettings() {
     text("Title", s.title);
     text("Journal", s.journal);
     text("Script", s.script);
+    text("FailDxfOutOnce", s.failDxfOutOnce);
     long view = 0, save = 0;
     number("RegView", view);
     s.regView = std::uint32_t(view);
@@ -215,6 +219,13 @@ void CadApp::openDrawing(const std::string& path) {
 }
 
 bool CadApp::dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects) {
+    const std::string& failing = settings_.failDxfOutOnce;
+    const size_t slash = path.find_last_of("/\\");
+    if (!failing.empty() && objects && !objects->empty() &&
+        plat::fs::equalsNoCase(path.substr(slash == std::string::npos ? 0 : slash + 1), failing)) {
+        settings_.failDxfOutOnce.clear();
+        return false;
+    }
     return drawing_.dxfOut(path, binary, objects);
 }
 

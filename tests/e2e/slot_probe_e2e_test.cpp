@@ -390,3 +390,48 @@ TEST(SlotProbe, DxfVersionsOnA2010AndA2011Host) {
 }
 
 } // namespace
+
+namespace {
+
+// Settings kept in the drawing, over three sessions of the stand-in CAD: two
+// stored; in the next session the CAD's export of the drawing's settings
+// fails once, so the first set cannot read what the drawing holds: it saves
+// nothing and says so, and the drawing keeps its earlier settings; the next
+// read and set succeed; a third session finds all three.
+TEST(SlotProbe, StoredSettingsSurviveAnExportThatFailsOnce) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path results = root.path() / "probe.txt";
+    fs::path drawing;
+    auto session = [&](const char* step, bool failOnce) {
+        SCOPED_TRACE(step);
+        outside::Options o;
+        o.modules = {"VxSlotProbe.vrx"};
+        o.environment = {"VX_PROBE_RESULTS=" + results.string(), std::string("VX_PROBE_STEP=") + step};
+        if (failOnce)
+            o.cadSettings = {{"FailDxfOutOnce", "VORNEX_STORED_SETTINGS.DXF"}};
+        // The drawing the previous session saved.
+        if (!drawing.empty()) {
+            o.drawing = root.path() / (std::string(step) + ".dxf");
+            fs::copy_file(drawing, o.drawing, fs::copy_options::overwrite_existing);
+        }
+        auto run = outside::run({"module VxSlotProbe.vrx", "call ProbeStoredSettings"}, "", o);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.results, (std::vector<std::string>{"ProbeStoredSettings 0", "done"}));
+        drawing = run.drawing;
+        return run;
+    };
+    session("store", false);
+    auto again = session("again", true);
+    session("check", false);
+    // The export that failed is the first set's read of the drawing.
+    EXPECT_EQ(again.journal("error").size(), 1u);
+
+    const auto lines = e2e::readLines(results);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "store-setA 1", "store-setB 1", "store-getA 1 prvni", "store-getB 1 druhe",
+                         "store-getC 0 ", "again-setC 0", "again-getA 1 prvni", "again-setC2 1",
+                         "again-getA 1 prvni", "again-getB 1 druhe", "again-getC 1 treti",
+                         "check-getA 1 prvni", "check-getB 1 druhe", "check-getC 1 treti"}));
+}
+
+} // namespace

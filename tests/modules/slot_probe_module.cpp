@@ -649,6 +649,38 @@ VX_MODULE_EXPORT int ProbeSlots() {
     return 0;
 }
 
+// Settings kept in the drawing over sessions (VX_PROBE_STEP): "store" sets
+// two, "again" sets a third first (its read of the drawing may fail), then
+// reads one and sets the third again, "check" reads all three; each answer
+// "<step>-<call> <result> <bytes>".
+VX_MODULE_EXPORT int ProbeStoredSettings() {
+    if (!bind())
+        return -1;
+    const std::string step = std::getenv("VX_PROBE_STEP") ? std::getenv("VX_PROBE_STEP") : "";
+    auto set = [&](const char* name, const char* key, const char* bytes) {
+        put(step + "-" + name, slot<slotSetStoredSetting>(table)(key, bytes, unsigned(std::strlen(bytes))));
+    };
+    auto get = [&](const char* key) {
+        const unsigned char* data = nullptr;
+        unsigned length = 0;
+        const bool got = slot<slotGetStoredSetting>(table)(key, &data, &length);
+        put(step + "-get" + key, std::to_string(got) + " " +
+                                     (data ? std::string(reinterpret_cast<const char*>(data), length) : ""));
+    };
+    if (step == "store") {
+        set("setA", "A", "prvni");
+        set("setB", "B", "druhe");
+    } else if (step == "again") {
+        set("setC", "C", "treti");
+        get("A");
+        set("setC2", "C", "treti");
+    }
+    get("A");
+    get("B");
+    get("C");
+    return 0;
+}
+
 // Only the drawing version checks (a session of another CAD release).
 VX_MODULE_EXPORT int ProbeDxfVersions() {
     if (!bind())
