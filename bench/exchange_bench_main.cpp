@@ -172,8 +172,9 @@ int cadPid(const std::filesystem::path& journal) {
 // process), then the insert text the exchange sends, over the command
 // channel, and its BUSY handshake (the CAD's process).
 bool pass(bool binary, int count, int cad, Pass& p) {
-    Meter m;
+    // Opening the exchange (the CAD's export of a drawing to start from) is not timed.
     binary ? DXF_HEADER_BIN() : DXF_HEADER();
+    Meter m;
     for (int i = 0; i < count; ++i) {
         resbuf_16* e = entity(i);
         binary ? alt_entmake_bin(e) : alt_entmake_txt(e);
