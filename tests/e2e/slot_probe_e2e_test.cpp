@@ -173,6 +173,8 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
         {"103-clayer", "SONDA_KLIC"},
         {"104", "5100"},
         {"104-clayer", "sonda_a"},
+        {"103-id", "informace"},
+        {"104-id", "informace"},
         {"40", "hodnota 1"},
         {"40-missing", "<empty>"},
         // The user's answers (34/118).

@@ -320,6 +320,13 @@ void layers() {
     put("103-clayer", text(slot<slotGetVarStr>(table)("CLAYER")));
     put("104", slot<slotSetCurrentLayerRemapW>(table)(u"SONDA_A"));
     put("104-clayer", text(slot<slotGetVarStr>(table)("CLAYER")));
+    // A string id of the resource module ("Informace"), which only the remapping services take.
+    slot<slotSetCurrentLayerRemap>(table)(reinterpret_cast<const char*>(1103));
+    put("103-id", text(slot<slotGetVarStr>(table)("CLAYER")));
+    slot<slotSetCurrentLayer>(table)("0");
+    slot<slotSetCurrentLayerRemapW>(table)(reinterpret_cast<const char16_t*>(1103));
+    put("104-id", text(slot<slotGetVarStr>(table)("CLAYER")));
+    slot<slotSetCurrentLayer>(table)("0");
 
     // Layer states, the texts the CAD gets checked by the test.
     const char16_t* const pair[] = {u"SONDA_A", u"SONDA_B"};
@@ -356,6 +363,9 @@ void exchanges() {
     resbuf_16* line = buildList(0, "LINE", 8, "SONDA_TXT", 10, a, 11, b, LIST_END);
     put("14", slot<slotAltEntMakeTxt>(table)(line));
     freeResbufList(line);
+    // No undo group is open: nothing to close, and the open exchange keeps what it holds
+    // (the exchange openers are of the same type).
+    slot<slotCloseUndoGroup>(table)();
     auto blkmake = slot<slotAltBlkMake>(table);
     put("23-0", blkmake(0, "SONDA_TB", 0, 0.0, 0.0, 0.0));
     resbuf_16* circle = buildList(0, "CIRCLE", 8, "0", 10, a, 40, 5.0, LIST_END);
@@ -375,6 +385,7 @@ void exchanges() {
     line = buildList(0, "LINE", 8, "SONDA_BIN", 10, a, 11, c, LIST_END);
     put("15", slot<slotAltEntMakeBin>(table)(line));
     freeResbufList(line);
+    slot<slotCloseUndoGroup>(table)();
     resbuf_16* textList =
         buildList(0, "TEXT", 8, "SONDA_BINW", 10, b, 40, 2.5, 1, "P\xF8\xED\xE8ka", LIST_END);
     resbuf_16* wide = listToWide(textList);
