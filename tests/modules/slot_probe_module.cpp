@@ -472,10 +472,12 @@ void moveRotate() {
     drawLine("SONDA_MOVE");
     put("92", slot<slotMoveRotateLast>(table)(a, reinterpret_cast<const char*>(1), nullptr));
     drawLine("SONDA_TURN");
-    put("102", slot<slotMoveRotateLastAgain>(table)(a, "", "Otoc"));
+    // Slot 102 with the default angle a module offers (the user's turn decides).
+    const double angle = 0.5;
+    put("102", slot<slotMoveRotateLastAgain>(table)(a, "", "Otoc", &angle));
     drawLine("SONDA_BOTH");
     put("102-both", slot<slotMoveRotateLastAgain>(table)(a, reinterpret_cast<const char*>(1),
-                                                         reinterpret_cast<const char*>(1)));
+                                                         reinterpret_cast<const char*>(1), nullptr));
     drawLine("SONDA_GONE");
     put("92-cancel", slot<slotMoveRotateLast>(table)(a, "Posun", nullptr));
 }
