@@ -265,6 +265,13 @@ bool runRound(const vxcad::Installed& in, const std::filesystem::path& drawing, 
           "VX_BENCH_COUNT=" + std::to_string(count)})
         env.push_back(e);
     how.environment = env;
+    auto cadErrors = [&] {
+        size_t n = 0;
+        for (const auto& [kind, text] : vxcad::readJournal(in.journal))
+            n += kind == "error";
+        return n;
+    };
+    const size_t errorsBefore = cadErrors();
     auto child = plat::Process::start(how);
     if (!child)
         return false;
@@ -281,7 +288,8 @@ bool runRound(const vxcad::Installed& in, const std::filesystem::path& drawing, 
         (passName == "first" ? out.first : out.again).step[k] = c;
         ++lines;
     }
-    return lines == 2 * Steps;
+    // An insert the CAD could not do (its journal says so) is no measure.
+    return lines == 2 * Steps && cadErrors() == errorsBefore;
 }
 
 double median(std::vector<double> v) {

@@ -86,7 +86,8 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
     o.configSettings = {{"Install", "ZEk"}, {"VersionTZB", "2.5"}};
     o.before = [] { probeFiles(); };
     o.environment = {"VX_PROBE_RESULTS=" + results.string(), "VX_PROBE_LAYERMAP=C:\\Sonda\\LayerMap.cfg"};
-    // The user: two points, a text, a move and a turn, then Esc to a move and the style dialog's choice.
+    // The user: two points, a text, a move, a turn, a move and a turn, then Esc to a move and the style
+    // dialog's choice.
     const std::string user = "point 10,20\n"
                              "point 30,40\n"
                              "string ahoj\n"
