@@ -39,11 +39,15 @@ std::string dxfOfVersion(const char* version) {
 }
 
 // The files the probe reads: drawings of two versions and a garbage file (a
-// fourth is missing), and a library folder of the profile's Library.ini.
+// fourth is missing), two building-services databases where the profile's
+// default paths put them, and a library folder of the profile's Library.ini.
 void probeFiles() {
     e2e::writeFile(plat::fs::resolve("C:\\Sonda\\v2010.dxf"), dxfOfVersion("AC1024"));
     e2e::writeFile(plat::fs::resolve("C:\\Sonda\\v2013.dxf"), dxfOfVersion("AC1027"));
     e2e::writeFile(plat::fs::resolve("C:\\Sonda\\smeti.dxf"), "\x01\x02 to neni vykres\n0\nSECTION\n");
+    for (const char* category : {"Z", "E"})
+        fs::copy_file(vxtest::buildDir() / "data" / "tzb" / (std::string(category) + ".sqlite"),
+                      plat::fs::resolve(std::string("C:\\") + category + ".sqlite"));
     fs::create_directories(plat::fs::resolve("C:\\Knihovny\\Okna"));
     e2e::writeFile(plat::fs::resolve("C:\\ProgramData\\Tessaro\\Vornex LT\\Dat\\Library.ini"),
                    "[LIBRARY_PATHS]\r\nWINDOW_LIBRARY=C:\\Knihovny\\Okna\r\n");
@@ -81,7 +85,7 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
     vxtest::TempRuntimeRoot root;
     const fs::path results = root.path() / "probe.txt";
     outside::Options o;
-    o.modules = {"VxSlotProbe.vrx"};
+    o.modules = {"VxSlotProbe.vrx", "varnadb.dll"};
     // Install letters z, E and k; the two packed versions differ.
     o.configSettings = {{"Install", "ZEk"}, {"VersionTZB", "2.5"}};
     o.before = [] { probeFiles(); };
@@ -129,8 +133,9 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
         {"1", "1 C:\\Knihovny\\Okna\\"},
         {"44", "1 1 1 1 3"}, // read, write (its share file there), both released, no such library
         {"20", "VXCAD MAIN"},
+        {"51", "Z E kept"},
         {"51-unknown", "null"},
-        {"51", "null"},
+        {"51-close", "null"},
         // Support files: 106/107, 83 to 86, 77, 79.
         {"106", "ACADLTISO.PAT ACADLT.PAT ACADLTISO.LIN ACADLT.LIN <null>"},
         {"107", "C:\\Program Files\\Autodesk\\AutoCAD LT 2013\\Support\\ACADLTISO.LIN"},

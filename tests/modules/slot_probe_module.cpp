@@ -130,8 +130,14 @@ void hostAndInstallation() {
 
     const plat::HWND cad = slot<slotGetAcadWindow>(table)();
     put("20", cad ? plat::getClassName(cad) : "<none>");
-    put("51-unknown", slot<slotGetDatabase>(table)('X') ? "set" : "null");
-    put("51", slot<slotGetDatabase>(table)(0) ? "set" : "null");
+    // The building-services databases: two categories open, the first kept; 0 closes them all.
+    auto database = slot<slotGetDatabase>(table);
+    tzbDatabase::Database* z = database('Z');
+    tzbDatabase::Database* e = database('E');
+    const bool kept = database('Z') == z;
+    put("51", std::string(z ? "Z" : "-") + (e && e != z ? " E" : " -") + (kept ? " kept" : " other"));
+    put("51-unknown", database('X') ? "set" : "null");
+    put("51-close", database(0) ? "set" : "null");
 }
 
 void supportFiles() {
