@@ -11,8 +11,10 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <poll.h>
 #include <random>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -357,48 +359,95 @@ TEST_F(EventLogTest, ReaderSkipsADamagedRecord) {
 
 // Writes records to a small ring until killed: `tag`, a sequence number and a
 // body whose size varies with it, so records of many sizes meet at the wrap.
-// Says on `ready` when the first record is in.
-[[noreturn]] void writeUntilKilled(const std::string& file, const std::string& tag, int ready) {
+[[noreturn]] void writeUntilKilled(const std::string& file, const std::string& tag) {
     eventLog log(file, 300);
     for (int i = 0;; ++i) {
         std::string body(static_cast<size_t>(i * 13 % 61), static_cast<char>('a' + i % 26));
         LogEvent(&log, 1, 8, 11, logText, tag.c_str(), logInt, i, logText, body.c_str(), logEnd);
-        if (i == 0) {
-            const char one = 1;
-            if (::write(ready, &one, 1) != 1)
-                ::_exit(3);
-            ::close(ready);
-        }
     }
 }
 
-// Kill rounds in the test build; VX_KILL_ROUNDS asks for more (the target
-// eventlog_soak runs 5000). A round kills the writer at a random moment of
-// its first 3 ms, while it wraps the 300-byte ring with records of many sizes
-// (several a millisecond), so each round lands in some writer step; a step
-// that left the header over bytes it was changing fails the round it is hit.
+// Kill rounds in the test build: two for each of the writer's first 70 file
+// changes (about 30 records, seven wraps of the ring). VX_KILL_ROUNDS asks
+// for more (the target eventlog_soak runs 1400: its first 700 changes).
+// Tried against writers broken on purpose, 140 rounds failed 69 times for
+// one that wrote the header before its record, 17 times for one that wrote
+// a record over old ones before the header that drops them, and 2 times for
+// one that cut the file's end off before the header let go of it (that step
+// comes once in the 70).
 int killRounds() {
     const char* v = std::getenv("VX_KILL_ROUNDS");
     const int n = v ? std::atoi(v) : 0;
-    return n > 0 ? n : 60;
+    return n > 0 ? n : 140;
 }
 
-// Each round forks a writer (no new program: a round costs milliseconds, not
-// a sanitized program's start), waits until it writes, lets it wrap the ring
-// for a random moment and kills it wherever it is.
-TEST_F(EventLogTest, KillsAtRandomMomentsLeaveOnlyWholeRecords) {
+#if defined(__x86_64__)
+// Follows a traced writer through its file changes (pwrite64, ftruncate) and
+// kills it right after the `step`th one; `tear` kills it instead after part
+// of that step's bytes went in, when it writes a record (not the header), as
+// a kill in the middle of a larger write leaves it. False (with `why`) when
+// the writer could not be followed.
+bool killAfterStep(pid_t pid, int step, bool tear, std::mt19937& random, std::string& why) {
+    int st = 0;
+    if (::waitpid(pid, &st, 0) != pid || !WIFSTOPPED(st)) {
+        why = "the writer did not stop to be traced";
+        return false;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool entry = true;
+    int seen = 0;
+    for (int signal = 0;;) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0 || ::waitpid(pid, &st, 0) != pid ||
+            !WIFSTOPPED(st)) {
+            why = "the writer ended or could not be followed";
+            return false;
+        }
+        signal = 0;
+        if (WSTOPSIG(st) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(st); // a signal of the writer's own goes on to it
+            continue;
+        }
+        const bool atEntry = entry;
+        entry = !entry;
+        if (!atEntry)
+            continue;
+        user_regs_struct regs{};
+        ::ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+        if ((regs.orig_rax != SYS_pwrite64 && regs.orig_rax != SYS_ftruncate) || seen++ < step)
+            continue;
+        if (tear && regs.orig_rax == SYS_pwrite64 && regs.r10 != 0 && regs.rdx > 1) {
+            regs.rdx = 1 + random() % (regs.rdx - 1);
+            ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+        }
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, 0) != 0 || ::waitpid(pid, &st, 0) != pid) {
+            why = "the writer ended inside a write";
+            return false;
+        }
+        return true;
+    }
+}
+#endif
+
+// Round r forks a writer under trace (no new program: a round costs
+// milliseconds, not a sanitized program's start) and kills it after its
+// (r / 2)th file change, every other round in the middle of it; no step of
+// the writer is left to chance.
+TEST_F(EventLogTest, KillsInsideEveryWriterStepLeaveOnlyWholeRecords) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the writer is stopped at its system calls, which this test follows on x86-64 only";
+#else
     std::mt19937 random(20261212);
     int lastRound = -1, lastIndex = -1;
     const int rounds = killRounds();
     for (int round = 0; round < rounds; ++round) {
         const std::string tag = "r" + std::to_string(round);
-        int ready[2];
-        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            ::close(ready[0]);
-            writeUntilKilled(file.string(), tag, ready[1]);
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(3);
+            ::raise(SIGSTOP);
+            writeUntilKilled(file.string(), tag);
         }
         struct Reap {
             pid_t pid;
@@ -410,14 +459,9 @@ TEST_F(EventLogTest, KillsAtRandomMomentsLeaveOnlyWholeRecords) {
         };
         {
             Reap reap{pid};
-            ::close(ready[1]);
-            pollfd p{ready[0], POLLIN, 0};
-            const int polled = ::poll(&p, 1, int(std::chrono::milliseconds(vxtest::hangLimit).count()));
-            char byte = 0;
-            const bool writing = polled == 1 && ::read(ready[0], &byte, 1) == 1;
-            ::close(ready[0]);
-            ASSERT_TRUE(writing) << "round " << round;
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+            std::string why;
+            ASSERT_TRUE(killAfterStep(pid, round / 2, round % 2, random, why))
+                << "round " << round << ": " << why;
         }
         std::string error;
         size_t skipped = 0;
@@ -441,6 +485,7 @@ TEST_F(EventLogTest, KillsAtRandomMomentsLeaveOnlyWholeRecords) {
         }
         lastRound = -1;
     }
+#endif
 }
 
 TEST_F(EventLogTest, OpenEventLogTakesThresholdFromProfileAndLogsStart) {
