@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -130,27 +132,49 @@ int waitUnpaused(bool forever) {
     }
 }
 
+// Waits up to `ms` for the watcher to see MS_MNBS back at 0; gives the
+// cancel state then. On a loaded machine the watcher may not have run yet
+// when the CAD is through, so before the wait counts as failed the values
+// themselves are read: a macro that ran is never reported as not run.
+std::optional<bool> waitMenuIdle(std::uint32_t ms) {
+    if (WaitWithMessages(*menuIdleEvent, ms) == plat::WAIT_OBJECT_0)
+        return bool(menuCancelled);
+    char value[acadEnvBufferSize] = "";
+    if (GetAcadEnvStr("MS_MNBS", value) != 0 || std::atoi(value) != 0)
+        return std::nullopt;
+    value[0] = '\0';
+    GetAcadEnvStr("MS_EXIT", value);
+    return ((std::atoi(value) % 10) & 3) == 3;
+}
+
 int waitPaused(const std::string& menuMacro) {
     const MenuWorkTimings& t = menuWorkTimings;
     LogEvent(theEventLog, 3, 8, 19, logText, menuMacro.c_str(), logEnd);
-    if (WaitWithMessages(*cadBusySeenEvent, t.busySeen) == plat::WAIT_OBJECT_0) {
+    bool seen = WaitWithMessages(*cadBusySeenEvent, t.busySeen) == plat::WAIT_OBJECT_0;
+    if (!seen) {
+        // The poller's answers may come late on a loaded machine: the CAD is
+        // asked once more before a macro waiting for its user counts as never started.
+        int flag = 1;
+        seen = cadChannel().queryBusy(flag) && flag == 0;
+    }
+    if (seen) {
         logCode(14);
         settle();
         WaitWithMessages(*cadIdleEvent, plat::INFINITE);
         logCode(16);
         settle();
-        if (WaitWithMessages(*menuIdleEvent, t.menuIdleAfter) == plat::WAIT_OBJECT_0) {
+        if (auto cancelled = waitMenuIdle(t.menuIdleAfter)) {
             logCode(17);
             settle();
-            return menuCancelled ? resultError : resultOk;
+            return *cancelled ? resultError : resultOk;
         }
         logCode(18);
         return resultCancel;
     }
     logCode(15);
-    if (WaitWithMessages(*menuIdleEvent, t.menuIdleAfter) == plat::WAIT_OBJECT_0) {
+    if (auto cancelled = waitMenuIdle(t.menuIdleAfter)) {
         logCode(17);
-        return menuCancelled ? resultError : resultOk;
+        return *cancelled ? resultError : resultOk;
     }
     logCode(18);
     return resultError;

@@ -132,13 +132,38 @@ TEST_F(AcltCommandTest, PausedMacroResultsFollowTheCancelTest) {
 }
 
 TEST_F(AcltCommandTest, PausedMacroThatNeverReportsBack) {
-    cad.runTails = false;  // e.g. Esc in the CAD drops the rest of the macro, its tail included
-    cad.macroBusyMs = 200; // long enough for the poller to see it under load
+    cad.runTails = false; // e.g. Esc in the CAD drops the rest of the macro, its tail included
     EXPECT_EQ(acltCommand(typeString, "\\", acltEnd),
               resultCancel); // ran, then no word: cancelled while running
-    cad.macroBusyMs = 0;
+    cad.macroBusyAnswers = 0;
     menuWorkTimings.busySeen = 100;
     EXPECT_EQ(acltCommand(typeString, "\\", acltEnd), resultError); // never seen running, no word
+    EXPECT_EQ(env("MS_MNBS"), "0");
+}
+
+// On a loaded machine the engine's threads may see the CAD late: the poller's
+// first answer after the window for a macro to start, the watcher's view of
+// the menu value after the CAD got through. Neither may turn a macro that
+// ran into a failure.
+TEST_F(AcltCommandTest, PausedMacroWaitingForItsUserWhileThePollerIsLateIsWaitedFor) {
+    menuWorkTimings.busySeen = 100;
+    // The poller's answers held back past the window: the CAD is asked once more.
+    cad.macroBusyAnswers = 3;
+    cad.pollerLate = true;
+    EXPECT_EQ(acltCommand(typeString, "_-INSERT", typeString, "\\", acltEnd), resultOk);
+    EXPECT_EQ(env("MS_MNBS"), "0");
+}
+
+TEST_F(AcltCommandTest, PausedMacroThroughBeforeTheWatcherSawItSucceeds) {
+    menuWorkTimings.busySeen = 0;
+    menuWorkTimings.menuIdleAfter = 0;
+    // Through at once, its tail reached just as it is asked, no window left
+    // for the watcher: the values themselves say it ran, and how.
+    cad.macroBusyAnswers = 0;
+    cad.tailsOnQuery = true;
+    EXPECT_EQ(acltCommand(typeString, "_-INSERT", typeString, "\\", acltEnd), resultOk);
+    cad.exitValue = "3";
+    EXPECT_EQ(acltCommand(typeString, "_-INSERT", typeString, "\\", acltEnd), resultError); // cancelled
     EXPECT_EQ(env("MS_MNBS"), "0");
 }
 

@@ -13,10 +13,12 @@
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/window/window.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -42,14 +44,22 @@ inline std::string env(const char* name) {
 class FakeCad : public CadChannel {
   public:
     // Behaviour.
-    std::atomic<bool> deliver{true};         // command texts reach the CAD
-    std::atomic<int> deliverLimit{-1};       // texts delivered before the channel breaks (-1 no limit)
-    std::atomic<bool> runTails{true};        // the CAD reaches the tails (clears MS_MNBS)
-    std::atomic<bool> link{true};            // the host link answers
-    std::atomic<bool> acceptMacro{true};     // the hook starts paused macros
-    std::atomic<bool> idle{true};            // command state answered by the hook
-    std::atomic<int> busyPolls{0};           // answer "busy" to this many polls first
-    std::atomic<int> macroBusyMs{60};        // a paused macro keeps the CAD busy this long
+    std::atomic<bool> deliver{true};     // command texts reach the CAD
+    std::atomic<int> deliverLimit{-1};   // texts delivered before the channel breaks (-1 no limit)
+    std::atomic<bool> runTails{true};    // the CAD reaches the tails (clears MS_MNBS)
+    std::atomic<bool> link{true};        // the host link answers
+    std::atomic<bool> acceptMacro{true}; // the hook starts paused macros
+    std::atomic<bool> idle{true};        // command state answered by the hook
+    std::atomic<int> busyPolls{0};       // answer "busy" to this many polls first
+    // A paused macro keeps the CAD busy (as a macro waits for its user) until
+    // the hook has answered "busy" this many times; 0: it runs through at once.
+    std::atomic<int> macroBusyAnswers{1};
+    // The tails of a macro that ran through are written only when the hook is
+    // next asked for the command state (the CAD gets there just then).
+    std::atomic<bool> tailsOnQuery{false};
+    // The hook answers the engine's poller only once the thread that ran the
+    // macro has asked itself (or the macro ended): the poller's answers come late.
+    std::atomic<bool> pollerLate{false};
     std::string exitValue = "1";             // CMDACTIVE when a paused macro ends
     std::map<std::string, std::string> vars; // system variables
     std::vector<int> stringResults{5100};    // results of user input, one per request (last repeats)
@@ -60,10 +70,7 @@ class FakeCad : public CadChannel {
     std::vector<std::string> texts, macros, prompts;
     std::atomic<int> polls{0};
 
-    ~FakeCad() override {
-        if (macroThread.joinable())
-            macroThread.join();
-    }
+    ~FakeCad() override { endMacro(); }
 
     bool sendText(std::string_view text) override {
         if (!deliver || deliverLimit == 0)
@@ -88,7 +95,20 @@ class FakeCad : public CadChannel {
             flag = 0;
             return true;
         }
+        std::unique_lock lock(busyMutex);
+        if (std::this_thread::get_id() == macroCaller)
+            callerAsked = true;
+        else if (pollerLate)
+            busyChanged.wait_for(lock, vxtest::hangLimit, [this] { return callerAsked || released; });
+        if (tailsPending) {
+            tailsPending = false;
+            writeTails();
+        }
         flag = idle ? 1 : 0;
+        if (!idle) {
+            ++busyAnswered;
+            busyChanged.notify_all();
+        }
         return true;
     }
     bool runMacro(const char* macro) override {
@@ -100,19 +120,32 @@ class FakeCad : public CadChannel {
             macros.emplace_back(macro);
             texts.push_back(text);
         }
-        if (macroThread.joinable())
-            macroThread.join();
-        // The macro runs in the CAD while the user answers its pauses.
-        macroThread = std::thread([this, text] {
-            if (macroBusyMs > 0) {
+        endMacro();
+        const int answers = macroBusyAnswers;
+        const bool tails = runTails && text.find("'_.SETENV\nMS_EXIT\n") != std::string::npos;
+        {
+            std::lock_guard lock(busyMutex);
+            busyAnswered = 0;
+            released = callerAsked = false;
+            macroCaller = std::this_thread::get_id();
+            if (answers > 0)
                 idle = false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(macroBusyMs));
-                idle = true;
+            else if (tails && tailsOnQuery) {
+                tailsPending = true;
+                return true;
             }
-            if (runTails && text.find("'_.SETENV\nMS_EXIT\n") != std::string::npos) {
-                WriteAcadEnvStr("MS_EXIT", exitValue.c_str());
-                WriteAcadEnvStr("MS_MNBS", "0");
+        }
+        // The macro runs in the CAD while the user answers its pauses; its
+        // tail, the last thing it runs, comes before the CAD is idle again.
+        macroThread = std::thread([this, tails, answers] {
+            if (answers > 0) {
+                std::unique_lock lock(busyMutex);
+                busyChanged.wait_for(lock, vxtest::hangLimit,
+                                     [&] { return released || busyAnswered >= answers; });
             }
+            if (tails)
+                writeTails();
+            idle = true;
         });
         return true;
     }
@@ -161,6 +194,20 @@ class FakeCad : public CadChannel {
     }
 
   private:
+    // Ends a macro still waiting to be seen busy (one sent without a wait).
+    void endMacro() {
+        {
+            std::lock_guard lock(busyMutex);
+            released = true;
+        }
+        busyChanged.notify_all();
+        if (macroThread.joinable())
+            macroThread.join();
+    }
+    void writeTails() {
+        WriteAcadEnvStr("MS_EXIT", exitValue.c_str());
+        WriteAcadEnvStr("MS_MNBS", "0");
+    }
     int nextResult() {
         int r = stringResults.front();
         if (stringResults.size() > 1)
@@ -168,6 +215,11 @@ class FakeCad : public CadChannel {
         return r;
     }
     std::thread macroThread;
+    std::mutex busyMutex;
+    std::condition_variable busyChanged;
+    int busyAnswered = 0;
+    bool released = false, tailsPending = false, callerAsked = false;
+    std::thread::id macroCaller;
 };
 
 // A runtime root with the CAD's environment key, the companion's texts
