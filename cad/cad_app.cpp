@@ -183,6 +183,7 @@ class CadApp : public CadServices, public HookHost {
     long waitforLimitMs_ = 100000; // ends a hung session, never a slow one
     clock::time_point waitforStart_{};
     bool waiting_ = false;
+    std::uint64_t busyAnswersBefore_ = 0; // the hook's busy answers when a waitpolled began
     std::deque<Answer> answers_;
     bool promptOpen_ = false;
     // A menu macro with pauses.
@@ -454,19 +455,32 @@ void CadApp::tickScript() {
                 searchFrom_ = found + a.text.size();
             }
             waiting_ = false;
-        } else if (a.kind == ScriptAction::waitPrompt || a.kind == ScriptAction::waitLink) {
+        } else if (a.kind == ScriptAction::waitPrompt || a.kind == ScriptAction::waitLink ||
+                   a.kind == ScriptAction::waitEnv || a.kind == ScriptAction::waitPolled) {
             if (!waiting_) {
                 waiting_ = true;
                 waitforStart_ = now;
+                busyAnswersBefore_ = hook_.busyAnswers();
             }
-            const bool there = a.kind == ScriptAction::waitLink
-                                   ? hook_.linked()
-                                   : (promptOpen_ && hook_.promptPending()) || macroPaused_;
+            bool there = false;
+            if (a.kind == ScriptAction::waitPolled) {
+                there = hook_.busyAnswers() > busyAnswersBefore_;
+            } else if (a.kind == ScriptAction::waitLink) {
+                there = hook_.linked();
+            } else if (a.kind == ScriptAction::waitEnv) {
+                const size_t blank = a.text.find(' ');
+                there = getEnv(a.text.substr(0, blank)) ==
+                        (blank == std::string::npos ? std::string() : a.text.substr(blank + 1));
+            } else {
+                there = (promptOpen_ && hook_.promptPending()) || macroPaused_;
+            }
             if (!there) {
                 if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_))
                     return;
-                journal_.write("script-timeout",
-                               a.kind == ScriptAction::waitLink ? "waitlink" : "waitprompt");
+                journal_.write("script-timeout", a.kind == ScriptAction::waitLink     ? "waitlink"
+                                                 : a.kind == ScriptAction::waitEnv    ? "waitenv " + a.text
+                                                 : a.kind == ScriptAction::waitPolled ? "waitpolled"
+                                                                                      : "waitprompt");
             }
             waiting_ = false;
         } else {

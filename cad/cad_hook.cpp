@@ -68,7 +68,9 @@ void HookServer::serve() {
     switch (opcode) {
     case 1: {
         std::string flag(4, '\0');
-        storeLe32(reinterpret_cast<unsigned char*>(flag.data()), host_.commandActive() ? 0 : 1);
+        const bool active = host_.commandActive();
+        busyAnswers_ += active;
+        storeLe32(reinterpret_cast<unsigned char*>(flag.data()), active ? 0 : 1);
         reply(1, seq, ok, flag);
         break;
     }
@@ -81,8 +83,14 @@ void HookServer::serve() {
         break;
     }
     case 3:
-        reply(3, seq, host_.runMacro(text) ? ok : failed, {});
-        break;
+        // The hook starts the macro and says so at once; the macro then runs
+        // in this thread, as the CAD runs a menu macro after the hook returns.
+        // A reply only after the macro (with a DXFOUT, say) could miss the
+        // companion's time-out on a loaded machine though the macro ran.
+        reply(3, seq, ok, {});
+        reply_->set();
+        host_.runMacro(text);
+        return;
     case 5:
     case 6: {
         if (pending_) {

@@ -46,6 +46,8 @@ class HookServer {
     // Answers the prompt in progress: result 5100 with the text, or another code (no text).
     void answer(std::uint32_t result, const std::string& text);
     bool promptPending() const { return pending_ != 0; }
+    // How often a command-state request was answered "busy" so far.
+    std::uint64_t busyAnswers() const { return busyAnswers_; }
 
   private:
     void reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result, const std::string& payload);
@@ -55,6 +57,7 @@ class HookServer {
     std::unique_ptr<plat::SharedMemory> page_;
     std::uint32_t pending_ = 0; // opcode of the prompt in progress
     std::uint32_t pendingSeq_ = 0;
+    std::uint64_t busyAnswers_ = 0;
 };
 
 } // namespace vxcad

@@ -255,10 +255,16 @@ TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {
     EXPECT_FALSE(s);
     EXPECT_EQ(error.substr(0, 8), "line 12:");
     s = parseScript("wait 100\nwaitfor _setenv\ntype _line\\n0,0\\n\\n\nmenu ^C^C_setenv;IDCMD;1001;\n"
-                    "string \xC5\xBDlut\xC3\xBD\npoint 1,2\ncancel\nclose\nwaitprompt\nvanish 10\n",
+                    "string \xC5\xBDlut\xC3\xBD\npoint 1,2\ncancel\nclose\nwaitprompt\nvanish 10\n"
+                    "waitenv MS_CMDS\nwaitenv IDCMD 0\nwaitpolled\n",
                     &error);
     ASSERT_TRUE(s) << error;
-    ASSERT_EQ(s->size(), 10u);
+    ASSERT_EQ(s->size(), 13u);
+    EXPECT_EQ((*s)[10].kind, ScriptAction::waitEnv);
+    EXPECT_EQ((*s)[10].text, "MS_CMDS");
+    EXPECT_EQ((*s)[11].text, "IDCMD 0");
+    EXPECT_EQ((*s)[12].kind, ScriptAction::waitPolled);
+    EXPECT_FALSE(parseScript("waitenv\n", &error));
     EXPECT_EQ((*s)[8].kind, ScriptAction::waitPrompt);
     EXPECT_EQ((*s)[9].number, 10);
     EXPECT_EQ((*s)[0].number, 100);

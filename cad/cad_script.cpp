@@ -74,10 +74,15 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                        : std::nullopt;
         };
         static const std::pair<const char*, ScriptAction::Kind> plain[] = {
-            {"waitprompt", ScriptAction::waitPrompt}, {"waitlink", ScriptAction::waitLink},
-            {"cancel", ScriptAction::cancel},         {"minimize", ScriptAction::minimize},
-            {"restore", ScriptAction::restore},       {"disable", ScriptAction::disable},
-            {"enable", ScriptAction::enable},         {"close", ScriptAction::close}};
+            {"waitprompt", ScriptAction::waitPrompt},
+            {"waitlink", ScriptAction::waitLink},
+            {"waitpolled", ScriptAction::waitPolled},
+            {"cancel", ScriptAction::cancel},
+            {"minimize", ScriptAction::minimize},
+            {"restore", ScriptAction::restore},
+            {"disable", ScriptAction::disable},
+            {"enable", ScriptAction::enable},
+            {"close", ScriptAction::close}};
         bool done = false;
         for (auto& [name, kind] : plain)
             if (word == name) {
@@ -100,6 +105,11 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                 a.text = unescape(rest);
                 if (a.kind == ScriptAction::waitFor && a.text.empty())
                     return fail("waitfor needs a text");
+            } else if (word == "waitenv") {
+                a.kind = ScriptAction::waitEnv;
+                a.text = rest;
+                if (rest.empty() || rest[0] == ' ')
+                    return fail("waitenv needs a value name");
             } else if (word == "choose") {
                 a.kind = ScriptAction::choose;
                 a.text = unescape(rest);

@@ -13,6 +13,11 @@
 //                          (at most the waitfor time-out)
 //   waitlink               wait until the companion has linked (its host link is
 //                          up; at most the waitfor time-out)
+//   waitpolled             wait until the companion asks whether a command is
+//                          active and hears "busy" (at most the waitfor time-out)
+//   waitenv <name> [<text>] wait until the environment value <name> is <text>
+//                          (empty when none): the companion took or set it (at
+//                          most the waitfor time-out)
 //   string <text>          answer to a string prompt (queued until one comes)
 //   point <x,y[,z]>        answer to a point prompt (queued until one comes)
 //   cancel                 answer a prompt with Esc (or cancel the running command)
@@ -40,6 +45,8 @@ struct ScriptAction {
         waitFor,
         waitPrompt,
         waitLink,
+        waitEnv,
+        waitPolled,
         type,
         menu,
         string,
@@ -55,7 +62,7 @@ struct ScriptAction {
         vanish
     };
     Kind kind;
-    std::string text; // CP1250
+    std::string text; // CP1250 (waitenv: the name, a blank, the value)
     long number = 0;  // ms for wait, timeout and vanish
     int line = 0;
 };
