@@ -127,17 +127,20 @@ std::vector<std::string> commandsWith(const vxcad::Installed& in, std::initializ
     return out;
 }
 
+// The user cancels the third pause once the companion has seen the CAD busy
+// in it (the macro ran, then no word: -5002), and picks the second name once
+// the companion took the first.
 TEST(MenuEngine, ResultCodesCollectModeMenuStringsAndUserInput) {
     vxtest::TempRuntimeRoot root;
-    std::string script =
-        e2e::writeFile(root.path() / "user.txt", "waitprompt\npoint 5,6\n"
-                                                 "waitprompt\npoint 5,5\n"
-                                                 "waitprompt\nwait 300\ncancel\n"
-                                                 "waitprompt\npoint 3,4\n"
-                                                 "waitprompt\nstring \n"
-                                                 "waitprompt\nstring Stena 1\n"
-                                                 "waitfor MENUNOW\npick NOSUCH\nwait 300\npick VXTEST\n"
-                                                 "waitfor DONE\nclose\n");
+    std::string script = e2e::writeFile(root.path() / "user.txt",
+                                        "waitprompt\npoint 5,6\n"
+                                        "waitprompt\npoint 5,5\n"
+                                        "waitprompt\nwaitpolled\ncancel\n"
+                                        "waitprompt\npoint 3,4\n"
+                                        "waitprompt\nstring \n"
+                                        "waitprompt\nstring Stena 1\n"
+                                        "waitfor MENUNOW\npick NOSUCH\nwaitenv MS_CMDS\npick VXTEST\n"
+                                        "waitfor DONE\nclose\n");
     auto in = e2e::install({{"Script", script}});
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};

@@ -119,18 +119,20 @@ class Session {
     std::string before_, after_;
 };
 
-// The drawing stamped as initialised, in millimetres at 1:50; then `picks`.
+// The drawing stamped as initialised, in millimetres at 1:50; then `picks`,
+// each waiting for the last command its command sends; then the CAD closes.
 std::string userScript(const std::string& picks) {
     return "waitlink\n"
            "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n" +
-           picks + "wait 500\nclose\n";
+           picks + "close\n";
 }
 // A window round the LINE, the TEXT and the MTEXT (the last object, exploded by phase 1), then the
-// round trip.
+// round trip: in every outcome it ends with the binary output's insert and the BUSY handshake behind it.
 std::string roundTrip(int idcmd) {
     return "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) +
            ";\n"
-           "waitfor dxfoutb.dxf\n";
+           "waitfor dxfoutb.dxf\n"
+           "waitfor _setenv\\nBUSY\\n0\\n\n";
 }
 
 const char* const kPicked = "LINE@Steny MTEXT@POPISY TEXT@Texty";
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ModuleCommandsEndToEnd, BuildingServicesInsertion) {
     Session s;
     s.run(userScript("menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;2139;\n"
-                     "waitfor _undo\\n_end\n"),
+                     "waitfor _undo\\n_end\n"), // the end of the command's undo group: its last command
           "0");
     EXPECT_EQ(s.after_, s.before_);
     EXPECT_EQ(s.calls(),

@@ -109,7 +109,6 @@ const char* const kRegistryUser = "waitlink\n"
                                   "waitfor _.undo _end\n"
                                   "menu ^C^C_setenv;CMDN;65536;_setenv;IDCMD;65537;\n"
                                   "waitfor _.undo _end\n"
-                                  "wait 300\n"
                                   "close\n";
 
 TEST(OwnCommands, SignedRegistryCommandRunsFromAMenuPickAndByNumber) {
@@ -146,12 +145,14 @@ class OwnCommandsRegistry : public ::testing::TestWithParam<RegistryCase> {};
 TEST_P(OwnCommandsRegistry, DamagedOrWronglySignedRegistryLeavesNoCommands) {
     const RegistryCase& c = GetParam();
     Session s;
+    // The user picks once the companion took the name, and closes once the
+    // number's frame ended (it runs, empty, with no command for the number).
     s.install("waitlink\n"
               "type _USERR1\\n1511.2002\\n\n"
               "pick VXREGTEST\n"
-              "wait 1500\n"
+              "waitenv MS_CMDS\n"
               "menu ^C^C_setenv;CMDN;65536;_setenv;IDCMD;65537;\n"
-              "wait 1500\n"
+              "waitfor _.undo _end\n"
               "close\n");
     const fs::path otherKey = s.root_.path() / "keys" / "other.pem";
     if (c.otherSigner)
@@ -215,7 +216,6 @@ TEST_P(OwnCommandsInitialisation, DrawingInitialisationForUnitsAndScales) {
               "wait 1000\n"
               "pick VXREGTEST\n"
               "waitfor _.undo _end\n"
-              "wait 300\n"
               "close\n");
     s.signRegistry(s.key_);
     EXPECT_EQ(s.runCompanion(), 0) << s.output_;

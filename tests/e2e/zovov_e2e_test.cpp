@@ -23,28 +23,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zovov_e2e::kCommitted;
+using zovov_e2e::kRoundTripEnded;
 using zovov_e2e::line;
 using zovov_e2e::Session;
 
 // The user stamps the drawing as initialised, selects the text and the
 // leader line (or a window round a whole description) and picks the
-// command; the CAD closes once the output is in (or the objects are back).
-std::string userScript(const std::string& selection, int idcmd, const std::string& until) {
+// command; the CAD closes once the round trip is over (the output is in, or
+// the objects are back).
+std::string userScript(const std::string& selection, int idcmd) {
     return "waitlink\n"
            "type _USERR1\\n1511.2002\\n\n"
            "menu ^C^C_select;" +
-           selection + ";_setenv;IDCMD;" + std::to_string(idcmd) +
-           ";\n"
-           "waitfor " +
-           until +
-           "\n"
-           "wait 500\n"
-           "close\n";
+           selection + ";_setenv;IDCMD;" + std::to_string(idcmd) + ";\n" + kRoundTripEnded + "close\n";
 }
 const std::string kTextAndLine = "5500,3500;5025,2475;";
 const std::string kWindow = "_W;4100,1000;7900,5500;";
-const std::string kGivenBack = "_-insert *";
 
 // The count of one entity type in the "types" line ("" when none).
 std::string count(const std::string& described, const std::string& type) {
@@ -76,7 +70,7 @@ class ZovovDescriptionCommand : public ::testing::TestWithParam<DrawCase> {};
 TEST_P(ZovovDescriptionCommand, DrawsAssociatedEntities) {
     const DrawCase& c = GetParam();
     Session s;
-    s.run(userScript(kTextAndLine, c.idcmd, kCommitted), "");
+    s.run(userScript(kTextAndLine, c.idcmd), "");
     EXPECT_EQ(s.dialogs(), std::vector<std::string>{"show " + std::to_string(c.templateId)});
     // One description: its MTEXT, its LEADER and its LINEs tied by one
     // id; the picked text and leader line are gone; no row of the
@@ -119,7 +113,7 @@ TEST(ZovovEndToEnd, SizeClassCommandsUseTheirLayerKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Session s;
-        s.run(userScript(kTextAndLine, c.idcmd, kCommitted), "");
+        s.run(userScript(kTextAndLine, c.idcmd), "");
         std::string members = line(s.after_, "members");
         EXPECT_NE(members.find(std::string("MTEXT@") + c.key), std::string::npos) << s.after_ << s.story();
     }
@@ -142,7 +136,7 @@ class ZovovGiveBack : public ::testing::TestWithParam<GiveBackCase> {};
 TEST_P(ZovovGiveBack, CancelAndAFailingDialogGiveThePickedObjectsBack) {
     const GiveBackCase& c = GetParam();
     Session s(c.resources);
-    s.run(userScript(kTextAndLine, c.idcmd, kGivenBack), c.dialogs);
+    s.run(userScript(kTextAndLine, c.idcmd), c.dialogs);
     EXPECT_EQ(s.after_, s.before_) << s.story();
     EXPECT_EQ(line(s.after_, "picked line"), "picked line 1") << s.after_;
     EXPECT_NE(line(s.after_, "types").find("MTEXT:1"), std::string::npos) << s.after_;
@@ -176,11 +170,11 @@ doc.saveas(sys.argv[1])
 TEST(ZovovEndToEnd, EditRebuildsADescription) {
     Session s;
     s.install();
-    s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+    s.play(userScript(kTextAndLine, 2109), "");
     ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     const std::string drawn = s.after_;
     e2e::runPython({"-c", kMoveText, s.drawing_.string()});
-    s.play(userScript(kWindow, 2110, kCommitted), "");
+    s.play(userScript(kWindow, 2110), "");
     EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     std::string types = line(s.after_, "types");
     EXPECT_NE(types.find("MTEXT:1"), std::string::npos) << types;
@@ -201,10 +195,10 @@ TEST(ZovovEndToEnd, EditRebuildsADescription) {
 TEST(ZovovEndToEnd, EditOfPartOfADescriptionLeavesItAsItWas) {
     Session s;
     s.install();
-    s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+    s.play(userScript(kTextAndLine, 2109), "");
     ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     e2e::runPython({"-c", kMoveText, s.drawing_.string()});
-    s.play(userScript("5500,2900;", 2110, kCommitted), "");
+    s.play(userScript("5500,2900;", 2110), "");
     EXPECT_EQ(s.after_, s.before_) << s.story();
     std::vector<std::string> shown;
     for (const auto& box : plat::readMessageBoxRecords())
@@ -230,12 +224,12 @@ doc.saveas(sys.argv[1])
 TEST(ZovovEndToEnd, EditHandsTheOtherDescriptionBack) {
     Session s;
     s.install();
-    s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+    s.play(userScript(kTextAndLine, 2109), "");
     e2e::runPython({"-c", kAddSecond, s.drawing_.string()});
-    s.play(userScript("1500,5000;1025,4575;", 2109, kCommitted), "");
+    s.play(userScript("1500,5000;1025,4575;", 2109), "");
     ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
     e2e::runPython({"-c", kMoveText, s.drawing_.string()});
-    s.play(userScript("_W;100,1000;7900,5900;", 2110, kCommitted), "");
+    s.play(userScript("_W;100,1000;7900,5900;", 2110), "");
     EXPECT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
     EXPECT_EQ(line(s.after_, "types"),
               "types CIRCLE:1 LEADER:2 LINE:" + count(s.before_, "LINE") + " MTEXT:2 TEXT:1")
@@ -275,7 +269,7 @@ TEST(ZovovEndToEnd, ArrowBlocksTheDrawingLacks) {
     {
         SCOPED_TRACE("Vxline");
         Session s;
-        s.run(userScript(kTextAndLine, 2109, kCommitted), "dialog 129\ndrop 1019\nchoose 1019 18\nok\n");
+        s.run(userScript(kTextAndLine, 2109), "dialog 129\ndrop 1019\nchoose 1019 18\nok\n");
         ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
         const std::string arrow = e2e::runPython({"-c", kArrowBlock, s.drawing_.string()});
         EXPECT_TRUE(arrow == "arrow _VXLINE1 ['LINE']\n" || arrow == "arrow _VXLINE2 ['LINE']\n") << arrow;
@@ -285,7 +279,7 @@ TEST(ZovovEndToEnd, ArrowBlocksTheDrawingLacks) {
     {
         SCOPED_TRACE("a CAD arrowhead the drawing lacks");
         Session s;
-        s.run(userScript(kTextAndLine, 2109, kGivenBack),
+        s.run(userScript(kTextAndLine, 2109),
               plat::text::cp1250ToUtf8("dialog 129\ndrop 1019\nchoose 1019 \"Tečky\"\nok\ncancel\n"));
         EXPECT_EQ(s.after_, s.before_) << s.story();
         EXPECT_TRUE(plat::readMessageBoxRecords().empty());
@@ -310,7 +304,7 @@ std::string editMacro(const std::string& textPick, const std::string& window) {
 std::string editScript(const std::string& change, const std::string& edit) {
     return "waitlink\n"
            "type _USERR1\\n1511.2002\\n\n" +
-           change + edit + "waitfor " + kCommitted + "\nwait 500\nclose\n";
+           change + edit + kRoundTripEnded + "close\n";
 }
 
 // How often each fact of the description outside the edited one appears: the
@@ -358,13 +352,13 @@ TEST(ZovovEndToEnd, EditAfterTheCadsMoveAndRotate) {
         SCOPED_TRACE(c.name);
         Session s;
         s.install();
-        s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+        s.play(userScript(kTextAndLine, 2109), "");
         ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
         const std::string drawn = s.after_;
         std::string window = kWindow;
         if (c.secondDescription) {
             e2e::runPython({"-c", kAddSecond, s.drawing_.string()});
-            s.play(userScript("1500,5000;1025,4575;", 2109, kCommitted), "");
+            s.play(userScript("1500,5000;1025,4575;", 2109), "");
             ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
             window = "_W;100,1000;7900,5900;";
         } else {
@@ -397,7 +391,7 @@ TEST(ZovovEndToEnd, EditAfterTheCadsMoveAndRotate) {
 TEST(ZovovEndToEnd, EditWithoutItsWaitBoxGivesTheDescriptionBack) {
     Session s;
     s.install();
-    s.play(userScript(kTextAndLine, 2109, kCommitted), "");
+    s.play(userScript(kTextAndLine, 2109), "");
     ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     fs::remove(s.in_.programFolder / "ZOVOV.vxr");
     s.play(editScript("", editMacro("5500,3500", kWindow)), "");

@@ -274,10 +274,8 @@ TEST_P(ZovovGeometry, SavedDrawingMatchesTheLayout) {
                              std::string(c.metres ? "1" : "1000") + "\\n_USERI1\\n" + std::to_string(scale) +
                              "\\n\n"
                              "menu ^C^C_select;" +
-                             picks + ";_setenv;IDCMD;" + std::to_string(c.idcmd) +
-                             ";\n"
-                             "waitfor " +
-                             zovov_e2e::kCommitted + "\nwait 500\nclose\n";
+                             picks + ";_setenv;IDCMD;" + std::to_string(c.idcmd) + ";\n" +
+                             zovov_e2e::kRoundTripEnded + "close\n";
     static const int kCombinedButtons[] = {1026, 1027, 1028, 1029};
     static const int kSingleButtons[] = {1026, 1027, 1028, 1029, 1031, 1033, 1034, 1035};
     const int button = combined ? kCombinedButtons[c.shape - 1] : kSingleButtons[c.shape - 1];

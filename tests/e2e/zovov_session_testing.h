@@ -141,8 +141,11 @@ class Session {
     bool moduleResources_;
 };
 
-// What the CAD's journal shows once the module's output is in.
-inline const std::string kCommitted = "idcmd\\n2001";
+// The user's wait for the end of a round trip, after which the CAD may close:
+// its last command, in every outcome (drawn, cancelled, refused, no dialog),
+// inserts the binary output (the description, or the picked objects given
+// back), and the BUSY handshake behind that insert ends the command.
+inline const std::string kRoundTripEnded = "waitfor dxfoutb.dxf\nwaitfor _setenv\\nBUSY\\n0\\n\n";
 
 // The first line of `text` that starts with the word `key`.
 inline std::string line(const std::string& text, const std::string& key) {
