@@ -206,23 +206,23 @@ struct FakeCad {
     };
 };
 
+// How soon the waits end is bench/wait_bench's measure; here what they give
+// and that they waited.
 TEST_F(AcadEnv, HandshakeWaitsForTheCadToClearBusy) {
     struct Row {
         std::chrono::milliseconds cadDelay;
         int expected;
-        long minMs, maxMs;
+        long minMs;
     } rows[] = {
-        {0ms, busyCleared, 0, 2000},     // cleared by the time of the first reading
-        {120ms, busyCleared, 110, 2400}, // a few polls later, well before the time-out
+        {0ms, busyCleared, 0},     // cleared by the time of the first reading
+        {120ms, busyCleared, 110}, // a few polls later, before the time-out
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cadDelay.count());
         FakeCad::reset(r.cadDelay);
         auto t = Clock::now();
         EXPECT_EQ(AcadBusyHandshake(), r.expected);
-        long ms = msSince(t);
-        EXPECT_GE(ms, r.minMs);
-        EXPECT_LE(ms, r.maxMs);
+        EXPECT_GE(msSince(t), r.minMs);
         ASSERT_EQ(FakeCad::received.size(), 1u);
         EXPECT_EQ(FakeCad::received[0], "_setenv\nBUSY\n0\n");
         FakeCad::join();
@@ -237,17 +237,14 @@ TEST_F(AcadEnv, WaitTimesOutWhileBusyStays) {
     WriteAcadEnvStr("BUSY", "1");
     auto t = Clock::now();
     EXPECT_EQ(WaitBusyCleared(100), busyTimedOut);
-    long ms = msSince(t);
-    EXPECT_GE(ms, 100);
-    EXPECT_LE(ms, 1000);
+    EXPECT_GE(msSince(t), 100);
 
-    // The single-reading forms: the CAD needs longer than one reading.
+    // The single-reading forms: the CAD does not get there while they read.
     for (auto fn : {&alt_wmfin, &alt_acadbus}) {
-        FakeCad::reset(500ms);
+        FakeCad::reset(-1ms);
         t = Clock::now();
         EXPECT_EQ(fn(), busyTimedOut);
         EXPECT_GE(msSince(t), 25); // one sleep after the reading
-        EXPECT_LT(msSince(t), 500);
         EXPECT_EQ(FakeCad::received, std::vector<std::string>{"_setenv\nBUSY\n0\n"});
         FakeCad::join();
     }
@@ -258,29 +255,38 @@ TEST_F(AcadEnv, WaitTimesOutWhileBusyStays) {
 }
 
 // A CAD in another process: waits for BUSY = 1 and clears it, as the CAD's
-// command line does when it reaches the queued text.
+// command line does when it reaches the queued text. It wakes at the change
+// (a registry watch armed before it says it is ready), not at a pace of its own.
 VX_TEST_CHILD(clearBusyChild) {
     acadEnvKeyPath = args.at(0);
     theConfig = new ini_config(args.at(1));
+    plat::reg::Key key;
+    plat::reg::ChangeWatch watch;
+    if (plat::reg::Key::open(plat::reg::Hive::CurrentUser, kEnvKey, plat::reg::keyAllAccess, key) !=
+            plat::reg::errorSuccess ||
+        watch.arm(key, false, plat::reg::notifyChangeLastSet) != plat::reg::errorSuccess) {
+        deleteConfig();
+        return 2;
+    }
     WriteAcadEnvStr("VXTEST_CAD", "ready");
     auto until = Clock::now() + vxtest::hangLimit;
-    while (Clock::now() < until) {
-        if (readBusy() == "1") {
-            std::this_thread::sleep_for(50ms);
-            WriteAcadEnvStr("BUSY", "0");
+    while (readBusy() != "1") {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left <= 0ms || !watch.wait(left)) {
             deleteConfig();
-            return 0;
+            return 1;
         }
-        std::this_thread::sleep_for(5ms);
+        watch.rearm();
     }
+    WriteAcadEnvStr("BUSY", "0");
     deleteConfig();
-    return 1;
+    return 0;
 }
 
 TEST_F(AcadEnv, HandshakeWithACadInAnotherProcess) {
     WriteAcadEnvStr("BUSY", "0");
     vxtest::ChildProcess cad("clearBusyChild", {kEnvKey, (root.path() / "bin" / "vornexlt").string()});
-    // The CAD is up before the handshake starts (its start-up is not what is timed).
+    // The CAD is up before the handshake starts.
     auto until = Clock::now() + vxtest::hangLimit;
     char ready[acadEnvBufferSize] = "";
     while (std::strcmp(ready, "ready") != 0 && Clock::now() < until) {
@@ -289,10 +295,9 @@ TEST_F(AcadEnv, HandshakeWithACadInAnotherProcess) {
     }
     ASSERT_STREQ(ready, "ready");
     // The default sender has no DDE client here and drops the text; the child
-    // stands for the CAD that executes it.
-    auto t = Clock::now();
+    // stands for the CAD that executes it. Only the child clears BUSY, so a
+    // cleared handshake waited for it.
     EXPECT_EQ(AcadBusyHandshake(), busyCleared);
-    EXPECT_GE(msSince(t), 40);
     EXPECT_EQ(cad.wait(), 0);
 }
 

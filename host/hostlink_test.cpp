@@ -2,6 +2,7 @@
 
 #include "platform/named/named.h"
 #include "platform/shm/shared_memory.h"
+#include "tests/support/child.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_root.h"
 
@@ -33,6 +34,9 @@ class FakeHook {
     };
     std::function<Answer(std::uint32_t opcode, const std::string& payload)> answer;
     std::atomic<int> served{0};
+    std::atomic<int> answered{0}; // replies written
+    // Runs before a reply is written (waits for what the test wants to happen first).
+    std::function<void()> beforeReply;
 
     explicit FakeHook(std::uint32_t key) {
         request_ = plat::NamedEvent::open(requestEventName(key));
@@ -65,11 +69,14 @@ class FakeHook {
             if (a.silent)
                 continue;
             std::this_thread::sleep_for(a.delay);
+            if (beforeReply)
+                beforeReply();
             if (opcode == opGetString || opcode == opGetPoint)
                 reply_->set(); // accepted, asking the user
             if (a.acceptOnly)
                 continue;
             writeReply(page, opcode, seq, a.result, a.payload);
+            ++answered;
             (opcode == opGetString || opcode == opGetPoint ? done_ : reply_)->set();
         }
     }
@@ -176,18 +183,26 @@ TEST_F(HostLinkTest, WrongReplyShapesAreRefused) {
 }
 
 TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
+    // The hook answers "FIRST" only after the request gave up on it.
+    std::atomic<bool> firstEnded{false};
+    hook->beforeReply = [&] {
+        auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+        while (hook->answered == 0 && !firstEnded && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+    };
     std::atomic<int> n{0};
     hook->answer = [&](std::uint32_t, const std::string& p) -> FakeHook::Answer {
         if (n++ == 0)
-            return {resultOk, std::string("late\0", 5), 700ms};
+            return {resultOk, std::string("late\0", 5)};
         return {resultOk, p};
     };
     char buf[4096] = "";
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(hostLink::getVar("FIRST", buf));
-    auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_GE(took, 450ms);
-    EXPECT_LT(took, 2000ms); // generous: loaded test machines
+    // It waited out its time-out (how closely is bench/wait_bench's measure).
+    EXPECT_GE(std::chrono::steady_clock::now() - t0,
+              std::chrono::milliseconds(hostLink::replyTimeoutMs - 50));
+    firstEnded = true;
     // The hook answers "FIRST" while this request waits; its sequence gives it away.
     // (The late reply overwrites this request in the page, so it fails rather than misleads.)
     bool second = hostLink::getVar("SECOND", buf);
@@ -195,8 +210,16 @@ TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
         EXPECT_STREQ(buf, "SECOND");
     else
         EXPECT_STRNE(buf, "late");
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(hostLink::getVar("THIRD", buf));
+    // Once the hook is through both, the next request gets its own answer,
+    // however long the hook takes on a loaded machine.
+    auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+    while (hook->answered < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    const unsigned timeout = hostLink::replyTimeoutMs;
+    hostLink::replyTimeoutMs = vxtest::hangLimitMs;
+    const bool third = hostLink::getVar("THIRD", buf);
+    hostLink::replyTimeoutMs = timeout;
+    ASSERT_TRUE(third);
     EXPECT_STREQ(buf, "THIRD");
 }
 

@@ -192,11 +192,11 @@ TEST(Dde, StalledClientsDoNotHoldUpAnother) {
     inPayload.send(RawPeer::frame(1, 0, std::string("svc\0SYSTEM\0", 11)));
     inPayload.send(RawPeer::frame(3, 1, "_line\n").substr(0, 15));
     std::this_thread::sleep_for(50ms); // let the server take those bytes first
-    auto start = std::chrono::steady_clock::now();
+    // How soon it is served beside them (well before the stalled frames time
+    // out) is bench/wait_bench's measure; here that it is served and they are not.
     auto c = Conversation::connect("svc", "SYSTEM");
     ASSERT_TRUE(c);
     EXPECT_EQ(c->execute("_circle\n", vxtest::hangLimit), ExecResult::accepted);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     // The stalled frames are dropped in time; the idle conversation stays.
     EXPECT_EQ(inHeader.readToEnd().size(), 0u);
     EXPECT_EQ(silent.readToEnd().size(), 0u);
