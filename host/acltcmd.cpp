@@ -156,6 +156,10 @@ int waitPaused(const std::string& menuMacro) {
         // asked once more before a macro waiting for its user counts as never started.
         int flag = 1;
         seen = cadChannel().queryBusy(flag) && flag == 0;
+        // The poller has not seen it busy: an idle state it holds (the
+        // engine's first, say) is older than this answer.
+        if (seen)
+            cadIdleEvent->reset();
     }
     if (seen) {
         logCode(14);
