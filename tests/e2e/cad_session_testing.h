@@ -158,6 +158,14 @@ inline size_t indexOf(const std::vector<std::pair<std::string, std::string>>& li
     return size_t(-1);
 }
 
+// The host link gives the hook 500 ms for a reply, the companion's guard
+// against a hung CAD; on a loaded test machine the stand-in CAD's hook can
+// take longer, and these sessions are about what the requests carry: a
+// companion run in a child of the test program waits up to the hang limit.
+inline void waitForTheHookAsLongAsItTakes() {
+    hostLink::replyTimeoutMs = vxtest::hangLimitMs;
+}
+
 // Runs the companion's entry in this (child) process with `args` while
 // `driver` plays the test's side; gives the entry's result once both ended.
 inline int runCompanionEntry(std::vector<std::string> args, std::thread driver) {
@@ -189,6 +197,7 @@ inline int runLinkedCompanion(const std::vector<std::string>& args,
     if (exchanges)
         installExchanges();
     SetLaunchLinks(launch);
+    waitForTheHookAsLongAsItTakes();
     std::vector<std::string> argvText{args[0], args[2]};
     return runCompanionEntry(std::move(argvText), std::thread(drive, std::filesystem::path(args[1])));
 }

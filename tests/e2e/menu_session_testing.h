@@ -33,6 +33,7 @@ inline int runCompanionDriven(const std::vector<std::string>& args,
         return 90;
     }
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
+    waitForTheHookAsLongAsItTakes();
     std::thread driver([&] {
         std::ofstream out(args.at(1));
         bool ready = waitUntil([] { return CommandLineHasClient(); }) &&

@@ -220,6 +220,7 @@ VX_TEST_CHILD(module_commands_companion) {
     installLayerKeys(launch);
     installExchanges();
     SetLaunchLinks(launch);
+    e2e::waitForTheHookAsLongAsItTakes();
     sessionJournal = args.at(2);
     setCommandExecutor([] {
         const std::uint32_t n = currentCommandNumber();
