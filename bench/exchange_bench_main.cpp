@@ -24,20 +24,20 @@
 // CAD's for the insert.
 //   exchange_bench [--runs N] [--pause S] [entities...]
 //   (default 5 runs, a pause of 3 s, 10000 and 100000 entities)
+#include "app/companion_setup.h"
+#include "app/winmain.h"
 #include "cad/cad_install.h"
 #include "cad/cad_journal.h"
-#include "dispatch/companion_links.h"
 #include "dispatch/resource_library.h"
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
-#include "dxf/exchange_host.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
 #include "host/hostlink.h"
 #include "host/menuwork.h"
 #include "host/process_state.h"
-#include "host/winmain.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/resource/resource_module.h"
@@ -185,7 +185,7 @@ bool pass(bool binary, int count, int cad, Pass& p) {
     if (!closeExchange(binary, path))
         return false;
     p.step[Write] = m.lap();
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     std::string file = path;
     std::replace(file.begin(), file.end(), '\\', '/');
     const bool unitless = host.insertsUnitless && host.insertsUnitless();
@@ -237,7 +237,7 @@ int companion(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    installCompanionLinks();
+    setUpCompanion();
     std::thread driver(drive);
     const int rc = WinMainFromArgs(argc, argv);
     driver.join();
@@ -341,7 +341,9 @@ int main(int argc, char** argv) {
     auto bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     plat::ResourceHandle resources = plat::loadResourceModule(bin / "vornexlt.vxr");
     plat::setCurrentResourceModule(resources);
-    setHostReleaseSource([] { return 2010; });
+    cadServices release;
+    release.release = [] { return 2010; };
+    setCadServices(release);
     // Without the templates both exchanges would time empty drawings.
     for (unsigned id : {templateDxfId(), oldFormatTemplateId}) {
         dxfDBase probe;

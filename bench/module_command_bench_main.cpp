@@ -17,13 +17,13 @@
 //   insert   the export's return -> both exchanges inserted (BUSY handshakes):
 //            the text one (to the CAD's first "BUSY 0"), then the binary one
 //   module_command_bench [picks]   (default 20)
+#include "app/companion_setup.h"
+#include "app/winmain.h"
 #include "cad/cad_install.h"
 #include "cad/cad_journal.h"
 #include "dispatch/command_frame.h"
-#include "dispatch/companion_links.h"
 #include "dispatch/module_commands.h"
 #include "dispatch/resource_library.h"
-#include "host/winmain.h"
 #include "platform/process/process.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ int companion(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    installCompanionLinks();
+    setUpCompanion();
     moduleCommandRow row;
     row.first = row.last = kCommand;
     row.module = "ZOVOV.VRX";
@@ -79,7 +79,7 @@ int companion(int argc, char** argv) {
     row.args = moduleArgs::description;
     row.result = moduleResult::commitOrDrop;
     registerModuleCommandRow(row);
-    registerCommandBody(kCommand, timedBody);
+    overrideCommandBody(kCommand, timedBody);
     return WinMainFromArgs(argc, argv);
 }
 

@@ -7,11 +7,11 @@
 #include "cad/cad_journal.h"
 #include "cad/cad_layers.h"
 #include "cad/cad_services_testing.h"
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
 #include "dxf/dxf_stream.h"
-#include "dxf/exchange_host.h"
 #include "dxf/stored_settings.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -83,7 +83,6 @@ struct Fixture {
     Fixture() {
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Plans"));
-        setHostReleaseSource([] { return 2010; });
         // Two drawings made from the companion's own template.
         dxfDBase db;
         EXPECT_EQ(readDxf(&db, dxfResourceSource(templateDxfId())), 0);
@@ -91,20 +90,20 @@ struct Fixture {
         for (const char* name : {"C:\\Plans\\a.dxf", "C:\\Plans\\b.dxf"})
             EXPECT_EQ(db.writeDxf(plat::fs::resolve(name).c_str()), 0);
         Cad::current = &cad;
-        exchangeHost host;
+        cadServices host;
         host.workFolder = [] { return std::string("C:\\Work"); };
         host.getVarText = Cad::varText;
         host.sendCommand = Cad::send;
         host.busyHandshake = [] { return 1; };
-        setExchangeHost(host);
+        host.release = [] { return 2010; };
+        setCadServices(host);
         commandUndoOpen = false;
         clearStoredSettings();
         cad.cli.feed("_open C:\\Plans\\a.dxf ");
     }
     ~Fixture() {
         clearStoredSettings();
-        setExchangeHost({});
-        setHostReleaseSource(nullptr);
+        setCadServices({});
         Cad::current = nullptr;
         plat::setCurrentResourceModule(previous);
     }

@@ -10,12 +10,12 @@
 #include "host/autosave.h"
 #include "host/bridge.h"
 #include "host/cmdline.h"
+#include "host/command_text_layers.h"
 #include "host/config.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
 #include "host/input_services.h"
-#include "host/layer_keys_link.h"
 #include "host/menuwork.h"
 #include "host/process_state.h"
 #include "platform/fs/path.h"
@@ -176,8 +176,15 @@ bool endsWithNoCase(const std::string& text, std::string_view tail) {
 
 } // namespace
 
-void registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body) {
-    bodies()[commandNumber] = body;
+bool registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body) {
+    return bodies().emplace(commandNumber, body).second;
+}
+
+CommandBodyFn overrideCommandBody(std::uint32_t commandNumber, CommandBodyFn body) {
+    CommandBodyFn& slot = bodies()[commandNumber];
+    CommandBodyFn replaced = slot;
+    slot = body;
+    return replaced;
 }
 
 void setDrawingInitialiser(DrawingInitialiserFn fn) {
@@ -188,14 +195,13 @@ bool initialisationGate() {
     return drawingInitStamp == initStamp || runDrawingInitialiser() != 0;
 }
 
-void StrCommand::command() {
+void StrCommand::command(std::uint32_t n) {
     if (hostBusy)
         return;
     hostBusy = 1;
     frameExit exit;
     ucsFollowGuard ucsFollow;
     createdLayers.clear(); // the drawing may have changed since the last command
-    const std::uint32_t n = currentCommandNumber();
     WriteAcadEnvStr("CMDN", "0");
     if (!acadProfileRestored)
         restoreAcadProfileName();

@@ -31,12 +31,19 @@ struct commandContext {
 };
 
 // A command body (module commands and built-in commands register theirs).
-// A number without a body ends at once.
+// A number without a body ends at once. A number has one body: a second
+// registration is refused (false) and the first body stays.
 using CommandBodyFn = void (*)(commandContext& context);
-void registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
+bool registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
+// Puts `body` in place of the number's body, registered or not; the body it
+// replaced (null when none). For what takes a number over on purpose: a
+// module command row laid over another, a test's or a benchmark's body.
+CommandBodyFn overrideCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
 
 // What initialises a drawing that lacks the stamp (0: the command is
-// abandoned, as it always is after an initialisation).
+// abandoned, as it always is after an initialisation): initDrawing, set by
+// the companion's set-up; a pointer so the frame's tests count the calls
+// without the start module's dialog.
 using DrawingInitialiserFn = int (*)();
 void setDrawingInitialiser(DrawingInitialiserFn fn);
 // The bodies' initialisation gate: true when the drawing carries the stamp;
@@ -44,6 +51,6 @@ void setDrawingInitialiser(DrawingInitialiserFn fn);
 bool initialisationGate();
 
 namespace StrCommand {
-// Runs the command whose number runCommand stored.
-void command();
+// Runs command `n` (runCommand's frame).
+void command(std::uint32_t n);
 } // namespace StrCommand

@@ -99,11 +99,7 @@ class Frame : public ::testing::Test {
         unsetenv("VX_START_LOG");
         deleteConfig();
     }
-    static void run(std::uint32_t n) {
-        setCommandExecutor(StrCommand::command);
-        runCommand(n);
-        setCommandExecutor(nullptr);
-    }
+    static void run(std::uint32_t n) { runCommand(n); }
     std::string env(const char* name) {
         char buffer[acadEnvBufferSize] = {};
         GetAcadEnvStr(name, buffer);
@@ -295,6 +291,26 @@ class Builtin : public Frame {
                     {"DWGNAME", "a.dwg"}};
     }
 };
+
+// A number keeps the body registered first; taking it over is a call of its own.
+TEST_F(Builtin, SecondRegistrationIsRefusedAndOverrideTakesTheNumberOver) {
+    static std::vector<std::pair<char, std::uint32_t>> runs;
+    runs.clear();
+    constexpr std::uint32_t n = 7301;
+    const CommandBodyFn first = [](commandContext& c) { runs.emplace_back('a', c.number); };
+    const CommandBodyFn second = [](commandContext& c) { runs.emplace_back('b', c.number); };
+    EXPECT_TRUE(registerCommandBody(n, first));
+    EXPECT_FALSE(registerCommandBody(n, second));
+    EXPECT_FALSE(registerCommandBody(n, first));    // the same body twice is still twice
+    EXPECT_FALSE(registerCommandBody(145, second)); // a built-in number stays built in
+    run(n);
+    EXPECT_EQ(overrideCommandBody(n, second), first);
+    run(n);
+    EXPECT_EQ(overrideCommandBody(n + 1, first), nullptr); // a free number
+    run(n + 1);
+    const std::vector<std::pair<char, std::uint32_t>> expected = {{'a', n}, {'b', n}, {'a', n + 1}};
+    EXPECT_EQ(runs, expected);
+}
 
 TEST_F(Builtin, PreparedInsertionValues) {
     struct Row {

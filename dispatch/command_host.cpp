@@ -1,5 +1,6 @@
 #include "dispatch/command_host.h"
 
+#include "dispatch/command_frame.h"
 #include "dispatch/resource_library.h"
 #include "host/bridge.h"
 #include "host/cmdline.h"
@@ -60,9 +61,6 @@ void pushPromptLine(PromptState& p, const char* text) {
 bool hidden(const std::string& line, std::size_t prefixLength) {
     return line.size() >= prefixLength && line.compare(prefixLength, std::string::npos, "START") == 0;
 }
-
-CommandExecutor commandExecutor = nullptr;
-std::uint32_t commandNumber = 0;
 
 } // namespace
 
@@ -131,27 +129,17 @@ void paintPromptHistory(plat::CDC& dc, const plat::RECT& client) {
         dc.TextOut(x, y + row, *p.current);
 }
 
-void setCommandExecutor(CommandExecutor executor) {
-    commandExecutor = executor;
-}
-
-std::uint32_t currentCommandNumber() {
-    return commandNumber;
-}
-
 void runCommand(std::uint32_t n) {
+    runCommand(n, StrCommand::command);
+}
+
+void runCommand(std::uint32_t n, CommandFrameFn frame) {
     PromptState& p = prompts();
     if (!hostBusy) {
         std::lock_guard<std::mutex> g(p.lock);
         pushPromptLine(p, "");
     }
-    commandNumber = n;
-    if (commandExecutor)
-        commandExecutor();
-    else
-        LogEvent(theEventLog, 2, 3, 40, logText, "command %0 dropped: no command frame", logText,
-                 std::to_string(n).c_str(), logEnd);
-    commandNumber = 0;
+    frame(n);
     if (!hostBusy) {
         std::lock_guard<std::mutex> g(p.lock);
         pushPromptLine(p, "");

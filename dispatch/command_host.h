@@ -42,12 +42,10 @@ void resetPromptHistory();
 // "START" are not drawn; rows above the client area are skipped.
 void paintPromptHistory(plat::CDC& dc, const plat::RECT& client);
 
-// What runs a numbered command (the command frame); until one is set, a
-// command number is logged and dropped.
-using CommandExecutor = void (*)();
-void setCommandExecutor(CommandExecutor executor);
-// The number of the command being run; 0 when none runs.
-std::uint32_t currentCommandNumber();
-// Runs command `n`: a fresh prompt line before and after it when no command
-// was running (the host was not busy).
+// Runs command `n` in the command frame (StrCommand::command): a fresh prompt
+// line before and after it when no command was running (the host was not busy).
 void runCommand(std::uint32_t n);
+// The same with `frame` in place of the command frame: a parameter, not a
+// setting, so the dispatcher's own tests see the numbers it would run.
+using CommandFrameFn = void (*)(std::uint32_t commandNumber);
+void runCommand(std::uint32_t n, CommandFrameFn frame);

@@ -163,7 +163,6 @@ class DispatchFixture : public ::testing::Test {
         saved = resourceLibraryHandle;
         resourceLibraryHandle = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr", &error);
         ASSERT_NE(resourceLibraryHandle, nullptr) << error;
-        setCommandExecutor([] { ran().push_back(currentCommandNumber()); });
         ran().clear();
         clearDispatchGuard();
         resetPromptHistory();
@@ -171,7 +170,6 @@ class DispatchFixture : public ::testing::Test {
         hostBusy = 0; // the CAD is ready and no command runs
     }
     void TearDown() override {
-        setCommandExecutor(nullptr);
         clearDispatchGuard();
         hostBusy = savedBusy;
         resourceLibraryHandle = saved;
@@ -181,6 +179,10 @@ class DispatchFixture : public ::testing::Test {
         static std::vector<std::uint32_t> numbers;
         return numbers;
     }
+    // The dispatcher with a frame that records the numbers it is given.
+    static bool dispatch(std::uint32_t idcmd, std::uint32_t cmdn) {
+        return dispatchIdCmd(idcmd, cmdn, [](std::uint32_t n) { ran().push_back(n); });
+    }
     vxtest::TempRuntimeRoot root;
     plat::ResourceHandle saved = nullptr;
     unsigned char savedBusy = 1;
@@ -188,22 +190,22 @@ class DispatchFixture : public ::testing::Test {
 
 TEST_F(DispatchFixture, TheGuardKeepsExchangesApart) {
     // A holding round trip keeps the next one out until its phase-2 command has run.
-    EXPECT_TRUE(dispatchIdCmd(2002, 0));
-    EXPECT_FALSE(dispatchIdCmd(2003, 0));
-    EXPECT_FALSE(dispatchIdCmd(1005, 0)); // guarded although a phase-2 number
-    EXPECT_TRUE(dispatchIdCmd(1006, 0));  // phase 2 of 2002
+    EXPECT_TRUE(dispatch(2002, 0));
+    EXPECT_FALSE(dispatch(2003, 0));
+    EXPECT_FALSE(dispatch(1005, 0)); // guarded although a phase-2 number
+    EXPECT_TRUE(dispatch(1006, 0));  // phase 2 of 2002
     EXPECT_FALSE(dispatchGuardSet());
     // Releasing round trips do not.
-    EXPECT_TRUE(dispatchIdCmd(2126, 0));
-    EXPECT_TRUE(dispatchIdCmd(2127, 0));
+    EXPECT_TRUE(dispatch(2126, 0));
+    EXPECT_TRUE(dispatch(2127, 0));
     // A guarded number without an action sets the guard and leaves it set.
-    EXPECT_TRUE(dispatchIdCmd(2175, 0));
-    EXPECT_FALSE(dispatchIdCmd(2002, 0));
-    EXPECT_TRUE(dispatchIdCmd(4000, 0)); // not guarded
-    EXPECT_TRUE(dispatchIdCmd(1001, 0)); // a command row clears it
-    EXPECT_TRUE(dispatchIdCmd(2002, 0));
+    EXPECT_TRUE(dispatch(2175, 0));
+    EXPECT_FALSE(dispatch(2002, 0));
+    EXPECT_TRUE(dispatch(4000, 0)); // not guarded
+    EXPECT_TRUE(dispatch(1001, 0)); // a command row clears it
+    EXPECT_TRUE(dispatch(2002, 0));
     clearDispatchGuard(); // as the menu-string runner does
-    EXPECT_TRUE(dispatchIdCmd(0xFFFFFFFBu, 0));
+    EXPECT_TRUE(dispatch(0xFFFFFFFBu, 0));
     EXPECT_EQ(ran(), (std::vector<std::uint32_t>{15, 11, 0xFFFFFFFBu}));
 }
 
@@ -212,7 +214,7 @@ TEST_F(DispatchFixture, PrefixesPromptsAndRegistryTitles) {
     ASSERT_TRUE(parseCommandRegistry(
         "M.vrx\n:A:a::E\n:B:b::E\n:C:c::E\n:D:d::E\n:E:e::E\n:Titulek:PRIKAZ::E\n", parsed));
     commandRegistry = parsed;
-    EXPECT_TRUE(dispatchIdCmd(65541, 65536));
+    EXPECT_TRUE(dispatch(65541, 65536));
     EXPECT_EQ(ran(), std::vector<std::uint32_t>{65541});
     PromptSnapshot s = promptSnapshot();
     EXPECT_EQ(s.prefix, "Titulek");
@@ -221,10 +223,10 @@ TEST_F(DispatchFixture, PrefixesPromptsAndRegistryTitles) {
     EXPECT_EQ(s.history[0], "Titulek");
 
     // 65536 with a number below it names no registry command: an empty prefix.
-    EXPECT_TRUE(dispatchIdCmd(2, 65536));
+    EXPECT_TRUE(dispatch(2, 65536));
     EXPECT_EQ(promptSnapshot().prefix, "");
     // Numbers 1001 to 1999 end with the default prefix and the idle prompt.
-    EXPECT_TRUE(dispatchIdCmd(1023, 5));
+    EXPECT_TRUE(dispatch(1023, 5));
     s = promptSnapshot();
     EXPECT_EQ(s.prefix, "Vornex: ");
     EXPECT_EQ(s.currentLine, "Vornex: Připraven.");

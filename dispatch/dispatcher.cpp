@@ -1,5 +1,6 @@
 #include "dispatch/dispatcher.h"
 
+#include "dispatch/command_frame.h"
 #include "dispatch/command_host.h"
 #include "dispatch/command_registry.h"
 #include "dispatch/resource_library.h"
@@ -150,6 +151,10 @@ void clearDispatchGuard() {
 }
 
 bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn) {
+    return dispatchIdCmd(idcmd, cmdn, StrCommand::command);
+}
+
+bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn, CommandFrameFn frame) {
     ResourceScope resources;
     idCmdAction a = classifyIdCmd(idcmd);
     if (a.guarded) {
@@ -174,7 +179,7 @@ bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn) {
         break;
     case idCmdKind::command:
     case idCmdKind::registry:
-        runCommand(a.commandNumber);
+        runCommand(a.commandNumber, frame);
         break;
     case idCmdKind::roundTrip:
         sendDxfRoundTrip(idcmd);

@@ -5,6 +5,8 @@
 // status prompt or a command of the command registry. A one-byte guard keeps
 // the commands that exchange drawing data with the CAD from overlapping.
 
+#include "dispatch/command_host.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -26,6 +28,8 @@ unsigned promptPrefixText(std::uint32_t cmdn);
 // Runs one pair on the calling thread (the main thread; the WATCH thread for
 // 3000 to 4000). False when the guard dropped it.
 bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn);
+// The same with `frame` running the command rows (runCommand's parameter).
+bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn, CommandFrameFn frame);
 // The guard (cleared also when the menu-string runner starts).
 bool dispatchGuardSet();
 void clearDispatchGuard();

@@ -1,7 +1,7 @@
 #include "dispatch/export2d_table.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/exchange.h"
-#include "dxf/exchange_host.h"
 #include "dxf/hatch_patterns.h"
 #include "dxf/input_db.h"
 #include "dxf/layer_keys.h"

@@ -1,6 +1,5 @@
 #include "dispatch/export2d_table.h"
 
-#include "dispatch/companion_links.h"
 #include "dxf/command_state.h"
 #include "host/bridge.h"
 #include "host/module_api.h"
@@ -36,13 +35,6 @@ TEST(Export2DTable, FilledOnceWithTheMarkerAndItsServices) {
     for (int n :
          {63, 66, 70, 71, 80, 91, 105, 108, 115, 116, 117, 119, 120, 121, 122, 123, 127, 128, 131, 1157})
         EXPECT_EQ(t[n], nullptr) << n;
-}
-
-TEST(Export2DTable, FilledByTheStartUpBeforeAnyThreadAsks) {
-    // Each test runs in a process of its own: nothing has asked for the table yet.
-    EXPECT_FALSE(export2dFilled());
-    installCompanionLinks();
-    EXPECT_TRUE(export2dFilled());
 }
 
 TEST(Export2DTable, SimpleServices) {

@@ -409,7 +409,7 @@ void registerModuleCommandRow(const moduleCommandRow& row) {
     // In front: it is found before a row it overlaps.
     rows().insert(rows().begin(), row);
     for (std::uint32_t n = row.first; n <= row.last; ++n)
-        registerCommandBody(n, moduleCommandBody);
+        overrideCommandBody(n, moduleCommandBody);
 }
 
 void setModuleCommandSender(void (*sender)(const char* text)) {

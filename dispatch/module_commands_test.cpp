@@ -8,10 +8,10 @@
 #include "dispatch/module_list.h"
 #include "dispatch/resource_library.h"
 #include "dispatch/tzb_manager.h"
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_testing.h"
 #include "dxf/exchange.h"
-#include "dxf/exchange_host.h"
 #include "dxf/exchange_testing.h"
 #include "dxf/layer_keys.h"
 #include "host/acad_env.h"
@@ -136,7 +136,7 @@ class ModuleCommands : public ::testing::Test {
         inserted.clear();
         altSent.clear();
         dxftest::cadVars = dxftest::defaultCadVars;
-        exchangeHost host;
+        cadServices host;
         host.workFolder = [] { return std::string(kWork); };
         host.getVar = dxftest::getCadVar;
         host.getVarText = dxftest::getCadVarText;
@@ -149,7 +149,7 @@ class ModuleCommands : public ::testing::Test {
         host.hostRelease = [] { return 2013; };
         host.insertsUnitless = [] { return false; };
         host.wcsToUcs = WcsToUcs;
-        setExchangeHost(host);
+        setCadServices(host);
         log = root.path() / "recorder.log";
         setenv("VX_RECORDER_LOG", log.c_str(), 1);
         unsetenv("VX_RECORDER_ANSWER");

@@ -12,10 +12,8 @@
 // 206 for 2010 and later. 195 is the old-format text template.
 constexpr unsigned oldFormatTemplateId = 195;
 unsigned templateDxfId(int release);
-// The same for the release of the configuration, which the host registers;
-// 0 (a source that cannot be opened) while none is registered.
-using hostReleaseFn = int (*)();
-void setHostReleaseSource(hostReleaseFn fn);
+// The same for the CAD's release (dxf/cad_services.h); 0 (a source that
+// cannot be opened) while the table has none.
 unsigned templateDxfId();
 // Reads the template drawing of the registered release into `db`; the reader's result code.
 int readTemplateDxf(dxfDBase* db);

@@ -1,10 +1,8 @@
 #include "dxf/dxf_io.h"
 
-#include <cstdio>
+#include "dxf/cad_services.h"
 
-namespace {
-hostReleaseFn theReleaseSource = nullptr;
-}
+#include <cstdio>
 
 unsigned templateDxfId(int release) {
     if (release <= 2006)
@@ -14,16 +12,13 @@ unsigned templateDxfId(int release) {
     return 206;
 }
 
-void setHostReleaseSource(hostReleaseFn fn) {
-    theReleaseSource = fn;
-}
-
 unsigned templateDxfId() {
-    if (!theReleaseSource) {
+    const cadServices& cad = cadServiceTable();
+    if (!cad.release) {
         std::fprintf(stderr, "templateDxfId: no CAD release registered\n");
         return 0;
     }
-    return templateDxfId(theReleaseSource());
+    return templateDxfId(cad.release());
 }
 
 int readTemplateDxf(dxfDBase* db) {

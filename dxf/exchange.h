@@ -14,6 +14,7 @@
 // kind at a time; nothing here throws.
 
 #include "dxf/database.h"
+#include "dxf/exchange_databases.h"
 #include "dxf/input_db.h"
 #include "dxf/transform.h"
 
@@ -23,7 +24,6 @@ struct dictEntry;
 #include <memory>
 #include <string>
 
-extern std::unique_ptr<dxfDBase> binaryOutDb;
 extern std::unique_ptr<dxfDBase> textOutDb;
 extern unsigned char binaryOutputMade;
 extern unsigned char textOutputMade;

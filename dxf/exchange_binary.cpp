@@ -1,10 +1,10 @@
 // The binary exchange: output built on the current drawing, every type kept.
 
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_convert.h"
-#include "dxf/exchange_host.h"
 #include "dxf/exchange_internal.h"
 #include "dxf/layer_keys.h"
 #include "dxf/layer_keys_db.h"
@@ -62,8 +62,8 @@ void insertOutput(const std::string& path, bool unitless, double started) {
 
 void reportNothing() {
     exchangeLog(1, 3, 1, eofBinNothing);
-    if (exchangeHostServices().altSend)
-        exchangeHostServices().altSend("_SETENV\nIDCMD\n2001\n");
+    if (cadServiceTable().altSend)
+        cadServiceTable().altSend("_SETENV\nIDCMD\n2001\n");
 }
 
 } // namespace
@@ -140,7 +140,7 @@ void DXF_EOF_BIN(int mode) {
 }
 
 bool finishBinaryExchange() {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     double started = ticks();
     std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
     if (!binaryOutDb) {
@@ -163,7 +163,7 @@ bool finishBinaryExchange() {
 }
 
 bool giveBackPickedObjects() {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     double started = ticks();
     std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
     sectionDxf* picked = dxfInDb ? dxfInDb->section("ENTITIES", false) : nullptr;

@@ -1,10 +1,10 @@
 // What both exchanges share: the insert command, the template export, the
 // worker switch, the undo group and the timing lines.
 
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
-#include "dxf/exchange_host.h"
 #include "dxf/exchange_internal.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ bool readable(const char* fileName) {
 }
 
 std::string varText(const char* name) {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     char buffer[4076] = "";
     if (!host.getVarText || host.getVarText(name, buffer) != resultOk)
         return "0";
@@ -69,22 +69,21 @@ bool transformRecord(resbuf_transform* state, resbuf_16* record, sectionDxf* sec
 }
 
 std::string buildInsertCommand(const char* firstPath, const char* secondPath, bool unitsFlag) {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     std::string text, insUnits = "0", defTarget = "0";
     if (unitsFlag) {
         insUnits = varText("INSUNITS");
         if (insUnits != "0")
             text += "_INSUNITS 0 ";
-        if (host.hostRelease && host.hostRelease() >= 2005) {
+        if (host.release && host.release() >= 2005) {
             defTarget = varText("INSUNITSDEFTARGET");
             if (defTarget != "0")
                 text += "_INSUNITSDEFTARGET 0 ";
         }
     }
     double origin[3] = {0, 0, 0}, axis[3] = {1, 0, 0};
-    bool world = host.wcsToUcs && host.wcsToUcs(origin, 0) == resultOk &&
-                 host.wcsToUcs(axis, 1) == resultOk && origin[0] == 0 && origin[1] == 0 && origin[2] == 0 &&
-                 axis[0] == 1 && axis[1] == 0 && axis[2] == 0;
+    bool world = WcsToUcs(origin, 0) == resultOk && WcsToUcs(axis, 1) == resultOk && origin[0] == 0 &&
+                 origin[1] == 0 && origin[2] == 0 && axis[0] == 1 && axis[1] == 0 && axis[2] == 0;
     if (!world)
         text += "_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ";
     if (firstPath)
@@ -103,7 +102,7 @@ std::string buildInsertCommand(const char* firstPath, const char* secondPath, bo
 }
 
 void makeTemplateDxf() {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     if (dxfInDb || readable("DXFIN.DXF") || readable("DXFTMP.DXF"))
         return;
     double centre[3];
@@ -146,8 +145,8 @@ bool debuggerAttached() {
 void timingLine(const char* format, double seconds) {
     char line[64];
     std::snprintf(line, sizeof line, format, seconds);
-    if (exchangeHostServices().printLine)
-        exchangeHostServices().printLine(line);
+    if (cadServiceTable().printLine)
+        cadServiceTable().printLine(line);
     std::fprintf(stderr, "%s\n", line);
 }
 
@@ -172,7 +171,7 @@ double ticks() {
 
 // Sends the insert command with the timing lines and waits for the BUSY handshake.
 void sendInsert(const std::string& command, double started) {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     bool traced = debuggerAttached();
     if (traced)
         timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);

@@ -1,10 +1,10 @@
 #include "dxf/exchange.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_testing.h"
 #include "dxf/dxf_write.h"
 #include "dxf/exchange_convert.h"
-#include "dxf/exchange_host.h"
 #include "dxf/exchange_testing.h"
 #include "dxf/layer_keys.h"
 #include "platform/fs/files.h"
@@ -40,13 +40,12 @@ struct Fixture {
     plat::ResourceHandle previous = plat::setCurrentResourceModule(module);
     Fixture() {
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
-        setHostReleaseSource([] { return 2010; });
         sent.clear();
         altSent.clear();
         logged.clear();
         handshakes = 0;
         vars = dxftest::defaultCadVars;
-        exchangeHost host;
+        cadServices host;
         host.workFolder = [] { return std::string("C:\\Work"); };
         host.getVar = dxftest::getCadVar;
         host.getVarText = dxftest::getCadVarText;
@@ -56,11 +55,12 @@ struct Fixture {
         };
         host.altSend = [](const char* text) { altSent.emplace_back(text); };
         host.busyHandshake = [] { return ++handshakes; };
-        host.logEvent = [](unsigned, unsigned, unsigned, const char* text) { logged.emplace_back(text); };
-        host.hostRelease = [] { return 2010; };
+        host.log = [](unsigned, unsigned, unsigned, const char* text, const char*, const char*) {
+            logged.emplace_back(text);
+        };
+        host.release = [] { return 2010; };
         host.insertsUnitless = [] { return false; };
-        host.wcsToUcs = WcsToUcs;
-        setExchangeHost(host);
+        setCadServices(host);
         commandUndoOpen = false;
     }
     ~Fixture() {
@@ -76,10 +76,14 @@ struct Fixture {
         wall.colour = 3;
         keys.set("W", wall);
         ASSERT_TRUE(keys.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
-        layerKeysHost keyHost;
-        keyHost.profilePath = [] { return std::string("C:\\Profile"); };
-        keyHost.workFolder = [] { return std::string("C:\\Work"); };
-        setLayerKeysHost(keyHost);
+        cadServices cad = cadServiceTable();
+        cad.profilePath = [] { return std::string("C:\\Profile"); };
+        setCadServices(cad);
+    }
+    static void forgetProfile() {
+        cadServices cad = cadServiceTable();
+        cad.profilePath = nullptr;
+        setCadServices(cad);
     }
     static void write(const char* name, const Pairs& pairs) {
         std::ofstream(plat::fs::resolve(std::string("C:\\Work\\") + name)) << dxftest::dxfFrom(pairs);
@@ -488,7 +492,7 @@ TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "_undo\n_begin\n_-INSERT *C:/Work/DXFOUTT.DXF\n0,0,0   _undo\n_end\n");
     EXPECT_NE(std::find(logged.begin(), logged.end(), "DXF_EOF:03"), logged.end());
-    setLayerKeysHost({});
+    Fixture::forgetProfile();
 }
 
 namespace {
@@ -653,7 +657,7 @@ TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
     EXPECT_EQ(alt_entmake_txt(seqend), resultOk);
     freeResbufList(seqend);
     DXF_EOF(1);
-    setLayerKeysHost({});
+    Fixture::forgetProfile();
     ASSERT_EQ(sent.size(), 1u);
 
     // The file holds only what its version has: no subclass markers,

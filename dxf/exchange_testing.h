@@ -1,12 +1,12 @@
 #pragma once
 // For tests of the output exchanges: the CAD's system variables as a table of
 // texts by name, answered as text (getCadVarText) and as the typed value the
-// caller's result buffer asks for (getCadVar), both fitting exchangeHost's
+// caller's result buffer asks for (getCadVar), both fitting cadServices's
 // slots; and the exchanges' state put back as a test found it.
 
 #include "common/resbuf.h"
+#include "dxf/cad_services.h"
 #include "dxf/exchange.h"
-#include "dxf/exchange_host.h"
 #include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
 
@@ -62,7 +62,7 @@ inline void resetExchanges() {
     textOutDb.reset();
     entmakeWorker = nullptr;
     binaryOutputMade = textOutputMade = 0;
-    setExchangeHost({});
+    setCadServices({});
     releaseLayerMaps();
 }
 

@@ -1,11 +1,11 @@
 // The text exchange: an old-format drawing, definitions inserted beside it.
 
 #include "common/text_conv.h"
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_convert.h"
-#include "dxf/exchange_host.h"
 #include "dxf/exchange_internal.h"
 #include "dxf/layer_keys.h"
 #include "dxf/layer_keys_db.h"
@@ -123,8 +123,8 @@ closing writeText(bool insUnits) {
 }
 
 void sendIdcmdDone() {
-    if (exchangeHostServices().altSend)
-        exchangeHostServices().altSend("_SETENV\nIDCMD\n2001\n");
+    if (cadServiceTable().altSend)
+        cadServiceTable().altSend("_SETENV\nIDCMD\n2001\n");
 }
 
 } // namespace
@@ -179,7 +179,7 @@ int alt_entmake_txt(const resbuf_16* list) {
 }
 
 void DXF_EOF(int mode) {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     double started = ticks();
     if (mode < 1) {
         // The picked objects go back unchanged: the old format would lose or
@@ -225,8 +225,8 @@ int DXF_CLOSE() {
         command = buildInsertCommand(c.defPath.c_str(), nullptr, false);
     if (!textOutputMade)
         command += "_SETENV\nIDCMD\n2001\n";
-    if (!command.empty() && exchangeHostServices().sendCommand)
-        exchangeHostServices().sendCommand(command.c_str());
+    if (!command.empty() && cadServiceTable().sendCommand)
+        cadServiceTable().sendCommand(command.c_str());
     if (!textOutputMade)
         return resultError;
     textOutputMade = 0;

@@ -1,5 +1,6 @@
 #include "dxf/hatch_patterns.h"
 
+#include "dxf/cad_services.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-hatchPatternHost host;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -148,10 +147,6 @@ bool storePattern(void* context, hatchPattern& pattern) {
 
 } // namespace
 
-void setHatchPatternHost(const hatchPatternHost& h) {
-    host = h;
-}
-
 void clearHatchPattern(hatchPattern& p) {
     for (uint64_t i = 0; i < p.count; ++i)
         std::free(p.lines[i]);
@@ -231,6 +226,7 @@ void LoadHatchPatterns(const char* folder, hatchPattern** records, uint64_t* cou
     if (onlyOne && (!fileName || !patternName))
         return;
 
+    const cadServices& host = cadServiceTable();
     std::string dir;
     if (folder) {
         dir = folder;
@@ -240,8 +236,8 @@ void LoadHatchPatterns(const char* folder, hatchPattern** records, uint64_t* cou
             dir.pop_back();
         dir += "\\SLB";
     }
-    const int kind = host.hostKind ? host.hostKind() : 0;
-    const int release = host.hostRelease ? host.hostRelease() : 0;
+    const int kind = host.productKind ? host.productKind() : 0;
+    const int release = host.release ? host.release() : 0;
     const char* isoName = kind != 0 ? "ACADISO.PAT" : release < 2007 ? "ACLTISO.PAT" : "ACADLTISO.PAT";
     const char* plainName = kind != 0 ? "ACAD.PAT" : release < 2007 ? "ACLT.PAT" : "ACADLT.PAT";
 

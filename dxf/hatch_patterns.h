@@ -35,15 +35,9 @@ struct hatchPattern {
 };
 static_assert(sizeof(hatchPattern) == 80);
 
-// What the host tells about itself: product kind (0 the LT product), release
-// year and the common data folder. Without it, no folder is known and the
-// release counts as unknown (the older file names).
-struct hatchPatternHost {
-    int (*hostKind)() = nullptr;
-    int (*hostRelease)() = nullptr;
-    std::string (*commonDataFolder)() = nullptr;
-};
-void setHatchPatternHost(const hatchPatternHost& host);
+// The pattern files are those of the CAD's product kind and release and of
+// the common data folder (dxf/cad_services.h); without them no folder is
+// known and the release counts as unknown (the older file names).
 
 // Module API: the patterns of the folder's pattern files (the ISO standard
 // file first, the plain one last); with onlyOne, just the named pattern of

@@ -1,5 +1,7 @@
 #include "dxf/hatch_patterns.h"
 
+#include "dxf/cad_services.h"
+
 #include "platform/fs/files.h"
 #include "tests/support/temp_root.h"
 
@@ -83,7 +85,11 @@ TEST(HatchPatterns, ParsesHeadersAndLines) {
 
 TEST(HatchPatterns, FilesOfAFolderInTheHostsOrder) {
     vxtest::TempRuntimeRoot root;
-    setHatchPatternHost({hostKind, release2010, commonData});
+    cadServices cad;
+    cad.productKind = hostKind;
+    cad.release = release2010;
+    cad.commonDataFolder = commonData;
+    setCadServices(cad);
     const std::string dir = "C:\\ProgramData\\Vornex\\SLB";
     ASSERT_TRUE(plat::fs::createDirectories(dir));
     ASSERT_TRUE(plat::fs::writeFileAtomic(dir + "\\acadlt.pat", "*PLAIN,p\n0,0,0,0,1\n"));
@@ -106,5 +112,5 @@ TEST(HatchPatterns, FilesOfAFolderInTheHostsOrder) {
     EXPECT_EQ(n, 0u);
     LoadHatchPatterns("C:\\Missing", &p, &n, false, nullptr, nullptr);
     EXPECT_EQ(n, 0u);
-    setHatchPatternHost({});
+    setCadServices({});
 }

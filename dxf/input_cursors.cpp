@@ -1,7 +1,7 @@
 // Cursors and lookups over the input database, names, text styles.
 
 #include "common/text_conv.h"
-#include "dxf/exchange_host.h"
+#include "dxf/cad_services.h"
 #include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
 
@@ -286,7 +286,7 @@ bool containsAnyOf(const char* text, const char* characters) {
 }
 
 const char* const* GetTextStyles(int* count) {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     int result = 0;
     std::string data;
     // The link not open: nothing asked and nothing changed.
@@ -348,8 +348,8 @@ const char* GetSuperscriptCode(const char* style, int which) {
         return plain[which];
     std::string font = lower(textStyleFonts[index]);
     bool cad13 = equalsNoCase(textStyleBigFonts[index], "cad13.shx");
-    const exchangeHost& host = exchangeHostServices();
-    int release = host.hostRelease ? host.hostRelease() : 0;
+    const cadServices& host = cadServiceTable();
+    int release = host.release ? host.release() : 0;
     if (release < 2005)
         return cad13 ? bigFont[which] : plain[which];
     if (font.find(".ttf") != std::string::npos || (!font.empty() && font.find(".shx") == std::string::npos))
@@ -364,7 +364,7 @@ const char* GetSuperscriptCode(const char* style, int which) {
 
 const char* GetCurrentTextStyle() {
     freeCurrentTextStyle();
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     if (!host.getVarText || !host.sendCommand)
         return nullptr;
     char previous[4076] = "";

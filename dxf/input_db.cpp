@@ -2,9 +2,9 @@
 
 #include "dxf/input_db.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange_convert.h"
-#include "dxf/exchange_host.h"
 #include "dxf/layer_keys.h"
 #include "dxf/layer_keys_db.h"
 
@@ -64,7 +64,7 @@ int entityCount() {
 } // namespace
 
 int loadDxfIn(const char* fileName, bool append, bool skipLayerKeys, bool dropLocked, bool quiet) {
-    const exchangeHost& host = exchangeHostServices();
+    const cadServices& host = cadServiceTable();
     std::string path = exchangeLocalPath(fileName ? fileName : "DXFIN.DXF");
     std::unique_ptr<dxfDBase> kept;
     if (append)

@@ -12,13 +12,11 @@
 // Main thread only; no locks.
 
 #include "dxf/database.h"
+#include "dxf/exchange_databases.h"
 
 #include <memory>
 
 #define VX_DXF_EXPORT extern "C" __attribute__((visibility("default")))
-
-// Null until the first successful load or ResetDxfIn.
-extern std::unique_ptr<dxfDBase> dxfInDb;
 
 // Reads `fileName` of the work folder (null: "DXFIN.DXF") into a new input
 // database; `append` keeps the entities loaded before in front of the new

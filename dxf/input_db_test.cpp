@@ -1,7 +1,7 @@
 #include "dxf/input_db.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/dxf_testing.h"
-#include "dxf/exchange_host.h"
 #include "dxf/layer_keys.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -35,24 +35,24 @@ struct Fixture {
     vxtest::TempRuntimeRoot root;
     Fixture() {
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
-        exchangeHost host;
+        cadServices host;
         host.workFolder = [] { return std::string("C:\\Work"); };
         host.getVar = getVar;
         host.messageBox = [](unsigned id) { messages += id == 130; };
-        host.hostRelease = [] { return release; };
+        host.release = [] { return release; };
         host.requestTextStyles = [](int& result, std::string& data) {
             result = resultOk;
             data = styleReply;
             return linkOpen;
         };
-        setExchangeHost(host);
+        setCadServices(host);
         celtScale = 1.0;
         messages = 0;
     }
     ~Fixture() {
         releaseDxfIn();
         freeTextStyleLists();
-        setExchangeHost({});
+        setCadServices({});
         releaseLayerMaps();
     }
     static void write(const char* name, const Pairs& pairs) {
@@ -232,7 +232,6 @@ TEST(InputDb, ModuleBuiltInputGetsNamesAndHandseed) {
     Fixture f;
     plat::ResourceHandle module = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
     plat::ResourceHandle previous = plat::setCurrentResourceModule(module);
-    setHostReleaseSource([] { return 2010; });
     resbuf_16 value;
     EXPECT_FALSE(getDxfInDimVar("x", &value));
     EXPECT_EQ(value.code, 0);

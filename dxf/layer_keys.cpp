@@ -1,6 +1,8 @@
 #include "dxf/layer_keys.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
+#include "dxf/exchange_databases.h"
 #include "dxf/layer_keys_db.h"
 #include "dxf/search_paths.h"
 #include "platform/fs/path.h"
@@ -23,7 +25,9 @@ std::unique_ptr<linFile> linetypeLibrary;
 
 namespace {
 
-layerKeysHost host;
+const cadServices& cad() {
+    return cadServiceTable();
+}
 std::vector<double> linetypeDefBuffer;
 
 // Copies with truncation: size 0 writes nothing, else at most size - 1 bytes and a zero.
@@ -66,9 +70,9 @@ void takeDrawingTag() {
 }
 
 std::string workFile(const char* name) {
-    if (!host.workFolder)
+    if (!cad().workFolder)
         return {};
-    std::string folder = host.workFolder();
+    std::string folder = cad().workFolder();
     if (folder.empty())
         return {};
     return folder + "\\" + name;
@@ -80,26 +84,16 @@ std::string forwardSlashes(std::string path) {
 }
 
 bool readTemplate(dxfDBase* db) {
-    if (host.readTemplate)
-        return host.readTemplate(db);
     return readTemplateDxf(db) == 0;
 }
 
 bool sendCommand(const std::string& text) {
-    return host.sendCommand && host.sendCommand(text.c_str()) == resultOk;
+    return cad().sendCommand && cad().sendCommand(text.c_str()) == resultOk;
 }
 
 const char* insertScript = "_ucs\n_W\n_-insert\n*";
 
 } // namespace
-
-void setLayerKeysHost(const layerKeysHost& h) {
-    host = h;
-}
-
-const layerKeysHost& layerKeysHostServices() {
-    return host;
-}
 
 const layerMap* effectiveLayerMap() {
     return drawingLayerMap ? drawingLayerMap.get() : profileLayerMap.get();
@@ -121,20 +115,20 @@ void releaseLayerMaps() {
 }
 
 std::string profileLayerMapPath() {
-    if (!host.profilePath)
+    if (!cad().profilePath)
         return {};
-    std::string p = host.profilePath();
+    std::string p = cad().profilePath();
     while (!p.empty() && (p.back() == ' ' || p.back() == '\\' || p.back() == '/'))
         p.pop_back();
     return p.empty() ? std::string() : p + "\\DAT\\LayerMap.cfg";
 }
 
 bool requestLayerKeysFile(const char* path, int* result) {
-    if (!host.requestLayerKeysFile || !path)
+    if (!cad().requestLayerKeysFile || !path)
         return false;
     int code = 0;
     std::string cut(path, std::min(std::strlen(path), size_t(4087)));
-    bool ok = host.requestLayerKeysFile(cut.c_str(), code);
+    bool ok = cad().requestLayerKeysFile(cut.c_str(), code);
     if (result)
         *result = code;
     return ok;
@@ -197,7 +191,7 @@ bool readLayerKeysGroups(dxfDBase* db, resbuf_16** out) {
 
 bool readLayerKeysBlock() {
     resbuf_16* list = nullptr;
-    if (!readLayerKeysGroups(host.inputDb ? host.inputDb() : nullptr, &list))
+    if (!readLayerKeysGroups(dxfInDb.get(), &list))
         return false;
     layerMapsChanged = 1;
     newDrawingTableFromProfile();
@@ -262,8 +256,8 @@ bool writeLayerKeysBlock(dxfDBase* db, const layerMap& map, const char* tag, int
 }
 
 bool storeLayerKeysBlock(dxfDBase* db) {
-    if (!db && host.binaryOutputDb)
-        db = host.binaryOutputDb();
+    if (!db)
+        db = binaryOutDb.get();
     if (!db || !drawingLayerMap)
         return false;
     return writeLayerKeysBlock(db, *drawingLayerMap, layerKeysTag ? layerKeysTag->c_str() : "",
@@ -285,20 +279,20 @@ bool StoreLayerKeys(int mode) {
         db.prepareForWrite();
         if (db.writeDxf(plat::fs::resolve(path).c_str()) != 0)
             return false;
-        if (host.purgeFilter)
-            host.purgeFilter(0);
+        if (cad().purgeFilter)
+            cad().purgeFilter(0);
         const std::string script = std::string("_-purge\n_b\n") + layerKeysBlockName + "\n_n\n" +
                                    insertScript + path + "\n0,0,0\n\n\n" + "_ucs\n_P\n";
         const bool sent = sendCommand(script);
-        if (host.purgeFilter)
-            host.purgeFilter(1);
+        if (cad().purgeFilter)
+            cad().purgeFilter(1);
         return sent;
     }
     const std::string target = !extra.empty() ? extra : profileLayerMapPath();
     if (target.empty() || !profileLayerMap)
         return false;
-    return profileLayerMap->writeFile(target, host.version2D ? host.version2D() : 0,
-                                      host.versionTZB ? host.versionTZB() : 0);
+    return profileLayerMap->writeFile(target, cad().version2D ? cad().version2D() : 0,
+                                      cad().versionTZB ? cad().versionTZB() : 0);
 }
 
 void ResetLayerMap(int mode) {
@@ -363,10 +357,10 @@ bool CreatePendingLayers(int create) {
 }
 
 void ensureEnvLayers(int mode) {
-    if ((mode != 0 && mode != 1) || !host.getEnv || !host.setEnv)
+    if ((mode != 0 && mode != 1) || !cad().getEnv || !cad().setEnv)
         return;
-    std::string text = mode == 1 ? host.getEnv("TEXTLAYERNAME") : std::string();
-    std::string layerText = host.getEnv("LAYERNAME");
+    std::string text = mode == 1 ? cad().getEnv("TEXTLAYERNAME") : std::string();
+    std::string layerText = cad().getEnv("LAYERNAME");
     if (text.size() > 4095)
         text.resize(4095);
     if (layerText.size() > 4095)
@@ -400,8 +394,8 @@ void ensureEnvLayers(int mode) {
         }
     }
     if (mode == 1)
-        host.setEnv("TEXTLAYERNAME", textLayer.c_str());
-    host.setEnv("LAYERNAME", layer.c_str());
+        cad().setEnv("TEXTLAYERNAME", textLayer.c_str());
+    cad().setEnv("LAYERNAME", layer.c_str());
 }
 
 bool loadLinetypeLibrary(int force) {
@@ -410,7 +404,7 @@ bool loadLinetypeLibrary(int force) {
     else if (linetypeLibrary)
         return true;
     linetypeLibrary = std::make_unique<linFile>();
-    const int release = host.cadRelease ? host.cadRelease() : 0;
+    const int release = cad().release ? cad().release() : 0;
     const std::string path = supportPaths.lookupFile("SLB", release > 2006 ? "ACADLTISO.LIN" : "ACLTISO.LIN");
     if (path.empty() || !linetypeLibrary->load(path)) {
         const std::string iso = supportPaths.lookupFile("SLB", "ACADISO.LIN");

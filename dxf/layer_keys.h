@@ -6,10 +6,9 @@
 // effective map: the drawing table when it exists, else the profile table.
 //
 // What lives above dxf/ (work folder, profile folder, the host link, the
-// command channel, configuration values, environment values and the
-// exchange databases) comes through `layerKeysHost`, which the companion
-// installs at start-up; a service that is missing makes the operation that
-// needs it fail (false), never pretend success.
+// command channel, configuration values, environment values) comes through
+// the CAD's table (dxf/cad_services.h); a service that is missing makes the
+// operation that needs it fail (false), never pretend success.
 //
 // No locks: the operations run on the main thread while a command runs.
 
@@ -22,28 +21,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct layerKeysHost {
-    std::string (*workFolder)() = nullptr;  // Windows-style, no trailing separator
-    std::string (*profilePath)() = nullptr; // GetProfilePath(0)
-    // Host link request 8; false when the link is closed or the reply is bad.
-    bool (*requestLayerKeysFile)(const char* path, int& result) = nullptr;
-    // SendCommand: sends and waits until the CAD has run the text; the result code.
-    int (*sendCommand)(const char* text) = nullptr;
-    void (*purgeFilter)(int on) = nullptr;
-    uint32_t (*version2D)() = nullptr;
-    uint32_t (*versionTZB)() = nullptr;
-    int (*cadRelease)() = nullptr; // release year
-    std::string (*getEnv)(const char* name) = nullptr;
-    void (*setEnv)(const char* name, const char* value) = nullptr;
-    // The DXFIN database and the binary output database (null when none).
-    dxfDBase* (*inputDb)() = nullptr;
-    dxfDBase* (*binaryOutputDb)() = nullptr;
-    // Reads the empty template drawing of the CAD release into a db.
-    bool (*readTemplate)(dxfDBase* db) = nullptr;
-};
-void setLayerKeysHost(const layerKeysHost& host);
-const layerKeysHost& layerKeysHostServices();
 
 // Process-wide state.
 extern std::unique_ptr<layerMap> profileLayerMap;

@@ -1,9 +1,12 @@
 #include "dxf/layer_keys.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_testing.h"
+#include "dxf/exchange_databases.h"
 #include "dxf/layer_keys_db.h"
 #include "dxf/search_paths.h"
+#include "dxf/stored_settings.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
@@ -72,7 +75,7 @@ struct FreshKeys {
         releaseLayerMaps();
         extraLayerMapFile.clear();
         layerKeysEnabled = 1;
-        setLayerKeysHost({});
+        setCadServices({});
     }
 };
 
@@ -265,14 +268,14 @@ TEST(LayerKeys, TablesAndTheirModuleOperations) {
     file.set("W1", info("Stena", 1));
     file.set("D", info("Dvere"));
     ASSERT_TRUE(file.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
-    layerKeysHost host;
+    cadServices host;
     host.profilePath = profileFolder;
     host.workFolder = workFolder;
     host.sendCommand = recordSend;
     host.requestLayerKeysFile = answerRequest8;
     host.getEnv = getEnv;
     host.setEnv = setEnv;
-    setLayerKeysHost(host);
+    setCadServices(host);
 
     // No table yet: texts come back as given.
     char buf[64];
@@ -411,4 +414,27 @@ TEST(LayerKeys, StoredBlockSplitsIntoPointsAndReadsBack) {
         ASSERT_TRUE(decoded.find("k3", &r));
         EXPECT_EQ(r.name, "Vrstva č. 3");
     }
+}
+
+TEST(LayerKeys, TheDrawingsOwnKeysAndSettingsUseTheExchangeDatabases) {
+    vxtest::TempRuntimeRoot root;
+    releaseLayerMaps();
+    // The picked objects carry the drawing's own keys in their block.
+    layerMap drawn;
+    drawn.set("KR", info("Kreslena", 4));
+    dxfInDb = std::make_unique<dxfDBase>();
+    ASSERT_TRUE(writeLayerKeysBlock(dxfInDb.get(), drawn, "vykres", 7));
+    EXPECT_TRUE(readLayerKeysBlock());
+    layerInfo found;
+    ASSERT_NE(effectiveLayerMap(), nullptr);
+    EXPECT_TRUE(effectiveLayerMap()->find("KR", &found));
+    EXPECT_EQ(found.name, "Kreslena");
+    // The settings' null databases are the input and the binary output.
+    EXPECT_FALSE(readSettingsBlock(nullptr));
+    binaryOutDb = std::make_unique<dxfDBase>();
+    EXPECT_TRUE(storeSettingsBlock(nullptr));
+    EXPECT_GE(binaryOutDb->section("BLOCKS", false)->findBlock(storedSettingsBlockName), 0);
+    binaryOutDb.reset();
+    dxfInDb.reset();
+    releaseLayerMaps();
 }

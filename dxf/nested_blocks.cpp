@@ -2,7 +2,7 @@
 
 #include "dxf/nested_blocks.h"
 
-#include "dxf/exchange_host.h"
+#include "dxf/cad_services.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "dxf/search_paths.h"
 
+#include "dxf/cad_services.h"
 #include "platform/fs/files.h"
 #include "platform/resource/resource_module.h"
 
@@ -7,20 +8,10 @@
 
 pathStore supportPaths;
 
-namespace {
-supportLogFn logWriter = nullptr;
-} // namespace
-
-supportLogFn setSupportLog(supportLogFn fn) {
-    supportLogFn old = logWriter;
-    logWriter = fn;
-    return old;
-}
-
 void supportLog(uint32_t severity, uint32_t category, uint32_t code, const char* text, const char* arg0,
                 const char* arg1) {
-    if (logWriter)
-        logWriter(severity, category, code, text, arg0, arg1);
+    if (const cadServices& cad = cadServiceTable(); cad.log)
+        cad.log(severity, category, code, text ? text : "", arg0 ? arg0 : "", arg1 ? arg1 : "");
 }
 
 void pathStore::addPaths(const char* category, const char* folder) {

@@ -15,12 +15,9 @@
 #include <string_view>
 #include <vector>
 
-// Event-log records of the support-file readers. dxf/ does not reach up into
-// the host's event log: the host installs a writer at start-up; without one
-// nothing is recorded. `text` is the template, arguments fill %0 and %1.
-using supportLogFn = void (*)(uint32_t severity, uint32_t category, uint32_t code, const char* text,
-                              const char* arg0, const char* arg1);
-supportLogFn setSupportLog(supportLogFn fn);
+// Event-log records of the support-file readers, through the CAD's table
+// (dxf/cad_services.h); without its log nothing is recorded. `text` is the
+// template, arguments fill %0 and %1 (a missing one as an empty text).
 void supportLog(uint32_t severity, uint32_t category, uint32_t code, const char* text,
                 const char* arg0 = nullptr, const char* arg1 = nullptr);
 

@@ -1,5 +1,6 @@
 #include "dxf/search_paths.h"
 
+#include "dxf/cad_services.h"
 #include "platform/fs/files.h"
 #include "tests/support/temp_root.h"
 
@@ -8,7 +9,7 @@
 namespace {
 
 std::vector<std::string> logged;
-void record(uint32_t severity, uint32_t, uint32_t code, const char*, const char* a0, const char* a1) {
+void record(unsigned severity, unsigned, unsigned code, const char*, const char* a0, const char* a1) {
     logged.push_back(std::to_string(severity) + "/" + std::to_string(code) + " " + (a0 ? a0 : "") + "|" +
                      (a1 ? a1 : ""));
 }
@@ -18,7 +19,10 @@ void record(uint32_t severity, uint32_t, uint32_t code, const char*, const char*
 TEST(SearchPaths, FirstFolderHoldingTheFileWins) {
     vxtest::TempRuntimeRoot root;
     logged.clear();
-    supportLogFn old = setSupportLog(record);
+    const cadServices saved = cadServiceTable();
+    cadServices cad;
+    cad.log = record;
+    setCadServices(cad);
     ASSERT_TRUE(plat::fs::createDirectories("C:\\One"));
     ASSERT_TRUE(plat::fs::createDirectories("C:\\Two"));
     ASSERT_TRUE(plat::fs::writeFileAtomic("C:\\One\\a.lin", "x"));
@@ -43,5 +47,5 @@ TEST(SearchPaths, FirstFolderHoldingTheFileWins) {
     EXPECT_EQ(s.lookupFile("SLB", "none.shx"), "");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0], "2/4 SLB|none.shx");
-    setSupportLog(old);
+    setCadServices(saved);
 }

@@ -1,9 +1,10 @@
 #include "dxf/stored_settings.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
-#include "dxf/exchange_host.h"
+#include "dxf/exchange_databases.h"
 #include "dxf/layer_keys.h"
 #include "platform/fs/path.h"
 
@@ -111,13 +112,13 @@ void removeFile(const std::string& path) {
 }
 
 bool send(const std::string& text) {
-    const exchangeHost& h = exchangeHostServices();
+    const cadServices& h = cadServiceTable();
     return h.sendCommand && h.sendCommand(text.c_str()) == resultOk;
 }
 
 void purgeFilter(int on) {
-    if (layerKeysHostServices().purgeFilter)
-        layerKeysHostServices().purgeFilter(on);
+    if (cadServiceTable().purgeFilter)
+        cadServiceTable().purgeFilter(on);
 }
 
 // Writes a template database with the block of the current store to the path.
@@ -145,7 +146,7 @@ bool saveToDrawing() {
 }
 
 std::string varText(const char* name) {
-    const exchangeHost& h = exchangeHostServices();
+    const cadServices& h = cadServiceTable();
     char buffer[4096] = "";
     if (!h.getVarText || h.getVarText(name, buffer) != resultOk)
         return {};
@@ -154,8 +155,8 @@ std::string varText(const char* name) {
 }
 
 void busyWait() {
-    if (exchangeHostServices().busyHandshake)
-        exchangeHostServices().busyHandshake();
+    if (cadServiceTable().busyHandshake)
+        cadServiceTable().busyHandshake();
 }
 
 // Whether the current layer is locked or off, from the layer table of a
@@ -246,9 +247,8 @@ bool reloadCheck() {
 } // namespace
 
 bool storeSettingsBlock(dxfDBase* db) {
-    if (!db) {
-        db = layerKeysHostServices().binaryOutputDb ? layerKeysHostServices().binaryOutputDb() : nullptr;
-    }
+    if (!db)
+        db = binaryOutDb.get();
     if (!db)
         return false;
     sectionDxf* tables = db->section("TABLES", true);
@@ -267,7 +267,7 @@ bool storeSettingsBlock(dxfDBase* db) {
 
 bool readSettingsBlock(dxfDBase* db) {
     if (!db)
-        db = layerKeysHostServices().inputDb ? layerKeysHostServices().inputDb() : nullptr;
+        db = dxfInDb.get();
     sectionDxf* blocks = db ? db->section("BLOCKS", false) : nullptr;
     std::vector<piece> pieces;
     if (blocks) {

@@ -3,7 +3,7 @@
 // bytes each, held in memory for the current drawing and stored in the
 // drawing as the definition of the block VORNEX_STORED_SETTINGS, whose POINT
 // entities carry the bytes as extended data. The CAD is reached only through
-// the exchange host services (dxf/exchange_host.h). Main thread only.
+// the CAD's table (dxf/cad_services.h). Main thread only.
 
 #include "dxf/database.h"
 

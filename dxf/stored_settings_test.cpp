@@ -1,10 +1,10 @@
 #include "dxf/stored_settings.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
 #include "dxf/dxf_stream.h"
-#include "dxf/exchange_host.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
@@ -71,13 +71,13 @@ struct Fixture {
     plat::ResourceHandle previous = plat::setCurrentResourceModule(module);
     Fixture() {
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
-        setHostReleaseSource([] { return 2010; });
-        exchangeHost host;
+        cadServices host;
         host.workFolder = [] { return std::string("C:\\Work"); };
         host.getVarText = DrawingCad::varText;
         host.sendCommand = DrawingCad::send;
         host.busyHandshake = [] { return 1; };
-        setExchangeHost(host);
+        host.release = [] { return 2010; };
+        setCadServices(host);
         commandUndoOpen = false;
         DrawingCad::current = "a.dwg";
         DrawingCad::definitions.clear();
@@ -87,8 +87,7 @@ struct Fixture {
     }
     ~Fixture() {
         clearStoredSettings();
-        setExchangeHost({});
-        setHostReleaseSource(nullptr);
+        setCadServices({});
         plat::setCurrentResourceModule(previous);
     }
 };

@@ -1,7 +1,7 @@
 #include "dxf/transform.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/database.h"
-#include "dxf/exchange_host.h"
 #include "dxf/input_db.h"
 
 #include <algorithm>

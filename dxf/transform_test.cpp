@@ -1,8 +1,8 @@
 #include "dxf/transform.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/database.h"
 #include "dxf/dxf_read.h"
-#include "dxf/exchange_host.h"
 #include "dxf/input_db.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
@@ -37,13 +37,13 @@ int fakeGetVar(const char* name, resbuf_16* value) {
 class Transform : public ::testing::Test {
   protected:
     void SetUp() override {
-        exchangeHost host;
+        cadServices host;
         host.getVar = fakeGetVar;
-        setExchangeHost(host);
+        setCadServices(host);
         setUcs({1, 0, 0}, {0, 1, 0}, {0, 0, 0});
     }
     void TearDown() override {
-        setExchangeHost(exchangeHost());
+        setCadServices(cadServices());
         for (resbuf_16* l : lists)
             freeResbufList(l);
     }

@@ -53,9 +53,10 @@ void LoadRemapKeys();
 
 // ---- preparation and hand-over
 
-// The layer-key step of the preparation belongs to the layer keys, which come
-// with a later change; until one is installed, layer keys count as disabled
-// and PrepareCommandText gives texts unchanged.
+// The layer-key step of the preparation (host/command_text_layers.h),
+// installed by the companion's set-up; an interface so the pipeline's tests
+// run without the layer keys. Until one is installed, layer keys count as
+// disabled and PrepareCommandText gives texts unchanged.
 class CommandTextLayerKeys {
   public:
     virtual ~CommandTextLayerKeys() = default;

@@ -20,7 +20,9 @@ inline std::atomic<std::uint8_t>& pointRequestActive = pickInProgress;
 
 // Loads the exchange file into the input database (name in the work folder,
 // append, skip layer keys, drop locked, quiet) and gives the entity count or
-// -1; registered by the drawing exchange. SsGet fails without it.
+// -1; set by the companion's set-up (app/) to the input database's loader.
+// A pointer so the selection services' tests load what they choose. SsGet
+// fails without it.
 using LoadDxfInFn = int (*)(const char* fileName, bool append, bool skipLayerKeys, bool dropLocked,
                             bool quiet);
 void SetLoadDxfIn(LoadDxfInFn fn);

@@ -15,7 +15,9 @@
 
 // ---- the dispatcher seam
 
-// What the engine uses of command dispatch, registered by it at start-up.
+// What the engine uses of command dispatch, filled by the companion's set-up
+// (app/). Pointers because dispatch/ is built on host/: the engine cannot
+// call up into it, and its tests put a fake dispatcher in.
 struct MenuWorkDispatch {
     // The id of a registered command by title or name (any case), -1 when none knows it.
     int (*findRegisteredCommand)(const char* name) = nullptr;

@@ -8,8 +8,8 @@
 #include "host/acad_env.h"
 #include "host/acltcmd.h"
 #include "host/cad_channel.h"
-#include "host/mainwnd.h"
 #include "host/menuwork.h"
+#include "host/process_state.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/window/window.h"
@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -298,6 +299,46 @@ class MainWindowStandIn {
   private:
     plat::HWND saved = 0;
     static inline MainWindowStandIn* current = nullptr;
+};
+
+// The registered commands of the fake dispatcher, and the prompt lines.
+inline std::mutex linesLock;
+inline std::vector<std::string> lines;
+inline int findCommand(const char* name) {
+    if (strcasecmp(name, "ZOVOV") == 0)
+        return 7;
+    if (strcasecmp(name, "BUBLINA") == 0)
+        return 8;
+    return -1;
+}
+inline void printLine(const char* t) {
+    std::lock_guard lock(linesLock);
+    lines.push_back(std::string("print:") + t);
+}
+inline void appendLine(const char* t) {
+    std::lock_guard lock(linesLock);
+    lines.push_back(std::string("append:") + t);
+}
+
+// The menu-command engine started against the fake CAD with the fake
+// dispatcher, and a main window stand-in.
+class MenuQueueTest : public EngineTest {
+  protected:
+    MainWindowStandIn main;
+    std::vector<plat::WPARAM> ran;
+    void SetUp() override {
+        EngineTest::SetUp();
+        {
+            std::lock_guard lock(linesLock);
+            lines.clear();
+        }
+        MenuWorkDispatch d;
+        d.findRegisteredCommand = findCommand;
+        d.printLine = printLine;
+        d.appendLine = appendLine;
+        SetMenuWorkDispatch(d);
+        ASSERT_TRUE(initMenuWork(1));
+    }
 };
 
 } // namespace mwtest

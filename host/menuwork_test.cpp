@@ -1,8 +1,6 @@
 #include "host/menuwork.h"
 
-#include "host/mainwnd.h"
 #include "host/menuwork_cad_testing.h"
-#include "host/winmain_links.h"
 #include "tests/support/child.h"
 
 #include <chrono>
@@ -29,44 +27,6 @@ VX_TEST_CHILD(menuwork_set_ms_cmds) {
     return 0;
 }
 
-// The registered commands of the fake dispatcher, and the prompt lines.
-std::mutex linesLock;
-std::vector<std::string> lines;
-int findCommand(const char* name) {
-    if (strcasecmp(name, "ZOVOV") == 0)
-        return 7;
-    if (strcasecmp(name, "BUBLINA") == 0)
-        return 8;
-    return -1;
-}
-void printLine(const char* t) {
-    std::lock_guard lock(linesLock);
-    lines.push_back(std::string("print:") + t);
-}
-void appendLine(const char* t) {
-    std::lock_guard lock(linesLock);
-    lines.push_back(std::string("append:") + t);
-}
-
-class MenuQueueTest : public EngineTest {
-  protected:
-    MainWindowStandIn main;
-    std::vector<plat::WPARAM> ran;
-    void SetUp() override {
-        EngineTest::SetUp();
-        {
-            std::lock_guard lock(linesLock);
-            lines.clear();
-        }
-        MenuWorkDispatch d;
-        d.findRegisteredCommand = findCommand;
-        d.printLine = printLine;
-        d.appendLine = appendLine;
-        SetMenuWorkDispatch(d);
-        ASSERT_TRUE(initMenuWork(1));
-    }
-};
-
 TEST_F(MenuQueueTest, CommandNamedByAnotherProcessReachesTheDispatcher) {
     menuWorkTimings.watchInterval = 60000; // only the change notification wakes the watcher
     std::vector<plat::LPARAM> params;
@@ -83,60 +43,6 @@ TEST_F(MenuQueueTest, CommandNamedByAnotherProcessReachesTheDispatcher) {
     EXPECT_EQ(ran[1], plat::WPARAM(8 + 0x10000));
     EXPECT_EQ(params[0], plat::LPARAM(0x10000));
     EXPECT_EQ(env("MS_CMDS"), ""); // taken
-}
-
-// The companion's own main window procedure (its WM_CREATE, the CAD's
-// start-up, left out) as the receiver of the queue's commands.
-class CompanionMainWindow {
-  public:
-    CompanionMainWindow() {
-        static bool registered = plat::registerClass({"MENUWORK TEST COMPANION", proc, 0});
-        EXPECT_TRUE(registered);
-        saved_ = theMainWindow;
-        window_ = plat::createWindowEx(0, "MENUWORK TEST COMPANION", mainWindowTitle, 0, 0, 0, 10, 10, 0);
-        theMainWindow = window_;
-    }
-    ~CompanionMainWindow() {
-        // Without the companion's destruction (it would shut the whole process down).
-        plat::setWindowProc(window_, plat::defWindowProc);
-        plat::destroyWindow(window_);
-        theMainWindow = saved_;
-    }
-
-  private:
-    static plat::LRESULT proc(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
-        return m == plat::WM_CREATE ? 0 : MainWndProc(w, m, wp, lp);
-    }
-    plat::HWND window_ = 0, saved_ = 0;
-};
-
-// The dispatcher behind the companion's main window: refuses while its guard
-// is set (and then says nothing to the queue), else runs the command and
-// signals its end.
-bool dispatcherGuard = false;
-std::vector<std::int32_t> dispatcherRan;
-bool guardedDispatch(std::int32_t idcmd, std::int32_t) {
-    if (dispatcherGuard) {
-        dispatcherGuard = false;
-        return false;
-    }
-    dispatcherRan.push_back(idcmd);
-    SignalMenuCommandDone();
-    return true;
-}
-
-TEST_F(MenuQueueTest, NextCommandRunsAfterOneTheDispatcherRefused) {
-    CompanionMainWindow companion;
-    dispatcherGuard = true; // another command is in progress
-    dispatcherRan.clear();
-    processLinks::setDispatchIdCmd(guardedDispatch);
-    menuQueuePush("ZOVOV");
-    menuQueuePush("BUBLINA");
-    EXPECT_TRUE(main.pumpUntil([&] { return !dispatcherRan.empty(); }, vxtest::hangLimit));
-    processLinks::setDispatchIdCmd(nullptr);
-    EXPECT_FALSE(dispatcherGuard); // ZOVOV reached the dispatcher and was refused
-    ASSERT_EQ(dispatcherRan.size(), 1u);
-    EXPECT_EQ(dispatcherRan[0], 8 + 0x10000);
 }
 
 TEST_F(MenuQueueTest, QueueWaitsForTheRunningCommandAndStopsAtShutdown) {

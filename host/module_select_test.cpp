@@ -1,11 +1,13 @@
 #include "common/resbuf.h"
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
 #include "dxf/layer_keys.h"
 #include "host/acad_env.h"
+#include "host/command_text_layers.h"
 #include "host/errors.h"
 #include "host/input_services.h"
-#include "host/layer_keys_link.h"
+#include "host/menuwork_cad_testing.h"
 #include "host/menuwork_cad_testing.h"
 #include "host/module_api.h"
 #include "host/pick_state.h"
@@ -234,7 +236,9 @@ struct KeyTable {
 
 TEST_F(SelectObjectsTest, EnsureLayersCreatesEachLayerOnceAfterItsInsertRan) {
     KeyTable keys;
-    setHostReleaseSource([] { return 2010; });
+    cadServices services;
+    services.release = [] { return 2010; };
+    setCadServices(services);
     const char* names[] = {"Nosne", "w1"};
     const std::string insert = "_ucs\n_W\n_-insert\n\"*C:/Work/DXFOUTDEF.DXF\"\n@\n\n\n_ucs\n_P\n";
 
@@ -274,7 +278,7 @@ TEST_F(SelectObjectsTest, EnsureLayersCreatesEachLayerOnceAfterItsInsertRan) {
     EXPECT_TRUE(createdLayers.empty());
     EXPECT_TRUE(EnsureLayers(2, again));
     EXPECT_EQ(cad.sent().size(), 3u);
-    setHostReleaseSource(nullptr);
+    setCadServices({});
 }
 
 } // namespace

@@ -52,7 +52,7 @@ plat::HWND acadMainWindowHandle();
 plat::HWND launchMainWindow();
 void SetLaunchMainWindow(plat::HWND window);
 
-// ---- texts kept by the start-up for the whole run (freed by releaseStartupTexts, host/cad_launch.h)
+// ---- texts kept by the start-up for the whole run (freed by releaseStartupTexts, app/cad_launch.h)
 
 extern std::string exeDir;               // the companion's program folder
 extern std::string profilePath;          // GetProfilePath(0) without a trailing separator

@@ -3,15 +3,15 @@
 // installed program folder) and starts the CAD installed in the test's
 // runtime root.
 
+#include "app/cad_launch.h"
+#include "app/winmain.h"
 #include "host/acad_env.h"
 #include "host/acltcmd.h"
-#include "host/cad_launch.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
 #include "host/config.h"
 #include "host/eventlog.h"
 #include "host/hostlink.h"
-#include "host/winmain.h"
 #include "platform/dialog/controls.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"

@@ -2,16 +2,18 @@
 // Shared by the end-to-end tests of the CAD link: a session installed in the
 // test's runtime root, the CAD's journal, and small waits with a bound.
 
+#include "app/companion_setup.h"
+#include "app/winmain.h"
 #include "cad/cad_install.h"
 #include "cad/cad_journal.h"
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "host/cmdline.h"
+#include "host/command_text_layers.h"
 #include "host/config.h"
-#include "host/exchange_link.h"
 #include "host/hostlink.h"
-#include "host/layer_keys_link.h"
+#include "host/input_services.h"
 #include "host/menuwork.h"
-#include "host/winmain.h"
 #include "platform/dde/dde.h"
 #include "platform/process/process.h"
 #include "platform/resource/resource_module.h"
@@ -38,7 +40,8 @@ inline vxcad::Installed install(std::vector<std::pair<std::string, std::string>>
     o.buildBin = vxtest::buildDir() / "bin";
     o.cadSettings = std::move(cadSettings);
     o.withCompanion = withCompanion;
-    // The companion's entry runs in a child of the test program: only its folder and config.ini are needed.
+    // The companion's entry runs in a child of the test program: only its folder and config.ini are
+    // needed.
     o.copyCompanionProgram = false;
     std::string error;
     auto in = vxcad::installSession(o, &error);
@@ -191,12 +194,23 @@ inline int runLinkedCompanion(const std::vector<std::string>& args,
         return 90;
     }
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
-    LaunchLinks launch;
-    installLayerKeys(launch);
-    if (exchanges)
-        installExchanges();
-    SetLaunchLinks(launch);
+    setUpCompanion();
+    if (!exchanges) {
+        // Without the drawing exchanges: the CAD's table keeps only what the layer keys use.
+        cadServices cad = cadServiceTable();
+        cad.getVar = nullptr;
+        cad.getVarText = nullptr;
+        cad.sendPointCommand = nullptr;
+        cad.altSend = nullptr;
+        cad.busyHandshake = nullptr;
+        cad.messageBox = nullptr;
+        cad.showHelp = nullptr;
+        cad.insertsUnitless = nullptr;
+        cad.requestTextStyles = nullptr;
+        cad.printLine = nullptr;
+        setCadServices(cad);
+        SetLoadDxfIn(nullptr);
+    }
     waitForTheHookAsLongAsItTakes();
     std::vector<std::string> argvText{args[0], args[2]};
     return runCompanionEntry(std::move(argvText), std::thread(drive, std::filesystem::path(args[1])));

@@ -4,19 +4,18 @@
 // selection of everything then comes back as the picked objects and is walked
 // with the entity cursor. The written files are audited by ezdxf.
 
+#include "app/cad_launch.h"
+#include "app/winmain.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
 #include "host/acad_env.h"
-#include "host/cad_launch.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
+#include "host/command_text_layers.h"
 #include "host/config.h"
-#include "host/exchange_link.h"
 #include "host/hostlink.h"
 #include "host/input_services.h"
-#include "host/layer_keys_link.h"
-#include "host/winmain.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
 #include "tests/e2e/cad_session_testing.h"

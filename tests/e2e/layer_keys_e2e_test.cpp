@@ -5,17 +5,17 @@
 // the drawing's own keys go into the drawing as a block and come back
 // through host-link request 8.
 
+#include "app/cad_launch.h"
+#include "app/winmain.h"
 #include "dxf/dxf_io.h"
 #include "dxf/layer_keys.h"
 #include "dxf/layer_map.h"
 #include "host/acad_env.h"
-#include "host/cad_launch.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
+#include "host/command_text_layers.h"
 #include "host/config.h"
 #include "host/hostlink.h"
-#include "host/layer_keys_link.h"
-#include "host/winmain.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"

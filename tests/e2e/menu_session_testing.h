@@ -4,13 +4,13 @@
 // uses the engine against the stand-in CAD and writes what it saw, a line
 // "<key> <value>" at a time, into a results file.
 
+#include "app/winmain.h"
 #include "host/acad_env.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
 #include "host/config.h"
 #include "host/hostlink.h"
 #include "host/menuwork.h"
-#include "host/winmain.h"
 #include "platform/resource/resource_module.h"
 #include "tests/e2e/cad_session_testing.h"
 

@@ -8,16 +8,14 @@
 // in a child of this test program, on round trips that write and erase every
 // object.
 
+#include "app/companion_setup.h"
+#include "app/winmain.h"
 #include "dispatch/command_frame.h"
-#include "dispatch/command_host.h"
-#include "dispatch/install.h"
 #include "dispatch/module_commands.h"
 #include "dxf/dxf_io.h"
 #include "host/bridge.h"
+#include "host/command_text_layers.h"
 #include "host/config.h"
-#include "host/exchange_link.h"
-#include "host/layer_keys_link.h"
-#include "host/winmain.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -200,6 +198,19 @@ TEST(ModuleCommandsEndToEnd, BuildingServicesInsertion) {
 
 // The CAD's journal of the session, for the notes below.
 std::filesystem::path sessionJournal;
+// The module commands' body, which the test's rows wrap.
+CommandBodyFn moduleBody = nullptr;
+
+// A module command, then the note of its end to the CAD's user. The frame's
+// end sends the CAD nothing more (the stand-in has no UCSFOLLOW to restore),
+// and the dispatch lets go of its guard before the main thread takes the
+// pick the note prompts.
+void bodyWithNote(commandContext& context) {
+    moduleBody(context);
+    vxcad::Installed in;
+    in.journal = sessionJournal;
+    e2e::tellCad(in, "_setenv\nVXDONE\n" + std::to_string(context.number) + "\n");
+}
 
 // The companion's entry with rows of the test's own on round trips that
 // write every object to DXFIN.DXF and erase them (2024 -> command 91, 2138 ->
@@ -214,23 +225,9 @@ VX_TEST_CHILD(module_commands_companion) {
         return 90;
     }
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    setHostReleaseSource([] { return theConfig ? theConfig->getHostRelease() : 0; });
-    LaunchLinks launch;
-    installCommandDispatch(launch);
-    installLayerKeys(launch);
-    installExchanges();
-    SetLaunchLinks(launch);
+    setUpCompanion();
     e2e::waitForTheHookAsLongAsItTakes();
     sessionJournal = args.at(2);
-    setCommandExecutor([] {
-        const std::uint32_t n = currentCommandNumber();
-        StrCommand::command();
-        // Before the dispatch lets go of its guard, but nothing runs between: a
-        // pick the note prompts waits in the queue behind this command.
-        vxcad::Installed in;
-        in.journal = sessionJournal;
-        e2e::tellCad(in, "_setenv\nVXDONE\n" + std::to_string(n) + "\n");
-    });
     // This program is no "VORNEXLT.EXE": the module is handed the table.
     static const std::string recorder = (vxtest::buildDir() / "bin" / "testmodules" / "ZOVOV.vrx").string();
     plat::ModuleHandle h = plat::loadModule(recorder);
@@ -260,6 +257,8 @@ VX_TEST_CHILD(module_commands_companion) {
     undo.result = moduleResult::commitOrUndo;
     undo.undoSteps = 1; // the round trip's group
     registerModuleCommandRow(undo);
+    for (std::uint32_t n : {91u, 156u, 198u})
+        moduleBody = overrideCommandBody(n, bodyWithNote);
     std::vector<std::string> argvText{args.at(0), args.at(1)};
     return e2e::runCompanionEntry(std::move(argvText), std::thread([] {}));
 }

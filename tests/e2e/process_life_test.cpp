@@ -1,13 +1,14 @@
 // The companion's process life, end to end: the companion's entry runs in a
 // child process of this test program, in a private runtime root.
 
-#include "host/cad_launch.h"
+#include "app/cad_launch.h"
+#include "app/companion_setup.h"
+#include "app/mainwnd.h"
+#include "app/winmain.h"
+#include "dispatch/command_frame.h"
 #include "host/cmdline.h"
 #include "host/config.h"
 #include "host/eventlog.h"
-#include "host/mainwnd.h"
-#include "host/winmain.h"
-#include "host/winmain_links.h"
 #include "platform/dde/dde.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -68,47 +69,28 @@ constexpr const char* kCommandDone = "vx-test-command-done";
 // A command that runs while the user closes the companion: it waits with
 // the main thread's messages going on (as every wait for the CAD does), and
 // a close asked for meanwhile must be refused.
-bool commandThatWaits(std::int32_t, std::int32_t) {
-    hostBusy = 1;
+void commandThatWaits(commandContext&) {
     plat::postMessage(theMainWindow, plat::WM_CLOSE);
     plat::Event never(true, false);
     plat::Waitable* objects[] = {&never};
     plat::waitDispatchingMessages(objects, false, 300);
     if (!plat::isWindow(theMainWindow))
         std::_Exit(92); // the close went through while the command ran
-    hostBusy = 0;
     // Tells the test that the command has ended (held until the process ends).
     static auto done = plat::NamedEvent::create(kCommandDone, true, true);
-    return true;
 }
 
-// The companion with a command host that runs every command number as commandThatWaits.
+// The companion whose command 10 (IDCMD 2000) is commandThatWaits; every
+// drawing counts as initialised, so the command frame runs the body.
 VX_TEST_CHILD(companionWithCommand) {
-    processLinks::setDispatchIdCmd(commandThatWaits);
+    setDrawingInitialiser([] { return 1; });
+    overrideCommandBody(10, commandThatWaits);
     return companion(args);
 }
 
-// The companion with recorders behind the links of its start: each call is
-// a line of <runtime root>/start-links.txt.
-void recordLink(const std::string& line) {
-    std::ofstream(plat::runtimeRoot() / "start-links.txt", std::ios::app) << line << "\n";
-}
-VX_TEST_CHILD(companionWithStartLinks) {
-    LaunchLinks links;
-    links.loadCommandRegistry = [](const char* file) { recordLink(std::string("registry ") + file); };
-    links.createSearchPaths = [] { recordLink("create"); };
-    links.addSearchPath = [](const char* category, const char* folder) {
-        recordLink(std::string("path ") + category + " " + folder);
-    };
-    links.mergeUserData = [] { recordLink("merge"); };
-    links.loadLinetypeLibrary = [](bool force) { recordLink("linetypes " + std::to_string(force)); };
-    links.reloadLayerMaps = [](bool overrides) { recordLink("layermaps " + std::to_string(overrides)); };
-    links.libraryPath = [](int index, char* buffer, int size) {
-        recordLink("library " + std::to_string(index));
-        std::snprintf(buffer, std::size_t(size), "C:\\Lib\\%s\\", index == 9 ? "A" : "S");
-        return true;
-    };
-    SetLaunchLinks(links);
+// The companion as the program sets it up before its entry.
+VX_TEST_CHILD(companionSetUp) {
+    setUpCompanion();
     return companion(args);
 }
 
@@ -446,24 +428,24 @@ TEST_F(ProcessLifeWithCad, CompanionEndsWhenTheCadEnds) {
     EXPECT_LT(engine, hook);
 }
 
-// The steps of the start that other changes fill run in the start's order
-// with what the start found: the search paths (the CAD's roamable folder,
-// its program folder, the common data folder, the configured support
-// folders), linetypes and layer maps, the library values the CAD gets, and
-// on the launch timer's first tick the command registry.
-TEST_F(ProcessLifeWithCad, StartRunsTheStepsOfOtherChangesInOrder) {
-    auto companion = start("companionWithStartLinks");
+// The steps of the start run in the start's order with what the start
+// found: the search paths (the CAD's roamable folder, its program folder,
+// the common data folder, the configured support folders), linetypes and
+// layer maps, the library values the CAD gets, and on the launch timer's
+// first tick the command registry. The event log shows them.
+TEST_F(ProcessLifeWithCad, StartRunsItsStepsInOrder) {
+    auto companion = start("companionSetUp");
     waitLinked();
     reg::Key env;
     ASSERT_EQ(reg::Key::open(reg::Hive::CurrentUser,
                              "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409\\FixedProfile\\General",
                              reg::keyRead, env),
               reg::errorSuccess);
-    std::string a, s;
+    std::string a = "unset", s = "unset";
     env.getString("A_LIBRARY", a);
     env.getString("S_LIBRARY", s);
-    EXPECT_EQ(a, "C:/Lib/A/");
-    EXPECT_EQ(s, "C:/Lib/S/");
+    EXPECT_EQ(a, "");
+    EXPECT_EQ(s, "");
     std::optional<plat::WindowInfo> cad = cadWindow();
     ASSERT_TRUE(cad);
     ASSERT_TRUE(plat::postMessage(cad->hwnd, plat::WM_SYSCOMMAND, plat::SC_CLOSE));
@@ -473,23 +455,29 @@ TEST_F(ProcessLifeWithCad, StartRunsTheStepsOfOtherChangesInOrder) {
                                 "\\Autodesk\\AutoCAD LT 2013\\R18\\enu\\Support";
     const std::string install = "C:\\Program Files\\Autodesk\\AutoCAD LT 2013";
     const std::vector<std::string> expected = {
-        "create",
-        "path ACAD_SUPPORT " + roaming,
-        "path ACAD_SUPPORT " + install + "\\Support",
-        "path SLB " + profile_ + "\\Slb",
-        "path ACAD_SUPPORT " + install + "\\support",
-        "path ACAD_SUPPORT2 " + roaming,
-        "linetypes 0",
-        "layermaps 0",
-        "library 9",
-        "library 10",
+        "path ACAD_SUPPORT " + roaming,           "path ACAD_SUPPORT " + install + "\\Support",
+        "path SLB " + profile_ + "\\Slb",         "path ACAD_SUPPORT " + install + "\\support",
+        "path ACAD_SUPPORT2 " + roaming,          "linetypes",
         "registry " + profile_ + "\\regCmds.dat",
     };
-    std::ifstream in(plat::runtimeRoot() / "start-links.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    EXPECT_EQ(lines, expected);
+    auto entries = readEventLog(plat::fs::resolve(profile_ + "\\eventlog.bin"));
+    ASSERT_TRUE(entries);
+    auto text = [](const eventLogEntry& e, size_t i) {
+        return i < e.args.size() && std::holds_alternative<std::string>(e.args[i])
+                   ? std::get<std::string>(e.args[i])
+                   : std::string();
+    };
+    std::vector<std::string> steps;
+    for (const eventLogEntry& e : *entries) {
+        const std::string t = text(e, 0);
+        if (t == "%0 / %1")
+            steps.push_back("path " + text(e, 1) + " " + text(e, 2));
+        else if (e.category == 4 && (e.code == 7 || e.code == 8))
+            steps.push_back("linetypes");
+        else if (t.rfind("command registry", 0) == 0)
+            steps.push_back("registry " + text(e, 1));
+    }
+    EXPECT_EQ(steps, expected);
 }
 
 // A close while a command runs and the CAD's window exists is refused with
@@ -498,7 +486,7 @@ TEST_F(ProcessLifeWithCad, CloseIsRefusedWhileACommandRuns) {
     auto companion = start("companionWithCommand");
     const plat::WindowInfo main = waitLinked();
     ASSERT_NE(main.hwnd, 0u);
-    ASSERT_TRUE(plat::postMessage(main.hwnd, WM_VX_IDCMD, 2500, 0));
+    ASSERT_TRUE(plat::postMessage(main.hwnd, WM_VX_IDCMD, 2000, 0));
     ASSERT_TRUE(e2e::waitUntil([] { return !plat::readMessageBoxRecords().empty(); }));
     auto boxes = plat::readMessageBoxRecords();
     EXPECT_EQ(boxes[0].owner, main.hwnd);

@@ -4,16 +4,15 @@
 // script answers; the style chosen is what the service gives, and the
 // drawing's own text style is put back afterwards.
 
+#include "app/winmain.h"
 #include "dxf/dxf_io.h"
 #include "dxf/input_db.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
+#include "host/command_text_layers.h"
 #include "host/config.h"
-#include "host/exchange_link.h"
 #include "host/hostlink.h"
-#include "host/layer_keys_link.h"
 #include "host/process_state.h"
-#include "host/winmain.h"
 #include "platform/resource/resource_module.h"
 #include "platform/window/window.h"
 #include "tests/e2e/cad_session_testing.h"

@@ -5,10 +5,10 @@
 // was refused. With "--close-while-busy" it instead asks its main window to
 // close while a command runs and prints the caption of the box that refuses.
 
+#include "app/mainwnd.h"
 #include "dispatch/module_list.h"
 #include "dispatch/resource_library.h"
 #include "host/host_lookup.h"
-#include "host/mainwnd.h"
 #include "host/process_state.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"

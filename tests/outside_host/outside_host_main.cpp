@@ -35,9 +35,9 @@
 // "realinput <result> <value>"); "done" at the end. The CAD is then told
 // "DONE" through its environment (its script waits for it and closes).
 
+#include "app/companion_setup.h"
+#include "app/winmain.h"
 #include "common/export2d.h"
-#include "dispatch/companion_links.h"
-#include "dispatch/install.h"
 #include "dispatch/resource_library.h"
 #include "dxf/command_state.h"
 #include "dxf/database.h"
@@ -47,16 +47,14 @@
 #include "host/bridge.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
+#include "host/command_text_layers.h"
 #include "host/config.h"
-#include "host/exchange_link.h"
 #include "host/host_lookup.h"
 #include "host/hostlink.h"
-#include "host/layer_keys_link.h"
 #include "host/library_paths.h"
 #include "host/menuwork.h"
 #include "host/process_state.h"
 #include "host/user_data_merge.h"
-#include "host/winmain.h"
 #include "modules/zovov/construction_lines/clines_slots.h"
 #include "platform/module/module.h"
 
@@ -340,7 +338,7 @@ int main(int argc, char** argv) {
     // The companion's start-up, as its own program runs it.
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    installCompanionLinks();
+    setUpCompanion();
     GLObjectInit::initialize();
     std::thread driver(drive, callsFile);
     rest.push_back(nullptr);

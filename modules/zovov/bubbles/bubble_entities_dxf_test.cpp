@@ -5,11 +5,11 @@
 #include "modules/zovov/bubbles/bubble_entities.h"
 #include "modules/zovov/shared/zovov_app.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
-#include "dxf/exchange_host.h"
 #include "dxf/exchange_testing.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -46,22 +46,20 @@ class BubbleOutput : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(theApp().LoadResources(vxtest::buildDir() / "bin" / "Zovov.vxr"));
         ASSERT_TRUE(plat::fs::createDirectories("C:\\Work"));
-        setHostReleaseSource([] { return 2010; });
         dxftest::cadVars = dxftest::defaultCadVars;
-        exchangeHost h;
+        cadServices h;
         h.workFolder = [] { return std::string("C:\\Work"); };
         h.getVar = dxftest::getCadVar;
         h.getVarText = dxftest::getCadVarText;
         h.sendCommand = [](const char*) -> int { return resultOk; };
         h.altSend = [](const char*) {};
         h.busyHandshake = [] { return 1; };
-        h.logEvent = [](unsigned, unsigned, unsigned, const char* text) {
+        h.log = [](unsigned, unsigned, unsigned, const char* text, const char*, const char*) {
             logged += text + std::string("\n");
         };
-        h.hostRelease = [] { return 2010; };
+        h.release = [] { return 2010; };
         h.insertsUnitless = [] { return false; };
-        h.wcsToUcs = WcsToUcs;
-        setExchangeHost(h);
+        setCadServices(h);
         commandUndoOpen = false;
         // The module inside the companion, bound to the companion's exports.
         host = HostFunctions{};
@@ -73,7 +71,6 @@ class BubbleOutput : public ::testing::Test {
     }
     void TearDown() override {
         dxftest::resetExchanges();
-        setHostReleaseSource(nullptr);
         host = HostFunctions{};
         theApp().companionMode = false;
         bubbleInsertColour = 256;

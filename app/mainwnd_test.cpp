@@ -1,7 +1,6 @@
-#include "host/mainwnd.h"
+#include "app/mainwnd.h"
 
 #include "host/host_lookup.h"
-#include "host/winmain_links.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/resource/resource_module.h"
 #include "tests/support/temp_root.h"
@@ -12,19 +11,27 @@
 
 namespace {
 
-// The main procedure without the CAD start-up that its WM_CREATE runs.
+bool recordDispatch(std::uint32_t idcmd, std::uint32_t cmdn);
+
+// The main procedure without the CAD start-up that its WM_CREATE runs, with
+// recordDispatch as its dispatcher.
 plat::LRESULT withoutStartUp(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
     if (m == plat::WM_CREATE) {
         theMainWindow = w;
         return 0;
     }
+    if (m == WM_VX_IDCMD) {
+        OnCommandMessage(wp, lp, recordDispatch);
+        return 0;
+    }
     return MainWndProc(w, m, wp, lp);
 }
 
-std::vector<std::pair<std::int32_t, std::int32_t>> gDispatched;
-bool recordDispatch(std::int32_t idcmd, std::int32_t cmdn) {
+// The dispatcher: records each pair and refuses number 1.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> gDispatched;
+bool recordDispatch(std::uint32_t idcmd, std::uint32_t cmdn) {
     gDispatched.emplace_back(idcmd, cmdn);
-    return true;
+    return idcmd != 1;
 }
 
 bool quitPosted() {
@@ -101,14 +108,12 @@ TEST_F(MainWindow, CloseIsRefusedOnlyWhileACommandRunsAndTheCadWindowExists) {
 
 TEST_F(MainWindow, CommandNumbersGoToTheDispatcherAs32BitValues) {
     gDispatched.clear();
-    processLinks::setDispatchIdCmd(recordDispatch);
     EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, 2001, 7), 0);
     EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, 0x10005, 0x10000), 0);
     EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, static_cast<plat::WPARAM>(-1), -2), 0);
-    processLinks::setDispatchIdCmd(nullptr);
-    EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, 1, 1), 0); // nobody to run it: dropped
-    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
-        {2001, 7}, {0x10005, 0x10000}, {-1, -2}};
+    EXPECT_EQ(plat::sendMessage(main_, WM_VX_IDCMD, 1, 1), 0); // refused: dropped
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+        {2001, 7}, {0x10005, 0x10000}, {0xFFFFFFFFu, 0xFFFFFFFEu}, {1, 1}};
     EXPECT_EQ(gDispatched, expected);
 }
 

@@ -1,4 +1,4 @@
-#include "host/cad_launch.h"
+#include "app/cad_launch.h"
 
 #include <gtest/gtest.h>
 

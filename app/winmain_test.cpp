@@ -1,5 +1,5 @@
-#include "host/mainwnd.h"
-#include "host/winmain.h"
+#include "app/mainwnd.h"
+#include "app/winmain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "host/layer_keys_link.h"
+#include "host/command_text_layers.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
 #include "dxf/input_db.h"
@@ -69,7 +70,9 @@ TEST(CommandTextLayerKeys, KeysCountAsCreatedOnlyWhenTheCadRanTheInsert) {
     auto module = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
     ASSERT_NE(module, nullptr);
     auto previous = plat::setCurrentResourceModule(module);
-    setHostReleaseSource([] { return 2010; });
+    cadServices services;
+    services.release = [] { return 2010; };
+    setCadServices(services);
     ASSERT_TRUE(plat::fs::createDirectories("C:\\Work"));
     const std::string savedWork = workFolder;
     workFolder = "C:\\Work";
@@ -96,34 +99,6 @@ TEST(CommandTextLayerKeys, KeysCountAsCreatedOnlyWhenTheCadRanTheInsert) {
     EXPECT_EQ(layerMapsChanged, 0);
 
     workFolder = savedWork;
-    setHostReleaseSource(nullptr);
+    setCadServices({});
     plat::setCurrentResourceModule(previous);
-}
-
-TEST(LayerKeysLink, TheDrawingsOwnKeysAndSettingsUseTheExchangeDatabases) {
-    vxtest::TempRuntimeRoot root;
-    KeyTable keys;
-    LaunchLinks launch;
-    installLayerKeys(launch);
-    // The picked objects carry the drawing's own keys in their block.
-    layerMap drawn;
-    layerInfo info;
-    info.name = "Kreslena";
-    info.colour = 4;
-    drawn.set("KR", info);
-    dxfInDb = std::make_unique<dxfDBase>();
-    ASSERT_TRUE(writeLayerKeysBlock(dxfInDb.get(), drawn, "vykres", 7));
-    EXPECT_TRUE(readLayerKeysBlock());
-    layerInfo found;
-    ASSERT_NE(effectiveLayerMap(), nullptr);
-    EXPECT_TRUE(effectiveLayerMap()->find("KR", &found));
-    EXPECT_EQ(found.name, "Kreslena");
-    // The settings' null databases are the input and the binary output.
-    EXPECT_FALSE(readSettingsBlock(nullptr));
-    binaryOutDb = std::make_unique<dxfDBase>();
-    EXPECT_TRUE(storeSettingsBlock(nullptr));
-    EXPECT_GE(binaryOutDb->section("BLOCKS", false)->findBlock(storedSettingsBlockName), 0);
-    binaryOutDb.reset();
-    dxfInDb.reset();
-    setLayerKeysHost({});
 }

@@ -1,16 +1,23 @@
-#include "host/mainwnd.h"
+#include "app/mainwnd.h"
 
+#include "app/cad_launch.h"
+#include "app/mainwnd_splash.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/watch.h"
+#include "dxf/exchange.h"
+#include "dxf/input_db.h"
+#include "dxf/layer_keys.h"
+#include "dxf/search_paths.h"
 #include "host/acad_env.h"
-#include "host/cad_launch.h"
+#include "host/autosave.h"
 #include "host/cmdline.h"
 #include "host/config.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
-#include "host/mainwnd_splash.h"
+#include "host/library_paths.h"
 #include "host/menuwork.h"
 #include "host/screen_metrics.h"
-#include "host/winmain_links.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
@@ -104,18 +111,23 @@ plat::LRESULT MainWndProc(plat::HWND window, unsigned message, plat::WPARAM wPar
         destroyTzbInsDialogs();
         return plat::defWindowProc(window, message, wParam, lParam);
     case WM_VX_IDCMD:
-        if (!processLinks::dispatchIdCmd(static_cast<std::int32_t>(wParam),
-                                         static_cast<std::int32_t>(lParam))) {
-            LogEvent(theEventLog, 2, 3, 6, logText, "%0 (%1) - command %2 not run", logText, __FILE__, logInt,
-                     __LINE__, logInt, static_cast<int>(wParam), logEnd);
-            // The menu queue waits for the end of the command it posted: one
-            // that never runs must not hold up the names behind it.
-            if (static_cast<std::int32_t>(wParam) >= menuCommandIdOffset)
-                SignalMenuCommandDone();
-        }
+        OnCommandMessage(wParam, lParam, dispatchIdCmd);
         return 0;
     default:
         return plat::defWindowProc(window, message, wParam, lParam);
+    }
+}
+
+void OnCommandMessage(plat::WPARAM wParam, plat::LPARAM lParam, IdCmdDispatchFn dispatch) {
+    // Both are 32-bit values in the message.
+    const auto idcmd = static_cast<std::int32_t>(wParam);
+    if (!dispatch(static_cast<std::uint32_t>(idcmd), static_cast<std::uint32_t>(lParam))) {
+        LogEvent(theEventLog, 2, 3, 6, logText, "%0 (%1) - command %2 not run", logText, __FILE__, logInt,
+                 __LINE__, logInt, static_cast<int>(wParam), logEnd);
+        // The menu queue waits for the end of the command it posted: one
+        // that never runs must not hold up the names behind it.
+        if (idcmd >= menuCommandIdOffset)
+            SignalMenuCommandDone();
     }
 }
 
@@ -146,19 +158,22 @@ void win_destroy(plat::HWND window) {
         WriteAcadEnvStr("A_LIBRARY", "");
         WriteAcadEnvStr("S_LIBRARY", "");
     }
-    processLinks::releaseExchangeDatabases();
-    processLinks::releaseLayerMaps();
-    processLinks::releaseSearchPaths();
-    processLinks::releaseLinetypeLibrary();
-    processLinks::releaseAutoSave();
-    processLinks::releaseModuleApiResults();
-    processLinks::releaseTextStyleLists();
+    // The exchange databases (input, text and binary output).
+    releaseDxfIn();
+    textOutDb.reset();
+    binaryOutDb.reset();
+    releaseLayerMaps();
+    supportPaths.clear();
+    linetypeLibrary.reset();
+    deleteAutoSave();
+    freeTextStyleLists();
+    freeCurrentTextStyle();
     shutdownMenuWork();
-    processLinks::releaseLibraryShareLocks();
+    FreeLibraryShareLocks();
     deleteExeDirValue();
     if (const plat::HWND cmd = cmdLineWindow)
         plat::sendMessage(cmd, plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);
-    processLinks::closeWatchWindow();
+    closeWatchWindow();
     releaseSplash();
     if (workFolderCreated)
         RemoveWorkFolder();

@@ -3,10 +3,10 @@
 // are registered, the DXF templates follow the configured CAD release,
 // then the program entry runs the whole session.
 
-#include "dispatch/companion_links.h"
+#include "app/companion_setup.h"
+#include "app/winmain.h"
 #include "dispatch/resource_library.h"
 #include "gl/globject.h"
-#include "host/winmain.h"
 
 #include <clocale>
 
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    installCompanionLinks();
+    setUpCompanion();
     GLObjectInit::initialize(); // shows what failed; the companion goes on without the scene graph
     return WinMainFromArgs(argc, argv);
 }

@@ -1,19 +1,14 @@
 #pragma once
-// Connects the layer keys, search paths, linetype library and hatch patterns
-// of dxf/ to the companion: the services they need from above (work and
-// profile folders, the host link, the command channel, configuration and
-// environment values, the event log), the start's steps that fill the search
-// paths and load the key tables, and the layer-key step of the command text
-// pipeline (host/cmdline_text.h).
-
-#include "host/cad_launch.h"
+// The layer-key step of the command text pipeline (host/cmdline_text.h):
+// layer keys in a command text become layer names, and the layers missing
+// in the drawing are defined first.
 
 #include <string>
 #include <vector>
 
-// Fills the start's search-path and layer-map steps into `launch` and
-// installs the services and the pipeline step.
-void installLayerKeys(LaunchLinks& launch);
+// Makes applyCommandTextLayerKeys the pipeline's layer step while the layer
+// keys are enabled (once at start-up).
+void installCommandTextLayerKeys();
 
 // `createdLayers`: keys the pipeline has had created in the drawing (lower
 // case); emptied after the layer maps change.

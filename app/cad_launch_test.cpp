@@ -1,5 +1,5 @@
 // The main window's creation before the CAD is found: its translucency.
-#include "host/cad_launch.h"
+#include "app/cad_launch.h"
 #include "host/config.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"

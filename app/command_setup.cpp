@@ -1,4 +1,4 @@
-#include "dispatch/install.h"
+#include "app/command_setup.h"
 
 #include "dispatch/builtin_commands.h"
 #include "dispatch/command_frame.h"
@@ -8,27 +8,13 @@
 #include "dispatch/drawing_init.h"
 #include "dispatch/module_commands.h"
 #include "dispatch/tzb_manager.h"
-#include "dispatch/watch.h"
 #include "host/menuwork.h"
-#include "host/winmain_links.h"
 
-void installCommandDispatch(LaunchLinks& launch) {
-    processLinks::setDispatchIdCmd([](std::int32_t idcmd, std::int32_t cmdn) {
-        return dispatchIdCmd(static_cast<std::uint32_t>(idcmd), static_cast<std::uint32_t>(cmdn));
-    });
-    processLinks::WatchThreadControl watch;
-    watch.closeWindow = closeWatchWindow;
-    watch.started = watchThreadRunning;
-    watch.stop = stopWatchThread;
-    processLinks::setWatchThreadControl(watch);
-    setCommandExecutor(StrCommand::command);
+void setUpCommands() {
     setDrawingInitialiser(initDrawing);
     registerBuiltinCommands();
     registerTzbManagerCommand();
     registerModuleCommands();
-
-    launch.startWatchThread = startWatchThread;
-    launch.loadCommandRegistry = [](const char* file) { loadCommandRegistry(file); };
 
     MenuWorkDispatch menu;
     menu.findRegisteredCommand = findRegisteredCommand;

@@ -1,4 +1,4 @@
-#include "host/winmain_registry.h"
+#include "app/winmain_registry.h"
 
 #include "host/errors.h"
 #include "host/eventlog.h"

@@ -1,15 +1,21 @@
 // Starting the CAD (the main window's WM_CREATE) and the launch timer.
-#include "host/cad_launch.h"
+#include "app/cad_launch.h"
 
+#include "app/mainwnd_splash.h"
+#include "dispatch/command_registry.h"
+#include "dispatch/watch.h"
+#include "dxf/layer_keys.h"
+#include "dxf/search_paths.h"
 #include "host/acad_env.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
 #include "host/config.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
-#include "host/mainwnd_splash.h"
+#include "host/library_paths.h"
 #include "host/menuwork.h"
 #include "host/process_guard.h"
+#include "host/user_data_merge.h"
 #include "platform/fs/path.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
@@ -28,7 +34,6 @@ namespace {
 constexpr unsigned IDS_NO_ACAD_FOLDER = 120;
 constexpr std::uint8_t kLaunchAlpha = 190; // of 255, while the CAD starts
 
-LaunchLinks launchLinks;
 bool hookLoadTried = false;
 bool commandRegistryTried = false;
 using PurgeFilterFn = void (*)(int);
@@ -44,17 +49,14 @@ void logLine(const char* text, int line) {
 }
 
 void addSearchPath(const char* category, const std::string& folder) {
-    if (launchLinks.addSearchPath)
-        launchLinks.addSearchPath(category, folder.c_str());
+    supportPaths.addPaths(category, folder.c_str());
 }
 
 // Writes a library's path (up to 999 characters) with slashes for backslashes
-// to an environment value of the CAD; nothing while no library paths are registered.
+// to an environment value of the CAD.
 void writeLibraryValue(const char* name, int index) {
-    if (!launchLinks.libraryPath)
-        return;
     char path[1000] = {};
-    launchLinks.libraryPath(index, path, sizeof path);
+    GetLibraryPath(index, path, sizeof path);
     std::string value = path;
     std::replace(value.begin(), value.end(), '\\', '/');
     WriteAcadEnvStr(name, value.c_str());
@@ -68,10 +70,6 @@ std::string resText(unsigned id) {
 }
 
 } // namespace
-
-void SetLaunchLinks(const LaunchLinks& links) {
-    launchLinks = links;
-}
 
 void releaseStartupTexts() {
     exeDir.clear();
@@ -118,8 +116,7 @@ bool OnMainCreate(plat::HWND mainWindow) {
                            plat::getWindowLongPtr(mainWindow, plat::GWL_EXSTYLE) | plat::WS_EX_LAYERED);
     plat::setLayeredWindowAttributes(mainWindow, 0, kLaunchAlpha, plat::LWA_ALPHA);
     // 2. The search-path store. 3. OLE: none here.
-    if (launchLinks.createSearchPaths)
-        launchLinks.createSearchPaths();
+    supportPaths.clear();
     // 4. Folders and the program's own key.
     exeDir = lastSeparatorCut(plat::programPath().string());
     {
@@ -192,8 +189,8 @@ bool OnMainCreate(plat::HWND mainWindow) {
     // 14. The CAD's arguments: the companion's own, the drawing first.
     const std::vector<std::string> args = AcadArguments(theProgramArguments());
     // 15.
-    if (config->getUseUserProfiles() && launchLinks.mergeUserData)
-        launchLinks.mergeUserData();
+    if (config->getUseUserProfiles())
+        MergeUserDataFromConfig();
     // 16.
     acadProgramFolder = programFolder;
     addSearchPath("ACAD_SUPPORT", programFolder + "\\Support");
@@ -206,10 +203,8 @@ bool OnMainCreate(plat::HWND mainWindow) {
     addSearchPath("ACAD_SUPPORT", ConfigAcadSupportPath());
     addSearchPath("ACAD_SUPPORT2", ConfigAcadUserSupportFolder());
     // 18.
-    if (launchLinks.loadLinetypeLibrary)
-        launchLinks.loadLinetypeLibrary(false);
-    if (launchLinks.reloadLayerMaps)
-        launchLinks.reloadLayerMaps(false);
+    loadLinetypeLibrary(0);
+    reloadLayerMaps(0);
     // 20.
     WriteAcadEnvStr("BUSY", "0");
     // 21. Started by its path with an argument vector, never a command line to re-parse.
@@ -245,14 +240,12 @@ void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_
     // 1.
     if (!commandRegistryTried) {
         commandRegistryTried = true;
-        if (launchLinks.loadCommandRegistry) {
-            char common[4096] = {};
-            GetProfilePath(1, common, sizeof common);
-            std::string file = common;
-            if (file.empty() || (file.back() != '\\' && file.back() != '/'))
-                file += '\\';
-            launchLinks.loadCommandRegistry((file + "regCmds.dat").c_str());
-        }
+        char common[4096] = {};
+        GetProfilePath(1, common, sizeof common);
+        std::string file = common;
+        if (file.empty() || (file.back() != '\\' && file.back() != '/'))
+            file += '\\';
+        loadCommandRegistry((file + "regCmds.dat").c_str()); // a failure leaves it empty
     }
     acadProcess.window = 0;
     if (!acadProcess.process)
@@ -297,10 +290,8 @@ void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_
     // 9.-11. The links, in this order.
     logLine("%0 (%1) - links: HOOK", __LINE__);
     StartCommandLineThread();
-    if (launchLinks.startWatchThread) {
-        logLine("%0 (%1) - links: WATCH", __LINE__);
-        launchLinks.startWatchThread();
-    }
+    logLine("%0 (%1) - links: WATCH", __LINE__);
+    startWatchThread();
     logLine("%0 (%1) - links: menuwork", __LINE__);
     initMenuWork(acadProcess.threadId); // opens the host link first (StartHostLink)
     logLine("%0 (%1) - links: process guard", __LINE__);

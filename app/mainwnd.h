@@ -24,6 +24,12 @@ inline constexpr unsigned IDS_CLOSE_WHILE_BUSY = 125;
 
 // The main window procedure.
 plat::LRESULT MainWndProc(plat::HWND window, unsigned message, plat::WPARAM wParam, plat::LPARAM lParam);
+// The command message's handler: the pair (32-bit values) goes to
+// `dispatch`, the dispatcher (dispatchIdCmd; a parameter so tests see the
+// pair); a pair it refuses is logged and, for a menu command, the menu
+// queue is told that its command ended.
+using IdCmdDispatchFn = bool (*)(std::uint32_t idcmd, std::uint32_t cmdn);
+void OnCommandMessage(plat::WPARAM wParam, plat::LPARAM lParam, IdCmdDispatchFn dispatch);
 // The WM_DESTROY handler: works on whatever the start-up got to set up.
 void win_destroy(plat::HWND window);
 // The WM_PAINT handler: the splash bitmap at the top-left corner.

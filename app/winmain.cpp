@@ -1,19 +1,21 @@
-#include "host/winmain.h"
+#include "app/winmain.h"
 
+#include "app/mainwnd.h"
+#include "app/winmain_registry.h"
+#include "dispatch/watch.h"
+#include "dxf/transform.h"
 #include "host/acad_env.h"
 #include "host/cmdline.h"
 #include "host/config.h"
+#include "host/db_store.h"
 #include "host/ddeclient.h"
 #include "host/dialog_hook.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
-#include "host/mainwnd.h"
 #include "host/menuwork.h"
 #include "host/process_guard.h"
 #include "host/process_state.h"
 #include "host/screen_metrics.h"
-#include "host/winmain_links.h"
-#include "host/winmain_registry.h"
 #include "platform/dde/dde.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
@@ -89,7 +91,7 @@ void freeLoadedModule(const char* name, int times, std::chrono::milliseconds pau
 
 // What the entry set up before the main window, released on the early ways out.
 void releaseEarlyServices() {
-    processLinks::deleteTransformContexts();
+    deleteTransformContexts();
     deleteConfig();
     CloseEventLog();
 }
@@ -171,7 +173,7 @@ int WinMain(VxInstance instance, VxInstance, const char* cmdLine, int showCmd) {
         return -1;
     }
     PreloadBrenzaDlls();
-    processLinks::createTransformContexts();
+    createTransformContexts();
     InstallDialogHook();
     GrabForeground();
 
@@ -217,13 +219,13 @@ int WinMain(VxInstance instance, VxInstance, const char* cmdLine, int showCmd) {
         LogEvent(theEventLog, 2, 3, 9, logText, "thread terminated \"HOOK\"", logEnd);
 
     logShutdownStep("%0 (%1) - %2 - begin thread shutdown \"WATCH\"", __LINE__);
-    if (processLinks::watchThreadStarted() && !processLinks::stopWatchThread(kThreadGraceMs))
+    if (watchThreadRunning() && !stopWatchThread(kThreadGraceMs))
         LogEvent(theEventLog, 2, 3, 9, logText, "thread terminated \"WATCH\"", logEnd);
 
     instanceEvent.reset();
 
     logShutdownStep("%0 (%1) - %2 - terminate DAO", __LINE__);
-    processLinks::closeBuildingServicesDatabases();
+    DBPointerStore::closeAll();
 
     freeLoadedModule("TZB_INS.VRX", 10, std::chrono::milliseconds(0));
     freeLoadedModule("VARNADB.DLL", 10, std::chrono::milliseconds(100));
@@ -233,7 +235,7 @@ int WinMain(VxInstance instance, VxInstance, const char* cmdLine, int showCmd) {
     delete theScreenMetrics;
     theScreenMetrics = nullptr;
     CloseEventLog();
-    processLinks::deleteTransformContexts();
+    deleteTransformContexts();
     deleteConfig();
     return static_cast<int>(msg.wParam);
 }

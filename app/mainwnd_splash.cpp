@@ -1,4 +1,4 @@
-#include "host/mainwnd_splash.h"
+#include "app/mainwnd_splash.h"
 
 #include "platform/text/endian.h"
 

@@ -1,5 +1,5 @@
 // The pure rules of the CAD start: window match, program name, arguments.
-#include "host/cad_launch.h"
+#include "app/cad_launch.h"
 
 bool AcadWindowMatches(std::string_view title, bool hasParent, bool hasOwner, const AcadWindowNames& names) {
     title = title.substr(0, 199);

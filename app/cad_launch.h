@@ -3,7 +3,10 @@
 // (`OnMainCreate`) finds the CAD's installation, prepares folders and
 // registry values and starts the CAD with the companion's arguments; the
 // launch timer (timer 1, 100 ms) then waits until the CAD is idle and its
-// main window usable, and starts every link to it in a fixed order.
+// main window usable, and starts every link to it in a fixed order. On the
+// way it fills the search paths, loads the linetype library, the layer maps
+// and, on the timer's first tick, the command registry ("regCmds.dat" of the
+// common data folder), and starts the WATCH thread after the command-line one.
 
 #include "host/process_state.h"
 #include "platform/window/window.h"
@@ -53,33 +56,6 @@ std::string AcadProgramName(int hostKind, int hostRelease);
 std::vector<std::string> AcadArguments(const std::vector<std::string>& companionArgs);
 // The command line for messages: the program path, then a blank and each argument.
 std::string AcadCommandLine(std::string_view programPath, const std::vector<std::string>& args);
-
-// Steps of the start whose work belongs to other changes, registered here by
-// them at start-up (each does nothing until registered): the WATCH thread
-// (command dispatch; started after the command-line thread), the command
-// registry, the search-path store, the per-user data merge, the linetype
-// library and layer maps, and the library paths.
-struct LaunchLinks {
-    bool (*startWatchThread)() = nullptr;
-    // The launch timer's first tick: creates the command registry empty when
-    // it does not exist yet and loads it from `file` ("regCmds.dat" in the
-    // common data folder); a failure leaves it empty.
-    void (*loadCommandRegistry)(const char* file) = nullptr;
-    // The search-path store (pathStore): created first, then folders added to
-    // a category ("ACAD_SUPPORT", "ACAD_SUPPORT2", "SLB") in the start's order.
-    void (*createSearchPaths)() = nullptr;
-    void (*addSearchPath)(const char* category, const char* folder) = nullptr;
-    // The per-user data merge, run when the configuration's UseUserProfiles is set.
-    void (*mergeUserData)() = nullptr;
-    // The linetype library (without forcing a reload) and the layer maps
-    // (without the drawing's overrides).
-    void (*loadLinetypeLibrary)(bool forceReload) = nullptr;
-    void (*reloadLayerMaps)(bool withDrawingOverrides) = nullptr;
-    // The path of a library of Library.ini by index (9 A_LIBRARY, 10
-    // S_LIBRARY) into a buffer of `size` bytes; false when it has none.
-    bool (*libraryPath)(int index, char* buffer, int size) = nullptr;
-};
-void SetLaunchLinks(const LaunchLinks& links);
 
 // What the start adds to the search paths from the CAD's "RoamableRootFolder":
 // the value without the run of backslashes, slashes and blanks at its end,

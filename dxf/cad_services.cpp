@@ -1,4 +1,4 @@
-#include "dxf/exchange_host.h"
+#include "dxf/cad_services.h"
 
 #include "platform/fs/path.h"
 
@@ -7,14 +7,14 @@
 #include <cstring>
 
 namespace {
-exchangeHost host;
+cadServices host;
 }
 
-void setExchangeHost(const exchangeHost& h) {
-    host = h;
+void setCadServices(const cadServices& services) {
+    host = services;
 }
 
-const exchangeHost& exchangeHostServices() {
+const cadServices& cadServiceTable() {
     return host;
 }
 
@@ -67,8 +67,8 @@ bool exchangeGetPoint(const char* name, double* point) {
 }
 
 void exchangeLog(unsigned severity, unsigned category, unsigned code, const char* text) {
-    if (host.logEvent)
-        host.logEvent(severity, category, code, text);
+    if (host.log)
+        host.log(severity, category, code, text, nullptr, nullptr);
 }
 
 namespace {

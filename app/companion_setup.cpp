@@ -1,0 +1,18 @@
+#include "app/companion_setup.h"
+
+#include "app/cad_services_setup.h"
+#include "app/command_setup.h"
+#include "dispatch/export2d_table.h"
+#include "dxf/input_db.h"
+#include "host/command_text_layers.h"
+#include "host/input_services.h"
+
+void setUpCompanion() {
+    setUpCommands();
+    setUpCadServices();
+    installCommandTextLayerKeys();
+    SetLoadDxfIn([](const char* fileName, bool append, bool skipLayerKeys, bool dropLocked, bool quiet) {
+        return loadDxfIn(fileName, append, skipLayerKeys, dropLocked, quiet);
+    });
+    fillExport2D();
+}
