@@ -83,13 +83,6 @@ struct Fixture {
     Fixture() {
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Plans"));
-        // Two drawings made from the companion's own template.
-        dxfDBase db;
-        EXPECT_EQ(readDxf(&db, dxfResourceSource(templateDxfId())), 0);
-        db.prepareForWrite();
-        for (const char* name : {"C:\\Plans\\a.dxf", "C:\\Plans\\b.dxf"})
-            EXPECT_EQ(db.writeDxf(plat::fs::resolve(name).c_str()), 0);
-        Cad::current = &cad;
         cadServices host;
         host.workFolder = [] { return std::string("C:\\Work"); };
         host.getVarText = Cad::varText;
@@ -97,6 +90,13 @@ struct Fixture {
         host.busyHandshake = [] { return 1; };
         host.release = [] { return 2010; };
         setCadServices(host);
+        // Two drawings made from the companion's own template.
+        dxfDBase db;
+        EXPECT_EQ(readDxf(&db, dxfResourceSource(templateDxfId())), 0);
+        db.prepareForWrite();
+        for (const char* name : {"C:\\Plans\\a.dxf", "C:\\Plans\\b.dxf"})
+            EXPECT_EQ(db.writeDxf(plat::fs::resolve(name).c_str()), 0);
+        Cad::current = &cad;
         commandUndoOpen = false;
         clearStoredSettings();
         cad.cli.feed("_open C:\\Plans\\a.dxf ");

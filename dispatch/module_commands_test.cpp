@@ -146,9 +146,8 @@ class ModuleCommands : public ::testing::Test {
         };
         host.altSend = [](const char* text) { altSent.emplace_back(text); };
         host.busyHandshake = [] { return 1; };
-        host.hostRelease = [] { return 2013; };
+        host.release = [] { return 2013; };
         host.insertsUnitless = [] { return false; };
-        host.wcsToUcs = WcsToUcs;
         setCadServices(host);
         log = root.path() / "recorder.log";
         setenv("VX_RECORDER_LOG", log.c_str(), 1);
