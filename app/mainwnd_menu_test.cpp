@@ -3,6 +3,7 @@
 
 #include "host/menuwork.h"
 #include "host/menuwork_cad_testing.h"
+#include "tests/support/child.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

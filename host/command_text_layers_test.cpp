@@ -2,12 +2,8 @@
 
 #include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
-#include "dxf/exchange.h"
-#include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
-#include "dxf/stored_settings.h"
 #include "host/acad_env.h"
-#include "host/cad_launch.h"
 #include "host/cmdline_text.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"

@@ -8,7 +8,6 @@
 #include "host/errors.h"
 #include "host/input_services.h"
 #include "host/menuwork_cad_testing.h"
-#include "host/menuwork_cad_testing.h"
 #include "host/module_api.h"
 #include "host/pick_state.h"
 #include "platform/fs/files.h"

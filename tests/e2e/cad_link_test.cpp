@@ -181,7 +181,7 @@ TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
         if (text && text->find(" - links: ") != std::string::npos)
             links.push_back(text->substr(text->find("links: ") + 7));
     }
-    EXPECT_EQ(links, (std::vector<std::string>{"HOOK", "menuwork", "process guard"}));
+    EXPECT_EQ(links, (std::vector<std::string>{"HOOK", "WATCH", "menuwork", "process guard"}));
     // The hook library was told the CAD's GUI thread.
     auto pidLine = e2e::journal(in, "pid");
     ASSERT_EQ(pidLine.size(), 1u);

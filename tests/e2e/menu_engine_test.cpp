@@ -63,7 +63,9 @@ void driveCommands(std::ostream& out) {
     r = GetString("Nazev", nullptr, text, sizeof text);
     out << "string " << r << " " << text << "\n";
 
-    // The CAD's menu names a command: it reaches the dispatcher's seam.
+    // The CAD's menu names a command: the queue looks it up and posts it to the
+    // main window, whose dispatcher runs it in the command frame (its end tells
+    // the queue).
     SendRawCommandText("_setenv\nMENUNOW\n1\n");
     bool queued = e2e::waitUntil([] {
         std::lock_guard l(queuedMutex);
@@ -76,7 +78,6 @@ void driveCommands(std::ostream& out) {
             out << " " << n;
         out << (queued ? "\n" : " <time-out>\n");
     }
-    SignalMenuCommandDone();
     GetAcadEnvStr("MS_CMDS", value);
     out << "MS_CMDS " << value << "\n";
 
@@ -177,8 +178,9 @@ TEST(MenuEngine, ResultCodesCollectModeMenuStringsAndUserInput) {
             e.find("BEHIND") != std::string::npos)
             ++together;
     EXPECT_EQ(together, 1);
-    // The menu string in its undo group; with NOCANCEL without one.
-    EXPECT_EQ(commandsWith(in, {"UNDO", "RUN", "_setenv NC"}),
+    // The menu string in its undo group; with NOCANCEL without one. (The picked
+    // command's frame opens a group of its own, "_.UNDO _BEGIN".)
+    EXPECT_EQ(commandsWith(in, {"_UNDO _BE", "_UNDO _E", "RUN", "_setenv NC"}),
               (std::vector<std::string>{"_UNDO _BE", "_setenv RUN1 1", "_setenv RUN2 0x", "_UNDO _E",
                                         "_setenv NC 1"}));
     // The paused macro whose command did not finish was cancelled by its own tail.

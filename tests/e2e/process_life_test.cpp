@@ -6,6 +6,7 @@
 #include "app/mainwnd.h"
 #include "app/winmain.h"
 #include "dispatch/command_frame.h"
+#include "dispatch/resource_library.h"
 #include "host/cmdline.h"
 #include "host/config.h"
 #include "host/eventlog.h"
@@ -52,6 +53,7 @@ VX_TEST_CHILD(companion) {
     if (!resources)
         return 90;
     plat::setCurrentResourceModule(resources);
+    resourceLibraryHandle = resources; // the dispatcher makes it current around a command
     try {
         theConfig = new ini_config(args.at(0));
     } catch (const std::exception& e) {
@@ -433,8 +435,10 @@ TEST_F(ProcessLifeWithCad, CompanionEndsWhenTheCadEnds) {
 // found: the search paths (the CAD's roamable folder, its program folder,
 // the common data folder, the configured support folders), linetypes and
 // layer maps, the library values the CAD gets, and on the launch timer's
-// first tick the command registry. The event log shows the search paths.
+// first tick the command registry. The event log shows the search paths, the
+// linetype library's lookup and the registry (a damaged one, refused).
 TEST_F(ProcessLifeWithCad, StartRunsItsStepsInOrder) {
+    e2e::writeFile(plat::fs::toNative(profile_ + "\\regCmds.dat"), "damaged");
     auto companion = start("companionSetUp");
     waitLinked();
     reg::Key env;
@@ -471,11 +475,21 @@ TEST_F(ProcessLifeWithCad, StartRunsItsStepsInOrder) {
                    ? std::get<std::string>(e.args[i])
                    : std::string();
     };
+    auto isLinetypes = [](const std::string& file) {
+        return file.size() > 4 && file.compare(file.size() - 4, 4, ".LIN") == 0;
+    };
     std::vector<std::string> steps;
     for (const eventLogEntry& e : *entries) {
         const std::string t = text(e, 0);
-        if (t == "%0 / %1")
+        // A support lookup: code 5 found ("%0", the path), code 4 not ("%0 / %1", category and file).
+        const bool lookup = (e.code == 5 && t == "%0" && isLinetypes(text(e, 1))) ||
+                            (e.code == 4 && t == "%0 / %1" && isLinetypes(text(e, 2)));
+        if (e.code == 3 && t == "%0 / %1")
             steps.push_back("path " + text(e, 1) + " " + text(e, 2));
+        else if (lookup && std::find(steps.begin(), steps.end(), "linetypes") == steps.end())
+            steps.push_back("linetypes"); // the library's first lookup, found or not
+        else if (t == "command registry %0 refused: %1")
+            steps.push_back("registry " + text(e, 1));
     }
     EXPECT_EQ(steps, expected);
 }
