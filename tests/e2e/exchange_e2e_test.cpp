@@ -6,6 +6,7 @@
 
 #include "app/cad_launch.h"
 #include "app/winmain.h"
+#include "dispatch/watch.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
@@ -48,6 +49,11 @@ void driveExchanges(const fs::path& results) {
         out << "no client\n";
         return;
     }
+    // This driver runs beside the main thread, not in a command on it: the
+    // removal of the picked objects' file that each exchange asks of the WATCH
+    // thread at its end (IDCMD 2001) would land on the main thread between its
+    // next selection's export and load. The watcher closes as at the companion's end.
+    closeWatchWindow();
     char buf[4096] = "";
     e2e::waitUntil([&] { return hostLink::getVar("DWGNAME", buf); });
     auto a = pt(0, 0), b = pt(100, 50), c = pt(50, 50), d = pt(0, 50);
