@@ -402,14 +402,18 @@ TEST_F(ProcessLifeWithCad, ARegistryLockedAtTheStartEndsInTheLinkOrABox) {
     }
 }
 
-// The CAD closed by the user: the process guard ends the companion's loop
-// and the threads stop in their order: guard, HOOK, WATCH, then the rest.
+// The CAD's process ends: the process guard ends the companion's loop and
+// the threads stop in their order: guard, HOOK, WATCH, then the rest. The
+// process is killed rather than its window closed: a CAD slow to exit after
+// its window went would lose its DDE server first, and the companion then
+// rightly closes through its main window (the lost-server test's way).
 TEST_F(ProcessLifeWithCad, CompanionEndsWhenTheCadEnds) {
     auto companion = start("companion");
     waitLinked();
     std::optional<plat::WindowInfo> cad = cadWindow();
     ASSERT_TRUE(cad);
-    ASSERT_TRUE(plat::postMessage(cad->hwnd, plat::WM_SYSCOMMAND, plat::SC_CLOSE));
+    ASSERT_GT(cad->processId, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(cad->processId), SIGKILL), 0);
     EXPECT_EQ(companion->wait(), 0);
 
     const auto log = logTemplates();
