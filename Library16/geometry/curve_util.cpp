@@ -223,7 +223,7 @@ std::string expandTextCodes(std::string_view text) {
     return out;
 }
 
-void simplePiecesOf(const GcGeCurve2d& curve, std::vector<const GcGeCurve2d*>& out) {
+void simplePiecesOf(const GcGeCurve2d& curve, PieceList& out) {
     if (curve.gcType() != GcGe::kCompositeCrv2d) {
         out.push_back(&curve);
         return;
@@ -241,12 +241,12 @@ void simplePiecesOf(const GcGeCurve2d& curve, std::vector<const GcGeCurve2d*>& o
 }
 
 double signedArea(const GcGeCurve2d& closedCurve) {
-    std::vector<const GcGeCurve2d*> pieces;
+    PieceList pieces;
     simplePiecesOf(closedCurve, pieces);
     return signedAreaOf(pieces);
 }
 
-double signedAreaOf(const std::vector<const GcGeCurve2d*>& pieces) {
+double signedAreaOf(const PieceList& pieces) {
     AreaSum sum;
     for (const GcGeCurve2d* p : pieces)
         sum.add(*p);

@@ -6,6 +6,7 @@
 // pieces whose boxes meet, in time that grows with the pieces and the places
 // where the boundaries come close, not with the product of their sizes.
 
+#include "platform/gege/block_cache.h"
 #include "platform/gege/curve2d.h"
 
 #include <algorithm>
@@ -33,11 +34,15 @@ inline PieceBox pieceBox(const GcGeCurve2d& c) {
     return {b.minPoint().x, b.minPoint().y, b.maxPoint().x, b.maxPoint().y};
 }
 
+// Lists as long as a boundary keep their memory for the next boolean (block_cache.h).
+template <class T> using BlockVector = std::vector<T, plat::gege::BlockAllocator<T>>;
+using PieceList = BlockVector<const GcGeCurve2d*>;
+
 // The simple pieces of a curve in order, borrowed from it (the curve itself
 // when it is simple).
-void simplePiecesOf(const GcGeCurve2d& curve, std::vector<const GcGeCurve2d*>& out);
+void simplePiecesOf(const GcGeCurve2d& curve, PieceList& out);
 // signedArea of the closed curve made of these pieces.
-double signedAreaOf(const std::vector<const GcGeCurve2d*>& pieces);
+double signedAreaOf(const PieceList& pieces);
 
 // The signed area of a closed curve, piece by piece: half the integral of
 // (x - x0) y' - (y - y0) x' around it, taken from a point of the curve so
@@ -69,7 +74,7 @@ class PieceTree {
   public:
     static constexpr int kLeaf = 8;
 
-    explicit PieceTree(const std::vector<const GcGeCurve2d*>& pieces) : pieces_(pieces) {
+    explicit PieceTree(const PieceList& pieces) : pieces_(pieces) {
         if (pieces_.empty())
             return;
         std::vector<PieceBox> level;
@@ -95,7 +100,7 @@ class PieceTree {
         }
     }
     int size() const { return static_cast<int>(pieces_.size()); }
-    const std::vector<const GcGeCurve2d*>& pieces() const { return pieces_; }
+    const PieceList& pieces() const { return pieces_; }
     // The largest absolute coordinate of the pieces' boxes.
     double magnitude() const {
         double m = 0;
@@ -205,6 +210,6 @@ class PieceTree {
     const PieceBox& node(int level, int i) const {
         return levels_[static_cast<size_t>(level)][static_cast<size_t>(i)];
     }
-    const std::vector<const GcGeCurve2d*>& pieces_;
+    const PieceList& pieces_;
     std::vector<std::vector<PieceBox>> levels_; // [0]: the leaves
 };

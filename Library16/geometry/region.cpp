@@ -65,14 +65,14 @@ struct Piece {
 // A stretch of consecutive pieces of one boundary that the result keeps (or
 // one piece the two boundaries share), with its ends.
 struct Unit {
-    std::vector<Piece>* pieces;
+    BlockVector<Piece>* pieces;
     int begin, end;
     bool ends;
     GcGePoint2d s, e;
     bool reversed = false;
 };
 
-Unit unitOf(std::vector<Piece>& pieces, int begin, int end) {
+Unit unitOf(BlockVector<Piece>& pieces, int begin, int end) {
     Unit u{&pieces, begin, end, false, {}, {}};
     GcGePoint2d unused;
     u.ends = endsOf(*pieces[static_cast<size_t>(begin)].curve, u.s, unused) &&
@@ -113,7 +113,7 @@ bool apart(const GcGeCurve2d& a, const GcGeCurve2d& b, double tol) {
 }
 
 Meetings meetings(const PieceTree& ta, const PieceTree& tb) {
-    const std::vector<const GcGeCurve2d*>&ca = ta.pieces(), &cb = tb.pieces();
+    const PieceList &ca = ta.pieces(), &cb = tb.pieces();
     Meetings m;
     const GcGeTol& tol = workTol();
     PieceTree::pairs(ta, tb, tol.equalPoint(), [&](int i, int j) {
@@ -138,11 +138,10 @@ Meetings meetings(const PieceTree& ta, const PieceTree& tb) {
 
 // A boundary's pieces cut at the places where they meet the other boundary,
 // each marked when its start is such a place.
-std::vector<Piece> cutPieces(const std::vector<const GcGeCurve2d*>& curves,
-                             std::vector<std::pair<int, GcGePoint2d>>& at) {
+BlockVector<Piece> cutPieces(const PieceList& curves, std::vector<std::pair<int, GcGePoint2d>>& at) {
     const GcGeTol& tol = workTol();
     std::stable_sort(at.begin(), at.end(), [](auto& x, auto& y) { return x.first < y.first; });
-    std::vector<Piece> out;
+    BlockVector<Piece> out;
     out.reserve(curves.size() + at.size());
     std::vector<GcGePoint2d> points; // the current piece's, distinct, in its order
     std::vector<std::pair<double, GcGePoint2d>> byParam;
@@ -218,7 +217,7 @@ class Sides {
         : tree_(tree), boundary_(boundary), orientation_(orientation) {}
 
     int point(const GcGePoint2d& p) const {
-        const std::vector<const GcGeCurve2d*>& pieces = tree_.pieces();
+        const PieceList& pieces = tree_.pieces();
         int best = -1;
         double bestT = 0, bestD = HUGE_VAL;
         GcGePoint2d q;
@@ -302,8 +301,8 @@ class Sides {
 // 0 outside, 1 inside, 2 on the other boundary, for each piece. Between two
 // places where the boundaries meet, the pieces lie on one side: one piece
 // decides for its stretch, unless it lies on the other boundary.
-std::vector<int> classify(const std::vector<Piece>& pieces, const Sides& other) {
-    std::vector<int> side(pieces.size());
+BlockVector<int> classify(const BlockVector<Piece>& pieces, const Sides& other) {
+    BlockVector<int> side(pieces.size());
     for (size_t begin = 0; begin < pieces.size();) {
         size_t end = begin + 1;
         while (end < pieces.size() && !pieces[end].cutBefore)
@@ -347,23 +346,37 @@ std::vector<Loop> chainUnits(std::vector<Unit>& units) {
         size_t count = 0;
         for (Unit* u : chain)
             count += static_cast<size_t>(u->end - u->begin);
+        // The boundaries' own pieces are borrowed until the loop's composite
+        // copies them into its store, all in one block.
         GcGeVoidPointerArray curves(static_cast<int>(count));
+        GcGeIntArray owned(static_cast<int>(count));
         AreaSum area;
         for (Unit* u : chain)
             for (int k = 0; k < u->end - u->begin; ++k) {
                 Piece& p = (*u->pieces)[static_cast<size_t>(u->reversed ? u->end - 1 - k : u->begin + k)];
-                GcGeCurve2d* c = p.owned ? p.curve : copyCurve(*p.curve);
+                GcGeCurve2d* c = p.curve;
+                bool own = p.owned;
                 p.curve = nullptr;
-                if (u->reversed)
+                if (u->reversed) {
+                    if (!own)
+                        c = copyCurve(*c), own = true;
                     c->gcReverseParam();
+                }
                 curves.append(c);
+                owned.append(own);
                 area.add(*c);
             }
         Loop loop{nullptr, area.value(), pieceBox(*static_cast<GcGeCurve2d*>(curves[0]))};
         for (int k = 1; k < curves.length(); ++k)
             loop.box.add(pieceBox(*static_cast<GcGeCurve2d*>(curves[k])));
-        loop.curve =
-            curves.length() == 1 ? static_cast<GcGeCurve2d*>(curves[0]) : new GcGeCompositeCurve2d(curves);
+        if (curves.length() == 1) {
+            auto* c = static_cast<GcGeCurve2d*>(curves[0]);
+            loop.curve = owned[0] ? c : copyCurve(*c);
+        } else {
+            GcGeCompositeCurve2d pieces;
+            pieces.setCurveList(curves, owned);
+            loop.curve = new GcGeCompositeCurve2d(pieces);
+        }
         loops.push_back(std::move(loop));
     };
     for (size_t first = 0; first < units.size(); ++first) {
@@ -412,7 +425,7 @@ bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray
                 bool* changed, bool removeInside) {
     // The tolerances follow the magnitude of the two boundaries' boxes, from
     // their pieces: the composites' own box trees are not needed.
-    std::vector<const GcGeCurve2d*> curvesA, curvesB;
+    PieceList curvesA, curvesB;
     simplePiecesOf(a, curvesA);
     simplePiecesOf(b, curvesB);
     const PieceTree treeA(curvesA), treeB(curvesB);
@@ -420,7 +433,7 @@ bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray
     const GcGeTol& tol = workTol();
     if (changed)
         *changed = false;
-    std::vector<Piece> pa, pb;
+    BlockVector<Piece> pa, pb;
     std::vector<Unit> staying, stayingB, undecided; // undecided: B's pieces first, then A's
     std::vector<char> undecidedOfA;
     bool removed = false;
@@ -430,10 +443,10 @@ bool clipRegion(const GcGeCurve2d& a, const GcGeCurve2d& b, GcGeVoidPointerArray
         pa = cutPieces(curvesA, m.a);
         pb = cutPieces(curvesB, m.b);
         // The senses of the two boundaries, for classifying pieces by their nearest boundary point.
-        const std::vector<int> sideB = classify(pb, Sides(treeA, a, signedAreaOf(curvesA)));
-        const std::vector<int> sideA = classify(pa, Sides(treeB, b, signedAreaOf(curvesB)));
+        const BlockVector<int> sideB = classify(pb, Sides(treeA, a, signedAreaOf(curvesA)));
+        const BlockVector<int> sideA = classify(pa, Sides(treeB, b, signedAreaOf(curvesB)));
         // Kept pieces go as stretches, shared ones one by one.
-        auto sort = [&](std::vector<Piece>& pieces, const std::vector<int>& side, bool ofA,
+        auto sort = [&](BlockVector<Piece>& pieces, const BlockVector<int>& side, bool ofA,
                         std::vector<Unit>& kept) {
             for (size_t begin = 0; begin < pieces.size();) {
                 const int c = side[begin];

@@ -3,6 +3,8 @@
 #include "platform/gege/curve_index.h"
 
 #include <functional>
+#include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -496,6 +498,50 @@ GcGeBoundBlock2d GcGeEllipArc2d::gcOrthoBoundBlock() const {
 // ---------------------------------------------------------------------------
 // Composite curves
 
+namespace {
+
+// The room a copy of a simple piece takes in a composite's store (0: copied
+// to the heap instead).
+size_t storedSize(const GcGeCurve2d& c) {
+    const std::type_info& t = typeid(c);
+    if (t == typeid(GcGeLineSeg2d))
+        return sizeof(GcGeLineSeg2d);
+    if (t == typeid(GcGeCircArc2d))
+        return sizeof(GcGeCircArc2d);
+    if (t == typeid(GcGeEllipArc2d))
+        return sizeof(GcGeEllipArc2d);
+    if (t == typeid(GcGeLine2d))
+        return sizeof(GcGeLine2d);
+    if (t == typeid(GcGeRay2d))
+        return sizeof(GcGeRay2d);
+    return 0;
+}
+
+constexpr size_t storeAlign = std::max({alignof(GcGeLineSeg2d), alignof(GcGeCircArc2d),
+                                        alignof(GcGeEllipArc2d), alignof(GcGeLine2d), alignof(GcGeRay2d)});
+
+size_t roundUp(size_t n) {
+    return (n + storeAlign - 1) / storeAlign * storeAlign;
+}
+
+// A copy of `c` placed at `at` (storedSize(c) bytes).
+GcGeCurve2d* copyInto(const GcGeCurve2d& c, void* at) {
+    switch (c.gcType()) {
+    case GcGe::kLineSeg2d:
+        return new (at) GcGeLineSeg2d(static_cast<const GcGeLineSeg2d&>(c));
+    case GcGe::kCircArc2d:
+        return new (at) GcGeCircArc2d(static_cast<const GcGeCircArc2d&>(c));
+    case GcGe::kEllipArc2d:
+        return new (at) GcGeEllipArc2d(static_cast<const GcGeEllipArc2d&>(c));
+    case GcGe::kLine2d:
+        return new (at) GcGeLine2d(static_cast<const GcGeLine2d&>(c));
+    default:
+        return new (at) GcGeRay2d(static_cast<const GcGeRay2d&>(c));
+    }
+}
+
+} // namespace
+
 GcGeCompositeCurve2d::GcGeCompositeCurve2d() = default;
 
 GcGeCompositeCurve2d::GcGeCompositeCurve2d(const GcGeVoidPointerArray& curves) {
@@ -506,13 +552,33 @@ GcGeCompositeCurve2d::GcGeCompositeCurve2d(const GcGeCompositeCurve2d& other) : 
     *this = other;
 }
 
+// The simple pieces are copied into one block of the composite's own, not
+// one heap object each; the parameters stay as they were.
 GcGeCompositeCurve2d& GcGeCompositeCurve2d::operator=(const GcGeCompositeCurve2d& other) {
     if (this == &other)
         return *this;
-    GcGeVoidPointerArray copies;
+    size_t bytes = 0;
     for (auto& p : other.pieces_)
-        copies.append(p.curve->gcCopy());
-    setCurveList(copies);
+        bytes += roundUp(storedSize(*p.curve));
+    char* store = bytes > 0 ? static_cast<char*>(plat::gege::takeBlock(bytes)) : nullptr;
+    decltype(pieces_) copies;
+    copies.reserve(other.pieces_.size());
+    char* at = store;
+    for (auto& p : other.pieces_) {
+        const size_t size = storedSize(*p.curve);
+        if (size > 0) {
+            copies.push_back({copyInto(*p.curve, at), p.offset, p.lower, kStored});
+            at += roundUp(size);
+        } else {
+            copies.push_back({p.curve->gcCopy(), p.offset, p.lower, kOwned});
+        }
+    }
+    // The old pieces go only now: `other` may borrow some of them.
+    clear();
+    pieces_ = std::move(copies);
+    store_ = store;
+    storeBytes_ = bytes;
+    total_ = other.total_;
     return *this;
 }
 
@@ -520,11 +586,26 @@ GcGeCompositeCurve2d::~GcGeCompositeCurve2d() {
     clear();
 }
 
+bool GcGeCompositeCurve2d::inStore(const GcGeCurve2d* c) const {
+    auto* at = reinterpret_cast<const char*>(c);
+    return store_ && std::less_equal<const char*>()(store_, at) &&
+           std::less<const char*>()(at, store_ + storeBytes_);
+}
+
+void GcGeCompositeCurve2d::release(Piece& p) {
+    if (p.held == kOwned)
+        delete p.curve;
+    else if (p.held == kStored)
+        p.curve->~GcGeCurve2d();
+}
+
 void GcGeCompositeCurve2d::clear() {
     for (auto& p : pieces_)
-        if (p.owned)
-            delete p.curve;
+        release(p);
     pieces_.clear();
+    plat::gege::giveBlock(store_, storeBytes_);
+    store_ = nullptr;
+    storeBytes_ = 0;
     changed();
 }
 
@@ -556,25 +637,36 @@ const GcGeCurve2d* GcGeCompositeCurve2d::curveAt(int i) const {
 }
 
 GcGeCompositeCurve2d& GcGeCompositeCurve2d::setCurveList(const GcGeVoidPointerArray& curves) {
-    GcGeIntArray owned;
-    for (int i = 0; i < curves.length(); ++i)
-        owned.append(1);
-    return setCurveList(curves, owned);
+    return adopt(curves, nullptr);
 }
 
 GcGeCompositeCurve2d& GcGeCompositeCurve2d::setCurveList(const GcGeVoidPointerArray& curves,
                                                          const GcGeIntArray& owned) {
-    std::vector<Piece> next;
-    for (int i = 0; i < curves.length(); ++i)
-        if (curves[i])
-            next.push_back({static_cast<GcGeCurve2d*>(curves[i]), i < owned.length() && owned[i] != 0, 0, 0});
-    // Old pieces that come back in the new list are not deleted.
-    for (auto& p : pieces_) {
-        bool kept = false;
+    return adopt(curves, &owned);
+}
+
+// Pieces of the store that come back stay in it (the store lives as long as
+// the composite); other old pieces that come back are not deleted.
+GcGeCompositeCurve2d& GcGeCompositeCurve2d::adopt(const GcGeVoidPointerArray& curves,
+                                                  const GcGeIntArray* owned) {
+    decltype(pieces_) next;
+    next.reserve(static_cast<size_t>(curves.length()));
+    for (int i = 0; i < curves.length(); ++i) {
+        auto* c = static_cast<GcGeCurve2d*>(curves[i]);
+        if (!c)
+            continue;
+        const bool own = !owned || (i < owned->length() && (*owned)[i] != 0);
+        next.push_back({c, 0, 0, inStore(c) ? kStored : own ? kOwned : kBorrowed});
+    }
+    if (!pieces_.empty()) {
+        std::vector<const GcGeCurve2d*> kept;
+        kept.reserve(next.size());
         for (auto& n : next)
-            kept = kept || n.curve == p.curve;
-        if (p.owned && !kept)
-            delete p.curve;
+            kept.push_back(n.curve);
+        std::sort(kept.begin(), kept.end(), std::less<const GcGeCurve2d*>());
+        for (auto& p : pieces_)
+            if (!std::binary_search(kept.begin(), kept.end(), p.curve, std::less<const GcGeCurve2d*>()))
+                release(p);
     }
     pieces_ = std::move(next);
     changed();

@@ -15,6 +15,7 @@
 // shared state; a composite owns the pieces whose ownership flag is set.
 // Nothing throws; operations that cannot be done report false or null.
 
+#include "platform/gege/block_cache.h"
 #include "platform/gege/gege.h"
 
 #include <memory>
@@ -333,15 +334,22 @@ class GcGeCompositeCurve2d : public GcGeCurve2d {
     const Index& index() const;
 
   private:
-    void clear();
-    void changed();
+    enum Held : unsigned char { kBorrowed, kOwned, kStored };
     struct Piece {
         GcGeCurve2d* curve;
-        bool owned;
         double offset; // composite parameter where the piece starts
         double lower;  // the piece's own lower bound
+        Held held;     // kStored: a copy that lives in store_
     };
-    std::vector<Piece> pieces_;
+
+    GcGeCompositeCurve2d& adopt(const GcGeVoidPointerArray& curves, const GcGeIntArray* owned);
+    bool inStore(const GcGeCurve2d* c) const;
+    void release(Piece& p);
+    void clear();
+    void changed();
+    std::vector<Piece, plat::gege::BlockAllocator<Piece>> pieces_;
+    char* store_ = nullptr; // the copies of a copied composite's pieces, one block
+    size_t storeBytes_ = 0;
     double total_ = 0;
     mutable std::shared_ptr<Index> index_;
 };
