@@ -194,6 +194,85 @@ TEST(GcGeCurve, CompositeParametersAndBoxes) {
     EXPECT_NEAR(eb.minPoint().y, -half, 1e-12);
 }
 
+// A copy keeps its own pieces (simple ones in one block of its own, a nested
+// composite on the heap): it outlives the original, changes apart from it,
+// and takes back some of its own pieces without losing or freeing twice.
+TEST(GcGeCurve, CompositeCopiesOwnTheirPieces) {
+    auto make = [] {
+        GcGeVoidPointerArray c;
+        c.append(new GcGeLineSeg2d({0, 0}, {4, 0}));
+        c.append(new GcGeCircArc2d({4, 0}, {4, 4}, 0.5));
+        c.append(new GcGeEllipArc2d({2, 4}, GcGeVector2d(1, 0), GcGeVector2d(0, 1), 2, 1, 0, M_PI));
+        c.append(polygon({{0, 4}, {0, 2}, {0, 0}}));
+        c.append(new GcGeRay2d({0, 0}, GcGeVector2d(0, -1)));
+        return new GcGeCompositeCurve2d(c);
+    };
+    std::unique_ptr<GcGeCompositeCurve2d> original(make());
+    GcGeInterval iv;
+    original->getInterval(iv);
+    const double end = 3 + 4 * std::atan(0.5) + M_PI; // the ray's part has no extent
+    ASSERT_NEAR(iv.upperBound(), end, 1e-12);
+    std::vector<double> params;
+    for (int k = 0; k <= 20; ++k)
+        params.push_back(end * k / 20);
+    std::vector<GcGePoint2d> points;
+    for (double t : params)
+        points.push_back(original->evalPoint(t));
+
+    GcGeCompositeCurve2d copy(*original);
+    std::unique_ptr<GcGeCompositeCurve2d> assigned(make());
+    assigned->transformBy(GcGeMatrix2d::translation(GcGeVector2d(5, 5)));
+    *assigned = copy;
+    std::unique_ptr<GcGeCurve2d> cloned(copy.gcCopy());
+    ASSERT_EQ(copy.numCurves(), 5);
+    for (int i = 0; i < copy.numCurves(); ++i) {
+        EXPECT_NE(copy.curveAt(i), original->curveAt(i));
+        EXPECT_EQ(copy.curveAt(i)->gcType(), original->curveAt(i)->gcType());
+    }
+    original.reset();
+    for (const GcGeCurve2d* c : {static_cast<const GcGeCurve2d*>(&copy),
+                                 static_cast<const GcGeCurve2d*>(assigned.get()), cloned.get()}) {
+        c->getInterval(iv);
+        EXPECT_NEAR(iv.upperBound(), end, 1e-12);
+        for (size_t k = 0; k < params.size(); ++k)
+            EXPECT_TRUE(c->evalPoint(params[k]).isEqualTo(points[k])) << k;
+    }
+
+    cloned->transformBy(GcGeMatrix2d::translation(GcGeVector2d(1, 0)));
+    cloned->gcReverseParam();
+    EXPECT_TRUE(copy.evalPoint(0).isEqualTo({0, 0}));
+    EXPECT_TRUE(assigned->evalPoint(0).isEqualTo({0, 0}));
+
+    // The arc and the ellipse come back in the other order; the rest go.
+    GcGeVoidPointerArray some;
+    some.append(const_cast<GcGeCurve2d*>(copy.curveAt(2)));
+    some.append(const_cast<GcGeCurve2d*>(copy.curveAt(1)));
+    const GcGeCurve2d* ellipse = copy.curveAt(2);
+    copy.setCurveList(some);
+    ASSERT_EQ(copy.numCurves(), 2);
+    EXPECT_EQ(copy.curveAt(0), ellipse);
+    EXPECT_TRUE(copy.evalPoint(0).isEqualTo({4, 4}));
+    copy.getInterval(iv);
+    EXPECT_NEAR(iv.length(), M_PI + 4 * std::atan(0.5), 1e-12);
+}
+
+// Assigning a composite that borrows the target's own pieces copies them
+// before the target lets its old pieces go.
+TEST(GcGeCurve, CompositeAssignedFromOneBorrowingItsPieces) {
+    std::unique_ptr<GcGeCompositeCurve2d> target(polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}));
+    GcGeVoidPointerArray pieces;
+    target->getCurveList(pieces);
+    GcGeIntArray borrowed;
+    for (int i = 0; i < pieces.length(); ++i)
+        borrowed.append(0);
+    GcGeCompositeCurve2d lender;
+    lender.setCurveList(pieces, borrowed);
+    *target = lender;
+    EXPECT_EQ(target->numCurves(), 4);
+    EXPECT_TRUE(target->evalPoint(2.5).isEqualTo({1, 2}));
+    EXPECT_TRUE(target->isClosed());
+}
+
 // ---------------------------------------------------------------------------
 // Against ezdxf
 
