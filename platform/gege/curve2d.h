@@ -288,7 +288,8 @@ class GcGeEllipArc2d : public GcGeCurve2d {
 };
 
 // A chain of curves joined end to end. Pieces whose ownership flag is set are
-// deleted with the composite; copies own copies of every piece.
+// deleted with the composite; copies own copies of every piece (the simple
+// ones in one block of the copy's, not a heap object each).
 class GcGeCompositeCurve2d : public GcGeCurve2d {
   public:
     GcGeCompositeCurve2d();
