@@ -230,8 +230,8 @@ TEST(GcGeCurve, CompositeCopiesOwnTheirPieces) {
         EXPECT_EQ(copy.curveAt(i)->gcType(), original->curveAt(i)->gcType());
     }
     original.reset();
-    for (const GcGeCurve2d* c : {static_cast<const GcGeCurve2d*>(&copy),
-                                 static_cast<const GcGeCurve2d*>(assigned.get()), cloned.get()}) {
+    const std::vector<const GcGeCurve2d*> copies{&copy, assigned.get(), cloned.get()};
+    for (const GcGeCurve2d* c : copies) {
         c->getInterval(iv);
         EXPECT_NEAR(iv.upperBound(), end, 1e-12);
         for (size_t k = 0; k < params.size(); ++k)
