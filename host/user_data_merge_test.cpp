@@ -89,13 +89,22 @@ TEST_F(Merge, DeleteListsStayInsideTheirFolder) {
     put(u / "Stale/deep/x.txt");
     put(root.path() / "outside/keep.txt");
     fs::create_directory_symlink(root.path() / "outside", u / "link");
-    put(c / "COPY2DSP.LST",
-        "\\DAT\\old.dat\\ \n\tStale/\n..\n../outside\n.\nC:\\outside\nlink/keep.txt\nDAT/../..\n\n");
+    // Links inside the folder to a read-only file and a folder outside it: the links go, what they
+    // point to stays as it was.
+    put(root.path() / "outside/locked.txt");
+    fs::permissions(root.path() / "outside/locked.txt", fs::perms::owner_read);
+    fs::create_symlink(root.path() / "outside/locked.txt", u / "DAT/locked.txt");
+    fs::create_directory_symlink(root.path() / "outside", u / "Stale/outside");
+    put(c / "COPY2DSP.LST", "\\DAT\\old.dat\\ \n\tStale/\n..\n../outside\n.\nC:\\outside\nlink/keep.txt\n"
+                            "DAT/../..\nDAT\\locked.txt\n\n");
     fs::permissions(u / "DAT/old.dat", fs::perms::owner_read);
     tscpyfiles::deleteListed(c.string(), "COPY2DSP.LST", u.string());
     EXPECT_FALSE(fs::exists(u / "DAT/old.dat")); // read-only, removed all the same
     EXPECT_FALSE(fs::exists(u / "Stale"));
     EXPECT_TRUE(fs::exists(root.path() / "outside/keep.txt"));
+    EXPECT_FALSE(fs::is_symlink(u / "DAT/locked.txt"));
+    EXPECT_EQ(fs::status(root.path() / "outside/locked.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read);
     EXPECT_TRUE(fs::exists(u));
     // A list that cannot be opened does nothing.
     tscpyfiles::deleteListed(c.string(), "NONE.LST", u.string());

@@ -150,12 +150,23 @@ bool deleteFile(std::string_view path) {
 
 bool setReadOnly(std::string_view path, bool readOnly) {
     stdfs::path p = resolve(path);
-    struct stat st;
-    if (!statPath(p, st))
+    // The entry itself, never what a link points to (the attribute of a link
+    // is its own on Windows; a link here has no mode to change).
+    int fd = ::open(p.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    mode_t m = st.st_mode & 07777;
-    m = readOnly ? (m & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
-    return ::chmod(p.c_str(), m) == 0;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISLNK(st.st_mode)) {
+        mode_t m = st.st_mode & 07777;
+        m = readOnly ? (m & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
+        // Through the descriptor, so that a link put in its place meanwhile is not followed.
+        ok = ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), m) == 0;
+    }
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 std::optional<std::string> readNativeFile(const stdfs::path& native, size_t maxBytes) {

@@ -34,7 +34,8 @@ bool removeDirectory(std::string_view path);
 // as Windows refuses to delete a file another holder has open.
 bool deleteFile(std::string_view path);
 
-// Clears or sets the read-only attribute (the owner's write permission).
+// Clears or sets the read-only attribute (the owner's write permission). A link
+// is never followed: it has no attribute of its own here, so it is left as it is.
 bool setReadOnly(std::string_view path, bool readOnly);
 
 // Copies a file's bytes and permissions (through a temporary file and a

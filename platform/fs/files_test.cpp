@@ -153,6 +153,21 @@ TEST(FsFiles, CopyMoveAndDeleteFollowWindowsRules) {
     EXPECT_TRUE(removeDirectory("c:\\t"));
 }
 
+TEST(FsFiles, ReadOnlyAttributeOfALinkIsNotTheTargets) {
+    vxtest::TempRuntimeRoot root;
+    ASSERT_TRUE(createDirectories("C:\\T"));
+    ASSERT_TRUE(writeFileAtomic("C:\\T\\locked.txt", "x"));
+    ASSERT_TRUE(setReadOnly("C:\\T\\locked.txt", true));
+    stdfs::create_symlink(resolve("C:\\T\\locked.txt"), resolve("C:\\T") / "link.txt");
+    EXPECT_TRUE(setReadOnly("C:\\T\\link.txt", false));
+    struct stat st;
+    ASSERT_EQ(::stat(resolve("C:\\T\\locked.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
+    EXPECT_TRUE(deleteFile("C:\\T\\link.txt")); // the link goes, the file stays
+    EXPECT_TRUE(exists("C:\\T\\locked.txt"));
+    EXPECT_FALSE(setReadOnly("C:\\T\\missing.txt", false));
+}
+
 TEST(FsFiles, FinderMatchesMaskWithoutRegardToCase) {
     vxtest::TempRuntimeRoot root;
     ASSERT_TRUE(createDirectories("C:\\Lib\\Sub"));
