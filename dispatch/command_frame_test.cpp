@@ -267,6 +267,25 @@ TEST_F(Frame, StartModuleIsAskedForNewDrawingsOnly) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }
 
+TEST_F(Frame, FileDialogsComeBackAsTheUserHadThem) {
+    std::string savedExe = exeDir;
+    exeDir = "C:\\Vornex";
+    drawingUnits = 1000;
+    drawingScale = 50;
+    // The user's value, and the CAD's own when it cannot be read.
+    for (const char* user : {"0", "1", ""}) {
+        if (*user)
+            cad.vars["FILEDIA"] = user;
+        else
+            cad.vars.erase("FILEDIA");
+        std::vector<std::string> texts = drawingInitTexts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front().rfind("_FILEDIA\n0\n_-INSERT", 0), 0u) << texts.front();
+        EXPECT_EQ(texts.back(), std::string("_FILEDIA\n") + (*user ? user : "1") + "\n") << user;
+    }
+    exeDir = savedExe;
+}
+
 TEST_F(Frame, SmallSettingOperations) {
     for (auto [name, number] : std::vector<std::pair<std::string, int>>{
              {"vonlayer", 256}, {"DleBlok", 0}, {"12", 12}, {"ByLayer", 256}, {"x", 0}}) {

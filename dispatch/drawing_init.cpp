@@ -81,6 +81,11 @@ int initDrawing() {
 std::vector<std::string> drawingInitTexts() {
     const bool old = isOldInitStamp(drawingInitStamp);
     std::vector<std::string> texts;
+    // The file dialogs are off for the insert and the script and come back as the user had them
+    // (as the CAD starts when the value cannot be read).
+    resbuf_16 fileDia{};
+    fileDia.code = typeShort;
+    const int userFileDia = acltGetVar("FILEDIA", &fileDia) == resultOk ? fileDia.value.i16 : 1;
     std::string insert = std::string("_-INSERT\n") + (old ? "VER50LT=" : "") + exeDir + "\\TEMPLATE" +
                          "\\VORNEXLT.DWG" + "\n" + "0,0,0\n\n\n\n";
     std::string script = std::string("_SCRIPT\n\"") + exeDir +
@@ -150,6 +155,7 @@ std::vector<std::string> drawingInitTexts() {
                       drawingUnits == 1000 ? "vornex mm" : "vornex m", drawingUnits == 1000 ? 4u : 6u);
         texts.push_back(text);
     }
+    texts.push_back("_FILEDIA\n" + std::to_string(userFileDia) + "\n");
     return texts;
 }
 

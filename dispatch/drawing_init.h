@@ -15,7 +15,8 @@ bool isOldInitStamp(double stamp);
 int initDrawing();
 // The texts initDrawing sends, in order, for the current drawing state (after
 // the start module answered): the template insert, the scales with the stamp
-// and the units' script, the six dimension styles, the table style.
+// and the units' script, the six dimension styles, the table style, and
+// FILEDIA back as the user had it.
 std::vector<std::string> drawingInitTexts();
 
 // The environment value VIECTR as three reals (parts beyond the third ignored).

@@ -230,7 +230,8 @@ TEST_P(OwnCommandsInitialisation, DrawingInitialisationForUnitsAndScales) {
         auto found = s.commandsStarting(command);
         return found.size() == 1 ? found[0] : "<" + std::to_string(found.size()) + " of " + command + ">";
     };
-    EXPECT_EQ(one("_FILEDIA"), "_filedia 0");
+    // The file dialogs off for the insert and the script, then back as the user had them.
+    EXPECT_EQ(s.commandsStarting("_FILEDIA"), (std::vector<std::string>{"_filedia 0", "_filedia 1"}));
     EXPECT_EQ(one("_TEXTSIZE"), std::string("_textsize ") + c.textSize);
     EXPECT_EQ(one("_LTSCALE"), std::string("_ltscale ") + c.ltScale);
     EXPECT_EQ(one("_HPSPACE"), std::string("_hpspace ") + c.hpSpace);
