@@ -9,6 +9,7 @@
 #include "host/acad_env.h"
 #include "host/bridge.h"
 #include "host/config.h"
+#include "host/errors.h"
 #include "host/pick_state.h"
 #include "host/process_state.h"
 #include "platform/fs/share.h"
@@ -18,6 +19,7 @@
 #include "tests/support/companion_config.h"
 #include "tests/support/temp_root.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -230,6 +232,34 @@ TEST_F(DispatchFixture, PrefixesPromptsAndRegistryTitles) {
     s = promptSnapshot();
     EXPECT_EQ(s.prefix, "Vornex: ");
     EXPECT_EQ(s.currentLine, "Vornex: Připraven.");
+}
+
+TEST_F(DispatchFixture, EveryPrefixAndPromptTheDispatcherShowsHasAText) {
+    plat::ResourceHandle other = plat::setCurrentResourceModule(resourceLibraryHandle);
+    std::vector<unsigned> missing;
+    auto check = [&](unsigned text) {
+        if (LoadResCString(text).empty())
+            missing.push_back(text);
+    };
+    check(1100); // the default prefix
+    check(1109); // the idle prompt
+    int prefixes = 0, prompts = 0;
+    for (std::uint32_t cmdn = 1; cmdn <= 65535; ++cmdn)
+        if (unsigned text = promptPrefixText(cmdn)) {
+            check(text);
+            ++prefixes;
+        }
+    for (std::uint32_t idcmd = 1; idcmd <= 65535; ++idcmd)
+        if (classifyIdCmd(idcmd).kind == idCmdKind::prompt) {
+            check(classifyIdCmd(idcmd).promptText);
+            ++prompts;
+        }
+    plat::setCurrentResourceModule(other);
+    EXPECT_EQ(prefixes, 136);
+    EXPECT_EQ(prompts, 211); // and the numbers 1001 to 1999, which end with 1109
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    EXPECT_EQ(missing, std::vector<unsigned>{}) << missing.size() << " texts missing";
 }
 
 TEST_F(DispatchFixture, HistoryKeepsTwentyLinesAndHidesStartLines) {
