@@ -43,16 +43,18 @@ function(vx_folder_library)
   endif()
 endfunction()
 
-# vx_resource_module(<target> OUTPUT <file name> SOURCE <folder>)
+# vx_resource_module(<target> OUTPUT <file name> SOURCE <folder>
+#                    [GENERATED <folder> DEPENDS <files>...])
 #   Compiles a resource folder (numbered texts *.str, binary resources
-#   <type>/<id>.<ext>) into one resource module file in the build tree's bin/.
+#   <type>/<id>.<ext>) into one resource module file in the build tree's bin/;
+#   GENERATED adds a folder that a build step writes (DEPENDS: its outputs).
 function(vx_resource_module target)
-  cmake_parse_arguments(A "" "OUTPUT;SOURCE" "" ${ARGN})
+  cmake_parse_arguments(A "" "OUTPUT;SOURCE;GENERATED" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${A_SOURCE}/*)
   set(out ${CMAKE_BINARY_DIR}/bin/${A_OUTPUT})
   add_custom_command(OUTPUT ${out}
-    COMMAND vxrc ${A_SOURCE} ${out}
-    DEPENDS vxrc ${inputs}
+    COMMAND vxrc ${A_SOURCE} ${A_GENERATED} ${out}
+    DEPENDS vxrc ${inputs} ${A_DEPENDS}
     COMMENT "Resource module ${A_OUTPUT}")
   add_custom_target(${target} ALL DEPENDS ${out})
 endfunction()

@@ -254,6 +254,13 @@ class CButton : public CWnd {
     UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
     void SetState(BOOL highlight) { SendMessage(BM_SETSTATE, highlight); }
     void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
+    // The image of a BS_BITMAP button (the button keeps a copy, see controls.h).
+    BOOL SetBitmap(const CBitmap* bitmap) {
+        return static_cast<BOOL>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+    }
+    const CBitmap* GetBitmap() const {
+        return reinterpret_cast<const CBitmap*>(SendMessage(BM_GETIMAGE, IMAGE_BITMAP));
+    }
     virtual void DrawItem(DRAWITEMSTRUCT*) {}
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
@@ -287,6 +294,13 @@ class CStatic : public CWnd {
     ~CStatic() override;
     BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::Create("Static", text, style, rect, parent, id);
+    }
+    // The image of an SS_BITMAP static (the static keeps a copy, see controls.h).
+    BOOL SetBitmap(const CBitmap* bitmap) {
+        return static_cast<BOOL>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+    }
+    const CBitmap* GetBitmap() const {
+        return reinterpret_cast<const CBitmap*>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP));
     }
 };
 

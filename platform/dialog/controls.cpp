@@ -51,6 +51,8 @@ struct State {
     // Tool tips.
     std::vector<TOOLINFO> tools;
     bool active = false;
+    // Statics and buttons that show an image (STM_SETIMAGE, BM_SETIMAGE).
+    std::unique_ptr<CBitmap> image;
     // Dialogs.
     int defId = 0; // 0: the template's default push button, else IDOK
 };
@@ -249,6 +251,25 @@ LRESULT copyText(const std::string& text, LPARAM buffer) {
     return static_cast<LRESULT>(text.size());
 }
 
+// STM_SETIMAGE and BM_SETIMAGE: a copy of the caller's bitmap replaces the one shown.
+LRESULT setImage(State& s, WPARAM kind, LPARAM l) {
+    if (kind != IMAGE_BITMAP)
+        return 0;
+    std::unique_ptr<CBitmap> copy;
+    if (const auto* b = reinterpret_cast<const CBitmap*>(l); b && !b->isNull()) {
+        copy = std::make_unique<CBitmap>();
+        if (!copy->CopyFrom(*b))
+            return 0;
+    }
+    bool had = s.image != nullptr;
+    s.image = std::move(copy);
+    return had ? 1 : 0;
+}
+
+LRESULT getImage(const State& s, WPARAM kind) {
+    return kind == IMAGE_BITMAP && s.image ? reinterpret_cast<LRESULT>(s.image.get()) : 0;
+}
+
 // --- common handling ---------------------------------------------------------
 
 LRESULT commonProc(HWND h, State* s, UINT msg, WPARAM w, LPARAM l) {
@@ -342,6 +363,10 @@ LRESULT buttonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case BM_SETSTYLE:
         setWindowLongPtr(h, GWL_STYLE, static_cast<LPARAM>((styleOf(h) & ~0xFFFFu) | (w & 0xFFFF)));
         return 0;
+    case BM_SETIMAGE:
+        return setImage(*s, w, l);
+    case BM_GETIMAGE:
+        return getImage(*s, w);
     case BM_CLICK:
         if (isWindowEnabled(h))
             buttonClick(h, *s);
@@ -1107,6 +1132,10 @@ LRESULT staticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         notifyCommand(h, 0); // STN_CLICKED
         return 0;
     }
+    if (s && msg == STM_SETIMAGE)
+        return setImage(*s, w, l);
+    if (s && msg == STM_GETIMAGE)
+        return getImage(*s, w);
     return commonProc(h, s.get(), msg, w, l);
 }
 
@@ -1260,7 +1289,19 @@ void paintButton(HWND h, CDC& dc, State& s) {
     RECT t = c;
     if (s.pushed)
         t = RECT{c.left + 1, c.top + 1, c.right + 1, c.bottom + 1};
-    dc.DrawText(text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (style & BS_BITMAP) {
+        // The image in place of the text, centred, clipped to the face inside the frame.
+        if (s.image) {
+            SIZE size = s.image->GetSize();
+            int saved = dc.SaveDC();
+            dc.IntersectClipRect(frame.left + 2, frame.top + 2, frame.right - 2, frame.bottom - 2);
+            dc.DrawBitmap(*s.image, t.left + (c.right - c.left - size.cx) / 2,
+                          t.top + (c.bottom - c.top - size.cy) / 2);
+            dc.RestoreDC(saved);
+        }
+    } else {
+        dc.DrawText(text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
     if (getFocus() == h)
         dc.DrawFocusRect(RECT{c.left + 4, c.top + 4, c.right - 4, c.bottom - 4});
 }
@@ -1335,10 +1376,23 @@ void paintListView(HWND h, CDC& dc, State& s) {
         sunkenFrame(dc, c);
 }
 
-void paintStatic(HWND h, CDC& dc) {
+void paintStatic(HWND h, CDC& dc, const State* s) {
     RECT c = getClientRect(h);
     std::uint32_t style = styleOf(h), type = style & SS_TYPEMASK;
     switch (type) {
+    case SS_BITMAP:
+        if (s && s->image) {
+            SIZE size = s->image->GetSize();
+            if (style & SS_CENTERIMAGE) {
+                dc.FillSolidRect(c, s->image->GetPixel(0, 0));
+                dc.DrawBitmap(*s->image, (c.right - size.cx) / 2, (c.bottom - size.cy) / 2);
+            } else {
+                dc.DrawBitmap(*s->image, 0, 0);
+            }
+        }
+        if (style & SS_SUNKEN)
+            dc.Draw3dRect(c, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+        return;
     case SS_BLACKRECT:
         dc.FillSolidRect(c, RGB(0, 0, 0));
         return;
@@ -1382,7 +1436,7 @@ void paintStandardControl(HWND h, CDC& dc) {
     } else if (cls == "button" && s) {
         paintButton(h, dc, *s);
     } else if (cls == "static") {
-        paintStatic(h, dc);
+        paintStatic(h, dc, s.get());
     } else if (cls == "edit" && s) {
         bool readOnly = styleOf(h) & ES_READONLY;
         dc.FillSolidRect(c, readOnly || !isWindowEnabled(h) ? GetSysColor(COLOR_BTNFACE)

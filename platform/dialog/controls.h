@@ -62,7 +62,7 @@ constexpr std::uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_CHECKBOX = 2
                         BS_AUTORADIOBUTTON = 9, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF, BS_LEFTTEXT = 0x20,
                         BS_BITMAP = 0x80;
 constexpr UINT BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_GETSTATE = 0x00F2, BM_SETSTATE = 0x00F3,
-               BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5;
+               BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5, BM_GETIMAGE = 0x00F6, BM_SETIMAGE = 0x00F7;
 constexpr int BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4, BST_FOCUS = 8;
 constexpr int BN_CLICKED = 0, BN_DOUBLECLICKED = 5;
 // Edits.
@@ -77,7 +77,18 @@ constexpr int EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300, E
 // Statics.
 constexpr std::uint32_t SS_LEFT = 0, SS_CENTER = 1, SS_RIGHT = 2, SS_ICON = 3, SS_BLACKRECT = 4,
                         SS_GRAYRECT = 5, SS_WHITERECT = 6, SS_BLACKFRAME = 7, SS_ETCHEDHORZ = 0x10,
-                        SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F, SS_NOTIFY = 0x100, SS_SUNKEN = 0x1000;
+                        SS_BITMAP = 0xE, SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F, SS_NOTIFY = 0x100,
+                        SS_CENTERIMAGE = 0x200, SS_SUNKEN = 0x1000;
+constexpr UINT STM_SETIMAGE = 0x0172, STM_GETIMAGE = 0x0173;
+// Images of STM_SETIMAGE and BM_SETIMAGE (wParam). lParam is a const CBitmap*
+// (null: none); the control keeps a copy of its pixels, so the caller's
+// bitmap may go at once, and the image shown before is deleted. The answer
+// is 1 when an image was replaced, else 0; *_GETIMAGE gives the control's
+// copy (valid until its next image), 0 for none. A static of the style
+// SS_BITMAP paints its image at the top-left corner, with SS_CENTERIMAGE in
+// the middle on the colour of the image's top-left pixel; a button of the
+// style BS_BITMAP paints its image in place of its text.
+constexpr WPARAM IMAGE_BITMAP = 0;
 // Combo boxes.
 constexpr std::uint32_t CBS_SIMPLE = 1, CBS_DROPDOWN = 2, CBS_DROPDOWNLIST = 3, CBS_OWNERDRAWFIXED = 0x10,
                         CBS_AUTOHSCROLL = 0x40, CBS_SORT = 0x100, CBS_HASSTRINGS = 0x200;

@@ -528,6 +528,93 @@ TEST(Dialog, PictureHasFramesAndTextsWhereTheTemplatePutsThem) {
     EXPECT_GT(count(png, disabled, GetSysColor(COLOR_GRAYTEXT)), 5);
 }
 
+// Bitmap resources on picture statics and buttons: each control keeps its
+// own copy (the caller's bitmap is gone when the picture is taken), a
+// centred image sits on the colour of its top-left pixel, a picture button
+// shows its image in place of its text.
+TEST(Dialog, PictureControlsShowTheirBitmapResources) {
+    vxtest::TempRuntimeRoot root;
+    auto folder = root.path() / "mod";
+    std::filesystem::create_directories(folder / "dialog");
+    std::filesystem::create_directories(folder / "bitmap");
+    CBitmap image;
+    ASSERT_TRUE(image.CreateBitmap(20, 10, RGB(255, 0, 0)));
+    {
+        CDC dc;
+        dc.Attach(image);
+        dc.SetPixel(0, 0, RGB(0, 0, 255));
+    }
+    ASSERT_TRUE(image.SavePng(folder / "bitmap" / "7.png"));
+    const char* pictures = R"(DIALOG 0 0 130 50
+CAPTION "Obrázky"
+STYLE WS_POPUP | WS_CAPTION | DS_MODALFRAME
+CONTROL Static 10 "" 7 7 40 30 SS_BITMAP | SS_CENTERIMAGE
+CONTROL Static 11 "" 50 7 30 30 SS_BITMAP
+CONTROL Button 12 "Text" 84 7 40 30 BS_PUSHBUTTON | BS_BITMAP
+)";
+    std::ofstream(folder / "dialog" / "300.dlg") << text::cp1250ToUtf8(pictures);
+    std::string error;
+    auto module = compileResourceFolder(folder, &error);
+    ASSERT_TRUE(module) << error;
+    AFX_MODULE_STATE state;
+    state.resources = &*module;
+    AFX_MANAGE_STATE(&state);
+    CBitmap missing;
+    EXPECT_FALSE(missing.LoadBitmap(8));
+
+    struct Pictures : CDialog {
+        Pictures() : CDialog(300) {}
+        std::vector<LRESULT> answers;
+        bool buttonHasImage = false;
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            CBitmap b;
+            if (!b.LoadBitmap(7))
+                return TRUE;
+            for (int id : {10, 10, 11})
+                answers.push_back(sendMessage(getDlgItem(m_hWnd, id), STM_SETIMAGE, IMAGE_BITMAP,
+                                              reinterpret_cast<LPARAM>(&b)));
+            CButton button;
+            button.Attach(getDlgItem(m_hWnd, 12));
+            button.SetBitmap(&b);
+            buttonHasImage = button.GetBitmap() != nullptr && button.GetBitmap() != &b;
+            button.Detach();
+            return TRUE;
+        }
+    };
+    DialogScript script(root, "dialog 300\npicture \"pictures.png\"\nok\n");
+    Pictures dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.answers, (std::vector<LRESULT>{0, 1, 0})); // the second image replaced the first
+    EXPECT_TRUE(dlg.buttonHasImage);
+
+    CBitmap png;
+    ASSERT_TRUE(png.LoadPngFile(root.path() / "pictures" / "pictures.png"));
+    auto t = parseDialogTemplate(pictures);
+    ASSERT_TRUE(t);
+    int frame = getSystemMetrics(SM_CXDLGFRAME), caption = getSystemMetrics(SM_CYCAPTION);
+    auto place = [&](const DialogItemTemplate& i) {
+        RECT r = mapDialogRect(*t, RECT{i.x, i.y, i.x + i.cx, i.y + i.cy});
+        return RECT{r.left + frame, r.top + frame + caption, r.right + frame, r.bottom + frame + caption};
+    };
+    // Centred: blue around the image, red in the middle.
+    RECT centred = place(t->items[0]);
+    EXPECT_EQ(png.GetPixel(centred.left, centred.top), RGB(0, 0, 255));
+    EXPECT_EQ(png.GetPixel((centred.left + centred.right) / 2, (centred.top + centred.bottom) / 2),
+              RGB(255, 0, 0));
+    EXPECT_EQ(count(png, centred, RGB(255, 0, 0)), 20 * 10 - 1);
+    // At the top-left corner, the dialog's face beside it.
+    RECT corner = place(t->items[1]);
+    EXPECT_EQ(png.GetPixel(corner.left, corner.top), RGB(0, 0, 255));
+    EXPECT_EQ(png.GetPixel(corner.left + 5, corner.top + 5), RGB(255, 0, 0));
+    EXPECT_EQ(png.GetPixel(corner.left + 25, corner.top + 5), GetSysColor(COLOR_BTNFACE));
+    // The button: the image whole in its face, no text.
+    RECT button = place(t->items[2]);
+    RECT face{button.left + 3, button.top + 3, button.right - 3, button.bottom - 3};
+    EXPECT_EQ(count(png, face, RGB(255, 0, 0)), 20 * 10 - 1);
+    EXPECT_EQ(count(png, face, RGB(0, 0, 0)), 0);
+}
+
 TEST(Dialog, RawDialogProcedureAndEndDialog) {
     vxtest::TempRuntimeRoot root;
     unsetenv("VORNEX_DIALOG_SCRIPT");

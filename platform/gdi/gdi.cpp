@@ -1,5 +1,6 @@
 #include "platform/gdi/gdi.h"
 
+#include "platform/resource/resource_module.h"
 #include "platform/text/cp1250.h"
 
 #include <algorithm>
@@ -199,6 +200,36 @@ bool CBitmap::LoadPngFile(const std::filesystem::path& file) {
     }
     DeleteObject();
     surface_ = s;
+    return true;
+}
+
+bool CBitmap::LoadBitmap(unsigned id) {
+    ResourceHandle module = currentResourceModule();
+    auto png = module ? module->resource("BITMAP", id) : std::nullopt;
+    return png && LoadPng(*png);
+}
+
+bool CBitmap::CopyFrom(const CBitmap& other) {
+    if (&other == this)
+        return true;
+    if (other.isNull()) {
+        DeleteObject();
+        return true;
+    }
+    SIZE s = other.GetSize();
+    cairo_surface_t* copy =
+        cairo_image_surface_create(cairo_image_surface_get_format(other.surface_), s.cx, s.cy);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return false;
+    }
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, other.surface_, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    DeleteObject();
+    surface_ = copy;
     return true;
 }
 

@@ -148,6 +148,10 @@ class CBitmap {
     // PNG bytes (untrusted: a damaged image gives false).
     bool LoadPng(std::span<const std::byte> png);
     bool LoadPngFile(const std::filesystem::path& file);
+    // The bitmap resource of that number (a PNG) from the current resource module.
+    bool LoadBitmap(unsigned id);
+    // A copy of another image's pixels (an empty one empties this).
+    bool CopyFrom(const CBitmap& other);
     bool SavePng(const std::filesystem::path& file) const;
     void DeleteObject();
     SIZE GetSize() const;

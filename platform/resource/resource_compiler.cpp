@@ -89,8 +89,9 @@ bool compileStringTable(std::string_view utf8, const std::string& origin, Resour
     return true;
 }
 
-std::optional<ResourceModule> compileResourceFolder(const fs::path& folder, std::string* error) {
-    ResourceModule m;
+namespace {
+
+bool compileFolderInto(const fs::path& folder, ResourceModule& m, std::string* error) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
@@ -100,7 +101,7 @@ std::optional<ResourceModule> compileResourceFolder(const fs::path& folder, std:
     if (ec) {
         if (error)
             *error = folder.string() + ": " + ec.message();
-        return std::nullopt;
+        return false;
     }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
@@ -112,10 +113,10 @@ std::optional<ResourceModule> compileResourceFolder(const fs::path& folder, std:
             if (f.extension() != ".str") {
                 if (error)
                     *error = rel.string() + ": a top-level file must be a *.str text table";
-                return std::nullopt;
+                return false;
             }
             if (!compileStringTable(readFile(f), rel.string(), m, error))
-                return std::nullopt;
+                return false;
             continue;
         }
         std::string type = text::asciiUpper(rel.begin()->string());
@@ -124,25 +125,40 @@ std::optional<ResourceModule> compileResourceFolder(const fs::path& folder, std:
         if (std::distance(rel.begin(), rel.end()) != 2 || !parseId(stem, id)) {
             if (error)
                 *error = rel.string() + ": expected <type>/<id>[.ext]";
-            return std::nullopt;
+            return false;
         }
         if (m.contains(type, id)) {
             if (error)
                 *error = rel.string() + ": duplicate " + type + " " + stem;
-            return std::nullopt;
+            return false;
         }
         std::string data = readFile(f);
         // Dialog templates are checked and stored in their normalised CP1250 form.
         if (type == "DIALOG") {
             std::string compiled;
             if (!compileDialogTemplate(data, rel.string(), compiled, error))
-                return std::nullopt;
+                return false;
             data = std::move(compiled);
         }
         m.add(type, id,
               std::vector<std::byte>(reinterpret_cast<const std::byte*>(data.data()),
                                      reinterpret_cast<const std::byte*>(data.data() + data.size())));
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<ResourceModule> compileResourceFolder(const fs::path& folder, std::string* error) {
+    return compileResourceFolders({folder}, error);
+}
+
+std::optional<ResourceModule> compileResourceFolders(const std::vector<fs::path>& folders,
+                                                     std::string* error) {
+    ResourceModule m;
+    for (const auto& folder : folders)
+        if (!compileFolderInto(folder, m, error))
+            return std::nullopt;
     return m;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "platform/window/metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,30 @@ namespace {
 using namespace plat;
 
 const char* datPath = "C:\\Users\\user\\Profile\\DAT\\CC270.DAT";
+
+// The pixels of a saved picture within the rectangle of a template's control
+// (frame and caption of the dialog included) that have the colour `c`; with
+// `inset` the control's own frame is left out. -1 when the picture or the
+// control is missing.
+int pixelsOfColour(const std::filesystem::path& png, unsigned templateId, int id, COLORREF c, int inset = 0) {
+    CBitmap picture;
+    auto t = loadDialogTemplate(moduleState().resources, templateId);
+    if (!t || !picture.LoadPngFile(png))
+        return -1;
+    const int frame = getSystemMetrics((t->style & WS_THICKFRAME) ? SM_CXFRAME : SM_CXDLGFRAME);
+    const int top = frame + getSystemMetrics(SM_CYCAPTION);
+    for (const auto& item : t->items) {
+        if (item.id != id)
+            continue;
+        RECT r = mapDialogRect(*t, RECT{item.x, item.y, item.x + item.cx, item.y + item.cy});
+        int n = 0;
+        for (int y = top + r.top + inset; y < top + r.bottom - inset; ++y)
+            for (int x = frame + r.left + inset; x < frame + r.right - inset; ++x)
+                n += picture.GetPixel(x, y) == c;
+        return n;
+    }
+    return -1;
+}
 const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
 
 class DescDialogs : public ::testing::Test {
@@ -75,6 +100,10 @@ TEST_F(DescDialogs, MainDialogCommitsRowsLayerAngleMaskAndRepeat) {
     EXPECT_EQ(context.LAYER_KEY, "POPISY");
     EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_NUM"), "1");
     EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_0"), "45.02");
+    // The picture of the free text: white rows on black, no bubbles (cyan).
+    EXPECT_GT(pixelsOfColour(pictures / "desc_main_start.png", 76, 74, RGB(0, 0, 0), 1), 5000);
+    EXPECT_GT(pixelsOfColour(pictures / "desc_main_start.png", 76, 74, RGB(255, 255, 255), 1), 20);
+    EXPECT_EQ(pixelsOfColour(pictures / "desc_main_start.png", 76, 74, RGB(0, 255, 255), 1), 0);
 
     // A second run shows what the first stored; typing 45 beside 45.02 adds an entry, 45.024 does not.
     context.SaveTypeSettings();
@@ -116,6 +145,10 @@ TEST_F(DescDialogs, MaskAndTypeChangesReloadTheirSections) {
     EXPECT_EQ(context.rows, (std::vector<std::string>{"&N"}));
     EXPECT_EQ(context.LAYER_KEY, "BUB");
     EXPECT_STREQ(context.style.HEIGHTTYPE_BUBLE, "dmt_crc");
+    // The picture follows the chosen type: bubbles in cyan; every choice button shows its type on black.
+    EXPECT_GT(pixelsOfColour(pictures / "desc_main_bubbles.png", 76, 74, RGB(0, 255, 255), 1), 100);
+    for (int id = 113; id <= 121; ++id)
+        EXPECT_GT(pixelsOfColour(pictures / "desc_type_choice.png", 77, id, RGB(0, 0, 0), 4), 3000) << id;
     // Type 2 without rows starts its editor with the marker.
     context.DESC_TYPE = 2;
     context.rows.clear();
@@ -265,7 +298,14 @@ TEST_F(DescStyleDialogs, EveryTypeOpensItsDialogAndOkStoresWhatWasEntered) {
                   IDOK);
         EXPECT_STREQ(context.style.HEIGHT_TEXT_SC, "3.5");
         EXPECT_STREQ(context.style.TEXT_STYLE, "ISO");
+        // The alignment button shows the insertion point of its name in red.
+        EXPECT_GT(pixelsOfColour(pictures / ("desc_style_type" + std::to_string(type) + ".png"),
+                                 StyleTemplate(type), 124, RGB(255, 0, 0), 2),
+                  4);
     }
+    // A box's justification button shows its point; the marker button its line (black on the face).
+    EXPECT_GT(pixelsOfColour(pictures / "desc_style_type6.png", 112, 190, RGB(255, 0, 0), 2), 4);
+    EXPECT_GT(pixelsOfColour(pictures / "desc_style_type6.png", 112, 148, RGB(0, 0, 0), 2), 30);
     // The groups of a box with reference lines: item, marker and linetype.
     EXPECT_EQ(show(6, "check 179 0\nset 182 \"25\"\nchoose 191 \"TR\"\nclick 148\nchoose 132 \"DASHED\"\n"
                       "check 129 0\nclick 131\nclick 1\n"),
@@ -288,10 +328,30 @@ TEST_F(DescStyleDialogs, MarkerPictureCyclesFromOneToSix) {
     context.DESC_TYPE = 1;
     context.LoadTypeSettings();
     context.style.MARK_0 = 0;
+    // Whether the marker button shows a picture when the dialog opens and when it ends.
+    struct Probe : DlgType1 {
+        using DlgType1::DlgType1;
+        bool shown() const {
+            return getDlgItem(m_hWnd, 148) && sendMessage(getDlgItem(m_hWnd, 148), BM_GETIMAGE);
+        }
+        bool onLoad = false, onOk = false;
+        BOOL OnInitDialog() override {
+            BOOL r = DlgType1::OnInitDialog();
+            onLoad = shown();
+            return r;
+        }
+        void OnOK() override {
+            onOk = shown();
+            DlgType1::OnOK();
+        }
+    };
     play("dialog 104\nclick 148\nclick 1\n");
     AFX_MANAGE_STATE(&moduleState());
-    EXPECT_EQ(DlgType1(104, context, nullptr).DoModal(), IDOK);
+    Probe first(104, context, nullptr);
+    EXPECT_EQ(first.DoModal(), IDOK);
     EXPECT_EQ(context.style.MARK_0, 1);
+    EXPECT_FALSE(first.onLoad);
+    EXPECT_TRUE(first.onOk);
     play("dialog 104\nclick 148\nclick 148\nclick 148\nclick 148\nclick 148\nclick 148\nclick 1\n");
     EXPECT_EQ(DlgType1(104, context, nullptr).DoModal(), IDOK);
     EXPECT_EQ(context.style.MARK_0, 1);

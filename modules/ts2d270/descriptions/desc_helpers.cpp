@@ -1,5 +1,7 @@
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 
+#include "platform/dialog/afxwin.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 
 #include <cmath>
@@ -41,8 +43,36 @@ unsigned char foldCp1250(unsigned char c) {
 } // namespace
 
 int typePictureBitmap(int type) {
-    static constexpr int pictures[9] = {133, 126, 127, 128, 129, 130, 131, 132, 125};
-    return type >= 0 && type <= 8 ? pictures[type] : -1;
+    return type >= 0 && type <= 8 ? typePictures[type] : -1;
+}
+
+bool showBitmap(plat::CWnd* control, int bitmap) {
+    plat::CBitmap image;
+    if (!control || !control->m_hWnd || bitmap < 0 || !image.LoadBitmap(static_cast<unsigned>(bitmap)))
+        return false;
+    const bool isStatic = plat::text::asciiLower(plat::getClassName(control->m_hWnd)) == "static";
+    control->SendMessage(isStatic ? plat::STM_SETIMAGE : plat::BM_SETIMAGE, plat::IMAGE_BITMAP,
+                         reinterpret_cast<plat::LPARAM>(&image));
+    control->Invalidate();
+    return true;
+}
+
+void typePicture(plat::CWnd* picture, int type) {
+    if (type >= 0 && type <= 8)
+        showBitmap(picture, typePictures[type]);
+}
+
+int justifyButtonBitmap(plat::CWnd* button, const char* name) {
+    const int bitmap = justifyBitmap(name);
+    if (bitmap < 0)
+        return -1;
+    showBitmap(button, bitmap);
+    return justifyCode(name);
+}
+
+int alignButtonBitmaps(plat::CWnd* button, const char* name) {
+    showBitmap(button, alignBitmap(name));
+    return 1;
 }
 
 std::string justifyName(int code) {

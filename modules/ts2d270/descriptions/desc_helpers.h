@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace plat {
+class CWnd;
+}
+
 namespace ts2d270 {
 
 inline constexpr double pi = 3.141592653589793;
@@ -32,8 +36,25 @@ inline constexpr AlignName alignNames[14] = {
     {"MR", 0x400, 99}, {"BL", 0x800, 91},   {"BC", 0x1000, 103}, {"BR", 0x2000, 92},
 };
 
+// The pictures of the description types 0..8: in the main dialog, and on the buttons of the type choice.
+inline constexpr int typePictures[9] = {133, 126, 127, 128, 129, 130, 131, 132, 125};
+inline constexpr int typeChoiceBitmaps[9] = {79, 87, 81, 82, 83, 84, 85, 86, 80};
+// The marker pictures by MARK_0 = 1..6.
+inline constexpr int markerBitmaps[6] = {110, 106, 107, 108, 109, 105};
+
 // The picture (bitmap id) of a description type 0..8; -1 for another type.
 int typePictureBitmap(int type);
+
+// Shows a bitmap of the current resource module on a picture static or a
+// picture button (the control keeps its copy and drops the one it showed);
+// false when the control or the bitmap is missing.
+bool showBitmap(plat::CWnd* control, int bitmap);
+// The picture of a description type on a static; types outside 0..8 change nothing.
+void typePicture(plat::CWnd* picture, int type);
+// The justification button's picture of a name; its index, or -1 (nothing shown) for another text.
+int justifyButtonBitmap(plat::CWnd* button, const char* name);
+// The alignment button's picture of a name (another text shows nothing); 1.
+int alignButtonBitmaps(plat::CWnd* button, const char* name);
 
 // The name of a justification code 0..8; empty for another code.
 std::string justifyName(int code);

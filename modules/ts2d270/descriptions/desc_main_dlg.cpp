@@ -77,6 +77,7 @@ void DlgMain::OnGetMinMaxInfo(MINMAXINFO* info) {
 
 void DlgMain::InitControls() {
     ShowContext(true);
+    typePicture(GetDlgItem(idPicture), context.DESC_TYPE);
     SetDlgItemText(idScale, context.ScaleLabel().c_str());
     CheckRadioButtons();
     CheckDlgButton(idRepeat, readFlag(context.X_INSERT) ? 1 : 0);
@@ -212,6 +213,7 @@ void DlgMain::changeType(int type) {
     context.DESC_TYPE = type;
     context.LoadTypeSettings();
     ShowContext(false);
+    typePicture(GetDlgItem(idPicture), type);
 }
 
 void DlgMain::changeMask(int index) {
@@ -298,6 +300,13 @@ LRESULT DlgMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == privateQuery)
         return 1;
     return CDialog::WindowProc(message, wParam, lParam);
+}
+
+BOOL DlgImage::OnInitDialog() {
+    CDialog::OnInitDialog();
+    for (int type = 0; type < 9; ++type)
+        showBitmap(GetDlgItem(113 + type), typeChoiceBitmaps[type]);
+    return TRUE;
 }
 
 BOOL DlgImage::OnCommand(WPARAM wParam, LPARAM lParam) {

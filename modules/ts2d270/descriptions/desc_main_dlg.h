@@ -76,6 +76,7 @@ class DlgImage : public plat::CDialog {
   public:
     static constexpr plat::UINT IDD = 77;
     explicit DlgImage(plat::CWnd* parent) : CDialog(IDD, parent) {}
+    plat::BOOL OnInitDialog() override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
     // The chosen type; -1 until a button is clicked.
     int chosenType = -1;

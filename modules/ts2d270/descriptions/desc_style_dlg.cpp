@@ -97,8 +97,7 @@ void showJustify(DlgType0& d, ItemControls& item) {
     CString name;
     if (at >= 0)
         item.justifyCombo.GetLBText(at, name);
-    // The button shows the justification's name in place of its picture.
-    d.SetDlgItemText(190, name.c_str());
+    justifyButtonBitmap(d.GetDlgItem(190), name.c_str());
 }
 
 void loadItem(DlgType0& d, ItemControls& item) {
@@ -258,8 +257,7 @@ void DlgType0::showAlign() {
     CString name;
     if (at >= 0)
         alignCombo.GetLBText(at, name);
-    // The button shows the alignment's name in place of its picture.
-    SetDlgItemText(124, name.c_str());
+    alignButtonBitmaps(GetDlgItem(124), name.c_str());
 }
 
 void DlgType0::fillAlign(unsigned flags) {
@@ -425,9 +423,9 @@ void DlgTypeBase::StoreStyle() {
 }
 
 void DlgTypeBase::showMarker() {
-    // The button names the marker kind in place of its picture (none for another value).
+    // Another value shows no new picture.
     if (mark0 >= 1 && mark0 <= 6)
-        SetDlgItemText(148, ("Značka " + std::to_string(mark0)).c_str());
+        showBitmap(GetDlgItem(148), markerBitmaps[mark0 - 1]);
 }
 
 void DlgTypeBase::applyAttachLine(bool onLoad) {
