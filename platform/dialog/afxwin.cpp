@@ -3,9 +3,11 @@
 #include "platform/msgbox/msgbox.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -688,6 +690,73 @@ BOOL CMenu::CreatePopupMenu() {
     return TRUE;
 }
 
+BOOL CMenu::LoadMenu(UINT id) {
+    ResourceHandle module = currentResourceModule();
+    auto bytes = module ? module->resource("MENU", id) : std::nullopt;
+    if (!bytes)
+        return FALSE;
+    std::string_view source(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    CreatePopupMenu();
+    std::vector<CMenu*> open{this};
+    while (!source.empty()) {
+        size_t end = source.find('\n');
+        std::string_view line = source.substr(0, end);
+        source = end == std::string_view::npos ? std::string_view() : source.substr(end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        size_t q1 = line.find('"'), q2 = line.rfind('"');
+        std::string text = q1 != q2 ? std::string(line.substr(q1 + 1, q2 - q1 - 1)) : "";
+        if (line == "END") {
+            if (open.size() < 2)
+                return DestroyMenu(), FALSE;
+            open.pop_back();
+        } else if (line == "MENUITEM SEPARATOR") {
+            open.back()->AppendMenu(MF_SEPARATOR);
+        } else if (line.rfind("POPUP \"", 0) == 0 && q1 != q2) {
+            auto popup = std::make_shared<CMenu>();
+            popup->CreatePopupMenu();
+            open.back()->AppendPopup(text.c_str(), popup);
+            open.push_back(popup.get());
+        } else if (line.rfind("MENUITEM \"", 0) == 0 && q1 != q2) {
+            std::string_view rest = line.substr(q2 + 1);
+            while (!rest.empty() && rest.front() == ' ')
+                rest.remove_prefix(1);
+            unsigned command = 0;
+            auto [p, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), command);
+            if (ec != std::errc() || p != rest.data() + rest.size() || rest.empty())
+                return DestroyMenu(), FALSE;
+            open.back()->AppendMenu(MF_STRING, command, text.c_str());
+        } else {
+            return DestroyMenu(), FALSE;
+        }
+    }
+    if (open.size() != 1)
+        return DestroyMenu(), FALSE;
+    return TRUE;
+}
+
+int CMenu::EnableMenuItem(UINT item, UINT flags) {
+    auto apply = [&](Item& i) {
+        int previous = static_cast<int>(i.flags & MF_GRAYED);
+        i.flags = (i.flags & ~MF_GRAYED) | (flags & MF_GRAYED);
+        return previous;
+    };
+    if (flags & MF_BYPOSITION)
+        return item < items_.size() ? apply(items_[item]) : -1;
+    for (Item& i : items_) {
+        if (!(i.flags & (MF_POPUP | MF_SEPARATOR)) && i.id == item)
+            return apply(i);
+        if (i.popup)
+            if (int r = i.popup->EnableMenuItem(item, flags); r >= 0)
+                return r;
+    }
+    return -1;
+}
+
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const char* text) {
     if (!created_)
         return FALSE;
@@ -720,11 +789,17 @@ void CMenu::SetScriptedChoice(UINT_PTR id) {
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
     UINT_PTR choice = std::exchange(tMenuChoice, 0);
-    bool valid = false;
-    for (const Item& i : items_)
-        if (!(i.flags & (MF_POPUP | MF_SEPARATOR | MF_GRAYED)) && i.id == choice)
-            valid = true;
-    if (!valid)
+    // Only an enabled command reached through enabled pop-ups can be chosen.
+    std::function<bool(const CMenu&)> offers = [&](const CMenu& m) {
+        for (const Item& i : m.items_) {
+            if (i.flags & MF_GRAYED)
+                continue;
+            if (i.popup ? offers(*i.popup) : !(i.flags & MF_SEPARATOR) && i.id == choice)
+                return true;
+        }
+        return false;
+    };
+    if (!offers(*this))
         choice = 0;
     std::fprintf(stderr, "menu: %d items at (%d, %d), chosen %lu\n", static_cast<int>(items_.size()), x, y,
                  static_cast<unsigned long>(choice));

@@ -66,7 +66,7 @@ struct CRect : RECT {
 constexpr UINT SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOREDRAW = 0x8,
                SWP_NOACTIVATE = 0x10, SWP_SHOWWINDOW = 0x40, SWP_HIDEWINDOW = 0x80;
 // TrackPopupMenu flags and menu item flags.
-constexpr UINT TPM_LEFTALIGN = 0, TPM_RIGHTBUTTON = 2, TPM_RETURNCMD = 0x100, MF_STRING = 0,
+constexpr UINT TPM_LEFTALIGN = 0, TPM_RIGHTBUTTON = 2, TPM_RETURNCMD = 0x100, MF_STRING = 0, MF_ENABLED = 0,
                MF_SEPARATOR = 0x800, MF_POPUP = 0x10, MF_GRAYED = 1, MF_CHECKED = 8, MF_BYCOMMAND = 0,
                MF_BYPOSITION = 0x400;
 
@@ -471,8 +471,16 @@ class CToolTipCtrl : public CWnd {
 };
 
 // A pop-up menu. TrackPopupMenu has no one to choose: it takes the answer a
-// dialog script step "menu <id>" left (0 when none), records the menu, and
-// posts WM_COMMAND with the choice to the owner (or returns it with TPM_RETURNCMD).
+// dialog script step "menu <id>" left (0 when none; also when the item is
+// grayed or lies in a grayed pop-up), records the menu, and posts WM_COMMAND
+// with the choice to the owner (or returns it with TPM_RETURNCMD).
+//
+// Menu resources (type "MENU", file menu/<id>.menu of a resource folder,
+// UTF-8 in the source, CP1250 in the module), one item a line:
+//   POPUP "<text>"  ...  END         a pop-up with the items up to its END
+//   MENUITEM "<text>" <command id>
+//   MENUITEM SEPARATOR
+// LoadMenu gives the menu whose items are the top-level pop-ups.
 class CMenu {
   public:
     struct Item {
@@ -482,6 +490,10 @@ class CMenu {
         std::shared_ptr<CMenu> popup;
     };
     BOOL CreatePopupMenu();
+    // From the current resource module; FALSE when it is missing or damaged.
+    BOOL LoadMenu(UINT id);
+    // MF_GRAYED or MF_ENABLED, by command (anywhere below) or MF_BYPOSITION; the previous state or -1.
+    int EnableMenuItem(UINT item, UINT flags);
     BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const char* text = nullptr);
     BOOL AppendPopup(const char* text, std::shared_ptr<CMenu> popup);
     CMenu* GetSubMenu(int position) const;

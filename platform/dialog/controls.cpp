@@ -39,6 +39,7 @@ struct State {
     // Edits and the edit field of combo boxes.
     int selStart = 0, selEnd = 0, limit = 0;
     bool modified = false;
+    std::uint32_t eventMask = 0;
     // Combo and list boxes.
     std::vector<Item> items;
     int cur = -1, caret = -1, top = 0;
@@ -108,6 +109,32 @@ void clampSelection(State& s, size_t length) {
     auto clamp = [&](int v) { return std::clamp(v, 0, static_cast<int>(length)); };
     s.selStart = clamp(s.selStart);
     s.selEnd = clamp(s.selEnd);
+}
+
+// The lines of a multi-line edit's text: start and length of each (a line
+// ends at CR LF, CR or LF; an empty text has one empty line).
+std::vector<std::pair<int, int>> editLines(std::string_view text) {
+    std::vector<std::pair<int, int>> lines;
+    int start = 0, n = static_cast<int>(text.size());
+    for (int i = 0; i < n; ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.emplace_back(start, i - start);
+        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.emplace_back(start, n - start);
+    return lines;
+}
+
+// The line holding a character index (-1: the selection's start).
+int editLineOf(const std::vector<std::pair<int, int>>& lines, const State& s, std::intptr_t index) {
+    int at = index < 0 ? std::min(s.selStart, s.selEnd) : static_cast<int>(index);
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (at < lines[i].first)
+            return static_cast<int>(i) - 1;
+    return static_cast<int>(lines.size()) - 1;
 }
 
 // Replaces the selection by `insert` as the user would, with the class's notifications.
@@ -301,6 +328,17 @@ LRESULT commonProc(HWND h, State* s, UINT msg, WPARAM w, LPARAM l) {
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(&windowFont(h));
+    case WM_RBUTTONUP: {
+        // The context menu is asked for with the pointer's place on the screen.
+        POINT p = clientToScreen(h, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+        sendMessage(h, WM_CONTEXTMENU, static_cast<WPARAM>(h), MAKELPARAM(p.x, p.y));
+        return 0;
+    }
+    case WM_CONTEXTMENU:
+        // A control without a menu of its own asks its parent.
+        if (HWND parent = getParent(h); parent && (styleOf(h) & WS_CHILD))
+            return sendMessage(parent, WM_CONTEXTMENU, w, l);
+        return 0;
     case WM_PAINT:
         if (CDC* dc = currentPaintDC())
             paintStandardControl(h, *dc);
@@ -457,12 +495,66 @@ LRESULT editProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         setWindowLongPtr(h, GWL_STYLE,
                          static_cast<LPARAM>(w ? (styleOf(h) | ES_READONLY) : (styleOf(h) & ~ES_READONLY)));
         return 1;
+    case EM_GETLINECOUNT:
+        return static_cast<LRESULT>(editLines(getWindowText(h)).size());
+    case EM_LINEFROMCHAR:
+    case EM_EXLINEFROMCHAR: {
+        std::intptr_t index = msg == EM_LINEFROMCHAR ? static_cast<std::intptr_t>(w) : l;
+        return editLineOf(editLines(getWindowText(h)), *s, index);
+    }
+    case EM_LINEINDEX: {
+        auto lines = editLines(getWindowText(h));
+        int line = static_cast<int>(static_cast<std::intptr_t>(w));
+        if (line < 0)
+            line = editLineOf(lines, *s, -1);
+        return line < static_cast<int>(lines.size()) ? lines[line].first : -1;
+    }
+    case EM_LINELENGTH: {
+        auto lines = editLines(getWindowText(h));
+        return lines[editLineOf(lines, *s, static_cast<std::intptr_t>(w))].second;
+    }
+    case EM_GETLINE: {
+        std::string text = getWindowText(h);
+        auto lines = editLines(text);
+        auto* buffer = reinterpret_cast<char*>(l);
+        if (!buffer || w >= lines.size())
+            return 0;
+        std::uint16_t size;
+        std::memcpy(&size, buffer, sizeof size);
+        int n = std::min<int>(size, lines[w].second);
+        std::memcpy(buffer, text.data() + lines[w].first, static_cast<size_t>(n));
+        return n;
+    }
+    case EM_SETEVENTMASK: {
+        std::uint32_t old = s->eventMask;
+        s->eventMask = static_cast<std::uint32_t>(l);
+        return old;
+    }
+    case EM_GETEVENTMASK:
+        return s->eventMask;
+    case EM_SETTEXTMODE:
+        return w == TM_PLAINTEXT ? 0 : 1; // always plain text
     case WM_CHAR:
-        editChar(h, *s, static_cast<unsigned char>(w));
+    case WM_KEYDOWN: {
+        if (s->eventMask & ENM_KEYEVENTS) {
+            MSGFILTER filter;
+            filter.nmhdr.code = EN_MSGFILTER;
+            filter.msg = msg;
+            filter.wParam = w;
+            filter.lParam = l;
+            if (notify(h, filter.nmhdr))
+                return 0;
+        }
+        if (msg == WM_CHAR) {
+            editChar(h, *s, static_cast<unsigned char>(w));
+        } else if (w == VK_RETURN) {
+            if ((styleOf(h) & (ES_MULTILINE | ES_WANTRETURN | ES_READONLY)) == (ES_MULTILINE | ES_WANTRETURN))
+                editReplace(h, *s, "\r\n");
+        } else {
+            editKey(h, *s, static_cast<UINT>(w));
+        }
         return 0;
-    case WM_KEYDOWN:
-        editKey(h, *s, static_cast<UINT>(w));
-        return 0;
+    }
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
                ((styleOf(h) & ES_WANTRETURN) ? DLGC_WANTALLKEYS : 0);
@@ -1445,7 +1537,20 @@ void paintStandardControl(HWND h, CDC& dc) {
         if (framed)
             sunkenFrame(dc, c);
         int in = framed ? 3 : 1;
-        paintEditText(h, dc, RECT{c.left + in, c.top, c.right - in, c.bottom}, getWindowText(h));
+        std::string text = getWindowText(h);
+        if (styleOf(h) & ES_MULTILINE) {
+            // One line under the other from the top, each laid out as a one-line edit's text.
+            int height = textHeight(h), y = c.top + in - 1;
+            for (auto [start, length] : editLines(text)) {
+                if (y >= c.bottom)
+                    break;
+                paintEditText(h, dc, RECT{c.left + in, y, c.right - in, std::min<int>(y + height, c.bottom)},
+                              text.substr(static_cast<size_t>(start), static_cast<size_t>(length)));
+                y += height;
+            }
+        } else {
+            paintEditText(h, dc, RECT{c.left + in, c.top, c.right - in, c.bottom}, text);
+        }
     } else if (cls == "combobox" && s) {
         int button = getSystemMetrics(SM_CXVSCROLL);
         dc.FillSolidRect(c, isWindowEnabled(h) ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_BTNFACE));

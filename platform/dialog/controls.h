@@ -70,10 +70,25 @@ constexpr std::uint32_t ES_LEFT = 0, ES_CENTER = 1, ES_RIGHT = 2, ES_MULTILINE =
                         ES_LOWERCASE = 0x10, ES_PASSWORD = 0x20, ES_AUTOVSCROLL = 0x40, ES_AUTOHSCROLL = 0x80,
                         ES_READONLY = 0x800, ES_WANTRETURN = 0x1000, ES_NUMBER = 0x2000;
 constexpr UINT EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETMODIFY = 0x00B8, EM_SETMODIFY = 0x00B9,
-               EM_LIMITTEXT = 0x00C5, EM_REPLACESEL = 0x00C2, EM_SETREADONLY = 0x00CF,
-               EM_GETLIMITTEXT = 0x00D5;
+               EM_GETLINECOUNT = 0x00BA, EM_LINEINDEX = 0x00BB, EM_LINELENGTH = 0x00C1,
+               EM_REPLACESEL = 0x00C2, EM_GETLINE = 0x00C4, EM_LIMITTEXT = 0x00C5, EM_LINEFROMCHAR = 0x00C9,
+               EM_SETREADONLY = 0x00CF, EM_GETLIMITTEXT = 0x00D5;
 constexpr int EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300, EN_UPDATE = 0x0400,
               EN_MAXTEXT = 0x0501;
+// Multi-line edits: lines end at CR LF, CR or LF; Return in one of the style
+// ES_WANTRETURN starts a new line (CR LF) on its key-down, and a multi-line
+// edit paints its lines one under the other. EM_GETLINE: the first two bytes
+// of the buffer give its size; the line is copied without a terminating zero.
+// The edit also answers what the callers ask of a rich edit in plain-text
+// mode: the event mask, whose ENM_KEYEVENTS sends every WM_KEYDOWN and
+// WM_CHAR to the parent first as WM_NOTIFY EN_MSGFILTER (MSGFILTER; a
+// nonzero answer means the key was handled and the edit ignores it),
+// EM_EXLINEFROMCHAR (the character index in lParam) and EM_SETTEXTMODE.
+constexpr UINT EM_EXLINEFROMCHAR = WM_USER + 54, EM_GETEVENTMASK = WM_USER + 59,
+               EM_SETEVENTMASK = WM_USER + 69, EM_SETTEXTMODE = WM_USER + 89;
+constexpr std::uint32_t ENM_KEYEVENTS = 0x10000;
+constexpr WPARAM TM_PLAINTEXT = 1;
+constexpr int EN_MSGFILTER = 0x0700;
 // Statics.
 constexpr std::uint32_t SS_LEFT = 0, SS_CENTER = 1, SS_RIGHT = 2, SS_ICON = 3, SS_BLACKRECT = 4,
                         SS_GRAYRECT = 5, SS_WHITERECT = 6, SS_BLACKFRAME = 7, SS_ETCHEDHORZ = 0x10,
@@ -172,6 +187,12 @@ struct NMHDR {
     HWND hwndFrom = 0;
     UINT_PTR idFrom = 0;
     int code = 0;
+};
+struct MSGFILTER {
+    NMHDR nmhdr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
 };
 struct NMLISTVIEW {
     NMHDR hdr;

@@ -8,6 +8,7 @@
 #include "tests/support/temp_root.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -613,6 +614,126 @@ CONTROL Button 12 "Text" 84 7 40 30 BS_PUSHBUTTON | BS_BITMAP
     RECT face{button.left + 3, button.top + 3, button.right - 3, button.bottom - 3};
     EXPECT_EQ(count(png, face, RGB(255, 0, 0)), 20 * 10 - 1);
     EXPECT_EQ(count(png, face, RGB(0, 0, 0)), 0);
+}
+
+// A multi-line edit: Return breaks the line, the lines are counted and read
+// back, the parent's key filter sees the keys first, a right click asks the
+// parent for a context menu, and the lines are painted one under the other.
+TEST(Dialog, MultiLineEditBreaksFiltersAndPaintsItsLines) {
+    vxtest::TempRuntimeRoot root;
+    const char* lines = R"(DIALOG 0 0 120 90
+CAPTION "Řádky"
+STYLE WS_POPUP | WS_CAPTION | DS_MODALFRAME
+CONTROL Edit 10 "" 7 7 100 60 ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP
+CONTROL Button 1 "OK" 60 72 40 12 BS_DEFPUSHBUTTON
+)";
+    auto t = parseDialogTemplate(lines);
+    ASSERT_TRUE(t);
+    struct Lines : CDialog {
+        explicit Lines(const DialogTemplate& t) { InitModalIndirect(t); }
+        HWND edit() const { return getDlgItem(m_hWnd, 10); }
+        std::string text, line1;
+        LRESULT count = 0, caretLine = 0, index = 0, menuFrom = 0, editHandle = 0;
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            sendMessage(edit(), EM_SETEVENTMASK, 0, static_cast<LPARAM>(ENM_KEYEVENTS));
+            return TRUE;
+        }
+        BOOL OnNotify(WPARAM w, LPARAM l, LRESULT* result) override {
+            const auto* f = reinterpret_cast<const MSGFILTER*>(l);
+            if (w == 10 && f->nmhdr.code == EN_MSGFILTER) {
+                *result = f->msg == WM_CHAR && f->wParam == 'x'; // the filter eats x
+                return TRUE;
+            }
+            return CDialog::OnNotify(w, l, result);
+        }
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+            if (msg == WM_CONTEXTMENU)
+                menuFrom = static_cast<LRESULT>(w);
+            return CDialog::WindowProc(msg, w, l);
+        }
+        void OnOK() override {
+            text = getWindowText(edit());
+            editHandle = static_cast<LRESULT>(edit());
+            count = sendMessage(edit(), EM_GETLINECOUNT);
+            caretLine = sendMessage(edit(), EM_LINEFROMCHAR, static_cast<WPARAM>(-1));
+            index = sendMessage(edit(), EM_LINEINDEX, 1);
+            char buffer[16] = {};
+            const std::uint16_t size = 15;
+            std::memcpy(buffer, &size, sizeof size);
+            line1.assign(buffer, static_cast<size_t>(
+                                     sendMessage(edit(), EM_GETLINE, 1, reinterpret_cast<LPARAM>(buffer))));
+            CDialog::OnOK();
+        }
+    };
+    DialogScript script(root, "dialog \"Řádky\"\ntype 10 \"axb\"\nkey Return\ntype 10 \"cd\"\nrclick 10\n"
+                              "picture \"lines.png\"\nok\n");
+    Lines dlg(*t);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.text, "ab\r\ncd");
+    EXPECT_EQ(dlg.count, 2);
+    EXPECT_EQ(dlg.caretLine, 1);
+    EXPECT_EQ(dlg.index, 4);
+    EXPECT_EQ(dlg.line1, "cd");
+    EXPECT_EQ(dlg.menuFrom, dlg.editHandle);
+
+    CBitmap png;
+    ASSERT_TRUE(png.LoadPngFile(root.path() / "pictures" / "lines.png"));
+    int frame = getSystemMetrics(SM_CXDLGFRAME), caption = getSystemMetrics(SM_CYCAPTION);
+    const auto& e = t->items[0];
+    RECT r = mapDialogRect(*t, RECT{e.x, e.y, e.x + e.cx, e.y + e.cy});
+    r = RECT{r.left + frame + 3, r.top + frame + caption + 3, r.right + frame - 3,
+             r.bottom + frame + caption - 3};
+    const int h = r.bottom - r.top;
+    // Both lines in the top third, nothing in the middle where a one-line edit puts its text.
+    const int white = count(png, RECT{r.left, r.top, r.right, r.top + h / 3}, RGB(255, 255, 255));
+    EXPECT_LT(white, (r.right - r.left) * (h / 3) - 20);
+    EXPECT_EQ(count(png, RECT{r.left, r.top + h * 2 / 5, r.right, r.top + h * 3 / 5}, RGB(255, 255, 255)),
+              (r.right - r.left) * (h * 3 / 5 - h * 2 / 5));
+}
+
+// Menus from the resources: pop-ups, separators, items grayed by command or
+// by position, and a scripted choice of a grayed item (or one in a grayed
+// pop-up) refused.
+TEST(Menu, LoadedFromTheResourcesAndGrayedItemsRefused) {
+    vxtest::TempRuntimeRoot root;
+    auto folder = root.path() / "mod";
+    std::filesystem::create_directories(folder / "menu");
+    std::ofstream(folder / "menu" / "5.menu")
+        << text::cp1250ToUtf8("# a context menu\nPOPUP \"Úpravy\"\n  MENUITEM \"Kopírovat\" 20\n"
+                              "  POPUP \"Písmena\"\n    MENUITEM \"malá\" 21\n    MENUITEM \"VELKÁ\" 22\n"
+                              "  END\n  MENUITEM SEPARATOR\nEND\n");
+    std::ofstream(folder / "menu" / "6.menu") << "POPUP \"A\"\n  MENUITEM \"B\" x\nEND\n";
+    std::ofstream(folder / "menu" / "7.menu") << "POPUP \"A\"\n  MENUITEM \"B\" 1\n";
+    std::string error;
+    auto module = compileResourceFolder(folder, &error);
+    ASSERT_TRUE(module) << error;
+    AFX_MODULE_STATE state;
+    state.resources = &*module;
+    AFX_MANAGE_STATE(&state);
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(5));
+    CMenu* popup = menu.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->GetMenuItemCount(), 3);
+    EXPECT_EQ(popup->items()[0].text, "Kopírovat");
+    auto choose = [&](UINT_PTR id) {
+        CMenu::SetScriptedChoice(id);
+        return popup->TrackPopupMenu(TPM_RETURNCMD, 0, 0, nullptr);
+    };
+    EXPECT_EQ(choose(22), 22);
+    EXPECT_EQ(popup->EnableMenuItem(1, MF_BYPOSITION | MF_GRAYED), 0);
+    EXPECT_EQ(choose(22), 0);
+    EXPECT_EQ(popup->EnableMenuItem(20, MF_BYCOMMAND | MF_GRAYED), 0);
+    EXPECT_EQ(choose(20), 0);
+    EXPECT_EQ(popup->EnableMenuItem(20, MF_BYCOMMAND | MF_ENABLED), static_cast<int>(MF_GRAYED));
+    EXPECT_EQ(choose(20), 20);
+    EXPECT_EQ(popup->EnableMenuItem(99, MF_GRAYED), -1);
+    // A bad command number, a missing END, a missing menu.
+    CMenu bad;
+    EXPECT_FALSE(bad.LoadMenu(6));
+    EXPECT_FALSE(bad.LoadMenu(7));
+    EXPECT_FALSE(bad.LoadMenu(8));
 }
 
 TEST(Dialog, RawDialogProcedureAndEndDialog) {

@@ -140,6 +140,16 @@ bool compileFolderInto(const fs::path& folder, ResourceModule& m, std::string* e
                 return false;
             data = std::move(compiled);
         }
+        // Menus keep their text form, in CP1250.
+        if (type == "MENU") {
+            std::string cp = text::utf8ToCp1250(data, '\x1A');
+            if (cp.find('\x1A') != std::string::npos) {
+                if (error)
+                    *error = rel.string() + ": a text holds a character code page 1250 lacks";
+                return false;
+            }
+            data = std::move(cp);
+        }
         m.add(type, id,
               std::vector<std::byte>(reinterpret_cast<const std::byte*>(data.data()),
                                      reinterpret_cast<const std::byte*>(data.data() + data.size())));

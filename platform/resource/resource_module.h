@@ -6,6 +6,7 @@
 //   *.str              numbered texts, UTF-8 lines "<id> <text>" (\n \t \\ escapes),
 //                      stored as CP1250
 //   <type>/<id>[.ext]  a resource of that type (folder name upper-cased), bytes as is
+//                      (dialog templates and menus: their text in CP1250)
 // File layout (little endian): "VXR1", u32 count, then per entry:
 //   u16 type length, type bytes, u32 id, u32 size, data.
 

@@ -51,6 +51,29 @@ int pixelsOfColour(const std::filesystem::path& png, unsigned templateId, int id
 }
 const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
 
+// Black pixels of the main dialog's saved picture in a band of a control's
+// rectangle (from and to: fractions of its height, inside its frame).
+int inkInBand(const std::filesystem::path& png, int id, double from, double to) {
+    CBitmap picture;
+    auto t = loadDialogTemplate(moduleState().resources, 76);
+    if (!t || !picture.LoadPngFile(png))
+        return -1;
+    const int frame = getSystemMetrics(SM_CXFRAME), top = frame + getSystemMetrics(SM_CYCAPTION);
+    for (const auto& item : t->items) {
+        if (item.id != id)
+            continue;
+        RECT r = mapDialogRect(*t, RECT{item.x, item.y, item.x + item.cx, item.y + item.cy});
+        const int h = r.bottom - r.top;
+        int n = 0;
+        for (int y = top + r.top + static_cast<int>(from * h); y < top + r.top + static_cast<int>(to * h);
+             ++y)
+            for (int x = frame + r.left + 3; x < frame + r.right - 3; ++x)
+                n += picture.GetPixel(x, y) == RGB(0, 0, 0);
+        return n;
+    }
+    return -1;
+}
+
 class DescDialogs : public ::testing::Test {
   protected:
     vxtest::TempRuntimeRoot root;
@@ -100,6 +123,9 @@ TEST_F(DescDialogs, MainDialogCommitsRowsLayerAngleMaskAndRepeat) {
     EXPECT_EQ(context.LAYER_KEY, "POPISY");
     EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_NUM"), "1");
     EXPECT_EQ(stored("HISTORY_ANGLE", "ANGLE_0"), "45.02");
+    // The rows one under the other from the top of the editor (the empty one between), not in one line.
+    EXPECT_GT(inkInBand(pictures / "desc_main_entered.png", 208, 0.0, 0.25), 5);
+    EXPECT_EQ(inkInBand(pictures / "desc_main_entered.png", 208, 0.4, 0.6), 0);
     // The picture of the free text: white rows on black, no bubbles (cyan).
     EXPECT_GT(pixelsOfColour(pictures / "desc_main_start.png", 76, 74, RGB(0, 0, 0), 1), 5000);
     EXPECT_GT(pixelsOfColour(pictures / "desc_main_start.png", 76, 74, RGB(255, 255, 255), 1), 20);
@@ -156,6 +182,41 @@ TEST_F(DescDialogs, MaskAndTypeChangesReloadTheirSections) {
     DlgMain column(context, nullptr);
     EXPECT_EQ(run(column), 139);
     EXPECT_EQ(context.rows, (std::vector<std::string>{"&-"}));
+}
+
+TEST_F(DescDialogs, EnterInAColumnStartsTheNewRowWithTheMarker) {
+    context.DESC_TYPE = 2;
+    context.rows = {"&-DN 50", "&-DN 80"};
+    // At the end: a new marked row. Before a row that has its marker: no second one.
+    play("dialog 76\nfocus 208\nkey End\nkey Return\ntype 208 \"PVC\"\nkey Home\n"
+         "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n"
+         "key Return\npicture \"desc_main_column.png\"\nclick 139\n");
+    DlgMain column(context, nullptr);
+    EXPECT_EQ(run(column), 139);
+    EXPECT_EQ(context.rows, (std::vector<std::string>{"&-DN 50", "&-DN 80", "&-PVC"}));
+    // Other types take Return as a plain line break.
+    context.DESC_TYPE = 0;
+    context.rows = {"A"};
+    play("dialog 76\nfocus 208\nkey End\nkey Return\ntype 208 \"B\"\nclick 139\n");
+    DlgMain text(context, nullptr);
+    EXPECT_EQ(run(text), 139);
+    EXPECT_EQ(context.rows, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(DescDialogs, RowsMenuNeedsASelectionForTheLibraryAndTheLetterCase) {
+    context.rows = {"žluťoučký kůň"};
+    // The dialog opens with the rows selected: End leaves no selection, and then the library save and the
+    // letter case cannot be chosen while the codes can.
+    play("dialog 76\nkey End 208\nmenu 137\nrclick 208\nmenu 146\nrclick 208\nmenu 141\nrclick 208\n"
+         "key Home 208\nkey Shift+End\nmenu 137\nrclick 208\nmenu 146\nrclick 208\nclick 139\n"
+         "dialog 135\ncancel\n");
+    DlgMain dialog(context, nullptr);
+    EXPECT_EQ(run(dialog), 139);
+    EXPECT_EQ(context.rows, (std::vector<std::string>{"ŽLUŤOUČKÝ KŮŇ&N"}));
+    int libraryShown = 0;
+    for (const auto& r : readDialogRecords())
+        libraryShown += r.templateId == 135 && r.event == "show";
+    EXPECT_EQ(libraryShown, 1);
 }
 
 TEST_F(DescDialogs, EnterInTheLayerComboStoresAtOnce) {

@@ -4,6 +4,7 @@
 #include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -41,6 +42,24 @@ unsigned char foldCp1250(unsigned char c) {
 }
 
 } // namespace
+
+char lowerCp1250(char c) {
+    return static_cast<char>(foldCp1250(static_cast<unsigned char>(c)));
+}
+
+char upperCp1250(char c) {
+    // The byte whose lower case is c, when there is one.
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[i] = static_cast<unsigned char>(i);
+        for (int i = 255; i >= 0; --i)
+            if (foldCp1250(static_cast<unsigned char>(i)) != i)
+                t[foldCp1250(static_cast<unsigned char>(i))] = static_cast<unsigned char>(i);
+        return t;
+    }();
+    return static_cast<char>(table[static_cast<unsigned char>(c)]);
+}
 
 int typePictureBitmap(int type) {
     return type >= 0 && type <= 8 ? typePictures[type] : -1;

@@ -67,6 +67,10 @@ std::vector<std::string> alignNamesFor(unsigned flags);
 // The bitmap of the alignment button for a name; -1 for another text.
 int alignBitmap(const char* name);
 
+// A CP1250 letter in lower or upper case (other bytes unchanged).
+char lowerCp1250(char c);
+char upperCp1250(char c);
+
 // Case-insensitive comparison of CP1250 texts (letters folded with their
 // accented forms, then ordered by character); 1 when either is null.
 int collateCompare(const char* a, const char* b);

@@ -7,6 +7,8 @@
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +59,11 @@ BOOL DlgMain::OnInitDialog() {
     CDialog::OnInitDialog();
     layerCombo.SubclassDlgItem(idLayer, this);
     angleCombo.SubclassDlgItem(idAngle, this);
+    if (CWnd* rows = GetDlgItem(idRows)) {
+        rows->SendMessage(EM_SETEVENTMASK, 0,
+                          static_cast<LPARAM>(rows->SendMessage(EM_GETEVENTMASK) | ENM_KEYEVENTS));
+        rows->SendMessage(EM_SETTEXTMODE, TM_PLAINTEXT);
+    }
     InitControls();
     InitFromWindow(this);
     AddControl(GetDlgItem(idRows), anchorTop | anchorLeft | anchorBottom | anchorRight, false);
@@ -207,6 +214,57 @@ void DlgMain::replaceSelection(const char* text) {
         rows->SendMessage(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(text));
 }
 
+void DlgMain::changeCase(bool upper) {
+    CWnd* rows = GetDlgItem(idRows);
+    if (!rows)
+        return;
+    std::uint32_t start = 0, end = 0;
+    rows->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start == end)
+        return;
+    CString text;
+    rows->GetWindowText(text);
+    std::string part = text.substr(std::min(start, end), std::max(start, end) - std::min(start, end));
+    for (char& c : part)
+        c = upper ? upperCp1250(c) : lowerCp1250(c);
+    replaceSelection(part.c_str());
+}
+
+// Enter in the rows of a column description: the new line starts with the
+// row marker unless the text after the caret already does.
+bool DlgMain::enterInRows() {
+    CWnd* rows = GetDlgItem(idRows);
+    const int line = static_cast<int>(rows->SendMessage(EM_EXLINEFROMCHAR, 0, -1)) + 1;
+    replaceSelection("\n");
+    char buffer[11] = {};
+    const std::uint16_t size = 10;
+    std::memcpy(buffer, &size, sizeof size);
+    const auto length =
+        rows->SendMessage(EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(buffer));
+    buffer[std::clamp<LRESULT>(length, 0, 10)] = 0;
+    if (length < 2 || std::strncmp(buffer, "&-", 2) != 0) {
+        rows->SendMessage(WM_CHAR, '&');
+        rows->SendMessage(WM_CHAR, '-');
+    }
+    return true;
+}
+
+void DlgMain::showRowsMenu(LPARAM screenPoint) {
+    CMenu menu;
+    if (!menu.LoadMenu(136) || !menu.GetSubMenu(0))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    std::uint32_t start = 0, end = 0;
+    GetDlgItem(idRows)->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                                    reinterpret_cast<LPARAM>(&end));
+    if (start == end) {
+        popup->EnableMenuItem(1, MF_BYPOSITION | MF_GRAYED);
+        popup->EnableMenuItem(idLibSave, MF_BYCOMMAND | MF_GRAYED);
+    }
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, GET_X_LPARAM(screenPoint),
+                          GET_Y_LPARAM(screenPoint), this);
+}
+
 void DlgMain::changeType(int type) {
     if (type < 0 || type > 8 || type == context.DESC_TYPE)
         return;
@@ -292,13 +350,38 @@ BOOL DlgMain::OnCommand(WPARAM wParam, LPARAM lParam) {
                 replaceSelection(c.text);
                 return TRUE;
             }
+        if (id == idLowerCase || id == idUpperCase) {
+            changeCase(id == idUpperCase);
+            return TRUE;
+        }
     }
     return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL DlgMain::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* filter = reinterpret_cast<const MSGFILTER*>(lParam);
+    if (static_cast<int>(wParam) == idRows && filter && filter->nmhdr.code == EN_MSGFILTER) {
+        const bool enter = context.DESC_TYPE == 2 && filter->msg == WM_KEYDOWN && filter->wParam == VK_RETURN;
+        *result = 0;
+        if (enter && enterNesting++ == 0)
+            *result = enterInRows() ? 1 : 0;
+        if (enter)
+            --enterNesting;
+        return TRUE;
+    }
+    return CDialog::OnNotify(wParam, lParam, result);
 }
 
 LRESULT DlgMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == privateQuery)
         return 1;
+    if (message == WM_CONTEXTMENU) {
+        CWnd* rows = GetDlgItem(idRows);
+        if (rows && static_cast<HWND>(wParam) == rows->m_hWnd) {
+            showRowsMenu(lParam);
+            return 0;
+        }
+    }
     return CDialog::WindowProc(message, wParam, lParam);
 }
 

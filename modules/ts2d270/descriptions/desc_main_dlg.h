@@ -37,6 +37,8 @@ class DlgMain : public plat::CDialog, public lib16::resizeWnd {
         idAddTexts = 111,
         idHelp = 112,
         idLibSave = 137,
+        idLowerCase = 145,
+        idUpperCase = 146,
         idLibrary = 138,
         idTakeTexts = 139,
         idTypeChoice = 207,
@@ -48,6 +50,7 @@ class DlgMain : public plat::CDialog, public lib16::resizeWnd {
 
     plat::BOOL OnInitDialog() override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
+    plat::BOOL OnNotify(plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT* result) override;
     plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
     void OnOK() override;
     void OnSize(plat::UINT type, int cx, int cy) override;
@@ -70,6 +73,11 @@ class DlgMain : public plat::CDialog, public lib16::resizeWnd {
     void changeType(int type);
     void changeMask(int index);
     void replaceSelection(const char* text);
+    void changeCase(bool upper);
+    bool enterInRows();
+    void showRowsMenu(plat::LPARAM screenPoint);
+    // Guards the Enter handling of the rows editor against re-entry.
+    int enterNesting = 0;
 };
 
 class DlgImage : public plat::CDialog {
