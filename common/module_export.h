@@ -52,6 +52,12 @@ using StartExport = int (*)(std::uint64_t window, int* units, double* scale);
 using MenuWizardExport = int (*)(std::uint64_t owner);
 // A command of the signed command registry.
 using RegisteredExport = int (*)(int argc, char** argv);
+// A command that hosts outside the system call by name without arguments
+// (ts2d270's desc270): everything it needs it asks the host for.
+using PlainCommandExport = int (*)();
+// ts2d270's library merge: a reserved pointer (not read), the library file
+// whose items are copied and the one they are copied into.
+using LibraryMergeExport = int (*)(void* reserved, const char* source, const char* target);
 
 // The growable byte array drenix's Tzb2Manager fills: its elements
 // (malloc'd by whoever fills it), capacity, count and growth step.

@@ -38,6 +38,7 @@
 #include "app/companion_setup.h"
 #include "app/winmain.h"
 #include "common/export2d.h"
+#include "common/module_export.h"
 #include "dispatch/resource_library.h"
 #include "dxf/command_state.h"
 #include "dxf/database.h"
@@ -239,7 +240,7 @@ int callExport(plat::ModuleHandle module, const std::vector<std::string>& w) {
         DXF_EOF_BIN(1);
         return r;
     }
-    return reinterpret_cast<int (*)()>(fn)();
+    return reinterpret_cast<vxmodule::PlainCommandExport>(fn)();
 }
 
 // Waits until the companion has linked (the CAD's command line, the host

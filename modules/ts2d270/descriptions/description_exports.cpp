@@ -6,8 +6,6 @@
 #include "modules/ts2d270/descriptions/desc_session.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 
-#include <type_traits>
-
 using namespace ts2d270;
 
 VX_MODULE_EXPORT int desc270() {
@@ -16,8 +14,7 @@ VX_MODULE_EXPORT int desc270() {
         return 0;
     });
 }
-// The outside hosts call it without arguments.
-static_assert(std::is_same_v<decltype(&desc270), int (*)()>);
+VX_CHECK_EXPORT(desc270, PlainCommandExport);
 
 // Copies the items of one library file into another (`reserved` is not read).
 VX_MODULE_EXPORT int mergeLibraryFiles(void* reserved, const char* source, const char* target) {
@@ -27,3 +24,4 @@ VX_MODULE_EXPORT int mergeLibraryFiles(void* reserved, const char* source, const
         return MergeLibraryFiles(source, target);
     });
 }
+VX_CHECK_EXPORT(mergeLibraryFiles, LibraryMergeExport);
