@@ -529,6 +529,20 @@ TEST(Dialog, PictureHasFramesAndTextsWhereTheTemplatePutsThem) {
     EXPECT_GT(count(png, disabled, GetSysColor(COLOR_GRAYTEXT)), 5);
 }
 
+// A resource folder compiled and made the current resource module for the life of the object.
+struct CurrentResources {
+    explicit CurrentResources(const std::filesystem::path& folder) {
+        std::string error;
+        module = compileResourceFolder(folder, &error);
+        EXPECT_TRUE(module) << error;
+        state.resources = module ? &*module : nullptr;
+        guard.emplace(&state);
+    }
+    std::optional<ResourceModule> module;
+    AFX_MODULE_STATE state;
+    std::optional<AfxManageState> guard;
+};
+
 // Bitmap resources on picture statics and buttons: each control keeps its
 // own copy (the caller's bitmap is gone when the picture is taken), a
 // centred image sits on the colour of its top-left pixel, a picture button
@@ -554,12 +568,8 @@ CONTROL Static 11 "" 50 7 30 30 SS_BITMAP
 CONTROL Button 12 "Text" 84 7 40 30 BS_PUSHBUTTON | BS_BITMAP
 )";
     std::ofstream(folder / "dialog" / "300.dlg") << text::cp1250ToUtf8(pictures);
-    std::string error;
-    auto module = compileResourceFolder(folder, &error);
-    ASSERT_TRUE(module) << error;
-    AFX_MODULE_STATE state;
-    state.resources = &*module;
-    AFX_MANAGE_STATE(&state);
+    CurrentResources resources(folder);
+    ASSERT_TRUE(resources.module);
     CBitmap missing;
     EXPECT_FALSE(missing.LoadBitmap(8));
 
@@ -705,12 +715,8 @@ TEST(Menu, LoadedFromTheResourcesAndGrayedItemsRefused) {
                               "  END\n  MENUITEM SEPARATOR\nEND\n");
     std::ofstream(folder / "menu" / "6.menu") << "POPUP \"A\"\n  MENUITEM \"B\" x\nEND\n";
     std::ofstream(folder / "menu" / "7.menu") << "POPUP \"A\"\n  MENUITEM \"B\" 1\n";
-    std::string error;
-    auto module = compileResourceFolder(folder, &error);
-    ASSERT_TRUE(module) << error;
-    AFX_MODULE_STATE state;
-    state.resources = &*module;
-    AFX_MANAGE_STATE(&state);
+    CurrentResources resources(folder);
+    ASSERT_TRUE(resources.module);
     CMenu menu;
     ASSERT_TRUE(menu.LoadMenu(5));
     CMenu* popup = menu.GetSubMenu(0);
