@@ -362,11 +362,11 @@ BOOL DlgMain::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* filter = reinterpret_cast<const MSGFILTER*>(lParam);
     if (static_cast<int>(wParam) == idRows && filter && filter->nmhdr.code == EN_MSGFILTER) {
         const bool enter = context.DESC_TYPE == 2 && filter->msg == WM_KEYDOWN && filter->wParam == VK_RETURN;
+        // The counter is raised for every key the editor reports, the ones its own handling sends included.
         *result = 0;
-        if (enter && enterNesting++ == 0)
+        if (enterNesting++ == 0 && enter)
             *result = enterInRows() ? 1 : 0;
-        if (enter)
-            --enterNesting;
+        --enterNesting;
         return TRUE;
     }
     return CDialog::OnNotify(wParam, lParam, result);
