@@ -135,7 +135,7 @@ bool OnMainCreate(plat::HWND mainWindow) {
         const std::string& install = config->getInstall();
         bool d = install.find_first_of("Dd") != std::string::npos;
         auto res = plat::currentResourceModule();
-        std::unique_ptr<splashBitmap> bmp;
+        std::unique_ptr<SplashBitmap> bmp;
         if (d)
             bmp = LoadPaletteBitmap(res, 207);
         if (!bmp)

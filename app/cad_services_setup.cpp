@@ -76,7 +76,7 @@ std::string commonDataFolder() {
 } // namespace
 
 void setUpCadServices() {
-    cadServices cad;
+    DxfCadServices cad;
     // The configuration read by the entry; 0 before it (the older template).
     cad.release = [] { return theConfig ? theConfig->getHostRelease() : 0; };
     cad.productKind = ConfigHostKind;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-std::unique_ptr<logicalPalette> theSplashPalette;
-std::unique_ptr<splashBitmap> theSplashBitmap;
+std::unique_ptr<LogicalPalette> theSplashPalette;
+std::unique_ptr<SplashBitmap> theSplashBitmap;
 
 void releaseSplash() {
     theSplashBitmap.reset();
@@ -32,13 +32,13 @@ std::span<const std::byte> packedPart(std::span<const std::byte> res) {
     return res;
 }
 
-size_t colourTableEntries(const dibInfoHeader& h) {
+size_t colourTableEntries(const DibInfoHeader& h) {
     return h.bitCount <= 8 ? size_t{1} << h.bitCount : 0;
 }
 
 } // namespace
 
-bool readDibInfoHeader(std::span<const std::byte> dib, dibInfoHeader& h) {
+bool readDibInfoHeader(std::span<const std::byte> dib, DibInfoHeader& h) {
     if (dib.size() < kMinInfoHeaderSize)
         return false;
     h.size = le32(dib, 0);
@@ -50,15 +50,15 @@ bool readDibInfoHeader(std::span<const std::byte> dib, dibInfoHeader& h) {
     return h.size >= kMinInfoHeaderSize && h.size <= dib.size();
 }
 
-std::unique_ptr<logicalPalette> BuildDibPalette(std::span<const std::byte> dib, int& entries) {
+std::unique_ptr<LogicalPalette> BuildDibPalette(std::span<const std::byte> dib, int& entries) {
     entries = 0;
-    dibInfoHeader h;
+    DibInfoHeader h;
     if (!readDibInfoHeader(dib, h))
         return nullptr;
     size_t n = colourTableEntries(h);
     if (n == 0 || dib.size() - h.size < n * 4)
         return nullptr;
-    auto pal = std::make_unique<logicalPalette>();
+    auto pal = std::make_unique<LogicalPalette>();
     pal->entries.resize(n);
     for (size_t i = 0; i < n; ++i) {
         // Colour-table entries are blue, green, red, reserved.
@@ -70,14 +70,14 @@ std::unique_ptr<logicalPalette> BuildDibPalette(std::span<const std::byte> dib, 
     return pal;
 }
 
-std::unique_ptr<splashBitmap> LoadPaletteBitmap(plat::ResourceHandle module, unsigned id) {
+std::unique_ptr<SplashBitmap> LoadPaletteBitmap(plat::ResourceHandle module, unsigned id) {
     if (!module)
         return nullptr;
     auto res = module->resource("BITMAP", id);
     if (!res)
         return nullptr;
     std::span<const std::byte> dib = packedPart(*res);
-    dibInfoHeader h;
+    DibInfoHeader h;
     if (!readDibInfoHeader(dib, h))
         return nullptr;
     const unsigned bpp = h.bitCount;
@@ -96,11 +96,11 @@ std::unique_ptr<splashBitmap> LoadPaletteBitmap(plat::ResourceHandle module, uns
         return nullptr;
 
     int entries = 0;
-    std::unique_ptr<logicalPalette> pal = BuildDibPalette(dib, entries);
+    std::unique_ptr<LogicalPalette> pal = BuildDibPalette(dib, entries);
     if (tableEntries && !pal)
         return nullptr;
 
-    auto bmp = std::make_unique<splashBitmap>();
+    auto bmp = std::make_unique<SplashBitmap>();
     bmp->width = static_cast<int>(width);
     bmp->height = static_cast<int>(height);
     bmp->pixels.resize(width * height);
@@ -114,7 +114,7 @@ std::unique_ptr<splashBitmap> LoadPaletteBitmap(plat::ResourceHandle module, uns
                 const size_t bit = x * bpp;
                 const unsigned byte = std::to_integer<unsigned>(src[bit / 8]);
                 const unsigned index = (byte >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-                const paletteEntry& e = pal->entries[index];
+                const PaletteEntry& e = pal->entries[index];
                 r = e.red, g = e.green, b = e.blue;
             } else if (bpp == 16) {
                 // 5-5-5, blue in the low bits

@@ -63,7 +63,7 @@ TEST(SplashBitmap, LoadsPixelsAndPaletteByBitDepth) {
             ASSERT_TRUE(theSplashPalette);
             EXPECT_EQ(theSplashPalette->version, 0x300);
             ASSERT_EQ(theSplashPalette->entries.size(), size_t(c.paletteEntries));
-            const paletteEntry& e = theSplashPalette->entries[3];
+            const PaletteEntry& e = theSplashPalette->entries[3];
             EXPECT_EQ(e.blue, 0x83);
             EXPECT_EQ(e.flags, 0);
             EXPECT_EQ(e.red, 3);
@@ -87,7 +87,7 @@ TEST(SplashBitmap, MissingOrDamagedResourceLeavesPaletteAlone) {
 
     theSplashPalette.reset();
     ASSERT_TRUE(LoadPaletteBitmap(&m, 201));
-    const logicalPalette* before = theSplashPalette.get();
+    const LogicalPalette* before = theSplashPalette.get();
     for (unsigned id : {202u, 203u, 204u, 207u}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(LoadPaletteBitmap(&m, id));

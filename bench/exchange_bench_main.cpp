@@ -185,7 +185,7 @@ bool pass(bool binary, int count, int cad, Pass& p) {
     if (!closeExchange(binary, path))
         return false;
     p.step[Write] = m.lap();
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     std::string file = path;
     std::replace(file.begin(), file.end(), '\\', '/');
     const bool unitless = host.insertsUnitless && host.insertsUnitless();
@@ -341,7 +341,7 @@ int main(int argc, char** argv) {
     auto bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     plat::ResourceHandle resources = plat::loadResourceModule(bin / "vornexlt.vxr");
     plat::setCurrentResourceModule(resources);
-    cadServices release;
+    DxfCadServices release;
     release.release = [] { return 2010; };
     setCadServices(release);
     // Without the templates both exchanges would time empty drawings.

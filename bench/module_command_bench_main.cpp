@@ -55,9 +55,9 @@ long long now() {
 
 constexpr std::uint32_t kCommand = 91;
 
-void timedBody(commandContext& context) {
+void timedBody(CommandContext& context) {
     const long long start = now();
-    if (const moduleCommandRow* row = findModuleCommandRow(context.number))
+    if (const ModuleCommandRow* row = findModuleCommandRow(context.number))
         runModuleCommand(*row, context);
     if (FILE* f = std::fopen(std::getenv("VX_BENCH_TIMES"), "a")) {
         std::fprintf(f, "%lld %lld\n", start, now());
@@ -70,14 +70,14 @@ int companion(int argc, char** argv) {
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
     setUpCompanion();
-    moduleCommandRow row;
+    ModuleCommandRow row;
     row.first = row.last = kCommand;
     row.module = "ZOVOV.VRX";
     row.exportName = "Zovov";
-    row.input = moduleInput::dxfIn;
-    row.sessions = moduleSessions::both;
-    row.args = moduleArgs::description;
-    row.result = moduleResult::commitOrDrop;
+    row.input = ModuleInput::dxfIn;
+    row.sessions = ModuleSessions::both;
+    row.args = ModuleArgs::description;
+    row.result = ModuleResult::commitOrDrop;
     registerModuleCommandRow(row);
     overrideCommandBody(kCommand, timedBody);
     return WinMainFromArgs(argc, argv);

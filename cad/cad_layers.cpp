@@ -354,7 +354,7 @@ bool isLayoutBlock(const char* name) {
 
 // The names a CAD gives anonymous blocks (*U, *D, *X, ...) count per drawing:
 // a file's *U1 is given the drawing's next free *U name.
-struct anonymousNames {
+struct AnonymousNames {
     std::vector<std::pair<std::string, std::string>> renamed; // file's name, drawing's name
 
     const char* find(const char* name) const {
@@ -397,7 +397,7 @@ int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal,
         return 0;
     sectionDxf* blocks = drawing.section("BLOCKS", true);
     sectionDxf* tables = drawing.section("TABLES", true);
-    anonymousNames anonymous;
+    AnonymousNames anonymous;
     for (int64_t i = 0; i < from->count(); ++i) {
         resbuf_16* begin = from->recordAt(i);
         const char* name = groupText(begin, 2);

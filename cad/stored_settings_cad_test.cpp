@@ -83,7 +83,7 @@ struct Fixture {
     Fixture() {
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Plans"));
-        cadServices host;
+        DxfCadServices host;
         host.workFolder = [] { return std::string("C:\\Work"); };
         host.getVarText = Cad::varText;
         host.sendCommand = Cad::send;

@@ -91,7 +91,7 @@ const uint32_t* const dxfGroupTypeWords = typeTable.words;
 // ---------------------------------------------------------------------------
 // Arena
 
-static_assert(offsetof(dxfArenaBlock, data) == dxfArena::headerSize);
+static_assert(offsetof(DxfArenaBlock, data) == dxfArena::headerSize);
 
 namespace dxfArena {
 
@@ -178,18 +178,18 @@ BlockPool& pool() {
     return *p;
 }
 
-dxfArenaBlock* newBlock(size_t bytes) {
+DxfArenaBlock* newBlock(size_t bytes) {
     void* p = bytes == dxfArena::blockSize
                   ? pool().get()
                   : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (!p || p == MAP_FAILED)
         return nullptr;
-    auto* b = static_cast<dxfArenaBlock*>(p);
+    auto* b = static_cast<DxfArenaBlock*>(p);
     b->size = bytes;
     return b;
 }
 
-void releaseBlock(dxfArenaBlock* b) {
+void releaseBlock(DxfArenaBlock* b) {
     if (b->size == dxfArena::blockSize)
         pool().put(b);
     else
@@ -199,14 +199,14 @@ void releaseBlock(dxfArenaBlock* b) {
 // Nodes (aligned) fill a block from the front, texts and bytes (unaligned)
 // from the back, so no request pays alignment padding: a read of a large file
 // otherwise lost some 6 % of its memory to the padding behind odd-length texts.
-void* allocImpl(size_t size, size_t align, dxfArenaHead* head) {
+void* allocImpl(size_t size, size_t align, DxfArenaHead* head) {
     if (!head || !*head)
         return nullptr;
-    dxfArenaBlock* first = *head == arenaNoBlock ? nullptr : *head;
+    DxfArenaBlock* first = *head == arenaNoBlock ? nullptr : *head;
     // Requests go to the newest block only: earlier blocks are nearly full,
     // and walking the chain per request would make large reads quadratic.
     if (first) {
-        dxfArenaBlock* b = first->last;
+        DxfArenaBlock* b = first->last;
         if (align > 1) {
             uint64_t start = (b->fill + align - 1) & ~uint64_t(align - 1);
             if (start + size <= b->top) {
@@ -249,14 +249,14 @@ void* allocImpl(size_t size, size_t align, dxfArenaHead* head) {
 
 } // namespace
 
-void* alloc(size_t size, dxfArenaHead* head) {
+void* alloc(size_t size, DxfArenaHead* head) {
     return allocImpl(size, 1, head);
 }
-void* allocSlow(size_t size, size_t align, dxfArenaHead* head) {
+void* allocSlow(size_t size, size_t align, DxfArenaHead* head) {
     return allocImpl(size, align, head);
 }
 
-char* dupText(const char* text, dxfArenaHead* head) {
+char* dupText(const char* text, DxfArenaHead* head) {
     size_t n = text ? std::strlen(text) : 0;
     auto* p = static_cast<char*>(alloc(n + 1, head));
     if (!p)
@@ -267,7 +267,7 @@ char* dupText(const char* text, dxfArenaHead* head) {
     return p;
 }
 
-unsigned char* dupBytes(const unsigned char* bytes, size_t count, dxfArenaHead* head) {
+unsigned char* dupBytes(const unsigned char* bytes, size_t count, DxfArenaHead* head) {
     if (!bytes)
         return nullptr;
     auto* p = static_cast<unsigned char*>(alloc(count ? count : 1, head));
@@ -276,11 +276,11 @@ unsigned char* dupBytes(const unsigned char* bytes, size_t count, dxfArenaHead* 
     return p;
 }
 
-void freeAll(dxfArenaHead head) {
+void freeAll(DxfArenaHead head) {
     if (head == arenaNoBlock)
         return;
     while (head) {
-        dxfArenaBlock* next = head->next;
+        DxfArenaBlock* next = head->next;
         releaseBlock(head);
         head = next;
     }
@@ -347,7 +347,7 @@ uint32_t hexToUInt(const char* text) {
 // ---------------------------------------------------------------------------
 // Lists
 
-resbuf_16* newNode(int code, dxfArenaHead* head) {
+resbuf_16* newNode(int code, DxfArenaHead* head) {
     void* p =
         head && *head ? dxfArena::allocAligned(sizeof(resbuf_16), head) : std::malloc(sizeof(resbuf_16));
     if (!p)
@@ -376,11 +376,11 @@ namespace {
 
 enum class TextMode { Same, ToWide, ToNarrow };
 
-char* copyText(const char* t, dxfArenaHead* arena) {
+char* copyText(const char* t, DxfArenaHead* arena) {
     return arena ? dxfArena::dupText(t, arena) : dupText(t);
 }
 
-resbuf_16* copyList(const resbuf_16* list, dxfArenaHead* arena, TextMode mode) {
+resbuf_16* copyList(const resbuf_16* list, DxfArenaHead* arena, TextMode mode) {
     resbuf_16* head = nullptr;
     resbuf_16** tail = &head;
     for (const resbuf_16* s = list; s; s = s->next) {
@@ -428,7 +428,7 @@ resbuf_16* copyList(const resbuf_16* list, dxfArenaHead* arena, TextMode mode) {
 resbuf_16* copyResbufList(const resbuf_16* list) {
     return copyList(list, nullptr, TextMode::Same);
 }
-resbuf_16* copyResbufListArena(const resbuf_16* list, dxfArenaHead* arena) {
+resbuf_16* copyResbufListArena(const resbuf_16* list, DxfArenaHead* arena) {
     return copyList(list, arena && *arena ? arena : nullptr, TextMode::Same);
 }
 resbuf_16* listToWide(const resbuf_16* list) {
@@ -472,7 +472,7 @@ namespace {
 void defaultBuildError(const char* text, const char* caption) {
     plat::messageBox(0, text, caption, plat::MB_OK | plat::MB_ICONERROR);
 }
-buildErrorHook theBuildErrorHook = defaultBuildError;
+BuildErrorHook theBuildErrorHook = defaultBuildError;
 
 // Source of build arguments: C varargs or checked converted arguments.
 struct ArgSource {
@@ -506,41 +506,41 @@ struct VaSource : ArgSource {
 };
 
 struct ArgsSource : ArgSource {
-    const buildArg* a;
+    const BuildArg* a;
     size_t n, i = 0;
-    ArgsSource(const buildArg* args, size_t count) : a(args), n(count) {}
-    const buildArg* take() { return i < n ? &a[i++] : nullptr; }
+    ArgsSource(const BuildArg* args, size_t count) : a(args), n(count) {}
+    const BuildArg* take() { return i < n ? &a[i++] : nullptr; }
     bool code(int& c) override {
         auto* x = take();
-        if (!x || x->tag != buildArg::Int)
+        if (!x || x->tag != BuildArg::Int)
             return false;
         c = static_cast<int>(x->i);
         return true;
     }
     bool text(const char*& t) override {
         auto* x = take();
-        if (!x || (x->tag != buildArg::Text && !(x->tag == buildArg::Pointer && !x->p)))
+        if (!x || (x->tag != BuildArg::Text && !(x->tag == BuildArg::Pointer && !x->p)))
             return false;
         t = static_cast<const char*>(x->p);
         return true;
     }
     bool integer(int64_t& v, bool) override {
         auto* x = take();
-        if (!x || x->tag != buildArg::Int)
+        if (!x || x->tag != BuildArg::Int)
             return false;
         v = x->i;
         return true;
     }
     bool real(double& v) override {
         auto* x = take();
-        if (!x || (x->tag != buildArg::Real && x->tag != buildArg::Int))
+        if (!x || (x->tag != BuildArg::Real && x->tag != BuildArg::Int))
             return false;
-        v = x->tag == buildArg::Real ? x->d : static_cast<double>(x->i);
+        v = x->tag == BuildArg::Real ? x->d : static_cast<double>(x->i);
         return true;
     }
     bool point(const double*& p) override {
         auto* x = take();
-        if (!x || x->tag != buildArg::Point || !x->p)
+        if (!x || x->tag != BuildArg::Point || !x->p)
             return false;
         p = static_cast<const double*>(x->p);
         return true;
@@ -548,7 +548,7 @@ struct ArgsSource : ArgSource {
     bool ename(uint64_t& h, dxfDBase*& db) override {
         auto* x = take();
         auto* y = take();
-        if (!x || !y || x->tag != buildArg::Int || y->tag != buildArg::Pointer)
+        if (!x || !y || x->tag != BuildArg::Int || y->tag != BuildArg::Pointer)
             return false;
         h = static_cast<uint64_t>(x->i);
         db = const_cast<dxfDBase*>(static_cast<const dxfDBase*>(y->p));
@@ -556,14 +556,14 @@ struct ArgsSource : ArgSource {
     }
     bool list(resbuf_16*& l) override {
         auto* x = take();
-        if (!x || (x->tag != buildArg::List && !(x->tag == buildArg::Pointer && !x->p)))
+        if (!x || (x->tag != BuildArg::List && !(x->tag == BuildArg::Pointer && !x->p)))
             return false;
         l = const_cast<resbuf_16*>(static_cast<const resbuf_16*>(x->p));
         return true;
     }
 };
 
-resbuf_16* build(ArgSource& src, dxfArenaHead* arena) {
+resbuf_16* build(ArgSource& src, DxfArenaHead* arena) {
     if (arena && !*arena)
         arena = nullptr;
     resbuf_16* head = nullptr;
@@ -686,19 +686,19 @@ resbuf_16* build(ArgSource& src, dxfArenaHead* arena) {
 
 } // namespace
 
-buildErrorHook setBuildErrorHook(buildErrorHook hook) {
-    buildErrorHook old = theBuildErrorHook;
+BuildErrorHook setBuildErrorHook(BuildErrorHook hook) {
+    BuildErrorHook old = theBuildErrorHook;
     theBuildErrorHook = hook ? hook : defaultBuildError;
     return old;
 }
 
-resbuf_16* buildListArgs(const buildArg* args, size_t count, dxfArenaHead* arena) {
+resbuf_16* buildListArgs(const BuildArg* args, size_t count, DxfArenaHead* arena) {
     ArgsSource src(args, count);
     return build(src, arena);
 }
 
-resbuf_16* buildListVa(int firstCode, va_list ap, dxfArenaHead* arena);
-resbuf_16* buildListVa(int first, va_list ap, dxfArenaHead* arena) {
+resbuf_16* buildListVa(int firstCode, va_list ap, DxfArenaHead* arena);
+resbuf_16* buildListVa(int first, va_list ap, DxfArenaHead* arena) {
     struct FirstThenVa : VaSource {
         int first;
         bool used = false;

@@ -97,29 +97,29 @@ static_assert(offsetof(resbuf_16::Value, bin.bytes) == 8);
 // Chain of 256 KB blocks identified by the address of its head pointer. The
 // head is null (heap mode), arenaNoBlock (arena mode without a block yet) or
 // the first block.
-struct dxfArenaBlock {
+struct DxfArenaBlock {
     uint64_t fill;         // front end: bytes used by aligned requests, header included
-    dxfArenaBlock* next;   // next block of the chain
-    dxfArenaBlock* last;   // head block only: the block requests go to
+    DxfArenaBlock* next;   // next block of the chain
+    DxfArenaBlock* last;   // head block only: the block requests go to
     uint64_t size;         // bytes mapped for this block
     uint64_t top;          // back end: unaligned requests (texts, bytes) lie from here to the block's end
     unsigned char data[1]; // requests
 };
-using dxfArenaHead = dxfArenaBlock*;
-inline dxfArenaHead const arenaNoBlock = reinterpret_cast<dxfArenaHead>(~uintptr_t{0});
+using DxfArenaHead = DxfArenaBlock*;
+inline DxfArenaHead const arenaNoBlock = reinterpret_cast<DxfArenaHead>(~uintptr_t{0});
 
 namespace dxfArena {
 constexpr size_t blockSize = 262144;
 constexpr size_t headerSize = 40;
 // Memory that lives until freeAll; null when `head` is null (heap mode).
-void* alloc(size_t size, dxfArenaHead* head);
+void* alloc(size_t size, DxfArenaHead* head);
 // When the newest block has no room: a new block (or null).
-void* allocSlow(size_t size, size_t align, dxfArenaHead* head);
+void* allocSlow(size_t size, size_t align, DxfArenaHead* head);
 // The same as alloc, 8-byte aligned (for nodes, which hold doubles and
 // pointers). Inline: a large read makes one per group.
-inline void* allocAligned(size_t size, dxfArenaHead* head) {
+inline void* allocAligned(size_t size, DxfArenaHead* head) {
     if (head && *head && *head != arenaNoBlock) {
-        dxfArenaBlock* b = (*head)->last;
+        DxfArenaBlock* b = (*head)->last;
         uint64_t start = (b->fill + 7) & ~uint64_t{7};
         if (start + size <= b->top) {
             b->fill = start + size;
@@ -128,11 +128,11 @@ inline void* allocAligned(size_t size, dxfArenaHead* head) {
     }
     return allocSlow(size, 8, head);
 }
-char* dupText(const char* text, dxfArenaHead* head);
-unsigned char* dupBytes(const unsigned char* bytes, size_t count, dxfArenaHead* head);
+char* dupText(const char* text, DxfArenaHead* head);
+unsigned char* dupBytes(const unsigned char* bytes, size_t count, DxfArenaHead* head);
 // Frees every block of the chain (null and arenaNoBlock are accepted).
-void freeAll(dxfArenaHead head);
-inline bool isArena(dxfArenaHead head) {
+void freeAll(DxfArenaHead head);
+inline bool isArena(DxfArenaHead head) {
     return head != nullptr;
 }
 } // namespace dxfArena
@@ -146,7 +146,7 @@ uint32_t hexToUInt(const char* text);
 
 void freeResbufList(resbuf_16* list);
 resbuf_16* copyResbufList(const resbuf_16* list);
-resbuf_16* copyResbufListArena(const resbuf_16* list, dxfArenaHead* arena);
+resbuf_16* copyResbufListArena(const resbuf_16* list, DxfArenaHead* arena);
 resbuf_16* listToWide(const resbuf_16* list);
 resbuf_16* listToNarrow(const resbuf_16* list);
 resbuf_16* findGroup(resbuf_16* list, int code);
@@ -157,7 +157,7 @@ resbuf_16** listTail(resbuf_16** head);
 resbuf_16* insertListAfter(resbuf_16* node, resbuf_16* list);
 // A fresh node with the code set and the value zeroed, from the arena when
 // `head` is not null, else from the heap.
-resbuf_16* newNode(int code, dxfArenaHead* head);
+resbuf_16* newNode(int code, DxfArenaHead* head);
 
 // Growable array of list pointers.
 struct resbufArray {
@@ -181,46 +181,46 @@ struct resbufArray {
 };
 
 // One argument of a list build; buildList converts each argument it is given.
-struct buildArg {
+struct BuildArg {
     enum Tag : uint8_t { Int, Real, Text, Point, List, Pointer } tag;
     int64_t i = 0;
     double d = 0;
     const void* p = nullptr;
-    buildArg(int v) : tag(Int), i(v) {}
-    buildArg(long v) : tag(Int), i(v) {}
-    buildArg(long long v) : tag(Int), i(v) {}
-    buildArg(unsigned v) : tag(Int), i(v) {}
-    buildArg(unsigned long v) : tag(Int), i(static_cast<int64_t>(v)) {}
-    buildArg(unsigned long long v) : tag(Int), i(static_cast<int64_t>(v)) {}
-    buildArg(short v) : tag(Int), i(v) {}
-    buildArg(double v) : tag(Real), d(v) {}
-    buildArg(const char* v) : tag(Text), p(v) {}
-    buildArg(char* v) : tag(Text), p(v) {}
-    buildArg(const double* v) : tag(Point), p(v) {}
-    buildArg(double* v) : tag(Point), p(v) {}
-    buildArg(resbuf_16* v) : tag(List), p(v) {}
-    buildArg(const dxfDBase* v) : tag(Pointer), p(v) {}
-    buildArg(dxfDBase* v) : tag(Pointer), p(v) {}
-    buildArg(std::nullptr_t) : tag(Pointer), p(nullptr) {}
+    BuildArg(int v) : tag(Int), i(v) {}
+    BuildArg(long v) : tag(Int), i(v) {}
+    BuildArg(long long v) : tag(Int), i(v) {}
+    BuildArg(unsigned v) : tag(Int), i(v) {}
+    BuildArg(unsigned long v) : tag(Int), i(static_cast<int64_t>(v)) {}
+    BuildArg(unsigned long long v) : tag(Int), i(static_cast<int64_t>(v)) {}
+    BuildArg(short v) : tag(Int), i(v) {}
+    BuildArg(double v) : tag(Real), d(v) {}
+    BuildArg(const char* v) : tag(Text), p(v) {}
+    BuildArg(char* v) : tag(Text), p(v) {}
+    BuildArg(const double* v) : tag(Point), p(v) {}
+    BuildArg(double* v) : tag(Point), p(v) {}
+    BuildArg(resbuf_16* v) : tag(List), p(v) {}
+    BuildArg(const dxfDBase* v) : tag(Pointer), p(v) {}
+    BuildArg(dxfDBase* v) : tag(Pointer), p(v) {}
+    BuildArg(std::nullptr_t) : tag(Pointer), p(nullptr) {}
     // Bytes cannot be built (binary chunks are refused) but must not be misread.
-    buildArg(const unsigned char* v) : tag(Pointer), p(v) {}
-    buildArg(unsigned char* v) : tag(Pointer), p(v) {}
+    BuildArg(const unsigned char* v) : tag(Pointer), p(v) {}
+    BuildArg(unsigned char* v) : tag(Pointer), p(v) {}
 };
 
 // Builds from converted arguments (the typed front end of dxfDBase::buildlist):
 // every value is checked against the kind of its code, so a wrong argument is
 // refused like an unknown code instead of being misread.
-resbuf_16* buildListArgs(const buildArg* args, size_t count, dxfArenaHead* arena);
+resbuf_16* buildListArgs(const BuildArg* args, size_t count, DxfArenaHead* arena);
 
 template <class... A> resbuf_16* buildList(A... args) {
-    const buildArg list[] = {buildArg(args)...};
+    const BuildArg list[] = {BuildArg(args)...};
     return buildListArgs(list, sizeof...(A), nullptr);
 }
-template <class... A> resbuf_16* buildListArena(dxfArenaHead* arena, A... args) {
-    const buildArg list[] = {buildArg(args)...};
+template <class... A> resbuf_16* buildListArena(DxfArenaHead* arena, A... args) {
+    const BuildArg list[] = {BuildArg(args)...};
     return buildListArgs(list, sizeof...(A), arena);
 }
 
 // Shows "dxfDBase::buildlist invalid" in an error box; replaceable so tests can see it.
-using buildErrorHook = void (*)(const char* text, const char* caption);
-buildErrorHook setBuildErrorHook(buildErrorHook hook);
+using BuildErrorHook = void (*)(const char* text, const char* caption);
+BuildErrorHook setBuildErrorHook(BuildErrorHook hook);

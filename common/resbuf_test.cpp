@@ -15,7 +15,7 @@ void recordError(const char* text, const char* caption) {
 }
 
 struct ErrorHook {
-    buildErrorHook old;
+    BuildErrorHook old;
     ErrorHook() : old(setBuildErrorHook(recordError)) { seenErrors.clear(); }
     ~ErrorHook() { setBuildErrorHook(old); }
 };
@@ -94,7 +94,7 @@ TEST(BuildList, RefusesBinaryUnknownAndMistypedValues) {
 
 TEST(BuildList, ArenaVariantAllocatesFromTheArena) {
     ErrorHook hook;
-    dxfArenaHead arena = arenaNoBlock;
+    DxfArenaHead arena = arenaNoBlock;
     resbuf_16* l = buildListArena(&arena, 0, "TEXT", 1,
                                   "\xC8"
                                   "esk\xFD",
@@ -116,8 +116,8 @@ TEST(BuildList, AFailedBuildLeavesSplicedListsToTheirOwner) {
         for (bool buildInArena : {false, true}) {
             SCOPED_TRACE(std::string(ownerInArena ? "arena" : "heap") + " list in a " +
                          (buildInArena ? "arena" : "heap") + " build");
-            dxfArenaHead ownerArena = ownerInArena ? arenaNoBlock : nullptr;
-            dxfArenaHead buildArena = buildInArena ? arenaNoBlock : nullptr;
+            DxfArenaHead ownerArena = ownerInArena ? arenaNoBlock : nullptr;
+            DxfArenaHead buildArena = buildInArena ? arenaNoBlock : nullptr;
             resbuf_16* mine = buildListArena(&ownerArena, 8, "0", 62, 1, LIST_END);
             resbuf_16* more = buildListArena(&ownerArena, 6, "DASHED", LIST_END);
             ASSERT_NE(mine, nullptr);
@@ -164,7 +164,7 @@ TEST(CopyList, DeepCopiesStopAtUnknownCodes) {
     EXPECT_EQ(std::memcmp(findGroup(c, 310)->value.bin.bytes, bytes, 3), 0);
     EXPECT_EQ(copyResbufList(unknown), nullptr);
 
-    dxfArenaHead arena = arenaNoBlock;
+    DxfArenaHead arena = arenaNoBlock;
     resbuf_16* a = copyResbufListArena(src, &arena);
     EXPECT_EQ(codes(a), codes(c));
     dxfArena::freeAll(arena);
@@ -228,7 +228,7 @@ TEST(ListHelpers, FindTailInsertAndHex) {
 }
 
 TEST(Arena, BlocksFillAndLargeRequestsGetTheirOwn) {
-    dxfArenaHead head = arenaNoBlock;
+    DxfArenaHead head = arenaNoBlock;
     std::vector<unsigned char*> ps;
     // Enough small requests for several blocks; all must stay readable.
     for (int i = 0; i < 30000; ++i) {

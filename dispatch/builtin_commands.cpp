@@ -31,18 +31,18 @@ std::string envText(const char* name) {
     return buffer;
 }
 
-void endPhaseOneUndo(const commandContext& c) {
+void endPhaseOneUndo(const CommandContext& c) {
     if (!c.undoOpenAtStart)
         ext_send("_UNDO\n_END\n");
 }
 
-void finishAutosave(commandContext& c) {
+void finishAutosave(CommandContext& c) {
     if (c.autosave)
         c.autosave->finish();
 }
 
 // Commands 44 and 45: the environment values the insertion macros read.
-void prepareInsertion(commandContext& c) {
+void prepareInsertion(CommandContext& c) {
     endPhaseOneUndo(c);
     WriteAcadEnvStr("UVOZOVKY", "\"");
     if (c.number == 45)
@@ -75,7 +75,7 @@ const char* const kInsert132 =
     "TEXTWIDTH);@;0;$(getenv,TEXTSTRING);_CHANGE;_L;;_p;_c;_BYLAYER;;attdia 1;_CLAYER;$(getenv,CLAYER);";
 
 // Insertion macros: the layers named by the environment first, then the macro as it stands.
-void insertionMacro(commandContext& c) {
+void insertionMacro(CommandContext& c) {
     finishAutosave(c);
     std::string macro;
     int layers = 0;
@@ -125,7 +125,7 @@ plat::ResourceHandle insertionResources() {
 }
 
 // Command 145: repeat the last item of the menu wizard, else open the wizard.
-void repeatWizardItem(commandContext& c) {
+void repeatWizardItem(CommandContext& c) {
     finishAutosave(c);
     plat::reg::Key key;
     if (plat::reg::Key::create(plat::reg::Hive::CurrentUser, "Software\\Tessaro\\VORNEX LT\\Menu Wizard",
@@ -162,14 +162,14 @@ void repeatWizardItem(commandContext& c) {
 }
 
 // Command 128: the information message.
-void information(commandContext& c) {
+void information(CommandContext& c) {
     endPhaseOneUndo(c);
     std::string text = LoadResCString(kInfoText), caption = LoadResCString(kInfoCaption);
     plat::messageBox(acadMainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONINFORMATION);
     finishAutosave(c);
 }
 
-void help(commandContext& c) {
+void help(CommandContext& c) {
     endPhaseOneUndo(c);
     switch (c.number) {
     case 131:

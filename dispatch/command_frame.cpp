@@ -97,8 +97,8 @@ class ucsFollowGuard {
 };
 
 // Every way out: the end of the command is signalled and the host is free again.
-struct frameExit {
-    ~frameExit() {
+struct FrameExit {
+    ~FrameExit() {
         SignalMenuCommandDone();
         hostBusy = 0;
     }
@@ -199,7 +199,7 @@ void StrCommand::command(std::uint32_t n) {
     if (hostBusy)
         return;
     hostBusy = 1;
-    frameExit exit;
+    FrameExit exit;
     ucsFollowGuard ucsFollow;
     createdLayers.clear(); // the drawing may have changed since the last command
     WriteAcadEnvStr("CMDN", "0");
@@ -275,7 +275,7 @@ void StrCommand::command(std::uint32_t n) {
     }
     auto body = bodies().find(n);
     if (body != bodies().end()) {
-        commandContext context{n, commandUndoOpen, &autosave};
+        CommandContext context{n, commandUndoOpen, &autosave};
         body->second(context); // exit A
     }
 }

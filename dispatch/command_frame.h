@@ -24,7 +24,7 @@ class autoSaveScope;
 // What the frame hands a command body: the number, whether a registry
 // command's undo group was open when the body started, and the autosave
 // scope (finished at the end unless the body finishes it first).
-struct commandContext {
+struct CommandContext {
     std::uint32_t number = 0;
     bool undoOpenAtStart = false;
     autoSaveScope* autosave = nullptr;
@@ -33,7 +33,7 @@ struct commandContext {
 // A command body (module commands and built-in commands register theirs).
 // A number without a body ends at once. A number has one body: a second
 // registration is refused (false) and the first body stays.
-using CommandBodyFn = void (*)(commandContext& context);
+using CommandBodyFn = void (*)(CommandContext& context);
 bool registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
 // Puts `body` in place of the number's body, registered or not; the body it
 // replaced (null when none). For what takes a number over on purpose: a

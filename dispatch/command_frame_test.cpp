@@ -175,7 +175,7 @@ TEST_F(Frame, RegistryCommandsUndoGroupsAndTheTransparentKind) {
 
 TEST_F(Frame, UnstampedDrawingIsInitialisedAndTheCommandEnds) {
     static int bodyRuns = 0, initRuns = 0;
-    registerCommandBody(95, [](commandContext&) { ++bodyRuns; });
+    registerCommandBody(95, [](CommandContext&) { ++bodyRuns; });
     setDrawingInitialiser([] {
         ++initRuns;
         return 0;
@@ -316,8 +316,8 @@ TEST_F(Builtin, SecondRegistrationIsRefusedAndOverrideTakesTheNumberOver) {
     static std::vector<std::pair<char, std::uint32_t>> runs;
     runs.clear();
     constexpr std::uint32_t n = 7301;
-    const CommandBodyFn first = [](commandContext& c) { runs.emplace_back('a', c.number); };
-    const CommandBodyFn second = [](commandContext& c) { runs.emplace_back('b', c.number); };
+    const CommandBodyFn first = [](CommandContext& c) { runs.emplace_back('a', c.number); };
+    const CommandBodyFn second = [](CommandContext& c) { runs.emplace_back('b', c.number); };
     EXPECT_TRUE(registerCommandBody(n, first));
     EXPECT_FALSE(registerCommandBody(n, second));
     EXPECT_FALSE(registerCommandBody(n, first));    // the same body twice is still twice

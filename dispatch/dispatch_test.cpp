@@ -112,11 +112,11 @@ TEST(RoundTrip, UnlinkRemovesBothFilesUnlessOneStaysLocked) {
 TEST(Dispatcher, TheNumberMapHoldsWhatItShould) {
     int commands = 0, roundTrips = 0, prompts = 0, guardedIdle = 0;
     for (std::uint32_t n = 0; n < 65536; ++n) {
-        idCmdAction a = classifyIdCmd(n);
-        commands += a.kind == idCmdKind::command;
-        roundTrips += a.kind == idCmdKind::roundTrip;
-        prompts += a.kind == idCmdKind::prompt || (a.kind == idCmdKind::none && n >= 1001 && n <= 1999);
-        guardedIdle += a.kind == idCmdKind::none && a.guarded;
+        IdCmdAction a = classifyIdCmd(n);
+        commands += a.kind == IdCmdKind::command;
+        roundTrips += a.kind == IdCmdKind::roundTrip;
+        prompts += a.kind == IdCmdKind::prompt || (a.kind == IdCmdKind::none && n >= 1001 && n <= 1999);
+        guardedIdle += a.kind == IdCmdKind::none && a.guarded;
     }
     EXPECT_EQ(commands, 281);
     EXPECT_EQ(roundTrips, 221);
@@ -124,24 +124,24 @@ TEST(Dispatcher, TheNumberMapHoldsWhatItShould) {
     EXPECT_EQ(guardedIdle, 716);
     struct Row {
         std::uint32_t idcmd;
-        idCmdKind kind;
+        IdCmdKind kind;
         std::uint32_t command;
         bool guarded;
     };
-    for (const Row& r : std::vector<Row>{{1003, idCmdKind::command, 16, false},
-                                         {1007, idCmdKind::command, 16, false},
-                                         {1005, idCmdKind::command, 14, true},
-                                         {1090, idCmdKind::command, 95, false},
-                                         {1243, idCmdKind::command, 105, false},
-                                         {2000, idCmdKind::command, 10, false},
-                                         {2001, idCmdKind::unlinkDxf, 0, false},
-                                         {2122, idCmdKind::command, 140, true},
-                                         {2109, idCmdKind::roundTrip, 0, true},
-                                         {2175, idCmdKind::none, 0, true},
-                                         {3130, idCmdKind::prompt, 0, false},
-                                         {3131, idCmdKind::none, 0, false},
-                                         {0xFFFFFFFBu, idCmdKind::registry, 0xFFFFFFFBu, true}}) {
-        idCmdAction a = classifyIdCmd(r.idcmd);
+    for (const Row& r : std::vector<Row>{{1003, IdCmdKind::command, 16, false},
+                                         {1007, IdCmdKind::command, 16, false},
+                                         {1005, IdCmdKind::command, 14, true},
+                                         {1090, IdCmdKind::command, 95, false},
+                                         {1243, IdCmdKind::command, 105, false},
+                                         {2000, IdCmdKind::command, 10, false},
+                                         {2001, IdCmdKind::unlinkDxf, 0, false},
+                                         {2122, IdCmdKind::command, 140, true},
+                                         {2109, IdCmdKind::roundTrip, 0, true},
+                                         {2175, IdCmdKind::none, 0, true},
+                                         {3130, IdCmdKind::prompt, 0, false},
+                                         {3131, IdCmdKind::none, 0, false},
+                                         {0xFFFFFFFBu, IdCmdKind::registry, 0xFFFFFFFBu, true}}) {
+        IdCmdAction a = classifyIdCmd(r.idcmd);
         EXPECT_EQ(a.kind, r.kind) << r.idcmd;
         EXPECT_EQ(a.commandNumber, r.command) << r.idcmd;
         EXPECT_EQ(a.guarded, r.guarded) << r.idcmd;
@@ -250,7 +250,7 @@ TEST_F(DispatchFixture, EveryPrefixAndPromptTheDispatcherShowsHasAText) {
             ++prefixes;
         }
     for (std::uint32_t idcmd = 1; idcmd <= 65535; ++idcmd)
-        if (classifyIdCmd(idcmd).kind == idCmdKind::prompt) {
+        if (classifyIdCmd(idcmd).kind == IdCmdKind::prompt) {
             check(classifyIdCmd(idcmd).promptText);
             ++prompts;
         }

@@ -101,34 +101,34 @@ struct ResourceScope {
 
 } // namespace
 
-idCmdAction classifyIdCmd(std::uint32_t n) {
-    idCmdAction a;
+IdCmdAction classifyIdCmd(std::uint32_t n) {
+    IdCmdAction a;
     a.guarded = guardedNumber(n);
     if (n >= kRegistryBase) {
-        a.kind = idCmdKind::registry;
+        a.kind = IdCmdKind::registry;
         a.commandNumber = n;
         a.releasesGuard = true;
     } else if (n == 1) {
-        a.kind = idCmdKind::prompt;
+        a.kind = IdCmdKind::prompt;
         a.promptText = kIdlePromptText;
     } else if (n == 2001) {
-        a.kind = idCmdKind::unlinkDxf;
+        a.kind = IdCmdKind::unlinkDxf;
     } else if (auto c = commandFor(n)) {
-        a.kind = idCmdKind::command;
+        a.kind = IdCmdKind::command;
         a.commandNumber = *c;
         a.releasesGuard = n != 2000; // 2000 is neither guarded nor a guard's end
     } else if (n >= 2002 && n <= 2359 &&
                (inRanges(kHoldingRoundTrips, n) || inRanges(kReleasingRoundTrips, n))) {
-        a.kind = idCmdKind::roundTrip;
+        a.kind = IdCmdKind::roundTrip;
         a.releasesGuard = inRanges(kReleasingRoundTrips, n);
     } else if (n >= 3000 && n <= 3130) {
-        a.kind = idCmdKind::prompt;
+        a.kind = IdCmdKind::prompt;
         a.promptText = n - 1891;
     } else if (n >= 3200 && n <= 3266) {
-        a.kind = idCmdKind::prompt;
+        a.kind = IdCmdKind::prompt;
         a.promptText = n - 1960;
     } else if (n >= 3269 && n <= 3280) {
-        a.kind = idCmdKind::prompt;
+        a.kind = IdCmdKind::prompt;
         a.promptText = n - 1823;
     }
     return a;
@@ -156,7 +156,7 @@ bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn) {
 
 bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn, CommandFrameFn frame) {
     ResourceScope resources;
-    idCmdAction a = classifyIdCmd(idcmd);
+    IdCmdAction a = classifyIdCmd(idcmd);
     if (a.guarded) {
         if (dispatchGuard.exchange(true))
             return false; // dropped whole: another exchange is under way
@@ -171,23 +171,23 @@ bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn, CommandFrameFn frame
         setPromptPrefix(nullptr);
 
     switch (a.kind) {
-    case idCmdKind::prompt:
+    case IdCmdKind::prompt:
         if (idcmd == 1)
             idlePrompt();
         else
             showPrompt(resourceText(a.promptText).c_str());
         break;
-    case idCmdKind::command:
-    case idCmdKind::registry:
+    case IdCmdKind::command:
+    case IdCmdKind::registry:
         runCommand(a.commandNumber, frame);
         break;
-    case idCmdKind::roundTrip:
+    case IdCmdKind::roundTrip:
         sendDxfRoundTrip(idcmd);
         break;
-    case idCmdKind::unlinkDxf:
+    case IdCmdKind::unlinkDxf:
         unlink_DXF();
         break;
-    case idCmdKind::none:
+    case IdCmdKind::none:
         break;
     }
     if (a.releasesGuard)

@@ -11,15 +11,15 @@
 #include <optional>
 
 // What a number does.
-enum class idCmdKind { none, prompt, command, roundTrip, unlinkDxf, registry };
-struct idCmdAction {
-    idCmdKind kind = idCmdKind::none;
+enum class IdCmdKind { none, prompt, command, roundTrip, unlinkDxf, registry };
+struct IdCmdAction {
+    IdCmdKind kind = IdCmdKind::none;
     std::uint32_t commandNumber = 0; // command and registry rows
     unsigned promptText = 0;         // prompt rows
     bool guarded = false;
     bool releasesGuard = false; // after the action
 };
-idCmdAction classifyIdCmd(std::uint32_t idcmd);
+IdCmdAction classifyIdCmd(std::uint32_t idcmd);
 
 // The text number of the prompt prefix that `cmdn` selects; 0: the default prefix.
 // 65536 (a registry command's title) is handled by the dispatcher itself.

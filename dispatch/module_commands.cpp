@@ -30,47 +30,47 @@ using plat::HWND;
 using tzbDatabase::Database;
 
 // Each command number binds its export on its own (its own node in the module list).
-struct bindingCache {
+struct BindingCache {
     int index = -1;
     void* fn = nullptr;
 };
-std::map<std::uint32_t, bindingCache>& bindingCaches() {
-    static std::map<std::uint32_t, bindingCache> caches;
+std::map<std::uint32_t, BindingCache>& bindingCaches() {
+    static std::map<std::uint32_t, BindingCache> caches;
     return caches;
 }
 
-std::vector<moduleCommandRow>& rows() {
-    static std::vector<moduleCommandRow> table = [] {
-        std::vector<moduleCommandRow> t;
+std::vector<ModuleCommandRow>& rows() {
+    static std::vector<ModuleCommandRow> table = [] {
+        std::vector<ModuleCommandRow> t;
         auto description = [&](std::uint32_t first, std::uint32_t last, const char* exportName,
-                               moduleArgs args) {
-            moduleCommandRow r;
+                               ModuleArgs args) {
+            ModuleCommandRow r;
             r.first = first;
             r.last = last;
             r.module = "ZOVOV.VRX";
             r.exportName = exportName;
-            r.input = moduleInput::pointAppended;
-            r.sessions = moduleSessions::both;
+            r.input = ModuleInput::pointAppended;
+            r.sessions = ModuleSessions::both;
             r.args = args;
             // A cancelled or failed description (0, or -1 when its dialog could
             // not be made) gives the picked objects back.
-            r.result = moduleResult::commitOrGiveBack;
+            r.result = ModuleResult::commitOrGiveBack;
             r.onlyPositiveSucceeds = true;
             t.push_back(r);
         };
-        description(95, 95, "Zovov", moduleArgs::description);
-        description(96, 96, "ZovovEdit", moduleArgs::colour);
-        description(97, 97, "ZovovOdkaz", moduleArgs::description);
-        description(105, 107, "ZovovOdkazLT", moduleArgs::descriptionAndSize);
-        description(108, 110, "ZovovLT", moduleArgs::descriptionAndSize);
+        description(95, 95, "Zovov", ModuleArgs::description);
+        description(96, 96, "ZovovEdit", ModuleArgs::colour);
+        description(97, 97, "ZovovOdkaz", ModuleArgs::description);
+        description(105, 107, "ZovovOdkazLT", ModuleArgs::descriptionAndSize);
+        description(108, 110, "ZovovLT", ModuleArgs::descriptionAndSize);
         for (std::uint32_t n : {1001u, 2001u, 3001u, 4001u}) {
-            moduleCommandRow r;
+            ModuleCommandRow r;
             r.first = r.last = n;
             r.module = "TZB_INS.VRX";
             r.exportName = "Insert";
             r.initialisationGate = false;
-            r.args = moduleArgs::insertion;
-            r.result = moduleResult::none;
+            r.args = ModuleArgs::insertion;
+            r.result = ModuleResult::none;
             t.push_back(r);
         }
         return t;
@@ -90,11 +90,11 @@ void sendText(const char* text) {
 // ---- the building-services databases
 
 // Released at process exit at the latest (the last reference closes the databases).
-struct dispatcherDbStore {
+struct DispatcherDbStore {
     std::unique_ptr<DBPointerStore> store;
 };
-dispatcherDbStore& dbStore() {
-    static dispatcherDbStore holder;
+DispatcherDbStore& dbStore() {
+    static DispatcherDbStore holder;
     return holder;
 }
 
@@ -112,14 +112,14 @@ bool lastPointOf(const resbuf_16* entity, double point[3]) {
 }
 
 // Loads the row's input; false for a picked-point row whose POINT.DXF holds no point.
-bool loadInput(const moduleCommandRow& row, double point[3]) {
+bool loadInput(const ModuleCommandRow& row, double point[3]) {
     switch (row.input) {
-    case moduleInput::none:
+    case ModuleInput::none:
         return true;
-    case moduleInput::dxfIn:
+    case ModuleInput::dxfIn:
         loadDxfIn(nullptr, false, false, false, false);
         return true;
-    case moduleInput::pickedPoint: {
+    case ModuleInput::pickedPoint: {
         loadDxfIn("POINT.DXF", false, false, false, false);
         resbuf_16* last = lastDxfInEntity();
         bool found = lastPointOf(last, point);
@@ -127,7 +127,7 @@ bool loadInput(const moduleCommandRow& row, double point[3]) {
         loadDxfIn(nullptr, false, false, false, false);
         return found;
     }
-    case moduleInput::pointAppended:
+    case ModuleInput::pointAppended:
         loadDxfIn("POINT.DXF", false, false, false, false);
         loadDxfIn(nullptr, true, false, false, false);
         return true;
@@ -135,14 +135,14 @@ bool loadInput(const moduleCommandRow& row, double point[3]) {
     return true;
 }
 
-bool textSession(const moduleCommandRow& row) {
-    return row.sessions == moduleSessions::text || row.sessions == moduleSessions::both;
+bool textSession(const ModuleCommandRow& row) {
+    return row.sessions == ModuleSessions::text || row.sessions == ModuleSessions::both;
 }
-bool binarySession(const moduleCommandRow& row) {
-    return row.sessions == moduleSessions::binary || row.sessions == moduleSessions::both;
+bool binarySession(const ModuleCommandRow& row) {
+    return row.sessions == ModuleSessions::binary || row.sessions == ModuleSessions::both;
 }
 
-void openSessions(const moduleCommandRow& row) {
+void openSessions(const ModuleCommandRow& row) {
     if (textSession(row))
         DXF_header();
     if (binarySession(row))
@@ -158,7 +158,7 @@ void dropSessions() {
     entmakeWorker = nullptr;
 }
 
-void commit(const moduleCommandRow& row) {
+void commit(const ModuleCommandRow& row) {
     if (textSession(row))
         DXF_EOF(1);
     if (binarySession(row))
@@ -166,10 +166,10 @@ void commit(const moduleCommandRow& row) {
 }
 
 // The picked objects that phase 1 erased go back into the drawing.
-void giveBack(const moduleCommandRow& row) {
+void giveBack(const ModuleCommandRow& row) {
     // Only what DXFIN.DXF holds: POINT.DXF holds pieces that phase 1 made
     // (an explosion), which the drawing never had.
-    if (row.input == moduleInput::pointAppended)
+    if (row.input == ModuleInput::pointAppended)
         loadDxfIn(nullptr, false, false, false, false);
     if (!binarySession(row))
         DXF_HEADER_BIN();
@@ -180,41 +180,41 @@ void giveBack(const moduleCommandRow& row) {
 }
 
 // What the row does when its export failed, was refused or could not be called.
-void endFailed(const moduleCommandRow& row) {
+void endFailed(const ModuleCommandRow& row) {
     switch (row.result) {
-    case moduleResult::commitOrDrop:
+    case ModuleResult::commitOrDrop:
         dropSessions();
         unlink_DXF();
         break;
-    case moduleResult::commitOrGiveBack:
+    case ModuleResult::commitOrGiveBack:
         giveBack(row);
         break;
-    case moduleResult::commitOrUndo:
+    case ModuleResult::commitOrUndo:
         for (int i = 0; i < (row.undoSteps < 2 ? 1 : row.undoSteps); ++i)
             sendText("_u\n");
         sendText("_PICKADD\n1\n");
         dropSessions();
         unlink_DXF();
         break;
-    case moduleResult::none:
-        if (row.sessions != moduleSessions::none)
+    case ModuleResult::none:
+        if (row.sessions != ModuleSessions::none)
             dropSessions();
         break;
     }
 }
 
-bool succeeded(const moduleCommandRow& row, int result) {
+bool succeeded(const ModuleCommandRow& row, int result) {
     return row.onlyPositiveSucceeds ? result > 0 : result != 0;
 }
 
-void handleResult(const moduleCommandRow& row, int result) {
-    if (row.result == moduleResult::none)
+void handleResult(const ModuleCommandRow& row, int result) {
+    if (row.result == ModuleResult::none)
         return;
     if (!succeeded(row, result)) {
         endFailed(row);
         return;
     }
-    if (row.result == moduleResult::commitOrUndo) {
+    if (row.result == ModuleResult::commitOrUndo) {
         DXF_EOF(1);
         return;
     }
@@ -231,25 +231,25 @@ std::string envText(const char* name) {
 
 // The layer buffer a module may write into: larger than any layer name it
 // writes, terminated whatever it wrote; the frame keeps at most 39 bytes.
-struct layerBuffer {
+struct LayerBuffer {
     char text[256] = {};
-    layerBuffer() { std::snprintf(text, sizeof text, "%s", currentLayerName.c_str()); }
-    ~layerBuffer() {
+    LayerBuffer() { std::snprintf(text, sizeof text, "%s", currentLayerName.c_str()); }
+    ~LayerBuffer() {
         text[sizeof text - 1] = '\0';
         currentLayerName = text;
         if (currentLayerName.size() > 39)
             currentLayerName.resize(39);
     }
-    layerBuffer(const layerBuffer&) = delete;
-    layerBuffer& operator=(const layerBuffer&) = delete;
+    LayerBuffer(const LayerBuffer&) = delete;
+    LayerBuffer& operator=(const LayerBuffer&) = delete;
 };
 
 // The $DIMSTYLE of the picked objects' drawing, freed after the call. A
 // header may name a style its DIMSTYLE table lacks: LEADERs naming it would
 // make the drawing unreadable to other programs, so they get "Standard".
-struct dimStyleText {
+struct DimStyleText {
     char* text = nullptr;
-    dimStyleText() {
+    DimStyleText() {
         resbuf_16 value{};
         if (getDxfInDimVar(nullptr, &value) && dxfGroupKind(value.code) == kindText)
             text = value.value.text;
@@ -258,40 +258,40 @@ struct dimStyleText {
             text = dupText("Standard");
         }
     }
-    ~dimStyleText() { std::free(text); }
-    dimStyleText(const dimStyleText&) = delete;
-    dimStyleText& operator=(const dimStyleText&) = delete;
+    ~DimStyleText() { std::free(text); }
+    DimStyleText(const DimStyleText&) = delete;
+    DimStyleText& operator=(const DimStyleText&) = delete;
 };
 
-int callExport(const moduleCommandRow& row, const commandContext& c, void* fn, Database* database,
+int callExport(const ModuleCommandRow& row, const CommandContext& c, void* fn, Database* database,
                double point[3]) {
     const HWND owner = acadMainWindow;
     const int units = drawingUnits;
     const double scale = drawingScale;
     const int truncatedScale = static_cast<int>(drawingScale);
     switch (row.args) {
-    case moduleArgs::description: {
-        layerBuffer layer;
-        dimStyleText dimStyle;
+    case ModuleArgs::description: {
+        LayerBuffer layer;
+        DimStyleText dimStyle;
         return reinterpret_cast<vxmodule::DescriptionExport>(fn)(owner, units, scale, currentColorNumber(),
                                                                  layer.text, dimStyle.text);
     }
-    case moduleArgs::descriptionAndSize: {
-        layerBuffer layer;
-        dimStyleText dimStyle;
+    case ModuleArgs::descriptionAndSize: {
+        LayerBuffer layer;
+        DimStyleText dimStyle;
         const int size = static_cast<int>(c.number - row.first) + 1;
         return reinterpret_cast<vxmodule::DescriptionSizeExport>(fn)(
             owner, units, scale, currentColorNumber(), layer.text, dimStyle.text, size);
     }
-    case moduleArgs::colour: {
+    case ModuleArgs::colour: {
         return reinterpret_cast<vxmodule::ColourExport>(fn)(owner, units, scale, currentColorNumber());
     }
-    case moduleArgs::insertion: {
-        layerBuffer layer;
+    case ModuleArgs::insertion: {
+        LayerBuffer layer;
         return reinterpret_cast<vxmodule::InsertionExport>(fn)(owner, acadProcess.threadId, database,
                                                                workFolder.c_str(), units, layer.text);
     }
-    case moduleArgs::pickedPoint: {
+    case ModuleArgs::pickedPoint: {
         const std::string library = envText("OTVORY_LIBRARY");
         const bool pair = row.first != row.last;
         const unsigned char second = pair ? (c.number == row.last ? 1 : 0) : 1;
@@ -299,7 +299,7 @@ int callExport(const moduleCommandRow& row, const commandContext& c, void* fn, D
         return reinterpret_cast<vxmodule::PickedPointExport>(fn)(
             owner, point, units, truncatedScale, library.empty() ? nullptr : library.c_str(), second, last);
     }
-    case moduleArgs::pickedPointShort: {
+    case ModuleArgs::pickedPointShort: {
         return reinterpret_cast<vxmodule::PickedPointShortExport>(fn)(owner, point, units, truncatedScale);
     }
     }
@@ -312,26 +312,26 @@ void noPointBox() {
     plat::messageBox(acadMainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONINFORMATION);
 }
 
-void moduleCommandBody(commandContext& context) {
-    if (const moduleCommandRow* row = findModuleCommandRow(context.number))
+void moduleCommandBody(CommandContext& context) {
+    if (const ModuleCommandRow* row = findModuleCommandRow(context.number))
         runModuleCommand(*row, context);
 }
 
 } // namespace
 
-const std::vector<moduleCommandRow>& moduleCommandRows() {
+const std::vector<ModuleCommandRow>& moduleCommandRows() {
     return rows();
 }
 
-const moduleCommandRow* findModuleCommandRow(std::uint32_t number) {
-    for (const moduleCommandRow& r : rows())
+const ModuleCommandRow* findModuleCommandRow(std::uint32_t number) {
+    for (const ModuleCommandRow& r : rows())
         if (number >= r.first && number <= r.last)
             return &r;
     return nullptr;
 }
 
 Database* buildingServicesDatabase(std::uint32_t number) {
-    dispatcherDbStore& holder = dbStore();
+    DispatcherDbStore& holder = dbStore();
     if (!holder.store)
         holder.store = std::make_unique<DBPointerStore>();
     DBPointerStore& store = *holder.store;
@@ -368,7 +368,7 @@ void cleanupDispatcherDbStore() {
     setCurrentTzbDatabase(nullptr);
 }
 
-void runModuleCommand(const moduleCommandRow& row, commandContext& c) {
+void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     Database* database = nullptr;
     if (c.number >= 1000 && c.number <= 7000)
         database = buildingServicesDatabase(c.number);
@@ -377,7 +377,7 @@ void runModuleCommand(const moduleCommandRow& row, commandContext& c) {
     if (row.endPhaseOneUndo && !c.undoOpenAtStart)
         sendText("_UNDO\n_END\n");
 
-    bindingCache& cache = bindingCaches()[c.number];
+    BindingCache& cache = bindingCaches()[c.number];
     const bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);
 
     double point[3] = {0, 0, 0};
@@ -386,9 +386,9 @@ void runModuleCommand(const moduleCommandRow& row, commandContext& c) {
 
     if (row.initialisationGate && !initialisationGate()) {
         // Nothing goes to the CAD: what was opened is closed, the exchange files go.
-        if (row.sessions != moduleSessions::none)
+        if (row.sessions != ModuleSessions::none)
             dropSessions();
-        if (row.input != moduleInput::none)
+        if (row.input != ModuleInput::none)
             unlink_DXF();
         return;
     }
@@ -396,7 +396,7 @@ void runModuleCommand(const moduleCommandRow& row, commandContext& c) {
         endFailed(row);
         return;
     }
-    if (row.input == moduleInput::pickedPoint && !havePoint) {
+    if (row.input == ModuleInput::pickedPoint && !havePoint) {
         // No point was picked: refused rather than called with a made-up one.
         noPointBox();
         endFailed(row);
@@ -405,7 +405,7 @@ void runModuleCommand(const moduleCommandRow& row, commandContext& c) {
     handleResult(row, callExport(row, c, cache.fn, database, point));
 }
 
-void registerModuleCommandRow(const moduleCommandRow& row) {
+void registerModuleCommandRow(const ModuleCommandRow& row) {
     // In front: it is found before a row it overlaps.
     rows().insert(rows().begin(), row);
     for (std::uint32_t n = row.first; n <= row.last; ++n)
@@ -417,7 +417,7 @@ void setModuleCommandSender(void (*sender)(const char* text)) {
 }
 
 void registerModuleCommands() {
-    for (const moduleCommandRow& r : rows())
+    for (const ModuleCommandRow& r : rows())
         for (std::uint32_t n = r.first; n <= r.last; ++n)
             registerCommandBody(n, moduleCommandBody);
 }

@@ -14,10 +14,10 @@
 namespace tzbDatabase {
 class Database;
 }
-struct commandContext;
+struct CommandContext;
 
 // How the picked objects reach the input database.
-enum class moduleInput {
+enum class ModuleInput {
     none,
     dxfIn,         // DXFIN.DXF
     pickedPoint,   // the last group 10 of POINT.DXF's last entity, then DXFIN.DXF
@@ -25,10 +25,10 @@ enum class moduleInput {
 };
 
 // The output exchanges opened before the call.
-enum class moduleSessions { none, text, binary, both };
+enum class ModuleSessions { none, text, binary, both };
 
 // What the export gets, in order.
-enum class moduleArgs {
+enum class ModuleArgs {
     description,        // owner, units, scale, colour, layer buffer, dimension style
     descriptionAndSize, // as description, then the size class (number - first + 1)
     colour,             // owner, units, scale, colour
@@ -38,40 +38,40 @@ enum class moduleArgs {
 };
 
 // What the export's result does.
-enum class moduleResult {
+enum class ModuleResult {
     commitOrDrop,     // success: the open exchanges are inserted; else the exchange files go
     commitOrGiveBack, // success: inserted; else the picked objects go back into the drawing
     commitOrUndo,     // success: text inserted; else undo steps, PICKADD 1, the files go
     none,             // the result is not used, no exchange is ended
 };
 
-struct moduleCommandRow {
+struct ModuleCommandRow {
     std::uint32_t first = 0, last = 0; // the command numbers that share the row
     const char* module = nullptr;      // bare file name, found beside the program
     const char* exportName = nullptr;
     bool autosaveFirst = false;  // the timed save runs before the call
     bool endPhaseOneUndo = true; // "_UNDO\n_END\n" closes the round trip's undo group
-    moduleInput input = moduleInput::none;
-    moduleSessions sessions = moduleSessions::none;
+    ModuleInput input = ModuleInput::none;
+    ModuleSessions sessions = ModuleSessions::none;
     bool initialisationGate = true;
-    moduleArgs args = moduleArgs::description;
-    moduleResult result = moduleResult::none;
+    ModuleArgs args = ModuleArgs::description;
+    ModuleResult result = ModuleResult::none;
     // A result counts as success when nonzero, or (with this set) only when above zero.
     bool onlyPositiveSucceeds = false;
     int undoSteps = 5; // commit or undo
 };
 
 // The rows of this system's modules.
-const std::vector<moduleCommandRow>& moduleCommandRows();
+const std::vector<ModuleCommandRow>& moduleCommandRows();
 // The row of a command number, or null.
-const moduleCommandRow* findModuleCommandRow(std::uint32_t number);
+const ModuleCommandRow* findModuleCommandRow(std::uint32_t number);
 
 // Runs `row` for the command in `context` (the body every row shares).
-void runModuleCommand(const moduleCommandRow& row, commandContext& context);
+void runModuleCommand(const ModuleCommandRow& row, CommandContext& context);
 // Registers the body of every row's numbers with the command frame.
 void registerModuleCommands();
 // Adds a row (found before any row it overlaps) and registers its numbers.
-void registerModuleCommandRow(const moduleCommandRow& row);
+void registerModuleCommandRow(const ModuleCommandRow& row);
 
 // Where the command texts go (tests record them); null: ext_send.
 void setModuleCommandSender(void (*sender)(const char* text));

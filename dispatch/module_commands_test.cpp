@@ -71,9 +71,9 @@ void loadRecorders() {
 }
 
 // A test row of the recording module at a number no row of the system uses.
-moduleCommandRow testRow(std::uint32_t first, std::uint32_t last, const char* exportName, moduleInput input,
-                         moduleSessions sessions, moduleArgs args, moduleResult result, int undoSteps = 5) {
-    moduleCommandRow r;
+ModuleCommandRow testRow(std::uint32_t first, std::uint32_t last, const char* exportName, ModuleInput input,
+                         ModuleSessions sessions, ModuleArgs args, ModuleResult result, int undoSteps = 5) {
+    ModuleCommandRow r;
     r.first = first;
     r.last = last;
     r.module = "ZOVOV.VRX";
@@ -88,26 +88,26 @@ moduleCommandRow testRow(std::uint32_t first, std::uint32_t last, const char* ex
 
 void registerTestRows() {
     static bool done = [] {
-        registerModuleCommandRow(testRow(901, 901, "Zovov", moduleInput::dxfIn, moduleSessions::both,
-                                         moduleArgs::description, moduleResult::commitOrDrop));
-        registerModuleCommandRow(testRow(902, 903, "PickedPoint", moduleInput::pickedPoint,
-                                         moduleSessions::text, moduleArgs::pickedPoint,
-                                         moduleResult::commitOrUndo));
-        registerModuleCommandRow(testRow(904, 904, "PickedPoint", moduleInput::pickedPoint,
-                                         moduleSessions::text, moduleArgs::pickedPoint,
-                                         moduleResult::commitOrUndo, 4));
-        registerModuleCommandRow(testRow(911, 911, "Zovov", moduleInput::pointAppended, moduleSessions::both,
-                                         moduleArgs::description, moduleResult::commitOrDrop));
-        registerModuleCommandRow(testRow(912, 913, "ZovovLT", moduleInput::pointAppended,
-                                         moduleSessions::both, moduleArgs::descriptionAndSize,
-                                         moduleResult::commitOrDrop));
-        moduleCommandRow missingModule =
-            testRow(920, 920, "Zovov", moduleInput::pointAppended, moduleSessions::both,
-                    moduleArgs::description, moduleResult::commitOrGiveBack);
+        registerModuleCommandRow(testRow(901, 901, "Zovov", ModuleInput::dxfIn, ModuleSessions::both,
+                                         ModuleArgs::description, ModuleResult::commitOrDrop));
+        registerModuleCommandRow(testRow(902, 903, "PickedPoint", ModuleInput::pickedPoint,
+                                         ModuleSessions::text, ModuleArgs::pickedPoint,
+                                         ModuleResult::commitOrUndo));
+        registerModuleCommandRow(testRow(904, 904, "PickedPoint", ModuleInput::pickedPoint,
+                                         ModuleSessions::text, ModuleArgs::pickedPoint,
+                                         ModuleResult::commitOrUndo, 4));
+        registerModuleCommandRow(testRow(911, 911, "Zovov", ModuleInput::pointAppended, ModuleSessions::both,
+                                         ModuleArgs::description, ModuleResult::commitOrDrop));
+        registerModuleCommandRow(testRow(912, 913, "ZovovLT", ModuleInput::pointAppended,
+                                         ModuleSessions::both, ModuleArgs::descriptionAndSize,
+                                         ModuleResult::commitOrDrop));
+        ModuleCommandRow missingModule =
+            testRow(920, 920, "Zovov", ModuleInput::pointAppended, ModuleSessions::both,
+                    ModuleArgs::description, ModuleResult::commitOrGiveBack);
         missingModule.module = "CHYBI.VRX";
         registerModuleCommandRow(missingModule);
-        registerModuleCommandRow(testRow(921, 921, "Chybi", moduleInput::pointAppended, moduleSessions::both,
-                                         moduleArgs::description, moduleResult::commitOrDrop));
+        registerModuleCommandRow(testRow(921, 921, "Chybi", ModuleInput::pointAppended, ModuleSessions::both,
+                                         ModuleArgs::description, ModuleResult::commitOrDrop));
         return true;
     }();
     (void)done;
@@ -136,7 +136,7 @@ class ModuleCommands : public ::testing::Test {
         inserted.clear();
         altSent.clear();
         dxftest::cadVars = dxftest::defaultCadVars;
-        cadServices host;
+        DxfCadServices host;
         host.workFolder = [] { return std::string(kWork); };
         host.getVar = dxftest::getCadVar;
         host.getVarText = dxftest::getCadVarText;
@@ -207,9 +207,9 @@ class ModuleCommands : public ::testing::Test {
         writeWork("POINT.DXF", p);
     }
     static void run(std::uint32_t number, bool undoOpen = false) {
-        const moduleCommandRow* row = findModuleCommandRow(number);
+        const ModuleCommandRow* row = findModuleCommandRow(number);
         ASSERT_NE(row, nullptr) << number;
-        commandContext context{number, undoOpen, nullptr};
+        CommandContext context{number, undoOpen, nullptr};
         runModuleCommand(*row, context);
     }
     std::vector<std::string> logLines() {
@@ -257,34 +257,34 @@ TEST(ModuleCommandRows, TheSystemsRows) {
     struct Row {
         std::uint32_t number;
         const char *module, *exportName;
-        moduleInput input;
-        moduleSessions sessions;
-        moduleArgs args;
-        moduleResult result;
+        ModuleInput input;
+        ModuleSessions sessions;
+        ModuleArgs args;
+        ModuleResult result;
         bool gate;
     } rows[] = {
-        {95, "ZOVOV.VRX", "Zovov", moduleInput::pointAppended, moduleSessions::both, moduleArgs::description,
-         moduleResult::commitOrGiveBack, true},
-        {96, "ZOVOV.VRX", "ZovovEdit", moduleInput::pointAppended, moduleSessions::both, moduleArgs::colour,
-         moduleResult::commitOrGiveBack, true},
-        {97, "ZOVOV.VRX", "ZovovOdkaz", moduleInput::pointAppended, moduleSessions::both,
-         moduleArgs::description, moduleResult::commitOrGiveBack, true},
-        {105, "ZOVOV.VRX", "ZovovOdkazLT", moduleInput::pointAppended, moduleSessions::both,
-         moduleArgs::descriptionAndSize, moduleResult::commitOrGiveBack, true},
-        {107, "ZOVOV.VRX", "ZovovOdkazLT", moduleInput::pointAppended, moduleSessions::both,
-         moduleArgs::descriptionAndSize, moduleResult::commitOrGiveBack, true},
-        {108, "ZOVOV.VRX", "ZovovLT", moduleInput::pointAppended, moduleSessions::both,
-         moduleArgs::descriptionAndSize, moduleResult::commitOrGiveBack, true},
-        {110, "ZOVOV.VRX", "ZovovLT", moduleInput::pointAppended, moduleSessions::both,
-         moduleArgs::descriptionAndSize, moduleResult::commitOrGiveBack, true},
-        {1001, "TZB_INS.VRX", "Insert", moduleInput::none, moduleSessions::none, moduleArgs::insertion,
-         moduleResult::none, false},
-        {4001, "TZB_INS.VRX", "Insert", moduleInput::none, moduleSessions::none, moduleArgs::insertion,
-         moduleResult::none, false},
+        {95, "ZOVOV.VRX", "Zovov", ModuleInput::pointAppended, ModuleSessions::both, ModuleArgs::description,
+         ModuleResult::commitOrGiveBack, true},
+        {96, "ZOVOV.VRX", "ZovovEdit", ModuleInput::pointAppended, ModuleSessions::both, ModuleArgs::colour,
+         ModuleResult::commitOrGiveBack, true},
+        {97, "ZOVOV.VRX", "ZovovOdkaz", ModuleInput::pointAppended, ModuleSessions::both,
+         ModuleArgs::description, ModuleResult::commitOrGiveBack, true},
+        {105, "ZOVOV.VRX", "ZovovOdkazLT", ModuleInput::pointAppended, ModuleSessions::both,
+         ModuleArgs::descriptionAndSize, ModuleResult::commitOrGiveBack, true},
+        {107, "ZOVOV.VRX", "ZovovOdkazLT", ModuleInput::pointAppended, ModuleSessions::both,
+         ModuleArgs::descriptionAndSize, ModuleResult::commitOrGiveBack, true},
+        {108, "ZOVOV.VRX", "ZovovLT", ModuleInput::pointAppended, ModuleSessions::both,
+         ModuleArgs::descriptionAndSize, ModuleResult::commitOrGiveBack, true},
+        {110, "ZOVOV.VRX", "ZovovLT", ModuleInput::pointAppended, ModuleSessions::both,
+         ModuleArgs::descriptionAndSize, ModuleResult::commitOrGiveBack, true},
+        {1001, "TZB_INS.VRX", "Insert", ModuleInput::none, ModuleSessions::none, ModuleArgs::insertion,
+         ModuleResult::none, false},
+        {4001, "TZB_INS.VRX", "Insert", ModuleInput::none, ModuleSessions::none, ModuleArgs::insertion,
+         ModuleResult::none, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.number);
-        const moduleCommandRow* row = findModuleCommandRow(r.number);
+        const ModuleCommandRow* row = findModuleCommandRow(r.number);
         ASSERT_NE(row, nullptr);
         EXPECT_STREQ(row->module, r.module);
         EXPECT_STREQ(row->exportName, r.exportName);

@@ -96,10 +96,10 @@ void removeExchangeFile(const std::string& path) {
 
 } // namespace
 
-std::optional<roundTripRow> findRoundTrip(unsigned number) {
+std::optional<RoundTripRow> findRoundTrip(unsigned number) {
     for (const RoundTripRange& r : kRoundTrips)
         if (number >= r.first && number <= r.last)
-            return roundTripRow{number, r.phase2 + (number - r.first), static_cast<char>(r.variant)};
+            return RoundTripRow{number, r.phase2 + (number - r.first), static_cast<char>(r.variant)};
     return std::nullopt;
 }
 
@@ -112,7 +112,7 @@ std::string buildPointScriptPrevious(const std::string& workFolder) {
 }
 
 std::optional<std::string> buildRoundTripScript(unsigned number, const std::string& workFolder) {
-    std::optional<roundTripRow> row = findRoundTrip(number);
+    std::optional<RoundTripRow> row = findRoundTrip(number);
     if (!row)
         return std::nullopt;
     std::string point;

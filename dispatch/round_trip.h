@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-struct roundTripRow {
+struct RoundTripRow {
     unsigned number;       // the IDCMD of phase 1
     unsigned phase2Number; // what the script stores in IDCMD
     char variant;          // 'A' to 'L': what the script writes and erases
 };
 
 // The row of a round-trip number; nullopt when it has none.
-std::optional<roundTripRow> findRoundTrip(unsigned number);
+std::optional<RoundTripRow> findRoundTrip(unsigned number);
 
 // The POINT parts: the last object, or the previous selection set, written
 // to POINT.DXF and erased.

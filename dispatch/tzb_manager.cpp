@@ -51,7 +51,7 @@ int infoBox(unsigned textId, const std::string& caption, unsigned icon, unsigned
 
 } // namespace
 
-void tzbByteBlock::release() {
+void TzbByteBlock::release() {
     std::free(data);
     data = nullptr;
     capacity = count = 0;
@@ -161,7 +161,7 @@ fs::path tzbManagerProgram() {
 int runTzb2Manager(tzbDatabase::Database* database) {
     if (!database)
         return 0; // the dispatcher runs this only with a chosen database
-    tzbByteBlock block;
+    TzbByteBlock block;
     if (bindExport(theModuleList(), "Drenix.vrx", "Tzb2Manager", drenixIndex, drenixExport)) {
         const int result = reinterpret_cast<vxmodule::Tzb2ManagerExport>(drenixExport)(database, block);
         if (result != 0 || block.count == 0 || !block.data) {
@@ -198,7 +198,7 @@ void setCurrentTzbDatabase(tzbDatabase::Database* database) {
     currentDatabase = database;
 }
 
-void tzbManagerCommand(commandContext&) {
+void tzbManagerCommand(CommandContext&) {
     if (!commandUndoOpen)
         alt_send("_UNDO\n_END\n");
     tzbDatabase::Database* database = currentTzbDatabase();

@@ -49,11 +49,11 @@ inline constexpr unsigned IDS_TZB_NOT_MILLIMETRES = 1445;
 
 // The byte block that drenix's Tzb2Manager fills. Whoever fills it allocates
 // with malloc; its holder frees it (one heap per process here).
-struct tzbByteBlock : vxmodule::ByteBlock {
-    tzbByteBlock() = default;
-    tzbByteBlock(const tzbByteBlock&) = delete;
-    tzbByteBlock& operator=(const tzbByteBlock&) = delete;
-    ~tzbByteBlock() { release(); }
+struct TzbByteBlock : vxmodule::ByteBlock {
+    TzbByteBlock() = default;
+    TzbByteBlock(const TzbByteBlock&) = delete;
+    TzbByteBlock& operator=(const TzbByteBlock&) = delete;
+    ~TzbByteBlock() { release(); }
     void release();
 };
 
@@ -104,10 +104,10 @@ int runTzb2Manager(tzbDatabase::Database* database);
 tzbDatabase::Database* currentTzbDatabase();
 void setCurrentTzbDatabase(tzbDatabase::Database* database);
 
-struct commandContext;
+struct CommandContext;
 // Command 5007: without a current database text 1105; a drawing not in
 // millimetres asks (text 1445) first; then the drawing's data goes to the
 // manager. The exchange files are deleted in every case.
-void tzbManagerCommand(commandContext& context);
+void tzbManagerCommand(CommandContext& context);
 // Registers it.
 void registerTzbManagerCommand();

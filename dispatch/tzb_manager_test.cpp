@@ -226,7 +226,7 @@ TEST_F(ManagerLink, CommandChecksTheDatabaseAndTheUnitsAndDeletesTheExchangeFile
         std::ofstream(fs::path(workFolder) / "DXFIN.DXF") << "0\nEOF\n";
         std::ofstream(fs::path(workFolder) / "POINT.DXF") << "0\nEOF\n";
     };
-    commandContext context;
+    CommandContext context;
     context.number = 5007;
 
     setCurrentTzbDatabase(nullptr); // no building-services command opened one

@@ -7,14 +7,14 @@
 #include <cstring>
 
 namespace {
-cadServices host;
+DxfCadServices host;
 }
 
-void setCadServices(const cadServices& services) {
+void setCadServices(const DxfCadServices& services) {
     host = services;
 }
 
-const cadServices& cadServiceTable() {
+const DxfCadServices& cadServiceTable() {
     return host;
 }
 

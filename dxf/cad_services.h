@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-struct cadServices {
+struct DxfCadServices {
     // The configured CAD: its release year (0 unknown: the older template
     // and file names), product kind (0 the LT product), whether inserted
     // drawings carry no units; the companion's two packed versions.
@@ -57,8 +57,8 @@ struct cadServices {
     // A line of the command-line window.
     void (*printLine)(const char* text) = nullptr;
 };
-void setCadServices(const cadServices& services);
-const cadServices& cadServiceTable();
+void setCadServices(const DxfCadServices& services);
+const DxfCadServices& cadServiceTable();
 
 // Helpers over the services.
 std::string exchangeWorkPath(const char* fileName);   // work folder + "\" + name

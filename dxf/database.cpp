@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-resbuf_16* buildListVa(int first, va_list ap, dxfArenaHead* arena);
+resbuf_16* buildListVa(int first, va_list ap, DxfArenaHead* arena);
 
 bool equalsNoCase(const char* a, const char* b) {
     return a && b && plat::text::equalsAsciiNoCase(a, b);
@@ -22,7 +22,7 @@ const char* groupText(const resbuf_16* list, int code) {
 // ---------------------------------------------------------------------------
 // sectionDxf
 
-sectionDxf::sectionDxf(dxfDBase* owner, const char* name, dxfArenaHead arena)
+sectionDxf::sectionDxf(dxfDBase* owner, const char* name, DxfArenaHead arena)
     : name_(::dupText(name)), arena_(arena), owner_(owner) {}
 
 sectionDxf::~sectionDxf() {
@@ -147,7 +147,7 @@ void sectionDxf::insertCopiesAtFront(sectionDxf* other) {
 bool sectionDxf::takeStorage(sectionDxf* from) {
     if (!from || from == this || !arena_ || !from->arena_)
         return false;
-    dxfArenaHead moved = from->arena_;
+    DxfArenaHead moved = from->arena_;
     from->arena_ = arenaNoBlock;
     if (moved == arenaNoBlock)
         return true;
@@ -258,7 +258,7 @@ sectionDxf* dxfDBase::section(const char* name, bool create) {
     return create ? addSection(name, arenaNoBlock) : nullptr;
 }
 
-sectionDxf* dxfDBase::addSection(const char* name, dxfArenaHead arena) {
+sectionDxf* dxfDBase::addSection(const char* name, DxfArenaHead arena) {
     auto* s = new sectionDxf(this, name, arena);
     sections_.push_back(s);
     return s;
@@ -383,7 +383,7 @@ resbuf_16* dxfDBase::buildlist(int code, ...) {
     return r;
 }
 
-resbuf_16* dxfDBase::buildlistArena(dxfArenaHead* arena, int code, ...) {
+resbuf_16* dxfDBase::buildlistArena(DxfArenaHead* arena, int code, ...) {
     va_list ap;
     va_start(ap, code);
     resbuf_16* r = buildListVa(code, ap, arena);

@@ -11,7 +11,7 @@
 class sectionDxf {
   public:
     // A section in arena mode (arenaNoBlock) or heap mode (null).
-    sectionDxf(dxfDBase* owner, const char* name, dxfArenaHead arena = arenaNoBlock);
+    sectionDxf(dxfDBase* owner, const char* name, DxfArenaHead arena = arenaNoBlock);
     virtual ~sectionDxf();
     sectionDxf(const sectionDxf&) = delete;
     sectionDxf& operator=(const sectionDxf&) = delete;
@@ -21,7 +21,7 @@ class sectionDxf {
     int64_t count() const { return records.count; }
     resbuf_16* recordAt(int64_t i) const { return i >= 0 && i < records.count ? records.items[i] : nullptr; }
     bool isArena() const { return arena_ != nullptr; }
-    dxfArenaHead* arena() { return arena_ ? &arena_ : nullptr; }
+    DxfArenaHead* arena() { return arena_ ? &arena_ : nullptr; }
     // The section carries handles: its db uses them and it is not CLASSES.
     bool hasHandles();
 
@@ -33,7 +33,7 @@ class sectionDxf {
     resbuf_16* copyList(const resbuf_16* list);
     resbuf_16* buildlist(int code, ...);
     template <class... A> resbuf_16* buildList(A... args) {
-        const buildArg list[] = {buildArg(args)...};
+        const BuildArg list[] = {BuildArg(args)...};
         return buildListArgs(list, sizeof...(A), arena());
     }
     resbuf_16* makeTextNode(int code, const char* text);
@@ -85,7 +85,7 @@ class sectionDxf {
     friend class dxfDBase;
     friend struct dxfSectionAccess;
     char* name_ = nullptr;
-    dxfArenaHead arena_;
+    DxfArenaHead arena_;
     dxfDBase* owner_;
     uint32_t flags_ = 0; // bit 0: CLASSES; bit 1: bit 0 worked out
     // The {5, next handle} node for a new table record, or null on failure.
@@ -108,7 +108,7 @@ class dxfDBase {
     size_t sectionCount() const { return sections_.size(); }
     sectionDxf* sectionAt(size_t i) const { return i < sections_.size() ? sections_[i] : nullptr; }
     // Adds a section at the end with the given storage (used by the readers).
-    sectionDxf* addSection(const char* name, dxfArenaHead arena);
+    sectionDxf* addSection(const char* name, DxfArenaHead arena);
 
     // Raises the handle counter and returns it as lower-case hexadecimal text;
     // the text lives until the next call on this db.
@@ -129,7 +129,7 @@ class dxfDBase {
     bool noHandles() const { return (formatFlags & 1) != 0; }
 
     static resbuf_16* buildlist(int code, ...);
-    static resbuf_16* buildlistArena(dxfArenaHead* arena, int code, ...);
+    static resbuf_16* buildlistArena(DxfArenaHead* arena, int code, ...);
 
     uint64_t handleCounter = 0;
     int32_t level = 0;

@@ -97,7 +97,7 @@ int dxfFormatLevel(dxfDBase* db) {
     sectionDxf* h = db->section("HEADER", false);
     if (!h)
         return 0;
-    dxfVersionTracker lv;
+    DxfVersionTracker lv;
     for (int64_t k = 0; k < h->count() && !lv.level; ++k)
         for (resbuf_16* n = h->recordAt(k); n && !lv.level; n = n->next)
             lv.see(n);
@@ -108,15 +108,15 @@ int writeBinaryDxfTo(dxfDBase* db, dxfWriter& w) {
     bool ok = w.write(dxfBinarySentinel, sizeof dxfBinarySentinel);
     const int fileLevel = dxfFormatLevel(db);
     BinaryOut out{w, fileLevel != 0 && fileLevel < 1012};
-    dxfVersionTracker lv;
+    DxfVersionTracker lv;
     for (size_t i = 0; ok && i < db->sectionCount(); ++i) {
         sectionDxf* s = db->sectionAt(i);
         ok = out.text(0, "SECTION", lv.level) && out.text(2, s->name(), lv.level);
         bool inDimstyle = false;
         auto walk = [&](resbuf_16* list) {
-            dxfOldFormatGroups old;
+            DxfOldFormatGroups old;
             for (resbuf_16* n = list; ok && n; n = n->next) {
-                if (dxfOldFormatGroups::applies(lv.level) && old.leavesOut(n))
+                if (DxfOldFormatGroups::applies(lv.level) && old.leavesOut(n))
                     continue;
                 if (n->code == 0 && dxfGroupKind(0) == kindText && n->value.text)
                     inDimstyle = strcasecmp(n->value.text, "DIMSTYLE") == 0;

@@ -16,7 +16,7 @@ using dxfScan::isBlank;
 
 // One slot per hash of a text: the last text stored under that hash. A miss
 // only costs a copy, so the table stays small and is never searched.
-struct dxfTextShare {
+struct DxfTextShare {
     static constexpr size_t maxLength = 48;
     static constexpr size_t slots = 4096;
     struct Slot {
@@ -24,10 +24,10 @@ struct dxfTextShare {
         size_t length;
         uint64_t first, last; // the first and the last eight bytes (zero-padded)
     };
-    dxfArenaHead* arena = nullptr;
+    DxfArenaHead* arena = nullptr;
     Slot slot[slots];
 
-    char* get(std::string_view t, dxfArenaHead* a);
+    char* get(std::string_view t, DxfArenaHead* a);
 };
 
 namespace {
@@ -52,7 +52,7 @@ bool needsWork(std::string_view t, int level) {
     return false;
 }
 
-resbuf_16* makeNode(int code, dxfArenaHead* arena) {
+resbuf_16* makeNode(int code, DxfArenaHead* arena) {
     if (!arena || !*arena)
         return newNode(code, nullptr);
     auto* n = static_cast<resbuf_16*>(dxfArena::allocAligned(sizeof(resbuf_16), arena));
@@ -64,7 +64,7 @@ resbuf_16* makeNode(int code, dxfArenaHead* arena) {
     return n;
 }
 
-char* storeText(std::string_view t, dxfArenaHead* arena) {
+char* storeText(std::string_view t, DxfArenaHead* arena) {
     char* p = arena && *arena ? static_cast<char*>(dxfArena::alloc(t.size() + 1, arena))
                               : static_cast<char*>(std::malloc(t.size() + 1));
     if (!p)
@@ -77,7 +77,7 @@ char* storeText(std::string_view t, dxfArenaHead* arena) {
 
 } // namespace
 
-char* dxfTextShare::get(std::string_view t, dxfArenaHead* a) {
+char* DxfTextShare::get(std::string_view t, DxfArenaHead* a) {
     // Texts of one arena only: the table starts over with every section.
     if (a != arena) {
         std::memset(slot, 0, sizeof slot);
@@ -113,13 +113,13 @@ namespace {
 // binary DXF within three times the file size. Arena texts are never freed
 // one by one and are only ever replaced, never written into, so sharing them
 // is safe; handles are unique and not looked up.
-char* storeFileText(std::string_view t, uint32_t word, dxfArenaHead* arena, dxfTextShare* share) {
-    if (!share || !arena || !*arena || t.size() > dxfTextShare::maxLength || (word & flagHandleText))
+char* storeFileText(std::string_view t, uint32_t word, DxfArenaHead* arena, DxfTextShare* share) {
+    if (!share || !arena || !*arena || t.size() > DxfTextShare::maxLength || (word & flagHandleText))
         return storeText(t, arena);
     return share->get(t, arena);
 }
 
-unsigned char* storeBytes(const void* b, size_t n, dxfArenaHead* arena) {
+unsigned char* storeBytes(const void* b, size_t n, DxfArenaHead* arena) {
     auto* p = arena && *arena ? static_cast<unsigned char*>(dxfArena::alloc(n ? n : 1, arena))
                               : static_cast<unsigned char*>(std::malloc(n ? n : 1));
     if (p && n)
@@ -129,7 +129,7 @@ unsigned char* storeBytes(const void* b, size_t n, dxfArenaHead* arena) {
 
 // Releases a node that was made but could not be filled (heap mode only;
 // arena memory goes with its arena).
-void dropNode(resbuf_16* n, dxfArenaHead* arena) {
+void dropNode(resbuf_16* n, DxfArenaHead* arena) {
     if (n && !(arena && *arena))
         freeResbufList(n);
 }
@@ -242,8 +242,8 @@ bool parseInt64(std::string_view t, int64_t& v) {
 }
 
 // Fills a non-point node from a text value line.
-bool textValue(resbuf_16* n, uint32_t word, std::string_view line, dxfArenaHead* arena, int level,
-               dxfTextShare* share) {
+bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead* arena, int level,
+               DxfTextShare* share) {
     int kind = static_cast<int>((word >> 8) & 0xFF);
     int64_t i;
     switch (kind) {
@@ -350,7 +350,7 @@ bool parseCodeLine(dxfReader& r, int& code) {
 
 } // namespace
 
-bool readTextGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int level) {
+bool readTextGroup(dxfReader& r, resbuf_16*& node, DxfArenaHead* arena, int level) {
     node = nullptr;
     int code;
     if (!readCodeLine(r, code))
@@ -421,7 +421,7 @@ static bool readBinaryCode(dxfReader& r, int& code) {
     return true;
 }
 
-bool readBinaryGroup(dxfReader& r, resbuf_16*& node, dxfArenaHead* arena, int level) {
+bool readBinaryGroup(dxfReader& r, resbuf_16*& node, DxfArenaHead* arena, int level) {
     node = nullptr;
     int code = 0;
     if (!readBinaryCode(r, code))
@@ -529,14 +529,14 @@ bool isText0(const resbuf_16* g, const char* text) {
 
 // The walk over groups shared by both readers.
 template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup readGroup) {
-    dxfArenaHead loose = arenaNoBlock; // groups outside sections
+    DxfArenaHead loose = arenaNoBlock; // groups outside sections
     sectionDxf* cur = nullptr;
     int recordStart = 0;
     resbuf_16** tail = nullptr; // end of the record (or spare list) being read
     bool recordOpen = false;
-    dxfVersionTracker lv;
+    DxfVersionTracker lv;
     rd.setPointDefaults(nullptr);
-    auto share = std::make_unique<dxfTextShare>();
+    auto share = std::make_unique<DxfTextShare>();
     rd.textShare = share.get();
     auto finish = [&](int rc) {
         if (rc != 0 && cur && recordOpen)
@@ -546,8 +546,8 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
         return rc;
     };
     for (;;) {
-        dxfArenaHead* arena = cur ? cur->arena() : &loose;
-        dxfArenaHead heap = nullptr;
+        DxfArenaHead* arena = cur ? cur->arena() : &loose;
+        DxfArenaHead heap = nullptr;
         if (!arena)
             arena = &heap;
         resbuf_16* g;

@@ -21,5 +21,5 @@ int readAsciiDxfMemory(dxfDBase* db, const void* data, size_t size);
 int readDxf(dxfDBase* db, const char* source);
 
 // Group codecs. Nodes come from `arena` (heap when *arena is null).
-bool readTextGroup(dxfReader& reader, resbuf_16*& node, dxfArenaHead* arena, int level);
-bool readBinaryGroup(dxfReader& reader, resbuf_16*& node, dxfArenaHead* arena, int level);
+bool readTextGroup(dxfReader& reader, resbuf_16*& node, DxfArenaHead* arena, int level);
+bool readBinaryGroup(dxfReader& reader, resbuf_16*& node, DxfArenaHead* arena, int level);

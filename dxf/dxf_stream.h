@@ -20,7 +20,7 @@ inline bool isResourceSource(const char* source) {
 constexpr size_t dxfMaxLine = 16383;
 extern const char dxfBinarySentinel[22]; // "AutoCAD Binary DXF" CR LF 0x1A NUL
 
-struct dxfTextShare;
+struct DxfTextShare;
 namespace plat::fs {
 class AtomicFile;
 }
@@ -93,7 +93,7 @@ class dxfReader {
     bool oneByteCodes = false;
     // Set while a whole file is read: equal short texts of a section's
     // records share one copy in its arena.
-    dxfTextShare* textShare = nullptr;
+    DxfTextShare* textShare = nullptr;
     // The last code line parsed (its start, code and end): a point's look-ahead
     // reads the code line after it, which is then read again as a group.
     size_t lastCodeAt = SIZE_MAX, lastCodeEnd = 0;

@@ -13,7 +13,7 @@ unsigned templateDxfId(int release) {
 }
 
 unsigned templateDxfId() {
-    const cadServices& cad = cadServiceTable();
+    const DxfCadServices& cad = cadServiceTable();
     if (!cad.release) {
         std::fprintf(stderr, "templateDxfId: no CAD release registered\n");
         return 0;

@@ -11,7 +11,7 @@
 
 class dxfDBase;
 
-struct dxfVersionTracker {
+struct DxfVersionTracker {
     int level = 0;    // 0 until $ACADVER's value is seen
     bool due = false; // the group before was (9, "$ACADVER")
 
@@ -35,7 +35,7 @@ struct dxfVersionTracker {
 // format take a record as one flat run of groups and misread what follows a
 // marker (a table record's name, an attribute's tag and text). One filter per
 // record, asked for each of its groups in order.
-struct dxfOldFormatGroups {
+struct DxfOldFormatGroups {
     bool inAppGroup = false;
 
     static bool applies(int level) { return level > 0 && level < 1010; }

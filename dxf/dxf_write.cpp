@@ -145,16 +145,16 @@ bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) {
 
 int writeDxfTo(dxfDBase* db, dxfWriter& w) {
     bool ok = true;
-    dxfVersionTracker lv;
+    DxfVersionTracker lv;
     for (size_t i = 0; ok && i < db->sectionCount(); ++i) {
         sectionDxf* s = db->sectionAt(i);
         w.setPointDefaults(s->name());
         std::string name = dxfTextOut(s->name(), 0); // encoded like every other text
         ok = writePair(w, 0, "SECTION", 7) && writePair(w, 2, name.data(), name.size());
         auto walk = [&](resbuf_16* list) {
-            dxfOldFormatGroups old;
+            DxfOldFormatGroups old;
             for (resbuf_16* n = list; ok && n; n = n->next) {
-                if (dxfOldFormatGroups::applies(lv.level) && old.leavesOut(n))
+                if (DxfOldFormatGroups::applies(lv.level) && old.leavesOut(n))
                     continue;
                 uint32_t word = dxfGroupType(n->code);
                 ok = writeGroup(w, n, lv.level, word);

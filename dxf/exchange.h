@@ -30,8 +30,8 @@ extern unsigned char textOutputMade;
 // The text exchange copies the input's block definitions (cleared around some commands).
 extern unsigned char copyInputBlocks;
 
-using entmakeWorkerFn = int (*)(const resbuf_16* list);
-extern entmakeWorkerFn entmakeWorker; // the exchange opened last, or null
+using EntmakeWorkerFn = int (*)(const resbuf_16* list);
+extern EntmakeWorkerFn entmakeWorker; // the exchange opened last, or null
 
 // ---- exports
 VX_DXF_EXPORT void DXF_HEADER_BIN();

@@ -140,7 +140,7 @@ void DXF_EOF_BIN(int mode) {
 }
 
 bool finishBinaryExchange() {
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     double started = ticks();
     std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
     if (!binaryOutDb) {
@@ -163,7 +163,7 @@ bool finishBinaryExchange() {
 }
 
 bool giveBackPickedObjects() {
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     double started = ticks();
     std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
     sectionDxf* picked = dxfInDb ? dxfInDb->section("ENTITIES", false) : nullptr;

@@ -16,12 +16,12 @@
 namespace {
 
 // What one block maker keeps between its phases.
-struct blockMaker {
+struct BlockMaker {
     std::string name;
     std::string recordHandle; // of its BLOCK_RECORD
     std::string blockHandle;  // of its BLOCK (BlkMakeBinHandle)
 };
-blockMaker binMaker, binWideMaker, binHandleMaker, dxfInMaker, textMaker;
+BlockMaker binMaker, binWideMaker, binHandleMaker, dxfInMaker, textMaker;
 
 uint32_t fallbackHandleCounter = 50000;
 
@@ -44,7 +44,7 @@ void copyWideName(char16_t* buffer, const std::string& name) {
 }
 
 // Phase 0 with a BLOCK_RECORD: the record, then the BLOCK owned by it.
-int beginOwnedBlock(dxfDBase* db, blockMaker& maker, const char* name, int flags, double x, double y,
+int beginOwnedBlock(dxfDBase* db, BlockMaker& maker, const char* name, int flags, double x, double y,
                     double z) {
     sectionDxf* tables = db->section("TABLES", true);
     sectionDxf* blocks = db->section("BLOCKS", true);
@@ -66,7 +66,7 @@ int beginOwnedBlock(dxfDBase* db, blockMaker& maker, const char* name, int flags
 }
 
 // Phase 1: the converted entity owned by the block's record; a failed conversion says so.
-int addOwnedEntity(dxfDBase* db, blockMaker& maker, const resbuf_16* list) {
+int addOwnedEntity(dxfDBase* db, BlockMaker& maker, const resbuf_16* list) {
     sectionDxf* blocks = db->section("BLOCKS", true);
     if (!blocks)
         return resultError;
@@ -80,7 +80,7 @@ int addOwnedEntity(dxfDBase* db, blockMaker& maker, const resbuf_16* list) {
     return rc;
 }
 
-int endOwnedBlock(dxfDBase* db, blockMaker& maker) {
+int endOwnedBlock(dxfDBase* db, BlockMaker& maker) {
     sectionDxf* blocks = db->section("BLOCKS", true);
     if (!blocks)
         return resultError;
@@ -94,7 +94,7 @@ int endOwnedBlock(dxfDBase* db, blockMaker& maker) {
 }
 
 // The binary makers' common phases; `wide` takes UTF-16 names and lists.
-int binaryMaker(dxfDBase* db, blockMaker& maker, bool wide, int phase, va_list args) {
+int binaryMaker(dxfDBase* db, BlockMaker& maker, bool wide, int phase, va_list args) {
     if (!db)
         return resultError;
     switch (phase) {

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
-entmakeWorkerFn entmakeWorker = nullptr;
+EntmakeWorkerFn entmakeWorker = nullptr;
 
 namespace {
 
@@ -26,7 +26,7 @@ bool readable(const char* fileName) {
 }
 
 std::string varText(const char* name) {
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     char buffer[4076] = "";
     if (!host.getVarText || host.getVarText(name, buffer) != resultOk)
         return "0";
@@ -69,7 +69,7 @@ bool transformRecord(resbuf_transform* state, resbuf_16* record, sectionDxf* sec
 }
 
 std::string buildInsertCommand(const char* firstPath, const char* secondPath, bool unitsFlag) {
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     std::string text, insUnits = "0", defTarget = "0";
     if (unitsFlag) {
         insUnits = varText("INSUNITS");
@@ -102,7 +102,7 @@ std::string buildInsertCommand(const char* firstPath, const char* secondPath, bo
 }
 
 void makeTemplateDxf() {
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     if (dxfInDb || readable("DXFIN.DXF") || readable("DXFTMP.DXF"))
         return;
     double centre[3];
@@ -171,7 +171,7 @@ double ticks() {
 
 // Sends the insert command with the timing lines and waits for the BUSY handshake.
 void sendInsert(const std::string& command, double started) {
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     bool traced = debuggerAttached();
     if (traced)
         timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);

@@ -18,7 +18,7 @@ constexpr int arcPoints = 32;
 constexpr double ellipseStep = pi / 20; // 9 degrees a segment
 
 // Builds records node by node in a section's storage (heap when null).
-struct recordBuilder {
+struct RecordBuilder {
     sectionDxf* section = nullptr;
     resbufArray* out = nullptr;
     resbuf_16** tail = nullptr;
@@ -92,13 +92,13 @@ bool isExactly(const resbuf_16* g0, const char* type) {
 
 // ---------------------------------------------------------------- text exchange
 
-struct polyProps {
+struct PolyProps {
     std::string layer = "0";
     std::string linetype = "BYLAYER";
     int colour = 256; // a missing colour stays BYLAYER
 };
 
-void polyHead(recordBuilder& b, const polyProps& p) {
+void polyHead(RecordBuilder& b, const PolyProps& p) {
     b.addText(8, p.layer.c_str());
     b.addText(6, p.linetype.c_str());
     b.addInt(62, p.colour);
@@ -107,7 +107,7 @@ void polyHead(recordBuilder& b, const polyProps& p) {
 } // namespace
 
 int lwpolylineToPolyline(const resbuf_16* list, resbufArray& out) {
-    polyProps p;
+    PolyProps p;
     int flags = 0;
     double elevation = 0, thickness = 0, startWidth = 0, endWidth = 0, constWidth = -1;
     const double* extrusion = nullptr;
@@ -156,7 +156,7 @@ int lwpolylineToPolyline(const resbuf_16* list, resbufArray& out) {
     // The constant width is the polyline's default start and end width.
     if (constWidth >= 0)
         startWidth = endWidth = constWidth;
-    recordBuilder b{nullptr, &out};
+    RecordBuilder b{nullptr, &out};
     b.begin("POLYLINE");
     polyHead(b, p);
     b.addInt(66, 1);
@@ -182,7 +182,7 @@ int lwpolylineToPolyline(const resbuf_16* list, resbufArray& out) {
 }
 
 int ellipseToPolyline(const resbuf_16* list, resbufArray& out) {
-    polyProps p;
+    PolyProps p;
     double centre[3] = {0, 0, 0}, axis[3] = {1, 0, 0};
     double ratio = 1, start = 0, end = 2 * pi;
     for (const resbuf_16* n = list->next; n; n = n->next) {
@@ -231,7 +231,7 @@ int ellipseToPolyline(const resbuf_16* list, resbufArray& out) {
     double b2 = a * ratio;
     double rotation = std::atan2(axis[1], axis[0]);
     double c = std::cos(rotation), s = std::sin(rotation);
-    recordBuilder b{nullptr, &out};
+    RecordBuilder b{nullptr, &out};
     b.begin("POLYLINE");
     polyHead(b, p);
     b.addInt(66, 1);
@@ -403,7 +403,7 @@ int hatchToSolids(const resbuf_16* list, resbufArray& out) {
     }
     if (contours.count() > 0) {
         GLFacesArray faces(contours);
-        recordBuilder b{nullptr, &out};
+        RecordBuilder b{nullptr, &out};
         auto solid = [&](const GLVector& p1, const GLVector& p2, const GLVector& p3, const GLVector& p4) {
             b.begin("SOLID");
             b.addText(8, layer.c_str());
@@ -474,7 +474,7 @@ int resbufToDxfText(const resbuf_16* list, resbufArray& out) {
             return true;
         return block && (code == 4 || code == 71);
     };
-    recordBuilder b{nullptr, &out};
+    RecordBuilder b{nullptr, &out};
     for (const resbuf_16* n = g0; n; n = n->next) {
         int code = n->code;
         if (code < 0 || dropped(code) || code == 330 || code == 360 || code == 370 || code == 380 ||
@@ -502,7 +502,7 @@ int resbufToDxfText(const resbuf_16* list, resbufArray& out) {
 namespace {
 
 // The LWPOLYLINE under assembly (heap lists) and the POLYLINE's extended data.
-struct pendingAssembly {
+struct PendingAssembly {
     resbuf_16* head = nullptr;
     resbuf_16* last = nullptr;
     resbuf_16* xdata = nullptr;
@@ -548,7 +548,7 @@ void convertRecord(const resbuf_16* g0, resbufArray& out, sectionDxf* section) {
     const resbuf_16* defaultsAfter = (hasHandle || hasLinetype || hasColour) && entityMark ? entityMark : g0;
     dxfDBase* db = section ? section->owner() : nullptr;
     bool handles = section && section->hasHandles();
-    recordBuilder b{section, &out};
+    RecordBuilder b{section, &out};
     bool firstPoint = true;
     for (const resbuf_16* n = g0; n; n = n->next) {
         int code = n->code;

@@ -45,7 +45,7 @@ struct Fixture {
         logged.clear();
         handshakes = 0;
         vars = dxftest::defaultCadVars;
-        cadServices host;
+        DxfCadServices host;
         host.workFolder = [] { return std::string("C:\\Work"); };
         host.getVar = dxftest::getCadVar;
         host.getVarText = dxftest::getCadVarText;
@@ -76,12 +76,12 @@ struct Fixture {
         wall.colour = 3;
         keys.set("W", wall);
         ASSERT_TRUE(keys.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
-        cadServices cad = cadServiceTable();
+        DxfCadServices cad = cadServiceTable();
         cad.profilePath = [] { return std::string("C:\\Profile"); };
         setCadServices(cad);
     }
     static void forgetProfile() {
-        cadServices cad = cadServiceTable();
+        DxfCadServices cad = cadServiceTable();
         cad.profilePath = nullptr;
         setCadServices(cad);
     }

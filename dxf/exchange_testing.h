@@ -1,7 +1,7 @@
 #pragma once
 // For tests of the output exchanges: the CAD's system variables as a table of
 // texts by name, answered as text (getCadVarText) and as the typed value the
-// caller's result buffer asks for (getCadVar), both fitting cadServices's
+// caller's result buffer asks for (getCadVar), both fitting DxfCadServices's
 // slots; and the exchanges' state put back as a test found it.
 
 #include "common/resbuf.h"

@@ -179,7 +179,7 @@ int alt_entmake_txt(const resbuf_16* list) {
 }
 
 void DXF_EOF(int mode) {
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     double started = ticks();
     if (mode < 1) {
         // The picked objects go back unchanged: the old format would lose or

@@ -159,7 +159,7 @@ void clearHatchPattern(hatchPattern& p) {
     p.capacity = p.count = 0;
 }
 
-void parseHatchPatterns(std::string_view text, const char* fileName, int32_t kind, hatchPatternSink store,
+void parseHatchPatterns(std::string_view text, const char* fileName, int32_t kind, HatchPatternSink store,
                         void* context) {
     size_t at = 0;
     auto lineEnd = [&](size_t from) {
@@ -226,7 +226,7 @@ void LoadHatchPatterns(const char* folder, hatchPattern** records, uint64_t* cou
     if (onlyOne && (!fileName || !patternName))
         return;
 
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     std::string dir;
     if (folder) {
         dir = folder;

@@ -47,8 +47,8 @@ void LoadHatchPatterns(const char* folder, hatchPattern** records, uint64_t* cou
 
 // Parses one file's text and hands each complete pattern to `store`, which
 // returns false to stop; used by LoadHatchPatterns and the fuzz target.
-using hatchPatternSink = bool (*)(void* context, hatchPattern& pattern);
-void parseHatchPatterns(std::string_view text, const char* fileName, int32_t kind, hatchPatternSink store,
+using HatchPatternSink = bool (*)(void* context, hatchPattern& pattern);
+void parseHatchPatterns(std::string_view text, const char* fileName, int32_t kind, HatchPatternSink store,
                         void* context);
 
 // Frees a record's texts and lines and zeroes its first six fields.

@@ -85,7 +85,7 @@ TEST(HatchPatterns, ParsesHeadersAndLines) {
 
 TEST(HatchPatterns, FilesOfAFolderInTheHostsOrder) {
     vxtest::TempRuntimeRoot root;
-    cadServices cad;
+    DxfCadServices cad;
     cad.productKind = hostKind;
     cad.release = release2010;
     cad.commonDataFolder = commonData;

@@ -286,7 +286,7 @@ bool containsAnyOf(const char* text, const char* characters) {
 }
 
 const char* const* GetTextStyles(int* count) {
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     int result = 0;
     std::string data;
     // The link not open: nothing asked and nothing changed.
@@ -348,7 +348,7 @@ const char* GetSuperscriptCode(const char* style, int which) {
         return plain[which];
     std::string font = lower(textStyleFonts[index]);
     bool cad13 = equalsNoCase(textStyleBigFonts[index], "cad13.shx");
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     int release = host.release ? host.release() : 0;
     if (release < 2005)
         return cad13 ? bigFont[which] : plain[which];
@@ -364,7 +364,7 @@ const char* GetSuperscriptCode(const char* style, int which) {
 
 const char* GetCurrentTextStyle() {
     freeCurrentTextStyle();
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     if (!host.getVarText || !host.sendCommand)
         return nullptr;
     char previous[4076] = "";

@@ -64,7 +64,7 @@ int entityCount() {
 } // namespace
 
 int loadDxfIn(const char* fileName, bool append, bool skipLayerKeys, bool dropLocked, bool quiet) {
-    const cadServices& host = cadServiceTable();
+    const DxfCadServices& host = cadServiceTable();
     std::string path = exchangeLocalPath(fileName ? fileName : "DXFIN.DXF");
     std::unique_ptr<dxfDBase> kept;
     if (append)

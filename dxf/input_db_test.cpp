@@ -35,7 +35,7 @@ struct Fixture {
     vxtest::TempRuntimeRoot root;
     Fixture() {
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
-        cadServices host;
+        DxfCadServices host;
         host.workFolder = [] { return std::string("C:\\Work"); };
         host.getVar = getVar;
         host.messageBox = [](unsigned id) { messages += id == 130; };

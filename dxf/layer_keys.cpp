@@ -25,7 +25,7 @@ std::unique_ptr<linFile> linetypeLibrary;
 
 namespace {
 
-const cadServices& cad() {
+const DxfCadServices& cad() {
     return cadServiceTable();
 }
 std::vector<double> linetypeDefBuffer;

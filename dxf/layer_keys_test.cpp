@@ -268,7 +268,7 @@ TEST(LayerKeys, TablesAndTheirModuleOperations) {
     file.set("W1", info("Stena", 1));
     file.set("D", info("Dvere"));
     ASSERT_TRUE(file.writeFile("C:\\Profile\\DAT\\LayerMap.cfg", 1, 1));
-    cadServices host;
+    DxfCadServices host;
     host.profilePath = profileFolder;
     host.workFolder = workFolder;
     host.sendCommand = recordSend;

@@ -57,7 +57,7 @@ resbuf_16** appendNode(resbuf_16** tail, resbuf_16* n) {
     return &n->next;
 }
 
-struct ltypeListBuilder {
+struct LtypeListBuilder {
     resbuf_16* head = nullptr;
     resbuf_16** tail = &head;
     resbuf_16* last = nullptr;
@@ -586,7 +586,7 @@ resbuf_16* linFile::buildLtypeGroups(std::string_view name, const std::vector<st
             total += std::fabs(e.value);
         }
     }
-    ltypeListBuilder b;
+    LtypeListBuilder b;
     b.i16(72, alignment);
     b.i16(73, dashes);
     b.real(40, total);

@@ -21,7 +21,7 @@
 
 class pathStore;
 
-enum linetypeElementKind : int32_t {
+enum LinetypeElementKind : int32_t {
     elementAlignment = 1,
     elementDash = 2,
     elementText = 3,

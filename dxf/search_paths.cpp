@@ -10,7 +10,7 @@ pathStore supportPaths;
 
 void supportLog(uint32_t severity, uint32_t category, uint32_t code, const char* text, const char* arg0,
                 const char* arg1) {
-    if (const cadServices& cad = cadServiceTable(); cad.log)
+    if (const DxfCadServices& cad = cadServiceTable(); cad.log)
         cad.log(severity, category, code, text ? text : "", arg0 ? arg0 : "", arg1 ? arg1 : "");
 }
 

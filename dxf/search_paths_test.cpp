@@ -19,8 +19,8 @@ void record(unsigned severity, unsigned, unsigned code, const char*, const char*
 TEST(SearchPaths, FirstFolderHoldingTheFileWins) {
     vxtest::TempRuntimeRoot root;
     logged.clear();
-    const cadServices saved = cadServiceTable();
-    cadServices cad;
+    const DxfCadServices saved = cadServiceTable();
+    DxfCadServices cad;
     cad.log = record;
     setCadServices(cad);
     ASSERT_TRUE(plat::fs::createDirectories("C:\\One"));

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<storedSettingEntry> store; // newest first
+std::vector<StoredSettingEntry> store; // newest first
 std::string settingsDrawingName;
 bool storeLoaded = false; // the store was read from the drawing of settingsDrawingName
 
@@ -30,7 +30,7 @@ void setInMemory(const char* key, const void* data, unsigned length) {
             e.data = std::move(copy);
             return;
         }
-    store.insert(store.begin(), storedSettingEntry{key, std::move(copy)});
+    store.insert(store.begin(), StoredSettingEntry{key, std::move(copy)});
 }
 
 resbuf_16* newPiece(sectionDxf* blocks, dxfDBase* db, const std::string& key, int sequence) {
@@ -58,7 +58,7 @@ bool appendChunk(sectionDxf* blocks, resbuf_16* piece, const unsigned char* byte
 }
 
 // The pieces of one record; none for an empty one.
-bool writeSetting(dxfDBase* db, sectionDxf* blocks, const char* owner, const storedSettingEntry& e) {
+bool writeSetting(dxfDBase* db, sectionDxf* blocks, const char* owner, const StoredSettingEntry& e) {
     const size_t length = e.data.size();
     size_t offset = 0;
     int sequence = 0;
@@ -112,7 +112,7 @@ void removeFile(const std::string& path) {
 }
 
 bool send(const std::string& text) {
-    const cadServices& h = cadServiceTable();
+    const DxfCadServices& h = cadServiceTable();
     return h.sendCommand && h.sendCommand(text.c_str()) == resultOk;
 }
 
@@ -146,7 +146,7 @@ bool saveToDrawing() {
 }
 
 std::string varText(const char* name) {
-    const cadServices& h = cadServiceTable();
+    const DxfCadServices& h = cadServiceTable();
     char buffer[4096] = "";
     if (!h.getVarText || h.getVarText(name, buffer) != resultOk)
         return {};
@@ -161,12 +161,12 @@ void busyWait() {
 
 // Whether the current layer is locked or off, from the layer table of a
 // DXFOUT that selects no object. The CAD never lets the current layer be frozen.
-struct currentLayerStates {
+struct CurrentLayerStates {
     bool locked = false;
     bool off = false;
 };
-currentLayerStates readCurrentLayerStates(const std::string& windowsPath, const std::string& layer) {
-    currentLayerStates states;
+CurrentLayerStates readCurrentLayerStates(const std::string& windowsPath, const std::string& layer) {
+    CurrentLayerStates states;
     removeFile(windowsPath);
     send("_filedia\n0\n_dxfout\n" + exchangeForwardSlashes(windowsPath) + "\n_o\n\n_b\n_filedia\n1\n");
     busyWait();
@@ -198,8 +198,8 @@ bool loadFromDrawing() {
     const std::string layer = varText("CLAYER");
     // The insert needs the current layer usable; its states are put back afterwards.
     const bool layerUsable = !layer.empty() && layer.find('\n') == std::string::npos;
-    const currentLayerStates states =
-        layerUsable ? readCurrentLayerStates(windowsPath, layer) : currentLayerStates{};
+    const CurrentLayerStates states =
+        layerUsable ? readCurrentLayerStates(windowsPath, layer) : CurrentLayerStates{};
     if (!writeSettingsFile(path))
         return false;
     std::string first = "_ucs\n_W\n";
@@ -303,7 +303,7 @@ bool readSettingsBlock(dxfDBase* db) {
     }
     for (piece& p : pieces)
         if (p.sequence == 0 && p.marked && !p.consumed)
-            store.push_back(storedSettingEntry{p.key, std::move(p.bytes)});
+            store.push_back(StoredSettingEntry{p.key, std::move(p.bytes)});
     return !store.empty();
 }
 
@@ -335,7 +335,7 @@ bool SetStoredSetting(const char* key, const void* data, unsigned length) {
     return saveToDrawing();
 }
 
-const std::vector<storedSettingEntry>& storedSettings() {
+const std::vector<StoredSettingEntry>& storedSettings() {
     return store;
 }
 

@@ -13,7 +13,7 @@
 inline constexpr const char* storedSettingsBlockName = "VORNEX_STORED_SETTINGS";
 inline constexpr const char* storedSettingsAppName = "VX_EXTDATA_SETTINGS";
 
-struct storedSettingEntry {
+struct StoredSettingEntry {
     std::string key;
     std::vector<unsigned char> data;
 };
@@ -33,5 +33,5 @@ bool storeSettingsBlock(dxfDBase* db);
 bool readSettingsBlock(dxfDBase* db);
 
 // The store, newest first (tests and the end of the run).
-const std::vector<storedSettingEntry>& storedSettings();
+const std::vector<StoredSettingEntry>& storedSettings();
 void clearStoredSettings();

@@ -71,7 +71,7 @@ struct Fixture {
     plat::ResourceHandle previous = plat::setCurrentResourceModule(module);
     Fixture() {
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
-        cadServices host;
+        DxfCadServices host;
         host.workFolder = [] { return std::string("C:\\Work"); };
         host.getVarText = DrawingCad::varText;
         host.sendCommand = DrawingCad::send;

@@ -42,10 +42,10 @@ bool differsFromZ(const AcGeVector3d& n) {
 }
 
 // The groups of an entity up to its extended data, in list order.
-struct entityGroups {
+struct EntityGroups {
     std::vector<resbuf_16*> nodes;
 
-    explicit entityGroups(resbuf_16* list) {
+    explicit EntityGroups(resbuf_16* list) {
         for (resbuf_16* n = list; n && n->code < 1000; n = n->next)
             nodes.push_back(n);
     }
@@ -78,9 +78,9 @@ struct entityGroups {
 } // namespace
 
 // The elementary operations and the per-type work of xformEnt.
-struct transformWork {
+struct TransformWork {
     resbuf_transform& t;
-    dxfArenaHead* arena;
+    DxfArenaHead* arena;
 
     bool transforming() const { return t.mode == resbuf_transform::modeTransform; }
 
@@ -203,12 +203,12 @@ void resbuf_transform::addExtents(const AcGePoint3d& p) {
 int resbuf_transform::xformEnt(resbuf_16* list, sectionDxf* section) {
     if (mode == modeNone)
         return 0;
-    transformWork work{*this, section ? section->arena() : nullptr};
+    TransformWork work{*this, section ? section->arena() : nullptr};
     return work.run(list);
 }
 
-int transformWork::run(resbuf_16* list) {
-    entityGroups g(list);
+int TransformWork::run(resbuf_16* list) {
+    EntityGroups g(list);
     resbuf_16* type = g.first(0);
     if (!type || !type->value.text)
         return -1;
@@ -567,7 +567,7 @@ int transformWork::run(resbuf_16* list) {
 
 namespace {
 
-struct coordSystem {
+struct CoordSystem {
     AcGePoint3d origin;
     AcGeVector3d x = AcGeVector3d::kXAxis, y = AcGeVector3d::kYAxis, z = AcGeVector3d::kZAxis;
 };
@@ -577,7 +577,7 @@ struct coordSystem {
 int parseTransformEntity(resbuf_transform* state, const resbuf_16* list) {
     if (!state || !list || list->code != 0 || !textIs(list, "TRANSFORM"))
         return 1;
-    coordSystem source, target;
+    CoordSystem source, target;
     bool ucsRead = false;
     double ucsX[3], ucsY[3], ucsO[3];
     for (const resbuf_16* n = list->next; n; n = n->next) {
@@ -613,10 +613,10 @@ int parseTransformEntity(resbuf_transform* state, const resbuf_16* list) {
         default:
             return -1;
         }
-        coordSystem& system = n->code == 1 ? source : target;
+        CoordSystem& system = n->code == 1 ? source : target;
         const char* name = n->value.text;
         if (textIs(n, "WCS")) {
-            system = coordSystem();
+            system = CoordSystem();
             continue;
         }
         bool planar = textIs(n, "UCS_2D");
@@ -634,7 +634,7 @@ int parseTransformEntity(resbuf_transform* state, const resbuf_16* list) {
                 std::memcpy(ucsO, state->ucsOrigin, sizeof ucsO);
             }
         }
-        coordSystem ucs;
+        CoordSystem ucs;
         ucs.origin = pointOf(ucsO);
         ucs.x = vectorOf(ucsX).normal(state->tolerance);
         ucs.y = vectorOf(ucsY).normal(state->tolerance);

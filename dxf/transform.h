@@ -44,7 +44,7 @@ class resbuf_transform {
     bool ucsCached = false;
 
   private:
-    friend struct transformWork;
+    friend struct TransformWork;
     // Widens the measured box by a world point.
     void addExtents(const AcGePoint3d& p);
 };

@@ -37,13 +37,13 @@ int fakeGetVar(const char* name, resbuf_16* value) {
 class Transform : public ::testing::Test {
   protected:
     void SetUp() override {
-        cadServices host;
+        DxfCadServices host;
         host.getVar = fakeGetVar;
         setCadServices(host);
         setUcs({1, 0, 0}, {0, 1, 0}, {0, 0, 0});
     }
     void TearDown() override {
-        setCadServices(cadServices());
+        setCadServices(DxfCadServices());
         for (resbuf_16* l : lists)
             freeResbufList(l);
     }

@@ -33,7 +33,7 @@ struct tessState {
     GLFaces* current = nullptr;
 };
 
-struct tessCallbacks {
+struct TessCallbacks {
     static void GLAPIENTRY begin(GLenum type, void* data) {
         auto* a = static_cast<GLFacesArray*>(data);
         delete a->state_->current; // only after a primitive GLU never ended
@@ -65,10 +65,10 @@ void GLFacesArray::tessellate(const GLArray<GLContour*>& contours) {
     if (!tess)
         return;
     state_ = new tessState;
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<TessCallback>(&tessCallbacks::begin));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<TessCallback>(&tessCallbacks::vertex));
-    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<TessCallback>(&tessCallbacks::end));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<TessCallback>(&tessCallbacks::combine));
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<TessCallback>(&TessCallbacks::begin));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<TessCallback>(&TessCallbacks::vertex));
+    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<TessCallback>(&TessCallbacks::end));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<TessCallback>(&TessCallbacks::combine));
     gluTessNormal(tess, 0.0, 0.0, 1.0);
     gluTessBeginPolygon(tess, this);
     gluTessBeginContour(tess);

@@ -55,7 +55,7 @@ class GLFacesArray : public GLArray<GLFaces*> {
     void deleteFaces();
 
   private:
-    friend struct tessCallbacks;
+    friend struct TessCallbacks;
     tessState* state_ = nullptr;
 };
 

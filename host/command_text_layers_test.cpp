@@ -66,7 +66,7 @@ TEST(CommandTextLayerKeys, KeysCountAsCreatedOnlyWhenTheCadRanTheInsert) {
     auto module = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
     ASSERT_NE(module, nullptr);
     auto previous = plat::setCurrentResourceModule(module);
-    cadServices services;
+    DxfCadServices services;
     services.release = [] { return 2010; };
     setCadServices(services);
     ASSERT_TRUE(plat::fs::createDirectories("C:\\Work"));

@@ -296,14 +296,14 @@ void CloseEventLog() {
 namespace {
 
 // The record at `pos` when it is whole and ends by `to`.
-std::optional<eventLogEntry> parseRecord(const std::vector<unsigned char>& b, std::uint32_t pos,
+std::optional<EventLogEntry> parseRecord(const std::vector<unsigned char>& b, std::uint32_t pos,
                                          std::uint32_t to) {
     if (to - pos < kMinRecord)
         return std::nullopt;
     const std::uint32_t len = loadLe32(&b[pos]);
     if (len < kMinRecord || len > to - pos)
         return std::nullopt;
-    eventLogEntry e;
+    EventLogEntry e;
     e.offset = pos;
     e.time = loadLe32(&b[pos + 4]);
     const unsigned char* d = &b[pos + kRecordHead];
@@ -365,9 +365,9 @@ std::optional<eventLogEntry> parseRecord(const std::vector<unsigned char>& b, st
 
 } // namespace
 
-std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::path& file, std::string* error,
+std::optional<std::vector<EventLogEntry>> readEventLog(const std::filesystem::path& file, std::string* error,
                                                        std::size_t* skipped) {
-    auto fail = [&](std::string why) -> std::optional<std::vector<eventLogEntry>> {
+    auto fail = [&](std::string why) -> std::optional<std::vector<EventLogEntry>> {
         if (error)
             *error = std::move(why);
         return std::nullopt;
@@ -379,7 +379,7 @@ std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::pa
         return fail("cannot open " + file.string());
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (b.empty())
-        return std::vector<eventLogEntry>(); // made, and no header written yet
+        return std::vector<EventLogEntry>(); // made, and no header written yet
     if (b.size() < eventLog::headerSize || std::memcmp(b.data(), kMagic, 4) != 0)
         return fail("bad header");
     if (b.size() > 0xFFFFFFFFu)
@@ -389,7 +389,7 @@ std::optional<std::vector<eventLogEntry>> readEventLog(const std::filesystem::pa
         return fail("offsets outside the file");
     if (oldest == next && oldest != eventLog::headerSize)
         return fail("offsets outside the file");
-    std::vector<eventLogEntry> out;
+    std::vector<EventLogEntry> out;
     // Walks the records in [from, to). A damaged record (a wild length, a
     // broken argument) is skipped up to the next offset where a whole record
     // reads, so one bad record costs only itself.

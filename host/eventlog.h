@@ -21,7 +21,7 @@
 #include <vector>
 
 // Argument types of LogEvent's list (the list ends with logEnd).
-enum logArgType : int {
+enum LogArgType : int {
     logEnd = 0,
     logText = 1,    // const char*
     logInt = 2,     // int
@@ -105,7 +105,7 @@ void CloseEventLog();
 // The file is untrusted: a damaged file header gives nullopt with a reason; a
 // damaged record is skipped up to the next whole one, and `skipped` counts the
 // stretches so skipped. An empty file is an empty log.
-struct eventLogEntry {
+struct EventLogEntry {
     std::uint32_t offset = 0;
     std::uint32_t time = 0;
     std::uint32_t category = 0, code = 0, severity = 0;
@@ -114,5 +114,5 @@ struct eventLogEntry {
     std::vector<Arg> args;  // a type 3 argument gives a text and an int
     std::vector<int> types; // the type byte of each argument
 };
-std::optional<std::vector<eventLogEntry>>
+std::optional<std::vector<EventLogEntry>>
 readEventLog(const std::filesystem::path& file, std::string* error = nullptr, std::size_t* skipped = nullptr);

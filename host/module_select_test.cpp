@@ -235,7 +235,7 @@ struct KeyTable {
 
 TEST_F(SelectObjectsTest, EnsureLayersCreatesEachLayerOnceAfterItsInsertRan) {
     KeyTable keys;
-    cadServices services;
+    DxfCadServices services;
     services.release = [] { return 2010; };
     setCadServices(services);
     const char* names[] = {"Nosne", "w1"};

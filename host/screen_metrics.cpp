@@ -11,7 +11,7 @@ screenMetrics* theScreenMetrics = nullptr;
 namespace {
 
 // Basic version query: kernel name and the leading numbers of its release ("6.1.0-18-amd64").
-bool queryVersion(osVersionInfo& v) {
+bool queryVersion(OsVersionInfo& v) {
     utsname u{};
     if (uname(&u) != 0)
         return false;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-struct osVersionInfo {
+struct OsVersionInfo {
     uint32_t majorVersion = 0;
     uint32_t minorVersion = 0;
     uint32_t buildNumber = 0;
@@ -43,7 +43,7 @@ class screenMetrics {
     explicit screenMetrics(const std::array<int32_t, Count>& values);
 
     int32_t value(Index i) const { return values_[i]; }
-    const osVersionInfo& version() const { return version_; }
+    const OsVersionInfo& version() const { return version_; }
     bool versionKnown() const { return versionKnown_; }
 
     // Window size for a client area; flags: 1 caption, 2 menu bar, then the
@@ -52,7 +52,7 @@ class screenMetrics {
                              int& height) const;
 
   private:
-    osVersionInfo version_;
+    OsVersionInfo version_;
     bool versionKnown_ = false;
     std::array<int32_t, Count> values_{};
 };

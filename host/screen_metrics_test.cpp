@@ -84,7 +84,7 @@ TEST(ScreenMetrics, ReadOnceFromTheSystemAndLogged) {
     auto entries = readEventLog(file);
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 1u);
-    const eventLogEntry& e = entries->front();
+    const EventLogEntry& e = entries->front();
     EXPECT_EQ(e.severity, 4u);
     EXPECT_EQ(e.category, 3u);
     EXPECT_EQ(e.code, 10u);

@@ -240,7 +240,7 @@ void DisableSecureLoad(const std::string& key) {
     LogEvent(theEventLog, 3, 1, 42, logText, "SECURELOAD 0 set for %0", logText, key.c_str(), logEnd);
 }
 
-void RegisterUninstallHelper(const userDataMergeFolders& f) {
+void RegisterUninstallHelper(const UserDataMergeFolders& f) {
     std::string lower = plat::fs::foldCase(f.common.substr(0, 515));
     std::size_t at = lower.find("tessaro");
     if (at == std::string::npos)
@@ -284,7 +284,7 @@ void writeList(const std::string& path, const std::string& text) {
 
 } // namespace
 
-void MergeUserData(const userDataMergeFolders& f) {
+void MergeUserData(const UserDataMergeFolders& f) {
     const std::string c = cutTrailingSeparators(f.common), u = cutTrailingSeparators(f.user);
     plat::WNDCLASS cls;
     cls.className = "VxMergeWait";
@@ -350,7 +350,7 @@ void MergeUserData(const userDataMergeFolders& f) {
 
 void MergeUserDataFromConfig() {
     const ini_config* config = ensureConfig();
-    userDataMergeFolders f;
+    UserDataMergeFolders f;
     char buffer[1024] = {};
     GetProfilePath(1, buffer, 260);
     f.common = buffer;

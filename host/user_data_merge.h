@@ -50,7 +50,7 @@ class tscpyfiles {
 };
 
 // What the merge works on (from the configuration in the program).
-struct userDataMergeFolders {
+struct UserDataMergeFolders {
     std::string common;          // C: GetProfilePath(1), trailing separators cut
     std::string user;            // U: GetProfilePath(0), trailing separators cut
     std::string roamableRoot;    // the CAD's RoamableRootFolder
@@ -65,8 +65,8 @@ struct userDataMergeFolders {
 void DisableSecureLoad(const std::string& key);
 // Registers the uninstall helper for the per-user data folder (nothing when
 // the common folder's path holds no "tessaro").
-void RegisterUninstallHelper(const userDataMergeFolders& folders);
+void RegisterUninstallHelper(const UserDataMergeFolders& folders);
 // The whole merge.
-void MergeUserData(const userDataMergeFolders& folders);
+void MergeUserData(const UserDataMergeFolders& folders);
 // The merge with the folders of the configuration (what the start runs).
 void MergeUserDataFromConfig();

@@ -123,7 +123,7 @@ TEST_F(Merge, WholeMergeImportsOlderDataOnce) {
     put(c / "PlotStyles/mono.ctb", "ctb");
     put(c / "TSInstallInfo.ini", "[TSInstall]\r\nMergeOldDatUser=\\Vornex LT 2012\\\r\n");
 
-    userDataMergeFolders f;
+    UserDataMergeFolders f;
     f.common = (root.path() / "Tessaro/common").string();
     fs::create_directories(root.path() / "Tessaro");
     fs::rename(c, root.path() / "Tessaro/common");

@@ -235,7 +235,7 @@ class ltInsert2D : public ltEnt2D {
 
 // The block cursor of the host (module API entry 22, alt_blknext): the next
 // list of the input drawing's BLOCKS section (1 restarts), null at its end.
-using blockCursorFn = resbuf_16* (*)(int restart);
+using BlockCursorFn = resbuf_16* (*)(int restart);
 // The module API table the module bound when it started; set by the module
 // (null: no block definitions can be read).
 void setModuleApiTable(void* const* table);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class entBuilder2D : public entProps2D {
+class entBuilder2D : public EntProps2D {
   public:
     // A new list: 0 type, 100 AcDbEntity, [67, 410], 8, 6, 62, 370, 48.
     resbuf_16* header(const char* entityType) const;

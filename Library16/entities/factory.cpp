@@ -90,7 +90,7 @@ bool ltBlockDef2D::read(void* const* api, const char* wanted) {
     name.clear();
     if (!api || !api[apiBlockNext])
         return false;
-    auto next = reinterpret_cast<blockCursorFn>(api[apiBlockNext]);
+    auto next = reinterpret_cast<BlockCursorFn>(api[apiBlockNext]);
     const resbuf_16* headerList = nullptr;
     if (wanted && *wanted) {
         for (const resbuf_16* l = next(1); l; l = next(0)) {

@@ -36,7 +36,7 @@ int shortOr(const resbuf_16* list, int code, int fallback) {
     return n ? static_cast<int16_t>(n->value.i32) : fallback;
 }
 
-void common(entProps2D* b, const resbuf_16* list) {
+void common(EntProps2D* b, const resbuf_16* list) {
     if (b)
         b->readCommon(list);
 }
@@ -171,7 +171,7 @@ bool isDegenerateLoop(const hatchLoop& l) {
 
 } // namespace
 
-void entProps2D::reset() {
+void EntProps2D::reset() {
     layer = "0";
     linetype = "BYLAYER";
     colour = 256;
@@ -183,7 +183,7 @@ void entProps2D::reset() {
     xdataHead = nullptr;
 }
 
-void entProps2D::readCommon(const resbuf_16* list) {
+void EntProps2D::readCommon(const resbuf_16* list) {
     if (!list)
         return;
     if (auto* n = findGroup(list, 8); n && n->value.text)
@@ -234,7 +234,7 @@ const char* entityTypeOf(const resbuf_16* list) {
     return n ? n->value.text : nullptr;
 }
 
-bool readLine2D(GcGeLineSeg2d& seg, const resbuf_16* list, entProps2D* builder, int) {
+bool readLine2D(GcGeLineSeg2d& seg, const resbuf_16* list, EntProps2D* builder, int) {
     if (!isType(list, "LINE"))
         return false;
     const resbuf_16 *a = findGroup(list, 10), *b = findGroup(list, 11);
@@ -245,7 +245,7 @@ bool readLine2D(GcGeLineSeg2d& seg, const resbuf_16* list, entProps2D* builder, 
     return true;
 }
 
-bool readArc2D(GcGeCircArc2d& arc, const resbuf_16* list, entProps2D* builder) {
+bool readArc2D(GcGeCircArc2d& arc, const resbuf_16* list, EntProps2D* builder) {
     const char* t = entityTypeOf(list);
     if (!t || (std::strcmp(t, "ARC") != 0 && std::strcmp(t, "CIRCLE") != 0))
         return false;
@@ -259,7 +259,7 @@ bool readArc2D(GcGeCircArc2d& arc, const resbuf_16* list, entProps2D* builder) {
     return true;
 }
 
-bool readPolyline2D(GcGeCompositeCurve2d& c, const resbuf_16* list, entProps2D* builder) {
+bool readPolyline2D(GcGeCompositeCurve2d& c, const resbuf_16* list, EntProps2D* builder) {
     if (!isType(list, "LWPOLYLINE"))
         return false;
     const resbuf_16* count = findGroup(list, 90);
@@ -315,7 +315,7 @@ bool readPolyline2D(GcGeCompositeCurve2d& c, const resbuf_16* list, entProps2D* 
     return true;
 }
 
-bool readEllipse2D(GcGeEllipArc2d& e, const resbuf_16* list, entProps2D* builder) {
+bool readEllipse2D(GcGeEllipArc2d& e, const resbuf_16* list, EntProps2D* builder) {
     if (!isType(list, "ELLIPSE"))
         return false;
     const resbuf_16 *c = findGroup(list, 10), *a = findGroup(list, 11), *r = findGroup(list, 40);
@@ -331,7 +331,7 @@ bool readEllipse2D(GcGeEllipArc2d& e, const resbuf_16* list, entProps2D* builder
     return true;
 }
 
-bool readRay2D(GcGeRay2d& ray, const resbuf_16* list, entProps2D* builder) {
+bool readRay2D(GcGeRay2d& ray, const resbuf_16* list, EntProps2D* builder) {
     if (!isType(list, "RAY"))
         return false;
     const resbuf_16 *p = findGroup(list, 10), *d = findGroup(list, 11);
@@ -342,7 +342,7 @@ bool readRay2D(GcGeRay2d& ray, const resbuf_16* list, entProps2D* builder) {
     return true;
 }
 
-bool readXline2D(GcGeLine2d& line, const resbuf_16* list, entProps2D* builder) {
+bool readXline2D(GcGeLine2d& line, const resbuf_16* list, EntProps2D* builder) {
     if (!isType(list, "XLINE"))
         return false;
     const resbuf_16 *p = findGroup(list, 10), *d = findGroup(list, 11);
@@ -353,7 +353,7 @@ bool readXline2D(GcGeLine2d& line, const resbuf_16* list, entProps2D* builder) {
     return true;
 }
 
-bool readPoint2D(GcGePoint2d& p, const resbuf_16* list, entProps2D* builder) {
+bool readPoint2D(GcGePoint2d& p, const resbuf_16* list, EntProps2D* builder) {
     if (!isType(list, "POINT"))
         return false;
     const resbuf_16* n = findGroup(list, 10);
@@ -366,7 +366,7 @@ bool readPoint2D(GcGePoint2d& p, const resbuf_16* list, entProps2D* builder) {
 
 bool readText2D(GcGePoint2d& insertion, double& height, std::string& text, double& rotation,
                 double& widthFactor, double& oblique, std::string& style, int& generation, int& hJust,
-                GcGePoint2d& alignment, int& vJust, const resbuf_16* list, entProps2D* builder) {
+                GcGePoint2d& alignment, int& vJust, const resbuf_16* list, EntProps2D* builder) {
     if (!isType(list, "TEXT"))
         return false;
     insertion = alignment = GcGePoint2d::kOrigin;
@@ -418,7 +418,7 @@ bool readText2D(GcGePoint2d& insertion, double& height, std::string& text, doubl
 }
 
 bool readInsert2D(GcGePoint2d& insertion, std::string& blockName, GcGeScale3d& scale, double& rotation,
-                  const resbuf_16* list, entProps2D* builder) {
+                  const resbuf_16* list, EntProps2D* builder) {
     if (!isType(list, "INSERT"))
         return false;
     const resbuf_16 *name = findGroup(list, 2), *at = findGroup(list, 10);
@@ -432,7 +432,7 @@ bool readInsert2D(GcGePoint2d& insertion, std::string& blockName, GcGeScale3d& s
     return true;
 }
 
-bool readSolid2D(GcGeCompositeCurve2d& outline, const resbuf_16* list, entProps2D* builder) {
+bool readSolid2D(GcGeCompositeCurve2d& outline, const resbuf_16* list, EntProps2D* builder) {
     if (!isType(list, "SOLID"))
         return false;
     const resbuf_16 *a = findGroup(list, 10), *b = findGroup(list, 11), *c = findGroup(list, 12),
@@ -460,7 +460,7 @@ bool readSolid2D(GcGeCompositeCurve2d& outline, const resbuf_16* list, entProps2
 }
 
 bool readImage2D(GcGePoint2d& origin, GcGeVector2d& u, GcGeVector2d& v, GcGeVector2d& size,
-                 GcGeCompositeCurve2d& clip, const resbuf_16* list, entProps2D* builder,
+                 GcGeCompositeCurve2d& clip, const resbuf_16* list, EntProps2D* builder,
                  const char* entityType) {
     if (!isType(list, entityType))
         return false;

@@ -18,7 +18,7 @@
 // linetype scale, paper space, layout, extended data) as read from a list.
 // The texts are copies (never pointing into a list that its owner gives up);
 // the extended-data pointer still points into the list it was read from.
-class entProps2D {
+class EntProps2D {
   public:
     std::string layer;    // group 8
     std::string linetype; // group 6
@@ -30,7 +30,7 @@ class entProps2D {
     std::string layout;   // group 410
     resbuf_16* xdataHead; // first node of the extended data (not owned)
 
-    entProps2D() { reset(); }
+    EntProps2D() { reset(); }
     void reset();
     // Takes the common properties of an entity list; absent groups keep the
     // previous values, except the paper-space flag, the layout and the
@@ -44,21 +44,21 @@ struct hatchLoop {
     int flags = 0; // group 92
 };
 
-bool readLine2D(GcGeLineSeg2d& seg, const resbuf_16* list, entProps2D* builder, int unused = 0);
-bool readArc2D(GcGeCircArc2d& arc, const resbuf_16* list, entProps2D* builder);
-bool readPolyline2D(GcGeCompositeCurve2d& c, const resbuf_16* list, entProps2D* builder);
-bool readEllipse2D(GcGeEllipArc2d& e, const resbuf_16* list, entProps2D* builder);
-bool readRay2D(GcGeRay2d& r, const resbuf_16* list, entProps2D* builder);
-bool readXline2D(GcGeLine2d& l, const resbuf_16* list, entProps2D* builder);
-bool readPoint2D(GcGePoint2d& p, const resbuf_16* list, entProps2D* builder);
+bool readLine2D(GcGeLineSeg2d& seg, const resbuf_16* list, EntProps2D* builder, int unused = 0);
+bool readArc2D(GcGeCircArc2d& arc, const resbuf_16* list, EntProps2D* builder);
+bool readPolyline2D(GcGeCompositeCurve2d& c, const resbuf_16* list, EntProps2D* builder);
+bool readEllipse2D(GcGeEllipArc2d& e, const resbuf_16* list, EntProps2D* builder);
+bool readRay2D(GcGeRay2d& r, const resbuf_16* list, EntProps2D* builder);
+bool readXline2D(GcGeLine2d& l, const resbuf_16* list, EntProps2D* builder);
+bool readPoint2D(GcGePoint2d& p, const resbuf_16* list, EntProps2D* builder);
 bool readText2D(GcGePoint2d& insertion, double& height, std::string& text, double& rotation,
                 double& widthFactor, double& oblique, std::string& style, int& generation, int& hJust,
-                GcGePoint2d& alignment, int& vJust, const resbuf_16* list, entProps2D* builder);
+                GcGePoint2d& alignment, int& vJust, const resbuf_16* list, EntProps2D* builder);
 bool readInsert2D(GcGePoint2d& insertion, std::string& blockName, GcGeScale3d& scale, double& rotation,
-                  const resbuf_16* list, entProps2D* builder);
-bool readSolid2D(GcGeCompositeCurve2d& outline, const resbuf_16* list, entProps2D* builder);
+                  const resbuf_16* list, EntProps2D* builder);
+bool readSolid2D(GcGeCompositeCurve2d& outline, const resbuf_16* list, EntProps2D* builder);
 bool readImage2D(GcGePoint2d& origin, GcGeVector2d& u, GcGeVector2d& v, GcGeVector2d& size,
-                 GcGeCompositeCurve2d& clip, const resbuf_16* list, entProps2D* builder,
+                 GcGeCompositeCurve2d& clip, const resbuf_16* list, EntProps2D* builder,
                  const char* entityType);
 // A new curve of the list's kind (LINE, LWPOLYLINE, ARC, CIRCLE, ELLIPSE, RAY, XLINE), owned by the caller.
 bool readCurve2D(GcGeCurve2d*& out, const resbuf_16* list);

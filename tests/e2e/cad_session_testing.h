@@ -197,7 +197,7 @@ inline int runLinkedCompanion(const std::vector<std::string>& args,
     setUpCompanion();
     if (!exchanges) {
         // Without the drawing exchanges: the CAD's table keeps only what the layer keys use.
-        cadServices cad = cadServiceTable();
+        DxfCadServices cad = cadServiceTable();
         cad.getVar = nullptr;
         cad.getVarText = nullptr;
         cad.sendPointCommand = nullptr;

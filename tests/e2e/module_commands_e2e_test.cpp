@@ -205,7 +205,7 @@ CommandBodyFn moduleBody = nullptr;
 // end sends the CAD nothing more (the stand-in has no UCSFOLLOW to restore),
 // and the dispatch lets go of its guard before the main thread takes the
 // pick the note prompts.
-void bodyWithNote(commandContext& context) {
+void bodyWithNote(CommandContext& context) {
     moduleBody(context);
     vxcad::Installed in;
     in.journal = sessionJournal;
@@ -234,27 +234,27 @@ VX_TEST_CHILD(module_commands_companion) {
     if (!h)
         return 91;
     reinterpret_cast<void (*)(void**)>(plat::moduleSymbol(h, "RecorderUseTable"))(GetExport2D());
-    moduleCommandRow commitOrDrop;
+    ModuleCommandRow commitOrDrop;
     commitOrDrop.first = commitOrDrop.last = 91;
     commitOrDrop.module = recorder.c_str();
     commitOrDrop.exportName = "Zovov";
-    commitOrDrop.input = moduleInput::dxfIn;
-    commitOrDrop.sessions = moduleSessions::both;
-    commitOrDrop.args = moduleArgs::description;
-    commitOrDrop.result = moduleResult::commitOrDrop;
+    commitOrDrop.input = ModuleInput::dxfIn;
+    commitOrDrop.sessions = ModuleSessions::both;
+    commitOrDrop.args = ModuleArgs::description;
+    commitOrDrop.result = ModuleResult::commitOrDrop;
     registerModuleCommandRow(commitOrDrop);
-    moduleCommandRow giveBack = commitOrDrop;
+    ModuleCommandRow giveBack = commitOrDrop;
     giveBack.first = giveBack.last = 156;
     giveBack.exportName = "ZovovEdit";
-    giveBack.sessions = moduleSessions::binary;
-    giveBack.args = moduleArgs::colour;
-    giveBack.result = moduleResult::commitOrGiveBack;
+    giveBack.sessions = ModuleSessions::binary;
+    giveBack.args = ModuleArgs::colour;
+    giveBack.result = ModuleResult::commitOrGiveBack;
     registerModuleCommandRow(giveBack);
-    moduleCommandRow undo = commitOrDrop;
+    ModuleCommandRow undo = commitOrDrop;
     undo.first = undo.last = 198;
     undo.exportName = "ZovovOdkaz";
-    undo.sessions = moduleSessions::text;
-    undo.result = moduleResult::commitOrUndo;
+    undo.sessions = ModuleSessions::text;
+    undo.result = ModuleResult::commitOrUndo;
     undo.undoSteps = 1; // the round trip's group
     registerModuleCommandRow(undo);
     for (std::uint32_t n : {91u, 156u, 198u})

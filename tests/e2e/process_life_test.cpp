@@ -72,7 +72,7 @@ constexpr const char* kCommandDone = "vx-test-command-done";
 // A command that runs while the user closes the companion: it waits with
 // the main thread's messages going on (as every wait for the CAD does), and
 // a close asked for meanwhile must be refused.
-void commandThatWaits(commandContext&) {
+void commandThatWaits(CommandContext&) {
     plat::postMessage(theMainWindow, plat::WM_CLOSE);
     plat::Event never(true, false);
     plat::Waitable* objects[] = {&never};
@@ -135,7 +135,7 @@ class ProcessLife : public ::testing::Test {
         EXPECT_TRUE(entries) << error;
         std::vector<std::string> out;
         if (entries)
-            for (const eventLogEntry& e : *entries)
+            for (const EventLogEntry& e : *entries)
                 out.push_back(!e.args.empty() && std::holds_alternative<std::string>(e.args[0])
                                   ? std::get<std::string>(e.args[0])
                                   : std::string("?"));
@@ -338,7 +338,7 @@ class ProcessLifeWithCad : public ::testing::Test {
         auto entries = readEventLog(plat::fs::resolve(profile_ + "\\eventlog.bin"));
         std::vector<std::string> out;
         if (entries)
-            for (const eventLogEntry& e : *entries)
+            for (const EventLogEntry& e : *entries)
                 if (!e.args.empty() && std::holds_alternative<std::string>(e.args[0]))
                     out.push_back(std::get<std::string>(e.args[0]));
         return out;
@@ -474,7 +474,7 @@ TEST_F(ProcessLifeWithCad, StartRunsItsStepsInOrder) {
     };
     auto entries = readEventLog(plat::fs::resolve(profile_ + "\\eventlog.bin"));
     ASSERT_TRUE(entries);
-    auto text = [](const eventLogEntry& e, size_t i) {
+    auto text = [](const EventLogEntry& e, size_t i) {
         return i < e.args.size() && std::holds_alternative<std::string>(e.args[i])
                    ? std::get<std::string>(e.args[i])
                    : std::string();
@@ -483,7 +483,7 @@ TEST_F(ProcessLifeWithCad, StartRunsItsStepsInOrder) {
         return file.size() > 4 && file.compare(file.size() - 4, 4, ".LIN") == 0;
     };
     std::vector<std::string> steps;
-    for (const eventLogEntry& e : *entries) {
+    for (const EventLogEntry& e : *entries) {
         const std::string t = text(e, 0);
         // A support lookup: code 5 found ("%0", the path), code 4 not ("%0 / %1", category and file).
         const bool lookup = (e.code == 5 && t == "%0" && isLinetypes(text(e, 1))) ||

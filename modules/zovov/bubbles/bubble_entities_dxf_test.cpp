@@ -47,7 +47,7 @@ class BubbleOutput : public ::testing::Test {
         ASSERT_TRUE(theApp().LoadResources(vxtest::buildDir() / "bin" / "Zovov.vxr"));
         ASSERT_TRUE(plat::fs::createDirectories("C:\\Work"));
         dxftest::cadVars = dxftest::defaultCadVars;
-        cadServices h;
+        DxfCadServices h;
         h.workFolder = [] { return std::string("C:\\Work"); };
         h.getVar = dxftest::getCadVar;
         h.getVarText = dxftest::getCadVarText;
