@@ -7,5 +7,5 @@
 void registerBuiltinCommands();
 
 // The menu-wizard module and its export (outside the system; called with the CAD's main window).
-inline constexpr const char* menuWizardModule = "WIZARD.DLL";
+inline constexpr const char* menuWizardModule = "MNWIZARD.DLL";
 inline constexpr const char* menuWizardExport = "MenuWizard";

@@ -372,7 +372,7 @@ TEST_F(Builtin, WizardItemRepeatedOrTheWizardAsked) {
     EXPECT_TRUE(cad.macros.empty());
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[0].text.find("WIZARD.DLL"), std::string::npos);
+    EXPECT_NE(boxes[0].text.find("MNWIZARD.DLL"), std::string::npos);
 
     // With it: item text 6 repeats the insertion macro.
     plat::ResourceModule texts;

@@ -7,6 +7,7 @@
 #include "dxf/command_state.h"
 #include "host/acad_env.h"
 #include "platform/fs/files.h"
+#include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
@@ -55,6 +56,10 @@ std::string utf8(const char8_t* text) {
 class ManagerLink : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The stand-in, loaded by path: the link then finds it by its bare name.
+        static const plat::ModuleHandle standin =
+            plat::loadModule((vxtest::buildDir() / "bin" / "testmodules" / "Drenix.vrx").string());
+        ASSERT_NE(standin, nullptr) << plat::lastModuleError();
         managerLog = root.path() / "tzbmgr.log";
         drenixLog = root.path() / "drenix.log";
         setenv("VX_TZBMGR_LOG", managerLog.c_str(), 1);

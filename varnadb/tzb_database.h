@@ -22,9 +22,30 @@ using eCode = int;
 
 enum : eCode {
     errorNone = 0,
-    errorNotOpen = 1, // the file cannot be opened as a database
-    errorNotTzb = 2,  // the file is no building-services database of a known format
+    errorNotOpen = 1,       // the file cannot be opened as a database
+    errorNotTzb = 2,        // the file is no building-services database of a known format
+    errorNotFound = 3,      // no such item, part type or name
+    errorNotPositioned = 4, // a query before a successful Go... call
 };
+
+// Texts the queries hand out (CP1250).
+using vxString = std::string;
+
+// One name of an enumeration: its text and id.
+struct TNameStruct {
+    const char* name;
+    unsigned id;
+};
+// One route item of an enumeration: the caller's context, the item's index id and type code.
+struct TRouteItem {
+    void* context;
+    unsigned idi;
+    unsigned typeCode;
+};
+// Enumeration callbacks: 0 stops, 1 goes on.
+using NameCallback = int (*)(const TNameStruct& name, void* context);
+using DimensionCallback = int (*)(const char* dn, void* context);
+using RouteItemCallback = int (*)(const TRouteItem& item);
 
 class Database {
   public:
@@ -45,6 +66,46 @@ class Database {
     virtual void EnableExceptionMessaging(bool enable) = 0;
     // The path as given to openDatabase.
     virtual const char* GetPathName() const = 0;
+
+    // The catalogue. Go... calls position the object on an item (by element
+    // id or index id) or a part type; the queries read the positioned one
+    // (errorNotPositioned before, errorNotFound after a failed Go...). A
+    // database without a catalogue answers errorNotFound to every call.
+    virtual eCode GoIndexID(const char* id) { return (void)id, errorNotFound; }
+    virtual eCode GoIndexIDI(unsigned idi) { return (void)idi, errorNotFound; }
+    virtual eCode GetIndexIDI(unsigned& idi) { return (void)idi, errorNotFound; }
+    virtual eCode GetIndexID(vxString& id) { return (void)id, errorNotFound; }
+    // The item's description.
+    virtual eCode GetIndexText(vxString& text) { return (void)text, errorNotFound; }
+    // Property lines separated by "\n": 2 name, 3 dimension path, 8 angle in degrees.
+    virtual eCode GetItemsProperties(vxString& text) { return (void)text, errorNotFound; }
+    // One point set per variant: a count line, then four lines a point (path, two flags, kind).
+    virtual eCode GetItemsPoints(vxString& text) { return (void)text, errorNotFound; }
+    // One line a parameter: tag|caption|part-type id.
+    virtual eCode GetParmsParams(vxString& text) { return (void)text, errorNotFound; }
+    virtual eCode GetIndexLayer(vxString& layer) { return (void)layer, errorNotFound; }
+    virtual eCode GoPartypeIDI(unsigned id) { return (void)id, errorNotFound; }
+    virtual eCode GetPartypeStatus(unsigned& status) { return (void)status, errorNotFound; }
+    // The name of a part type ("TYPE") or property ("PROP") by id.
+    virtual eCode GetNamesNameing(const char* category, unsigned id, vxString& name) {
+        return (void)category, (void)id, (void)name, errorNotFound;
+    }
+    // Every name of a category ("PROD": the product routes) in id order.
+    virtual eCode EnumNames(const char* category, NameCallback callback, void* context, bool unused) {
+        return (void)category, (void)callback, (void)context, (void)unused, errorNotFound;
+    }
+    // Every DN of a route in one material.
+    virtual eCode EnumDimensionsForPM(unsigned routeId, const char* material, DimensionCallback callback,
+                                      void* context, bool unused) {
+        return (void)routeId, (void)material, (void)callback, (void)context, (void)unused, errorNotFound;
+    }
+    // Every item of the routes in the materials whose type code is one of `typeCodes`.
+    virtual eCode EnumRouteItems(const char* const* materials, int materialCount, int reserved,
+                                 const unsigned* routeIds, int routeCount, const unsigned* typeCodes,
+                                 int typeCount, RouteItemCallback callback, void* context) {
+        (void)materials, (void)materialCount, (void)reserved, (void)routeIds, (void)routeCount;
+        return (void)typeCodes, (void)typeCount, (void)callback, (void)context, errorNotFound;
+    }
 
   protected:
     virtual ~Database() = default;

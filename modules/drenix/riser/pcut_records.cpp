@@ -1,0 +1,40 @@
+#include "modules/drenix/riser/pcut_records.h"
+
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/shared/drenix_text.h"
+
+#include <cstdlib>
+
+namespace drenix {
+
+bool floorKey(const char* name, std::string& key) {
+    key.clear();
+    for (const char* c = name ? name : ""; *c; ++c)
+        if (*c != ' ' && *c != '\\')
+            key += *c;
+    return !key.empty();
+}
+
+void PCutPipeSize::setInnerDiameter() {
+    static const struct {
+        const char* dn;
+        double inner;
+    } table[] = {{"32", 0.0284},  {"40", 0.0364},  {"50", 0.0464}, {"75", 0.0712},
+                 {"110", 0.1046}, {"125", 0.1188}, {"160", 0.1522}};
+    for (const auto& row : table)
+        if (compareDn(dn.c_str(), row.dn) == 0) {
+            innerDiameter = row.inner;
+            return;
+        }
+    innerDiameter = std::atof(dn.c_str()) * 0.001;
+}
+
+bool PCutPipeSize::sameDn(const PCutPipeSize& other) const {
+    return compareDn(dn.c_str(), other.dn.c_str()) == 0;
+}
+
+double PCutStandMark::cleaningHeightFor(const PCutDocument& doc) const {
+    return cleaningHeight >= 0 ? cleaningHeight : doc.settings->cleanHeight;
+}
+
+} // namespace drenix

@@ -1,0 +1,99 @@
+#pragma once
+// The riser section's small records: floors, the route's pipe sizes, and the
+// element records that sit at a point of the plan (stand marks and
+// fixtures). Texts are owned copies (std::string; `null` texts are empty and
+// flagged where the model tells them apart). Owned by the document.
+
+#include "modules/drenix/riser/tzb_element.h"
+#include "platform/gege/gege.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drenix {
+
+class PCutDocument;
+class PCutPartDef;
+
+// One storey: level, storey height, soffit depth and slab thickness.
+struct PCutFloor {
+    std::string name;
+    double level = 0, height = 0, soffit = 0, ceiling = 0;
+
+    double topLevel() const { return level + height; }
+    double slabUnderside() const { return level + height - ceiling; }
+    double soffitLevel() const { return level + height - (ceiling + soffit); }
+    double topLessCover(double coverSoffit) const { return level + height - coverSoffit; }
+};
+
+// The floor name without blanks and backslashes; false when nothing is left.
+bool floorKey(const char* name, std::string& key);
+
+// One nominal pipe size of the route with its inner diameter (m), its flow
+// area (m²) and capacity (l/s) at the stack's fill ratio.
+struct PCutPipeSize {
+    std::string dn;
+    double innerDiameter = 0, area = 0, capacity = 0;
+
+    void setDn(const char* text) { dn = text ? text : ""; }
+    // From the DN table (DN compare), else the DN's value in millimetres.
+    void setInnerDiameter();
+    bool sameDn(const PCutPipeSize& other) const;
+};
+
+// Base of the element records: 1 stand mark, 2 pipe, 3 fixture, 4 placed part.
+class PCutElement {
+  public:
+    explicit PCutElement(int type) : type(type) {}
+    virtual ~PCutElement() = default;
+
+    int type;
+    int flags = 0;
+    GcGePoint2d position;
+
+    enum : int { flagTouched = 1, flagSharedPoint = 2 };
+    void setFlags(int bits) { flags |= bits; }
+    virtual void setName(const char* text) = 0;
+    virtual void setSecondText(const char* text) = 0;
+};
+
+class PCutStandMark : public PCutElement {
+  public:
+    PCutStandMark() : PCutElement(1) {}
+
+    int kind = 0;
+    std::string label, floorName, note;
+    int standPartType = 197;
+    unsigned char cleaningPiece = 0;
+    double cleaningHeight = -1.0;
+    double stackOffset = -1.0;
+
+    void setName(const char* text) override { label = text ? text : ""; }
+    void setSecondText(const char* text) override { note = text ? text : ""; }
+    void setFloorName(const char* text) { floorName = text ? text : ""; }
+    // Its own cleaning height, else the settings' CLEAN_HEIGHT.
+    double cleaningHeightFor(const PCutDocument& doc) const;
+};
+
+class PCutFixture : public PCutElement {
+  public:
+    PCutFixture() : PCutElement(3) {}
+
+    std::string floorName, name, connectionDn;
+    unsigned char doFlag = 0;
+    double dischargeUnits = 2.0;
+    std::vector<strPair> parameters;
+    std::vector<TzbAttribute> attributes;
+    unsigned char levelGiven = 0;
+    double level = 0.0;
+    PCutPartDef* partDef = nullptr;
+    const PCutPipeSize* connectionSize = nullptr;
+
+    void setName(const char* text) override { name = text ? text : ""; }
+    void setSecondText(const char* text) override { connectionDn = text ? text : ""; }
+    void setFloorName(const char* text) { floorName = text ? text : ""; }
+    void setLevel(double value) { level = value, levelGiven = 1; }
+};
+
+} // namespace drenix

@@ -1,0 +1,543 @@
+#include "modules/drenix/section/pcut_document.h"
+
+#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+#include "platform/ini/profile.h"
+#include "platform/text/ascii.h"
+#include "varnadb/tzb_database.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace drenix {
+
+namespace ini = plat::ini;
+
+namespace {
+
+// Numbered texts of the module's resources.
+enum : int {
+    textStandKind1 = 101,
+    textCleaningYes = 110,
+    textStackPipe = 120,
+    textStackPipe2 = 121,
+    textOutletYes = 126,
+    textVariant = 128,
+    textFlowLabel = 129,
+    textSizeLabel = 130,
+    textSmallDnProduct = 131,
+    textConnectionType = 132,
+    textDefaultProductCode = 133,
+    textConnectionMaterial = 134,
+    textStandPipeMaterial = 135,
+    textStandPipeLayer = 136,
+    textUnit = 137,
+    textProductKey = 138,
+    textMaterialKey = 139,
+    textDnKey = 140,
+    textDefaultLayerWord = 145,
+    textDefaultFloor = 146,
+    textFixtureLayer = 150,
+};
+
+constexpr double deg45 = 0.7853981633974483;
+constexpr double deg67 = 1.1780972450961724;
+constexpr double deg87 = 1.5271630954950384;
+
+bool equalNoCase(const std::string& a, const char* b) {
+    return b && plat::text::equalsAsciiNoCase(a, b);
+}
+
+} // namespace
+
+PCutDocument::PCutDocument() : settings(std::make_unique<PCutSettings>()) {
+    char drenixDat[260] = {}, tzbSet[260] = {}, tzbIni[260] = {};
+    dataPath(drenixDat, "\\DAT\\Drenix.DAT");
+    dataPath(tzbSet, "\\DAT\\TZB_SET.DAT");
+    dataPath(tzbIni, "\\DAT\\TZB.INI");
+    descriptionStore.SetFiles(drenixDat, tzbSet, tzbIni);
+}
+
+PCutDocument::~PCutDocument() = default;
+
+void PCutDocument::initFromHost() {
+    for (int i = 0; i < 3; ++i)
+        standKindNames[static_cast<size_t>(i)] = moduleText(textStandKind1 + i);
+    cleaningYesWord = moduleText(textCleaningYes);
+    variantWord = moduleText(textVariant);
+    outletYesWord = moduleText(textOutletYes);
+    stackPipeWord = moduleText(textStackPipe);
+    stackPipeWord2 = moduleText(textStackPipe2);
+    flowLabelFormat = moduleText(textFlowLabel);
+    sizeLabelFormat = moduleText(textSizeLabel);
+    smallDnProduct = moduleText(textSmallDnProduct);
+    fixtureLayer = moduleText(textFixtureLayer, "Z-zar_predmety");
+    defaultProductCode = moduleText(textDefaultProductCode);
+    unitText = moduleText(textUnit);
+    productKey = moduleText(textProductKey);
+    materialKey = moduleText(textMaterialKey);
+    dnKey = moduleText(textDnKey);
+    settings->standPipeProduct = moduleText(textSmallDnProduct);
+    settings->standPipeMaterial = moduleText(textStandPipeMaterial);
+    settings->standPipeLayer = moduleText(textStandPipeLayer);
+    settings->connectionProduct = moduleText(textSmallDnProduct);
+    settings->connectionType = moduleText(textConnectionType);
+    settings->connectionMaterial = moduleText(textConnectionMaterial);
+
+    exactTolerance.setEqualPoint(1e-6);
+    exactTolerance.setEqualVector(1e-6);
+    const double link = millimetresTextToUnits("0.1"), end = millimetresTextToUnits("0.5");
+    linkTolerance.setEqualPoint(link);
+    linkTolerance.setEqualVector(link);
+    endTolerance.setEqualPoint(end);
+    endTolerance.setEqualVector(end);
+
+    auto getVar = service<export2d::slotGetVar>();
+    if (getVar)
+        if (const resbuf_16* style = getVar("TEXTSTYLE", typeString); style && style->code == typeString) {
+            const std::string name = style->value.text ? style->value.text : "";
+            settings->textStyle = settings->riserStyle = settings->titleStyle = name;
+        }
+    currentLayer = "0";
+    defaultLayerWord = moduleText(textDefaultLayerWord);
+    if (getVar)
+        if (const resbuf_16* layer = getVar("CLAYER", typeString);
+            layer && layer->code == typeString && hasText(layer->value.text))
+            currentLayer = layer->value.text;
+    if (getVar)
+        if (const resbuf_16* dir = getVar("UCSXDIR", typePoint3d);
+            dir && (dir->code == typePoint3d || dir->code == typePoint2d))
+            xAxis = {dir->value.point[0], dir->value.point[1]};
+    xAxis = xAxis.isZeroLength() ? GcGeVector2d(1, 0) : xAxis.normal();
+    yAxis = {-xAxis.y, xAxis.x};
+    labelIndex = tzbPropertyIndex(hostApi, 'Z', "_LABEL");
+    nameIndex = tzbPropertyIndex(hostApi, 'Z', "_NAME");
+}
+
+std::string PCutDocument::dataFile(const char* suffix) const {
+    char path[260] = {};
+    dataPath(path, suffix);
+    return path;
+}
+
+void PCutDocument::loadSettingsAndFloors() {
+    if (!service<export2d::slotGetProfilePath>())
+        return;
+    const std::string file = dataFile("\\DAT\\Drenix.DAT");
+    settings->load(file);
+    floors.clear();
+    for (const auto& e : elements)
+        if (e->type == 1)
+            ensureFloor(static_cast<PCutStandMark&>(*e).floorName.c_str());
+    if (floors.empty()) {
+        const std::string name = moduleText(textDefaultFloor);
+        if (ensureFloor(name.c_str()) >= 0)
+            for (const auto& e : elements)
+                if (e->type == 1)
+                    static_cast<PCutStandMark&>(*e).setFloorName(name.c_str());
+    }
+    std::stable_sort(floors.begin(), floors.end(), [](const PCutFloor& a, const PCutFloor& b) {
+        return compareNatural(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    double level = 0;
+    for (size_t i = 0; i < floors.size(); ++i) {
+        PCutFloor& f = floors[i];
+        std::string key;
+        const bool keyed = floorKey(f.name.c_str(), key);
+        auto read = [&](const char* suffix, double& field) {
+            char text[260];
+            ini::getString(file, "FLOOR_INFO", (key + suffix).c_str(), "", text, sizeof text);
+            if (*text)
+                field = millimetresTextToUnits(text);
+        };
+        if (i == 0 && keyed)
+            read("_LEVEL", level);
+        f.level = level;
+        f.height = settings->floorHeight;
+        f.soffit = settings->floorSoffit;
+        f.ceiling = settings->floorCeiling;
+        if (keyed) {
+            read("_HEIGHT", f.height);
+            read("_SOFFIT", f.soffit);
+            read("_CEILING", f.ceiling);
+        }
+        level += f.height;
+    }
+    readDescriptionSettings(descriptionStore, *settings, exactTolerance.equalPoint());
+
+    productLines.clear();
+    selectedProductLine = nullptr;
+    const std::string lines = dataFile("\\DAT\\TZB_LIN.DAT");
+    for (int n = 0; n < 200; ++n) {
+        char text[260];
+        ini::getString(lines, "MODULE_Z", std::to_string(n).c_str(), "", text, sizeof text);
+        if (!*text)
+            break;
+        const std::string value = text;
+        const size_t first = value.find(';');
+        ProductLine line;
+        line.elementCode = value.substr(0, first);
+        if (line.elementCode.empty())
+            continue;
+        if (first != std::string::npos && first + 1 < value.size()) {
+            const size_t second = value.find(';', first + 1);
+            const std::string name =
+                value.substr(first + 1, second == std::string::npos ? second : second - first - 1);
+            if (!name.empty()) {
+                line.productName = name;
+                if (second != std::string::npos && second + 1 < value.size()) {
+                    const size_t third = value.find(';', second + 1);
+                    line.productCode =
+                        value.substr(second + 1, third == std::string::npos ? third : third - second - 1);
+                }
+            }
+        }
+        productLines.push_back(line);
+    }
+    materialNames.clear();
+    for (int n = 0; n < 200; ++n) {
+        char key[16], text[260];
+        std::snprintf(key, sizeof key, "MAT%d", n);
+        ini::getString(lines, "MODULE_Z", key, "", text, sizeof text);
+        if (!*text)
+            break;
+        materialNames.emplace_back(text);
+    }
+}
+
+void PCutDocument::saveFloors() {
+    if (!service<export2d::slotGetProfilePath>())
+        return;
+    const std::string file = dataFile("\\DAT\\Drenix.DAT");
+    settings->save(file);
+    for (const PCutFloor& f : floors) {
+        std::string key;
+        if (!floorKey(f.name.c_str(), key))
+            continue;
+        auto write = [&](const char* suffix, double units) {
+            std::string text;
+            unitsToMillimetresText(units, text);
+            ini::writeString(file, "FLOOR_INFO", (key + suffix).c_str(), text.c_str());
+        };
+        write("_LEVEL", f.level);
+        write("_HEIGHT", f.height);
+        write("_SOFFIT", f.soffit);
+        write("_CEILING", f.ceiling);
+    }
+}
+
+void PCutDocument::productCode(std::string& out) const {
+    out = selectedProductLine ? selectedProductLine->productCode : defaultProductCode;
+}
+
+void PCutDocument::layerWithFallbacks(const std::string& setting, std::string& out) const {
+    out = setting.empty() ? "0" : setting;
+    if (isDefaultLayerWord(out.c_str()) || out.find('*') != std::string::npos)
+        out = currentLayer;
+}
+
+void PCutDocument::textLayer(std::string& out, const TzbElement* definitionElement) const {
+    layerWithFallbacks(settings->textLayer, out);
+    if (definitionElement && settings->readLayerFromElement)
+        out = definitionElement->properties.layer + settings->textBehind;
+}
+
+void PCutDocument::riserTextLayer(std::string& out) const {
+    layerWithFallbacks(settings->riserLayer, out);
+}
+void PCutDocument::riserBubbleLayer(std::string& out) const {
+    layerWithFallbacks(settings->riserBubbleLayer, out);
+}
+void PCutDocument::titleLayer(std::string& out) const {
+    layerWithFallbacks(settings->titleLayer, out);
+}
+void PCutDocument::standPipeLayer(std::string& out) const {
+    layerWithFallbacks(settings->standPipeLayer, out);
+}
+
+bool PCutDocument::isDefaultLayerWord(const char* text) const {
+    return text && equalNoCase(defaultLayerWord, text);
+}
+
+int PCutDocument::standMarkKind(const char* name) const {
+    if (!name)
+        return 0;
+    for (int i = 0; i < 3; ++i)
+        if (equalNoCase(standKindNames[static_cast<size_t>(i)], name))
+            return i + 1;
+    return 0;
+}
+
+int PCutDocument::standPartType(const char* text) const {
+    if (!text)
+        return 197;
+    if (stackPipeWord == text)
+        return 16771;
+    if (stackPipeWord2 == text)
+        return 2162689;
+    return 197;
+}
+
+bool PCutDocument::isCleaningYes(const char* text) const {
+    return text && cleaningYesWord == text;
+}
+
+double PCutDocument::cleaningHeightFromText(const char* text) const {
+    return hasText(text) ? millimetresTextToUnits(text) : -1.0;
+}
+
+double PCutDocument::levelFromText(const char* text) const {
+    return hasText(text) ? millimetresTextToUnits(text) : 0.0;
+}
+
+bool PCutDocument::isOutletYes(const char* text) const {
+    return text && outletYesWord == text;
+}
+
+bool PCutDocument::isVariantWord(const char* text) const {
+    return text && equalNoCase(variantWord, text);
+}
+
+double PCutDocument::branchAngle() const {
+    return settings->jointAngleType == 0 ? deg87 : settings->jointAngleType == 1 ? deg67 : deg45;
+}
+
+bool PCutDocument::secondBranchAngle(double& angle) const {
+    if (settings->jointAngleType == 0)
+        return angle = deg67, true;
+    if (settings->jointAngleType == 1)
+        return angle = deg45, true;
+    return false;
+}
+
+double PCutDocument::angle45() {
+    return deg45;
+}
+
+double PCutDocument::defaultBranchAngle() {
+    return deg87;
+}
+
+double PCutDocument::sectionX(const GcGePoint2d& p) const {
+    return xAxis.dotProduct(p - basePoint);
+}
+
+GcGePoint2d PCutDocument::sectionPoint(double x, double level) const {
+    return basePoint + xAxis * x + yAxis * level;
+}
+
+int PCutDocument::ensureFloor(const char* name) {
+    if (!hasText(name))
+        return -1;
+    int index = -1;
+    if (findFloor(name, &index))
+        return index;
+    PCutFloor floor;
+    floor.name = name;
+    floors.push_back(floor);
+    return static_cast<int>(floors.size()) - 1;
+}
+
+PCutFloor* PCutDocument::findFloor(const char* name, int* index) {
+    for (size_t i = 0; i < floors.size(); ++i)
+        if (compareNatural(floors[i].name.c_str(), name) == 0) {
+            if (index)
+                *index = static_cast<int>(i);
+            return &floors[i];
+        }
+    return nullptr;
+}
+
+PCutFloor* PCutDocument::floorAtLevel(const GcGePoint2d& p, int* index) {
+    const double level = yAxis.dotProduct(p - basePoint);
+    for (size_t i = 0; i < floors.size(); ++i)
+        if (floors[i].level < level && level <= floors[i].level + floors[i].height) {
+            if (index)
+                *index = static_cast<int>(i);
+            return &floors[i];
+        }
+    return nullptr;
+}
+
+PCutPipeSize* PCutDocument::findPipeSize(const char* dn, int* index) {
+    for (size_t i = 0; i < pipeSizes.size(); ++i)
+        if (compareDn(pipeSizes[i].dn.c_str(), dn) == 0) {
+            if (index)
+                *index = static_cast<int>(i);
+            return &pipeSizes[i];
+        }
+    return nullptr;
+}
+
+PCutPipeSize* PCutDocument::findNextPipeSize(const char* dn, int* index) {
+    int i = -1;
+    if (!findPipeSize(dn, &i) || i + 1 >= static_cast<int>(pipeSizes.size()))
+        return nullptr;
+    if (index)
+        *index = i + 1;
+    return &pipeSizes[static_cast<size_t>(i + 1)];
+}
+
+PCutPipeSize* PCutDocument::firstSizeNotBelow(const char* dn, int* index) {
+    if (!hasText(dn))
+        return nullptr;
+    for (size_t i = 0; i < pipeSizes.size(); ++i)
+        if (compareDn(pipeSizes[i].dn.c_str(), dn) >= 0) {
+            if (index)
+                *index = static_cast<int>(i);
+            return &pipeSizes[i];
+        }
+    return nullptr;
+}
+
+int PCutDocument::ensurePipeSize(const char* dn) {
+    if (!hasText(dn))
+        return -1;
+    int index = -1;
+    if (findPipeSize(dn, &index))
+        return index;
+    PCutPipeSize size;
+    size.setDn(dn);
+    pipeSizes.push_back(size);
+    return static_cast<int>(pipeSizes.size()) - 1;
+}
+
+void PCutDocument::loadProductId() {
+    routeId = 0;
+    if (!database)
+        return;
+    struct Context {
+        const std::string* product;
+        unsigned* route;
+    } context{&settings->standPipeProduct, &routeId};
+    database->EnumNames(
+        "PROD",
+        [](const tzbDatabase::TNameStruct& name, void* c) {
+            auto* ctx = static_cast<Context*>(c);
+            if (compareNoCase(name.name, ctx->product->c_str()) != 0)
+                return 1;
+            *ctx->route = name.id;
+            return 0;
+        },
+        &context, false);
+}
+
+void PCutDocument::loadPipeSizes() {
+    if (database)
+        database->EnumDimensionsForPM(
+            routeId, settings->standPipeMaterial.c_str(),
+            [](const char* dn, void* c) {
+                static_cast<PCutDocument*>(c)->ensurePipeSize(dn);
+                return 1;
+            },
+            this, false);
+    std::stable_sort(pipeSizes.begin(), pipeSizes.end(), [](const PCutPipeSize& a, const PCutPipeSize& b) {
+        return compareDn(a.dn.c_str(), b.dn.c_str()) < 0;
+    });
+    for (PCutPipeSize& size : pipeSizes) {
+        size.setInnerDiameter();
+        size.area = flowArea(size.innerDiameter, settings->standFillRatio);
+        size.capacity = capacity(size.innerDiameter, size.area);
+    }
+    for (const auto& e : elements)
+        if (e->type == 3) {
+            auto& fixture = static_cast<PCutFixture&>(*e);
+            fixture.connectionSize = firstSizeNotBelow(fixture.connectionDn.c_str());
+        }
+}
+
+GcGeVector2d PCutDocument::fallDirection(const GcGeVector2d& v) const {
+    return (v + yAxis * settings->descent).normal();
+}
+
+GcGeVector2d PCutDocument::riseDirection(const GcGeVector2d& v) const {
+    return (v - yAxis * settings->descent).normal();
+}
+
+double PCutDocument::slopedLength(double x) const {
+    return x * std::sqrt(1 + settings->descent * settings->descent);
+}
+
+bool PCutDocument::isLongEnough(double x) const {
+    return slopedLength(x) > settings->straightLength - linkTolerance.equalPoint();
+}
+
+double PCutDocument::axisAngle(const GcGeVector2d& v) const {
+    // Counter-clockwise about x × y: the document's own turning sense.
+    const double turn = xAxis.crossProduct(yAxis) >= 0 ? 1.0 : -1.0;
+    double angle = std::atan2(turn * xAxis.crossProduct(v), xAxis.dotProduct(v));
+    if (angle < 0)
+        angle += 2 * M_PI;
+    return angle >= 2 * M_PI ? 0.0 : angle;
+}
+
+double PCutDocument::textWidth(const char* text) const {
+    return text ? settings->textHeight * settings->textWidth * static_cast<double>(std::strlen(text)) : 0.0;
+}
+
+double PCutDocument::titleWidth(const char* text) const {
+    return text ? settings->titleHeight * settings->titleWidth * static_cast<double>(std::strlen(text)) : 0.0;
+}
+
+double PCutDocument::wasteFlow(double sumDu, double maxDu) const {
+    const double q = settings->wasteCoefficient() * std::sqrt(sumDu);
+    return maxDu > q ? maxDu : q;
+}
+
+double PCutDocument::totalWasteFlow(double sumDu, double maxDu) const {
+    return wasteFlow(sumDu, maxDu) + settings->wasteFlowQc + settings->wasteFlowQp;
+}
+
+double PCutDocument::rainFlow() const {
+    return settings->rainFlow();
+}
+
+double PCutDocument::designFlow(double sumDu, double maxDu) const {
+    if (!settings->waste)
+        return settings->rain ? rainFlow() : 0.0;
+    const double total = totalWasteFlow(sumDu, maxDu);
+    if (!settings->rain)
+        return total;
+    // The combined flow counts a third of the waste flow: 0.33, not 1/3.
+    const double combined =
+        0.33 * wasteFlow(sumDu, maxDu) + rainFlow() + settings->wasteFlowQc + settings->wasteFlowQp;
+    return combined > total ? combined : total;
+}
+
+double PCutDocument::flowArea(double d, double h) {
+    if (h >= 0 && h <= 0.5)
+        return d * d / 4 * std::acos(1 - 2 * h) - std::sqrt(h - h * h) * (0.5 - h) * d * d;
+    if (h > 0.5 && h <= 1)
+        return std::sqrt(h - h * h) * (h - 0.5) * d * d + (M_PI - std::acos(2 * h - 1)) * d * d / 4;
+    return 0.7853981633974483 * d * d;
+}
+
+double PCutDocument::capacity(double d, double a) const {
+    const double r = d / 4, j = settings->standDescent, k = settings->standRoughness;
+    const double divisor = std::pow(0.025 * std::sqrt(r * j) + 0.001 * k, 0.16666666666666666);
+    // A zero divisor (no slope and no roughness) carries nothing rather than infinity.
+    if (!(divisor > 0))
+        return 0.0;
+    const double v = 25 * std::sqrt(j) * std::pow(r, 0.6666666666666666) / divisor;
+    return v * a * 1000;
+}
+
+const PCutPipeSize* PCutDocument::pipeSizeForFlow(double flow, const PCutPipeSize* least) const {
+    const bool skipSmall = equalNoCase(settings->standPipeProduct, smallDnProduct.c_str());
+    for (const PCutPipeSize& size : pipeSizes) {
+        if (skipSmall &&
+            (compareNatural(size.dn.c_str(), "30") == 0 || compareNatural(size.dn.c_str(), "32") == 0))
+            continue;
+        if (size.capacity > flow) {
+            if (least && compareDn(size.dn.c_str(), least->dn.c_str()) < 0)
+                return least;
+            return &size;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace drenix

@@ -1,0 +1,135 @@
+#pragma once
+// One run of the riser-section command: the elements read from the drawing,
+// the floors, the route's pipe sizes, the settings, the section's base point
+// and axes, the tolerances and the keyword texts that tie the drawing's
+// attribute values to meanings; with the loading of settings and floors,
+// the saving of the floors, the small lookups and the drainage formulas.
+//
+// The document owns its records and settings; the database and the host
+// table are the host's. A missing host service leaves the matching value at
+// its default. Main thread only; the running document is `currentDocument`.
+
+#include "modules/drenix/riser/pcut_records.h"
+#include "modules/drenix/section/description_store.h"
+#include "modules/drenix/section/pcut_settings.h"
+#include "platform/gege/gege.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tzbDatabase {
+class Database;
+}
+
+namespace drenix {
+
+// One product line of TZB_LIN.DAT: element code, product name, product code.
+struct ProductLine {
+    std::string elementCode, productName, productCode;
+};
+
+class PCutDocument {
+  public:
+    PCutDocument();
+    ~PCutDocument();
+    PCutDocument(const PCutDocument&) = delete;
+    PCutDocument& operator=(const PCutDocument&) = delete;
+
+    GcGeTol exactTolerance, linkTolerance, endTolerance;
+    std::vector<PCutFloor> floors;
+    std::vector<PCutPipeSize> pipeSizes;
+    std::vector<std::unique_ptr<PCutElement>> elements;
+    GcGePoint2d basePoint;
+    GcGeVector2d xAxis{1, 0}, yAxis{0, 1};
+    std::unique_ptr<PCutSettings> settings;
+    std::string currentLayer = "0";
+    std::string defaultLayerWord;
+    tzbDatabase::Database* database = nullptr;
+    int labelIndex = -1, nameIndex = -1;
+    unsigned routeId = 0;
+    std::array<std::string, 3> standKindNames;
+    std::string cleaningYesWord, variantWord, outletYesWord, stackPipeWord, stackPipeWord2;
+    std::string flowLabelFormat, sizeLabelFormat, smallDnProduct;
+    std::string fixtureLayer = "Z-zar_predmety";
+    std::vector<std::string> materialNames;
+    std::vector<ProductLine> productLines;
+    const ProductLine* selectedProductLine = nullptr;
+    std::string defaultProductCode, unitText, productKey, materialKey, dnKey;
+    default_store descriptionStore;
+
+    // Keyword texts, tolerances, text style, layer, UCS direction and the property indexes from the host.
+    void initFromHost();
+    // Settings, floors, description settings and the TZB_LIN.DAT lists.
+    void loadSettingsAndFloors();
+    // The settings and each floor's values back into Drenix.DAT.
+    void saveFloors();
+
+    void productCode(std::string& out) const;
+    void textLayer(std::string& out, const TzbElement* definitionElement = nullptr) const;
+    void riserTextLayer(std::string& out) const;
+    void riserBubbleLayer(std::string& out) const;
+    void titleLayer(std::string& out) const;
+    void standPipeLayer(std::string& out) const;
+    bool isDefaultLayerWord(const char* text) const;
+    int standMarkKind(const char* name) const;
+    int standPartType(const char* text) const;
+    bool isCleaningYes(const char* text) const;
+    double cleaningHeightFromText(const char* text) const;
+    double levelFromText(const char* text) const;
+    bool isOutletYes(const char* text) const;
+    bool isVariantWord(const char* text) const;
+    double branchAngle() const;
+    bool secondBranchAngle(double& angle) const;
+    static double angle45();
+    static double defaultBranchAngle();
+
+    // Section coordinates.
+    double sectionX(const GcGePoint2d& p) const;
+    GcGePoint2d sectionPoint(double x, double level) const;
+
+    // Floors.
+    int ensureFloor(const char* name);
+    PCutFloor* findFloor(const char* name, int* index = nullptr);
+    PCutFloor* floorAtLevel(const GcGePoint2d& p, int* index = nullptr);
+
+    // Pipe sizes of the route.
+    PCutPipeSize* findPipeSize(const char* dn, int* index = nullptr);
+    PCutPipeSize* findNextPipeSize(const char* dn, int* index = nullptr);
+    PCutPipeSize* firstSizeNotBelow(const char* dn, int* index = nullptr);
+    int ensurePipeSize(const char* dn);
+    // The route whose name is the stack product (routeId 0 when none).
+    void loadProductId();
+    // The route's sizes in the stack material, sorted, with their capacities;
+    // each fixture gets the size of its connection DN.
+    void loadPipeSizes();
+
+    // Direction and text helpers.
+    GcGeVector2d fallDirection(const GcGeVector2d& v) const;
+    GcGeVector2d riseDirection(const GcGeVector2d& v) const;
+    double slopedLength(double x) const;
+    bool isLongEnough(double x) const;
+    double axisAngle(const GcGeVector2d& v) const;
+    double textWidth(const char* text) const;
+    double titleWidth(const char* text) const;
+
+    // Drainage formulas (flows in l/s).
+    double wasteFlow(double sumDu, double maxDu) const;
+    double totalWasteFlow(double sumDu, double maxDu) const;
+    double rainFlow() const;
+    double designFlow(double sumDu, double maxDu) const;
+    // The flow area (m²) of a pipe of inner diameter d (m) filled to h x d.
+    static double flowArea(double d, double h);
+    // The capacity (l/s) of a pipe of inner diameter d (m) with flow area a (m²).
+    double capacity(double d, double a) const;
+    // The first size whose capacity exceeds the flow (DN 30 and 32 passed
+    // over for the small-DN product), not below `least`; null when none carries it.
+    const PCutPipeSize* pipeSizeForFlow(double flow, const PCutPipeSize* least) const;
+
+  private:
+    std::string dataFile(const char* suffix) const;
+    void layerWithFallbacks(const std::string& setting, std::string& out) const;
+};
+
+} // namespace drenix

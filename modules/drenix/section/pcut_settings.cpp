@@ -1,0 +1,206 @@
+#include "modules/drenix/section/pcut_settings.h"
+
+#include "modules/drenix/shared/drenix_text.h"
+#include "platform/ini/profile.h"
+
+#include <cstdio>
+
+namespace drenix {
+
+namespace ini = plat::ini;
+
+namespace {
+
+constexpr const char* other = "OTHER";
+constexpr const char* general = "GENERAL_PAGE";
+constexpr const char* floorPage = "FLOOR_PAGE";
+constexpr const char* computation = "COMPUTATION_PAGE";
+
+enum class Kind { length, percent, number };
+
+// A number key: the default text when missing, unchanged when present but empty.
+void readNumber(const std::string& file, const char* section, const char* key, const char* def, Kind kind,
+                double& field) {
+    char text[260];
+    ini::getString(file, section, key, def, text, sizeof text);
+    if (!*text)
+        return;
+    field = kind == Kind::length    ? millimetresTextToUnits(text)
+            : kind == Kind::percent ? percentTextToRatio(text)
+                                    : textToNumber(text);
+}
+
+void readText(const std::string& file, const char* section, const char* key, std::string& field) {
+    char text[260];
+    ini::getString(file, section, key, field.c_str(), text, sizeof text);
+    if (*text)
+        field = text;
+}
+
+void readInt(const std::string& file, const char* section, const char* key, int& field) {
+    field = ini::getInt(file, section, key, field);
+}
+
+void write(const std::string& file, const char* section, const char* key, const std::string& value) {
+    ini::writeString(file, section, key, value.c_str());
+}
+
+std::string millimetres(double units) {
+    std::string text;
+    unitsToMillimetresText(units, text);
+    return text;
+}
+
+std::string percent(double ratio) {
+    std::string text;
+    ratioToPercentText(ratio, text);
+    return text;
+}
+
+std::string number3(double x) {
+    return formatNumber("%.3f", x);
+}
+
+} // namespace
+
+PCutSettings::PCutSettings()
+    : offsetFitting(500), offsetY(100), offsetCircleRadius(30), offsetPipe(60), textHeight(100), textGap(100),
+      riserHeight(250), riserBubbleDiameter(350), riserGap(500), titleHeight(250), titleGap(250),
+      coverSoffit(30), coverCeiling(30), offsetLeadLength(100), straightLength(50), attachLineLength(5000),
+      cleanHeight(1000), floorHeight(3600), floorSoffit(500), floorCeiling(150), floorExtension(1000) {}
+
+double PCutSettings::wasteCoefficient() const {
+    switch (wasteType) {
+    case 0:
+    case 1:
+        return 0.5;
+    case 2:
+    case 3:
+        return 0.7;
+    case 4:
+    case 5:
+        return 1.0;
+    case 6:
+        return 1.2;
+    default:
+        return wasteTypeOther;
+    }
+}
+
+double PCutSettings::rainFlow() const {
+    return rainArea * rainIntensity * rainFactor;
+}
+
+int PCutSettings::colorOrByLayer() const {
+    return readLayerFromElement ? textBehindColor : 256;
+}
+
+void PCutSettings::load(const std::string& f) {
+    readNumber(f, other, "OFFSET_FITTING", "500", Kind::length, offsetFitting);
+    readNumber(f, other, "OFFSET_Y", "100", Kind::length, offsetY);
+    readNumber(f, other, "OFFSET_CIRC_RAD", "30", Kind::length, offsetCircleRadius);
+    readNumber(f, other, "OFFSET_PIPE", "60", Kind::length, offsetPipe);
+    readText(f, other, "LAY_FLOOR", floorLayer);
+    readText(f, other, "LAY_SOFFIT", soffitLayer);
+    readText(f, other, "LAY_AUXILIARY", auxiliaryLayer);
+
+    readText(f, general, "PROD_STAND_PIPE", standPipeProduct);
+    readText(f, general, "MAT_STAND_PIPE", standPipeMaterial);
+    readText(f, general, "LAY_STAND_PIPE", standPipeLayer);
+    readText(f, general, "PROD_FLINE", connectionProduct);
+    readText(f, general, "TYPE_FLINE", connectionType);
+    readText(f, general, "MAT_FLINE", connectionMaterial);
+    readNumber(f, general, "COVER_SOFFIT", "30", Kind::length, coverSoffit);
+    readNumber(f, general, "COVER_CEILING", "30", Kind::length, coverCeiling);
+    readInt(f, general, "JOINT_ATYPE", jointAngleType);
+    readInt(f, general, "OFF_TYPE", offsetType);
+    readNumber(f, general, "OFF_LEAD_LEN", "100", Kind::length, offsetLeadLength);
+    readInt(f, general, "OFF_ELBOW", offsetElbow);
+    readNumber(f, general, "STRAIGHT_LEN", "50", Kind::length, straightLength);
+    readNumber(f, general, "ATT_LINE_LEN", "5000", Kind::length, attachLineLength);
+    readNumber(f, general, "CLEAN_HEIGHT", "1000", Kind::length, cleanHeight);
+    readNumber(f, general, "DESC_PERC", "2", Kind::percent, descent);
+    readInt(f, general, "INSERT_FITTING", insertFitting);
+
+    readNumber(f, floorPage, "FLOOR_HEIGHT", "3600", Kind::length, floorHeight);
+    readNumber(f, floorPage, "FLOOR_SOFFIT", "500", Kind::length, floorSoffit);
+    readNumber(f, floorPage, "FLOOR_CEILING", "150", Kind::length, floorCeiling);
+    readNumber(f, floorPage, "FLOOR_EXT", "1000", Kind::length, floorExtension);
+    heights.clear();
+    const int count = ini::getInt(f, floorPage, "HEIGHT_NUM", 0);
+    for (int i = 0; i < count && i < maxHeights; ++i) {
+        char key[32], text[260];
+        std::snprintf(key, sizeof key, "HEIGHT_%d", i);
+        ini::getString(f, floorPage, key, "", text, sizeof text);
+        if (!*text)
+            break;
+        heights.push_back(millimetresTextToUnits(text));
+    }
+    readInt(f, floorPage, "DRAW_HDIM", drawHeightDimensions);
+
+    readInt(f, computation, "WASTE", waste);
+    readInt(f, computation, "WASTE_TYPE", wasteType);
+    readNumber(f, computation, "WASTE_TYPE_OTHER", "0.5", Kind::number, wasteTypeOther);
+    readNumber(f, computation, "WASTE_FLOW_QC", "2.0", Kind::number, wasteFlowQc);
+    readNumber(f, computation, "WASTE_FLOW_QP", "1.0", Kind::number, wasteFlowQp);
+    readInt(f, computation, "RAIN", rain);
+    readNumber(f, computation, "RAIN_I", "0.03", Kind::number, rainIntensity);
+    readNumber(f, computation, "RAIN_AREA_A_M2", "100", Kind::number, rainArea);
+    readNumber(f, computation, "RAIN_FACTOR_C", "1.0", Kind::number, rainFactor);
+    readNumber(f, computation, "STAND_FILL_H", "0.7", Kind::number, standFillRatio);
+    readNumber(f, computation, "STAND_DESCENT_L", "2", Kind::percent, standDescent);
+    readNumber(f, computation, "STAND_KSER", "0.4", Kind::number, standRoughness);
+}
+
+void PCutSettings::save(const std::string& f) const {
+    write(f, other, "OFFSET_FITTING", millimetres(offsetFitting));
+    write(f, other, "OFFSET_Y", millimetres(offsetY));
+    write(f, other, "OFFSET_CIRC_RAD", millimetres(offsetCircleRadius));
+    write(f, other, "OFFSET_PIPE", millimetres(offsetPipe));
+    write(f, other, "LAY_FLOOR", floorLayer);
+    write(f, other, "LAY_SOFFIT", soffitLayer);
+    write(f, other, "LAY_AUXILIARY", auxiliaryLayer);
+
+    write(f, general, "PROD_STAND_PIPE", standPipeProduct);
+    write(f, general, "MAT_STAND_PIPE", standPipeMaterial);
+    write(f, general, "LAY_STAND_PIPE", standPipeLayer);
+    write(f, general, "PROD_FLINE", connectionProduct);
+    write(f, general, "TYPE_FLINE", connectionType);
+    write(f, general, "MAT_FLINE", connectionMaterial);
+    write(f, general, "COVER_SOFFIT", millimetres(coverSoffit));
+    write(f, general, "COVER_CEILING", millimetres(coverCeiling));
+    write(f, general, "JOINT_ATYPE", std::to_string(jointAngleType));
+    write(f, general, "OFF_TYPE", std::to_string(offsetType));
+    if (offsetType == 1)
+        write(f, general, "OFF_LEAD_LEN", millimetres(offsetLeadLength));
+    write(f, general, "OFF_ELBOW", std::to_string(offsetElbow));
+    write(f, general, "STRAIGHT_LEN", millimetres(straightLength));
+    write(f, general, "ATT_LINE_LEN", millimetres(attachLineLength));
+    write(f, general, "CLEAN_HEIGHT", millimetres(cleanHeight));
+    write(f, general, "DESC_PERC", percent(descent));
+    write(f, general, "INSERT_FITTING", insertFitting ? "1" : "0");
+
+    write(f, floorPage, "FLOOR_HEIGHT", millimetres(floorHeight));
+    write(f, floorPage, "FLOOR_SOFFIT", millimetres(floorSoffit));
+    write(f, floorPage, "FLOOR_CEILING", millimetres(floorCeiling));
+    write(f, floorPage, "FLOOR_EXT", millimetres(floorExtension));
+    write(f, floorPage, "HEIGHT_NUM", std::to_string(heights.size()));
+    for (size_t i = 0; i < heights.size() && i < maxHeights; ++i)
+        write(f, floorPage, ("HEIGHT_" + std::to_string(i)).c_str(), millimetres(heights[i]));
+    write(f, floorPage, "DRAW_HDIM", std::to_string(drawHeightDimensions));
+
+    write(f, computation, "WASTE", waste ? "1" : "0");
+    write(f, computation, "WASTE_TYPE", std::to_string(wasteType));
+    write(f, computation, "WASTE_TYPE_OTHER", number3(wasteTypeOther));
+    write(f, computation, "WASTE_FLOW_QC", number3(wasteFlowQc));
+    write(f, computation, "WASTE_FLOW_QP", number3(wasteFlowQp));
+    write(f, computation, "RAIN", rain ? "1" : "0");
+    write(f, computation, "RAIN_I", number3(rainIntensity));
+    write(f, computation, "RAIN_AREA_A_M2", number3(rainArea));
+    write(f, computation, "RAIN_FACTOR_C", number3(rainFactor));
+    write(f, computation, "STAND_FILL_H", number3(standFillRatio));
+    write(f, computation, "STAND_DESCENT_L", percent(standDescent));
+    write(f, computation, "STAND_KSER", number3(standRoughness));
+}
+
+} // namespace drenix

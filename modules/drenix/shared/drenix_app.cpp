@@ -1,0 +1,167 @@
+#include "modules/drenix/shared/drenix_app.h"
+
+#include "platform/module/module.h"
+#include "platform/msgbox/msgbox.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace drenix {
+
+void** hostApi = nullptr;
+int cachedDrawingUnits = 1000;
+double cachedDrawingScale = 50.0;
+PCutDocument* currentDocument = nullptr;
+
+namespace {
+
+Export2DFinder finderOverride = nullptr;
+plat::ResourceHandle resourceModuleHandle = nullptr;
+plat::ResourceHandle savedResourceHandle = nullptr;
+bool switched = false;
+
+void** hostExport2D() {
+    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
+    if (!host)
+        host = plat::findModule("VORNEX2D.ARX");
+    auto get = host ? reinterpret_cast<void** (*)()>(plat::moduleSymbol(host, "GetExport2D")) : nullptr;
+    return get ? get() : nullptr;
+}
+
+} // namespace
+
+plat::AFX_MODULE_STATE& moduleState() {
+    static plat::AFX_MODULE_STATE state = [] {
+        plat::AFX_MODULE_STATE s;
+        s.appName = "Drenix";
+        return s;
+    }();
+    return state;
+}
+
+CDrenixApp& theApp() {
+    static CDrenixApp app;
+    return app;
+}
+
+void** FindExport2D() {
+    return finderOverride ? finderOverride() : hostExport2D();
+}
+
+void setExport2DFinder(Export2DFinder finder) {
+    finderOverride = finder;
+}
+
+std::string QueryAppTitle() {
+    auto title = export2d::slot<export2d::slotGetAppTitle>(FindExport2D());
+    const char* t = title ? title() : nullptr;
+    return t ? t : "ERROR";
+}
+
+bool bindHost() {
+    hostApi = FindExport2D();
+    if (!hostApi)
+        return false;
+    auto units = service<export2d::slotGetDrawingUnits>();
+    cachedDrawingUnits = units ? units() : 0;
+    auto scale = service<export2d::slotGetDrawingScale>();
+    cachedDrawingScale = scale ? scale() : 0.0;
+    theApp().textStyleNames.clear();
+    if (auto styles = service<export2d::slotGetTextStyles>()) {
+        int count = 0;
+        if (const char* const* names = styles(&count))
+            for (; *names; ++names)
+                theApp().textStyleNames.emplace_back(*names);
+    }
+    return true;
+}
+
+plat::ResourceHandle useResourceModule() {
+    if (switched && savedResourceHandle == resourceModuleHandle)
+        return savedResourceHandle;
+    plat::ResourceHandle previous = plat::currentResourceModule();
+    resourceModuleHandle = plat::findResourceModule(resourceModuleName);
+    if (!resourceModuleHandle)
+        return nullptr;
+    savedResourceHandle = previous;
+    switched = true;
+    moduleState().resources = resourceModuleHandle;
+    plat::setCurrentResourceModule(resourceModuleHandle);
+    return resourceModuleHandle;
+}
+
+void restoreResourceModule() {
+    if (!switched)
+        return;
+    switched = false;
+    plat::setCurrentResourceModule(savedResourceHandle);
+}
+
+bool loadResourceModuleBesideModule() {
+    if (plat::findResourceModule(resourceModuleName))
+        return true;
+    plat::ModuleHandle self = plat::findModule("Drenix.vrx");
+    if (!self)
+        return false;
+    return plat::loadResourceModule(plat::modulePath(self).parent_path() / resourceModuleName) != nullptr;
+}
+
+std::string moduleText(int id, const char* fallback) {
+    plat::ResourceHandle res = plat::findResourceModule(resourceModuleName);
+    if (res && id >= 0)
+        if (auto text = res->text(static_cast<unsigned>(id)))
+            return std::string(*text);
+    return fallback ? fallback : "";
+}
+
+void dataPath(char* destination, const char* suffix) {
+    auto profile = service<export2d::slotGetProfilePath>();
+    if (!destination || !profile)
+        return;
+    char folder[260] = {};
+    profile(0, folder, sizeof folder);
+    std::snprintf(destination, 260, "%s%s", folder, suffix ? suffix : "");
+}
+
+std::string helpTopicPath(const std::string& moduleFile, const char* topic) {
+    const size_t cut = moduleFile.find_last_of("\\/");
+    std::string path = cut == std::string::npos ? moduleFile : moduleFile.substr(0, cut);
+    return path + "\\HELP\\tzb2d.chm" + (topic ? topic : "");
+}
+
+void showHelpTopic(const char* topic) {
+    plat::ModuleHandle self = plat::findModule("Drenix.vrx");
+    std::string file = self ? plat::modulePath(self).string() : std::string();
+    if (file.size() >= 4096)
+        file.resize(4095);
+    // The help launcher stands for HTML Help; without it nothing happens.
+    plat::ModuleHandle help = plat::loadModule("vxhelp.dll");
+    if (!help)
+        return;
+    using HelpFn =
+        std::uintptr_t (*)(std::uint64_t owner, const char* topic, unsigned command, std::uintptr_t);
+    constexpr unsigned displayTopic = 0; // HH_DISPLAY_TOPIC
+    if (auto fn = reinterpret_cast<HelpFn>(plat::moduleSymbol(help, "vxHtmlHelp")))
+        fn(0, helpTopicPath(file, topic).c_str(), displayTopic, 0);
+    plat::freeModule(help);
+}
+
+bool beginOutput() {
+    auto header = service<export2d::slotDxfHeaderBin>();
+    if (!header)
+        return false;
+    header();
+    return true;
+}
+
+int selectWithPrompt(const char* prompt, int method, int mode, double* extra) {
+    auto select = service<export2d::slotSelectObjects>();
+    return select ? select(prompt, method, mode, extra) : -1;
+}
+
+int messageBox(const std::string& text, unsigned type) {
+    auto window = service<export2d::slotGetAcadWindow>();
+    return plat::messageBox(window ? window() : 0, text.c_str(), QueryAppTitle().c_str(), type);
+}
+
+} // namespace drenix

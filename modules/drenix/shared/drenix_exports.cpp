@@ -1,0 +1,62 @@
+// The exports of Drenix.vrx, called by name: the riser section (reached from
+// the CAD's menu through the signed command registry), the water-supply
+// calculation, the building-services manager's byte block, the element
+// pipeline check and the stand label for outside programs.
+
+#include "common/module_export.h"
+#include "modules/drenix/section/riser_command.h"
+#include "modules/drenix/shared/drenix_app.h"
+
+using namespace drenix;
+
+VX_MODULE_EXPORT int Drenix() {
+    return vxmodule::runExport(moduleState(), nullptr, [] {
+        if (!bindHost())
+            return 0;
+        CUseDrenixRes resources;
+        return runRiserSection();
+    });
+}
+VX_CHECK_EXPORT(Drenix, PlainCommandExport);
+
+// The water-supply calculation comes with its own Parts; until then it
+// refuses as it does without a host, leaving the drawing alone.
+VX_MODULE_EXPORT int TzbPlumbingCalc() {
+    return vxmodule::runExport(moduleState(), nullptr, [] {
+        if (!bindHost())
+            return 0;
+        CUseDrenixRes resources;
+        return -2;
+    });
+}
+VX_CHECK_EXPORT(TzbPlumbingCalc, PlainCommandExport);
+
+// The entity normaliser comes with its own Part; until then no bytes are
+// ready (nonzero), which the manager link reports as no data.
+VX_MODULE_EXPORT int Tzb2Manager(tzbDatabase::Database* database, vxmodule::ByteBlock& block) {
+    (void)database;
+    (void)block;
+    if (!bindHost())
+        return 1;
+    return 1;
+}
+VX_CHECK_EXPORT(Tzb2Manager, Tzb2ManagerExport);
+
+// The element pipeline check comes with its own Part; it answers 0 as it will.
+VX_MODULE_EXPORT int TzbPlumbingTest() {
+    return vxmodule::runExport(moduleState(), nullptr, [] {
+        bindHost();
+        return 0;
+    });
+}
+VX_CHECK_EXPORT(TzbPlumbingTest, PlainCommandExport);
+
+// The stand label for outside programs comes with the section drawing; until
+// then it draws nothing, as without a host.
+VX_MODULE_EXPORT void TzbFlushStandMark(const double* point, double angle, const char* label,
+                                        const char* labelLayer, const char* bubbleLayer, int bubbleMode,
+                                        double textHeight, double widthFactor, const char* textStyle,
+                                        double bubbleDiameter, bool flipped, resbuf_16* xdata) {
+    (void)point, (void)angle, (void)label, (void)labelLayer, (void)bubbleLayer, (void)bubbleMode;
+    (void)textHeight, (void)widthFactor, (void)textStyle, (void)bubbleDiameter, (void)flipped, (void)xdata;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The riser section's small shared helpers: text compares and sort orders
+// (floor names, DN texts, labels), conversions between drawing units,
+// metres, millimetres, paper millimetres and percent with their text
+// formats, plane-vector helpers and the area of a closed polygon (the rain
+// catchment area the user picks).
+//
+// Conversions read the module-wide drawing units per metre and drawing scale
+// (drenix_app.h). Texts are CP1250; every number a user types is read with
+// atofLocale. Stateless; main thread only (the area step resets the geometry
+// library's global tolerance to its default).
+
+#include "platform/gege/curve2d.h"
+#include "platform/gege/gege.h"
+
+#include <string>
+
+namespace drenix {
+
+bool hasText(const char* text);
+int compareNoCase(const char* a, const char* b);
+int compareLeadingNumbers(const char* a, const char* b);
+int compareNumericText(const char* a, const char* b);
+// Floor order: below ground ("pp") deepest first, plain names alphabetically,
+// above ground ("np") upward.
+int compareNatural(const char* a, const char* b);
+int compareDn(const char* a, const char* b);
+// The number a label begins with (negated for "pp"); INT_MIN without one.
+int labelNumber(const char* label);
+
+// Conversions; the *Text variants also write their text.
+double unitsToMetresText(double x, std::string& text);
+double unitsToSquareMetresText(double x, std::string& text);
+double unitsToMillimetresText(double x, std::string& text);
+double ratioToPercentText(double x, std::string& text);
+double valueText3(double x, std::string& text);
+double radiansToDegreesText(double x, std::string& text);
+double unitsToPaperMillimetresText(double x, std::string& text);
+double metresTextToUnits(const char* text);
+double millimetresTextToUnits(const char* text);
+double millimetresToUnits(double x);
+GcGePoint2d millimetresPointToUnits(const GcGePoint2d& p);
+double percentTextToRatio(const char* text);
+double textToNumber(const char* text);
+double millimetresTextToMetres(const char* text);
+double paperMillimetresToUnits(double x);
+// A typed number: a decimal comma reads as a point when the text holds no point.
+double atofLocale(const char* text);
+// Numbers as the C library formats them ("%.3f", ...), whatever the user's locale.
+std::string formatNumber(const char* format, double x);
+
+// Plane vectors.
+bool findPointIndex(const GcGePoint2dArray& points, const GcGePoint2d& p, const GcGeTol& tol, int& index);
+bool turnsOpposite(const GcGeVector2d& a, const GcGeVector2d& b, const GcGeVector2d& c,
+                   const GcGeVector2d& d);
+double signedAngle(const GcGeVector2d& a, const GcGeVector2d& b);
+double lineAngle(const GcGeVector2d& a, const GcGeVector2d& b);
+GcGeVector2d rotateToward(const GcGeVector2d& v, double angle, const GcGeVector2d& target);
+void clearCurveArray(GcGeVoidPointerArray& curves);
+
+// Area of the closed polygon through the points (square drawing units); 0
+// for fewer than three points or when it cannot be measured.
+double polygonArea(const GcGePoint2dArray& points);
+// Area of a closed curve; false when the curve is not closed or cannot be measured.
+bool closedCurveArea(const GcGeCurve2d& curve, double& area);
+
+} // namespace drenix
