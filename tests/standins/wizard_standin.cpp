@@ -78,6 +78,11 @@ void clearLists() {
     geometry = xdata = nullptr;
 }
 
+// The library keeps its last lists until it is unloaded.
+struct Unload {
+    ~Unload() { clearLists(); }
+} unload;
+
 } // namespace
 
 WIZARD_EXPORT int PPDlg() {

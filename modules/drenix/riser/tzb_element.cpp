@@ -375,7 +375,7 @@ bool readInsertionData(const resbuf_16* list, int* variant, int* insertionIndex,
         *insertionIndex = index;
     if (direction) {
         if (matched)
-            dir.rotateBy(-local.angle());
+            dir.rotateBy(local.angle());
         *direction = dir;
     }
     return true;
