@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -219,7 +220,7 @@ inline void clearMade() {
 
 // Sets a text variable the host answers GetVar with.
 inline void setTextVar(const std::string& name, const char* value) {
-    static std::vector<std::string> keep;
+    static std::deque<std::string> keep; // stable addresses
     keep.emplace_back(value);
     resbuf_16 v{};
     v.code = typeString;

@@ -1,0 +1,240 @@
+// The riser-section document from a host: keyword texts and host values,
+// floors with their levels from FLOOR_INFO, the route's pipe sizes, the
+// product lines and materials of TZB_LIN.DAT, and the small lookups.
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/shared/fake_host_testing.h"
+#include "platform/ini/profile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace drenix {
+namespace {
+
+namespace ini = plat::ini;
+
+class Document : public ::testing::Test {
+  protected:
+    vxtest::TempRuntimeRoot root;
+    fake_host::Catalogue db;
+    fake_host::Installed host{&db};
+    const std::string drenixDat = fake_host::profile + "\\DAT\\Drenix.DAT";
+    const std::string lines = fake_host::profile + "\\DAT\\TZB_LIN.DAT";
+
+    void SetUp() override { std::filesystem::create_directories(fake_host::Installed::dataFolder()); }
+    PCutStandMark* mark(PCutDocument& doc, const char* floor, const char* label = "S1") {
+        auto m = std::make_unique<PCutStandMark>();
+        m->setFloorName(floor);
+        m->setName(label);
+        doc.elements.push_back(std::move(m));
+        return static_cast<PCutStandMark*>(doc.elements.back().get());
+    }
+    std::vector<std::string> floorNames(const PCutDocument& doc) {
+        std::vector<std::string> out;
+        for (const PCutFloor& f : doc.floors)
+            out.push_back(f.name);
+        return out;
+    }
+};
+
+TEST_F(Document, HostValuesAndKeywordTexts) {
+    fake_host::setTextVar("TEXTSTYLE", "ISOCP");
+    fake_host::setTextVar("CLAYER", "ZTI");
+    resbuf_16 dir{};
+    dir.code = typePoint3d;
+    dir.value.point[0] = 0;
+    dir.value.point[1] = 2;
+    fake_host::vars["UCSXDIR"] = dir;
+    PCutDocument doc;
+    doc.initFromHost();
+    EXPECT_EQ(doc.settings->textStyle, "ISOCP");
+    EXPECT_EQ(doc.settings->titleStyle, "ISOCP");
+    EXPECT_EQ(doc.currentLayer, "ZTI");
+    EXPECT_TRUE(doc.xAxis.isEqualTo({0, 1}));
+    EXPECT_TRUE(doc.yAxis.isEqualTo({-1, 0}));
+    EXPECT_DOUBLE_EQ(doc.linkTolerance.equalPoint(), 0.1);
+    EXPECT_DOUBLE_EQ(doc.endTolerance.equalPoint(), 0.5);
+    EXPECT_EQ(doc.labelIndex, 1); // the fixed names: no names in the catalogue
+    EXPECT_EQ(doc.nameIndex, 2);
+    // The keyword texts agree with the sample catalogue's data.
+    EXPECT_EQ(doc.standMarkKind("ZNAčKA STOUPAčKY"), 1);
+    EXPECT_EQ(doc.standMarkKind(nullptr), 0);
+    EXPECT_EQ(doc.standPartType("Odpadní potrubí"), 16771);
+    EXPECT_EQ(doc.standPartType("Větrací potrubí"), 2162689);
+    EXPECT_EQ(doc.standPartType("jiné"), 197);
+    EXPECT_TRUE(doc.isCleaningYes("ANO"));
+    EXPECT_FALSE(doc.isCleaningYes("ano"));
+    EXPECT_EQ(doc.cleaningHeightFromText(""), -1.0);
+    EXPECT_EQ(doc.cleaningHeightFromText("0"), 0.0);
+    EXPECT_EQ(doc.levelFromText(nullptr), 0.0);
+    EXPECT_EQ(doc.settings->standPipeProduct, doc.smallDnProduct);
+    EXPECT_EQ(doc.fixtureLayer, "Z-zar_predmety");
+    std::string layer;
+    doc.settings->textLayer = doc.defaultLayerWord;
+    doc.textLayer(layer);
+    EXPECT_EQ(layer, "ZTI");
+    doc.settings->titleLayer = "A*";
+    doc.titleLayer(layer);
+    EXPECT_EQ(layer, "ZTI");
+    doc.settings->riserLayer.clear();
+    doc.riserTextLayer(layer);
+    EXPECT_EQ(layer, "0");
+    TzbElement definition;
+    definition.setLayer("Z-zar");
+    doc.textLayer(layer, &definition);
+    EXPECT_EQ(layer, "Z-zarZovov");
+}
+
+TEST_F(Document, MissingServicesLeaveTheDefaults) {
+    fake_host::table = {};
+    bindHost();
+    PCutDocument doc;
+    doc.initFromHost();
+    doc.loadSettingsAndFloors(); // no profile folder: nothing read
+    EXPECT_EQ(doc.currentLayer, "0");
+    EXPECT_TRUE(doc.xAxis.isEqualTo({1, 0}));
+    EXPECT_EQ(doc.labelIndex, 1); // without a database the fixed property names still answer
+    EXPECT_TRUE(doc.floors.empty());
+}
+
+TEST_F(Document, FloorsWithTheirLevels) {
+    PCutDocument doc;
+    doc.initFromHost();
+    mark(doc, "2.NP");
+    mark(doc, "1.NP");
+    mark(doc, "1.PP");
+    mark(doc, "1.NP", "S2");
+    doc.elements.push_back(std::make_unique<PCutFixture>());
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "1.PP_LEVEL", "-3000"));
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "1.PP_HEIGHT", "3000"));
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "1.NP_LEVEL", "99999")); // only the lowest counts
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "1.NP_SOFFIT", "400"));
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_PAGE", "FLOOR_HEIGHT", "3300"));
+    doc.loadSettingsAndFloors();
+    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"1.PP", "1.NP", "2.NP"}));
+    const double levels[] = {-3000, 0, 3300}, heights[] = {3000, 3300, 3300}, soffits[] = {500, 400, 500};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(doc.floors[i].level, levels[i]) << i;
+        EXPECT_EQ(doc.floors[i].height, heights[i]) << i;
+        EXPECT_EQ(doc.floors[i].soffit, soffits[i]) << i;
+        EXPECT_EQ(doc.floors[i].ceiling, 150) << i;
+    }
+    // The lower bound is exclusive, the upper inclusive.
+    EXPECT_EQ(doc.floorAtLevel({0, 0}), &doc.floors[0]);
+    EXPECT_EQ(doc.floorAtLevel({0, 1}), &doc.floors[1]);
+    EXPECT_EQ(doc.floorAtLevel({0, 9000}), nullptr);
+
+    doc.floors[1].height = 3450;
+    doc.saveFloors();
+    EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_INFO", "1.NP_HEIGHT").value_or(""), "3450");
+    EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_INFO", "2.NP_LEVEL").value_or(""), "3300");
+    EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_PAGE", "FLOOR_HEIGHT").value_or(""), "3300");
+}
+
+TEST_F(Document, WithoutFloorNamesOneDefaultFloor) {
+    PCutDocument doc;
+    doc.initFromHost();
+    PCutStandMark* a = mark(doc, "");
+    PCutStandMark* b = mark(doc, nullptr);
+    PCutStandMark* blanks = nullptr;
+    doc.loadSettingsAndFloors();
+    EXPECT_EQ(floorNames(doc), std::vector<std::string>{"1.NP"});
+    EXPECT_EQ(a->floorName, "1.NP");
+    EXPECT_EQ(b->floorName, "1.NP");
+
+    // A name of blanks and backslashes has no key: defaults, and nothing written.
+    PCutDocument other;
+    other.initFromHost();
+    blanks = mark(other, " \\ ");
+    other.loadSettingsAndFloors();
+    ASSERT_EQ(other.floors.size(), 1u);
+    EXPECT_EQ(other.floors[0].height, 3600);
+    other.saveFloors();
+    EXPECT_TRUE(ini::keyNames(drenixDat, "FLOOR_INFO").empty());
+    (void)blanks;
+}
+
+TEST_F(Document, ProductLinesAndMaterials) {
+    const std::pair<const char*, const char*> values[] = {
+        {"0", "Z-KAN;HT Systém;HT"},     {"1", ";skipped;x"}, {"2", "Z-KG;;KG"},
+        {"4", "Z-NEXT;after the gap;Q"}, {"MAT0", "PP"},      {"MAT1", "PVC"},
+        {"MAT3", "after the gap"}};
+    for (auto [key, value] : values)
+        ASSERT_TRUE(ini::writeString(lines, "MODULE_Z", key, value));
+    PCutDocument doc;
+    doc.initFromHost();
+    doc.loadSettingsAndFloors();
+    ASSERT_EQ(doc.productLines.size(), 2u); // "3" missing stops the list; "1" skipped
+    EXPECT_EQ(doc.productLines[0].elementCode, "Z-KAN");
+    EXPECT_EQ(doc.productLines[0].productName, "HT Systém");
+    EXPECT_EQ(doc.productLines[0].productCode, "HT");
+    EXPECT_EQ(doc.productLines[1].elementCode, "Z-KG");
+    EXPECT_EQ(doc.productLines[1].productName, "");
+    EXPECT_EQ(doc.productLines[1].productCode, ""); // an empty second part stops the split
+    EXPECT_EQ(doc.materialNames, (std::vector<std::string>{"PP", "PVC"}));
+    std::string code;
+    doc.productCode(code);
+    EXPECT_EQ(code, doc.defaultProductCode);
+    doc.selectedProductLine = &doc.productLines[0];
+    doc.productCode(code);
+    EXPECT_EQ(code, "HT");
+}
+
+TEST_F(Document, PipeSizesOfTheRoute) {
+    PCutDocument doc;
+    doc.database = &db;
+    doc.initFromHost();
+    db.products = {{"KG", 2}, {"ht systém", 5}};
+    db.dimensions[5] = {"110", "", "50", "75", "110.0", "160"};
+    auto* fixture = new PCutFixture;
+    fixture->setSecondText("70");
+    doc.elements.emplace_back(fixture);
+    auto* big = new PCutFixture;
+    big->setSecondText("200");
+    doc.elements.emplace_back(big);
+    doc.loadProductId();
+    EXPECT_EQ(doc.routeId, 5u);
+    doc.loadPipeSizes();
+    std::vector<std::string> dns;
+    for (const PCutPipeSize& s : doc.pipeSizes)
+        dns.push_back(s.dn);
+    EXPECT_EQ(dns, (std::vector<std::string>{"50", "75", "110", "160"}));
+    EXPECT_EQ(fixture->connectionSize, doc.findPipeSize("75"));
+    EXPECT_EQ(big->connectionSize, nullptr);
+    EXPECT_EQ(doc.findNextPipeSize("160"), nullptr);
+    EXPECT_EQ(doc.findNextPipeSize("75"), doc.findPipeSize("110"));
+    EXPECT_EQ(doc.firstSizeNotBelow(""), nullptr);
+    EXPECT_EQ(doc.findPipeSize("DN"), nullptr);
+
+    db.products = {{"jiný", 9}};
+    doc.loadProductId();
+    EXPECT_EQ(doc.routeId, 0u);
+}
+
+TEST_F(Document, AnglesAndDirections) {
+    PCutDocument doc;
+    doc.initFromHost();
+    const std::pair<int, double> table[] = {
+        {0, 1.5271630954950384}, {1, 1.1780972450961724}, {2, 0.7853981633974483}};
+    for (auto [type, angle] : table) {
+        doc.settings->jointAngleType = type;
+        EXPECT_EQ(doc.branchAngle(), angle);
+        double second = 0;
+        EXPECT_EQ(doc.secondBranchAngle(second), type != 2);
+    }
+    doc.settings->straightLength = 50;
+    doc.settings->descent = 0.02;
+    EXPECT_TRUE(doc.isLongEnough(50));
+    EXPECT_FALSE(doc.isLongEnough(49.8)); // 49.8 x 1.0002 is below 50 - 0.1
+    EXPECT_NEAR(doc.axisAngle({0, -1}), 3 * M_PI / 2, 1e-12);
+    doc.basePoint = {100, 100};
+    EXPECT_EQ(doc.sectionX({130, 500}), 30);
+    EXPECT_TRUE(doc.sectionPoint(30, 400).isEqualTo({130, 500}));
+    doc.settings->textHeight = 100;
+    doc.settings->textWidth = 0.8;
+    EXPECT_DOUBLE_EQ(doc.textWidth("abc"), 240);
+    EXPECT_EQ(doc.textWidth(nullptr), 0);
+}
+
+} // namespace
+} // namespace drenix
