@@ -1,0 +1,141 @@
+// The shared helpers: text compares and the floor order, DN and label
+// numbers, the unit conversions with their texts, typed numbers with a
+// decimal comma, plane-vector helpers and the area of a picked polygon.
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+
+#include <climits>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace drenix {
+namespace {
+
+struct Units {
+    Units(int units, double scale) : savedUnits(cachedDrawingUnits), savedScale(cachedDrawingScale) {
+        cachedDrawingUnits = units;
+        cachedDrawingScale = scale;
+    }
+    ~Units() {
+        cachedDrawingUnits = savedUnits;
+        cachedDrawingScale = savedScale;
+    }
+    int savedUnits;
+    double savedScale;
+};
+
+int sign(int v) {
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
+
+TEST(DrenixText, Compares) {
+    struct Case {
+        int (*compare)(const char*, const char*);
+        const char *a, *b;
+        int expected;
+    } cases[] = {
+        {compareNatural, "1.PP", "Přízemí", -1}, {compareNatural, "Přízemí", "1.NP", -1},
+        {compareNatural, "1.NP", "2.NP", -1},     {compareNatural, "2.PP", "1.PP", -1},
+        {compareNatural, "", "1.NP", -1},         {compareNatural, nullptr, "", 0},
+        {compareNatural, "1.np", "1.NP", 0},      {compareNatural, "1.PP a NP", "1.NP", -1},
+        {compareNatural, "B", "a", 1},            {compareDn, "100", "100", 0},
+        {compareDn, "75", "110", -1},             {compareDn, "DN", "dn", 0},
+        {compareDn, "", "32", -1},                {compareDn, "110.0", "110", 0},
+        {compareNumericText, "", "", 0},          {compareNumericText, "", "S1", -1},
+        {compareNumericText, "10a", "9b", 1},     {compareNumericText, "2A", "2b", -1},
+        {compareNoCase, nullptr, "a", -1},        {compareNoCase, "ABC", "abc", 0},
+        {compareLeadingNumbers, nullptr, "1", 0}, {compareLeadingNumbers, "3x", "3X", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sign(c.compare(c.a, c.b)), c.expected) << (c.a ? c.a : "(null)") << " : " << (c.b ? c.b : "(null)");
+}
+
+TEST(DrenixText, LabelNumbers) {
+    const std::pair<const char*, int> cases[] = {{"12", 12},   {"1pp", -1}, {"2PP", -2},      {"3NP", 3},
+                                                 {"-1", -1},   {"x1", INT_MIN}, {"", INT_MIN}, {"A", INT_MIN}};
+    for (auto [label, number] : cases)
+        EXPECT_EQ(labelNumber(label), number) << label;
+    EXPECT_EQ(labelNumber(nullptr), INT_MIN);
+}
+
+TEST(DrenixText, ConversionsAndTheirTexts) {
+    Units units(1000, 50);
+    std::string t;
+    EXPECT_EQ(unitsToMetresText(2500, t), 2.5);
+    EXPECT_EQ(t, "2.500");
+    unitsToMillimetresText(12.4, t);
+    EXPECT_EQ(t, "12");
+    radiansToDegreesText(M_PI / 4, t);
+    EXPECT_EQ(t, "45.0\xB0");
+    unitsToSquareMetresText(2.5e6, t);
+    EXPECT_EQ(t, "2.500");
+    ratioToPercentText(0.012, t);
+    EXPECT_EQ(t, "1");
+    unitsToPaperMillimetresText(100, t);
+    EXPECT_EQ(t, "2.0");
+    EXPECT_EQ(paperMillimetresToUnits(2.0), 100);
+    EXPECT_EQ(millimetresTextToUnits("250"), 250);
+    EXPECT_EQ(metresTextToUnits("1.5"), 1500);
+    EXPECT_DOUBLE_EQ(percentTextToRatio("2"), 0.02);
+    EXPECT_EQ(textToNumber(nullptr), 0);
+    EXPECT_EQ(millimetresTextToMetres("250"), 0.25);
+    {
+        Units none(0, 0);
+        unitsToMetresText(2500, t);
+        EXPECT_EQ(t, "2500.000");
+        EXPECT_EQ(unitsToMillimetresText(12.4, t), 12.4);
+        EXPECT_EQ(millimetresTextToUnits("250"), 0); // no units: every length converts to 0
+        unitsToPaperMillimetresText(100, t);
+        EXPECT_EQ(t, "100000.0");
+    }
+}
+
+TEST(DrenixText, TypedNumbersWithADecimalComma) {
+    const std::pair<const char*, double> cases[] = {{"2,5", 2.5}, {"1.250,5", 1.25}, {"1,2,3", 1.0},
+                                                    {"abc", 0},   {"", 0},           {" 3,75 l/s", 3.75}};
+    for (auto [text, value] : cases)
+        EXPECT_EQ(atofLocale(text), value) << text;
+    EXPECT_EQ(atofLocale(nullptr), 0);
+}
+
+TEST(DrenixText, PlaneVectors) {
+    EXPECT_TRUE(turnsOpposite({1, 0}, {0, 1}, {1, 0}, {0, -1}));
+    EXPECT_FALSE(turnsOpposite({1, 0}, {0, 1}, {1, 0}, {1, 0}));
+    EXPECT_NEAR(signedAngle({0, 1}, {1, 0}), M_PI / 2, 1e-12);
+    EXPECT_NEAR(signedAngle({1, 0}, {0, 1}), 3 * M_PI / 2, 1e-12);
+    EXPECT_NEAR(lineAngle({1, 0}, {-1, 1}), M_PI / 4, 1e-12);
+    // A target on the clockwise side turns the vector by -angle.
+    EXPECT_TRUE(rotateToward({1, 0}, M_PI / 2, {1, -1}).isEqualTo({0, -1}));
+    EXPECT_TRUE(rotateToward({1, 0}, M_PI / 2, {1, 1}).isEqualTo({0, 1}));
+    EXPECT_TRUE(rotateToward({1, 0}, M_PI / 2, {2, 0}).isEqualTo({0, 1}));
+    GcGePoint2dArray points;
+    points.append(GcGePoint2d(0, 0));
+    points.append(GcGePoint2d(5, 5));
+    int index = -1;
+    EXPECT_TRUE(findPointIndex(points, {5, 5.05}, GcGeTol(), index) == false);
+    GcGeTol loose;
+    loose.setEqualPoint(0.1);
+    EXPECT_TRUE(findPointIndex(points, {5, 5.05}, loose, index));
+    EXPECT_EQ(index, 1);
+}
+
+TEST(DrenixText, PolygonArea) {
+    auto area = [](std::initializer_list<GcGePoint2d> list) {
+        GcGePoint2dArray points;
+        for (const GcGePoint2d& p : list)
+            points.append(p);
+        return polygonArea(points);
+    };
+    EXPECT_EQ(area({{0, 0}, {10, 0}}), 0);
+    EXPECT_NEAR(area({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), 100, 1e-9);
+    EXPECT_NEAR(area({{0, 0}, {0, 10}, {10, 10}, {10, 0}}), 100, 1e-9);
+    // An L-shaped roof and a triangle, at national-grid coordinates too.
+    const double l = area({{0, 0}, {20, 0}, {20, 5}, {5, 5}, {5, 15}, {0, 15}});
+    EXPECT_NEAR(l, 20 * 5 + 5 * 10, 1e-9);
+    EXPECT_NEAR(area({{-740000, -1040000}, {-739990, -1040000}, {-739995, -1039990}}), 50, 1e-6);
+    // A concave outline with a notch from above.
+    EXPECT_NEAR(area({{0, 0}, {30, 0}, {30, 20}, {20, 20}, {15, 5}, {10, 20}, {0, 20}}), 600 - 75, 1e-9);
+}
+
+} // namespace
+} // namespace drenix
