@@ -18,7 +18,7 @@ namespace {
 Export2DFinder finderOverride = nullptr;
 plat::ResourceHandle resourceModuleHandle = nullptr;
 plat::ResourceHandle savedResourceHandle = nullptr;
-bool switched = false;
+int switchDepth = 0;
 
 void** hostExport2D() {
     plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
@@ -77,23 +77,22 @@ bool bindHost() {
 }
 
 plat::ResourceHandle useResourceModule() {
-    if (switched && savedResourceHandle == resourceModuleHandle)
-        return savedResourceHandle;
-    plat::ResourceHandle previous = plat::currentResourceModule();
+    // A nested switch keeps the handle the outermost one saved.
+    if (switchDepth > 0)
+        return ++switchDepth, resourceModuleHandle;
     resourceModuleHandle = plat::findResourceModule(resourceModuleName);
     if (!resourceModuleHandle)
         return nullptr;
-    savedResourceHandle = previous;
-    switched = true;
+    savedResourceHandle = plat::currentResourceModule();
+    switchDepth = 1;
     moduleState().resources = resourceModuleHandle;
     plat::setCurrentResourceModule(resourceModuleHandle);
     return resourceModuleHandle;
 }
 
 void restoreResourceModule() {
-    if (!switched)
+    if (switchDepth == 0 || --switchDepth > 0)
         return;
-    switched = false;
     plat::setCurrentResourceModule(savedResourceHandle);
 }
 

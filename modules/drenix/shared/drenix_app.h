@@ -54,8 +54,8 @@ plat::ResourceHandle useResourceModule();
 void restoreResourceModule();
 // The file name the resource module is looked up by.
 inline constexpr const char* resourceModuleName = "Drenix.vxr";
-// Loads "Drenix.vxr" from the module's folder into the process (the module's
-// load does it once); false when the file is missing or damaged.
+// Loads "Drenix.vxr" from the module's folder into the process (the first
+// export does it once); false when the file is missing or damaged.
 bool loadResourceModuleBesideModule();
 
 // Holds the switch to the module's resources for one export call.

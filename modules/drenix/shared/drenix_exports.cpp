@@ -9,8 +9,20 @@
 
 using namespace drenix;
 
+namespace {
+
+// The module's resource module is loaded beside it on the first export (a
+// module cannot look itself up while it is being loaded) and stays.
+plat::AFX_MODULE_STATE& firstCallState() {
+    static const bool loaded = loadResourceModuleBesideModule();
+    (void)loaded;
+    return moduleState();
+}
+
+} // namespace
+
 VX_MODULE_EXPORT int Drenix() {
-    return vxmodule::runExport(moduleState(), nullptr, [] {
+    return vxmodule::runExport(firstCallState(), nullptr, [] {
         if (!bindHost())
             return 0;
         CUseDrenixRes resources;
@@ -22,7 +34,7 @@ VX_CHECK_EXPORT(Drenix, PlainCommandExport);
 // The water-supply calculation comes with its own Parts; until then it
 // refuses as it does without a host, leaving the drawing alone.
 VX_MODULE_EXPORT int TzbPlumbingCalc() {
-    return vxmodule::runExport(moduleState(), nullptr, [] {
+    return vxmodule::runExport(firstCallState(), nullptr, [] {
         if (!bindHost())
             return 0;
         CUseDrenixRes resources;
@@ -36,6 +48,7 @@ VX_CHECK_EXPORT(TzbPlumbingCalc, PlainCommandExport);
 VX_MODULE_EXPORT int Tzb2Manager(tzbDatabase::Database* database, vxmodule::ByteBlock& block) {
     (void)database;
     (void)block;
+    firstCallState();
     if (!bindHost())
         return 1;
     return 1;
@@ -44,7 +57,7 @@ VX_CHECK_EXPORT(Tzb2Manager, Tzb2ManagerExport);
 
 // The element pipeline check comes with its own Part; it answers 0 as it will.
 VX_MODULE_EXPORT int TzbPlumbingTest() {
-    return vxmodule::runExport(moduleState(), nullptr, [] {
+    return vxmodule::runExport(firstCallState(), nullptr, [] {
         bindHost();
         return 0;
     });

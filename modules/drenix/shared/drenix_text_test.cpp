@@ -34,25 +34,37 @@ TEST(DrenixText, Compares) {
         const char *a, *b;
         int expected;
     } cases[] = {
-        {compareNatural, "1.PP", "Přízemí", -1}, {compareNatural, "Přízemí", "1.NP", -1},
-        {compareNatural, "1.NP", "2.NP", -1},     {compareNatural, "2.PP", "1.PP", -1},
-        {compareNatural, "", "1.NP", -1},         {compareNatural, nullptr, "", 0},
-        {compareNatural, "1.np", "1.NP", 0},      {compareNatural, "1.PP a NP", "1.NP", -1},
-        {compareNatural, "B", "a", 1},            {compareDn, "100", "100", 0},
-        {compareDn, "75", "110", -1},             {compareDn, "DN", "dn", 0},
-        {compareDn, "", "32", -1},                {compareDn, "110.0", "110", 0},
-        {compareNumericText, "", "", 0},          {compareNumericText, "", "S1", -1},
-        {compareNumericText, "10a", "9b", 1},     {compareNumericText, "2A", "2b", -1},
-        {compareNoCase, nullptr, "a", -1},        {compareNoCase, "ABC", "abc", 0},
-        {compareLeadingNumbers, nullptr, "1", 0}, {compareLeadingNumbers, "3x", "3X", 0},
+        {compareNatural, "1.PP", "Přízemí", -1},
+        {compareNatural, "Přízemí", "1.NP", -1},
+        {compareNatural, "1.NP", "2.NP", -1},
+        {compareNatural, "2.PP", "1.PP", -1},
+        {compareNatural, "", "1.NP", -1},
+        {compareNatural, nullptr, "", 0},
+        {compareNatural, "1.np", "1.NP", 0},
+        {compareNatural, "1.PP a NP", "1.NP", -1},
+        {compareNatural, "B", "a", 1},
+        {compareDn, "100", "100", 0},
+        {compareDn, "75", "110", -1},
+        {compareDn, "DN", "dn", 0},
+        {compareDn, "", "32", -1},
+        {compareDn, "110.0", "110", 0},
+        {compareNumericText, "", "", 0},
+        {compareNumericText, "", "S1", -1},
+        {compareNumericText, "10a", "9b", 1},
+        {compareNumericText, "2A", "2b", -1},
+        {compareNoCase, nullptr, "a", -1},
+        {compareNoCase, "ABC", "abc", 0},
+        {compareLeadingNumbers, nullptr, "1", 0},
+        {compareLeadingNumbers, "3x", "3X", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sign(c.compare(c.a, c.b)), c.expected) << (c.a ? c.a : "(null)") << " : " << (c.b ? c.b : "(null)");
+        EXPECT_EQ(sign(c.compare(c.a, c.b)), c.expected)
+            << (c.a ? c.a : "(null)") << " : " << (c.b ? c.b : "(null)");
 }
 
 TEST(DrenixText, LabelNumbers) {
-    const std::pair<const char*, int> cases[] = {{"12", 12},   {"1pp", -1}, {"2PP", -2},      {"3NP", 3},
-                                                 {"-1", -1},   {"x1", INT_MIN}, {"", INT_MIN}, {"A", INT_MIN}};
+    const std::pair<const char*, int> cases[] = {{"12", 12}, {"1pp", -1},     {"2PP", -2},   {"3NP", 3},
+                                                 {"-1", -1}, {"x1", INT_MIN}, {"", INT_MIN}, {"A", INT_MIN}};
     for (auto [label, number] : cases)
         EXPECT_EQ(labelNumber(label), number) << label;
     EXPECT_EQ(labelNumber(nullptr), INT_MIN);

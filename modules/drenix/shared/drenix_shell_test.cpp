@@ -1,0 +1,186 @@
+// The module shell: the exports of the built Drenix.vrx refuse without a host
+// or with a host that lacks the services, leaving the drawing alone; host
+// binding and its cached values; the resource switch; the help path; and the
+// riser command's selection and output through a host's table.
+#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/section/riser_command.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/fake_host_testing.h"
+#include "platform/module/module.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace drenix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Exports {
+    plat::ModuleHandle module = nullptr;
+    int (*drenix)() = nullptr;
+    int (*plumbingCalc)() = nullptr;
+    int (*plumbingTest)() = nullptr;
+    vxmodule::Tzb2ManagerExport manager = nullptr;
+    void (*flush)(const double*, double, const char*, const char*, const char*, int, double, double,
+                  const char*, double, bool, resbuf_16*) = nullptr;
+    Exports() {
+        module = plat::loadModule((vxtest::buildDir() / "bin" / "Drenix.vrx").string());
+        if (!module)
+            return;
+        drenix = reinterpret_cast<int (*)()>(plat::moduleSymbol(module, "Drenix"));
+        plumbingCalc = reinterpret_cast<int (*)()>(plat::moduleSymbol(module, "TzbPlumbingCalc"));
+        plumbingTest = reinterpret_cast<int (*)()>(plat::moduleSymbol(module, "TzbPlumbingTest"));
+        manager = reinterpret_cast<vxmodule::Tzb2ManagerExport>(plat::moduleSymbol(module, "Tzb2Manager"));
+        flush = reinterpret_cast<decltype(flush)>(plat::moduleSymbol(module, "TzbFlushStandMark"));
+    }
+    ~Exports() {
+        if (module)
+            plat::freeModule(module);
+    }
+};
+
+TEST(DrenixShell, ExportsRefuseWithoutAHostOrItsServices) {
+    vxtest::TempRuntimeRoot root;
+    Exports e;
+    ASSERT_NE(e.module, nullptr) << plat::lastModuleError();
+    ASSERT_TRUE(e.drenix && e.plumbingCalc && e.plumbingTest && e.manager && e.flush);
+    const double at[2] = {0, 0};
+    auto runAll = [&](int drenixResult, int calcResult) {
+        EXPECT_EQ(e.drenix(), drenixResult);
+        EXPECT_EQ(e.plumbingCalc(), calcResult);
+        EXPECT_EQ(e.plumbingTest(), 0);
+        vxmodule::ByteBlock block;
+        EXPECT_EQ(e.manager(nullptr, block), 1);
+        EXPECT_EQ(block.count, 0u);
+        EXPECT_EQ(block.data, nullptr);
+        e.flush(at, 0, "S1", "0", "0", 1, 2.5, 0.8, "STANDARD", 10, false, nullptr);
+    };
+    runAll(0, 0); // no host in the process
+    // The module's resources came with its first export.
+    EXPECT_NE(plat::findResourceModule("Drenix.vxr"), nullptr);
+    // A host whose table offers the application title only.
+    const fs::path arx = root.path() / "host" / "VORNEX2D.ARX";
+    fs::create_directories(arx.parent_path());
+    fs::copy_file(vxtest::buildDir() / "bin" / "vx_fake_arx_host.so", arx);
+    plat::ModuleHandle host = plat::loadModule(arx.string());
+    ASSERT_NE(host, nullptr) << plat::lastModuleError();
+    runAll(0, -2);
+    plat::freeModule(host);
+}
+
+TEST(DrenixShell, HostBindingAndItsCachedValues) {
+    vxtest::TempRuntimeRoot root;
+    {
+        fake_host::textStyles = {"STANDARD", "ISOCP"};
+        fake_host::Installed host;
+        fake_host::textStyles = {"STANDARD", "ISOCP"};
+        fake_host::drawingUnits = 100;
+        fake_host::drawingScale = 20;
+        ASSERT_TRUE(bindHost());
+        EXPECT_EQ(cachedDrawingUnits, 100);
+        EXPECT_EQ(cachedDrawingScale, 20);
+        EXPECT_EQ(theApp().textStyleNames, (std::vector<std::string>{"STANDARD", "ISOCP"}));
+        EXPECT_EQ(QueryAppTitle(), "VORNEX LT");
+        char path[260] = "untouched";
+        dataPath(path, "\\DAT\\Drenix.DAT");
+        EXPECT_STREQ(path, "C:\\Users\\user\\Profile\\DAT\\Drenix.DAT");
+
+        // A table without units or scale: both read 0, so lengths convert to 0.
+        fake_host::table.slots[export2d::slotGetDrawingUnits] = nullptr;
+        fake_host::table.slots[export2d::slotGetDrawingScale] = nullptr;
+        fake_host::table.slots[export2d::slotGetProfilePath] = nullptr;
+        fake_host::table.slots[export2d::slotGetTextStyles] = nullptr;
+        ASSERT_TRUE(bindHost());
+        EXPECT_EQ(cachedDrawingUnits, 0);
+        EXPECT_EQ(cachedDrawingScale, 0);
+        EXPECT_TRUE(theApp().textStyleNames.empty());
+        std::snprintf(path, sizeof path, "untouched");
+        dataPath(path, "\\DAT\\Drenix.DAT");
+        EXPECT_STREQ(path, "untouched");
+        fake_host::table.slots[export2d::slotDxfHeaderBin] = nullptr;
+        fake_host::table.slots[export2d::slotSelectObjects] = nullptr;
+        EXPECT_FALSE(beginOutput());
+        EXPECT_EQ(selectWithPrompt("x", 2, 0, nullptr), -1);
+    }
+    EXPECT_FALSE(bindHost());
+    EXPECT_EQ(QueryAppTitle(), "ERROR");
+}
+
+TEST(DrenixShell, ResourceSwitchIsRestored) {
+    plat::ResourceHandle own = plat::loadResourceModule(vxtest::buildDir() / "bin" / "Drenix.vxr");
+    ASSERT_NE(own, nullptr);
+    plat::ResourceHandle other = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    plat::ResourceHandle before = plat::setCurrentResourceModule(other);
+    {
+        CUseDrenixRes resources;
+        EXPECT_EQ(plat::currentResourceModule(), own);
+        EXPECT_EQ(moduleText(146), "1.NP");
+        {
+            CUseDrenixRes nested;
+            EXPECT_EQ(plat::currentResourceModule(), own);
+        }
+    }
+    EXPECT_EQ(plat::currentResourceModule(), other);
+    plat::setCurrentResourceModule(before);
+}
+
+TEST(DrenixShell, HelpPathBesideTheModule) {
+    EXPECT_EQ(helpTopicPath("C:\\Program\\moduly/Drenix.vrx", "::/zdroje\\vv.htm"),
+              "C:\\Program\\moduly\\HELP\\tzb2d.chm::/zdroje\\vv.htm");
+    EXPECT_EQ(helpTopicPath("C:\\Program/x\\Drenix.vrx", ""), "C:\\Program/x\\HELP\\tzb2d.chm");
+    EXPECT_EQ(helpTopicPath("Drenix.vrx", "::/t.htm"), "Drenix.vrx\\HELP\\tzb2d.chm::/t.htm");
+}
+
+class RiserCommand : public ::testing::Test {
+  protected:
+    vxtest::TempRuntimeRoot root;
+    fake_host::Catalogue db;
+    fake_host::Installed host{&db};
+    void SetUp() override {
+        db.items["Z-STO-01"] = {11, "ZTI_STOUPACKY", "197\nZnačka stoupačky\n",
+                                "OZ|Označení|1\nPD|Podlaží|1\n", "1\n#DN/110\n1\n0\nA\n"};
+    }
+};
+
+TEST_F(RiserCommand, CancelledSelectionTakesNothing) {
+    fake_host::selectResult = resultCancel;
+    EXPECT_EQ(runRiserSection(), 0);
+    EXPECT_EQ(fake_host::selections, std::vector<std::string>{"2 0"});
+    EXPECT_EQ(fake_host::headers, 0);
+    EXPECT_TRUE(fake_host::eofs.empty());
+}
+
+TEST_F(RiserCommand, TakenObjectsComeBackWhenTheOutputCannotOpen) {
+    fake_host::table.slots[export2d::slotDxfHeaderBin] = nullptr;
+    EXPECT_EQ(runRiserSection(), -2);
+    EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 4"}));
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
+    EXPECT_TRUE(fake_host::made.empty());
+}
+
+TEST_F(RiserCommand, ElementsRegeneratedAndOtherObjectsMadeAgain) {
+    TzbElement e;
+    ASSERT_EQ(e.createFromId("Z-STO-01", 0, hostApi), elementOk);
+    e.findAttribute("OZ")->value = "S7";
+    e.findAttribute("PD")->value = "2.NP";
+    ASSERT_EQ(e.regenerate(hostApi, nullptr), elementOk);
+    ASSERT_EQ(e.writeInsert(hostApi), elementOk);
+    resbuf_16* mark = copyResbufList(fake_host::made.back());
+    const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+    resbuf_16* line = buildList(0, "LINE", 8, "STENY", 10, a, 11, b, -9);
+    fake_host::clearMade();
+    fake_host::input = {mark, line};
+    EXPECT_EQ(runRiserSection(), 0);
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
+    ASSERT_EQ(fake_host::made.size(), 2u);
+    EXPECT_EQ(fake_host::blocks.size(), 1u);
+    EXPECT_TRUE(isTzbElement(fake_host::made[0], 'Z', 197, true));
+    EXPECT_STREQ(tzbDataValue("OZ", findTzbData(fake_host::made[0], nullptr)), "S7");
+    EXPECT_STREQ(findGroup(fake_host::made[1], 8)->value.text, "STENY");
+    freeResbufList(mark);
+    freeResbufList(line);
+}
+
+} // namespace
+} // namespace drenix
