@@ -245,3 +245,87 @@ TEST(SampleDatabases, HoldTheirCategoryAndElements) {
         EXPECT_EQ(others.i64(0), 0);
     }
 }
+
+namespace {
+
+// The catalogue calls over the sample Z database: positioning by element and
+// index id, the queries of the positioned item, part types, names, and the
+// enumerations of routes, sizes and route items.
+TEST_F(VarnadbLibrary, CatalogueOfTheSampleDrainageDatabase) {
+    Database* db = open(sample('Z').c_str(), true);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->Open(), 0);
+    tzbDatabase::vxString text;
+    unsigned idi = 0;
+    EXPECT_EQ(db->GetIndexID(text), tzbDatabase::errorNotPositioned);
+    ASSERT_EQ(db->GoIndexID("Z-WC-01"), 0);
+    ASSERT_EQ(db->GetIndexIDI(idi), 0);
+    EXPECT_EQ(db->GetIndexText(text), 0);
+    EXPECT_EQ(text, "Záchodová mísa závěsná"); // CP1250, as the library hands texts out
+    EXPECT_EQ(db->GetItemsProperties(text), 0);
+    EXPECT_EQ(text.substr(0, 4), "129\n");
+    EXPECT_EQ(db->GetParmsParams(text), 0);
+    EXPECT_NE(text.find("DU|"), std::string::npos);
+    EXPECT_EQ(db->GetIndexLayer(text), 0);
+    EXPECT_EQ(text, "ZTI_ZARIZOVACI_PREDMETY"); // the element list's row, completed by the catalogue
+    EXPECT_EQ(db->GetItemsPoints(text), 0);
+    EXPECT_EQ(text.substr(0, 2), "1\n");
+
+    // A failed positioning leaves nothing to query; the index id finds the item again.
+    EXPECT_EQ(db->GoIndexID("Z-NIC-99"), tzbDatabase::errorNotFound);
+    EXPECT_EQ(db->GetIndexID(text), tzbDatabase::errorNotFound);
+    ASSERT_EQ(db->GoIndexIDI(idi), 0);
+    EXPECT_EQ(db->GetIndexID(text), 0);
+    EXPECT_EQ(text, "Z-WC-01");
+    EXPECT_EQ(db->GoIndexID("Z-WC-01' OR 1=1 --"), tzbDatabase::errorNotFound); // values are bound
+
+    unsigned status = 99;
+    EXPECT_EQ(db->GoPartypeIDI(2), 0);
+    EXPECT_EQ(db->GetPartypeStatus(status), 0);
+    EXPECT_EQ(status, 16u);
+    EXPECT_EQ(db->GoPartypeIDI(77), tzbDatabase::errorNotFound);
+    EXPECT_EQ(db->GetPartypeStatus(status), tzbDatabase::errorNotPositioned);
+    EXPECT_EQ(db->GetNamesNameing("PROP", 3, text), 0);
+    EXPECT_EQ(text, "_DIM");
+    EXPECT_EQ(db->GetNamesNameing("PROP", 4, text), tzbDatabase::errorNotFound);
+
+    std::vector<std::pair<std::string, unsigned>> routes;
+    auto collectRoutes = [](const tzbDatabase::TNameStruct& n, void* c) {
+        static_cast<decltype(routes)*>(c)->emplace_back(n.name, n.id);
+        return 1;
+    };
+    EXPECT_EQ(db->EnumNames("PROD", collectRoutes, &routes, false), 0);
+    ASSERT_EQ(routes.size(), 2u);
+    EXPECT_EQ(routes[0].first, "HT Systém");
+    std::vector<std::string> sizes;
+    auto collectSizes = [](const char* dn, void* c) {
+        static_cast<std::vector<std::string>*>(c)->push_back(dn);
+        return 1;
+    };
+    EXPECT_EQ(db->EnumDimensionsForPM(routes[0].second, "PP", collectSizes, &sizes, false), 0);
+    EXPECT_EQ(sizes, (std::vector<std::string>{"32", "40", "50", "75", "110", "125", "160"}));
+    sizes.clear();
+    EXPECT_EQ(db->EnumDimensionsForPM(routes[0].second, "PVC", collectSizes, &sizes, false), 0);
+    EXPECT_TRUE(sizes.empty());
+
+    struct Items {
+        std::vector<unsigned> types;
+        int stopAfter = 1000;
+    } items;
+    const char* materials[] = {"PP"};
+    const unsigned route[] = {routes[0].second};
+    const unsigned types[] = {65825, 16771, 2162689};
+    auto collectItems = [](const tzbDatabase::TRouteItem& item) {
+        auto* out = static_cast<Items*>(item.context);
+        out->types.push_back(item.typeCode);
+        return static_cast<int>(out->types.size()) < out->stopAfter ? 1 : 0;
+    };
+    EXPECT_EQ(db->EnumRouteItems(materials, 1, 1, route, 1, types, 3, collectItems, &items), 0);
+    EXPECT_EQ(items.types, (std::vector<unsigned>{65825, 16771, 2162689}));
+    items = {{}, 1};
+    EXPECT_EQ(db->EnumRouteItems(materials, 1, 1, route, 1, types, 3, collectItems, &items), 0);
+    EXPECT_EQ(items.types.size(), 1u); // the callback's 0 stops
+    del(db);
+}
+
+} // namespace

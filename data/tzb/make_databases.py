@@ -5,13 +5,17 @@ T.sqlite, V.sqlite) from elements.csv into the given folder.
 Usage: make_databases.py <elements.csv> <output folder>
 
 Each database holds the table `info` (format and category) that the database
-library checks when it opens a file, and the table `items` with the elements
-of its category. Texts are UTF-8, as SQLite keeps them; each file is written
+library checks when it opens a file, the table `items` with the elements of
+its category, and the catalogue's tables `partypes` (parameter types) and
+`names` (property names, product routes); the drainage catalogue
+(drainage_catalogue.py) fills the Z database's catalogue columns. Texts are UTF-8, as SQLite keeps them; each file is written
 under a temporary name and renamed, so a broken run leaves no half database.
 """
 import os
 import sqlite3
 import sys
+
+import drainage_catalogue
 
 SCHEMA = """
 CREATE TABLE info(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -19,8 +23,17 @@ CREATE TABLE items(
     idi INTEGER PRIMARY KEY,
     id TEXT NOT NULL UNIQUE,
     text TEXT NOT NULL,
-    layer TEXT NOT NULL DEFAULT ''
+    layer TEXT NOT NULL DEFAULT '',
+    properties TEXT NOT NULL DEFAULT '',
+    params TEXT NOT NULL DEFAULT '',
+    points TEXT NOT NULL DEFAULT '',
+    route INTEGER NOT NULL DEFAULT 0,
+    material TEXT NOT NULL DEFAULT '',
+    dn TEXT NOT NULL DEFAULT '',
+    type INTEGER NOT NULL DEFAULT 0
 );
+CREATE TABLE partypes(id INTEGER PRIMARY KEY, status INTEGER NOT NULL);
+CREATE TABLE names(category TEXT NOT NULL, id INTEGER NOT NULL, name TEXT NOT NULL, PRIMARY KEY(category, id));
 """
 FORMAT = "1"
 CATEGORIES = "ZETV"
@@ -49,6 +62,16 @@ def write_database(path, category, items):
     db.executemany("INSERT INTO info(key, value) VALUES (?, ?)",
                    [("format", FORMAT), ("category", category)])
     db.executemany("INSERT INTO items(id, text, layer) VALUES (?, ?, ?)", items)
+    if category == "Z":
+        # The drainage catalogue: its rows complete the listed elements of the same id.
+        for item in drainage_catalogue.items():
+            row = {"route": 0, "material": "", "dn": "", "type": 0, **item}
+            db.execute("INSERT INTO items(id, text, layer) VALUES (:id, :text, :layer) "
+                       "ON CONFLICT(id) DO NOTHING", row)
+            db.execute("UPDATE items SET properties = :properties, params = :params, points = :points, "
+                       "route = :route, material = :material, dn = :dn, type = :type WHERE id = :id", row)
+        db.executemany("INSERT INTO partypes(id, status) VALUES (?, ?)", drainage_catalogue.PARTYPES)
+        db.executemany("INSERT INTO names(category, id, name) VALUES (?, ?, ?)", drainage_catalogue.NAMES)
     db.commit()
     db.close()
     os.replace(temp, path)

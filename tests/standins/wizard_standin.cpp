@@ -4,7 +4,8 @@
 // on DEFPOINTS (colour 7, unit length along the point's direction) for every
 // connection point of the variant, point i at (150 i, 0); its extended data
 // is TZB_DATA with the code, "_TYPE" (property line 1), "_NAME" (line 2),
-// the given attribute values and the protected values, then the date given
+// the given attribute values, the catalogue's defaults of the parameters
+// without one (fourth field), the protected values, then the date given
 // by SetPP2Date as "_QDATE". The lists stay the library's until the next
 // call or PPFree.
 
@@ -144,12 +145,28 @@ WIZARD_EXPORT int PPGetResbufEx(tzbDatabase::Database* database, int variant, re
     x.text(1000, props.size() > 0 ? props[0] : "0");
     x.text(1000, "_NAME");
     x.text(1000, props.size() > 1 ? props[1] : "");
+    // The given attribute values, else the catalogue's default of the parameter (its fourth field).
+    std::vector<std::pair<std::string, std::string>> given;
     if (tags && values && *tags) {
         const std::vector<std::string> t = split(tags, '/'), v = split(values, '/');
-        for (size_t i = 0; i < t.size() && i < v.size(); ++i) {
-            x.text(1000, t[i].substr(t[i].starts_with("#") ? 1 : 0));
-            x.text(1000, v[i]);
+        for (size_t i = 0; i < t.size() && i < v.size(); ++i)
+            given.emplace_back(t[i].substr(t[i].starts_with("#") ? 1 : 0), v[i]);
+    }
+    tzbDatabase::vxString params;
+    if (database->GetParmsParams(params) == 0)
+        for (const std::string& line : lines(params)) {
+            const std::vector<std::string> fields = split(line, '|');
+            if (fields.size() < 4 || fields[3].empty())
+                continue;
+            bool present = false;
+            for (const auto& g : given)
+                present |= g.first == fields[0];
+            if (!present)
+                given.emplace_back(fields[0], fields[3]);
         }
+    for (const auto& [tag, value] : given) {
+        x.text(1000, tag);
+        x.text(1000, value);
     }
     const std::pair<const char*, const char*> kept[] = {
         {"_QPROD", product}, {"_SLOPE", slope}, {"_BRANCH", branch}};

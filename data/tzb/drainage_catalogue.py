@@ -1,0 +1,109 @@
+"""The drainage part of the sample catalogue (category Z): what a riser
+section needs. Imported by make_databases.py.
+
+Texts are UTF-8 here; the keyword texts (stand-mark names, the product route
+"HT Systém", attribute values such as "Odpadní potrubí") agree with the
+texts of the drainage module's resources (modules/drenix/resources).
+
+Formats, as the drainage module reads them from the database library:
+- properties: lines; 1 the element's type mask, 2 its name, 3 the dimension
+  path, 8 the angle in degrees;
+- params: one line a parameter: tag|caption|part-type id|default value;
+- points: a point set per variant: a count line, then four lines a point
+  (path, two flags, the kind letter).
+"""
+
+# Part types and the status of their values (bit 0: not handed to the
+# element library; 16: a length).
+PARTYPES = [(1, 0), (2, 16), (3, 1)]
+
+# Names: property names by index, the product routes.
+NAMES = [("PROP", 0, "_MATERIAL"), ("PROP", 1, "_LABEL"), ("PROP", 2, "_NAME"), ("PROP", 3, "_DIM"),
+         ("PROD", 1, "HT Systém"), ("PROD", 2, "KG Systém")]
+ROUTE_HT, ROUTE_KG = 1, 2
+
+STAND_PARAMS = "\n".join(["OZ|Označení stoupačky|1|", "PD|Podlaží|1|", "ZZ|Druh potrubí|1|Odpadní potrubí",
+                          "OT|Poznámka|1|", "CK|Čisticí tvarovka|1|", "VN|Výška čisticí tvarovky|2|"])
+
+
+def properties(type_mask, name, path="", angle=""):
+    return "\n".join([str(type_mask), name, path, "", "", "", "", angle])
+
+
+def point_set(points):
+    """points: (path, kind) pairs of one variant."""
+    lines = [str(len(points))]
+    for path, kind in points:
+        lines += [path, "0", "0", kind]
+    return "\n".join(lines)
+
+
+def stand_marks():
+    names = ["Značka stoupačky", "Značka stoupačky s čisticí tvarovkou", "Značka stoupačky se změnou"]
+    for i, name in enumerate(names, 1):
+        yield dict(id=f"Z-STO-0{i}", text=name, layer="ZTI_STOUPACKY", properties=properties(197, name),
+                   params=STAND_PARAMS, points=point_set([("#DN/110", "A")]))
+
+
+# Fixtures with their discharge units DU (l/s) for system I and their connection DN.
+FIXTURES = [
+    ("Z-UMY-01", "Umyvadlo keramické 550 mm", 0.5, "40"),
+    ("Z-SPR-01", "Sprchová vanička 900×900 mm", 0.6, "50"),
+    ("Z-VAN-01", "Vana akrylátová 1700 mm", 0.8, "50"),
+    ("Z-DRE-01", "Kuchyňský dřez", 0.8, "50"),
+    ("Z-PRA-01", "Automatická pračka", 0.8, "50"),
+    ("Z-MYC-01", "Myčka nádobí", 0.8, "50"),
+    ("Z-PIS-01", "Pisoár", 0.5, "50"),
+    ("Z-WC-01", "Záchodová mísa závěsná", 2.0, "110"),
+    ("Z-VPU-01", "Podlahová vpust DN 50", 0.8, "50"),
+]
+
+
+def fixtures():
+    for element_id, text, du, dn in FIXTURES:
+        params = "\n".join(["PD|Podlaží|1|", "DO|Odvětrání|1|", f"DU|Výpočtový odtok DU|1|{du:.1f}",
+                            f"DM|Připojovací DN|1|{dn}", "P|Výška připojení|2|"])
+        # Variant 0: the connection beside the reference point; variant 1 with the reference point first.
+        points = point_set([(f"#DN/{dn}", "P")]) + "\n" + point_set([("", "V"), (f"#DN/{dn}", "P")])
+        yield dict(id=element_id, text=text, layer="Z-zar_predmety", properties=properties(129, text),
+                   params=params, points=points)
+
+
+HT_SIZES = ["32", "40", "50", "75", "110", "125", "160"]
+
+
+def route_parts():
+    """The HT route in PP: pipe pieces, bends 45° and 87.5°, branches, three-way
+    branches, reducers, a cleaning piece and the stack parts; the KG route in PVC."""
+    def part(element_id, text, type_code, dn, path, angle, kinds, route=ROUTE_HT, material="PP"):
+        return dict(id=element_id, text=text, layer="ZTI_KANALIZACE", properties=properties(type_code, text, path,
+                    angle), params="", points=point_set([(path, k) for k in kinds]), route=route,
+                    material=material, dn=dn, type=type_code)
+
+    for dn in HT_SIZES:
+        yield part(f"Z-HT-TR-{dn}", f"Trubka HT DN {dn}", 387, dn, f"#DN/{dn}", "", "AB")
+        for angle, code in (("45", "45"), ("87.5", "87")):
+            yield part(f"Z-HT-KO{code}-{dn}", f"Koleno HT DN {dn} {angle.replace('.', ',')}°", 899, dn,
+                       f"#DN/{dn}", angle, "AB")
+    for i, main in enumerate(HT_SIZES):
+        for side in HT_SIZES[:i + 1]:
+            for angle, code in (("45", "45"), ("87.5", "87")):
+                yield part(f"Z-HT-OD{code}-{main}-{side}", f"Odbočka HT DN {main}/{side} {angle.replace('.', ',')}°",
+                           1411, main, f"#DN/{main}/#DN2/{side}", angle, "ABC")
+        if i >= 3:
+            yield part(f"Z-HT-DO-{main}", f"Dvojitá odbočka HT DN {main} 87,5°", 3459, main,
+                       f"#DN/{main}/#DN2/{HT_SIZES[i - 1]}", "87.5", "ABCC")
+        if i > 0:
+            yield part(f"Z-HT-RE-{main}-{HT_SIZES[i - 1]}", f"Redukce HT DN {main}/{HT_SIZES[i - 1]}", 4483, main,
+                       f"#DN/{main}/#DN2/{HT_SIZES[i - 1]}", "", "AB")
+    yield part("Z-HT-CT-110", "Čisticí tvarovka HT DN 110", 65825, "110", "#DN/110", "", "AB")
+    yield part("Z-HT-ST-110", "Stoupací potrubí HT DN 110", 16771, "110", "#DN/110", "", "AB")
+    yield part("Z-HT-SV-110", "Větrací potrubí HT DN 110", 2162689, "110", "#DN/110", "", "AB")
+    for dn in ["110", "125", "160"]:
+        yield part(f"Z-KG-TR-{dn}", f"Trubka KG DN {dn}", 387, dn, f"#DN/{dn}", "", "AB", ROUTE_KG, "PVC")
+
+
+def items():
+    yield from stand_marks()
+    yield from fixtures()
+    yield from route_parts()

@@ -1,0 +1,51 @@
+#!/usr/bin/python3
+"""Writes the building-services settings files of a user's profile that the
+drainage module reads and never writes: TZB_LIN.DAT (product lines and
+materials of the riser section), TZB_SET.DAT (text heights and widths) and
+TZB.INI (description fallbacks), in code page 1250 with CRLF line ends.
+
+Usage: make_profile_files.py <output folder>
+"""
+import os
+import sys
+
+FILES = {
+    "TZB_LIN.DAT": [
+        "[MODULE_Z]",
+        "0=Z-HT-TR-110;HT Systém;HT",
+        "1=Z-KG-TR-110;KG Systém;KG",
+        "MAT0=PP",
+        "MAT1=PVC",
+    ],
+    "TZB_SET.DAT": [
+        "[TEXT_HEIGHTS]",
+        "0=1.8", "1=2.5", "2=3.5", "3=5.0",
+        "[TEXT_WIDTHS]",
+        "0=0.8", "1=0.9", "2=1.0",
+    ],
+    "TZB.INI": [
+        "[DESC]",
+        "TEXT_STYLE=STANDARD", "HEIGHT=2.5", "SCFACTOR=0.8", "LAYER=ZTI-Zovov1", "READLAYFROMENT=1",
+        "TEXT_BEHIND_COLOR=256", "RISER_STYLE=STANDARD", "RISER_TEXT_HEIGHT=3.5", "RISER_WIDTH=0.8",
+        "RISER_LAYER=ZTI-st_zovov", "RISER_BUBBLE_LAYER=ZTI-bubliny", "RISER_BUBBLE=1", "RISER_BUBBLE_DIA=10.0",
+        "TITLE_STYLE=STANDARD", "HEIGHT_TITLE=5.0", "SCFACTOR_TITLE=0.8", "TITLE_LAYER=ZTI-Zovov4",
+        "[TEXT_BEHIND]",
+        "HISTORY0=Zovov", "HISTORY1=_popis",
+    ],
+}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for name, lines in FILES.items():
+        path = os.path.join(folder, name)
+        with open(path + ".tmp", "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("cp1250"))
+        os.replace(path + ".tmp", path)
+
+
+if __name__ == "__main__":
+    main()
