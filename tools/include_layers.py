@@ -25,9 +25,11 @@ ALLOWED["menu_eval"] = {"platform"}
 ALLOWED["gl"] = {"platform", "common"}
 ALLOWED["varnadb"] = {"platform", "common"}
 ALLOWED["dxf"] = {"platform", "common", "gl"}
-# The modules' side: the platform, what every module carries, the library.
+# The modules' side: the platform, what every module carries, the library;
+# and the building-services database library's class, which drenix calls
+# through the objects the host hands it (its header only; never linked).
 ALLOWED["Library16"] = {"platform", "common"}
-ALLOWED["modules"] = {"platform", "common", "Library16"}
+ALLOWED["modules"] = {"platform", "common", "Library16", "varnadb/tzb_database.h"}
 # The stand-in CAD: its own program, reading and writing drawings; it
 # evaluates menu expressions with the companion's evaluator library.
 ALLOWED["cad"] = {"platform", "common", "menu_eval", "gl", "dxf"}
