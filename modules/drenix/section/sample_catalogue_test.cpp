@@ -1,0 +1,110 @@
+// The module against the sample catalogue through the database library, as
+// the companion hands it over: the keyword texts of Drenix.vxr agree with
+// the catalogue's data (stand-mark names, the product route, its material),
+// the route's pipe sizes with their capacities, and elements made from the
+// catalogue carry its discharge units.
+#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/shared/fake_host_testing.h"
+#include "platform/fs/files.h"
+#include "platform/module/module.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace drenix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SampleCatalogue : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        lib = plat::loadModule((vxtest::buildDir() / "bin" / "varnadb.dll").string());
+        ASSERT_NE(lib, nullptr) << plat::lastModuleError();
+        auto open = reinterpret_cast<tzbDatabase::Database* (*)(const char*, bool)>(
+            plat::moduleSymbol(lib, openDatabaseSymbol));
+        del =
+            reinterpret_cast<void (*)(tzbDatabase::Database*)>(plat::moduleSymbol(lib, deleteDatabaseSymbol));
+        ASSERT_TRUE(open && del);
+        ASSERT_TRUE(plat::fs::createDirectories("C:\\TZB"));
+        fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "Z.sqlite",
+                      plat::fs::resolve("C:\\TZB\\Z.sqlite"));
+        db = open("C:\\TZB\\Z.sqlite", true);
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(db->Open(), 0);
+        host = std::make_unique<fake_host::Installed>(nullptr);
+        fake_host::catalogue = nullptr;
+        export2d::setSlot<export2d::slotGetDatabase>(fake_host::table.slots,
+                                                     [](int c) { return c == 'Z' ? database : nullptr; });
+        database = db;
+    }
+    void TearDown() override {
+        host.reset();
+        database = nullptr;
+        if (db)
+            del(db);
+        if (lib)
+            plat::freeModule(lib);
+    }
+    vxtest::TempRuntimeRoot root;
+    plat::ModuleHandle lib = nullptr;
+    void (*del)(tzbDatabase::Database*) = nullptr;
+    tzbDatabase::Database* db = nullptr;
+    std::unique_ptr<fake_host::Installed> host;
+    static inline tzbDatabase::Database* database = nullptr;
+};
+
+TEST_F(SampleCatalogue, KeywordTextsRouteAndSizesAgreeWithTheCatalogue) {
+    PCutDocument doc;
+    doc.database = db;
+    doc.initFromHost();
+    EXPECT_EQ(doc.labelIndex, 1);
+    EXPECT_EQ(doc.nameIndex, 2);
+    for (int kind = 1; kind <= 3; ++kind) {
+        const std::string id = "Z-STO-0" + std::to_string(kind);
+        ASSERT_EQ(db->GoIndexID(id.c_str()), 0) << id;
+        tzbDatabase::vxString name;
+        ASSERT_EQ(db->GetIndexText(name), 0);
+        EXPECT_EQ(doc.standMarkKind(name.c_str()), kind) << name;
+    }
+    doc.loadProductId();
+    EXPECT_EQ(doc.routeId, 1u); // the stack product of keyword text 131
+    doc.loadPipeSizes();
+    std::vector<std::string> dns;
+    for (const PCutPipeSize& s : doc.pipeSizes)
+        dns.push_back(s.dn);
+    EXPECT_EQ(dns, (std::vector<std::string>{"32", "40", "50", "75", "110", "125", "160"}));
+    EXPECT_NEAR(doc.findPipeSize("110")->capacity, 6.359, 5e-4);
+    // DN 32 is passed over for this product line: the smallest size that carries nothing is DN 40.
+    EXPECT_EQ(doc.pipeSizeForFlow(0, nullptr)->dn, "40");
+    // Four WCs and two washbasins: K sqrt(9) = 1.5 is below the WC's 2.0, which DN 75 carries (2.32 l/s).
+    EXPECT_EQ(doc.wasteFlow(4 * 2.0 + 2 * 0.5, 2.0), 2.0);
+    EXPECT_EQ(doc.pipeSizeForFlow(doc.wasteFlow(4 * 2.0 + 2 * 0.5, 2.0), nullptr)->dn, "75");
+}
+
+TEST_F(SampleCatalogue, ElementsCarryTheCataloguesDischargeUnits) {
+    const std::pair<const char*, const char*> fixtures[] = {{"Z-UMY-01", "0.5"},
+                                                            {"Z-SPR-01", "0.6"},
+                                                            {"Z-VAN-01", "0.8"},
+                                                            {"Z-DRE-01", "0.8"},
+                                                            {"Z-WC-01", "2.0"}};
+    for (auto [id, du] : fixtures) {
+        fake_host::clearMade();
+        TzbElement e;
+        ASSERT_EQ(e.createFromId(id, 0, hostApi), elementOk) << id;
+        ASSERT_EQ(e.regenerate(hostApi, nullptr), elementOk) << id;
+        ASSERT_EQ(e.writeInsert(hostApi), elementOk) << id;
+        const resbuf_16* written = fake_host::made.back();
+        EXPECT_TRUE(isTzbElement(written, 'Z', 129, true)) << id;
+        EXPECT_STREQ(tzbDataValue("DU", findTzbData(written, nullptr)), du) << id;
+    }
+    TzbElement mark;
+    ASSERT_EQ(mark.createFromId("Z-STO-02", 0, hostApi), elementOk);
+    ASSERT_EQ(mark.regenerate(hostApi, nullptr), elementOk);
+    ASSERT_EQ(mark.writeInsert(hostApi), elementOk);
+    EXPECT_TRUE(isTzbElement(fake_host::made.back(), 'Z', 197, true));
+}
+
+} // namespace
+} // namespace drenix
