@@ -1674,6 +1674,22 @@ POINT getCursorPos() {
     return tCursor;
 }
 
+namespace {
+thread_local HCURSOR tCursorShape = 0;
+}
+
+HCURSOR loadCursor(int systemCursor) {
+    return systemCursor > 0 ? static_cast<HCURSOR>(systemCursor) : 0;
+}
+
+HCURSOR setCursor(HCURSOR cursor) {
+    return std::exchange(tCursorShape, cursor);
+}
+
+HCURSOR getCursor() {
+    return tCursorShape;
+}
+
 void setCursorPos(POINT p) {
     tCursor = p;
 }

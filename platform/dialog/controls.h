@@ -41,7 +41,18 @@ constexpr UINT WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_SETTEXT = 0x000C,
                WM_VSCROLL = 0x0115, WM_ACTIVATE = 0x0006, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
                WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
                WM_RBUTTONUP = 0x0205, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_NEXTDLGCTL = 0x0028,
-               WM_PRINTCLIENT = 0x0318, DM_GETDEFID = 0x0400, DM_SETDEFID = 0x0401;
+               WM_PRINTCLIENT = 0x0318, DM_GETDEFID = 0x0400, DM_SETDEFID = 0x0401, WM_ERASEBKGND = 0x0014,
+               WM_SYSKEYDOWN = 0x0104, WM_MBUTTONDBLCLK = 0x0209, WM_MOUSEWHEEL = 0x020A,
+               WM_CAPTURECHANGED = 0x0215;
+// Mouse-message key flags (wParam), hit-test codes, the wheel's notch.
+constexpr WPARAM MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10;
+constexpr int HTCLIENT = 1, WHEEL_DELTA = 120;
+inline int GET_WHEEL_DELTA_WPARAM(WPARAM w) {
+    return static_cast<std::int16_t>((w >> 16) & 0xFFFF);
+}
+inline int GET_KEYSTATE_WPARAM(WPARAM w) {
+    return static_cast<int>(w & 0xFFFF);
+}
 // Virtual keys.
 constexpr UINT VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
                VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
@@ -157,7 +168,8 @@ constexpr int HDN_ITEMCHANGINGA = HDN_FIRST - 0, HDN_ITEMCHANGEDA = HDN_FIRST - 
               HDN_ITEMCHANGEDW = HDN_FIRST - 21, HDN_BEGINTRACKW = HDN_FIRST - 26;
 // Tool tips.
 constexpr UINT TTM_ACTIVATE = WM_USER + 1, TTM_SETDELAYTIME = WM_USER + 3, TTM_ADDTOOLA = WM_USER + 4,
-               TTM_RELAYEVENT = WM_USER + 7, TTM_UPDATETIPTEXTA = WM_USER + 12, TTM_GETTEXTA = WM_USER + 11;
+               TTM_RELAYEVENT = WM_USER + 7, TTM_POP = WM_USER + 28, TTM_UPDATETIPTEXTA = WM_USER + 12,
+               TTM_GETTEXTA = WM_USER + 11;
 constexpr WPARAM TTDT_AUTOMATIC = 0;
 // Owner drawing.
 constexpr UINT ODT_BUTTON = 4, ODA_DRAWENTIRE = 1, ODS_SELECTED = 1, ODS_FOCUS = 0x10;
@@ -269,6 +281,13 @@ bool releaseCapture();
 // The position of the (scripted) pointer in screen coordinates.
 POINT getCursorPos();
 void setCursorPos(POINT p);
+// The pointer's shape of the calling thread: a handle (0 hides the pointer), kept and answered
+// (nothing is drawn). loadCursor gives the system's shapes (IDC_ARROW, ...), the same handle each time.
+using HCURSOR = std::uintptr_t;
+constexpr int IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CROSS = 32515, IDC_SIZEALL = 32646;
+HCURSOR loadCursor(int systemCursor);
+HCURSOR setCursor(HCURSOR cursor);
+HCURSOR getCursor();
 
 // Geometry (see the contract above).
 RECT getClientRect(HWND h);            // (0, 0, width, height) of the client area

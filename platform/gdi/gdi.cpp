@@ -418,6 +418,17 @@ void CDC::strokePath() const {
     }
     setColor(pen_.color);
     cairo_set_line_width(cr_, std::max(1, pen_.width));
+    if (pen_.geometric) {
+        cairo_set_line_cap(cr_, pen_.endCap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
+                                : pen_.endCap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                                  : CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr_, pen_.join == PS_JOIN_BEVEL   ? CAIRO_LINE_JOIN_BEVEL
+                                 : pen_.join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
+                                                              : CAIRO_LINE_JOIN_ROUND);
+    } else {
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+    }
     double dash[] = {pen_.style == PS_DOT ? 1.0 : 6.0, pen_.style == PS_DOT ? 1.0 : 2.0};
     cairo_set_dash(cr_, dash, pen_.style == PS_DASH || pen_.style == PS_DOT ? 2 : 0, 0);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
@@ -425,14 +436,88 @@ void CDC::strokePath() const {
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
 }
 
-void CDC::fillAndStroke() const {
-    if (!brush_.null) {
-        setColor(brush_.color);
-        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-        cairo_fill_preserve(cr_);
-        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+namespace {
+
+// Whether the pixel (x, y) of the 8 x 8 hatch cell is a line of the hatch.
+bool hatchPixel(int hatch, int x, int y) {
+    x &= 7, y &= 7;
+    switch (hatch) {
+    case HS_HORIZONTAL:
+        return y == 0;
+    case HS_VERTICAL:
+        return x == 0;
+    case HS_FDIAGONAL:
+        return x == y;
+    case HS_BDIAGONAL:
+        return x + y == 7;
+    case HS_CROSS:
+        return x == 0 || y == 0;
+    default:
+        return x == y || x + y == 7;
     }
+}
+
+} // namespace
+
+// Fills the current path with the brush (keeping the path for a stroke).
+void CDC::fillWithBrush(const CBrush& brush) const {
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr_, fillMode_ == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    if (brush.hatch < 0) {
+        setColor(brush.color);
+        cairo_fill_preserve(cr_);
+    } else {
+        if (bkMode_ == OPAQUE) {
+            setColor(bkColor_);
+            cairo_fill_preserve(cr_);
+        }
+        cairo_surface_t* cell = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+        cairo_surface_flush(cell);
+        auto* data = cairo_image_surface_get_data(cell);
+        int stride = cairo_image_surface_get_stride(cell);
+        std::uint32_t ink = 0xFF000000u | static_cast<std::uint32_t>(GetRValue(brush.color)) << 16 |
+                            static_cast<std::uint32_t>(GetGValue(brush.color)) << 8 | GetBValue(brush.color);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                reinterpret_cast<std::uint32_t*>(data + y * stride)[x] =
+                    hatchPixel(brush.hatch, x, y) ? ink : 0;
+        cairo_surface_mark_dirty(cell);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(cell);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+        // The hatch is anchored at the image's origin, not at the DC's.
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, base_.x + origin_.x, base_.y + origin_.y);
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_set_source(cr_, pattern);
+        cairo_fill_preserve(cr_);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(cell);
+    }
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void CDC::fillAndStroke() const {
+    if (!brush_.null)
+        fillWithBrush(brush_);
     strokePath();
+}
+
+bool ExtCreatePen(int style, int width, const LOGBRUSH& brush, CPen& out) {
+    if (brush.lbStyle != BS_SOLID || (style & 0xF) != PS_SOLID)
+        return false;
+    if (style & PS_GEOMETRIC) {
+        out = CPen(PS_SOLID, std::max(1, width), brush.lbColor);
+        out.geometric = true;
+        out.endCap = style & 0xF00;
+        out.join = style & 0xF000;
+        return true;
+    }
+    if (width != 1)
+        return false;
+    out = CPen(PS_SOLID, 1, brush.lbColor);
+    return true;
 }
 
 POINT CDC::MoveTo(int x, int y) {
@@ -465,12 +550,39 @@ bool CDC::LineTo(int x, int y) {
 bool CDC::Polyline(std::span<const POINT> points) {
     if (!cr_ || points.empty())
         return false;
+    if (pen_.geometric && pen_.style != PS_NULL) {
+        // One path, so that the joins are the pen's.
+        cairo_move_to(cr_, points[0].x + 0.5, points[0].y + 0.5);
+        for (size_t i = 1; i < points.size(); ++i)
+            cairo_line_to(cr_, points[i].x + 0.5, points[i].y + 0.5);
+        strokePath();
+        return true;
+    }
     POINT keep = pos_;
     MoveTo(points[0].x, points[0].y);
     for (size_t i = 1; i < points.size(); ++i)
         LineTo(points[i].x, points[i].y);
     pos_ = keep;
     return true;
+}
+
+bool CDC::PolyPolyline(std::span<const POINT> points, std::span<const std::uint32_t> counts) {
+    if (!cr_ || counts.empty())
+        return false;
+    size_t at = 0;
+    for (std::uint32_t n : counts) {
+        if (n < 2 || n > points.size() - at)
+            return false;
+        Polyline(points.subspan(at, n));
+        at += n;
+    }
+    return true;
+}
+
+int CDC::SetPolyFillMode(int mode) {
+    if (mode != ALTERNATE && mode != WINDING)
+        return 0;
+    return std::exchange(fillMode_, mode);
 }
 
 bool CDC::Polygon(std::span<const POINT> points) {
@@ -566,8 +678,15 @@ void CDC::FillSolidRect(const RECT& r, COLORREF c) {
 }
 
 void CDC::FillRect(const RECT& r, const CBrush& brush) {
-    if (!brush.null)
+    if (brush.null || !cr_ || r.right <= r.left || r.bottom <= r.top)
+        return;
+    if (brush.hatch < 0) {
         FillSolidRect(r, brush.color);
+        return;
+    }
+    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    fillWithBrush(brush);
+    cairo_new_path(cr_);
 }
 
 void CDC::FrameRect(const RECT& r, const CBrush& brush) {
@@ -642,6 +761,14 @@ SIZE CDC::GetTextExtent(std::string_view text) const {
 bool CDC::TextOut(int x, int y, std::string_view text) {
     if (!cr_)
         return false;
+    // An escapement turns the text about its reference point (counter-clockwise on the screen).
+    bool turned = font_.lf.lfEscapement % 3600 != 0;
+    if (turned) {
+        cairo_save(cr_);
+        cairo_translate(cr_, x, y);
+        cairo_rotate(cr_, -font_.lf.lfEscapement * M_PI / 1800.0);
+        x = y = 0;
+    }
     TEXTMETRIC tm;
     GetTextMetrics(tm);
     SIZE ext = GetTextExtent(text);
@@ -664,6 +791,12 @@ bool CDC::TextOut(int x, int y, std::string_view text) {
     cairo_show_text(cr_, u.c_str());
     if (font_.lf.lfUnderline)
         FillSolidRect(RECT{left, top + tm.tmAscent + 1, left + ext.cx, top + tm.tmAscent + 2}, textColor_);
+    if (font_.lf.lfStrikeOut) {
+        int mid = top + tm.tmAscent * 2 / 3;
+        FillSolidRect(RECT{left, mid, left + ext.cx, mid + 1}, textColor_);
+    }
+    if (turned)
+        cairo_restore(cr_);
     return true;
 }
 
@@ -762,6 +895,77 @@ bool CDC::BitBlt(int x, int y, int w, int h, CDC* source, int sx, int sy, std::u
     cairo_paint(cr_);
     cairo_restore(cr_);
     return true;
+}
+
+bool CDC::StretchBlt(int x, int y, int w, int h, CDC* source, int sx, int sy, int sw, int sh, std::uint32_t) {
+    if (!cr_ || !source || !source->target_ || w <= 0 || h <= 0 || sw <= 0 || sh <= 0)
+        return false;
+    cairo_save(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_clip(cr_);
+    cairo_translate(cr_, x, y);
+    cairo_scale(cr_, static_cast<double>(w) / sw, static_cast<double>(h) / sh);
+    POINT so{source->base_.x + source->origin_.x, source->base_.y + source->origin_.y};
+    cairo_set_source_surface(cr_, source->target_->surface(), -sx - so.x, -sy - so.y);
+    cairo_pattern_set_filter(cairo_get_source(cr_),
+                             stretchMode_ == HALFTONE ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    return true;
+}
+
+int CDC::SetStretchBltMode(int mode) {
+    if (mode < BLACKONWHITE || mode > HALFTONE)
+        return 0;
+    return std::exchange(stretchMode_, mode);
+}
+
+bool CDC::PatBlt(int x, int y, int w, int h, std::uint32_t rop) {
+    if (!cr_ || !target_ || (rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT))
+        return false;
+    RECT r = normalised(x, y, x + w, y + h);
+    // Only what the clip lets through, in the image's pixels.
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+    int dx = base_.x + origin_.x, dy = base_.y + origin_.y;
+    cairo_surface_t* s = target_->surface();
+    int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+    int x0 = std::max({r.left, static_cast<int>(std::ceil(cx0))}) + dx;
+    int y0 = std::max({r.top, static_cast<int>(std::ceil(cy0))}) + dy;
+    int x1 = std::min({r.right, static_cast<int>(std::floor(cx1))}) + dx;
+    int y1 = std::min({r.bottom, static_cast<int>(std::floor(cy1))}) + dy;
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, sw), y1 = std::min(y1, sh);
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+    auto rgb = [](COLORREF c) {
+        return static_cast<std::uint32_t>(GetRValue(c)) << 16 |
+               static_cast<std::uint32_t>(GetGValue(c)) << 8 | static_cast<std::uint32_t>(GetBValue(c));
+    };
+    std::uint32_t ink = brush_.null ? 0 : rgb(brush_.color), gap = rgb(bkColor_);
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int py = y0; py < y1; ++py) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + py * stride);
+        for (int px = x0; px < x1; ++px) {
+            std::uint32_t pattern = brush_.hatch >= 0 && !hatchPixel(brush_.hatch, px, py) ? gap : ink;
+            std::uint32_t& p = row[px];
+            if (rop == PATCOPY)
+                p = (p & 0xFF000000u) | pattern;
+            else if (rop == PATINVERT)
+                p ^= pattern;
+            else
+                p ^= 0x00FFFFFFu;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return true;
+}
+
+int CDC::GetDeviceCaps(int index) const {
+    return index == NUMBRUSHES ? -1 : 0;
 }
 
 bool CDC::DrawBitmap(const CBitmap& bitmap, int x, int y) {

@@ -64,6 +64,18 @@ COLORREF GetSysColor(int index);
 
 // Pen styles, background modes, text alignment, DrawText formats.
 constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5;
+// Extended pens (ExtCreatePen): a geometric pen is as wide as it says, with
+// round ends and joins unless told otherwise.
+constexpr int PS_GEOMETRIC = 0x00010000, PS_ENDCAP_ROUND = 0, PS_ENDCAP_SQUARE = 0x100,
+              PS_ENDCAP_FLAT = 0x200, PS_JOIN_ROUND = 0, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000;
+// Brush styles and hatches (a hatch is an 8 x 8 pattern anchored at the device origin).
+constexpr unsigned BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2;
+constexpr int HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4,
+              HS_DIAGCROSS = 5;
+// Polygon fill modes, stretch modes, device capabilities.
+constexpr int ALTERNATE = 1, WINDING = 2;
+constexpr int BLACKONWHITE = 1, COLORONCOLOR = 3, HALFTONE = 4;
+constexpr int NUMBRUSHES = 16;
 constexpr int TRANSPARENT = 1, OPAQUE = 2;
 constexpr unsigned TA_LEFT = 0, TA_TOP = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8, TA_BASELINE = 24;
 constexpr unsigned DT_LEFT = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_VCENTER = 4, DT_BOTTOM = 8,
@@ -74,7 +86,8 @@ constexpr int FW_NORMAL = 400, FW_BOLD = 700;
 constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, BLACK_BRUSH = 4, NULL_BRUSH = 5,
               WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, ANSI_FIXED_FONT = 11, DEFAULT_GUI_FONT = 17;
 // Raster operations of BitBlt that the callers use.
-constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+constexpr std::uint32_t SRCCOPY = 0x00CC0020, PATCOPY = 0x00F00021, PATINVERT = 0x005A0049,
+                        DSTINVERT = 0x00550009;
 
 class CPen {
   public:
@@ -88,7 +101,19 @@ class CPen {
     }
     int style = PS_SOLID, width = 1;
     COLORREF color = 0;
+    bool geometric = false; // ExtCreatePen with PS_GEOMETRIC: `width` pixels, its caps and joins
+    int endCap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
 };
+
+struct LOGBRUSH {
+    unsigned lbStyle = BS_SOLID;
+    COLORREF lbColor = 0;
+    int lbHatch = 0;
+};
+
+// An extended pen; only solid geometric and cosmetic pens are made. Gives false (and `out` unchanged)
+// for a style it does not know.
+bool ExtCreatePen(int style, int width, const LOGBRUSH& brush, CPen& out);
 
 class CBrush {
   public:
@@ -99,15 +124,31 @@ class CBrush {
         null = false;
         return true;
     }
+    bool CreateHatchBrush(int hatchStyle, COLORREF c) {
+        color = c;
+        null = false;
+        hatch = hatchStyle;
+        return hatchStyle >= HS_HORIZONTAL && hatchStyle <= HS_DIAGCROSS;
+    }
+    bool CreateBrushIndirect(const LOGBRUSH& lb) {
+        if (lb.lbStyle == BS_HATCHED)
+            return CreateHatchBrush(lb.lbHatch, lb.lbColor);
+        if (lb.lbStyle == BS_NULL)
+            return null = true;
+        return CreateSolidBrush(lb.lbColor);
+    }
     COLORREF color = RGB(255, 255, 255);
     bool null = false;
+    int hatch = -1; // a hatch style: lines in `color`, the gaps in the DC's background (when opaque)
 };
 
 // The parts of LOGFONT that matter here.
 struct LOGFONT {
     int lfHeight = 0; // < 0: character (em) height in pixels; > 0: cell height; 0: 8 points
     int lfWeight = FW_NORMAL;
-    bool lfItalic = false, lfUnderline = false;
+    int lfEscapement = 0; // tenths of a degree, counter-clockwise on the screen: the text's direction
+    int lfOrientation = 0;
+    bool lfItalic = false, lfUnderline = false, lfStrikeOut = false;
     std::string lfFaceName;
 };
 
@@ -200,7 +241,11 @@ class CDC {
     POINT MoveTo(int x, int y);
     bool LineTo(int x, int y);
     bool Polyline(std::span<const POINT> points);
+    // Several polylines: counts[i] points each, one after the other in `points`.
+    bool PolyPolyline(std::span<const POINT> points, std::span<const std::uint32_t> counts);
     bool Polygon(std::span<const POINT> points);
+    int SetPolyFillMode(int mode);
+    int GetPolyFillMode() const { return fillMode_; }
     bool Rectangle(int l, int t, int r, int b);
     bool Rectangle(const RECT& r) { return Rectangle(r.left, r.top, r.right, r.bottom); }
     bool RoundRect(int l, int t, int r, int b, int ellipseW, int ellipseH);
@@ -225,6 +270,17 @@ class CDC {
 
     // Copies (sx, sy, w, h) of the source into (x, y) of this DC.
     bool BitBlt(int x, int y, int w, int h, CDC* source, int sx, int sy, std::uint32_t rop = SRCCOPY);
+    // Copies (sx, sy, sw, sh) of the source scaled into (x, y, w, h): HALFTONE averages the source
+    // pixels (bilinear here), the other modes take the nearest one.
+    bool StretchBlt(int x, int y, int w, int h, CDC* source, int sx, int sy, int sw, int sh,
+                    std::uint32_t rop = SRCCOPY);
+    int SetStretchBltMode(int mode);
+    int GetStretchBltMode() const { return stretchMode_; }
+    // The selected brush's pattern combined with the pixels: PATCOPY paints it, PATINVERT XORs it
+    // (a white brush inverts), DSTINVERT inverts. A hatched brush's gaps are the background colour.
+    bool PatBlt(int x, int y, int w, int h, std::uint32_t rop);
+    // NUMBRUSHES: -1 (more than a palette could list, as on a true-colour display); others 0.
+    int GetDeviceCaps(int index) const;
     bool DrawBitmap(const CBitmap& bitmap, int x, int y);
     // Further clipping, in logical coordinates.
     void IntersectClipRect(int l, int t, int r, int b);
@@ -239,6 +295,7 @@ class CDC {
     void setColor(COLORREF c) const;
     void strokePath() const;
     void fillAndStroke() const;
+    void fillWithBrush(const CBrush& brush) const;
 
     cairo_t* cr_ = nullptr;
     CBitmap* target_ = nullptr;
@@ -249,6 +306,7 @@ class CDC {
     COLORREF textColor_ = 0, bkColor_ = RGB(255, 255, 255);
     int bkMode_ = OPAQUE;
     unsigned align_ = TA_LEFT | TA_TOP;
+    int fillMode_ = ALTERNATE, stretchMode_ = BLACKONWHITE;
     struct Saved {
         POINT origin;
         CPen pen;

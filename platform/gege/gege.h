@@ -113,6 +113,14 @@ class GcGeVector3d {
     GcGeVector3d(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
 };
 
+class GcGeScale2d {
+  public:
+    double sx = 1, sy = 1;
+    GcGeScale2d() = default;
+    GcGeScale2d(double f) : sx(f), sy(f) {}
+    GcGeScale2d(double x, double y) : sx(x), sy(y) {}
+};
+
 class GcGeScale3d {
   public:
     double sx = 1, sy = 1, sz = 1;
