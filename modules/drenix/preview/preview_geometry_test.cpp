@@ -83,7 +83,7 @@ TEST(PreviewGeometry, BoxOperations) {
     struct Case {
         extents a, b;
         bool overlap;
-    } cases[] = {{box(0, 0, 1, 1), box(1, 0, 2, 1), true},   {box(0, 0, 1, 1), box(1, 1, 2, 2), true},
+    } cases[] = {{box(0, 0, 1, 1), box(1, 0, 2, 1), true},     {box(0, 0, 1, 1), box(1, 1, 2, 2), true},
                  {box(0, 0, 1, 1), box(1.01, 0, 2, 1), false}, {box(0, 0, 10, 10), box(2, 2, 3, 3), true},
                  {box(2, 2, 3, 3), box(0, 0, 10, 10), true},   {box(0, 0, 1, 1), box(0, 2, 1, 3), false}};
     for (auto& k : cases)
