@@ -155,8 +155,9 @@ TEST(PreviewSnap, OnlyPointsInTheWindowAndAValidBox) {
     t.v.snapQuery(1, t.deviceAround({10, 0}, 6), nullptr, false, nullptr, nullptr);
     ASSERT_FALSE(t.v.snapPoints.empty());
     for (auto& s : t.v.snapPoints) {
-        if (s.kind != 0) // the cursor record is where the cursor is
+        if (s.kind != 0) { // the cursor record is where the cursor is
             EXPECT_LE(s.point.x, 5);
+        }
     }
     // An invalid box empties the list.
     t.v.snapQuery(1, extents{}, nullptr, false, nullptr, nullptr);
