@@ -83,7 +83,7 @@ bool buffer_curve::fill(previewView& view, const GcGeCurve2d& curve, const LineP
     if (view.noClip)
         pieces.push_back(curve.gcCopy());
     else
-        clipCurve(curve, view.itemTransform.outline, pieces, true);
+        clipCurve(curve, view.itemTransform.outline(), pieces, true);
     for (GcGeCurve2d* piece : pieces) {
         if (piece->gcType() == GcGe::kLineSeg2d) {
             const auto& s = static_cast<const GcGeLineSeg2d&>(*piece);
@@ -181,7 +181,7 @@ bool buffer_solid::fill(previewView& view, const std::vector<GcGeCurve2d*>& outl
         if (view.noClip)
             regions.push_back(c->gcCopy());
         else
-            clipCurve(*c, view.itemTransform.outline, regions, false);
+            clipCurve(*c, view.itemTransform.outline(), regions, false);
     }
     for (size_t r = 0; r < regions.size(); ++r) {
         std::vector<GcGePoint2d> ring;

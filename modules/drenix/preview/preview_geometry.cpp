@@ -62,17 +62,20 @@ itemTransform::itemTransform() {
     sides[1].set({0, 0}, {1, 0});
     sides[2].set({1, 0}, {1, 1});
     sides[3].set({1, 1}, {0, 1});
-    rebuildOutline();
 }
 
-void itemTransform::rebuildOutline() {
-    GcGeVoidPointerArray curves;
-    GcGeIntArray owned;
-    for (auto& s : sides) {
-        curves.append(&s);
-        owned.append(0);
+const GcGeCompositeCurve2d& itemTransform::outline() const {
+    if (outlineStale_) {
+        GcGeVoidPointerArray curves;
+        GcGeIntArray owned;
+        for (auto& s : sides) {
+            curves.append(const_cast<GcGeLineSeg2d*>(&s));
+            owned.append(0);
+        }
+        outline_.setCurveList(curves, owned);
+        outlineStale_ = false;
     }
-    outline.setCurveList(curves, owned);
+    return outline_;
 }
 
 void itemTransform::assign(const itemTransform& o) {
@@ -84,7 +87,7 @@ void itemTransform::assign(const itemTransform& o) {
     clipMax = o.clipMax;
     clipValid = o.clipValid;
     pixel = o.pixel;
-    rebuildOutline();
+    outlineStale_ = true;
 }
 
 void itemTransform::compose(const itemTransform& o) {
@@ -116,7 +119,7 @@ void itemTransform::setClip(const extents& box, double modelPixel) {
     sides[1].set(bl, br);
     sides[2].set(br, tr);
     sides[3].set(tr, tl);
-    rebuildOutline();
+    outlineStale_ = true;
     GcGeVector2d unit = GcGeVector2d(1, 1).normal() * modelPixel;
     pixel = unit.transformBy(inverse).length();
 }

@@ -59,7 +59,9 @@ class itemTransform {
     GcGeMatrix2d forward; // item -> model
     GcGeMatrix2d inverse; // model -> item
     GcGeLineSeg2d sides[4];
-    GcGeCompositeCurve2d outline; // the four sides, borrowed
+    // The four sides as one closed curve (made when first asked for after a change: most
+    // transforms of inserts are never clipped by).
+    const GcGeCompositeCurve2d& outline() const;
     GcGePoint2d clipMin, clipMax;
     bool clipValid = false;
     double pixel = 0; // item length of one pixel diagonal
@@ -73,7 +75,8 @@ class itemTransform {
     void setClip(const extents& box, double modelPixel);
 
   private:
-    void rebuildOutline();
+    mutable GcGeCompositeCurve2d outline_; // the sides, borrowed
+    mutable bool outlineStale_ = true;
 };
 
 // Saves the library's global tolerance and restores it when it goes.

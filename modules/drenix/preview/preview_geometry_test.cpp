@@ -112,7 +112,7 @@ TEST(PreviewGeometry, InsertTransformAndClip) {
     EXPECT_EQ(identity.clipMax.x, 7);
     EXPECT_EQ(identity.clipMax.y, 9);
     EXPECT_NEAR(identity.pixel, 0.25, 1e-15);
-    EXPECT_TRUE(identity.outline.isClosed());
+    EXPECT_TRUE(identity.outline().isClosed());
     // Under the insert (scale 2) a model pixel is half an item pixel.
     t.setClip(box(0, 0, 20, 20), 1.0);
     EXPECT_NEAR(t.pixel, 0.5, 1e-12);
