@@ -10,15 +10,22 @@ namespace GDI {
 namespace {
 int liveBuffers = 0;
 
-// The samples are still good: zoom within the band and the window inside the clip box they were made for.
-bool stillValid(bool clipValid, double sampled, const GcGePoint2d& cmin, const GcGePoint2d& cmax,
-                const previewView& view) {
+} // namespace
+
+bool sampleStamp::stillValid(const previewView& view) const {
     double px = view.itemTransform.pixel;
     const extents& w = view.modelWindow;
-    return clipValid && px * view.resampleLow <= sampled && sampled <= px * view.resampleHigh &&
-           cmin.x <= w.min.x && w.max.x <= cmax.x && cmin.y <= w.min.y && w.max.y <= cmax.y;
+    return clipValid && px * view.resampleLow <= sampledPixel && sampledPixel <= px * view.resampleHigh &&
+           clipMin.x <= w.min.x && w.max.x <= clipMax.x && clipMin.y <= w.min.y && w.max.y <= clipMax.y;
 }
-} // namespace
+
+void sampleStamp::restamp(previewView& view) {
+    sampledPixel = (view.resampleLow + view.resampleHigh) / 2 * view.itemTransform.pixel;
+    clipMin = view.clip.box.min;
+    clipMax = view.clip.box.max;
+    clipValid = view.clip.box.valid;
+    ++view.curvesRegenerated;
+}
 
 int bufferCount() {
     return liveBuffers;
@@ -70,15 +77,11 @@ void buffer_curve::reset() {
 
 bool buffer_curve::fill(previewView& view, const GcGeCurve2d& curve, const LinePattern* pattern,
                         double scale) {
-    if (stillValid(clipValid, sampledPixel, clipMin, clipMax, view))
+    if (stillValid(view))
         return true;
     reset();
+    restamp(view);
     const double px = view.itemTransform.pixel;
-    sampledPixel = (view.resampleLow + view.resampleHigh) / 2 * px;
-    clipMin = view.clip.box.min;
-    clipMax = view.clip.box.max;
-    clipValid = view.clip.box.valid;
-    ++view.curvesRegenerated;
     std::vector<GcGeCurve2d*> pieces;
     if (view.noClip)
         pieces.push_back(curve.gcCopy());
@@ -168,15 +171,11 @@ void buffer_solid::reset() {
 }
 
 bool buffer_solid::fill(previewView& view, const std::vector<GcGeCurve2d*>& outline) {
-    if (stillValid(clipValid, sampledPixel, clipMin, clipMax, view))
+    if (stillValid(view))
         return true;
     reset();
+    restamp(view);
     const double px = view.itemTransform.pixel;
-    sampledPixel = (view.resampleLow + view.resampleHigh) / 2 * px;
-    clipMin = view.clip.box.min;
-    clipMax = view.clip.box.max;
-    clipValid = view.clip.box.valid;
-    ++view.curvesRegenerated;
     for (GcGeCurve2d* c : outline) {
         if (view.noClip)
             regions.push_back(c->gcCopy());

@@ -26,14 +26,22 @@ class buffer_paint {
     virtual void reset() = 0;
 };
 
-class buffer_curve : public buffer_paint {
+// What a buffer's samples were made for: the chord tolerance and the view's model clip box.
+struct sampleStamp {
+    double sampledPixel = 0;
+    GcGePoint2d clipMin, clipMax;
+    bool clipValid = false;
+    // The zoom is within the view's resampling band and the window inside the clip box.
+    bool stillValid(const previewView& view) const;
+    // Records the view's state for new samples (and counts a regeneration).
+    void restamp(previewView& view);
+};
+
+class buffer_curve : public buffer_paint, public sampleStamp {
   public:
     std::vector<GcGePoint2d> points;    // model coordinates, all runs
     std::vector<int> runEnds;           // per run, one past its last point
     std::vector<GcGePoint2d> dashPairs; // (start, end) of the drawn dash pieces
-    double sampledPixel = 0;
-    GcGePoint2d clipMin, clipMax;
-    bool clipValid = false;
 
     void reset() override;
     // Brings the buffer up to date for the view (curve in item coordinates). Always true.
@@ -42,14 +50,11 @@ class buffer_curve : public buffer_paint {
     bool emit(pen* p, previewView& view);
 };
 
-class buffer_solid : public buffer_paint {
+class buffer_solid : public buffer_paint, public sampleStamp {
   public:
     ~buffer_solid() override;
     std::vector<GcGePoint2d> points;   // the rings joined into one polygon, model coordinates
     std::vector<GcGeCurve2d*> regions; // closed composites, owned, item coordinates
-    double sampledPixel = 0;
-    GcGePoint2d clipMin, clipMax;
-    bool clipValid = false;
 
     void reset() override;
     bool fill(previewView& view, const std::vector<GcGeCurve2d*>& outline);

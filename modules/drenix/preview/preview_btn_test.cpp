@@ -272,8 +272,9 @@ TEST_F(ControlTest, PickEndsWithItsPointOrByEscape) {
 
 TEST_F(ControlTest, SnapPointsAreClickedAndMarked) {
     btn.modeWord = (btn.modeWord & ~0xFu) | 5; // hover, select and snap
-    btn.snapModes = 1 | 4 | 64;
-    POINT near = deviceOf({-4.6, -5.3}); // a few pixels from the tank's corner (-5, -5)
+    btn.snapModes =
+        static_cast<int>(0x80000000u) | 1 | 4 | 64; // untimed: a busy machine may stop a timed query early
+    POINT near = deviceOf({-4.6, -5.3});            // a few pixels from the tank's corner (-5, -5)
     mouse(WM_MOUSEMOVE, near);
     ASSERT_TRUE(btn.snapped);
     EXPECT_TRUE(btn.snapPoint.isEqualTo({-5, -5}, GcGeTol()));

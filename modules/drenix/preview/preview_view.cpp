@@ -185,10 +185,12 @@ bool previewView::zoomWindow(const extents* modelBox, const extents* device) {
     return setExtents(&box, &dev);
 }
 
-extents previewView::firstListExtents() {
+namespace {
+// The union of the valid boxes of a list's items.
+extents listExtents(previewView& view, const std::vector<GDI::entity*>& list) {
     extents all;
-    for (GDI::entity* e : firstList) {
-        extents b = e->box(*this);
+    for (GDI::entity* e : list) {
+        extents b = e->box(view);
         if (b.valid) {
             all.addPoint(b.min);
             all.addPoint(b.max);
@@ -196,17 +198,14 @@ extents previewView::firstListExtents() {
     }
     return all;
 }
+} // namespace
+
+extents previewView::firstListExtents() {
+    return listExtents(*this, firstList);
+}
 
 extents previewView::secondListExtents() {
-    extents all;
-    for (GDI::entity* e : secondList) {
-        extents b = e->box(*this);
-        if (b.valid) {
-            all.addPoint(b.min);
-            all.addPoint(b.max);
-        }
-    }
-    return all;
+    return listExtents(*this, secondList);
 }
 
 extents previewView::getExtents() {

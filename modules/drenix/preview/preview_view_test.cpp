@@ -93,6 +93,7 @@ TEST(PreviewView, LogKeepsOnlyItsClassesForTheirLifetime) {
 }
 
 TEST(PreviewView, EmptyViewPaintsTheBackgroundAtOnce) {
+    SteppingClock clock(1); // whatever the machine's load
     previewView v;
     installDevice(v, 40, 30);
     Canvas canvas(40, 30);
@@ -134,6 +135,7 @@ TEST(PreviewView, PaintRunsInSlicesUntilTheListIsDone) {
 }
 
 TEST(PreviewView, ChangesRepaintOnlyTheStagesAbove) {
+    SteppingClock clock(1); // a paint is one slice, whatever the machine's load
     previewView v;
     installDevice(v, 200, 200);
     addScheme(v, 1, 2);

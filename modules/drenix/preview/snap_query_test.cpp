@@ -12,6 +12,10 @@ namespace {
 using namespace preview_test;
 using GDI::extents;
 
+// Queries whose content is the question run without the 30 ms limit (a busy machine may stop a timed one
+// early).
+constexpr int untimed = static_cast<int>(0x80000000u);
+
 struct Found {
     std::vector<GcGePoint2d> points;
     std::vector<int> kinds;
@@ -111,7 +115,7 @@ struct TwoInserts {
 
 TEST(PreviewSnap, QueryOrdersThinsAndEndsWithTheCursor) {
     TwoInserts t;
-    t.v.snapQuery(1 | 2, t.deviceAround({10, 0}, 1), nullptr, false, nullptr, nullptr);
+    t.v.snapQuery(untimed | 1 | 2, t.deviceAround({10, 0}, 1), nullptr, false, nullptr, nullptr);
     auto& r = t.v.snapPoints;
     // The shared end point is listed once for each insert; within one insert the second end point
     // record at (10, 0) (the next segment's start) is dropped.
@@ -136,13 +140,13 @@ TEST(PreviewSnap, QueryOrdersThinsAndEndsWithTheCursor) {
     EXPECT_EQ(t.v.currentSnap, 0);
     // With an id filter there is no cursor record.
     std::vector<std::int64_t> ids{200};
-    t.v.snapQuery(1, t.deviceAround({10, 0}, 1), &ids, true, nullptr, nullptr);
+    t.v.snapQuery(untimed | 1, t.deviceAround({10, 0}, 1), &ids, true, nullptr, nullptr);
     ASSERT_FALSE(t.v.snapPoints.empty());
     for (auto& s : t.v.snapPoints)
         EXPECT_EQ(s.itemId, 200);
     // Excluded points are not offered.
     std::vector<GcGePoint2d> exclude{{10, 0}};
-    t.v.snapQuery(1, t.deviceAround({10, 0}, 1), &ids, true, &exclude, nullptr);
+    t.v.snapQuery(untimed | 1, t.deviceAround({10, 0}, 1), &ids, true, &exclude, nullptr);
     for (auto& s : t.v.snapPoints)
         EXPECT_FALSE(s.point.isEqualTo({10, 0}, GcGeTol()));
 }
@@ -152,7 +156,7 @@ TEST(PreviewSnap, OnlyPointsInTheWindowAndAValidBox) {
     // The window ends at x = 5: the end point (10, 0) lies in the query box but outside the window.
     extents w = box(-5, -5, 5, 5);
     t.v.zoomWindow(&w, nullptr);
-    t.v.snapQuery(1, t.deviceAround({10, 0}, 6), nullptr, false, nullptr, nullptr);
+    t.v.snapQuery(untimed | 1, t.deviceAround({10, 0}, 6), nullptr, false, nullptr, nullptr);
     ASSERT_FALSE(t.v.snapPoints.empty());
     for (auto& s : t.v.snapPoints) {
         if (s.kind != 0) { // the cursor record is where the cursor is
@@ -160,7 +164,7 @@ TEST(PreviewSnap, OnlyPointsInTheWindowAndAValidBox) {
         }
     }
     // An invalid box empties the list.
-    t.v.snapQuery(1, extents{}, nullptr, false, nullptr, nullptr);
+    t.v.snapQuery(untimed | 1, extents{}, nullptr, false, nullptr, nullptr);
     EXPECT_TRUE(t.v.snapPoints.empty());
     EXPECT_EQ(t.v.currentSnap, -1);
     GcGePoint2d p;
@@ -200,7 +204,7 @@ TEST(PreviewSnap, TheMarkIsPaintedInTheTopLayer) {
     paintAll(t.v, canvas.dc);
     const COLORREF yellow = 0x00FFFF;
     EXPECT_EQ(canvas.count(yellow), 0);
-    t.v.snapQuery(1, t.deviceAround({0, 0}, 1), nullptr, false, nullptr, nullptr);
+    t.v.snapQuery(untimed | 1, t.deviceAround({0, 0}, 1), nullptr, false, nullptr, nullptr);
     GcGePoint2d p;
     ASSERT_TRUE(t.v.nextSnapPoint(p));
     EXPECT_TRUE(p.isEqualTo({0, 0}, GcGeTol()));
