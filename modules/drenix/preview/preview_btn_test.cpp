@@ -252,6 +252,12 @@ TEST_F(ControlTest, MiddleDoubleClickAndResizeFitTheItems) {
     ASSERT_EQ(count(WM_COMMAND), 1);
     EXPECT_EQ(notes.back().w, MAKEWPARAM(1001, BN_DOUBLECLICKED));
     EXPECT_EQ(notes.back().l, static_cast<LPARAM>(btn.m_hWnd));
+    // Without items the extents are the device box: one model unit per pixel.
+    btn.view.clearItems();
+    EXPECT_TRUE(btn.zoomExtents(0.05));
+    EXPECT_DOUBLE_EQ(btn.view.modelWindow.min.x, 0);
+    EXPECT_DOUBLE_EQ(btn.view.modelWindow.max.x, 200);
+    EXPECT_DOUBLE_EQ(btn.view.modelWindow.max.y, 300);
 }
 
 TEST_F(ControlTest, PickEndsWithItsPointOrByEscape) {

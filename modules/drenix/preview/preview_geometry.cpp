@@ -31,7 +31,9 @@ void extents::addPoint(const GcGePoint2d& p) {
 }
 
 void extents::inflate(const GcGeVector2d& v) {
+    bool keep = valid;
     set(min - v, max + v);
+    valid = keep;
 }
 
 void extents::moveBy(const GcGeVector2d& v) {
