@@ -58,6 +58,15 @@ using PlainCommandExport = int (*)();
 // ts2d270's library merge: a reserved pointer (not read), the library file
 // whose items are copied and the one they are copied into.
 using LibraryMergeExport = int (*)(void* reserved, const char* source, const char* target);
+// ts2d270's layer helpers: the caller's record of three folder texts the
+// module fills (and frees in VxMExit) and the layer name or key it passes in.
+struct VxMInfo {
+    char* libraryFolder;
+    char* userFolder;
+    char* commonFolder; // VxMLFromKey puts the resolved layer name here
+    const char* layerOrKey;
+};
+using LayerHelperExport = int (*)(VxMInfo* info);
 
 // The growable byte array drenix's Tzb2Manager fills: its elements
 // (malloc'd by whoever fills it), capacity, count and growth step.
