@@ -24,11 +24,16 @@
 //                          (an empty text for a text type)
 //   clearslot <n>          the table's slot n is empty from here on (a host that lacks the service)
 //   setvar <name> <x,y,z>  sets a point variable of the CAD through the table's setVar
+//   getvar <name>          records "getvar <name> <text>", the variable through the table's GetVarStr
 //   call <export> <args>   calls the export; the arguments by its kind:
 //                            CLineFAng <text>      int (int ignored, char** texts)
 //                            SetToleranceIC <layer> <x,y,z>
 //                            Bubliny <units> <scale> <colour> <layer> <dimstyle> <type>
 //                              (inside a text and a binary output exchange, both committed after it)
+//                            VxMInit, VxMExit, VxMLayer [<name>], VxMLFromKey [<key>]
+//                              (one record for all of them; the name or key takes the escapes \n,
+//                              \r, \t, \s for a blank and \\; recorded after the call as
+//                              "<export> record <library>|<user>|<common>")
 //                            any other: int ()
 // The results file gets one line a step ("<export> <result>", "select <result>")
 // and one a call of the outside services ("filter LINE", "filter none",
@@ -204,6 +209,35 @@ bool parsePoint(const std::string& text, double point[3]) {
     return std::sscanf(text.c_str(), "%lf,%lf,%lf", &point[0], &point[1], &point[2]) >= 2;
 }
 
+// The layer helpers' record, kept from call to call as a host keeps it.
+vxmodule::VxMInfo layerRecord{};
+std::string layerArgument;
+
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c == 's' ? ' ' : c;
+    }
+    return out;
+}
+
+int callLayerHelper(void* fn, const std::vector<std::string>& w) {
+    if (w.size() >= 3) {
+        layerArgument = unescaped(w[2]);
+        layerRecord.layerOrKey = layerArgument.c_str();
+    }
+    int r = reinterpret_cast<vxmodule::LayerHelperExport>(fn)(&layerRecord);
+    auto text = [](const char* t) { return std::string(t ? t : "(null)"); };
+    record(w[1] + " record " + text(layerRecord.libraryFolder) + "|" + text(layerRecord.userFolder) + "|" +
+           text(layerRecord.commonFolder));
+    return r;
+}
+
 int callExport(plat::ModuleHandle module, const std::vector<std::string>& w) {
     const std::string& name = w[1];
     void* fn = plat::moduleSymbol(module, name.c_str());
@@ -240,6 +274,8 @@ int callExport(plat::ModuleHandle module, const std::vector<std::string>& w) {
         DXF_EOF_BIN(1);
         return r;
     }
+    if (name.rfind("VxM", 0) == 0)
+        return callLayerHelper(fn, w);
     return reinterpret_cast<vxmodule::PlainCommandExport>(fn)();
 }
 
@@ -298,6 +334,10 @@ void drive(std::string callsFile) {
                 if (auto set = export2d::slot<export2d::slotSetVar>(table))
                     r = set(w[1].c_str(), &value);
             record("setvar " + std::to_string(r));
+        } else if (w[0] == "getvar" && w.size() >= 2) {
+            auto get = export2d::slot<export2d::slotGetVarStr>(table);
+            const char* value = get ? get(w[1].c_str()) : nullptr;
+            record("getvar " + w[1] + " " + (value ? value : "(null)"));
         } else if (w[0] == "select" && w.size() >= 3) {
             int r = selectFiltered(nullptr, std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), nullptr);
             record("select " + std::to_string(r));

@@ -27,7 +27,11 @@ const char* iniPath = "C:\\Users\\user\\Profile\\DAT\\ChevronPlacing.ini";
 struct Probe : ZChevronPlacing {
     Probe() : ZChevronPlacing(nullptr) { C = {0, 0}, D = {10000, 0}; }
     std::vector<std::string> statuses;
+    std::string radios; // the four radio buttons at the last OK: 1005, 1006, 1004, 1003
     void OnOK() override {
+        radios.clear();
+        for (int id : {int(idCountMode), int(idSpacingMode), int(idStartGiven), int(idEndGiven)})
+            radios += IsDlgButtonChecked(id) == BST_CHECKED ? '1' : '0';
         ZChevronPlacing::OnOK();
         CString s;
         GetDlgItemText(idStatus, s);
@@ -97,6 +101,8 @@ TEST_F(ChevronDialog, SpacingModeFromTheEnd) {
               IDOK);
     EXPECT_EQ(dialog.values.countMode, 1);
     EXPECT_EQ(dialog.values.endGiven, 1);
+    // One radio of each pair: spacing mode, end offset given.
+    EXPECT_EQ(dialog.radios, "0101");
     EXPECT_EQ(dialog.values.onEdges, 1);
     EXPECT_EQ(dialog.values.repeat, 1);
     EXPECT_DOUBLE_EQ(dialog.values.spacing, 3000);
@@ -115,6 +121,7 @@ TEST_F(ChevronDialog, SpacingModeFromTheEnd) {
     EXPECT_EQ(next.values.onEdges, 1);
     EXPECT_EQ(next.values.endGiven, 1);
     EXPECT_EQ(next.values.countMode, 1);
+    EXPECT_EQ(next.radios, "0101");
 }
 
 // An offset that leaves no room is reset when its field is left.
