@@ -21,7 +21,8 @@ outside::Run runChevrons(const fs::path& folder, const fs::path& drawing, const 
     outside::Options o;
     o.drawing = drawing;
     o.modules = {"Ts2D270.vrx", "Ts2D270.vxr", "LURANO.vrx"};
-    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string()};
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string(),
+                     "VORNEX_PICTURE_DIR=" + (vxtest::buildDir() / "pictures").string()};
     return outside::run({"module Ts2D270.vrx", "units 1000 1", "call chevronPlacing"}, user, o);
 }
 
@@ -53,6 +54,7 @@ doc.saveas(sys.argv[1])
 
 TEST(ChevronEndToEnd, BetweenTwoPickedCurvedBorders) {
     vxtest::TempRuntimeRoot root;
+    fs::remove(vxtest::buildDir() / "pictures" / "chevron_e2e.png");
     const fs::path drawing = root.path() / "arcs.dxf";
     std::string out;
     ASSERT_EQ(vxtest::runProgram({"/usr/bin/python3", "-c", arcsDrawing, drawing.string()}, &out), 0) << out;
@@ -66,6 +68,7 @@ TEST(ChevronEndToEnd, BetweenTwoPickedCurvedBorders) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.results, (std::vector<std::string>{"chevronPlacing 1", "done"})) << run.output;
     EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(vxtest::buildDir() / "pictures" / "chevron_e2e.png"));
     EXPECT_EQ(judge(run.drawing,
                     "lines.sort(key=lambda l: l.coords[0][0])\n"
                     "check(len(lines)==5, ('count', len(lines)))\n"
