@@ -27,14 +27,16 @@ outside::Run runChevrons(const fs::path& folder, const fs::path& drawing, const 
 }
 
 // The saved drawing's chevrons, judged by a Python snippet that gets `lines`
-// (the LINEs on layer SIPKY as shapely LineStrings, ordered along the band)
-// and shapely's names; "ok" when every check of it holds.
-std::string judge(const fs::path& drawing, const std::string& checks) {
+// (the LINEs on the layer as shapely LineStrings) and shapely's names; "ok"
+// when every check of it holds.
+std::string judge(const fs::path& drawing, const std::string& checks, const std::string& layer = "SIPKY") {
     const std::string py = "from shapely.geometry import LineString, Point, Polygon\n"
                            "import math\n"
                            "lines=[LineString([(e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)]) "
                            "for e in msp.query('LINE') "
-                           "if e.dxf.layer=='SIPKY']\n"
+                           "if e.dxf.layer=='" +
+                           layer +
+                           "']\n"
                            "problems=[]\n"
                            "def check(ok, what):\n"
                            "    if not ok: problems.append(what)\n" +
@@ -95,9 +97,10 @@ TEST(ChevronEndToEnd, BetweenFourPickedPointsWithSpacingFromTheStart) {
     vxtest::TempRuntimeRoot root;
     const fs::path plan = vxtest::sourceDir() / "data" / "drawings" / "plan.dxf";
     // Chevrons 5 m long along (3,4), the band 10 m wide along (4,-3); spacing
-    // 2 m from 1 m after the start: 5 chevrons, the last 1 m before the end.
+    // 2 m from 1 m after the start: 5 chevrons, the last 1 m before the end;
+    // on the current layer (the layer combo's first choice), "0".
     auto run = runChevrons(root.path(), plan,
-                           "dialog 148\nset 1019 \"SIPKY\"\nclick 1006\nfocus 1010\nset 1010 \"2000\"\n"
+                           "dialog 148\nclick 1006\nfocus 1010\nset 1010 \"2000\"\n"
                            "focus 1011\nset 1011 \"1000\"\nfocus 1019\nok\n",
                            "point 0,0\npoint 3000,4000\npoint -300,-400\npoint 8000,-6000\n");
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -116,7 +119,8 @@ TEST(ChevronEndToEnd, BetweenFourPickedPointsWithSpacingFromTheStart) {
                     "    check(abs(l.length-5000) < 1e-6, ('length', l.length))\n"
                     "    check(abs(a[0]*u[0]+a[1]*u[1]-(1000+2000*i)) < 1e-6, ('position', i, a))\n"
                     "for p,q in zip(lines, lines[1:]):\n"
-                    "    check(abs(p.distance(q)-2000) < 1e-6, ('spacing', p.distance(q)))\n"),
+                    "    check(abs(p.distance(q)-2000) < 1e-6, ('spacing', p.distance(q)))\n",
+                    "0"),
               "ok\n");
     EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
 }

@@ -97,7 +97,8 @@ void draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
         return;
     header();
     entBuilder2D builder;
-    builder.layer = dialog.layerText;
+    if (!dialog.layerText.empty())
+        builder.layer = dialog.layerText;
     ChevronValues v = dialog.values;
     GcGePoint2d c = dialog.C, d = dialog.D;
     const GcGeVector2d reach = dialog.B - dialog.A;

@@ -89,7 +89,8 @@ bool ZChevronPlacing::readLength(lib16::comboEditBox& box, double& value) {
 bool ZChevronPlacing::ReadValues() {
     CString layer;
     int code = 0;
-    if (!layerCombo.GetCurrent(&layer, &code) || layer.empty()) {
+    // The current layer's entry stands even when the CAD does not tell its name.
+    if (!layerCombo.GetCurrent(&layer, &code) || (layer.empty() && code != currentLayerCode)) {
         GotoDlgCtrl(&layerCombo);
         status("Zadejte hladinu šipek.");
         return false;

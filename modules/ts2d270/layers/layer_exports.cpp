@@ -10,7 +10,9 @@ using vxmodule::VxMInfo;
 
 namespace {
 
-// The module's state current for the call; the helpers need no resources.
+// The module's state current for the call. The resource module stays out:
+// the helpers show nothing, and the host's services they call (the layer
+// definitions CreatePendingLayers writes) read the host's own resources.
 template <typename Body> int layerExport(Body body) {
     return vxmodule::runExport(moduleState(), nullptr, body, resultError);
 }
