@@ -95,7 +95,8 @@ bool ZChevronPlacing::ReadValues() {
         status("Zadejte hladinu šipek.");
         return false;
     }
-    layerText = layer;
+    // Into a copy: a value that cannot be read leaves every member as it was.
+    ChevronValues read = values;
     struct Field {
         lib16::comboEditBox& box;
         double& value;
@@ -103,10 +104,10 @@ bool ZChevronPlacing::ReadValues() {
         const char* refusal;
     };
     const Field fields[] = {
-        {countBox, values.count, false, "Počet šipek musí být číslo nejméně 2."},
-        {spacingBox, values.spacing, true, "Rozteč šipek musí být číslo nejméně 0,01."},
-        {startBox, values.startOffset, true, "Odsazení od začátku pásu musí být číslo."},
-        {endBox, values.endOffset, true, "Odsazení od konce pásu musí být číslo."},
+        {countBox, read.count, false, "Počet šipek musí být číslo nejméně 2."},
+        {spacingBox, read.spacing, true, "Rozteč šipek musí být číslo nejméně 0,01."},
+        {startBox, read.startOffset, true, "Odsazení od začátku pásu musí být číslo."},
+        {endBox, read.endOffset, true, "Odsazení od konce pásu musí být číslo."},
     };
     for (const Field& f : fields) {
         double v = 0;
@@ -117,9 +118,11 @@ bool ZChevronPlacing::ReadValues() {
         }
         f.value = v;
     }
-    values.onEdges = IsDlgButtonChecked(idOnEdges) == BST_CHECKED ? 1 : 0;
-    values.repeat = IsDlgButtonChecked(idRepeat) == BST_CHECKED ? 1 : 0;
-    values.count = ChevronInternalCount(values.count, values);
+    read.onEdges = IsDlgButtonChecked(idOnEdges) == BST_CHECKED ? 1 : 0;
+    read.repeat = IsDlgButtonChecked(idRepeat) == BST_CHECKED ? 1 : 0;
+    read.count = ChevronInternalCount(read.count, read);
+    values = read;
+    layerText = layer;
     status("");
 
     const std::string file = SettingsPath();
