@@ -67,7 +67,8 @@ if ! "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" ||
 fi
 
 echo "main_job: starting $companion with \"$drawing\""
-timeout 120 "$companion" "$drawing"
+# Only a hung session is stopped: an ASan build on a busy machine needs minutes.
+timeout 600 "$companion" "$drawing"
 rc=$?
 eventlog=$(find "$root" -name eventlog.bin -print -quit)
 pictures=("$root"/pictures/*.png)
