@@ -163,6 +163,8 @@ bool CommandLineCreate(plat::HWND w) {
         delete client;
         return false;
     }
+    // Senders test only for the client: the window they hand texts to is known first.
+    cmdLineWindow = w;
     theDdeCommandClient = client;
     // The user goes on typing in the CAD.
     plat::setFocus(acadProcess.window);

@@ -108,10 +108,15 @@ void driveSession(const std::string& mode, const fs::path& results) {
         SendRawCommandText("_setenv\nFOCUSED\n1\n");
     } else {
         // Only the DDE conversation's end may close the companion: the watch
-        // on the CAD's window (timer 4) is stopped before the CAD goes.
-        if (!plat::killTimer(cmdLineWindow, cadWatchTimerId))
+        // on the CAD's window (timer 4) is stopped before the CAD goes. The
+        // HOOK thread sets it after making its window, so after the client.
+        if (!waitFor([] {
+                const plat::HWND w = cmdLineWindow;
+                return w && plat::killTimer(w, cadWatchTimerId);
+            }))
             out << "no watch timer\n";
-        SendRawCommandText("_setenv\nLOSE\n1\n");
+        if (!SendRawCommandText("_setenv\nLOSE\n1\n"))
+            out << "LOSE not sent\n";
     }
 }
 
@@ -224,7 +229,7 @@ TEST(CadLink, LosingTheDdeServerClosesTheCompanion) {
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
     vxtest::ChildProcess companion("companion_session", {in.companion.string(), "lose", results.string()});
-    ASSERT_EQ(companion.wait(), 0);
+    ASSERT_EQ(companion.wait(), 0) << e2e::journalText(in);
     EXPECT_EQ(readLines(results), std::vector<std::string>{});
     // The CAD's process still runs: the companion ended because its DDE server went (its window first).
     auto pidLine = e2e::journal(in, "pid");

@@ -68,6 +68,14 @@ inline bool waitForCompanionLink() {
     return waitUntil([] { return CommandLineHasClient() && hostLink::isOpen() && menuWorkRunning(); });
 }
 
+// What the CAD went through, for the messages of failed expectations.
+inline std::string journalText(const vxcad::Installed& in) {
+    std::string out = "the CAD's journal:\n";
+    for (const auto& [kind, text] : vxcad::readJournal(in.journal))
+        out += "  " + kind + ": " + vxcad::Journal::escape(text) + "\n";
+    return out;
+}
+
 inline std::vector<std::string> journal(const vxcad::Installed& in, const std::string& kind) {
     std::vector<std::string> out;
     for (auto& [k, t] : vxcad::readJournal(in.journal))

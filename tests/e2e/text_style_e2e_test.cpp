@@ -86,10 +86,7 @@ TEST(TextStyleEndToEnd, TheStyleDialogIsAModalWindowAnsweredByTheUser) {
     vxtest::ChildProcess companion("companion_styles",
                                    {in.companion.string(), results.string(), drawing.string()});
     const int rc = companion.wait();
-    std::string journalText;
-    for (auto& [k, t] : vxcad::readJournal(in.journal))
-        journalText += k + " " + t + "\n";
-    ASSERT_EQ(rc, 0) << journalText;
+    ASSERT_EQ(rc, 0) << e2e::journalText(in);
 
     // The style in force before is put back after each question (the companion sends it in lower case).
     EXPECT_EQ(e2e::readLines(results),

@@ -117,10 +117,7 @@ inline Run run(const std::vector<std::string>& calls, const std::string& userScr
                              "--results=" + resultsFile.string(), r.drawing.string()});
     r.exitCode = vxtest::runProgram(argv, &r.output);
     r.results = e2e::readLines(resultsFile);
-    // What the CAD went through, for the messages of failed expectations.
-    r.output += "the CAD's journal:\n";
-    for (const auto& [kind, text] : vxcad::readJournal(in->journal))
-        r.output += "  " + kind + ": " + vxcad::Journal::escape(text) + "\n";
+    r.output += e2e::journalText(*in);
     return r;
 }
 
