@@ -9,6 +9,7 @@ cd "$(dirname "$(readlink -f "$0")")"
 
 PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
+  lld  # links the sanitizer build's programs in a fraction of ld.bfd's time
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libssl-dev libcairo2-dev
   libgl-dev libglu1-mesa-dev libosmesa6-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
