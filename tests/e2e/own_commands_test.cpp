@@ -212,8 +212,10 @@ TEST_P(OwnCommandsInitialisation, DrawingInitialisationForUnitsAndScales) {
     ::setenv("VX_START_LOG", startLog.c_str(), 1);
     s.install(std::string("waitlink\n") + c.drawingValues +
               "menu ^C^C_setenv;CMDN;13;_setenv;IDCMD;1004;\n"
+              // The initialisation's last text, the user's file dialogs back: the CAD ran
+              // all it sent, and a pick now waits in the companion's queue behind it.
               "waitfor _insunitsdeftarget\n"
-              "wait 1000\n"
+              "waitfor _filedia\\n1\\n\n"
               "pick VXREGTEST\n"
               "waitfor _.undo _end\n"
               "close\n");
