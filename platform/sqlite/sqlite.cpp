@@ -16,6 +16,17 @@
 
 namespace plat::sqlite {
 
+namespace {
+
+// A double-quoted name that matches no column would otherwise be taken for a
+// string literal: quoted names must name something or fail.
+void strictQuotes(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+} // namespace
+
 Database::~Database() {
     close();
 }
@@ -28,6 +39,7 @@ bool Database::open(const std::filesystem::path& file, const OpenOptions& option
             SQLITE_OK)
             return fail();
         sqlite3_extended_result_codes(db_, 1);
+        strictQuotes(db_);
         busyTimeoutMs_ = options.busyTimeoutMs;
         sqlite3_busy_handler(db_, &Database::onBusy, this);
         // Opening reads nothing: the schema read tells a database from other
@@ -48,6 +60,7 @@ bool Database::open(const std::filesystem::path& file, const OpenOptions& option
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK)
         return fail();
     sqlite3_extended_result_codes(db_, 1);
+    strictQuotes(db_);
     busyTimeoutMs_ = options.busyTimeoutMs;
     sqlite3_busy_handler(db_, &Database::onBusy, this);
     // Switching to WAL needs a moment alone with the file; another process may
@@ -137,6 +150,28 @@ std::string Database::errorMessage() const {
     return m ? m : "";
 }
 
+// ---- SqlWithNames ----
+
+SqlWithNames& SqlWithNames::add(Sql literal) {
+    text_ += literal.text();
+    return *this;
+}
+
+SqlWithNames& SqlWithNames::name(std::string_view identifier) {
+    // SQLite ends a quoted identifier at the first lone double quote: doubled
+    // it stays part of the name. A zero byte would cut the text short.
+    if (identifier.find('\0') != std::string_view::npos)
+        valid_ = false;
+    text_ += '"';
+    for (char c : identifier) {
+        if (c == '"')
+            text_ += '"';
+        text_ += c;
+    }
+    text_ += '"';
+    return *this;
+}
+
 // ---- Statement ----
 
 Statement::Statement(Database& db, Sql sql) : db_(db), sql_(sql.text()) {
@@ -162,6 +197,26 @@ Statement::Statement(Database& db, Sql sql) : db_(db), sql_(sql.text()) {
         bound_.assign(static_cast<size_t>(sqlite3_bind_parameter_count(st_)), false);
         ++db.liveStatements_;
     }
+}
+
+Statement::Statement(Database& db, const SqlWithNames& sql) : db_(db) {
+    if (!db.db_ || !sql.valid())
+        return;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db.db_, sql.text().c_str(), static_cast<int>(sql.text().size()) + 1, &st_,
+                           &tail) != SQLITE_OK ||
+        !st_) {
+        st_ = nullptr;
+        return;
+    }
+    // One statement only: a second one after a semicolon is refused.
+    if (tail && *tail != '\0') {
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        return;
+    }
+    bound_.assign(static_cast<size_t>(sqlite3_bind_parameter_count(st_)), false);
+    ++db.liveStatements_;
 }
 
 Statement::~Statement() {
@@ -260,6 +315,10 @@ std::vector<std::byte> Statement::blob(int col) const {
 
 bool Statement::isNull(int col) const {
     return sqlite3_column_type(st_, col) == SQLITE_NULL;
+}
+
+int Statement::columnCount() const {
+    return st_ ? sqlite3_column_count(st_) : 0;
 }
 
 // ---- Transaction ----

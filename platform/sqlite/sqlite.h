@@ -19,6 +19,13 @@
 //   otherwise reset freed memory of the SQLite library).
 // - Transaction rolls back unless committed.
 //
+// - Table and column names that come from a database itself (a catalogue
+//   that lists its own tables) are the one run-time part SQL may have:
+//   SqlWithNames joins literal pieces and names, each name quoted as an
+//   identifier ("..." with every quote doubled), so a name can never end the
+//   identifier early; a name holding a zero byte spoils the whole text, which
+//   then does not prepare. Such statements are prepared for one run, not kept.
+//
 // Texts are stored as given (callers convert CP1250 to UTF-8 where a column is
 // text). Nothing throws. A Database and its statements are used by one thread
 // at a time: callers serialise.
@@ -52,6 +59,21 @@ class Sql {
 
   private:
     const char* text_;
+};
+
+// SQL of literal pieces and quoted names (see above).
+class SqlWithNames {
+  public:
+    SqlWithNames() = default;
+    explicit SqlWithNames(Sql literal) { text_ = literal.text(); }
+    SqlWithNames& add(Sql literal);
+    SqlWithNames& name(std::string_view identifier);
+    const std::string& text() const { return text_; }
+    bool valid() const { return valid_; }
+
+  private:
+    std::string text_;
+    bool valid_ = true;
 };
 
 struct OpenOptions {
@@ -114,6 +136,8 @@ class Statement {
     enum class Step { row, done, error };
 
     Statement(Database& db, Sql sql);
+    // Prepared for this run only (not kept by the database).
+    Statement(Database& db, const SqlWithNames& sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -141,6 +165,8 @@ class Statement {
     // The column's bytes, valid until the next step or the end of the statement.
     std::span<const std::byte> blobView(int col) const;
     bool isNull(int col) const;
+    // Columns of the result (0 for a statement without rows).
+    int columnCount() const;
 
   private:
     Statement& bound(int index, int rc);

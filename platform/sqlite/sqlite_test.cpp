@@ -182,3 +182,39 @@ TEST(Sqlite, ClosingWhileAStatementLivesEndsTheProcess) {
     d.db.close(); // after the statement's end
     EXPECT_FALSE(d.db.isOpen());
 }
+
+// Names taken from a database are quoted: a hostile name stays one name
+// (found when it exists, refused when not), never a second statement.
+TEST(Sqlite, NamesFromADatabaseStayNames) {
+    Db d;
+    ASSERT_TRUE(d.db.exec("CREATE TABLE \"odd\"\"name]\"(\"c\"\"1; DROP TABLE t; --\" TEXT)"));
+    ASSERT_TRUE(d.db.exec("INSERT INTO \"odd\"\"name]\" VALUES ('v')"));
+    struct Case {
+        std::string table, column;
+        bool prepares;
+    };
+    const Case cases[] = {
+        {"odd\"name]", "c\"1; DROP TABLE t; --", true},
+        {"odd\"name]", "c1", false},
+        {"t; DROP TABLE t", "id", false},
+        {"t", "id\") FROM t; DROP TABLE t; --", false},
+        {std::string("t\0x", 3), "id", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table + " / " + c.column);
+        SqlWithNames sql("SELECT ");
+        sql.name(c.column).add(" FROM ").name(c.table);
+        Statement s(d.db, sql);
+        EXPECT_EQ(s.ok(), c.prepares);
+        if (c.prepares) {
+            ASSERT_EQ(s.step(), Statement::Step::row);
+            EXPECT_EQ(s.text(0), "v");
+            EXPECT_EQ(s.columnCount(), 1);
+        }
+    }
+    EXPECT_EQ(d.count(), 0); // the table t is still there
+    // Two statements in one text are refused even when both are sound.
+    SqlWithNames two("SELECT 1 FROM ");
+    two.name("t").add("; SELECT 2");
+    EXPECT_FALSE(Statement(d.db, two).ok());
+}
