@@ -349,6 +349,10 @@ ProfileGeometry* BuildTSection(TsSHandleItem* item) {
     const double xB = tw / 2 - D * t2, yB = yA - r1 * (s2 + c1);
     const double xC = tw / 2 + t2 * (h / 2 - (1 + s2) * r3), yC = E - h + (1 + s2) * r3;
     const double xT = b / 2 - (1 - s1) * r2, yTe = E - yT - r2 * c1;
+    // Where the stem toe fillet meets the bottom: below the fillet's centre, so
+    // that it is tangent to the sloping stem too (at tw/2 - r3 only when the
+    // stem does not slope).
+    const double xD = tw / 2 + t2 * (h / 2 - r3) - r3 / c2;
     auto* g = new ProfileGeometry(0);
     g->addLine({-b / 2, E}, {b / 2, E}, lineOutline);
     for (int side : {1, -1}) {
@@ -361,9 +365,9 @@ ProfileGeometry* BuildTSection(TsSHandleItem* item) {
             g->addArc({x * xA, yA}, {x * xB, yB}, x * k2, lineOutline);
         g->addLine({x * xB, yB}, {x * xC, yC}, lineOutline);
         if (r3 > minRadius)
-            g->addArc({x * xC, yC}, {x * (tw / 2 - r3), E - h}, -x * k3, lineOutline);
+            g->addArc({x * xC, yC}, {x * xD, E - h}, -x * k3, lineOutline);
         if (side == 1)
-            g->addLine({tw / 2 - r3, E - h}, {r3 - tw / 2, E - h}, lineOutline);
+            g->addLine({xD, E - h}, {-xD, E - h}, lineOutline);
     }
     g->first = {-b / 2, E - h};
     g->second = {b / 2, E};
