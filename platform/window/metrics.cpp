@@ -26,6 +26,10 @@ int getSystemMetrics(int index) {
         return 3;
     case SM_CYMENU:
         return 19;
+    case SM_CXMIN: // the smallest window the classic frame allows
+        return 112;
+    case SM_CYMIN:
+        return 27;
     case SM_CXFULLSCREEN:
         return 1920;
     case SM_CYFULLSCREEN:

@@ -1,0 +1,61 @@
+#include "modules/ts2d270/profiles/profile_dialog.h"
+
+#include "platform/dialog/controls.h"
+#include "platform/window/metrics.h"
+#include "platform/window/window.h"
+
+using namespace plat;
+
+TsSDlg::TsSDlg(TsSDocument& document, CWnd* owner) : CDialog(IDD, owner), document_(document) {}
+
+BOOL TsSDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    InitFromWindow(this);
+    for (int id : {int(idRepeatInsert), int(idRepeatDialog)})
+        if (CWnd* c = GetDlgItem(id))
+            AddControl(c, anchorLeft | anchorBottom, false);
+    for (int id : {int(IDOK), int(IDCANCEL), int(idHelp)})
+        if (CWnd* c = GetDlgItem(id))
+            AddControl(c, anchorBottom | anchorRight, false);
+    CheckDlgButton(idRepeatInsert, document_.repeatInsert ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(idRepeatDialog, document_.repeatDlg ? BST_CHECKED : BST_UNCHECKED);
+    const RECT& r = document_.dialogRect;
+    if (r.right - r.left >= getSystemMetrics(SM_CXMIN) && r.bottom - r.top >= getSystemMetrics(SM_CYMIN))
+        MoveWindow(r);
+    UpdateOkButton();
+    return FALSE;
+}
+
+void TsSDlg::UpdateOkButton() {
+    TsSHandle* current = document_.GetCurrent();
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(current && current->Kind() == kindView);
+}
+
+void TsSDlg::OnOK() {
+    document_.repeatInsert = IsDlgButtonChecked(idRepeatInsert) == BST_CHECKED;
+    document_.repeatDlg = IsDlgButtonChecked(idRepeatDialog) == BST_CHECKED;
+    GetWindowRect(&document_.dialogRect);
+    CDialog::OnOK();
+}
+
+void TsSDlg::OnSize(UINT type, int cx, int cy) {
+    CDialog::OnSize(type, cx, cy);
+    resizeWnd::OnSize(this, cx, cy, true);
+}
+
+void TsSDlg::OnGetMinMaxInfo(MINMAXINFO* info) {
+    resizeWnd::OnGetMinMaxInfo(info);
+}
+
+BOOL TsSDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if (id == idHelp || id == idHelpCommand) {
+        OnHelp();
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+// The help file is outside the system: with no HTML Help here, help does nothing.
+void TsSDlg::OnHelp() {}
