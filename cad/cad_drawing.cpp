@@ -347,7 +347,6 @@ void CadDrawing::rotate(const std::vector<SelectionOp>& objects, const std::arra
     const std::array<double, 3> origin{0, 0, 0};
     changeSelected(objects, [&](resbuf_16* r) {
         const char* type = recordType(r);
-        const bool radians = type && equalsNoCase(type, "MTEXT");
         for (resbuf_16* g = r; g; g = g->next) {
             if (dxfGroupKind(g->code) == kindPoint &&
                 ((g->code >= 10 && g->code <= 18) || isVector(type, g->code))) {
@@ -355,7 +354,7 @@ void CadDrawing::rotate(const std::vector<SelectionOp>& objects, const std::arra
                     continue; // the normal stays
                 rotatePoint(g->value.point, isVector(type, g->code) ? origin : base, c, s);
             } else if (g->code == 50 || (g->code == 51 && type && equalsNoCase(type, "ARC"))) {
-                g->value.real += radians ? a : degrees;
+                g->value.real += a; // angle groups are held in radians, whatever the entity
             }
         }
     });
@@ -365,9 +364,16 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
     std::vector<resbuf_16*> chosen = select(objects);
     sectionDxf* entities = db_.section("ENTITIES", true);
     std::vector<resbuf_16*> pieces;
+    std::vector<resbuf_16*> exploded;
     for (resbuf_16* r : chosen) {
+        if (equalsNoCase(recordType(r), "INSERT")) {
+            if (explodeInsert(r, pieces))
+                exploded.push_back(r);
+            continue;
+        }
         if (!equalsNoCase(recordType(r), "MTEXT"))
             continue; // cannot be exploded here: it stays
+        exploded.push_back(r);
         const char* layer = groupText(r, 8);
         const char* style = groupText(r, 7);
         double at[3] = {0, 0, 0}, height = 2.5, spacing = 1.0, dir[2] = {1, 0}, angle = 0, width = 0;
@@ -448,16 +454,77 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
     }
     // The MTEXTs go, their rows come, as one change.
     if (!pieces.empty()) {
-        previous_ = {};
-        for (resbuf_16* r : chosen)
-            if (equalsNoCase(recordType(r), "MTEXT"))
-                previous_.push_back(r);
+        previous_ = exploded;
         erase({SelectionOp{"P", {}}});
         for (resbuf_16* t : pieces)
             appendUndoable(t);
     }
     journal_.write("exploded", std::to_string(pieces.size()));
     previous_ = pieces;
+}
+
+// The entities of an insert's block, placed as the insert places them
+// (scale, rotation, insertion point; a uniform scale for radii). False when
+// the block is not defined.
+bool CadDrawing::explodeInsert(const resbuf_16* insert, std::vector<resbuf_16*>& pieces) {
+    sectionDxf* blocks = db_.section("BLOCKS", false);
+    const int64_t block = blocks ? blocks->findBlock(groupText(insert, 2)) : -1;
+    if (block < 0)
+        return false;
+    double at[3] = {0, 0, 0}, base[3] = {0, 0, 0}, sx = 1, sy = 1, sz = 1, turn = 0;
+    for (const resbuf_16* g = insert; g && g->code != 1001; g = g->next) {
+        if (g->code == 10)
+            std::copy(g->value.point, g->value.point + 3, at);
+        else if (g->code == 41)
+            sx = g->value.real;
+        else if (g->code == 42)
+            sy = g->value.real;
+        else if (g->code == 43)
+            sz = g->value.real;
+        else if (g->code == 50)
+            turn = g->value.real; // radians, as angle groups are held
+    }
+    if (const resbuf_16* b = findGroup(blocks->recordAt(block), 10))
+        std::copy(b->value.point, b->value.point + 3, base);
+    const double c = std::cos(turn), s = std::sin(turn);
+    sectionDxf* entities = db_.section("ENTITIES", true);
+    for (int64_t i = block + 1; i < blocks->count(); ++i) {
+        const resbuf_16* e = blocks->recordAt(i);
+        if (!e || equalsNoCase(recordType(e), "ENDBLK"))
+            break;
+        const char* type = recordType(e);
+        resbuf_16* copy = entities->copyList(e);
+        resbuf_16** link = &copy;
+        bool extended = false;
+        while (*link) {
+            resbuf_16* g = *link;
+            if (!extended && (g->code == 5 || g->code == 330)) {
+                *link = g->next;
+                g->next = nullptr;
+                if (!entities->isArena())
+                    entities->freeList(g);
+                continue;
+            }
+            extended = extended || g->code == 1001;
+            if (!extended && g->code >= 10 && g->code <= 18 && dxfGroupKind(g->code) == kindPoint) {
+                const double x = (g->value.point[0] - base[0]) * sx, y = (g->value.point[1] - base[1]) * sy;
+                g->value.point[0] = at[0] + x * c - y * s;
+                g->value.point[1] = at[1] + x * s + y * c;
+                g->value.point[2] = at[2] + (g->value.point[2] - base[2]) * sz;
+            } else if (!extended && g->code == 40 &&
+                       (equalsNoCase(type, "CIRCLE") || equalsNoCase(type, "ARC"))) {
+                g->value.real *= std::fabs(sx);
+            } else if (!extended && (g->code == 50 || (g->code == 51 && equalsNoCase(type, "ARC")))) {
+                g->value.real += turn;
+            } else if (!extended && equalsNoCase(type, "INSERT") &&
+                       (g->code == 41 || g->code == 42 || g->code == 43)) {
+                g->value.real *= g->code == 41 ? sx : g->code == 42 ? sy : sz;
+            }
+            link = &g->next;
+        }
+        pieces.push_back(copy);
+    }
+    return true;
 }
 
 std::vector<resbuf_16*> CadDrawing::groupMembers(const std::string& name) {

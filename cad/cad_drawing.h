@@ -59,8 +59,8 @@ class CadDrawing {
     // ERASE of the selected objects.
     void erase(const std::vector<SelectionOp>& objects);
     // EXPLODE: an MTEXT becomes one TEXT per paragraph (its extended data on
-    // each); the pieces become the previous selection, which stays empty when
-    // nothing could be exploded.
+    // each), an INSERT the entities of its block as it places them; the pieces become the previous selection,
+    // which stays empty when nothing could be exploded.
     void explode(const std::vector<SelectionOp>& objects);
     // MOVE and ROTATE (degrees, counter-clockwise about `base`) of the selected objects.
     void move(const std::vector<SelectionOp>& objects, const std::array<double, 3>& by);
@@ -105,6 +105,7 @@ class CadDrawing {
     std::uint32_t writeLayerKeys(const std::string& path);
 
   private:
+    bool explodeInsert(const resbuf_16* insert, std::vector<resbuf_16*>& pieces);
     std::vector<resbuf_16*> groupMembers(const std::string& name);
     // Appends to the model space (`owner`: its block record's handle, when known).
     bool appendUndoable(resbuf_16* entity, const std::string* owner = nullptr);

@@ -5,7 +5,8 @@
 // up, a driver thread plays the outside caller: it loads a module of the
 // program's folder and calls its exports by name, with the module API table
 // of the companion plus the services only outside hosts offer (the selection
-// filter and the real-number input) and the host kind the caller asks for.
+// filter, the real-number input and the second point) and the host kind the
+// caller asks for.
 //
 //   vornexlt --calls=<file> --results=<file> [the companion's arguments]
 //
@@ -37,7 +38,7 @@
 //                            any other: int ()
 // The results file gets one line a step ("<export> <result>", "select <result>")
 // and one a call of the outside services ("filter LINE", "filter none",
-// "realinput <result> <value>"); "done" at the end. The CAD is then told
+// "realinput <result> <value>", "secondpoint <result>"); "done" at the end. The CAD is then told
 // "DONE" through its environment (its script waits for it and closes).
 
 #include "app/companion_setup.h"
@@ -61,6 +62,7 @@
 #include "host/menuwork.h"
 #include "host/process_state.h"
 #include "host/user_data_merge.h"
+#include "modules/ts2d270/profiles/profile_slots.h"
 #include "modules/zovov/construction_lines/clines_slots.h"
 #include "platform/module/module.h"
 
@@ -149,6 +151,28 @@ int getRealInput(const char* prompt, double* value) {
     return r;
 }
 
+// A second point from a start point, typed at the CAD's command line: "x,y"
+// (or "x,y,z") is a point, Enter alone nothing, any other text is handed back.
+int getSecondPoint(const double*, const char* prompt, double* out, int, int*, char* text, int size) {
+    char typed[132] = "";
+    int r = companionGetString ? companionGetString(prompt, nullptr, typed, sizeof typed) : resultError;
+    if (r == resultOk && typed[0] == '\0') {
+        r = 5000;
+    } else if (r == resultOk && std::strchr(typed, ',')) {
+        double p[3] = {0, 0, 0};
+        if (std::sscanf(typed, "%lf,%lf,%lf", &p[0], &p[1], &p[2]) < 2 || !out)
+            r = resultError;
+        else
+            std::memcpy(out, p, sizeof p);
+    } else if (r == resultOk) {
+        r = 5005;
+        if (text && size > 0)
+            std::snprintf(text, static_cast<size_t>(size), "%s", typed);
+    }
+    record("secondpoint " + std::to_string(r));
+    return r;
+}
+
 // Variables GetVar answers in a type of their own: name, type code.
 std::mutex varTypesMutex;
 std::map<std::string, int> varTypes;
@@ -185,6 +209,7 @@ void offerOutsideServices(void** table) {
     export2d::setSlot<export2d::slotSelectObjects>(table, selectFiltered);
     table[zovov::slotSetSelectionFilter] = reinterpret_cast<void*>(setSelectionFilter);
     table[zovov::slotGetRealInput] = reinterpret_cast<void*>(getRealInput);
+    table[ts2d270::slotGetSecondPoint] = reinterpret_cast<void*>(getSecondPoint);
 }
 
 // Puts the companion's own services back.
@@ -194,6 +219,7 @@ void withdrawOutsideServices(void** table) {
     export2d::setSlot<export2d::slotSelectObjects>(table, companionSelect);
     table[zovov::slotSetSelectionFilter] = nullptr;
     table[zovov::slotGetRealInput] = nullptr;
+    table[ts2d270::slotGetSecondPoint] = nullptr;
 }
 
 std::vector<std::string> words(const std::string& line) {

@@ -1,0 +1,132 @@
+// The steel-profile browser end to end: the outside test host loads
+// Ts2D270.vrx beside it and calls `insertS` by name while the stand-in CAD
+// plays the user; the catalogue comes from the build's sample database, the
+// choice from VX_INSERT_S.DAT, and the drawing the CAD saves is read back by
+// ezdxf.
+
+#include "dxf/layer_map.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
+#include "tests/outside_host/outside_host_session_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string dataFolder = "C:\\ProgramData\\Tessaro\\Vornex LT";
+const std::string settingsFile = dataFolder + "\\DAT\\VX_INSERT_S.DAT";
+
+// The catalogue in the library folder S_LIBRARY names, the profile layer keys, and the settings.
+void prepare(const std::vector<std::pair<std::string, std::string>>& settings) {
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\Profily"));
+    fs::copy_file(vxtest::buildDir() / "data" / "profiles" / "KalvorProfiles2012.sqlite",
+                  plat::fs::resolve("C:\\Profily\\KalvorProfiles2012.sqlite"));
+    ASSERT_TRUE(plat::fs::createDirectories(dataFolder + "\\DAT"));
+    ASSERT_TRUE(plat::ini::writeString(dataFolder + "\\DAT\\Library.ini", "LIBRARY_PATHS", "S_LIBRARY",
+                                       "C:\\Profily"));
+    layerMap keys;
+    const char* names[][2] = {{"CSPROFILY_POHLEDY", "PROFILY_POHLEDY"},
+                              {"CSPROFILY_REZY", "PROFILY_REZY"},
+                              {"CSPROFILY_SKRYTE", "PROFILY_SKRYTE"},
+                              {"CSPROFILY_OSY", "PROFILY_OSY"}};
+    int colour = 1;
+    for (auto& [key, layer] : names) {
+        layerInfo info;
+        info.name = layer;
+        info.colour = colour++;
+        keys.set(key, info);
+    }
+    const std::string common = plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
+                               "\\Tessaro\\Vornex LT\\DAT\\LayerMap.cfg";
+    ASSERT_TRUE(plat::fs::createDirectories(common.substr(0, common.rfind('\\'))));
+    ASSERT_TRUE(keys.writeFile(common, 0x10000, 0x10000));
+    for (const auto& [key, value] : settings)
+        ASSERT_TRUE(plat::ini::writeString(settingsFile, "VX_S", key.c_str(), value.c_str()));
+}
+
+outside::Run runBrowser(const std::vector<std::pair<std::string, std::string>>& settings,
+                        const std::string& user) {
+    outside::Options o;
+    o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
+    o.before = [&] { prepare(settings); };
+    return outside::run({"module Ts2D270.vrx", "call insertS"}, user, o);
+}
+
+} // namespace
+
+// An IPE section at a picked point, turned by 30 degrees: the block with its
+// outline, the insert on the sections' layer with the profile's extended
+// data, the axis lines on theirs, and nothing left of the wrapper insert.
+TEST(ProfileBrowserEndToEnd, SectionPlacedAndTurned) {
+    vxtest::TempRuntimeRoot root;
+    auto run = runBrowser({{"CUR_PROF", "EXT_IPE"}, {"CUR_ITEM", "IPE 200"}, {"CUR_VIEW", "0"}},
+                          "point 2000,3000\npoint 2866.0254037844,3500\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"insertS 0", "done"})) << run.output;
+    EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    EXPECT_EQ(
+        outside::ezdxf(run.drawing, R"(
+ins=[e for e in msp.query('INSERT') if e.dxf.name.startswith('VX_S_')]
+for e in ins:
+    print(e.dxf.name, e.dxf.layer, [round(v,3) for v in e.dxf.insert][:2], round(e.dxf.rotation,3),
+          [tuple(t) for t in e.get_xdata('VX2D_S')] if e.has_xdata('VX2D_S') else None)
+b=doc.blocks['VX_S_EXT_IPEIPE 200']
+print(sorted(e.dxftype() for e in b))
+for e in msp.query('LINE[layer=="PROFILY_OSY"]'):
+    print('axis', [round(v,3) for v in e.dxf.start][:2], [round(v,3) for v in e.dxf.end][:2])
+)"),
+        "VX_S_EXT_IPEIPE 200 PROFILY_REZY [2000.0, 3000.0] 30.0 [(1070, 0), (1000, 'EXT_IPE'), (1070, 1), "
+        "(1000, 'IPE 200')]\n"
+        "['ARC', 'ARC', 'ARC', 'ARC', 'LINE', 'LINE', 'LINE', 'LINE', 'LINE', 'LINE', 'LINE', 'LINE', "
+        "'LINE', "
+        "'LINE', 'LINE', 'LINE']\n"
+        "axis [1948.038, 2970.0] [2051.962, 3030.0]\n"
+        "axis [2055.0, 2904.737] [1945.0, 3095.263]\n")
+        << run.output;
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    // The settings were saved after the insertion: the angle the drag started from stays.
+    EXPECT_EQ(plat::ini::readValue(settingsFile, "VX_S", "CUR_ITEM").value_or(""), "IPE 200");
+}
+
+// An angle's side view of a fixed length, twice: the direction typed as an
+// angle, then kept with Enter; a cancelled point ends the repeated insertion,
+// and the typed angle is saved.
+TEST(ProfileBrowserEndToEnd, ViewRepeatedAtATypedAngle) {
+    vxtest::TempRuntimeRoot root;
+    auto run = runBrowser({{"CUR_PROF", "EXT_Angle_eq"},
+                           {"CUR_ITEM", "L 100x100x10"},
+                           {"CUR_VIEW", "1"},
+                           {"LENGTH_MODE", "0"},
+                           {"LENGTH", "1500"},
+                           {"REPEAT_INSERT", "1"}},
+                          "point 1000,1000\nstring 30\npoint 5000,1000\nstring \nwaitprompt\ncancel\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results,
+              (std::vector<std::string>{"secondpoint 5005", "secondpoint 5000", "insertS 0", "done"}))
+        << run.output;
+    EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
+    // Per view: the two outer faces and the leg's inner face, the axis of
+    // index 1 (with the profile's data) through the picked point (insertion
+    // point 4: the middle), the two ends; all along 30 degrees.
+    EXPECT_EQ(outside::ezdxf(run.drawing, R"(
+import math
+from collections import Counter
+lines=[e for e in msp.query('LINE') if e.dxf.layer.startswith('PROFILY')]
+print(sorted(Counter(e.dxf.layer for e in lines).items()))
+along=[e for e in lines if abs(math.hypot(e.dxf.end.x-e.dxf.start.x, e.dxf.end.y-e.dxf.start.y)-1500)<1e-6]
+print(len(along), sorted({round(math.degrees(math.atan2(e.dxf.end.y-e.dxf.start.y, e.dxf.end.x-e.dxf.start.x)),6) for e in along}))
+print(sorted({(round(e.dxf.start.x,3), round(e.dxf.start.y,3)) for e in along if e.dxf.layer=='PROFILY_OSY'}))
+tagged=[e for e in lines if e.has_xdata('VX2D_S')]
+print(len(tagged), sorted({e.dxf.layer for e in tagged}), [tuple(t) for t in tagged[0].get_xdata('VX2D_S')])
+)"),
+              "[('PROFILY_OSY', 2), ('PROFILY_POHLEDY', 10)]\n"
+              "8 [30.0]\n"
+              "[(1000.0, 1000.0), (5000.0, 1000.0)]\n"
+              "2 ['PROFILY_OSY'] [(1070, 0), (1000, 'EXT_Angle_eq'), (1070, 1), (1000, 'L 100x100x10')]\n")
+        << run.output;
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    EXPECT_EQ(plat::ini::readValue(settingsFile, "VX_S", "VIEW_ANGLE").value_or(""), "30.000");
+}
