@@ -7,6 +7,7 @@
 //   profiles_bench [catalogue] [runs]   (default: data/profiles of this build, 5 runs)
 #include "modules/ts2d270/profiles/profile_document.h"
 #include "modules/ts2d270/profiles/profile_geometry.h"
+#include "modules/ts2d270/profiles/profile_walk_testing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,24 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-struct Collect : TsSEnumFunctor {
-    std::vector<TsSHandle*> nodes;
-    bool operator()(TsSHandle* node) override {
-        nodes.push_back(node);
-        return true;
-    }
-};
-
-void itemsBelow(TsSDocument& doc, TsSHandle* node, std::vector<TsSHandleItem*>& out) {
-    Collect c;
-    doc.EnumChildren(node, c);
-    for (TsSHandle* n : c.nodes)
-        if (n->Kind() == kindItem)
-            out.push_back(static_cast<TsSHandleItem*>(n));
-        else if (n->Kind() != kindView)
-            itemsBelow(doc, n, out);
 }
 
 struct Times {
@@ -62,7 +45,8 @@ size_t buildAll(const std::vector<TsSHandleItem*>& items) {
 int main(int argc, char** argv) {
     const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
     const std::string catalogue =
-        argc > 1 ? argv[1] : (exe.parent_path().parent_path() / "data/profiles/KalvorProfiles2012.sqlite").string();
+        argc > 1 ? argv[1]
+                 : (exe.parent_path().parent_path() / "data/profiles/KalvorProfiles2012.sqlite").string();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     Times best;
     for (int run = 0; run < runs; ++run) {
@@ -75,7 +59,7 @@ int main(int argc, char** argv) {
         best.open = std::min(best.open, seconds(t));
         t = Clock::now();
         std::vector<TsSHandleItem*> items;
-        itemsBelow(doc, doc.GetRoot(), items);
+        profiles_testing::itemsBelow(doc, doc.GetRoot(), items);
         best.rows = std::min(best.rows, seconds(t));
         t = Clock::now();
         best.curves = buildAll(items);

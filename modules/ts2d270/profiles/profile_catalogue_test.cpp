@@ -1,4 +1,5 @@
 #include "modules/ts2d270/profiles/profile_testing.h"
+#include "modules/ts2d270/profiles/profile_walk_testing.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -7,25 +8,6 @@
 
 using namespace profiles_testing;
 namespace fake_host = ts2d270::fake_host;
-
-namespace {
-
-// Collects the nodes a walk hands over.
-struct Collect : TsSEnumFunctor {
-    std::vector<TsSHandle*> nodes;
-    bool operator()(TsSHandle* node) override {
-        nodes.push_back(node);
-        return true;
-    }
-};
-
-std::vector<TsSHandle*> childrenOf(TsSDocument& doc, TsSHandle* node) {
-    Collect c;
-    doc.EnumChildren(node, c);
-    return c.nodes;
-}
-
-} // namespace
 
 // The families of the generated catalogue: which tables got a node, their
 // captions, family letters, rows (hidden ones left out) in OrderBy order.

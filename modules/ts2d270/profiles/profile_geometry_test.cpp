@@ -5,6 +5,7 @@
 
 #include "modules/ts2d270/profiles/profile_paint.h"
 #include "modules/ts2d270/profiles/profile_testing.h"
+#include "modules/ts2d270/profiles/profile_walk_testing.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
 #include "platform/text/cp1250.h"
 #include "tests/support/child.h"
@@ -18,26 +19,6 @@ using namespace profiles_testing;
 namespace fake_host = ts2d270::fake_host;
 
 namespace {
-
-struct Collect : TsSEnumFunctor {
-    std::vector<TsSHandle*> nodes;
-    bool operator()(TsSHandle* node) override {
-        nodes.push_back(node);
-        return true;
-    }
-};
-
-// Every item below a node.
-void itemsBelow(TsSDocument& doc, TsSHandle* node, std::vector<TsSHandleItem*>& out) {
-    Collect c;
-    doc.EnumChildren(node, c);
-    for (TsSHandle* n : c.nodes) {
-        if (n->Kind() == kindItem)
-            out.push_back(static_cast<TsSHandleItem*>(n));
-        else if (n->Kind() != kindView)
-            itemsBelow(doc, n, out);
-    }
-}
 
 // One outline curve as points (arcs in steps of at most 2 degrees) with its end tangents.
 struct Piece {
@@ -468,7 +449,7 @@ TEST(ProfileGeometry, PicturesOfEachFamily) {
         SCOPED_TRACE(c.designation);
         TsSHandleItem* item = d.item(c.table, c.designation);
         ASSERT_NE(item, nullptr);
-        Collect views;
+        CollectNodes views;
         item->Enumerate(views);
         plat::CBitmap bitmap;
         ASSERT_TRUE(bitmap.CreateBitmap(cell * 5, cell));
