@@ -33,6 +33,11 @@ void TsSDlg::UpdateOkButton() {
 }
 
 void TsSDlg::OnOK() {
+    // Only a chosen view can be inserted; OK is disabled otherwise, and a
+    // Return that reaches the dialog anyway changes nothing.
+    TsSHandle* current = document_.GetCurrent();
+    if (!current || current->Kind() != kindView)
+        return;
     document_.repeatInsert = IsDlgButtonChecked(idRepeatInsert) == BST_CHECKED;
     document_.repeatDlg = IsDlgButtonChecked(idRepeatDialog) == BST_CHECKED;
     GetWindowRect(&document_.dialogRect);
