@@ -200,15 +200,52 @@ TEST_F(DispatchFixture, TheGuardKeepsExchangesApart) {
     // Releasing round trips do not.
     EXPECT_TRUE(dispatch(2126, 0));
     EXPECT_TRUE(dispatch(2127, 0));
-    // A guarded number without an action sets the guard and leaves it set.
+    // A guarded number without an action lets the guard go again: the next exchange runs.
     EXPECT_TRUE(dispatch(2175, 0));
-    EXPECT_FALSE(dispatch(2002, 0));
-    EXPECT_TRUE(dispatch(4000, 0)); // not guarded
+    EXPECT_FALSE(dispatchGuardSet());
+    EXPECT_TRUE(dispatch(2002, 0));
+    EXPECT_TRUE(dispatch(4000, 0)); // not guarded: the guard stays as it was
+    EXPECT_TRUE(dispatchGuardSet());
     EXPECT_TRUE(dispatch(1001, 0)); // a command row clears it
     EXPECT_TRUE(dispatch(2002, 0));
     clearDispatchGuard(); // as the menu-string runner does
     EXPECT_TRUE(dispatch(0xFFFFFFFBu, 0));
     EXPECT_EQ(ran(), (std::vector<std::uint32_t>{15, 11, 0xFFFFFFFBu}));
+}
+
+// The guard after each number, dispatched with the guard clear: only a round
+// trip that sent its script and waits for its phase 2 holds it. A guarded
+// number without an action (2175, 2224-2299, 2361-2999) and the holding round
+// trips without a script (2027-2034) let it go, so the next exchange and the
+// registry commands still run.
+TEST_F(DispatchFixture, OnlyARoundTripWaitingForItsPhaseTwoHoldsTheGuard) {
+    struct Held {
+        std::uint32_t first, last;
+    };
+    const Held held[] = {{2002, 2020}, {2022, 2026}, {2035, 2059}, {2061, 2062}, {2064, 2064}, {2068, 2083},
+                         {2085, 2085}, {2096, 2096}, {2100, 2100}, {2103, 2104}, {2107, 2110}, {2114, 2120},
+                         {2124, 2125}, {2218, 2223}, {2318, 2318}, {2336, 2336}, {2338, 2341}, {2359, 2359}};
+    auto holds = [&](std::uint32_t n) {
+        for (const Held& h : held)
+            if (n >= h.first && n <= h.last)
+                return true;
+        return false;
+    };
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t n = 0; n <= 4001; ++n)
+        numbers.push_back(n);
+    for (std::uint32_t n : {65535u, 65536u, 65541u, 0xFFFFFFFBu})
+        numbers.push_back(n);
+    std::vector<std::uint32_t> wrong;
+    for (std::uint32_t n : numbers) {
+        clearDispatchGuard();
+        EXPECT_TRUE(dispatch(n, 0)) << n;
+        if (dispatchGuardSet() != holds(n))
+            wrong.push_back(n);
+        // What runs after it: a registry command, unless the guard is held.
+        EXPECT_EQ(dispatch(65541, 0), !holds(n)) << n;
+    }
+    EXPECT_EQ(wrong, std::vector<std::uint32_t>{});
 }
 
 TEST_F(DispatchFixture, PrefixesPromptsAndRegistryTitles) {

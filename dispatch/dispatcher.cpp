@@ -120,7 +120,9 @@ IdCmdAction classifyIdCmd(std::uint32_t n) {
     } else if (n >= 2002 && n <= 2359 &&
                (inRanges(kHoldingRoundTrips, n) || inRanges(kReleasingRoundTrips, n))) {
         a.kind = IdCmdKind::roundTrip;
-        a.releasesGuard = inRanges(kReleasingRoundTrips, n);
+        // A holding round trip without a script sends nothing, so no phase 2
+        // would ever come to release the guard.
+        a.releasesGuard = inRanges(kReleasingRoundTrips, n) || !findRoundTrip(n);
     } else if (n >= 3000 && n <= 3130) {
         a.kind = IdCmdKind::prompt;
         a.promptText = n - 1891;
@@ -131,6 +133,9 @@ IdCmdAction classifyIdCmd(std::uint32_t n) {
         a.kind = IdCmdKind::prompt;
         a.promptText = n - 1823;
     }
+    // A guarded number that does nothing must not keep every later exchange out.
+    if (a.guarded && a.kind == IdCmdKind::none)
+        a.releasesGuard = true;
     return a;
 }
 
