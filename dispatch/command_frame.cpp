@@ -46,6 +46,22 @@ std::map<std::uint32_t, CommandBodyFn>& bodies() {
 
 DrawingInitialiserFn drawingInitialiser = nullptr;
 
+void (*frameSender)(const char* text) = nullptr;
+void frameSend(const char* text) {
+    if (frameSender)
+        frameSender(text);
+    else
+        alt_send(text);
+}
+CommandBodyLookup bodyLookup = nullptr;
+
+CommandBodyFn findBody(std::uint32_t n) {
+    auto it = bodies().find(n);
+    if (it != bodies().end() && it->second)
+        return it->second;
+    return bodyLookup ? bodyLookup(n) : nullptr;
+}
+
 int runDrawingInitialiser() {
     if (drawingInitialiser)
         return drawingInitialiser();
@@ -150,7 +166,7 @@ bool snapshotDrawingState() {
 void closeCommandUndo() {
     if (commandUndoOpen) {
         commandUndoOpen = false;
-        alt_send("_.UNDO _END ");
+        frameSend("_.UNDO _END ");
     }
 }
 
@@ -187,6 +203,14 @@ CommandBodyFn overrideCommandBody(std::uint32_t commandNumber, CommandBodyFn bod
     return replaced;
 }
 
+void setFrameCommandSender(void (*sender)(const char* text)) {
+    frameSender = sender;
+}
+
+void setCommandBodyLookup(CommandBodyLookup lookup) {
+    bodyLookup = lookup;
+}
+
 void setDrawingInitialiser(DrawingInitialiserFn fn) {
     drawingInitialiser = fn;
 }
@@ -210,6 +234,14 @@ void StrCommand::command(std::uint32_t n) {
 
     const bool registry = n >= kRegistryBase;
     const int id = registry ? static_cast<int>(n - kRegistryBase) : -1;
+    // Phase 1 of this command's round trip erased the picked objects and left
+    // its undo group open: no way out may leave either so.
+    std::optional<RoundTripRow> roundTrip = registry ? std::nullopt : takePendingRoundTrip(n);
+    auto giveBack = [&] {
+        if (roundTrip)
+            giveBackPhaseOne(*roundTrip, false, false, frameSend);
+        roundTrip.reset();
+    };
     bool transparent = false;
     if (n != 10) {
         bool undoStarted = false;
@@ -218,29 +250,39 @@ void StrCommand::command(std::uint32_t n) {
             transparent = name.size() > 5 && endsWithNoCase(name, "_TRPT");
             if (!transparent && !plat::fs::equalsNoCase(registeredCommandExport(id), "acltRunMenuString")) {
                 commandUndoOpen = true;
-                alt_send("_.UNDO _BEGIN ");
+                frameSend("_.UNDO _BEGIN ");
                 undoStarted = true;
             }
         }
         if (!undoStarted && commandUndoOpen)
-            alt_send("_.UNDO _BEGIN ");
+            frameSend("_.UNDO _BEGIN ");
 
         if (!transparent) {
             if (!snapshotDrawingState()) {
                 LogEvent(theEventLog, 3, 3, 44, logText, "command %0: a system variable could not be read",
                          logInt, static_cast<int>(n), logEnd);
+                closeCommandUndo();
+                giveBack();
                 return; // exit C
             }
             readDrawingState();
             if (GetAcadEnvInt("PDMODE") == 1) {
+                closeCommandUndo();
+                giveBack();
                 std::string caption = QueryAppTitle();
                 plat::messageBox(acadMainWindow, LoadResCString(kPointsHiddenText).c_str(), caption.c_str(),
                                  plat::MB_OK | plat::MB_ICONINFORMATION);
                 return; // exit C
             }
-            if (drawingInitStamp != initStamp && runDrawingInitialiser() == 0) {
-                closeCommandUndo();
-                return; // exit C
+            if (drawingInitStamp != initStamp) {
+                // The picked objects come back before the initialisation's own
+                // texts, which would otherwise join phase 1's open group.
+                const bool hadRoundTrip = roundTrip.has_value();
+                giveBack();
+                if (runDrawingInitialiser() == 0 || hadRoundTrip) {
+                    closeCommandUndo();
+                    return; // exit C
+                }
             }
         }
         if (n == 11) {
@@ -273,9 +315,15 @@ void StrCommand::command(std::uint32_t n) {
         setPromptPrefix(nullptr);
         return; // exit A
     }
-    auto body = bodies().find(n);
-    if (body != bodies().end()) {
-        CommandContext context{n, commandUndoOpen, &autosave};
-        body->second(context); // exit A
+    CommandBodyFn body = findBody(n);
+    if (!body) {
+        giveBack();
+        return; // exit B
     }
-}
+    CommandContext context{n, commandUndoOpen, &autosave, roundTrip};
+    roundTrip.reset();
+    body(context);
+    // A body that neither committed nor gave back: nothing of the drawing is lost for it.
+    if (context.roundTrip && phaseOneErases(context.roundTrip->variant))
+        giveBackPhaseOne(*context.roundTrip, false, true, frameSend);
+} // exit A

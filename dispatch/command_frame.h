@@ -5,7 +5,10 @@
 // drawing's state, drawing initialisation, the drawing-change check, the
 // autosave scope, the registry path and the common exits).
 
+#include "dispatch/round_trip.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The initialisation stamp that USERR1 of an initialised drawing holds.
@@ -22,12 +25,16 @@ extern bool acadProfileRestored;
 class autoSaveScope;
 
 // What the frame hands a command body: the number, whether a registry
-// command's undo group was open when the body started, and the autosave
-// scope (finished at the end unless the body finishes it first).
+// command's undo group was open when the body started, the autosave scope
+// (finished at the end unless the body finishes it first) and the round trip
+// whose phase 2 this command is. A body that commits or gives back what that
+// round trip's phase 1 erased resets `roundTrip`; when one of erasing phase 1
+// is still there as the body returns, the frame gives it back.
 struct CommandContext {
     std::uint32_t number = 0;
     bool undoOpenAtStart = false;
     autoSaveScope* autosave = nullptr;
+    std::optional<RoundTripRow> roundTrip;
 };
 
 // A command body (module commands and built-in commands register theirs).
@@ -35,6 +42,10 @@ struct CommandContext {
 // registration is refused (false) and the first body stays.
 using CommandBodyFn = void (*)(CommandContext& context);
 bool registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
+// Where the frame looks for the body of a number that has none registered
+// (rows read after the set-up); null from it: the number has no body.
+using CommandBodyLookup = CommandBodyFn (*)(std::uint32_t commandNumber);
+void setCommandBodyLookup(CommandBodyLookup lookup);
 // Puts `body` in place of the number's body, registered or not; the body it
 // replaced (null when none). For what takes a number over on purpose: a
 // module command row laid over another, a test's or a benchmark's body.
@@ -49,6 +60,10 @@ void setDrawingInitialiser(DrawingInitialiserFn fn);
 // The bodies' initialisation gate: true when the drawing carries the stamp;
 // otherwise the drawing is initialised and the command must end (false).
 bool initialisationGate();
+
+// Where the frame's own command texts go (its undo groups, what it gives
+// back of a round trip); null: alt_send. Tests record them.
+void setFrameCommandSender(void (*sender)(const char* text));
 
 namespace StrCommand {
 // Runs command `n` (runCommand's frame).

@@ -60,6 +60,7 @@ class FakeCad : public CadChannel {
 };
 
 const char* const kAcadKey = vxtest::testAcadKey;
+FakeCad* recording = nullptr; // the frame's own texts go to it
 
 class Frame : public ::testing::Test {
   protected:
@@ -80,6 +81,8 @@ class Frame : public ::testing::Test {
         resourceLibraryHandle = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr", &error);
         savedCurrent = plat::setCurrentResourceModule(resourceLibraryHandle);
         SetCadChannel(&cad);
+        recording = &cad;
+        setFrameCommandSender([](const char* text) { recording->sendText(text); });
         savedBusy = hostBusy;
         hostBusy = 0;
         acadProfileRestored = true;
@@ -88,6 +91,8 @@ class Frame : public ::testing::Test {
         drawingInitStamp = 0;
     }
     void TearDown() override {
+        setFrameCommandSender(nullptr);
+        recording = nullptr;
         SetCadChannel(nullptr);
         hostBusy = savedBusy;
         resourceLibraryHandle = savedRes;
@@ -200,6 +205,89 @@ TEST_F(Frame, UnstampedDrawingIsInitialisedAndTheCommandEnds) {
     cad.vars.erase("PDMODE");
     run(95);
     EXPECT_EQ(bodyRuns, 1);
+}
+
+// A registry command whose frame meets PDMODE 1 or a system variable it
+// cannot read: the undo group the frame opened is ended before it leaves, and
+// the next exchange gets a group of its own.
+TEST_F(Frame, RegistryCommandLeavesNoUndoGroupOpen) {
+    std::string out = (root.path() / "args.txt").string();
+    ASSERT_TRUE(parseCommandRegistry("VxProbe.vrx::" + (vxtest::buildDir() / "bin").string() +
+                                         "\n:Druha:DRUHA::ProbeArgs:" + out + "\n",
+                                     commandRegistry));
+    const std::map<std::string, std::string> initialised = {
+        {"USERI1", "50"},         {"USERR5", "1000"},   {"CLAYER", "0"},           {"USERR1", "1511.2002"},
+        {"VIEWCTR", "0,0,0"},     {"VIEWSIZE", "10"},   {"SCREENSIZE", "800,600"}, {"PDMODE", "0"},
+        {"DWGPREFIX", "C:\\V\\"}, {"DWGNAME", "a.dwg"}, {"UCSFOLLOW", "0"}};
+    struct Case {
+        const char* name;
+        const char* variable;
+        const char* value; // null: it cannot be read
+    } cases[] = {
+        {"PDMODE 1", "PDMODE", "1"}, {"no USERR1", "USERR1", nullptr}, {"no PDMODE", "PDMODE", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cad.vars = initialised;
+        if (c.value)
+            cad.vars[c.variable] = c.value;
+        else
+            cad.vars.erase(c.variable);
+        cad.sent.clear();
+        run(0x10000);
+        EXPECT_FALSE(fs::exists(out)); // abandoned
+        EXPECT_FALSE(commandUndoOpen);
+        EXPECT_EQ(cad.all(), "_.UNDO _BEGIN _.UNDO _END ");
+    }
+    plat::ModuleHandle h = commandRegistry[0].module;
+    commandRegistry.clear();
+    if (h)
+        plat::freeModule(h);
+}
+
+// Phase 2 of a round trip whose phase 1 erased the picked objects and left
+// its undo group open: whichever way the frame leaves before a body settles
+// it, the group is closed and undone, so the objects are back; on a drawing
+// that is not initialised, before the initialisation's own texts.
+TEST_F(Frame, PhaseTwoLeavingEarlyGivesThePickedObjectsBack) {
+    setDrawingInitialiser([] {
+        recording->sendText("INIT ");
+        return 0;
+    });
+    const std::map<std::string, std::string> initialised = {
+        {"USERI1", "50"},        {"USERR5", "1000"},   {"CLAYER", "0"},
+        {"USERR1", "1511.2002"}, {"VIEWCTR", "0,0,0"}, {"VIEWSIZE", "10"},
+        {"SCREENSIZE", "1"},     {"PDMODE", "0"},      {"UCSFOLLOW", "0"}};
+    struct Case {
+        const char* name;
+        unsigned roundTrip;
+        const char* variable;
+        const char* value; // null: it cannot be read
+        std::string sent;
+    } cases[] = {
+        {"not initialised", 2002, "USERR1", "0", "_UNDO\n_END\n_u\nINIT "},
+        {"not initialised, with a POINT part", 2003, "USERR1", "0", "_UNDO\n_END\n_UNDO\n_END\n_u\nINIT "},
+        {"PDMODE 1", 2002, "PDMODE", "1", "_UNDO\n_END\n_u\n"},
+        {"a variable that cannot be read", 2002, "VIEWSIZE", nullptr, "_UNDO\n_END\n_u\n"},
+        {"no body", 2002, "PDMODE", "0", "_UNDO\n_END\n_u\n"},
+        {"nothing erased", 2016, "USERR1", "0", "_UNDO\n_END\nINIT "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cad.vars = initialised;
+        if (c.value)
+            cad.vars[c.variable] = c.value;
+        else
+            cad.vars.erase(c.variable);
+        cad.sent.clear();
+        notePendingRoundTrip(*findRoundTrip(c.roundTrip), 777); // a number without a body
+        run(777);
+        EXPECT_EQ(cad.all(), c.sent);
+        // Taken once: a later run of the number has nothing to give back.
+        cad.sent.clear();
+        cad.vars = initialised;
+        run(777);
+        EXPECT_EQ(cad.all(), "");
+    }
 }
 
 TEST_F(Frame, DrawingInitialisationTexts) {

@@ -188,6 +188,8 @@ bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn, CommandFrameFn frame
         break;
     case IdCmdKind::roundTrip:
         sendDxfRoundTrip(idcmd);
+        if (std::optional<RoundTripRow> row = findRoundTrip(idcmd))
+            notePendingRoundTrip(*row, classifyIdCmd(row->phase2Number).commandNumber);
         break;
     case IdCmdKind::unlinkDxf:
         unlink_DXF();

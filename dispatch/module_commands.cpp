@@ -5,6 +5,8 @@
 #include "dispatch/command_frame.h"
 #include "dispatch/drawing_init.h"
 #include "dispatch/module_list.h"
+#include "dispatch/resource_library.h"
+#include "dispatch/round_trip.h"
 #include "dispatch/tzb_manager.h"
 #include "dxf/command_state.h"
 #include "dxf/exchange.h"
@@ -14,12 +16,17 @@
 #include "host/bridge.h"
 #include "host/db_store.h"
 #include "host/errors.h"
+#include "host/eventlog.h"
 #include "host/host_lookup.h"
 #include "host/process_state.h"
+#include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/resource/resource_module.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +42,11 @@ struct BindingCache {
     void* fn = nullptr;
 };
 std::map<std::uint32_t, BindingCache>& bindingCaches() {
+    static std::map<std::uint32_t, BindingCache> caches;
+    return caches;
+}
+// The wait window's export, bound beside the command's own.
+std::map<std::uint32_t, BindingCache>& waitCaches() {
     static std::map<std::uint32_t, BindingCache> caches;
     return caches;
 }
@@ -179,10 +191,19 @@ void giveBack(const ModuleCommandRow& row) {
     unlink_DXF();
 }
 
+void sendUndo(int steps) {
+    std::string text;
+    for (int i = 0; i < (steps < 2 ? 1 : steps); ++i)
+        text += "_u\n";
+    sendText(text.c_str());
+}
+
 // What the row does when its export failed, was refused or could not be called.
 void endFailed(const ModuleCommandRow& row) {
     switch (row.result) {
     case ModuleResult::commitOrDrop:
+    case ModuleResult::handedOn:
+    case ModuleResult::alwaysCommit:
         dropSessions();
         unlink_DXF();
         break;
@@ -190,9 +211,14 @@ void endFailed(const ModuleCommandRow& row) {
         giveBack(row);
         break;
     case ModuleResult::commitOrUndo:
-        for (int i = 0; i < (row.undoSteps < 2 ? 1 : row.undoSteps); ++i)
-            sendText("_u\n");
+        sendUndo(row.undoSteps);
         sendText("_PICKADD\n1\n");
+        dropSessions();
+        unlink_DXF();
+        break;
+    case ModuleResult::positive:
+        if (row.undoSteps > 0)
+            sendUndo(row.undoSteps);
         dropSessions();
         unlink_DXF();
         break;
@@ -204,20 +230,66 @@ void endFailed(const ModuleCommandRow& row) {
 }
 
 bool succeeded(const ModuleCommandRow& row, int result) {
+    if (row.result == ModuleResult::positive)
+        return result > 0;
     return row.onlyPositiveSucceeds ? result > 0 : result != 0;
 }
 
-void handleResult(const ModuleCommandRow& row, int result) {
-    if (row.result == ModuleResult::none)
+// Whether a failed result of the row takes phase 1 back itself (its undo steps).
+bool undoesOnFailure(const ModuleCommandRow& row) {
+    return row.result == ModuleResult::commitOrUndo ||
+           (row.result == ModuleResult::positive && row.undoSteps > 0);
+}
+
+// The round trip of the command, settled: what phase 1 erased comes back.
+void giveBackRoundTrip(CommandContext& c, bool groupClosed, bool moduleRan) {
+    dropSessions();
+    giveBackPhaseOne(*c.roundTrip, groupClosed, moduleRan, sendText);
+    c.roundTrip.reset();
+}
+
+bool erasingRoundTrip(const CommandContext& c) {
+    return c.roundTrip && phaseOneErases(c.roundTrip->variant);
+}
+
+void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bool groupClosed) {
+    switch (row.result) {
+    case ModuleResult::none:
         return;
+    case ModuleResult::handedOn:
+        // Below 1 either exchange gives the picked objects back: once is enough.
+        if (textSession(row))
+            DXF_EOF(result);
+        if (binarySession(row) && (result >= 1 || !textSession(row)))
+            DXF_EOF_BIN(result);
+        dropSessions();
+        c.roundTrip.reset();
+        return;
+    case ModuleResult::alwaysCommit:
+        commit(row);
+        if (row.redraw)
+            sendText("_REDRAW\n");
+        c.roundTrip.reset();
+        return;
+    default:
+        break;
+    }
     if (!succeeded(row, result)) {
+        if (erasingRoundTrip(c) && !undoesOnFailure(row)) {
+            giveBackRoundTrip(c, groupClosed, true);
+            return;
+        }
         endFailed(row);
+        c.roundTrip.reset();
         return;
     }
+    c.roundTrip.reset();
     if (row.result == ModuleResult::commitOrUndo) {
         DXF_EOF(1);
         return;
     }
+    if (row.result == ModuleResult::positive && row.moduleEndsExchange)
+        return;
     commit(row);
 }
 
@@ -263,6 +335,129 @@ struct DimStyleText {
     DimStyleText& operator=(const DimStyleText&) = delete;
 };
 
+// The sibling modules' exports take up to ten integers or pointers and up to
+// eight reals. The platform's calling convention (System V AMD64, as AAPCS64)
+// passes each class in its own registers, in order within the class, and
+// what does not fit (the integers after the sixth, or the eighth on AAPCS64)
+// on the stack in order, so one call with both classes in full reaches every
+// such export: each argument where the export looks for it, and what it does
+// not take is never read.
+#if !defined(__x86_64__) && !defined(__aarch64__)
+#error "listed module arguments need a calling convention that passes integers and reals apart"
+#endif
+constexpr std::size_t kMaxIntArgs = 10, kMaxRealArgs = 8;
+using ListedExport = int (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr_t,
+                             std::uintptr_t, double, double, double, double, double, double, double, double,
+                             std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr_t);
+
+bool isRealArg(ModuleArg::Kind k) {
+    return k == ModuleArg::scale || k == ModuleArg::dimDbl || k == ModuleArg::constReal ||
+           k == ModuleArg::envReal;
+}
+
+int callListed(const ModuleCommandRow& row, const CommandContext& c, void* fn, Database* database,
+               double point[3]) {
+    LayerBuffer layer;
+    DimStyleText dimStyle;
+    std::deque<std::string> texts; // the environment texts, alive through the call
+    std::uintptr_t ints[kMaxIntArgs] = {};
+    double reals[kMaxRealArgs] = {};
+    std::size_t ni = 0, nr = 0;
+    const bool pair = row.first != row.last;
+    for (const ModuleArg& a : row.argList) {
+        if (isRealArg(a.kind)) {
+            double v = 0;
+            switch (a.kind) {
+            case ModuleArg::scale:
+                v = drawingScale;
+                break;
+            case ModuleArg::dimDbl:
+                v = dimDblFromEnv();
+                break;
+            case ModuleArg::constReal:
+                v = a.value;
+                break;
+            default:
+                v = GetAcadEnvDbl(a.name.c_str());
+                break;
+            }
+            if (nr < kMaxRealArgs)
+                reals[nr++] = v;
+            continue;
+        }
+        std::uintptr_t v = 0;
+        auto asInt = [](long long i) { return static_cast<std::uintptr_t>(static_cast<std::uint32_t>(i)); };
+        switch (a.kind) {
+        case ModuleArg::owner:
+            v = static_cast<std::uintptr_t>(acadMainWindow);
+            break;
+        case ModuleArg::units:
+            v = asInt(drawingUnits);
+            break;
+        case ModuleArg::truncatedScale:
+            v = asInt(static_cast<int>(drawingScale));
+            break;
+        case ModuleArg::scalePointer:
+            v = reinterpret_cast<std::uintptr_t>(&drawingScale);
+            break;
+        case ModuleArg::layer:
+            v = reinterpret_cast<std::uintptr_t>(layer.text);
+            break;
+        case ModuleArg::colour:
+            v = asInt(currentColorNumber());
+            break;
+        case ModuleArg::dimStyle:
+            v = reinterpret_cast<std::uintptr_t>(dimStyle.text);
+            break;
+        case ModuleArg::database:
+            v = reinterpret_cast<std::uintptr_t>(database);
+            break;
+        case ModuleArg::thread:
+            v = asInt(acadProcess.threadId);
+            break;
+        case ModuleArg::workFolder:
+            v = reinterpret_cast<std::uintptr_t>(workFolder.c_str());
+            break;
+        case ModuleArg::index:
+            v = asInt(c.number - row.first);
+            break;
+        case ModuleArg::sizeClass:
+            v = asInt(c.number - row.first + 1);
+            break;
+        case ModuleArg::secondOfPair:
+            v = asInt(pair ? (c.number == row.last ? 1 : 0) : 1);
+            break;
+        case ModuleArg::point:
+            v = reinterpret_cast<std::uintptr_t>(point);
+            break;
+        case ModuleArg::library:
+            texts.push_back(envText("OTVORY_LIBRARY"));
+            v = texts.back().empty() ? 0 : reinterpret_cast<std::uintptr_t>(texts.back().c_str());
+            break;
+        case ModuleArg::viewCentre:
+            v = reinterpret_cast<std::uintptr_t>(viewCentreFromEnv());
+            break;
+        case ModuleArg::constInt:
+            v = asInt(static_cast<long long>(a.value));
+            break;
+        case ModuleArg::envInt:
+            v = asInt(GetAcadEnvInt(a.name.c_str()));
+            break;
+        case ModuleArg::envText:
+            texts.push_back(envText(a.name.c_str()));
+            v = reinterpret_cast<std::uintptr_t>(texts.back().c_str());
+            break;
+        default:
+            break;
+        }
+        if (ni < kMaxIntArgs)
+            ints[ni++] = v;
+    }
+    return reinterpret_cast<ListedExport>(fn)(ints[0], ints[1], ints[2], ints[3], ints[4], ints[5], reals[0],
+                                              reals[1], reals[2], reals[3], reals[4], reals[5], reals[6],
+                                              reals[7], ints[6], ints[7], ints[8], ints[9]);
+}
+
 int callExport(const ModuleCommandRow& row, const CommandContext& c, void* fn, Database* database,
                double point[3]) {
     const HWND owner = acadMainWindow;
@@ -302,6 +497,8 @@ int callExport(const ModuleCommandRow& row, const CommandContext& c, void* fn, D
     case ModuleArgs::pickedPointShort: {
         return reinterpret_cast<vxmodule::PickedPointShortExport>(fn)(owner, point, units, truncatedScale);
     }
+    case ModuleArgs::listed:
+        return callListed(row, c, fn, database, point);
     }
     return 0;
 }
@@ -319,12 +516,223 @@ void moduleCommandBody(CommandContext& context) {
 
 } // namespace
 
+namespace {
+
+// Texts of the configured rows, kept for the process (rows point into them).
+const char* keep(std::string text) {
+    static std::deque<std::string> texts;
+    return texts.emplace_back(std::move(text)).c_str();
+}
+
+std::string_view trimmed(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+        t.remove_suffix(1);
+    return t;
+}
+
+std::vector<std::string_view> split(std::string_view t, char separator) {
+    std::vector<std::string_view> out;
+    for (;;) {
+        const auto at = t.find(separator);
+        out.push_back(trimmed(t.substr(0, at)));
+        if (at == std::string_view::npos)
+            return out;
+        t.remove_prefix(at + 1);
+    }
+}
+
+template <typename T> bool number(std::string_view t, T& out) {
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+    return ec == std::errc() && end == t.data() + t.size();
+}
+
+template <typename E, std::size_t N>
+bool named(std::string_view t, const std::pair<const char*, E> (&names)[N], E& out) {
+    for (const auto& [name, value] : names)
+        if (t == name) {
+            out = value;
+            return true;
+        }
+    return false;
+}
+
+bool parseArg(std::string_view t, ModuleArg& a) {
+    static const std::pair<const char*, ModuleArg::Kind> plain[] = {
+        {"owner", ModuleArg::owner},
+        {"units", ModuleArg::units},
+        {"scale", ModuleArg::scale},
+        {"truncatedScale", ModuleArg::truncatedScale},
+        {"scalePointer", ModuleArg::scalePointer},
+        {"layer", ModuleArg::layer},
+        {"colour", ModuleArg::colour},
+        {"dimStyle", ModuleArg::dimStyle},
+        {"database", ModuleArg::database},
+        {"thread", ModuleArg::thread},
+        {"workFolder", ModuleArg::workFolder},
+        {"index", ModuleArg::index},
+        {"sizeClass", ModuleArg::sizeClass},
+        {"secondOfPair", ModuleArg::secondOfPair},
+        {"point", ModuleArg::point},
+        {"library", ModuleArg::library},
+        {"viewCentre", ModuleArg::viewCentre},
+        {"dimDbl", ModuleArg::dimDbl}};
+    static const std::pair<const char*, ModuleArg::Kind> valued[] = {{"int", ModuleArg::constInt},
+                                                                     {"real", ModuleArg::constReal},
+                                                                     {"envInt", ModuleArg::envInt},
+                                                                     {"envReal", ModuleArg::envReal},
+                                                                     {"envText", ModuleArg::envText}};
+    const auto colon = t.find(':');
+    if (colon == std::string_view::npos)
+        return named(t, plain, a.kind);
+    if (!named(t.substr(0, colon), valued, a.kind))
+        return false;
+    const std::string_view value = t.substr(colon + 1);
+    if (a.kind == ModuleArg::constInt || a.kind == ModuleArg::constReal)
+        return number(value, a.value);
+    a.name = std::string(value);
+    return !a.name.empty();
+}
+
+bool parseExtra(std::string_view t, ModuleCommandRow& r) {
+    const auto eq = t.find('=');
+    const std::string_view key = t.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? std::string_view() : t.substr(eq + 1);
+    if (key == "wait" && value == "closed")
+        r.wait = ModuleWait::closedAfterSessions;
+    else if (key == "wait" && value == "module")
+        r.wait = ModuleWait::leftToModule;
+    else if (key == "slOnly" && !value.empty())
+        r.slOnlyModule = keep(std::string(value));
+    else if (key == "undoSteps" && number(value, r.undoSteps) && r.undoSteps >= 0)
+        ;
+    else if (key == "redraw" && value.empty())
+        r.redraw = true;
+    else if (key == "moduleEndsExchange" && value.empty())
+        r.moduleEndsExchange = true;
+    else if (key == "autosaveFirst" && value.empty())
+        r.autosaveFirst = true;
+    else if (key == "noGate" && value.empty())
+        r.initialisationGate = false;
+    else
+        return false;
+    return true;
+}
+
+bool parseRow(std::string_view line, std::vector<ModuleCommandRow>& out) {
+    static const std::pair<const char*, ModuleInput> inputs[] = {
+        {"none", ModuleInput::none},
+        {"dxfIn", ModuleInput::dxfIn},
+        {"pickedPoint", ModuleInput::pickedPoint},
+        {"pointAppended", ModuleInput::pointAppended}};
+    static const std::pair<const char*, ModuleSessions> sessions[] = {{"none", ModuleSessions::none},
+                                                                      {"text", ModuleSessions::text},
+                                                                      {"binary", ModuleSessions::binary},
+                                                                      {"both", ModuleSessions::both}};
+    static const std::pair<const char*, ModuleResult> results[] = {
+        {"commitOrDrop", ModuleResult::commitOrDrop},
+        {"commitOrGiveBack", ModuleResult::commitOrGiveBack},
+        {"commitOrUndo", ModuleResult::commitOrUndo},
+        {"positive", ModuleResult::positive},
+        {"handedOn", ModuleResult::handedOn},
+        {"alwaysCommit", ModuleResult::alwaysCommit},
+        {"none", ModuleResult::none}};
+    const std::vector<std::string_view> f = split(line, '|');
+    if (f.size() < 7 || f.size() > 8)
+        return false;
+    ModuleCommandRow r;
+    const std::vector<std::string_view> numbers = split(f[0], '-');
+    if (numbers.size() > 2 || !number(numbers[0], r.first) || !number(numbers.back(), r.last) ||
+        r.last < r.first || r.last - r.first > 1000)
+        return false;
+    if (f[1].empty() || !named(f[3], inputs, r.input) || !named(f[4], sessions, r.sessions) ||
+        !named(f[6], results, r.result))
+        return false;
+    r.module = keep(std::string(f[1]));
+    if (r.result == ModuleResult::positive)
+        r.undoSteps = 0; // only the rows that say so
+
+    r.args = ModuleArgs::listed;
+    std::size_t ints = 0, reals = 0;
+    if (!f[5].empty())
+        for (std::string_view t : split(f[5], ',')) {
+            ModuleArg a;
+            if (!parseArg(t, a))
+                return false;
+            (isRealArg(a.kind) ? reals : ints)++;
+            r.argList.push_back(std::move(a));
+        }
+    if (ints > kMaxIntArgs || reals > kMaxRealArgs)
+        return false;
+    if (f.size() == 8 && !f[7].empty())
+        for (std::string_view t : split(f[7], ' '))
+            if (!t.empty() && !parseExtra(t, r))
+                return false;
+    // One export for the row, or one for each of its numbers.
+    const std::vector<std::string_view> exports = split(f[2], ',');
+    for (std::string_view e : exports)
+        if (e.empty())
+            return false;
+    if (exports.size() == 1) {
+        r.exportName = keep(std::string(exports[0]));
+        out.push_back(std::move(r));
+        return true;
+    }
+    if (exports.size() != r.last - r.first + 1)
+        return false;
+    for (std::uint32_t n = r.first; n <= r.last; ++n) {
+        ModuleCommandRow one = r;
+        one.first = one.last = n;
+        one.exportName = keep(std::string(exports[n - r.first]));
+        out.push_back(std::move(one));
+    }
+    return true;
+}
+
+// The sibling modules' rows of the companion's resource module, read once it is loaded.
+const std::vector<ModuleCommandRow>& configuredRows() {
+    static std::vector<ModuleCommandRow> table;
+    static bool read = false;
+    if (read || !resourceLibraryHandle)
+        return table;
+    read = true;
+    auto bytes = resourceLibraryHandle->resource("BINARY", moduleCommandRowsResource);
+    if (!bytes)
+        return table;
+    std::string error;
+    if (!parseModuleCommandRows(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                table, error))
+        LogEvent(theEventLog, 2, 3, 45, logText, "module command rows: %0", logText, error.c_str(), logEnd);
+    return table;
+}
+
+} // namespace
+
+bool parseModuleCommandRows(std::string_view text, std::vector<ModuleCommandRow>& out, std::string& error) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (!parseRow(line, out)) {
+            error = std::string(line);
+            return false;
+        }
+    }
+    return true;
+}
+
 const std::vector<ModuleCommandRow>& moduleCommandRows() {
     return rows();
 }
 
 const ModuleCommandRow* findModuleCommandRow(std::uint32_t number) {
     for (const ModuleCommandRow& r : rows())
+        if (number >= r.first && number <= r.last)
+            return &r;
+    for (const ModuleCommandRow& r : configuredRows())
         if (number >= r.first && number <= r.last)
             return &r;
     return nullptr;
@@ -368,23 +776,59 @@ void cleanupDispatcherDbStore() {
     setCurrentTzbDatabase(nullptr);
 }
 
+namespace {
+
+using WaitExport = int (*)(std::uint64_t owner);
+
+// Sets the int "slOnly" of the row's auxiliary module to 1 (loaded by name on
+// every run, not listed); a missing module or variable leaves it.
+void setSlOnly(const char* moduleName) {
+    plat::ModuleHandle h = plat::loadModule(moduleName);
+    if (!h)
+        return;
+    if (auto* flag = static_cast<int*>(plat::moduleSymbol(h, "slOnly")))
+        *flag = 1;
+}
+
+} // namespace
+
 void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     Database* database = nullptr;
     if (c.number >= 1000 && c.number <= 7000)
         database = buildingServicesDatabase(c.number);
     if (row.autosaveFirst && c.autosave)
         c.autosave->finish();
-    if (row.endPhaseOneUndo && !c.undoOpenAtStart)
+    const bool groupClosed = row.endPhaseOneUndo && !c.undoOpenAtStart;
+    if (groupClosed)
         sendText("_UNDO\n_END\n");
 
     BindingCache& cache = bindingCaches()[c.number];
-    const bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);
+    bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);
+    BindingCache* wait = nullptr;
+    if (bound && row.wait != ModuleWait::none) {
+        wait = &waitCaches()[c.number];
+        if (!bindExport(theModuleList(), row.module, "CallWait", wait->index, wait->fn))
+            bound = false, wait = nullptr;
+    }
+    if (!bound && erasingRoundTrip(c)) {
+        // Nothing ran: the picked objects come back as phase 1 took them.
+        giveBackRoundTrip(c, groupClosed, false);
+        return;
+    }
+    if (wait)
+        reinterpret_cast<WaitExport>(wait->fn)(acadMainWindow);
 
     double point[3] = {0, 0, 0};
     const bool havePoint = loadInput(row, point);
     openSessions(row);
+    if (wait && row.wait == ModuleWait::closedAfterSessions)
+        reinterpret_cast<WaitExport>(wait->fn)(0);
 
     if (row.initialisationGate && !initialisationGate()) {
+        if (erasingRoundTrip(c)) {
+            giveBackRoundTrip(c, groupClosed, true);
+            return;
+        }
         // Nothing goes to the CAD: what was opened is closed, the exchange files go.
         if (row.sessions != ModuleSessions::none)
             dropSessions();
@@ -394,15 +838,22 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     }
     if (!bound) {
         endFailed(row);
+        c.roundTrip.reset();
         return;
     }
     if (row.input == ModuleInput::pickedPoint && !havePoint) {
         // No point was picked: refused rather than called with a made-up one.
         noPointBox();
+        if (erasingRoundTrip(c)) {
+            giveBackRoundTrip(c, groupClosed, wait != nullptr);
+            return;
+        }
         endFailed(row);
         return;
     }
-    handleResult(row, callExport(row, c, cache.fn, database, point));
+    if (row.slOnlyModule)
+        setSlOnly(row.slOnlyModule);
+    handleResult(row, callExport(row, c, cache.fn, database, point), c, groupClosed);
 }
 
 void registerModuleCommandRow(const ModuleCommandRow& row) {
@@ -420,4 +871,9 @@ void registerModuleCommands() {
     for (const ModuleCommandRow& r : rows())
         for (std::uint32_t n = r.first; n <= r.last; ++n)
             registerCommandBody(n, moduleCommandBody);
+    // The sibling modules' rows come from the resource module, which is
+    // loaded after the set-up: they are found when their number first runs.
+    setCommandBodyLookup([](std::uint32_t n) -> CommandBodyFn {
+        return findModuleCommandRow(n) ? moduleCommandBody : nullptr;
+    });
 }

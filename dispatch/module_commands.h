@@ -9,6 +9,8 @@
 // Main thread only (the command executor); no locks.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tzbDatabase {
@@ -35,13 +37,53 @@ enum class ModuleArgs {
     insertion,          // owner, CAD GUI thread, database, work folder, units, layer buffer
     pickedPoint,        // owner, point, units, truncated scale, library folder or null, second of pair, 0
     pickedPointShort,   // owner, point, units, truncated scale
+    listed,             // the row's `argList` (the configured rows of the sibling modules)
 };
+
+// One argument of a listed convention, in the order of the export's parameters.
+struct ModuleArg {
+    enum Kind {
+        owner,          // the CAD main window
+        units,          // drawing units (int)
+        scale,          // drawing scale (real)
+        truncatedScale, // drawing scale cut towards zero (int)
+        scalePointer,   // pointer to the drawing scale
+        layer,          // the writable layer buffer
+        colour,         // the colour number
+        dimStyle,       // the picked objects' $DIMSTYLE text, or null
+        database,       // the building-services database of the number
+        thread,         // the CAD's GUI thread id
+        workFolder,     // the work folder text
+        index,          // the command number minus the row's first
+        sizeClass,      // the command number minus the row's first, plus 1
+        secondOfPair,   // 1 for the second number of a pair, else 0
+        point,          // pointer to the picked point
+        library,        // OTVORY_LIBRARY, or null when empty
+        viewCentre,     // pointer to the view centre from VIECTR
+        dimDbl,         // DIMDBL (real)
+        constInt,       // `value` as an int
+        constReal,      // `value` as a real
+        envInt,         // the environment value `name`, read just before the call, as an int
+        envReal,        // ... as a real
+        envText,        // ... as a text
+    };
+    Kind kind = owner;
+    std::string name;
+    double value = 0;
+};
+
+// The wait window of a module that exports "CallWait": shown before the
+// input is loaded; closed again after the sessions are open, or left to the module.
+enum class ModuleWait { none, closedAfterSessions, leftToModule };
 
 // What the export's result does.
 enum class ModuleResult {
     commitOrDrop,     // success: the open exchanges are inserted; else the exchange files go
     commitOrGiveBack, // success: inserted; else the picked objects go back into the drawing
     commitOrUndo,     // success: text inserted; else undo steps, PICKADD 1, the files go
+    positive,         // above 0: inserted (or left to the module); else undo steps when set, the files go
+    handedOn,         // the result is the mode of DXF_EOF and DXF_EOF_BIN
+    alwaysCommit,     // the result is not used: inserted
     none,             // the result is not used, no exchange is ended
 };
 
@@ -58,8 +100,22 @@ struct ModuleCommandRow {
     ModuleResult result = ModuleResult::none;
     // A result counts as success when nonzero, or (with this set) only when above zero.
     bool onlyPositiveSucceeds = false;
-    int undoSteps = 5; // commit or undo
+    int undoSteps = 5;              // commit or undo; positive: 0, 2 or 4
+    std::vector<ModuleArg> argList; // ModuleArgs::listed
+    ModuleWait wait = ModuleWait::none;
+    const char* slOnlyModule = nullptr; // its int "slOnly" is set to 1 before the call
+    bool redraw = false;                // always commit: "_REDRAW\n" after it
+    bool moduleEndsExchange = false;    // positive: the module ends the exchanges itself
 };
+
+// Reads configured rows, one a line: numbers | module | export(s) | input |
+// sessions | arguments | result | extras. Lines starting with "#" and blank
+// lines are skipped. False (with the line in `error`) on the first bad line;
+// rows read before it are kept in `out`.
+bool parseModuleCommandRows(std::string_view text, std::vector<ModuleCommandRow>& out, std::string& error);
+// The binary resource of the companion's resource module that holds the
+// sibling modules' rows.
+inline constexpr unsigned moduleCommandRowsResource = 410;
 
 // The rows of this system's modules.
 const std::vector<ModuleCommandRow>& moduleCommandRows();

@@ -5,8 +5,10 @@
 #include "dispatch/module_commands.h"
 
 #include "dispatch/command_frame.h"
+#include "dispatch/dispatcher.h"
 #include "dispatch/module_list.h"
 #include "dispatch/resource_library.h"
+#include "dispatch/round_trip.h"
 #include "dispatch/tzb_manager.h"
 #include "dxf/cad_services.h"
 #include "dxf/command_state.h"
@@ -108,12 +110,47 @@ void registerTestRows() {
         registerModuleCommandRow(missingModule);
         registerModuleCommandRow(testRow(921, 921, "Chybi", ModuleInput::pointAppended, ModuleSessions::both,
                                          ModuleArgs::description, ModuleResult::commitOrDrop));
+        // Configured rows calling the recording module's exports, and rows of a module that is not there.
+        std::vector<ModuleCommandRow> listed;
+        std::string error;
+        EXPECT_TRUE(parseModuleCommandRows(
+            "930 | ZOVOV.VRX | Zovov | dxfIn | both | owner,units,scale,colour,layer,dimStyle | "
+            "commitOrDrop\n"
+            "931 | ZOVOV.VRX | ZovovEdit | dxfIn | both | owner,units,scale,colour | commitOrDrop\n"
+            "932-933 | ZOVOV.VRX | PickedPoint | pickedPoint | text | "
+            "owner,point,units,truncatedScale,library,secondOfPair,int:0 | commitOrUndo\n"
+            "934 | ZOVOV.VRX | ZovovLT | pointAppended | both | "
+            "owner,units,envReal:VXSCALE,colour,layer,dimStyle,sizeClass | commitOrDrop\n"
+            "940 | ZOVOV.VRX | Zovov | dxfIn | both | owner | positive\n"
+            "941 | ZOVOV.VRX | Zovov | dxfIn | both | owner | positive | undoSteps=2\n"
+            "942 | ZOVOV.VRX | Zovov | dxfIn | both | owner | positive | moduleEndsExchange\n"
+            "943 | ZOVOV.VRX | Zovov | dxfIn | both | owner | handedOn\n"
+            "944 | ZOVOV.VRX | Zovov | dxfIn | both | owner | alwaysCommit | redraw\n"
+            "950 | CHYBI.VRX | Zovov | dxfIn | both | owner | commitOrDrop\n"
+            "951 | CHYBI.VRX | Zovov | dxfIn | both | owner | commitOrGiveBack\n"
+            "952 | CHYBI.VRX | Zovov | pickedPoint | text | owner | commitOrUndo\n"
+            "953 | CHYBI.VRX | Zovov | dxfIn | both | owner | positive | undoSteps=4\n"
+            "954 | CHYBI.VRX | Zovov | dxfIn | both | owner | handedOn | wait=closed\n"
+            "955 | CHYBI.VRX | Zovov | dxfIn | text | owner | alwaysCommit\n"
+            "956 | ZOVOV.VRX | Chybi | dxfIn | none | owner | none\n",
+            listed, error))
+            << error;
+        for (const ModuleCommandRow& r : listed)
+            registerModuleCommandRow(r);
         return true;
     }();
     (void)done;
 }
 
 const char* const kWork = "C:\\Work";
+
+// What a case left in the output exchanges, forgotten before the next one.
+void forgetOutput() {
+    binaryOutDb.reset();
+    textOutDb.reset();
+    entmakeWorker = nullptr;
+    binaryOutputMade = textOutputMade = 0;
+}
 
 class ModuleCommands : public ::testing::Test {
   protected:
@@ -209,7 +246,7 @@ class ModuleCommands : public ::testing::Test {
     static void run(std::uint32_t number, bool undoOpen = false) {
         const ModuleCommandRow* row = findModuleCommandRow(number);
         ASSERT_NE(row, nullptr) << number;
-        CommandContext context{number, undoOpen, nullptr};
+        CommandContext context{number, undoOpen, nullptr, std::nullopt};
         runModuleCommand(*row, context);
     }
     std::vector<std::string> logLines() {
@@ -298,9 +335,66 @@ TEST(ModuleCommandRows, TheSystemsRows) {
     }
     // The description rows count -1 (no dialog) as a failure.
     EXPECT_TRUE(findModuleCommandRow(95)->onlyPositiveSucceeds);
-    // Numbers of sibling modules have no row: they end at once.
+    // Numbers of sibling modules have no row of the system's own: their rows are configured.
     for (std::uint32_t n : {94u, 98u, 104u, 111u, 1002u, 3005u, 5001u, 5007u})
-        EXPECT_EQ(findModuleCommandRow(n), nullptr) << n;
+        for (const ModuleCommandRow& r : moduleCommandRows())
+            EXPECT_FALSE(n >= r.first && n <= r.last) << n;
+}
+
+// The configured rows: what a line may say, and what is refused whole.
+TEST(ModuleCommandRows, ConfiguredLines) {
+    std::vector<ModuleCommandRow> rows;
+    std::string error;
+    ASSERT_TRUE(parseModuleCommandRows(
+        "# comment\n\n"
+        " 40-42 | A.VRX | Jedna, Dva,Tri | dxfIn | both | owner,units,scale,envReal:DIMTXT,int:7 | positive "
+        "| undoSteps=2 wait=closed\r\n"
+        "50 | B.VRX | Ctyri | pointAppended | text | owner,real:2.5,envText:ADC | alwaysCommit | redraw "
+        "slOnly=AUX.DLL\n"
+        "60-61 | C.VRX | Pet | none | none | | handedOn\n",
+        rows, error))
+        << error;
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(std::string(rows[1].exportName), "Dva"); // one export each
+    EXPECT_EQ(rows[1].first, 41u);
+    EXPECT_EQ(rows[1].last, 41u);
+    EXPECT_EQ(rows[0].argList.size(), 5u);
+    EXPECT_EQ(rows[0].argList[3].kind, ModuleArg::envReal);
+    EXPECT_EQ(rows[0].argList[3].name, "DIMTXT");
+    EXPECT_EQ(rows[0].argList[4].value, 7);
+    EXPECT_EQ(rows[0].result, ModuleResult::positive);
+    EXPECT_EQ(rows[0].undoSteps, 2);
+    EXPECT_EQ(rows[0].wait, ModuleWait::closedAfterSessions);
+    EXPECT_EQ(rows[3].input, ModuleInput::pointAppended);
+    EXPECT_TRUE(rows[3].redraw);
+    EXPECT_EQ(std::string(rows[3].slOnlyModule), "AUX.DLL");
+    EXPECT_EQ(rows[4].first, 60u);
+    EXPECT_EQ(rows[4].last, 61u);
+    EXPECT_TRUE(rows[4].argList.empty());
+
+    for (const char* bad : {
+             "1 | A.VRX | E | dxfIn | text | owner",                    // no result
+             "1 | A.VRX | E | dxfIn | text | owner | drop",             // unknown result
+             "1 | A.VRX | E | file | text | owner | positive",          // unknown input
+             "1-x | A.VRX | E | dxfIn | text | owner | positive",       // a number that is none
+             "5-3 | A.VRX | E | dxfIn | text | owner | positive",       // a run backwards
+             "1-3 | A.VRX | E,F | dxfIn | text | owner | positive",     // two exports for three numbers
+             "1 | | E | dxfIn | text | owner | positive",               // no module
+             "1 | A.VRX | E | dxfIn | text | owner,size | positive",    // unknown argument
+             "1 | A.VRX | E | dxfIn | text | owner,envInt: | positive", // a value without a name
+             "1 | A.VRX | E | dxfIn | text | int:x | positive",         // a number that is none
+             "1 | A.VRX | E | dxfIn | text | owner | positive | fast",  // unknown extra
+             "1 | A.VRX | E | dxfIn | text | "
+             "owner,owner,owner,owner,owner,owner,owner,owner,owner,owner,owner "
+             "| positive", // eleven integers
+         }) {
+        std::vector<ModuleCommandRow> out;
+        EXPECT_FALSE(parseModuleCommandRows(
+            std::string("2 | A.VRX | E | dxfIn | text | owner | positive\n") + bad, out, error))
+            << bad;
+        EXPECT_EQ(error, bad);
+        EXPECT_EQ(out.size(), 1u); // what came before stays
+    }
 }
 
 // Each result kind: what goes to the CAD, what is inserted and which exchange files stay.
@@ -414,6 +508,139 @@ TEST_F(ModuleCommands, Arguments) {
         EXPECT_EQ(currentLayerName, c.layer);
         EXPECT_EQ(cad.sent, c.sent);
     }
+}
+
+// The configured rows pass their arguments as the system's conventions do,
+// integers and reals in any order, environment values read at the call.
+TEST_F(ModuleCommands, ListedArgumentsReachTheExportsAsTheConventionsDo) {
+    WriteAcadEnvStr("OTVORY_LIBRARY", "C:\\Otvory\\");
+    WriteAcadEnvStr("VXSCALE", "12.5");
+    drawingScale = 50.9;
+    const std::pair<std::uint32_t, std::string> cases[] = {
+        {930, "Zovov owner=4660 units=1000 scale=50.9 colour=256 layer=Texty dimstyle=VORNEX$2"},
+        {931, "ZovovEdit owner=4660 units=1000 scale=50.9 colour=256"},
+        {932, "PickedPoint owner=4660 point=3,4,0 units=1000 scale=50 library=C:\\Otvory\\ second=0 last=0"},
+        {933, "PickedPoint owner=4660 point=3,4,0 units=1000 scale=50 library=C:\\Otvory\\ second=1 last=0"},
+        {934, "ZovovLT owner=4660 units=1000 scale=12.5 colour=256 layer=Texty dimstyle=VORNEX$2 size=1"},
+    };
+    for (const auto& [number, line] : cases) {
+        SCOPED_TRACE(number);
+        pickedObjects();
+        pickedPoints({"9,9", "3,4"});
+        fs::remove(log);
+        currentLayerName = "Texty";
+        run(number);
+        auto lines = logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(0, lines[0].find(" picked=")), line);
+    }
+}
+
+// The result kinds of the configured rows: above zero or not, handed on as
+// the mode of the exchanges, or committed whatever the module answered.
+TEST_F(ModuleCommands, PositiveHandedOnAndAlwaysCommit) {
+    struct Case {
+        const char* name;
+        std::uint32_t number;
+        const char* answer;
+        std::string sent;
+        const char* files; // inserted
+        bool givenBack;    // DXFOUTB.DXF holds the picked objects
+        bool filesStay;
+    } cases[] = {
+        {"positive drawn", 940, "1", "_UNDO\n_END\n", "TB", false, true},
+        {"positive, -1", 940, "-1", "_UNDO\n_END\n", "", false, false},
+        {"positive, 0, its undo steps", 941, "0", "_UNDO\n_END\n_u\n_u\n", "", false, false},
+        {"positive, the module ended the exchange", 942, "1", "_UNDO\n_END\n", "", false, true},
+        {"handed on 1", 943, "1", "_UNDO\n_END\n", "TB", false, true},
+        {"handed on 0", 943, "0", "_UNDO\n_END\n", "B", true, true}, // the exchange's IDCMD 2001 removes them
+        {"always commit", 944, "0", "_UNDO\n_END\n_REDRAW\n", "TB", false, true},
+    };
+    setenv("VX_RECORDER_MAKE", "both", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickedObjects();
+        setenv("VX_RECORDER_ANSWER", c.answer, 1);
+        cad.sent.clear();
+        inserted.clear();
+        fs::remove(plat::fs::resolve(std::string(kWork) + "\\DXFOUTB.DXF"));
+        run(c.number);
+        EXPECT_EQ(cad.sent, c.sent);
+        EXPECT_EQ(insertedFiles(), c.files);
+        if (c.givenBack) {
+            EXPECT_EQ(written("DXFOUTB.DXF"), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
+        }
+        EXPECT_EQ(exists("DXFIN.DXF"), c.filesStay);
+        forgetOutput();
+    }
+}
+
+// Every round trip leads to a command with a body: the system's own rows and
+// commands, or a configured row of a sibling module.
+TEST_F(ModuleCommands, EveryRoundTripsCommandHasARow) {
+    std::vector<std::uint32_t> without;
+    int commands = 0;
+    for (unsigned n = 2002; n <= 2359; ++n) {
+        std::optional<RoundTripRow> rt = findRoundTrip(n);
+        if (!rt)
+            continue;
+        const std::uint32_t command = classifyIdCmd(rt->phase2Number).commandNumber;
+        ++commands;
+        if (command != 5007 && !findModuleCommandRow(command)) // 5007: the manager link's own body
+            without.push_back(command);
+    }
+    EXPECT_EQ(commands, 213);
+    EXPECT_EQ(without, std::vector<std::uint32_t>{});
+}
+
+// A module that is not there, whatever its row's result kind: the messages,
+// and one undo takes phase 1 back whole (its objects come back as they were),
+// after its groups are closed; the exchange files go. A round trip that
+// erased nothing only has its group closed.
+TEST_F(ModuleCommands, MissingModuleGivesBackWhatPhaseOneErased) {
+    struct Case {
+        unsigned roundTrip;
+        std::uint32_t number;
+        std::string sent;
+    } cases[] = {
+        {2002, 950, "_UNDO\n_END\n_u\n"},              // A, commit or drop
+        {2002, 951, "_UNDO\n_END\n_u\n"},              // commit or give back
+        {2002, 952, "_UNDO\n_END\n_u\n"},              // commit or undo
+        {2002, 953, "_UNDO\n_END\n_u\n"},              // positive with undo steps
+        {2002, 954, "_UNDO\n_END\n_u\n"},              // handed on, a wait window
+        {2002, 955, "_UNDO\n_END\n_u\n"},              // always commit
+        {2002, 956, "_UNDO\n_END\n_u\n"},              // an export that is missing, no result
+        {2003, 950, "_UNDO\n_END\n_UNDO\n_END\n_u\n"}, // B: a second group for POINT.DXF
+        {2336, 950, "_UNDO\n_END\n_UNDO\n_END\n_u\n"}, // L
+        {2016, 950, "_UNDO\n_END\n"},                  // E: nothing erased
+    };
+    std::size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.roundTrip) + " " + std::to_string(c.number));
+        pickedObjects();
+        pickedPoints({"3,4"});
+        cad.sent.clear();
+        inserted.clear();
+        const ModuleCommandRow* row = findModuleCommandRow(c.number);
+        ASSERT_NE(row, nullptr);
+        CommandContext context{c.number, false, nullptr, findRoundTrip(c.roundTrip)};
+        runModuleCommand(*row, context);
+        EXPECT_EQ(cad.sent, c.sent);
+        EXPECT_EQ(insertedFiles(), "");
+        EXPECT_FALSE(exists("DXFIN.DXF"));
+        EXPECT_FALSE(context.roundTrip); // settled
+        auto all = plat::readMessageBoxRecords();
+        std::vector<plat::MessageBoxRecord> boxes(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+        seen = all.size();
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_EQ(boxes.back().text, utf8(u8"Funkci modulu se nepodařilo nalézt. Příkaz nelze provést."));
+        if (c.number != 956) {
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_NE(boxes[0].text.find("CHYBI.VRX"), std::string::npos) << boxes[0].text;
+        }
+        forgetOutput();
+    }
+    EXPECT_FALSE(fs::exists(log));
 }
 
 // A header may name a dimension style the drawing's table lacks: the LEADERs

@@ -1,5 +1,7 @@
 #include "dispatch/round_trip.h"
 
+#include "dxf/exchange.h"
+#include "dxf/input_db.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
 #include "platform/fs/files.h"
@@ -94,6 +96,16 @@ void removeExchangeFile(const std::string& path) {
     }
 }
 
+bool hasPointPart(char variant) {
+    return variant == 'B' || variant == 'I' || variant == 'J' || variant == 'L';
+}
+
+struct Pending {
+    RoundTripRow row;
+    std::uint32_t commandNumber;
+};
+std::optional<Pending> pending;
+
 } // namespace
 
 std::optional<RoundTripRow> findRoundTrip(unsigned number) {
@@ -136,4 +148,48 @@ void sendDxfRoundTrip(unsigned number) {
 extern "C" void unlink_DXF() {
     removeExchangeFile(workFolder + "\\DXFIN.DXF");
     removeExchangeFile(workFolder + "\\POINT.DXF");
+}
+
+void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber) {
+    pending = Pending{row, commandNumber};
+}
+
+std::optional<RoundTripRow> takePendingRoundTrip(std::uint32_t commandNumber) {
+    if (!pending || pending->commandNumber != commandNumber)
+        return std::nullopt;
+    RoundTripRow row = pending->row;
+    pending.reset();
+    return row;
+}
+
+bool phaseOneErases(char variant) {
+    return variant != 'E' && variant != 'H';
+}
+
+void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, bool moduleRan,
+                      void (*send)(const char* text)) {
+    if (!groupClosed)
+        send("_UNDO\n_END\n");
+    if (hasPointPart(row.variant))
+        send("_UNDO\n_END\n"); // the group phase 1 began again for POINT.DXF
+    if (phaseOneErases(row.variant)) {
+        if (!moduleRan) {
+            // Nothing has touched the drawing since phase 1: its group is the last step.
+            send("_u\n");
+        } else {
+            // What phase 1 wrote and then erased; the last objects that C and K
+            // erase were not written, and J and L erased only POINT.DXF's pieces.
+            const char v = row.variant;
+            int loaded = -1;
+            if (v == 'A' || v == 'B' || v == 'D' || v == 'F' || v == 'G' || v == 'I')
+                loaded = loadDxfIn(nullptr, false, false, false, false);
+            if (v == 'B' || v == 'J' || v == 'L')
+                loaded = loadDxfIn("POINT.DXF", v == 'B' && loaded >= 0, false, false, false);
+            if (loaded > 0) {
+                DXF_HEADER_BIN();
+                DXF_EOF_BIN(0);
+            }
+        }
+    }
+    unlink_DXF();
 }

@@ -5,6 +5,7 @@
 // and store the command's phase-2 number in IDCMD. The undo group it opens is
 // closed by the phase-2 command. unlink_DXF (host/bridge.h) removes both files.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -27,3 +28,19 @@ std::optional<std::string> buildRoundTripScript(unsigned number, const std::stri
 // Deletes DXFIN.DXF (so phase 2 never reads an earlier exchange's file) and
 // sends the script to the CAD. A number without a row sends nothing.
 void sendDxfRoundTrip(unsigned number);
+
+// Phase 1 sent and its phase-2 command (`commandNumber`) not run yet: what
+// that command must settle. One at a time, main thread only.
+void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber);
+// The pending round trip whose phase-2 command is `commandNumber`, forgotten
+// once taken; nullopt when none waits for that command.
+std::optional<RoundTripRow> takePendingRoundTrip(std::uint32_t commandNumber);
+// Whether phase 1 of the variant erased or exploded objects of the drawing.
+bool phaseOneErases(char variant);
+// Ends a round trip whose phase 2 commits nothing: closes phase 1's undo
+// groups (`groupClosed`: phase 2 already sent one "_UNDO _END") and brings
+// back what phase 1 erased. Before any module ran, one undo takes phase 1's
+// group back whole; afterwards what phase 1 wrote and then erased goes back
+// into the drawing through the binary exchange. The exchange files go.
+void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, bool moduleRan,
+                      void (*send)(const char* text));

@@ -264,10 +264,11 @@ VX_TEST_CHILD(module_commands_companion) {
 }
 
 // A line drawn, picked and committed (the module's two lines replace it); a
-// second line picked with the module's lines and dropped (all gone); a third
-// picked and given back; a fourth picked with it and the round trip undone
-// (both back). The CAD's journal shows each insert and the undo, the exchange
-// files are gone at the end.
+// second line picked with the module's lines and refused by the module of a
+// commit-or-drop row (all given back: phase 1 erased them); a third picked
+// with them and given back; a fourth picked with them all and the round trip
+// undone (all back). The CAD's journal shows each insert and the undo, the
+// exchange files are gone at the end.
 TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     vxtest::TempRuntimeRoot root;
     // A pick is refused while the command before it runs: the user waits for its end.
@@ -304,9 +305,10 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     for (const std::string& l : e2e::readLines(log))
         calls.push_back(l.substr(0, l.find(' ')) + l.substr(l.find(" picked=")));
     EXPECT_EQ(calls, (std::vector<std::string>{"Zovov picked=LINE", "Zovov picked=LINE,LINE,LINE",
-                                               "ZovovEdit picked=LINE", "ZovovOdkaz picked=LINE,LINE"}));
-    EXPECT_EQ(python({"-c", kDescribe, drawing.string()}), "LINE@0 LINE@0");
-    // Inserted: both exchanges of the commit, nothing of the drop, the binary one giving back.
+                                               "ZovovEdit picked=LINE,LINE,LINE,LINE",
+                                               "ZovovOdkaz picked=LINE,LINE,LINE,LINE,LINE"}));
+    EXPECT_EQ(python({"-c", kDescribe, drawing.string()}), "LINE@0 LINE@0 LINE@0 LINE@REC_B LINE@REC_T");
+    // Inserted: both exchanges of the commit, the binary one giving back after the refusal and the give-back.
     std::vector<std::string> inserts, undone;
     fs::path work;
     for (const std::string& c : e2e::journal(in, "cmd")) {
@@ -318,7 +320,8 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
         if (lower.rfind("_dxfout \"", 0) == 0 && work.empty())
             work = plat::fs::resolve(c.substr(9, c.find('"', 9) - 9)).parent_path();
     }
-    EXPECT_EQ(inserts, (std::vector<std::string>{"dxfoutt.dxf", "dxfoutb.dxf", "dxfoutb.dxf"}));
+    EXPECT_EQ(inserts,
+              (std::vector<std::string>{"dxfoutt.dxf", "dxfoutb.dxf", "dxfoutb.dxf", "dxfoutb.dxf"}));
     // What the companion sent after the refusal, as the CAD received it.
     for (const std::string& c : e2e::journal(in, "exec"))
         if (c == "_u\n" || c == "_pickadd\n1\n")
