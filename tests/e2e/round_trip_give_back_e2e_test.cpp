@@ -1,0 +1,191 @@
+// Round trips whose phase 2 cannot do its work, end to end: the installed
+// companion against the stand-in CAD, the user picking objects and a menu
+// item. Phase 1 writes the picked objects out and erases or explodes them;
+// when the command's module is not installed, or the drawing still needs its
+// initialisation, phase 2 gives them back and leaves no undo group open.
+
+#include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
+#include "tests/e2e/cad_session_testing.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A LINE and a TEXT to pick, and a two-row MTEXT as the drawing's last entity.
+constexpr const char* kMakeDrawing = R"(
+import ezdxf, sys
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+msp.add_line((0, 0), (100, 0), dxfattribs={'layer': 'Steny'})
+msp.add_text('Popis', dxfattribs={'layer': 'Texty', 'height': 2.5}).set_placement((10, 20))
+m = msp.add_mtext('Prvni\\Pdruhy', dxfattribs={'layer': 'POPISY', 'char_height': 2.5})
+m.dxf.insert = (50, 50)
+doc.saveas(sys.argv[1])
+)";
+
+// The drawing's entities as "TYPE@layer", sorted.
+constexpr const char* kDescribe = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+print(' '.join(sorted(f'{e.dxftype()}@{e.dxf.layer}' for e in doc.modelspace())))
+)";
+
+std::string python(const std::vector<std::string>& args) {
+    std::string out = e2e::runPython(args);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The undo groups still open after the commands the CAD ran, counted as the
+// stand-in CAD counts them: BEGIN opens one inside another, END closes the
+// innermost, U and UNDO with a number close them all.
+int openUndoGroups(const std::vector<std::string>& commands) {
+    int depth = 0;
+    for (const std::string& c : commands) {
+        std::string word = upper(c.substr(0, c.find(' ')));
+        std::string option = c.find(' ') == std::string::npos ? "" : upper(c.substr(c.find(' ') + 1));
+        while (!word.empty() && (word[0] == '_' || word[0] == '.'))
+            word.erase(0, 1);
+        while (!option.empty() && option[0] == '_')
+            option.erase(0, 1);
+        option = option.substr(0, option.find(' '));
+        if (word == "U") {
+            depth = 0;
+        } else if (word == "UNDO") {
+            if (option == "BE" || option == "BEGIN")
+                ++depth;
+            else if ((option == "E" || option == "END") && depth > 0)
+                --depth;
+            else if (option.empty() || std::isdigit(static_cast<unsigned char>(option[0])))
+                depth = 0;
+        }
+    }
+    return depth;
+}
+
+const char* const kPicked = "LINE@Steny MTEXT@POPISY TEXT@Texty";
+
+class Session {
+  public:
+    ~Session() {
+        for (const char* name : {"VX_RECORDER_LOG", "VX_START_ANSWER", "VX_START_LOG"})
+            unsetenv(name);
+    }
+    void install(const std::string& user) {
+        ASSERT_NO_FATAL_FAILURE(
+            e2e::installForCompanionProgram(e2e::writeFile(root_.path() / "user.txt", user), in_));
+        python({"-c", kMakeDrawing, drawing_.string()});
+        before_ = python({"-c", kDescribe, drawing_.string()});
+    }
+    void run() {
+        setenv("VX_RECORDER_LOG", log_.c_str(), 1);
+        e2e::runCompanionProgram(in_, drawing_);
+        after_ = python({"-c", kDescribe, drawing_.string()});
+    }
+
+    vxtest::TempRuntimeRoot root_;
+    vxcad::Installed in_;
+    fs::path drawing_ = root_.path() / "vykres.dxf";
+    fs::path log_ = root_.path() / "recorder.log";
+    std::string before_, after_;
+};
+
+// Every object in a window picked, then the round trip's menu item.
+std::string pick(int idcmd) {
+    return "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) +
+           ";\n";
+}
+
+// One round trip of each variant that erases or explodes in phase 1, each
+// leading to a command whose module is not installed, of a different result
+// kind: A (2002, commit or drop), B (2003, positive), C (2005, handed on),
+// D (2010, positive), F (2024, commit or give back, a wait window), G (2061,
+// positive with undo steps), J (2124, commit or drop, a wait window), K
+// (2125, always commit), L (2336, positive, the slOnly switch). Each shows
+// why (texts 108 and 123) and undoes phase 1: the drawing the CAD saves holds
+// every picked object, and no undo group is left open.
+TEST(RoundTripGiveBack, EveryErasingVariantWhoseModuleIsMissing) {
+    const int roundTrips[] = {2002, 2003, 2005, 2010, 2024, 2061, 2124, 2125, 2336};
+    std::string user = "waitlink\n"
+                       "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n";
+    for (int n : roundTrips)
+        user += pick(n) + "waitfor _u\\n\n"; // the undo of phase 1: the command's last text
+    user += "close\n";
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(s.install(user));
+    EXPECT_EQ(s.before_, kPicked);
+    s.run();
+
+    EXPECT_EQ(s.after_, kPicked);
+    EXPECT_EQ(openUndoGroups(e2e::journal(s.in_, "cmd")), 0);
+    EXPECT_EQ(e2e::journal(s.in_, "script-timeout"), std::vector<std::string>{});
+    // Each phase 1 undone once, as a whole.
+    std::vector<std::string> undone = e2e::journal(s.in_, "undo");
+    EXPECT_EQ(undone.size(), std::size(roundTrips));
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 2 * std::size(roundTrips));
+    const char* const modules[] = {"STAVBA.VRX", "STAVBA.VRX", "STAVBA.VRX", "STAVBA.VRX", "SCHODY.VRX",
+                                   "PLOCHY.VRX", "SRAFY.VRX",  "REZY.VRX",   "PROFILY.VRX"};
+    for (std::size_t i = 0; i < std::size(roundTrips); ++i) {
+        SCOPED_TRACE(roundTrips[i]);
+        EXPECT_NE(boxes[2 * i].text.find(modules[i]), std::string::npos) << boxes[2 * i].text;
+        // The records keep UTF-8; the literals of this program are CP1250.
+        EXPECT_EQ(boxes[2 * i + 1].text, reinterpret_cast<const char*>(
+                                             u8"Funkci modulu se nepodařilo nalézt. Příkaz nelze provést."));
+    }
+}
+
+// The first description in a drawing that is not initialised yet: phase 1
+// erased the picked text and line and exploded the last object; the frame
+// gives them back before it initialises the drawing, whether the start
+// module is missing (its messages, nothing initialised) or there (the
+// drawing initialised). The description module is not called either way.
+class FirstDescription : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FirstDescription, PickedObjectsComeBackWhateverTheInitialisationAnswers) {
+    const bool startModule = GetParam();
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(s.install("waitlink\n" + pick(2109) +
+                                      (startModule ? "waitfor _insunitsdeftarget\n" : "waitfor _u\\n\n") +
+                                      "close\n"));
+    const fs::path bin = vxtest::buildDir() / "bin";
+    fs::copy_file(bin / "testmodules" / "ZOVOV.vrx", s.in_.programFolder / "ZOVOV.VRX");
+    if (startModule) {
+        fs::copy_file(bin / "START.vrx", s.in_.programFolder / "START.VRX");
+        fs::copy(vxtest::sourceDir() / "data" / "init", s.in_.programFolder, fs::copy_options::recursive);
+        setenv("VX_START_ANSWER", "1000,50", 1);
+        setenv("VX_START_LOG", (s.root_.path() / "start.log").c_str(), 1);
+    }
+    s.run();
+
+    // The picked objects are back.
+    EXPECT_EQ(s.after_, kPicked);
+    EXPECT_FALSE(fs::exists(s.log_)); // the module was not called
+    EXPECT_EQ(openUndoGroups(e2e::journal(s.in_, "cmd")), 0);
+    EXPECT_EQ(e2e::journal(s.in_, "script-timeout"), std::vector<std::string>{});
+    auto boxes = plat::readMessageBoxRecords();
+    if (startModule) {
+        EXPECT_TRUE(boxes.empty());
+    } else {
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_NE(boxes[0].text.find("START.VRX"), std::string::npos) << boxes[0].text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundTripGiveBack, FirstDescription, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "StartModuleThere" : "NoStartModule");
+                         });
+
+} // namespace
