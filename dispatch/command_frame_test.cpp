@@ -244,6 +244,35 @@ TEST_F(Frame, RegistryCommandLeavesNoUndoGroupOpen) {
         plat::freeModule(h);
 }
 
+// A registry command naming a module export that takes no arguments (as the
+// building-services commands do, which no command number reaches): the
+// export runs once, inside the undo group the frame opens and ends for it.
+TEST_F(Frame, RegistryCommandRunsAnExportWithoutArguments) {
+    const fs::path log = root.path() / "plain.log";
+    setenv("VX_PROBE_PLAIN_LOG", log.c_str(), 1);
+    ASSERT_TRUE(parseCommandRegistry("VxProbe.vrx::" + (vxtest::buildDir() / "bin").string() +
+                                         "\n:Rozvody:TZB_ROZVODY::ProbePlain\n",
+                                     commandRegistry));
+    ASSERT_TRUE(commandRegistry[0].commands[0].arguments.empty());
+    cad.vars = {{"USERI1", "50"},          {"USERR5", "1000"},   {"CLAYER", "0"},
+                {"USERR1", "1511.2002"},   {"VIEWCTR", "0,0,0"}, {"VIEWSIZE", "10"},
+                {"SCREENSIZE", "800,600"}, {"PDMODE", "0"},      {"DWGPREFIX", "C:\\V\\"},
+                {"DWGNAME", "a.dwg"},      {"UCSFOLLOW", "0"}};
+    cad.sent.clear();
+    run(0x10000 + static_cast<std::uint32_t>(findRegisteredCommand("TZB_ROZVODY")));
+    unsetenv("VX_PROBE_PLAIN_LOG");
+    std::ifstream in(log);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "ProbePlain\n");
+    EXPECT_EQ(cad.all(), "_.UNDO _BEGIN _.UNDO _END ");
+    EXPECT_FALSE(commandUndoOpen);
+    EXPECT_EQ(hostBusy, 0);
+    plat::ModuleHandle h = commandRegistry[0].module;
+    commandRegistry.clear();
+    if (h)
+        plat::freeModule(h);
+}
+
 // Phase 2 of a round trip whose phase 1 erased the picked objects and left
 // its undo group open: whichever way the frame leaves before a body settles
 // it, the group is closed and undone, so the objects are back; on a drawing

@@ -10,6 +10,7 @@
 #include "tests/modules/probe_testing.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -77,3 +78,17 @@ VX_MODULE_EXPORT int ProbeArgs(int argc, char** argv) {
 }
 
 VX_CHECK_EXPORT(ProbeArgs, RegisteredExport);
+
+// A command that takes no arguments, as the building-services module's
+// commands reached through the command registry: appends "ProbePlain" to the
+// file that VX_PROBE_PLAIN_LOG names; answers 1.
+VX_MODULE_EXPORT int ProbePlain() {
+    if (const char* log = std::getenv("VX_PROBE_PLAIN_LOG"))
+        if (FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "ProbePlain\n");
+            std::fclose(f);
+        }
+    return 1;
+}
+
+VX_CHECK_EXPORT(ProbePlain, PlainCommandExport);
