@@ -60,16 +60,17 @@ void prepareInsertion(CommandContext& c) {
     ext_send(c.number == 44 ? "_SETENV\nIDCMD\n2065\n" : "_SETENV\nIDCMD\n2066\n");
 }
 
+// Two backslashes are two pauses: the insertion point and the rotation.
 const char* const kInsert124 =
     "^C^C^P_-insert;$M=$(getenv,BLNAME);_X;$M=$(getenv,XFACTOR);_Y;$M=$(getenv,YFACTOR);_Z;$M=$("
-    "getenv,ZFACTOR);\\_chprop;_l;;_la;$M=$(getenv, LAYERNAME);;";
+    "getenv,ZFACTOR);\\\\_chprop;_l;;_la;$M=$(getenv, LAYERNAME);;";
 const char* const kInsert125 =
     "^C^C^P_-insert;$M=$(getenv, "
     "BLNAME);_X;$M=$(getenv,XFACTOR);_Y;$M=$(getenv,YFACTOR);_Z;$M=$(getenv,ZFACTOR);_R;$"
-    "M=$(getenv,BLROT);\\_chprop;_l;;_la;$M=$(getenv, LAYERNAME);;";
+    "M=$(getenv,BLROT);\\\\_chprop;_l;;_la;$M=$(getenv, LAYERNAME);;";
 const char* const kInsert132 =
     "^C^C^Pattdia 0;attreq 1;_-insert;$M=$(getenv,  "
-    "BLNAME);_X;$(getenv,XFACTOR);_Y;$(getenv,YFACTOR);\\_chprop;_l;;_"
+    "BLNAME);_X;$(getenv,XFACTOR);_Y;$(getenv,YFACTOR);\\\\_chprop;_l;;_"
     "la;$(getenv,  LAYERNAME);;_CLAYER;$(getenv,TEXTLAYERNAME);_-insert;text;_y $(getenv,  "
     "TEXTHEIGHT);_x;$(getenv,"
     "TEXTWIDTH);@;0;$(getenv,TEXTSTRING);_CHANGE;_L;;_p;_c;_BYLAYER;;attdia 1;_CLAYER;$(getenv,CLAYER);";
@@ -105,11 +106,11 @@ void insertionMacro(CommandContext& c) {
 const char* const kWizardMacro2 = "^C^C^P_UCS;_S;VORNEX_UCS_BACKUP;_Y;_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;_"
                                   "setenv;CMDN;98;;IDCMD;3012;_-insert;$M="
                                   "$(getenv,BLNAME);_X;$M=$(getenv,XFACTOR);_Y;$M=$(getenv,YFACTOR);_Z;$M=$("
-                                  "getenv,ZFACTOR);\\_EXPLODE;_L;_UCS;_R;"
+                                  "getenv,ZFACTOR);\\\\_EXPLODE;_L;_UCS;_R;"
                                   "VORNEX_UCS_BACKUP;_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;";
 const char* const kWizardMacro5 = "^C^C^P_UCS;_S;VORNEX_UCS_BACKUP;_Y;_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;_"
                                   "-insert;$M=$(getenv,BLNAME);_X;$M=$("
-                                  "getenv,XFACTOR);_Y;$M=$(getenv,YFACTOR);_Z;$M=$(getenv,ZFACTOR);\\_"
+                                  "getenv,XFACTOR);_Y;$M=$(getenv,YFACTOR);_Z;$M=$(getenv,ZFACTOR);\\\\_"
                                   "EXPLODE;_L;_EXPLODE;_L;_UCS;_R;VORNEX_UCS_"
                                   "BACKUP;_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;";
 const char* const kWizardMacro3 =

@@ -477,6 +477,57 @@ TEST_F(Builtin, InsertionMacrosGoToTheCadAsTheyStand) {
     EXPECT_EQ(cad.macros[1], "*" + cad.macros[0]);
 }
 
+// Every macro the insertion commands and the wizard's repeat send, whole, as
+// the texts are written for the CAD: two backslashes are two pauses (the
+// insertion point and the rotation), one backslash one pause.
+TEST_F(Builtin, InsertionAndWizardMacrosWhole) {
+    const std::string m124 =
+        R"(^C^C^P_-insert;$M=$(getenv,BLNAME);_X;$M=$(getenv,XFACTOR);_Y;$M=$(getenv,YFACTOR);_Z;$M=$(getenv,ZFACTOR);\\_chprop;_l;;_la;$M=$(getenv, LAYERNAME);;)";
+    const std::string m125 =
+        R"(^C^C^P_-insert;$M=$(getenv, BLNAME);_X;$M=$(getenv,XFACTOR);_Y;$M=$(getenv,YFACTOR);_Z;$M=$(getenv,ZFACTOR);_R;$M=$(getenv,BLROT);\\_chprop;_l;;_la;$M=$(getenv, LAYERNAME);;)";
+    const std::string m132 =
+        R"(^C^C^Pattdia 0;attreq 1;_-insert;$M=$(getenv,  BLNAME);_X;$(getenv,XFACTOR);_Y;$(getenv,YFACTOR);\\_chprop;_l;;_la;$(getenv,  LAYERNAME);;_CLAYER;$(getenv,TEXTLAYERNAME);_-insert;text;_y $(getenv,  TEXTHEIGHT);_x;$(getenv,TEXTWIDTH);@;0;$(getenv,TEXTSTRING);_CHANGE;_L;;_p;_c;_BYLAYER;;attdia 1;_CLAYER;$(getenv,CLAYER);)";
+    const std::string wizard2 =
+        R"(^C^C^P_UCS;_S;VORNEX_UCS_BACKUP;_Y;_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;_setenv;CMDN;98;;IDCMD;3012;_-insert;$M=$(getenv,BLNAME);_X;$M=$(getenv,XFACTOR);_Y;$M=$(getenv,YFACTOR);_Z;$M=$(getenv,ZFACTOR);\\_EXPLODE;_L;_UCS;_R;VORNEX_UCS_BACKUP;_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;)";
+    const std::string wizard5 =
+        R"(^C^C^P_UCS;_S;VORNEX_UCS_BACKUP;_Y;_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;_-insert;$M=$(getenv,BLNAME);_X;$M=$(getenv,XFACTOR);_Y;$M=$(getenv,YFACTOR);_Z;$M=$(getenv,ZFACTOR);\\_EXPLODE;_L;_EXPLODE;_L;_UCS;_R;VORNEX_UCS_BACKUP;_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;)";
+    const std::string wizard3 =
+        R"(^C^C^P_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;_setenv;CMDN;99;;IDCMD;3117;_SELECT;_SI;_nea;\_POINT;_NON;@;_SELECT;_P;_L;_SI;_setenv;IDCMD;2150;)";
+    const std::string wizard4 =
+        R"(^C^C^P_-PURGE;_BL;$M=$(getenv,PURGENAME);_N;_setenv;CMDN;57;;IDCMD;3128;_SELECT;_SI;\_setenv;IDCMD;3078;_POINT;_nea;\_SELECT;_P;_L;;_setenv;IDCMD;2189;)";
+
+    for (std::uint32_t n : {124u, 125u, 132u, 146u, 190u})
+        run(n);
+    // The wizard's items, with the insertion module's texts loaded.
+    plat::reg::Key k;
+    ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser,
+                                     "Software\\Tessaro\\VORNEX LT\\Menu Wizard", plat::reg::keyAllAccess, k),
+              plat::reg::errorSuccess);
+    k.setString("MENUNAME", "Menu");
+    plat::ResourceModule texts;
+    const char* const items[] = {"Menu", "Vlozit", "Bod", "Dva body", "Rozlozit", "Opakovat"};
+    for (unsigned id = 1; id <= 6; ++id) {
+        std::string_view t = items[id - 1];
+        texts.add("STRING", id,
+                  std::vector<std::byte>(reinterpret_cast<const std::byte*>(t.data()),
+                                         reinterpret_cast<const std::byte*>(t.data()) + t.size()));
+    }
+    fs::path file = root.path() / "TZB_INS.VXR";
+    auto bytes = texts.serialize();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    plat::ResourceHandle h = plat::loadResourceModule(file);
+    ASSERT_NE(h, nullptr);
+    for (unsigned item : {2u, 6u, 5u, 3u, 4u}) {
+        k.setString("ITEMNAME", items[item - 1]);
+        run(145);
+    }
+    plat::freeResourceModule(h);
+
+    EXPECT_EQ(cad.macros, (std::vector<std::string>{m124, m125, m132, "*" + m124, "*" + m132, wizard2,
+                                                    "*" + wizard2, wizard5, wizard3, wizard4}));
+}
+
 TEST_F(Builtin, WizardItemRepeatedOrTheWizardAsked) {
     plat::reg::Key k;
     ASSERT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser,
