@@ -158,6 +158,7 @@ class CadApp : public CadServices, public HookHost {
     void giveAnswer(Answer a);
     void feedMacro(const std::string& segment);
     void continueMacro();
+    MenuValues menuValues();
     std::string diesel(const std::string& expr);
     void updateTitle();
     // Closes the modal dialog with the user's choice, or after its command was cancelled.
@@ -189,6 +190,7 @@ class CadApp : public CadServices, public HookHost {
     // A menu macro with pauses.
     std::vector<std::string> macroRest_;
     bool macroPaused_ = false;
+    bool macroMenuItem_ = false; // the macro is written as a menu item
     bool vanishing_ = false;
     plat::HWND dialog_ = 0; // the modal dialog of a command, while it shows
 };
@@ -261,7 +263,7 @@ void CadApp::updateTitle() {
 }
 
 // A "$M=" expression, evaluated with the CAD's variables and environment values.
-std::string CadApp::diesel(const std::string& expr) {
+MenuValues CadApp::menuValues() {
     MenuValues values;
     values.getVar = [this](const std::string& name) {
         std::string value;
@@ -269,14 +271,23 @@ std::string CadApp::diesel(const std::string& expr) {
         return value;
     };
     values.getEnv = [this](const std::string& name) { return getEnv(name); };
-    return evaluateMenuExpression(expr, values);
+    return values;
+}
+
+std::string CadApp::diesel(const std::string& expr) {
+    return evaluateMenuExpression(expr, menuValues());
 }
 
 bool CadApp::runMacro(const std::string& macro) {
     std::string text = macro;
-    if (text.compare(0, 3, "$M=") == 0)
+    // A menu item ("^C^C..."; a leading "*" repeats it, which the stand-in does not).
+    macroMenuItem_ = text.compare(0, 2, "^C") == 0 || text.compare(0, 3, "*^C") == 0;
+    if (macroMenuItem_ && text[0] == '*')
+        text.erase(0, 1);
+    // A menu item's "$M=" expressions are evaluated piece by piece as they are reached.
+    if (!macroMenuItem_ && text.compare(0, 3, "$M=") == 0)
         text = diesel(text.substr(3));
-    else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "^Z") == 0)
+    else if (!macroMenuItem_ && text.size() >= 2 && text.compare(text.size() - 2, 2, "^Z") == 0)
         text.resize(text.size() - 2);
     journal_.write("macro", text);
     received_ += text;
@@ -295,6 +306,10 @@ bool CadApp::runMacro(const std::string& macro) {
 }
 
 void CadApp::feedMacro(const std::string& segment) {
+    if (macroMenuItem_) {
+        cli_.feed(menuItemPieceInput(segment, menuValues()));
+        return;
+    }
     // "$M=" inside a macro: the rest is a DIESEL expression, evaluated when it is reached.
     size_t p = segment.find("$M=");
     if (p == std::string::npos) {

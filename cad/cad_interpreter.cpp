@@ -37,6 +37,50 @@ std::string unquoted(std::string s) {
     return s;
 }
 
+double realOr(const std::string& t, double fallback) {
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    return t.empty() || !end || *end ? fallback : v;
+}
+
+// -INSERT's options before the insertion point: S (all scales), X, Y, Z and R
+// (rotation), each followed by its value, fixed for the insert.
+struct InsertPresets {
+    size_t point = 1;      // index of the insertion point
+    bool complete = false; // the point has been given
+    bool scale = false, rotation = false;
+    double x = 1, y = 1, angle = 0;
+    bool ySet = false;
+};
+InsertPresets insertPresets(const std::vector<std::string>& args) {
+    InsertPresets p;
+    while (p.point < args.size()) {
+        const std::string o = option(args[p.point]);
+        const bool known =
+            o == "S" || o == "SCALE" || o == "X" || o == "Y" || o == "Z" || o == "R" || o == "ROTATE";
+        if (!known)
+            break;
+        if (p.point + 1 >= args.size())
+            return p; // its value is still to come
+        const double v = realOr(args[p.point + 1], 1);
+        if (o == "R" || o == "ROTATE") {
+            p.rotation = true;
+            p.angle = realOr(args[p.point + 1], 0);
+        } else {
+            p.scale = true;
+            if (o == "S" || o == "SCALE" || o == "X")
+                p.x = v;
+            if (o == "S" || o == "SCALE" || o == "Y")
+                p.y = v, p.ySet = true;
+        }
+        p.point += 2;
+    }
+    p.complete = p.point < args.size();
+    if (!p.ySet)
+        p.y = p.x;
+    return p;
+}
+
 } // namespace
 
 CommandInterpreter::CommandInterpreter(CadServices& services, Journal& journal)
@@ -334,13 +378,15 @@ int CommandInterpreter::needs(const Active& a) const {
         return have >= 1 && a.args.back().empty() ? 0 : 1; // points until an empty answer
     if (n == "-INSERT") {
         // name, point, then scale and rotation for an exploded insert ("*name"), else x, y scale and
-        // rotation.
+        // rotation; options before the point fix a scale or the rotation and skip its prompt.
         if (have < 1)
             return 1;
-        std::string name = a.args[0];
-        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-            name = name.substr(1, name.size() - 2);
-        return upTo(!name.empty() && name.front() == '*' ? 4 : 5);
+        const InsertPresets p = insertPresets(a.args);
+        if (!p.complete)
+            return 1;
+        std::string name = unquoted(a.args[0]);
+        const bool exploded = !name.empty() && name.front() == '*';
+        return upTo(p.point + 1 + (p.scale ? 0 : exploded ? 1 : 2) + (p.rotation ? 0 : 1));
     }
     if (n == "-LAYER")
         return layerCommandNeeds(a.args, vars_.count("CLAYER") ? vars_.at("CLAYER") : std::string("0"));
@@ -502,19 +548,23 @@ void CommandInterpreter::finish(Active a) {
         double at[3] = {0, 0, 0};
         // A name the drawing defines as a block is inserted as a reference of
         // it; any other name is a drawing file.
+        InsertPresets p = insertPresets(a.args);
         auto real = [&](size_t i, double fallback) {
-            char* end = nullptr;
-            const std::string& t = i < a.args.size() ? a.args[i] : std::string();
-            const double v = std::strtod(t.c_str(), &end);
-            return t.empty() || !end || *end ? fallback : v;
+            return realOr(i < a.args.size() ? a.args[i] : std::string(), fallback);
         };
-        if (!parsePoint(a.args[1], at)) {
-            journal_.write("error", "INSERT point " + a.args[1]);
+        size_t next = p.point + 1; // the answers after the point
+        if (!p.scale) {
+            p.x = real(next++, 1.0);
+            p.y = exploded ? p.x : real(next++, p.x);
+        }
+        if (!p.rotation)
+            p.angle = real(next, 0.0);
+        if (!parsePoint(a.args[p.point], at)) {
+            journal_.write("error", "INSERT point " + a.args[p.point]);
         } else {
             std::copy(at, at + 3, lastPoint_);
-            const double x = real(2, 1.0);
             const bool byName = !exploded && a.args[0].find('=') == std::string::npos &&
-                                services_.insertBlock(name, at, x, real(3, x), real(4, 0.0), vars_["CLAYER"]);
+                                services_.insertBlock(name, at, p.x, p.y, p.angle, vars_["CLAYER"]);
             if (!byName && !services_.insertDrawing(name, at, exploded))
                 journal_.write("error", "INSERT " + name);
         }

@@ -37,4 +37,28 @@ std::string evaluateMenuExpression(std::string_view text, const MenuValues& valu
     return out;
 }
 
+std::string menuItemPieceInput(std::string_view piece, const MenuValues& values) {
+    CadEvaluator evaluator(values);
+    std::string out;
+    for (size_t i = 0; i < piece.size();) {
+        if (piece.compare(i, 3, "$M=") == 0) {
+            if (size_t n = dieselCompiler::completeExpressionLength(piece.substr(i + 3))) {
+                out += evaluator.evaluate(piece.substr(i + 3, n));
+                i += 3 + n;
+                continue;
+            }
+        }
+        if (piece[i] == '^' && i + 1 < piece.size() && (piece[i + 1] == 'C' || piece[i + 1] == 'c')) {
+            out += '\x03';
+            i += 2;
+        } else if (piece[i] == '^' && i + 1 < piece.size() && (piece[i + 1] == 'P' || piece[i + 1] == 'p')) {
+            i += 2;
+        } else {
+            out += piece[i] == ';' ? '\n' : piece[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace vxcad

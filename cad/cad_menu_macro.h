@@ -21,4 +21,10 @@ struct MenuValues {
 
 std::string evaluateMenuExpression(std::string_view text, const MenuValues& values);
 
+// A piece of a menu item between its pauses as the command line takes it:
+// "^C" cancels, "^P" (menu echo) is dropped, ";" is Enter, and each "$M="
+// gives way to the value of the complete "$(...)" expression after it
+// (evaluated when the piece is reached); other text passes as it is.
+std::string menuItemPieceInput(std::string_view piece, const MenuValues& values);
+
 } // namespace vxcad

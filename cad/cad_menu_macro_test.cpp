@@ -51,4 +51,16 @@ TEST(CadMenuExpression, EvaluatedByTheMenuStringEvaluator) {
     }
 }
 
+// A menu item's piece between pauses as the command line takes it.
+TEST(CadMenuExpression, MenuItemPieces) {
+    const vxcad::MenuValues values = cadValues();
+    EXPECT_EQ(
+        vxcad::menuItemPieceInput("^C^C^P_-insert;$M=$(getvar,DWGNAME);_X;$M=$(getvar,CMDACTIVE);", values),
+        "\x03\x03_-insert\nplan.dxf\n_X\n1\n");
+    // Only what "$M=" introduces is evaluated; an unclosed expression stays text.
+    EXPECT_EQ(vxcad::menuItemPieceInput("_y $(getvar,DWGNAME);$M=$(getvar,DWGNAME", values),
+              "_y $(getvar,DWGNAME)\n$M=$(getvar,DWGNAME");
+    EXPECT_EQ(vxcad::menuItemPieceInput("", values), "");
+}
+
 } // namespace
