@@ -46,13 +46,7 @@ std::map<std::uint32_t, CommandBodyFn>& bodies() {
 
 DrawingInitialiserFn drawingInitialiser = nullptr;
 
-void (*frameSender)(const char* text) = nullptr;
-void frameSend(const char* text) {
-    if (frameSender)
-        frameSender(text);
-    else
-        alt_send(text);
-}
+void (*commandTextSender)(const char* text) = nullptr;
 CommandBodyLookup bodyLookup = nullptr;
 
 CommandBodyFn findBody(std::uint32_t n) {
@@ -166,7 +160,7 @@ bool snapshotDrawingState() {
 void closeCommandUndo() {
     if (commandUndoOpen) {
         commandUndoOpen = false;
-        frameSend("_.UNDO _END ");
+        sendCommandText("_.UNDO _END ");
     }
 }
 
@@ -203,8 +197,15 @@ CommandBodyFn overrideCommandBody(std::uint32_t commandNumber, CommandBodyFn bod
     return replaced;
 }
 
-void setFrameCommandSender(void (*sender)(const char* text)) {
-    frameSender = sender;
+void sendCommandText(const char* text) {
+    if (commandTextSender)
+        commandTextSender(text);
+    else
+        alt_send(text);
+}
+
+void setCommandTextSender(void (*sender)(const char* text)) {
+    commandTextSender = sender;
 }
 
 void setCommandBodyLookup(CommandBodyLookup lookup) {
@@ -239,7 +240,7 @@ void StrCommand::command(std::uint32_t n) {
     std::optional<RoundTripRow> roundTrip = registry ? std::nullopt : takePendingRoundTrip(n);
     auto giveBack = [&] {
         if (roundTrip)
-            giveBackPhaseOne(*roundTrip, false, false, frameSend);
+            giveBackPhaseOne(*roundTrip, false, false, sendCommandText);
         roundTrip.reset();
     };
     bool transparent = false;
@@ -250,12 +251,12 @@ void StrCommand::command(std::uint32_t n) {
             transparent = name.size() > 5 && endsWithNoCase(name, "_TRPT");
             if (!transparent && !plat::fs::equalsNoCase(registeredCommandExport(id), "acltRunMenuString")) {
                 commandUndoOpen = true;
-                frameSend("_.UNDO _BEGIN ");
+                sendCommandText("_.UNDO _BEGIN ");
                 undoStarted = true;
             }
         }
         if (!undoStarted && commandUndoOpen)
-            frameSend("_.UNDO _BEGIN ");
+            sendCommandText("_.UNDO _BEGIN ");
 
         if (!transparent) {
             if (!snapshotDrawingState()) {
@@ -325,5 +326,5 @@ void StrCommand::command(std::uint32_t n) {
     body(context);
     // A body that neither committed nor gave back: nothing of the drawing is lost for it.
     if (context.roundTrip && phaseOneErases(context.roundTrip->variant))
-        giveBackPhaseOne(*context.roundTrip, false, true, frameSend);
+        giveBackPhaseOne(*context.roundTrip, false, true, sendCommandText);
 } // exit A

@@ -61,9 +61,11 @@ void setDrawingInitialiser(DrawingInitialiserFn fn);
 // otherwise the drawing is initialised and the command must end (false).
 bool initialisationGate();
 
-// Where the frame's own command texts go (its undo groups, what it gives
-// back of a round trip); null: alt_send. Tests record them.
-void setFrameCommandSender(void (*sender)(const char* text));
+// Sends a command text of the frame or of a command body (undo groups, what
+// is given back of a round trip, module commands' texts) to the CAD as it
+// stands: alt_send, or the sender a test put in its place (null: alt_send).
+void sendCommandText(const char* text);
+void setCommandTextSender(void (*sender)(const char* text));
 
 namespace StrCommand {
 // Runs command `n` (runCommand's frame).

@@ -82,7 +82,7 @@ class Frame : public ::testing::Test {
         savedCurrent = plat::setCurrentResourceModule(resourceLibraryHandle);
         SetCadChannel(&cad);
         recording = &cad;
-        setFrameCommandSender([](const char* text) { recording->sendText(text); });
+        setCommandTextSender([](const char* text) { recording->sendText(text); });
         savedBusy = hostBusy;
         hostBusy = 0;
         acadProfileRestored = true;
@@ -91,7 +91,7 @@ class Frame : public ::testing::Test {
         drawingInitStamp = 0;
     }
     void TearDown() override {
-        setFrameCommandSender(nullptr);
+        setCommandTextSender(nullptr);
         recording = nullptr;
         SetCadChannel(nullptr);
         hostBusy = savedBusy;
@@ -105,6 +105,17 @@ class Frame : public ::testing::Test {
         deleteConfig();
     }
     static void run(std::uint32_t n) { runCommand(n); }
+    // The variables of an initialised drawing, `variable` set to `value` (null: it cannot be read).
+    void initialisedDrawing(const char* variable = nullptr, const char* value = nullptr) {
+        cad.vars = {{"USERI1", "50"},          {"USERR5", "1000"},   {"CLAYER", "0"},
+                    {"USERR1", "1511.2002"},   {"VIEWCTR", "0,0,0"}, {"VIEWSIZE", "10"},
+                    {"SCREENSIZE", "800,600"}, {"PDMODE", "0"},      {"DWGPREFIX", "C:\\V\\"},
+                    {"DWGNAME", "a.dwg"},      {"UCSFOLLOW", "0"}};
+        if (variable && value)
+            cad.vars[variable] = value;
+        else if (variable)
+            cad.vars.erase(variable);
+    }
     std::string env(const char* name) {
         char buffer[acadEnvBufferSize] = {};
         GetAcadEnvStr(name, buffer);
@@ -215,10 +226,6 @@ TEST_F(Frame, RegistryCommandLeavesNoUndoGroupOpen) {
     ASSERT_TRUE(parseCommandRegistry("VxProbe.vrx::" + (vxtest::buildDir() / "bin").string() +
                                          "\n:Druha:DRUHA::ProbeArgs:" + out + "\n",
                                      commandRegistry));
-    const std::map<std::string, std::string> initialised = {
-        {"USERI1", "50"},         {"USERR5", "1000"},   {"CLAYER", "0"},           {"USERR1", "1511.2002"},
-        {"VIEWCTR", "0,0,0"},     {"VIEWSIZE", "10"},   {"SCREENSIZE", "800,600"}, {"PDMODE", "0"},
-        {"DWGPREFIX", "C:\\V\\"}, {"DWGNAME", "a.dwg"}, {"UCSFOLLOW", "0"}};
     struct Case {
         const char* name;
         const char* variable;
@@ -227,11 +234,7 @@ TEST_F(Frame, RegistryCommandLeavesNoUndoGroupOpen) {
         {"PDMODE 1", "PDMODE", "1"}, {"no USERR1", "USERR1", nullptr}, {"no PDMODE", "PDMODE", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cad.vars = initialised;
-        if (c.value)
-            cad.vars[c.variable] = c.value;
-        else
-            cad.vars.erase(c.variable);
+        initialisedDrawing(c.variable, c.value);
         cad.sent.clear();
         run(0x10000);
         EXPECT_FALSE(fs::exists(out)); // abandoned
@@ -254,10 +257,7 @@ TEST_F(Frame, RegistryCommandRunsAnExportWithoutArguments) {
                                          "\n:Rozvody:TZB_ROZVODY::ProbePlain\n",
                                      commandRegistry));
     ASSERT_TRUE(commandRegistry[0].commands[0].arguments.empty());
-    cad.vars = {{"USERI1", "50"},          {"USERR5", "1000"},   {"CLAYER", "0"},
-                {"USERR1", "1511.2002"},   {"VIEWCTR", "0,0,0"}, {"VIEWSIZE", "10"},
-                {"SCREENSIZE", "800,600"}, {"PDMODE", "0"},      {"DWGPREFIX", "C:\\V\\"},
-                {"DWGNAME", "a.dwg"},      {"UCSFOLLOW", "0"}};
+    initialisedDrawing();
     cad.sent.clear();
     run(0x10000 + static_cast<std::uint32_t>(findRegisteredCommand("TZB_ROZVODY")));
     unsetenv("VX_PROBE_PLAIN_LOG");
@@ -282,10 +282,6 @@ TEST_F(Frame, PhaseTwoLeavingEarlyGivesThePickedObjectsBack) {
         recording->sendText("INIT ");
         return 0;
     });
-    const std::map<std::string, std::string> initialised = {
-        {"USERI1", "50"},        {"USERR5", "1000"},   {"CLAYER", "0"},
-        {"USERR1", "1511.2002"}, {"VIEWCTR", "0,0,0"}, {"VIEWSIZE", "10"},
-        {"SCREENSIZE", "1"},     {"PDMODE", "0"},      {"UCSFOLLOW", "0"}};
     struct Case {
         const char* name;
         unsigned roundTrip;
@@ -302,18 +298,14 @@ TEST_F(Frame, PhaseTwoLeavingEarlyGivesThePickedObjectsBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cad.vars = initialised;
-        if (c.value)
-            cad.vars[c.variable] = c.value;
-        else
-            cad.vars.erase(c.variable);
+        initialisedDrawing(c.variable, c.value);
         cad.sent.clear();
         notePendingRoundTrip(*findRoundTrip(c.roundTrip), 777); // a number without a body
         run(777);
         EXPECT_EQ(cad.all(), c.sent);
         // Taken once: a later run of the number has nothing to give back.
         cad.sent.clear();
-        cad.vars = initialised;
+        initialisedDrawing();
         run(777);
         EXPECT_EQ(cad.all(), "");
     }

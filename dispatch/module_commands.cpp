@@ -90,15 +90,6 @@ std::vector<ModuleCommandRow>& rows() {
     return table;
 }
 
-// What goes to the CAD's command line as it stands.
-void (*commandSender)(const char* text) = nullptr;
-void sendText(const char* text) {
-    if (commandSender)
-        commandSender(text);
-    else
-        ext_send(text);
-}
-
 // ---- the building-services databases
 
 // Released at process exit at the latest (the last reference closes the databases).
@@ -195,7 +186,7 @@ void sendUndo(int steps) {
     std::string text;
     for (int i = 0; i < (steps < 2 ? 1 : steps); ++i)
         text += "_u\n";
-    sendText(text.c_str());
+    sendCommandText(text.c_str());
 }
 
 // What the row does when its export failed, was refused or could not be called.
@@ -212,7 +203,7 @@ void endFailed(const ModuleCommandRow& row) {
         break;
     case ModuleResult::commitOrUndo:
         sendUndo(row.undoSteps);
-        sendText("_PICKADD\n1\n");
+        sendCommandText("_PICKADD\n1\n");
         dropSessions();
         unlink_DXF();
         break;
@@ -244,7 +235,7 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
 // The round trip of the command, settled: what phase 1 erased comes back.
 void giveBackRoundTrip(CommandContext& c, bool groupClosed, bool moduleRan) {
     dropSessions();
-    giveBackPhaseOne(*c.roundTrip, groupClosed, moduleRan, sendText);
+    giveBackPhaseOne(*c.roundTrip, groupClosed, moduleRan, sendCommandText);
     c.roundTrip.reset();
 }
 
@@ -268,7 +259,7 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
     case ModuleResult::alwaysCommit:
         commit(row);
         if (row.redraw)
-            sendText("_REDRAW\n");
+            sendCommandText("_REDRAW\n");
         c.roundTrip.reset();
         return;
     default:
@@ -800,7 +791,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
         c.autosave->finish();
     const bool groupClosed = row.endPhaseOneUndo && !c.undoOpenAtStart;
     if (groupClosed)
-        sendText("_UNDO\n_END\n");
+        sendCommandText("_UNDO\n_END\n");
 
     BindingCache& cache = bindingCaches()[c.number];
     bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);
@@ -861,10 +852,6 @@ void registerModuleCommandRow(const ModuleCommandRow& row) {
     rows().insert(rows().begin(), row);
     for (std::uint32_t n = row.first; n <= row.last; ++n)
         overrideCommandBody(n, moduleCommandBody);
-}
-
-void setModuleCommandSender(void (*sender)(const char* text)) {
-    commandSender = sender;
 }
 
 void registerModuleCommands() {

@@ -129,9 +129,6 @@ void registerModuleCommands();
 // Adds a row (found before any row it overlaps) and registers its numbers.
 void registerModuleCommandRow(const ModuleCommandRow& row);
 
-// Where the command texts go (tests record them); null: ext_send.
-void setModuleCommandSender(void (*sender)(const char* text));
-
 // The building-services database of a command number (1000 to 7000): the
 // dispatcher's store reference is taken on the first such number; 1xxx to
 // 4xxx open Z, E, T or V, 6000 to 7000 open all four and keep V, 5xxx keeps

@@ -166,7 +166,7 @@ class ModuleCommands : public ::testing::Test {
         resourceLibraryHandle = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
         savedCurrent = plat::setCurrentResourceModule(resourceLibraryHandle);
         recordingCad = &cad;
-        setModuleCommandSender([](const char* text) { recordingCad->sent += text; });
+        setCommandTextSender([](const char* text) { recordingCad->sent += text; });
         ASSERT_TRUE(plat::fs::createDirectories(kWork));
         savedWork = workFolder;
         workFolder = kWork;
@@ -203,7 +203,7 @@ class ModuleCommands : public ::testing::Test {
     }
     void TearDown() override {
         dxftest::resetExchanges();
-        setModuleCommandSender(nullptr);
+        setCommandTextSender(nullptr);
         recordingCad = nullptr;
         acadMainWindow = savedOwner;
         workFolder = savedWork;
@@ -424,6 +424,17 @@ TEST_F(ModuleCommands, ResultKinds) {
          false, false},
         {"single undo row, nothing", 904, "0", "", "_UNDO\n_END\n_u\n_u\n_u\n_u\n_PICKADD\n1\n", "", false,
          false, false},
+        // The configured rows' kinds: above zero or not, handed on as the
+        // exchanges' mode, committed whatever the module answered.
+        {"positive drawn", 940, "1", "both", "_UNDO\n_END\n", "TB", false, true, true},
+        {"positive, -1", 940, "-1", "both", "_UNDO\n_END\n", "", false, false, false},
+        {"positive, 0, its undo steps", 941, "0", "both", "_UNDO\n_END\n_u\n_u\n", "", false, false, false},
+        {"handed on 1", 943, "1", "both", "_UNDO\n_END\n", "TB", false, true, true},
+        {"handed on 0", 943, "0", "both", "_UNDO\n_END\n", "B", true, true, true},
+        {"always commit", 944, "0", "both", "_UNDO\n_END\n_REDRAW\n", "TB", false, true, true},
+        // Last: the exchanges stay open for the module to end.
+        {"positive, the module ended the exchange", 942, "1", "both", "_UNDO\n_END\n", "", false, true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,45 +544,6 @@ TEST_F(ModuleCommands, ListedArgumentsReachTheExportsAsTheConventionsDo) {
         auto lines = logLines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].substr(0, lines[0].find(" picked=")), line);
-    }
-}
-
-// The result kinds of the configured rows: above zero or not, handed on as
-// the mode of the exchanges, or committed whatever the module answered.
-TEST_F(ModuleCommands, PositiveHandedOnAndAlwaysCommit) {
-    struct Case {
-        const char* name;
-        std::uint32_t number;
-        const char* answer;
-        std::string sent;
-        const char* files; // inserted
-        bool givenBack;    // DXFOUTB.DXF holds the picked objects
-        bool filesStay;
-    } cases[] = {
-        {"positive drawn", 940, "1", "_UNDO\n_END\n", "TB", false, true},
-        {"positive, -1", 940, "-1", "_UNDO\n_END\n", "", false, false},
-        {"positive, 0, its undo steps", 941, "0", "_UNDO\n_END\n_u\n_u\n", "", false, false},
-        {"positive, the module ended the exchange", 942, "1", "_UNDO\n_END\n", "", false, true},
-        {"handed on 1", 943, "1", "_UNDO\n_END\n", "TB", false, true},
-        {"handed on 0", 943, "0", "_UNDO\n_END\n", "B", true, true}, // the exchange's IDCMD 2001 removes them
-        {"always commit", 944, "0", "_UNDO\n_END\n_REDRAW\n", "TB", false, true},
-    };
-    setenv("VX_RECORDER_MAKE", "both", 1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        pickedObjects();
-        setenv("VX_RECORDER_ANSWER", c.answer, 1);
-        cad.sent.clear();
-        inserted.clear();
-        fs::remove(plat::fs::resolve(std::string(kWork) + "\\DXFOUTB.DXF"));
-        run(c.number);
-        EXPECT_EQ(cad.sent, c.sent);
-        EXPECT_EQ(insertedFiles(), c.files);
-        if (c.givenBack) {
-            EXPECT_EQ(written("DXFOUTB.DXF"), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
-        }
-        EXPECT_EQ(exists("DXFIN.DXF"), c.filesStay);
-        forgetOutput();
     }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/resource/resource_module.h"
 #include "tests/e2e/cad_session_testing.h"
+#include "tests/e2e/picked_drawing_testing.h"
 #include "tests/support/child.h"
 
 #include <cctype>
@@ -34,35 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A LINE and a TEXT to pick, and a two-row MTEXT as the drawing's last
-// entity, in a drawing whose dimension style is VORNEX$2.
-constexpr const char* kMakeDrawing = R"(
-import ezdxf, sys
-doc = ezdxf.new('R2010')
-doc.dimstyles.new('VORNEX$2')
-doc.header['$DIMSTYLE'] = 'VORNEX$2'
-msp = doc.modelspace()
-msp.add_line((0, 0), (100, 0), dxfattribs={'layer': 'Steny'})
-msp.add_text('Popis', dxfattribs={'layer': 'Texty', 'height': 2.5}).set_placement((10, 20))
-m = msp.add_mtext('Prvni\\Pdruhy', dxfattribs={'layer': 'POPISY', 'char_height': 2.5})
-m.dxf.insert = (50, 50)
-doc.saveas(sys.argv[1])
-)";
-
-// The drawing's entities as "TYPE@layer", sorted.
-constexpr const char* kDescribe = R"(
-import ezdxf, sys
-doc = ezdxf.readfile(sys.argv[1])
-print(' '.join(sorted(f'{e.dxftype()}@{e.dxf.layer}' for e in doc.modelspace())))
-)";
-
-// What python3 printed, without the line end.
-std::string python(const std::vector<std::string>& args) {
-    std::string out = e2e::runPython(args);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
+using e2e::python;
+constexpr const char* kMakeDrawing = e2e::kMakePickedDrawing;
+constexpr const char* kDescribe = e2e::kDescribeDrawing;
 
 class Session {
   public:
@@ -133,7 +108,7 @@ std::string roundTrip(int idcmd) {
            "waitfor _setenv\\nBUSY\\n0\\n\n";
 }
 
-const char* const kPicked = "LINE@Steny MTEXT@POPISY TEXT@Texty";
+const char* const kPicked = e2e::kPickedEntities;
 
 struct RoundTripCase {
     const char* name;

@@ -7,6 +7,7 @@
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/cad_session_testing.h"
+#include "tests/e2e/picked_drawing_testing.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -15,31 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A LINE and a TEXT to pick, and a two-row MTEXT as the drawing's last entity.
-constexpr const char* kMakeDrawing = R"(
-import ezdxf, sys
-doc = ezdxf.new('R2010')
-msp = doc.modelspace()
-msp.add_line((0, 0), (100, 0), dxfattribs={'layer': 'Steny'})
-msp.add_text('Popis', dxfattribs={'layer': 'Texty', 'height': 2.5}).set_placement((10, 20))
-m = msp.add_mtext('Prvni\\Pdruhy', dxfattribs={'layer': 'POPISY', 'char_height': 2.5})
-m.dxf.insert = (50, 50)
-doc.saveas(sys.argv[1])
-)";
-
-// The drawing's entities as "TYPE@layer", sorted.
-constexpr const char* kDescribe = R"(
-import ezdxf, sys
-doc = ezdxf.readfile(sys.argv[1])
-print(' '.join(sorted(f'{e.dxftype()}@{e.dxf.layer}' for e in doc.modelspace())))
-)";
-
-std::string python(const std::vector<std::string>& args) {
-    std::string out = e2e::runPython(args);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
+using e2e::python;
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -74,7 +51,7 @@ int openUndoGroups(const std::vector<std::string>& commands) {
     return depth;
 }
 
-const char* const kPicked = "LINE@Steny MTEXT@POPISY TEXT@Texty";
+const char* const kPicked = e2e::kPickedEntities;
 
 class Session {
   public:
@@ -85,13 +62,13 @@ class Session {
     void install(const std::string& user) {
         ASSERT_NO_FATAL_FAILURE(
             e2e::installForCompanionProgram(e2e::writeFile(root_.path() / "user.txt", user), in_));
-        python({"-c", kMakeDrawing, drawing_.string()});
-        before_ = python({"-c", kDescribe, drawing_.string()});
+        python({"-c", e2e::kMakePickedDrawing, drawing_.string()});
+        before_ = python({"-c", e2e::kDescribeDrawing, drawing_.string()});
     }
     void run() {
         setenv("VX_RECORDER_LOG", log_.c_str(), 1);
         e2e::runCompanionProgram(in_, drawing_);
-        after_ = python({"-c", kDescribe, drawing_.string()});
+        after_ = python({"-c", e2e::kDescribeDrawing, drawing_.string()});
     }
 
     vxtest::TempRuntimeRoot root_;
