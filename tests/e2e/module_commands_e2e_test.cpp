@@ -171,28 +171,26 @@ TEST(ModuleCommandsEndToEnd, BuildingServicesInsertion) {
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
 }
 
-// The CAD's journal of the session, for the notes below.
-std::filesystem::path sessionJournal;
 // The module commands' body, which the test's rows wrap.
 CommandBodyFn moduleBody = nullptr;
 
-// A module command, then the note of its end to the CAD's user. The frame's
-// end sends the CAD nothing more (the stand-in has no UCSFOLLOW to restore),
-// and the dispatch lets go of its guard before the main thread takes the
-// pick the note prompts.
+// A module command, then the note of its end to the CAD's user, through the
+// command channel behind everything the command sent (the texts that end an
+// exchange, IDCMD 2001 among them, reach the CAD before the note, so no pick
+// that the note prompts is overwritten by them). The frame's end sends the
+// CAD nothing more (the stand-in has no UCSFOLLOW to restore), and the
+// dispatch lets go of its guard before the main thread takes the pick.
 void bodyWithNote(CommandContext& context) {
     moduleBody(context);
-    vxcad::Installed in;
-    in.journal = sessionJournal;
-    e2e::tellCad(in, "_setenv\nVXDONE\n" + std::to_string(context.number) + "\n");
+    alt_send(("_setenv\nVXDONE\n" + std::to_string(context.number) + "\n").c_str());
 }
 
 // The companion's entry with rows of the test's own on round trips that
 // write every object to DXFIN.DXF and erase them (2024 -> command 91, 2138 ->
 // command 156), calling the recording module by its path. Each command that
-// ends tells the CAD's user so ("VXDONE <number>"): a pick made while one runs
+// ends tells the CAD's user so ("vxdone <number>"): a pick made while one runs
 // is refused, and the CAD sees nothing of a command that ends by dropping.
-// args: the installed companion program, the drawing, the CAD's journal.
+// args: the installed companion program, the drawing.
 VX_TEST_CHILD(module_commands_companion) {
     try {
         theConfig = new ini_config(args.at(0));
@@ -202,7 +200,6 @@ VX_TEST_CHILD(module_commands_companion) {
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
     setUpCompanion();
     e2e::waitForTheHookAsLongAsItTakes();
-    sessionJournal = args.at(2);
     // This program is no "VORNEXLT.EXE": the module is handed the table.
     static const std::string recorder = (vxtest::buildDir() / "bin" / "testmodules" / "ZOVOV.vrx").string();
     plat::ModuleHandle h = plat::loadModule(recorder);
@@ -248,7 +245,7 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     vxtest::TempRuntimeRoot root;
     // A pick is refused while the command before it runs: the user waits for its end.
     auto pick = [](int idcmd, int command) {
-        return "menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) + ";\nwaitfor VXDONE\\n" +
+        return "menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) + ";\nwaitfor vxdone\\n" +
                std::to_string(command) + "\\n\n";
     };
     const std::string user = "waitlink\n"
@@ -268,8 +265,7 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     setenv("VX_RECORDER_ANSWER_Zovov", "1,0", 1);
     setenv("VX_RECORDER_ANSWER_ZovovEdit", "0", 1);
     setenv("VX_RECORDER_ANSWER_ZovovOdkaz", "0", 1);
-    vxtest::ChildProcess companion("module_commands_companion",
-                                   {in.companion.string(), drawing.string(), in.journal.string()});
+    vxtest::ChildProcess companion("module_commands_companion", {in.companion.string(), drawing.string()});
     const int rc = companion.wait();
     for (const char* name : {"VX_RECORDER_LOG", "VX_RECORDER_MAKE", "VX_RECORDER_ANSWER_Zovov",
                              "VX_RECORDER_ANSWER_ZovovEdit", "VX_RECORDER_ANSWER_ZovovOdkaz"})
