@@ -1,0 +1,432 @@
+#include "modules/drenix/section/pipe_graph.h"
+
+#include "Library16/entities/readers.h"
+#include "modules/drenix/shared/drenix_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace drenix {
+
+namespace {
+
+bool contains(const PipeList& list, const PCutPipe* p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
+}
+
+} // namespace
+
+PipeList PipeGraph::ptrs() const {
+    PipeList out;
+    out.reserve(pipes.size());
+    for (const auto& p : pipes)
+        out.push_back(p.get());
+    return out;
+}
+
+DrawnPipe* PipeGraph::findDrawnPipe(const std::vector<const GcGeLineSeg2d*>& curves) const {
+    const GcGeTol& tol = doc_.linkTolerance;
+    for (const auto& d : drawnPipes) {
+        const auto& sib = *d->siblings;
+        if (sib.size() != curves.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; same && i < sib.size(); ++i)
+            same = sib[i]->startPoint().isEqualTo(curves[i]->startPoint(), tol) &&
+                   sib[i]->endPoint().isEqualTo(curves[i]->endPoint(), tol);
+        if (same)
+            return d.get();
+    }
+    return nullptr;
+}
+
+const GcGeLineSeg2d* PipeGraph::addDrawnPolyline(const std::vector<GcGePoint2d>& points) {
+    std::vector<GcGeLineSeg2d> segs;
+    for (size_t i = 1; i < points.size(); ++i)
+        segs.emplace_back(points[i - 1], points[i]);
+    std::vector<const GcGeLineSeg2d*> view;
+    for (const auto& s : segs)
+        view.push_back(&s);
+    if (DrawnPipe* d = findDrawnPipe(view))
+        return d->curve.get();
+    auto siblings = std::make_shared<std::vector<const GcGeLineSeg2d*>>();
+    const GcGeLineSeg2d* first = nullptr;
+    for (const auto& s : segs) {
+        auto rec = std::make_unique<DrawnPipe>();
+        rec->curve = std::make_unique<GcGeLineSeg2d>(s);
+        rec->siblings = siblings;
+        siblings->push_back(rec->curve.get());
+        if (!first)
+            first = rec->curve.get();
+        drawnPipes.push_back(std::move(rec));
+    }
+    return first;
+}
+
+const GcGeLineSeg2d* PipeGraph::addDrawnLine(const GcGePoint2d& a, const GcGePoint2d& b) {
+    return addDrawnPolyline({a, b});
+}
+
+const GcGeLineSeg2d* PipeGraph::addDrawnPipe(const resbuf_16* entity) {
+    const char* type = entityTypeOf(entity);
+    if (!type)
+        return nullptr;
+    if (strcasecmp(type, "LINE") == 0) {
+        GcGeLineSeg2d seg;
+        EntProps2D props;
+        if (!readLine2D(seg, entity, &props))
+            return nullptr;
+        return addDrawnLine(seg.startPoint(), seg.endPoint());
+    }
+    if (strcasecmp(type, "LWPOLYLINE") == 0) {
+        GcGeCompositeCurve2d c;
+        EntProps2D props;
+        if (!readPolyline2D(c, entity, &props))
+            return nullptr;
+        GcGeVoidPointerArray pieces;
+        c.getCurveList(pieces);
+        std::vector<const GcGeLineSeg2d*> lines;
+        for (int i = 0; i < pieces.length(); ++i) {
+            auto* curve = static_cast<const GcGeCurve2d*>(pieces[i]);
+            if (curve->isKindOf(GcGe::kLineSeg2d))
+                lines.push_back(static_cast<const GcGeLineSeg2d*>(curve));
+        }
+        if (DrawnPipe* d = findDrawnPipe(lines))
+            return d->curve.get();
+        // Arcs are left out, so the kept segments need not join: one record each.
+        auto siblings = std::make_shared<std::vector<const GcGeLineSeg2d*>>();
+        const GcGeLineSeg2d* first = nullptr;
+        for (const GcGeLineSeg2d* s : lines) {
+            auto rec = std::make_unique<DrawnPipe>();
+            rec->curve = std::make_unique<GcGeLineSeg2d>(*s);
+            rec->siblings = siblings;
+            siblings->push_back(rec->curve.get());
+            first = first ? first : rec->curve.get();
+            drawnPipes.push_back(std::move(rec));
+        }
+        return first;
+    }
+    return nullptr;
+}
+
+int PipeGraph::countStackedFixtures() const {
+    int n = 0;
+    for (const auto& e : doc_.elements)
+        if (e->type == 3 && (e->flags & PCutElement::flagSharedPoint))
+            ++n;
+    return n;
+}
+
+void PipeGraph::pipesAtElement(const PCutElement* e, PipeList& out, EndList& kinds) const {
+    out.clear(), kinds.clear();
+    if (!e)
+        return;
+    for (const auto& p : pipes) {
+        if (p->startElement == e)
+            out.push_back(p.get()), kinds.push_back(PCutPipe::atStart);
+        if (p->endElement == e)
+            out.push_back(p.get()), kinds.push_back(PCutPipe::atEnd);
+    }
+}
+
+int PipeGraph::indexOf(const PCutPipe* pipe) const {
+    for (size_t i = 0; i < pipes.size(); ++i)
+        if (pipes[i].get() == pipe)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int PipeGraph::insertPipeAt(int index, std::unique_ptr<PCutPipe> pipe) {
+    if (!pipe || indexOf(pipe.get()) >= 0)
+        return -1;
+    if (pipe->startElement)
+        pipe->startElement->setFlags(PCutElement::flagTouched);
+    if (pipe->endElement)
+        pipe->endElement->setFlags(PCutElement::flagTouched);
+    index = std::clamp(index, 0, static_cast<int>(pipes.size()));
+    pipes.insert(pipes.begin() + index, std::move(pipe));
+    return index;
+}
+
+int PipeGraph::addPipe(std::unique_ptr<PCutPipe> pipe) {
+    return insertPipeAt(static_cast<int>(pipes.size()), std::move(pipe));
+}
+
+bool PipeGraph::pipeFromDrawnCurve(const DrawnPipe& record) {
+    const GcGePoint2d a = record.curve->startPoint(), b = record.curve->endPoint();
+    PCutElement *s = nullptr, *e = nullptr;
+    for (const auto& el : doc_.elements) {
+        if (el->position.isEqualTo(a, doc_.endTolerance))
+            s = el.get();
+        else if (el->position.isEqualTo(b, doc_.endTolerance))
+            e = el.get();
+        if (s && e)
+            break;
+    }
+    auto pipe = std::make_unique<PCutPipe>();
+    pipe->addSources(*record.siblings);
+    pipe->addCurve(a, b);
+    pipe->startElement = s, pipe->endElement = e;
+    std::vector<const PCutPipe*> skip;
+    PipeList sl, el;
+    EndList sk, ek;
+    return splitPipes(std::move(pipe), skip, 0, sl, sk, el, ek, nullptr, nullptr);
+}
+
+bool PipeGraph::buildPipes() {
+    bool took = true;
+    while (!drawnPipes.empty() && took) {
+        took = false;
+        for (size_t i = 0; i < drawnPipes.size(); ++i)
+            if (pipeFromDrawnCurve(*drawnPipes[i])) {
+                usedDrawn_.push_back(std::move(drawnPipes[i]));
+                drawnPipes.erase(drawnPipes.begin() + static_cast<long>(i));
+                took = true;
+                break;
+            }
+        int bad;
+        checkPipeLinks(bad);
+    }
+    return true;
+}
+
+void PipeGraph::replaceSplitLinks(const PCutPipe* old, PCutPipe* first, PCutPipe* second) {
+    for (const auto& p : pipes)
+        p->replaceSplitLink(old, first, second, GcGeContext::gTol);
+}
+
+// `skip` holds the pipes made from pieces of the same drawn segment, by
+// identity: positions would move as split pipes are replaced in the list.
+bool PipeGraph::splitPipes(std::unique_ptr<PCutPipe> n, std::vector<const PCutPipe*>& skip, int depth,
+                           PipeList& s, EndList& sk, PipeList& e, EndList& ek, PipeList* r, EndList* rk) {
+    const GcGeTol& tol = doc_.linkTolerance;
+    for (size_t i = 0; i < pipes.size(); ++i) {
+        PCutPipe* p = pipes[i].get();
+        if (p == n.get() || std::find(skip.begin(), skip.end(), p) != skip.end())
+            continue;
+        GcGePoint2d point;
+        std::unique_ptr<PCutPipe> firstN, secondN;
+        if (p->crossWith(*n, point, firstN, secondN, tol) != 0)
+            continue;
+        const bool splitN = firstN && secondN;
+        PipeList m;
+        EndList mk;
+        if (splitN) {
+            firstN->endLinks.clear();
+            secondN->startLinks.clear();
+        }
+        PipeList& target = splitN ? m : firstN ? e : s;
+        EndList& targetKinds = splitN ? mk : firstN ? ek : sk;
+        std::unique_ptr<PCutPipe> firstP, secondP;
+        if (p->splitAt(point, firstP, secondP, tol)) {
+            if (firstP && secondP) {
+                std::unique_ptr<PCutPipe> old = std::move(pipes[i]);
+                pipes.erase(pipes.begin() + static_cast<long>(i));
+                PCutPipe* f = firstP.get();
+                PCutPipe* sc = secondP.get();
+                replaceSplitLinks(old.get(), f, sc);
+                // The pieces link each other; other pipes' links went to the piece that touches them.
+                old.reset();
+                insertPipeAt(static_cast<int>(i), std::move(secondP));
+                insertPipeAt(static_cast<int>(i), std::move(firstP));
+                ++i;
+                target.push_back(f), targetKinds.push_back(PCutPipe::atEnd);
+                target.push_back(sc), targetKinds.push_back(PCutPipe::atStart);
+            } else if (firstP) {
+                target.push_back(p), targetKinds.push_back(PCutPipe::atEnd);
+            } else {
+                target.push_back(p), targetKinds.push_back(PCutPipe::atStart);
+            }
+        }
+        if (splitN) {
+            n.reset();
+            bool a = splitPipes(std::move(firstN), skip, depth + 1, s, sk, m, mk, &m, &mk);
+            bool b = splitPipes(std::move(secondN), skip, depth + 1, m, mk, e, ek, r, rk);
+            return a || b;
+        }
+    }
+    if (depth == 0 && !n->startElement && !n->endElement && s.empty() && e.empty())
+        return false;
+    PCutPipe* np = n.get();
+    for (size_t k = 0; k < e.size(); ++k)
+        e[k]->link(ek[k], np), np->linkAtEnd(e[k]);
+    for (size_t k = 0; k < s.size(); ++k)
+        s[k]->link(sk[k], np), np->linkAtStart(s[k]);
+    skip.push_back(np);
+    PipeList at;
+    EndList kinds;
+    pipesAtElement(np->startElement, at, kinds);
+    for (size_t k = 0; k < at.size(); ++k)
+        at[k]->link(kinds[k], np), np->linkAtStart(at[k]);
+    pipesAtElement(np->endElement, at, kinds);
+    for (size_t k = 0; k < at.size(); ++k)
+        at[k]->link(kinds[k], np), np->linkAtEnd(at[k]);
+    addPipe(std::move(n));
+    if (r)
+        r->push_back(np), rk->push_back(PCutPipe::atEnd);
+    return true;
+}
+
+void PipeGraph::mergeContinuingPipes() {
+    const GcGeTol& tol = doc_.linkTolerance;
+    int stablePasses = 0;
+    while (stablePasses < 2) {
+        const size_t before = pipes.size();
+        for (size_t i = 0; i < pipes.size(); ++i) {
+            PCutPipe* p = pipes[i].get();
+            PCutPipe* q = nullptr;
+            int endA = 0, endQ = 0, detach = 1;
+            for (int end : {PCutPipe::atStart, PCutPipe::atEnd}) {
+                if (end == PCutPipe::atStart ? !p->startIsOpen() : !p->endIsOpen())
+                    continue;
+                const PipeList& links = end == PCutPipe::atStart ? p->startLinks : p->endLinks;
+                PipeList cand;
+                for (PCutPipe* c : links)
+                    if ((c->startIsOpen() && contains(c->startLinks, p)) ||
+                        (c->endIsOpen() && contains(c->endLinks, p)))
+                        cand.push_back(c);
+                if (cand.size() == 1) {
+                    int qe;
+                    if (cand.front()->findLinkEnd(p, end, qe)) {
+                        q = cand.front(), endA = end, endQ = qe, detach = 0;
+                        break;
+                    }
+                    continue;
+                }
+                PipeList cont;
+                for (PCutPipe* c : cand)
+                    if (p->continuesAt(*c, tol))
+                        cont.push_back(c);
+                detach = 1;
+                const PCutElement* other = end == PCutPipe::atStart ? p->endElement : p->startElement;
+                if (cont.size() != 1 && other && other->type == 1) {
+                    const bool opts = stablePasses != 0;
+                    PipeList path;
+                    EndList ends;
+                    cont.clear();
+                    const int from = end == PCutPipe::atStart ? PCutPipe::atEnd : PCutPipe::atStart;
+                    if (p->pickContinuation(from, opts ? 3 : 1, opts, opts, path, ends, tol)) {
+                        if (!path.empty() && path.front() == p)
+                            path.erase(path.begin());
+                        cont = path;
+                    }
+                    detach = 0;
+                }
+                if (cont.size() == 1) {
+                    q = cont.front(), endA = end;
+                    endQ = contains(q->startLinks, p) ? PCutPipe::atStart : PCutPipe::atEnd;
+                    break;
+                }
+            }
+            if (!q || !p->mergeWith(endA, q, endQ, detach, tol, doc_.endTolerance))
+                continue;
+            const int qi = indexOf(q);
+            std::unique_ptr<PCutPipe> gone = std::move(pipes[static_cast<size_t>(qi)]);
+            pipes.erase(pipes.begin() + qi);
+            for (const auto& x : pipes)
+                x->relink(q, p);
+            break;
+        }
+        if (pipes.size() == before)
+            ++stablePasses;
+    }
+}
+
+bool PipeGraph::checkForLoops(LoopWalk& walk) {
+    walk.reset();
+    for (const auto& p : pipes)
+        if (!contains(walk.visited, p.get()) && !p->findLoop(walk))
+            return false;
+    return true;
+}
+
+void PipeGraph::addLoneElements() {
+    std::vector<std::unique_ptr<PCutPipe>> lone;
+    PipeList loneView;
+    for (const auto& e : doc_.elements) {
+        if (e->flags & PCutElement::flagTouched)
+            continue;
+        auto z = std::make_unique<PCutPipe>();
+        z->startElement = z->endElement = e.get();
+        int index;
+        if (PCutPipe* l = findPipeAtPoint(loneView, e->position, index, doc_.linkTolerance)) {
+            for (PCutPipe* a : PipeList(l->alongLinks))
+                z->linkAlong(a), a->linkAlong(z.get());
+            z->linkAlong(l), l->linkAlong(z.get());
+        }
+        loneView.push_back(z.get());
+        lone.push_back(std::move(z));
+    }
+    for (auto& z : lone)
+        addPipe(std::move(z));
+}
+
+bool PipeGraph::checkPipeLinks(int& index) const {
+    for (size_t i = 0; i < pipes.size(); ++i)
+        for (const PipeList* l : {&pipes[i]->startLinks, &pipes[i]->endLinks, &pipes[i]->alongLinks})
+            for (const PCutPipe* x : *l)
+                if (indexOf(x) < 0)
+                    return index = static_cast<int>(i), false;
+    return true;
+}
+
+PCutFloor* PipeGraph::floorOfPipe(const PCutPipe* pipe) const {
+    auto floorName = [](const PCutElement* e) -> const char* {
+        return e && e->type == 1 ? static_cast<const PCutStandMark*>(e)->floorName.c_str() : nullptr;
+    };
+    const char* a = floorName(pipe->startElement);
+    const char* b = floorName(pipe->endElement);
+    for (PCutFloor& f : doc_.floors)
+        if ((a && f.name == a) || (b && f.name == b))
+            return &f;
+    return nullptr;
+}
+
+void PipeGraph::groupNetworks() {
+    PipeList remaining = ptrs();
+    bool tookAny = true;
+    while (!remaining.empty() && tookAny) {
+        auto net = std::make_unique<PCutNetwork>();
+        tookAny = false;
+        for (size_t i = 0; i < remaining.size();) {
+            if (net->tryAddPipe(remaining[i], floorOfPipe(remaining[i]))) {
+                remaining.erase(remaining.begin() + static_cast<long>(i));
+                tookAny = true;
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        if (tookAny) {
+            net->sortGroups();
+            networks.push_back(std::move(net));
+        }
+    }
+}
+
+void PipeGraph::linkNetworkElements() {
+    AdoptPipe adopt = [this](std::unique_ptr<PCutPipe> p) {
+        PCutPipe* raw = p.get();
+        addPipe(std::move(p));
+        return raw;
+    };
+    for (auto& n : networks)
+        n->linkElements(adopt);
+}
+
+bool PipeGraph::assemble(LoopWalk& walk) {
+    buildPipes();
+    checkForLoops(walk);
+    mergeContinuingPipes();
+    if (!checkForLoops(walk))
+        return false;
+    addLoneElements();
+    int bad;
+    checkPipeLinks(bad);
+    groupNetworks();
+    linkNetworkElements();
+    return true;
+}
+
+} // namespace drenix

@@ -1,0 +1,70 @@
+#pragma once
+// The riser section's pipe graph: the stand marks and fixtures of the run
+// (the document's elements), the drawn pipe segments, the pipes built from
+// them (split where they cross or touch, linked at their ends and along
+// their runs, merged where they continue each other), the loop check, the
+// zero-length pipes of lone elements, and the grouping into networks. Owns
+// the drawn segments, the pipes and the networks; the elements and floors
+// stay the document's.
+
+#include "modules/drenix/riser/pcut_network.h"
+#include "modules/drenix/section/pcut_document.h"
+
+#include <memory>
+#include <vector>
+
+struct resbuf_16;
+
+namespace drenix {
+
+// One drawn segment and all segments of the line or polyline it came from.
+struct DrawnPipe {
+    std::unique_ptr<GcGeLineSeg2d> curve;
+    std::shared_ptr<std::vector<const GcGeLineSeg2d*>> siblings;
+};
+
+class PipeGraph {
+  public:
+    explicit PipeGraph(PCutDocument& doc) : doc_(doc) {}
+
+    std::vector<std::unique_ptr<DrawnPipe>> drawnPipes;
+    std::vector<std::unique_ptr<PCutPipe>> pipes;
+    std::vector<std::unique_ptr<PCutNetwork>> networks;
+
+    // Intake of a drawn LINE or LWPOLYLINE entity list (other types: null);
+    // the same drawn geometry twice gives the first record's segment.
+    const GcGeLineSeg2d* addDrawnPipe(const resbuf_16* entity);
+    const GcGeLineSeg2d* addDrawnLine(const GcGePoint2d& a, const GcGePoint2d& b);
+    const GcGeLineSeg2d* addDrawnPolyline(const std::vector<GcGePoint2d>& points);
+    DrawnPipe* findDrawnPipe(const std::vector<const GcGeLineSeg2d*>& curves) const;
+    int countStackedFixtures() const;
+
+    void pipesAtElement(const PCutElement* e, PipeList& out, EndList& kinds) const;
+    int addPipe(std::unique_ptr<PCutPipe> pipe);
+    int insertPipeAt(int index, std::unique_ptr<PCutPipe> pipe);
+    int indexOf(const PCutPipe* pipe) const;
+    bool pipeFromDrawnCurve(const DrawnPipe& record);
+    bool buildPipes();
+    bool splitPipes(std::unique_ptr<PCutPipe> pipe, std::vector<const PCutPipe*>& skip, int depth,
+                    PipeList& s, EndList& sk, PipeList& e, EndList& ek, PipeList* r, EndList* rk);
+    void replaceSplitLinks(const PCutPipe* old, PCutPipe* first, PCutPipe* second);
+    void mergeContinuingPipes();
+    bool checkForLoops(LoopWalk& walk);
+    void addLoneElements();
+    bool checkPipeLinks(int& index) const;
+    PCutFloor* floorOfPipe(const PCutPipe* pipe) const;
+    void groupNetworks();
+    void linkNetworkElements();
+
+    // The whole intake after the elements and drawn pipes are in: pipes,
+    // merges, the loop check (false with the loop in `walk`), lone elements,
+    // networks and their classification.
+    bool assemble(LoopWalk& walk);
+
+  private:
+    PCutDocument& doc_;
+    std::vector<std::unique_ptr<DrawnPipe>> usedDrawn_;
+    PipeList ptrs() const;
+};
+
+} // namespace drenix
