@@ -4,6 +4,7 @@
 // and connection pipes (and the zero-length stubs that stand marks left
 // without a stack pipe get). Groups are owned; floors and pipes are not.
 
+#include "modules/drenix/riser/pcut_branch.h"
 #include "modules/drenix/riser/pcut_pipe.h"
 
 #include <functional>
@@ -21,10 +22,28 @@ struct FloorGroup {
 // Hands a pipe made here (a stub) to the graph that owns the pipes.
 using AdoptPipe = std::function<PCutPipe*(std::unique_ptr<PCutPipe>)>;
 
+// What the tree build reads of the run: the link tolerance, the section's x
+// axis, and where new stubs go.
+struct TreeContext {
+    GcGeTol linkTolerance;
+    GcGeVector2d xAxis{1, 0};
+    AdoptPipe adopt;
+};
+
+// A stack pipe of the next floor through which the stack may go on.
+struct StackCandidate {
+    PCutPipe* pipe = nullptr;
+    int end = 0;
+    int connectionLinks = -1;
+    double distance = 0;
+    bool secondary = false;
+};
+
 class PCutNetwork {
   public:
     GcGePoint2d min, max;
     std::vector<std::unique_ptr<FloorGroup>> groups;
+    std::unique_ptr<PCutBranch> tree;
 
     bool tryAddPipe(PCutPipe* pipe, PCutFloor* floor);
     FloorGroup* groupOfFloor(const PCutFloor* floor, int* index = nullptr) const;
@@ -34,7 +53,23 @@ class PCutNetwork {
     // Classifies every floor group in order.
     void linkElements(const AdoptPipe& adopt);
     void sortGroups();
+    // The stack floor by floor with its side branches; no tree when the
+    // first floor has no start or no path from it.
+    void buildBranchTree(const TreeContext& ctx);
+    void extendBranch(PCutBranch& branch, const TreeContext& ctx);
+    void buildSideBranches(PCutBranch& branch, const TreeContext& ctx);
 };
+
+bool isSecondaryStandStub(const FloorGroup& group, const PCutPipe* q);
+// A strict weak order (the candidates' sort); true when a goes before b.
+bool stackCandidateBefore(const StackCandidate& a, const StackCandidate& b, const GcGeTol& tol);
+// Networks with a tree first, by stack label; then those without, as they came.
+bool networkBefore(const PCutNetwork& a, const PCutNetwork& b);
+// Each stand mark at the pipe's ends takes its least offset along the x axis
+// to the stand marks of its label that start a pipe of the group.
+void measureStandOffsets(PCutPipe& pipe, const FloorGroup* group, const GcGeVector2d& xAxis);
+// Keeps the preferred start of the stack first among the candidates.
+void rankStartPipe(PipeList& candidates, EndList& ends, PCutPipe* pipe, const GcGeTol& tol);
 
 const char* sharedStandLabel(const FloorGroup& group, const PCutPipe* pipe, int* index = nullptr);
 bool groupHolderOf(const FloorGroup& group, const PCutPipe* pipe, int* index, LinkPlace& place);

@@ -405,14 +405,30 @@ void PipeGraph::groupNetworks() {
     }
 }
 
-void PipeGraph::linkNetworkElements() {
-    AdoptPipe adopt = [this](std::unique_ptr<PCutPipe> p) {
+AdoptPipe PipeGraph::adopter() {
+    return [this](std::unique_ptr<PCutPipe> p) {
         PCutPipe* raw = p.get();
         addPipe(std::move(p));
         return raw;
     };
+}
+
+void PipeGraph::linkNetworkElements() {
     for (auto& n : networks)
-        n->linkElements(adopt);
+        n->linkElements(adopter());
+}
+
+void PipeGraph::buildTrees() {
+    TreeContext ctx;
+    ctx.linkTolerance = doc_.linkTolerance;
+    ctx.xAxis = doc_.xAxis;
+    ctx.adopt = adopter();
+    for (auto& n : networks)
+        n->buildBranchTree(ctx);
+}
+
+bool PipeGraph::hasTree() const {
+    return std::any_of(networks.begin(), networks.end(), [](const auto& n) { return n->tree != nullptr; });
 }
 
 bool PipeGraph::assemble(LoopWalk& walk) {
@@ -426,6 +442,7 @@ bool PipeGraph::assemble(LoopWalk& walk) {
     checkPipeLinks(bad);
     groupNetworks();
     linkNetworkElements();
+    buildTrees();
     return true;
 }
 

@@ -55,16 +55,19 @@ class PipeGraph {
     PCutFloor* floorOfPipe(const PCutPipe* pipe) const;
     void groupNetworks();
     void linkNetworkElements();
+    void buildTrees();
+    bool hasTree() const;
 
     // The whole intake after the elements and drawn pipes are in: pipes,
     // merges, the loop check (false with the loop in `walk`), lone elements,
-    // networks and their classification.
+    // networks, their classification and their trees.
     bool assemble(LoopWalk& walk);
 
   private:
     PCutDocument& doc_;
     std::vector<std::unique_ptr<DrawnPipe>> usedDrawn_;
     PipeList ptrs() const;
+    AdoptPipe adopter();
 };
 
 } // namespace drenix

@@ -191,3 +191,151 @@ TEST_F(Graph, AssemblyCases) {
 
 } // namespace
 } // namespace drenix
+
+namespace drenix {
+namespace {
+
+TEST_F(Graph, CrossAndSplitCases) {
+    auto pipe = [](Points pts) {
+        auto p = std::make_unique<PCutPipe>();
+        for (size_t i = 1; i < pts.size(); ++i)
+            p->addCurve(pts[i - 1], pts[i]);
+        return p;
+    };
+    struct Cross {
+        const char* name;
+        Points t, o;
+        int result;
+        const char *first, *second;
+    };
+    const std::vector<Cross> crossings = {
+        {"the other starts on the run", {{0, 0}, {100, 0}}, {{50, 0}, {50, 50}}, 0, "", "50,0>50,50"},
+        {"the other ends on the run", {{0, 0}, {100, 0}}, {{50, 50}, {50, 0}}, 0, "50,50>50,0", ""},
+        {"both ends on the pipe", {{0, 0}, {100, 0}}, {{20, 0}, {80, 0}}, 2, "", ""},
+        {"one crossing cuts the other",
+         {{0, 0}, {100, 0}},
+         {{50, -50}, {50, 50}},
+         0,
+         "50,-50>50,0",
+         "50,0>50,50"},
+        {"two crossings are undecidable", {{0, 0}, {50, 50}, {100, 0}}, {{0, 20}, {100, 20}}, 2, "", ""},
+        {"no meeting", {{0, 0}, {100, 0}}, {{0, 10}, {100, 10}}, 1, "", ""},
+    };
+    for (const Cross& c : crossings) {
+        SCOPED_TRACE(c.name);
+        auto t = pipe(c.t), o = pipe(c.o);
+        GcGePoint2d at;
+        std::unique_ptr<PCutPipe> first, second;
+        EXPECT_EQ(t->crossWith(*o, at, first, second, doc.linkTolerance), c.result);
+        EXPECT_EQ(first ? shape(*first) : "", c.first);
+        EXPECT_EQ(second ? shape(*second) : "", c.second);
+    }
+    struct Split {
+        GcGePoint2d at;
+        bool ok;
+        const char *first, *second;
+    };
+    const std::vector<Split> splits = {
+        {{0, 0}, true, "", "0,0>100,0>100,100"},
+        {{100, 100}, true, "0,0>100,0>100,100", ""},
+        {{100, 0}, true, "0,0>100,0", "100,0>100,100"},
+        {{40, 0}, true, "0,0>40,0", "40,0>100,0>100,100"},
+        {{100, 30}, true, "0,0>100,0>100,30", "100,30>100,100"},
+        {{50, 50}, false, "", ""},
+    };
+    auto p = pipe({{0, 0}, {100, 0}, {100, 100}});
+    auto along = pipe({{40, 0}, {40, -40}});
+    p->alongLinks = {along.get()};
+    for (const Split& s : splits) {
+        SCOPED_TRACE(testing::Message() << s.at.x << ',' << s.at.y);
+        std::unique_ptr<PCutPipe> first, second;
+        EXPECT_EQ(p->splitAt(s.at, first, second, doc.linkTolerance), s.ok);
+        EXPECT_EQ(first ? shape(*first) : "", s.first);
+        EXPECT_EQ(second ? shape(*second) : "", s.second);
+        if (first && second) {
+            // The piece that holds the T's end keeps the along link; a cut right at it gives it to both.
+            EXPECT_EQ(first->alongLinks.size(), 1u);
+            EXPECT_EQ(second->alongLinks.size(), s.at.x == 40 ? 1u : 0u);
+            EXPECT_EQ(first->endLinks, PipeList{second.get()});
+            EXPECT_EQ(second->startLinks, PipeList{first.get()});
+        }
+    }
+}
+
+TEST_F(Graph, MergeAndLinkEnds) {
+    PCutPipe a, b;
+    a.addCurve({0, 0}, {100, 0});
+    b.addCurve({200, 0}, {100, 0});
+    EXPECT_FALSE(a.mergeWith(4, &a, 1, 0, doc.linkTolerance, doc.endTolerance));
+    EXPECT_EQ(shape(a), "0,0>100,0");
+    // B meets A at both ends: the end of A nearer to B's given end; a tie gives the end.
+    a.startLinks = {&b}, a.endLinks = {&b};
+    int end = 0;
+    ASSERT_TRUE(a.findLinkEnd(&b, 4, end));
+    EXPECT_EQ(end, 4);
+    ASSERT_TRUE(a.findLinkEnd(&b, 1, end));
+    EXPECT_EQ(end, 4);
+    PCutPipe near;
+    near.addCurve({10, 0}, {10, 10});
+    ASSERT_TRUE(a.findLinkEnd(&near, 1, end) == false);
+    // End to end with B drawn backwards: B's segments are appended reversed.
+    a.startLinks.clear(), a.endLinks = {&b};
+    b.endLinks = {&a};
+    ASSERT_TRUE(a.mergeWith(4, &b, 4, 0, doc.linkTolerance, doc.endTolerance));
+    EXPECT_EQ(shape(a), "0,0>100,0>200,0");
+    EXPECT_TRUE(a.endLinks.empty());
+}
+
+TEST_F(Graph, PathSearchesChooseByLength) {
+    // A stand mark's pipe reaches a T; the two branches end at fixtures.
+    PCutStandMark* m = mark({0, 0});
+    fixture({100, 100});
+    fixture({100, -30});
+    graph.addDrawnLine({0, 0}, {100, 0});
+    graph.addDrawnLine({100, 0}, {100, 100});
+    graph.addDrawnLine({100, 0}, {100, -30});
+    graph.buildPipes();
+    ASSERT_EQ(graph.pipes.size(), 3u);
+    PCutPipe* stem = pipeShaped("0,0>100,0");
+    ASSERT_TRUE(stem && stem->startElement == m);
+    PipeList path;
+    EndList ends;
+    ASSERT_TRUE(stem->longestPathTo(1, 3, path, ends, doc.linkTolerance));
+    ASSERT_EQ(path.size(), 2u);
+    EXPECT_EQ(shape(*path[1]), "100,0>100,100");
+    EXPECT_EQ(ends, (EndList{1, 1}));
+    path.clear(), ends.clear();
+    ASSERT_TRUE(stem->pickContinuation(1, 3, false, false, path, ends, doc.linkTolerance));
+    EXPECT_EQ(shape(*path.back()), "100,0>100,-30");
+    // A failed search leaves the path as it was.
+    path = {stem}, ends = {1};
+    EXPECT_FALSE(stem->firstPathTo(1, 1, path, ends, doc.linkTolerance));
+    EXPECT_EQ(path.size(), 1u);
+    path.clear(), ends.clear();
+    EXPECT_FALSE(stem->firstPathTo(2, 3, path, ends, doc.linkTolerance));
+    EXPECT_DOUBLE_EQ(stem->lengthFromEnd(4, {30, 0}, doc.linkTolerance), 70);
+    EXPECT_DOUBLE_EQ(stem->lengthFromEnd(1, {30, 5}, doc.linkTolerance), 0);
+}
+
+TEST_F(Graph, LoneElementsAndUnusedLines) {
+    mark({0, 0});
+    fixture({500, 500});
+    fixture({500, 500.05});
+    graph.addDrawnLine({1000, 0}, {1100, 0}); // touches nothing
+    EXPECT_EQ(graph.addDrawnLine({1000, 0}, {1100, 0}), graph.drawnPipes.front()->curve.get());
+    graph.addDrawnPolyline({{0, 300}, {10, 300}, {10, 310}, {20, 310}});
+    EXPECT_EQ(graph.drawnPipes.size(), 4u);
+    EXPECT_EQ(graph.drawnPipes[1]->siblings, graph.drawnPipes[3]->siblings);
+    graph.buildPipes();
+    EXPECT_TRUE(graph.pipes.empty());
+    graph.addLoneElements();
+    ASSERT_EQ(graph.pipes.size(), 3u);
+    EXPECT_TRUE(graph.pipes[0]->alongLinks.empty());
+    EXPECT_EQ(graph.pipes[1]->alongLinks, PipeList{graph.pipes[2].get()});
+    EXPECT_EQ(graph.pipes[2]->alongLinks, PipeList{graph.pipes[1].get()});
+    for (const auto& e : doc.elements)
+        EXPECT_TRUE(e->flags & PCutElement::flagTouched);
+}
+
+} // namespace
+} // namespace drenix
