@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Sample plans of the riser section: text DXF drawings (code page 1250)
+with stand marks and fixtures inserted as building-services elements of the
+sample catalogue (INSERT with TZB_DATA and TZB_INSPT) and pipes drawn as
+LINEs and LWPOLYLINEs on the drainage layer. Floors are drawn one above the
+other, 10 m apart; lengths in millimetres.
+
+- riser_stack.dxf: stack S1 through 1.NP to 3.NP, each floor with a WC, a
+  washbasin and a shower on one collector;
+- riser_offset.dxf: the same stack moving 2 m aside on 2.NP (a stand mark
+  "with change" at the far end of the offset);
+- riser_two_stacks.dxf: stacks S1 and S2 on 1.NP and 2.NP, joined by a
+  collector under the lowest floor, 1.PP;
+- riser_loop.dxf: one floor whose pipes close a loop.
+
+Usage: make_riser_plans.py [output folder] (default: beside this script).
+"""
+import os
+import sys
+
+PIPE_LAYER = "ZTI_KANALIZACE"
+FLOOR_STEP = 10000.0
+STAND_NAMES = {1: ("Z-STO-01", "Značka stoupačky"), 3: ("Z-STO-03", "Značka stoupačky se změnou")}
+FIXTURES = {"WC": ("Z-WC-01", "Záchodová mísa závěsná", "2.0", "110"),
+            "UMY": ("Z-UMY-01", "Umyvadlo keramické 550 mm", "0.5", "40"),
+            "SPR": ("Z-SPR-01", "Sprchová vanička 900×900 mm", "0.6", "50")}
+
+
+class Plan:
+    def __init__(self):
+        self.entities = []
+        self.handle = 0x100
+
+    def _next_handle(self):
+        self.handle += 1
+        return "%X" % self.handle
+
+    def _insert(self, code, type_mask, pairs, at, layer):
+        g = [(0, "INSERT"), (5, self._next_handle()), (8, layer), (2, "*U%d" % self.handle),
+             (10, at[0]), (20, at[1]), (30, 0.0), (1001, "TZB_DATA"), (1000, code), (1000, "_TYPE"),
+             (1000, str(type_mask))]
+        for key, value in pairs:
+            g += [(1000, key), (1000, value)]
+        # One connection point at the insertion point, pointing along x.
+        g += [(1001, "TZB_INSPT"), (1070, 0), (1010, 0.0), (1020, 0.0), (1030, 0.0),
+              (1010, 1.0), (1020, 0.0), (1030, 0.0)]
+        self.entities.append(g)
+
+    def stand(self, at, label, floor, kind=1):
+        code, name = STAND_NAMES[kind]
+        self._insert(code, 197, [("_NAME", name), ("OZ", label), ("PD", floor), ("ZZ", "Odpadní potrubí")],
+                     at, "ZTI_STOUPACKY")
+
+    def fixture(self, at, which, floor):
+        code, name, du, dn = FIXTURES[which]
+        self._insert(code, 129, [("_NAME", name), ("PD", floor), ("DU", du), ("DM", dn)], at,
+                     "ZTI_ZARIZOVACI_PREDMETY")
+
+    def line(self, a, b):
+        self.entities.append([(0, "LINE"), (5, self._next_handle()), (8, PIPE_LAYER), (10, a[0]), (20, a[1]),
+                              (30, 0.0), (11, b[0]), (21, b[1]), (31, 0.0)])
+
+    def polyline(self, points):
+        g = [(0, "LWPOLYLINE"), (5, self._next_handle()), (8, PIPE_LAYER), (90, len(points)), (70, 0)]
+        for x, y in points:
+            g += [(10, x), (20, y)]
+        self.entities.append(g)
+
+    def bathroom(self, x0, y0, floor, label="S1"):
+        """The stand mark at (x0, y0), a collector to the WC 1.5 m away, the
+        washbasin and the shower on branches off it."""
+        self.stand((x0, y0), label, floor)
+        self.fixture((x0 + 1500, y0), "WC", floor)
+        self.fixture((x0 + 500, y0 + 800), "UMY", floor)
+        self.fixture((x0 + 1000, y0 - 900), "SPR", floor)
+        self.line((x0, y0), (x0 + 1500, y0))
+        self.line((x0 + 500, y0), (x0 + 500, y0 + 800))
+        self.polyline([(x0 + 1000, y0), (x0 + 1000, y0 - 500), (x0 + 1000, y0 - 900)])
+
+    def text(self):
+        out = ["0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "9", "$DWGCODEPAGE", "3",
+               "ANSI_1250", "9", "$INSUNITS", "70", "4", "0", "ENDSEC",
+               "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "APPID", "70", "2"]
+        for app in ("TZB_DATA", "TZB_INSPT"):
+            out += ["0", "APPID", "2", app, "70", "0"]
+        out += ["0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"]
+        for entity in self.entities:
+            for code, value in entity:
+                out += [str(code), ("%.4f" % value) if isinstance(value, float) else str(value)]
+        out += ["0", "ENDSEC", "0", "EOF"]
+        return "\n".join(out) + "\n"
+
+
+def stack_plan():
+    p = Plan()
+    for i, floor in enumerate(["1.NP", "2.NP", "3.NP"]):
+        p.bathroom(0.0, i * FLOOR_STEP, floor)
+    return p
+
+
+def offset_plan():
+    p = Plan()
+    p.bathroom(0.0, 0.0, "1.NP")
+    y = FLOOR_STEP
+    p.bathroom(0.0, y, "2.NP")
+    p.stand((2000.0, y + 1200), "S1", "2.NP", kind=3)
+    p.line((0.0, y), (0.0, y + 1200))
+    p.line((0.0, y + 1200), (2000.0, y + 1200))
+    p.bathroom(2000.0, 2 * FLOOR_STEP, "3.NP")
+    return p
+
+
+def two_stacks_plan():
+    p = Plan()
+    y = -FLOOR_STEP
+    p.stand((0.0, y), "S1", "1.PP")
+    p.stand((6000.0, y), "S2", "1.PP")
+    p.polyline([(0.0, y), (3000.0, y - 400), (6000.0, y)])
+    for i, floor in enumerate(["1.NP", "2.NP"]):
+        p.bathroom(0.0, i * FLOOR_STEP, floor, "S1")
+        p.bathroom(6000.0, i * FLOOR_STEP, floor, "S2")
+    return p
+
+
+def loop_plan():
+    p = Plan()
+    p.bathroom(0.0, 0.0, "1.NP")
+    # A second run from the washbasin back to the WC closes a loop.
+    p.polyline([(500.0, 800.0), (1500.0, 800.0), (1500.0, 0.0)])
+    return p
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    os.makedirs(folder, exist_ok=True)
+    for name, plan in [("riser_stack.dxf", stack_plan()), ("riser_offset.dxf", offset_plan()),
+                       ("riser_two_stacks.dxf", two_stacks_plan()), ("riser_loop.dxf", loop_plan())]:
+        with open(os.path.join(folder, name), "w", encoding="cp1250", newline="\r\n") as f:
+            f.write(plan.text())
+
+
+if __name__ == "__main__":
+    main()

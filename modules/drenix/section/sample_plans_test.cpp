@@ -1,0 +1,134 @@
+// The sample plans of data/drawings (make_riser_plans.py) read by the
+// companion's DXF reader: drawn pipes through the graph's entity intake,
+// stand marks and fixtures from their building-services data; the trees'
+// shapes, and the plan with a loop refused.
+#include "dxf/dxf_read.h"
+#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/section/pipe_graph.h"
+#include "modules/drenix/shared/fake_host_testing.h"
+
+#include <gtest/gtest.h>
+
+namespace drenix {
+namespace {
+
+class SamplePlans : public ::testing::Test {
+  protected:
+    vxtest::TempRuntimeRoot root;
+    fake_host::Catalogue db;
+    fake_host::Installed host{&db};
+    PCutDocument doc;
+    PipeGraph graph{doc};
+    dxfDBase drawing;
+
+    void SetUp() override { doc.initFromHost(); }
+
+    // Elements and drawn pipes of the plan; the number of entities read.
+    int read(const char* name) {
+        const std::string path = (vxtest::sourceDir() / "data" / "drawings" / name).string();
+        EXPECT_EQ(readDxf(&drawing, path.c_str()), 0) << path;
+        sectionDxf* ents = drawing.section("ENTITIES", false);
+        int n = 0;
+        for (int64_t i = 0; ents && i < ents->count(); ++i, ++n)
+            take(ents->recordAt(i));
+        return n;
+    }
+    void take(const resbuf_16* entity) {
+        const bool stand = isTzbElement(entity, 'Z', 197, true);
+        if (!stand && !isTzbElement(entity, 'Z', 129, true)) {
+            graph.addDrawnPipe(entity);
+            return;
+        }
+        const resbuf_16* pairs = findTzbData(entity, nullptr);
+        GcGePoint2d at;
+        ASSERT_TRUE(readInsertionData(entity, nullptr, nullptr, &at, nullptr));
+        if (stand) {
+            auto m = std::make_unique<PCutStandMark>();
+            m->position = at;
+            m->kind = doc.standMarkKind(tzbDataValue("_NAME", pairs));
+            m->setName(tzbDataValue("OZ", pairs));
+            m->setFloorName(tzbDataValue("PD", pairs));
+            doc.ensureFloor(m->floorName.c_str());
+            doc.elements.push_back(std::move(m));
+        } else {
+            auto f = std::make_unique<PCutFixture>();
+            f->position = at;
+            f->setFloorName(tzbDataValue("PD", pairs));
+            f->dischargeUnits = atof(tzbDataValue("DU", pairs));
+            doc.elements.push_back(std::move(f));
+        }
+    }
+    static std::string shape(const PCutBranch& b) {
+        std::string out;
+        for (const auto& s : b.segments) {
+            out += (out.empty() ? "" : " ") + s->floor->name + ":" + std::to_string(s->pipes.size());
+            if (!s->children.empty())
+                out += "+" + std::to_string(s->children.size());
+        }
+        return out;
+    }
+    int stubs(const FloorGroup& g) {
+        int n = 0;
+        for (const PCutPipe* p : g.pipes)
+            n += p->curves.empty() && p->role == PCutPipe::roleStack;
+        return n;
+    }
+};
+
+TEST_F(SamplePlans, StackThroughThreeFloors) {
+    EXPECT_EQ(read("riser_stack.dxf"), 21);
+    EXPECT_EQ(graph.drawnPipes.size(), 12u) << "a line per run, two segments per shower's polyline";
+    LoopWalk walk;
+    ASSERT_TRUE(graph.assemble(walk));
+    ASSERT_EQ(graph.networks.size(), 1u);
+    const PCutNetwork& n = *graph.networks.front();
+    ASSERT_EQ(n.groups.size(), 3u);
+    for (const auto& g : n.groups) {
+        EXPECT_EQ(stubs(*g), 1) << g->floor->name;
+        EXPECT_EQ(g->pipes.size(), 4u) << "the stub, the collector and its two branches";
+    }
+    ASSERT_TRUE(n.tree);
+    EXPECT_EQ(shape(*n.tree), "1.NP:1 2.NP:1 3.NP:1");
+    EXPECT_STREQ(n.tree->stackLabel(), "S1");
+}
+
+TEST_F(SamplePlans, OffsetStack) {
+    read("riser_offset.dxf");
+    LoopWalk walk;
+    ASSERT_TRUE(graph.assemble(walk));
+    ASSERT_EQ(graph.networks.size(), 1u);
+    const PCutNetwork& n = *graph.networks.front();
+    ASSERT_TRUE(n.tree);
+    EXPECT_EQ(shape(*n.tree), "1.NP:1 2.NP:1 3.NP:1");
+    const PCutPipe* offset = n.tree->segments[1]->pipes.front();
+    EXPECT_EQ(offset->curves.size(), 2u) << "the offset's two lines merged";
+    EXPECT_EQ(offset->endStandKind(), 3);
+    EXPECT_EQ(stubs(*n.groups[1]), 0);
+}
+
+TEST_F(SamplePlans, TwoStacksJoinedByACollector) {
+    read("riser_two_stacks.dxf");
+    LoopWalk walk;
+    ASSERT_TRUE(graph.assemble(walk));
+    ASSERT_EQ(graph.networks.size(), 1u);
+    const PCutNetwork& n = *graph.networks.front();
+    ASSERT_EQ(n.groups.size(), 3u);
+    EXPECT_EQ(n.groups[0]->floor->name, "1.PP");
+    ASSERT_TRUE(n.tree);
+    EXPECT_EQ(shape(*n.tree), "1.PP:1+1 1.NP:1 2.NP:1");
+    const PCutBranch& collector = *n.tree->segments[0]->children.front();
+    EXPECT_EQ(shape(collector), "1.PP:1 1.NP:1 2.NP:1");
+    EXPECT_EQ(collector.segments[0]->pipes.front()->curves.size(), 2u);
+    EXPECT_STREQ(collector.segments.back()->endStandLabel(), "S2");
+}
+
+TEST_F(SamplePlans, PlanWithALoopIsRefused) {
+    read("riser_loop.dxf");
+    LoopWalk walk;
+    EXPECT_FALSE(graph.assemble(walk));
+    EXPECT_GE(walk.loop.size(), 3u);
+    EXPECT_TRUE(graph.networks.empty());
+}
+
+} // namespace
+} // namespace drenix
