@@ -1,0 +1,308 @@
+#include "modules/drenix/riser/pcut_placed_part.h"
+
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+
+#include <cmath>
+
+namespace drenix {
+
+namespace {
+
+double distance(bool hasP, const GcGePoint2d& p, bool hasQ, const GcGePoint2d& q) {
+    return hasP && hasQ ? p.distanceTo(q) : 0.0;
+}
+
+struct Ports {
+    TzbConnPoint a, b, c;
+    bool hasA = false, hasB = false, hasC = false;
+    explicit Ports(const PCutPartDef& def)
+        : hasA(def.connectionA(a)), hasB(def.connectionB(b)), hasC(def.connectionC(c)) {}
+};
+
+} // namespace
+
+void PCutPlacedPart::moveBy(const GcGeVector2d& v) {
+    a += v, b += v, c += v, d += v;
+}
+
+void moveAll(PlacedPartList& list, const GcGeVector2d& v) {
+    for (auto& p : list)
+        p->moveBy(v);
+}
+
+const PCutPipeSize* PCutPlacedPart::sizeAfter(const PCutPipeSize* given) const {
+    if (!partDef)
+        return given;
+    switch (partDef->type) {
+    case partBend:
+    case partBranch:
+    case partDoubleBranch:
+    case partCleaning:
+        return partDef->mainSize ? partDef->mainSize : given;
+    case partReducer:
+        return partDef->secondSize ? partDef->secondSize : given;
+    default:
+        return given;
+    }
+}
+
+void PCutPlacedPart::atPoint(const GcGePoint2d& p) {
+    a = b = c = p;
+}
+
+void PCutPlacedPart::placeFrom(const GcGePoint2d& p, const GcGeVector2d& dir, double len,
+                               const PCutPipeSize* s) {
+    length = len, size = s;
+    a = p, va = dir;
+    b = p - dir * len, vb = -dir;
+}
+
+void PCutPlacedPart::placeEndingAt(const GcGePoint2d& p, const GcGeVector2d& dir, double len,
+                                   const PCutPipeSize* s) {
+    length = len, size = s;
+    a = p - dir * len, va = -dir;
+    b = p, vb = dir;
+}
+
+void PCutPlacedPart::placeFalling(const GcGePoint2d& p, const GcGeVector2d& dir, double x,
+                                  const PCutPipeSize* s, const PCutDocument& doc) {
+    const double slope = doc.settings->descent;
+    length = x * std::sqrt(1 + slope * slope), size = s;
+    a = p, va = (dir - doc.yAxis * slope).normal();
+    b = a - va * length, vb = -va;
+}
+
+void PCutPlacedPart::placeUpFrom(const GcGePoint2d& p, const PCutDocument& doc) {
+    atPoint(p);
+    va = -doc.yAxis, vb = vc = doc.yAxis;
+    if (!partDef)
+        return;
+    Ports k(*partDef);
+    double h = 0;
+    if (k.hasA && k.hasB) {
+        h = k.a.point.distanceTo(k.b.point);
+    } else {
+        TzbConnPoint p0, p1;
+        if (partDef->connectionAt(0, p0) && partDef->connectionAt(1, p1))
+            h = p0.point.distanceTo(p1.point);
+    }
+    b = p + doc.yAxis * h;
+}
+
+void PCutPlacedPart::placeDownTo(const GcGePoint2d& p, const PCutDocument& doc) {
+    atPoint(p);
+    va = -doc.yAxis, vb = vc = doc.yAxis;
+    if (!partDef)
+        return;
+    Ports k(*partDef);
+    a = p - doc.yAxis * distance(k.hasA, k.a.point, k.hasB, k.b.point);
+}
+
+void PCutPlacedPart::placeAlong(const GcGePoint2d& p, const GcGeVector2d& dir, int, const PCutDocument& doc) {
+    const GcGeVector2d u = doc.fallDirection(dir);
+    atPoint(p);
+    va = -u, vb = vc = u;
+    if (!partDef)
+        return;
+    Ports k(*partDef);
+    b = p + u * distance(k.hasA, k.a.point, k.hasB, k.b.point);
+}
+
+void PCutPlacedPart::placeOnRun(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc) {
+    const GcGeVector2d u = doc.fallDirection(dir);
+    atPoint(p);
+    va = -u, vb = vc = u;
+    if (!partDef)
+        return;
+    Ports k(*partDef);
+    const GcGePoint2d r = partDef->branchCentre;
+    a = p - u * (k.hasA ? k.a.point.distanceTo(r) : 0.0);
+    b = p + u * (k.hasB ? k.b.point.distanceTo(r) : 0.0);
+}
+
+// The outlet C sits at P; A lies back along the run by the definition's
+// distance from a to c and B ahead of it by the distance from c to b, on
+// the sides that their outward directions give.
+void PCutPlacedPart::placeBranchOnRun(const GcGePoint2d& p, const GcGeVector2d& dir,
+                                      const PCutDocument& doc) {
+    const GcGeVector2d u = doc.fallDirection(dir);
+    atPoint(p);
+    va = -u, vb = vc = u;
+    if (!partDef)
+        return;
+    Ports k(*partDef);
+    a = p - u * distance(k.hasA, k.a.point, k.hasC, k.c.point);
+    b = p + u * distance(k.hasB, k.b.point, k.hasC, k.c.point);
+}
+
+void PCutPlacedPart::placeDoubleOnRun(const GcGePoint2d& p, const GcGeVector2d& dir,
+                                      const PCutDocument& doc) {
+    const GcGeVector2d u = doc.fallDirection(dir);
+    const GcGeVector2d w = rotateToward(u, M_PI / 2, doc.yAxis);
+    atPoint(p);
+    d = p;
+    va = vb = w, vc = u, vd = -u;
+    if (!partDef)
+        return;
+    Ports k(*partDef);
+    a = p - u * distance(k.hasA, k.a.point, k.hasC, k.c.point);
+    b = p + u * distance(k.hasB, k.b.point, k.hasC, k.c.point);
+}
+
+void PCutPlacedPart::placeOnStack(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc) {
+    const GcGeVector2d& Y = doc.yAxis;
+    const double s = doc.settings->descent;
+    atPoint(p);
+    va = vb = vc = dir;
+    if (!partDef)
+        return;
+    Ports k(*partDef);
+    const GcGePoint2d& pa = k.a.point;
+    const GcGePoint2d& pc = k.c.point;
+    double dx = 0, dy = 0;
+    if (k.hasA && k.hasC)
+        dx = std::fabs(pa.x - pc.x), dy = std::fabs(pa.y - pc.y);
+    a = p - Y * (dy - dx * s);
+    va = -Y;
+    b = a;
+    if (k.hasA && k.hasB)
+        b = a + Y * (k.b.point.y - pa.y);
+    vb = Y;
+    if (k.hasA && k.hasC) {
+        mirrored = turnsOpposite(dir, Y, GcGeVector2d(1, 0), GcGeVector2d(0, 1)) ? 1 : 0;
+        c = a + dir * (pc.x - pa.x) + Y * (pc.y - pa.y);
+    }
+    if (k.hasC)
+        vc = (Y * k.c.direction.y + dir * k.c.direction.x).normal();
+}
+
+void PCutPlacedPart::placeOnStackBelow(const GcGePoint2d& p, const GcGeVector2d& dir,
+                                       const PCutDocument& doc) {
+    const GcGeVector2d& Y = doc.yAxis;
+    atPoint(p);
+    va = -Y, vb = Y, vc = dir;
+    if (!partDef)
+        return;
+    const BranchGeometry g = partDef->branchGeometry();
+    a = p - Y * g.runLength;
+    vc = rotateToward(Y, g.branchAngle, dir);
+    c = a + dir * g.sideOffset + Y * g.branchOffset;
+    mirrored = turnsOpposite(dir, Y, g.side, g.main) ? 1 : 0;
+}
+
+void PCutPlacedPart::doubleOnStackOutlets(const GcGeVector2d& dir, const BranchGeometry& g,
+                                          const PCutDocument& doc) {
+    const GcGeVector2d& Y = doc.yAxis;
+    c = a + dir * g.sideOffset + Y * g.branchOffset;
+    d = a - dir * g.sideOffset + Y * g.branchOffset;
+    vc = rotateToward(Y, g.branchAngle, dir);
+    vd = rotateToward(Y, g.branchAngle, -dir);
+    mirrored = turnsOpposite(dir, Y, g.side, g.main) ? 1 : 0;
+}
+
+void PCutPlacedPart::placeDoubleOnStack(const GcGePoint2d& p, const GcGeVector2d& dir,
+                                        const PCutDocument& doc) {
+    const GcGeVector2d& Y = doc.yAxis;
+    atPoint(p);
+    d = p;
+    va = -Y, vb = Y, vc = dir, vd = -dir;
+    if (!partDef)
+        return;
+    const BranchGeometry g = partDef->branchGeometry();
+    const double rise = g.branchOffset - g.sideOffset * doc.settings->descent;
+    a = p - Y * rise;
+    b = p + Y * (g.runLength - rise);
+    doubleOnStackOutlets(dir, g, doc);
+}
+
+void PCutPlacedPart::placeDoubleOnStackBelow(const GcGePoint2d& p, const GcGeVector2d& dir,
+                                             const PCutDocument& doc) {
+    const GcGeVector2d& Y = doc.yAxis;
+    atPoint(p);
+    d = p;
+    va = -Y, vb = Y, vc = dir, vd = -dir;
+    if (!partDef)
+        return;
+    const BranchGeometry g = partDef->branchGeometry();
+    a = p - Y * g.runLength;
+    doubleOnStackOutlets(dir, g, doc);
+}
+
+void PCutPlacedPart::placeBendFrom(const GcGePoint2d& p, const GcGeVector2d& dirA,
+                                   const GcGeVector2d& toward) {
+    atPoint(p);
+    va = vb = vc = dirA;
+    if (!partDef)
+        return;
+    const BendGeometry g = partDef->geometryFromA();
+    GcGeVector2d w = dirA.perpVector();
+    if (w.dotProduct(toward) < 0)
+        w.negate();
+    b = p - dirA * g.along + w * g.across;
+    vb = rotateToward(dirA, g.angle, toward);
+    mirrored = turnsOpposite(dirA, w, g.direction, g.side) ? 1 : 0;
+}
+
+void PCutPlacedPart::placeBendTo(const GcGePoint2d& p, const GcGeVector2d& dirB, const GcGeVector2d& toward) {
+    atPoint(p);
+    va = vb = vc = dirB;
+    if (!partDef)
+        return;
+    const BendGeometry g = partDef->geometryFromB();
+    GcGeVector2d w = dirB.perpVector();
+    if (w.dotProduct(toward) < 0)
+        w.negate();
+    a = p - dirB * g.along + w * g.across;
+    va = rotateToward(dirB, g.angle, toward);
+    b = p, vb = dirB;
+    mirrored = turnsOpposite(dirB, w, g.direction, g.side) ? 1 : 0;
+}
+
+void PCutPlacedPart::placeBendOnStack(const GcGePoint2d& p, const GcGeVector2d& dir,
+                                      const PCutDocument& doc) {
+    const GcGeVector2d& Y = doc.yAxis;
+    atPoint(p);
+    va = -Y, vb = vc = Y;
+    if (!partDef)
+        return;
+    const BendGeometry g = partDef->geometryFromA();
+    GcGeVector2d w = Y.perpVector();
+    if (w.dotProduct(dir) < 0)
+        w.negate();
+    b = p + (dir + Y * doc.settings->descent) * g.across;
+    vb = rotateToward(-Y, g.angle, dir);
+    a = b - w * g.across - Y * g.along;
+    va = -Y;
+    mirrored = turnsOpposite(-Y, w, g.direction, g.side) ? 1 : 0;
+}
+
+GcGePoint2d PCutPlacedPart::projectOutlet(const GcGePoint2d& src, const GcGeVector2d& dir,
+                                          const PCutDocument& doc) const {
+    const GcGeVector2d u = doc.fallDirection(dir);
+    GcGePoint2d outlet = b;
+    if (partDef && partDef->type == partBranch && (partDef->variant == 0 || partDef->variant == 1))
+        outlet = c;
+    else if (partDef && partDef->type == partDoubleBranch)
+        outlet = dir.dotProduct(vd) > 0 ? d : c;
+    return src + u * u.dotProduct(outlet - src);
+}
+
+GcGePoint2d PCutPlacedPart::stackAxisPoint(const PCutDocument& doc) const {
+    const GcGeVector2d& X = doc.xAxis;
+    const double s = doc.settings->descent;
+    const GcGeVector2d w = X.dotProduct(vc) < 0 ? -X + doc.yAxis * s : X + doc.yAxis * s;
+    return c - w * std::fabs(X.dotProduct(c - a));
+}
+
+int compareByLevel(const PCutPlacedPart* p, const PCutPlacedPart* q) {
+    if (!p || !q || !currentDocument)
+        return 0;
+    const double dy = currentDocument->yAxis.dotProduct(p->a - q->a);
+    if (std::fabs(dy) < currentDocument->linkTolerance.equalPoint())
+        return 0;
+    return dy < 0 ? -1 : 1;
+}
+
+} // namespace drenix

@@ -1,0 +1,67 @@
+#pragma once
+// A part of the route placed in the section: its definition (not owned),
+// its connection ends A (start), B (end), C (branch outlet) and D (second
+// outlet) with their outward directions, and the operations that put it at
+// a point along a direction: along a run, on the stack, as a bend.
+
+#include "modules/drenix/riser/pcut_part_def.h"
+
+#include <memory>
+#include <vector>
+
+namespace drenix {
+
+class PCutDocument;
+
+class PCutPlacedPart : public PCutElement {
+  public:
+    PCutPlacedPart() : PCutElement(4) {}
+
+    const PCutPartDef* partDef = nullptr;
+    double length = 100.0;
+    const PCutPipeSize* size = nullptr;
+    unsigned char filler = 0, mirrored = 0;
+    int mark = 0;
+    GcGePoint2d a, b, c, d;
+    GcGeVector2d va{0, 0}, vb{0, 0}, vc{0, 0}, vd{0, 0};
+
+    void setName(const char*) override {}
+    void setSecondText(const char*) override {}
+
+    void moveBy(const GcGeVector2d& v);
+    int startConnectionIndex() const { return partDef ? partDef->indexOfA() : 0; }
+    const PCutPipeSize* sizeAfter(const PCutPipeSize* given) const;
+
+    void placeFrom(const GcGePoint2d& p, const GcGeVector2d& dir, double len, const PCutPipeSize* s);
+    void placeEndingAt(const GcGePoint2d& p, const GcGeVector2d& dir, double len, const PCutPipeSize* s);
+    void placeFalling(const GcGePoint2d& p, const GcGeVector2d& dir, double x, const PCutPipeSize* s,
+                      const PCutDocument& doc);
+    void placeUpFrom(const GcGePoint2d& p, const PCutDocument& doc);
+    void placeDownTo(const GcGePoint2d& p, const PCutDocument& doc);
+    void placeAlong(const GcGePoint2d& p, const GcGeVector2d& dir, int n, const PCutDocument& doc);
+    void placeOnRun(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+    void placeBranchOnRun(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+    void placeDoubleOnRun(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+    void placeOnStack(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+    void placeOnStackBelow(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+    void placeDoubleOnStack(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+    void placeDoubleOnStackBelow(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+    void placeBendFrom(const GcGePoint2d& p, const GcGeVector2d& dirA, const GcGeVector2d& toward);
+    void placeBendTo(const GcGePoint2d& p, const GcGeVector2d& dirB, const GcGeVector2d& toward);
+    void placeBendOnStack(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+
+    GcGePoint2d projectOutlet(const GcGePoint2d& src, const GcGeVector2d& dir, const PCutDocument& doc) const;
+    GcGePoint2d stackAxisPoint(const PCutDocument& doc) const;
+
+  private:
+    void atPoint(const GcGePoint2d& p);
+    void doubleOnStackOutlets(const GcGeVector2d& dir, const BranchGeometry& g, const PCutDocument& doc);
+};
+
+using PlacedPartList = std::vector<std::unique_ptr<PCutPlacedPart>>;
+
+void moveAll(PlacedPartList& list, const GcGeVector2d& v);
+// Parts by the level of A, equal within the running document's point tolerance.
+int compareByLevel(const PCutPlacedPart* p, const PCutPlacedPart* q);
+
+} // namespace drenix
