@@ -98,3 +98,224 @@ BranchGeometry PCutPartDef::branchGeometry() const {
 }
 
 } // namespace drenix
+
+#include "modules/drenix/section/pcut_document.h"
+#include "varnadb/tzb_database.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace drenix {
+
+namespace {
+
+std::string joinSizes(const std::vector<const PCutPipeSize*>& sizes) {
+    std::string out;
+    for (const PCutPipeSize* s : sizes)
+        if (s)
+            out += (out.empty() ? "" : "/") + s->dn;
+    return out;
+}
+
+bool firstTwo(const std::vector<int>& r, int& r0, int& r1) {
+    if (r.size() < 2)
+        return false;
+    r0 = r[0], r1 = r[1];
+    return true;
+}
+
+} // namespace
+
+bool splitNumberList(const char* path, std::vector<std::string>& out) {
+    out.clear();
+    if (!path || !*path)
+        return false;
+    const char* p = path;
+    while (*p) {
+        char* end = nullptr;
+        std::strtod(p, &end);
+        if (end != p)
+            out.emplace_back(p, static_cast<const char*>(end));
+        p = end != p ? end : p;
+        if (*p)
+            ++p;
+    }
+    return true;
+}
+
+bool compareDimPathParts(const char* a, const char* b, std::vector<int>& out) {
+    out.clear();
+    if (!a || !b || !*a || !*b)
+        return false;
+    while (true) {
+        char *ea = nullptr, *eb = nullptr;
+        const double x = std::strtod(a, &ea), y = std::strtod(b, &eb);
+        if (ea == a || eb == b)
+            return false;
+        out.push_back(std::fabs(x - y) < 1 ? 0 : x < y ? -1 : 1);
+        if (!*ea || !*eb || !ea[1] || !eb[1])
+            return true;
+        a = ea + 1, b = eb + 1;
+    }
+}
+
+bool compareDimPaths(const char* a, const char* b, int& result) {
+    std::vector<int> parts;
+    if (!compareDimPathParts(a, b, parts) || parts.empty())
+        return false;
+    bool less = false, greater = false;
+    for (int r : parts)
+        less |= r<0, greater |= r> 0;
+    if (less && greater)
+        return false;
+    result = less ? -1 : greater ? 1 : 0;
+    return true;
+}
+
+bool compareDimListToPath(const char* path, const std::vector<const PCutPipeSize*>& sizes, int& result) {
+    const std::string joined = joinSizes(sizes);
+    return !joined.empty() && compareDimPaths(path, joined.c_str(), result);
+}
+
+bool jointAngleMatches(const char* text, int jointType) {
+    static const double angles[] = {87, 67, 45};
+    if (!text || jointType < 0 || jointType > 2)
+        return false;
+    return std::fabs(std::strtod(text, nullptr) - angles[jointType]) < 1;
+}
+
+bool angleTextMatches(const char* text, double radians) {
+    return text && std::fabs(std::strtod(text, nullptr) - radians * 57.29577951308232) < 1;
+}
+
+bool numberTextsMatch(const char* a, const char* b) {
+    return a && b && std::fabs(std::strtod(a, nullptr) - std::atof(b)) < 1;
+}
+
+void splitLines(const char* text, std::vector<std::string>& out) {
+    out.clear();
+    if (!text)
+        return;
+    const std::string t(text);
+    for (size_t start = 0;;) {
+        const size_t nl = t.find('\n', start);
+        std::string piece = t.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        piece.erase(std::remove(piece.begin(), piece.end(), '\r'), piece.end());
+        if (nl == std::string::npos) {
+            if (start == 0 || start < t.size())
+                out.push_back(piece);
+            return;
+        }
+        out.push_back(piece);
+        start = nl + 1;
+    }
+}
+
+int PCutPartDef::loadById(const char* id, const PCutDocument& doc) {
+    elementId = id ? id : "";
+    tzbDatabase::Database* db = doc.database;
+    if (!db)
+        return tzbDatabase::errorNotFound;
+    if (const int code = db->GoIndexID(id); code != 0)
+        return code;
+    unsigned idi = 0;
+    if (db->GetIndexIDI(idi) == 0)
+        indexId = idi;
+    propertyLines.clear();
+    if (std::string text; db->GetItemsProperties(text) == 0)
+        splitLines(text.c_str(), propertyLines);
+    std::string text;
+    const int code = db->GetIndexText(text);
+    if (code == 0)
+        indexText = text;
+    return code;
+}
+
+std::string PCutPartDef::ownPath(bool single) const {
+    std::string own = mainSize->dn;
+    if (secondSize) {
+        own += "/" + secondSize->dn;
+        if (type == partDoubleBranch && !single)
+            own += "/" + secondSize->dn;
+    }
+    return own;
+}
+
+bool PCutPartDef::compareDims(const char* path, int& result) const {
+    return mainSize && compareDimPaths(ownPath(false).c_str(), path, result);
+}
+
+bool PCutPartDef::compareDimList(const std::vector<const PCutPipeSize*>& sizes, int& result) const {
+    return mainSize && compareDimListToPath(ownPath(false).c_str(), sizes, result);
+}
+
+bool PCutPartDef::compareDimPair(const char* path, int& r0, int& r1, bool single) const {
+    if (!mainSize || !secondSize)
+        return false;
+    std::vector<int> parts;
+    return compareDimPathParts(ownPath(single).c_str(), path, parts) && firstTwo(parts, r0, r1);
+}
+
+bool PCutPartDef::matchDimList(const std::vector<const PCutPipeSize*>& sizes, int& r0, int& r1,
+                               bool single) const {
+    if (sizes.empty())
+        return false;
+    return compareDimPair(joinSizes(sizes).c_str(), r0, r1, single);
+}
+
+bool PCutPartDef::matchDimPath(const char* path, int& r0, int& r1) const {
+    std::vector<int> parts;
+    return property(3) && compareDimPathParts(property(3), path, parts) && firstTwo(parts, r0, r1);
+}
+
+bool PCutPartDef::matchDimListExact(const std::vector<const PCutPipeSize*>& sizes, int& r0, int& r1) const {
+    return !sizes.empty() && matchDimPath(joinSizes(sizes).c_str(), r0, r1);
+}
+
+void PCutPartDef::addDimVariant(const char* path, unsigned id) {
+    int r = 0;
+    if (pathVariants.empty()) {
+        pathVariants.push_back(path ? path : ""), pathVariantIds.push_back(id);
+    } else if (compareDimPaths(path, pathVariants.front().c_str(), r) && r == -1) {
+        pathVariants.insert(pathVariants.begin(), path), pathVariantIds.insert(pathVariantIds.begin(), id);
+    }
+}
+
+void PCutPartDef::addSizeVariant(const PCutPipeSize* main, const PCutPipeSize* second, unsigned id) {
+    auto dn = [](const PCutPipeSize* s) { return s ? s->dn.c_str() : nullptr; };
+    if (sizeVariantMain.empty() || compareDn(dn(second), dn(sizeVariantSecond.front())) < 0) {
+        sizeVariantMain.insert(sizeVariantMain.begin(), main);
+        sizeVariantSecond.insert(sizeVariantSecond.begin(), second);
+        sizeVariantIds.insert(sizeVariantIds.begin(), id);
+    }
+}
+
+void PCutPartDef::describe(std::string& out) const {
+    std::string degrees;
+    radiansToDegreesText(angle, degrees);
+    const std::string main = mainSize ? mainSize->dn : "";
+    const std::string second = secondSize ? secondSize->dn : "";
+    switch (type) {
+    case partFixture:
+        out = fixtureId;
+        break;
+    case partPipe:
+        out.clear();
+        break;
+    case partBend:
+        out = main + "-" + degrees;
+        break;
+    case partBranch:
+    case partDoubleBranch:
+        out = main + "/" + second + "-" + degrees;
+        break;
+    case partReducer:
+        out = main + "/" + second;
+        break;
+    default:
+        out = main;
+    }
+}
+
+} // namespace drenix

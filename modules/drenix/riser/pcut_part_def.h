@@ -38,6 +38,22 @@ struct BranchGeometry {
     double sideOffset = 0, runLength = 0, branchOffset = 0, branchAngle = 0;
 };
 
+class PCutDocument;
+
+// Dimension paths: numbers joined by single characters, the main size first.
+bool splitNumberList(const char* path, std::vector<std::string>& out);
+bool compareDimPathParts(const char* a, const char* b, std::vector<int>& out);
+// -1 when no component of a is larger and one is smaller, 1 the other way,
+// 0 all equal (within 1); false for mixed or unreadable paths.
+bool compareDimPaths(const char* a, const char* b, int& result);
+bool compareDimListToPath(const char* path, const std::vector<const PCutPipeSize*>& sizes, int& result);
+// Joint types 0, 1, 2: 87, 67 and 45 degrees, within less than 1.
+bool jointAngleMatches(const char* angleText, int jointType);
+bool angleTextMatches(const char* angleText, double radians);
+bool numberTextsMatch(const char* a, const char* b);
+// The lines of a text without carriage returns; no empty last line after a final break.
+void splitLines(const char* text, std::vector<std::string>& out);
+
 class PCutPartDef {
   public:
     int type = partPipe;
@@ -50,6 +66,28 @@ class PCutPartDef {
     std::vector<std::string> propertyLines;
     GcGePoint2d extentsMin, extentsMax, branchCentre;
     TzbElement element;
+    std::vector<std::string> pathVariants;
+    std::vector<unsigned> pathVariantIds;
+    std::vector<const PCutPipeSize*> sizeVariantMain, sizeVariantSecond;
+    std::vector<unsigned> sizeVariantIds;
+
+    // Reads the item of the element id; nothing is read from the database
+    // after its positioning fails. The database's code, 0 for success.
+    int loadById(const char* id, const PCutDocument& doc);
+    const char* property(size_t i) const {
+        return i < propertyLines.size() ? propertyLines[i].c_str() : nullptr;
+    }
+
+    bool compareDims(const char* path, int& result) const;
+    bool compareDimList(const std::vector<const PCutPipeSize*>& sizes, int& result) const;
+    bool compareDimPair(const char* path, int& r0, int& r1, bool single) const;
+    bool matchDimList(const std::vector<const PCutPipeSize*>& sizes, int& r0, int& r1, bool single) const;
+    bool matchDimPath(const char* path, int& r0, int& r1) const;
+    bool matchDimListExact(const std::vector<const PCutPipeSize*>& sizes, int& r0, int& r1) const;
+    void addDimVariant(const char* path, unsigned id);
+    void addSizeVariant(const PCutPipeSize* main, const PCutPipeSize* second, unsigned id);
+    // The definition's name in the missing-parts message ("110-45.0°").
+    void describe(std::string& out) const;
 
     bool connectionA(TzbConnPoint& out) const { return connectionByLetter('A', out); }
     bool connectionB(TzbConnPoint& out) const { return connectionByLetter('B', out); }
@@ -62,6 +100,7 @@ class PCutPartDef {
     const char* text() const { return indexText.c_str(); }
 
   private:
+    std::string ownPath(bool single) const;
     bool connectionByLetter(char letter, TzbConnPoint& out) const;
 };
 
