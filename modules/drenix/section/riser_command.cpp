@@ -2,8 +2,10 @@
 
 #include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/section/pipe_graph.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
+#include "platform/msgbox/msgbox.h"
 
 #include <memory>
 #include <vector>
@@ -13,6 +15,7 @@ namespace drenix {
 namespace {
 
 constexpr int textSelectPrompt = 100;
+constexpr int textPipeLoop = 155;
 constexpr int standMarkMask = 197;
 constexpr int fixtureMask = 129;
 
@@ -64,6 +67,7 @@ int runRiserSection() {
     if (auto database = service<export2d::slotGetDatabase>())
         doc.database = database('Z');
     doc.initFromHost();
+    PipeGraph graph(doc);
     const std::string prompt = moduleText(textSelectPrompt);
     if (selectWithPrompt(prompt.c_str(), 2, 0, nullptr) != resultOk)
         return 0;
@@ -90,9 +94,18 @@ int runRiserSection() {
                 element.writeInsert(hostApi) == elementOk)
                 continue;
         }
+        if (!standMark && !fixture)
+            graph.addDrawnPipe(entity);
         make(entity);
     }
     doc.loadSettingsAndFloors();
+    LoopWalk walk;
+    if (!graph.assemble(walk)) {
+        // Nothing is drawn: the picked objects come back as they were.
+        messageBox(moduleText(textPipeLoop), plat::MB_OK | plat::MB_ICONERROR);
+        finish(-1);
+        return -2;
+    }
     finish(1);
     return 0;
 }

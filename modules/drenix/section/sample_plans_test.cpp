@@ -5,7 +5,9 @@
 #include "dxf/dxf_read.h"
 #include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/section/pipe_graph.h"
+#include "modules/drenix/section/riser_command.h"
 #include "modules/drenix/shared/fake_host_testing.h"
+#include "platform/msgbox/msgbox.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,44 @@ TEST_F(SamplePlans, PlanWithALoopIsRefused) {
     EXPECT_FALSE(graph.assemble(walk));
     EXPECT_GE(walk.loop.size(), 3u);
     EXPECT_TRUE(graph.networks.empty());
+}
+
+// The riser-section command picks the loop plan: the message about the loop,
+// and the session is cancelled so that the picked objects come back.
+TEST_F(SamplePlans, CommandRefusesTheLoopPlan) {
+    const std::string points = "1\n#DN/110\n1\n0\nA\n";
+    db.items["Z-STO-01"] = {11, "ZTI_STOUPACKY", "197\nZnačka stoupačky\n", "OZ|Označení|1\nPD|Podlaží|1\n",
+                            points};
+    for (const char* id : {"Z-WC-01", "Z-UMY-01", "Z-SPR-01"})
+        db.items[id] = {21, "ZTI_ZARIZOVACI_PREDMETY", "129\nPředmět\n", "PD|Podlaží|1\nDU|Výtok|1\n",
+                        points};
+    const std::string path = (vxtest::sourceDir() / "data" / "drawings" / "riser_loop.dxf").string();
+    ASSERT_EQ(readDxf(&drawing, path.c_str()), 0);
+    sectionDxf* ents = drawing.section("ENTITIES", false);
+    ASSERT_NE(ents, nullptr);
+    for (int64_t i = 0; i < ents->count(); ++i)
+        fake_host::input.push_back(ents->recordAt(i));
+    EXPECT_EQ(runRiserSection(), -2);
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
+    const auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    // The record is UTF-8: "Potrubí vybraná pro řez tvoří uzavřenou smyčku."
+    EXPECT_EQ(boxes[0].text, "Potrub\xC3\xAD vybran\xC3\xA1 pro \xC5\x99"
+                             "ez tvo\xC5\x99\xC3\xAD uzav\xC5\x99"
+                             "enou smy\xC4\x8Dku.");
+    EXPECT_EQ(boxes[0].icon, "ERROR");
+}
+
+// The stack plan goes through: no message, the session is committed.
+TEST_F(SamplePlans, CommandTakesTheStackPlan) {
+    const std::string path = (vxtest::sourceDir() / "data" / "drawings" / "riser_stack.dxf").string();
+    ASSERT_EQ(readDxf(&drawing, path.c_str()), 0);
+    sectionDxf* ents = drawing.section("ENTITIES", false);
+    for (int64_t i = 0; ents && i < ents->count(); ++i)
+        fake_host::input.push_back(ents->recordAt(i));
+    EXPECT_EQ(runRiserSection(), 0);
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
 
 } // namespace
