@@ -48,36 +48,33 @@ int PCutPartDef::indexOfA() const {
     return 0;
 }
 
-BendGeometry PCutPartDef::geometryFromA() const {
+namespace {
+// A two-port part measured from port `from` toward port `to`.
+BendGeometry measureBend(const TzbConnPoint& from, const TzbConnPoint& to) {
     BendGeometry g;
-    g.direction = {0, -1}, g.side = {-1, 0};
+    g.direction = from.direction.normal();
+    g.side = g.direction.perpVector();
+    if (g.side.dotProduct(to.point - from.point) < 0)
+        g.side.negate();
+    g.along = g.direction.dotProduct(from.point - to.point);
+    g.across = g.side.dotProduct(to.point - from.point);
+    g.angle = angleBetween(to.direction, from.direction);
+    return g;
+}
+} // namespace
+
+BendGeometry PCutPartDef::geometryFromA() const {
     TzbConnPoint a, b;
     if (!connectionA(a) || !connectionB(b))
-        return g;
-    g.direction = a.direction.normal();
-    g.side = g.direction.perpVector();
-    if (g.side.dotProduct(b.point - a.point) < 0)
-        g.side.negate();
-    g.along = g.direction.dotProduct(a.point - b.point);
-    g.across = g.side.dotProduct(b.point - a.point);
-    g.angle = angleBetween(b.direction, a.direction);
-    return g;
+        return {{0, -1}, {-1, 0}};
+    return measureBend(a, b);
 }
 
 BendGeometry PCutPartDef::geometryFromB() const {
-    BendGeometry g;
-    g.direction = {0, 1}, g.side = {-1, 0};
     TzbConnPoint a, b;
     if (!connectionA(a) || !connectionB(b))
-        return g;
-    g.direction = b.direction.normal();
-    g.side = g.direction.perpVector();
-    if (g.side.dotProduct(a.point - b.point) < 0)
-        g.side.negate();
-    g.along = g.direction.dotProduct(b.point - a.point);
-    g.across = g.side.dotProduct(a.point - b.point);
-    g.angle = angleBetween(b.direction, a.direction);
-    return g;
+        return {{0, 1}, {-1, 0}};
+    return measureBend(b, a);
 }
 
 BranchGeometry PCutPartDef::branchGeometry() const {

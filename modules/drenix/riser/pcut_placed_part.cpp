@@ -21,6 +21,12 @@ struct Ports {
         : hasA(def.connectionA(a)), hasB(def.connectionB(b)), hasC(def.connectionC(c)) {}
 };
 
+// The perpendicular of dir on the side of toward.
+GcGeVector2d sideToward(const GcGeVector2d& dir, const GcGeVector2d& toward) {
+    GcGeVector2d w = dir.perpVector();
+    return w.dotProduct(toward) < 0 ? w.negate() : w;
+}
+
 } // namespace
 
 void PCutPlacedPart::moveBy(const GcGeVector2d& v) {
@@ -202,8 +208,10 @@ void PCutPlacedPart::doubleOnStackOutlets(const GcGeVector2d& dir, const BranchG
     mirrored = turnsOpposite(dir, Y, g.side, g.main) ? 1 : 0;
 }
 
-void PCutPlacedPart::placeDoubleOnStack(const GcGePoint2d& p, const GcGeVector2d& dir,
-                                        const PCutDocument& doc) {
+// Below: A a whole run below P and B at P; else the outlets' pipes, falling
+// toward the stack, meet its axis at P.
+void PCutPlacedPart::placeDouble(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc,
+                                 bool below) {
     const GcGeVector2d& Y = doc.yAxis;
     atPoint(p);
     d = p;
@@ -211,23 +219,24 @@ void PCutPlacedPart::placeDoubleOnStack(const GcGePoint2d& p, const GcGeVector2d
     if (!partDef)
         return;
     const BranchGeometry g = partDef->branchGeometry();
-    const double rise = g.branchOffset - g.sideOffset * doc.settings->descent;
-    a = p - Y * rise;
-    b = p + Y * (g.runLength - rise);
+    if (below) {
+        a = p - Y * g.runLength;
+    } else {
+        const double rise = g.branchOffset - g.sideOffset * doc.settings->descent;
+        a = p - Y * rise;
+        b = p + Y * (g.runLength - rise);
+    }
     doubleOnStackOutlets(dir, g, doc);
+}
+
+void PCutPlacedPart::placeDoubleOnStack(const GcGePoint2d& p, const GcGeVector2d& dir,
+                                        const PCutDocument& doc) {
+    placeDouble(p, dir, doc, false);
 }
 
 void PCutPlacedPart::placeDoubleOnStackBelow(const GcGePoint2d& p, const GcGeVector2d& dir,
                                              const PCutDocument& doc) {
-    const GcGeVector2d& Y = doc.yAxis;
-    atPoint(p);
-    d = p;
-    va = -Y, vb = Y, vc = dir, vd = -dir;
-    if (!partDef)
-        return;
-    const BranchGeometry g = partDef->branchGeometry();
-    a = p - Y * g.runLength;
-    doubleOnStackOutlets(dir, g, doc);
+    placeDouble(p, dir, doc, true);
 }
 
 void PCutPlacedPart::placeBendFrom(const GcGePoint2d& p, const GcGeVector2d& dirA,
@@ -237,9 +246,7 @@ void PCutPlacedPart::placeBendFrom(const GcGePoint2d& p, const GcGeVector2d& dir
     if (!partDef)
         return;
     const BendGeometry g = partDef->geometryFromA();
-    GcGeVector2d w = dirA.perpVector();
-    if (w.dotProduct(toward) < 0)
-        w.negate();
+    const GcGeVector2d w = sideToward(dirA, toward);
     b = p - dirA * g.along + w * g.across;
     vb = rotateToward(dirA, g.angle, toward);
     mirrored = turnsOpposite(dirA, w, g.direction, g.side) ? 1 : 0;
@@ -251,9 +258,7 @@ void PCutPlacedPart::placeBendTo(const GcGePoint2d& p, const GcGeVector2d& dirB,
     if (!partDef)
         return;
     const BendGeometry g = partDef->geometryFromB();
-    GcGeVector2d w = dirB.perpVector();
-    if (w.dotProduct(toward) < 0)
-        w.negate();
+    const GcGeVector2d w = sideToward(dirB, toward);
     a = p - dirB * g.along + w * g.across;
     va = rotateToward(dirB, g.angle, toward);
     b = p, vb = dirB;
@@ -268,9 +273,7 @@ void PCutPlacedPart::placeBendOnStack(const GcGePoint2d& p, const GcGeVector2d& 
     if (!partDef)
         return;
     const BendGeometry g = partDef->geometryFromA();
-    GcGeVector2d w = Y.perpVector();
-    if (w.dotProduct(dir) < 0)
-        w.negate();
+    const GcGeVector2d w = sideToward(Y, dir);
     b = p + (dir + Y * doc.settings->descent) * g.across;
     vb = rotateToward(-Y, g.angle, dir);
     a = b - w * g.across - Y * g.along;

@@ -55,6 +55,7 @@ class PCutPlacedPart : public PCutElement {
 
   private:
     void atPoint(const GcGePoint2d& p);
+    void placeDouble(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc, bool below);
     void doubleOnStackOutlets(const GcGeVector2d& dir, const BranchGeometry& g, const PCutDocument& doc);
 };
 
