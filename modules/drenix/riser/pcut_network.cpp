@@ -132,8 +132,7 @@ bool PCutNetwork::tryAddPipe(PCutPipe* pipe, PCutFloor* floor) {
     return true;
 }
 
-void classifyGroup(FloorGroup& group, const AdoptPipe& adopt) {
-    const GcGeTol tol; // the searches below look at links and elements only
+void classifyGroup(FloorGroup& group, const AdoptPipe& adopt, const GcGeTol& tol) {
     Table stands, fixtures;
     for (PCutPipe* p : group.pipes) {
         const int s = p->startElementType(), e = p->endElementType();
@@ -212,9 +211,9 @@ void classifyGroup(FloorGroup& group, const AdoptPipe& adopt) {
             p->role = PCutPipe::roleConnection;
 }
 
-void PCutNetwork::linkElements(const AdoptPipe& adopt) {
+void PCutNetwork::linkElements(const AdoptPipe& adopt, const GcGeTol& tol) {
     for (auto& g : groups)
-        classifyGroup(*g, adopt);
+        classifyGroup(*g, adopt, tol);
 }
 
 int compareFloorGroups(const FloorGroup* a, const FloorGroup* b) {

@@ -51,7 +51,7 @@ class PCutNetwork {
     const char* findSharedLabel(const PCutPipe* pipe, int* groupIndex = nullptr,
                                 int* pipeIndex = nullptr) const;
     // Classifies every floor group in order.
-    void linkElements(const AdoptPipe& adopt);
+    void linkElements(const AdoptPipe& adopt, const GcGeTol& tol);
     void sortGroups();
     // The stack floor by floor with its side branches; no tree when the
     // first floor has no start or no path from it.
@@ -73,7 +73,7 @@ void rankStartPipe(PipeList& candidates, EndList& ends, PCutPipe* pipe, const Gc
 
 const char* sharedStandLabel(const FloorGroup& group, const PCutPipe* pipe, int* index = nullptr);
 bool groupHolderOf(const FloorGroup& group, const PCutPipe* pipe, int* index, LinkPlace& place);
-void classifyGroup(FloorGroup& group, const AdoptPipe& adopt);
+void classifyGroup(FloorGroup& group, const AdoptPipe& adopt, const GcGeTol& tol);
 int compareFloorGroups(const FloorGroup* a, const FloorGroup* b);
 
 } // namespace drenix

@@ -415,7 +415,7 @@ AdoptPipe PipeGraph::adopter() {
 
 void PipeGraph::linkNetworkElements() {
     for (auto& n : networks)
-        n->linkElements(adopter());
+        n->linkElements(adopter(), doc_.linkTolerance);
 }
 
 void PipeGraph::buildTrees() {

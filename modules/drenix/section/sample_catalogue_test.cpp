@@ -3,6 +3,7 @@
 // the catalogue's data (stand-mark names, the product route, its material),
 // the route's pipe sizes with their capacities, and elements made from the
 // catalogue carry its discharge units.
+#include "modules/drenix/riser/pcut_part_def.h"
 #include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/section/pcut_document.h"
 #include "modules/drenix/shared/fake_host_testing.h"
@@ -104,6 +105,31 @@ TEST_F(SampleCatalogue, ElementsCarryTheCataloguesDischargeUnits) {
     ASSERT_EQ(mark.regenerate(hostApi, nullptr), elementOk);
     ASSERT_EQ(mark.writeInsert(hostApi), elementOk);
     EXPECT_TRUE(isTzbElement(fake_host::made.back(), 'Z', 197, true));
+}
+
+// A part definition read by element id: the item's index id, property lines
+// and description; after a failed positioning nothing of the item read
+// before leaks into the next definition, and the database itself answers
+// every read with a failure.
+TEST_F(SampleCatalogue, PartDefinitionsReadByIdAndNothingAfterAFailedPositioning) {
+    PCutDocument doc;
+    doc.database = db;
+    PCutPartDef bend;
+    ASSERT_EQ(bend.loadById("Z-HT-KO45-110", doc), 0);
+    EXPECT_NE(bend.indexId, 0u);
+    ASSERT_GE(bend.propertyLines.size(), 2u);
+    EXPECT_EQ(bend.propertyLines[0], "899");
+    EXPECT_FALSE(bend.indexText.empty());
+    PCutPartDef missing;
+    EXPECT_NE(missing.loadById("Z-HT-NONE", doc), 0);
+    EXPECT_EQ(missing.indexId, 0u);
+    EXPECT_TRUE(missing.propertyLines.empty());
+    EXPECT_TRUE(missing.indexText.empty());
+    tzbDatabase::vxString text;
+    unsigned idi = 0;
+    EXPECT_NE(db->GetItemsProperties(text), 0);
+    EXPECT_NE(db->GetIndexText(text), 0);
+    EXPECT_NE(db->GetIndexIDI(idi), 0);
 }
 
 } // namespace
