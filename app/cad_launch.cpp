@@ -10,6 +10,7 @@
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
 #include "host/config.h"
+#include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
 #include "host/library_paths.h"
@@ -32,6 +33,12 @@ namespace {
 
 // Numbered text: the CAD's program folder is empty.
 constexpr unsigned IDS_NO_ACAD_FOLDER = 120;
+// Numbered text: a value the launch needs could not be written ("%s" the key and value).
+constexpr unsigned IDS_LAUNCH_REGISTRY_WRITE = 9123;
+// Numbered text: the CAD ended before its window was ready.
+constexpr unsigned IDS_LAUNCH_CAD_ENDED = 9124;
+// Numbered text: a launch step failed ("%s" the step).
+constexpr unsigned IDS_LAUNCH_STEP_FAILED = 9125;
 constexpr std::uint8_t kLaunchAlpha = 190; // of 255, while the CAD starts
 
 bool hookLoadTried = false;
@@ -52,14 +59,14 @@ void addSearchPath(const char* category, const std::string& folder) {
     supportPaths.addPaths(category, folder.c_str());
 }
 
-// Writes a library's path (up to 999 characters) with slashes for backslashes
-// to an environment value of the CAD.
-void writeLibraryValue(const char* name, int index) {
+// A library's path (up to 999 characters) with slashes for backslashes, as
+// the CAD's environment value gets it.
+std::string libraryValue(int index) {
     char path[1000] = {};
     GetLibraryPath(index, path, sizeof path);
     std::string value = path;
     std::replace(value.begin(), value.end(), '\\', '/');
-    WriteAcadEnvStr(name, value.c_str());
+    return value;
 }
 
 std::string resText(unsigned id) {
@@ -67,6 +74,49 @@ std::string resText(unsigned id) {
         if (auto t = m->text(id))
             return std::string(*t);
     return {};
+}
+
+// A numbered text with its "%s" replaced by `detail` (which is text, never a format).
+std::string resTextWith(unsigned id, const std::string& detail) {
+    std::string text = LoadResCString(id);
+    const size_t at = text.find("%s");
+    if (at == std::string::npos)
+        return text + "\n" + detail;
+    return text.replace(at, 2, detail);
+}
+
+// A launch step that failed: its box and its log entry, so that the
+// companion never ends, or waits, without saying why.
+void reportLaunchFailure(plat::HWND owner, const std::string& text, const char* caption, int line) {
+    LogEvent(theEventLog, 1, 3, 6, logText, "%0 (%1) - launch failed: %2", logText, __FILE__, logInt, line,
+             logText, text.c_str(), logEnd);
+    plat::messageBox(owner, text.c_str(), caption, plat::MB_OK | plat::MB_ICONERROR);
+}
+
+void reportLaunchFailure(plat::HWND owner, const std::string& text, int line) {
+    const std::string caption = QueryAppTitle();
+    reportLaunchFailure(owner, text, caption.c_str(), line);
+}
+
+// Writes a value of the CAD's environment that the launch needs. A CAD that
+// has made no environment key yet makes it at its start (the value is then
+// left to it, as before); any other failure (a registry another program
+// holds locked past the registry's deadline) fails the launch step.
+bool writeLaunchEnv(plat::HWND owner, const char* name, const std::string& value, std::uint32_t view,
+                    int line) {
+    plat::reg::Key key;
+    plat::reg::Error e = plat::reg::Key::open(plat::reg::Hive::CurrentUser, acadEnvKeyPath,
+                                              plat::reg::accessSetValue | view, key);
+    if (e == plat::reg::errorFileNotFound)
+        return true;
+    if (e == plat::reg::errorSuccess)
+        e = key.setString(name, value);
+    if (e == plat::reg::errorSuccess)
+        return true;
+    reportLaunchFailure(
+        owner, resTextWith(IDS_LAUNCH_REGISTRY_WRITE, "HKEY_CURRENT_USER\\" + acadEnvKeyPath + "->" + name),
+        line);
+    return false;
 }
 
 } // namespace
@@ -106,7 +156,8 @@ bool OnMainCreate(plat::HWND mainWindow) {
     ini_config* config = nullptr;
     try {
         config = ensureConfig();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        reportLaunchFailure(mainWindow, e.what(), __LINE__);
         return false;
     }
     const std::uint32_t acadView = config->getAcadKeyAccess();
@@ -126,9 +177,18 @@ bool OnMainCreate(plat::HWND mainWindow) {
         if (!profilePath.empty() && (profilePath.back() == '\\' || profilePath.back() == '/'))
             profilePath.pop_back();
     }
-    if (CreateOwnRegKey(config->getOwnKeyAccess()) == 0) {
-        WriteRegString("VXLTDir", exeDir.c_str());
+    {
+        long e = CreateOwnRegKey(config->getOwnKeyAccess());
+        if (e == 0)
+            e = WriteRegString("VXLTDir", exeDir.c_str());
         CloseRegKey();
+        if (e != 0) {
+            reportLaunchFailure(mainWindow,
+                                resTextWith(IDS_LAUNCH_REGISTRY_WRITE,
+                                            "HKEY_CURRENT_USER\\Software\\Tessaro\\Vornex LT->VXLTDir"),
+                                __LINE__);
+            return false;
+        }
     }
     // 5. The splash.
     {
@@ -155,9 +215,8 @@ bool OnMainCreate(plat::HWND mainWindow) {
     buf[0] = 0;
     ReadRegValue(RegHive::LocalMachine, regPath.c_str(), "Location", buf, acadView);
     if (!buf[0]) {
-        std::string text = "Unable to find: HKEY_LOCAL_MACHINE\\" + regPath + "->Location";
-        std::string caption = QueryAppTitle();
-        plat::messageBox(mainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+        reportLaunchFailure(mainWindow, "Unable to find: HKEY_LOCAL_MACHINE\\" + regPath + "->Location",
+                            __LINE__);
         return false;
     }
     // 8. The program and its folder.
@@ -165,9 +224,7 @@ bool OnMainCreate(plat::HWND mainWindow) {
         std::string(buf) + "\\" + AcadProgramName(config->getHostKind(), config->getHostRelease());
     const std::string programFolder = lastSeparatorCut(program);
     if (programFolder.empty()) {
-        std::string text = resText(IDS_NO_ACAD_FOLDER);
-        std::string caption = QueryAppTitle();
-        plat::messageBox(mainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+        reportLaunchFailure(mainWindow, resText(IDS_NO_ACAD_FOLDER), __LINE__);
         return false;
     }
     // 9.-10.
@@ -206,7 +263,8 @@ bool OnMainCreate(plat::HWND mainWindow) {
     loadLinetypeLibrary(0);
     reloadLayerMaps(0);
     // 20.
-    WriteAcadEnvStr("BUSY", "0");
+    if (!writeLaunchEnv(mainWindow, "BUSY", "0", acadView, __LINE__))
+        return false;
     // 21. Started by its path with an argument vector, never a command line to re-parse.
     plat::ProcessStart how;
     how.program = plat::fs::resolve(program);
@@ -217,22 +275,26 @@ bool OnMainCreate(plat::HWND mainWindow) {
     if (!acadProcess.process) {
         std::string text = "CreateProcess(" + AcadCommandLine(program, args) +
                            ") returned the error: " + std::to_string(error) + " (GetLastError())";
-        plat::messageBox(0, text.c_str(), "VornexLt.exe", plat::MB_OK | plat::MB_ICONERROR);
+        reportLaunchFailure(0, text, "VornexLt.exe", __LINE__);
         return false;
     }
     acadProcess.processId = acadProcess.process->id();
     acadProcess.threadId = acadProcess.process->mainThreadId();
     // 22.
-    if (!plat::setTimer(mainWindow, launchTimerId, launchTimerMs, LaunchTimerProc))
+    if (!plat::setTimer(mainWindow, launchTimerId, launchTimerMs, LaunchTimerProc)) {
+        reportLaunchFailure(mainWindow, resTextWith(IDS_LAUNCH_STEP_FAILED, "timer"), __LINE__);
         return false;
+    }
     // 23.-24. There are no short forms of paths here: S_LIBRARY stays as it is.
-    writeLibraryValue("A_LIBRARY", 9);
-    writeLibraryValue("S_LIBRARY", 10);
+    if (!writeLaunchEnv(mainWindow, "A_LIBRARY", libraryValue(9), acadView, __LINE__) ||
+        !writeLaunchEnv(mainWindow, "S_LIBRARY", libraryValue(10), acadView, __LINE__))
+        return false;
     // 25.
     char texts[acadEnvBufferSize] = {};
     GetAcadEnvStr("VXLTTEXTS", texts);
-    if (!texts[0])
-        WriteAcadEnvStr("VXLTTEXTS", "2.5,STANDARD,5.0,STANDARD,7.0,STANDARD");
+    if (!texts[0] && !writeLaunchEnv(mainWindow, "VXLTTEXTS", "2.5,STANDARD,5.0,STANDARD,7.0,STANDARD",
+                                     acadView, __LINE__))
+        return false;
     return true;
 }
 
@@ -251,9 +313,12 @@ void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_
     if (!acadProcess.process)
         return;
     std::uint32_t idle = acadProcess.process->waitForInputIdle(plat::INFINITE);
-    if (idle == plat::WAIT_FAILED) {
+    // The CAD ended before its window was ready (after its input idle too:
+    // the timer would otherwise look for the window of a process that is gone).
+    if (idle == plat::WAIT_FAILED || acadProcess.process->exitCode()) {
         hostBusy = 0;
         plat::killTimer(window, launchTimerId);
+        reportLaunchFailure(window, LoadResCString(IDS_LAUNCH_CAD_ENDED), __LINE__);
         logLine("%0 (%1) - shutdown started", __LINE__);
         plat::postQuitMessage(0);
         return;
@@ -287,13 +352,23 @@ void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_
     }
     // 8.
     acadMainWindow = acadProcess.window;
-    // 9.-11. The links, in this order.
+    // 9.-11. The links, in this order. A link that does not start ends the
+    // companion through its main window (which puts back what the start
+    // changed): without it the companion would sit beside the CAD doing nothing.
+    auto linkFailed = [&](const char* link, int line) {
+        hostBusy = 0;
+        reportLaunchFailure(window, resTextWith(IDS_LAUNCH_STEP_FAILED, link), line);
+        plat::postMessage(window, plat::WM_CLOSE);
+    };
     logLine("%0 (%1) - links: HOOK", __LINE__);
-    StartCommandLineThread();
+    if (!StartCommandLineThread())
+        return linkFailed("HOOK", __LINE__);
     logLine("%0 (%1) - links: WATCH", __LINE__);
-    startWatchThread();
+    if (!startWatchThread())
+        return linkFailed("WATCH", __LINE__);
     logLine("%0 (%1) - links: menuwork", __LINE__);
-    initMenuWork(acadProcess.threadId); // opens the host link first (StartHostLink)
+    if (!initMenuWork(acadProcess.threadId)) // opens the host link first (StartHostLink)
+        return linkFailed("menuwork", __LINE__);
     logLine("%0 (%1) - links: process guard", __LINE__);
     createProcessGuard(acadProcess.process.get(), plat::currentThreadId());
     // 12.

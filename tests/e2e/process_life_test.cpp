@@ -352,7 +352,8 @@ class ProcessLifeWithCad : public ::testing::Test {
     std::string profile_;
 };
 
-// Holds the registry's write lock until told to let go, at most 30 s.
+// Holds the registry's write lock until told to let go, at most 30 s: 0 when
+// told within them, 4 when the 30 s ran out first.
 VX_TEST_CHILD(registry_write_lock_holder) {
     plat::sqlite::Database db;
     if (!db.open(plat::runtimeDir("registry") / "registry.db", plat::sqlite::OpenOptions{.create = false}) ||
@@ -363,8 +364,7 @@ VX_TEST_CHILD(registry_write_lock_holder) {
     if (!locked || !unlocked)
         return 3;
     locked->set();
-    plat::waitForSingleObject(*unlocked, 30000);
-    return 0;
+    return plat::waitForSingleObject(*unlocked, 30000) == plat::WAIT_OBJECT_0 ? 0 : 4;
 }
 
 // Whether a child process has ended (it is left to be waited for).
@@ -374,8 +374,9 @@ bool ended(pid_t pid) {
 }
 
 // Another process holds the registry's write lock for 30 s while the
-// companion starts: it links to the CAD or ends with a box and a log entry,
-// and never waits with neither.
+// companion starts: it links to the CAD or ends with a box and a log entry
+// while the lock is held, and never waits with neither (each launch write
+// failing only after the registry's deadline took it through the 30 s).
 TEST_F(ProcessLifeWithCad, ARegistryLockedAtTheStartEndsInTheLinkOrABox) {
     auto locked = plat::NamedEvent::create("registry locked", true, false);
     auto unlocked = plat::NamedEvent::create("registry free", true, false);
@@ -389,7 +390,7 @@ TEST_F(ProcessLifeWithCad, ARegistryLockedAtTheStartEndsInTheLinkOrABox) {
         return linked || ended(companion->pid());
     }));
     unlocked->set();
-    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(holder.wait(), 0) << "the companion neither linked nor ended while the registry was locked";
     if (linked) {
         std::optional<plat::WindowInfo> cad = cadWindow();
         ASSERT_TRUE(cad);
@@ -398,7 +399,8 @@ TEST_F(ProcessLifeWithCad, ARegistryLockedAtTheStartEndsInTheLinkOrABox) {
     } else {
         companion->wait();
         EXPECT_FALSE(plat::readMessageBoxRecords().empty());
-        EXPECT_FALSE(logTemplates().empty());
+        const auto log = logTemplates();
+        EXPECT_NE(indexOf(log, "%0 (%1) - launch failed: %2"), log.size());
     }
 }
 
