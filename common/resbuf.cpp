@@ -3,6 +3,7 @@
 #include "common/text_conv.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -133,6 +134,48 @@ class BlockPool {
         return base;
     }
 
+    // Populates (in one call per slab, not a page fault per page) the blocks
+    // that the next `bytes` of requests will get, beyond those already
+    // touched that wait in the free lists.
+    void prepare(size_t bytes) {
+        std::vector<std::pair<void*, size_t>> ranges;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            size_t ready = 0;
+            for (auto& [base, s] : slabs_)
+                ready += s.freeBlocks.size() * dxfArena::blockSize;
+            auto populate = [&](uintptr_t base, Slab& s) {
+                const size_t from = std::max(s.carved, s.populated);
+                ready += (from - s.carved) * dxfArena::blockSize;
+                if (ready >= bytes)
+                    return;
+                // Whole blocks the requests will fill: a small read populates none.
+                const size_t count = std::min(perSlab - from, (bytes - ready) / dxfArena::blockSize);
+                if (count) {
+                    ranges.emplace_back(reinterpret_cast<char*>(base) + from * dxfArena::blockSize,
+                                        count * dxfArena::blockSize);
+                    s.populated = from + count;
+                    ready += count * dxfArena::blockSize;
+                }
+            };
+            for (auto& [base, s] : slabs_)
+                if (ready < bytes)
+                    populate(base, s);
+            while (ready < bytes && bytes - ready >= dxfArena::blockSize) {
+                void* base = newSlab();
+                if (!base)
+                    break;
+                auto key = reinterpret_cast<uintptr_t>(base);
+                ++idle_; // until its first block is taken
+                populate(key, slabs_[key]);
+            }
+        }
+        // Outside the lock: populating changes no byte, and a slab let go
+        // meanwhile only makes the call fail.
+        for (auto [at, size] : ranges)
+            madvise(at, size, MADV_POPULATE_WRITE);
+    }
+
     void put(void* block) {
         std::lock_guard<std::mutex> lock(mutex_);
         auto key = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{slabSize} - 1);
@@ -152,7 +195,7 @@ class BlockPool {
 
   private:
     struct Slab {
-        size_t used = 0, carved = 0;
+        size_t used = 0, carved = 0, populated = 0; // blocks in use, handed out ever, populated ahead
         std::vector<void*> freeBlocks;
     };
     // A slab aligned to its size, so a block finds its slab by masking.
@@ -188,6 +231,14 @@ DxfArenaBlock* newBlock(size_t bytes) {
     b->size = bytes;
     return b;
 }
+
+} // namespace
+
+void prepare(size_t bytes) {
+    pool().prepare(bytes);
+}
+
+namespace {
 
 void releaseBlock(DxfArenaBlock* b) {
     if (b->size == dxfArena::blockSize)

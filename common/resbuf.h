@@ -132,6 +132,10 @@ char* dupText(const char* text, DxfArenaHead* head);
 unsigned char* dupBytes(const unsigned char* bytes, size_t count, DxfArenaHead* head);
 // Frees every block of the chain (null and arenaNoBlock are accepted).
 void freeAll(DxfArenaHead head);
+// Makes ready the memory that the next `bytes` of arena requests will take
+// (a reader that knows the size of its input calls it first): fresh memory
+// populated in one call costs less than a page fault for every 4 KB of it.
+void prepare(size_t bytes);
 inline bool isArena(DxfArenaHead head) {
     return head != nullptr;
 }

@@ -889,3 +889,87 @@ TEST(TextReader, AFileCutOrRewrittenWhileItIsReadEndsInAnErrorNotASignal) {
     vxtest::ChildProcess child("dxf_cut_under_reader", {(root.path() / "big.dxf").string()});
     EXPECT_EQ(child.wait(), 0) << "128 + a signal: the reader was killed";
 }
+
+namespace {
+
+// A text drawing of about 8 MB, many times the reader's window, made so that
+// the window slides inside every kind of group: long texts up to the longest
+// line, coordinates padded with blanks so that a point's look-ahead spans
+// several kilobytes (taken, and refused: a 10 followed by a 30), CR LF and LF
+// lines. Deterministic, so a failure repeats.
+std::string windowDrawing() {
+    std::string s = "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    auto padded = [&](const std::string& value) {
+        return std::string(next(3) == 0 ? next(dxfMaxLine - 40) : next(8), ' ') + value;
+    };
+    for (int i = 0; s.size() < (8u << 20); ++i) {
+        const char* eol = i % 3 ? "\r\n" : "\n";
+        std::string n = std::to_string(i);
+        auto pair = [&](int code, const std::string& value) {
+            s += std::to_string(code) + eol + value + eol;
+        };
+        switch (i % 3) {
+        case 0:
+            pair(0, "LINE");
+            pair(8, "STĚNY");
+            pair(10, padded(n + ".5"));
+            pair(20, padded("1.25"));
+            pair(30, padded("0.0"));
+            pair(11, padded(n + ".75"));
+            pair(21, padded("2.5"));
+            break;
+        case 1:
+            pair(0, "TEXT");
+            pair(8, "POPISY");
+            pair(10, padded(n));
+            pair(30, padded("7.0")); // not taken by the point: a group of its own
+            pair(1, std::string(next(dxfMaxLine + 1), 'a' + char(i % 26)));
+            break;
+        default:
+            pair(0, "POINT");
+            pair(10, padded("-" + n));
+            pair(20, padded(n));
+            pair(40, padded("3.5"));
+            break;
+        }
+    }
+    s += "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    return s;
+}
+
+} // namespace
+
+// A file is read through a window that slides along it: the database is the
+// one the same bytes give when read in memory whole, text and binary.
+TEST(Readers, AFileReadThroughTheWindowGivesWhatItsBytesGiveInMemory) {
+    vxtest::TempRuntimeRoot root;
+    const std::string text = windowDrawing();
+    ASSERT_GT(text.size(), 10 * dxfReader::windowSize);
+    const std::string textFile = (root.path() / "window.dxf").string();
+    std::ofstream(textFile, std::ios::binary) << text;
+
+    dxfDBase inMemory, fromFile;
+    ASSERT_EQ(readAsciiDxfMemory(&inMemory, text.data(), text.size()), 0);
+    ASSERT_EQ(readAsciiDxf(&fromFile, textFile.c_str()), 0);
+    const std::string expected = dxftest::dump(inMemory);
+    EXPECT_TRUE(expected == dxftest::dump(fromFile)) << "the text reader's file and memory reads differ";
+
+    const std::string binaryFile = (root.path() / "window.bin.dxf").string();
+    inMemory.prepareForWrite();
+    ASSERT_EQ(writeBinaryDxfFile(&inMemory, binaryFile.c_str()), 0);
+    std::ifstream in(binaryFile, std::ios::binary);
+    const std::string binary((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(binary.size(), 3 * dxfReader::windowSize);
+    dxfDBase binaryInMemory, binaryFromFile;
+    ASSERT_EQ(readBinaryDxfMemory(&binaryInMemory, binary.data(), binary.size()), 0);
+    ASSERT_EQ(readBinaryDxf(&binaryFromFile, binaryFile.c_str()), 0);
+    EXPECT_TRUE(dxftest::dump(binaryInMemory) == dxftest::dump(binaryFromFile))
+        << "the binary reader's file and memory reads differ";
+    EXPECT_EQ(binaryFromFile.section("ENTITIES", false)->count(),
+              fromFile.section("ENTITIES", false)->count());
+}

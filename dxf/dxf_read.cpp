@@ -600,7 +600,6 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
         if ((word & flagHandleText) && g->value.text)
             db->raiseHandleCounter(hexToUInt(g->value.text));
         if (g->code == recordStart) {
-            rd.releaseConsumed();
             // The array grows by an eighth while a large section is read, not
             // by 512 entries: hundreds of thousands of records otherwise cost
             // a reallocation every 512.
@@ -621,6 +620,12 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
     }
 }
 
+// The database's arena memory made ready before a read, in eighths of the
+// input's size: a little below what drawings take (text DXF 2.3 times its
+// size, binary DXF 3.3 times, measured on drawings of ezdxf's and of ours),
+// so that what is made ready is used, and the rest comes page by page.
+constexpr size_t textArenaPerByte8 = 16, binaryArenaPerByte8 = 24;
+
 int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
     if (!db || rd.state != 0)
         return -1;
@@ -634,12 +639,14 @@ int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
         unsigned char head[2] = {};
         rd.oneByteCodes = rd.readBytes(head, 2) && head[0] == 0 && head[1] == 'S';
         rd.seek(at);
+        dxfArena::prepare(rd.remaining() / 8 * binaryArenaPerByte8);
         return readWalk(db, rd, readBinaryGroup);
     }
     if (!rd.isText()) {
         rd.close();
         return -9;
     }
+    dxfArena::prepare(rd.remaining() / 8 * textArenaPerByte8);
     return readWalk(db, rd, readTextGroup);
 }
 
@@ -674,6 +681,9 @@ int readAsciiDxfMemory(dxfDBase* db, const void* data, size_t size) {
 }
 
 int readDxf(dxfDBase* db, const char* source) {
-    int rc = readBinaryDxf(db, source);
-    return rc == -9 ? readAsciiDxf(db, source) : rc;
+    // One open for both: the binary reader's when the sentinel is there.
+    dxfReader rd;
+    if (!rd.open(source))
+        return -1;
+    return readSource(db, rd, rd.isBinary());
 }

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,46 +55,49 @@ bool dxfReader::open(const char* source) {
         ::close(fd);
         return false;
     }
-    size_t size = static_cast<size_t>(st.st_size);
-    // Address space for the whole file, pages only where data is read: the
-    // pointers into the data stay valid, and what lies behind is let go.
-    void* map =
-        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (map == MAP_FAILED) {
-        ::close(fd);
-        return false;
+    const size_t size = static_cast<size_t>(st.st_size);
+    // A small file is read whole (an exchange file, most drawings of a pick);
+    // uninitialised memory: every byte used is read into it first.
+    const size_t capacity = std::min(size, windowSize);
+    if (capacity > windowCapacity_) {
+        window_.reset(new (std::nothrow) unsigned char[capacity]);
+        windowCapacity_ = window_ ? capacity : 0;
+        if (!window_) {
+            ::close(fd);
+            return false;
+        }
     }
     fd_ = fd;
-    map_ = map;
-    mapSize_ = size;
-    base_ = static_cast<const unsigned char*>(map);
-    size_ = 0;
+    base_ = window_.get();
     end_ = size;
-    pos_ = 0;
     state = 0;
     return true;
 }
 
-void dxfReader::readAhead(size_t n) {
-    size_t want = std::min(end_, std::max(size_ + readStep, pos_ + n));
+void dxfReader::readAhead() {
+    unsigned char* w = window_.get();
+    // What lies more than keepBehind before the position goes; the rest moves
+    // to the window's start and the window fills up behind it.
+    if (pos_ > keepBehind) {
+        const size_t drop = pos_ - keepBehind;
+        std::memmove(w, w + drop, size_ - drop);
+        offset_ += drop;
+        pos_ -= drop;
+        size_ -= drop;
+    }
+    const size_t want = std::min(end_ - offset_, windowCapacity_);
     while (size_ < want) {
-        ssize_t got = ::pread(fd_, static_cast<char*>(map_) + size_, want - size_, static_cast<off_t>(size_));
+        ssize_t got = ::pread(fd_, w + size_, want - size_, static_cast<off_t>(offset_ + size_));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
             // Shorter than at open, or unreadable: the data ends here.
             changed_ = true;
-            end_ = size_;
+            end_ = offset_ + size_;
             return;
         }
         size_ += static_cast<size_t>(got);
     }
-}
-
-void dxfReader::releaseBehind() {
-    size_t upTo = (pos_ - releaseKeep) & ~(size_t{4095});
-    madvise(static_cast<char*>(map_) + released_, upTo - released_, MADV_DONTNEED);
-    released_ = upTo;
 }
 
 bool dxfReader::openMemory(const void* data, size_t size) {
@@ -109,15 +112,12 @@ bool dxfReader::openMemory(const void* data, size_t size) {
 }
 
 void dxfReader::close() {
-    if (map_)
-        munmap(map_, mapSize_);
+    // The window stays for the next open of this reader.
     if (fd_ >= 0)
         ::close(fd_);
-    map_ = nullptr;
-    mapSize_ = 0;
     fd_ = -1;
     base_ = nullptr;
-    size_ = end_ = pos_ = released_ = 0;
+    size_ = end_ = pos_ = offset_ = 0;
     overlong_ = false;
     changed_ = false;
     inDimstyle = false;

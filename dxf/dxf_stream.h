@@ -26,10 +26,16 @@ class AtomicFile;
 }
 
 // Input stream over a file, a BINARY resource of the current resource module,
-// or bytes held by the caller. A file is read ahead in steps into memory
-// reserved for its size at open, not mapped: a file truncated or rewritten
-// while it is read (another program saving over it) then ends the data early,
-// and changed() says so, where a mapping would kill the process with SIGBUS.
+// or bytes held by the caller. A file is read, not mapped: a file truncated or
+// rewritten while it is read (another program saving over it) then ends the
+// data early, and changed() says so, where a mapping would kill the process
+// with SIGBUS. It is read into a window of at most windowSize bytes that
+// slides along it, refilled in place: the same few pages serve the whole
+// file, where memory for the whole file cost a fresh page (a page fault and
+// a zeroed page) for every 4 KB of it on a first read. What the readers hold
+// of the data (the views a line or text read gives, the positions they seek
+// back to) stays valid while the position moves less than keepBehind past it:
+// the readers look back within one group only.
 class dxfReader {
   public:
     dxfReader() = default;
@@ -67,21 +73,18 @@ class dxfReader {
     bool isText();
     bool isBinary();
 
-    size_t position() const { return pos_; }
-    void seek(size_t pos) { pos_ = pos <= size_ ? pos : size_; }
-    size_t remaining() const { return end_ - pos_; }
+    // Positions are offsets in the data.
+    size_t position() const { return offset_ + pos_; }
+    void seek(size_t pos) {
+        pos = pos > offset_ ? pos - offset_ : 0;
+        pos_ = pos <= size_ ? pos : size_;
+    }
+    size_t remaining() const { return end_ - position(); }
     // The file became shorter, or failed to read, while it was read.
     bool changed() const { return changed_; }
     bool overlong() const { return overlong_; }
-    // Lets the pages of a file's data that lie well behind the position go,
-    // so a large read holds the database, not the database and the file.
-    // Called at record starts: nothing before the current record is read
-    // again, so only a little is kept behind the position. (Inline: the
-    // readers call it for every record and nearly always it has nothing to do.)
-    void releaseConsumed() {
-        if (map_ && pos_ >= released_ + releaseStep + releaseKeep)
-            releaseBehind();
-    }
+    static constexpr size_t windowSize = 512u << 10, keepBehind = 64u << 10;
+    static_assert(windowSize >= keepBehind + 2 * (dxfMaxLine + 2));
     int state = -1; // 0 open, -1 failed or closed
 
     // Point completion for the section being read (setPointDefaults).
@@ -100,23 +103,21 @@ class dxfReader {
     int lastCode = 0;
 
   private:
-    static constexpr size_t releaseStep = 1u << 20, releaseKeep = 64u << 10, readStep = 1u << 20;
-    void releaseBehind();
-    // Makes at least `n` bytes past the position readable, as far as the
-    // data goes. (Inline: nearly always they are there.)
+    // Makes at least `n` bytes (at most keepBehind) past the position
+    // readable, as far as the data goes. (Inline: nearly always they are there.)
     void ensure(size_t n) {
-        if (size_ - pos_ < n && size_ < end_) [[unlikely]]
-            readAhead(n);
+        if (size_ - pos_ < n && offset_ + size_ < end_) [[unlikely]]
+            readAhead();
     }
-    void readAhead(size_t n);
+    void readAhead();
     int fd_ = -1;
-    void* map_ = nullptr; // the memory reserved for a file's data
-    size_t mapSize_ = 0;
-    const unsigned char* base_ = nullptr;
-    size_t pos_ = 0;
-    size_t size_ = 0; // bytes readable from base_
-    size_t end_ = 0;  // bytes of the data (a file's size at open)
-    size_t released_ = 0;
+    std::unique_ptr<unsigned char[]> window_; // a file's window
+    size_t windowCapacity_ = 0;
+    const unsigned char* base_ = nullptr; // the window, or the caller's bytes
+    size_t offset_ = 0;                   // the data's offset at base_
+    size_t pos_ = 0;                      // from base_
+    size_t size_ = 0;                     // bytes readable from base_
+    size_t end_ = 0;                      // bytes of the data (a file's size at open)
     bool overlong_ = false;
     bool changed_ = false;
 };
