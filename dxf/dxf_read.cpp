@@ -620,11 +620,12 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
     }
 }
 
-// The database's arena memory made ready before a read, in eighths of the
+// The database's arena memory made ready before a read, as a multiple of the
 // input's size: a little below what drawings take (text DXF 2.3 times its
-// size, binary DXF 3.3 times, measured on drawings of ezdxf's and of ours),
-// so that what is made ready is used, and the rest comes page by page.
-constexpr size_t textArenaPerByte8 = 16, binaryArenaPerByte8 = 24;
+// size, binary DXF 2.5 to 3.3 times, measured on drawings of ezdxf's and of
+// ours), so that what is made ready is used and the peak memory stays that
+// of the database; the rest comes page by page.
+constexpr size_t arenaPerInputByte = 2;
 
 int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
     if (!db || rd.state != 0)
@@ -639,14 +640,14 @@ int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
         unsigned char head[2] = {};
         rd.oneByteCodes = rd.readBytes(head, 2) && head[0] == 0 && head[1] == 'S';
         rd.seek(at);
-        dxfArena::prepare(rd.remaining() / 8 * binaryArenaPerByte8);
+        dxfArena::prepare(rd.remaining() * arenaPerInputByte);
         return readWalk(db, rd, readBinaryGroup);
     }
     if (!rd.isText()) {
         rd.close();
         return -9;
     }
-    dxfArena::prepare(rd.remaining() / 8 * textArenaPerByte8);
+    dxfArena::prepare(rd.remaining() * arenaPerInputByte);
     return readWalk(db, rd, readTextGroup);
 }
 
