@@ -21,6 +21,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A main window for the launch to work on: a popup of a class of its own.
+struct TestMainWindow {
+    explicit TestMainWindow(const char* className) : className(className) {
+        plat::registerClass({className,
+                             [](plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
+                                 return plat::defWindowProc(h, m, w, l);
+                             },
+                             0});
+        window = plat::createWindowEx(0, className, "Vornex LT", plat::WS_POPUP, 0, 0, 1, 1, 0);
+    }
+    ~TestMainWindow() {
+        plat::destroyWindow(window);
+        plat::unregisterClass(className);
+    }
+    const char* className;
+    plat::HWND window = 0;
+};
+
 // A CAD that ends at once, never waiting for messages.
 VX_TEST_CHILD(cadEndingAtOnce) {
     return 3;
@@ -49,14 +67,8 @@ TEST(LaunchTimer, CadEndingBeforeItsWindowEndsTheLaunchWithABox) {
         const fs::path profile = root.path() / "profile";
         fs::create_directories(profile);
         OpenEventLog(profile.string());
-        plat::WNDCLASS cls{"VORNEX TIMER TEST",
-                           [](plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
-                               return plat::defWindowProc(h, m, w, l);
-                           },
-                           0};
-        plat::registerClass(cls);
-        const plat::HWND main =
-            plat::createWindowEx(0, "VORNEX TIMER TEST", "Vornex LT", plat::WS_POPUP, 0, 0, 1, 1, 0);
+        TestMainWindow mainWindow("VORNEX TIMER TEST");
+        const plat::HWND main = mainWindow.window;
 
         plat::ProcessStart how;
         how.program = fs::read_symlink("/proc/self/exe");
@@ -87,8 +99,6 @@ TEST(LaunchTimer, CadEndingBeforeItsWindowEndsTheLaunchWithABox) {
         EXPECT_TRUE(logged);
 
         plat::killTimer(main, launchTimerId);
-        plat::destroyWindow(main);
-        plat::unregisterClass("VORNEX TIMER TEST");
         ResetAcadProcess();
         deleteConfig();
     }
@@ -98,14 +108,8 @@ TEST(MainCreate, MainWindowIsLayeredWithAlpha190BeforeTheCadIsLookedFor) {
     vxtest::TempRuntimeRoot root;
     deleteConfig();
     theConfig = new ini_config(vxtest::writeCompanionConfig(root.path() / "bin", {"AT", false}).string());
-    plat::WNDCLASS cls{"VORNEX MAIN TEST",
-                       [](plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
-                           return plat::defWindowProc(h, m, w, l);
-                       },
-                       0};
-    plat::registerClass(cls);
-    const plat::HWND main =
-        plat::createWindowEx(0, "VORNEX MAIN TEST", "Vornex LT", plat::WS_POPUP, 0, 0, 1, 1, 0);
+    TestMainWindow mainWindow("VORNEX MAIN TEST");
+    const plat::HWND main = mainWindow.window;
     // No installation location: the creation stops with a message after step 1.
     EXPECT_FALSE(OnMainCreate(main));
     EXPECT_EQ(plat::readMessageBoxRecords().size(), 1u);
@@ -115,8 +119,6 @@ TEST(MainCreate, MainWindowIsLayeredWithAlpha190BeforeTheCadIsLookedFor) {
     ASSERT_TRUE(plat::getLayeredWindowAttributes(main, nullptr, &alpha, &flags));
     EXPECT_EQ(alpha, 190);
     EXPECT_EQ(flags, plat::LWA_ALPHA);
-    plat::destroyWindow(main);
-    plat::unregisterClass("VORNEX MAIN TEST");
     deleteConfig();
 }
 
