@@ -178,17 +178,15 @@ bool OnMainCreate(plat::HWND mainWindow) {
             profilePath.pop_back();
     }
     {
+        // Only other programs look for the folder here: the launch goes on
+        // without it (a registry that can only be read still serves the start).
         long e = CreateOwnRegKey(config->getOwnKeyAccess());
         if (e == 0)
             e = WriteRegString("VXLTDir", exeDir.c_str());
         CloseRegKey();
-        if (e != 0) {
-            reportLaunchFailure(mainWindow,
-                                resTextWith(IDS_LAUNCH_REGISTRY_WRITE,
-                                            "HKEY_CURRENT_USER\\Software\\Tessaro\\Vornex LT->VXLTDir"),
-                                __LINE__);
-            return false;
-        }
+        if (e != 0)
+            LogEvent(theEventLog, 2, 3, 6, logText, "%0 (%1) - VXLTDir not written: %2", logText, __FILE__,
+                     logInt, __LINE__, logInt, int(e), logEnd);
     }
     // 5. The splash.
     {

@@ -59,9 +59,15 @@ TEST_F(InstalledCompanion, MissingCadInstallationIsShownAndTheLogIsClosed) {
     std::string error;
     auto recs = readEventLog(log, &error);
     ASSERT_TRUE(recs) << error << "\n" << out;
-    ASSERT_EQ(recs->size(), 2u); // start and stop records, nothing between at threshold 3
+    // The start record, the failed launch step (an error, so logged at threshold 3) and the stop record.
+    ASSERT_EQ(recs->size(), 3u);
     EXPECT_EQ((*recs)[0].code, 2u);
-    EXPECT_EQ((*recs)[1].code, 6u);
+    EXPECT_EQ((*recs)[1].severity, 1u);
+    ASSERT_EQ((*recs)[1].args.size(), 4u);
+    EXPECT_EQ(
+        std::get<std::string>((*recs)[1].args[3]),
+        "Unable to find: HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD LT\\R18\\ACADLT-8001:405->Location");
+    EXPECT_EQ((*recs)[2].code, 6u);
 }
 
 TEST_F(InstalledCompanion, ConfigurationErrorIsShownAndEndsTheProgram) {

@@ -374,9 +374,9 @@ bool ended(pid_t pid) {
 }
 
 // Another process holds the registry's write lock for 30 s while the
-// companion starts: it links to the CAD or ends with a box and a log entry
-// while the lock is held, and never waits with neither (each launch write
-// failing only after the registry's deadline took it through the 30 s).
+// companion starts: while the lock is held it links to the CAD or shows its
+// box (each launch write failing only after the registry's deadline took it
+// through the 30 s, with no box), and it ends after a box; its log says why.
 TEST_F(ProcessLifeWithCad, ARegistryLockedAtTheStartEndsInTheLinkOrABox) {
     auto locked = plat::NamedEvent::create("registry locked", true, false);
     auto unlocked = plat::NamedEvent::create("registry free", true, false);
@@ -387,17 +387,18 @@ TEST_F(ProcessLifeWithCad, ARegistryLockedAtTheStartEndsInTheLinkOrABox) {
     bool linked = false;
     EXPECT_TRUE(e2e::waitUntil([&] {
         linked = window(cmdLineClassName) && window(mainWindowClassName, true);
-        return linked || ended(companion->pid());
+        return linked || !plat::readMessageBoxRecords().empty() || ended(companion->pid());
     }));
     unlocked->set();
-    EXPECT_EQ(holder.wait(), 0) << "the companion neither linked nor ended while the registry was locked";
+    EXPECT_EQ(holder.wait(), 0)
+        << "the companion neither linked nor showed a box while the registry was locked";
     if (linked) {
         std::optional<plat::WindowInfo> cad = cadWindow();
         ASSERT_TRUE(cad);
         ASSERT_TRUE(plat::postMessage(cad->hwnd, plat::WM_SYSCOMMAND, plat::SC_CLOSE));
         EXPECT_EQ(companion->wait(), 0);
     } else {
-        companion->wait();
+        EXPECT_NE(companion->wait(), -1); // it ends, not waits
         EXPECT_FALSE(plat::readMessageBoxRecords().empty());
         const auto log = logTemplates();
         EXPECT_NE(indexOf(log, "%0 (%1) - launch failed: %2"), log.size());
