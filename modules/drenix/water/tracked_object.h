@@ -1,0 +1,35 @@
+#pragma once
+// The registry of live calculation objects: every scheme, element, node,
+// branch, audit entry and end-item list of the water-supply calculation
+// holds one entry for its lifetime, so that a stale pointer can be told
+// from a live one. One module-wide array, main thread only.
+
+#include <cstddef>
+#include <string>
+
+namespace drenix {
+
+class TrackedObject {
+  public:
+    TrackedObject(const char* className, const void* object);
+    ~TrackedObject();
+    TrackedObject(const TrackedObject&) = delete;
+    TrackedObject& operator=(const TrackedObject&) = delete;
+
+    const std::string& className() const { return className_; }
+    const void* object() const { return object_; }
+
+  private:
+    std::string className_;
+    const void* object_;
+};
+
+// The live entries, oldest first.
+std::size_t trackedObjectCount();
+const TrackedObject* trackedObjectAt(std::size_t i);
+// True while an object with that address is registered.
+bool isTrackedObject(const void* object);
+// Forgets every entry (module unload).
+void clearTrackedObjects();
+
+} // namespace drenix
