@@ -22,9 +22,6 @@ constexpr const char* keyLabel = "Ozna\xE8"
 constexpr const char* keyUnit = "_MJ";
 constexpr const char* keyDimension = "Dimenze";
 
-// Element problem: a start item whose floor differs from its branch's.
-constexpr int problemFloorMismatch = 11;
-
 resbuf_16* textNode(const char* text) {
     resbuf_16* n = newNode(1000, nullptr);
     n->value.text = dupText(text);

@@ -1,14 +1,47 @@
 #include "modules/drenix/water/conduit_scheme.h"
 
+#include "modules/drenix/water/branch_node.h"
+
 #include <algorithm>
 
 namespace drenix {
 
-void ConduitAudit::addElementProblem(ConduitElement* element, int code) {
-    bool known = std::any_of(elementProblems_.begin(), elementProblems_.end(),
-                             [&](const ElementProblem& p) { return p.element == element && p.code == code; });
+namespace {
+
+void addOnce(std::vector<ConduitAudit::ElementProblem>& list, ConduitElement* element, int code) {
+    bool known = std::any_of(list.begin(), list.end(), [&](const ConduitAudit::ElementProblem& p) {
+        return p.element == element && p.code == code;
+    });
     if (!known)
-        elementProblems_.push_back({element, code});
+        list.push_back({element, code});
+}
+
+} // namespace
+
+void ConduitAudit::addElementProblem(ConduitElement* element, int code) {
+    addOnce(elementProblems_, element, code);
+}
+
+void ConduitAudit::addNodeProblem(ConduitElement* element, int code) {
+    addOnce(nodeProblems_, element, code);
+}
+
+void ConduitAudit::addBranchProblemAt(BranchNode* node) {
+    branchProblems_.push_back(node);
+}
+
+void ConduitAudit::adoptSubtree(BranchNode* node) {
+    if (node)
+        owned_.push_back(node);
+}
+
+void ConduitAudit::clear() {
+    elementProblems_.clear();
+    nodeProblems_.clear();
+    branchProblems_.clear();
+    for (BranchNode* n : owned_)
+        delete n;
+    owned_.clear();
 }
 
 ConduitScheme::ConduitScheme() : tracked_("ConduitScheme", this) {
