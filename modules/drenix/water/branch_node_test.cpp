@@ -42,6 +42,16 @@ struct Tree : ::testing::Test {
         scheme.pipes.push_back(p);
         return p;
     }
+    // Risers labelled "1" of one kind, linked once all are made.
+    ConduitRiser* riser(const char* floor, int kind) {
+        auto* r = new ConduitRiser(&scheme, static_cast<int>(scheme.items.size()));
+        r->setRiserLabel("1");
+        r->setFloorLabel(floor);
+        r->setPipeKind(kind);
+        scheme.items.push_back(r);
+        scheme.risers.push_back(r);
+        return r;
+    }
     BranchNode* root(int kind, ConduitElement* e, GcGePoint2d at = {0, 0}) {
         branches.push_back(std::make_unique<ConduitBranch>(kind, nullptr));
         auto* r = new BranchNode(branches.back().get(), nullptr, e, at);
@@ -111,18 +121,9 @@ TEST_F(Tree, CirculationTakesHalfTheHotPipeOrTheLargestNeighbour) {
     EXPECT_DOUBLE_EQ(requiredDiameter(cp, sumSquares, 1.0), 12.5);
 
     // A riser node: the larger of the risers above and below and of its children.
-    auto riser = [&](const char* floor) {
-        auto* r = new ConduitRiser(&scheme, static_cast<int>(scheme.items.size()));
-        r->setRiserLabel("1");
-        r->setFloorLabel(floor);
-        r->setPipeKind(2);
-        scheme.items.push_back(r);
-        scheme.risers.push_back(r);
-        return r;
-    };
-    ConduitRiser* below = riser("1");
-    ConduitRiser* middle = riser("2");
-    ConduitRiser* above = riser("3");
+    ConduitRiser* below = riser("1", 2);
+    ConduitRiser* middle = riser("2", 2);
+    ConduitRiser* above = riser("3", 2);
     for (ConduitRiser* r : scheme.risers)
         r->linkRisers();
     root(2, below)->setDiameter(16);
@@ -217,18 +218,9 @@ TEST_F(Tree, SectionsEndAtBranchingNodes) {
 }
 
 TEST_F(Tree, PassThroughRiserIsOneSectionAndNoItemBelowCannotBeNumbered) {
-    auto riser = [&](const char* floor) {
-        auto* r = new ConduitRiser(&scheme, static_cast<int>(scheme.items.size()));
-        r->setRiserLabel("1");
-        r->setFloorLabel(floor);
-        r->setPipeKind(0);
-        scheme.items.push_back(r);
-        scheme.risers.push_back(r);
-        return r;
-    };
-    riser("1");
-    ConduitRiser* middle = riser("2");
-    riser("3");
+    riser("1", 0);
+    ConduitRiser* middle = riser("2", 0);
+    riser("3", 0);
     for (ConduitRiser* r : scheme.risers)
         r->linkRisers();
     BranchNode* m = root(0, middle);

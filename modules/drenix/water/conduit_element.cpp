@@ -28,6 +28,19 @@ resbuf_16* textNode(const char* text) {
     return n;
 }
 
+// Sets an element's label; a new one also joins the scheme's list unless
+// `known` matches one there. An empty text empties the label.
+template <class Known>
+void setLabel(std::string& label, std::vector<std::string>* labels, const char* text, Known known) {
+    if (!hasText(text)) {
+        label.clear();
+        return;
+    }
+    if (labels && std::none_of(labels->begin(), labels->end(), known))
+        labels->emplace_back(text);
+    label = text;
+}
+
 std::string formatTenths(double x) {
     return formatNumber("%.1f", x);
 }
@@ -200,18 +213,9 @@ void ConduitItem::setQa(const char* text) {
 }
 
 void ConduitItem::setFloorLabel(const char* text) {
-    if (!hasText(text)) {
-        floorLabel_.clear();
-        return;
-    }
-    if (scheme_) {
-        auto& labels = scheme_->floorLabels;
-        const int number = labelNumber(text);
-        if (std::none_of(labels.begin(), labels.end(),
-                         [&](const std::string& l) { return labelNumber(l.c_str()) == number; }))
-            labels.emplace_back(text);
-    }
-    floorLabel_ = text;
+    const int number = labelNumber(text);
+    setLabel(floorLabel_, scheme_ ? &scheme_->floorLabels : nullptr, text,
+             [number](const std::string& l) { return labelNumber(l.c_str()) == number; });
 }
 
 bool ConduitItem::touches(const GcGePoint2d& p) const {
@@ -316,17 +320,8 @@ int ConduitRiser::riserNumber() const {
 }
 
 void ConduitRiser::setRiserLabel(const char* text) {
-    if (!hasText(text)) {
-        riserLabel_.clear();
-        return;
-    }
-    if (scheme_) {
-        auto& labels = scheme_->riserLabels;
-        if (std::none_of(labels.begin(), labels.end(),
-                         [&](const std::string& l) { return compareNoCase(l.c_str(), text) == 0; }))
-            labels.emplace_back(text);
-    }
-    riserLabel_ = text;
+    setLabel(riserLabel_, scheme_ ? &scheme_->riserLabels : nullptr, text,
+             [text](const std::string& l) { return compareNoCase(l.c_str(), text) == 0; });
 }
 
 bool ConduitRiser::buildOutline(TzbElement& element, ltInsert2D& insert, const GcGeVector2d& xDirection) {
