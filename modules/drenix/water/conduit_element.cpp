@@ -52,10 +52,11 @@ std::string formatTenths(double x) {
 ConduitElement::ConduitElement(ConduitScheme* scheme, int index)
     : tracked_("ConduitElement", this), scheme_(scheme), index_(index) {}
 
+// A copy starts without nodes: the nodes know only the original and would
+// leave the copy's list pointing at them when they go.
 ConduitElement::ConduitElement(const ConduitElement& other)
-    : tracked_("ConduitElement", this), scheme_(other.scheme_), index_(other.index_), nodes_(other.nodes_),
-      colour_(other.colour_), floorLabel_(other.floorLabel_), entity_(other.entity_),
-      output_(copyResbufList(other.output_)) {}
+    : tracked_("ConduitElement", this), scheme_(other.scheme_), index_(other.index_), colour_(other.colour_),
+      floorLabel_(other.floorLabel_), entity_(other.entity_), output_(copyResbufList(other.output_)) {}
 
 ConduitElement::~ConduitElement() {
     freeResbufList(output_);

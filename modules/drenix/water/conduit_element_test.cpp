@@ -401,6 +401,21 @@ TEST(WaterElements, NodesRegisterWithTheirElement) {
     EXPECT_TRUE(item.nodes().empty());
 }
 
+// A split piece (a copy) must not list the original's nodes, which never
+// learn of it and would leave it pointing at freed nodes.
+TEST(WaterElements, CopyDoesNotClaimTheOriginalsNodes) {
+    ConduitScheme scheme;
+    ConduitPipe pipe(&scheme, 0);
+    pipe.setCurve(new GcGeLineSeg2d({0, 0}, {1, 0}));
+    auto* node = new BranchNode(nullptr, nullptr, &pipe, {0, 0});
+    node->setNumber(1);
+    ConduitPipe piece(pipe);
+    delete node;
+    EXPECT_TRUE(piece.nodes().empty());
+    EXPECT_TRUE(piece.isUnnumbered());
+    EXPECT_EQ(piece.firstNodeDimension(), "");
+}
+
 TEST(WaterRegistry, LiveObjectsAreRegisteredAndAStrangerIsReportedOnce) {
     const size_t before = trackedObjectCount();
     {
