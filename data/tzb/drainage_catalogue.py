@@ -6,8 +6,10 @@ Texts are UTF-8 here; the keyword texts (stand-mark names, the product route
 texts of the drainage module's resources (modules/drenix/resources).
 
 Formats, as the drainage module reads them from the database library:
-- properties: lines; 1 the element's type mask, 2 its name, 3 the dimension
-  path, 8 the angle in degrees;
+- properties: lines counted from 0: 0 the element's type mask, 1 its label,
+  2 its name (a three-way branch's is the variant word), 3 the dimension path
+  (plain numbers, the main size first: "110", "110/50", "110/75/75"),
+  8 the angle in degrees;
 - params: one line a parameter: tag|caption|part-type id|default value;
 - points: a point set per variant: a count line, then four lines a point
   (path, two flags, the kind letter).
@@ -26,8 +28,12 @@ STAND_PARAMS = "\n".join(["OZ|Označení stoupačky|1|", "PD|Podlaží|1|", "ZZ|
                           "OT|Poznámka|1|", "CK|Čisticí tvarovka|1|", "VN|Výška čisticí tvarovky|2|"])
 
 
-def properties(type_mask, name, path="", angle=""):
-    return "\n".join([str(type_mask), name, path, "", "", "", "", angle])
+# The name that marks a three-way branch item (keyword text 128 of the resources).
+VARIANT_WORD = "Kombinovaná"
+
+
+def properties(type_mask, label, name=None, path="", angle=""):
+    return "\n".join([str(type_mask), label, label if name is None else name, path, "", "", "", "", angle])
 
 
 def point_set(points):
@@ -75,32 +81,36 @@ HT_SIZES = ["32", "40", "50", "75", "110", "125", "160"]
 def route_parts():
     """The HT route in PP: pipe pieces, bends 45° and 87.5°, branches, three-way
     branches, reducers, a cleaning piece and the stack parts; the KG route in PVC."""
-    def part(element_id, text, type_code, dn, path, angle, kinds, route=ROUTE_HT, material="PP"):
-        return dict(id=element_id, text=text, layer="ZTI_KANALIZACE", properties=properties(type_code, text, path,
-                    angle), params="", points=point_set([(path, k) for k in kinds]), route=route,
-                    material=material, dn=dn, type=type_code)
+    def part(element_id, text, type_code, sizes, angle, kinds, route=ROUTE_HT, material="PP"):
+        # The connection points name their size parameters; the properties carry the bare dimension path.
+        point_path = "/".join(f"#DN{i + 1 if i else ''}/{dn}" for i, dn in enumerate(sizes[:2]))
+        name = VARIANT_WORD if type_code == 3459 else None
+        return dict(id=element_id, text=text, layer="ZTI_KANALIZACE",
+                    properties=properties(type_code, text, name, "/".join(sizes), angle), params="",
+                    points=point_set([(point_path, k) for k in kinds]), route=route, material=material,
+                    dn=sizes[0], type=type_code)
 
     for dn in HT_SIZES:
-        yield part(f"Z-HT-TR-{dn}", f"Trubka HT DN {dn}", 387, dn, f"#DN/{dn}", "", "AB")
+        yield part(f"Z-HT-TR-{dn}", f"Trubka HT DN {dn}", 387, [dn], "", "AB")
         for angle, code in (("45", "45"), ("87.5", "87")):
-            yield part(f"Z-HT-KO{code}-{dn}", f"Koleno HT DN {dn} {angle.replace('.', ',')}°", 899, dn,
-                       f"#DN/{dn}", angle, "AB")
+            yield part(f"Z-HT-KO{code}-{dn}", f"Koleno HT DN {dn} {angle.replace('.', ',')}°", 899, [dn],
+                       angle, "AB")
     for i, main in enumerate(HT_SIZES):
         for side in HT_SIZES[:i + 1]:
             for angle, code in (("45", "45"), ("87.5", "87")):
                 yield part(f"Z-HT-OD{code}-{main}-{side}", f"Odbočka HT DN {main}/{side} {angle.replace('.', ',')}°",
-                           1411, main, f"#DN/{main}/#DN2/{side}", angle, "ABC")
+                           1411, [main, side], angle, "ABC")
         if i >= 3:
-            yield part(f"Z-HT-DO-{main}", f"Dvojitá odbočka HT DN {main} 87,5°", 3459, main,
-                       f"#DN/{main}/#DN2/{HT_SIZES[i - 1]}", "87.5", "ABCC")
+            yield part(f"Z-HT-DO-{main}", f"Dvojitá odbočka HT DN {main} 87,5°", 3459,
+                       [main, HT_SIZES[i - 1], HT_SIZES[i - 1]], "87.5", "ABCC")
         if i > 0:
-            yield part(f"Z-HT-RE-{main}-{HT_SIZES[i - 1]}", f"Redukce HT DN {main}/{HT_SIZES[i - 1]}", 4483, main,
-                       f"#DN/{main}/#DN2/{HT_SIZES[i - 1]}", "", "AB")
-    yield part("Z-HT-CT-110", "Čisticí tvarovka HT DN 110", 65825, "110", "#DN/110", "", "AB")
-    yield part("Z-HT-ST-110", "Stoupací potrubí HT DN 110", 16771, "110", "#DN/110", "", "AB")
-    yield part("Z-HT-SV-110", "Větrací potrubí HT DN 110", 2162689, "110", "#DN/110", "", "AB")
+            yield part(f"Z-HT-RE-{main}-{HT_SIZES[i - 1]}", f"Redukce HT DN {main}/{HT_SIZES[i - 1]}", 4483,
+                       [main, HT_SIZES[i - 1]], "", "AB")
+    yield part("Z-HT-CT-110", "Čisticí tvarovka HT DN 110", 65825, ["110"], "", "AB")
+    yield part("Z-HT-ST-110", "Stoupací potrubí HT DN 110", 16771, ["110"], "", "AB")
+    yield part("Z-HT-SV-110", "Větrací potrubí HT DN 110", 2162689, ["110"], "", "AB")
     for dn in ["110", "125", "160"]:
-        yield part(f"Z-KG-TR-{dn}", f"Trubka KG DN {dn}", 387, dn, f"#DN/{dn}", "", "AB", ROUTE_KG, "PVC")
+        yield part(f"Z-KG-TR-{dn}", f"Trubka KG DN {dn}", 387, [dn], "", "AB", ROUTE_KG, "PVC")
 
 
 def items():
