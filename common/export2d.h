@@ -395,4 +395,9 @@ inline bool hostIsCompanion(void* const* table) {
     return table && *reinterpret_cast<const unsigned char*>(table) != 0;
 }
 
+// The table of the host this process runs in ("VORNEXLT.EXE", else
+// "VORNEX2D.ARX", through its "GetExport2D"); null without a host, its export
+// or a table.
+void** hostTable();
+
 } // namespace export2d

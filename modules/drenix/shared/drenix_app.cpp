@@ -20,14 +20,6 @@ plat::ResourceHandle resourceModuleHandle = nullptr;
 plat::ResourceHandle savedResourceHandle = nullptr;
 int switchDepth = 0;
 
-void** hostExport2D() {
-    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
-    if (!host)
-        host = plat::findModule("VORNEX2D.ARX");
-    auto get = host ? reinterpret_cast<void** (*)()>(plat::moduleSymbol(host, "GetExport2D")) : nullptr;
-    return get ? get() : nullptr;
-}
-
 } // namespace
 
 plat::AFX_MODULE_STATE& moduleState() {
@@ -45,7 +37,7 @@ CDrenixApp& theApp() {
 }
 
 void** FindExport2D() {
-    return finderOverride ? finderOverride() : hostExport2D();
+    return finderOverride ? finderOverride() : export2d::hostTable();
 }
 
 void setExport2DFinder(Export2DFinder finder) {

@@ -11,14 +11,6 @@ void** apiTable = nullptr;
 Export2DFinder finderOverride = nullptr;
 std::filesystem::path resourceOverride;
 
-void** hostExport2D() {
-    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
-    if (!host)
-        host = plat::findModule("VORNEX2D.ARX");
-    auto get = host ? reinterpret_cast<void** (*)()>(plat::moduleSymbol(host, "GetExport2D")) : nullptr;
-    return get ? get() : nullptr;
-}
-
 } // namespace
 
 plat::AFX_MODULE_STATE& moduleState() {
@@ -39,7 +31,7 @@ void setApi(void** table) {
 }
 
 void** findExport2D() {
-    return finderOverride ? finderOverride() : hostExport2D();
+    return finderOverride ? finderOverride() : export2d::hostTable();
 }
 
 void setExport2DFinder(Export2DFinder finder) {
