@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <utility>
 
 namespace plat {
@@ -154,11 +155,55 @@ void CBitmap::DeleteObject() {
     surface_ = nullptr;
 }
 
+namespace {
+
+// A large bitmap gets its pages from the kernel in one go instead of a page
+// fault per 4 KB at its first fill, which on a virtual machine halves the time
+// a new window-sized bitmap takes. Null when the size is small or the mapping
+// fails.
+cairo_surface_t* populatedSurface(int width, int height) {
+    constexpr std::size_t smallest = 256 * 1024;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (stride <= 0)
+        return nullptr;
+    const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    if (size < smallest)
+        return nullptr;
+    void* pixels =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (pixels == MAP_FAILED)
+        return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels),
+                                                             CAIRO_FORMAT_RGB24, width, height, stride);
+    struct Mapping {
+        void* pixels;
+        std::size_t size;
+    };
+    static const cairo_user_data_key_t key{};
+    auto* m = new Mapping{pixels, size};
+    auto release = [](void* data) {
+        auto* mapping = static_cast<Mapping*>(data);
+        munmap(mapping->pixels, mapping->size);
+        delete mapping;
+    };
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &key, m, release) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        release(m);
+        return nullptr;
+    }
+    return s;
+}
+
+} // namespace
+
 bool CBitmap::CreateBitmap(int width, int height, COLORREF fill) {
     if (width <= 0 || height <= 0)
         return false;
     DeleteObject();
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    surface_ = populatedSurface(width, height);
+    if (!surface_)
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
         DeleteObject();
         return false;

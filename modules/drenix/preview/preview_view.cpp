@@ -441,6 +441,14 @@ void previewView::copyDrawingState(previewView& source) {
 }
 
 bool previewView::prepareLayer(previewView& source) {
+    ensureBitmap(source);
+    copyDrawingState(source);
+    readDeviceFlag();
+    saveDCState();
+    return hasDC();
+}
+
+void previewView::ensureBitmap(const previewView& source) {
     int w = roundHalf(source.deviceBox.max.x), h = roundHalf(source.deviceBox.max.y);
     if (!bitmap.isNull() && (bitmapWidth < w || bitmapHeight < h))
         releaseBitmap();
@@ -455,10 +463,6 @@ bool previewView::prepareLayer(previewView& source) {
             dc = nullptr;
         }
     }
-    copyDrawingState(source);
-    readDeviceFlag();
-    saveDCState();
-    return hasDC();
 }
 
 void previewView::releaseBitmap() {
@@ -562,6 +566,11 @@ bool previewView::paint() {
         zeroCounts();
         totalTimer = previewTimer{start, true};
         layer(0).prepareLayer(*this);
+        // The upper layers' bitmaps are made (and their memory first touched) here,
+        // inside the budget the first list is painted in, not after it, where the
+        // first slice would run over the budget by their making.
+        for (int i = 1; i < 4; ++i)
+            layer(i).ensureBitmap(*this);
         firstListIndex = 0;
         stageFlags = (stageFlags & ~stageRestart) | stageFirstList;
         timeBudget = 100000;

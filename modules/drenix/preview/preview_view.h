@@ -164,6 +164,8 @@ class previewView {
 
     // --- layers ---
     bool prepareLayer(previewView& source);
+    // The bitmap part of prepareLayer: made (or grown) to cover source's device box.
+    void ensureBitmap(const previewView& source);
     void copyDrawingState(previewView& source);
     void fillBackground(std::uint64_t colour);
     bool blitFrom(previewView& source);
