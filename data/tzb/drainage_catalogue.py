@@ -19,9 +19,12 @@ Formats, as the drainage module reads them from the database library:
 # element library; 16: a length).
 PARTYPES = [(1, 0), (2, 16), (3, 1)]
 
-# Names: property names by index, the product routes.
+# Names: property names by index, the product routes, the part types (the missing-parts list names them).
 NAMES = [("PROP", 0, "_MATERIAL"), ("PROP", 1, "_LABEL"), ("PROP", 2, "_NAME"), ("PROP", 3, "_DIM"),
-         ("PROD", 1, "HT Systém"), ("PROD", 2, "KG Systém")]
+         ("PROD", 1, "HT Systém"), ("PROD", 2, "KG Systém"),
+         ("TYPE", 129, "Zařizovací předměty"), ("TYPE", 387, "Trubky"), ("TYPE", 899, "Kolena"),
+         ("TYPE", 1411, "Odbočky"), ("TYPE", 3459, "Dvojité odbočky"), ("TYPE", 4483, "Redukce"),
+         ("TYPE", 65825, "Čisticí tvarovky")]
 ROUTE_HT, ROUTE_KG = 1, 2
 
 STAND_PARAMS = "\n".join(["OZ|Označení stoupačky|1|", "PD|Podlaží|1|", "ZZ|Druh potrubí|1|Odpadní potrubí",
@@ -80,14 +83,17 @@ HT_SIZES = ["32", "40", "50", "75", "110", "125", "160"]
 
 def route_parts():
     """The HT route in PP: pipe pieces, bends 45° and 87.5°, branches, three-way
-    branches, reducers, a cleaning piece and the stack parts; the KG route in PVC."""
+    branches (87.5°, one at 67.5°), reducers, a cleaning piece and the stack parts; the KG route in PVC."""
     def part(element_id, text, type_code, sizes, angle, kinds, route=ROUTE_HT, material="PP"):
         # The connection points name their size parameters; the properties carry the bare dimension path.
         point_path = "/".join(f"#DN{i + 1 if i else ''}/{dn}" for i, dn in enumerate(sizes[:2]))
         name = VARIANT_WORD if type_code == 3459 else None
+        # Branches come in variants 0, 1 and 2 (the layout asks for each): a point set each.
+        variants = 3 if type_code in (1411, 3459) else 1
+        points = "\n".join([point_set([(point_path, k) for k in kinds])] * variants)
         return dict(id=element_id, text=text, layer="ZTI_KANALIZACE",
                     properties=properties(type_code, text, name, "/".join(sizes), angle), params="",
-                    points=point_set([(point_path, k) for k in kinds]), route=route, material=material,
+                    points=points, route=route, material=material,
                     dn=sizes[0], type=type_code)
 
     for dn in HT_SIZES:
@@ -106,6 +112,8 @@ def route_parts():
         if i > 0:
             yield part(f"Z-HT-RE-{main}-{HT_SIZES[i - 1]}", f"Redukce HT DN {main}/{HT_SIZES[i - 1]}", 4483,
                        [main, HT_SIZES[i - 1]], "", "AB")
+    # A three-way branch at the second angle of joint type 0 (67.5°), standing in for smaller branch sizes.
+    yield part("Z-HT-DO67-125", "Dvojitá odbočka HT DN 125 67,5°", 3459, ["125", "110", "110"], "67.5", "ABCC")
     yield part("Z-HT-CT-110", "Čisticí tvarovka HT DN 110", 65825, ["110"], "", "AB")
     yield part("Z-HT-ST-110", "Stoupací potrubí HT DN 110", 16771, ["110"], "", "AB")
     yield part("Z-HT-SV-110", "Větrací potrubí HT DN 110", 2162689, ["110"], "", "AB")

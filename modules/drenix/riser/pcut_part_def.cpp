@@ -1,9 +1,16 @@
 #include "modules/drenix/riser/pcut_part_def.h"
 
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
+#include "platform/gege/curve2d.h"
+#include "varnadb/tzb_database.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace drenix {
 
@@ -39,6 +46,34 @@ bool PCutPartDef::connectionAt(int i, TzbConnPoint& out) const {
         return false;
     out = inUnits(element.connectionPoints[static_cast<size_t>(i)]);
     return true;
+}
+
+namespace {
+// The first of up to 100 connection points lettered `first`, else `second` (exact case); -1 when none.
+int indexOfLetters(const std::vector<TzbConnPoint>& points, char first, char second) {
+    const size_t n = std::min<size_t>(points.size(), 100);
+    for (char letter : {first, second})
+        for (size_t i = 0; i < n; ++i)
+            if (points[i].kind == letter)
+                return static_cast<int>(i);
+    return -1;
+}
+} // namespace
+
+GcGePoint2d PCutPartDef::pointVP() const {
+    const int i = indexOfLetters(element.connectionPoints, 'V', 'P');
+    return i < 0 ? GcGePoint2d()
+                 : millimetresPointToUnits(element.connectionPoints[static_cast<size_t>(i)].point);
+}
+
+GcGePoint2d PCutPartDef::pointPV() const {
+    const int i = indexOfLetters(element.connectionPoints, 'P', 'V');
+    return i < 0 ? GcGePoint2d()
+                 : millimetresPointToUnits(element.connectionPoints[static_cast<size_t>(i)].point);
+}
+
+int PCutPartDef::indexOfVP() const {
+    return std::max(indexOfLetters(element.connectionPoints, 'V', 'P'), 0);
 }
 
 int PCutPartDef::indexOfA() const {
@@ -95,13 +130,6 @@ BranchGeometry PCutPartDef::branchGeometry() const {
 }
 
 } // namespace drenix
-
-#include "modules/drenix/section/pcut_document.h"
-#include "varnadb/tzb_database.h"
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 namespace drenix {
 
@@ -226,6 +254,60 @@ int PCutPartDef::loadById(const char* id, const PCutDocument& doc) {
     const int code = db->GetIndexText(text);
     if (code == 0)
         indexText = text;
+    return code;
+}
+
+int PCutPartDef::loadByIndex(unsigned id, const PCutDocument& doc) {
+    indexId = id;
+    tzbDatabase::Database* db = doc.database;
+    if (!db)
+        return tzbDatabase::errorNotFound;
+    if (const int code = db->GoIndexIDI(id); code != 0)
+        return code;
+    tzbDatabase::vxString text;
+    if (const int code = db->GetIndexID(text); code != 0)
+        return code;
+    elementId = text;
+    if (db->GetItemsProperties(text) == 0)
+        splitLines(text.c_str(), propertyLines);
+    const int code = db->GetIndexText(text);
+    if (code == 0)
+        indexText = text;
+    element.createFromId(elementId.c_str(), variant, hostApi);
+    // A variant-1 branch is drawn round its arc; the layout needs the arc's centre.
+    GcGeVoidPointerArray curves;
+    const bool arcBranch = type == partBranch && variant == 1;
+    element.regenerate(hostApi, arcBranch ? &curves : nullptr);
+    for (void* c : curves) {
+        const auto* curve = static_cast<const GcGeCurve2d*>(c);
+        if (curve->gcType() == GcGe::kCircArc2d)
+            branchCentre = millimetresPointToUnits(static_cast<const GcGeCircArc2d*>(curve)->center());
+    }
+    clearCurveArray(curves);
+    return code;
+}
+
+int PCutPartDef::buildGeometry() {
+    if (elementId.empty())
+        return elementUnreadable;
+    void** api = FindExport2D();
+    if (const int code = element.createFromId(elementId.c_str(), variant, api); code != elementOk)
+        return code;
+    GcGeVoidPointerArray curves;
+    const int code = element.regenerate(api, &curves);
+    if (code == elementOk && !curves.isEmpty()) {
+        GcGeBoundBlock2d box;
+        for (int i = 0; i < curves.length(); ++i) {
+            const GcGeBoundBlock2d b = static_cast<const GcGeCurve2d*>(curves[i])->gcOrthoBoundBlock();
+            if (i == 0)
+                box = b;
+            else
+                box.extend(b.minPoint()).extend(b.maxPoint());
+        }
+        extentsMin = millimetresPointToUnits(box.minPoint());
+        extentsMax = millimetresPointToUnits(box.maxPoint());
+    }
+    clearCurveArray(curves);
     return code;
 }
 

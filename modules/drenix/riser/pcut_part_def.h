@@ -74,6 +74,13 @@ class PCutPartDef {
     // Reads the item of the element id; nothing is read from the database
     // after its positioning fails. The database's code, 0 for success.
     int loadById(const char* id, const PCutDocument& doc);
+    // Reads the item of the index id and makes its element (a variant-1
+    // branch also gets the centre of its arc). The database's code.
+    int loadByIndex(unsigned id, const PCutDocument& doc);
+    // The element made afresh with the box of its geometry in extentsMin and
+    // extentsMax; 9 without an element id, else the element's code.
+    int buildGeometry();
+    void setElementId(const char* id) { elementId = id ? id : ""; }
     const char* property(size_t i) const {
         return i < propertyLines.size() ? propertyLines[i].c_str() : nullptr;
     }
@@ -94,6 +101,10 @@ class PCutPartDef {
     bool connectionC(TzbConnPoint& out) const { return connectionByLetter('C', out); }
     bool connectionAt(int i, TzbConnPoint& out) const;
     int indexOfA() const;
+    // The reference point: lettered 'V', else 'P' (pointPV: 'P' first); the origin without one.
+    GcGePoint2d pointVP() const;
+    GcGePoint2d pointPV() const;
+    int indexOfVP() const;
     BendGeometry geometryFromA() const;
     BendGeometry geometryFromB() const;
     BranchGeometry branchGeometry() const;

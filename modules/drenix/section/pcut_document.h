@@ -9,12 +9,14 @@
 // table are the host's. A missing host service leaves the matching value at
 // its default. Main thread only; the running document is `currentDocument`.
 
+#include "modules/drenix/riser/pcut_placed_part.h"
 #include "modules/drenix/riser/pcut_records.h"
 #include "modules/drenix/section/description_store.h"
 #include "modules/drenix/section/pcut_settings.h"
 #include "platform/gege/gege.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,8 @@ class PCutDocument {
     std::vector<PCutFloor> floors;
     std::vector<PCutPipeSize> pipeSizes;
     std::vector<std::unique_ptr<PCutElement>> elements;
+    // Fixture definitions and the route's parts.
+    std::vector<std::unique_ptr<PCutPartDef>> partDefinitions;
     GcGePoint2d basePoint;
     GcGeVector2d xAxis{1, 0}, yAxis{0, 1};
     std::unique_ptr<PCutSettings> settings;
@@ -104,6 +108,43 @@ class PCutDocument {
     // The route's sizes in the stack material, sorted, with their capacities;
     // each fixture gets the size of its connection DN.
     void loadPipeSizes();
+
+    PCutPipeSize* pipeSizeAt(int index);
+    // Every number of the path that names a route size, in order; false when
+    // the path holds no numbers.
+    bool pipeSizesFromPath(const char* path, std::vector<const PCutPipeSize*>& out);
+    int addPartDef(std::unique_ptr<PCutPartDef> def);
+
+    // Route parts (route_parts.cpp). The definitions the trees need are
+    // registered by type, variant and sizes, matched against the route's
+    // items in the database, loaded, and then found by the layout.
+    int ensurePart(int type, int variant, const PCutPipeSize* s1, const PCutPipeSize* s2, unsigned id = 0);
+    int ensureReducers(const PCutPipeSize* larger, const PCutPipeSize* smaller);
+    // `registerTreeParts` registers what the networks' trees need (through
+    // ensurePart and ensureReducers); nothing happens without a route.
+    void loadRouteParts(const std::function<void(PCutDocument&)>& registerTreeParts);
+    // The definitions the database lacks, a line per type; true when none.
+    bool listMissingParts(std::string& out) const;
+    // The definitions a route item satisfies (empty for a reducer item or
+    // one whose properties cannot be read); size and path variants recorded.
+    void matchRouteItem(unsigned indexId, unsigned type, std::vector<PCutPartDef*>& out);
+
+    PCutPartDef* findPipePart() const;
+    PCutPartDef* findBend(const PCutPipeSize* size, double angle) const;
+    PCutPartDef* findBranchPart(int variant, const PCutPipeSize* main, const PCutPipeSize* branch) const;
+    PCutPartDef* findThreeWayPart(int variant, const PCutPipeSize* main, const PCutPipeSize* branch) const;
+    PCutPartDef* findCleaningPiece(const PCutPipeSize* size) const;
+    PCutPartDef* findPartBySize(int type, const PCutPipeSize* size) const;
+    PCutPartDef* findReducer(const PCutPipeSize* larger, const PCutPipeSize* smaller) const;
+    // Reducers whose larger size is `size`, by their smaller size ascending.
+    void reducersFrom(const PCutPipeSize* size, std::vector<PCutPartDef*>& out);
+    // Reducers from `from` down to `to`, the longest reach first, from the
+    // start point along the direction (upward without one).
+    void insertReducerChain(PlacedPartList& parts, const GcGePoint2d& start, const GcGeVector2d* direction,
+                            const PCutPipeSize* from, const PCutPipeSize* to);
+    // One reducer a route step, hanging below the point, the lowest first.
+    void insertReducersBetween(PlacedPartList& parts, const GcGePoint2d& point, const PCutPipeSize* larger,
+                               const PCutPipeSize* smaller);
 
     // Direction and text helpers.
     GcGeVector2d fallDirection(const GcGeVector2d& v) const;

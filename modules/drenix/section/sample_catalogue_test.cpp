@@ -6,9 +6,7 @@
 #include "modules/drenix/riser/pcut_part_def.h"
 #include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/section/pcut_document.h"
-#include "modules/drenix/shared/fake_host_testing.h"
-#include "platform/fs/files.h"
-#include "platform/module/module.h"
+#include "modules/drenix/section/sample_catalogue_testing.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -19,46 +17,6 @@
 
 namespace drenix {
 namespace {
-
-namespace fs = std::filesystem;
-
-class SampleCatalogue : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        lib = plat::loadModule((vxtest::buildDir() / "bin" / "varnadb.dll").string());
-        ASSERT_NE(lib, nullptr) << plat::lastModuleError();
-        auto open = reinterpret_cast<tzbDatabase::Database* (*)(const char*, bool)>(
-            plat::moduleSymbol(lib, openDatabaseSymbol));
-        del =
-            reinterpret_cast<void (*)(tzbDatabase::Database*)>(plat::moduleSymbol(lib, deleteDatabaseSymbol));
-        ASSERT_TRUE(open && del);
-        ASSERT_TRUE(plat::fs::createDirectories("C:\\TZB"));
-        fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "Z.sqlite",
-                      plat::fs::resolve("C:\\TZB\\Z.sqlite"));
-        db = open("C:\\TZB\\Z.sqlite", true);
-        ASSERT_NE(db, nullptr);
-        ASSERT_EQ(db->Open(), 0);
-        host = std::make_unique<fake_host::Installed>(nullptr);
-        fake_host::catalogue = nullptr;
-        export2d::setSlot<export2d::slotGetDatabase>(fake_host::table.slots,
-                                                     [](int c) { return c == 'Z' ? database : nullptr; });
-        database = db;
-    }
-    void TearDown() override {
-        host.reset();
-        database = nullptr;
-        if (db)
-            del(db);
-        if (lib)
-            plat::freeModule(lib);
-    }
-    vxtest::TempRuntimeRoot root;
-    plat::ModuleHandle lib = nullptr;
-    void (*del)(tzbDatabase::Database*) = nullptr;
-    tzbDatabase::Database* db = nullptr;
-    std::unique_ptr<fake_host::Installed> host;
-    static inline tzbDatabase::Database* database = nullptr;
-};
 
 TEST_F(SampleCatalogue, KeywordTextsRouteAndSizesAgreeWithTheCatalogue) {
     PCutDocument doc;
