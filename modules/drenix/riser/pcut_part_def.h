@@ -65,7 +65,9 @@ class PCutPartDef {
     std::string elementId, indexText, fixtureId;
     std::vector<std::string> propertyLines;
     GcGePoint2d extentsMin, extentsMax, branchCentre;
-    TzbElement element;
+    // The definition's drawing tool: each placed part of the definition sets
+    // its own place, direction and mirroring on it and writes it.
+    mutable TzbElement element;
     std::vector<std::string> pathVariants;
     std::vector<unsigned> pathVariantIds;
     std::vector<const PCutPipeSize*> sizeVariantMain, sizeVariantSecond;

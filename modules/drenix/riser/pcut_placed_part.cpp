@@ -299,6 +299,134 @@ GcGePoint2d PCutPlacedPart::stackAxisPoint(const PCutDocument& doc) const {
     return c - w * std::fabs(X.dotProduct(c - a));
 }
 
+bool PCutPlacedPart::labelPlacement(GcGePoint2d& point, double& angle, std::string& text, PCutDocument& doc,
+                                    const PCutPlacedPart* other) const {
+    if (!partDef)
+        return false;
+    const GcGeVector2d& X = doc.xAxis;
+    const GcGeVector2d& Y = doc.yAxis;
+    const PCutSettings& set = *doc.settings;
+    const double T = set.textHeight, O = set.offsetPipe, g = set.textGap;
+    // Down onto the floor line of the floor that holds A.
+    auto floorLift = [&](GcGePoint2d p) {
+        if (const PCutFloor* floor = doc.floorAtLevel(a))
+            return doc.sectionPoint(doc.sectionX(p), floor->level + set.floorExtension);
+        return p;
+    };
+    // Beside the run, to the left of the part's middle.
+    auto besideRun = [&](double w) { return a + (b - a) * 0.5 - Y * (T / 2) + Y * O - X * (w + g); };
+    // Upright, halfway from `from` across to `to`.
+    auto upright = [&](const GcGePoint2d& from, const GcGePoint2d& to, double w) {
+        return floorLift(from + X * (T / 2) + X * (X.dotProduct(to - from) / 2) - Y * (w + g));
+    };
+    if (partDef->type != partStack && partDef->type != partStack2)
+        text = partDef->text();
+    const double w = doc.textWidth(text.c_str());
+    GcGeVector2d along = X;
+    switch (partDef->type) {
+    case partPipe: {
+        if (!size || size->dn.empty())
+            return false;
+        text = size->dn;
+        point = a + (b - a) * 0.5;
+        GcGeVector2d e = X, n = Y;
+        if (!a.isEqualTo(b, doc.exactTolerance)) {
+            e = (b - a).normal();
+            const double turn = doc.axisAngle(e);
+            if (turn > 95 / 57.29577951308232 && turn < 275 / 57.29577951308232)
+                e.negate();
+            n = e.perpVector();
+            if (turnsOpposite(e, n, X, Y))
+                n.negate();
+        }
+        point = point - e * 0.5 + n * g;
+        along = e;
+        break;
+    }
+    case partBend: {
+        if (other)
+            text = "2x" + text;
+        const GcGePoint2d far = other ? other->b : b;
+        const GcGeVector2d farDir = other ? other->vb : vb;
+        if (lineAngle(farDir, Y) < lineAngle(farDir, X)) {
+            point = upright(a, far, doc.textWidth(text.c_str()));
+            along = Y;
+        } else {
+            point = a + Y * (Y.dotProduct(far - a) / 2);
+            point = X.dotProduct(far - a) < 0 ? point + X * g : point - X * (doc.textWidth(text.c_str()) + g);
+        }
+        break;
+    }
+    case partBranch:
+        if (partDef->variant == 2 || partDef->variant == 1) {
+            point = upright(a, partDef->variant == 2 ? c : b, w);
+            along = Y;
+        } else {
+            point = a + (b - a) * 0.5 - Y * (T / 2) + Y * O;
+            point = X.dotProduct(c - a) < 0 ? point + X * g : point - X * (w + g);
+        }
+        break;
+    case partDoubleBranch:
+        if (partDef->variant == 2) {
+            point = upright(c, d, w);
+            along = Y;
+        } else if (partDef->variant == 0) {
+            point = a + (b - a) * 0.5 - Y * (T / 2) + Y * O + X * g;
+        } else {
+            return false;
+        }
+        break;
+    case partReducer:
+        if (mark == 2) {
+            point = b + Y * g;
+            if (X.dotProduct(vb) < doc.exactTolerance.equalPoint())
+                point = point - X * w;
+        } else if (vb.isParallelTo(Y, doc.exactTolerance)) {
+            point = besideRun(w);
+        } else {
+            point = upright(a, b, w);
+            along = Y;
+        }
+        break;
+    case partCleaning:
+    case partStack:
+    case partStack2:
+        point = besideRun(w);
+        break;
+    default:
+        return false;
+    }
+    angle = along.angle();
+    return true;
+}
+
+int PCutPlacedPart::write(const PCutDocument& doc, void** api) const {
+    if (!partDef)
+        return elementNoId;
+    TzbElement& e = partDef->element;
+    if (partDef->type == partPipe) {
+        if (TzbAttribute* lengthAttribute = e.lengthAttribute()) {
+            std::string millimetres;
+            unitsToMillimetresText(length, millimetres);
+            lengthAttribute->value = millimetres;
+        }
+        if (TzbAttribute* dn = e.findAttribute("DN"); dn && size && !size->dn.empty())
+            dn->value = size->dn;
+        std::string slope;
+        ratioToPercentText(doc.settings->descent, slope);
+        e.setSlope(filler ? slope.c_str() : nullptr);
+        e.regenerate(api, nullptr);
+    }
+    std::string layer;
+    doc.standPipeLayer(layer);
+    e.setLayer(layer.c_str());
+    e.setInsertionConnection(startConnectionIndex());
+    e.setInsertionPoint(a);
+    e.setDirection(va);
+    e.mirrored = mirrored;
+    return e.writeInsert(api);
+}
+
 int compareByLevel(const PCutPlacedPart* p, const PCutPlacedPart* q) {
     if (!p || !q || !currentDocument)
         return 0;

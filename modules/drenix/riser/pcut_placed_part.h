@@ -7,6 +7,7 @@
 #include "modules/drenix/riser/pcut_part_def.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace drenix {
@@ -52,6 +53,16 @@ class PCutPlacedPart : public PCutElement {
 
     GcGePoint2d projectOutlet(const GcGePoint2d& src, const GcGeVector2d& dir, const PCutDocument& doc) const;
     GcGePoint2d stackAxisPoint(const PCutDocument& doc) const;
+    // Where the part's description goes: the insertion point, the angle from
+    // the world X axis and the text (a stack part's text is the caller's).
+    // False without a definition, for a pipe piece without a DN and for types
+    // that carry no description.
+    bool labelPlacement(GcGePoint2d& point, double& angle, std::string& text, PCutDocument& doc,
+                        const PCutPlacedPart* other = nullptr) const;
+    // Writes the part as an INSERT of its definition's element: a pipe piece
+    // first gets its length, DN and slope and is regenerated. The element's
+    // code; elementNoId without a definition.
+    int write(const PCutDocument& doc, void** api) const;
 
   private:
     void atPoint(const GcGePoint2d& p);

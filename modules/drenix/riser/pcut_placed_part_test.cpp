@@ -298,5 +298,253 @@ TEST_F(Placed, OutletProjectionAndLevelOrder) {
     currentDocument = nullptr;
 }
 
+// Where each kind of part puts its description. Text height 2.5 at width
+// factor 0.8 (2 units a character), offset from the pipe 1.5, gap 2, floor
+// extension 0.3; one floor from level 0 to 3000, so a part whose A lies
+// above level 0 has its upright text lifted onto the floor line.
+TEST(PlacedLabels, EveryTypeAgainstItsTable) {
+    PCutDocument doc;
+    doc.exactTolerance.setEqualPoint(1e-6);
+    doc.exactTolerance.setEqualVector(1e-6);
+    PCutSettings& set = *doc.settings;
+    set.textHeight = 2.5, set.textWidth = 0.8, set.offsetPipe = 1.5, set.textGap = 2,
+    set.floorExtension = 0.3;
+    PCutFloor floor;
+    floor.name = "1.NP", floor.level = 0, floor.height = 3000;
+    doc.floors.push_back(floor);
+    PCutPipeSize dn110;
+    dn110.setDn("110");
+    const double up = M_PI / 2;
+    struct Case {
+        const char* name;
+        int type, variant;
+        const char* defText;
+        std::function<void(PCutPlacedPart&)> setup;
+        bool ok;
+        P2 point;
+        double angle;
+        const char* text;
+        const PCutPlacedPart* other = nullptr;
+    };
+    PCutPlacedPart farBend;
+    farBend.b = {-100, 700}, farBend.vb = {-1, 0};
+    auto ends = [](P2 a, P2 b) { return [a, b](PCutPlacedPart& p) { p.a = a, p.b = b; }; };
+    auto sized = [&](P2 a, P2 b) {
+        return [a, b, &dn110](PCutPlacedPart& p) { p.a = a, p.b = b, p.size = &dn110; };
+    };
+    const std::vector<Case> cases = {
+        {"pipe left to right", partPipe, 0, "", sized({0, 0}, {1000, 0}), true, {499.5, 2}, 0, "110"},
+        {"pipe right to left: reversed",
+         partPipe,
+         0,
+         "",
+         sized({1000, 0}, {0, 0}),
+         true,
+         {499.5, 2},
+         0,
+         "110"},
+        {"pipe straight down: reversed",
+         partPipe,
+         0,
+         "",
+         sized({0, 1000}, {0, 0}),
+         true,
+         {-2, 499.5},
+         up,
+         "110"},
+        {"pipe straight up", partPipe, 0, "", sized({0, 0}, {0, 1000}), true, {-2, 499.5}, up, "110"},
+        {"pipe of no length", partPipe, 0, "", sized({10, 10}, {10, 10}), true, {9.5, 12}, 0, "110"},
+        {"pipe without a size", partPipe, 0, "", ends({0, 0}, {1000, 0}), false, {}, 0, ""},
+        {"bend turning upright: lifted",
+         partBend,
+         0,
+         "Koleno",
+         [](auto& p) {
+             p.a = {0, 500}, p.b = {100, 600}, p.vb = {0, 1};
+         },
+         true,
+         {51.25, 0.3},
+         up,
+         "Koleno"},
+        {"bend turning level",
+         partBend,
+         0,
+         "Koleno",
+         [](auto& p) {
+             p.a = {0, 500}, p.b = {100, 600}, p.vb = {1, 0};
+         },
+         true,
+         {-14, 550},
+         0,
+         "Koleno"},
+        {"bend with a second bend beyond",
+         partBend,
+         0,
+         "Koleno",
+         [](auto& p) {
+             p.a = {0, 500}, p.b = {100, 600}, p.vb = {0, 1};
+         },
+         true,
+         {2, 600},
+         0,
+         "2xKoleno",
+         &farBend},
+        {"branch variant 0",
+         partBranch,
+         0,
+         "Odbocka",
+         [](auto& p) {
+             p.a = {0, 0}, p.b = {0, 200}, p.c = {60, 120};
+         },
+         true,
+         {-16, 100.25},
+         0,
+         "Odbocka"},
+        {"branch variant 0 to the left",
+         partBranch,
+         0,
+         "Odbocka",
+         [](auto& p) {
+             p.a = {0, 0}, p.b = {0, 200}, p.c = {-60, 120};
+         },
+         true,
+         {2, 100.25},
+         0,
+         "Odbocka"},
+        {"branch variant 2 at level 0: not lifted",
+         partBranch,
+         2,
+         "Odbocka",
+         [](auto& p) {
+             p.a = {0, 0}, p.b = {0, 200}, p.c = {60, 120};
+         },
+         true,
+         {31.25, -16},
+         up,
+         "Odbocka"},
+        {"branch variant 1 toward B",
+         partBranch,
+         1,
+         "Odbocka",
+         [](auto& p) {
+             p.a = {0, 0}, p.b = {40, 200}, p.c = {60, 120};
+         },
+         true,
+         {21.25, -16},
+         up,
+         "Odbocka"},
+        {"three-way variant 2: lifted",
+         partDoubleBranch,
+         2,
+         "Dvojita",
+         [](auto& p) {
+             p.a = {0, 10}, p.c = {60, 120}, p.d = {-60, 120};
+         },
+         true,
+         {1.25, 0.3},
+         up,
+         "Dvojita"},
+        {"three-way variant 0",
+         partDoubleBranch,
+         0,
+         "Dvojita",
+         [](auto& p) {
+             p.a = {0, 0}, p.b = {0, 200};
+         },
+         true,
+         {2, 100.25},
+         0,
+         "Dvojita"},
+        {"three-way variant 1", partDoubleBranch, 1, "Dvojita", ends({0, 0}, {0, 200}), false, {}, 0, ""},
+        {"fixture reducer facing left",
+         partReducer,
+         0,
+         "Redukce",
+         [](auto& p) {
+             p.mark = 2, p.b = {100, 50}, p.vb = {-1, 0};
+         },
+         true,
+         {86, 52},
+         0,
+         "Redukce"},
+        {"fixture reducer facing right",
+         partReducer,
+         0,
+         "Redukce",
+         [](auto& p) {
+             p.mark = 2, p.b = {100, 50}, p.vb = {1, 0};
+         },
+         true,
+         {100, 52},
+         0,
+         "Redukce"},
+        {"reducer in a stack",
+         partReducer,
+         0,
+         "Redukce",
+         [](auto& p) {
+             p.a = {0, 0}, p.b = {0, 150}, p.vb = {0, 1};
+         },
+         true,
+         {-16, 75.25},
+         0,
+         "Redukce"},
+        {"reducer in a run: lifted",
+         partReducer,
+         0,
+         "Redukce",
+         [](auto& p) {
+             p.a = {0, 10}, p.b = {150, 10}, p.vb = {1, 0};
+         },
+         true,
+         {76.25, 0.3},
+         up,
+         "Redukce"},
+        {"cleaning piece",
+         partCleaning,
+         0,
+         "Cisticka",
+         ends({0, 0}, {0, 150}),
+         true,
+         {-18, 75.25},
+         0,
+         "Cisticka"},
+        {"stack part keeps the caller's text",
+         partStack,
+         0,
+         "Trubka",
+         [](auto& p) {
+             p.a = {0, 0}, p.b = {0, 150};
+         },
+         true,
+         {-10, 75.25},
+         0,
+         "ST 1"},
+        {"fixture definition", partFixture, 0, "WC", ends({0, 0}, {0, 150}), false, {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PCutPartDef def;
+        def.type = c.type, def.variant = c.variant, def.indexText = c.defText;
+        PCutPlacedPart part;
+        part.partDef = &def;
+        c.setup(part);
+        P2 point(-7, -7);
+        double angle = -7;
+        std::string text = isStackPartType(c.type) ? "ST 1" : "";
+        ASSERT_EQ(part.labelPlacement(point, angle, text, doc, c.other), c.ok);
+        if (!c.ok)
+            continue;
+        expectNear(point, c.point, "point");
+        EXPECT_NEAR(angle, c.angle, 1e-9);
+        EXPECT_EQ(text, c.text);
+    }
+    PCutPlacedPart bare;
+    P2 point;
+    double angle = 0;
+    std::string text;
+    EXPECT_FALSE(bare.labelPlacement(point, angle, text, doc));
+}
+
 } // namespace
 } // namespace drenix
