@@ -84,7 +84,7 @@ HT_SIZES = ["32", "40", "50", "75", "110", "125", "160"]
 def route_parts():
     """The HT route in PP: pipe pieces, bends 45° and 87.5°, branches, three-way
     branches (87.5°, one at 67.5°), reducers, a cleaning piece and the stack parts; the KG route in PVC."""
-    def part(element_id, text, type_code, sizes, angle, kinds, route=ROUTE_HT, material="PP"):
+    def part(element_id, text, type_code, sizes, angle, kinds, route=ROUTE_HT, material="PP", params=""):
         # The connection points name their size parameters; the properties carry the bare dimension path.
         point_path = "/".join(f"#DN{i + 1 if i else ''}/{dn}" for i, dn in enumerate(sizes[:2]))
         name = VARIANT_WORD if type_code == 3459 else None
@@ -92,12 +92,14 @@ def route_parts():
         variants = 3 if type_code in (1411, 3459) else 1
         points = "\n".join([point_set([(point_path, k) for k in kinds])] * variants)
         return dict(id=element_id, text=text, layer="ZTI_KANALIZACE",
-                    properties=properties(type_code, text, name, "/".join(sizes), angle), params="",
+                    properties=properties(type_code, text, name, "/".join(sizes), angle), params=params,
                     points=points, route=route, material=material,
                     dn=sizes[0], type=type_code)
 
     for dn in HT_SIZES:
-        yield part(f"Z-HT-TR-{dn}", f"Trubka HT DN {dn}", 387, [dn], "", "AB")
+        # A pipe piece is drawn in the length and DN the section gives it.
+        yield part(f"Z-HT-TR-{dn}", f"Trubka HT DN {dn}", 387, [dn], "", "AB",
+                   params="\n".join([f"DN|Světlost DN|1|{dn}", "L|Délka|2|1000"]))
         for angle, code in (("45", "45"), ("87.5", "87")):
             yield part(f"Z-HT-KO{code}-{dn}", f"Koleno HT DN {dn} {angle.replace('.', ',')}°", 899, [dn],
                        angle, "AB")

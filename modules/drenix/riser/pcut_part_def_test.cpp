@@ -3,6 +3,8 @@
 // and reading an item by its element id.
 #include "modules/drenix/riser/pcut_part_def.h"
 #include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/section/sample_catalogue_testing.h"
+#include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +155,150 @@ TEST(PartDefs, LoadByIdReadsNothingAfterAFailedPositioning) {
     EXPECT_EQ(missing.indexId, 0u);
     EXPECT_TRUE(missing.propertyLines.empty());
     EXPECT_TRUE(missing.indexText.empty());
+}
+
+// Reference points: 'V' before 'P' for pointVP, the other way for pointPV,
+// letters in exact case, among the first 100 points.
+TEST(PartDefs, ReferencePoints) {
+    cachedDrawingUnits = 1000;
+    struct Case {
+        const char* kinds;
+        int vp, pv; // index of the point each gives, -1 the origin
+        int indexOfVP;
+    };
+    const Case cases[] = {
+        {"APVv", 2, 1, 2},  {"AVP", 1, 2, 1}, {"APp", 1, 1, 1},
+        {"Avp", -1, -1, 0}, {"A", -1, -1, 0}, {"", -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kinds);
+        PCutPartDef def;
+        for (int i = 0; c.kinds[i]; ++i) {
+            TzbConnPoint p;
+            p.kind = c.kinds[i];
+            p.point = {10.0 * (i + 1), 5.0};
+            def.element.connectionPoints.push_back(p);
+        }
+        auto at = [](int i) { return i < 0 ? GcGePoint2d() : GcGePoint2d(10.0 * (i + 1), 5.0); };
+        EXPECT_TRUE(def.pointVP().isEqualTo(at(c.vp)));
+        EXPECT_TRUE(def.pointPV().isEqualTo(at(c.pv)));
+        EXPECT_EQ(def.indexOfVP(), c.indexOfVP);
+    }
+    // In drawing units: a drawing in metres.
+    cachedDrawingUnits = 1;
+    PCutPartDef def;
+    TzbConnPoint v;
+    v.kind = 'V', v.point = {1500, 250};
+    def.element.connectionPoints.push_back(v);
+    EXPECT_TRUE(def.pointVP().isEqualTo(GcGePoint2d(1.5, 0.25)));
+    cachedDrawingUnits = 1000;
+}
+
+// Loading by index id: the item's id, property lines, text and element; a
+// branch of variant 1 made in its own point set; an unknown index reads
+// nothing. The geometry's box, in drawing units.
+TEST_F(SampleCatalogue, PartDefinitionsLoadByIndexAndBuildTheirGeometry) {
+    PCutDocument doc;
+    doc.database = db;
+    auto indexOf = [&](const char* id) {
+        unsigned idi = 0;
+        EXPECT_EQ(db->GoIndexID(id), 0);
+        EXPECT_EQ(db->GetIndexIDI(idi), 0);
+        return idi;
+    };
+    PCutPartDef bend;
+    bend.type = partBend;
+    const unsigned idi = indexOf("Z-HT-KO45-110");
+    ASSERT_EQ(bend.loadByIndex(idi, doc), 0);
+    EXPECT_EQ(bend.indexId, idi);
+    EXPECT_EQ(bend.elementId, "Z-HT-KO45-110");
+    EXPECT_STREQ(bend.property(3), "110");
+    EXPECT_STREQ(bend.property(8), "45");
+    EXPECT_FALSE(bend.indexText.empty());
+    ASSERT_TRUE(bend.element.hasId());
+    EXPECT_STREQ(bend.element.id(), "Z-HT-KO45-110");
+    TzbConnPoint a, b;
+    ASSERT_TRUE(bend.connectionA(a) && bend.connectionB(b));
+    EXPECT_TRUE(a.point.isEqualTo({0, 0}));
+    EXPECT_TRUE(b.point.isEqualTo({millimetresToUnits(150), 0}));
+
+    PCutPartDef round;
+    round.type = partBranch, round.variant = 1;
+    ASSERT_EQ(round.loadByIndex(indexOf("Z-HT-OD87-110-50"), doc), 0);
+    EXPECT_TRUE(round.element.hasId());
+    EXPECT_EQ(round.element.variant, 1);
+    EXPECT_TRUE(round.connectionC(a));
+
+    PCutPartDef unknown;
+    EXPECT_NE(unknown.loadByIndex(999999, doc), 0);
+    EXPECT_EQ(unknown.indexId, 999999u);
+    EXPECT_TRUE(unknown.elementId.empty());
+    EXPECT_TRUE(unknown.propertyLines.empty());
+    EXPECT_FALSE(unknown.element.hasId());
+
+    ASSERT_EQ(bend.buildGeometry(), 0);
+    const double r = millimetresToUnits(100); // the drawing is a circle of 100 mm
+    EXPECT_TRUE(bend.extentsMin.isEqualTo({-r, -r}));
+    EXPECT_TRUE(bend.extentsMax.isEqualTo({r, r}));
+    EXPECT_EQ(unknown.buildGeometry(), elementUnreadable);
+    unknown.setElementId("Z-HT-NONE");
+    EXPECT_EQ(unknown.buildGeometry(), elementUnreadable);
+    EXPECT_TRUE(unknown.extentsMax.isEqualTo({0, 0}));
+}
+
+// A placed part written as an INSERT of its definition's element: a pipe
+// piece with its length in whole millimetres, its DN and, for a filler, the
+// fall in whole percent; at A along vA, on the stack-pipe layer, mirrored
+// when the part is.
+TEST_F(SampleCatalogue, PlacedPartsWrittenAsInsertsOfTheirDefinitions) {
+    PCutDocument doc;
+    doc.database = db;
+    doc.initFromHost();
+    doc.settings->descent = 0.02;
+    unsigned idi = 0;
+    ASSERT_EQ(db->GoIndexID("Z-HT-TR-110"), 0);
+    ASSERT_EQ(db->GetIndexIDI(idi), 0);
+    PCutPartDef pipe;
+    ASSERT_EQ(pipe.loadByIndex(idi, doc), 0);
+    PCutPipeSize dn;
+    dn.setDn("110");
+    PCutPlacedPart piece;
+    piece.partDef = &pipe;
+    piece.placeFalling({1000, 500}, doc.xAxis, 1000, &dn, doc);
+    piece.filler = 1;
+    std::string layer;
+    doc.standPipeLayer(layer);
+    ASSERT_FALSE(layer.empty());
+    for (int filler : {1, 0}) {
+        SCOPED_TRACE(filler);
+        piece.filler = static_cast<unsigned char>(filler);
+        fake_host::clearMade();
+        ASSERT_EQ(piece.write(doc, hostApi), elementOk);
+        ASSERT_FALSE(fake_host::made.empty());
+        const resbuf_16* insert = fake_host::made.back();
+        EXPECT_STREQ(findGroup(insert, 0)->value.text, "INSERT");
+        EXPECT_EQ(std::string(findGroup(insert, 8)->value.text), layer);
+        EXPECT_NEAR(findGroup(insert, 10)->value.point[0], 1000, 1e-9);
+        EXPECT_NEAR(findGroup(insert, 10)->value.point[1], 500, 1e-9);
+        const resbuf_16* data = findTzbData(insert, nullptr);
+        EXPECT_STREQ(tzbDataValue("L", data), "1000");
+        EXPECT_STREQ(tzbDataValue("DN", data), "110");
+        if (filler) {
+            EXPECT_STREQ(tzbDataValue("_SLOPE", data), "2");
+        } else {
+            EXPECT_EQ(tzbDataValue("_SLOPE", data), nullptr);
+        }
+    }
+    PCutPlacedPart mirroredPiece;
+    mirroredPiece.partDef = &pipe;
+    mirroredPiece.placeFrom({0, 0}, doc.xAxis, 250, &dn);
+    mirroredPiece.mirrored = 1;
+    fake_host::clearMade();
+    ASSERT_EQ(mirroredPiece.write(doc, hostApi), elementOk);
+    EXPECT_LT(findGroup(fake_host::made.back(), 41)->value.real, 0);
+    EXPECT_STREQ(tzbDataValue("L", findTzbData(fake_host::made.back(), nullptr)), "250");
+    PCutPlacedPart none;
+    EXPECT_EQ(none.write(doc, hostApi), elementNoId);
 }
 
 } // namespace
