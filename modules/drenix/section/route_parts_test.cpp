@@ -327,5 +327,46 @@ TEST(RoutePartsRegistering, MissingPartsOneLinePerTypeInCodeOrder) {
     EXPECT_EQ(text, "");
 }
 
+// A database that keeps its old position when a positioning fails, so that
+// the reads after it answer for the item before.
+class StaleCatalogue : public fake_host::Catalogue {
+  public:
+    std::vector<std::pair<unsigned, unsigned>> route; // index id, type
+    unsigned unreadable = 0;
+    tzbDatabase::eCode GoIndexIDI(unsigned idi) override {
+        return idi == unreadable ? tzbDatabase::errorNotFound : Catalogue::GoIndexIDI(idi);
+    }
+    tzbDatabase::eCode EnumRouteItems(const char* const*, int, int, const unsigned*, int, const unsigned*,
+                                      int, tzbDatabase::RouteItemCallback callback, void* context) override {
+        for (auto [idi, type] : route)
+            if (!callback({context, idi, type}))
+                break;
+        return 0;
+    }
+};
+
+// An item that cannot be positioned matches nothing: the properties of the
+// item read before it do not give it a reducer or a bend.
+TEST(RoutePartsRegistering, AnItemThatCannotBePositionedMatchesNothing) {
+    StaleCatalogue db;
+    db.items["Z-RE-110-75"] = {1, "", "4483\n\n\n110/75", "", ""};
+    db.items["Z-KO-110"] = {3, "", "899\n\n\n110\n\n\n\n\n45", "", ""};
+    db.route = {{1, partReducer}, {2, partReducer}, {3, partBend}, {2, partBend}};
+    db.unreadable = 2;
+    PCutDocument doc;
+    doc.database = &db;
+    doc.routeId = 1;
+    doc.settings->offsetElbow = 1;
+    for (const char* dn : {"75", "110"})
+        doc.ensurePipeSize(dn);
+    doc.loadRouteParts([](PCutDocument& d) {
+        d.ensurePart(partBend, 0, d.findPipeSize("110"), nullptr);
+        d.ensurePart(partReducer, 0, d.findPipeSize("110"), d.findPipeSize("75"));
+    });
+    ASSERT_EQ(doc.partDefinitions.size(), 2u);
+    EXPECT_EQ(doc.partDefinitions[0]->indexId, 3u);
+    EXPECT_EQ(doc.partDefinitions[1]->indexId, 1u);
+}
+
 } // namespace
 } // namespace drenix
