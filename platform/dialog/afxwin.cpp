@@ -73,6 +73,15 @@ CListBox::~CListBox() = default;
 CListCtrl::~CListCtrl() = default;
 CToolTipCtrl::~CToolTipCtrl() = default;
 
+CEdit* CListCtrl::EditLabel(int row) {
+    return static_cast<CEdit*>(
+        FromHandle(static_cast<HWND>(SendMessage(LVM_EDITLABELA, static_cast<WPARAM>(row)))));
+}
+
+CEdit* CListCtrl::GetEditControl() const {
+    return static_cast<CEdit*>(FromHandle(static_cast<HWND>(SendMessage(LVM_GETEDITCONTROL))));
+}
+
 // --- CWnd ------------------------------------------------------------------------
 
 CWnd::~CWnd() {

@@ -454,6 +454,18 @@ class CListCtrl : public CWnd {
     BOOL RedrawItems(int first, int last) {
         return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(first), last));
     }
+    DWORD SetExtendedStyle(DWORD exStyle) {
+        return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(exStyle)));
+    }
+    DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+    // The label editor (see controls.h); null when none is open.
+    CEdit* EditLabel(int row);
+    CEdit* GetEditControl() const;
+    BOOL GetSubItemRect(int row, int column, int, RECT& r) const {
+        r.top = column;
+        return static_cast<BOOL>(
+            SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)));
+    }
 };
 
 class CToolTipCtrl : public CWnd {

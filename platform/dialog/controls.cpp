@@ -49,6 +49,9 @@ struct State {
     std::vector<Column> columns;
     std::vector<Row> rows;
     HWND header = 0;
+    std::uint32_t listExStyle = 0;
+    HWND labelEditor = 0;
+    int labelRow = -1;
     // Tool tips.
     std::vector<TOOLINFO> tools;
     bool active = false;
@@ -879,6 +882,64 @@ int headerHeight(HWND h) {
     return textHeight(h) + 6;
 }
 
+// A private message the label editor posts to its list: end the editing (wParam: cancelled).
+constexpr UINT lvmEndLabelEdit = LVM_FIRST + 250;
+
+// The label editor's keys and focus end the editing through its list; the
+// end is posted so that the editor's procedures have returned when it goes.
+void wrapLabelEditor(HWND list, HWND editor) {
+    WNDPROC previous = getWindowProc(editor);
+    setWindowProc(editor, [list, previous](HWND e, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        switch (m) {
+        case WM_GETDLGCODE:
+            return previous(e, m, w, l) | DLGC_WANTALLKEYS;
+        case WM_KEYDOWN:
+            if (w == VK_RETURN || w == VK_ESCAPE) {
+                postMessage(list, lvmEndLabelEdit, w == VK_ESCAPE ? 1 : 0, static_cast<LPARAM>(e));
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (w == '\r' || w == 0x1B)
+                return 0;
+            break;
+        case WM_KILLFOCUS:
+            postMessage(list, lvmEndLabelEdit, 0, static_cast<LPARAM>(e));
+            break;
+        default:
+            break;
+        }
+        return previous(e, m, w, l);
+    });
+}
+
+LRESULT endLabelEdit(HWND h, State& s, bool cancelled) {
+    HWND editor = s.labelEditor;
+    if (!editor)
+        return 0;
+    s.labelEditor = 0;
+    int row = s.labelRow;
+    s.labelRow = -1;
+    std::string text = getWindowText(editor);
+    NMLVDISPINFO nm;
+    nm.hdr.code = LVN_ENDLABELEDITA;
+    nm.item.iItem = row;
+    nm.item.mask = LVIF_TEXT;
+    nm.item.text = text;
+    nm.pszText = cancelled ? nullptr : text.c_str();
+    if (row >= 0 && row < static_cast<int>(s.rows.size()))
+        nm.item.lParam = s.rows[row].param;
+    LRESULT take = notify(h, nm.hdr);
+    if (!cancelled && take && row >= 0 && row < static_cast<int>(s.rows.size()))
+        s.rows[row].cells[0] = text;
+    bool hadFocus = getFocus() == editor;
+    if (isWindow(editor))
+        destroyWindow(editor);
+    if (hadFocus)
+        setFocus(h);
+    return 1;
+}
+
 void listChangeState(HWND h, State& s, int row, UINT state, UINT mask) {
     Row& r = s.rows[row];
     UINT next = (r.state & ~mask) | (state & mask);
@@ -942,6 +1003,60 @@ LRESULT listViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case LVM_GETHEADER:
         return static_cast<LRESULT>(s->header);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        std::uint32_t before = s->listExStyle, mask = w ? static_cast<std::uint32_t>(w) : 0xFFFFFFFFu;
+        s->listExStyle = (before & ~mask) | (static_cast<std::uint32_t>(l) & mask);
+        return before;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+        return s->listExStyle;
+    case LVM_GETEDITCONTROL:
+        return static_cast<LRESULT>(s->labelEditor);
+    case LVM_EDITLABELA: {
+        endLabelEdit(h, *s, false);
+        if (!validRow(w))
+            return 0;
+        int row = static_cast<int>(w);
+        listViewProc(h, LVM_ENSUREVISIBLE, w, 0);
+        int top = rowTop(row);
+        HWND editor = createWindowEx(0, "Edit", s->rows[row].cells[0],
+                                     WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, columnLeft(0), top,
+                                     std::max(20, columnLeft(1) - columnLeft(0)), rowH + 2, h, 0);
+        if (!editor)
+            return 0;
+        setWindowFont(editor, windowFont(h));
+        wrapLabelEditor(h, editor);
+        s->labelEditor = editor;
+        s->labelRow = row;
+        NMLVDISPINFO nm;
+        nm.hdr.code = LVN_BEGINLABELEDITA;
+        nm.item.iItem = row;
+        nm.item.mask = LVIF_TEXT | LVIF_PARAM;
+        nm.item.text = s->rows[row].cells[0];
+        nm.item.lParam = s->rows[row].param;
+        if (notify(h, nm.hdr)) {
+            s->labelEditor = 0;
+            s->labelRow = -1;
+            destroyWindow(editor);
+            return 0;
+        }
+        sendMessage(editor, EM_SETSEL, 0, -1);
+        setFocus(editor);
+        return static_cast<LRESULT>(editor);
+    }
+    case lvmEndLabelEdit:
+        if (s->labelEditor && static_cast<HWND>(l) == s->labelEditor)
+            endLabelEdit(h, *s, w != 0);
+        return 0;
+    case LVM_GETSUBITEMRECT: {
+        auto* r = reinterpret_cast<RECT*>(l);
+        int column = r->top;
+        if (!validRow(w) || column < 0 || column >= static_cast<int>(s->columns.size()))
+            return 0;
+        int top = rowTop(static_cast<int>(w));
+        *r = RECT{columnLeft(column), top, columnLeft(column + 1), top + rowH};
+        return 1;
+    }
     case LVM_INSERTCOLUMNA: {
         auto* col = reinterpret_cast<const LVCOLUMN*>(l);
         int index = std::clamp(static_cast<int>(w), 0, static_cast<int>(s->columns.size()));
@@ -1118,11 +1233,14 @@ LRESULT listViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_HSCROLL:
         return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
+        bool hadFocus = getFocus() == h;
         setFocus(h);
         LVHITTESTINFO info;
         info.pt = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
         int row = hitTest(info);
+        bool wasFocused = row >= 0 && (s->rows[row].state & LVIS_FOCUSED);
         if (row >= 0) {
             LVITEM item;
             item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -1132,11 +1250,14 @@ LRESULT listViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             listViewProc(h, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
         }
         NMLISTVIEW nm;
-        nm.hdr.code = msg == WM_LBUTTONDOWN ? NM_CLICK : NM_RCLICK;
+        nm.hdr.code = msg == WM_LBUTTONDOWN ? NM_CLICK : msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_RCLICK;
         nm.iItem = row;
         nm.iSubItem = info.iSubItem;
         nm.ptAction = info.pt;
         notify(h, nm.hdr);
+        // A second click on the focused row edits its label.
+        if (msg == WM_LBUTTONDOWN && hadFocus && wasFocused && (styleOf(h) & LVS_EDITLABELS) && isWindow(h))
+            listViewProc(h, LVM_EDITLABELA, static_cast<WPARAM>(row), 0);
         return 0;
     }
     case WM_KEYDOWN:
@@ -1168,6 +1289,7 @@ LRESULT listViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
     }
     case WM_DESTROY:
+        s->labelEditor = 0;
         // Rows go with their notifications, so owners free their item data.
         while (!s->rows.empty())
             listViewProc(h, LVM_DELETEITEM, s->rows.size() - 1, 0);
@@ -1504,6 +1626,18 @@ void paintStatic(HWND h, CDC& dc, const State* s) {
     case SS_ETCHEDFRAME:
         dc.Draw3dRect(c, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
         return;
+    case SS_OWNERDRAW: {
+        DRAWITEMSTRUCT dis;
+        dis.CtlType = ODT_STATIC;
+        dis.CtlID = static_cast<UINT>(idOf(h));
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hwndItem = h;
+        dis.hDC = &dc;
+        dis.rcItem = c;
+        if (HWND parent = getParent(h))
+            sendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        return;
+    }
     default:
         break;
     }
@@ -1869,6 +2003,12 @@ bool paintWindowToBitmap(HWND h, CBitmap& out) {
             dc.SetBkMode(TRANSPARENT);
             dc.SetTextColor(RGB(255, 255, 255));
             RECT t{cap.left + 4, cap.top, cap.right - 4, cap.bottom};
+            if (const auto* icon =
+                    reinterpret_cast<const CBitmap*>(sendMessage(h, WM_GETICON, ICON_SMALL, 0))) {
+                SIZE size = icon->GetSize();
+                dc.DrawBitmap(*icon, t.left, cap.top + (cap.bottom - cap.top - size.cy) / 2);
+                t.left += size.cx + 3;
+            }
             dc.DrawText(getWindowText(h), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
             dc.SelectObject(keep);
         }

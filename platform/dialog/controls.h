@@ -44,6 +44,10 @@ constexpr UINT WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_SETTEXT = 0x000C,
                WM_PRINTCLIENT = 0x0318, DM_GETDEFID = 0x0400, DM_SETDEFID = 0x0401, WM_ERASEBKGND = 0x0014,
                WM_SYSKEYDOWN = 0x0104, WM_MBUTTONDBLCLK = 0x0209, WM_MOUSEWHEEL = 0x020A,
                WM_CAPTURECHANGED = 0x0215;
+// A top-level window's icon (wParam ICON_SMALL or ICON_BIG): WM_GETICON answers
+// a const CBitmap* or 0; a picture shows the small one left of the caption.
+constexpr UINT WM_GETICON = 0x007F;
+constexpr WPARAM ICON_SMALL = 0, ICON_BIG = 1;
 // Mouse-message key flags (wParam), hit-test codes, the wheel's notch.
 constexpr WPARAM MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10;
 constexpr int HTCLIENT = 1, WHEEL_DELTA = 120;
@@ -105,6 +109,8 @@ constexpr std::uint32_t SS_LEFT = 0, SS_CENTER = 1, SS_RIGHT = 2, SS_ICON = 3, S
                         SS_GRAYRECT = 5, SS_WHITERECT = 6, SS_BLACKFRAME = 7, SS_ETCHEDHORZ = 0x10,
                         SS_BITMAP = 0xE, SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F, SS_NOTIFY = 0x100,
                         SS_CENTERIMAGE = 0x200, SS_SUNKEN = 0x1000;
+// An SS_OWNERDRAW static is painted by its parent (WM_DRAWITEM, ODT_STATIC).
+constexpr std::uint32_t SS_OWNERDRAW = 0xD;
 constexpr UINT STM_SETIMAGE = 0x0172, STM_GETIMAGE = 0x0173;
 // Images of STM_SETIMAGE and BM_SETIMAGE (wParam). lParam is a const CBitmap*
 // (null: none); the control keeps a copy of its pixels, so the caller's
@@ -167,12 +173,26 @@ constexpr int HDN_ITEMCHANGINGA = HDN_FIRST - 0, HDN_ITEMCHANGEDA = HDN_FIRST - 
               HDN_BEGINTRACKA = HDN_FIRST - 6, HDN_ITEMCHANGINGW = HDN_FIRST - 20,
               HDN_ITEMCHANGEDW = HDN_FIRST - 21, HDN_BEGINTRACKW = HDN_FIRST - 26;
 // Tool tips.
+// List controls: label editing and extended styles. LVM_EDITLABELA opens
+// an edit field (the list's child) over the row's label, sends
+// LVN_BEGINLABELEDITA (a nonzero answer closes it again) and focuses it;
+// with LVS_EDITLABELS a click on the row that was already focused (the list
+// having the focus) opens it after NM_CLICK. Return or the loss of the focus
+// ends it, Escape cancels it: LVN_ENDLABELEDITA carries the text (pszText
+// null when cancelled) and a nonzero answer makes it the label. The editor
+// wants every key (WM_GETDLGCODE) and is destroyed after the end notification.
+constexpr std::uint32_t LVS_EDITLABELS = 0x200;
+constexpr std::uint32_t LVS_EX_GRIDLINES = 0x1, LVS_EX_FULLROWSELECT = 0x20;
+constexpr UINT LVM_EDITLABELA = LVM_FIRST + 23, LVM_GETEDITCONTROL = LVM_FIRST + 24,
+               LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54, LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55,
+               LVM_GETSUBITEMRECT = LVM_FIRST + 56;
+constexpr int LVN_BEGINLABELEDITA = LVN_FIRST - 5, LVN_ENDLABELEDITA = LVN_FIRST - 6;
 constexpr UINT TTM_ACTIVATE = WM_USER + 1, TTM_SETDELAYTIME = WM_USER + 3, TTM_ADDTOOLA = WM_USER + 4,
                TTM_RELAYEVENT = WM_USER + 7, TTM_POP = WM_USER + 28, TTM_UPDATETIPTEXTA = WM_USER + 12,
                TTM_GETTEXTA = WM_USER + 11;
 constexpr WPARAM TTDT_AUTOMATIC = 0;
 // Owner drawing.
-constexpr UINT ODT_BUTTON = 4, ODA_DRAWENTIRE = 1, ODS_SELECTED = 1, ODS_FOCUS = 0x10;
+constexpr UINT ODT_STATIC = 5, ODT_BUTTON = 4, ODA_DRAWENTIRE = 1, ODS_SELECTED = 1, ODS_FOCUS = 0x10;
 
 inline WPARAM MAKEWPARAM(int low, int high) {
     return static_cast<WPARAM>((static_cast<std::uint32_t>(high) << 16) |
@@ -224,6 +244,11 @@ struct LVITEM {
     UINT state = 0, stateMask = 0;
     std::string text; // in and out (replaces the platform's pointer and size)
     LPARAM lParam = 0;
+};
+struct NMLVDISPINFO {
+    NMHDR hdr;
+    LVITEM item;
+    const char* pszText = nullptr; // the edited text; null when the editing was cancelled
 };
 struct LVCOLUMN {
     UINT mask = 0;

@@ -1,6 +1,7 @@
 #include "platform/dialog/dialog.h"
 
 #include "platform/dialog/afxwin.h"
+#include "platform/dialog/propsheet.h"
 
 #include "platform/ini/profile.h"
 #include "platform/os/os.h"
@@ -95,6 +96,7 @@ const FlagName flagNames[] = {
     {"SS_SUNKEN", SS_SUNKEN},
     {"SS_BITMAP", SS_BITMAP},
     {"SS_CENTERIMAGE", SS_CENTERIMAGE},
+    {"SS_OWNERDRAW", SS_OWNERDRAW},
     {"CBS_SIMPLE", CBS_SIMPLE},
     {"CBS_DROPDOWN", CBS_DROPDOWN},
     {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
@@ -108,6 +110,7 @@ const FlagName flagNames[] = {
     {"LVS_SINGLESEL", LVS_SINGLESEL},
     {"LVS_SHOWSELALWAYS", LVS_SHOWSELALWAYS},
     {"LVS_NOSORTHEADER", LVS_NOSORTHEADER},
+    {"LVS_EDITLABELS", LVS_EDITLABELS},
 };
 
 struct Token {
@@ -719,6 +722,17 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
             sendMessage(target, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
                         reinterpret_cast<LPARAM>(&item));
             sendMessage(target, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index));
+            return true;
+        }
+        if (cls == "systabcontrol32") {
+            // The user clicks the tab.
+            RECT r;
+            if (byText || !sendMessage(target, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                                       reinterpret_cast<LPARAM>(&r))) {
+                why = "no such tab";
+                return false;
+            }
+            postClick(target, WM_LBUTTONDOWN, WM_LBUTTONUP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
             return true;
         }
         why = "not a list";
