@@ -52,6 +52,7 @@ struct State {
     std::uint32_t listExStyle = 0;
     HWND labelEditor = 0;
     int labelRow = -1;
+    bool labelEnding = false;
     // Tool tips.
     std::vector<TOOLINFO> tools;
     bool active = false;
@@ -915,11 +916,11 @@ void wrapLabelEditor(HWND list, HWND editor) {
 
 LRESULT endLabelEdit(HWND h, State& s, bool cancelled) {
     HWND editor = s.labelEditor;
-    if (!editor)
+    if (!editor || s.labelEnding)
         return 0;
-    s.labelEditor = 0;
+    // The editor stays the list's edit control while its owner hears of the end.
+    s.labelEnding = true;
     int row = s.labelRow;
-    s.labelRow = -1;
     std::string text = getWindowText(editor);
     NMLVDISPINFO nm;
     nm.hdr.code = LVN_ENDLABELEDITA;
@@ -932,6 +933,9 @@ LRESULT endLabelEdit(HWND h, State& s, bool cancelled) {
     LRESULT take = notify(h, nm.hdr);
     if (!cancelled && take && row >= 0 && row < static_cast<int>(s.rows.size()))
         s.rows[row].cells[0] = text;
+    s.labelEditor = 0;
+    s.labelRow = -1;
+    s.labelEnding = false;
     bool hadFocus = getFocus() == editor;
     if (isWindow(editor))
         destroyWindow(editor);

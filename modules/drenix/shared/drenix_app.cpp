@@ -44,6 +44,21 @@ void setExport2DFinder(Export2DFinder finder) {
     finderOverride = finder;
 }
 
+plat::ModuleHandle LoadHostFolderLibrary(const char* name) {
+    if (!name)
+        return nullptr;
+    if (std::strchr(name, '\\') || std::strchr(name, '/'))
+        return plat::loadModule(name);
+    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
+    if (!host)
+        host = plat::findModule("VORNEX2D.ARX");
+    std::string path = host ? plat::modulePath(host).string() : std::string();
+    size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos)
+        return plat::loadModule(name);
+    return plat::loadModule(path.substr(0, cut + 1) + name);
+}
+
 std::string QueryAppTitle() {
     auto title = export2d::slot<export2d::slotGetAppTitle>(FindExport2D());
     const char* t = title ? title() : nullptr;

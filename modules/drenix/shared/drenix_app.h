@@ -12,6 +12,7 @@
 #include "common/export2d.h"
 #include "common/module_export.h"
 #include "platform/dialog/afxwin.h"
+#include "platform/module/module.h"
 #include "platform/resource/resource_module.h"
 
 #include <string>
@@ -86,6 +87,11 @@ std::string helpTopicPath(const std::string& moduleFile, const char* topic);
 bool beginOutput();
 // The host's selection service; -1 when it is missing.
 int selectWithPrompt(const char* prompt, int method, int mode, double* extra);
+
+// Loads a library from the host program's folder (a name with '\\' or '/'
+// as given; without a host program, by the bare name); null on failure. The
+// caller frees it.
+plat::ModuleHandle LoadHostFolderLibrary(const char* name);
 
 // A message box owned by the CAD's main window, captioned with the host's title.
 int messageBox(const std::string& text, unsigned type);

@@ -1,0 +1,208 @@
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+#include "modules/drenix/sheet/pcut_sheet.h"
+
+namespace drenix {
+
+using namespace plat;
+
+namespace {
+
+constexpr UINT floorDialog = 103, floorPicture = 105;
+constexpr int floorList = 1038, heightCombo = 1106, drawHeights = 1119, heightNotes = 1120;
+
+// The one cell editor that exists at a time: its previous procedure and the pin.
+WNDPROC editorPrevious;
+bool editorProcSaved = false;
+int editorPinned = 0;
+
+std::string millimetres(double units) {
+    std::string t;
+    unitsToMillimetresText(units, t);
+    return t;
+}
+
+// A cell's number: millimetres as typed, a sign and a decimal comma allowed.
+double cellUnits(const std::string& text) {
+    return millimetresToUnits(atofLocale(text.c_str()));
+}
+
+// The cell editor takes only the characters of a level or a thickness. (It
+// is pinned to its cell once moved there; nothing here moves it again.)
+LRESULT editorProc(HWND h, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_CHAR && !floorCellAccepts(static_cast<unsigned char>(w))) {
+        messageBeep(0);
+        return 0;
+    }
+    return editorPrevious ? editorPrevious(h, message, w, l) : defWindowProc(h, message, w, l);
+}
+
+} // namespace
+
+bool floorCellAccepts(unsigned char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == ',' || c == '.' || c < 0x20;
+}
+
+FloorPage::FloorPage(PCutDocument* doc) : PCutPage(floorDialog, doc) {
+    picture.LoadBitmap(floorPicture);
+    pictureControl = 1097;
+}
+
+FloorPage::~FloorPage() = default;
+
+BOOL FloorPage::OnInitDialog() {
+    CPropertyPage::OnInitDialog();
+    list.SubclassDlgItem(floorList, this);
+    heightCombo.SubclassDlgItem(::drenix::heightCombo, this);
+    list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    RECT c;
+    list.GetClientRect(&c);
+    int width = c.right - c.left;
+    list.InsertColumn(0, moduleText(106).c_str(), 0, width / 5);
+    for (int column = 1; column <= 3; ++column)
+        list.InsertColumn(column, moduleText(106 + column).c_str(), 0, (width / 7) * 2);
+    LoadFloors();
+    CheckDlgButton(drawHeights, settings().drawHeightDimensions ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}
+
+void FloorPage::LoadFloors() {
+    list.DeleteAllItems();
+    for (size_t i = 0; i < doc->floors.size(); ++i) {
+        PCutFloor& f = doc->floors[i];
+        int row = list.InsertItem(static_cast<int>(i), f.name.c_str());
+        list.SetItemData(row, reinterpret_cast<std::uintptr_t>(&f));
+        list.SetItemText(row, 1, millimetres(f.level).c_str());
+        list.SetItemText(row, 2, millimetres(f.ceiling).c_str());
+        list.SetItemText(row, 3, millimetres(f.soffit).c_str());
+    }
+    if (doc->floors.empty())
+        return;
+    const PCutFloor& top = doc->floors.back();
+    heightCombo.ResetContent();
+    for (double h : settings().heights)
+        if (h > top.ceiling + top.soffit)
+            heightCombo.AddString(millimetres(h).c_str());
+    const std::string topHeight = millimetres(top.height);
+    int i = heightCombo.FindStringExact(-1, topHeight.c_str());
+    if (i < 0)
+        i = heightCombo.AddString(topHeight.c_str());
+    heightCombo.SetCurSel(i);
+}
+
+void FloorPage::StoreFloors() {
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(row));
+        if (!f)
+            continue;
+        f->level = cellUnits(list.GetItemText(row, 1));
+        f->ceiling = cellUnits(list.GetItemText(row, 2));
+        f->soffit = cellUnits(list.GetItemText(row, 3));
+    }
+    auto& floors = doc->floors;
+    for (size_t i = 1; i < floors.size(); ++i)
+        floors[i - 1].height = floors[i].level - floors[i - 1].level;
+    CString typed;
+    heightCombo.GetWindowText(typed);
+    if (floors.empty() || typed.empty())
+        return;
+    PCutFloor& top = floors.back();
+    const double least = top.ceiling + top.soffit;
+    if (double h = millimetresTextToUnits(typed.c_str()); h > least)
+        top.height = h;
+    auto& heights = settings().heights;
+    heights.clear();
+    for (int i = 0; i < heightCombo.GetCount(); ++i) {
+        CString entry;
+        heightCombo.GetLBText(i, entry);
+        if (double h = millimetresTextToUnits(entry.c_str()); h > least)
+            heights.push_back(h);
+    }
+}
+
+BOOL FloorPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    int id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_CLICKED && id == drawHeights) {
+        settings().drawHeightDimensions = IsDlgButtonChecked(drawHeights) == BST_CHECKED ? 1 : 0;
+        return TRUE;
+    }
+    if (HIWORD(wParam) == BN_CLICKED && id == heightNotes) {
+        if (ModuleHandle notes = LoadHostFolderLibrary("VX_9_MS.VRX")) {
+            if (auto params = reinterpret_cast<void (*)()>(moduleSymbol(notes, "paramsHNote")))
+                params();
+            freeModule(notes);
+        }
+        return TRUE;
+    }
+    return PCutPage::OnCommand(wParam, lParam);
+}
+
+BOOL FloorPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (!hdr || hdr->hwndFrom != list.m_hWnd)
+        return PCutPage::OnNotify(wParam, lParam, result);
+    switch (hdr->code) {
+    case NM_CLICK:
+    case NM_DBLCLK: {
+        LVHITTESTINFO info;
+        info.pt = reinterpret_cast<NMLISTVIEW*>(lParam)->ptAction;
+        if (list.SubItemHitTest(&info) >= 0) {
+            editRow = info.iItem;
+            editColumn = info.iSubItem;
+        }
+        *result = 1;
+        return TRUE;
+    }
+    case LVN_BEGINLABELEDITA: {
+        if (editRow < 0 || editColumn == 0) {
+            *result = 1;
+            return TRUE;
+        }
+        CEdit* editor = list.GetEditControl();
+        editorPrevious = setWindowProc(editor->m_hWnd, editorProc);
+        editorProcSaved = true;
+        // No digits-only style: a basement level needs its sign, a decimal its comma.
+        editor->SetWindowText(list.GetItemText(editRow, editColumn).c_str());
+        editor->SetSel(0, -1);
+        editorPinned = 0;
+        *result = 0;
+        return TRUE;
+    }
+    case NM_KILLFOCUS: {
+        CEdit* editor = list.GetEditControl();
+        if (editor && getFocus() == editor->m_hWnd && editColumn != 0 && editRow >= 0) {
+            RECT cell;
+            list.GetSubItemRect(editRow, editColumn, 0, cell);
+            editor->SetWindowPos(nullptr, cell.left, cell.top, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(editRow));
+            if (f)
+                list.SetItemText(editRow, 0, f->name.c_str());
+            editorPinned = 1;
+        }
+        *result = 0;
+        return TRUE;
+    }
+    case LVN_ENDLABELEDITA: {
+        auto* info = reinterpret_cast<NMLVDISPINFO*>(lParam);
+        if (editColumn != 0 && editRow >= 0) {
+            if (info->pszText)
+                list.SetItemText(editRow, editColumn, info->pszText);
+            if (CEdit* editor = list.GetEditControl(); editor && editorProcSaved)
+                setWindowProc(editor->m_hWnd, editorPrevious);
+            editorPrevious = nullptr;
+            editorProcSaved = false;
+            editorPinned = 0;
+            editRow = -1;
+            editColumn = 0;
+        }
+        *result = 0;
+        return TRUE;
+    }
+    default:
+        return PCutPage::OnNotify(wParam, lParam, result);
+    }
+}
+
+} // namespace drenix
