@@ -73,13 +73,36 @@ CListBox::~CListBox() = default;
 CListCtrl::~CListCtrl() = default;
 CToolTipCtrl::~CToolTipCtrl() = default;
 
+namespace {
+
+// The label editor as a CEdit: its own object when it has one, else a temporary of this thread.
+struct TemporaryEdit : CEdit {
+    TemporaryEdit() { temporary_ = true; }
+};
+thread_local std::map<HWND, std::unique_ptr<TemporaryEdit>> tTemporaryEdits;
+
+CEdit* editOf(HWND h) {
+    if (!h)
+        return nullptr;
+    if (auto* own = dynamic_cast<CEdit*>(CWnd::FromHandlePermanent(h)))
+        return own;
+    for (auto it = tTemporaryEdits.begin(); it != tTemporaryEdits.end();)
+        it = isWindow(it->first) ? std::next(it) : tTemporaryEdits.erase(it);
+    auto& slot = tTemporaryEdits[h];
+    if (!slot)
+        slot = std::make_unique<TemporaryEdit>();
+    slot->m_hWnd = h;
+    return slot.get();
+}
+
+} // namespace
+
 CEdit* CListCtrl::EditLabel(int row) {
-    return static_cast<CEdit*>(
-        FromHandle(static_cast<HWND>(SendMessage(LVM_EDITLABELA, static_cast<WPARAM>(row)))));
+    return editOf(static_cast<HWND>(SendMessage(LVM_EDITLABELA, static_cast<WPARAM>(row))));
 }
 
 CEdit* CListCtrl::GetEditControl() const {
-    return static_cast<CEdit*>(FromHandle(static_cast<HWND>(SendMessage(LVM_GETEDITCONTROL))));
+    return editOf(static_cast<HWND>(SendMessage(LVM_GETEDITCONTROL)));
 }
 
 // --- CWnd ------------------------------------------------------------------------

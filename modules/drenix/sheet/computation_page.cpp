@@ -42,7 +42,7 @@ BOOL ComputationPage::OnInitDialog() {
     const int groupIds[] = {1041, 1042, 1109};
     for (int i = 0; i < 3; ++i)
         groups[i].SubclassDlgItem(static_cast<UINT>(groupIds[i]), this);
-    auto* types = static_cast<CComboBox*>(GetDlgItem(typeCombo));
+    ControlOf<CComboBox> types(this, typeCombo);
     for (int id = 112; id <= 118; ++id)
         types->AddString(moduleText(id).c_str());
     LoadControls();
@@ -52,7 +52,7 @@ BOOL ComputationPage::OnInitDialog() {
 void ComputationPage::LoadControls() {
     PCutSettings& s = settings();
     CheckDlgButton(wasteId, s.waste ? BST_CHECKED : BST_UNCHECKED);
-    auto* types = static_cast<CComboBox*>(GetDlgItem(typeCombo));
+    ControlOf<CComboBox> types(this, typeCombo);
     if (s.wasteType >= 0 && s.wasteType <= 6) {
         types->SetCurSel(s.wasteType);
     } else {
@@ -94,7 +94,7 @@ void ComputationPage::enableGroups() {
 
 void ComputationPage::readK() {
     PCutSettings& s = settings();
-    int index = static_cast<CComboBox*>(GetDlgItem(typeCombo))->GetCurSel();
+    int index = ControlOf<CComboBox>(this, typeCombo).GetCurSel();
     if (index >= 0 && index <= 7) {
         s.wasteType = index;
     } else {

@@ -71,7 +71,7 @@ BOOL DescriptionPage::OnInitDialog() {
     for (int i = 0; i < 4; ++i) {
         CBitmap image;
         if (image.LoadBitmap(static_cast<unsigned>(124 + i)))
-            static_cast<CButton*>(GetDlgItem(bubbleIds[i]))->SetBitmap(&image);
+            ControlOf<CButton>(this, bubbleIds[i]).SetBitmap(&image);
         toolTip.AddTool(GetDlgItem(bubbleIds[i]), moduleText(151 + i).c_str());
     }
     LoadControls();
@@ -90,7 +90,7 @@ void DescriptionPage::LoadControls() {
         const std::string& value;
     };
     for (Style st : {Style{1113, s.textStyle}, Style{1119, s.titleStyle}, Style{1124, s.riserStyle}}) {
-        auto* combo = static_cast<CComboBox*>(GetDlgItem(st.id));
+        ControlOf<CComboBox> combo(this, st.id);
         combo->ResetContent();
         int chosen = -1;
         for (const std::string& name : theApp().textStyleNames) {
@@ -120,8 +120,8 @@ void DescriptionPage::LoadControls() {
         fillList(numbers[v.index], store.LoadValueList(v.fallback, v.key));
         numbers[v.index].SetWindowText(v.shown.c_str());
     }
-    auto* suffix = static_cast<CComboBox*>(GetDlgItem(1135));
-    fillList(*suffix, store.LoadTextBehindList());
+    ControlOf<CComboBox> suffix(this, 1135);
+    fillList(suffix, store.LoadTextBehindList());
     suffix->SetWindowText(s.textBehind.c_str());
     def_store histories(store.file(1).c_str(), nullptr, store.file(3).c_str(), nullptr);
     const std::string* layerValues[] = {&s.textLayer, &s.titleLayer, &s.riserLayer, &s.riserBubbleLayer};
@@ -154,7 +154,7 @@ bool DescriptionPage::StoreControls() {
     };
     for (Style st : {Style{1113, s.textStyle, "TEXT_STYLE"}, Style{1119, s.titleStyle, "TITLE_STYLE"},
                      Style{1124, s.riserStyle, "RISER_STYLE"}}) {
-        auto* combo = static_cast<CComboBox*>(GetDlgItem(st.id));
+        ControlOf<CComboBox> combo(this, st.id);
         if (int i = combo->GetCurSel(); i >= 0) {
             combo->GetLBText(i, st.value);
             write(st.key, st.value);
@@ -181,9 +181,9 @@ bool DescriptionPage::StoreControls() {
         double x = std::atof(t.c_str());
         v.field = v.paper ? paperMillimetresToUnits(x) : x;
     }
-    auto* suffix = static_cast<CComboBox*>(GetDlgItem(1135));
-    s.textBehind = windowText(*suffix);
-    store.SaveList("TEXT_BEHIND", listOf(*suffix), s.textBehind);
+    ControlOf<CComboBox> suffix(this, 1135);
+    s.textBehind = windowText(suffix);
+    store.SaveList("TEXT_BEHIND", listOf(suffix), s.textBehind);
     // The colour chosen here is kept with the page's other values.
     s.textBehindColor = color.GetColor();
     write("TEXT_BEHIND_COLOR", std::to_string(s.textBehindColor));

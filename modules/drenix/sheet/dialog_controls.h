@@ -46,7 +46,7 @@ class colorCombo : public plat::CComboBoxEx {
 
     void PreSubclassWindow() override;
     plat::BOOL OnChildNotify(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
-                       plat::LRESULT* result) override;
+                             plat::LRESULT* result) override;
     void OnSelChange();
     void OnDropDown();
 
@@ -90,7 +90,7 @@ class CComboBoxNew : public plat::CComboBox {
 
     plat::BOOL PreTranslateMessage(plat::MSG* msg) override;
     plat::BOOL OnChildNotify(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
-                       plat::LRESULT* result) override;
+                             plat::LRESULT* result) override;
 
     bool dropped = false;
     int keyFlags = 0; // bit 0 Delete requests, bit 1 Insert adds the text

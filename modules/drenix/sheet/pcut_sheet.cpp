@@ -23,7 +23,7 @@ std::string text(CWnd* page, int id) {
 }
 
 // A value shown as the only list entry of a combo box, selected.
-void showOnly(CComboBox& combo, const std::string& value) {
+void showOnly(CComboBox&& combo, const std::string& value) {
     int i = combo.FindStringExact(-1, value.c_str());
     if (i < 0)
         i = combo.AddString(value.c_str());
@@ -162,9 +162,8 @@ BOOL GeneralPage::OnInitDialog() {
 
 void GeneralPage::LoadControls() {
     PCutSettings& s = settings();
-    auto combo = [&](int id) { return static_cast<CComboBox*>(GetDlgItem(id)); };
-    showOnly(*combo(1012), s.standPipeProduct);
-    showOnly(*combo(1013), s.standPipeMaterial);
+    showOnly(ControlOf<CComboBox>(this, 1012), s.standPipeProduct);
+    showOnly(ControlOf<CComboBox>(this, 1013), s.standPipeMaterial);
     prf_store store;
     store.open(drenixDatPath().c_str(), "GENERAL_PAGE");
     layerCombo.LoadHistory(store, "STAND_LAYERHISTORY", false);
@@ -172,8 +171,8 @@ void GeneralPage::LoadControls() {
         layerCombo.SelectCurrentLayer();
     else
         layerCombo.SetText(s.standPipeLayer, true);
-    showOnly(*combo(1015), s.connectionProduct);
-    CComboBox* types = combo(1017);
+    showOnly(ControlOf<CComboBox>(this, 1015), s.connectionProduct);
+    ControlOf<CComboBox> types(this, 1017);
     types->ResetContent();
     int typeIndex = -1;
     for (const ProductLine& line : doc->productLines) {
@@ -183,7 +182,7 @@ void GeneralPage::LoadControls() {
             typeIndex = i;
     }
     types->SetCurSel(typeIndex >= 0 ? typeIndex : 0);
-    CComboBox* materials = combo(1016);
+    ControlOf<CComboBox> materials(this, 1016);
     materials->ResetContent();
     int materialIndex = -1;
     for (const std::string& m : doc->materialNames) {
@@ -205,7 +204,7 @@ void GeneralPage::LoadControls() {
     checkOne(this, 1022, 1024, s.jointAngleType);
     checkOne(this, 1143, 1144, s.offsetElbow);
     checkOne(this, 1099, 1101, s.offsetType);
-    showOnly(*combo(1104), millimetres(s.offsetLeadLength));
+    showOnly(ControlOf<CComboBox>(this, 1104), millimetres(s.offsetLeadLength));
     CheckDlgButton(1037, s.insertFitting ? BST_CHECKED : BST_UNCHECKED);
     UpdateOffsetControls();
 }
@@ -223,7 +222,7 @@ void GeneralPage::StoreControls() {
     layerCombo.SaveHistory(store, "STAND_LAYERHISTORY", false);
     s.connectionProduct = text(this, 1015);
     s.connectionType = text(this, 1017);
-    auto* types = static_cast<CComboBox*>(GetDlgItem(1017));
+    ControlOf<CComboBox> types(this, 1017);
     if (int i = types->GetCurSel(); i >= 0)
         doc->selectedProductLine = reinterpret_cast<const ProductLine*>(types->GetItemData(i));
     s.connectionMaterial = text(this, 1016);

@@ -92,6 +92,14 @@ class FloorPage : public PCutPage {
     int editRow = -1, editColumn = 0;
 };
 
+// A control of a page used through its class for one scope, without taking
+// the window over (the page does not subclass it).
+template <class T> struct ControlOf : T {
+    ControlOf(plat::CWnd* page, int id) { this->m_hWnd = plat::getDlgItem(page->m_hWnd, id); }
+    ~ControlOf() override { this->m_hWnd = 0; }
+    T* operator->() { return this; }
+};
+
 // Drenix.DAT in the profile's DAT folder.
 std::string drenixDatPath();
 

@@ -1,0 +1,200 @@
+// The riser section's property sheet played by dialog scripts: each page
+// loaded from a Drenix.DAT of its keys, entries stored and read back in a
+// second run, the sheet's OK, Cancel, Escape and rain-area paths through the
+// runner the riser command calls, pictures of every page.
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/shared/fake_host_testing.h"
+#include "modules/drenix/sheet/pcut_sheet.h"
+#include "platform/ini/profile.h"
+#include "platform/text/cp1250.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace drenix {
+namespace {
+
+namespace ini = plat::ini;
+
+class Sheet : public ::testing::Test {
+  protected:
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    std::string dat = fake_host::profile + "\\DAT\\Drenix.DAT";
+
+    void SetUp() override {
+        std::filesystem::create_directories(fake_host::Installed::dataFolder());
+        fake_host::textStyles = {"STANDARD", "ISOCP"};
+        bindHost();
+        setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
+        setColorModuleName("NO_SUCH_COLOUR_MODULE.VRX");
+    }
+    void TearDown() override {
+        unsetenv("VORNEX_DIALOG_SCRIPT");
+        unsetenv("VORNEX_PICTURE_DIR");
+        setColorModuleName(nullptr);
+    }
+    void script(const std::string& text) {
+        auto p = root.path() / "sheet.txt";
+        std::ofstream(p) << plat::text::cp1250ToUtf8(text);
+        setenv("VORNEX_DIALOG_SCRIPT", p.c_str(), 1);
+    }
+    // A document over the profile's Drenix.DAT with floors 1.PP, 1.NP and 2.NP.
+    std::unique_ptr<PCutDocument> document() {
+        auto doc = std::make_unique<PCutDocument>();
+        for (const char* floor : {"1.NP", "1.PP", "2.NP"}) {
+            auto m = std::make_unique<PCutStandMark>();
+            m->setFloorName(floor);
+            m->setName("S1");
+            doc->elements.push_back(std::move(m));
+        }
+        doc->loadSettingsAndFloors();
+        doc->productLines = {{"Z1", "HT Systém", "HT"}, {"Z2", "Skolan", "SK"}};
+        doc->materialNames = {"PP", "PVC"};
+        return doc;
+    }
+    int run(PCutDocument& doc, const RainAreaPick& pick = {}) {
+        CUseDrenixRes res;
+        return runRiserSheet(doc, nullptr, pick, 40, 2.5);
+    }
+};
+
+const std::string sheetBlock = "dialog \"Řez kanalizací\"\n";
+
+// OK, Cancel, Escape and the close box, and the rain-area request: the
+// runner shows the sheet again on the computation page with the picked area.
+TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
+    struct Case {
+        std::string steps;
+        int result;
+    };
+    const Case cases[] = {{"ok\n", 1}, {"cancel\n", 2}, {"key Escape 12320\n", 2}, {"end 2\n", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        script(sheetBlock + c.steps);
+        auto doc = document();
+        EXPECT_EQ(run(*doc), c.result);
+    }
+    script(sheetBlock + "choose 12320 2\nclick 1043\nclick 1083\n" + sheetBlock +
+           "picture \"drenix_sheet_rain_area.png\"\nok\n");
+    auto doc = document();
+    int picks = 0;
+    EXPECT_EQ(run(*doc,
+                  [&](double& area) {
+                      ++picks;
+                      area = 250;
+                      return true;
+                  }),
+              1);
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(doc->settings->activePage, 2);
+    EXPECT_DOUBLE_EQ(doc->settings->rainArea, 250);
+    auto records = plat::readDialogRecords();
+    int shows = 0;
+    for (const auto& r : records)
+        shows += r.event == "show" && r.caption == plat::text::cp1250ToUtf8("Řez kanalizací");
+    EXPECT_EQ(shows, 6);
+}
+
+// The general page: loaded from GENERAL_PAGE, the offset rule, entries stored
+// and read back by the next run.
+TEST_F(Sheet, GeneralPageLoadsStoresAndReadsBack) {
+    for (auto [key, value] : {std::pair{"PROD_STAND_PIPE", "HT Systém"},
+                              {"MAT_STAND_PIPE", "PP"},
+                              {"LAY_STAND_PIPE", "ZTI-kanal"},
+                              {"TYPE_FLINE", "Neznámý"},
+                              {"OFF_ELBOW", "0"},
+                              {"OFF_TYPE", "1"},
+                              {"OFF_LEAD_LEN", "150"},
+                              {"COVER_SOFFIT", "40"}})
+        ini::writeString(dat, "GENERAL_PAGE", key, value);
+    script(sheetBlock + "picture \"drenix_sheet_general.png\"\nset 1020 \"55\"\nset 1025 \"75\"\n"
+                        "set 1026 \"\"\ntype 1026 \"4,5\"\nclick 1024\nok\n");
+    auto doc = document();
+    ASSERT_EQ(run(*doc), 1);
+    PCutSettings& s = *doc->settings;
+    EXPECT_EQ(s.offsetType, 0); // type 1 needs the elbow
+    EXPECT_DOUBLE_EQ(s.offsetLeadLength, 150);
+    EXPECT_DOUBLE_EQ(s.coverSoffit, 55);
+    EXPECT_DOUBLE_EQ(s.straightLength, 75);
+    EXPECT_DOUBLE_EQ(s.attachLineLength, 4500);
+    EXPECT_EQ(s.jointAngleType, 2);
+    EXPECT_EQ(s.connectionType, "HT Systém"); // not a product name: the first entry
+    ASSERT_TRUE(doc->selectedProductLine);
+    EXPECT_EQ(doc->selectedProductLine->productCode, "HT");
+    EXPECT_EQ(s.standPipeLayer, "ZTI-kanal");
+    s.save(dat);
+
+    script(sheetBlock + "picture \"drenix_sheet_general_second_run.png\"\nok\n");
+    auto again = document();
+    EXPECT_DOUBLE_EQ(again->settings->coverSoffit, 55);
+    ASSERT_EQ(run(*again), 1);
+    EXPECT_DOUBLE_EQ(again->settings->attachLineLength, 4500);
+    EXPECT_EQ(again->settings->jointAngleType, 2);
+}
+
+// Mended: a stored "waste and rain" stays when the computation page is shown.
+TEST_F(Sheet, ComputationPageKeepsWasteAndRainAndRecomputesOnReturn) {
+    ini::writeString(dat, "COMPUTATION_PAGE", "WASTE", "1");
+    ini::writeString(dat, "COMPUTATION_PAGE", "RAIN", "1");
+    script(sheetBlock + "choose 12320 2\npicture \"drenix_sheet_computation.png\"\nok\n");
+    auto doc = document();
+    ASSERT_EQ(run(*doc), 1);
+    EXPECT_EQ(doc->settings->waste, 1);
+    EXPECT_EQ(doc->settings->rain, 1);
+
+    // A click on the checked waste switch turns rain on alone; Return moves on without closing.
+    script(sheetBlock + "choose 12320 2\nclick 1043\nset 1067 \"80\"\nkey Return 1067\n"
+                        "picture \"drenix_sheet_computation_rain.png\"\nok\n");
+    auto rainOnly = document();
+    ASSERT_EQ(run(*rainOnly), 1);
+    EXPECT_EQ(rainOnly->settings->waste, 0);
+    EXPECT_EQ(rainOnly->settings->rain, 1);
+    EXPECT_DOUBLE_EQ(rainOnly->settings->rainArea, 80);
+}
+
+// Mended: the colour of element-derived layers is written with the page's values.
+TEST_F(Sheet, DescriptionPageStoresItsSectionAndTheColour) {
+    script(sheetBlock + "choose 12320 3\nset 1114 \"0\"\nfocus 1115\nset 1120 \"3\"\nfocus 1121\n"
+                        "check 1118 1\nchoose 1130 \"Modrá\"\nclick 1134\n"
+                        "picture \"drenix_sheet_description.png\"\nok\n");
+    auto doc = document();
+    ASSERT_EQ(run(*doc), 1);
+    char text[64];
+    ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_BEHIND_COLOR", "", text, sizeof text);
+    EXPECT_STREQ(text, "5");
+    ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_HEIGHT", "", text, sizeof text);
+    EXPECT_STREQ(text, "2.0"); // 0 puts the previous text back
+    ini::getString(dat, "DESCRIPTION_PAGE", "TITLE_HEIGHT", "", text, sizeof text);
+    EXPECT_STREQ(text, "3.0");
+    ini::getString(dat, "DESCRIPTION_PAGE", "RISER_BUBBLE", "", text, sizeof text);
+    EXPECT_STREQ(text, "3");
+    EXPECT_EQ(doc->settings->readLayerFromElement, 1);
+
+    script(sheetBlock + "choose 12320 3\npicture \"drenix_sheet_description_second_run.png\"\nok\n");
+    auto again = document();
+    EXPECT_EQ(again->settings->textBehindColor, 5);
+    EXPECT_EQ(again->settings->riserBubble, 3);
+    ASSERT_EQ(run(*again), 1);
+    EXPECT_EQ(again->settings->textBehindColor, 5);
+}
+
+// Mended: a basement level with its sign and a decimal comma can be typed into a cell.
+TEST_F(Sheet, FloorPageEditsCellsWithSignAndDecimalComma) {
+    // Row 0 (1.PP) sits under the header; the level column starts at a fifth of the list's width.
+    script(sheetBlock + "choose 12320 1\nclick 1038 150 30\nclick 1038 150 30\ntype focus \"-2850,5\"\n"
+                        "key Return focus\nclick 1038 20 30\nclick 1038 20 30\nset 1106 \"3300\"\n"
+                        "picture \"drenix_sheet_floors.png\"\nok\n");
+    auto doc = document();
+    ASSERT_EQ(doc->floors.size(), 3u);
+    EXPECT_EQ(doc->floors[0].name, "1.PP");
+    ASSERT_EQ(run(*doc), 1);
+    EXPECT_DOUBLE_EQ(doc->floors[0].level, -2850.5);
+    EXPECT_EQ(doc->floors[0].name, "1.PP"); // the name column is not edited
+    EXPECT_DOUBLE_EQ(doc->floors[0].height, doc->floors[1].level + 2850.5);
+    EXPECT_DOUBLE_EQ(doc->floors[2].height, 3300);
+}
+
+} // namespace
+} // namespace drenix
