@@ -58,3 +58,32 @@ extern "C" __attribute__((visibility("default"))) bool extensionLayerProc(int co
         return false;
     }
 }
+
+// The colour choice: code 0 describes an ACI number (text, COLORREF; ByLayer
+// and 7 share white), codes 1 to 4 give VORNEX_LURANO_COLOR (none when
+// unset), code 5 names the other-colour entry.
+extern "C" __attribute__((visibility("default"))) bool extensionColorProc(void*, int code, int* aci,
+                                                                          int* value, char* text, int size) {
+    static const int rgb[] = {0x000000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000, 0xFF00FF, 0xFFFFFF};
+    switch (code) {
+    case 0:
+        *value = *aci == 256 ? 0xFFFFFF : *aci >= 0 && *aci <= 7 ? rgb[*aci] : 0x808080 + *aci;
+        std::snprintf(text, static_cast<size_t>(size), *aci == 256 ? "DleHladiny" : "Barva %d", *aci);
+        return true;
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+        const char* chosen = std::getenv("VORNEX_LURANO_COLOR");
+        if (!chosen)
+            return false;
+        *aci = std::atoi(chosen);
+        return true;
+    }
+    case 5:
+        std::snprintf(text, static_cast<size_t>(size), "Jiná barva...");
+        return true;
+    default:
+        return false;
+    }
+}
