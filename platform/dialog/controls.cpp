@@ -1431,6 +1431,20 @@ void arrowDown(CDC& dc, RECT r, COLORREF c) {
         dc.FillSolidRect(RECT{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1}, c);
 }
 
+// An owner-drawn control: its parent draws the whole item (WM_DRAWITEM).
+void askOwnerToDraw(HWND h, CDC& dc, UINT type, UINT state) {
+    DRAWITEMSTRUCT dis;
+    dis.CtlType = type;
+    dis.CtlID = static_cast<UINT>(idOf(h));
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = state;
+    dis.hwndItem = h;
+    dis.hDC = &dc;
+    dis.rcItem = getClientRect(h);
+    if (HWND parent = getParent(h))
+        sendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
 void paintButton(HWND h, CDC& dc, State& s) {
     RECT c = getClientRect(h);
     std::uint32_t style = styleOf(h), type = style & BS_TYPEMASK;
@@ -1439,16 +1453,7 @@ void paintButton(HWND h, CDC& dc, State& s) {
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(textColour);
     if (type == BS_OWNERDRAW) {
-        DRAWITEMSTRUCT dis;
-        dis.CtlType = ODT_BUTTON;
-        dis.CtlID = static_cast<UINT>(idOf(h));
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = (s.pushed ? ODS_SELECTED : 0) | (getFocus() == h ? ODS_FOCUS : 0);
-        dis.hwndItem = h;
-        dis.hDC = &dc;
-        dis.rcItem = c;
-        if (HWND parent = getParent(h))
-            sendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        askOwnerToDraw(h, dc, ODT_BUTTON, (s.pushed ? ODS_SELECTED : 0) | (getFocus() == h ? ODS_FOCUS : 0));
         return;
     }
     if (type == BS_GROUPBOX) {
@@ -1630,18 +1635,9 @@ void paintStatic(HWND h, CDC& dc, const State* s) {
     case SS_ETCHEDFRAME:
         dc.Draw3dRect(c, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
         return;
-    case SS_OWNERDRAW: {
-        DRAWITEMSTRUCT dis;
-        dis.CtlType = ODT_STATIC;
-        dis.CtlID = static_cast<UINT>(idOf(h));
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.hwndItem = h;
-        dis.hDC = &dc;
-        dis.rcItem = c;
-        if (HWND parent = getParent(h))
-            sendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    case SS_OWNERDRAW:
+        askOwnerToDraw(h, dc, ODT_STATIC, 0);
         return;
-    }
     default:
         break;
     }

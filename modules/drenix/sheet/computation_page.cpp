@@ -103,7 +103,7 @@ void ComputationPage::readK() {
     }
 }
 
-void ComputationPage::StoreControls() {
+void ComputationPage::readFlowInputs() {
     PCutSettings& s = settings();
     s.waste = IsDlgButtonChecked(wasteId) == BST_CHECKED ? 1 : 0;
     readK();
@@ -113,6 +113,11 @@ void ComputationPage::StoreControls() {
     s.rainIntensity = number(this, 1066);
     s.rainArea = number(this, 1067);
     s.rainFactor = number(this, 1068);
+}
+
+void ComputationPage::StoreControls() {
+    PCutSettings& s = settings();
+    readFlowInputs();
     CString t;
     GetDlgItemText(1079, t);
     s.standFillRatio = percentTextToRatio(t.c_str());
@@ -140,14 +145,7 @@ void ComputationPage::Recompute() {
         SetDlgItemText(1069, three(doc->rainFlow()).c_str());
     }
     if (kChanged || wasteChanged || rainChanged) {
-        s.waste = IsDlgButtonChecked(wasteId) == BST_CHECKED ? 1 : 0;
-        readK();
-        s.wasteFlowQc = number(this, 1063);
-        s.wasteFlowQp = number(this, 1064);
-        s.rain = IsDlgButtonChecked(rainId) == BST_CHECKED ? 1 : 0;
-        s.rainIntensity = number(this, 1066);
-        s.rainArea = number(this, 1067);
-        s.rainFactor = number(this, 1068);
+        readFlowInputs();
         SetDlgItemText(1078, three(doc->designFlow(sumDu, maxDu)).c_str());
     }
     kChanged = wasteChanged = rainChanged = false;

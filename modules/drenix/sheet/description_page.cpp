@@ -5,6 +5,7 @@
 #include "platform/text/ascii.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace drenix {
 
@@ -25,11 +26,18 @@ std::string paperText(double units) {
     return t;
 }
 
-// A value list into a combo: entries show their text, their data kept in the page.
-void fillList(CComboBox& combo, const std::vector<ValueListEntry>& entries) {
+// A value list into a combo: entries show their text; the data of a
+// "text;data" entry is a copy the page keeps, as the entry's item data.
+void fillList(CComboBox& combo, const std::vector<ValueListEntry>& entries,
+              std::vector<std::unique_ptr<std::string>>& data) {
     combo.ResetContent();
-    for (const ValueListEntry& e : entries)
-        combo.AddString(e.text.c_str());
+    for (const ValueListEntry& e : entries) {
+        int i = combo.AddString(e.text.c_str());
+        if (!e.data.empty()) {
+            data.push_back(std::make_unique<std::string>(e.data));
+            combo.SetItemData(i, reinterpret_cast<std::uintptr_t>(data.back().get()));
+        }
+    }
 }
 
 std::vector<ValueListEntry> listOf(CComboBox& combo) {
@@ -117,11 +125,11 @@ void DescriptionPage::LoadControls() {
         {5, "RISER_WIDTH", "TEXT_WIDTHS", width(s.riserWidth)},
     };
     for (const Value& v : values) {
-        fillList(numbers[v.index], store.LoadValueList(v.fallback, v.key));
+        fillList(numbers[v.index], store.LoadValueList(v.fallback, v.key), listData);
         numbers[v.index].SetWindowText(v.shown.c_str());
     }
     ControlOf<CComboBox> suffix(this, 1135);
-    fillList(suffix, store.LoadTextBehindList());
+    fillList(suffix, store.LoadTextBehindList(), listData);
     suffix->SetWindowText(s.textBehind.c_str());
     def_store histories(store.file(1).c_str(), nullptr, store.file(3).c_str(), nullptr);
     const std::string* layerValues[] = {&s.textLayer, &s.titleLayer, &s.riserLayer, &s.riserBubbleLayer};

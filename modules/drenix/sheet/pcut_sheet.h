@@ -118,6 +118,8 @@ class ComputationPage : public PCutPage {
     void StoreControls();
     void Recompute();
     void readK();
+    // The switches, K and the flows' inputs into the settings.
+    void readFlowInputs();
     void enableGroups();
 
     // The first branch tree's discharge-unit sum and largest unit (0 without one).
@@ -151,6 +153,8 @@ class DescriptionPage : public PCutPage {
     CMyGroupBox groups[3];
     int bubble = 1;
     std::string savedText;
+    // The item data of the value lists' "text;data" entries.
+    std::vector<std::unique_ptr<std::string>> listData;
 };
 
 class PCutSheet : public plat::CPropertySheet, public lib16::resizeWnd {

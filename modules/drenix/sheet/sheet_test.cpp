@@ -3,9 +3,12 @@
 // second run, the sheet's OK, Cancel, Escape and rain-area paths through the
 // runner the riser command calls, pictures of every page.
 #include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "modules/drenix/sheet/pcut_sheet.h"
 #include "platform/ini/profile.h"
+#include "platform/module/module.h"
+#include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
 
 #include <filesystem>
@@ -69,7 +72,11 @@ TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
         std::string steps;
         int result;
     };
-    const Case cases[] = {{"ok\n", 1}, {"cancel\n", 2}, {"key Escape 12320\n", 2}, {"end 2\n", 2}};
+    const Case cases[] = {{"ok\n", 1},
+                          {"cancel\n", 2},
+                          {"key Escape 12320\n", 2},
+                          {"end 2\n", 2},
+                          {"resize 900 650\npicture \"drenix_sheet_resized.png\"\nok\n", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
         script(sheetBlock + c.steps);
@@ -94,7 +101,7 @@ TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
     int shows = 0;
     for (const auto& r : records)
         shows += r.event == "show" && r.caption == plat::text::cp1250ToUtf8("Řez kanalizací");
-    EXPECT_EQ(shows, 6);
+    EXPECT_EQ(shows, 7);
 }
 
 // The general page: loaded from GENERAL_PAGE, the offset rule, entries stored
@@ -144,11 +151,12 @@ TEST_F(Sheet, ComputationPageKeepsWasteAndRainAndRecomputesOnReturn) {
     EXPECT_EQ(doc->settings->waste, 1);
     EXPECT_EQ(doc->settings->rain, 1);
 
-    // A click on the checked waste switch turns rain on alone; Return moves on without closing.
+    // A click on the checked waste switch turns rain on alone; Return moves
+    // on, the flows read the area, and the sheet stays open for the Cancel.
     script(sheetBlock + "choose 12320 2\nclick 1043\nset 1067 \"80\"\nkey Return 1067\n"
-                        "picture \"drenix_sheet_computation_rain.png\"\nok\n");
+                        "picture \"drenix_sheet_computation_rain.png\"\ncancel\n");
     auto rainOnly = document();
-    ASSERT_EQ(run(*rainOnly), 1);
+    ASSERT_EQ(run(*rainOnly), 2);
     EXPECT_EQ(rainOnly->settings->waste, 0);
     EXPECT_EQ(rainOnly->settings->rain, 1);
     EXPECT_DOUBLE_EQ(rainOnly->settings->rainArea, 80);
@@ -194,6 +202,97 @@ TEST_F(Sheet, FloorPageEditsCellsWithSignAndDecimalComma) {
     EXPECT_EQ(doc->floors[0].name, "1.PP"); // the name column is not edited
     EXPECT_DOUBLE_EQ(doc->floors[0].height, doc->floors[1].level + 2850.5);
     EXPECT_DOUBLE_EQ(doc->floors[2].height, 3300);
+}
+
+// Help reaches the help launcher from every page with the riser topic, and
+// the run-off coefficient's button with its own.
+TEST_F(Sheet, HelpFromEveryPageAndTheCoefficientButton) {
+    plat::ModuleHandle help =
+        plat::loadModule((vxtest::buildDir() / "bin" / "standins" / "vxhelp.dll").string());
+    ASSERT_TRUE(help);
+    script(sheetBlock + "click 9\nchoose 12320 1\nclick 9\nchoose 12320 2\nclick 9\nclick 1043\nclick 1094\n"
+                        "choose 12320 3\nclick 9\nok\n");
+    auto doc = document();
+    EXPECT_EQ(run(*doc), 1);
+    plat::freeModule(help);
+    std::ifstream log(plat::runtimeRoot() / "help.log");
+    std::vector<std::string> topics;
+    for (std::string line; std::getline(log, line);)
+        topics.push_back(line.substr(line.find("::"), line.find('|') - line.find("::")));
+    const std::string page = "::/zdroje\\kanalizace-rez-podlazi.htm";
+    EXPECT_EQ(topics, (std::vector<std::string>{page, page, page,
+                                                "::/zdroje\\kanalizace-rez-podlazi-soucinitel_C.htm", page}));
+}
+
+// OK is not taken while the focus is in the general page's product and
+// material combos; anywhere else it ends the sheet.
+TEST_F(Sheet, OkWithTheFocusInAProductComboKeepsTheSheetOpen) {
+    struct Case {
+        const char* focus;
+        int result;
+    };
+    for (const Case& c : {Case{"1012", 2}, Case{"1016", 2}, Case{"1014", 1}, Case{"1020", 1}}) {
+        SCOPED_TRACE(c.focus);
+        script(sheetBlock + "focus " + c.focus + "\nok\n");
+        auto doc = document();
+        EXPECT_EQ(run(*doc), c.result);
+    }
+}
+
+// A fresh installation: TZB.INI [DESC] and the value lists of TZB_SET.DAT
+// until the page has stored its own section; an entry "text;data" shows its
+// text; a layer name the layer combo refuses keeps the page (and the sheet) open.
+TEST_F(Sheet, DescriptionPageFallsBackUntilItStoresAndRefusesABadLayer) {
+    const std::string tzbIni = fake_host::profile + "\\DAT\\TZB.INI";
+    const std::string tzbSet = fake_host::profile + "\\DAT\\TZB_SET.DAT";
+    ini::writeString(tzbIni, "DESC", "HEIGHT", "3.5");
+    ini::writeString(tzbIni, "DESC", "LAYER", "POPISY");
+    ini::writeString(tzbSet, "TEXT_HEIGHTS", "0", "2.5");
+    ini::writeString(tzbSet, "TEXT_HEIGHTS", "1", "3.5;velky");
+    std::vector<std::string> listed;
+    script(sheetBlock + "choose 12320 3\npicture \"drenix_sheet_description_fallback.png\"\nok\n");
+    auto doc = document();
+    EXPECT_DOUBLE_EQ(doc->settings->textHeight, paperMillimetresToUnits(3.5));
+    EXPECT_EQ(doc->settings->textLayer, "POPISY");
+    ASSERT_EQ(run(*doc), 1);
+    char text[64];
+    ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_HEIGHT_1", "", text, sizeof text);
+    EXPECT_STREQ(text, "2.5");
+    ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_HEIGHT_0", "", text, sizeof text);
+    EXPECT_STREQ(text, "3.5");
+    ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_LAYER", "", text, sizeof text);
+    EXPECT_STREQ(text, "POPISY");
+    // The fallback list changes; the page's own list is used from now on.
+    ini::writeString(tzbSet, "TEXT_HEIGHTS", "0", "9.0");
+    auto again = document();
+    EXPECT_EQ(again->descriptionStore.LoadValueList("TEXT_HEIGHTS", "TEXT_HEIGHT").size(), 2u);
+    EXPECT_EQ(again->descriptionStore.LoadValueList("TEXT_HEIGHTS", "TEXT_HEIGHT")[1].text, "2.5");
+
+    script(sheetBlock + "choose 12320 3\nset 1116 \"a<b\"\nok\n");
+    auto refused = document();
+    EXPECT_EQ(run(*refused), 2);
+    ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_LAYER", "", text, sizeof text);
+    EXPECT_STREQ(text, "POPISY");
+}
+
+// Remembered heights not above the top floor's slab and soffit drop out;
+// Escape in a cell leaves it; a typed K with a decimal comma reads as 0.
+TEST_F(Sheet, FloorHeightsEscapeAndCommaInK) {
+    ini::writeString(dat, "FLOOR_PAGE", "HEIGHT_NUM", "2");
+    ini::writeString(dat, "FLOOR_PAGE", "HEIGHT_0", "2000");
+    ini::writeString(dat, "FLOOR_PAGE", "HEIGHT_1", "100");
+    script(sheetBlock + "choose 12320 1\nclick 1038 150 30\nclick 1038 150 30\ntype focus \"-5\"\n"
+                        "key Escape focus\nset 1106 \"3300\"\nchoose 12320 2\nset 1062 \"0,8\"\nfocus 1063\n"
+                        "picture \"drenix_sheet_computation_k.png\"\nok\n");
+    auto doc = document();
+    ASSERT_EQ(doc->settings->heights.size(), 2u);
+    const double level = doc->floors[0].level;
+    ASSERT_EQ(run(*doc), 1);
+    EXPECT_DOUBLE_EQ(doc->floors[0].level, level);
+    EXPECT_DOUBLE_EQ(doc->floors[2].height, 3300);
+    EXPECT_EQ(doc->settings->heights, (std::vector<double>{2000, 3600}));
+    EXPECT_EQ(doc->settings->wasteType, -1);
+    EXPECT_DOUBLE_EQ(doc->settings->wasteTypeOther, 0);
 }
 
 } // namespace
