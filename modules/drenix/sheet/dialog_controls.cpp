@@ -260,7 +260,8 @@ CMyRadioBtn::~CMyRadioBtn() = default;
 CComboBoxNew::~CComboBoxNew() = default;
 
 bool CComboBoxNew::accepts(int mode, unsigned char c) {
-    if (c == VK_BACK)
+    // Backspace, and the characters of keys the combo or its list handle (Escape, Return).
+    if (c < 0x20)
         return true;
     bool digit = c >= '0' && c <= '9';
     switch (mode) {

@@ -85,7 +85,8 @@ class CMyRadioBtn : public CMyButton {
 class CComboBoxNew : public plat::CComboBox {
   public:
     ~CComboBoxNew() override;
-    // Whether mode m accepts the character c (after a comma became '.' in modes 2 and 4).
+    // Whether mode m accepts the character c (after a comma became '.' in modes 2 and 4); control
+    // characters always pass.
     static bool accepts(int mode, unsigned char c);
 
     plat::BOOL PreTranslateMessage(plat::MSG* msg) override;

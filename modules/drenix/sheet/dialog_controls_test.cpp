@@ -3,9 +3,11 @@
 #include "modules/drenix/sheet/dialog_controls.h"
 #include "platform/dialog/dialog.h"
 #include "platform/ini/profile.h"
+#include "platform/text/cp1250.h"
 
 #include "tests/support/temp_root.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace drenix {
@@ -87,19 +89,70 @@ TEST(ColorCombo, OtherColourChosenOrCancelled) {
 }
 
 TEST(ComboBoxNew, ModesAcceptTheirCharacters) {
-    const char* sample = "5.-a,\"/Z";
-    const char* expected[] = {"11111111", "10000000", "11000000",
-                              "10100000", "11100000", "11110000" /* then refused: , " / */,
-                              "00010001"};
+    // Characters: digit, point, minus, letter, comma (already a point in modes 2 and 4), quote, slash, bar.
+    const char sample[] = {'5', '.', '-', 'a', ',', '"', '/', '|'};
+    const char* accepted[] = {
+        "11111111", // 0 all
+        "10000000", // 1 digits
+        "11000000", // 2 digits and point
+        "10100000", // 3 digits and minus
+        "11100000", // 4 digits, minus and point
+        "11110000", // 5 all but the file-name characters
+        "00010000", // 6 letters
+    };
     for (int mode = 0; mode <= 6; ++mode) {
         std::string got;
-        for (const char* c = sample; *c; ++c)
-            got += CComboBoxNew::accepts(mode, static_cast<unsigned char>(*c)) ? '1' : '0';
-        if (mode == 5)
-            got[7] = '0'; // compare the listed part only
-        EXPECT_EQ(got.substr(0, 8), mode == 5 ? std::string("11110000") : std::string(expected[mode]))
-            << "mode " << mode;
+        for (char c : sample)
+            got += CComboBoxNew::accepts(mode, static_cast<unsigned char>(c)) ? '1' : '0';
+        EXPECT_EQ(got, accepted[mode]) << "mode " << mode;
+        EXPECT_TRUE(CComboBoxNew::accepts(mode, VK_BACK));
     }
+}
+
+// Typing through the filter (a comma becomes a point, a minus beeps), Return
+// reaching the owner as 0x803C, Delete in the open list as 0x803D with the index.
+TEST(ComboBoxNew, FiltersTypingAndReportsReturnAndDelete) {
+    vxtest::TempRuntimeRoot root;
+    struct Dialog : CDialog {
+        Dialog() {
+            InitModalIndirect(
+                *parseDialogTemplate("DIALOG 0 0 120 60\nCAPTION \"Čísla\"\n"
+                                     "CONTROL ComboBox 10 \"\" 5 5 60 80 CBS_DROPDOWN | WS_TABSTOP\n"
+                                     "CONTROL Button 1 \"OK\" 5 40 40 14 BS_DEFPUSHBUTTON\n"));
+        }
+        CComboBoxNew combo;
+        std::vector<std::pair<UINT, LPARAM>> heard;
+        std::string text;
+        BOOL OnInitDialog() override {
+            combo.SubclassDlgItem(10, this);
+            combo.keyFlags = 1;
+            combo.AddString("2.5");
+            return TRUE;
+        }
+        BOOL PreTranslateMessage(MSG* msg) override {
+            if (msg->message == WM_COMBO_RETURN || msg->message == WM_COMBO_DELETE) {
+                heard.emplace_back(msg->message, msg->message == WM_COMBO_DELETE ? msg->lParam : 0);
+                return TRUE;
+            }
+            return CDialog::PreTranslateMessage(msg);
+        }
+        void OnOK() override {
+            combo.GetWindowText(text);
+            CDialog::OnOK();
+        }
+    };
+    auto script = root.path() / "numbers.txt";
+    std::ofstream(script) << "dialog \"" << plat::text::cp1250ToUtf8("Čísla")
+                          << "\"\ntype 10 \"1,5-\"\nkey Return 10\ndrop 10\nkey Down 10\nkey Delete 10\n"
+                             "key Escape 10\nset 10 \"1,5\"\nok\n";
+    setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
+    int beeps = beepCount();
+    Dialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    EXPECT_EQ(beepCount() - beeps, 1);
+    EXPECT_EQ(dlg.heard, (std::vector<std::pair<UINT, LPARAM>>{{WM_COMBO_RETURN, 0}, {WM_COMBO_DELETE, 0}}));
+    EXPECT_EQ(dlg.text, "1.5");
 }
 
 TEST(DefStore, FirstFileThenTheSecondAndWritesToTheFirst) {

@@ -165,7 +165,7 @@ TEST_F(Sheet, ComputationPageKeepsWasteAndRainAndRecomputesOnReturn) {
 // Mended: the colour of element-derived layers is written with the page's values.
 TEST_F(Sheet, DescriptionPageStoresItsSectionAndTheColour) {
     script(sheetBlock + "choose 12320 3\nset 1114 \"0\"\nfocus 1115\nset 1120 \"3\"\nfocus 1121\n"
-                        "check 1118 1\nchoose 1130 \"Modrá\"\nclick 1134\n"
+                        "check 1118 1\nchoose 1130 \"Modrá\"\nset 1125 \"4\"\nkey Return 1125\nclick 1134\n"
                         "picture \"drenix_sheet_description.png\"\nok\n");
     auto doc = document();
     ASSERT_EQ(run(*doc), 1);
@@ -178,6 +178,9 @@ TEST_F(Sheet, DescriptionPageStoresItsSectionAndTheColour) {
     EXPECT_STREQ(text, "3.0");
     ini::getString(dat, "DESCRIPTION_PAGE", "RISER_BUBBLE", "", text, sizeof text);
     EXPECT_STREQ(text, "3");
+    // Return in a number combo wrote the value and did not close the sheet (the click after it ran).
+    ini::getString(dat, "DESCRIPTION_PAGE", "RISER_HEIGHT", "", text, sizeof text);
+    EXPECT_STREQ(text, "4.0");
     EXPECT_EQ(doc->settings->readLayerFromElement, 1);
 
     script(sheetBlock + "choose 12320 3\npicture \"drenix_sheet_description_second_run.png\"\nok\n");
