@@ -6,6 +6,7 @@
 #include "common/module_export.h"
 #include "modules/drenix/section/riser_command.h"
 #include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/water/conduit_calc.h"
 
 using namespace drenix;
 
@@ -31,14 +32,12 @@ VX_MODULE_EXPORT int Drenix() {
 }
 VX_CHECK_EXPORT(Drenix, PlainCommandExport);
 
-// The water-supply calculation comes with its own Parts; until then it
-// refuses as it does without a host, leaving the drawing alone.
 VX_MODULE_EXPORT int TzbPlumbingCalc() {
     return vxmodule::runExport(firstCallState(), nullptr, [] {
         if (!bindHost())
             return 0;
         CUseDrenixRes resources;
-        return -2;
+        return runPlumbingCalc();
     });
 }
 VX_CHECK_EXPORT(TzbPlumbingCalc, PlainCommandExport);

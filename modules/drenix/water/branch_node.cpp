@@ -175,16 +175,16 @@ bool BranchNode::auditNode(ConduitAudit& audit) {
     if (isRiserNode()) {
         auto* riser = static_cast<ConduitRiser*>(asItem());
         if (floorNumber() == INT_MIN)
-            audit.addNodeProblem(element_, problemRiserWithoutFloor);
+            audit.addNodeProblem(this, problemRiserWithoutFloor);
         if (riser->riserNumber() == 0)
-            audit.addNodeProblem(element_, problemRiserWithoutNumber);
+            audit.addNodeProblem(this, problemRiserWithoutNumber);
     }
     const ConduitItem* item = asItem();
     if (isLeaf() && item && item->itemType() == itemFitting && !item->isStartItem()) {
         if (item->fi() == 0)
-            audit.addNodeProblem(element_, problemNoFactor);
+            audit.addNodeProblem(this, problemNoFactor);
         if (item->qa() == 0)
-            audit.addNodeProblem(element_, problemNoFlow);
+            audit.addNodeProblem(this, problemNoFlow);
     }
     return kept_;
 }
@@ -212,9 +212,9 @@ void BranchNode::pruneChildren(ConduitAudit& audit) {
             ++i;
             continue;
         }
+        // The audit's branch problem holds the subtree from now on.
         children_.erase(children_.begin() + static_cast<long>(i));
         child->parent_ = nullptr;
-        audit.adoptSubtree(child);
     }
 }
 
@@ -463,10 +463,9 @@ bool ConduitBranch::numberSections(const char* floorLabel, int first) {
 }
 
 void ConduitBranch::audit(ConduitAudit& audit) {
-    if (root_ && !root_->auditSubtree(audit)) {
-        audit.adoptSubtree(root_);
+    // A root left unnumbered now belongs to the audit's branch problem.
+    if (root_ && !root_->auditSubtree(audit))
         root_ = nullptr;
-    }
 }
 
 } // namespace drenix

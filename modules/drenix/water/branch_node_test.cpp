@@ -251,10 +251,11 @@ TEST_F(Tree, AuditCutsOffWhatTheNumberingDidNotReach) {
     EXPECT_EQ(dead->parent(), nullptr);
     EXPECT_FALSE(dead->kept());
     EXPECT_TRUE(f1->kept());
-    EXPECT_EQ(scheme.audit.branchProblems(), NodePath{dead});
+    ASSERT_EQ(scheme.audit.branchProblems().size(), 1u);
+    EXPECT_EQ(scheme.audit.branchProblems()[0]->branch()->root(), dead);
     ASSERT_EQ(scheme.audit.nodeProblems().size(), 1u);
-    EXPECT_EQ(scheme.audit.nodeProblems()[0].element, f1->element());
-    EXPECT_EQ(scheme.audit.nodeProblems()[0].code, problemNoFactor);
+    EXPECT_EQ(scheme.audit.nodeProblems()[0]->node(), f1);
+    EXPECT_EQ(scheme.audit.nodeProblems()[0]->code(), problemNoFactor);
     EXPECT_EQ(b.contains(dead), nullptr);
     EXPECT_EQ(b.contains(f1), f1);
 }

@@ -320,12 +320,15 @@ TEST(WaterElements, FloorAssignmentReportsOnlyStartItems) {
     EXPECT_EQ(blank.floorLabel(), "2");
     EXPECT_EQ(fitting.floorLabel(), "1");
     riser.assignFloorLabel("1");
-    ASSERT_EQ(scheme.audit.elementProblems().size(), 2u);
-    EXPECT_EQ(scheme.audit.elementProblems()[0].element, &supply);
-    EXPECT_EQ(scheme.audit.elementProblems()[1].element, &riser);
-    EXPECT_EQ(scheme.audit.elementProblems()[1].code, 11);
+    const auto& problems = scheme.audit.nodeProblems();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0]->node()->element(), &supply);
+    EXPECT_EQ(problems[1]->node()->element(), &riser);
+    EXPECT_EQ(problems[1]->code(), 11);
+    EXPECT_TRUE(problems[1]->ownsNode());
     EXPECT_TRUE(supply.isStartItem());
     EXPECT_FALSE(fitting.isStartItem());
+    scheme.audit.clear(); // its nodes leave the elements before these go
 }
 
 TEST(WaterElements, ItemTakesItsDataFromTheElement) {
@@ -421,9 +424,12 @@ TEST(WaterRegistry, LiveObjectsAreRegisteredAndAStrangerIsReportedOnce) {
     {
         ConduitScheme scheme;
         ConduitPipe pipe(&scheme, 0);
-        EXPECT_EQ(trackedObjectCount(), before + 2);
+        // The scheme, its audit and the pipe.
+        EXPECT_EQ(trackedObjectCount(), before + 3);
         EXPECT_TRUE(isTrackedObject(&pipe));
-        EXPECT_EQ(trackedObjectAt(before + 1)->className(), "ConduitElement");
+        EXPECT_EQ(trackedObjectAt(before)->className(), "ConduitScheme");
+        EXPECT_EQ(trackedObjectAt(before + 1)->className(), "ConduitAudit");
+        EXPECT_EQ(trackedObjectAt(before + 2)->className(), "ConduitElement");
     }
     EXPECT_EQ(trackedObjectCount(), before);
     auto shown = [] {

@@ -1,48 +1,43 @@
 #include "modules/drenix/water/conduit_scheme.h"
 
+#include "Library16/entities/readers.h"
+#include "modules/drenix/preview/preview_view.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
 
 namespace drenix {
 
 namespace {
 
-void addOnce(std::vector<ConduitAudit::ElementProblem>& list, ConduitElement* element, int code) {
-    bool known = std::any_of(list.begin(), list.end(), [&](const ConduitAudit::ElementProblem& p) {
-        return p.element == element && p.code == code;
-    });
-    if (!known)
-        list.push_back({element, code});
+const char* entityType(const resbuf_16* list) {
+    const resbuf_16* t = findGroup(list, 0);
+    return t && t->value.text ? t->value.text : "";
+}
+
+bool isType(const char* type, const char* name) {
+    return compareNoCase(type, name) == 0;
+}
+
+bool contains(const std::vector<ConduitPipe*>& pipes, const ConduitPipe* p) {
+    return std::find(pipes.begin(), pipes.end(), p) != pipes.end();
+}
+
+bool codirectional(const GcGeVector2d& a, const GcGeVector2d& b, const GcGeTol& tol) {
+    return a.isParallelTo(b, tol) && a.dotProduct(b) > 0;
+}
+
+// The pipe's far end from where the walk reached it.
+GcGePoint2d farEnd(const ConduitPipe* p, bool forward) {
+    return forward ? p->endPoint() : p->startPoint();
 }
 
 } // namespace
-
-void ConduitAudit::addElementProblem(ConduitElement* element, int code) {
-    addOnce(elementProblems_, element, code);
-}
-
-void ConduitAudit::addNodeProblem(ConduitElement* element, int code) {
-    addOnce(nodeProblems_, element, code);
-}
-
-void ConduitAudit::addBranchProblemAt(BranchNode* node) {
-    branchProblems_.push_back(node);
-}
-
-void ConduitAudit::adoptSubtree(BranchNode* node) {
-    if (node)
-        owned_.push_back(node);
-}
-
-void ConduitAudit::clear() {
-    elementProblems_.clear();
-    nodeProblems_.clear();
-    branchProblems_.clear();
-    for (BranchNode* n : owned_)
-        delete n;
-    owned_.clear();
-}
 
 ConduitScheme::ConduitScheme() : tracked_("ConduitScheme", this) {
     exactTol.setEqualPoint(1e-6);
@@ -50,11 +45,787 @@ ConduitScheme::ConduitScheme() : tracked_("ConduitScheme", this) {
 }
 
 ConduitScheme::~ConduitScheme() {
+    clearBranches();
     audit.clear();
     for (ConduitItem* item : items)
         delete item;
     for (ConduitPipe* pipe : pipes)
         delete pipe;
+    risers.clear();
+}
+
+void ConduitScheme::clearBranches() {
+    for (int k = 0; k < 3; ++k) {
+        for (ConduitBranch* b : branches[k])
+            delete b;
+        branches[k].clear();
+        for (ConduitEndItems* e : endItems[k])
+            delete e;
+        endItems[k].clear();
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+bool ConduitScheme::init(tzbDatabase::Database* db) {
+    if (!db)
+        return false;
+    database = db;
+    exactTol.setEqualPoint(1e-6);
+    exactTol.setEqualVector(1e-6);
+    const double duplicate = millimetresTextToUnits("0.1"), contact = millimetresTextToUnits("1");
+    duplicateTol.setEqualPoint(duplicate);
+    duplicateTol.setEqualVector(duplicate);
+    contactTol.setEqualPoint(contact);
+    contactTol.setEqualVector(contact);
+    if (auto getVar = service<export2d::slotGetVar>()) {
+        if (const resbuf_16* v = getVar("UCSXDIR", typePoint3d); v && v->code == typePoint3d)
+            xDirection = GcGeVector2d(v->value.point[0], v->value.point[1]);
+        if (const resbuf_16* v = getVar("VIEWTWIST", typeReal); v && v->code == typeReal)
+            viewTwist = v->value.real;
+    }
+    xDirection = xDirection.length() == 0 ? GcGeVector2d(1, 0) : xDirection.normal();
+    yDirection = GcGeVector2d(-xDirection.y, xDirection.x);
+    for (int k = 0; k < 3; ++k)
+        riserTypeTexts[k] = moduleText(350 + k);
+    labelIndex = tzbPropertyIndex(hostApi, 'Z', "_LABEL");
+    nameIndex = tzbPropertyIndex(hostApi, 'Z', "_NAME");
+    dimIndex = tzbPropertyIndex(hostApi, 'Z', "_DIM");
+    return true;
+}
+
+bool ConduitScheme::readSelection() {
+    attributesOpen_ = false;
+    runOwner_ = nullptr;
+    if (auto next = service<export2d::slotAltEntNext>())
+        for (const resbuf_16* e = next(1); e; e = next(0))
+            readEntity(e);
+    finishReading();
+    return !items.empty() && !pipes.empty();
+}
+
+void ConduitScheme::readEntity(const resbuf_16* list) {
+    const char* type = entityType(list);
+    if (attributesOpen_) {
+        // The attributes stay with their INSERT: an item writes them after itself.
+        if (runOwner_)
+            attributeRuns[runOwner_].push_back(shareCopy(list));
+        else
+            otherEntities.push_back(shareCopy(list));
+        if (isType(type, "SEQEND"))
+            attributesOpen_ = false, runOwner_ = nullptr;
+        return;
+    }
+    if (isType(type, "INSERT")) {
+        ConduitItem* item = nullptr;
+        const bool riser = isTzbElement(list, 'Z', itemRiser, true);
+        if (riser || isTzbElement(list, 'Z', itemFitting, false)) {
+            TzbElement element;
+            ltInsert2D insert;
+            if (element.readFromInsert(list, hostApi) == elementOk && insert.setListCopy(list, true) == 0) {
+                const int index = static_cast<int>(items.size());
+                item = addItem(riser ? static_cast<ConduitItem*>(new ConduitRiser(this, index))
+                                     : new ConduitFitting(this, index),
+                               element, insert);
+            }
+        }
+        if (item)
+            item->setEntity(shareCopy(list));
+        else
+            otherEntities.push_back(shareCopy(list));
+        const resbuf_16* follow = findGroup(list, 66);
+        if (follow && (follow->value.i16 & 1)) {
+            attributesOpen_ = true;
+            runOwner_ = item;
+        }
+        return;
+    }
+    if (isType(type, "LWPOLYLINE") || isType(type, "LINE")) {
+        std::string code, material;
+        if (readPipeCode(list, &code, &material) == 0 && addPipe(list, code)) {
+            if (materialText.empty() && !material.empty())
+                materialText = material;
+            return;
+        }
+    }
+    otherEntities.push_back(shareCopy(list));
+}
+
+void ConduitScheme::finishReading() {
+    std::stable_sort(items.begin(), items.end(), [](const ConduitItem* a, const ConduitItem* b) {
+        return compareItemsByFloor(a, b) < 0;
+    });
+    std::stable_sort(floorLabels.begin(), floorLabels.end(), [](const std::string& a, const std::string& b) {
+        return compareNatural(a.c_str(), b.c_str()) < 0;
+    });
+    std::stable_sort(risers.begin(), risers.end(), [](const ConduitRiser* a, const ConduitRiser* b) {
+        return compareRisersByLabel(a, b) < 0;
+    });
+    std::stable_sort(riserLabels.begin(), riserLabels.end(), [](const std::string& a, const std::string& b) {
+        return compareNumericText(a.c_str(), b.c_str()) < 0;
+    });
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i]->setIndex(static_cast<int>(i));
+}
+
+ConduitItem* ConduitScheme::addItem(ConduitItem* item, TzbElement& element, ltInsert2D& insert) {
+    const bool outlined = item->buildOutline(element, insert, xDirection);
+    items.push_back(item);
+    if (auto* riser = dynamic_cast<ConduitRiser*>(item); riser && outlined)
+        risers.push_back(riser);
+    return item;
+}
+
+ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& code) {
+    if (code.size() < 3)
+        return nullptr;
+    std::vector<std::unique_ptr<GcGeCurve2d>> read;
+    if (isType(entityType(list), "LWPOLYLINE")) {
+        GcGeCompositeCurve2d curve;
+        if (!readPolyline2D(curve, list, nullptr))
+            return nullptr;
+        for (int i = 0; i < curve.numCurves(); ++i)
+            if (const GcGeCurve2d* c = curve.curveAt(i); c && c->gcType() == GcGe::kLineSeg2d)
+                read.emplace_back(c->gcCopy());
+    } else if (isType(entityType(list), "LINE")) {
+        GcGeLineSeg2d seg;
+        if (!readLine2D(seg, list, nullptr))
+            return nullptr;
+        read.emplace_back(seg.gcCopy());
+    } else {
+        return nullptr;
+    }
+    std::vector<const GcGeCurve2d*> segments;
+    for (const auto& c : read)
+        segments.push_back(c.get());
+    // A second drawing of the same pipe is dropped: it is not written back.
+    if (ConduitPipe* duplicate = findDuplicatePipe(segments))
+        return duplicate;
+
+    int colour = 256;
+    if (const resbuf_16* c = findGroup(list, 62))
+        colour = c->value.i16;
+    if (colour == 256) {
+        const resbuf_16* layer = findGroup(list, 8);
+        colour = layerColour(layer && layer->value.text ? layer->value.text : "0");
+    }
+    const sharedResbuf entity = shareCopy(list);
+    ConduitPipe* last = nullptr;
+    for (const GcGeCurve2d* c : segments) {
+        auto* seg = static_cast<const GcGeLineSeg2d*>(c);
+        auto* pipe = new ConduitPipe(this, static_cast<int>(pipes.size()));
+        pipe->setCurve(new GcGeLineSeg2d(seg->startPoint(), seg->endPoint()));
+        pipe->setSegments(segments);
+        pipe->setColour(colour);
+        pipe->setKindFromCode(code.c_str());
+        pipe->setEntity(entity);
+        pipes.push_back(pipe);
+        last = pipe;
+    }
+    for (auto& c : read)
+        segmentStore_.push_back(std::move(c));
+    return last;
+}
+
+ConduitPipe* ConduitScheme::findDuplicatePipe(const std::vector<const GcGeCurve2d*>& segments) const {
+    for (ConduitPipe* p : pipes) {
+        const auto& own = p->segments();
+        if (own.size() != segments.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; same && i < own.size(); ++i) {
+            if (own[i]->gcType() != segments[i]->gcType())
+                continue;
+            auto* a = static_cast<const GcGeLineSeg2d*>(own[i]);
+            auto* b = static_cast<const GcGeLineSeg2d*>(segments[i]);
+            same = a->startPoint().isEqualTo(b->startPoint(), duplicateTol) &&
+                   a->endPoint().isEqualTo(b->endPoint(), duplicateTol);
+        }
+        if (same)
+            return p;
+    }
+    return nullptr;
+}
+
+ConduitItem* ConduitScheme::itemAt(int index) const {
+    return index < 0 || static_cast<size_t>(index) >= items.size() ? nullptr
+                                                                   : items[static_cast<size_t>(index)];
+}
+
+ConduitPipe* ConduitScheme::pipeAt(int index) const {
+    return index < 0 || static_cast<size_t>(index) >= pipes.size() ? nullptr
+                                                                   : pipes[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------- connecting
+
+bool ConduitScheme::splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol& onTol) {
+    ConduitPipe* pipe = pipes[index];
+    const GcGeLineSeg2d* seg = pipe->curve();
+    if (!seg || !seg->isOn(at, onTol))
+        return false;
+    const GcGePoint2d cut = seg->closestPointTo(at);
+    const GcGePoint2d a = seg->startPoint(), b = seg->endPoint();
+    // Both pieces must keep a length.
+    if (a.isEqualTo(cut, exactTol) || b.isEqualTo(cut, exactTol))
+        return false;
+    auto* piece = new ConduitPipe(*pipe);
+    piece->setCurve(new GcGeLineSeg2d(cut, b));
+    pipe->setCurve(new GcGeLineSeg2d(a, cut));
+    pipes.push_back(piece);
+    return true;
+}
+
+bool ConduitScheme::connect() {
+    if (items.empty() || pipes.empty())
+        return false;
+    // Joins: a pipe that goes on where another ends, the same way.
+    for (size_t i = 0; i < pipes.size(); ++i) {
+        ConduitPipe* p = pipes[i];
+        if (!p->curve())
+            continue;
+        for (size_t j = 0; j < pipes.size(); ++j) {
+            ConduitPipe* q = pipes[j];
+            if (j == i || !q->curve() || !q->startPoint().isEqualTo(p->endPoint(), exactTol) ||
+                !codirectional(p->curve()->direction(), q->curve()->direction(), exactTol))
+                continue;
+            p->setCurve(new GcGeLineSeg2d(p->startPoint(), q->endPoint()));
+            delete q;
+            pipes.erase(pipes.begin() + static_cast<long>(j));
+            i = static_cast<size_t>(-1); // from the start again
+            break;
+        }
+    }
+    // T-junctions: a pipe ending on the middle of another splits it.
+    for (size_t i = 0; i < pipes.size(); ++i) {
+        for (size_t j = 0; j < pipes.size(); ++j) {
+            const ConduitPipe* p = pipes[i];
+            const ConduitPipe* q = pipes[j];
+            if (j == i || !p->curve() || !q->curve())
+                continue;
+            const GcGePoint2d ends[4] = {p->startPoint(), p->endPoint(), q->startPoint(), q->endPoint()};
+            if (ends[2].isEqualTo(ends[0], exactTol) || ends[2].isEqualTo(ends[1], exactTol) ||
+                ends[3].isEqualTo(ends[0], exactTol) || ends[3].isEqualTo(ends[1], exactTol))
+                continue;
+            const GcGePoint2d at = p->curve()->isOn(ends[2], contactTol) ? ends[2] : ends[3];
+            if (splitPipe(i, at, contactTol)) {
+                j = static_cast<size_t>(-1); // the first piece is examined again
+            }
+        }
+    }
+    // Riser points on pipes.
+    for (ConduitItem* item : items) {
+        auto* riser = dynamic_cast<ConduitRiser*>(item);
+        if (!riser || riser->connectionPoints().empty())
+            continue;
+        const GcGePoint2d at = riser->connectionPoints().front();
+        for (size_t i = 0; i < pipes.size(); ++i)
+            splitPipe(i, at, exactTol);
+    }
+    for (size_t i = 0; i < pipes.size(); ++i)
+        pipes[i]->setIndex(static_cast<int>(i));
+    return true;
+}
+
+bool ConduitScheme::attachPipesToItems() {
+    if (items.empty() || pipes.empty())
+        return false;
+    for (ConduitItem* item : items) {
+        auto& list = item->connectedPipes();
+        list.clear();
+        for (ConduitPipe* p : pipes)
+            if (item->touches(p->startPoint()))
+                list.push_back(p);
+        for (ConduitPipe* p : pipes)
+            if (item->touches(p->endPoint()))
+                list.push_back(p);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- branches
+
+bool ConduitScheme::rebuildBranches() {
+    if (!prepareRisers() || !buildBranches() || !collectParallelPipes())
+        return false;
+    const bool ok = propagateEndItems();
+    if (ok)
+        auditElements();
+    return ok;
+}
+
+bool ConduitScheme::prepareRisers() {
+    if (items.empty() || pipes.empty())
+        return false;
+    for (ConduitRiser* r : risers)
+        if (!r->connectedPipes().empty())
+            r->setPipeKind(r->connectedPipes().front()->kind());
+    // A fix may have changed labels, floors or kinds: every riser links anew.
+    for (ConduitRiser* r : risers)
+        r->linkRisers();
+    return true;
+}
+
+bool ConduitScheme::collectStarts(int kind, std::vector<BranchFloorConnection>& starts) {
+    starts.clear();
+    auto isRiserRecord = [](const BranchFloorConnection& r) {
+        return r.item && r.item->itemType() == itemRiser;
+    };
+    for (ConduitItem* item : items) {
+        if (!item->isDimensionable() || !item->isStartItem())
+            continue;
+        if (auto* riser = dynamic_cast<ConduitRiser*>(item); riser && item->itemType() == itemRiser) {
+            if (!riser->connectedPipes().empty() || riser->pipeKind() == kind)
+                starts.emplace_back(nullptr, item);
+            continue;
+        }
+        if (item->connectedPipes().empty())
+            continue;
+        if (item->elementId() == mainSupplyItemId) {
+            starts.insert(starts.begin(), BranchFloorConnection(nullptr, item));
+            continue;
+        }
+        auto firstRiser = std::find_if(starts.begin(), starts.end(), isRiserRecord);
+        starts.insert(firstRiser, BranchFloorConnection(nullptr, item));
+    }
+    if (starts.empty()) {
+        status = schemeNoStart;
+        return false;
+    }
+    if (kind == 0) {
+        // Supplies that feed only cold pipes come first.
+        size_t front = 0;
+        for (size_t i = 0; i < starts.size() && !isRiserRecord(starts[i]); ++i) {
+            if (starts[i].item->itemType() != itemFitting)
+                break;
+            const auto& connected = starts[i].item->connectedPipes();
+            if (std::all_of(connected.begin(), connected.end(),
+                            [](const ConduitPipe* p) { return p->kind() == 0; }))
+                std::swap(starts[i], starts[front++]);
+        }
+    }
+    return true;
+}
+
+ConduitEndItems* ConduitScheme::findEndItems(int kind, const std::string& elementId) {
+    for (ConduitEndItems* e : endItems[kind])
+        if (e->firstItemId() == elementId)
+            return e;
+    endItems[kind].push_back(new ConduitEndItems);
+    return endItems[kind].back();
+}
+
+bool ConduitScheme::buildBranches() {
+    if (items.empty() || pipes.empty())
+        return false;
+    clearBranches();
+    audit.clear();
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<BranchFloorConnection> starts;
+        if (!collectStarts(kind, starts))
+            continue;
+        std::vector<ConduitPipe*> available;
+        for (ConduitPipe* p : pipes)
+            if (p->kind() == kind)
+                available.push_back(p);
+        while (!starts.empty()) {
+            const BranchFloorConnection record = starts.front();
+            starts.erase(starts.begin());
+            ConduitItem* item = record.item;
+            if (auto* riser = dynamic_cast<ConduitRiser*>(item); riser && riser->pipeKind() != kind)
+                break;
+            std::vector<BranchFloorConnection> newStarts;
+            auto take = [&](ConduitBranch* branch) {
+                if (!branch)
+                    return;
+                const int first = branches[kind].empty() ? 1 : branches[kind].back()->lastSectionNumber() + 1;
+                if (branch->numberSections(item->floorLabel().c_str(), first)) {
+                    std::vector<NodePath> paths;
+                    if (BranchNode* root = branch->root()) {
+                        root->collectItemPaths(paths, {}, {});
+                        for (const NodePath& path : paths)
+                            if (const ConduitItem* end = path.back()->asItem();
+                                end && path.back()->isEndItemNode())
+                                findEndItems(kind, end->elementId())->add(const_cast<ConduitItem*>(end));
+                    }
+                    branches[kind].push_back(branch);
+                } else if (!audit.addBranchProblem(branch)) {
+                    delete branch;
+                }
+            };
+            if (item->itemType() == itemRiser && item->connectedPipes().empty()) {
+                take(buildBranch(record, nullptr, kind != 2, available, newStarts));
+            } else {
+                const std::vector<ConduitPipe*> connected = item->connectedPipes();
+                for (ConduitPipe* p : connected)
+                    if (contains(available, p))
+                        take(buildBranch(record, p, kind != 2, available, newStarts));
+            }
+            for (const BranchFloorConnection& s : newStarts)
+                std::erase_if(starts, [&](const BranchFloorConnection& r) { return r.item == s.item; });
+            starts.insert(starts.begin(), newStarts.begin(), newStarts.end());
+        }
+    }
+    status = schemeBuilt;
+    return true;
+}
+
+std::vector<ConduitPipe*> ConduitScheme::pipesAtPoint(const std::vector<ConduitPipe*>& among,
+                                                      const GcGePoint2d& p) const {
+    std::vector<ConduitPipe*> out;
+    for (ConduitPipe* pipe : among)
+        if (pipe->startPoint().isEqualTo(p, contactTol) || pipe->endPoint().isEqualTo(p, contactTol))
+            out.push_back(pipe);
+    return out;
+}
+
+ConduitItem* ConduitScheme::itemAtPoint(const std::vector<ConduitItem*>& among, const GcGePoint2d& p) const {
+    for (ConduitItem* item : among)
+        if (item->touches(p))
+            return item;
+    return nullptr;
+}
+
+ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, ConduitPipe* firstPipe,
+                                          bool forward, std::vector<ConduitPipe*>& available,
+                                          std::vector<BranchFloorConnection>& newStarts) {
+    ConduitItem* item = record.item;
+    if (!item)
+        return nullptr;
+    auto* startRiser = item->itemType() == itemRiser ? dynamic_cast<ConduitRiser*>(item) : nullptr;
+    auto isFree = [](const ConduitRiser* r) { return r && r->isUnnumbered(); };
+
+    if (!firstPipe) {
+        if (!startRiser || !startRiser->nodes().empty() || !startRiser->riserAbove() ||
+            !startRiser->riserBelow() || startRiser->pipeKind() == -1)
+            return nullptr;
+        auto* branch = new ConduitBranch(startRiser->pipeKind(), nullptr);
+        auto* root = new BranchNode(branch, nullptr, startRiser, startRiser->position());
+        branch->setRoot(root);
+        root->setCrossLink(record.node);
+        for (ConduitRiser* next : {startRiser->riserAbove(), startRiser->riserBelow()}) {
+            if (!isFree(next))
+                continue;
+            if (record.node && record.node->element() == next)
+                return branch;
+            newStarts.emplace_back(root, next);
+            break;
+        }
+        return branch;
+    }
+
+    std::vector<ConduitItem*> unvisited;
+    for (ConduitItem* i : items)
+        if (i != item)
+            unvisited.push_back(i);
+    auto* branch = new ConduitBranch(firstPipe->kind(), nullptr);
+    auto* root = new BranchNode(branch, nullptr, item, item->position());
+    branch->setRoot(root);
+    root->setCrossLink(record.node);
+    auto addRiserStarts = [&](ConduitRiser* r, BranchNode* node) {
+        for (ConduitRiser* next : {r->riserAbove(), r->riserBelow()})
+            if (isFree(next))
+                newStarts.emplace_back(node, next);
+    };
+    if (startRiser)
+        addRiserStarts(startRiser, root);
+
+    if (forward ? !item->touches(firstPipe->startPoint()) : !item->touches(firstPipe->endPoint()))
+        firstPipe->reverse();
+    BranchNode* first =
+        root->addChild(firstPipe, forward ? firstPipe->startPoint() : firstPipe->endPoint(), forward);
+    std::erase(available, firstPipe);
+
+    struct Reach {
+        GcGePoint2d point;
+        BranchNode* node;
+    };
+    std::vector<Reach> level{{farEnd(firstPipe, forward), first}};
+    while (!level.empty()) {
+        std::vector<Reach> next;
+        for (const Reach& r : level) {
+            if (ConduitItem* reached = itemAtPoint(unvisited, r.point)) {
+                BranchNode* child = r.node->addChild(reached, r.point, forward);
+                std::erase(unvisited, reached);
+                if (reached->itemType() == itemRiser) {
+                    if (!reached->connectionPoints().empty())
+                        next.push_back({reached->connectionPoints().front(), child});
+                    if (auto* riser = dynamic_cast<ConduitRiser*>(reached))
+                        addRiserStarts(riser, child);
+                } else {
+                    for (const GcGePoint2d& c : reached->connectionPoints())
+                        if (!c.isEqualTo(r.point, contactTol))
+                            next.push_back({c, child});
+                }
+                continue;
+            }
+            const std::vector<ConduitPipe*> found = pipesAtPoint(available, r.point);
+            if (!found.empty()) {
+                for (ConduitPipe* p : found) {
+                    BranchNode* child = r.node->addChild(p, r.point, forward);
+                    std::erase(available, p);
+                    next.push_back({farEnd(p, forward), child});
+                }
+                continue;
+            }
+            if (firstPipe->kind() == 2) {
+                // Where the circulation ends at the hot-water pipes it returns from.
+                std::vector<ConduitPipe*> hot;
+                for (ConduitPipe* p : pipes)
+                    if (p->kind() == 1 && p->endPoint().isEqualTo(r.point, contactTol))
+                        hot.push_back(p);
+                if (!hot.empty()) {
+                    auto* input = new ConduitCiruclationInput(this, static_cast<int>(items.size()));
+                    input->setPipes(hot);
+                    r.node->addChild(input, r.point, forward);
+                    items.push_back(input);
+                }
+            }
+        }
+        level = std::move(next);
+    }
+    return branch;
+}
+
+bool ConduitScheme::collectParallelPipes() {
+    const double limit = millimetresToUnits(parallelPipeLimitMm);
+    for (ConduitPipe* p : pipes) {
+        if (!p->curve() || p->kind() == 2)
+            continue;
+        const GcGeVector2d dir = p->curve()->direction();
+        const double length = dir.length();
+        if (length == 0)
+            continue;
+        const GcGeVector2d unit = dir / length;
+        const GcGeLine2d line(p->startPoint(), dir);
+        for (ConduitPipe* q : pipes) {
+            if (q == p || !q->curve() || q->kind() == 2 || q->kind() == p->kind() ||
+                !codirectional(q->curve()->direction(), dir, exactTol))
+                continue;
+            if (line.distanceTo(q->startPoint()) > limit)
+                continue;
+            const double a = unit.dotProduct(q->startPoint() - p->startPoint());
+            const double b = unit.dotProduct(q->endPoint() - p->startPoint());
+            if ((a < 0 && b < 0) || (a > length && b > length))
+                continue;
+            if (!contains(p->parallelPipes(), q))
+                p->parallelPipes().push_back(q);
+            if (!contains(q->parallelPipes(), p))
+                q->parallelPipes().push_back(p);
+        }
+    }
+    return true;
+}
+
+bool ConduitScheme::propagateEndItems() {
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* branch : branches[kind]) {
+            BranchNode* root = branch->root();
+            if (!root)
+                continue;
+            std::vector<NodePath> paths;
+            root->collectItemPaths(paths, {}, {});
+            for (const NodePath& path : paths) {
+                BranchNode* end = path.back();
+                if (!end->isEndItemNode())
+                    continue;
+                for (BranchNode* n = end; n; n = n->parent())
+                    n->addEndItem(end);
+            }
+        }
+    // Up the risers: what a riser on a higher floor supplies passes through
+    // the nodes that feed it, floor by floor.
+    for (int kind = 0; kind < 3; ++kind)
+        for (auto it = branches[kind].rbegin(); it != branches[kind].rend(); ++it) {
+            BranchNode* root = (*it)->root();
+            if (!root || !root->isRiserNode() || !root->crossLink())
+                continue;
+            std::set<BranchNode*> seen;
+            for (BranchNode* n = root->crossLink(); n && seen.insert(n).second;
+                 n = n->parent() ? n->parent() : n->crossLink())
+                for (BranchNode* e : root->endItems())
+                    n->addEndItem(e);
+        }
+    return true;
+}
+
+void ConduitScheme::auditElements() {
+    for (ConduitItem* item : items) {
+        auto* riser = item->itemType() == itemRiser ? dynamic_cast<ConduitRiser*>(item) : nullptr;
+        if (riser) {
+            if (riser->riserNumber() == 0)
+                audit.addElementProblem(item, problemRiserWithoutNumber);
+            if (riser->floorLabel().empty())
+                audit.addElementProblem(item, problemRiserWithoutFloor);
+        }
+        if (!item->connectedPipes().empty() || item->itemType() == itemCirculationInput)
+            continue;
+        if (riser && riser->pipeKind() == -1)
+            audit.addElementProblem(item, problemNoPipeKind);
+        else if (!riser || !riser->riserAbove() || !riser->riserBelow())
+            audit.addElementProblem(item, problemUnconnected);
+    }
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* b : branches[kind])
+            b->audit(audit);
+}
+
+// ---------------------------------------------------------------- writing
+
+bool ConduitScheme::writeBack() {
+    auto make = service<export2d::slotAltEntMakeBin>();
+    if (!make)
+        return true;
+    for (const sharedResbuf& e : otherEntities)
+        if (e)
+            make(e.get());
+    // An item's attributes follow it; what has no source (a circulation input) is skipped.
+    for (ConduitItem* item : items) {
+        const resbuf_16* list = item->writeBack();
+        if (!list)
+            continue;
+        make(list);
+        if (auto run = attributeRuns.find(item); run != attributeRuns.end())
+            for (const sharedResbuf& e : run->second)
+                make(e.get());
+    }
+    for (ConduitPipe* pipe : pipes)
+        if (const resbuf_16* list = pipe->writeBack())
+            make(list);
+    return true;
+}
+
+// ---------------------------------------------------------------- preview
+
+std::uint64_t ConduitScheme::kindColour(int kind) {
+    switch (kind) {
+    case 0:
+        return previewColour::rgb(0xFF0000);
+    case 1:
+        return previewColour::rgb(0x0000FF);
+    case 2:
+        return previewColour::rgb(0xFF00FF);
+    default:
+        return ~std::uint64_t{0};
+    }
+}
+
+std::uint64_t ConduitScheme::elementColour(const ConduitElement* element) const {
+    if (!element)
+        return ~std::uint64_t{0};
+    if (element->nodes().size() == 1 && element->nodes().front()->pipeKind() != -1)
+        return kindColour(element->nodes().front()->pipeKind());
+    return previewColour::aci(element->colour());
+}
+
+bool ConduitScheme::paintPreview(previewView& view, const CalcPreviewSettings& settings) {
+    view.clearItems();
+    if (auto lineType = service<export2d::slotGetLinetypeDef>()) {
+        double* dashes = nullptr;
+        unsigned count = 0;
+        if (lineType("DOT", &dashes, &count) && dashes && count) {
+            auto scaleOf = service<export2d::slotGetDrawingScale>();
+            const double scale = scaleOf ? scaleOf() : 0;
+            auto* pattern = new LinePattern;
+            pattern->name = "DOT";
+            for (unsigned i = 0; i < count; ++i)
+                pattern->addDash(dashes[i] * scale);
+            view.lineTypes->add(pattern);
+        }
+    }
+    if (settings.previewMode == 2) {
+        for (ConduitItem* item : items)
+            paintElement(view, settings, item, -1);
+        for (ConduitPipe* pipe : pipes)
+            paintElement(view, settings, pipe, -1);
+    } else if (settings.previewMode == 1) {
+        for (int kind = 0; kind < 3; ++kind)
+            for (ConduitBranch* branch : branches[kind]) {
+                bool shown = settings.selectedFloors.empty();
+                for (const std::string& f : settings.selectedFloors)
+                    shown = shown || labelNumber(f.c_str()) == branch->rootFloorNumber();
+                if (shown && branch->root())
+                    walk(branch->root(), [&](BranchNode* n) {
+                        paintNode(view, settings, n);
+                        return true;
+                    });
+            }
+    }
+    return true;
+}
+
+void ConduitScheme::paintNode(previewView& view, const CalcPreviewSettings& settings, BranchNode* node) {
+    if (node)
+        paintElement(view, settings, node->element(), node->pipeKind());
+}
+
+bool ConduitScheme::paintElement(previewView& view, const CalcPreviewSettings& settings,
+                                 ConduitElement* element, int kind) {
+    if (!element)
+        return false;
+    const int key = element->kindCode();
+    if (key == -1)
+        return false;
+    view.removeBlock(key);
+    const bool drawn = settings.previewMode == 2 || (settings.previewMode == 1 && element->isDimensionable());
+    if (!drawn)
+        return true;
+    const GcGePoint2d origin = GcGePoint2d::kOrigin;
+    view.addBlock(origin, key);
+    if (auto* pipe = dynamic_cast<ConduitPipe*>(element)) {
+        const std::uint64_t colour = kind != -1 ? kindColour(kind) : elementColour(pipe);
+        if (const GcGeLineSeg2d* seg = pipe->curve()) {
+            const GcGePoint2d mid = seg->midPoint();
+            GcGeVector2d back = seg->direction();
+            if (back.length() > 0) {
+                back = -back.normal();
+                for (double turn : {0.2, -0.2}) {
+                    GcGeVector2d arm = back;
+                    arm.rotateBy(turn);
+                    view.addCurve(GcGeLineSeg2d(mid, mid + arm * 50.0), colour, nullptr, 1.0, key);
+                }
+            }
+            if (!pipe->nodes().empty() && (settings.showDimension || settings.showSection)) {
+                const BranchNode* node = pipe->nodes().front();
+                std::string text;
+                if (settings.showDimension)
+                    text = settings.showCalculatedDim ? formatNumber("%.f", node->diameter())
+                                                      : node->dimension();
+                if (settings.showSection)
+                    text += " [" + node->sectionLabel() + "]";
+                GcGePoint2d at = mid;
+                at.rotateBy(viewTwist);
+                GcGeVector2d dir = seg->direction();
+                dir.rotateBy(viewTwist);
+                GcGeVector2d reading(1, 0);
+                reading.rotateBy(10.0 * M_PI / 180.0);
+                if (dir.length() > 0 && dir.angleTo(reading) > M_PI / 2)
+                    dir.rotateBy(M_PI);
+                view.addText(at, dir.length() > 0 ? dir.normal() : GcGeVector2d(1, 0), text, colour,
+                             settings.dimHeight, 1.0);
+            }
+            view.addCurve(*seg, colour, nullptr, 1.0, key);
+        }
+    } else if (auto* item = dynamic_cast<ConduitItem*>(element)) {
+        for (const GcGeCurve2d* c : item->outline())
+            view.addCurve(*c, previewColour::aci(item->colour()), nullptr, 1.0, key);
+        auto* riser = item->itemType() == itemRiser ? dynamic_cast<ConduitRiser*>(item) : nullptr;
+        if (settings.showRiserConnection && riser && !riser->connectionPoints().empty())
+            for (const ConduitRiser* other : {riser->riserBelow(), riser->riserAbove()})
+                if (other && !other->connectionPoints().empty())
+                    view.addCurve(
+                        GcGeLineSeg2d(riser->connectionPoints().front(), other->connectionPoints().front()),
+                        previewColour::aci(9), "DOT", 1.0, key);
+        if (settings.showConnectionPoints)
+            for (const GcGePoint2d& c : item->connectionPoints()) {
+                GcGeCircArc2d circle(c, 10.0);
+                view.addSolid({&circle}, {1}, previewColour::rgb(0x00FF00), key);
+            }
+    }
+    GcGeVector2d direction(1, 0);
+    direction.rotateBy(viewTwist);
+    view.addInsert(key, origin, GcGeScale2d(1, 1), direction, key);
+    return true;
 }
 
 } // namespace drenix

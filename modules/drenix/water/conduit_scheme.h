@@ -1,41 +1,130 @@
 #pragma once
-// The water-supply network of one calculation run: what the elements read
-// of it (tolerances, the labels met while reading, the risers, the material
-// text and the audit). The scheme owns its items and pipes.
+// The water-supply network of one calculation run. It reads the picked
+// entities (pipes drawn as LINEs and LWPOLYLINEs, building-services items
+// inserted from the catalogue, and everything else, kept to go back
+// unchanged), joins collinear continuations, splits pipes at T-junctions and
+// at riser points, attaches the pipes to the items they touch, grows one
+// branch tree per start item and pipe kind, collects parallel pipes and the
+// end items below every node, fills the audit, paints itself into a preview
+// view and, when the user confirms, makes every picked entity anew.
+//
+// Pipe kinds: 0 cold ("S"), 1 hot ("T"), 2 circulation ("C"), -1 none.
+// Main thread only; the tolerances are the scheme's own (set by init).
 
+#include "modules/drenix/water/calc_preview_settings.h"
 #include "modules/drenix/water/conduit_audit.h"
 #include "modules/drenix/water/conduit_element.h"
 #include "modules/drenix/water/tracked_object.h"
 #include "platform/gege/gege.h"
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class previewView;
+
+namespace tzbDatabase {
+class Database;
+}
+
 namespace drenix {
 
+class BranchFloorConnection;
+class BranchNode;
+class ConduitBranch;
+
+// Scheme status: as constructed, a pipe kind without a start, built.
+enum : int { schemeBuilt = 0, schemeNew = 1, schemeNoStart = 2 };
+
+// Pipes closer than this (in millimetres) and running the same way side by
+// side are sized together.
+inline constexpr double parallelPipeLimitMm = 200.0;
+
 class ConduitScheme {
+    TrackedObject tracked_; // registered first, before the audit inside
+
   public:
     ConduitScheme();
     virtual ~ConduitScheme();
     ConduitScheme(const ConduitScheme&) = delete;
     ConduitScheme& operator=(const ConduitScheme&) = delete;
 
+    bool init(tzbDatabase::Database* database);
+    bool readSelection();
+    bool connect();
+    bool attachPipesToItems();
+    bool rebuildBranches();
+    bool writeBack();
+
+    ConduitItem* itemAt(int index) const;
+    ConduitPipe* pipeAt(int index) const;
+    const std::string& getMaterialText() const { return materialText; }
+    void setMaterialText(const std::string& text) { materialText = text; }
+
+    bool paintPreview(previewView& view, const CalcPreviewSettings& settings);
+    bool paintElement(previewView& view, const CalcPreviewSettings& settings, ConduitElement* element,
+                      int kind);
+    void paintNode(previewView& view, const CalcPreviewSettings& settings, BranchNode* node);
+
+    // Colours as the preview takes them (previewColour); "none" is all ones.
+    static std::uint64_t kindColour(int kind);
+    std::uint64_t elementColour(const ConduitElement* element) const;
+
+    // The steps of rebuildBranches, open for the tests.
+    bool prepareRisers();
+    bool buildBranches();
+    bool collectParallelPipes();
+    bool propagateEndItems();
+    void auditElements();
+
+    // Reading one entity list (what readSelection does for each).
+    void readEntity(const resbuf_16* list);
+    void finishReading();
+
     // Exact: coinciding end points; duplicate: 0.1 mm; contact: 1 mm.
     GcGeTol exactTol, duplicateTol, contactTol;
     // The TP attribute texts of pipe kinds 0, 1 and 2.
     std::string riserTypeTexts[3];
-    // The property index of "_NAME" in category 'Z'; -1 when unknown.
-    int nameIndex = -1;
+    // Property indexes of "_LABEL", "_NAME" and "_DIM" in category 'Z'; -1 when unknown.
+    int labelIndex = -1, nameIndex = -1, dimIndex = -1;
 
+    tzbDatabase::Database* database = nullptr;
     std::vector<std::string> riserLabels, floorLabels;
+    GcGeVector2d xDirection{1, 0}, yDirection{0, 1};
+    double viewTwist = 0;
+    int status = schemeNew;
     std::string materialText;
+    std::vector<sharedResbuf> otherEntities;
     std::vector<ConduitItem*> items; // owned
     std::vector<ConduitPipe*> pipes; // owned
     std::vector<ConduitRiser*> risers;
     ConduitAudit audit;
+    std::vector<ConduitBranch*> branches[3];   // owned
+    std::vector<ConduitEndItems*> endItems[3]; // owned
+    // The ATTRIB and SEQEND entities that follow an item's INSERT, written after it.
+    std::map<const ConduitItem*, std::vector<sharedResbuf>> attributeRuns;
 
   private:
-    TrackedObject tracked_;
+    ConduitPipe* addPipe(const resbuf_16* list, const std::string& code);
+    ConduitPipe* findDuplicatePipe(const std::vector<const GcGeCurve2d*>& segments) const;
+    ConduitItem* addItem(ConduitItem* item, TzbElement& element, ltInsert2D& insert);
+    bool collectStarts(int kind, std::vector<BranchFloorConnection>& starts);
+    ConduitBranch* buildBranch(const BranchFloorConnection& record, ConduitPipe* firstPipe, bool forward,
+                               std::vector<ConduitPipe*>& available,
+                               std::vector<BranchFloorConnection>& newStarts);
+    std::vector<ConduitPipe*> pipesAtPoint(const std::vector<ConduitPipe*>& among,
+                                           const GcGePoint2d& p) const;
+    ConduitItem* itemAtPoint(const std::vector<ConduitItem*>& among, const GcGePoint2d& p) const;
+    ConduitEndItems* findEndItems(int kind, const std::string& elementId);
+    bool splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol& onTol);
+    void clearBranches();
+
+    // The source segments the pipes' segment lists point at.
+    std::vector<std::unique_ptr<GcGeCurve2d>> segmentStore_;
+    bool attributesOpen_ = false;
+    ConduitItem* runOwner_ = nullptr;
 };
 
 } // namespace drenix

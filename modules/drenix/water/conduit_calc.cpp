@@ -1,0 +1,284 @@
+#include "modules/drenix/water/conduit_calc.h"
+
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+#include "modules/drenix/water/branch_node.h"
+#include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace drenix {
+
+namespace {
+
+constexpr int textSelectPrompt = 200;
+constexpr int textCalcFailed = 301;
+
+// The route page's starting values.
+constexpr int startSummation = sumSquares;
+constexpr double startVelocity = 1.5;
+
+struct Switch {
+    const char* section;
+    const char* key;
+    bool ConduitCalc::*calcMember;
+    bool CalcPreviewSettings::*previewMember;
+};
+
+// In the order they are read and written ("DimHeight" goes after "ShowDimension").
+const Switch switchesBeforeHeight[] = {
+    {"Preview", "ShowRiserConnection", nullptr, &CalcPreviewSettings::showRiserConnection},
+    {"Preview", "ShowSection", nullptr, &CalcPreviewSettings::showSection},
+    {"Preview", "ShowDimension", nullptr, &CalcPreviewSettings::showDimension},
+};
+const Switch switchesAfterHeight[] = {
+    {"Preview", "SelectEndItems", nullptr, &CalcPreviewSettings::selectEndItems},
+    {"Preview", "AutoZoom", nullptr, &CalcPreviewSettings::autoZoom},
+    {"Calc", "UseParallelDim", &ConduitCalc::useParallelDim, nullptr},
+    {"Calc", "ParallelFromEnd", &ConduitCalc::parallelFromEnd, nullptr},
+    {"Preview", "ShowParallelPipes", nullptr, &CalcPreviewSettings::showParallelPipes},
+    {"Preview", "ShowCalculatedDim", nullptr, &CalcPreviewSettings::showCalculatedDim},
+};
+
+bool& member(ConduitCalc& calc, const Switch& s) {
+    return s.calcMember ? calc.*(s.calcMember) : calc.previewSettings.*(s.previewMember);
+}
+
+CalcSheetRunner sheetRunner = nullptr;
+
+} // namespace
+
+ConduitCalc::ConduitCalc() {
+    // Names as the drawings and TZB_LIN.DAT hold them (CP1250).
+    const char* names[materialCount] = {"Ocelov\xE9 pozinkov\xE9 potrub\xED",
+                                        "Potrub\xED z nerezav\xEC"
+                                        "j\xED"
+                                        "c\xED oceli",
+                                        "M\xEC"
+                                        "d\xEC"
+                                        "n\xE9 potrub\xED",
+                                        "Plastov\xE9 potrub\xED"};
+    const double high[materialCount] = {1.7, 2.0, 2.0, 3.0};
+    for (int i = 0; i < materialCount; ++i)
+        materials[i] = {names[i], 0.5, high[i], {}};
+    previewSettings.previewMode = 1;
+}
+
+ConduitCalc::~ConduitCalc() {
+    // A run that failed before the profile was known has no file to write to.
+    if (!settingsPath.empty())
+        writeSettings();
+}
+
+bool ConduitCalc::load() {
+    auto profilePath = service<export2d::slotGetProfilePath>();
+    if (!profilePath)
+        return false;
+    profilePath(0, profileFolder, sizeof profileFolder);
+    profileFolder[sizeof profileFolder - 1] = '\0';
+    size_t n = std::strlen(profileFolder);
+    if (n == 0)
+        return false;
+    if (profileFolder[n - 1] == '\\')
+        profileFolder[n - 1] = '\0';
+    settingsPath = std::string(profileFolder) + "\\DAT\\TzbPlumbingCalc.DAT";
+    readSettings();
+    auto getDatabase = service<export2d::slotGetDatabase>();
+    return scheme.init(getDatabase ? getDatabase('Z') : nullptr);
+}
+
+void ConduitCalc::readSettings() {
+    auto read = [&](const Switch& s) {
+        bool& v = member(*this, s);
+        v = plat::ini::getInt(settingsPath, s.section, s.key, v ? 1 : 0) != 0;
+    };
+    for (const Switch& s : switchesBeforeHeight)
+        read(s);
+    char height[100] = "";
+    const std::string current = formatNumber("%.f", previewSettings.dimHeight);
+    plat::ini::getString(settingsPath, "Preview", "DimHeight", current.c_str(), height, sizeof height);
+    if (height[0])
+        previewSettings.dimHeight = atofLocale(height);
+    for (const Switch& s : switchesAfterHeight)
+        read(s);
+    readDimensionLists();
+}
+
+void ConduitCalc::writeSettings() {
+    if (settingsPath.empty())
+        return;
+    auto write = [&](const Switch& s) {
+        plat::ini::writeString(settingsPath, s.section, s.key, member(*this, s) ? "1" : "0");
+    };
+    for (const Switch& s : switchesBeforeHeight)
+        write(s);
+    plat::ini::writeString(settingsPath, "Preview", "DimHeight",
+                           formatNumber("%.f", previewSettings.dimHeight).c_str());
+    for (const Switch& s : switchesAfterHeight)
+        write(s);
+}
+
+void ConduitCalc::readDimensionLists() {
+    const std::string file = std::string(profileFolder) + "\\DAT\\TZB_LIN.DAT";
+    int unmatched = materialCount;
+    for (int n = 0; unmatched > 0; ++n) {
+        char key[32], name[512] = "";
+        std::snprintf(key, sizeof key, "MJ%d", n);
+        plat::ini::getString(file, "MODULE_Z", key, "", name, sizeof name);
+        if (!name[0])
+            break;
+        for (PipeMaterial& m : materials) {
+            if (m.name != name)
+                continue;
+            --unmatched;
+            for (int r = 0;; ++r) {
+                char rowKey[32], row[2048] = "";
+                std::snprintf(rowKey, sizeof rowKey, "DIM%d", r);
+                plat::ini::getString(file, "MODULE_Z", rowKey, "", row, sizeof row);
+                if (!row[0])
+                    break;
+                const char* field = row;
+                for (int skip = 0; field && skip < n; ++skip) {
+                    field = std::strchr(field, ';');
+                    if (field)
+                        ++field;
+                }
+                if (!field)
+                    continue;
+                const char* end = std::strchr(field, ';');
+                std::string text(field, end ? static_cast<size_t>(end - field) : std::strlen(field));
+                if (!text.empty())
+                    m.dimensions.push_back(text);
+            }
+        }
+    }
+}
+
+bool ConduitCalc::readNetwork() {
+    return scheme.readSelection() && scheme.connect() && scheme.attachPipesToItems();
+}
+
+bool ConduitCalc::buildBranches() {
+    return scheme.rebuildBranches();
+}
+
+std::string ConduitCalc::pickDimension(int material, double d) const {
+    if (material < 0 || material >= materialCount)
+        material = 0;
+    for (const std::string& text : materials[material].dimensions) {
+        const double v = atofLocale(text.c_str());
+        if (v != 0 && v >= d)
+            return text;
+    }
+    return formatNumber("%.f", d);
+}
+
+bool ConduitCalc::dimension(int summation, int material, double velocity) {
+    for (int pass = 1; pass <= 3; ++pass) {
+        if (pass == 2 && !useParallelDim)
+            continue;
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<ConduitBranch*> order = scheme.branches[kind];
+            if (kind == 2)
+                std::reverse(order.begin(), order.end());
+            for (ConduitBranch* branch : order) {
+                const std::vector<NodePath*>& sections = branch->sectionList();
+                const size_t count = sections.size();
+                const bool fromEnd = kind == 2 || (pass == 2 && parallelFromEnd);
+                for (size_t i = 0; i < count; ++i) {
+                    NodePath& section = *sections[fromEnd ? count - 1 - i : i];
+                    if (section.empty())
+                        continue;
+                    BranchNode* ref = fromEnd ? section.back() : section.front();
+                    if (pass == 1) {
+                        ref->setDiameter(requiredDiameter(ref, summation, velocity));
+                        const double d = ref->diameter();
+                        for (BranchNode* n : section)
+                            n->setDiameter(d);
+                    } else if (pass == 2) {
+                        for (BranchNode* n : section) {
+                            ConduitPipe* pipe = n->asPipe();
+                            if (!pipe)
+                                continue;
+                            double e = n->diameter();
+                            for (const ConduitPipe* q : pipe->parallelPipes())
+                                if (!q->nodes().empty())
+                                    e = std::max(e, q->nodes().front()->diameter());
+                            n->setDiameter(e);
+                            for (const ConduitPipe* q : pipe->parallelPipes())
+                                if (!q->nodes().empty())
+                                    q->nodes().front()->setDiameter(e);
+                        }
+                    } else {
+                        const std::string text = pickDimension(material, ref->diameter());
+                        for (BranchNode* n : section)
+                            n->setDimension(text);
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool ConduitCalc::writeBack() {
+    return scheme.writeBack();
+}
+
+int materialIndexOf(const ConduitCalc& calc, const std::string& name) {
+    for (int i = 0; i < materialCount; ++i)
+        if (!name.empty() && calc.materials[i].name == name)
+            return i;
+    return 0;
+}
+
+void setCalcSheetRunner(CalcSheetRunner runner) {
+    sheetRunner = runner;
+}
+
+int runCalcSheet(ConduitCalc& calc) {
+    if (sheetRunner)
+        return sheetRunner(calc);
+    const int material = materialIndexOf(calc, calc.scheme.materialText);
+    calc.scheme.setMaterialText(calc.materials[material].name);
+    calc.dimension(startSummation, material, startVelocity);
+    return plat::IDOK;
+}
+
+int runPlumbingCalc() {
+    auto window = service<export2d::slotGetAcadWindow>();
+    if (!window || !window())
+        return 0;
+    const std::string prompt = moduleText(textSelectPrompt);
+    if (selectWithPrompt(prompt.c_str(), 2, 0, nullptr) != resultOk)
+        return 0;
+    if (selectWithPrompt(prompt.c_str(), 0, 4, nullptr) != resultOk)
+        return 0;
+    auto finish = service<export2d::slotDxfEofBin>();
+    // Closing the session in cancel mode makes the host put the picked objects back.
+    auto giveBack = [&] {
+        beginOutput();
+        if (finish)
+            finish(-1);
+    };
+    ConduitCalc calc;
+    if (!calc.load() || !calc.readNetwork() || !calc.buildBranches()) {
+        messageBox(moduleText(textCalcFailed), plat::MB_OK | plat::MB_ICONERROR);
+        giveBack();
+        return -2;
+    }
+    if (runCalcSheet(calc) != plat::IDOK) {
+        giveBack();
+        return -2;
+    }
+    beginOutput();
+    calc.writeBack();
+    if (finish)
+        finish(1);
+    return 0;
+}
+
+} // namespace drenix

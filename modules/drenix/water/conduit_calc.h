@@ -1,0 +1,68 @@
+#pragma once
+// One run of the water-supply calculation: the network scheme, the settings
+// file of the calculation (TzbPlumbingCalc.DAT in the profile's DAT folder),
+// the four pipe materials with their nominal sizes (TZB_LIN.DAT), and the
+// dimensioning that turns every section's required diameter into the
+// material's nominal size. `runPlumbingCalc` is the command: selection,
+// network, sheet, and the picked objects made anew or given back.
+
+#include "modules/drenix/water/calc_preview_settings.h"
+#include "modules/drenix/water/conduit_scheme.h"
+
+#include <string>
+#include <vector>
+
+namespace drenix {
+
+struct PipeMaterial {
+    std::string name;
+    double rangeLow = 0, rangeHigh = 0;
+    std::vector<std::string> dimensions; // nominal sizes as texts, in file order
+};
+
+inline constexpr int materialCount = 4;
+
+class ConduitCalc {
+  public:
+    ConduitCalc();
+    // Saves the settings when their file is known.
+    virtual ~ConduitCalc();
+    ConduitCalc(const ConduitCalc&) = delete;
+    ConduitCalc& operator=(const ConduitCalc&) = delete;
+
+    bool load();
+    void readSettings();
+    void readDimensionLists();
+    bool readNetwork();
+    bool buildBranches();
+    // The three passes over every section; always true.
+    bool dimension(int summation, int material, double velocity);
+    // The first of the material's sizes not below d; d itself ("%.f") when none is.
+    std::string pickDimension(int material, double d) const;
+    bool writeBack();
+    void writeSettings();
+
+    ConduitScheme scheme;
+    char profileFolder[260] = {};
+    std::string settingsPath;
+    CalcPreviewSettings previewSettings;
+    PipeMaterial materials[materialCount];
+    bool useParallelDim = true;
+    bool parallelFromEnd = true;
+};
+
+// The index of the material named exactly so; 0 when none is.
+int materialIndexOf(const ConduitCalc& calc, const std::string& name);
+
+// The calculation sheet: IDOK when the user confirms. Until the sheet's
+// pages exist, the network is dimensioned with the values the route page
+// starts with (summation 1, the drawing's material or the first, 1.5 m/s).
+using CalcSheetRunner = int (*)(ConduitCalc& calc);
+void setCalcSheetRunner(CalcSheetRunner runner);
+int runCalcSheet(ConduitCalc& calc);
+
+// The command TzbPlumbingCalc: 0 when it ended normally or found nothing to
+// do, -2 when it failed to start or the sheet was cancelled.
+int runPlumbingCalc();
+
+} // namespace drenix

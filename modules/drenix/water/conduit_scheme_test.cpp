@@ -1,0 +1,364 @@
+// The water-supply network: reading the picked entities, joining and
+// splitting pipes, attaching them to items, the branch trees of a house,
+// parallel pipes (the limit in millimetres, whatever the drawing's units),
+// riser links made anew on every build, the write-back (attributes after
+// their INSERT, nothing without a source) and the preview blocks.
+#include "modules/drenix/preview/preview_view.h"
+#include "modules/drenix/water/water_testing.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace drenix {
+namespace {
+
+using namespace water_testing;
+
+std::string text(const GcGePoint2d& p) {
+    char b[64];
+    std::snprintf(b, sizeof b, "(%g,%g)", p.x, p.y);
+    return b;
+}
+
+std::vector<std::string> pipeTexts(const ConduitScheme& s) {
+    std::vector<std::string> out;
+    for (const ConduitPipe* p : s.pipes)
+        out.push_back(text(p->startPoint()) + "-" + text(p->endPoint()) + " " + std::to_string(p->kind()));
+    return out;
+}
+
+using Scheme = WaterNet;
+
+// Reading and connecting: what pipes the drawing gives and how many
+// entities of each type go back to it.
+TEST_F(Scheme, ReadingJoinsSplitsAndDropsDuplicates) {
+    struct Case {
+        const char* name;
+        std::function<void(Drawing&)> draw;
+        std::vector<std::string> pipes;
+        int polylines, inserts, others;
+    };
+    const Case cases[] = {
+        {"two collinear lines, the second going on where the first ends, become one pipe",
+         [](Drawing& d) {
+             d.line({0, 0}, {1000, 0});
+             d.line({1000, 0}, {2000, 0});
+         },
+         {"(0,0)-(2000,0) 0"},
+         1,
+         2,
+         0},
+        {"a line ending within 1 mm on the middle of another splits it",
+         [](Drawing& d) {
+             d.line({0, 0}, {2000, 0});
+             d.line({1000, 0.5}, {1000, 800});
+             d.tap({1000, 800}, "1.NP");
+         },
+         {"(0,0)-(1000,0) 0", "(1000,0.5)-(1000,800) 0", "(1000,0)-(2000,0) 0"},
+         3,
+         3,
+         0},
+        {"a riser's point on the middle of a pipe splits it",
+         [](Drawing& d) {
+             d.line({0, 0}, {2000, 0}, 'T');
+             d.riser({700, 0}, "1", "1.NP", 1);
+         },
+         {"(0,0)-(700,0) 1", "(700,0)-(2000,0) 1"},
+         2,
+         3,
+         0},
+        {"a second polyline within 0.1 mm of the first is dropped",
+         [](Drawing& d) {
+             d.polyline({{0, 0}, {1000, 0}, {1000, 500}});
+             d.polyline({{0.05, 0}, {1000, 0.05}, {1000, 500}});
+         },
+         {"(0,0)-(1000,0) 0", "(1000,0)-(1000,500) 0"},
+         2,
+         2,
+         0},
+        {"0.2 mm apart both stay",
+         [](Drawing& d) {
+             d.polyline({{0, 0}, {1000, 0}});
+             d.polyline({{0, 0.2}, {1000, 0.2}});
+         },
+         {"(0,0)-(1000,0) 0", "(0,0.2)-(1000,0.2) 0"},
+         2,
+         2,
+         0},
+        {"a polyline of three straight segments gives three pipes; a LINE takes its kind from its code",
+         [](Drawing& d) {
+             d.polyline({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, 'C');
+             d.line({0, 0}, {0, -500}, 'T');
+             d.other({5, 5}, {50, 5});
+         },
+         {"(0,0)-(1000,0) 2", "(1000,0)-(1000,1000) 2", "(1000,1000)-(0,1000) 2", "(0,0)-(0,-500) 1"},
+         4,
+         2,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        d.supply({0, 0});
+        d.tap({2000, 0}, "1.NP");
+        c.draw(d);
+        fake_host::input.assign(d.lists.begin(), d.lists.end());
+        ConduitScheme s;
+        ASSERT_TRUE(s.init(&db));
+        ASSERT_TRUE(s.readSelection());
+        ASSERT_TRUE(s.connect());
+        EXPECT_EQ(pipeTexts(s), c.pipes);
+        for (size_t i = 0; i < s.pipes.size(); ++i)
+            EXPECT_EQ(s.pipes[i]->index(), static_cast<int>(i));
+        ASSERT_TRUE(s.attachPipesToItems());
+        fake_host::clearMade();
+        ASSERT_TRUE(s.writeBack());
+        int polylines = 0, inserts = 0, others = 0;
+        for (const resbuf_16* l : fake_host::made) {
+            const std::string type = findGroup(l, 0)->value.text;
+            (type == "LWPOLYLINE" ? polylines : type == "INSERT" ? inserts : others)++;
+        }
+        EXPECT_EQ(polylines, c.polylines);
+        EXPECT_EQ(inserts, c.inserts);
+        EXPECT_EQ(others, c.others);
+    }
+}
+
+TEST_F(Scheme, NothingToCalculateWithoutItemsOrPipes) {
+    {
+        Drawing only;
+        only.line({0, 0}, {100, 0});
+        only.other({0, 0}, {1, 1});
+        fake_host::input.assign(only.lists.begin(), only.lists.end());
+        ConduitScheme s;
+        ASSERT_TRUE(s.init(&db));
+        EXPECT_FALSE(s.readSelection());
+        EXPECT_FALSE(s.connect());
+        EXPECT_FALSE(s.attachPipesToItems());
+        EXPECT_FALSE(s.rebuildBranches());
+    }
+    Drawing noPipe;
+    noPipe.tap({0, 0}, "1.NP");
+    fake_host::input.assign(noPipe.lists.begin(), noPipe.lists.end());
+    ConduitScheme s;
+    EXPECT_FALSE(s.init(nullptr));
+    ASSERT_TRUE(s.init(&db));
+    EXPECT_FALSE(s.readSelection());
+}
+
+TEST_F(Scheme, PipeTouchingAnItemWithBothEndsIsListedTwice) {
+    d.item(passThroughItemId, {0, 0}, "1.NP", nullptr, nullptr, {{0, 0}, {500, 0}});
+    d.line({0, 0}, {500, 0});
+    d.line({500, 0}, {500, 300});
+    ASSERT_TRUE(read() && scheme.connect() && scheme.attachPipesToItems());
+    ConduitItem* heater = scheme.items[0];
+    ASSERT_EQ(heater->connectedPipes().size(), 3u);
+    EXPECT_EQ(heater->connectedPipes()[0], scheme.pipes[0]);
+    EXPECT_EQ(heater->connectedPipes()[1], scheme.pipes[1]);
+    EXPECT_EQ(heater->connectedPipes()[2], scheme.pipes[0]);
+}
+
+TEST_F(Scheme, InitTakesTheTolerancesAndDirectionsFromTheDrawing) {
+    fake_host::drawingUnits = 1; // metres
+    bindHost();
+    resbuf_16 x{};
+    x.code = typePoint3d;
+    x.value.point[0] = 0;
+    x.value.point[1] = 2;
+    fake_host::vars["UCSXDIR"] = x;
+    resbuf_16 twist{};
+    twist.code = typeReal;
+    twist.value.real = 0.5;
+    fake_host::vars["VIEWTWIST"] = twist;
+    ASSERT_TRUE(scheme.init(&db));
+    EXPECT_DOUBLE_EQ(scheme.duplicateTol.equalPoint(), 0.0001);
+    EXPECT_DOUBLE_EQ(scheme.contactTol.equalPoint(), 0.001);
+    EXPECT_TRUE(scheme.xDirection.isEqualTo({0, 1}));
+    EXPECT_TRUE(scheme.yDirection.isEqualTo({-1, 0}));
+    EXPECT_DOUBLE_EQ(scheme.viewTwist, 0.5);
+    EXPECT_EQ(scheme.riserTypeTexts[2], moduleText(352));
+}
+
+// The house: three branch trees per kind, end items gathered down the
+// risers, a circulation input where the circulation meets the hot pipe.
+TEST_F(Scheme, HouseGrowsTreesFromTheSupplyAndTheRisers) {
+    house(d);
+    ASSERT_TRUE(build());
+    EXPECT_TRUE(scheme.audit.isEmpty()) << ::testing::PrintToString(codes());
+    EXPECT_EQ(scheme.status, schemeBuilt);
+    EXPECT_EQ(scheme.floorLabels, (std::vector<std::string>{"1.NP", "2.NP", "3.NP"}));
+    EXPECT_EQ(scheme.riserLabels, (std::vector<std::string>{"1"}));
+    for (int kind = 0; kind < 3; ++kind) {
+        std::string roots;
+        for (ConduitBranch* b : scheme.branches[kind]) {
+            const BranchNode* r = b->root();
+            roots += r && r->asItem() ? r->asItem()->elementId() + "@" + r->floorLabel() + " " : "? ";
+        }
+        // The supply starts two cold trees: one up the risers, one to the heater.
+        EXPECT_EQ(scheme.branches[kind].size(), kind == 0 ? 4u : 3u) << "kind " << kind << ": " << roots;
+    }
+
+    // Kind 0 starts at the main supply; the root of its first tree supplies
+    // every cold tap, that of the second the heater.
+    BranchNode* supplyRoot = scheme.branches[0][0]->root();
+    ASSERT_EQ(supplyRoot->element(), itemWith(mainSupplyItemId));
+    EXPECT_EQ(supplyRoot->endItems().size(), 3u);
+    ASSERT_EQ(scheme.branches[0][1]->root()->element(), itemWith(mainSupplyItemId));
+    ASSERT_EQ(scheme.branches[0][1]->root()->endItems().size(), 1u);
+    EXPECT_EQ(scheme.branches[0][1]->root()->endItems()[0]->element(), itemWith(passThroughItemId));
+    // The risers above take their floor's taps; the upper floors pass through the lower.
+    ConduitRiser* c1 = riserOn("1.NP", 0);
+    ConduitRiser* c2 = riserOn("2.NP", 0);
+    ASSERT_TRUE(c1 && c2);
+    EXPECT_EQ(c1->riserAbove(), c2);
+    EXPECT_EQ(c2->riserBelow(), c1);
+    EXPECT_EQ(c2->nodes().front()->endItems().size(), 2u);
+    EXPECT_EQ(c2->nodes().front()->crossLink(), c1->nodes().front());
+    // Section numbers follow on from branch to branch.
+    EXPECT_EQ(supplyRoot->sectionLabel(), "S1");
+    EXPECT_EQ(scheme.branches[0][2]->root()->number(), scheme.branches[0][1]->lastSectionNumber() + 1);
+    // The hot water starts at the heater.
+    EXPECT_EQ(scheme.branches[1][0]->root()->element(), itemWith(passThroughItemId));
+    // The circulation gets an input where it meets the top floor's hot pipe.
+    auto* input = dynamic_cast<ConduitCiruclationInput*>(scheme.items.back());
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->pipes().size(), 1u);
+    EXPECT_EQ(input->pipes()[0]->kind(), 1);
+    EXPECT_TRUE(input->pipes()[0]->endPoint().isEqualTo({2200, 20300}));
+    EXPECT_EQ(input->index(), static_cast<int>(scheme.items.size()) - 1);
+    // The end-item groups: cold taps and the heater; hot sinks.
+    ASSERT_EQ(scheme.endItems[0].size(), 2u);
+    EXPECT_EQ(scheme.endItems[0][0]->count() + scheme.endItems[0][1]->count(), 4);
+    ASSERT_EQ(scheme.endItems[1].size(), 1u);
+    EXPECT_EQ(scheme.endItems[1][0]->count(), 3);
+
+    // Built again: the same trees, nothing left over from the first build.
+    const size_t itemCount = scheme.items.size();
+    ASSERT_TRUE(scheme.rebuildBranches());
+    EXPECT_EQ(scheme.items.size(), itemCount + 1) << "a new input for the new circulation tree";
+    for (int kind = 0; kind < 3; ++kind)
+        EXPECT_EQ(scheme.branches[kind].size(), kind == 0 ? 4u : 3u);
+    EXPECT_TRUE(scheme.audit.isEmpty());
+}
+
+// A fix that renames a riser must not leave it linked to the old stack.
+TEST_F(Scheme, RebuildLinksRisersAnew) {
+    house(d);
+    ASSERT_TRUE(build());
+    ConduitRiser* c2 = riserOn("2.NP", 0);
+    ConduitRiser* c3 = riserOn("3.NP", 0);
+    ASSERT_EQ(c2->riserAbove(), c3);
+    c3->setRiserLabel("2");
+    ASSERT_TRUE(scheme.rebuildBranches());
+    EXPECT_EQ(c2->riserAbove(), nullptr);
+    EXPECT_EQ(c3->riserBelow(), nullptr);
+}
+
+// Cold and hot pipes side by side: the limit is 200 mm in the drawing's units.
+TEST_F(Scheme, ParallelPipesWithinTwoHundredMillimetres) {
+    struct Case {
+        const char* name;
+        int units; // per metre
+        double gap;
+        GcGePoint2d hotFrom, hotTo;
+        char hotKind;
+        bool parallel;
+    };
+    const Case cases[] = {
+        {"200 mm in millimetres", 1000, 200, {500, 0}, {1500, 0}, 'T', true},
+        {"200.01 mm", 1000, 200.01, {500, 0}, {1500, 0}, 'T', false},
+        {"opposite directions", 1000, 100, {1500, 0}, {500, 0}, 'T', false},
+        {"no overlap", 1000, 100, {1100, 0}, {2000, 0}, 'T', false},
+        {"circulation never", 1000, 100, {500, 0}, {1500, 0}, 'C', false},
+        {"0.2 m in metres", 1, 0.2, {0.5, 0}, {1.5, 0}, 'T', true},
+        {"0.25 m in metres", 1, 0.25, {0.5, 0}, {1.5, 0}, 'T', false},
+        {"19 cm in centimetres", 100, 19, {50, 0}, {150, 0}, 'T', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_host::drawingUnits = c.units;
+        bindHost();
+        const double l = c.units; // one metre of cold pipe
+        Drawing w;
+        w.supply({0, 0});
+        w.line({0, 0}, {l, 0}, 'S');
+        w.line({c.hotFrom.x, c.gap}, {c.hotTo.x, c.gap}, c.hotKind);
+        fake_host::input.assign(w.lists.begin(), w.lists.end());
+        ConduitScheme s;
+        ASSERT_TRUE(s.init(&db) && s.readSelection() && s.connect() && s.attachPipesToItems());
+        ASSERT_TRUE(s.collectParallelPipes());
+        ASSERT_EQ(s.pipes.size(), 2u);
+        EXPECT_EQ(s.pipes[0]->parallelPipes().size(), c.parallel ? 1u : 0u);
+        EXPECT_EQ(s.pipes[1]->parallelPipes().size(), c.parallel ? 1u : 0u);
+        // Run again: no duplicates.
+        s.collectParallelPipes();
+        EXPECT_EQ(s.pipes[0]->parallelPipes().size(), c.parallel ? 1u : 0u);
+    }
+}
+
+// The attributes of an item's INSERT come back right after it; a circulation
+// input, which has no entity, is not made at all.
+TEST_F(Scheme, WriteBackKeepsAttributesAfterTheirInsert) {
+    house(d);
+    // The tap on 1.NP carries two attributes.
+    resbuf_16* tap = d.lists[std::find_if(d.lists.begin(), d.lists.end(),
+                                          [](const resbuf_16* l) {
+                                              const resbuf_16* id = findGroup(l, 1000);
+                                              return id && std::string(id->value.text) == tapId;
+                                          }) -
+                             d.lists.begin()];
+    findGroup(tap, 66)->value.i16 = 1;
+    const size_t at = std::find(d.lists.begin(), d.lists.end(), tap) - d.lists.begin();
+    d.lists.insert(d.lists.begin() + static_cast<long>(at) + 1,
+                   {buildList(0, "ATTRIB", 2, "PD", 1, "1.NP", -9),
+                    buildList(0, "ATTRIB", 2, "Qa", 1, "0.2", -9), buildList(0, "SEQEND", -9)});
+    ASSERT_TRUE(build());
+    fake_host::clearMade();
+    ASSERT_TRUE(scheme.writeBack());
+    const std::vector<std::string> types = madeTypes();
+    const auto first = std::find(types.begin(), types.end(), "ATTRIB") - types.begin();
+    ASSERT_LT(static_cast<size_t>(first), types.size());
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(types[static_cast<size_t>(first) - 1], "INSERT");
+    EXPECT_EQ(findGroup(fake_host::made[static_cast<size_t>(first) - 1], 1000)->value.text,
+              std::string(tapId));
+    EXPECT_EQ(types[static_cast<size_t>(first) + 1], "ATTRIB");
+    EXPECT_EQ(types[static_cast<size_t>(first) + 2], "SEQEND");
+    // Every list made is a whole entity: no null list, and as many INSERTs as drawn.
+    EXPECT_EQ(std::count(types.begin(), types.end(), "INSERT"), 17);
+    for (const resbuf_16* l : fake_host::made)
+        EXPECT_NE(l, nullptr);
+}
+
+TEST_F(Scheme, PreviewDrawsOneBlockPerElement) {
+    house(d);
+    ASSERT_TRUE(build());
+    previewView view;
+    CalcPreviewSettings settings;
+    settings.previewMode = 0;
+    ASSERT_TRUE(scheme.paintPreview(view, settings));
+    EXPECT_TRUE(view.firstList.empty()) << "mode 0 draws nothing";
+    settings.previewMode = 2;
+    ASSERT_TRUE(scheme.paintPreview(view, settings));
+    // Every item and every pipe: one insert each, plus the texts of the pipes in branches.
+    size_t inserts = 0;
+    for (GDI::entity* e : view.firstList)
+        inserts += dynamic_cast<GDI::entity_insert*>(e) != nullptr;
+    EXPECT_EQ(inserts, scheme.items.size() + scheme.pipes.size());
+    // Mode 1 with no floor picked draws every branch; with 3.NP only that floor's trees.
+    settings.previewMode = 1;
+    ASSERT_TRUE(scheme.paintPreview(view, settings));
+    const size_t all = view.firstList.size();
+    settings.selectedFloors = {"3.NP"};
+    ASSERT_TRUE(scheme.paintPreview(view, settings));
+    EXPECT_LT(view.firstList.size(), all);
+    EXPECT_GT(view.firstList.size(), 0u);
+    // An element without a preview id is left alone.
+    ConduitPipe loose(&scheme, 0);
+    EXPECT_FALSE(scheme.paintElement(view, settings, &loose, -1));
+    EXPECT_EQ(ConduitScheme::kindColour(0), previewColour::rgb(0xFF0000));
+    EXPECT_EQ(ConduitScheme::kindColour(2), previewColour::rgb(0xFF00FF));
+}
+
+} // namespace
+} // namespace drenix
