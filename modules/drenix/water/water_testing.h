@@ -120,11 +120,12 @@ struct Drawing {
 // A house of three floors 10 m apart: the main supply and a heater on 1.NP,
 // on every floor a cold riser with a tap, a hot riser with a sink and a
 // circulation riser; the circulation runs from the end of the top floor's
-// hot pipe down to the heater. No problem for the audit.
+// hot pipe down to the heater. The first pipe names plastic pipes. No
+// problem for the audit.
 inline void house(Drawing& d) {
     d.supply({0, 0});
     d.item(passThroughItemId, {0, -1000}, "1.NP", nullptr, nullptr, {{0, 0}, {500, 0}, {250, 0}});
-    d.line({0, 0}, {1000, 0}, 'S');
+    d.line({0, 0}, {1000, 0}, 'S', "Plastov\xE9 potrub\xED");
     d.line({0, 0}, {0, -1000}, 'S');
     d.polyline({{500, -1000}, {1300, -1000}, {1300, 300}}, 'T');
     d.polyline({{1600, 600}, {1600, -1500}, {250, -1500}, {250, -1000}}, 'C');
@@ -149,6 +150,7 @@ inline void house(Drawing& d) {
 
 // A scheme read from a drawing through the fake host (units: millimetres).
 struct WaterNet : ::testing::Test {
+    vxtest::TempRuntimeRoot root;
     fake_host::Catalogue db;
     fake_host::Installed host{(addWaterItems(db), &db)};
     CUseDrenixRes resources;
@@ -164,14 +166,15 @@ struct WaterNet : ::testing::Test {
         return read() && scheme.connect() && scheme.attachPipesToItems() && scheme.rebuildBranches();
     }
 
-    ConduitItem* itemWith(const char* id, const char* floor = nullptr) const {
-        for (ConduitItem* i : scheme.items)
+    ConduitItem* itemWith(const char* id, const char* floor = nullptr,
+                          const ConduitScheme* in = nullptr) const {
+        for (ConduitItem* i : (in ? *in : scheme).items)
             if (i->elementId() == id && (!floor || i->floorLabel() == floor))
                 return i;
         return nullptr;
     }
-    ConduitRiser* riserOn(const char* floor, int kind) const {
-        for (ConduitRiser* r : scheme.risers)
+    ConduitRiser* riserOn(const char* floor, int kind, const ConduitScheme* in = nullptr) const {
+        for (ConduitRiser* r : (in ? *in : scheme).risers)
             if (r->floorLabel() == floor && r->pipeKind() == kind)
                 return r;
         return nullptr;

@@ -1,0 +1,315 @@
+// The calculation: size lists from TZB_LIN.DAT, the nominal size for a
+// diameter, the settings file (never written before its path is known), the
+// three dimensioning passes, and the command against the fake host: the
+// picked objects made anew with their sizes, or given back.
+#include "modules/drenix/water/conduit_calc.h"
+#include "modules/drenix/water/water_testing.h"
+#include "platform/fs/files.h"
+#include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace drenix {
+namespace {
+
+using namespace water_testing;
+namespace fs = std::filesystem;
+
+struct Calc : WaterNet {
+    const std::string settings = fake_host::profile + "\\DAT\\TzbPlumbingCalc.DAT";
+    const std::string lines = fake_host::profile + "\\DAT\\TZB_LIN.DAT";
+    void SetUp() override { fs::create_directories(fake_host::Installed::dataFolder()); }
+    // TZB_LIN.DAT with these MJ names and DIM rows.
+    void writeLines(const std::vector<std::string>& names, const std::vector<std::string>& rows) {
+        std::ofstream f(fake_host::Installed::dataFolder() / "TZB_LIN.DAT",
+                        std::ios::binary | std::ios::trunc);
+        f << "[MODULE_Z]\r\n0=Z-HT-TR-110;HT;HT\r\n";
+        for (size_t i = 0; i < names.size(); ++i)
+            f << "MJ" << i << "=" << names[i] << "\r\n";
+        for (size_t i = 0; i < rows.size(); ++i)
+            f << "DIM" << i << "=" << rows[i] << "\r\n";
+    }
+};
+
+TEST_F(Calc, SizeListsAreColumnsOfTheRowsByMaterialNumber) {
+    ConduitCalc names;
+    const std::string m0 = names.materials[0].name, m1 = names.materials[1].name,
+                      m2 = names.materials[2].name, m3 = names.materials[3].name;
+    struct Case {
+        const char* name;
+        std::vector<std::string> mj, dim;
+        std::vector<std::vector<std::string>> expected; // per material
+    };
+    const Case cases[] = {
+        {"MJ0 names material 2, MJ1 material 3",
+         {m2, m3},
+         {"15;18;22", "28;35"},
+         {{}, {}, {"15", "28"}, {"18", "35"}}},
+        {"a row without a separator gives nothing to MJ1; an empty field neither",
+         {m0, m1, m2},
+         {"16", "16;;20"},
+         {{"16", "16"}, {}, {"20"}, {}}},
+        {"an unknown name is passed over; the list ends at the first missing MJ",
+         {"Olovo", m1},
+         {"10;12", "14;16"},
+         {{}, {"12", "16"}, {}, {}}},
+        {"one name twice takes both columns", {m3, m3}, {"20;25"}, {{}, {}, {}, {"20", "25"}}},
+        {"no file: empty lists", {}, {}, {{}, {}, {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(fake_host::Installed::dataFolder() / "TZB_LIN.DAT");
+        if (!c.mj.empty())
+            writeLines(c.mj, c.dim);
+        ConduitCalc calc;
+        ASSERT_TRUE(calc.load());
+        for (int i = 0; i < materialCount; ++i)
+            EXPECT_EQ(calc.materials[i].dimensions, c.expected[static_cast<size_t>(i)]) << "material " << i;
+    }
+}
+
+TEST_F(Calc, NominalSizeIsTheFirstNotBelowTheDiameter) {
+    ConduitCalc calc;
+    calc.materials[3].dimensions = {"abc", "0", "15", "20", "25"};
+    struct Case {
+        double d;
+        const char* size;
+    };
+    for (const Case& c : {Case{17.3, "20"}, Case{20.0, "20"}, Case{31.0, "31"}, Case{0, "15"},
+                          Case{12.4, "15"}, Case{25.01, "25"}}) {
+        SCOPED_TRACE(c.d);
+        EXPECT_EQ(calc.pickDimension(3, c.d), c.size);
+    }
+    EXPECT_EQ(calc.pickDimension(0, 17.3), "17") << "a material without sizes gives the diameter";
+    EXPECT_EQ(calc.pickDimension(7, 17.3), "17") << "an index outside takes the first material";
+}
+
+TEST_F(Calc, SettingsAreReadAndWrittenWithTheirDefaults) {
+    {
+        ConduitCalc calc;
+        EXPECT_EQ(calc.previewSettings.previewMode, 1);
+        ASSERT_TRUE(calc.load());
+        EXPECT_EQ(calc.settingsPath, settings);
+        EXPECT_TRUE(calc.useParallelDim);
+        EXPECT_DOUBLE_EQ(calc.previewSettings.dimHeight, 100.0);
+    }
+    EXPECT_EQ(plat::ini::readValue(settings, "Preview", "DimHeight"), "100");
+    EXPECT_EQ(plat::ini::readValue(settings, "Preview", "ShowRiserConnection"), "1");
+    EXPECT_EQ(plat::ini::readValue(settings, "Calc", "ParallelFromEnd"), "1");
+    plat::ini::writeString(settings, "Preview", "DimHeight", "2,4");
+    plat::ini::writeString(settings, "Preview", "ShowSection", "7");
+    plat::ini::writeString(settings, "Calc", "UseParallelDim", "0");
+    {
+        ConduitCalc calc;
+        ASSERT_TRUE(calc.load());
+        EXPECT_DOUBLE_EQ(calc.previewSettings.dimHeight, 2.4);
+        EXPECT_TRUE(calc.previewSettings.showSection);
+        EXPECT_FALSE(calc.useParallelDim);
+    }
+    EXPECT_EQ(plat::ini::readValue(settings, "Preview", "DimHeight"), "2");
+    EXPECT_EQ(plat::ini::readValue(settings, "Preview", "ShowSection"), "1");
+}
+
+// A run that fails before the profile is known writes no settings anywhere.
+TEST_F(Calc, NoSettingsWrittenBeforeThePathIsKnown) {
+    fake_host::profile.clear(); // the host names no profile folder
+    struct Restore {
+        ~Restore() { fake_host::profile = "C:\\Users\\user\\Profile"; }
+    } restore;
+    auto files = [&] {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::recursive_directory_iterator(root.path()))
+            out.push_back(e.path());
+        return out;
+    };
+    const auto before = files();
+    {
+        ConduitCalc calc;
+        EXPECT_FALSE(calc.load());
+        EXPECT_TRUE(calc.settingsPath.empty());
+        calc.previewSettings.showSection = true;
+    }
+    EXPECT_EQ(files(), before);
+}
+
+// The house dimensioned with plastic pipes at 1.5 m/s.
+TEST_F(Calc, DimensionsEverySectionOfTheHouse) {
+    writeLines({ConduitCalc().materials[3].name}, {"16", "20", "25", "32", "40"});
+    house(d);
+    fake_host::input.assign(d.lists.begin(), d.lists.end());
+    ConduitCalc calc;
+    ASSERT_TRUE(calc.load() && calc.readNetwork() && calc.buildBranches());
+    ASSERT_TRUE(calc.dimension(sumSquares, 3, 1.5));
+    // The supply's first section carries all three taps of 0.2 l/s: Q = 0.346, d = 17.16.
+    BranchNode* root = calc.scheme.branches[0][0]->root();
+    EXPECT_NEAR(root->diameter(), 35.7 * std::sqrt(std::sqrt(3 * 0.04) / 1.5), 1e-9);
+    EXPECT_EQ(root->dimension(), "20");
+    // The top floor's cold pipe: one tap, d = 13.04.
+    ConduitRiser* c3 = riserOn("3.NP", 0, &calc.scheme);
+    ConduitPipe* top = c3->connectedPipes().front();
+    ASSERT_FALSE(top->nodes().empty());
+    EXPECT_NEAR(top->nodes().front()->diameter(), 35.7 * std::sqrt(0.2 / 1.5), 1e-9);
+    EXPECT_EQ(top->nodes().front()->dimension(), "16");
+    // Every node of every section has its size; the circulation is half its hot pipe.
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* b : calc.scheme.branches[kind])
+            for (const NodePath* s : b->sectionList())
+                for (const BranchNode* n : *s)
+                    EXPECT_FALSE(n->dimension().empty()) << n->sectionLabel();
+    auto* input = dynamic_cast<ConduitCiruclationInput*>(calc.scheme.items.back());
+    ASSERT_NE(input, nullptr);
+    const BranchNode* inputNode = input->nodes().front();
+    EXPECT_DOUBLE_EQ(inputNode->parent()->diameter(), 0.5 * input->pipes()[0]->nodes().front()->diameter());
+    // Method 3: flow times factor times count, Q = 0.3, d = 15.97.
+    ASSERT_TRUE(calc.dimension(sumFactor, 3, 1.5));
+    EXPECT_NEAR(root->diameter(), 35.7 * std::sqrt(0.3 / 1.5), 1e-9);
+    EXPECT_EQ(root->dimension(), "16");
+}
+
+// A cold and a hot pipe 100 mm apart are sized together when the pass is on.
+TEST_F(Calc, ParallelPipesTakeTheLargerSize) {
+    d.supply({0, 0});
+    d.line({0, 0}, {2000, 0}, 'S');
+    d.item(tapId, {2000, 0}, "1.NP", "0.6", "0.5");
+    d.item(passThroughItemId, {0, 100}, "1.NP", nullptr, nullptr, {{0, 0}, {-300, 0}, {-300, 0}});
+    d.line({0, 100}, {2000, 100}, 'T');
+    d.item(sinkId, {2000, 100}, "1.NP", "0.1", "0.5");
+    d.line({0, 0}, {-300, 0}, 'S');
+    d.line({-300, 0}, {-300, 100}, 'S');
+    fake_host::input.assign(d.lists.begin(), d.lists.end());
+    ConduitCalc calc;
+    ASSERT_TRUE(calc.load() && calc.readNetwork() && calc.buildBranches());
+    ConduitPipe* cold = calc.scheme.pipes[0];
+    ConduitPipe* hot = nullptr;
+    for (ConduitPipe* p : calc.scheme.pipes)
+        if (p->kind() == 1)
+            hot = p;
+    ASSERT_TRUE(hot && !hot->nodes().empty() && !cold->nodes().empty());
+    ASSERT_EQ(cold->parallelPipes(), std::vector<ConduitPipe*>{hot});
+    const double coldD = 35.7 * std::sqrt(0.6 / 1.5), hotD = 35.7 * std::sqrt(0.1 / 1.5);
+    calc.useParallelDim = false;
+    calc.dimension(sumSquares, 0, 1.5);
+    EXPECT_NEAR(hot->nodes().front()->diameter(), hotD, 1e-9);
+    calc.useParallelDim = true;
+    calc.dimension(sumSquares, 0, 1.5);
+    EXPECT_NEAR(hot->nodes().front()->diameter(), coldD, 1e-9);
+    EXPECT_NEAR(cold->nodes().front()->diameter(), coldD, 1e-9);
+}
+
+// The command against the fake host.
+struct Command : Calc {
+    static std::uint64_t window() { return 0x1234; }
+    void SetUp() override {
+        Calc::SetUp();
+        export2d::setSlot<export2d::slotGetAcadWindow>(fake_host::table.slots, window);
+        bindHost();
+    }
+    void TearDown() override { setCalcSheetRunner(nullptr); }
+    int run() {
+        fake_host::input.assign(d.lists.begin(), d.lists.end());
+        return runPlumbingCalc();
+    }
+    std::vector<std::string> boxes() {
+        std::vector<std::string> out;
+        for (const auto& r : plat::readMessageBoxRecords())
+            out.push_back(r.text);
+        return out;
+    }
+};
+
+TEST_F(Command, RefusedSelectionLeavesEverything) {
+    house(d);
+    fake_host::selectResult = resultCancel;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(fake_host::selections, std::vector<std::string>{"2 0"});
+    EXPECT_EQ(fake_host::headers, 0);
+    EXPECT_TRUE(fake_host::eofs.empty());
+    // No CAD window: nothing asked at all.
+    fake_host::selectResult = resultOk;
+    fake_host::selections.clear();
+    fake_host::table.slots[export2d::slotGetAcadWindow] = nullptr;
+    bindHost();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(fake_host::selections.empty());
+}
+
+TEST_F(Command, OnlyPipesGiveTheObjectsBack) {
+    d.line({0, 0}, {1000, 0});
+    d.other({0, 0}, {5, 5});
+    const size_t shown = boxes().size();
+    EXPECT_EQ(run(), -2);
+    EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 4"}));
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
+    EXPECT_EQ(fake_host::headers, 1);
+    EXPECT_TRUE(fake_host::made.empty());
+    ASSERT_EQ(boxes().size(), shown + 1);
+    EXPECT_NE(boxes().back().find("vodovodu nelze"), std::string::npos) << boxes().back();
+    // The settings are saved all the same.
+    EXPECT_TRUE(plat::ini::readValue(settings, "Preview", "DimHeight"));
+}
+
+TEST_F(Command, CancelledSheetGivesTheObjectsBackAndKeepsTheSettings) {
+    house(d);
+    setCalcSheetRunner([](ConduitCalc& calc) {
+        calc.previewSettings.showSection = true;
+        return static_cast<int>(plat::IDCANCEL);
+    });
+    EXPECT_EQ(run(), -2);
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
+    EXPECT_TRUE(fake_host::made.empty());
+    EXPECT_EQ(plat::ini::readValue(settings, "Preview", "ShowSection"), "1");
+}
+
+TEST_F(Command, ConfirmedRunWritesSizeAndMaterialIntoEveryPipe) {
+    writeLines({ConduitCalc().materials[3].name}, {"16", "20", "25", "32", "40"});
+    house(d);
+    d.other({-100, -100}, {-200, -100});
+    d.polyline({{10, 10}, {20, 10}}, 'X', -1); // not a pipe, drawn along -Z
+    const resbuf_16* mirrored = d.lists.back();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
+    // The material the drawing's first pipe names.
+    const std::string plastic = ConduitCalc().materials[3].name;
+    int pipes = 0, unchanged = 0;
+    for (const resbuf_16* l : fake_host::made) {
+        const std::string type = findGroup(l, 0)->value.text;
+        std::string code;
+        if (type == "LWPOLYLINE" && readPipeCode(l, &code, nullptr) == 0) {
+            ++pipes;
+            std::vector<std::string> texts;
+            for (const resbuf_16* n = findTzbGroup(const_cast<resbuf_16*>(l)); n; n = n->next)
+                if (n->code == 1000)
+                    texts.emplace_back(n->value.text);
+            auto value = [&](const char* key) {
+                for (size_t i = 1; i + 1 < texts.size(); ++i)
+                    if (texts[i] == key)
+                        return texts[i + 1];
+                return std::string("<absent>");
+            };
+            EXPECT_NE(value("Dimenze"), "<absent>");
+            EXPECT_FALSE(value("Dimenze").empty());
+            EXPECT_EQ(value("Materi\xE1l"), plastic);
+            EXPECT_EQ(value("_MJ"), plastic);
+        }
+        if (type == "LWPOLYLINE" && findGroup(l, 210) && findGroup(l, 210)->value.point[2] < 0) {
+            // The non-pipe comes back exactly as it was picked.
+            const resbuf_16* a = l;
+            const resbuf_16* b = mirrored;
+            bool same = true;
+            for (; a && b; a = a->next, b = b->next)
+                same = same && a->code == b->code &&
+                       (a->code != 10 ||
+                        (a->value.point[0] == b->value.point[0] && a->value.point[1] == b->value.point[1]));
+            unchanged += same && !a && !b;
+        }
+    }
+    EXPECT_EQ(unchanged, 1);
+    // 16 drawn pipe segments; the collinear cold pair joined, then split at the
+    // riser; the top floor's hot pipe split where the circulation meets it.
+    EXPECT_EQ(pipes, 17);
+}
+
+} // namespace
+} // namespace drenix
