@@ -8,7 +8,8 @@ Each database holds the table `info` (format and category) that the database
 library checks when it opens a file, the table `items` with the elements of
 its category, and the catalogue's tables `partypes` (parameter types) and
 `names` (property names, product routes); the drainage catalogue
-(drainage_catalogue.py) fills the Z database's catalogue columns. Texts are UTF-8, as SQLite keeps them; each file is written
+(drainage_catalogue.py) and the water-supply catalogue (water_catalogue.py) fill
+the Z database's catalogue columns. Texts are UTF-8, as SQLite keeps them; each file is written
 under a temporary name and renamed, so a broken run leaves no half database.
 """
 import os
@@ -16,6 +17,7 @@ import sqlite3
 import sys
 
 import drainage_catalogue
+import water_catalogue
 
 SCHEMA = """
 CREATE TABLE info(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -64,7 +66,7 @@ def write_database(path, category, items):
     db.executemany("INSERT INTO items(id, text, layer) VALUES (?, ?, ?)", items)
     if category == "Z":
         # The drainage catalogue: its rows complete the listed elements of the same id.
-        for item in drainage_catalogue.items():
+        for item in [*drainage_catalogue.items(), *water_catalogue.items()]:
             row = {"route": 0, "material": "", "dn": "", "type": 0, **item}
             db.execute("INSERT INTO items(id, text, layer) VALUES (:id, :text, :layer) "
                        "ON CONFLICT(id) DO NOTHING", row)

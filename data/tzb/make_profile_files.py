@@ -3,11 +3,22 @@
 drainage module reads and never writes: TZB_LIN.DAT (product lines and
 materials of the riser section), TZB_SET.DAT (text heights and widths) and
 TZB.INI (description fallbacks), in code page 1250 with CRLF line ends.
+TZB_LIN.DAT also gives the water-supply calculation its pipe materials and
+their nominal sizes (MJn, DIMr).
 
 Usage: make_profile_files.py <output folder>
 """
 import os
 import sys
+
+# The water-supply calculation's pipe materials with their nominal sizes (mm):
+# key MJn names material n, and field n of every row DIMr is its r-th size.
+WATER_SIZES = [
+    ("Ocelové pozinkové potrubí", ["15", "20", "25", "32", "40", "50", "65", "80", "100"]),
+    ("Potrubí z nerezavějící oceli", ["15", "18", "22", "28", "35", "42", "54", "76.1", "88.9"]),
+    ("Měděné potrubí", ["12", "15", "18", "22", "28", "35", "42", "54", "64", "76.1"]),
+    ("Plastové potrubí", ["16", "20", "25", "32", "40", "50", "63", "75", "90", "110"]),
+]
 
 FILES = {
     "TZB_LIN.DAT": [
@@ -16,7 +27,9 @@ FILES = {
         "1=Z-KG-TR-110;KG Systém;KG",
         "MAT0=PP",
         "MAT1=PVC",
-    ],
+    ] + [f"MJ{n}={name}" for n, (name, _) in enumerate(WATER_SIZES)]
+      + [f"DIM{r}=" + ";".join(sizes[r] if r < len(sizes) else "" for _, sizes in WATER_SIZES)
+         for r in range(max(len(sizes) for _, sizes in WATER_SIZES))],
     "TZB_SET.DAT": [
         "[TEXT_HEIGHTS]",
         "0=1.8", "1=2.5", "2=3.5", "3=5.0",

@@ -1,0 +1,160 @@
+// water_network_bench: a generated water-supply network of about 1,000 to
+// 10,000 pipes: 10 stacks on F floors, each stack with a cold and a hot
+// riser per floor, a cold main with four branches to five taps and a hot
+// main 100 mm beside it with four branches to five mixers (the branches
+// start on the mains, so every main is split at four T-junctions); on the
+// first floor the main supply and the heater feed the risers through two
+// headers. The pipes are read from their entity lists (LINEs with TZB_DATA
+// codes); the items, whose reading is the catalogue's, are made directly.
+// Prints the time of each step: read, connect (joins and splits), attach,
+// branch trees, parallel pipes, end items, audit, dimensioning, and the
+// ratio of the whole to the previous size.
+#include "modules/drenix/water/branch_node.h"
+#include "modules/drenix/water/conduit_calc.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace drenix;
+using Clock = std::chrono::steady_clock;
+
+struct Generated {
+    std::vector<resbuf_16*> lists;
+    ~Generated() {
+        for (resbuf_16* l : lists)
+            freeResbufList(l);
+    }
+    void line(GcGePoint2d a, GcGePoint2d b, char kind) {
+        const double p[3] = {a.x, a.y, 0}, q[3] = {b.x, b.y, 0};
+        const std::string code = std::string("ZP") + kind + "000000001";
+        lists.push_back(buildList(0, "LINE", 8, "ZTI_VODOVOD", 62, 5, 10, p, 11, q, 1001, "TZB_DATA", 1000,
+                                  code.c_str(), -9));
+    }
+};
+
+struct Timing {
+    double read = 0, connect = 0, attach = 0, trees = 0, parallel = 0, endItems = 0, audit = 0, dimension = 0;
+    size_t pipes = 0, items = 0, branches = 0, problems = 0;
+    double total() const { return read + connect + attach + trees + parallel + endItems + audit + dimension; }
+};
+
+double since(Clock::time_point& from) {
+    const auto now = Clock::now();
+    const double s = std::chrono::duration<double>(now - from).count();
+    from = now;
+    return s;
+}
+
+Timing run(int floors) {
+    constexpr int stacks = 10;
+    ConduitCalc calc;
+    ConduitScheme& s = calc.scheme;
+    s.duplicateTol.setEqualPoint(0.1);
+    s.duplicateTol.setEqualVector(0.1);
+    s.contactTol.setEqualPoint(1);
+    s.contactTol.setEqualVector(1);
+    calc.materials[3].dimensions = {"16", "20", "25", "32", "40", "50", "63", "75", "90", "110"};
+
+    auto fitting = [&](const char* id, GcGePoint2d at, const std::string& floor, const char* qa) {
+        auto* f = new ConduitFitting(&s, static_cast<int>(s.items.size()));
+        f->setElementId(id);
+        f->setQa(qa);
+        f->setFi("0.5");
+        f->setFloorLabel(floor.c_str());
+        f->connectionPoints().push_back(at);
+        s.items.push_back(f);
+        return f;
+    };
+    auto riser = [&](GcGePoint2d at, int stack, const std::string& floor, int kind) {
+        auto* r = new ConduitRiser(&s, static_cast<int>(s.items.size()));
+        r->setRiserLabel(std::to_string(stack + 1).c_str());
+        r->setFloorLabel(floor.c_str());
+        r->setPipeKind(kind);
+        r->connectionPoints().push_back(at);
+        s.items.push_back(r);
+        s.risers.push_back(r);
+    };
+
+    Generated g;
+    const double width = stacks * 6000.0;
+    fitting(mainSupplyItemId, {-1000, -1000}, "1.NP", "0");
+    auto* heater = fitting(passThroughItemId, {-1000, -2000}, "1.NP", "0");
+    heater->connectionPoints().push_back({-900, -2000});
+    g.line({-1000, -1000}, {width, -1000}, 'S');
+    g.line({-1000, -1000}, {-1000, -2000}, 'S');
+    g.line({-900, -2000}, {width, -2000}, 'T');
+    for (int f = 0; f < floors; ++f) {
+        const std::string floor = std::to_string(f + 1) + ".NP";
+        for (int st = 0; st < stacks; ++st) {
+            const double x0 = st * 6000.0, y0 = f * 10000.0;
+            riser({x0, y0}, st, floor, 0);
+            riser({x0 + 200, y0 + 100}, st, floor, 1);
+            if (f == 0) {
+                g.line({x0, -1000}, {x0, y0}, 'S');
+                g.line({x0 + 200, -2000}, {x0 + 200, y0 + 100}, 'T');
+            }
+            g.line({x0, y0}, {x0 + 5000, y0}, 'S');
+            g.line({x0 + 200, y0 + 100}, {x0 + 5000, y0 + 100}, 'T');
+            fitting("ZVY0000-0001", {x0 + 5000, y0}, floor, "0.2");
+            fitting("ZVY0000-0002", {x0 + 5000, y0 + 100}, floor, "0.1");
+            for (int k = 1; k <= 4; ++k) {
+                const double x = x0 + 1000.0 * k;
+                g.line({x, y0}, {x, y0 - 500}, 'S');
+                fitting("ZVY0000-0001", {x, y0 - 500}, floor, "0.2");
+                g.line({x, y0 + 100}, {x, y0 + 600}, 'T');
+                fitting("ZVY0000-0002", {x, y0 + 600}, floor, "0.1");
+            }
+        }
+    }
+
+    Timing t;
+    auto from = Clock::now();
+    for (const resbuf_16* l : g.lists)
+        s.readEntity(l);
+    s.finishReading();
+    t.read = since(from);
+    s.connect();
+    t.connect = since(from);
+    s.attachPipesToItems();
+    t.attach = since(from);
+    s.prepareRisers();
+    s.buildBranches();
+    t.trees = since(from);
+    s.collectParallelPipes();
+    t.parallel = since(from);
+    s.propagateEndItems();
+    t.endItems = since(from);
+    s.auditElements();
+    t.audit = since(from);
+    calc.dimension(sumSquares, 3, 1.5);
+    t.dimension = since(from);
+    t.pipes = s.pipes.size();
+    t.items = s.items.size();
+    for (const auto& b : s.branches)
+        t.branches += b.size();
+    t.problems = s.audit.branchProblems().size() + s.audit.nodeProblems().size();
+    return t;
+}
+
+} // namespace
+
+int main() {
+    std::printf("%6s %7s %6s %5s %5s | %7s %7s %7s %7s %7s %7s %7s %7s | %7s %5s\n", "floors", "pipes",
+                "items", "trees", "audit", "read", "connect", "attach", "trees", "parall", "ends", "audit",
+                "dim", "total", "ratio");
+    double previous = 0;
+    for (int floors : {5, 11, 22, 55}) {
+        const Timing t = run(floors);
+        std::printf(
+            "%6d %7zu %6zu %5zu %5zu | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %7.3f %5.1f\n",
+            floors, t.pipes, t.items, t.branches, t.problems, t.read, t.connect, t.attach, t.trees,
+            t.parallel, t.endItems, t.audit, t.dimension, t.total(),
+            previous > 0 ? t.total() / previous : 0.0);
+        previous = t.total();
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// A session of the module Drenix.vrx against the stand-in CAD: the installed
+// companion with the module, its resources, WIZARD.DLL and the database
+// library beside it, the sample databases where the profile says, the
+// profile's building-services settings files, and a signed command registry
+// whose commands run the module's exports from a menu pick.
+
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/ini/profile.h"
+#include "tests/e2e/cad_session_testing.h"
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class DrenixCadSession {
+  public:
+    // `registryLines`: the command lines of the module's registry entry, each
+    // ":title:COMMAND::Export:".
+    void install(const std::string& user, const std::vector<std::string>& registryLines) {
+        namespace fs = std::filesystem;
+        ASSERT_NO_FATAL_FAILURE(installForCompanionProgram(writeFile(root_.path() / "user.txt", user), in_));
+        const fs::path bin = vxtest::buildDir() / "bin";
+        for (const char* file : {"Drenix.vrx", "Drenix.vxr", "WIZARD.DLL", "varnadb.dll"})
+            fs::copy_file(bin / file, in_.programFolder / file);
+        ASSERT_TRUE(plat::fs::createDirectories("C:\\TZB"));
+        for (char c : {'Z', 'E', 'T', 'V'})
+            fs::copy_file(vxtest::buildDir() / "data" / "tzb" / (std::string(1, c) + ".sqlite"),
+                          plat::fs::resolve("C:\\TZB") / (std::string(1, c) + ".sqlite"));
+        const fs::path dat = plat::fs::resolve(profileFolder() + "\\DAT");
+        fs::create_directories(dat);
+        for (const char* file : {"TZB_LIN.DAT", "TZB_SET.DAT", "TZB.INI"})
+            fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "DAT" / file, dat / file,
+                          fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(plat::ini::writeString(profileFolder() + "\\DAT\\VornexLT.Dat", "TZBDBPATH", "DBPATH",
+                                           "C:\\TZB"));
+        const fs::path key = root_.path() / "keys" / "private.pem",
+                       pub = root_.path() / "keys" / "public.key";
+        fs::create_directories(key.parent_path());
+        fs::permissions(key.parent_path(), fs::perms::owner_all);
+        regsign({"keygen", key.string(), pub.string()});
+        regsign({"setting", pub.string(), (in_.programFolder / "config.ini").string()});
+        std::string text = "; modul Drenix\r\nDrenix.vrx\r\n";
+        for (const std::string& line : registryLines)
+            text += line + "\r\n";
+        const fs::path plain = writeFile(root_.path() / "regCmds.txt", text);
+        const fs::path file = plat::fs::toNative(profileFolder() + "\\regCmds.dat");
+        fs::create_directories(file.parent_path());
+        regsign({"sign", key.string(), plain.string(), file.string()});
+    }
+    // The common profile folder of the companion (no user profiles).
+    static std::string profileFolder() {
+        return plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT";
+    }
+    // Whether the CAD received a command text or a macro that starts with `head` (any letter case).
+    bool received(const std::string& head) const {
+        for (auto [kind, c] : vxcad::readJournal(in_.journal)) {
+            if (kind != "cmd" && kind != "macro")
+                continue;
+            for (char& ch : c)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (c.rfind(head, 0) == 0)
+                return true;
+        }
+        return false;
+    }
+    void run() { runCompanionProgram(in_, drawing_); }
+
+    vxtest::TempRuntimeRoot root_;
+    vxcad::Installed in_;
+    std::filesystem::path drawing_ = root_.path() / "drawing.dxf";
+
+  private:
+    static void regsign(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{(vxtest::buildDir() / "bin" / "vxregsign").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        EXPECT_EQ(vxtest::runProgram(argv, &out), 0) << out;
+    }
+};
+
+} // namespace e2e
