@@ -6,11 +6,8 @@
 // back regenerated from the catalogue with their data unchanged, the line as
 // it was.
 
-#include "platform/fs/files.h"
-#include "platform/fs/path.h"
-#include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
-#include "tests/e2e/cad_session_testing.h"
+#include "tests/e2e/drenix_session_testing.h"
 
 #include <fstream>
 
@@ -68,70 +65,19 @@ std::string python(const std::vector<std::string>& args) {
     return out;
 }
 
-int regsign(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{(vxtest::buildDir() / "bin" / "vxregsign").string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string out;
-    int rc = vxtest::runProgram(argv, &out);
-    EXPECT_EQ(rc, 0) << out;
-    return rc;
-}
-
-class DrenixSession {
+class DrenixSession : public e2e::DrenixCadSession {
   public:
-    // Installs the companion with Drenix.vrx, its resources, WIZARD.DLL and
-    // the database library beside it, the sample databases where the profile
-    // says, and a registry whose command VXDRENIX runs the export Drenix.
-    void install(const std::string& user, const char* module = "Drenix.vrx") {
+    // The session with a registry whose command VXDRENIX runs the export Drenix.
+    void install(const std::string& user) {
         ASSERT_NO_FATAL_FAILURE(
-            e2e::installForCompanionProgram(e2e::writeFile(root_.path() / "user.txt", user), in_));
-        const fs::path bin = vxtest::buildDir() / "bin";
-        for (const char* file : {"Drenix.vrx", "Drenix.vxr", "WIZARD.DLL", "varnadb.dll"})
-            fs::copy_file(bin / file, in_.programFolder / file);
-        ASSERT_TRUE(plat::fs::createDirectories("C:\\TZB"));
-        for (char c : {'Z', 'E', 'T', 'V'})
-            fs::copy_file(vxtest::buildDir() / "data" / "tzb" / (std::string(1, c) + ".sqlite"),
-                          plat::fs::resolve("C:\\TZB") / (std::string(1, c) + ".sqlite"));
-        ASSERT_TRUE(plat::ini::writeString(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
-                                               "\\Tessaro\\Vornex LT\\DAT\\VornexLT.Dat",
-                                           "TZBDBPATH", "DBPATH", "C:\\TZB"));
-        const fs::path key = root_.path() / "keys" / "private.pem",
-                       pub = root_.path() / "keys" / "public.key";
-        fs::create_directories(key.parent_path());
-        fs::permissions(key.parent_path(), fs::perms::owner_all);
-        regsign({"keygen", key.string(), pub.string()});
-        regsign({"setting", pub.string(), (in_.programFolder / "config.ini").string()});
-        const std::string text = std::string("; modul kanalizace\r\n") + module +
-                                 "\r\n:\xD8\x65z kanalizac\xED:VXDRENIX::Drenix:\r\n";
-        const fs::path plain = e2e::writeFile(root_.path() / "regCmds.txt", text);
-        const fs::path file =
-            plat::fs::toNative(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
-                               "\\Tessaro\\Vornex LT\\regCmds.dat");
-        fs::create_directories(file.parent_path());
-        regsign({"sign", key.string(), plain.string(), file.string()});
+            DrenixCadSession::install(user, {":\xD8\x65z kanalizac\xED:VXDRENIX::Drenix:"}, false));
         python({"-c", kMakeDrawing, drawing_.string()});
         before_ = python({"-c", kDescribe, drawing_.string()});
     }
-    // Whether the CAD received a command text or a macro that starts with `head` (any letter case).
-    bool received(const std::string& head) const {
-        for (auto [kind, c] : vxcad::readJournal(in_.journal)) {
-            if (kind != "cmd" && kind != "macro")
-                continue;
-            for (char& ch : c)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (c.rfind(head, 0) == 0)
-                return true;
-        }
-        return false;
-    }
     void run() {
-        e2e::runCompanionProgram(in_, drawing_);
+        DrenixCadSession::run();
         after_ = python({"-c", kDescribe, drawing_.string()});
     }
-
-    vxtest::TempRuntimeRoot root_;
-    vxcad::Installed in_;
-    fs::path drawing_ = root_.path() / "rez.dxf";
     std::string before_, after_;
 };
 

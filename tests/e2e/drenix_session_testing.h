@@ -18,8 +18,9 @@ namespace e2e {
 class DrenixCadSession {
   public:
     // `registryLines`: the command lines of the module's registry entry, each
-    // ":title:COMMAND::Export:".
-    void install(const std::string& user, const std::vector<std::string>& registryLines) {
+    // ":title:COMMAND::Export:"; `profileFiles`: the profile's settings files too.
+    void install(const std::string& user, const std::vector<std::string>& registryLines,
+                 bool profileFiles = true) {
         namespace fs = std::filesystem;
         ASSERT_NO_FATAL_FAILURE(installForCompanionProgram(writeFile(root_.path() / "user.txt", user), in_));
         const fs::path bin = vxtest::buildDir() / "bin";
@@ -32,8 +33,9 @@ class DrenixCadSession {
         const fs::path dat = plat::fs::resolve(profileFolder() + "\\DAT");
         fs::create_directories(dat);
         for (const char* file : {"TZB_LIN.DAT", "TZB_SET.DAT", "TZB.INI"})
-            fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "DAT" / file, dat / file,
-                          fs::copy_options::overwrite_existing);
+            if (profileFiles)
+                fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "DAT" / file, dat / file,
+                              fs::copy_options::overwrite_existing);
         ASSERT_TRUE(plat::ini::writeString(profileFolder() + "\\DAT\\VornexLT.Dat", "TZBDBPATH", "DBPATH",
                                            "C:\\TZB"));
         const fs::path key = root_.path() / "keys" / "private.pem",
