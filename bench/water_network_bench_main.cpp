@@ -80,13 +80,13 @@ Timing run(int floors) {
     };
 
     Generated g;
-    const double width = stacks * 6000.0;
+    const double lastStack = (stacks - 1) * 6000.0;
     fitting(mainSupplyItemId, {-1000, -1000}, "1.NP", "0");
     auto* heater = fitting(passThroughItemId, {-1000, -2000}, "1.NP", "0");
     heater->connectionPoints().push_back({-900, -2000});
-    g.line({-1000, -1000}, {width, -1000}, 'S');
+    g.line({-1000, -1000}, {lastStack, -1000}, 'S');
     g.line({-1000, -1000}, {-1000, -2000}, 'S');
-    g.line({-900, -2000}, {width, -2000}, 'T');
+    g.line({-900, -2000}, {lastStack + 200, -2000}, 'T');
     for (int f = 0; f < floors; ++f) {
         const std::string floor = std::to_string(f + 1) + ".NP";
         for (int st = 0; st < stacks; ++st) {

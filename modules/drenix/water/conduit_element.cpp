@@ -220,12 +220,32 @@ void ConduitItem::setFloorLabel(const char* text) {
 }
 
 bool ConduitItem::touches(const GcGePoint2d& p) const {
-    for (const GcGePoint2d& c : connectionPoints_)
-        if (c.isEqualTo(p))
-            return true;
+    if (connectionPoints_.empty() && outline_.empty())
+        return false;
     GcGeTol contact;
     if (scheme_)
         contact = scheme_->contactTol;
+    if (!reach_) {
+        GcGeBoundBlock2d box;
+        bool first = true;
+        auto add = [&](const GcGePoint2d& q) {
+            first ? (void)box.set(q, q) : (void)box.extend(q);
+            first = false;
+        };
+        for (const GcGePoint2d& c : connectionPoints_)
+            add(c);
+        for (const GcGeCurve2d* c : outline_) {
+            const GcGeBoundBlock2d b = c->boundBlock();
+            add(b.minPoint());
+            add(b.maxPoint());
+        }
+        reach_ = box;
+    }
+    if (!reach_->contains(p, std::max(contact.equalPoint(), GcGeContext::gTol.equalPoint())))
+        return false;
+    for (const GcGePoint2d& c : connectionPoints_)
+        if (c.isEqualTo(p))
+            return true;
     return std::any_of(outline_.begin(), outline_.end(),
                        [&](const GcGeCurve2d* c) { return c->isOn(p, contact); });
 }
@@ -287,6 +307,7 @@ bool ConduitItem::buildOutline(TzbElement& element, ltInsert2D& insert, const Gc
     qa_ = qa ? atofLocale(qa) : 0;
     if (element.findAttribute("PD"))
         setFloorLabel(attribute("PD"));
+    reach_.reset();
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/gege/curve2d.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,11 +146,11 @@ class ConduitItem : public ConduitElement {
     GcGePoint2d position() const { return position_; }
     GcGeVector2d direction() const { return direction_; }
     GcGeScale2d scale() const { return scale_; }
-    std::vector<GcGePoint2d>& connectionPoints() { return connectionPoints_; }
+    std::vector<GcGePoint2d>& connectionPoints() { return reach_.reset(), connectionPoints_; }
     const std::vector<GcGePoint2d>& connectionPoints() const { return connectionPoints_; }
     std::vector<ConduitPipe*>& connectedPipes() { return connectedPipes_; }
     const std::vector<GcGeCurve2d*>& outline() const { return outline_; }
-    void addOutlineCurve(GcGeCurve2d* curve) { outline_.push_back(curve); }
+    void addOutlineCurve(GcGeCurve2d* curve) { reach_.reset(), outline_.push_back(curve); }
 
     bool touches(const GcGePoint2d& p) const;
     bool isStartItem() const;
@@ -167,6 +168,8 @@ class ConduitItem : public ConduitElement {
     std::vector<GcGePoint2d> connectionPoints_;
     std::vector<ConduitPipe*> connectedPipes_;
     std::vector<GcGeCurve2d*> outline_;
+    // The box of the points and outline, so that a far point is told at once.
+    mutable std::optional<GcGeBoundBlock2d> reach_;
 };
 
 class ConduitRiser : public ConduitItem {

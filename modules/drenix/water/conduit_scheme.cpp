@@ -262,7 +262,8 @@ ConduitPipe* ConduitScheme::pipeAt(int index) const {
 bool ConduitScheme::splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol& onTol) {
     ConduitPipe* pipe = pipes[index];
     const GcGeLineSeg2d* seg = pipe->curve();
-    if (!seg || !seg->isOn(at, onTol))
+    if (!seg || !GcGeBoundBlock2d(seg->startPoint(), seg->endPoint()).contains(at, onTol.equalPoint()) ||
+        !seg->isOn(at, onTol))
         return false;
     const GcGePoint2d cut = seg->closestPointTo(at);
     const GcGePoint2d a = seg->startPoint(), b = seg->endPoint();
@@ -304,6 +305,11 @@ bool ConduitScheme::connect() {
             if (j == i || !p->curve() || !q->curve())
                 continue;
             const GcGePoint2d ends[4] = {p->startPoint(), p->endPoint(), q->startPoint(), q->endPoint()};
+            // Neither end near the pipe's box: nothing to split (the cheap test first).
+            const GcGeBoundBlock2d box(ends[0], ends[1]);
+            if (!box.contains(ends[2], contactTol.equalPoint()) &&
+                !box.contains(ends[3], contactTol.equalPoint()))
+                continue;
             if (ends[2].isEqualTo(ends[0], exactTol) || ends[2].isEqualTo(ends[1], exactTol) ||
                 ends[3].isEqualTo(ends[0], exactTol) || ends[3].isEqualTo(ends[1], exactTol))
                 continue;
@@ -598,8 +604,13 @@ bool ConduitScheme::collectParallelPipes() {
             continue;
         const GcGeVector2d unit = dir / length;
         const GcGeLine2d line(p->startPoint(), dir);
+        const GcGeBoundBlock2d box(p->startPoint(), p->endPoint());
         for (ConduitPipe* q : pipes) {
-            if (q == p || !q->curve() || q->kind() == 2 || q->kind() == p->kind() ||
+            // Boxes farther apart than the limit hold no parallel pair (the cheap test first).
+            if (q == p || !q->curve() ||
+                box.isDisjoint(GcGeBoundBlock2d(q->startPoint(), q->endPoint()), limit))
+                continue;
+            if (q->kind() == 2 || q->kind() == p->kind() ||
                 !codirectional(q->curve()->direction(), dir, exactTol))
                 continue;
             if (line.distanceTo(q->startPoint()) > limit)
