@@ -1,10 +1,11 @@
-// Branch trees: the design flow and required diameter of a node from its
-// end items under the three summation methods (the worked figures as one
-// table), pass-through and circulation rules, child orientation, path
+// Branch trees: the design flow, required diameter and nominal size of a
+// node from its end items under the three summation methods (the worked
+// figures as one table), pass-through and circulation rules, child orientation, path
 // lengths, section labels, section numbering and the audit that cuts off
 // what the numbering did not reach.
 #include "modules/drenix/water/branch_node.h"
 #include "modules/drenix/water/conduit_audit.h"
+#include "modules/drenix/water/conduit_calc.h"
 #include "modules/drenix/water/conduit_element.h"
 #include "modules/drenix/water/conduit_scheme.h"
 
@@ -60,6 +61,9 @@ struct Tree : ::testing::Test {
     }
 };
 
+// The figures of the design flow, the required diameter and the nominal
+// size it gives (the first of the material's sizes not below it; the
+// diameter itself above the largest).
 TEST_F(Tree, RequiredDiameterFromEndItems) {
     struct Item {
         const char* id;
@@ -70,18 +74,22 @@ TEST_F(Tree, RequiredDiameterFromEndItems) {
         std::vector<Item> items;
         int method;
         double velocity, diameter;
+        const char* nominal;
     };
+    ConduitCalc calc;
+    calc.materials[2].dimensions = {"12", "15", "18", "22", "28"};
     const std::vector<Item> mixed{{"ZVY-A", 0.2, 0.5}, {"ZVY-A", 0.2, 0.5}, {"ZVY-B", 0.1, 0}};
     const Case cases[] = {
-        {"method 1: root of the sum of squares, Q 0.3", mixed, sumSquares, 1.0, 19.55},
-        {"method 2: flow times root of the count, Q 0.3828", mixed, sumRootCount, 1.0, 22.09},
-        {"method 3: flow times factor times count, Q 0.2", mixed, sumFactor, 1.0, 15.97},
-        {"Q 0.09 at 1.5 m/s", {{"ZVY-C", 0.09, 1}}, sumSquares, 1.5, 8.74},
-        {"no flow", {{"ZVY-A", 0, 1}, {"ZVY-B", 0, 1}}, sumSquares, 1.0, 0},
-        {"a zero flow adds nothing", {{"ZVY-A", 0, 1}, {"ZVY-B", 0.09, 1}}, sumRootCount, 1.5, 8.74},
-        {"unknown method", mixed, 4, 1.0, 0},
-        {"zero velocity", mixed, sumSquares, 0, 0},
-        {"negative velocity", mixed, sumSquares, -1, 0},
+        {"method 1: root of the sum of squares, Q 0.3", mixed, sumSquares, 1.0, 19.55, "22"},
+        {"method 2: flow times root of the count, Q 0.3828", mixed, sumRootCount, 1.0, 22.09, "28"},
+        {"method 3: flow times factor times count, Q 0.2", mixed, sumFactor, 1.0, 15.97, "18"},
+        {"Q 0.09 at 1.5 m/s", {{"ZVY-C", 0.09, 1}}, sumSquares, 1.5, 8.74, "12"},
+        {"no flow", {{"ZVY-A", 0, 1}, {"ZVY-B", 0, 1}}, sumSquares, 1.0, 0, "12"},
+        {"a zero flow adds nothing", {{"ZVY-A", 0, 1}, {"ZVY-B", 0.09, 1}}, sumRootCount, 1.5, 8.74, "12"},
+        {"above the largest size: the diameter", {{"ZVY-D", 1.0, 1}}, sumSquares, 1.0, 35.7, "36"},
+        {"unknown method", mixed, 4, 1.0, 0, "12"},
+        {"zero velocity", mixed, sumSquares, 0, 0, "12"},
+        {"negative velocity", mixed, sumSquares, -1, 0, "12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,6 +99,7 @@ TEST_F(Tree, RequiredDiameterFromEndItems) {
         const double d = requiredDiameter(r, c.method, c.velocity);
         EXPECT_NEAR(d, c.diameter, 0.005);
         EXPECT_TRUE(std::isfinite(d));
+        EXPECT_EQ(calc.pickDimension(2, d), c.nominal);
     }
 }
 
