@@ -32,6 +32,14 @@ bool codirectional(const GcGeVector2d& a, const GcGeVector2d& b, const GcGeTol& 
     return a.isParallelTo(b, tol) && a.dotProduct(b) > 0;
 }
 
+// A tolerance with the same length for points and vectors.
+GcGeTol uniformTol(double v) {
+    GcGeTol t;
+    t.setEqualPoint(v);
+    t.setEqualVector(v);
+    return t;
+}
+
 // The pipe's far end from where the walk reached it.
 GcGePoint2d farEnd(const ConduitPipe* p, bool forward) {
     return forward ? p->endPoint() : p->startPoint();
@@ -40,8 +48,7 @@ GcGePoint2d farEnd(const ConduitPipe* p, bool forward) {
 } // namespace
 
 ConduitScheme::ConduitScheme() : tracked_("ConduitScheme", this) {
-    exactTol.setEqualPoint(1e-6);
-    exactTol.setEqualVector(1e-6);
+    exactTol = uniformTol(1e-6);
 }
 
 ConduitScheme::~ConduitScheme() {
@@ -71,13 +78,9 @@ bool ConduitScheme::init(tzbDatabase::Database* db) {
     if (!db)
         return false;
     database = db;
-    exactTol.setEqualPoint(1e-6);
-    exactTol.setEqualVector(1e-6);
-    const double duplicate = millimetresTextToUnits("0.1"), contact = millimetresTextToUnits("1");
-    duplicateTol.setEqualPoint(duplicate);
-    duplicateTol.setEqualVector(duplicate);
-    contactTol.setEqualPoint(contact);
-    contactTol.setEqualVector(contact);
+    exactTol = uniformTol(1e-6);
+    duplicateTol = uniformTol(millimetresTextToUnits("0.1"));
+    contactTol = uniformTol(millimetresTextToUnits("1"));
     if (auto getVar = service<export2d::slotGetVar>()) {
         if (const resbuf_16* v = getVar("UCSXDIR", typePoint3d); v && v->code == typePoint3d)
             xDirection = GcGeVector2d(v->value.point[0], v->value.point[1]);
@@ -731,7 +734,9 @@ std::uint64_t ConduitScheme::elementColour(const ConduitElement* element) const 
 
 bool ConduitScheme::paintPreview(previewView& view, const CalcPreviewSettings& settings) {
     view.clearItems();
-    if (auto lineType = service<export2d::slotGetLinetypeDef>()) {
+    // The pattern is kept with the view: a repaint finds it there.
+    if (auto lineType = service<export2d::slotGetLinetypeDef>();
+        lineType && view.lineTypes->find("DOT") < 0) {
         double* dashes = nullptr;
         unsigned count = 0;
         if (lineType("DOT", &dashes, &count) && dashes && count) {
