@@ -497,6 +497,9 @@ void PCutNetwork::buildBranchTree(const TreeContext& ctx) {
             buildSideBranches(*s.children[c], ctx);
         }
     }
+    if (ctx.document)
+        for (auto& s : tree->segments)
+            s->buildConnections(*ctx.document);
 }
 
 void PCutNetwork::extendBranch(PCutBranch& x, const TreeContext& ctx) {

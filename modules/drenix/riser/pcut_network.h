@@ -22,12 +22,16 @@ struct FloorGroup {
 // Hands a pipe made here (a stub) to the graph that owns the pipes.
 using AdoptPipe = std::function<PCutPipe*(std::unique_ptr<PCutPipe>)>;
 
+class PCutDocument;
+
 // What the tree build reads of the run: the link tolerance, the section's x
-// axis, and where new stubs go.
+// axis, where new stubs go, and the document the connections are built for
+// (none: the tree is built without connections).
 struct TreeContext {
     GcGeTol linkTolerance;
     GcGeVector2d xAxis{1, 0};
     AdoptPipe adopt;
+    const PCutDocument* document = nullptr;
 };
 
 // A stack pipe of the next floor through which the stack may go on.

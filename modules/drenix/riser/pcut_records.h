@@ -94,6 +94,15 @@ class PCutFixture : public PCutElement {
     void setSecondText(const char* text) override { connectionDn = text ? text : ""; }
     void setFloorName(const char* text) { floorName = text ? text : ""; }
     void setLevel(double value) { level = value, levelGiven = 1; }
+
+    // In the definition's own coordinates; the origin (index 0) without a definition.
+    GcGePoint2d referencePoint() const;
+    GcGePoint2d connectionPoint() const;
+    int referencePointIndex() const;
+    // The connection point's height above the reference point (the explicit
+    // level's when given), and how far the connection lies below it.
+    double connectionHeight() const;
+    double connectionDrop() const;
 };
 
 } // namespace drenix

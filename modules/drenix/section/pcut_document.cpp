@@ -325,6 +325,17 @@ double PCutDocument::sectionX(const GcGePoint2d& p) const {
     return xAxis.dotProduct(p - basePoint);
 }
 
+double PCutDocument::sectionLevel(const GcGePoint2d& p) const {
+    return yAxis.dotProduct(p - basePoint);
+}
+
+void PCutDocument::growExtents(const GcGePoint2d& p, GcGePoint2d& min, GcGePoint2d& max) const {
+    const double px = sectionX(p), py = sectionLevel(p);
+    const double x0 = sectionX(min), y0 = sectionLevel(min), x1 = sectionX(max), y1 = sectionLevel(max);
+    min = sectionPoint(std::min(px, x0), std::min(py, y0));
+    max = sectionPoint(std::max(px, x1), std::max(py, y1));
+}
+
 GcGePoint2d PCutDocument::sectionPoint(double x, double level) const {
     return basePoint + xAxis * x + yAxis * level;
 }

@@ -91,6 +91,9 @@ class PCutDocument {
 
     // Section coordinates.
     double sectionX(const GcGePoint2d& p) const;
+    double sectionLevel(const GcGePoint2d& p) const;
+    // Grows the box (corners in section axes) to take in p.
+    void growExtents(const GcGePoint2d& p, GcGePoint2d& min, GcGePoint2d& max) const;
     GcGePoint2d sectionPoint(double x, double level) const;
 
     // Floors.

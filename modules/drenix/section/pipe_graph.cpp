@@ -423,6 +423,7 @@ void PipeGraph::buildTrees() {
     ctx.linkTolerance = doc_.linkTolerance;
     ctx.xAxis = doc_.xAxis;
     ctx.adopt = adopter();
+    ctx.document = &doc_;
     for (auto& n : networks)
         n->buildBranchTree(ctx);
 }

@@ -1,0 +1,217 @@
+// Dimensioning of a branch tree: discharge units summed beyond each
+// junction, sizes from the design flow, their adjustment so that no pipe is
+// smaller than one it receives, the enlargement below a stack's top offset
+// and the size beyond the last junction.
+#include "modules/drenix/riser/pcut_branch.h"
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/shared/drenix_text.h"
+
+#include <algorithm>
+
+namespace drenix {
+
+namespace {
+
+// The route size after s; null when s is not the document's or is the last.
+const PCutPipeSize* nextSize(const PCutDocument& d, const PCutPipeSize* s) {
+    for (size_t i = 0; i + 1 < d.pipeSizes.size(); ++i)
+        if (&d.pipeSizes[i] == s)
+            return &d.pipeSizes[i + 1];
+    return nullptr;
+}
+
+bool smaller(const PCutPipeSize* a, const PCutPipeSize* b) {
+    return a && b && compareDn(a->dn.c_str(), b->dn.c_str()) < 0;
+}
+
+} // namespace
+
+double PCutBranch::dischargeUnitsAfterChild(const PCutBranch* child, double& maxDu) const {
+    double sum = 0;
+    bool found = false;
+    for (const auto& s : segments) {
+        if (found) {
+            sum += s->dischargeUnits(maxDu);
+            continue;
+        }
+        for (const auto& k : s->children) {
+            if (found)
+                sum += k->sumDischargeUnits(maxDu);
+            else if (k.get() == child)
+                found = true;
+        }
+    }
+    return sum;
+}
+
+double PCutBranch::dischargeUnitsAfterConnection(const PCutConnection* c, double& maxDu) const {
+    double sum = 0;
+    bool found = false;
+    for (const auto& s : segments) {
+        if (found) {
+            sum += s->dischargeUnits(maxDu);
+            continue;
+        }
+        for (const auto& k : s->connections) {
+            if (found)
+                sum += k->sumDischargeUnits(maxDu);
+            else if (k.get() == c)
+                found = true;
+        }
+        if (found)
+            for (const auto& k : s->children)
+                sum += k->sumDischargeUnits(maxDu);
+    }
+    return sum;
+}
+
+void PCutBranch::assignPipeSizes(const PCutDocument& d) {
+    auto sized = [&](double sum, double maxDu, const PCutPipeSize* least) {
+        return d.pipeSizeForFlow(d.designFlow(sum, maxDu), least);
+    };
+    double m = 0;
+    const double total = sumDischargeUnits(m);
+    mainSize = computedMainSize = sized(total, m, largestFixtureSize());
+    for (auto& s : segments) {
+        for (auto& c : s->connections)
+            c->assignSize(d);
+        for (auto& k : s->children)
+            k->assignPipeSizes(d);
+    }
+    // From the far end toward the root: r is the size of the pipe that
+    // leaves each junction toward the root.
+    const PCutPipeSize* r = nullptr;
+    for (auto s = segments.rbegin(); s != segments.rend(); ++s) {
+        for (auto k = (*s)->children.rbegin(); k != (*s)->children.rend(); ++k) {
+            PCutBranch& child = **k;
+            m = 0;
+            const double beyond = dischargeUnitsAfterChild(&child, m);
+            child.upstreamSize = child.computedUpstreamSize = sized(beyond, m, r);
+            const double own = child.sumDischargeUnits(m);
+            r = sized(beyond + own, m, child.upstreamSize);
+            child.downstreamSize = child.computedDownstreamSize = r;
+        }
+        for (auto c = (*s)->connections.rbegin(); c != (*s)->connections.rend(); ++c) {
+            PCutConnection& con = **c;
+            m = 0;
+            const double beyond = dischargeUnitsAfterConnection(&con, m);
+            con.upstreamSize = sized(beyond, m, r);
+            if (const PCutPipeSize* f = con.largestFixtureSize(); f && (!r || smaller(r, f)))
+                r = f;
+            const double own = con.sumDischargeUnits(m);
+            con.downstreamSize = sized(beyond + own, m, r);
+        }
+    }
+}
+
+void PCutBranch::carryJunctionSizes(const PCutPipeSize*& r) {
+    for (auto s = segments.rbegin(); s != segments.rend(); ++s)
+        for (auto k = (*s)->children.rbegin(); k != (*s)->children.rend(); ++k) {
+            PCutBranch& child = **k;
+            if (r)
+                raisePipeSize(child.upstreamSize, r);
+            if (child.downstreamSize) {
+                raisePipeSize(child.downstreamSize, child.mainSize);
+                raisePipeSize(child.downstreamSize, r);
+                r = child.downstreamSize;
+            }
+        }
+}
+
+PCutBranchSegment* PCutBranch::topOffsetSegment(int& index, const PCutPipeSize*& size,
+                                                const PCutDocument& d) {
+    const GcGeTol& tol = d.linkTolerance;
+    int k = static_cast<int>(segments.size()) - 1;
+    while (k >= 0 && segments[static_cast<size_t>(k)]->length(tol) < tol.equalPoint())
+        --k;
+    if (k < 0)
+        return nullptr;
+    PCutBranchSegment* offset = segments[static_cast<size_t>(k)].get();
+    JunctionPairList starts, along, ends;
+    const PCutPipeSize* q = mainSize;
+    offset->collectChildJunctions(starts, along, ends, q, d);
+    if (!ends.empty()) {
+        index = k, size = ends.front()->sizeAfter(nullptr);
+        return offset;
+    }
+    double height = 0;
+    const PCutConnection* top = topConnection(height, d);
+    for (size_t i = static_cast<size_t>(k) + 1; i < segments.size(); ++i) {
+        const PCutBranchSegment& s = *segments[i];
+        const bool holdsTop = std::any_of(s.connections.begin(), s.connections.end(),
+                                          [&](const auto& c) { return top && c.get() == top; });
+        if (!s.connections.empty() && !(i == static_cast<size_t>(k) + 1 && holdsTop)) {
+            index = k, size = s.connections.front()->downstreamSize;
+            return offset;
+        }
+        if (!s.children.empty()) {
+            index = k, size = s.children.front()->downstreamSize;
+            return offset;
+        }
+    }
+    return nullptr;
+}
+
+void PCutBranch::adjustPipeSizes(const PCutDocument& d) {
+    for (auto& s : segments)
+        for (auto& k : s->children)
+            k->adjustPipeSizes(d);
+    const PCutPipeSize* r = nullptr;
+    carryJunctionSizes(r);
+    raisePipeSize(mainSize, r);
+
+    // Below the top offset of a stack the pipe is one size larger than what
+    // joins above it, as far down as the offset.
+    int k = -1;
+    const PCutPipeSize* z = nullptr;
+    PCutBranchSegment* offset = d.settings->offsetType == 0 ? topOffsetSegment(k, z, d) : nullptr;
+    const PCutPipeSize* n = offset && z ? nextSize(d, z) : nullptr;
+    const PCutPipeSize* computed = n ? offset->computedSizeAt(d) : nullptr;
+    if (n && computed && !smaller(computed, z)) {
+        if (!mainSize || !smaller(n, mainSize))
+            mainSize = n;
+        for (int i = 0; i <= k; ++i)
+            for (auto& c : segments[static_cast<size_t>(i)]->connections)
+                c->raiseSizes(n);
+        for (int i = 0; i < k; ++i)
+            for (auto& child : segments[static_cast<size_t>(i)]->children)
+                child->raiseJunctionSizes(n);
+        JunctionPairList starts, along, ends;
+        const PCutPipeSize* q = mainSize;
+        offset->collectChildJunctions(starts, along, ends, q, d);
+        for (auto* list : {&starts, &along})
+            for (auto& pair : *list)
+                pair->raiseSizes(n);
+        offset->capSize = z;
+    }
+
+    // Beyond the last junction the pipe keeps the size it has before it.
+    std::vector<ConnectionJunctionList> connectionLists;
+    std::vector<JunctionPairList> pairLists;
+    connectionLists.reserve(segments.size());
+    pairLists.reserve(3 * segments.size());
+    PCutConnectionJunction* lastConnection = nullptr;
+    PCutJunctionPair* lastPair = nullptr;
+    const PCutPipeSize* q = mainSize;
+    for (auto& s : segments) {
+        connectionLists.emplace_back();
+        s->collectConnectionJunctions(connectionLists.back(), q, false, d);
+        JunctionPairList& starts = pairLists.emplace_back();
+        JunctionPairList& along = pairLists.emplace_back();
+        JunctionPairList& ends = pairLists.emplace_back();
+        s->collectChildJunctions(starts, along, ends, q, d);
+        if (!connectionLists.back().empty())
+            lastConnection = connectionLists.back().back().get(), lastPair = nullptr;
+        for (auto* list : {&ends, &along, &starts})
+            if (!list->empty()) {
+                lastPair = list->back().get(), lastConnection = nullptr;
+                break;
+            }
+    }
+    if (lastPair)
+        lastPair->alignUpstream();
+    else if (lastConnection)
+        lastConnection->alignUpstream();
+}
+
+} // namespace drenix
