@@ -135,8 +135,11 @@ class PCutBranch {
     void adjustPipeSizes(const PCutDocument& d);
     PCutBranchSegment* topOffsetSegment(int& index, const PCutPipeSize*& size, const PCutDocument& d);
     bool allConnectionsSized() const;
+    // Registers every route part the layout of the tree will ask for.
+    void collectRouteParts(PCutDocument& d);
 
     void moveBy(const GcGeVector2d& v);
+    void growExtents(GcGePoint2d& min, GcGePoint2d& max, const PCutDocument& d) const;
 
   private:
     void carryJunctionSizes(const PCutPipeSize*& r);

@@ -59,6 +59,7 @@ class PCutJunctionPair {
     void raiseSizes(const PCutPipeSize* s);
     void swap() { std::swap(first, second); }
     void moveBy(const GcGeVector2d& v);
+    void registerParts(const PCutPipeSize* size, PCutDocument& d) const;
 };
 
 using JunctionPairList = std::vector<std::unique_ptr<PCutJunctionPair>>;

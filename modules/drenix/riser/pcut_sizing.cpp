@@ -24,6 +24,13 @@ bool smaller(const PCutPipeSize* a, const PCutPipeSize* b) {
     return a && b && compareDn(a->dn.c_str(), b->dn.c_str()) < 0;
 }
 
+// Reducers between two sizes, whichever is the larger.
+void ensureReducersBetween(PCutDocument& d, const PCutPipeSize* a, const PCutPipeSize* b) {
+    if (smaller(a, b))
+        std::swap(a, b);
+    d.ensureReducers(a, b);
+}
+
 } // namespace
 
 double PCutBranch::dischargeUnitsAfterChild(const PCutBranch* child, double& maxDu) const {
@@ -212,6 +219,122 @@ void PCutBranch::adjustPipeSizes(const PCutDocument& d) {
         lastPair->alignUpstream();
     else if (lastConnection)
         lastConnection->alignUpstream();
+}
+
+void PCutJunctionPair::registerParts(const PCutPipeSize* size, PCutDocument& d) const {
+    const PCutPipeSize *down = nullptr, *up = nullptr;
+    if (sizesDiffer(down, up))
+        ensureReducersBetween(d, down, up);
+    for (const PCutBranch* b : {second, first})
+        if (b && b->junctionSizesDiffer(down, up))
+            ensureReducersBetween(d, down, up);
+    const PCutPipeSize* s2 = size;
+    if (second) {
+        s2 = second->downstreamSize ? second->downstreamSize : size;
+        for (int variant : {0, 1, 2})
+            d.ensurePart(partBranch, variant, s2, second->mainSize);
+    }
+    if (first) {
+        const PCutPipeSize* s1 = first->downstreamSize ? first->downstreamSize : s2;
+        for (int variant : {0, 1, 2})
+            d.ensurePart(partBranch, variant, s1, first->mainSize);
+    }
+    if (second)
+        for (int variant : {0, 2})
+            d.ensurePart(partDoubleBranch, variant, sizeAfter(size), pairSize());
+}
+
+void PCutBranch::collectRouteParts(PCutDocument& d) {
+    const GcGeTol& tol = d.linkTolerance;
+    d.ensurePart(partPipe, 0, nullptr, nullptr);
+    d.ensurePart(partBend, 0, mainSize, nullptr);
+    d.ensurePart(partBranch, 0, mainSize, mainSize);
+    const PCutPipeSize* q = mainSize;
+    for (auto& s : segments) {
+        ConnectionJunctionList junctions;
+        s->collectConnectionJunctions(junctions, q, false, d);
+        const PCutPipeSize* c = q;
+        for (auto j = junctions.rbegin(); j != junctions.rend(); ++j) {
+            const PCutConnectionJunction& pair = **j;
+            const PCutPipeSize *down = nullptr, *up = nullptr;
+            if (pair.sizesDiffer(down, up))
+                ensureReducersBetween(d, down, up);
+            switch (pair.partType()) {
+            case partBend:
+                c = pair.sizeAfter(c);
+                d.ensurePart(partBend, 0, c, nullptr);
+                break;
+            case partBranch:
+                c = pair.sizeAfter(c);
+                d.ensurePart(partBranch, 0, c, pair.pairSize());
+                break;
+            default:
+                for (const PCutConnection* k : {pair.second, pair.first}) {
+                    if (k->downstreamSize)
+                        c = k->downstreamSize;
+                    d.ensurePart(partBranch, 0, c, k->size);
+                }
+                c = pair.sizeAfter(c);
+                d.ensurePart(partDoubleBranch, 0, c, pair.pairSize());
+            }
+        }
+        JunctionPairList starts, along, ends;
+        s->collectChildJunctions(starts, along, ends, q, d);
+        const PCutPipeSize* run = q;
+        auto registerAll = [&](const JunctionPairList& pairs) {
+            for (auto p = pairs.rbegin(); p != pairs.rend(); ++p) {
+                (*p)->registerParts(run, d);
+                run = (*p)->sizeAfter(run);
+            }
+        };
+        if (s->length(tol) < tol.equalPoint()) {
+            registerAll(starts);
+        } else {
+            registerAll(ends);
+            d.ensurePart(partBend, 0, run, nullptr);
+            registerAll(along);
+            d.ensurePart(partBend, 0, run, nullptr);
+            registerAll(starts);
+        }
+        if (const PCutStandMark* m = s->startStandMark(); m && m->cleaningPiece)
+            d.ensurePart(partCleaning, 0, s->sizeAt(0, d), nullptr);
+        int type = 0;
+        if (s == segments.back() && stackPartType(type))
+            d.ensurePart(type, 0, q, nullptr);
+    }
+    int k = -1;
+    const PCutPipeSize* z = nullptr;
+    if (d.settings->offsetType == 0 && topOffsetSegment(k, z, d) && z)
+        if (const PCutPipeSize* n = nextSize(d, z))
+            d.ensureReducers(n, z);
+    for (auto& s : segments)
+        for (auto& child : s->children)
+            child->collectRouteParts(d);
+}
+
+void PCutBranch::growExtents(GcGePoint2d& min, GcGePoint2d& max, const PCutDocument& d) const {
+    const GcGeTol& tol = d.linkTolerance;
+    GcGePoint2d p = point + direction * offset;
+    d.growExtents(point, min, max);
+    d.growExtents(p, min, max);
+    for (const auto& s : segments) {
+        const GcGeVector2d e = s->direction(d);
+        const double top = s->floor ? s->floor->topLevel() : 0.0;
+        p = d.basePoint + e * (e.dotProduct(p - d.basePoint) + s->length(tol)) + d.yAxis * top;
+        d.growExtents(p, min, max);
+    }
+    for (const auto& part : parts) {
+        d.growExtents(part->a, min, max);
+        d.growExtents(part->b, min, max);
+        if (part->partDef && part->partDef->type == partBranch)
+            d.growExtents(part->c, min, max);
+    }
+    for (const auto& s : segments) {
+        for (const auto& c : s->connections)
+            c->growExtents(min, max, d);
+        for (const auto& k : s->children)
+            k->growExtents(min, max, d);
+    }
 }
 
 } // namespace drenix
