@@ -138,6 +138,16 @@ class PCutBranch {
     // Registers every route part the layout of the tree will ask for.
     void collectRouteParts(PCutDocument& d);
 
+    // Places in the section: distances along the parent, sides, points,
+    // shifts and offsets; then the connections' junction fittings.
+    void measureConnections(const PCutDocument& d);
+    void chooseSides(const PCutDocument& d);
+    void placeSegments(const PCutDocument& d);
+    void insertJunctionFittings(PCutDocument& d);
+    // Along v: the segment (the first when null) with the connections of the segment after it.
+    void branchExtents(double& min, double& endMin, double& endMax, double& max,
+                       const PCutBranchSegment* segment, const GcGeVector2d& v, const PCutDocument& d) const;
+
     void moveBy(const GcGeVector2d& v);
     void growExtents(GcGePoint2d& min, GcGePoint2d& max, const PCutDocument& d) const;
 

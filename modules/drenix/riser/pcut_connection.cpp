@@ -312,6 +312,28 @@ void PCutConnection::raiseSizes(const PCutPipeSize* s) {
     raisePipeSize(upstreamSize, s);
 }
 
+bool PCutConnection::insertReducers(PCutDocument& d) {
+    const PCutPartDef* def = junctionPart ? junctionPart->partDef : nullptr;
+    if (!size || !def || (def->type != partBranch && def->type != partDoubleBranch))
+        return false;
+    std::vector<std::string> numbers;
+    const char* line = def->property(3);
+    if (!line || !splitNumberList(line, numbers) || numbers.size() < 2)
+        return false;
+    const PCutPipeSize* outlet = d.findPipeSize(numbers[1].c_str());
+    if (!outlet || compareDn(size->dn.c_str(), outlet->dn.c_str()) >= 0)
+        return false;
+    GcGePoint2d start = junctionPart->c;
+    if (def->type == partDoubleBranch &&
+        side.dotProduct(junctionPart->vd) > side.dotProduct(junctionPart->vc))
+        start = junctionPart->d;
+    reducers.clear();
+    d.insertReducerChain(reducers, start, &side, outlet, size);
+    for (auto& r : reducers)
+        r->mark = 2;
+    return true;
+}
+
 void PCutConnection::measure(const PCutDocument& d) {
     const double s = d.settings->descent;
     double need = 0;

@@ -85,6 +85,9 @@ class PCutConnection {
     void build(PCutBranchSegment& segment, const PCutDocument& d);
     void assignSize(const PCutDocument& d);
     void raiseSizes(const PCutPipeSize* s);
+    // Reducers from the junction fitting's outlet size down to the own size;
+    // false, changing nothing, when the fitting needs none.
+    bool insertReducers(PCutDocument& d);
     void measure(const PCutDocument& d);
     void orderChildren(const PCutDocument& d);
     void place(PCutBranchSegment& segment, const PCutDocument& d);

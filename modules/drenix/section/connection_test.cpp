@@ -420,3 +420,123 @@ TEST_F(Junctions, SegmentPartSets) {
 
 } // namespace
 } // namespace drenix
+
+namespace drenix {
+namespace {
+
+// Connections leaving the stack's point of one floor on both sides, placed:
+// a side never shifts the other; on a side the last handled keeps shift 0
+// and each earlier one starts OFFSET_FITTING beyond the end of the one
+// handled before it; the far ends come to the fixtures' connection height.
+TEST_F(Connections, SidesAndShifts) {
+    mark({0, 0}, "S1", "1.NP");
+    const std::pair<double, double> ends[] = {{1000, 500}, {2000, -500}, {1500, 1000}, {-1200, 0}};
+    for (auto [x, y] : ends) {
+        fixture({x, y}, "1.NP");
+        graph.addDrawnLine({0, 0}, {x, y});
+    }
+    doc.floors.front().level = 3000;
+    PCutBranchSegment& s = stackSegment();
+    PCutBranch& tree = *s.branch;
+    ASSERT_EQ(s.connections.size(), 4u);
+    tree.point = doc.basePoint, tree.direction = tree.firstDirection(doc);
+    tree.measureConnections(doc);
+    tree.chooseSides(doc);
+    tree.placeSegments(doc);
+    const double gap = doc.settings->offsetFitting;
+    // Sorted: none raised (no definitions), all at distance 0, the larger drop first.
+    std::vector<double> lengths;
+    int minus = 0;
+    for (const auto& c : s.connections) {
+        lengths.push_back(c->length(doc.linkTolerance));
+        minus += c->side.x < 0;
+    }
+    EXPECT_TRUE(std::is_sorted(lengths.rbegin(), lengths.rend()));
+    EXPECT_EQ(minus, 1);
+    const PCutConnection* previous = nullptr;
+    for (auto it = s.connections.rbegin(); it != s.connections.rend(); ++it) {
+        const PCutConnection& c = **it;
+        const double len = c.length(doc.linkTolerance);
+        if (c.side.x < 0) {
+            EXPECT_EQ(c.shift, 0) << "alone on its side";
+        } else if (!previous) {
+            EXPECT_EQ(c.shift, 0) << "the last one";
+            previous = &c;
+        } else {
+            // Its run (end minimum = end maximum = its length, no fixture
+            // extents) starts OFFSET_FITTING beyond the end of the previous one.
+            const double prevEnd = previous->shift + previous->length(doc.linkTolerance);
+            EXPECT_NEAR(c.shift + len, std::max(len, prevEnd + gap), 1e-9);
+            previous = &c;
+        }
+        // Without a definition the connection height is 0: the run ends at
+        // the floor level and its junction lies its fall below.
+        EXPECT_NEAR(doc.sectionLevel(c.point), 3000 - len * doc.settings->descent, 1e-9);
+        EXPECT_NEAR(c.endLevel, len * doc.settings->descent, 1e-9);
+    }
+}
+
+TEST_F(Connections, TwoFromOnePointLeaveToOppositeSides) {
+    for (bool flagged : {true, false}) {
+        SCOPED_TRACE(flagged);
+        PCutDocument d2;
+        d2.linkTolerance = doc.linkTolerance;
+        PipeGraph g2{d2};
+        auto m = std::make_unique<PCutStandMark>();
+        m->position = {0, 0}, m->label = "S1", m->floorName = "1.NP", m->kind = 1;
+        d2.elements.push_back(std::move(m));
+        d2.ensureFloor("1.NP");
+        for (double x : {1000.0, 2500.0}) {
+            auto f = std::make_unique<PCutFixture>();
+            f->position = {x, 300}, f->floorName = "1.NP", f->doFlag = flagged;
+            d2.elements.push_back(std::move(f));
+            g2.addDrawnLine({0, 0}, {x, 300});
+        }
+        LoopWalk walk;
+        ASSERT_TRUE(g2.assemble(walk));
+        PCutBranch& tree = *g2.networks.front()->tree;
+        currentDocument = &d2;
+        tree.measureConnections(d2);
+        tree.chooseSides(d2);
+        const auto& cons = tree.segments.front()->connections;
+        ASSERT_EQ(cons.size(), 2u);
+        EXPECT_EQ(cons[0]->side.dotProduct(cons[1]->side) < 0, flagged);
+        currentDocument = &doc;
+    }
+}
+
+TEST_F(Connections, ChildBranchesOrderedAndDirected) {
+    PCutBranch parent, empty;
+    EXPECT_TRUE(empty.firstDirection(doc).isEqualTo(doc.xAxis)) << "no segments: X";
+    auto child = [&](const char* start, const char* end) {
+        auto b = std::make_unique<PCutBranch>();
+        auto s = std::make_unique<PCutBranchSegment>();
+        auto* a = new PCutStandMark;
+        a->label = start;
+        auto* z = new PCutStandMark;
+        z->label = end;
+        doc.elements.emplace_back(a), doc.elements.emplace_back(z);
+        graph.pipes.push_back(std::make_unique<PCutPipe>());
+        graph.pipes.back()->startElement = a, graph.pipes.back()->endElement = z;
+        s->pipes = {graph.pipes.back().get()}, s->orientations = {1};
+        b->addSegment(std::move(s));
+        return b;
+    };
+    PCutBranch* order[4];
+    auto b1 = child("10", "2"), b2 = child("2", "9"), b3 = child("2", "3"), b4 = child("1", "1");
+    order[0] = b4.get(), order[1] = b3.get(), order[2] = b2.get(), order[3] = b1.get();
+    // Three at one distance, by start label (numerically), then end label; one nearer.
+    b1->distanceAlong = b2->distanceAlong = b3->distanceAlong = 500.2;
+    b4->distanceAlong = 100;
+    std::vector<std::unique_ptr<PCutBranch>> kids;
+    kids.push_back(std::move(b1)), kids.push_back(std::move(b2)), kids.push_back(std::move(b3));
+    kids.push_back(std::move(b4));
+    sortByCompare(kids, [](const auto& a, const auto& b) { return compareBranches(a.get(), b.get()); });
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(kids[i].get(), order[i]) << i;
+    kids[1]->distanceAlong = 500.25;
+    EXPECT_EQ(compareBranches(kids[1].get(), kids[2].get()), -1) << "within the tolerance: by labels";
+}
+
+} // namespace
+} // namespace drenix

@@ -126,3 +126,74 @@ TEST_F(TreeRoute, RegisteredPartsAreTheRoutesItems) {
 
 } // namespace
 } // namespace drenix
+
+namespace drenix {
+namespace {
+
+// One floor where the stack goes straight through: two single connections
+// fall to the stack from fixtures at different distances, so their branch
+// fittings meet the stack at different levels. Whatever the difference, the
+// lower fitting either touches the one above it or leaves at least
+// STRAIGHT_LEN for a pipe piece: the stack never has a hole.
+TEST_F(TreeRoute, StackedFittingsTouchOrLeaveRoomForAPipe) {
+    route();
+    const double straight = doc->settings->straightLength;
+    int touching = 0, apart = 0, closed = 0;
+    for (double far = 1000; far <= 6000; far += 250) {
+        SCOPED_TRACE(far);
+        graph.reset();
+        doc->elements.clear();
+        doc->partDefinitions.clear();
+        graph = std::make_unique<PipeGraph>(*doc);
+        doc->settings->descent = 0.05;
+        auto m = std::make_unique<PCutStandMark>();
+        m->position = {0, 0}, m->label = "S1", m->floorName = "1.NP", m->kind = 1;
+        doc->elements.push_back(std::move(m));
+        doc->ensureFloor("1.NP");
+        for (auto [x, y] : {std::pair{1000.0, 400.0}, {far, -400.0}}) {
+            fixture({x, y}, 1.0, "50")->doFlag = 0;
+            graph->addDrawnLine({0, 0}, {x, y});
+        }
+        doc->loadPipeSizes();
+        LoopWalk walk;
+        ASSERT_TRUE(graph->assemble(walk));
+        PCutBranch& tree = *graph->networks.front()->tree;
+        ASSERT_EQ(tree.segments.front()->connections.size(), 2u);
+        tree.point = doc->basePoint, tree.direction = tree.firstDirection(*doc);
+        tree.measureConnections(*doc);
+        tree.chooseSides(*doc);
+        tree.placeSegments(*doc);
+        tree.assignPipeSizes(*doc);
+        tree.adjustPipeSizes(*doc);
+        doc->loadRouteParts([&](PCutDocument& d) { tree.collectRouteParts(d); });
+        const auto& cons = tree.segments.front()->connections;
+        const double before[] = {doc->sectionLevel(cons[0]->point), doc->sectionLevel(cons[1]->point)};
+        tree.insertJunctionFittings(*doc);
+        // The parts from the top down: the upper fitting, then the lower
+        // pair's reducers upward from its fitting, then that fitting.
+        ASSERT_GE(tree.parts.size(), 2u);
+        const PCutPlacedPart& upper = *tree.parts.front();
+        const PCutPlacedPart& lower = *tree.parts.back();
+        const PCutPlacedPart& lowerTop = tree.parts.size() > 2 ? *tree.parts[tree.parts.size() - 2] : lower;
+        ASSERT_NE(upper.partDef, nullptr);
+        ASSERT_NE(lower.partDef, nullptr);
+        const double gap = doc->sectionLevel(upper.a) - doc->sectionLevel(lowerTop.b);
+        EXPECT_GT(gap, -1e-6) << "no overlap";
+        if (gap < 1e-6) {
+            ++touching;
+        } else {
+            ++apart;
+            EXPECT_GT(gap, straight - 0.1);
+        }
+        // A lower pair that would have left a short gap was raised to the upper one.
+        for (int i : {0, 1})
+            if (doc->sectionLevel(cons[static_cast<size_t>(i)]->point) > before[i] + 1e-6)
+                ++closed;
+    }
+    EXPECT_GT(touching, 0);
+    EXPECT_GT(apart, 0);
+    EXPECT_GT(closed, 0);
+}
+
+} // namespace
+} // namespace drenix
