@@ -78,6 +78,9 @@ class PCutBranchSegment {
                                JunctionPairList& endPairs, const PCutPipeSize*& size, const PCutDocument& d);
     void collectConnectionJunctions(ConnectionJunctionList& list, const PCutPipeSize*& size,
                                     bool needThreeWay, const PCutDocument& d);
+    // Lays the run out as placed parts from the running point r, which
+    // comes back where the next segment begins.
+    void layout(GcGePoint2d& r, PCutDocument& d);
 };
 
 class PCutBranch {
@@ -103,6 +106,8 @@ class PCutBranch {
     std::vector<std::unique_ptr<PCutBranchSegment>> segments;
     PCutPipe* stubPipe = nullptr;
     int joiningPlace = 0;
+    // The stack of a network (set by the tree build).
+    bool networkRoot = false;
 
     int addSegment(std::unique_ptr<PCutBranchSegment> segment);
     bool holdsPipe(const PCutPipe* pipe) const;
@@ -148,11 +153,20 @@ class PCutBranch {
     void branchExtents(double& min, double& endMin, double& endMax, double& max,
                        const PCutBranchSegment* segment, const GcGeVector2d& v, const PCutDocument& d) const;
 
+    // Layout into placed parts, the branch and then its children.
+    void layoutParts(PCutDocument& d);
+    GcGePoint2d lowestPoint(const PCutBranchSegment* segment, int flags, PCutDocument& d);
+    bool measureFirstSegment(GcGePoint2d& first, GcGePoint2d& runEnd, GcGePoint2d& last, PCutDocument& d);
+    PCutPlacedPart* lowestSecondSegmentConnectionPart(const PCutDocument& d) const;
+    GcGePoint2d outletStart(const PCutDocument& d) const;
+
     void moveBy(const GcGeVector2d& v);
     void growExtents(GcGePoint2d& min, GcGePoint2d& max, const PCutDocument& d) const;
 
   private:
     void carryJunctionSizes(const PCutPipeSize*& r);
+    void placeJunctionPair(PCutJunctionPair& pair, PCutBranchSegment& s, const PCutPipeSize*& q, int flags,
+                           double x, PCutDocument& d);
 };
 
 // Child branches by distance along, then by their stand labels.

@@ -370,6 +370,7 @@ void PCutNetwork::buildBranchTree(const TreeContext& ctx) {
     std::unique_ptr<PCutBranchSegment> pending = segmentOf(g0->floor, path, ends);
     PCutBranchSegment* cur = pending.get();
     tree = std::make_unique<PCutBranch>();
+    tree->networkRoot = true;
     for (size_t gi = 1; gi < groups.size(); ++gi) {
         FloorGroup& g = *groups[gi];
         FloorGroup& prev = *groups[gi - 1];

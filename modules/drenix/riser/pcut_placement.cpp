@@ -251,7 +251,7 @@ void PCutBranch::insertJunctionFittings(PCutDocument& d) {
             if (haveLow) {
                 if (top > low + tol)
                     pair.moveBy(y * (low - top));
-                else if (low - top > tol && !(low - top > d.settings->straightLength - tol))
+                else if (low - top > tol && !(low - top > d.settings->straightLength))
                     pair.moveBy(y * (low - top));
             }
             haveLow = true;

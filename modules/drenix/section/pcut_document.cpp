@@ -468,6 +468,10 @@ GcGeVector2d PCutDocument::riseDirection(const GcGeVector2d& v) const {
     return (v - yAxis * settings->descent).normal();
 }
 
+GcGeVector2d PCutDocument::fallDirectionOf(const GcGeVector2d& v, const GcGeVector2d& t) const {
+    return rotateToward(v, xAxis.angleTo(fallDirection(xAxis)), t);
+}
+
 double PCutDocument::slopedLength(double x) const {
     return x * std::sqrt(1 + settings->descent * settings->descent);
 }

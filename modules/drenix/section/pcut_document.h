@@ -152,6 +152,8 @@ class PCutDocument {
     // Direction and text helpers.
     GcGeVector2d fallDirection(const GcGeVector2d& v) const;
     GcGeVector2d riseDirection(const GcGeVector2d& v) const;
+    // v turned by the fall's angle toward the side of t.
+    GcGeVector2d fallDirectionOf(const GcGeVector2d& v, const GcGeVector2d& t) const;
     double slopedLength(double x) const;
     bool isLongEnough(double x) const;
     double axisAngle(const GcGeVector2d& v) const;
