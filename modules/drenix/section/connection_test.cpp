@@ -540,3 +540,47 @@ TEST_F(Connections, ChildBranchesOrderedAndDirected) {
 
 } // namespace
 } // namespace drenix
+
+namespace drenix {
+namespace {
+
+// A fixture whose connection point lies 400 above its reference point, and
+// one given an explicit level: the connection runs end at that height above
+// the junction level the segment placement gave, unless the connection is
+// the stack's top one.
+TEST_F(Connections, RunsEndAtTheFixturesConnectionHeight) {
+    PCutPartDef def;
+    def.element.connectionPoints.resize(2);
+    def.element.connectionPoints[0].kind = 'V', def.element.connectionPoints[0].point = {0, 0};
+    def.element.connectionPoints[1].kind = 'P', def.element.connectionPoints[1].point = {100, 400};
+    mark({0, 0}, "S1", "1.NP");
+    PCutFixture* wc = fixture({2000, 0}, "1.NP");
+    PCutFixture* basin = fixture({-1000, 0}, "1.NP");
+    wc->partDef = basin->partDef = &def;
+    basin->setLevel(250);
+    graph.addDrawnLine({0, 0}, {2000, 0});
+    graph.addDrawnLine({0, 0}, {-1000, 0});
+    EXPECT_DOUBLE_EQ(wc->connectionHeight(), 400);
+    EXPECT_DOUBLE_EQ(wc->connectionDrop(), 0);
+    EXPECT_DOUBLE_EQ(basin->connectionHeight(), 250);
+    EXPECT_DOUBLE_EQ(basin->connectionDrop(), -250) << "an explicit level above the reference point";
+    PCutBranchSegment& s = stackSegment();
+    PCutBranch& tree = *s.branch;
+    tree.point = doc.basePoint, tree.direction = tree.firstDirection(doc);
+    tree.measureConnections(doc);
+    tree.chooseSides(doc);
+    tree.placeSegments(doc);
+    ASSERT_EQ(s.connections.size(), 2u);
+    double height = -1;
+    EXPECT_EQ(tree.topConnection(height, doc), nullptr);
+    for (const auto& c : s.connections) {
+        const double h = c->fixture()->connectionHeight();
+        const double end = doc.sectionLevel(c->point) + c->length(doc.linkTolerance) * doc.settings->descent;
+        EXPECT_NEAR(end, h, 1e-9);
+        EXPECT_TRUE(c->allFixturesRaised(doc));
+    }
+    EXPECT_LT(s.connections[0]->side.dotProduct(s.connections[1]->side), 0);
+}
+
+} // namespace
+} // namespace drenix

@@ -7,7 +7,9 @@
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace drenix {
@@ -71,13 +73,15 @@ class Layout : public SampleCatalogue {
         graph->addDrawnPolyline({{10000, 700}, {12000, 700}, {12000, 0}});
         bathroom(22000, "3.NP");
     }
-    PCutBranch& laidOut() {
+    PCutBranch* laidOut() {
         for (PCutFloor& f : doc->floors)
             f.level = 3000.0 * (f.name[0] - '1'), f.height = 3000;
         doc->loadProductId();
         doc->loadPipeSizes();
         LoopWalk walk;
         EXPECT_TRUE(graph->assemble(walk));
+        if (graph->networks.empty() || !graph->networks.front()->tree)
+            return nullptr;
         PCutBranch& tree = *graph->networks.front()->tree;
         tree.point = doc->basePoint, tree.direction = tree.firstDirection(*doc);
         tree.measureConnections(*doc);
@@ -88,7 +92,7 @@ class Layout : public SampleCatalogue {
         doc->loadRouteParts([&](PCutDocument& d) { tree.collectRouteParts(d); });
         tree.insertJunctionFittings(*doc);
         tree.layoutParts(*doc);
-        return tree;
+        return &tree;
     }
     static std::string describe(const std::vector<PCutPlacedPart*>& parts) {
         std::string out;
@@ -128,7 +132,9 @@ TEST_F(Layout, OffsetBendsAndReducersByOffsetTypeAndElbow) {
         fresh();
         doc->settings->offsetType = k.offType, doc->settings->offsetElbow = k.offElbow;
         offsetPlan();
-        PCutBranch& tree = laidOut();
+        PCutBranch* laid = laidOut();
+        ASSERT_NE(laid, nullptr);
+        PCutBranch& tree = *laid;
         ASSERT_EQ(tree.segments.size(), 3u);
         const PCutSegmentParts* set = tree.segments[1]->parts.get();
         ASSERT_NE(set, nullptr);
@@ -156,7 +162,9 @@ TEST_F(Layout, TheStackHasNoHoles) {
         fresh();
         doc->settings->offsetType = offType;
         offsetPlan();
-        PCutBranch& tree = laidOut();
+        PCutBranch* laid = laidOut();
+        ASSERT_NE(laid, nullptr);
+        PCutBranch& tree = *laid;
         std::vector<const PCutPlacedPart*> stack;
         for (const auto& p : tree.parts)
             stack.push_back(p.get());
@@ -178,6 +186,54 @@ TEST_F(Layout, TheStackHasNoHoles) {
             }
         }
         EXPECT_GT(pieces, 0);
+    }
+}
+
+} // namespace
+} // namespace drenix
+
+namespace drenix {
+namespace {
+
+// A stack from 1.NP to a stand mark on 2.NP with one connection: its top by
+// the kind of that stand mark: kinds 1 and 3 reach the floor's top; an open
+// top (kind 2) ends at the bend of its connection; a kind-2 stand of a stack
+// part type gets that part on top.
+TEST_F(Layout, TopOfTheStackByStandKind) {
+    struct Case {
+        int kind, partType;
+        const char* top; // the part reaching highest, and the last one made
+        double reach;    // the level it reaches
+    } cases[] = {
+        {1, 197, "387 387", 6000},
+        {3, 197, "387 387", 6000},
+        {2, 197, "899/45.0 387", -1},
+        {2, partStack, "16771 16771", -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.kind) + " " + std::to_string(k.partType));
+        fresh();
+        mark({0, 0}, "1.NP");
+        auto m = std::make_unique<PCutStandMark>();
+        m->position = {10000, 0}, m->label = "S1", m->floorName = "2.NP", m->kind = k.kind;
+        m->standPartType = k.partType;
+        doc->elements.push_back(std::move(m));
+        doc->ensureFloor("2.NP");
+        auto f = std::make_unique<PCutFixture>();
+        f->position = {11500, 0}, f->floorName = "2.NP", f->connectionDn = "110", f->doFlag = 1;
+        doc->elements.push_back(std::move(f));
+        graph->addDrawnLine({10000, 0}, {11500, 0});
+        PCutBranch* laid = laidOut();
+        ASSERT_NE(laid, nullptr);
+        const PCutPlacedPart* highest = nullptr;
+        for (const auto& p : laid->parts)
+            if (!highest || doc->sectionLevel(p->b) > doc->sectionLevel(highest->b))
+                highest = p.get();
+        ASSERT_NE(highest, nullptr);
+        EXPECT_EQ(describe({const_cast<PCutPlacedPart*>(highest), laid->parts.back().get()}), k.top);
+        if (k.reach >= 0) {
+            EXPECT_NEAR(doc->sectionLevel(highest->b), k.reach, 1e-6);
+        }
     }
 }
 
