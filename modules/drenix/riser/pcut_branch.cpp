@@ -268,12 +268,7 @@ void PCutBranchSegment::collectLinkedPipes(PipeList& out, EndList& ends, const G
 void PCutBranchSegment::buildConnections(const PCutDocument& d) {
     const GcGeTol& tol = d.linkTolerance;
     PipeList hanging;
-    for (const PCutPipe* p : pipes)
-        for (const PipeList* l : {&p->startLinks, &p->alongLinks, &p->endLinks})
-            for (PCutPipe* q : *l)
-                if (q->role == PCutPipe::roleConnection &&
-                    std::find(hanging.begin(), hanging.end(), q) == hanging.end())
-                    hanging.push_back(q);
+    collectHangingPipes(pipes, hanging);
     for (PCutPipe* q : hanging) {
         PipeList path;
         EndList ends;

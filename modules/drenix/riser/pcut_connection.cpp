@@ -34,6 +34,14 @@ bool fixtureSpan(const PCutFixture* f, bool flipped, double& a, double& b) {
 
 } // namespace
 
+void collectHangingPipes(const PipeList& pipes, PipeList& out) {
+    for (const PCutPipe* p : pipes)
+        for (const PipeList* l : {&p->startLinks, &p->alongLinks, &p->endLinks})
+            for (PCutPipe* q : *l)
+                if (q->role == PCutPipe::roleConnection && std::find(out.begin(), out.end(), q) == out.end())
+                    out.push_back(q);
+}
+
 void raisePipeSize(const PCutPipeSize*& a, const PCutPipeSize* b) {
     if (a && b && compareDn(a->dn.c_str(), b->dn.c_str()) < 0)
         a = b;
@@ -273,12 +281,7 @@ void PCutConnection::lowestJunctionPoint(GcGePoint2d& p, const PCutDocument& d) 
 void PCutConnection::build(PCutBranchSegment& segment, const PCutDocument& d) {
     const GcGeTol& tol = d.linkTolerance;
     PipeList hanging;
-    for (const PCutPipe* p : pipes)
-        for (const PipeList* l : {&p->startLinks, &p->alongLinks, &p->endLinks})
-            for (PCutPipe* q : *l)
-                if (q->role == PCutPipe::roleConnection &&
-                    std::find(hanging.begin(), hanging.end(), q) == hanging.end())
-                    hanging.push_back(q);
+    collectHangingPipes(pipes, hanging);
     for (PCutPipe* q : hanging) {
         PipeList path;
         EndList pathEnds;

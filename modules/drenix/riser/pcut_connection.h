@@ -22,6 +22,9 @@ namespace drenix {
 class PCutBranchSegment;
 class PCutDocument;
 
+// The connection pipes in the start, along and end links of the pipes, once
+// each, in that order.
+void collectHangingPipes(const PipeList& pipes, PipeList& out);
 // Raises a to b: a := b when a is set and smaller; nothing for a null b.
 void raisePipeSize(const PCutPipeSize*& a, const PCutPipeSize* b);
 // Sorts with a three-way compare that need not be a strict weak order (the
