@@ -86,6 +86,88 @@ bool GcGeCurve2d::isClosed(const GcGeTol& tol) const {
     return hasStartPoint(a) && hasEndPoint(b) && a.isEqualTo(b, tol);
 }
 
+namespace {
+
+double cross(const GcGePoint2d& a, const GcGePoint2d& b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+// The integral of x dy - y dx along a conic arc with centre c and axes
+// A = ra * u, B = rb * v from parameter s to e: point P(t) = c + cos t A + sin t B.
+double conicGreen(const GcGePoint2d& c, const GcGeVector2d& a, const GcGeVector2d& b, double s, double e) {
+    const GcGeVector2d ds = a * (std::cos(e) - std::cos(s)) + b * (std::sin(e) - std::sin(s));
+    return c.x * ds.y - c.y * ds.x + a.crossProduct(b) * (e - s);
+}
+
+// The integral of x dy - y dx along the curve from s to e (closed forms for
+// lines and conics; composites piece by piece; others by Simpson's rule).
+double greenIntegral(const GcGeCurve2d& curve, double s, double e) {
+    if (s == e)
+        return 0;
+    switch (curve.gcType()) {
+    case GcGe::kLine2d:
+    case GcGe::kLineSeg2d:
+    case GcGe::kRay2d:
+        return cross(curve.evalPoint(s), curve.evalPoint(e));
+    case GcGe::kCircArc2d: {
+        const auto& arc = static_cast<const GcGeCircArc2d&>(curve);
+        return conicGreen(arc.center(), arc.refVec() * arc.radius(), arc.perpVec() * arc.radius(), s, e);
+    }
+    case GcGe::kEllipArc2d: {
+        const auto& el = static_cast<const GcGeEllipArc2d&>(curve);
+        return conicGreen(el.center(), el.majorAxis() * el.majorRadius(), el.minorAxis() * el.minorRadius(),
+                          s, e);
+    }
+    case GcGe::kCompositeCrv2d: {
+        const auto& comp = static_cast<const GcGeCompositeCurve2d&>(curve);
+        const double sign = s <= e ? 1 : -1;
+        const double lo = std::min(s, e), hi = std::max(s, e);
+        double sum = 0;
+        for (int i = 0; i < comp.numCurves(); ++i) {
+            const GcGeCurve2d* piece = comp.curveAt(i);
+            GcGeInterval in;
+            piece->getInterval(in);
+            const double from = std::max(lo, comp.globalParam(i, in.lowerBound()));
+            const double to = std::min(hi, comp.globalParam(i, in.upperBound()));
+            if (to > from)
+                sum += greenIntegral(*piece, in.lowerBound() + (from - comp.globalParam(i, in.lowerBound())),
+                                     in.lowerBound() + (to - comp.globalParam(i, in.lowerBound())));
+        }
+        return sign * sum;
+    }
+    default: {
+        const int n = 1024;
+        const double h = (e - s) / n;
+        double sum = 0;
+        for (int k = 0; k <= n; ++k) {
+            const double t = s + h * k;
+            const GcGePoint2d p = curve.evalPoint(t);
+            const GcGeVector2d d = curve.firstDeriv(t);
+            const double f = p.x * d.y - p.y * d.x;
+            sum += f * (k == 0 || k == n ? 1 : k % 2 ? 4 : 2);
+        }
+        return sum * h / 3;
+    }
+    }
+}
+
+} // namespace
+
+bool GcGeCurve2d::area(double startParam, double endParam, double& value, const GcGeTol&) const {
+    value = 0;
+    if (!std::isfinite(startParam) || !std::isfinite(endParam))
+        return false;
+    GcGeInterval in;
+    getInterval(in);
+    if (!in.contains(startParam) || !in.contains(endParam))
+        return false;
+    // The curve's integral closed by the chord from the end back to the start.
+    const double twice =
+        greenIntegral(*this, startParam, endParam) + cross(evalPoint(endParam), evalPoint(startParam));
+    value = std::fabs(twice) / 2;
+    return std::isfinite(value);
+}
+
 bool GcGeCurve2d::explode(GcGeVoidPointerArray&, GcGeIntArray&) const {
     return false;
 }

@@ -70,6 +70,13 @@ class GcGeCurve2d {
     // Length over the whole interval (infinite for unbounded curves).
     double length() const;
 
+    // The area between the curve from one parameter to the other and the
+    // chord joining the two points (for a closed curve over its interval, the
+    // area it encloses); false when the range reaches beyond a bounded
+    // interval by more than the interval's tolerance or the curve is unbounded there.
+    bool area(double startParam, double endParam, double& value,
+              const GcGeTol& tol = GcGeContext::gTol) const;
+
     bool hasStartPoint(GcGePoint2d& p) const;
     bool hasEndPoint(GcGePoint2d& p) const;
     bool isClosed(const GcGeTol& tol = GcGeContext::gTol) const;

@@ -372,3 +372,81 @@ TEST(GcGeCurve, EllipseLengthAgreesWithFineSampling) {
 }
 
 } // namespace
+
+namespace {
+
+// The shoelace area of many sample points closed by their chord.
+double sampledArea(const GcGeCurve2d& c, double s, double e) {
+    const int n = 200000;
+    double twice = 0;
+    GcGePoint2d prev = c.evalPoint(s);
+    for (int k = 1; k <= n; ++k) {
+        const GcGePoint2d p = c.evalPoint(s + (e - s) * k / n);
+        twice += prev.x * p.y - p.x * prev.y;
+        prev = p;
+    }
+    const GcGePoint2d first = c.evalPoint(s);
+    twice += prev.x * first.y - first.x * prev.y;
+    return std::fabs(twice) / 2;
+}
+
+} // namespace
+
+// Every bounded kind, over its whole interval and over a part of it, agrees
+// with the polygon of its sample points closed by the chord.
+TEST(CurveArea, AgreesWithTheSampledPolygonForEveryKind) {
+    for (const CurvePtr& c : sampleCurves()) {
+        GcGeInterval in;
+        c->getInterval(in);
+        const double lo = in.lowerBound(), hi = in.upperBound();
+        for (auto [s, e] :
+             {std::pair{lo, hi}, std::pair{lo + (hi - lo) * 0.2, lo + (hi - lo) * 0.7}, std::pair{hi, lo}}) {
+            double a = -1;
+            ASSERT_TRUE(c->area(s, e, a)) << c->gcType();
+            EXPECT_NEAR(a, sampledArea(*c, s, e), 1e-6 * std::max(1.0, a)) << c->gcType() << " " << s;
+        }
+    }
+}
+
+TEST(CurveArea, ClosedFormsAndRefusals) {
+    double a = -1;
+    EXPECT_TRUE(GcGeCircArc2d({3, -2}, 2).area(0, 2 * M_PI, a));
+    EXPECT_NEAR(a, 4 * M_PI, 1e-12); // a whole circle
+    EXPECT_TRUE(GcGeCircArc2d({3, -2}, 2).area(0, M_PI, a));
+    EXPECT_NEAR(a, 2 * M_PI, 1e-12); // half of it against its diameter
+    EXPECT_TRUE(GcGeEllipArc2d({1, 1}, {0, 1}, {-1, 0}, 3, 1, 0, M_PI / 2).area(0, M_PI / 2, a));
+    EXPECT_NEAR(a, 3 * M_PI / 4 - 1.5, 1e-12); // a quarter less its triangle
+    std::unique_ptr<GcGeCompositeCurve2d> square(polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    EXPECT_TRUE(square->area(0, 4, a));
+    EXPECT_NEAR(a, 100, 1e-12);
+    EXPECT_TRUE(GcGeLineSeg2d({1, 1}, {5, 3}).area(0, 1, a));
+    EXPECT_EQ(a, 0);
+    EXPECT_FALSE(GcGeLineSeg2d({1, 1}, {5, 3}).area(0, 2, a)); // beyond the segment
+    EXPECT_FALSE(GcGeRay2d(GcGePoint2d(0, 0), GcGeVector2d(1, 0)).area(0, HUGE_VAL, a));
+    EXPECT_FALSE(GcGeLine2d({0, 0}, GcGeVector2d(1, 0)).area(0, std::nan(""), a));
+}
+
+TEST(GeVectors, CodirectionalAndSpaceVectors) {
+    struct Case {
+        GcGeVector2d a, b;
+        bool parallel, codirectional;
+    };
+    for (const Case& c : {Case{{1, 0}, {5, 0}, true, true}, Case{{1, 0}, {-5, 0}, true, false},
+                          Case{{1, 1}, {1, 1.001}, false, false}, Case{{0, 0}, {1, 0}, false, false}}) {
+        EXPECT_EQ(c.a.isParallelTo(c.b), c.parallel) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
+        EXPECT_EQ(c.a.isCodirectionalTo(c.b), c.codirectional) << c.b.x;
+    }
+    const GcGeVector3d x = GcGeVector3d::kXAxis, y = GcGeVector3d::kYAxis, z = GcGeVector3d::kZAxis;
+    EXPECT_TRUE(x.crossProduct(y).isEqualTo(z));
+    EXPECT_TRUE(z.crossProduct(x).isEqualTo(y));
+    EXPECT_TRUE(GcGeVector3d(0, 0, -3).isParallelTo(z));
+    EXPECT_FALSE(GcGeVector3d(0, 0, -3).isCodirectionalTo(z));
+    EXPECT_TRUE(GcGeVector3d(0, 0, 3).isCodirectionalTo(z));
+    EXPECT_FALSE(GcGeVector3d(1, 0, 0).isParallelTo(z));
+    EXPECT_TRUE(GcGeVector3d(0, 3, 4).normal().isEqualTo({0, 0.6, 0.8}));
+    EXPECT_TRUE(GcGeVector3d().isZeroLength());
+    EXPECT_TRUE(GcGeVector3d().normal().isZeroLength()); // stays as it is
+    const GcGePoint3d p(1, 2, 3);
+    EXPECT_TRUE((p + GcGeVector3d(1, 1, 1)).isEqualTo({2, 3, 4}));
+    EXPECT_DOUBLE_EQ(p.distanceTo(GcGePoint3d::kOrigin), std::sqrt(14.0));
+}

@@ -7,6 +7,11 @@ const GcGeVector2d GcGeVector2d::kIdentity(1, 1);
 const GcGeVector2d GcGeVector2d::kXAxis(1, 0);
 const GcGeVector2d GcGeVector2d::kYAxis(0, 1);
 const GcGePoint2d GcGePoint2d::kOrigin(0, 0);
+const GcGeVector3d GcGeVector3d::kIdentity(1, 1, 1);
+const GcGeVector3d GcGeVector3d::kXAxis(1, 0, 0);
+const GcGeVector3d GcGeVector3d::kYAxis(0, 1, 0);
+const GcGeVector3d GcGeVector3d::kZAxis(0, 0, 1);
+const GcGePoint3d GcGePoint3d::kOrigin(0, 0, 0);
 const GcGeMatrix2d GcGeMatrix2d::kIdentity;
 
 GcGeVector2d GcGeVector2d::normal(const GcGeTol& tol) const {
@@ -37,6 +42,20 @@ bool GcGeVector2d::isParallelTo(const GcGeVector2d& v, const GcGeTol& tol) const
     if (l == 0)
         return false;
     return std::fabs(crossProduct(v)) / l <= tol.equalVector();
+}
+
+GcGeVector3d GcGeVector3d::normal(const GcGeTol& tol) const {
+    const double l = length();
+    if (l <= tol.equalVector() || l == 0)
+        return *this;
+    return {x / l, y / l, z / l};
+}
+
+bool GcGeVector3d::isParallelTo(const GcGeVector3d& v, const GcGeTol& tol) const {
+    const double l = length() * v.length();
+    if (l == 0)
+        return false;
+    return crossProduct(v).length() / l <= tol.equalVector();
 }
 
 GcGeVector2d& GcGeVector2d::transformBy(const GcGeMatrix2d& m) {

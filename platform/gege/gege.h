@@ -63,6 +63,10 @@ class GcGeVector2d {
     double crossProduct(const GcGeVector2d& v) const { return x * v.y - y * v.x; }
     GcGeVector2d& negate() { return x = -x, y = -y, *this; }
     bool isParallelTo(const GcGeVector2d& v, const GcGeTol& tol = GcGeContext::gTol) const;
+    // Parallel and pointing the same way.
+    bool isCodirectionalTo(const GcGeVector2d& v, const GcGeTol& tol = GcGeContext::gTol) const {
+        return isParallelTo(v, tol) && dotProduct(v) > 0;
+    }
     bool isEqualTo(const GcGeVector2d& v, const GcGeTol& tol = GcGeContext::gTol) const {
         return std::hypot(x - v.x, y - v.y) <= tol.equalVector();
     }
@@ -106,11 +110,61 @@ class GcGePoint2d {
     bool operator==(const GcGePoint2d& p) const { return isEqualTo(p); }
 };
 
+// Space vectors and points, for cross products about Z and the entity
+// coordinate system of an extrusion direction.
 class GcGeVector3d {
   public:
     double x = 0, y = 0, z = 0;
     GcGeVector3d() = default;
     GcGeVector3d(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+    static const GcGeVector3d kIdentity, kXAxis, kYAxis, kZAxis;
+
+    double length() const { return std::sqrt(x * x + y * y + z * z); }
+    bool isZeroLength(const GcGeTol& tol = GcGeContext::gTol) const { return length() <= tol.equalVector(); }
+    // The unit vector; a zero-length vector (within the tolerance) stays as it is.
+    GcGeVector3d normal(const GcGeTol& tol = GcGeContext::gTol) const;
+    GcGeVector3d& normalize(const GcGeTol& tol = GcGeContext::gTol) { return *this = normal(tol); }
+    double dotProduct(const GcGeVector3d& v) const { return x * v.x + y * v.y + z * v.z; }
+    GcGeVector3d crossProduct(const GcGeVector3d& v) const {
+        return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
+    }
+    GcGeVector3d& negate() { return x = -x, y = -y, z = -z, *this; }
+    // Parallel: the sine of the angle within the vector tolerance (false for a zero vector).
+    bool isParallelTo(const GcGeVector3d& v, const GcGeTol& tol = GcGeContext::gTol) const;
+    bool isCodirectionalTo(const GcGeVector3d& v, const GcGeTol& tol = GcGeContext::gTol) const {
+        return isParallelTo(v, tol) && dotProduct(v) > 0;
+    }
+    bool isEqualTo(const GcGeVector3d& v, const GcGeTol& tol = GcGeContext::gTol) const {
+        return (*this - v).length() <= tol.equalVector();
+    }
+
+    GcGeVector3d operator+(const GcGeVector3d& v) const { return {x + v.x, y + v.y, z + v.z}; }
+    GcGeVector3d operator-(const GcGeVector3d& v) const { return {x - v.x, y - v.y, z - v.z}; }
+    GcGeVector3d operator-() const { return {-x, -y, -z}; }
+    GcGeVector3d operator*(double s) const { return {x * s, y * s, z * s}; }
+    GcGeVector3d& operator+=(const GcGeVector3d& v) { return x += v.x, y += v.y, z += v.z, *this; }
+    bool operator==(const GcGeVector3d& v) const { return isEqualTo(v); }
+};
+inline GcGeVector3d operator*(double s, const GcGeVector3d& v) {
+    return v * s;
+}
+
+class GcGePoint3d {
+  public:
+    double x = 0, y = 0, z = 0;
+    GcGePoint3d() = default;
+    GcGePoint3d(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+    static const GcGePoint3d kOrigin;
+
+    double distanceTo(const GcGePoint3d& p) const { return (*this - p).length(); }
+    bool isEqualTo(const GcGePoint3d& p, const GcGeTol& tol = GcGeContext::gTol) const {
+        return distanceTo(p) <= tol.equalPoint();
+    }
+    GcGeVector3d asVector() const { return {x, y, z}; }
+    GcGePoint3d operator+(const GcGeVector3d& v) const { return {x + v.x, y + v.y, z + v.z}; }
+    GcGePoint3d operator-(const GcGeVector3d& v) const { return {x - v.x, y - v.y, z - v.z}; }
+    GcGeVector3d operator-(const GcGePoint3d& p) const { return {x - p.x, y - p.y, z - p.z}; }
+    bool operator==(const GcGePoint3d& p) const { return isEqualTo(p); }
 };
 
 class GcGeScale2d {
