@@ -9,6 +9,7 @@
 #include "platform/dialog/afxwin.h"
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 namespace tzbDatabase {
@@ -19,10 +20,13 @@ class Database;
 // with hidden visibility.
 #define VX_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
-// Fails to compile when the export `name` does not have the signature `alias`.
+// Fails to compile when the export `name` does not have the signature `alias`,
+// and tells callers that find exports by name (the command registry) which
+// signature it has: the text constant vxSignature_<name> holds the alias's name.
 #define VX_CHECK_EXPORT(name, alias)                                                                         \
     static_assert(std::is_same_v<decltype(&name), ::vxmodule::alias>,                                        \
-                  #name " differs from the signature the companion calls it with (" #alias ")")
+                  #name " differs from the signature the companion calls it with (" #alias ")");             \
+    VX_MODULE_EXPORT const char vxSignature_##name[] = #alias
 
 namespace vxmodule {
 
@@ -52,6 +56,12 @@ using StartExport = int (*)(std::uint64_t window, int* units, double* scale);
 using MenuWizardExport = int (*)(std::uint64_t owner);
 // A command of the signed command registry.
 using RegisteredExport = int (*)(int argc, char** argv);
+// The symbol that holds an export's signature name (VX_CHECK_EXPORT), and the
+// name a plain command's holds.
+inline std::string signatureSymbol(const std::string& exportName) {
+    return "vxSignature_" + exportName;
+}
+inline constexpr const char* plainCommandSignature = "PlainCommandExport";
 // A command that hosts outside the system call by name without arguments
 // (ts2d270's desc270): everything it needs it asks the host for.
 using PlainCommandExport = int (*)();

@@ -168,6 +168,7 @@ TEST_F(Frame, RegistryCommandsUndoGroupsAndTheTransparentKind) {
     ASSERT_TRUE(parseCommandRegistry(text, commandRegistry));
     run(0x10000); // transparent: no undo group, no snapshot
     EXPECT_TRUE(fs::exists(out));
+    EXPECT_FALSE(commandRegistry[0].commands[0].plain); // it takes the row's arguments
     EXPECT_EQ(cad.all().find("_.UNDO"), std::string::npos) << cad.all();
     EXPECT_EQ(hostBusy, 0);
 
@@ -253,18 +254,23 @@ TEST_F(Frame, RegistryCommandLeavesNoUndoGroupOpen) {
 TEST_F(Frame, RegistryCommandRunsAnExportWithoutArguments) {
     const fs::path log = root.path() / "plain.log";
     setenv("VX_PROBE_PLAIN_LOG", log.c_str(), 1);
+    // Arguments in the row do not change how a plain export is called.
     ASSERT_TRUE(parseCommandRegistry("VxProbe.vrx::" + (vxtest::buildDir() / "bin").string() +
-                                         "\n:Rozvody:TZB_ROZVODY::ProbePlain\n",
+                                         "\n:Rozvody:TZB_ROZVODY::ProbePlain\n:Druha:DRUHA::ProbePlain:x:y\n",
                                      commandRegistry));
     ASSERT_TRUE(commandRegistry[0].commands[0].arguments.empty());
     initialisedDrawing();
     cad.sent.clear();
     run(0x10000 + static_cast<std::uint32_t>(findRegisteredCommand("TZB_ROZVODY")));
+    // Called through its own signature, which the module states beside it.
+    EXPECT_TRUE(commandRegistry[0].commands[0].plain);
+    EXPECT_EQ(cad.all(), "_.UNDO _BEGIN _.UNDO _END ");
+    run(0x10000 + static_cast<std::uint32_t>(findRegisteredCommand("DRUHA")));
+    EXPECT_TRUE(commandRegistry[0].commands[1].plain);
     unsetenv("VX_PROBE_PLAIN_LOG");
     std::ifstream in(log);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "ProbePlain\n");
-    EXPECT_EQ(cad.all(), "_.UNDO _BEGIN _.UNDO _END ");
+    EXPECT_EQ(all, "ProbePlain\nProbePlain\n");
     EXPECT_FALSE(commandUndoOpen);
     EXPECT_EQ(hostBusy, 0);
     plat::ModuleHandle h = commandRegistry[0].module;

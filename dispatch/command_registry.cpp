@@ -432,11 +432,21 @@ int runRegisteredCommand(int id) {
                 ErrorBox(GetAcadWindow(), text, nullptr, err, plat::MB_ICONERROR);
                 continue;
             }
+            const auto* signature = static_cast<const char*>(
+                plat::moduleSymbol(m.module, vxmodule::signatureSymbol(e->exportName).c_str()));
+            e->plain = signature && std::strcmp(signature, vxmodule::plainCommandSignature) == 0;
         }
-        std::vector<char*> argv;
-        for (std::string& a : e->arguments)
-            argv.push_back(a.data());
-        int result = e->exportFn(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+        int result = 0;
+        if (e->plain) {
+            // Through void (*)(): the generic function pointer type.
+            result =
+                reinterpret_cast<vxmodule::PlainCommandExport>(reinterpret_cast<void (*)()>(e->exportFn))();
+        } else {
+            std::vector<char*> argv;
+            for (std::string& a : e->arguments)
+                argv.push_back(a.data());
+            result = e->exportFn(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+        }
         if (result != -1)
             return result;
     }

@@ -26,6 +26,9 @@ struct commandEntry {
     std::string commandName;             // the name menus call it by
     std::string exportName;              // the export of the module's DLL
     RegisteredExport exportFn = nullptr; // resolved on the first run
+    // The export declares that it takes no arguments (vxmodule::signatureSymbol):
+    // it is called so, and without the registry's arguments.
+    bool plain = false;
     int id = 0;
     std::vector<std::string> arguments; // each at most 2047 bytes
 };
