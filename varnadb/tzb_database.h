@@ -16,6 +16,11 @@
 
 #include <string>
 
+struct resbuf_16;
+namespace vxmodule {
+struct ByteBlock;
+}
+
 namespace tzbDatabase {
 
 using eCode = int;
@@ -55,6 +60,15 @@ class Database {
     static Database* openDatabase(const char* path, bool mustExist);
     // Closes and frees an object made by openDatabase; null does nothing.
     static void deleteDatabase(Database* database);
+    // Encodes entity lists for the building-services manager into `bytes`
+    // (grown with realloc; the holder frees it with free): the text "VXRB1"
+    // and a NUL, then per list each node as its group code, '=', its value
+    // and a NUL, and a NUL after the list. Values: texts as they are, whole
+    // numbers in decimal, reals with 17 significant digits ("%.17g"), points
+    // as x,y,z, binary chunks and handles in upper-case hexadecimal; nodes of
+    // codes without a value type are left out. No lists write nothing. 0, or
+    // errorNotOpen when memory runs out (the bytes then as they were).
+    static eCode convertRbArray(const resbuf_16* const* lists, int count, vxmodule::ByteBlock& bytes);
 
     // Opens the file for reading and checks that it is a building-services
     // database: 0 when it is open and usable, else errorNotOpen (also when
@@ -116,3 +130,5 @@ class Database {
 // The exported names of the static members, for binding by name.
 inline constexpr const char* openDatabaseSymbol = "_ZN11tzbDatabase8Database12openDatabaseEPKcb";
 inline constexpr const char* deleteDatabaseSymbol = "_ZN11tzbDatabase8Database14deleteDatabaseEPS0_";
+inline constexpr const char* convertRbArraySymbol =
+    "_ZN11tzbDatabase8Database14convertRbArrayEPKPK9resbuf_16iRN8vxmodule9ByteBlockE";

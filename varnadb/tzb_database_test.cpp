@@ -1,5 +1,8 @@
 #include "varnadb/tzb_database.h"
 
+#include "common/module_export.h"
+#include "common/resbuf.h"
+
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/module/module.h"
@@ -329,3 +332,44 @@ TEST_F(VarnadbLibrary, CatalogueOfTheSampleDrainageDatabase) {
 }
 
 } // namespace
+
+namespace {
+
+using ConvertFn = tzbDatabase::eCode (*)(const resbuf_16* const*, int, vxmodule::ByteBlock&);
+
+// The bytes with every NUL shown as '~'.
+std::string shown(const vxmodule::ByteBlock& b) {
+    std::string out(reinterpret_cast<const char*>(b.data), b.count);
+    for (char& c : out)
+        if (c == '\0')
+            c = '~';
+    return out;
+}
+
+} // namespace
+
+// The manager's byte block: each list's nodes as code=value, values by the
+// code's type, the lists one after another; no lists, no bytes.
+TEST_F(VarnadbLibrary, EntityListsEncodedForTheManager) {
+    auto convert = reinterpret_cast<ConvertFn>(plat::moduleSymbol(lib, convertRbArraySymbol));
+    ASSERT_NE(convert, nullptr);
+    const double centre[3] = {-5, 2, 0};
+    resbuf_16* circle = buildList(0, "CIRCLE", 8, "Z-kanal", 10, centre, 40, 1.5, 62, 3, LIST_END);
+    resbuf_16* text =
+        buildList(0, "TEXT", 1, "P\xF8\xEDzem\xED", 50, 0.25, 1071, 70000, 1000, "TZB", LIST_END);
+    ASSERT_NE(circle, nullptr);
+    ASSERT_NE(text, nullptr);
+    const resbuf_16* lists[] = {circle, text};
+    vxmodule::ByteBlock bytes;
+    EXPECT_EQ(convert(lists, 2, bytes), 0);
+    EXPECT_EQ(shown(bytes), "VXRB1~0=CIRCLE~8=Z-kanal~10=-5,2,0~40=1.5~62=3~~"
+                            "0=TEXT~1=P\xF8\xEDzem\xED~50=0.25~1071=70000~1000=TZB~~");
+    EXPECT_EQ(bytes.capacity >= bytes.count, true);
+    std::free(bytes.data);
+    vxmodule::ByteBlock none;
+    EXPECT_EQ(convert(lists, 0, none), 0);
+    EXPECT_EQ(none.count, 0u);
+    EXPECT_EQ(none.data, nullptr);
+    freeResbufList(circle);
+    freeResbufList(text);
+}

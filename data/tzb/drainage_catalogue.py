@@ -123,7 +123,17 @@ def route_parts():
         yield part(f"Z-KG-TR-{dn}", f"Trubka KG DN {dn}", 387, [dn], "", "AB", ROUTE_KG, "PVC")
 
 
+# The element the module's pipeline check inserts (its id is fixed in the module).
+def test_element():
+    params = "\n".join(["PD|Podlaží|1|", "DU|Výpočtový odtok DU|1|0.5", "DM|Připojovací DN|1|40"])
+    points = point_set([("#DN/40", "P")]) + "\n" + point_set([("", "V"), ("#DN/40", "P")])
+    text = "Zkušební zařizovací předmět"
+    yield dict(id="ZZS0000-0841", text=text, layer="Z-zar_predmety", properties=properties(129, text),
+               params=params, points=points)
+
+
 def items():
     yield from stand_marks()
     yield from fixtures()
+    yield from test_element()
     yield from route_parts()

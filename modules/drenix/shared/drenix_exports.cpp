@@ -6,6 +6,7 @@
 #include "common/module_export.h"
 #include "modules/drenix/section/riser_command.h"
 #include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/entity_normaliser.h"
 #include "modules/drenix/water/conduit_calc.h"
 
 using namespace drenix;
@@ -42,22 +43,23 @@ VX_MODULE_EXPORT int TzbPlumbingCalc() {
 }
 VX_CHECK_EXPORT(TzbPlumbingCalc, PlainCommandExport);
 
-// The entity normaliser comes with its own Part; until then no bytes are
-// ready (nonzero), which the manager link reports as no data.
+// The picked entities in world coordinates, encoded by the database library
+// for the building-services manager; 0 with the bytes ready. It shows no
+// window, so the framework state stays as it is.
 VX_MODULE_EXPORT int Tzb2Manager(tzbDatabase::Database* database, vxmodule::ByteBlock& block) {
     (void)database;
-    (void)block;
     firstCallState();
     if (!bindHost())
         return 1;
-    return 1;
+    return encodePickedForManager(block);
 }
 VX_CHECK_EXPORT(Tzb2Manager, Tzb2ManagerExport);
 
-// The element pipeline check comes with its own Part; it answers 0 as it will.
+// The element pipeline check: one fixed element inserted at the origin.
 VX_MODULE_EXPORT int TzbPlumbingTest() {
     return vxmodule::runExport(firstCallState(), nullptr, [] {
-        bindHost();
+        if (bindHost())
+            insertPlumbingTestElement();
         return 0;
     });
 }
