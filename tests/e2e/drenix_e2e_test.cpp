@@ -7,9 +7,15 @@
 // it was.
 
 #include "platform/msgbox/msgbox.h"
+#include "platform/window/window.h"
+#include "tests/e2e/cad_session_testing.h"
 #include "tests/e2e/drenix_session_testing.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -125,6 +131,134 @@ TEST(DrenixE2e, CancelledSelectionLeavesTheDrawing) {
     EXPECT_TRUE(s.received("_select")) << all; // the module asked for the selection
     EXPECT_FALSE(s.received("_dxfout"));
     EXPECT_EQ(s.after_, s.before_);
+}
+
+// The building-services manager link end to end: a building-services
+// command has chosen database Z (the recording module stands in for the
+// insertion module), the user writes the drawing's objects to the exchange
+// file and picks the manager command (command 5007). The companion calls the
+// real Tzb2Manager of Drenix.vrx, which reads the objects, brings those whose
+// extrusion points down the Z axis into world coordinates and drops the
+// tilted one; the stand-in manager program is started with the database's
+// path and records the three packets.
+constexpr const char* kMakeManagerDrawing = R"(
+import ezdxf, sys
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+msp.add_circle((5, 2), 1, dxfattribs={'extrusion': (0, 0, -1), 'layer': 'ZTI'})
+msp.add_arc((20, 10), 2, 0, 90, dxfattribs={'extrusion': (0, 0, -1)})
+msp.add_circle((7, 7), 3, dxfattribs={'extrusion': (1, 0, 0)})
+msp.add_line((0, 0), (50, 0))
+doc.saveas(sys.argv[1])
+)";
+
+// The packet's fields (the stand-in shows NULs as '~').
+std::vector<std::string> fields(const std::string& packet) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t end; (end = packet.find('~', at)) != std::string::npos; at = end + 1)
+        out.push_back(packet.substr(at, end - at));
+    return out;
+}
+
+// Every stand-in manager ends (it would hold the companion's output open for its minute).
+void endManagers() {
+    for (const plat::WindowInfo& w : plat::enumWindows())
+        if (w.className == "TZBMGR")
+            plat::postThreadMessage(w.threadId, plat::WM_QUIT);
+}
+
+TEST(DrenixE2e, ManagerCommandHandsThePickedObjectsInWorldCoordinates) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path managerLog = root.path() / "tzbmgr.log", recorderLog = root.path() / "recorder.log";
+    setenv("VX_TZBMGR_LOG", managerLog.c_str(), 1);
+    setenv("VX_RECORDER_LOG", recorderLog.c_str(), 1);
+    setenv("VX_RECORDER_ANSWER", "0", 1);
+    const std::string user =
+        "waitlink\n"
+        "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+        "menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;2139;\n"
+        "waitfor _undo\\n_end\n"
+        "type _dxfout\\nC:/Users/user/AppData/Local/Temp/VXTMP/DXFIN.DXF\\n_O\\n_ALL\\n\\n_B\\n\n"
+        "menu ^C^C_setenv;CMDN;0;_setenv;IDCMD;1145;\n"
+        "waitfor manager-done\n"
+        "close\n";
+    vxcad::Installed in;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::installForCompanionProgram(e2e::writeFile(root.path() / "user.txt", user), in));
+    const fs::path bin = vxtest::buildDir() / "bin";
+    for (const char* file : {"Drenix.vrx", "Drenix.vxr", "WIZARD.DLL", "varnadb.dll", "TZBMGR.EXE"})
+        fs::copy_file(bin / file, in.programFolder / file);
+    fs::copy_file(bin / "testmodules" / "TZB_INS.vrx", in.programFolder / "TZB_INS.VRX");
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\TZB"));
+    for (char c : {'Z', 'E', 'T', 'V'})
+        fs::copy_file(vxtest::buildDir() / "data" / "tzb" / (std::string(1, c) + ".sqlite"),
+                      plat::fs::resolve("C:\\TZB") / (std::string(1, c) + ".sqlite"));
+    ASSERT_TRUE(plat::ini::writeString(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
+                                           "\\Tessaro\\Vornex LT\\DAT\\VornexLT.Dat",
+                                       "TZBDBPATH", "DBPATH", "C:\\TZB"));
+    const fs::path drawing = root.path() / "sprava.dxf";
+    python({"-c", kMakeManagerDrawing, drawing.string()});
+    // Once the manager has all three packets the test tells the CAD's user, who closes.
+    std::thread watcher([&] {
+        e2e::waitUntil([&] { return e2e::readLines(managerLog).size() >= 4; });
+        endManagers();
+        e2e::tellCad(in, "manager-done");
+    });
+    e2e::runCompanionProgram(in, drawing);
+    watcher.join();
+    endManagers();
+    for (const char* name : {"VX_TZBMGR_LOG", "VX_RECORDER_LOG", "VX_RECORDER_ANSWER"})
+        unsetenv(name);
+
+    std::string all;
+    for (auto& [k, t] : vxcad::readJournal(in.journal))
+        all += k + ": " + t + "\n";
+    const std::vector<std::string> packets = e2e::readLines(managerLog);
+    ASSERT_EQ(packets.size(), 4u) << all;
+    EXPECT_EQ(packets[0], "start C:\\TZB\\Z.sqlite");
+    EXPECT_EQ(packets[1], "7d3e5001 16 C:\\TZB\\Z.sqlite~");
+    EXPECT_EQ(packets[3], "7d3e5030 0 ");
+    const std::string& data = packets[2];
+    ASSERT_EQ(data.rfind("7d3e5010 ", 0), 0u) << data;
+    const std::vector<std::string> f = fields(data.substr(data.find(' ', 9) + 1));
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(f[0], "VXRB1");
+    // The entities one after another, each up to its empty field.
+    std::vector<std::vector<std::string>> entities(1);
+    for (size_t i = 1; i < f.size(); ++i)
+        if (f[i].empty())
+            entities.emplace_back();
+        else
+            entities.back().push_back(f[i]);
+    entities.pop_back();
+    auto has = [](const std::vector<std::string>& e, const std::string& group) {
+        return std::find(e.begin(), e.end(), group) != e.end();
+    };
+    std::vector<std::string> types;
+    for (const auto& e : entities) {
+        types.push_back(e.empty() ? "" : e[0]);
+        for (const std::string& group : e)
+            EXPECT_NE(group.rfind("410=", 0), 0u) << group; // no layout names
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"0=CIRCLE", "0=ARC", "0=LINE"})) << data;
+    ASSERT_EQ(entities.size(), 3u);
+    EXPECT_TRUE(has(entities[0], "10=-5,2,0")) << data;
+    EXPECT_TRUE(has(entities[1], "10=-20,10,0")) << data;
+    // The arc's angles went through the file in degrees.
+    auto real = [](const std::vector<std::string>& e, const std::string& code) {
+        for (const std::string& group : e)
+            if (group.rfind(code + "=", 0) == 0)
+                return std::strtod(group.c_str() + code.size() + 1, nullptr);
+        return -1.0;
+    };
+    EXPECT_NEAR(real(entities[1], "50"), M_PI / 2, 1e-12) << data;
+    EXPECT_NEAR(real(entities[1], "51"), M_PI, 1e-12) << data;
+    for (int i : {0, 1})
+        for (const std::string& group : entities[static_cast<size_t>(i)])
+            EXPECT_NE(group.rfind("210=", 0), 0u) << group;
+    EXPECT_EQ(e2e::journal(in, "error"), std::vector<std::string>{});
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
 
 } // namespace

@@ -261,19 +261,8 @@ void measureStandOffsets(PCutPipe& pipe, const FloorGroup* group, const GcGeVect
     if (!group)
         return;
     for (int end : {1, 4}) {
-        PCutStandMark* m = standAt(&pipe, end);
-        if (!m)
-            continue;
-        bool first = true;
-        for (const PCutPipe* p : group->pipes) {
-            const PCutStandMark* o = standAt(p, 1);
-            if (!o || compareNumericText(o->label.c_str(), m->label.c_str()) != 0)
-                continue;
-            const double d = std::fabs(xAxis.dotProduct(m->position - o->position));
-            if (first || d < m->stackOffset)
-                m->stackOffset = d;
-            first = false;
-        }
+        if (PCutStandMark* m = standAt(&pipe, end))
+            m->updateStackOffset(group, xAxis);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "modules/drenix/riser/pcut_records.h"
 
-#include "modules/drenix/riser/pcut_part_def.h"
 #include "modules/drenix/section/pcut_document.h"
 #include "modules/drenix/shared/drenix_text.h"
 
@@ -36,31 +35,6 @@ bool PCutPipeSize::sameDn(const PCutPipeSize& other) const {
 
 double PCutStandMark::cleaningHeightFor(const PCutDocument& doc) const {
     return cleaningHeight >= 0 ? cleaningHeight : doc.settings->cleanHeight;
-}
-
-GcGePoint2d PCutFixture::referencePoint() const {
-    return partDef ? partDef->pointVP() : GcGePoint2d();
-}
-
-GcGePoint2d PCutFixture::connectionPoint() const {
-    return partDef ? partDef->pointPV() : GcGePoint2d();
-}
-
-int PCutFixture::referencePointIndex() const {
-    return partDef ? partDef->indexOfVP() : 0;
-}
-
-double PCutFixture::connectionHeight() const {
-    const double ref = referencePoint().y;
-    return levelGiven ? level - ref : connectionPoint().y - ref;
-}
-
-double PCutFixture::connectionDrop() const {
-    const double ref = referencePoint().y;
-    if (levelGiven)
-        return ref - level;
-    const double c = connectionPoint().y;
-    return c < ref ? ref - c : 0.0;
 }
 
 } // namespace drenix

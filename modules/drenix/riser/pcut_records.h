@@ -15,6 +15,7 @@ namespace drenix {
 
 class PCutDocument;
 class PCutPartDef;
+struct FloorGroup;
 
 // One storey: level, storey height, soffit depth and slab thickness.
 struct PCutFloor {
@@ -74,6 +75,10 @@ class PCutStandMark : public PCutElement {
     void setFloorName(const char* text) { floorName = text ? text : ""; }
     // Its own cleaning height, else the settings' CLEAN_HEIGHT.
     double cleaningHeightFor(const PCutDocument& doc) const;
+    // The least distance along the section's x axis to a stand mark of the
+    // same label that starts a pipe of the floor group (kept when none does).
+    void updateStackOffset(const FloorGroup* group, const PCutDocument& doc);
+    void updateStackOffset(const FloorGroup* group, const GcGeVector2d& xAxis);
 };
 
 class PCutFixture : public PCutElement {
@@ -95,14 +100,19 @@ class PCutFixture : public PCutElement {
     void setFloorName(const char* text) { floorName = text ? text : ""; }
     void setLevel(double value) { level = value, levelGiven = 1; }
 
-    // In the definition's own coordinates; the origin (index 0) without a definition.
+    // The definition's reference point ('V', else 'P') and connection point
+    // ('P', else 'V') in its own coordinates; the origin without a definition.
     GcGePoint2d referencePoint() const;
     GcGePoint2d connectionPoint() const;
     int referencePointIndex() const;
-    // The connection point's height above the reference point (the explicit
-    // level's when given), and how far the connection lies below it.
+    // Along the definition's vertical axis: the connection's height over the
+    // reference point, and how far it lies below it (0 when not below).
     double connectionHeight() const;
     double connectionDrop() const;
+    // Where the fixture's description goes above its symbol in the section
+    // standing at `at`, its angle and its text; false without a definition.
+    bool labelPlacement(const GcGePoint2d& at, const PCutDocument& doc, GcGePoint2d& point, double& angle,
+                        std::string& text) const;
 };
 
 } // namespace drenix

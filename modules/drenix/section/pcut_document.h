@@ -117,6 +117,8 @@ class PCutDocument {
     // the path holds no numbers.
     bool pipeSizesFromPath(const char* path, std::vector<const PCutPipeSize*>& out);
     int addPartDef(std::unique_ptr<PCutPartDef> def);
+    // The first definition of the element id (ignoring case); null when none.
+    PCutPartDef* findPartDefById(const char* id, int* index = nullptr) const;
 
     // Route parts (route_parts.cpp). The definitions the trees need are
     // registered by type, variant and sizes, matched against the route's

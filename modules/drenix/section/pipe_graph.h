@@ -57,6 +57,8 @@ class PipeGraph {
     void linkNetworkElements();
     void buildTrees();
     bool hasTree() const;
+    // Whether the branch is the tree of one of the networks (false for null).
+    bool networkOfTree(const PCutBranch* branch) const;
 
     // The whole intake after the elements and drawn pipes are in: pipes,
     // merges, the loop check (false with the loop in `walk`), lone elements,
