@@ -5,6 +5,7 @@
 // and the element pipeline check's insert.
 #include "modules/drenix/shared/entity_normaliser.h"
 
+#include "modules/drenix/section/sample_catalogue_testing.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "platform/module/module.h"
 #include "tests/support/child.h"
@@ -200,6 +201,18 @@ TEST(ManagerExport, PlumbingTestInsertsItsElement) {
     fake_host::eofs.clear();
     insertPlumbingTestElement();
     EXPECT_TRUE(fake_host::made.empty());
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
+}
+
+// The same element from the sample catalogue through the real database library.
+TEST_F(SampleCatalogue, PlumbingTestElementIsInTheSampleCatalogue) {
+    insertPlumbingTestElement();
+    ASSERT_EQ(fake_host::made.size(), 1u);
+    std::string code;
+    for (const resbuf_16* n = fake_host::made[0]; n; n = n->next)
+        if (n->code == 1001 && std::string(n->value.text) == "TZB_DATA" && n->next)
+            code = n->next->value.text;
+    EXPECT_EQ(code, "ZZS0000i0841");
     EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
 }
 
