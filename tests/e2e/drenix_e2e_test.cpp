@@ -186,17 +186,9 @@ TEST(DrenixE2e, ManagerCommandHandsThePickedObjectsInWorldCoordinates) {
     vxcad::Installed in;
     ASSERT_NO_FATAL_FAILURE(
         e2e::installForCompanionProgram(e2e::writeFile(root.path() / "user.txt", user), in));
-    const fs::path bin = vxtest::buildDir() / "bin";
-    for (const char* file : {"Drenix.vrx", "Drenix.vxr", "WIZARD.DLL", "varnadb.dll", "TZBMGR.EXE"})
-        fs::copy_file(bin / file, in.programFolder / file);
-    fs::copy_file(bin / "testmodules" / "TZB_INS.vrx", in.programFolder / "TZB_INS.VRX");
-    ASSERT_TRUE(plat::fs::createDirectories("C:\\TZB"));
-    for (char c : {'Z', 'E', 'T', 'V'})
-        fs::copy_file(vxtest::buildDir() / "data" / "tzb" / (std::string(1, c) + ".sqlite"),
-                      plat::fs::resolve("C:\\TZB") / (std::string(1, c) + ".sqlite"));
-    ASSERT_TRUE(plat::ini::writeString(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
-                                           "\\Tessaro\\Vornex LT\\DAT\\VornexLT.Dat",
-                                       "TZBDBPATH", "DBPATH", "C:\\TZB"));
+    ASSERT_NO_FATAL_FAILURE(e2e::DrenixCadSession::installModule(in, {"TZBMGR.EXE"}));
+    fs::copy_file(vxtest::buildDir() / "bin" / "testmodules" / "TZB_INS.vrx",
+                  in.programFolder / "TZB_INS.VRX");
     const fs::path drawing = root.path() / "sprava.dxf";
     python({"-c", kMakeManagerDrawing, drawing.string()});
     // Once the manager has all three packets the test tells the CAD's user, who closes.

@@ -10,6 +10,7 @@
 #include "platform/ini/profile.h"
 #include "tests/e2e/cad_session_testing.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,21 +24,13 @@ class DrenixCadSession {
                  bool profileFiles = true) {
         namespace fs = std::filesystem;
         ASSERT_NO_FATAL_FAILURE(installForCompanionProgram(writeFile(root_.path() / "user.txt", user), in_));
-        const fs::path bin = vxtest::buildDir() / "bin";
-        for (const char* file : {"Drenix.vrx", "Drenix.vxr", "WIZARD.DLL", "varnadb.dll"})
-            fs::copy_file(bin / file, in_.programFolder / file);
-        ASSERT_TRUE(plat::fs::createDirectories("C:\\TZB"));
-        for (char c : {'Z', 'E', 'T', 'V'})
-            fs::copy_file(vxtest::buildDir() / "data" / "tzb" / (std::string(1, c) + ".sqlite"),
-                          plat::fs::resolve("C:\\TZB") / (std::string(1, c) + ".sqlite"));
+        ASSERT_NO_FATAL_FAILURE(installModule(in_, {}));
         const fs::path dat = plat::fs::resolve(profileFolder() + "\\DAT");
         fs::create_directories(dat);
         for (const char* file : {"TZB_LIN.DAT", "TZB_SET.DAT", "TZB.INI"})
             if (profileFiles)
                 fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "DAT" / file, dat / file,
                               fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(plat::ini::writeString(profileFolder() + "\\DAT\\VornexLT.Dat", "TZBDBPATH", "DBPATH",
-                                           "C:\\TZB"));
         const fs::path key = root_.path() / "keys" / "private.pem",
                        pub = root_.path() / "keys" / "public.key";
         fs::create_directories(key.parent_path());
@@ -51,6 +44,24 @@ class DrenixCadSession {
         const fs::path file = plat::fs::toNative(profileFolder() + "\\regCmds.dat");
         fs::create_directories(file.parent_path());
         regsign({"sign", key.string(), plain.string(), file.string()});
+    }
+    // Drenix.vrx, its resources, WIZARD.DLL, the database library and `more`
+    // of the build's programs beside the installed companion; the sample
+    // databases where the profile says.
+    static void installModule(const vxcad::Installed& in, std::initializer_list<const char*> more) {
+        namespace fs = std::filesystem;
+        const fs::path bin = vxtest::buildDir() / "bin";
+        for (const char* file : {"Drenix.vrx", "Drenix.vxr", "WIZARD.DLL", "varnadb.dll"})
+            fs::copy_file(bin / file, in.programFolder / file);
+        for (const char* file : more)
+            fs::copy_file(bin / file, in.programFolder / file);
+        ASSERT_TRUE(plat::fs::createDirectories("C:\\TZB"));
+        for (char c : {'Z', 'E', 'T', 'V'})
+            fs::copy_file(vxtest::buildDir() / "data" / "tzb" / (std::string(1, c) + ".sqlite"),
+                          plat::fs::resolve("C:\\TZB") / (std::string(1, c) + ".sqlite"));
+        fs::create_directories(plat::fs::resolve(profileFolder() + "\\DAT"));
+        ASSERT_TRUE(plat::ini::writeString(profileFolder() + "\\DAT\\VornexLT.Dat", "TZBDBPATH", "DBPATH",
+                                           "C:\\TZB"));
     }
     // The common profile folder of the companion (no user profiles).
     static std::string profileFolder() {
