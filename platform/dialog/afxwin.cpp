@@ -213,6 +213,42 @@ BOOL CWnd::DestroyWindow() {
     return destroyWindow(h);
 }
 
+BOOL CWnd::CreateAttached(CREATESTRUCT cs, CWnd* parent) {
+    registerControlClasses();
+    if (m_hWnd)
+        return FALSE;
+    if (parent)
+        cs.parent = parent->m_hWnd;
+    if (!PreCreateWindow(cs))
+        return FALSE;
+    // Attach in the creation hook, so that WM_CREATE already reaches this object.
+    HHOOK hook = 0;
+    bool attached = false;
+    const CFont& font = cs.parent ? windowFont(cs.parent) : dialogFont();
+    hook = setWindowsHookEx(
+        WH_CBT,
+        [&](int code, WPARAM w, LPARAM l) -> LRESULT {
+            if (code != HCBT_CREATEWND || attached)
+                return callNextHookEx(hook, code, w, l);
+            attached = true;
+            unhookWindowsHookEx(hook);
+            HWND h = static_cast<HWND>(w);
+            setWindowFont(h, font);
+            SubclassWindow(h);
+            return 0;
+        },
+        currentThreadId());
+    HWND h = createWindowEx(cs.exStyle, cs.className, cs.name, cs.style, cs.x, cs.y, cs.cx, cs.cy, cs.parent,
+                            cs.id, cs.createParams);
+    if (!attached)
+        unhookWindowsHookEx(hook);
+    return h != 0;
+}
+
+int CWnd::OnCreate(CREATESTRUCT*) {
+    return static_cast<int>(Default());
+}
+
 LRESULT CWnd::Default() {
     if (tMessages.empty())
         return 0;
@@ -229,6 +265,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CPoint pt(lParam);
     switch (message) {
+    case WM_CREATE:
+        return OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam));
     case WM_COMMAND:
         if (OnCommand(wParam, lParam))
             return 0;

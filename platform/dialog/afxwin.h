@@ -69,6 +69,8 @@ constexpr UINT SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NORED
 constexpr UINT TPM_LEFTALIGN = 0, TPM_RIGHTBUTTON = 2, TPM_RETURNCMD = 0x100, MF_STRING = 0, MF_ENABLED = 0,
                MF_SEPARATOR = 0x800, MF_POPUP = 0x10, MF_GRAYED = 1, MF_CHECKED = 8, MF_BYCOMMAND = 0,
                MF_BYPOSITION = 0x400;
+constexpr UINT TPM_CENTERALIGN = 4, TPM_RIGHTALIGN = 8, TPM_TOPALIGN = 0, TPM_BOTTOMALIGN = 0x20,
+               MF_OWNERDRAW = 0x100, MFT_RADIOCHECK = 0x200;
 
 class CDataExchange;
 class CMenu;
@@ -99,6 +101,9 @@ class CWnd {
     virtual BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect,
                         CWnd* parent, UINT id);
     virtual BOOL DestroyWindow();
+    // Creates the window with this object attached before WM_CREATE, after PreCreateWindow
+    // (frames, views and bars need their own OnCreate).
+    BOOL CreateAttached(CREATESTRUCT cs, CWnd* parent);
 
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL PreTranslateMessage(MSG* msg);
@@ -108,6 +113,9 @@ class CWnd {
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void PostNcDestroy() {}
     virtual void DoDataExchange(CDataExchange*) {}
+    // Windows made for an object through CreateAttached (frames, views, bars) see these two.
+    virtual BOOL PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+    virtual int OnCreate(CREATESTRUCT* cs);
 
     // Handlers (default: Default()).
     virtual void OnPaint();
@@ -500,6 +508,7 @@ class CMenu {
         UINT_PTR id = 0;
         CString text;
         std::shared_ptr<CMenu> popup;
+        std::uintptr_t data = 0; // of an MF_OWNERDRAW item
     };
     BOOL CreatePopupMenu();
     // From the current resource module; FALSE when it is missing or damaged.
@@ -508,6 +517,8 @@ class CMenu {
     int EnableMenuItem(UINT item, UINT flags);
     BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const char* text = nullptr);
     BOOL AppendPopup(const char* text, std::shared_ptr<CMenu> popup);
+    // An MF_OWNERDRAW item: its owner measures (WM_MEASUREITEM) and draws it (WM_DRAWITEM) with `data`.
+    BOOL AppendOwnerDrawItem(UINT flags, UINT_PTR id, std::uintptr_t data);
     CMenu* GetSubMenu(int position) const;
     int GetMenuItemCount() const { return static_cast<int>(items_.size()); }
     const std::vector<Item>& items() const { return items_; }
@@ -515,6 +526,11 @@ class CMenu {
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* = nullptr);
     // The command the next TrackPopupMenu of this thread answers.
     static void SetScriptedChoice(UINT_PTR id);
+    // The picture of the next menu tracked on this thread (the menu as shown, owner-drawn items by their
+    // owner).
+    static void SetScriptedPicture(const std::filesystem::path& png);
+    // Paints the menu as it drops down (items, checks, radio bullets, separators) into a new image.
+    bool PaintTo(CBitmap& out, CWnd* owner) const;
 
   private:
     bool created_ = false;

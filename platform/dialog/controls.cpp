@@ -1727,6 +1727,7 @@ void registerControlClasses() {
         registerClass(WNDCLASS{"SysHeader32", withState<headerProc>, 0});
         registerClass(WNDCLASS{"tooltips_class32", withState<toolTipProc>, 0});
         registerClass(WNDCLASS{"#32770", withState<dialogClassProc>, 0});
+        registerMoreControlClasses();
     });
 }
 
@@ -1957,6 +1958,10 @@ const CFont& windowFont(HWND h) {
 
 void setWindowFont(HWND h, const CFont& font) {
     sendMessage(h, WM_SETFONT, 0, reinterpret_cast<LPARAM>(&font));
+}
+
+LRESULT commonControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    return commonProc(h, stateOf(h).get(), msg, w, l);
 }
 
 // --- painting entry points -------------------------------------------------------

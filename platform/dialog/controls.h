@@ -341,6 +341,11 @@ bool saveWindowPicture(HWND h, const std::filesystem::path& png);
 // The classic painting of the standard classes, for a procedure that paints
 // part itself and leaves the rest to the class (or paints nothing of its own).
 void paintStandardControl(HWND h, CDC& dc);
+// What every class here does with the messages it leaves (texts, fonts, context menus, painting),
+// for the procedures of classes kept in other files.
+LRESULT commonControlProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+// Registers the classes of the other files (tree views, tool bars, frames, splitters).
+void registerMoreControlClasses();
 
 } // namespace plat
 

@@ -215,6 +215,18 @@ bool CBitmap::CreateBitmap(int width, int height, COLORREF fill) {
     return true;
 }
 
+bool CBitmap::CreateTransparent(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+    DeleteObject();
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        DeleteObject();
+        return false;
+    }
+    return true;
+}
+
 bool CBitmap::LoadPng(std::span<const std::byte> png) {
     struct Cursor {
         std::span<const std::byte> rest;

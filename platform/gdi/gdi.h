@@ -186,6 +186,8 @@ class CBitmap {
     CBitmap& operator=(CBitmap&& o) noexcept;
 
     bool CreateBitmap(int width, int height, COLORREF fill = RGB(255, 255, 255));
+    // An image with an alpha channel, wholly transparent (icons and image lists draw through it).
+    bool CreateTransparent(int width, int height);
     // PNG bytes (untrusted: a damaged image gives false).
     bool LoadPng(std::span<const std::byte> png);
     bool LoadPngFile(const std::filesystem::path& file);

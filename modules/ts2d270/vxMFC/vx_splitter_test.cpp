@@ -1,0 +1,299 @@
+// The splitter-frame kit: panes made from a layout tree inside a host window,
+// hidden panes without a cell, sizes applied and read back after a drag,
+// updates broadcast, and teardown with the frame.
+
+#include "modules/ts2d270/vxMFC/vx_splitter.h"
+
+#include "tests/support/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace plat;
+using namespace vxMFC;
+
+namespace {
+
+// What the test panes saw, by their layout node.
+struct Seen {
+    int initial = 0, updates = 0;
+    CView* lastSender = nullptr;
+};
+std::map<const vxSplitterLayout*, Seen> gSeen;
+int gAlive = 0;
+
+class TestPane : public CView {
+  public:
+    TestPane() { ++gAlive; }
+    ~TestPane() override { --gAlive; }
+    int OnCreate(CREATESTRUCT* cs) override {
+        if (CView::OnCreate(cs) == -1)
+            return -1;
+        node = LayoutOf(cs);
+        return 0;
+    }
+    void OnInitialUpdate() override { ++gSeen[node].initial; }
+    void OnUpdate(CView* sender, LPARAM, void*) override {
+        ++gSeen[node].updates;
+        gSeen[node].lastSender = sender;
+    }
+    void OnDestroy() override {
+        if (node)
+            node->SetWindow(nullptr);
+        CView::OnDestroy();
+    }
+    vxSplitterLayout* node = nullptr;
+};
+
+#define TEST_PANE(name)                                                                                      \
+    class name : public TestPane {                                                                           \
+        DECLARE_DYNCREATE(name)                                                                              \
+    };                                                                                                       \
+    IMPLEMENT_DYNCREATE(name, CView)
+TEST_PANE(TreePane)
+TEST_PANE(ListPane)
+TEST_PANE(PreviewPane)
+TEST_PANE(DetailsPane)
+TEST_PANE(FormPane)
+
+// A pane whose window refuses to be created.
+class RefusingPane : public CView {
+    DECLARE_DYNCREATE(RefusingPane)
+  public:
+    int OnCreate(CREATESTRUCT*) override { return -1; }
+};
+IMPLEMENT_DYNCREATE(RefusingPane, CView)
+
+class Doc : public vxSplitterFrameDoc {
+  public:
+    explicit Doc(bool* deleted) : deleted_(deleted) {}
+    ~Doc() override { *deleted_ = true; }
+
+  private:
+    bool* deleted_;
+};
+
+// The browser's shape: a tree beside a column of four, two of them hidden as asked.
+struct Layout {
+    vxSplitterLayout *tree, *list, *preview, *details, *form, *column, *whole;
+    Layout(bool hideList, bool hideDetails, const CRuntimeClass* formClass = RUNTIME_CLASS(FormPane)) {
+        tree = new vxSplitterLayout(0, RUNTIME_CLASS(TreePane), 0);
+        list = new vxSplitterLayout(0, RUNTIME_CLASS(ListPane), 0);
+        preview = new vxSplitterLayout(0, RUNTIME_CLASS(PreviewPane), 0);
+        details = new vxSplitterLayout(0, RUNTIME_CLASS(DetailsPane), 0);
+        form = new vxSplitterLayout(0, formClass, 0);
+        column = new vxSplitterLayout(1, list, preview, details, form, nullptr);
+        whole = new vxSplitterLayout(0, tree, column, nullptr);
+        list->hidden = hideList;
+        details->hidden = hideDetails;
+        tree->size = 150;
+        list->size = 60;
+        preview->size = 120;
+        details->size = 40;
+        form->size = 80;
+        list->minimum = 10;
+    }
+};
+
+class Host {
+  public:
+    Host() {
+        CBrush face(GetSysColor(COLOR_BTNFACE));
+        CString cls = AfxRegisterWndClass(0, 0, &face);
+        wnd.CreateEx(0, cls.c_str(), "host", WS_POPUP, RECT{0, 0, 600, 400}, nullptr, 0);
+    }
+    CWnd wnd;
+};
+
+CSplitterWnd& splitterOf(CWnd* pane) {
+    auto* view = dynamic_cast<vxSplitterView*>(pane);
+    EXPECT_NE(view, nullptr);
+    return view->Splitter();
+}
+
+std::vector<int> rowSizes(CSplitterWnd& s) {
+    std::vector<int> out;
+    for (int r = 0; r < s.GetRowCount(); ++r) {
+        int cur = 0, min = 0;
+        s.GetRowInfo(r, cur, min);
+        out.push_back(cur);
+    }
+    return out;
+}
+
+} // namespace
+
+// A column of four with two hidden gets a splitter of two rows, which take the visible children's sizes;
+// the panes know their nodes, the frame and the layout find them, and a hidden class is not found.
+TEST(SplitterKit, HiddenPanesGetNoCell) {
+    vxtest::TempRuntimeRoot root;
+    gSeen.clear();
+    Host host;
+    Layout l(true, true);
+    auto* frame = new vxSplitterFrame;
+    ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+    EXPECT_FALSE(frame->IsWindowVisible());
+    frame->ShowFrame(true);
+    EXPECT_TRUE(frame->IsWindowVisible());
+
+    CSplitterWnd& outer = splitterOf(l.whole->window);
+    EXPECT_EQ(outer.GetRowCount(), 1);
+    EXPECT_EQ(outer.GetColumnCount(), 2);
+    CSplitterWnd& column = splitterOf(l.column->window);
+    ASSERT_EQ(column.GetRowCount(), 2);
+    EXPECT_EQ(column.GetColumnCount(), 1);
+    EXPECT_EQ(column.GetPane(0, 0), l.preview->window);
+    EXPECT_EQ(column.GetPane(1, 0), l.form->window);
+    EXPECT_EQ(l.list->window, nullptr);
+    EXPECT_EQ(l.details->window, nullptr);
+    // The visible rows: the preview its 120, the form the rest of the 400 - 2 * 2 - 7.
+    EXPECT_EQ(rowSizes(column), (std::vector<int>{120, 400 - 4 - 4 - 7 - 120}));
+    int width = 0, min = 0;
+    outer.GetColumnInfo(0, width, min);
+    EXPECT_EQ(width, 150);
+
+    EXPECT_EQ(frame->FindPane(RUNTIME_CLASS(TreePane)), l.tree->window);
+    EXPECT_EQ(frame->FindPane(RUNTIME_CLASS(FormPane)), l.form->window);
+    EXPECT_EQ(frame->FindPane(RUNTIME_CLASS(ListPane)), nullptr);
+    EXPECT_EQ(frame->FindPane(RUNTIME_CLASS(vxSplitterView)), l.whole->window);
+    EXPECT_EQ(dynamic_cast<TestPane*>(l.form->window)->node, l.form);
+    EXPECT_EQ(l.form->frame, frame);
+    EXPECT_EQ(l.preview->frame, frame);
+    host.wnd.DestroyWindow();
+    EXPECT_EQ(gAlive, 0);
+}
+
+// Every pane gets its initial update from SetDocument, an update from every other pane's change but not
+// from its own, and no document when the frame goes; the frame deletes the document it owns.
+TEST(SplitterKit, UpdatesAndTeardown) {
+    vxtest::TempRuntimeRoot root;
+    gSeen.clear();
+    Host host;
+    Layout l(false, false);
+    auto* frame = new vxSplitterFrame;
+    ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+    bool deleted = false;
+    frame->SetDocument(new Doc(&deleted));
+    for (auto* n : {l.tree, l.list, l.preview, l.details, l.form})
+        EXPECT_EQ(gSeen[n].initial, 1);
+    auto* sender = dynamic_cast<CView*>(l.list->window);
+    frame->NotifyChange(sender);
+    EXPECT_EQ(gSeen[l.list].updates, 0);
+    for (auto* n : {l.tree, l.preview, l.details, l.form}) {
+        EXPECT_EQ(gSeen[n].updates, 1);
+        EXPECT_EQ(gSeen[n].lastSender, sender);
+    }
+    EXPECT_EQ(gAlive, 5);
+    host.wnd.DestroyWindow(); // the frame, its panes and the document go with the host
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(gSeen[l.tree].initial, 2); // once more, without a document
+    EXPECT_EQ(gAlive, 0);
+}
+
+// A document the frame does not own outlives it.
+TEST(SplitterKit, DocumentNotOwnedStays) {
+    vxtest::TempRuntimeRoot root;
+    Host host;
+    auto* frame = new vxSplitterFrame;
+    ASSERT_TRUE(frame->CreateInDialog(Layout(false, false).whole, &host.wnd));
+    bool deleted = false;
+    Doc doc(&deleted);
+    frame->SetOwnsDocument(false);
+    frame->SetDocument(&doc);
+    EXPECT_EQ(frame->GetDocument(), &doc);
+    host.wnd.DestroyWindow();
+    EXPECT_FALSE(deleted);
+}
+
+// A bar dragged by the mouse changes the sizes that ReadPaneSizes returns; ApplyPaneSizes with those
+// nodes in a new frame restores them.
+TEST(SplitterKit, DraggedSizesReadAndRestored) {
+    vxtest::TempRuntimeRoot root;
+    Host host;
+    Layout l(false, true);
+    auto* frame = new vxSplitterFrame;
+    ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+    CSplitterWnd& column = splitterOf(l.column->window);
+    CSplitterWnd& outer = splitterOf(l.whole->window);
+    ASSERT_EQ(rowSizes(column).size(), 3u);
+    EXPECT_EQ(rowSizes(column)[0], 60);
+    // The bar under the list (rows 2..62, bar 62..69) dragged 25 down, the tree's bar 30 left.
+    column.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 64));
+    column.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 89));
+    column.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 89));
+    outer.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(154, 100));
+    outer.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(124, 100));
+    EXPECT_EQ(rowSizes(column)[0], 85);
+    l.whole->ReadPaneSizes(&outer, false);
+    EXPECT_EQ(l.tree->size, 120);
+    EXPECT_EQ(l.list->size, 85);
+    EXPECT_EQ(l.list->minimum, 10);
+    EXPECT_EQ(l.preview->size, 120);
+    int keptList = l.list->size, keptPreview = l.preview->size, keptTree = l.tree->size;
+    host.wnd.DestroyWindow();
+
+    // A dragged bar below a row's minimum collapses that row.
+    Host again;
+    Layout m(false, true);
+    m.tree->size = keptTree;
+    m.list->size = keptList;
+    m.preview->size = keptPreview;
+    auto* second = new vxSplitterFrame;
+    ASSERT_TRUE(second->CreateInDialog(m.whole, &again.wnd));
+    CSplitterWnd& column2 = splitterOf(m.column->window);
+    EXPECT_EQ(rowSizes(column2)[0], 85);
+    EXPECT_EQ(rowSizes(column2)[1], 120);
+    int tree = 0, min = 0;
+    splitterOf(m.whole->window).GetColumnInfo(0, tree, min);
+    EXPECT_EQ(tree, 120);
+    column2.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 88));
+    column2.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 10));
+    EXPECT_EQ(rowSizes(column2)[0], 0);
+    again.wnd.DestroyWindow();
+}
+
+// A pane that refuses its creation leaves its cell empty and its node without a window; the sizing walks
+// skip it, so the next pane's size goes to the next row.
+TEST(SplitterKit, RefusedPaneLeavesItsCellEmpty) {
+    vxtest::TempRuntimeRoot root;
+    Host host;
+    Layout l(false, true, RUNTIME_CLASS(RefusingPane));
+    std::swap(l.form->paneClass, l.list->paneClass); // the list refuses, the form is a test pane
+    auto* frame = new vxSplitterFrame;
+    ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+    CSplitterWnd& column = splitterOf(l.column->window);
+    ASSERT_EQ(column.GetRowCount(), 3);
+    EXPECT_EQ(column.GetPane(0, 0), nullptr);
+    EXPECT_EQ(l.list->window, nullptr);
+    EXPECT_EQ(column.GetPane(1, 0), l.preview->window);
+    l.preview->size = 33;
+    l.column->ApplyPaneSizes(&column, true);
+    column.RecalcLayout();
+    EXPECT_EQ(rowSizes(column)[0], 33); // the walk's index counts only panes that exist
+    host.wnd.DestroyWindow();
+}
+
+// Showing a hidden pane: the column's splitter is made again with one row more.
+TEST(SplitterKit, RecreatedColumnShowsAHiddenPane) {
+    vxtest::TempRuntimeRoot root;
+    gSeen.clear();
+    Host host;
+    Layout l(true, true);
+    auto* frame = new vxSplitterFrame;
+    ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+    auto* column = dynamic_cast<vxSplitterView*>(l.column->window);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->Splitter().GetRowCount(), 2);
+    l.details->hidden = 0;
+    ASSERT_TRUE(column->RecreateSplitter());
+    EXPECT_EQ(column->Splitter().GetRowCount(), 3);
+    EXPECT_EQ(column->Splitter().GetPane(1, 0), l.details->window);
+    EXPECT_NE(l.details->window, nullptr);
+    EXPECT_EQ(rowSizes(column->Splitter())[1], 40);
+    EXPECT_EQ(gAlive, 4);
+    host.wnd.DestroyWindow();
+    EXPECT_EQ(gAlive, 0);
+}
