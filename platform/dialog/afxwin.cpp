@@ -13,6 +13,10 @@
 #include <mutex>
 
 namespace plat {
+
+// The picture of the next tracked menu, when a script asked for one (menu.cpp).
+void takeScriptedMenuPicture(const CMenu& menu, CWnd* owner);
+
 namespace {
 
 std::mutex gMapMutex;
@@ -834,6 +838,13 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const char* text) {
     return TRUE;
 }
 
+BOOL CMenu::AppendOwnerDrawItem(UINT flags, UINT_PTR id, std::uintptr_t data) {
+    if (!created_)
+        return FALSE;
+    items_.push_back(Item{flags | MF_OWNERDRAW, id, "", nullptr, data});
+    return TRUE;
+}
+
 BOOL CMenu::AppendPopup(const char* text, std::shared_ptr<CMenu> popup) {
     if (!created_ || !popup)
         return FALSE;
@@ -859,6 +870,7 @@ void CMenu::SetScriptedChoice(UINT_PTR id) {
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
     UINT_PTR choice = std::exchange(tMenuChoice, 0);
+    takeScriptedMenuPicture(*this, owner);
     // Only an enabled command reached through enabled pop-ups can be chosen.
     std::function<bool(const CMenu&)> offers = [&](const CMenu& m) {
         for (const Item& i : m.items_) {

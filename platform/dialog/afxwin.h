@@ -69,6 +69,12 @@ constexpr UINT SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NORED
 constexpr UINT TPM_LEFTALIGN = 0, TPM_RIGHTBUTTON = 2, TPM_RETURNCMD = 0x100, MF_STRING = 0, MF_ENABLED = 0,
                MF_SEPARATOR = 0x800, MF_POPUP = 0x10, MF_GRAYED = 1, MF_CHECKED = 8, MF_BYCOMMAND = 0,
                MF_BYPOSITION = 0x400;
+constexpr UINT WM_MEASUREITEM = 0x002C, ODT_MENU = 1, ODS_CHECKED = 8;
+// What WM_MEASUREITEM's lParam points to: the owner sets the item's width and height.
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0, CtlID = 0, itemID = 0, itemWidth = 0, itemHeight = 0;
+    std::uintptr_t itemData = 0;
+};
 constexpr UINT TPM_CENTERALIGN = 4, TPM_RIGHTALIGN = 8, TPM_TOPALIGN = 0, TPM_BOTTOMALIGN = 0x20,
                MF_OWNERDRAW = 0x100, MFT_RADIOCHECK = 0x200;
 
@@ -201,6 +207,12 @@ class CWnd {
     void SetDlgItemText(int id, const char* text);
     int GetDlgItemText(int id, CString& out) const;
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    // Whether controls below this window have their tips asked of it (TTN_NEEDTEXTA with TTF_IDISHWND).
+    BOOL EnableToolTips(BOOL enable = TRUE) {
+        toolTips_ = enable != 0;
+        return TRUE;
+    }
+    bool ToolTipsEnabled() const { return toolTips_; }
     // A picture of the window as it looks (see controls.h).
     bool SavePicture(const std::filesystem::path& png) const { return saveWindowPicture(m_hWnd, png); }
 
@@ -208,6 +220,7 @@ class CWnd {
     WNDPROC oldProc_;
     bool subclassed_ = false;
     bool temporary_ = false;
+    bool toolTips_ = false;
 
   private:
     friend LRESULT callWindowProcOf(CWnd*, HWND, UINT, WPARAM, LPARAM);

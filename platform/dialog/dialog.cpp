@@ -2,6 +2,7 @@
 
 #include "platform/dialog/afxwin.h"
 #include "platform/dialog/propsheet.h"
+#include "platform/dialog/toolbar.h"
 
 #include "platform/ini/profile.h"
 #include "platform/os/os.h"
@@ -496,12 +497,21 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
                 why = "no control has the focus";
             return f;
         }
-        long long id = 0;
-        if (!parseInt(t[i].text, id)) {
-            why = "bad control id " + t[i].text;
-            return 0;
+        // "a/b/c": control c below control b below control a (panes repeat their ids).
+        HWND h = dialog;
+        std::string_view path = t[i].text;
+        while (h) {
+            size_t slash = path.find('/');
+            long long id = 0;
+            if (!parseInt(std::string(path.substr(0, slash)), id)) {
+                why = "bad control id " + t[i].text;
+                return 0;
+            }
+            h = findControl(h, static_cast<int>(id));
+            if (slash == std::string_view::npos)
+                break;
+            path.remove_prefix(slash + 1);
         }
-        HWND h = findControl(dialog, static_cast<int>(id));
         if (!h)
             why = "no control " + t[i].text;
         return h;
@@ -563,6 +573,10 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
         if (!number(1, id))
             return false;
         CMenu::SetScriptedChoice(static_cast<UINT_PTR>(id));
+        if (t.size() > 2) {
+            fs::path file = text::cp1250ToUtf8(t[2].text);
+            CMenu::SetScriptedPicture(file.is_relative() ? pictureFolder() / file : file);
+        }
         return true;
     }
     if (verb == "picture") {
@@ -735,8 +749,30 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
             postClick(target, WM_LBUTTONDOWN, WM_LBUTTONUP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
             return true;
         }
-        why = "not a list";
+        // Other lists (tree views, tool bars) choose for themselves.
+        ScriptChoice choice;
+        choice.index = byText ? -1 : static_cast<int>(index);
+        choice.text = t[2].text;
+        if (sendMessage(target, WM_SCRIPT_CHOOSE, 0, reinterpret_cast<LPARAM>(&choice)))
+            return true;
+        why = choice.why.empty() ? "not a list" : choice.why;
         return false;
+    }
+    if (verb == "drag" || verb == "hover") {
+        long long x = 0, y = 0, x2 = 0, y2 = 0;
+        if (!number(2, x) || !number(3, y))
+            return false;
+        if (verb == "hover") {
+            std::string tip = requestToolTip(target, POINT{static_cast<int>(x), static_cast<int>(y)});
+            recordDialogEvent(dialog, "tip", text::cp1250ToUtf8(tip));
+            return true;
+        }
+        if (!number(4, x2) || !number(5, y2))
+            return false;
+        postMessage(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<int>(x), static_cast<int>(y)));
+        postMessage(target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<int>(x2), static_cast<int>(y2)));
+        postMessage(target, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<int>(x2), static_cast<int>(y2)));
+        return true;
     }
     if (verb == "click" || verb == "rclick" || verb == "dblclick") {
         if (t.size() >= 4) {

@@ -27,7 +27,9 @@
 // dialog, or "focus" for the control that has the focus):
 //   set <ctl> "<text>"      replace the text as the user would (notifications)
 //   type <ctl> "<text>"     focus it and type the characters (through its filtering)
-//   choose <ctl> <index>|"<text>"  select a list item (combo, list box, list control row)
+//   choose <ctl> <index>|"<text>"  select a list item (combo, list box, list control row; a tree
+//                           view's item by the path of its texts "a/b/c", a tool bar's button by command)
+// A <ctl> may be a path of ids "a/b/c": control c below b below a (the panes of a frame repeat ids).
 //   click <ctl> [<x> <y>]   a button click, or a left click at a point of its client area
 //   rclick <ctl> <x> <y>    a right click
 //   dblclick <ctl> <x> <y>
@@ -37,7 +39,9 @@
 //   drop <ctl>              open a combo box's list
 //   scroll <ctl> up|down    scroll a list one line
 //   focus <ctl>
-//   menu <id>               the command the next pop-up menu answers
+//   menu <id> ["<file.png>"]  the command the next pop-up menu answers (and a picture of that menu)
+//   drag <ctl> <x> <y> <x2> <y2>  press the left button at a point, move to another and let go
+//   hover <ctl> <x> <y>     rest the pointer there: the tip shown is recorded ("tip")
 //   resize <cx> <cy>        drag the dialog's frame to that window size (its minimum tracking size holds)
 //   wait <ms>               let timers and posted messages run
 //   picture "<file.png>"    save a picture of the dialog (relative names go to
@@ -121,6 +125,15 @@ std::intptr_t dialogBoxParam(ResourceHandle module, unsigned id, HWND owner, DLG
                              LPARAM initParam = 0);
 // Template id a dialog was made from (0 for none).
 unsigned dialogTemplateId(HWND dialog);
+
+// A script's choose step for a control of another class: WM_SCRIPT_CHOOSE with lParam a ScriptChoice*;
+// nonzero when the control chose (else `why` may say why not).
+constexpr UINT WM_SCRIPT_CHOOSE = WM_USER + 0x3F1;
+struct ScriptChoice {
+    int index = -1;   // -1: by text
+    std::string text; // CP1250
+    std::string why;
+};
 
 // The control with that id anywhere below a window (depth first), or 0.
 HWND findControl(HWND root, int id);

@@ -228,6 +228,10 @@ void CFrameWnd::PostNcDestroy() {
 
 namespace plat {
 
-void registerMoreControlClasses() {}
+void registerToolbarClass();
+
+void registerMoreControlClasses() {
+    registerToolbarClass();
+}
 
 } // namespace plat
