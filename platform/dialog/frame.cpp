@@ -229,9 +229,11 @@ void CFrameWnd::PostNcDestroy() {
 namespace plat {
 
 void registerToolbarClass();
+void registerTreeViewClass();
 
 void registerMoreControlClasses() {
     registerToolbarClass();
+    registerTreeViewClass();
 }
 
 } // namespace plat

@@ -1,5 +1,6 @@
 #include "platform/dialog/toolbar.h"
 
+#include "platform/dialog/dialog.h"
 #include "platform/text/ascii.h"
 
 #include <algorithm>
@@ -362,6 +363,20 @@ LRESULT toolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (b->pressed < 0)
             showTip(h, *b, hitTest(*b, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}));
         return 0;
+    case WM_SCRIPT_CHOOSE: {
+        // A script presses the button of that command, as a click in its middle.
+        auto* choice = reinterpret_cast<ScriptChoice*>(l);
+        int i = choice->index >= 0 ? indexOf(*b, choice->index) : -1;
+        if (i < 0) {
+            choice->why = "no button " + choice->text;
+            return 0;
+        }
+        RECT r = itemRect(*b, i);
+        LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        toolbarProc(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        toolbarProc(h, WM_LBUTTONUP, 0, at);
+        return 1;
+    }
     case WM_COMMAND:
     case WM_NOTIFY:
         // From controls on the bar, or a tip nobody over the bar answered: the parent's.

@@ -200,6 +200,13 @@ TEST(VxToolBar, CommandsOfClicksAndTheDropDown) {
     b.frame.commands.clear();
     b.click(30005);
     EXPECT_TRUE(b.frame.commands.empty());
+    // A script's choose presses the button of a command.
+    ScriptChoice choice;
+    choice.index = 30004;
+    EXPECT_TRUE(b.bar.SendMessage(WM_SCRIPT_CHOOSE, 0, reinterpret_cast<LPARAM>(&choice)));
+    choice.index = 30009;
+    EXPECT_FALSE(b.bar.SendMessage(WM_SCRIPT_CHOOSE, 0, reinterpret_cast<LPARAM>(&choice)));
+    EXPECT_EQ(b.frame.commands, (std::vector<int>{30004}));
 }
 
 // Two drop-downs without a fixed command get 0xFFE0 and 0xFFE1 in bar order; a current index out of range
@@ -284,7 +291,7 @@ TEST(VxToolBar, HandlersOfTheBarsCommands) {
 TEST(VxToolBar, DropDownMenuPictures) {
     Bar b;
     ASSERT_TRUE(b.create(browserButtons(1, true)));
-    auto texts = pictureFolder() / "vx_toolbar_menu.png";
+    auto texts = vxtest::buildDir() / "pictures" / "vx_toolbar_menu.png";
     CMenu::SetScriptedPicture(texts);
     CMenu::SetScriptedChoice(0);
     b.click(30003);
@@ -299,7 +306,7 @@ TEST(VxToolBar, DropDownMenuPictures) {
 
     auto* list = dynamic_cast<vxToolBar::buttonDropDown*>(b.bar.Buttons()->buttons[3]);
     list->menuIcons = 1;
-    auto icons = pictureFolder() / "vx_toolbar_menu_icons.png";
+    auto icons = vxtest::buildDir() / "pictures" / "vx_toolbar_menu_icons.png";
     CMenu::SetScriptedPicture(icons);
     CMenu::SetScriptedChoice(0);
     b.click(30003);
