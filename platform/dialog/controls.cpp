@@ -960,7 +960,17 @@ void listChangeState(HWND h, State& s, int row, UINT state, UINT mask) {
     notify(h, nm.hdr);
 }
 
+LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+
+// Icon views, image lists and texts given on demand are added in listview.cpp.
 LRESULT listViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    LRESULT result = 0;
+    if (listViewExtension(h, msg, w, l, listViewBaseProc, result))
+        return result;
+    return listViewBaseProc(h, msg, w, l);
+}
+
+LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     auto s = stateOf(h);
     if (!s)
         return commonProc(h, nullptr, msg, w, l);
@@ -1070,6 +1080,14 @@ LRESULT listViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
                 r.cells.insert(r.cells.begin() + index, std::string());
         return index;
     }
+    case LVM_DELETECOLUMN:
+        if (w >= s->columns.size())
+            return 0;
+        s->columns.erase(s->columns.begin() + static_cast<std::ptrdiff_t>(w));
+        for (Row& r : s->rows)
+            if (r.cells.size() > w && r.cells.size() > 1)
+                r.cells.erase(r.cells.begin() + static_cast<std::ptrdiff_t>(w));
+        return 1;
     case LVM_GETCOLUMNA: {
         if (w >= s->columns.size())
             return 0;

@@ -158,7 +158,7 @@ constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4, LVM_GETITEMA = LVM_FIRST + 5, L
                LVM_GETHEADER = LVM_FIRST + 31, LVM_GETTOPINDEX = LVM_FIRST + 39,
                LVM_SETITEMSTATE = LVM_FIRST + 43, LVM_GETITEMSTATE = LVM_FIRST + 44,
                LVM_GETITEMTEXTA = LVM_FIRST + 45, LVM_SETITEMTEXTA = LVM_FIRST + 46,
-               LVM_SUBITEMHITTEST = LVM_FIRST + 57;
+               LVM_SUBITEMHITTEST = LVM_FIRST + 57, LVM_DELETECOLUMN = LVM_FIRST + 28;
 constexpr UINT LVIF_TEXT = 1, LVIF_PARAM = 4, LVIF_STATE = 8, LVIS_FOCUSED = 1, LVIS_SELECTED = 2;
 constexpr UINT LVCF_FMT = 1, LVCF_WIDTH = 2, LVCF_TEXT = 4;
 constexpr int LVNI_ALL = 0, LVNI_FOCUSED = 1, LVNI_SELECTED = 2;
@@ -244,6 +244,8 @@ struct LVITEM {
     UINT state = 0, stateMask = 0;
     std::string text; // in and out (replaces the platform's pointer and size)
     LPARAM lParam = 0;
+    int iImage = 0;            // LVIF_IMAGE (listview.h)
+    bool textCallback = false; // LPSTR_TEXTCALLBACK: the owner gives the texts on demand (listview.h)
 };
 struct NMLVDISPINFO {
     NMHDR hdr;
@@ -346,6 +348,10 @@ void paintStandardControl(HWND h, CDC& dc);
 LRESULT commonControlProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 // Registers the classes of the other files (tree views, tool bars, frames, splitters).
 void registerMoreControlClasses();
+// What listview.cpp adds to the list control: true when it handled the message (its answer in `result`);
+// `base` is the control's own procedure.
+bool listViewExtension(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT (*base)(HWND, UINT, WPARAM, LPARAM),
+                       LRESULT& result);
 
 } // namespace plat
 

@@ -123,7 +123,6 @@ void CView::PostNcDestroy() {
     delete this;
 }
 
-IMPLEMENT_DYNCREATE(CListView, CView)
 IMPLEMENT_DYNCREATE(CEditView, CView)
 
 BOOL CEditView::PreCreateWindow(CREATESTRUCT& cs) {

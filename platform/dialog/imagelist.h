@@ -21,6 +21,8 @@ constexpr UINT ILD_NORMAL = 0, ILD_TRANSPARENT = 1, ILD_BLEND50 = 4, ILD_SELECTE
 
 class CImageList;
 using HIMAGELIST = CImageList*;
+// An item's image that its owner gives on demand (tree and list views).
+constexpr int I_IMAGECALLBACK = -1;
 
 // An icon: an image with alpha, owned by whoever loaded it until DestroyIcon.
 using HICON = CBitmap*;
