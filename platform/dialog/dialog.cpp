@@ -1000,6 +1000,26 @@ HWND findControl(HWND root, int id) {
     return 0;
 }
 
+bool createDialogControls(HWND h, const DialogTemplate& t, const CFont& font) {
+    for (const auto& item : t.items) {
+        RECT ir = mapDialogRect(t, RECT{item.x, item.y, item.x + item.cx, item.y + item.cy});
+        int ih = ir.bottom - ir.top;
+        std::string cls = item.className;
+        const std::string lc = text::asciiLower(cls);
+        // A combo box's template height includes its dropped list; the window is as high as its edit field.
+        if ((lc == "combobox" || lc == "comboboxex32") && (item.style & 3) != CBS_SIMPLE)
+            ih = std::min(ih, dialogBaseUnits(font).cy + 8);
+        HWND c = createWindowEx(item.exStyle, cls, item.text, item.style | WS_CHILD, ir.left, ir.top,
+                                ir.right - ir.left, ih, h, item.id);
+        if (!c) {
+            std::fprintf(stderr, "dialog: cannot create control %d of class %s\n", item.id, cls.c_str());
+            return false;
+        }
+        setWindowFont(c, font);
+    }
+    return true;
+}
+
 HWND createDialogIndirect(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM initParam,
                           unsigned templateId, const std::function<void(HWND)>& created) {
     registerControlClasses();
@@ -1060,22 +1080,9 @@ HWND createDialogIndirect(const DialogTemplate& t, HWND owner, DLGPROC proc, LPA
     setWindowFont(h, font);
     if (created)
         created(h);
-    for (const auto& item : t.items) {
-        RECT ir = mapDialogRect(t, RECT{item.x, item.y, item.x + item.cx, item.y + item.cy});
-        int ih = ir.bottom - ir.top;
-        std::string cls = item.className;
-        const std::string lc = text::asciiLower(cls);
-        // A combo box's template height includes its dropped list; the window is as high as its edit field.
-        if ((lc == "combobox" || lc == "comboboxex32") && (item.style & 3) != CBS_SIMPLE)
-            ih = std::min(ih, dialogBaseUnits(font).cy + 8);
-        HWND c = createWindowEx(item.exStyle, cls, item.text, item.style | WS_CHILD, ir.left, ir.top,
-                                ir.right - ir.left, ih, h, item.id);
-        if (!c) {
-            std::fprintf(stderr, "dialog: cannot create control %d of class %s\n", item.id, cls.c_str());
-            destroyWindow(h);
-            return 0;
-        }
-        setWindowFont(c, font);
+    if (!createDialogControls(h, t, font)) {
+        destroyWindow(h);
+        return 0;
     }
     LRESULT focus = sendMessage(h, WM_INITDIALOG, 0, initParam);
     if (focus && isWindow(h)) {

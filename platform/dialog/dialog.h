@@ -108,6 +108,9 @@ using DLGPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 // controls), for a framework object to attach. 0 on failure.
 HWND createDialogIndirect(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM initParam = 0,
                           unsigned templateId = 0, const std::function<void(HWND)>& created = {});
+// Creates the template's controls in a window (a dialog's, or a form view's) in the template's font; false
+// when one cannot be made.
+bool createDialogControls(HWND h, const DialogTemplate& t, const CFont& font);
 // Ends a modal dialog: the loop returns `result` and destroys the dialog.
 bool endDialog(HWND dialog, std::intptr_t result);
 bool isDialogEnded(HWND dialog);

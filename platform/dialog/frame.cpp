@@ -1,5 +1,7 @@
 #include "platform/dialog/frame.h"
 
+#include "platform/dialog/dialog.h"
+
 #include "platform/text/ascii.h"
 
 #include <cstdio>
@@ -39,6 +41,21 @@ LRESULT frameworkClassProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
+// What CreateAttached is given for a window of this class, name, style and place.
+CREATESTRUCT createStruct(const char* className, const char* windowName, DWORD style, const RECT& rect,
+                          void* context) {
+    CREATESTRUCT cs;
+    cs.className = className ? className : "";
+    cs.name = windowName ? windowName : "";
+    cs.style = style;
+    cs.x = rect.left;
+    cs.y = rect.top;
+    cs.cx = rect.right - rect.left;
+    cs.cy = rect.bottom - rect.top;
+    cs.createParams = context;
+    return cs;
+}
+
 } // namespace
 
 bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const {
@@ -72,16 +89,8 @@ CView::~CView() = default;
 
 BOOL CView::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
                    UINT id, CCreateContext* context) {
-    CREATESTRUCT cs;
-    cs.className = className ? className : "";
-    cs.name = windowName ? windowName : "";
-    cs.style = style | WS_CHILD;
-    cs.x = rect.left;
-    cs.y = rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.cy = rect.bottom - rect.top;
+    CREATESTRUCT cs = createStruct(className, windowName, style | WS_CHILD, rect, context);
     cs.id = static_cast<LPARAM>(id);
-    cs.createParams = context;
     return CreateAttached(cs, parent);
 }
 
@@ -130,6 +139,40 @@ BOOL CEditView::PreCreateWindow(CREATESTRUCT& cs) {
     return PreCreateWindowAs(cs, "Edit");
 }
 
+const CRuntimeClass CFormView::classCFormView{"CFormView", nullptr, &CView::classCView, &typeid(CFormView)};
+
+CFormView::~CFormView() = default;
+
+BOOL CFormView::Create(const char*, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
+                       UINT id, CCreateContext* context) {
+    auto t = loadDialogTemplate(nullptr, templateId_);
+    if (!t)
+        return FALSE;
+    RECT size = mapDialogRect(*t, RECT{0, 0, t->cx, t->cy});
+    totalSize_ = SIZE{size.right, size.bottom};
+    // A child of the frame's pane: the template's popup and frame styles do not apply.
+    DWORD own = t->style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE |
+                             WS_DLGFRAME | WS_BORDER);
+    CREATESTRUCT cs = createStruct("#32770", windowName, own | style | WS_CHILD, rect, context);
+    cs.id = static_cast<LPARAM>(id);
+    if (!CreateAttached(cs, parent))
+        return FALSE;
+    CFont font;
+    font.CreatePointFont(t->pointSize * 10, t->face);
+    setWindowFont(m_hWnd, font);
+    if (!createDialogControls(m_hWnd, *t, font)) {
+        DestroyWindow(); // the view deletes itself with its window
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CFormView::OnPaint() {
+    CPaintDC dc(this);
+    paintStandardControl(m_hWnd, dc);
+    OnDraw(&dc);
+}
+
 // --- frames --------------------------------------------------------------------------------
 
 CWnd* CFrameWnd::CreateObject() {
@@ -143,16 +186,8 @@ CFrameWnd::~CFrameWnd() = default;
 
 BOOL CFrameWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect,
                        CWnd* parent, const char*, DWORD exStyle, CCreateContext* context) {
-    CREATESTRUCT cs;
-    cs.className = className ? className : "";
-    cs.name = windowName ? windowName : "";
-    cs.style = style;
+    CREATESTRUCT cs = createStruct(className, windowName, style, rect, context);
     cs.exStyle = exStyle;
-    cs.x = rect.left;
-    cs.y = rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.cy = rect.bottom - rect.top;
-    cs.createParams = context;
     return CreateAttached(cs, parent);
 }
 

@@ -127,6 +127,26 @@ class CEditView : public CCtrlViewOf<CEdit> {
     CEdit& GetEditCtrl() const { return GetControl(); }
 };
 
+// A view made from a dialog template of the current resource module: its controls are children of the view.
+class CFormView : public CView {
+    DECLARE_DYNAMIC(CFormView)
+  public:
+    explicit CFormView(UINT templateId) : templateId_(templateId) {}
+    ~CFormView() override;
+    // FALSE when the template is missing or a control cannot be made.
+    BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
+                UINT id, CCreateContext* context = nullptr) override;
+    // The template's size in pixels (the form's natural size).
+    SIZE GetTotalSize() const { return totalSize_; }
+    UINT GetTemplateId() const { return templateId_; }
+    // The dialog's face, then OnDraw.
+    void OnPaint() override;
+
+  private:
+    UINT templateId_;
+    SIZE totalSize_;
+};
+
 class CFrameWnd : public CWnd {
     DECLARE_DYNCREATE(CFrameWnd)
   public:

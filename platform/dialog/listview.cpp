@@ -1,9 +1,9 @@
 #include "platform/dialog/listview.h"
 
+#include "platform/dialog/control_states.h"
+
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -24,14 +24,7 @@ struct ListExtra {
     int topRow = 0; // of the icon view
 };
 
-std::mutex gMutex;
-std::map<HWND, std::shared_ptr<ListExtra>> gLists;
-
-std::shared_ptr<ListExtra> extraOf(HWND h) {
-    std::lock_guard lock(gMutex);
-    auto it = gLists.find(h);
-    return it == gLists.end() ? nullptr : it->second;
-}
+ControlStates<ListExtra> gLists;
 
 std::uint32_t styleOf(HWND h) {
     return static_cast<std::uint32_t>(getWindowLongPtr(h, GWL_STYLE));
@@ -39,13 +32,6 @@ std::uint32_t styleOf(HWND h) {
 
 bool iconView(HWND h) {
     return (styleOf(h) & LVS_TYPEMASK) == LVS_ICON;
-}
-
-LRESULT notify(HWND h, NMHDR& hdr) {
-    hdr.hwndFrom = h;
-    hdr.idFrom = static_cast<UINT_PTR>(getWindowLongPtr(h, GWLP_ID));
-    HWND parent = getParent(h);
-    return parent ? sendMessage(parent, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr)) : 0;
 }
 
 // What row `row` shows in column `sub`: its text, image and overlay, the owner asked for what it gives.
@@ -81,7 +67,7 @@ Shown shown(HWND h, BaseProc base, ListExtra& x, int row, int sub) {
         return s;
     UINT asked = di.item.mask;
     di.hdr.code = LVN_GETDISPINFOA;
-    notify(h, di.hdr);
+    notifyParent(h, di.hdr);
     if (asked & LVIF_TEXT)
         s.text = di.item.text;
     if (asked & LVIF_IMAGE)
@@ -89,17 +75,6 @@ Shown shown(HWND h, BaseProc base, ListExtra& x, int row, int sub) {
     if (asked & LVIF_STATE)
         s.overlay = di.item.state & LVIS_OVERLAYMASK;
     return s;
-}
-
-int textHeight(HWND h) {
-    CDC dc;
-    CBitmap b;
-    b.CreateBitmap(1, 1);
-    dc.Attach(b);
-    dc.SelectObject(windowFont(h));
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(tm);
-    return tm.tmHeight;
 }
 
 // The icon view's grid.
@@ -114,7 +89,7 @@ Grid grid(HWND h, const ListExtra& x) {
     g.imageW = g.imageH = 32;
     imageListIconSize(x.normal, g.imageW, g.imageH);
     g.cellW = std::max(75, g.imageW + 16);
-    g.cellH = g.imageH + 2 * textHeight(h) + 10;
+    g.cellH = g.imageH + 2 * fontHeight(h) + 10;
     g.client = getClientRect(h);
     g.columns = std::max(1, (g.client.right - 2 * g.b) / g.cellW);
     return g;
@@ -245,11 +220,10 @@ void paintReport(HWND h, CDC& dc, BaseProc base, ListExtra& x) {
 
 bool listViewExtension(HWND h, UINT msg, WPARAM w, LPARAM l, BaseProc base, LRESULT& result) {
     if (msg == WM_CREATE) {
-        std::lock_guard lock(gMutex);
-        gLists[h] = std::make_shared<ListExtra>();
+        gLists.make(h);
         return false;
     }
-    auto x = extraOf(h);
+    auto x = gLists.find(h);
     if (!x)
         return false;
     switch (msg) {
@@ -327,10 +301,10 @@ bool listViewExtension(HWND h, UINT msg, WPARAM w, LPARAM l, BaseProc base, LRES
         nm.hdr.code = NM_DBLCLK;
         nm.iItem = row;
         nm.ptAction = info.pt;
-        notify(h, nm.hdr);
+        notifyParent(h, nm.hdr);
         if (row >= 0) {
             nm.hdr.code = LVN_ITEMACTIVATE;
-            notify(h, nm.hdr);
+            notifyParent(h, nm.hdr);
         }
         result = 0;
         return true;
@@ -347,11 +321,9 @@ bool listViewExtension(HWND h, UINT msg, WPARAM w, LPARAM l, BaseProc base, LRES
         }
         result = 0;
         return true;
-    case WM_NCDESTROY: {
-        std::lock_guard lock(gMutex);
-        gLists.erase(h);
+    case WM_NCDESTROY:
+        gLists.drop(h);
         return false;
-    }
     default:
         break;
     }
@@ -394,7 +366,7 @@ bool listViewExtension(HWND h, UINT msg, WPARAM w, LPARAM l, BaseProc base, LRES
         nm.hdr.code = msg == WM_LBUTTONDOWN ? NM_CLICK : NM_RCLICK;
         nm.iItem = row;
         nm.ptAction = p;
-        notify(h, nm.hdr);
+        notifyParent(h, nm.hdr);
         result = 0;
         return true;
     }

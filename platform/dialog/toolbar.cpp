@@ -1,13 +1,13 @@
 #include "platform/dialog/toolbar.h"
 
+#include "platform/dialog/control_states.h"
 #include "platform/dialog/dialog.h"
 #include "platform/text/ascii.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 
 namespace plat {
 namespace {
@@ -25,14 +25,7 @@ struct Bar {
     int pressed = -1;
 };
 
-std::mutex gMutex;
-std::map<HWND, std::shared_ptr<Bar>> gBars;
-
-std::shared_ptr<Bar> barOf(HWND h) {
-    std::lock_guard lock(gMutex);
-    auto it = gBars.find(h);
-    return it == gBars.end() ? nullptr : it->second;
-}
+ControlStates<Bar> gBars;
 
 int buttonWidth(const Bar& b, const TBBUTTON& t) {
     if (t.fsStyle & BTNS_SEP)
@@ -178,11 +171,9 @@ void setButton(HWND h, Bar& b, int index, const TBBUTTONINFO& info) {
 }
 
 LRESULT toolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_CREATE) {
-        std::lock_guard lock(gMutex);
-        gBars[h] = std::make_shared<Bar>();
-    }
-    auto b = barOf(h);
+    if (msg == WM_CREATE)
+        gBars.make(h);
+    auto b = gBars.find(h);
     if (!b)
         return commonControlProc(h, msg, w, l);
     int count = static_cast<int>(b->buttons.size());
@@ -319,15 +310,13 @@ LRESULT toolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         RECT r = itemRect(*b, i);
         if (opensMenu(*b, t, p, r)) {
             NMTOOLBAR nm;
-            nm.hdr.hwndFrom = h;
-            nm.hdr.idFrom = static_cast<UINT_PTR>(getWindowLongPtr(h, GWLP_ID));
             nm.hdr.code = TBN_DROPDOWN;
             nm.iItem = t.idCommand;
             nm.tbButton = t;
             nm.rcButton = r;
             t.fsState |= TBSTATE_PRESSED;
-            sendToParent(h, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
-            if (auto again = barOf(h); again && i < static_cast<int>(again->buttons.size()))
+            notifyParent(h, nm.hdr);
+            if (auto again = gBars.find(h); again && i < static_cast<int>(again->buttons.size()))
                 again->buttons[i].fsState &= ~TBSTATE_PRESSED;
             return 0;
         }
@@ -389,11 +378,9 @@ LRESULT toolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (b->tips)
             destroyWindow(std::exchange(b->tips, 0));
         return 0;
-    case WM_NCDESTROY: {
-        std::lock_guard lock(gMutex);
-        gBars.erase(h);
+    case WM_NCDESTROY:
+        gBars.drop(h);
         break;
-    }
     default:
         break;
     }
@@ -408,7 +395,7 @@ void registerToolbarClass() {
 
 CString requestToolTip(HWND h, POINT p) {
     if (text::asciiLower(getClassName(h)) == "toolbarwindow32") {
-        auto b = barOf(h);
+        auto b = gBars.find(h);
         return b ? showTip(h, *b, hitTest(*b, p)) : CString();
     }
     // A control: the nearest window above it that enabled its tips answers for it.

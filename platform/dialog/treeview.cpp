@@ -1,11 +1,10 @@
 #include "platform/dialog/treeview.h"
 
+#include "platform/dialog/control_states.h"
 #include "platform/dialog/dialog.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
 namespace plat {
@@ -32,14 +31,7 @@ struct Tree {
     std::set<_TREEITEM*> live;
 };
 
-std::mutex gMutex;
-std::map<HWND, std::shared_ptr<Tree>> gTrees;
-
-std::shared_ptr<Tree> treeOf(HWND h) {
-    std::lock_guard lock(gMutex);
-    auto it = gTrees.find(h);
-    return it == gTrees.end() ? nullptr : it->second;
-}
+ControlStates<Tree> gTrees;
 
 std::uint32_t styleOf(HWND h) {
     return static_cast<std::uint32_t>(getWindowLongPtr(h, GWL_STYLE));
@@ -49,13 +41,6 @@ int border(HWND h) {
     if (getWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
         return 2;
     return (styleOf(h) & WS_BORDER) ? 1 : 0;
-}
-
-LRESULT notify(HWND h, NMHDR& hdr) {
-    hdr.hwndFrom = h;
-    hdr.idFrom = static_cast<UINT_PTR>(getWindowLongPtr(h, GWLP_ID));
-    HWND parent = getParent(h);
-    return parent ? sendMessage(parent, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr)) : 0;
 }
 
 TVITEM describe(_TREEITEM* item) {
@@ -98,7 +83,7 @@ Shown shown(HWND h, _TREEITEM* item,
     di.item.state = item->state;
     di.item.stateMask = 0;
     di.hdr.code = TVN_GETDISPINFOA;
-    notify(h, di.hdr);
+    notifyParent(h, di.hdr);
     if (asked & TVIF_TEXT)
         s.text = di.item.text.substr(0, static_cast<size_t>(std::max(0, di.item.cchTextMax - 1)));
     if (asked & TVIF_IMAGE)
@@ -149,16 +134,9 @@ bool inside(const _TREEITEM* item, const _TREEITEM* ancestor) {
 }
 
 int rowHeight(HWND h, const Tree& t) {
-    CDC dc;
-    CBitmap b;
-    b.CreateBitmap(1, 1);
-    dc.Attach(b);
-    dc.SelectObject(windowFont(h));
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(tm);
     int cx = 0, cy = 0;
     imageListIconSize(t.normal, cx, cy);
-    return std::max(tm.tmHeight + 4, cy + 2);
+    return std::max(fontHeight(h) + 4, cy + 2);
 }
 
 struct Geometry {
@@ -205,9 +183,9 @@ bool select(HWND h, Tree& t, _TREEITEM* item, UINT action) {
     nm.itemOld = describe(t.selected);
     nm.itemNew = describe(item);
     nm.hdr.code = TVN_SELCHANGINGA;
-    if (notify(h, nm.hdr))
+    if (notifyParent(h, nm.hdr))
         return false;
-    if (!treeOf(h))
+    if (!gTrees.find(h))
         return false;
     if (item)
         for (_TREEITEM* p = item->parent; p && p != &t.root; p = p->parent)
@@ -223,7 +201,7 @@ bool select(HWND h, Tree& t, _TREEITEM* item, UINT action) {
     nm.itemOld.state &= ~TVIS_SELECTED;
     nm.itemNew = describe(item);
     nm.hdr.code = TVN_SELCHANGEDA;
-    notify(h, nm.hdr);
+    notifyParent(h, nm.hdr);
     return true;
 }
 
@@ -241,7 +219,7 @@ bool expand(HWND h, Tree& t, _TREEITEM* item, UINT code, bool byUser) {
     nm.itemNew = describe(item);
     if (tell) {
         nm.hdr.code = TVN_ITEMEXPANDINGA;
-        if (notify(h, nm.hdr) || !treeOf(h) || !t.live.count(item))
+        if (notifyParent(h, nm.hdr) || !gTrees.find(h) || !t.live.count(item))
             return false;
     }
     if (code == TVE_EXPAND) {
@@ -259,7 +237,7 @@ bool expand(HWND h, Tree& t, _TREEITEM* item, UINT code, bool byUser) {
     if (tell) {
         nm.itemNew = describe(item);
         nm.hdr.code = TVN_ITEMEXPANDEDA;
-        notify(h, nm.hdr);
+        notifyParent(h, nm.hdr);
     }
     return true;
 }
@@ -289,7 +267,7 @@ void deleteItem(HWND h, Tree& t, _TREEITEM* item) {
     NMTREEVIEW nm;
     nm.itemOld = describe(item);
     nm.hdr.code = TVN_DELETEITEMA;
-    notify(h, nm.hdr);
+    notifyParent(h, nm.hdr);
     _TREEITEM* parent = item->parent;
     if (t.selected == item) {
         // The next sibling, else the previous one, else the parent takes the selection.
@@ -446,11 +424,9 @@ void paintTree(HWND h, CDC& dc, Tree& t) {
 }
 
 LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_CREATE) {
-        std::lock_guard lock(gMutex);
-        gTrees[h] = std::make_shared<Tree>();
-    }
-    auto t = treeOf(h);
+    if (msg == WM_CREATE)
+        gTrees.make(h);
+    auto t = gTrees.find(h);
     if (!t)
         return commonControlProc(h, msg, w, l);
     auto valid = [&](HTREEITEM item) { return item && t->live.count(item); };
@@ -673,7 +649,7 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         NMHDR nm;
         if (msg == WM_RBUTTONDOWN) {
             nm.code = NM_RCLICK;
-            notify(h, nm);
+            notifyParent(h, nm);
             return 0;
         }
         if (msg == WM_LBUTTONDOWN) {
@@ -682,13 +658,13 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             else if (hit && onItem(h, info.flags))
                 select(h, *t, hit, TVC_BYMOUSE);
             nm.code = NM_CLICK;
-            notify(h, nm);
+            notifyParent(h, nm);
             return 0;
         }
         if (hit && onItem(h, info.flags))
             select(h, *t, hit, TVC_BYMOUSE);
         nm.code = NM_DBLCLK;
-        if (!notify(h, nm) && treeOf(h) && hit && t->live.count(hit) && onItem(h, info.flags))
+        if (!notifyParent(h, nm) && gTrees.find(h) && hit && t->live.count(hit) && onItem(h, info.flags))
             expand(h, *t, hit, TVE_TOGGLE, true);
         return 0;
     }
@@ -731,7 +707,7 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case VK_RETURN: {
             NMHDR nm;
             nm.code = NM_RETURN;
-            notify(h, nm);
+            notifyParent(h, nm);
             break;
         }
         default:
@@ -753,7 +729,7 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_KILLFOCUS: {
         NMHDR nm;
         nm.code = msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS;
-        notify(h, nm);
+        notifyParent(h, nm);
         return 0;
     }
     case WM_SCRIPT_CHOOSE: {
@@ -770,11 +746,9 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         t->selected = nullptr;
         deleteItem(h, *t, &t->root);
         return 0;
-    case WM_NCDESTROY: {
-        std::lock_guard lock(gMutex);
-        gTrees.erase(h);
+    case WM_NCDESTROY:
+        gTrees.drop(h);
         break;
-    }
     default:
         break;
     }

@@ -3,10 +3,17 @@
 // updates broadcast, and teardown with the frame.
 
 #include "modules/ts2d270/vxMFC/vx_splitter.h"
+#include "modules/ts2d270/vxMFC/vx_toolbar.h"
 
 #include "tests/support/temp_root.h"
 
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/toolbar.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <map>
 #include <string>
@@ -114,6 +121,21 @@ CSplitterWnd& splitterOf(CWnd* pane) {
     return view->Splitter();
 }
 
+// A host window with a frame of the browser's layout in it.
+struct Kit {
+    vxtest::TempRuntimeRoot root;
+    Host host;
+    Layout l;
+    vxSplitterFrame* frame;
+    bool created;
+    Kit(bool hideList, bool hideDetails, const CRuntimeClass* formClass = RUNTIME_CLASS(FormPane),
+        vxSplitterFrame* frame = new vxSplitterFrame)
+        : l(hideList, hideDetails, formClass), frame(frame) {
+        gSeen.clear();
+        created = frame->CreateInDialog(l.whole, &host.wnd);
+    }
+};
+
 std::vector<int> rowSizes(CSplitterWnd& s) {
     std::vector<int> out;
     for (int r = 0; r < s.GetRowCount(); ++r) {
@@ -129,12 +151,11 @@ std::vector<int> rowSizes(CSplitterWnd& s) {
 // A column of four with two hidden gets a splitter of two rows, which take the visible children's sizes;
 // the panes know their nodes, the frame and the layout find them, and a hidden class is not found.
 TEST(SplitterKit, HiddenPanesGetNoCell) {
-    vxtest::TempRuntimeRoot root;
-    gSeen.clear();
-    Host host;
-    Layout l(true, true);
-    auto* frame = new vxSplitterFrame;
-    ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+    Kit kit(true, true);
+    ASSERT_TRUE(kit.created);
+    Layout& l = kit.l;
+    [[maybe_unused]] auto* frame = kit.frame;
+    [[maybe_unused]] Host& host = kit.host;
     EXPECT_FALSE(frame->IsWindowVisible());
     frame->ShowFrame(true);
     EXPECT_TRUE(frame->IsWindowVisible());
@@ -169,12 +190,11 @@ TEST(SplitterKit, HiddenPanesGetNoCell) {
 // Every pane gets its initial update from SetDocument, an update from every other pane's change but not
 // from its own, and no document when the frame goes; the frame deletes the document it owns.
 TEST(SplitterKit, UpdatesAndTeardown) {
-    vxtest::TempRuntimeRoot root;
-    gSeen.clear();
-    Host host;
-    Layout l(false, false);
-    auto* frame = new vxSplitterFrame;
-    ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+    Kit kit(false, false);
+    ASSERT_TRUE(kit.created);
+    Layout& l = kit.l;
+    [[maybe_unused]] auto* frame = kit.frame;
+    [[maybe_unused]] Host& host = kit.host;
     bool deleted = false;
     frame->SetDocument(new Doc(&deleted));
     for (auto* n : {l.tree, l.list, l.preview, l.details, l.form})
@@ -211,11 +231,11 @@ TEST(SplitterKit, DocumentNotOwnedStays) {
 // A bar dragged by the mouse changes the sizes that ReadPaneSizes returns; ApplyPaneSizes with those
 // nodes in a new frame restores them.
 TEST(SplitterKit, DraggedSizesReadAndRestored) {
-    vxtest::TempRuntimeRoot root;
-    Host host;
-    Layout l(false, true);
-    auto* frame = new vxSplitterFrame;
-    ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+    Kit kit(false, true);
+    ASSERT_TRUE(kit.created);
+    Layout& l = kit.l;
+    [[maybe_unused]] auto* frame = kit.frame;
+    [[maybe_unused]] Host& host = kit.host;
     CSplitterWnd& column = splitterOf(l.column->window);
     CSplitterWnd& outer = splitterOf(l.whole->window);
     ASSERT_EQ(rowSizes(column).size(), 3u);
@@ -278,12 +298,11 @@ TEST(SplitterKit, RefusedPaneLeavesItsCellEmpty) {
 
 // Showing a hidden pane: the column's splitter is made again with one row more.
 TEST(SplitterKit, RecreatedColumnShowsAHiddenPane) {
-    vxtest::TempRuntimeRoot root;
-    gSeen.clear();
-    Host host;
-    Layout l(true, true);
-    auto* frame = new vxSplitterFrame;
-    ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+    Kit kit(true, true);
+    ASSERT_TRUE(kit.created);
+    Layout& l = kit.l;
+    [[maybe_unused]] auto* frame = kit.frame;
+    [[maybe_unused]] Host& host = kit.host;
     auto* column = dynamic_cast<vxSplitterView*>(l.column->window);
     ASSERT_NE(column, nullptr);
     EXPECT_EQ(column->Splitter().GetRowCount(), 2);
@@ -296,4 +315,120 @@ TEST(SplitterKit, RecreatedColumnShowsAHiddenPane) {
     EXPECT_EQ(gAlive, 4);
     host.wnd.DestroyWindow();
     EXPECT_EQ(gAlive, 0);
+}
+
+namespace {
+
+// A form pane on a template of the current resource module; it answers the tips of its controls.
+class FormOnTemplate : public CFormView {
+    DECLARE_DYNCREATE(FormOnTemplate)
+  public:
+    FormOnTemplate() : CFormView(163) {}
+    int OnCreate(CREATESTRUCT* cs) override {
+        if (CFormView::OnCreate(cs) == -1)
+            return -1;
+        node = LayoutOf(cs);
+        EnableToolTips(TRUE);
+        return 0;
+    }
+    BOOL OnNotify(WPARAM w, LPARAM l, LRESULT* result) override {
+        auto* tt = reinterpret_cast<TOOLTIPTEXTA*>(l);
+        if (tt->hdr.code != TTN_NEEDTEXTA || !(tt->uFlags & TTF_IDISHWND))
+            return CFormView::OnNotify(w, l, result);
+        int id = static_cast<int>(getWindowLongPtr(static_cast<HWND>(tt->hdr.idFrom), GWLP_ID));
+        std::snprintf(tt->szText, sizeof tt->szText, "tip of %d", id);
+        return TRUE;
+    }
+    vxSplitterLayout* node = nullptr;
+};
+IMPLEMENT_DYNCREATE(FormOnTemplate, CFormView)
+
+} // namespace
+
+// A form pane made from its dialog template: the controls are the pane's children, its natural size is the
+// template's, it knows its node, and the tips of its controls are asked of it.
+TEST(SplitterKit, FormPaneFromItsTemplate) {
+    vxtest::TempRuntimeRoot root;
+    ResourceModule module;
+    std::string form = "DIALOG 0 0 120 60\nSTYLE WS_CHILD\nFONT 8 \"MS Shell Dlg\"\n"
+                       "CONTROL Button 216 \"\" 5 5 10 10 BS_AUTORADIOBUTTON\n"
+                       "CONTROL Edit 229 \"\" 20 30 60 12 WS_BORDER\n";
+    std::vector<std::byte> bytes(form.size());
+    std::memcpy(bytes.data(), form.data(), form.size());
+    module.add("DIALOG", 163, std::move(bytes));
+    ResourceHandle previous = setCurrentResourceModule(&module);
+    {
+        Host host;
+        Layout l(true, true, RUNTIME_CLASS(FormOnTemplate));
+        auto* frame = new vxSplitterFrame;
+        ASSERT_TRUE(frame->CreateInDialog(l.whole, &host.wnd));
+        auto* pane = dynamic_cast<FormOnTemplate*>(l.form->window);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->node, l.form);
+        HWND edit = getDlgItem(pane->m_hWnd, 229);
+        ASSERT_NE(edit, 0u);
+        EXPECT_NE(getDlgItem(pane->m_hWnd, 216), 0u);
+        DialogTemplate t = *loadDialogTemplate(nullptr, 163);
+        RECT natural = mapDialogRect(t, RECT{0, 0, 120, 60});
+        EXPECT_EQ(pane->GetTotalSize().cx, natural.right);
+        EXPECT_EQ(pane->GetTotalSize().cy, natural.bottom);
+        EXPECT_EQ(requestToolTip(edit, POINT{1, 1}), "tip of 229");
+        host.wnd.DestroyWindow();
+    }
+    setCurrentResourceModule(previous);
+}
+
+namespace {
+
+// A frame with a tool bar of two check buttons above its panes.
+class BarFrame : public vxSplitterFrame {
+  public:
+    bool CreateToolBar() override {
+        auto* a = new vxToolBar::buttonNormal(nullptr, 30004, "a");
+        a->style = 2;
+        a->checked = 1;
+        auto* b = new vxToolBar::buttonNormal(nullptr, 30005, "b");
+        b->style = 2;
+        return bar.CreateBar(this, 0x50402812, 0x800, 40000,
+                             vxToolBar::MakeButtonList(new vxToolBar::buttonSeparator(100), a, b, nullptr),
+                             SIZE{16, 16});
+    }
+    vxToolBar bar;
+};
+
+} // namespace
+
+// The frame lays its tool bar along its top and the panes below; the picture shows the bar, the splitter's
+// bars and the panes' edges where the sizes put them.
+TEST(SplitterKit, FramePictureWithToolBar) {
+    Kit kit(false, true, RUNTIME_CLASS(FormPane), new BarFrame);
+    ASSERT_TRUE(kit.created);
+    Layout& l = kit.l;
+    auto* frame = static_cast<BarFrame*>(kit.frame);
+    [[maybe_unused]] Host& host = kit.host;
+    frame->ShowFrame(true);
+    RECT bar;
+    getWindowRect(frame->bar.m_hWnd, bar);
+    EXPECT_EQ(bar.top, 0);
+    int barHeight = bar.bottom - bar.top;
+    EXPECT_EQ(barHeight, 23 + 6);
+    RECT pane;
+    getWindowRect(l.whole->window->m_hWnd, pane);
+    EXPECT_EQ(pane.top, barHeight);
+    EXPECT_EQ(pane.bottom, 400);
+    auto file = vxtest::buildDir() / "pictures" / "vx_splitter_frame.png";
+    ASSERT_TRUE(saveWindowPicture(host.wnd.m_hWnd, file));
+    CBitmap picture;
+    ASSERT_TRUE(picture.LoadPngFile(file));
+    // The bar between the tree (2 + 150) and the column: face; the panes: white.
+    int y = barHeight + 100;
+    EXPECT_EQ(picture.GetPixel(2 + 150 + 3, y), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(picture.GetPixel(60, y), RGB(255, 255, 255));
+    EXPECT_EQ(picture.GetPixel(300, y), RGB(255, 255, 255));
+    // The sunken edge left of the tree, the checked button's dither.
+    EXPECT_EQ(picture.GetPixel(0, y), GetSysColor(COLOR_BTNSHADOW));
+    RECT checked;
+    frame->bar.GetItemRect(1, &checked);
+    EXPECT_EQ(picture.GetPixel(checked.left, checked.top), GetSysColor(COLOR_BTNSHADOW));
+    host.wnd.DestroyWindow();
 }

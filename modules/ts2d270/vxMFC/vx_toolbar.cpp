@@ -40,6 +40,18 @@ std::wstring widen(const char* text) {
     return out;
 }
 
+// The buttons of an argument list up to its null, as an owned array ended by a null; their count in `count`.
+vxToolBar::button** collect(vxToolBar::button* first, va_list rest, int& count) {
+    std::vector<vxToolBar::button*> all;
+    for (vxToolBar::button* b = first; b; b = va_arg(rest, vxToolBar::button*))
+        all.push_back(b);
+    count = static_cast<int>(all.size());
+    auto** out = new vxToolBar::button*[all.size() + 1];
+    std::copy(all.begin(), all.end(), out);
+    out[all.size()] = nullptr;
+    return out;
+}
+
 } // namespace
 
 vxToolBar::button::~button() = default;
@@ -52,16 +64,10 @@ vxToolBar::buttonNormal::~buttonNormal() {
 }
 
 vxToolBar::buttonDropDown::buttonDropDown(int flags, int current, button* first, ...) : flags(flags) {
-    std::vector<button*> subs;
     va_list args;
     va_start(args, first);
-    for (button* b = first; b; b = va_arg(args, button*))
-        subs.push_back(b);
+    subButtons = collect(first, args, count);
     va_end(args);
-    count = static_cast<int>(subs.size());
-    subButtons = new button*[subs.size() + 1];
-    std::copy(subs.begin(), subs.end(), subButtons);
-    subButtons[subs.size()] = nullptr;
     this->current = current >= 0 && current < count ? current : 0;
 }
 
@@ -79,17 +85,11 @@ vxToolBar::buttonList::~buttonList() {
 }
 
 vxToolBar::buttonList* vxToolBar::MakeButtonList(button* first, ...) {
-    std::vector<button*> all;
+    auto* list = new buttonList;
     va_list args;
     va_start(args, first);
-    for (button* b = first; b; b = va_arg(args, button*))
-        all.push_back(b);
+    list->buttons = collect(first, args, list->count);
     va_end(args);
-    auto* list = new buttonList;
-    list->count = static_cast<int>(all.size());
-    list->buttons = new button*[all.size() + 1];
-    std::copy(all.begin(), all.end(), list->buttons);
-    list->buttons[all.size()] = nullptr;
     return list;
 }
 
