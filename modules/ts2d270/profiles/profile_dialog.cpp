@@ -64,3 +64,18 @@ BOOL TsSDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // The help file is outside the system: with no HTML Help here, help does nothing.
 void TsSDlg::OnHelp() {}
+
+RECT browserPaneRect(const CWnd& dialog) {
+    RECT r;
+    dialog.GetClientRect(&r);
+    int strip = 20;
+    if (CWnd* box = dialog.GetDlgItem(TsSDlg::idRepeatInsert)) {
+        RECT b, w;
+        box->GetWindowRect(&b);
+        dialog.GetWindowRect(&w);
+        strip = w.bottom - b.top;
+    }
+    if (strip > 0 && strip < r.bottom)
+        r.bottom -= strip;
+    return r;
+}

@@ -29,3 +29,8 @@ class TsSDlg : public plat::CDialog, public lib16::resizeWnd {
     void OnHelp();
     TsSDocument& document_;
 };
+
+// The part of the dialog's client area that the frame takes: all of it above
+// the strip of check boxes and buttons (from the top of check box 230 to the
+// bottom of the window; 20 pixels without it).
+plat::RECT browserPaneRect(const plat::CWnd& dialog);
