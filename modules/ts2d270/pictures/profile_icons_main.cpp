@@ -1,5 +1,5 @@
 // profile_icons <folder>: draws the icons of the steel-profile browser into
-// <folder>/icon/<id>.png (32 x 32; image lists scale them to the size they
+// <folder>/icon/<id>.png (32 x 32 on a transparent ground; image lists scale them to the size they
 // hold), which vxrc compiles into Ts2D270.vxr: the shapes of the profile
 // families, the folder of families and sub-groups, a side view, and the tool
 // bar's buttons (preview, details, large icons, table).
@@ -22,8 +22,8 @@ constexpr COLORREF steel = RGB(40, 70, 140), outline = RGB(20, 30, 60), folder =
 struct Icon {
     CBitmap bitmap;
     CDC dc;
-    explicit Icon(COLORREF background) {
-        bitmap.CreateBitmap(size, size, background);
+    Icon() {
+        bitmap.CreateTransparent(size, size);
         dc.Attach(bitmap);
     }
     void fill(std::vector<POINT> points, COLORREF c, COLORREF edge = outline) {
@@ -31,14 +31,17 @@ struct Icon {
         dc.SelectObject(CBrush(c));
         dc.Polygon(points);
     }
-    void ring(int l, int t, int r, int b, COLORREF c, COLORREF inside) {
+    // A disc, or with `hollow` a ring 5 pixels wide (the inside stays clear).
+    void ring(int l, int t, int r, int b, COLORREF c, bool hollow) {
+        if (hollow) {
+            dc.SelectObject(CPen(PS_SOLID, 5, c));
+            dc.SelectStockObject(NULL_BRUSH);
+            dc.Ellipse(l + 2, t + 2, r - 2, b - 2);
+            return;
+        }
         dc.SelectObject(CPen(PS_SOLID, 1, outline));
         dc.SelectObject(CBrush(c));
         dc.Ellipse(l, t, r, b);
-        if (inside != c) {
-            dc.SelectObject(CBrush(inside));
-            dc.Ellipse(l + 5, t + 5, r - 5, b - 5);
-        }
     }
     void line(int x1, int y1, int x2, int y2, COLORREF c, int width = 1) {
         dc.SelectObject(CPen(PS_SOLID, width, c));
@@ -71,15 +74,13 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder, ec);
     struct Drawing {
         int id;
-        COLORREF background;
         std::function<void(Icon&)> draw;
     };
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const Drawing drawings[] = {
-        {161, white, [](Icon& i) { drawFolder(i, false); }},
-        {162, white, [](Icon& i) { drawFolder(i, true); }},
+        {161, [](Icon& i) { drawFolder(i, false); }},
+        {162, [](Icon& i) { drawFolder(i, true); }},
         // I: flanges and web.
-        {160, white,
+        {160,
          [](Icon& i) {
              i.fill({{5, 3},
                      {27, 3},
@@ -96,34 +97,35 @@ int main(int argc, char** argv) {
                     steel);
          }},
         // U: a channel open to the right.
-        {168, white,
+        {168,
          [](Icon& i) {
              i.fill({{7, 3}, {25, 3}, {25, 8}, {12, 8}, {12, 24}, {25, 24}, {25, 29}, {7, 29}}, steel);
          }},
         // W: an angle.
-        {169, white,
+        {169,
          [](Icon& i) {
              i.fill({{6, 3}, {11, 3}, {11, 24}, {27, 24}, {27, 29}, {6, 29}}, steel);
          }},
         // T: flange on top.
-        {170, white,
+        {170,
          [](Icon& i) {
              i.fill({{4, 4}, {28, 4}, {28, 9}, {18, 9}, {18, 29}, {14, 29}, {14, 9}, {4, 9}}, steel);
          }},
         // O: a pipe.
-        {171, white, [](Icon& i) { i.ring(3, 3, 29, 29, steel, white); }},
+        {171, [](Icon& i) { i.ring(3, 3, 29, 29, steel, true); }},
         // Q: a square bar.
-        {174, white, [](Icon& i) { i.box(6, 6, 26, 26, steel); }},
+        {174, [](Icon& i) { i.box(6, 6, 26, 26, steel); }},
         // H: a hollow section.
-        {172, white,
+        {172,
          [](Icon& i) {
-             i.box(3, 7, 29, 25, steel);
-             i.box(8, 12, 24, 20, white);
+             i.fill(
+                 {{3, 7}, {29, 7}, {29, 25}, {3, 25}, {3, 12}, {8, 12}, {8, 20}, {24, 20}, {24, 12}, {3, 12}},
+                 steel);
          }},
         // D: a round bar.
-        {173, white, [](Icon& i) { i.ring(5, 5, 27, 27, steel, steel); }},
+        {173, [](Icon& i) { i.ring(5, 5, 27, 27, steel, false); }},
         // A side view: the long edges, hidden lines and the axis.
-        {167, white,
+        {167,
          [](Icon& i) {
              i.box(2, 9, 30, 23, RGB(220, 228, 240), steel);
              i.line(2, 16, 30, 16, RGB(200, 0, 0));
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
          }},
         // Tool bar: the preview (a frame around a section), the details (lines of text), large icons, the
         // table.
-        {166, face,
+        {166,
          [](Icon& i) {
              i.box(2, 2, 30, 30, white, grey);
              i.fill({{9, 7},
@@ -149,19 +151,19 @@ int main(int argc, char** argv) {
                      {9, 10}},
                     steel);
          }},
-        {164, face,
+        {164,
          [](Icon& i) {
              i.box(3, 3, 29, 29, white, grey);
              for (int y = 9; y <= 23; y += 7)
                  i.line(7, y, 25, y, outline, 2);
          }},
-        {157, face,
+        {157,
          [](Icon& i) {
              for (int x : {3, 18})
                  for (int y : {3, 18})
                      i.box(x, y, x + 11, y + 11, steel);
          }},
-        {155, face,
+        {155,
          [](Icon& i) {
              i.box(2, 4, 30, 28, white, grey);
              i.box(2, 4, 30, 10, RGB(200, 200, 200), grey);
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     for (const Drawing& d : drawings) {
-        Icon icon(d.background);
+        Icon icon;
         d.draw(icon);
         const auto file = folder / (std::to_string(d.id) + ".png");
         if (!icon.bitmap.SavePng(file)) {

@@ -79,3 +79,9 @@ RECT browserPaneRect(const CWnd& dialog) {
         r.bottom -= strip;
     return r;
 }
+
+TsSDlg* browserDialogOf(CWnd* window) {
+    return window && window->m_hWnd
+               ? dynamic_cast<TsSDlg*>(CWnd::FromHandlePermanent(getParent(window->m_hWnd)))
+               : nullptr;
+}

@@ -34,3 +34,6 @@ class TsSDlg : public plat::CDialog, public lib16::resizeWnd {
 // the strip of check boxes and buttons (from the top of check box 230 to the
 // bottom of the window; 20 pixels without it).
 plat::RECT browserPaneRect(const plat::CWnd& dialog);
+
+// The browser dialog that holds a window (its parent); null when the parent is no browser dialog.
+TsSDlg* browserDialogOf(plat::CWnd* window);

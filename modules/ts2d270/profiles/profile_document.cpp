@@ -60,7 +60,26 @@ void setProfilePointTolerance(double tolerance) {
     pointTolerance = tolerance;
 }
 
+// The icons of the image lists, in their positions: folders, the families I, U, W, T, O, Q, H, D, a side
+// view.
+const int iconIds[11] = {161, 162, 160, 168, 169, 170, 171, 174, 172, 173, 167};
+
 TsSDocument::TsSDocument() {
+    smallImages.Create(16, 16, plat::ILC_COLOR24 | plat::ILC_MASK, 11, 1);
+    largeImages.Create(32, 32, plat::ILC_COLOR24 | plat::ILC_MASK, 11, 1);
+    // A missing icon leaves its position empty: the positions after it must not move.
+    for (int id : iconIds)
+        for (auto [list, size] : {std::pair{&smallImages, 16}, std::pair{&largeImages, 32}}) {
+            plat::HICON icon = plat::LoadIconImage(static_cast<unsigned>(id), size, size);
+            if (icon) {
+                list->Add(icon);
+                icons_.push_back(icon);
+            } else {
+                plat::CBitmap blank;
+                blank.CreateBitmap(size, size);
+                list->Add(&blank, plat::RGB(255, 255, 255));
+            }
+        }
     for (const char16_t* name : catalogueTables)
         tableNames.emplace_back(name);
     root_ = new TsSHandleVornex(this);
@@ -73,6 +92,8 @@ TsSDocument::~TsSDocument() {
     for (TsSHandleView* v : viewNodes)
         delete v;
     database.close();
+    for (plat::HICON icon : icons_)
+        plat::DestroyIcon(icon);
 }
 
 TsSEnumFunctor& TsSDocument::EnumChildren(TsSHandle* node, TsSEnumFunctor& functor) {
@@ -84,8 +105,8 @@ TsSEnumFunctor& TsSDocument::EnumChildren(TsSHandle* node, TsSEnumFunctor& funct
     return functor;
 }
 
-void* TsSDocument::GetImageList(int) {
-    return nullptr;
+void* TsSDocument::GetImageList(int size) {
+    return size == 1 ? smallImages.GetSafeHandle() : size == 2 ? largeImages.GetSafeHandle() : nullptr;
 }
 
 TsSHandle* TsSDocument::GetRoot() {

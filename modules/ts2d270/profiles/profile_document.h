@@ -9,6 +9,7 @@
 
 #include "modules/ts2d270/profiles/profile_catalogue.h"
 #include "modules/ts2d270/vxMFC/vx_tree_handle.h"
+#include "platform/dialog/imagelist.h"
 #include "platform/window/window.h"
 
 #include <string>
@@ -98,11 +99,15 @@ class TsSDocument : public vxMFC::vxSplitterFrameDoc {
 
     std::vector<SQLite::vxString> tableNames;
 
+    // The icons of the tree and the list, at 16 and 32 pixels, at the same positions in both lists.
+    plat::CImageList smallImages, largeImages;
+
   private:
     bool addHistory(TsSHandle* node, bool front);
     TsSHandle* current_ = nullptr;
     TsSHandle* listSelection_ = nullptr;
     TsSHandleVornex* root_;
+    std::vector<plat::HICON> icons_; // owned
 };
 
 // The module-wide point tolerance (units x 1e-6), set by LoadLayerStyles.

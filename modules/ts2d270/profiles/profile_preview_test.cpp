@@ -93,3 +93,37 @@ TEST_F(Preview, PipeSectionIsDrawnAsCircles) {
     }
     EXPECT_EQ(crossings, 4);
 }
+
+// The tree's and the list's icons: the same positions at 16 and 32 pixels,
+// the family's shape for items and views, the side-view icon for side views.
+TEST_F(Preview, ImageListsHoldTheIconsInTheirPositions) {
+    auto* small = static_cast<plat::CImageList*>(d.doc.GetImageList(1));
+    auto* large = static_cast<plat::CImageList*>(d.doc.GetImageList(2));
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(d.doc.GetImageList(3), nullptr);
+    EXPECT_EQ(small->GetImageCount(), 11);
+    EXPECT_EQ(large->GetImageCount(), 11);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(large->GetIconSize(cx, cy));
+    EXPECT_EQ(cx, 32);
+    ASSERT_TRUE(small->GetIconSize(cx, cy));
+    EXPECT_EQ(cx, 16);
+    // Every position holds a drawn icon, none left blank.
+    for (int i = 0; i < 11; ++i) {
+        plat::CBitmap canvas;
+        ASSERT_TRUE(canvas.CreateBitmap(32, 32));
+        plat::CDC on;
+        ASSERT_TRUE(on.Attach(canvas));
+        ASSERT_TRUE(plat::imageListDraw(large, i, on, 0, 0, plat::ILD_NORMAL));
+        int ink = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                ink += on.GetPixel(x, y) != RGB(255, 255, 255);
+        EXPECT_GT(ink, 40) << i;
+    }
+    TsSHandleItem* pipe = d.item("EXT_Pipe", "TR 114.3x5");
+    int overlay = -1;
+    EXPECT_EQ(d.doc.GetItemImage(pipe, overlay), 6);
+    EXPECT_EQ(overlay, -1);
+}
