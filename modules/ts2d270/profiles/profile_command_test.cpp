@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 using namespace profiles_testing;
 namespace fake_host = ts2d270::fake_host;
@@ -107,4 +108,50 @@ TEST_F(Command, NoViewNoInsertion) {
     EXPECT_TRUE(fake_host::sessions.empty());
     EXPECT_FALSE(plat::ini::readValue(settings, "VX_S", "INSERT_POINT").has_value());
     EXPECT_EQ(events().back(), "158 end 2");
+}
+
+// The whole browser played by a script: a family opened in the tree, a size
+// chosen in the list, a side view in the tree, the details shown from the
+// tool bar, a fixed length typed, OK starts the view's insertion. The second command
+// opens on the layout the first stored, and OK stores it unchanged.
+TEST_F(Command, BrowserWalkedThenReopenedOnItsLayout) {
+    // The panes repeat the splitter's ids: the tree is 59648/59648/59648 (root pane, splitter, first
+    // column), the list 59648/59649/59648/59648 (the right column's splitter, its first row); row 6 of
+    // the family is IPE 200 (after IPE 80 to 180); 40000 215 12 is the details button of the tool bar.
+    play("dialog 158\n"
+         "choose 59648/59648/59648 \"Nosníky IPE\"\n"
+         "choose 59648/59649/59648/59648 6\n"
+         "choose 59648/59648/59648 \"Nosníky IPE/IPE 200/Pohled z boku\"\n"
+         "click 40000 215 12\n"
+         "click 233\n"
+         "set 229 \"2500\"\n"
+         "picture \"profile_browser.png\"\n"
+         "ok\n");
+    runCommand();
+    // The side view's insertion asked for its start point (the fake host has none to give: it ends there).
+    ASSERT_EQ(fake_host::prompts.size(), 1u);
+    EXPECT_EQ(fake_host::prompts[0], ts2d270::moduleText(150));
+    for (const std::string& e : events())
+        EXPECT_EQ(e.find(" error"), std::string::npos) << e;
+    EXPECT_EQ(plat::ini::readValue(settings, "VX_S", "CUR_PROF").value_or(""), "EXT_IPE");
+    EXPECT_EQ(plat::ini::readValue(settings, "VX_S", "CUR_ITEM").value_or(""), "IPE 200");
+    EXPECT_EQ(plat::ini::readValue(settings, "VX_S", "CUR_VIEW").value_or(""), "1");
+    EXPECT_EQ(plat::ini::readValue(settings, "VX_S", "LENGTH").value_or(""), "2500.0");
+    EXPECT_EQ(plat::ini::readValue(settings, "VX_S", "LENGTH_MODE").value_or(""), "0");
+    EXPECT_EQ(plat::ini::readValue(settings, "VX_S", "INSERT_POINT").value_or(""), "5")
+        << "moved to the view's edge";
+    EXPECT_EQ(plat::ini::readValue(settings, "VX_HISTORY", "ITEM_0").value_or(""), "IPE 200");
+    std::map<std::string, std::string> layout;
+    for (const char* key : {"TREE", "LIST", "PREVIEW", "DETAILS", "FORM", "ISLIST", "ISPREVIEW", "ISDETAILS"})
+        layout[key] = plat::ini::readValue(settings, "VX_SIZE", key).value_or("");
+    EXPECT_EQ(layout["ISDETAILS"], "1");
+    for (const char* key : {"TREE", "LIST", "PREVIEW", "DETAILS", "FORM"})
+        EXPECT_GT(std::atoi(layout[key].c_str()), 0) << key;
+    EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / "profile_browser.png"));
+
+    play("dialog 158\npicture \"profile_browser_again.png\"\nok\n");
+    runCommand();
+    EXPECT_EQ(fake_host::prompts.size(), 2u) << "the same view inserted again";
+    for (const auto& [key, value] : layout)
+        EXPECT_EQ(plat::ini::readValue(settings, "VX_SIZE", key.c_str()).value_or(""), value) << key;
 }

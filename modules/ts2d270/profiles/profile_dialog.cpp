@@ -1,5 +1,7 @@
 #include "modules/ts2d270/profiles/profile_dialog.h"
 
+#include "modules/ts2d270/profiles/profile_frame.h"
+
 #include "platform/dialog/controls.h"
 #include "platform/window/metrics.h"
 #include "platform/window/window.h"
@@ -22,6 +24,15 @@ BOOL TsSDlg::OnInitDialog() {
     const RECT& r = document_.dialogRect;
     if (r.right - r.left >= getSystemMetrics(SM_CXMIN) && r.bottom - r.top >= getSystemMetrics(SM_CYMIN))
         MoveWindow(r);
+    frame_ = new TsSFrame;
+    if (!frame_->Build(this, &document_)) {
+        // A frame whose window exists goes with it; one without a window is deleted here.
+        if (frame_->m_hWnd)
+            frame_->DestroyWindow();
+        else
+            delete frame_;
+        frame_ = nullptr;
+    }
     UpdateOkButton();
     return FALSE;
 }
@@ -38,6 +49,11 @@ void TsSDlg::OnOK() {
     TsSHandle* current = document_.GetCurrent();
     if (!current || current->Kind() != kindView)
         return;
+    if (frame_) {
+        if (!frame_->CanSave())
+            return;
+        frame_->SaveState();
+    }
     document_.repeatInsert = IsDlgButtonChecked(idRepeatInsert) == BST_CHECKED;
     document_.repeatDlg = IsDlgButtonChecked(idRepeatDialog) == BST_CHECKED;
     GetWindowRect(&document_.dialogRect);
@@ -47,6 +63,20 @@ void TsSDlg::OnOK() {
 void TsSDlg::OnSize(UINT type, int cx, int cy) {
     CDialog::OnSize(type, cx, cy);
     resizeWnd::OnSize(this, cx, cy, true);
+    if (frame_ && frame_->m_hWnd) {
+        const RECT pane = browserPaneRect(*this);
+        frame_->MoveWindow(0, 0, cx, pane.bottom - pane.top);
+        frame_->RecalcLayout(TRUE);
+    }
+}
+
+void TsSDlg::OnDestroy() {
+    if (TsSFrame* frame = frame_) {
+        frame_ = nullptr;
+        if (frame->m_hWnd)
+            frame->DestroyWindow(); // the frame deletes itself with its window
+    }
+    CDialog::OnDestroy();
 }
 
 void TsSDlg::OnGetMinMaxInfo(MINMAXINFO* info) {

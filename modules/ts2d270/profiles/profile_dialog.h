@@ -9,6 +9,8 @@
 #include "modules/ts2d270/profiles/profile_document.h"
 #include "platform/dialog/afxwin.h"
 
+class TsSFrame;
+
 class TsSDlg : public plat::CDialog, public lib16::resizeWnd {
   public:
     static constexpr plat::UINT IDD = 158;
@@ -21,13 +23,17 @@ class TsSDlg : public plat::CDialog, public lib16::resizeWnd {
     void OnSize(plat::UINT type, int cx, int cy) override;
     void OnGetMinMaxInfo(plat::MINMAXINFO* info) override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
+    void OnDestroy() override;
     // Enables OK exactly when the current node is a view node.
     void UpdateOkButton();
     TsSDocument& Document() { return document_; }
+    // The frame with the panes; null when it could not be made (the dialog shows its strip only).
+    TsSFrame* Frame() const { return frame_; }
 
   private:
     void OnHelp();
     TsSDocument& document_;
+    TsSFrame* frame_ = nullptr;
 };
 
 // The part of the dialog's client area that the frame takes: all of it above
