@@ -45,14 +45,6 @@ SIZE naturalSize() {
     return {r.right - r.left, r.bottom - r.top};
 }
 
-void addToolTips(CWnd& form, CToolTipCtrl& tips) {
-    for (int id = idPointFirst; id <= idAxesVertical; ++id)
-        if (const int text = formToolTipId(id))
-            if (CWnd* c = form.GetDlgItem(id))
-                tips.AddTool(c, ts2d270::moduleText(text).c_str());
-    tips.Activate(TRUE);
-}
-
 void loadFromDocument(CWnd& form, const TsSDocument& doc) {
     checkRadio(form, idPointFirst, 10, doc.insertPoint);
     checkRadio(form, idLengthFixed, 2, doc.lengthMode == 0 ? 0 : 1);

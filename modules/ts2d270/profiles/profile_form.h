@@ -15,9 +15,6 @@ namespace profile_form {
 constexpr plat::UINT templateId = 163;
 plat::SIZE naturalSize();
 
-// A tool tip of ours for each of the form's controls.
-void addToolTips(plat::CWnd& form, plat::CToolTipCtrl& tips);
-
 // The insertion point, the length mode and the length ("%.1f") into the controls.
 void loadFromDocument(plat::CWnd& form, const TsSDocument& doc);
 

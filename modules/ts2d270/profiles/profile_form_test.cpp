@@ -1,6 +1,6 @@
 // The insertion-option form on its template 163: the insertion-point buttons
 // a view allows, the axis options of a section and of a side view, the
-// tool tips, and the length it refuses.
+// length it refuses (the tool tips: profile_panes_test.cpp).
 
 #include "modules/ts2d270/profiles/profile_form.h"
 #include "modules/ts2d270/profiles/profile_testing.h"
@@ -129,20 +129,6 @@ TEST_F(Form, AxisCommandsChangeTheSettingOfTheChosenView) {
     form.CheckDlgButton(234, BST_CHECKED);
     EXPECT_FALSE(profile_form::command(form, d.doc, 234));
     EXPECT_FALSE(enabled(229));
-}
-
-TEST_F(Form, EveryControlShowsItsOwnToolTip) {
-    CToolTipCtrl tips;
-    ASSERT_TRUE(tips.Create(&form));
-    profile_form::addToolTips(form, tips);
-    std::set<std::string> texts;
-    for (int id : {216, 217, 220, 225, 226, 227, 228, 229, 233, 234, 236, 237}) {
-        const std::string text = tips.GetTipText(form.GetDlgItem(id));
-        EXPECT_FALSE(text.empty()) << id;
-        EXPECT_NE(text, "kuk") << id;
-        texts.insert(text);
-    }
-    EXPECT_EQ(texts.size(), 12u);
 }
 
 // A length of 0 or less, or no number, is refused while its box can be

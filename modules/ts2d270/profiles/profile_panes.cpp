@@ -402,8 +402,7 @@ void TsSForm::OnInitialUpdate() {
     TsSDocument* doc = Document();
     if (!doc)
         return;
-    if (!tips_.m_hWnd && tips_.Create(this))
-        profile_form::addToolTips(*this, tips_);
+    EnableToolTips(TRUE);
     LoadFromDocument();
     if (CWnd* length = GetDlgItem(idLength))
         length->EnableWindow(IsDlgButtonChecked(idLengthFixed) == BST_CHECKED);
@@ -436,6 +435,20 @@ BOOL TsSForm::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (vxMFC::vxSplitterFrame* frame = Frame())
             frame->NotifyChange(this);
     return CFormView::OnCommand(wParam, lParam);
+}
+
+BOOL TsSForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    auto* tip = reinterpret_cast<TOOLTIPTEXTA*>(lParam);
+    if (!tip || tip->hdr.code != TTN_NEEDTEXTA)
+        return CFormView::OnNotify(wParam, lParam, result);
+    if (tip->uFlags & TTF_IDISHWND) {
+        const int id = static_cast<int>(getWindowLongPtr(static_cast<HWND>(tip->hdr.idFrom), GWLP_ID));
+        const int text = formToolTipId(id);
+        tip_ = text ? ts2d270::moduleText(text) : std::string();
+        tip->lpszText = tip_.c_str();
+    }
+    *result = 0;
+    return TRUE;
 }
 
 void TsSForm::OnPaint() {

@@ -13,6 +13,7 @@
 #include "modules/ts2d270/vxMFC/vx_splitter.h"
 #include "platform/dialog/formview.h"
 #include "platform/dialog/imagelist.h"
+#include "platform/dialog/toolbar.h"
 
 #include <array>
 #include <optional>
@@ -113,11 +114,12 @@ class TsSForm : public plat::CFormView, public TsSPaneLink {
     void OnUpdate(plat::CView* sender, plat::LPARAM hint, void* hintObject) override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
     void OnPaint() override;
+    // A control's tool tip asked for (TTN_NEEDTEXTA by its window): a text of ours for each control.
+    plat::BOOL OnNotify(plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT* result) override;
     void LoadFromDocument();
     void SaveToDocument();
-    const plat::CToolTipCtrl& ToolTips() const { return tips_; }
 
   private:
     bool updating_ = false;
-    plat::CToolTipCtrl tips_;
+    std::string tip_; // the text of the last tool tip asked for
 };

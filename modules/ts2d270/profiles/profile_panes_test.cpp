@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace profiles_testing;
 using namespace plat;
 namespace fake_host = ts2d270::fake_host;
@@ -140,12 +142,16 @@ TEST_F(Panes, ListAsIconsOrTable) {
 }
 
 TEST_F(Panes, FormToolTipsAndPreviewOfTheChosenView) {
+    // The pointer resting on each control asks the form for its tip: a text of ours, one per control.
     TsSForm* form = pane<TsSForm>();
-    for (int id : {216, 220, 225, 226, 229, 233, 236, 237}) {
-        const std::string tip = form->ToolTips().GetTipText(form->GetDlgItem(id));
-        EXPECT_FALSE(tip.empty()) << id;
+    std::set<std::string> tips;
+    for (int id : {216, 217, 220, 225, 226, 227, 228, 229, 233, 234, 236, 237}) {
+        const std::string tip = requestToolTip(form->GetDlgItem(id)->m_hWnd, POINT{2, 2});
+        EXPECT_EQ(tip, ts2d270::moduleText(formToolTipId(id))) << id;
         EXPECT_NE(tip, "kuk") << id;
+        tips.insert(tip);
     }
+    EXPECT_EQ(tips.size(), 12u);
     TsSHandleItem* pipe = d.item("EXT_Pipe", "TR 114.3x5");
     TsSHandleView* section = d.doc.FindViewNode(0, pipe);
     section->SetParent(pipe);
