@@ -9,7 +9,10 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/cp1250.h"
 #include "tests/outside_host/outside_host_session_testing.h"
+
+#include <map>
 
 namespace {
 
@@ -129,4 +132,62 @@ print(len(tagged), sorted({e.dxf.layer for e in tagged}), [tuple(t) for t in tag
         << run.output;
     EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
     EXPECT_EQ(plat::ini::readValue(settingsFile, "VX_S", "VIEW_ANGLE").value_or(""), "30.000");
+}
+
+// The whole browser walked by a dialog script: a family opened in the tree,
+// a size chosen in the list, a side view in the tree, the details shown from
+// the tool bar, a fixed length typed, OK; the view is drawn from a picked
+// point towards a second one. A second run opens on the layout the first one
+// stored (pane sizes, the details shown, the history) and OK stores it unchanged.
+TEST(ProfileBrowserEndToEnd, BrowserWalkedAndReopened) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path pictures = vxtest::buildDir() / "pictures";
+    const fs::path script = root.path() / "browser.txt";
+    // Pane ids repeat: the tree is 59648/59648/59648, the list 59648/59649/59648/59648 (row 6: IPE 200);
+    // 40000 215 12 is the tool bar's details button.
+    e2e::writeFile(script,
+                   plat::text::cp1250ToUtf8("dialog 158\n"
+                                            "choose 59648/59648/59648 \"Nosníky IPE\"\n"
+                                            "choose 59648/59649/59648/59648 6\n"
+                                            "choose 59648/59648/59648 \"Nosníky IPE/IPE 200/Pohled z boku\"\n"
+                                            "click 40000 215 12\n"
+                                            "click 233\n"
+                                            "set 229 \"2500\"\n"
+                                            "picture \"profile_browser_cad.png\"\n"
+                                            "ok\n"));
+    outside::Options o;
+    o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
+    o.before = [&] { prepare({}); };
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string(), "VORNEX_PICTURE_DIR=" + pictures.string()};
+    auto run = outside::run({"module Ts2D270.vrx", "call insertS"}, "point 1000,1000\npoint 1000,4000\n", o);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"secondpoint 5100", "insertS 0", "done"})) << run.output;
+    EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
+    EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    // The side view of IPE 200: its four faces and the axis 2500 long, upwards from the picked point
+    // towards the second; the two ends across.
+    EXPECT_EQ(outside::ezdxf(run.drawing, R"(
+import math
+lines=[e for e in msp.query('LINE') if e.dxf.layer.startswith('PROFILY')]
+along=[e for e in lines if abs(math.hypot(e.dxf.end.x-e.dxf.start.x, e.dxf.end.y-e.dxf.start.y)-2500)<1e-6]
+print(len(lines), len(along), sorted({round(math.degrees(math.atan2(e.dxf.end.y-e.dxf.start.y, e.dxf.end.x-e.dxf.start.x)),6) for e in along}))
+print(sorted({e.dxf.layer for e in lines}))
+)"),
+              "7 5 [90.0]\n['PROFILY_OSY', 'PROFILY_POHLEDY']\n")
+        << run.output;
+    EXPECT_TRUE(fs::exists(pictures / "profile_browser_cad.png"));
+    std::map<std::string, std::string> layout;
+    for (const char* key : {"TREE", "LIST", "PREVIEW", "DETAILS", "FORM", "ISLIST", "ISPREVIEW", "ISDETAILS"})
+        layout[key] = plat::ini::readValue(settingsFile, "VX_SIZE", key).value_or("");
+    EXPECT_EQ(layout["ISDETAILS"], "1");
+    EXPECT_EQ(plat::ini::readValue(settingsFile, "VX_S", "LENGTH").value_or(""), "2500.0");
+    EXPECT_EQ(plat::ini::readValue(settingsFile, "VX_HISTORY", "ITEM_0").value_or(""), "IPE 200");
+
+    e2e::writeFile(script, "dialog 158\npicture \"profile_browser_cad_again.png\"\nok\n");
+    o.before = nullptr;
+    auto again = outside::run({"module Ts2D270.vrx", "call insertS"}, "point 0,0\npoint 0,3000\n", o);
+    EXPECT_EQ(again.results, (std::vector<std::string>{"secondpoint 5100", "insertS 0", "done"}))
+        << again.output;
+    for (const auto& [key, value] : layout)
+        EXPECT_EQ(plat::ini::readValue(settingsFile, "VX_SIZE", key.c_str()).value_or(""), value) << key;
 }
