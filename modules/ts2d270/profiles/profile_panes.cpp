@@ -451,10 +451,7 @@ BOOL TsSForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     return TRUE;
 }
 
-void TsSForm::OnPaint() {
-    CFormView::OnPaint();
-    if (TsSDocument* doc = Document()) {
-        CPaintDC dc(this);
-        profile_form::paint(*this, dc, *doc);
-    }
+void TsSForm::OnDraw(CDC* dc) {
+    if (TsSDocument* doc = Document(); doc && dc)
+        profile_form::paint(*this, *dc, *doc);
 }

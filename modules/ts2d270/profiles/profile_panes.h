@@ -11,7 +11,6 @@
 
 #include "modules/ts2d270/profiles/profile_document.h"
 #include "modules/ts2d270/vxMFC/vx_splitter.h"
-#include "platform/dialog/formview.h"
 #include "platform/dialog/imagelist.h"
 #include "platform/dialog/toolbar.h"
 
@@ -113,7 +112,8 @@ class TsSForm : public plat::CFormView, public TsSPaneLink {
     void OnInitialUpdate() override;
     void OnUpdate(plat::CView* sender, plat::LPARAM hint, void* hintObject) override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
-    void OnPaint() override;
+    // The family's shape around the insertion-point buttons, over the dialog's face.
+    void OnDraw(plat::CDC* dc) override;
     // A control's tool tip asked for (TTN_NEEDTEXTA by its window): a text of ours for each control.
     plat::BOOL OnNotify(plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT* result) override;
     void LoadFromDocument();
