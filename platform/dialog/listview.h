@@ -16,19 +16,12 @@ namespace plat {
 constexpr std::uint32_t LVS_ICON = 0, LVS_SMALLICON = 2, LVS_LIST = 3, LVS_TYPEMASK = 3,
                         LVS_SHAREIMAGELISTS = 0x40;
 constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2, LVM_SETIMAGELIST = LVM_FIRST + 3,
-               LVM_GETCALLBACKMASK = LVM_FIRST + 10, LVM_SETCALLBACKMASK = LVM_FIRST + 11,
-               LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54, LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+               LVM_GETCALLBACKMASK = LVM_FIRST + 10, LVM_SETCALLBACKMASK = LVM_FIRST + 11;
 constexpr UINT LVIF_IMAGE = 2;
 constexpr int LVSIL_NORMAL = 0, LVSIL_SMALL = 1;
-constexpr DWORD LVS_EX_FULLROWSELECT = 0x20, LVS_EX_DOUBLEBUFFER = 0x10000,
-                LVS_EX_TRANSPARENTBKGND = 0x400000;
+constexpr DWORD LVS_EX_DOUBLEBUFFER = 0x10000, LVS_EX_TRANSPARENTBKGND = 0x400000;
 constexpr UINT LVIS_OVERLAYMASK = 0xF00;
 constexpr int LVN_ITEMACTIVATE = LVN_FIRST - 14, LVN_GETDISPINFOA = LVN_FIRST - 50;
-
-struct NMLVDISPINFO {
-    NMHDR hdr;
-    LVITEM item;
-};
 
 // The list control's framework class gains these through messages.
 inline CImageList* ListSetImageList(CListCtrl& list, CImageList* images, int which) {
