@@ -59,7 +59,8 @@ class ddeCommandClient {
     static int ddeHack;
 
   private:
-    int connected_ = 0;
+    // Cleared by the DDE watcher thread when the server goes; read by the HOOK thread.
+    std::atomic<int> connected_{0};
     std::string service_;
     pid_t pid_ = 0;
     std::unique_ptr<plat::dde::Conversation> conversation_;
