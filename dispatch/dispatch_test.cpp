@@ -15,6 +15,8 @@
 #include "platform/fs/share.h"
 #include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
+#include "platform/sync/waitable.h"
+#include "platform/window/window.h"
 #include "tests/support/child.h"
 #include "tests/support/companion_config.h"
 #include "tests/support/temp_root.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -416,6 +419,28 @@ TEST_F(DispatchFixture, WatchTickConsumesAndRoutesNumbers) {
     closeWatchWindow();
     EXPECT_TRUE(stopWatchThread(vxtest::hangLimitMs));
     EXPECT_FALSE(watchThreadRunning());
+
+    // A close asked right after the start returned reaches the window, even
+    // when the thread is held between its reset and the window's creation:
+    // the start waits for the window.
+    auto watchWindows = [] {
+        int n = 0;
+        for (const plat::WindowInfo& w : plat::enumWindows())
+            n += w.title == "VORNEX WATCH" && w.processId == std::uint32_t(::getpid());
+        return n;
+    };
+    static plat::Event* startReturned;
+    plat::Event returned(true, false);
+    startReturned = &returned;
+    // Held until the test has looked, or for a second when the start waits for it.
+    setWatchStartPause([] { plat::waitForSingleObject(*startReturned, 1000); });
+    ASSERT_TRUE(startWatchThread());
+    EXPECT_EQ(watchWindows(), 1);
+    returned.set();
+    closeWatchWindow();
+    EXPECT_EQ(watchWindows(), 0);
+    EXPECT_TRUE(stopWatchThread(vxtest::hangLimitMs));
+    setWatchStartPause(nullptr);
     plat::destroyWindow(theMainWindow);
     theMainWindow = savedMain;
     acadEnvKeyPath.clear();

@@ -25,6 +25,7 @@ constexpr std::uint32_t kExTransparent = 0x20;
 std::atomic<plat::HWND> watchWindow{0};
 std::unique_ptr<plat::Thread> watchThread;
 StatusDispatchFn statusDispatch = dispatchIdCmd;
+void (*startPause)() = nullptr;
 
 plat::LRESULT watchWndProc(plat::HWND w, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
     switch (msg) {
@@ -51,13 +52,19 @@ plat::LRESULT watchWndProc(plat::HWND w, plat::UINT msg, plat::WPARAM wp, plat::
 std::uint32_t watchThreadMain(plat::Event* started) {
     // A number left over from an earlier run is not a command of this one.
     WriteAcadEnvStr("IDCMD", "0");
-    started->set();
+    if (startPause)
+        startPause();
     plat::WNDCLASS cls;
     cls.className = kWatchClass;
     cls.proc = watchWndProc;
-    if (!plat::registerClass(cls))
+    if (!plat::registerClass(cls)) {
+        started->set();
         return 0;
+    }
     watchWindow = plat::createWindowEx(kExTransparent, kWatchClass, kWatchTitle, 0, 0, 0, 0, 0, 0);
+    // Only with the window there: a close asked by anyone who saw the start
+    // return must reach it, or the thread would go on taking numbers.
+    started->set();
     plat::MSG msg;
     while (plat::getMessage(msg) > 0) {
         plat::translateMessage(msg);
@@ -70,6 +77,10 @@ std::uint32_t watchThreadMain(plat::Event* started) {
 
 void setStatusDispatch(StatusDispatchFn fn) {
     statusDispatch = fn;
+}
+
+void setWatchStartPause(void (*pause)()) {
+    startPause = pause;
 }
 
 void pollIdCmd() {
@@ -96,6 +107,7 @@ bool startWatchThread() {
         return false;
     // Returns once the thread has reset IDCMD, so before the links that follow
     // are up: a reset landing later would wipe a pick the user made once linked.
+    // Its window exists by then too.
     // Shared: the thread may still be inside set() when the wait below ends.
     auto started = std::make_shared<plat::Event>(true, false);
     watchThread = plat::Thread::start([started] { return watchThreadMain(started.get()); });

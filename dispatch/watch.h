@@ -9,8 +9,8 @@
 #include <cstdint>
 
 // Starts the thread and returns once it has discarded a number left in
-// IDCMD; false when it could not be created. A pick stored after this
-// returns is the thread's.
+// IDCMD and made its window; false when it could not be created. A pick
+// stored after this returns is the thread's, and closeWatchWindow reaches it.
 bool startWatchThread();
 // One tick (the thread's timer runs it; tests call it directly).
 void pollIdCmd();
@@ -23,3 +23,5 @@ bool stopWatchThread(std::uint32_t ms);
 // What status numbers run on the poller's thread (the dispatcher; tests put their own).
 using StatusDispatchFn = bool (*)(std::uint32_t idcmd, std::uint32_t cmdn);
 void setStatusDispatch(StatusDispatchFn fn);
+// Runs on the thread between its reset of IDCMD and its window's creation (tests hold it there).
+void setWatchStartPause(void (*pause)());
