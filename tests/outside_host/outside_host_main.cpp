@@ -46,6 +46,7 @@
 #include "common/export2d.h"
 #include "common/module_export.h"
 #include "dispatch/resource_library.h"
+#include "dispatch/watch.h"
 #include "dxf/command_state.h"
 #include "dxf/database.h"
 #include "dxf/dxf_io.h"
@@ -323,6 +324,13 @@ void drive(std::string callsFile) {
         record("no link");
         return;
     }
+    // The calls run beside the main thread, not in a command on it: the
+    // removal of the exchange files that each exchange asks of the WATCH
+    // thread at its end (IDCMD 2001) would run on the main thread during the
+    // next call, with the companion's resources made current for the whole
+    // process while the module loads its dialog. The watcher closes as at the
+    // companion's end.
+    closeWatchWindow();
     void** table = GetExport2D();
     offerOutsideServices(table);
     const std::filesystem::path folder = plat::programPath().parent_path();
