@@ -1,6 +1,8 @@
 #include "tests/support/temp_root.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -23,6 +25,11 @@ TempRuntimeRoot::~TempRuntimeRoot() {
         setenv("VORNEX_ROOT", previous_->c_str(), 1);
     else
         unsetenv("VORNEX_ROOT");
+    // VXTEST_KEEP_FAILED: a failed test's root stays for a look at its logs.
+    if (std::getenv("VXTEST_KEEP_FAILED") && ::testing::Test::HasFailure()) {
+        std::fprintf(stderr, "runtime root kept: %s\n", path_.c_str());
+        return;
+    }
     std::error_code ec;
     fs::remove_all(path_, ec);
 }
