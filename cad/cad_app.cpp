@@ -41,7 +41,7 @@ struct Settings {
     std::string title = "AutoCAD LT 2013";
     std::string journal;
     std::string script;
-    long startBusyMs = 0, startDisabledMs = 0, closeGreyedMs = 0;
+    long startBusyMs = 0, startDisabledMs = 0, closeGreyedMs = 0, ddeHelloDelayMs = 0;
     bool saveOnClose = false;
     // The first DXFOUT of chosen objects to a file of this name writes nothing
     // and fails (a full disk, a locked file).
@@ -68,6 +68,7 @@ Settings readSettings() {
     number("StartBusyMs", s.startBusyMs);
     number("StartDisabledMs", s.startDisabledMs);
     number("CloseGreyedMs", s.closeGreyedMs);
+    number("DdeHelloDelayMs", s.ddeHelloDelayMs);
     number("SaveOnClose", save);
     s.saveOnClose = save != 0;
     if (s.journal.empty())
@@ -664,6 +665,9 @@ int CadApp::run(const std::vector<std::string>& args) {
     };
     handlers.connected = [this](unsigned id) {
         journal_.write("dde-client", std::string(1, '+').append(std::to_string(id)));
+        // The hello's answer goes once this returns.
+        if (settings_.ddeHelloDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(settings_.ddeHelloDelayMs));
     };
     handlers.disconnected = [this](unsigned id) {
         journal_.write("dde-client", std::string(1, '-').append(std::to_string(id)));

@@ -19,6 +19,7 @@
 //   StartBusyMs     time before the main window appears (the CAD is starting)
 //   StartDisabledMs time the main window stays disabled after it appeared
 //   CloseGreyedMs   time the close item of its system menu stays greyed
+//   DdeHelloDelayMs time its DDE server takes to answer a client's connect
 //   SaveOnClose     1: the drawing is written back (text DXF) when the CAD closes
 
 #include <string>
