@@ -11,6 +11,7 @@
 #include "platform/dialog/controls.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/sync/waitable.h"
 #include "platform/thread/thread.h"
 
 #include <atomic>
@@ -259,7 +260,7 @@ void checkCad() {
         client->clearConnected();
 }
 
-std::uint32_t CommandLineThread() {
+std::uint32_t CommandLineThread(plat::Event* created) {
     hookThreadId = plat::currentThreadId();
     dispatchFlag = 1;
     plat::HWND w =
@@ -268,10 +269,12 @@ std::uint32_t CommandLineThread() {
                              ScreenWidth() - 178, 36, 160, 80, 0);
     if (!w) {
         hookThreadId = 0;
+        created->set();
         return 0;
     }
     cmdLineWindow = w;
     plat::setTimer(w, cadWatchTimerId, cadWatchMs);
+    created->set();
     plat::MSG m;
     while (cmdLineWindow) {
         if (plat::getMessage(m) == 0)
@@ -321,8 +324,16 @@ bool StartCommandLineThread() {
     cls.proc = CommandLineWndProc;
     if (!plat::registerClass(cls))
         return false;
-    hookThread = plat::Thread::start(CommandLineThread);
-    return hookThread != nullptr;
+    // Returns once the window and its DDE client are made (or failed), so
+    // before the links that follow are up: the CAD's user may pick a command
+    // as soon as it sees the host link, and its text must find the client.
+    // Shared: the thread may still be inside set() when the wait below ends.
+    auto created = std::make_shared<plat::Event>(true, false);
+    hookThread = plat::Thread::start([created] { return CommandLineThread(created.get()); });
+    if (!hookThread)
+        return false;
+    plat::waitForSingleObject(*created, plat::INFINITE);
+    return true;
 }
 
 std::uint32_t commandLineThreadId() {

@@ -20,7 +20,8 @@ extern std::atomic<plat::HWND> cmdLineWindow;
 extern const char* pendingCommandText;
 
 // Starts the HOOK thread (once, from the launch timer when the CAD's window
-// is ready). False when the class cannot be registered or the thread started.
+// is ready) and returns once it has made its window and DDE client, or
+// failed to. False when the class cannot be registered or the thread started.
 bool StartCommandLineThread();
 // The HOOK thread's id (0 when it is not running).
 std::uint32_t commandLineThreadId();

@@ -249,10 +249,14 @@ inline std::string runPython(const std::vector<std::string>& args) {
 // A session whose companion runs as its own program, the CAD playing the
 // user's script `userScript` and saving the drawing as it closes, into `in`
 // (a fatal failure when it cannot be installed).
-inline void installForCompanionProgram(const std::filesystem::path& userScript, vxcad::Installed& in) {
+inline void
+installForCompanionProgram(const std::filesystem::path& userScript, vxcad::Installed& in,
+                           const std::vector<std::pair<std::string, std::string>>& cadSettings = {}) {
     vxcad::InstallOptions o;
     o.buildBin = vxtest::buildDir() / "bin";
     o.cadSettings = {{"Script", userScript.string()}, {"SaveOnClose", "1"}};
+    for (const auto& setting : cadSettings)
+        o.cadSettings.push_back(setting);
     std::string error;
     auto installed = vxcad::installSession(o, &error);
     ASSERT_TRUE(installed) << error;

@@ -59,9 +59,10 @@ class Session {
         for (const char* name : {"VX_RECORDER_LOG", "VX_START_ANSWER", "VX_START_LOG"})
             unsetenv(name);
     }
-    void install(const std::string& user) {
-        ASSERT_NO_FATAL_FAILURE(
-            e2e::installForCompanionProgram(e2e::writeFile(root_.path() / "user.txt", user), in_));
+    void install(const std::string& user,
+                 const std::vector<std::pair<std::string, std::string>>& cadSettings = {}) {
+        ASSERT_NO_FATAL_FAILURE(e2e::installForCompanionProgram(
+            e2e::writeFile(root_.path() / "user.txt", user), in_, cadSettings));
         python({"-c", e2e::kMakePickedDrawing, drawing_.string()});
         before_ = python({"-c", e2e::kDescribeDrawing, drawing_.string()});
     }
@@ -121,6 +122,19 @@ TEST(RoundTripGiveBack, EveryErasingVariantWhoseModuleIsMissing) {
         EXPECT_EQ(boxes[2 * i + 1].text, reinterpret_cast<const char*>(
                                              u8"Funkci modulu se nepodařilo nalézt. Příkaz nelze provést."));
     }
+}
+
+// A pick made as soon as the CAD sees the companion linked, while the CAD
+// answers the companion's command-line conversation slowly: the command's
+// texts still reach the CAD (the conversation is up before the host link).
+TEST(RoundTripGiveBack, APickRightAfterTheLinkIsNotLost) {
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(
+        s.install("waitlink\n" + pick(2002) + "waitfor _u\\n\nclose\n", {{"DdeHelloDelayMs", "1000"}}));
+    s.run();
+    EXPECT_EQ(e2e::journal(s.in_, "script-timeout"), std::vector<std::string>{}) << e2e::journalText(s.in_);
+    EXPECT_EQ(s.after_, kPicked);
+    EXPECT_EQ(e2e::journal(s.in_, "undo").size(), 1u);
 }
 
 // The first description in a drawing that is not initialised yet: phase 1
