@@ -854,12 +854,16 @@ int TzbElement::buildBlock(void** api, bool previewOnly, GcGeVoidPointerArray* c
             result = -1;
             if (make) {
                 result = make(0, name, name[0] == '*' ? 1 : 0, base.x, base.y, 0.0);
-                for (size_t i = 0; result == resultOk && i < blockLists.size(); ++i)
-                    if (make(1, blockLists[i]) != resultOk)
-                        break;
+                int refused = resultOk;
+                for (size_t i = 0; result == resultOk && refused == resultOk && i < blockLists.size(); ++i)
+                    refused = make(1, blockLists[i]);
+                // The definition is closed even after a refused entity, but
+                // a block that lacks one is not the element's block.
                 char written[260] = {};
                 if (result == resultOk)
                     result = make(2, written);
+                if (result == resultOk && refused != resultOk)
+                    result = refused;
                 if (result == resultOk && written[0])
                     std::snprintf(name, sizeof name, "%s", written);
             }
@@ -885,10 +889,10 @@ int TzbElement::buildBlock(void** api, bool previewOnly, GcGeVoidPointerArray* c
 int TzbElement::writeInsert(void** api) {
     if (!hasGeometry())
         return elementNoGeometry;
+    // No INSERT of a block that was not written.
     if (!blockName)
-        buildBlock(api, false, nullptr);
-    if (!blockName)
-        return elementNoGeometry;
+        if (int built = buildBlock(api, false, nullptr); built != elementOk)
+            return built;
     const TzbConnPoint* at = connectionPoint(insertionIndex);
     GcGeVector2d local = at ? at->direction : GcGeVector2d(1, 0);
     if (mirrored)

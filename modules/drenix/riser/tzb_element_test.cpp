@@ -314,3 +314,77 @@ TEST_F(Elements, StandMarksAndFixturesByTheirMask) {
 
 } // namespace
 } // namespace drenix
+
+namespace drenix {
+namespace {
+
+// A block maker that refuses one call: the phase and, for phase 1, which entity.
+int refusedPhase = -1, refusedEntity = 0, entitiesSeen = 0;
+int refusingBlockMaker(int phase, ...) {
+    va_list args;
+    va_start(args, phase);
+    int r = resultOk;
+    if (phase == 0) {
+        const char* name = va_arg(args, const char*);
+        va_end(args);
+        entitiesSeen = 0;
+        return phase == refusedPhase ? resultFailed : fake_host::blkMakeBin(0, name, 1, 0.0, 0.0, 0.0);
+    }
+    if (phase == 1) {
+        const resbuf_16* list = va_arg(args, const resbuf_16*);
+        r = refusedPhase == 1 && entitiesSeen == refusedEntity ? resultFailed
+                                                               : fake_host::blkMakeBin(1, list);
+        ++entitiesSeen;
+    } else if (phase == 2) {
+        char* name = va_arg(args, char*);
+        r = fake_host::blkMakeBin(2, name);
+        if (refusedPhase == 2)
+            r = resultFailed;
+    }
+    va_end(args);
+    return r;
+}
+
+// A block the host did not take whole is no block: no INSERT of it is made,
+// and the element can be written once the host takes it.
+TEST_F(Elements, NoInsertOfABlockTheHostRefused) {
+    // The element's drawing with a second and a third entity after the library's.
+    auto regenerated = [&](TzbElement& e) {
+        ASSERT_EQ(e.createFromId("Z-STO-01", 0, hostApi), elementOk);
+        ASSERT_EQ(e.regenerate(hostApi, nullptr), elementOk);
+        resbuf_16* g = copyResbufList(e.geometry.get());
+        const double p[3] = {0, 0, 0}, q[3] = {50, 50, 0};
+        *listTail(&g) = buildList(0, "LINE", 8, "0", 10, p, 11, q, 0, "LINE", 8, "0", 10, q, 11, p, -9);
+        e.geometry = shareList(g);
+    };
+    TzbElement probe;
+    regenerated(probe);
+    ASSERT_EQ(probe.writeInsert(hostApi), elementOk);
+    ASSERT_EQ(fake_host::blocks.size(), 1u);
+    ASSERT_EQ(fake_host::blocks[0].lists.size(), 3u);
+    struct Case {
+        const char* what;
+        int phase, entity;
+    } cases[] = {{"refused at its start", 0, 0},
+                 {"its second entity refused", 1, 1},
+                 {"its first entity refused", 1, 0},
+                 {"refused at its end", 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_host::clearMade();
+        TzbElement e;
+        regenerated(e);
+        refusedPhase = c.phase, refusedEntity = c.entity;
+        export2d::setSlot<export2d::slotAltBlkMakeBin>(fake_host::table.slots, refusingBlockMaker);
+        EXPECT_EQ(e.buildBlock(hostApi, false, nullptr), elementUnreadable);
+        EXPECT_EQ(e.blockName, std::nullopt);
+        EXPECT_NE(e.writeInsert(hostApi), elementOk);
+        EXPECT_TRUE(fake_host::made.empty()) << "an INSERT of no block";
+        export2d::setSlot<export2d::slotAltBlkMakeBin>(fake_host::table.slots, fake_host::blkMakeBin);
+        EXPECT_EQ(e.writeInsert(hostApi), elementOk);
+        EXPECT_EQ(fake_host::made.size(), 1u);
+    }
+}
+
+} // namespace
+} // namespace drenix
