@@ -1,5 +1,6 @@
 #include "modules/drenix/riser/pcut_network.h"
 
+#include "modules/drenix/section/pcut_document.h"
 #include "modules/drenix/shared/drenix_text.h"
 
 #include <algorithm>
@@ -548,6 +549,22 @@ void PCutNetwork::buildSideBranches(PCutBranch& x, const TreeContext& ctx) {
     for (size_t si = 0; si < x.segments.size(); ++si)
         for (size_t c = 0; c < x.segments[si]->children.size(); ++c)
             buildSideBranches(*x.segments[si]->children[c], ctx);
+}
+
+void PCutNetwork::measure(const PCutDocument& d) {
+    min = max = tree ? tree->point : d.basePoint;
+    if (tree)
+        tree->growExtents(min, max, d);
+    const GcGeVector2d margin = d.xAxis * d.settings->floorExtension;
+    min = min - margin;
+    max = max + margin;
+}
+
+void moveNetworkBy(PCutNetwork& network, const GcGeVector2d& v) {
+    network.min = network.min + v;
+    network.max = network.max + v;
+    if (network.tree)
+        network.tree->moveBy(v);
 }
 
 } // namespace drenix

@@ -62,7 +62,13 @@ class PCutNetwork {
     void buildBranchTree(const TreeContext& ctx);
     void extendBranch(PCutBranch& branch, const TreeContext& ctx);
     void buildSideBranches(PCutBranch& branch, const TreeContext& ctx);
+    // The extents in section axes: the tree's points (the base point without
+    // a tree), widened by the floor extension on both sides along x.
+    void measure(const PCutDocument& d);
 };
+
+// Moves the extents and the tree.
+void moveNetworkBy(PCutNetwork& network, const GcGeVector2d& v);
 
 bool isSecondaryStandStub(const FloorGroup& group, const PCutPipe* q);
 // A strict weak order (the candidates' sort); true when a goes before b.

@@ -33,6 +33,13 @@ void PCutPlacedPart::moveBy(const GcGeVector2d& v) {
     a += v, b += v, c += v, d += v;
 }
 
+void PCutPlacedPart::growExtents(GcGePoint2d& min, GcGePoint2d& max, const PCutDocument& doc) const {
+    doc.growExtents(a, min, max);
+    doc.growExtents(b, min, max);
+    if (partDef && partDef->type == partBranch)
+        doc.growExtents(c, min, max);
+}
+
 void moveAll(PlacedPartList& list, const GcGeVector2d& v) {
     for (auto& p : list)
         p->moveBy(v);

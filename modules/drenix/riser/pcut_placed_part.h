@@ -30,6 +30,8 @@ class PCutPlacedPart : public PCutElement {
     void setSecondText(const char*) override {}
 
     void moveBy(const GcGeVector2d& v);
+    // Grows a box in section axes by A and B, and by C for a branch.
+    void growExtents(GcGePoint2d& min, GcGePoint2d& max, const PCutDocument& doc) const;
     int startConnectionIndex() const { return partDef ? partDef->indexOfA() : 0; }
     const PCutPipeSize* sizeAfter(const PCutPipeSize* given) const;
 
