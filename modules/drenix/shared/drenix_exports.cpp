@@ -5,6 +5,7 @@
 
 #include "common/module_export.h"
 #include "modules/drenix/section/riser_command.h"
+#include "modules/drenix/section/section_drawing.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/entity_normaliser.h"
 #include "modules/drenix/water/conduit_calc.h"
@@ -65,12 +66,11 @@ VX_MODULE_EXPORT int TzbPlumbingTest() {
 }
 VX_CHECK_EXPORT(TzbPlumbingTest, PlainCommandExport);
 
-// The stand label for outside programs comes with the section drawing; until
-// then it draws nothing, as without a host.
+// One stand label drawn for an outside program, as the section draws its own.
 VX_MODULE_EXPORT void TzbFlushStandMark(const double* point, double angle, const char* label,
                                         const char* labelLayer, const char* bubbleLayer, int bubbleMode,
                                         double textHeight, double widthFactor, const char* textStyle,
                                         double bubbleDiameter, bool flipped, resbuf_16* xdata) {
-    (void)point, (void)angle, (void)label, (void)labelLayer, (void)bubbleLayer, (void)bubbleMode;
-    (void)textHeight, (void)widthFactor, (void)textStyle, (void)bubbleDiameter, (void)flipped, (void)xdata;
+    flushStandMark(point, angle, label, labelLayer, bubbleLayer, bubbleMode, textHeight, widthFactor,
+                   textStyle, bubbleDiameter, flipped, xdata);
 }

@@ -1,0 +1,169 @@
+#include "modules/drenix/riser/pcut_branch_draw.h"
+
+#include "Library16/entities/entbuilder.h"
+#include "common/resbuf.h"
+#include "modules/drenix/riser/pcut_branch.h"
+#include "modules/drenix/riser/pcut_network.h"
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/section/section_drawing.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+
+#include <cmath>
+
+namespace drenix {
+
+namespace {
+
+// The TEXT form of descriptions and flow labels.
+void writeText(entBuilder2D& b, const PCutSettings& s, const GcGePoint2d& at, const std::string& text,
+               double angle) {
+    b.colour = s.colorOrByLayer();
+    resbuf_16* list = b.text(at, s.textHeight, text.c_str(), angle, s.textWidth, 0, s.textStyle.c_str(), 0, 0,
+                             GcGePoint2d(), 0);
+    if (auto make = service<export2d::slotAltEntMakeBin>(); make && list)
+        make(list);
+    freeResbufList(list);
+}
+
+// The label format with its one "%s" replaced by the value.
+std::string formatLabel(const std::string& format, const std::string& value) {
+    const size_t at = format.find("%s");
+    return at == std::string::npos ? format : format.substr(0, at) + value + format.substr(at + 2);
+}
+
+bool isStackTopMark(const PCutElement* e) {
+    auto* m = e && e->type == 1 ? static_cast<const PCutStandMark*>(e) : nullptr;
+    return m && m->kind == 2 && isStackPartType(m->standPartType);
+}
+
+} // namespace
+
+double drawnOffset(const PCutBranch& branch, const PCutDocument& d) {
+    if (branch.parts.empty())
+        return branch.offset;
+    const PCutPlacedPart& first = *branch.parts.front();
+    const PCutPartDef* def = first.partDef;
+    if (def && def->variant == 2 && (def->type == partBranch || def->type == partDoubleBranch))
+        return branch.offset - std::fabs(d.xAxis.dotProduct(first.c - first.a));
+    return branch.offset;
+}
+
+const char* stackTopNote(const PCutBranch& branch) {
+    if (branch.stubPipe && isStackTopMark(branch.stubPipe->endElement))
+        return static_cast<const PCutStandMark*>(branch.stubPipe->endElement)->note.c_str();
+    if (!branch.segments.empty())
+        if (const PCutStandMark* m = branch.segments.back()->endStandMark(); isStackTopMark(m))
+            return m->note.c_str();
+    return nullptr;
+}
+
+std::vector<PartDescription> describedParts(const std::vector<const PCutPlacedPart*>& parts) {
+    std::vector<PartDescription> out;
+    const PCutPlacedPart* pending = nullptr;
+    size_t pendingAt = 0;
+    for (const PCutPlacedPart* p : parts) {
+        if (!p->partDef)
+            continue;
+        if (p->mark == 1 && !pending) {
+            pending = p;
+            pendingAt = out.size();
+            continue;
+        }
+        if (p->mark == 1) {
+            out.push_back({pending, p});
+            pending = nullptr;
+        } else {
+            out.push_back({p, nullptr});
+        }
+    }
+    // Alone, where it would have been described with its partner.
+    if (pending)
+        out.insert(out.begin() + static_cast<long>(pendingAt), {pending, nullptr});
+    return out;
+}
+
+bool drawBranch(const PCutBranch& branch, const PCutNetwork& network, void** api, PCutDocument& d) {
+    const PCutSettings& s = *d.settings;
+    const GcGeVector2d& X = d.xAxis;
+    const GcGeVector2d& Y = d.yAxis;
+    if (branch.offset > d.linkTolerance.equalPoint()) {
+        GcGePoint2d a = branch.point;
+        if (branch.junctionPart)
+            a = branch.junctionPart->projectOutlet(branch.point, branch.direction, d);
+        drawAuxLink(d, api, branch.sideIndex, a, branch.direction, drawnOffset(branch, d), false, false,
+                    false, 0);
+    }
+    std::vector<const PCutPlacedPart*> parts;
+    for (const auto& p : branch.parts)
+        parts.push_back(p.get());
+    for (const auto& seg : branch.segments)
+        for (const auto& c : seg->connections)
+            for (const auto& r : c->reducers)
+                parts.push_back(r.get());
+
+    // The parts; each definition's element is rewritten for every part.
+    bool whole = true;
+    for (const PCutPlacedPart* p : parts)
+        if (p->partDef && p->write(d, hostApi) != elementOk)
+            whole = false;
+
+    entBuilder2D b;
+    for (const PartDescription& pd : describedParts(parts)) {
+        GcGePoint2d at;
+        double angle = 0;
+        std::string text;
+        if (isStackPartType(pd.part->partDef->type))
+            if (const char* note = stackTopNote(branch))
+                text = note;
+        if (!pd.part->labelPlacement(at, angle, text, d, pd.other))
+            continue;
+        d.textLayer(b.layer, &pd.part->partDef->element);
+        writeText(b, s, at, text, angle);
+    }
+
+    const double angle = signedAngle(X, GcGeVector2d::kXAxis);
+    if (const char* label = branch.stackLabel(); hasText(label)) {
+        const double l = d.sectionLevel(network.min) - s.riserGap;
+        GcGePoint2d p = branch.point + branch.direction * branch.offset;
+        GcGePoint2d q = d.sectionPoint(d.sectionX(p), l);
+        if (!branch.junctionPart)
+            drawStandMarkAt(d, api, q, angle, label, false);
+        for (const auto& seg : branch.segments) {
+            p = p + seg->direction(d) * seg->length(d.linkTolerance);
+            const GcGePoint2d next = d.sectionPoint(d.sectionX(p), l);
+            if (next.distanceTo(q) > s.riserBubbleDiameter / 2) {
+                q = next;
+                drawStandMarkAt(d, api, q, angle, label, false);
+            }
+        }
+    }
+
+    if (!branch.junctionPart) {
+        double maxDu = 0;
+        const double flow = d.designFlow(branch.sumDischargeUnits(maxDu), maxDu);
+        const TzbElement* element = nullptr;
+        for (const auto& part : branch.parts)
+            if (part->partDef) {
+                element = &part->partDef->element;
+                break;
+            }
+        d.textLayer(b.layer, element);
+        const double step = s.textGap / 2 + s.textHeight;
+        GcGePoint2d q =
+            d.sectionPoint(d.sectionX(branch.point + X * s.textGap), d.sectionLevel(network.min) - step);
+        std::string value;
+        valueText3(flow, value);
+        writeText(b, s, q, formatLabel(d.flowLabelFormat, value), angle);
+        q = q - Y * step;
+        valueText3(branch.mainSize ? branch.mainSize->capacity : 0.0, value);
+        writeText(b, s, q, formatLabel(d.sizeLabelFormat, value), angle);
+    }
+
+    for (const auto& seg : branch.segments)
+        for (const auto& child : seg->children)
+            whole = drawBranch(*child, network, api, d) && whole;
+    return whole;
+}
+
+} // namespace drenix
