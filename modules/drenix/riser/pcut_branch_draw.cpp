@@ -98,9 +98,11 @@ bool drawBranch(const PCutBranch& branch, const PCutNetwork& network, void** api
     for (const auto& p : branch.parts)
         parts.push_back(p.get());
     for (const auto& seg : branch.segments)
-        for (const auto& c : seg->connections)
+        for (const auto& c : seg->connections) {
             for (const auto& r : c->reducers)
                 parts.push_back(r.get());
+            drawConnection(*c, *seg, api, d);
+        }
 
     // The parts; each definition's element is rewritten for every part.
     bool whole = true;

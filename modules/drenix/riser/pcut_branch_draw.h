@@ -10,6 +10,8 @@
 namespace drenix {
 
 class PCutBranch;
+class PCutBranchSegment;
+class PCutConnection;
 class PCutDocument;
 class PCutNetwork;
 class PCutPlacedPart;
@@ -17,6 +19,9 @@ class PCutPlacedPart;
 // Writes the branch and its children; false when a part's INSERT could not
 // be written (its block refused), the rest being written all the same.
 bool drawBranch(const PCutBranch& branch, const PCutNetwork& network, void** api, PCutDocument& d);
+// A fixture connection of the segment with its sub-connections: the link,
+// the run and the fixture (its title is not written yet).
+void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** api, const PCutDocument& d);
 // The branch's offset, less the reach of the fitting that starts a shifted collector.
 double drawnOffset(const PCutBranch& branch, const PCutDocument& d);
 // The note of the stand mark that ends the stack with a stack part; null when none.

@@ -46,7 +46,7 @@ class DrawnPlan : public SampleCatalogue {
             for (auto at : {GcGePoint2d{x + 1500, 0}, GcGePoint2d{x + 500, 800}}) {
                 auto f = std::make_unique<PCutFixture>();
                 f->position = at, f->floorName = floor, f->dischargeUnits = 0.8, f->connectionDn = "50",
-                f->doFlag = 1;
+                f->doFlag = 1, f->name = "Z-VAN-01";
                 doc->elements.push_back(std::move(f));
             }
             graph->addDrawnLine({x, 0}, {x + 1500, 0});
@@ -104,13 +104,18 @@ TEST_F(DrawnPlan, PartsLinesFlowAndPlanLabels) {
     const int parts = partsToWrite(tree);
     ASSERT_GT(parts, 3);
     ASSERT_TRUE(drawSection(*doc, graph->networks, hostApi));
-    int inserts = 0, planLabels = 0, floorLines = 0, soffitLines = 0;
+    int inserts = 0, fixtures = 0, runs = 0, planLabels = 0, floorLines = 0, soffitLines = 0;
+    std::string product;
+    doc->productCode(product);
     std::vector<std::string> texts;
     std::vector<double> floorLevels;
     for (const resbuf_16* l : fake_host::made) {
         const std::string type = textOf(l, 0);
-        if (type == "INSERT" && findTzbData(l, nullptr))
-            ++inserts;
+        std::string code;
+        if (type == "INSERT" && findTzbData(l, &code))
+            ++(code == "Z-VAN-0i" ? fixtures : inserts);
+        // The connections' runs (their pipes' data needs a product line, which the test has not).
+        runs += type == "LWPOLYLINE" && textOf(l, 8) == product;
         const resbuf_16* x = findGroup(l, 1001);
         if (type == "INSERT" && x && std::string(x->value.text) == "DRENIX") {
             ++planLabels;
@@ -126,6 +131,8 @@ TEST_F(DrawnPlan, PartsLinesFlowAndPlanLabels) {
             texts.push_back(textOf(l, 1));
     }
     EXPECT_EQ(inserts, parts);
+    EXPECT_EQ(fixtures, 6) << "each fixture stands at its connection, its code marked";
+    EXPECT_GE(runs, 6);
     EXPECT_EQ(planLabels, 3) << "one a stand mark";
     // Every floor has its stand mark: floor and slab lines, the soffit, and the top of the last floor.
     EXPECT_EQ(floorLines, 7);
