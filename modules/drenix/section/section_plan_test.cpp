@@ -28,16 +28,8 @@ class DrawnPlan : public SampleCatalogue {
         SampleCatalogue::SetUp();
         if (HasFatalFailure())
             return;
-        doc = std::make_unique<PCutDocument>();
-        doc->database = db;
-        doc->initFromHost();
-        doc->linkTolerance.setEqualPoint(0.1);
-        doc->linkTolerance.setEqualVector(0.1);
-        doc->endTolerance.setEqualPoint(0.5);
-        doc->endTolerance.setEqualVector(0.5);
-        doc->settings->wasteFlowQc = doc->settings->wasteFlowQp = 0;
+        doc = sampleDocument(db);
         graph = std::make_unique<PipeGraph>(*doc);
-        currentDocument = doc.get();
         for (auto [x, floor] : {std::pair{0.0, "1.NP"}, {10000.0, "2.NP"}, {20000.0, "3.NP"}}) {
             auto m = std::make_unique<PCutStandMark>();
             m->position = {x, 0}, m->label = "S1", m->floorName = floor, m->kind = 1;
@@ -59,16 +51,7 @@ class DrawnPlan : public SampleCatalogue {
         LoopWalk walk;
         ASSERT_TRUE(graph->assemble(walk));
         ASSERT_EQ(graph->networks.size(), 1u);
-        PCutBranch& tree = *graph->networks.front()->tree;
-        tree.point = doc->basePoint, tree.direction = tree.firstDirection(*doc);
-        tree.measureConnections(*doc);
-        tree.chooseSides(*doc);
-        tree.placeSegments(*doc);
-        tree.assignPipeSizes(*doc);
-        tree.adjustPipeSizes(*doc);
-        doc->loadRouteParts([&](PCutDocument& d) { tree.collectRouteParts(d); });
-        tree.insertJunctionFittings(*doc);
-        tree.layoutParts(*doc);
+        layOutTree(*graph->networks.front()->tree, *doc);
         graph->networks.front()->measure(*doc);
         fake_host::clearMade();
     }
