@@ -8,6 +8,7 @@
 #include "modules/drenix/section/section_drawing.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/entity_normaliser.h"
+#include "modules/drenix/water/calc_sheet.h"
 #include "modules/drenix/water/conduit_calc.h"
 
 using namespace drenix;
@@ -39,6 +40,7 @@ VX_MODULE_EXPORT int TzbPlumbingCalc() {
         if (!bindHost())
             return 0;
         CUseDrenixRes resources;
+        setCalcSheetRunner(showCalcSheet);
         return runPlumbingCalc();
     });
 }

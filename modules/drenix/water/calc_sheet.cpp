@@ -1,0 +1,601 @@
+#include "modules/drenix/water/calc_sheet.h"
+
+#include "common/ini_store.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+#include "modules/drenix/water/branch_node.h"
+#include "modules/drenix/water/conduit_calc.h"
+#include "platform/dialog/xmessagebox.h"
+#include "platform/gdi/gdi.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace drenix {
+
+using namespace plat;
+
+namespace {
+
+constexpr UINT sheetDialog = 110, routeDialog = 109, settingsDialog = 113, sheetIcon = 104;
+constexpr int tabControl = 1145, helpButton = 1001;
+constexpr int textEscapeQuestion = 363, textProblemsQuestion = 364, textBackButton = 365;
+constexpr int textSummationFirst = 201, textSection = 204, textFloor = 205, textFlow = 207,
+              textDimension = 206;
+constexpr int textBadVelocity = 366, textByPipes = 361, textByRisers = 362;
+constexpr UINT askSheet = 0x7101;
+constexpr DWORD exDialogModalFrame = 0x1;
+const char* const helpTopic = "::/zdroje\\vv.htm";
+
+AuditPageMaker auditPageMaker = nullptr;
+
+std::string format(const char* pattern, double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, pattern, value);
+    return buf;
+}
+
+std::string controlText(CWnd* page, int id) {
+    CString t;
+    page->GetDlgItemText(id, t);
+    return t;
+}
+
+// Anchors as the dialogs keep them: 1 top fixed, 2 left fixed, 4 bottom follows, 8 right follows.
+void anchor(lib16::resizeWnd& layout, CWnd* dialog, std::initializer_list<int> ids, int flags) {
+    for (int id : ids)
+        if (CWnd* c = dialog->GetDlgItem(id); c && c->m_hWnd)
+            layout.AddControl(c, flags, false);
+}
+
+} // namespace
+
+void setAuditPageMaker(AuditPageMaker maker) {
+    auditPageMaker = maker;
+}
+
+// ------------------------------------------------------------- tab control
+
+CColorTabCtrl::CColorTabCtrl() : face(GetSysColor(COLOR_BTNFACE)), defaultText(GetSysColor(COLOR_BTNTEXT)) {}
+
+CColorTabCtrl::~CColorTabCtrl() = default;
+
+void CColorTabCtrl::markTab(int index) {
+    if (index < 0)
+        return;
+    if (colours.size() < static_cast<size_t>(index) + 1)
+        colours.resize(static_cast<size_t>(index) + 1, defaultText);
+    colours[static_cast<size_t>(index)] = 0x0000FF;
+}
+
+void CColorTabCtrl::removeSecondTab() {
+    if (colours.size() > 1)
+        colours.erase(colours.begin() + 1);
+    SendMessage(TCM_FIRST + 8, 1); // TCM_DELETEITEM
+}
+
+COLORREF CColorTabCtrl::textColour(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < colours.size() ? colours[static_cast<size_t>(index)]
+                                                                     : defaultText;
+}
+
+// ------------------------------------------------------------------ sheet
+
+CPCalcSheet::CPCalcSheet(CWnd* parent, ConduitCalc* calc) : CDialog(sheetDialog, parent), calc(calc) {
+    registerTabControlClass();
+    pages.emplace_back(std::make_unique<CPCalcRoutePage>(calc));
+    if (!calc->scheme.audit.isEmpty() && auditPageMaker)
+        if (CPropertyPage* audit = auditPageMaker(*this, *calc)) {
+            pages.emplace_back(audit);
+            auditPage = audit;
+            tab.markTab(1);
+        }
+    pages.emplace_back(std::make_unique<CPCalcSettingsPage>(calc));
+}
+
+CPCalcSheet::~CPCalcSheet() = default;
+
+CPCalcRoutePage* CPCalcSheet::routePage() const {
+    return static_cast<CPCalcRoutePage*>(pages.front().get());
+}
+
+BOOL CPCalcSheet::OnInitDialog() {
+    CDialog::OnInitDialog();
+    InitFromWindow(this);
+    tab.SubclassDlgItem(tabControl, this);
+    AddControl(&tab, 15, false);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        CPropertyPage* page = pages[i].get();
+        if (!page->Create(page->GetTemplateId(), this)) {
+            EndDialog(-1);
+            return TRUE;
+        }
+        CString caption;
+        page->GetWindowText(caption);
+        page->ModifyStyle(WS_CAPTION, 0);
+        setWindowLongPtr(page->m_hWnd, GWL_EXSTYLE,
+                         static_cast<LPARAM>(page->GetExStyle() & ~exDialogModalFrame));
+        if (tab.InsertItem(static_cast<int>(i), std::string(caption).substr(0, 255).c_str()) < 0) {
+            EndDialog(-1);
+            return TRUE;
+        }
+        RECT r;
+        tab.GetWindowRect(&r);
+        ScreenToClient(&r);
+        tab.AdjustRect(FALSE, &r);
+        page->MoveWindow(r);
+        page->ShowWindow(SW_HIDE);
+        AddControl(page, 15, false);
+    }
+    tab.SetFocus();
+    showPage(0);
+    anchor(*this, this, {IDOK, IDCANCEL, helpButton}, 12);
+    prf_store store;
+    if (store.open(calc->settingsPath.c_str(), "PipeCalcSheet"))
+        LoadWindowSize(this, store, "DLGSIZE", false);
+    return FALSE;
+}
+
+void CPCalcSheet::showPage(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= pages.size())
+        return;
+    current = index;
+    tab.SetCurSel(index);
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i]->m_hWnd)
+            pages[i]->ShowWindow(static_cast<int>(i) == index ? SW_SHOW : SW_HIDE);
+}
+
+BOOL CPCalcSheet::DestroyWindow() {
+    prf_store store;
+    if (m_hWnd && !calc->settingsPath.empty() && store.open(calc->settingsPath.c_str(), "PipeCalcSheet"))
+        SaveWindowSize(this, store, "DLGSIZE");
+    return CDialog::DestroyWindow();
+}
+
+void CPCalcSheet::OnOK() {
+    if (calc->scheme.audit.isEmpty()) {
+        EndDialog(IDOK);
+        return;
+    }
+    XMSGBOXPARAMS params;
+    params.dwOptions = XMSGBOXPARAMS::UserDefinedButtonCaptions;
+    params.captions.cancel = moduleText(textBackButton);
+    const std::string text = moduleText(textProblemsQuestion);
+    switch (XMessageBox(m_hWnd, text.c_str(), QueryAppTitle().c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION,
+                        &params)) {
+    case IDYES:
+        EndDialog(IDOK);
+        break;
+    case IDNO:
+        OnCancel();
+        break;
+    default:
+        break;
+    }
+}
+
+void CPCalcSheet::OnCancel() {
+    for (auto& page : pages)
+        if (page->m_hWnd) {
+            page->UpdateData(TRUE);
+            page->OnCancel();
+        }
+    EndDialog(IDCANCEL);
+}
+
+BOOL CPCalcSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if (id == helpButton || id == static_cast<int>(ID_HELP)) {
+        showHelpTopic(helpTopic);
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CPCalcSheet::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->idFrom == static_cast<UINT_PTR>(tabControl) && hdr->code == TCN_SELCHANGE) {
+        tab.SetFocus();
+        showPage(tab.GetCurSel());
+        *result = 0;
+        return TRUE;
+    }
+    return CDialog::OnNotify(wParam, lParam, result);
+}
+
+BOOL CPCalcSheet::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        const std::string text = moduleText(textEscapeQuestion);
+        if (plat::messageBox(m_hWnd, text.c_str(), QueryAppTitle().c_str(), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
+            return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}
+
+void CPCalcSheet::removeAuditPage() {
+    if (!auditPage)
+        return;
+    tab.SetFocus();
+    showPage(0);
+    routePage()->refresh();
+    tab.removeSecondTab();
+    for (auto it = pages.begin(); it != pages.end(); ++it)
+        if (it->get() == auditPage) {
+            // Usually asked from the audit page's own handler: its window goes now, the object once that
+            // handler has returned.
+            auditPage->ShowWindow(SW_HIDE);
+            retired.push_back(std::move(*it));
+            pages.erase(it);
+            break;
+        }
+    auditPage = nullptr;
+    PostMessage(WM_APP + 0x139, 0, 0);
+}
+
+void CPCalcSheet::OnSize(UINT, int cx, int cy) {
+    Default();
+    resizeWnd::OnSize(this, cx, cy, true);
+}
+
+void CPCalcSheet::OnGetMinMaxInfo(MINMAXINFO* info) {
+    Default();
+    resizeWnd::OnGetMinMaxInfo(info);
+}
+
+LRESULT CPCalcSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case askSheet:
+        return 1;
+    case WM_APP + 0x139:
+        for (auto& page : retired)
+            if (page->m_hWnd)
+                page->DestroyWindow();
+        retired.clear();
+        return 0;
+    case WM_GETICON: {
+        static CBitmap icon;
+        static bool loaded = false;
+        if (!loaded) {
+            ResourceHandle module = AfxGetResourceHandle();
+            auto png = module ? module->resource("ICON", sheetIcon) : std::nullopt;
+            loaded = png && icon.LoadPng(*png);
+        }
+        return loaded ? reinterpret_cast<LRESULT>(&icon) : 0;
+    }
+    case WM_SHOWWINDOW: {
+        LRESULT r = CDialog::WindowProc(message, wParam, lParam);
+        if (static_cast<size_t>(current) < pages.size() && pages[static_cast<size_t>(current)]->m_hWnd)
+            pages[static_cast<size_t>(current)]->ShowWindow(wParam ? SW_SHOW : SW_HIDE);
+        tab.SetCurSel(current);
+        return r;
+    }
+    default:
+        break;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+int showCalcSheet(ConduitCalc& calc) {
+    CPCalcSheet sheet(nullptr, &calc);
+    const INT_PTR result = sheet.DoModal();
+    return result == IDOK ? IDOK : IDCANCEL;
+}
+
+// -------------------------------------------------------------- route page
+
+CPCalcRoutePage::CPCalcRoutePage(ConduitCalc* calc) : CPropertyPage(routeDialog), calc(calc) {
+    preview.view.colours.loadAci(1, 0);
+    preview.view.pens->setHighlightStyle(6, 2, 0xAAFFFF);
+    preview.resetPick();
+    preview.enableSnap(true);
+    preview.enableHoverFocus();
+    preview.setPickTolerance(10.0);
+    preview.selectionRules = 0x1A3;
+}
+
+CPCalcRoutePage::~CPCalcRoutePage() = default;
+
+BOOL CPCalcRoutePage::OnInitDialog() {
+    InitFromWindow(this);
+    anchor(*this, this, {1152, 1148, 1153}, 3);
+    anchor(*this, this, {1149}, 7);
+    anchor(*this, this, {1147}, 15);
+    anchor(*this, this,
+           {1155, 1151, 1156, 1157, 1179, 1158, 1159, 1160, 1161, 1162, 1163, 1164, 1165, 1166, 1170, 1176},
+           9);
+    anchor(*this, this, {1167}, 13);
+    CPropertyPage::OnInitDialog();
+    preview.SubclassDlgItem(1147, this);
+    floorList.SubclassDlgItem(1148, this);
+    sectionList.SubclassDlgItem(1149, this);
+    endItemList.SubclassDlgItem(1167, this);
+    summationCombo.SubclassDlgItem(1151, this);
+    materialCombo.SubclassDlgItem(1156, this);
+    velocityCombo.SubclassDlgItem(1165, this);
+    for (int i = 0; i < 3; ++i)
+        summationCombo.AddString(moduleText(textSummationFirst + i).c_str());
+    summationCombo.SetCurSel(summationCombo.FindStringExact(-1, moduleText(textSummationFirst).c_str()));
+    for (const PipeMaterial& m : calc->materials)
+        materialCombo.AddString(m.name.c_str());
+    if (!calc->scheme.materialText.empty())
+        materialCombo.SetCurSel(materialCombo.FindStringExact(-1, calc->scheme.materialText.c_str()));
+    if (materialCombo.GetCurSel() < 0)
+        materialCombo.SetCurSel(0);
+    prf_store store;
+    if (store.open(calc->settingsPath.c_str(), "History"))
+        velocityCombo.LoadHistory(store, "USE_SPEED", true);
+    floorList.InsertColumn(0, moduleText(textFloor).c_str(), 185);
+    sectionList.InsertColumn(0, moduleText(textSection).c_str(), 50);
+    sectionList.InsertColumn(1, moduleText(textFloor).c_str(), 50);
+    sectionList.InsertColumn(2, moduleText(textDimension).c_str(), 50);
+    sectionList.InsertColumn(3, moduleText(textFlow).c_str(), 70);
+    endItemList.InsertColumn(0, "", 20);
+    endItemList.InsertColumn(1, "Zovov", 190);
+    endItemList.InsertColumn(2,
+                             "Po\xE8"
+                             "et",
+                             40);
+    refresh();
+    return TRUE;
+}
+
+void CPCalcRoutePage::refresh() {
+    ready = 0;
+    floorList.DeleteAllItems();
+    for (size_t i = 0; i < calc->scheme.floorLabels.size(); ++i)
+        floorList.InsertItem(static_cast<int>(i), calc->scheme.floorLabels[i].c_str());
+    for (int i = 0; i < floorList.GetItemCount(); ++i)
+        floorList.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    fillSections();
+    fillEndItems();
+    ready = 1;
+    onSummation();
+    onMaterial();
+    invalidateIfVisible(preview.m_hWnd);
+    if (preview.m_hWnd)
+        preview.zoomExtents(0.05);
+}
+
+void CPCalcRoutePage::fillSections() {
+    sectionList.DeleteAllItems();
+    std::vector<int> floors;
+    for (int i = 0; i < floorList.GetItemCount(); ++i)
+        if (floorList.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED)
+            floors.push_back(labelNumber(std::string(floorList.GetItemText(i, 0)).c_str()));
+    int row = 0;
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* branch : calc->scheme.branches[kind]) {
+            if (std::find(floors.begin(), floors.end(), branch->rootFloorNumber()) == floors.end())
+                continue;
+            for (NodePath* path : branch->sectionList()) {
+                if (path->empty())
+                    continue;
+                BranchNode* first = path->front();
+                sectionList.InsertItem(row, first->sectionLabel().c_str());
+                sectionList.SetItemText(row, 1, first->element() ? first->floorLabel().c_str() : "");
+                sectionList.SetItemText(row, 2, first->dimension().c_str());
+                sectionList.SetItemText(row, 3, format("%.f", pathLength(first, path->back())).c_str());
+                sectionList.SetItemData(row, reinterpret_cast<std::uintptr_t>(path));
+                ++row;
+            }
+        }
+}
+
+void CPCalcRoutePage::fillEndItems() {
+    endItemList.DeleteAllItems();
+    int row = 0;
+    for (int kind = 0; kind < 2; ++kind)
+        for (ConduitEndItems* group : calc->scheme.endItems[kind]) {
+            endItemList.InsertItem(row, kind == 0 ? "S" : "T");
+            endItemList.SetItemText(row, 1, group->firstItemName().c_str());
+            endItemList.SetItemText(row, 2, std::to_string(group->count()).c_str());
+            endItemList.SetItemData(row, reinterpret_cast<std::uintptr_t>(group));
+            ++row;
+        }
+}
+
+void CPCalcRoutePage::onSummation() {
+    if (!ready)
+        return;
+    // By the text: the history combo may keep its entries in an order of its own.
+    summation = 1;
+    if (int sel = summationCombo.GetCurSel(); sel >= 0) {
+        CString t;
+        summationCombo.GetLBText(sel, t);
+        for (int i = 0; i < 3; ++i)
+            if (std::string(t) == moduleText(textSummationFirst + i))
+                summation = i + 1;
+    }
+}
+
+void CPCalcRoutePage::onMaterial() {
+    if (!ready)
+        return;
+    material = materialCombo.GetCurSel();
+    if (material < 0 || material >= materialCount)
+        material = 0;
+    const PipeMaterial& m = calc->materials[material];
+    calc->scheme.setMaterialText(m.name);
+    SetDlgItemText(1159, format("%.2f", m.rangeLow).c_str());
+    SetDlgItemText(1162, format("%.2f", m.rangeHigh).c_str());
+    recalculate();
+}
+
+bool CPCalcRoutePage::recalculate() {
+    std::string text;
+    if (int sel = velocityCombo.GetCurSel(); sel >= 0) {
+        CString t;
+        velocityCombo.GetLBText(sel, t);
+        text = t;
+    } else {
+        CString t;
+        velocityCombo.GetWindowText(t);
+        text = t;
+    }
+    if (text.empty()) {
+        text = format("%.2f", velocity);
+        velocityCombo.SetText(text.c_str(), false);
+    }
+    const double typed = atofLocale(text.c_str());
+    if (!std::isfinite(typed) || typed <= 0) {
+        // No diameter comes from such a velocity: the last results stay, and so does the last velocity.
+        velocityCombo.SetText(format("%.2f", velocity).c_str(), false);
+        messageBox(moduleText(textBadVelocity), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    velocityCombo.CommitText();
+    velocity = typed;
+    calc->dimension(summation, material, velocity);
+    fillSections();
+    repaintPreview();
+    return true;
+}
+
+void CPCalcRoutePage::repaintPreview() {
+    if (!ready)
+        return;
+    calc->scheme.paintPreview(preview.view, calc->previewSettings);
+    invalidateIfVisible(preview.m_hWnd);
+}
+
+BOOL CPCalcRoutePage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id == 1151 && code == CBN_SELENDOK) {
+        // The new method's dimensions are shown (and written on OK) at once.
+        onSummation();
+        if (ready)
+            recalculate();
+        return TRUE;
+    }
+    if (id == 1156 && code == CBN_SELENDOK) {
+        onMaterial();
+        return TRUE;
+    }
+    if ((id == 1165 && (code == CBN_SELCHANGE || code == CBN_SELENDOK)) ||
+        (id == 1170 && code == BN_CLICKED)) {
+        if (ready)
+            recalculate();
+        return TRUE;
+    }
+    if (id >= 2000 && id <= 2003) {
+        if (id == 2002)
+            repaintPreview();
+        else
+            preview.leftButtonAction = id == 2000 ? 1 : id == 2001 ? 2 : 0;
+        return TRUE;
+    }
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CPCalcRoutePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* lv = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if (lv && lv->hdr.idFrom == 1148 && lv->hdr.code == LVN_ITEMCHANGED) {
+        if (ready && (lv->uChanged & LVIF_STATE)) {
+            ready = 0;
+            fillSections();
+            preview.view.highlight(1, nullptr, nullptr, false);
+            const std::string label = floorList.GetItemText(lv->iItem, 0);
+            CalcPreviewSettings& s = calc->previewSettings;
+            const bool was = lv->uOldState & LVIS_SELECTED, is = lv->uNewState & LVIS_SELECTED;
+            if (was && !is)
+                s.removeFloorAt(s.findFloor(label.c_str()));
+            if (is && s.findFloor(label.c_str()) < 0)
+                s.addFloor(label.c_str());
+            ready = 1;
+            repaintPreview();
+            preview.zoomExtents(0.05);
+        }
+        *result = 0;
+        return TRUE;
+    }
+    return CPropertyPage::OnNotify(wParam, lParam, result);
+}
+
+void CPCalcRoutePage::OnSize(UINT, int cx, int cy) {
+    resizeWnd::OnSize(this, cx, cy, true);
+}
+
+LRESULT CPCalcRoutePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && wParam)
+        repaintPreview();
+    if (message == WM_DESTROY) {
+        prf_store store;
+        if (store.open(calc->settingsPath.c_str(), "History") && velocityCombo.m_hWnd)
+            velocityCombo.SaveHistory(store, "USE_SPEED", true);
+    }
+    return CPropertyPage::WindowProc(message, wParam, lParam);
+}
+
+// ----------------------------------------------------------- settings page
+
+namespace {
+
+struct SwitchBox {
+    int id;
+    bool CalcPreviewSettings::*preview;
+    bool ConduitCalc::*calc;
+};
+const SwitchBox switchBoxes[] = {
+    {1169, &CalcPreviewSettings::showRiserConnection, nullptr},
+    {1171, &CalcPreviewSettings::showSection, nullptr},
+    {1172, &CalcPreviewSettings::showDimension, nullptr},
+    {1175, &CalcPreviewSettings::selectEndItems, nullptr},
+    {1182, &CalcPreviewSettings::autoZoom, nullptr},
+    {1177, &CalcPreviewSettings::showParallelPipes, nullptr},
+    {1178, &CalcPreviewSettings::showCalculatedDim, nullptr},
+    {1183, nullptr, &ConduitCalc::useParallelDim},
+};
+
+bool& switchOf(ConduitCalc& calc, const SwitchBox& b) {
+    return b.calc ? calc.*(b.calc) : calc.previewSettings.*(b.preview);
+}
+
+} // namespace
+
+CPCalcSettingsPage::CPCalcSettingsPage(ConduitCalc* calc) : CPropertyPage(settingsDialog), calc(calc) {}
+
+CPCalcSettingsPage::~CPCalcSettingsPage() = default;
+
+BOOL CPCalcSettingsPage::OnInitDialog() {
+    InitFromWindow(this);
+    CPropertyPage::OnInitDialog();
+    parallelCombo.SubclassDlgItem(1184, this);
+    parallelCombo.InsertString(0, moduleText(textByPipes).c_str());
+    parallelCombo.InsertString(1, moduleText(textByRisers).c_str());
+    for (const SwitchBox& b : switchBoxes)
+        CheckDlgButton(b.id, switchOf(*calc, b) ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemText(1173, format("%.f", calc->previewSettings.dimHeight).c_str());
+    parallelCombo.SetCurSel(calc->parallelFromEnd ? 1 : 0);
+    ready = 1;
+    apply();
+    return TRUE;
+}
+
+void CPCalcSettingsPage::apply() {
+    if (!ready)
+        return;
+    for (const SwitchBox& b : switchBoxes)
+        switchOf(*calc, b) = IsDlgButtonChecked(b.id) == BST_CHECKED;
+    calc->previewSettings.dimHeight = atofLocale(controlText(this, 1173).c_str());
+    calc->parallelFromEnd = parallelCombo.GetCurSel() != 0;
+    parallelCombo.EnableWindow(calc->useParallelDim);
+}
+
+BOOL CPCalcSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    const bool box = code == BN_CLICKED && std::any_of(std::begin(switchBoxes), std::end(switchBoxes),
+                                                       [id](const SwitchBox& b) { return b.id == id; });
+    if (box || (id == 1173 && code == EN_CHANGE) || (id == 1184 && code == CBN_SELENDOK)) {
+        apply();
+        return TRUE;
+    }
+    return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+void CPCalcSettingsPage::OnSize(UINT, int cx, int cy) {
+    resizeWnd::OnSize(this, cx, cy, true);
+}
+
+} // namespace drenix

@@ -1,0 +1,126 @@
+#pragma once
+// The water-supply calculation's sheet (dialog 110): its pages on the tabs
+// of a tab control whose problem tab is drawn red, resizable, asking before
+// it closes with problems left or by Escape. The route page (109) chooses
+// floors, the summation method, the material and the velocity and runs the
+// dimensioning again after each change; the settings page (113) sets the
+// preview's and the parallel pipes' switches.
+//
+// Mended here: changing only the summation method recalculates; a velocity
+// of 0, negative or unreadable is refused and the last results stay; a page
+// removed while the sheet is open is deleted only after the handler that
+// removed it has returned.
+//
+// Main thread only; the module's resources must be current.
+
+#include "Library16/controls/combo_history.h"
+#include "Library16/controls/resize_wnd.h"
+#include "modules/drenix/preview/preview_btn.h"
+#include "platform/dialog/propsheet.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drenix {
+
+class ConduitCalc;
+
+class CColorTabCtrl : public plat::CTabCtrl {
+  public:
+    CColorTabCtrl();
+    ~CColorTabCtrl() override;
+    void markTab(int index);
+    void removeSecondTab();
+    COLORREF textColour(int index) const;
+
+    COLORREF face, defaultText;
+    std::vector<COLORREF> colours;
+};
+
+class CPCalcRoutePage : public plat::CPropertyPage, public lib16::resizeWnd {
+  public:
+    explicit CPCalcRoutePage(ConduitCalc* calc);
+    ~CPCalcRoutePage() override;
+    void refresh();
+    void repaintPreview();
+    void fillSections();
+    void fillEndItems();
+    void onSummation();
+    void onMaterial();
+    // False when the velocity was refused (the last results stay).
+    bool recalculate();
+
+    plat::BOOL OnInitDialog() override;
+    plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
+    plat::BOOL OnNotify(plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT* result) override;
+    void OnSize(plat::UINT type, int cx, int cy) override;
+    plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+    previewBtn preview;
+    plat::CListCtrl floorList, sectionList, endItemList;
+    lib16::comboHistory summationCombo{20, 0x176};
+    plat::CComboBox materialCombo;
+    lib16::comboHistory velocityCombo{20, 0x1F7};
+    ConduitCalc* calc;
+    int ready = 0;
+    int summation = 1;
+    int material = 0;
+    double velocity = 1.5;
+};
+
+class CPCalcSettingsPage : public plat::CPropertyPage, public lib16::resizeWnd {
+  public:
+    explicit CPCalcSettingsPage(ConduitCalc* calc);
+    ~CPCalcSettingsPage() override;
+    void apply();
+
+    plat::BOOL OnInitDialog() override;
+    plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
+    void OnSize(plat::UINT type, int cx, int cy) override;
+
+    plat::CComboBox parallelCombo;
+    ConduitCalc* calc;
+    int ready = 0;
+};
+
+class CPCalcSheet : public plat::CDialog, public lib16::resizeWnd {
+  public:
+    CPCalcSheet(plat::CWnd* parent, ConduitCalc* calc);
+    ~CPCalcSheet() override;
+    // The audit page asks for this once its audit is empty.
+    void removeAuditPage();
+    CPCalcRoutePage* routePage() const;
+
+    plat::BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
+    plat::BOOL OnNotify(plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT* result) override;
+    plat::BOOL PreTranslateMessage(plat::MSG* msg) override;
+    plat::BOOL DestroyWindow() override;
+    void OnSize(plat::UINT type, int cx, int cy) override;
+    void OnGetMinMaxInfo(plat::MINMAXINFO* info) override;
+    plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+    CColorTabCtrl tab;
+    int current = 0;
+    std::vector<std::unique_ptr<plat::CPropertyPage>> pages;
+    // The audit page while it has problems to show (one of `pages`).
+    plat::CPropertyPage* auditPage = nullptr;
+    // A removed page, kept until the message that removed it is done.
+    std::vector<std::unique_ptr<plat::CPropertyPage>> retired;
+    ConduitCalc* calc;
+
+  private:
+    void showPage(int index);
+};
+
+// Makes the audit page of a sheet whose audit is not empty; null: none.
+using AuditPageMaker = plat::CPropertyPage* (*)(CPCalcSheet& sheet, ConduitCalc& calc);
+void setAuditPageMaker(AuditPageMaker maker);
+
+// The sheet as the command shows it: IDOK when the user confirms.
+int showCalcSheet(ConduitCalc& calc);
+
+} // namespace drenix

@@ -1,0 +1,219 @@
+// The water-supply calculation's sheet played by dialog scripts over the
+// three-floor house: its endings and questions, the route page's method,
+// material and velocity (each recalculating, a velocity that is not a
+// positive number refused), the settings page's switches, a problem page
+// removing itself from its own handler, and pictures of the pages.
+#include "modules/drenix/water/calc_sheet.h"
+#include "modules/drenix/water/conduit_calc.h"
+#include "modules/drenix/water/water_testing.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/xmessagebox.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/cp1250.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace drenix {
+namespace {
+
+using namespace water_testing;
+
+struct CalcSheet : WaterNet {
+    ConduitCalc calc;
+
+    void SetUp() override {
+        std::filesystem::create_directories(fake_host::Installed::dataFolder());
+        setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("VORNEX_DIALOG_SCRIPT");
+        unsetenv("VORNEX_MSGBOX_SCRIPT");
+        unsetenv("VORNEX_PICTURE_DIR");
+        setAuditPageMaker(nullptr);
+    }
+    void script(const std::string& steps, const std::string& answers = "") {
+        auto p = root.path() / "sheet.txt";
+        std::ofstream(p) << plat::text::cp1250ToUtf8("dialog 110\n" + steps);
+        setenv("VORNEX_DIALOG_SCRIPT", p.c_str(), 1);
+        std::filesystem::remove(root.path() / "msgbox.pos");
+        auto a = root.path() / "answers.txt";
+        std::ofstream(a) << answers;
+        setenv("VORNEX_MSGBOX_SCRIPT", a.c_str(), 1);
+    }
+    // The house, with a tap left alone when the audit is to find a problem.
+    void load(bool problem = false) { loadInto(calc, problem); }
+    void loadInto(ConduitCalc& c, bool problem) {
+        for (resbuf_16* l : d.lists)
+            freeResbufList(l);
+        d.lists.clear();
+        house(d);
+        if (problem)
+            d.tap({50000, 50000}, "1.NP"); // touches no pipe
+        fake_host::input.assign(d.lists.begin(), d.lists.end());
+        ASSERT_TRUE(c.load() && c.readNetwork() && c.buildBranches());
+        ASSERT_EQ(c.scheme.audit.isEmpty(), !problem);
+    }
+    BranchNode* supply() const { return calc.scheme.branches[0][0]->root(); }
+    // The supply's diameter for its three taps of 0.2 l/s, as the route page leaves it.
+    double expected(int method, double velocity) {
+        calc.dimension(method, 0, velocity);
+        return supply()->diameter();
+    }
+    std::vector<std::string> boxTexts(size_t from) const {
+        std::vector<std::string> out;
+        auto records = plat::readMessageBoxRecords();
+        for (size_t i = from; i < records.size(); ++i)
+            out.push_back(records[i].text);
+        return out;
+    }
+    std::vector<std::string> captionsShown() const {
+        std::vector<std::string> out;
+        for (const auto& r : plat::readDialogRecords())
+            if (r.event == "xmessagebox")
+                out.push_back(r.detail);
+        return out;
+    }
+};
+
+TEST(XMessageBox, OwnCaptionsReplaceOnlyTheButtonsGiven) {
+    plat::XMSGBOXPARAMS params;
+    params.captions.cancel = "Zp\xECt";
+    EXPECT_EQ(plat::xMessageBoxCaptions(plat::MB_YESNOCANCEL, &params),
+              (std::vector<std::string>{"Yes", "No", "Cancel"})); // not switched on
+    params.dwOptions = plat::XMSGBOXPARAMS::UserDefinedButtonCaptions;
+    EXPECT_EQ(plat::xMessageBoxCaptions(plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION, &params),
+              (std::vector<std::string>{"Yes", "No", "Zp\xECt"}));
+    EXPECT_EQ(plat::xMessageBoxCaptions(plat::MB_OK, nullptr), std::vector<std::string>{"OK"});
+}
+
+// OK, Cancel and Escape with and without problems left: the three-button
+// question on OK, its third button keeping the sheet open.
+TEST_F(CalcSheet, EndsAndAsksBeforeClosing) {
+    struct Case {
+        bool problem;
+        std::string steps, answers;
+        int result;
+        size_t questions; // three-button questions asked
+    };
+    const Case cases[] = {
+        {false, "ok\n", "", plat::IDOK, 0},
+        {false, "cancel\n", "", plat::IDCANCEL, 0},
+        {false, "key Escape\nok\n", "NO\n", plat::IDOK, 0},
+        {false, "key Escape\n", "YES\n", plat::IDCANCEL, 0},
+        {true, "ok\n", "YES\n", plat::IDOK, 1},
+        {true, "ok\n", "NO\n", plat::IDCANCEL, 1},
+        {true, "ok\nok\n", "CANCEL\nYES\n", plat::IDOK, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps + c.answers);
+        ConduitCalc run;
+        loadInto(run, c.problem);
+        const size_t before = captionsShown().size();
+        script(c.steps, c.answers);
+        CUseDrenixRes res;
+        EXPECT_EQ(showCalcSheet(run), c.result);
+        auto shown = captionsShown();
+        ASSERT_EQ(shown.size() - before, c.questions);
+        if (c.questions) {
+            EXPECT_EQ(shown.back(), plat::text::cp1250ToUtf8("Yes|No|Zp\xECt"));
+        }
+    }
+}
+
+// Each change on the route page dimensions again: the method alone too; a
+// velocity of 0, negative or unreadable is refused and the last results stay.
+TEST_F(CalcSheet, RoutePageRecalculatesOnEveryChange) {
+    load();
+    const double method3 = expected(sumFactor, 1.5), method1 = expected(sumSquares, 1.5),
+                 method3Fast = expected(sumFactor, 2.0);
+    ASSERT_GT(std::abs(method1 - method3), 0.1);
+    struct Case {
+        std::string steps;
+        double diameter;
+        size_t refusals;
+    };
+    const Case cases[] = {
+        {"picture \"drenix_calc_route.png\"\nok\n", method1, 0},
+        {"drop 1151\nchoose 1151 \"Pr\xF9tok s rezervou\"\nok\n", method3, 0},
+        {"drop 1151\nchoose 1151 \"Pr\xF9tok s rezervou\"\nset 1165 \"0\"\nclick 1170\nok\n", method3, 1},
+        {"drop 1151\nchoose 1151 \"Pr\xF9tok s rezervou\"\nset 1165 \"-2\"\nclick 1170\nset 1165 "
+         "\"abc\"\nclick 1170\nok\n",
+         method3, 2},
+        {"drop 1151\nchoose 1151 \"Pr\xF9tok s rezervou\"\nset 1165 \"2,0\"\nclick 1170\nok\n", method3Fast,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        calc.dimension(sumSquares, 0, 0.5); // anything but what the page starts with
+        const size_t before = plat::readMessageBoxRecords().size();
+        script(c.steps);
+        CUseDrenixRes res;
+        ASSERT_EQ(showCalcSheet(calc), plat::IDOK);
+        EXPECT_NEAR(supply()->diameter(), c.diameter, 1e-9);
+        auto texts = boxTexts(before);
+        EXPECT_EQ(texts.size(), c.refusals);
+        for (const auto& t : texts)
+            EXPECT_NE(t.find("kladn"), std::string::npos) << t;
+    }
+    // The material: the scheme's text follows the combo.
+    script("drop 1156\nchoose 1156 2\nok\n");
+    CUseDrenixRes res;
+    ASSERT_EQ(showCalcSheet(calc), plat::IDOK);
+    EXPECT_EQ(calc.scheme.materialText, calc.materials[2].name);
+}
+
+// The settings page binds every switch at once; clearing the parallel
+// pipes' switch disables the combo and keeps its value; an unreadable height is atofLocale's.
+TEST_F(CalcSheet, SettingsPageSetsTheSwitches) {
+    load();
+    calc.previewSettings.showSection = false;
+    calc.parallelFromEnd = true;
+    script("choose 1145 1\npicture \"drenix_calc_settings.png\"\ncheck 1171 1\ncheck 1172 0\n"
+           "check 1183 0\nset 1173 \"abc\"\nok\n");
+    CUseDrenixRes res;
+    ASSERT_EQ(showCalcSheet(calc), plat::IDOK);
+    EXPECT_TRUE(calc.previewSettings.showSection);
+    EXPECT_FALSE(calc.previewSettings.showDimension);
+    EXPECT_FALSE(calc.useParallelDim);
+    EXPECT_TRUE(calc.parallelFromEnd);
+    EXPECT_DOUBLE_EQ(calc.previewSettings.dimHeight, 0.0);
+}
+
+// A problem page that removes itself from its own click handler and goes on
+// using its members: the sheet deletes it only once that handler has returned.
+struct SelfRemovingPage : plat::CPropertyPage {
+    SelfRemovingPage(CPCalcSheet& sheet) : plat::CPropertyPage(102), sheet(sheet) {}
+    plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override {
+        if (plat::LOWORD(wParam) == 1024 && plat::HIWORD(wParam) == plat::BN_CLICKED) {
+            colourBefore = sheet.tab.textColour(1);
+            sheet.removeAuditPage();
+            clicks += 1; // still alive here
+            pagesAfter = static_cast<int>(sheet.pages.size());
+            return plat::TRUE;
+        }
+        return plat::CPropertyPage::OnCommand(wParam, lParam);
+    }
+    CPCalcSheet& sheet;
+    int clicks = 0;
+    static inline int pagesAfter = 0;
+    static inline COLORREF colourBefore = 0;
+};
+
+TEST_F(CalcSheet, ProblemPageRemovedFromItsOwnHandler) {
+    load(true);
+    setAuditPageMaker(
+        [](CPCalcSheet& sheet, ConduitCalc&) -> plat::CPropertyPage* { return new SelfRemovingPage(sheet); });
+    calc.previewSettings.showSection = false;
+    script("choose 1145 1\nclick 1024\nchoose 1145 1\ncheck 1171 1\nok\n", "YES\n");
+    CUseDrenixRes res;
+    ASSERT_EQ(showCalcSheet(calc), plat::IDOK);
+    EXPECT_EQ(SelfRemovingPage::colourBefore, 0x0000FFu);
+    EXPECT_EQ(SelfRemovingPage::pagesAfter, 2);
+    // The settings page became tab 1.
+    EXPECT_TRUE(calc.previewSettings.showSection);
+}
+
+} // namespace
+} // namespace drenix
