@@ -5,6 +5,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
 #include "modules/drenix/water/conduit_calc.h"
+#include "platform/dialog/dialog.h"
 #include "platform/dialog/xmessagebox.h"
 #include "platform/gdi/gdi.h"
 
@@ -106,7 +107,13 @@ BOOL CPCalcSheet::OnInitDialog() {
     AddControl(&tab, 15, false);
     for (size_t i = 0; i < pages.size(); ++i) {
         CPropertyPage* page = pages[i].get();
-        if (!page->Create(page->GetTemplateId(), this)) {
+        // A page is a child of the sheet whatever its template says.
+        auto t = loadDialogTemplate(AfxGetResourceHandle(), page->GetTemplateId());
+        if (t) {
+            t->style = (t->style & ~WS_POPUP) | WS_CHILD;
+            page->InitModalIndirect(*t, this);
+        }
+        if (!t || !page->Create(page->GetTemplateId(), this)) {
             EndDialog(-1);
             return TRUE;
         }
