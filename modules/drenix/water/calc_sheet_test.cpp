@@ -100,6 +100,7 @@ TEST_F(CalcSheet, EndsAndAsksBeforeClosing) {
     const Case cases[] = {
         {false, "ok\n", "", plat::IDOK, 0},
         {false, "cancel\n", "", plat::IDCANCEL, 0},
+        {false, "resize 900 650\npicture \"drenix_calc_resized.png\"\nok\n", "", plat::IDOK, 0},
         {false, "key Escape\nok\n", "NO\n", plat::IDOK, 0},
         {false, "key Escape\n", "YES\n", plat::IDCANCEL, 0},
         {true, "ok\n", "YES\n", plat::IDOK, 1},
