@@ -5,6 +5,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
 #include "modules/drenix/water/conduit_calc.h"
+#include "modules/drenix/water/conduit_element.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/xmessagebox.h"
 #include "platform/gdi/gdi.h"
@@ -496,8 +497,123 @@ BOOL CPCalcRoutePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CPropertyPage::OnCommand(wParam, lParam);
 }
 
+ConduitElement* CPCalcRoutePage::elementOf(std::int64_t id) const {
+    const int index = static_cast<int>(id & 0xFFFF);
+    if (id & (1 << 20))
+        return calc->scheme.pipeAt(index);
+    if (id & (1 << 21))
+        return calc->scheme.itemAt(index);
+    return nullptr;
+}
+
+void CPCalcRoutePage::refreshHighlight() {
+    preview.view.highlight(1, nullptr, nullptr, false);
+    std::vector<std::int64_t> ids;
+    auto add = [&ids](const ConduitElement* e) {
+        if (e)
+            ids.push_back(e->kindCode());
+    };
+    auto selectedRows = [](CListCtrl& list) {
+        std::vector<std::uintptr_t> out;
+        for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+             row = list.GetNextItem(row, LVNI_SELECTED))
+            out.push_back(list.GetItemData(row));
+        return out;
+    };
+    if (timerSource == sectionList.m_hWnd) {
+        for (std::uintptr_t data : selectedRows(sectionList)) {
+            const auto* path = reinterpret_cast<const NodePath*>(data);
+            for (const BranchNode* n : *path)
+                add(n->element());
+            if (calc->previewSettings.selectEndItems && !path->empty())
+                for (const BranchNode* e : path->front()->endItems())
+                    add(e->element());
+        }
+    } else if (timerSource == endItemList.m_hWnd) {
+        for (std::uintptr_t data : selectedRows(endItemList))
+            for (const ConduitItem* item : reinterpret_cast<const ConduitEndItems*>(data)->items())
+                add(item);
+    }
+    if (!ids.empty()) {
+        preview.view.highlight(8, nullptr, &ids, false);
+        previewView scratch;
+        const CalcPreviewSettings defaults;
+        for (std::int64_t id : ids)
+            if (ConduitElement* e = elementOf(id))
+                calc->scheme.paintElement(scratch, defaults, e, -1);
+        GDI::extents box = scratch.getExtents();
+        if (box.valid) {
+            const GcGeVector2d d = box.diagonal();
+            box.inflate(GcGeVector2d(d.x * 3.0, d.y * 3.0));
+            const GDI::extents shown = preview.view.getExtents();
+            if (!box.overlaps(shown))
+                preview.view.zoomWindow(&box, nullptr);
+        }
+    }
+    invalidateIfVisible(preview.m_hWnd);
+}
+
+void CPCalcRoutePage::syncLists() {
+    if (highlightGuard)
+        return;
+    highlightGuard = 1;
+    std::vector<std::int64_t> ids;
+    preview.view.highlight(10, nullptr, &ids, false);
+    preview.view.highlight(1, nullptr, nullptr, false);
+    for (int row = 0; row < sectionList.GetItemCount(); ++row)
+        sectionList.SetItemState(row, 0, LVIS_SELECTED);
+    if (calc->previewSettings.showParallelPipes && ids.size() == 1 && (ids[0] & (1 << 20)))
+        if (ConduitPipe* pipe = calc->scheme.pipeAt(static_cast<int>(ids[0] & 0xFFFF))) {
+            std::vector<std::int64_t> parallel{pipe->kindCode()};
+            for (const ConduitPipe* p : pipe->parallelPipes())
+                parallel.push_back(p->kindCode());
+            preview.view.highlight(8, nullptr, &parallel, false);
+            invalidateIfVisible(preview.m_hWnd);
+        }
+    for (std::int64_t id : ids)
+        if (ConduitElement* e = elementOf(id))
+            for (const BranchNode* node : e->nodes())
+                for (int row = 0; row < sectionList.GetItemCount(); ++row) {
+                    const auto* path = reinterpret_cast<const NodePath*>(sectionList.GetItemData(row));
+                    if (!path->empty() && path->front()->sectionLabel() == node->sectionLabel()) {
+                        sectionList.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+                        sectionList.EnsureVisible(row, FALSE);
+                    }
+                }
+    highlightGuard = 0;
+}
+
+void CPCalcRoutePage::OnTimer(UINT_PTR id) {
+    if (id != 1)
+        return CPropertyPage::OnTimer(id);
+    refreshHighlight();
+    KillTimer(1);
+}
+
+BOOL CPCalcRoutePage::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        std::vector<std::int64_t> ids;
+        preview.view.highlight(10, nullptr, &ids, false);
+        if (!ids.empty()) {
+            preview.view.highlight(1, nullptr, nullptr, false);
+            invalidateIfVisible(preview.m_hWnd);
+            syncLists();
+            return TRUE;
+        }
+    }
+    return CPropertyPage::PreTranslateMessage(msg);
+}
+
 BOOL CPCalcRoutePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* lv = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if (lv && (lv->hdr.idFrom == 1149 || lv->hdr.idFrom == 1167) && lv->hdr.code == LVN_ITEMCHANGED) {
+        if (ready && (lv->uChanged & LVIF_STATE)) {
+            timerSource = lv->hdr.hwndFrom;
+            SetTimer(1, 100);
+        }
+        *result = 0;
+        return TRUE;
+    }
     if (lv && lv->hdr.idFrom == 1148 && lv->hdr.code == LVN_ITEMCHANGED) {
         if (ready && (lv->uChanged & LVIF_STATE)) {
             ready = 0;
@@ -527,7 +643,12 @@ void CPCalcRoutePage::OnSize(UINT, int cx, int cy) {
 LRESULT CPCalcRoutePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SHOWWINDOW && wParam)
         repaintPreview();
+    if (message == previewSelectionChanged) {
+        syncLists();
+        return 0;
+    }
     if (message == WM_DESTROY) {
+        KillTimer(1);
         prf_store store;
         if (store.open(calc->settingsPath.c_str(), "History") && velocityCombo.m_hWnd)
             velocityCombo.SaveHistory(store, "USE_SPEED", true);

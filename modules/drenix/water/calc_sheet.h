@@ -25,6 +25,7 @@
 namespace drenix {
 
 class ConduitCalc;
+class ConduitElement;
 
 class CColorTabCtrl : public plat::CTabCtrl {
   public:
@@ -50,11 +51,18 @@ class CPCalcRoutePage : public plat::CPropertyPage, public lib16::resizeWnd {
     void onMaterial();
     // False when the velocity was refused (the last results stay).
     bool recalculate();
+    // The highlight for the selected rows of the list that changed last (timer 1).
+    void refreshHighlight();
+    // The section list's rows of what the user highlighted in the preview.
+    void syncLists();
+    ConduitElement* elementOf(std::int64_t id) const;
 
     plat::BOOL OnInitDialog() override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
     plat::BOOL OnNotify(plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT* result) override;
     void OnSize(plat::UINT type, int cx, int cy) override;
+    void OnTimer(plat::UINT_PTR id) override;
+    plat::BOOL PreTranslateMessage(plat::MSG* msg) override;
     plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
 
     previewBtn preview;
@@ -64,6 +72,8 @@ class CPCalcRoutePage : public plat::CPropertyPage, public lib16::resizeWnd {
     lib16::comboHistory velocityCombo{20, 0x1F7};
     ConduitCalc* calc;
     int ready = 0;
+    int highlightGuard = 0;
+    plat::HWND timerSource = 0;
     int summation = 1;
     int material = 0;
     double velocity = 1.5;

@@ -165,6 +165,21 @@ TEST_F(CalcSheet, RoutePageRecalculatesOnEveryChange) {
     EXPECT_EQ(calc.scheme.materialText, calc.materials[2].name);
 }
 
+// A section row picked in the list is highlighted in the preview after the
+// list's timer; Escape then clears the highlight without asking, and only
+// the next Escape asks before closing.
+TEST_F(CalcSheet, PickedSectionIsHighlightedAndEscapeClearsIt) {
+    load();
+    const size_t before = plat::readMessageBoxRecords().size();
+    script("choose 1149 0\nwait 300\npicture \"drenix_calc_route_section.png\"\nkey Escape\nok\n");
+    CUseDrenixRes res;
+    EXPECT_EQ(showCalcSheet(calc), plat::IDOK);
+    EXPECT_EQ(plat::readMessageBoxRecords().size(), before);
+    script("choose 1149 0\nwait 300\nkey Escape\nkey Escape\n", "YES\n");
+    EXPECT_EQ(showCalcSheet(calc), plat::IDCANCEL);
+    EXPECT_EQ(plat::readMessageBoxRecords().size(), before + 1);
+}
+
 // The settings page binds every switch at once; clearing the parallel
 // pipes' switch disables the combo and keeps its value; an unreadable height is atofLocale's.
 TEST_F(CalcSheet, SettingsPageSetsTheSwitches) {
