@@ -154,13 +154,6 @@ void CPCalcSheet::showPage(int index) {
             pages[i]->ShowWindow(static_cast<int>(i) == index ? SW_SHOW : SW_HIDE);
 }
 
-BOOL CPCalcSheet::DestroyWindow() {
-    prf_store store;
-    if (m_hWnd && !calc->settingsPath.empty() && store.open(calc->settingsPath.c_str(), "PipeCalcSheet"))
-        SaveWindowSize(this, store, "DLGSIZE");
-    return CDialog::DestroyWindow();
-}
-
 void CPCalcSheet::OnOK() {
     if (calc->scheme.audit.isEmpty()) {
         EndDialog(IDOK);
@@ -256,6 +249,12 @@ LRESULT CPCalcSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case askSheet:
         return 1;
+    case WM_DESTROY: {
+        prf_store store;
+        if (!calc->settingsPath.empty() && store.open(calc->settingsPath.c_str(), "PipeCalcSheet"))
+            SaveWindowSize(this, store, "DLGSIZE");
+        break;
+    }
     case WM_APP + 0x139:
         for (auto& page : retired)
             if (page->m_hWnd)

@@ -108,7 +108,6 @@ class CPCalcSheet : public plat::CDialog, public lib16::resizeWnd {
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
     plat::BOOL OnNotify(plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT* result) override;
     plat::BOOL PreTranslateMessage(plat::MSG* msg) override;
-    plat::BOOL DestroyWindow() override;
     void OnSize(plat::UINT type, int cx, int cy) override;
     void OnGetMinMaxInfo(plat::MINMAXINFO* info) override;
     plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;

@@ -8,6 +8,7 @@
 #include "modules/drenix/water/water_testing.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/xmessagebox.h"
+#include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 
@@ -121,6 +122,9 @@ TEST_F(CalcSheet, EndsAndAsksBeforeClosing) {
             EXPECT_EQ(shown.back(), plat::text::cp1250ToUtf8("Yes|No|Zp\xECt"));
         }
     }
+    // The window's size and place, kept for the next run.
+    EXPECT_TRUE(
+        plat::ini::readValue(fake_host::profile + "\\DAT\\TzbPlumbingCalc.DAT", "PipeCalcSheet", "DLGSIZE"));
 }
 
 // Each change on the route page dimensions again: the method alone too; a
