@@ -614,13 +614,14 @@ BOOL CPCalcRoutePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         return TRUE;
     }
     if (lv && lv->hdr.idFrom == 1148 && lv->hdr.code == LVN_ITEMCHANGED) {
-        if (ready && (lv->uChanged & LVIF_STATE)) {
+        const bool was = lv->uOldState & LVIS_SELECTED, is = lv->uNewState & LVIS_SELECTED;
+        // Only a change of the selection counts (a row losing or taking the focus does not).
+        if (ready && (lv->uChanged & LVIF_STATE) && was != is) {
             ready = 0;
             fillSections();
             preview.view.highlight(1, nullptr, nullptr, false);
             const std::string label = floorList.GetItemText(lv->iItem, 0);
             CalcPreviewSettings& s = calc->previewSettings;
-            const bool was = lv->uOldState & LVIS_SELECTED, is = lv->uNewState & LVIS_SELECTED;
             if (was && !is)
                 s.removeFloorAt(s.findFloor(label.c_str()));
             if (is && s.findFloor(label.c_str()) < 0)

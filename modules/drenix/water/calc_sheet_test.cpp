@@ -184,6 +184,29 @@ TEST_F(CalcSheet, PickedSectionIsHighlightedAndEscapeClearsIt) {
     EXPECT_EQ(plat::readMessageBoxRecords().size(), before + 1);
 }
 
+// Floors: the preview's floor selection starts empty (every branch drawn);
+// only a row that becomes selected joins it, a deselected one leaves it.
+TEST_F(CalcSheet, FloorRowsDriveThePreviewsFloorSelection) {
+    load();
+    struct Case {
+        std::string steps;
+        std::vector<std::string> floors;
+    };
+    const Case cases[] = {
+        {"ok\n", {}},
+        {"click 1148 20 46\nok\n", {}},
+        {"click 1148 20 46\nclick 1148 20 64\npicture \"drenix_calc_route_floor.png\"\nok\n", {"3.NP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        calc.previewSettings.selectedFloors.clear();
+        script(c.steps);
+        CUseDrenixRes res;
+        ASSERT_EQ(showCalcSheet(calc), plat::IDOK);
+        EXPECT_EQ(calc.previewSettings.selectedFloors, c.floors);
+    }
+}
+
 // The settings page binds every switch at once; clearing the parallel
 // pipes' switch disables the combo and keeps its value; an unreadable height is atofLocale's.
 TEST_F(CalcSheet, SettingsPageSetsTheSwitches) {
