@@ -5,9 +5,9 @@
 #include "platform/text/ascii.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace plat {
 namespace {
