@@ -105,12 +105,26 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
         e.setLayer(d.fixtureLayer.c_str());
         e.regenerate(api, nullptr);
         e.setInsertionConnection(f->referencePointIndex());
-        e.setInsertionPoint(d.sectionPoint(
+        const GcGePoint2d insertion = d.sectionPoint(
             d.sectionX(top) + (f->referencePoint() - f->connectionPoint()).dotProduct(GcGeVector2d(1, 0)),
-            s.floor ? s.floor->level : 0.0));
+            s.floor ? s.floor->level : 0.0);
+        e.setInsertionPoint(insertion);
         e.setDirection(-Y);
         e.markCode = 1;
         e.writeInsert(api);
+        // The fixture's title above its symbol.
+        GcGePoint2d titleAt;
+        double angle = 0;
+        std::string title;
+        if (f->labelPlacement(insertion, d, titleAt, angle, title)) {
+            entBuilder2D t;
+            d.titleLayer(t.layer);
+            resbuf_16* list = t.text(titleAt, set.titleHeight, title.c_str(), angle, set.titleWidth, 0,
+                                     set.titleStyle.c_str(), 0, 0, GcGePoint2d(), 0);
+            if (auto make = export2d::slot<export2d::slotAltEntMakeBin>(api); make && list)
+                make(list);
+            freeResbufList(list);
+        }
     }
     for (const auto& k : c.children)
         drawConnection(*k, s, api, d);
