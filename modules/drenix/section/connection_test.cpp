@@ -47,6 +47,27 @@ class Connections : public ::testing::Test {
     }
 };
 
+// The graph's lookups over its networks: a connection found by the drawn
+// curve it was built from, none for a curve of the stack or for null, and
+// the connection check run on every tree.
+TEST_F(Connections, FoundByTheirDrawnCurveAndCheckedOverTheNetworks) {
+    EXPECT_FALSE(graph.hasConnections());
+    mark({0, 0}, "S1", "1.NP");
+    fixture({1500, 0}, "1.NP", 2.5);
+    const GcGeLineSeg2d* run = graph.addDrawnLine({0, 0}, {1500, 0});
+    PCutBranchSegment& s = stackSegment();
+    ASSERT_EQ(s.connections.size(), 1u);
+    EXPECT_TRUE(graph.hasConnections());
+    EXPECT_EQ(graph.findConnectionFor(run), s.connections.front().get());
+    GcGeLineSeg2d elsewhere({0, 0}, {0, 100});
+    EXPECT_EQ(graph.findConnectionFor(&elsewhere), nullptr);
+    EXPECT_EQ(graph.findConnectionFor(nullptr), nullptr);
+    std::vector<PCutFloor*> floors;
+    std::vector<PCutFixture*> fixtures;
+    EXPECT_TRUE(graph.checkConnections(floors, fixtures));
+    EXPECT_TRUE(floors.empty());
+}
+
 // A collector from the stand mark to a WC with a washbasin and a shower on
 // pipes off it (T junctions along the collector, which stays one pipe).
 TEST_F(Connections, TreeBuiltAndMeasuredFromThePlan) {

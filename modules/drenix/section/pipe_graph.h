@@ -59,6 +59,13 @@ class PipeGraph {
     bool hasTree() const;
     // Whether the branch is the tree of one of the networks (false for null).
     bool networkOfTree(const PCutBranch* branch) const;
+    // The first network tree's connection built from the drawn curve (null when none).
+    PCutConnection* findConnectionFor(const GcGeLineSeg2d* curve) const;
+    // The connection check on every network's tree, all of them, collecting the
+    // floors and fixtures whose connections cannot be built; false when any failed.
+    bool checkConnections(std::vector<PCutFloor*>& floors, std::vector<PCutFixture*>& fixtures) const;
+    // Whether some network's tree has fixture connections.
+    bool hasConnections() const;
 
     // The whole intake after the elements and drawn pipes are in: pipes,
     // merges, the loop check (false with the loop in `walk`), lone elements,
