@@ -323,12 +323,8 @@ void PCutBranch::growExtents(GcGePoint2d& min, GcGePoint2d& max, const PCutDocum
         p = d.basePoint + e * (e.dotProduct(p - d.basePoint) + s->length(tol)) + d.yAxis * top;
         d.growExtents(p, min, max);
     }
-    for (const auto& part : parts) {
-        d.growExtents(part->a, min, max);
-        d.growExtents(part->b, min, max);
-        if (part->partDef && part->partDef->type == partBranch)
-            d.growExtents(part->c, min, max);
-    }
+    for (const auto& part : parts)
+        part->growExtents(min, max, d);
     for (const auto& s : segments) {
         for (const auto& c : s->connections)
             c->growExtents(min, max, d);

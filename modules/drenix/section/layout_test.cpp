@@ -34,17 +34,9 @@ class Layout : public SampleCatalogue {
     }
     void fresh() {
         graph.reset();
-        doc = std::make_unique<PCutDocument>();
-        doc->database = db;
-        doc->initFromHost();
-        doc->linkTolerance.setEqualPoint(0.1);
-        doc->linkTolerance.setEqualVector(0.1);
-        doc->endTolerance.setEqualPoint(0.5);
-        doc->endTolerance.setEqualVector(0.5);
+        doc = sampleDocument(db);
         doc->settings->jointAngleType = 0;
-        doc->settings->wasteFlowQc = doc->settings->wasteFlowQp = 0;
         graph = std::make_unique<PipeGraph>(*doc);
-        currentDocument = doc.get();
     }
     void mark(GcGePoint2d at, const char* floor, int kind = 1) {
         auto m = std::make_unique<PCutStandMark>();
@@ -83,15 +75,7 @@ class Layout : public SampleCatalogue {
         if (graph->networks.empty() || !graph->networks.front()->tree)
             return nullptr;
         PCutBranch& tree = *graph->networks.front()->tree;
-        tree.point = doc->basePoint, tree.direction = tree.firstDirection(*doc);
-        tree.measureConnections(*doc);
-        tree.chooseSides(*doc);
-        tree.placeSegments(*doc);
-        tree.assignPipeSizes(*doc);
-        tree.adjustPipeSizes(*doc);
-        doc->loadRouteParts([&](PCutDocument& d) { tree.collectRouteParts(d); });
-        tree.insertJunctionFittings(*doc);
-        tree.layoutParts(*doc);
+        layOutTree(tree, *doc);
         return &tree;
     }
     static std::string describe(const std::vector<PCutPlacedPart*>& parts) {
