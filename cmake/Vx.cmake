@@ -38,8 +38,7 @@ function(vx_folder_library)
   if(tests)
     add_executable(${A_NAME}_tests ${tests})
     target_link_libraries(${A_NAME}_tests PRIVATE ${A_NAME} vx_test_main ${A_TEST_LINK})
-    gtest_discover_tests(${A_NAME}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-      PROPERTIES ENVIRONMENT "VX_BUILD_DIR=${CMAKE_BINARY_DIR};VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    vx_discover_suites(${A_NAME}_tests)
   endif()
 endfunction()
 
@@ -150,4 +149,31 @@ function(vx_build_before target)
       add_dependencies(${program} ${target})
     endif()
   endforeach()
+endfunction()
+
+# vx_discover_suites(<test program> [EACH_TEST])
+#   Registers the program's tests with CTest, one CTest test a test suite
+#   ("<Suite>@<program>", run with --gtest_filter=<Suite>.*): the start of a
+#   sanitizer-built process costs more than most unit tests, so a suite shares
+#   one. EACH_TEST keeps one CTest test (and process) a test, for programs whose
+#   tests start other processes and gain most from running in parallel. The
+#   tests are listed when CTest runs, from the program as built.
+function(vx_discover_suites target)
+  cmake_parse_arguments(A "EACH_TEST" "" "" ${ARGN})
+  set(environment "VX_BUILD_DIR=${CMAKE_BINARY_DIR};VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(A_EACH_TEST)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+      PROPERTIES ENVIRONMENT "${environment}")
+    return()
+  endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(VX_SUITES_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(VX_SUITES_NAME [==[${target}]==])
+set(VX_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(VX_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(VX_SUITES_ENVIRONMENT [==[${environment}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/VxTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
