@@ -10,9 +10,16 @@
 #include "modules/ts2d270/profiles/profile_tree.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
 
+#include "platform/module/module.h"
+#include "platform/resource/resource_module.h"
+#include "platform/runtime/runtime.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 using namespace profiles_testing;
 using namespace plat;
@@ -266,4 +273,32 @@ TEST_F(Browser, OkRefusesALengthNotAboveZero) {
     form->SetDlgItemText(229, "750");
     dialog->OnOK();
     EXPECT_EQ(d.doc.length, 750);
+}
+
+// Help, from the button and from the framework's help command, opens the browser's topic in the help
+// file of the resource module's folder through the help launcher (its stand-in logs the request and
+// whether the file is there, found without regard to case).
+TEST_F(Browser, HelpOpensTheBrowserTopicBesideTheResourceModule) {
+    const std::filesystem::path program = root.path() / "Program";
+    std::filesystem::create_directories(program / "help");
+    std::filesystem::copy_file(vxtest::buildDir() / "bin" / "Ts2D270.vxr", program / "Ts2D270.vxr");
+    std::ofstream(program / "help" / "VORNEXLT.CHM") << "help";
+    ResourceHandle resources = loadResourceModule(program / "Ts2D270.vxr");
+    ASSERT_NE(resources, nullptr);
+    ResourceHandle before = AfxGetResourceHandle();
+    AfxSetResourceHandle(resources);
+    ModuleHandle help = loadModule((vxtest::buildDir() / "bin" / "standins" / "vxhelp.dll").string());
+    ASSERT_NE(help, nullptr) << lastModuleError();
+    open();
+    dialog->GetDlgItem(TsSDlg::idHelp)->SendMessage(BM_CLICK);
+    dialog->SendMessage(WM_COMMAND, TsSDlg::idHelpCommand, 0);
+    freeModule(help);
+    std::stringstream log;
+    log << std::ifstream(runtimeRoot() / "help.log").rdbuf();
+    const std::string request = program.string() + "\\HELP\\vornexlt.chm::/html\\vxlt5cfn.htm|0|0|1\n";
+    EXPECT_EQ(log.str(), request + request);
+    EXPECT_FALSE(isDialogEnded(dialog->m_hWnd)) << "help leaves the browser open";
+    dialog->DestroyWindow();
+    AfxSetResourceHandle(before);
+    freeResourceModule(resources);
 }

@@ -3,6 +3,7 @@
 #include "modules/ts2d270/profiles/profile_frame.h"
 
 #include "platform/dialog/controls.h"
+#include "platform/module/module.h"
 #include "platform/window/metrics.h"
 #include "platform/window/window.h"
 
@@ -92,8 +93,24 @@ BOOL TsSDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CDialog::OnCommand(wParam, lParam);
 }
 
-// The help file is outside the system: with no HTML Help here, help does nothing.
-void TsSDlg::OnHelp() {}
+// The browser's topic in the help file of the folder that holds the resource module.
+void TsSDlg::OnHelp() {
+    ResourceHandle resources = AfxGetResourceHandle();
+    if (!resources)
+        return;
+    const std::string target =
+        resources->path().parent_path().string() + "\\HELP\\vornexlt.chm::/html\\vxlt5cfn.htm";
+    // The help launcher stands for HTML Help; without it help silently does nothing.
+    ModuleHandle help = loadModule("vxhelp.dll");
+    if (!help)
+        return;
+    using HelpFn = std::uintptr_t (*)(HWND owner, const char* topic, unsigned command, std::uintptr_t data);
+    constexpr unsigned displayTopic = 0; // HH_DISPLAY_TOPIC
+    CWnd* main = AfxGetMainWnd();
+    if (auto call = reinterpret_cast<HelpFn>(moduleSymbol(help, "vxHtmlHelp")))
+        call(main ? main->m_hWnd : 0, target.c_str(), displayTopic, 0);
+    freeModule(help);
+}
 
 RECT browserPaneRect(const CWnd& dialog) {
     RECT r;
