@@ -52,4 +52,10 @@ inline int fontHeight(HWND h) {
     return tm.tmHeight;
 }
 
+// The classic raised frame of a button (pressed: the dark frame of a pushed one).
+void raisedFrame(CDC& dc, RECT r, bool pressed);
+// A small filled arrow centred in a rectangle, as on combo-box and scroll-bar buttons.
+enum class ArrowPoints { up, down, left, right };
+void paintArrow(CDC& dc, RECT r, ArrowPoints points, COLORREF c);
+
 } // namespace plat

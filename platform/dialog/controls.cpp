@@ -1,5 +1,7 @@
 #include "platform/dialog/controls.h"
 
+#include "platform/dialog/control_states.h"
+
 #include "platform/text/ascii.h"
 
 #include <algorithm>
@@ -1431,6 +1433,8 @@ void sunkenFrame(CDC& dc, RECT r) {
     dc.Draw3dRect(in, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
 }
 
+} // namespace
+
 void raisedFrame(CDC& dc, RECT r, bool pressed) {
     if (pressed) {
         dc.FrameRect(r, CBrush(GetSysColor(COLOR_3DDKSHADOW)));
@@ -1443,11 +1447,28 @@ void raisedFrame(CDC& dc, RECT r, bool pressed) {
                   GetSysColor(COLOR_BTNSHADOW));
 }
 
-void arrowDown(CDC& dc, RECT r, COLORREF c) {
-    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2 - 1;
-    for (int i = 0; i < 4; ++i)
-        dc.FillSolidRect(RECT{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1}, c);
+void paintArrow(CDC& dc, RECT r, ArrowPoints points, COLORREF c) {
+    // Four lines of 7, 5, 3 and 1 pixels from the base to the point.
+    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    for (int i = 0; i < 4; ++i) {
+        switch (points) {
+        case ArrowPoints::down:
+            dc.FillSolidRect(RECT{cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i}, c);
+            break;
+        case ArrowPoints::up:
+            dc.FillSolidRect(RECT{cx - 3 + i, cy + 1 - i, cx + 4 - i, cy + 2 - i}, c);
+            break;
+        case ArrowPoints::right:
+            dc.FillSolidRect(RECT{cx - 1 + i, cy - 3 + i, cx + i, cy + 4 - i}, c);
+            break;
+        case ArrowPoints::left:
+            dc.FillSolidRect(RECT{cx + 1 - i, cy - 3 + i, cx + 2 - i, cy + 4 - i}, c);
+            break;
+        }
+    }
 }
+
+namespace {
 
 // An owner-drawn control: its parent draws the whole item (WM_DRAWITEM).
 void askOwnerToDraw(HWND h, CDC& dc, UINT type, UINT state) {
@@ -1710,7 +1731,7 @@ void paintStandardControl(HWND h, CDC& dc) {
         RECT b{c.right - 2 - button, c.top + 2, c.right - 2, c.bottom - 2};
         dc.FillSolidRect(b, GetSysColor(COLOR_BTNFACE));
         raisedFrame(dc, b, s->dropped);
-        arrowDown(dc, b, GetSysColor(COLOR_BTNTEXT));
+        paintArrow(dc, b, ArrowPoints::down, GetSysColor(COLOR_BTNTEXT));
         RECT t{c.left + 4, c.top + 2, b.left - 1, c.bottom - 2};
         if ((styleOf(h) & 3) == CBS_DROPDOWNLIST && getFocus() == h) {
             dc.FillSolidRect(RECT{t.left - 1, t.top + 1, t.right, t.bottom - 1},

@@ -2,6 +2,7 @@
 
 #include "platform/dialog/control_states.h"
 #include "platform/dialog/dialog.h"
+#include "platform/dialog/scrollbar.h"
 
 #include <algorithm>
 #include <memory>
@@ -24,7 +25,11 @@ namespace {
 struct Tree {
     _TREEITEM root;
     _TREEITEM* selected = nullptr;
-    int top = 0;
+    int top = 0;  // the first row shown
+    int left = 0; // pixels scrolled to the left
+    // While a bar's thumb is dragged: which bar, and where the pointer holds the thumb.
+    bool dragging = false, dragVertical = true;
+    int dragGrab = 0;
     CImageList* normal = nullptr;
     CImageList* stateImages = nullptr;
     int indent = 19;
@@ -139,12 +144,49 @@ int rowHeight(HWND h, const Tree& t) {
     return std::max(fontHeight(h) + 4, cy + 2);
 }
 
+int textWidth(CDC& dc, const std::string& text) {
+    return dc.GetTextExtent(text).cx + 4;
+}
+
+// A device context with the window's font, to measure texts.
+struct Measure {
+    CBitmap one;
+    CDC dc;
+    explicit Measure(HWND h) {
+        one.CreateBitmap(1, 1);
+        dc.Attach(one);
+        dc.SelectObject(windowFont(h));
+    }
+};
+
+int textWidth(HWND h, const std::string& text) {
+    Measure m(h);
+    return textWidth(m.dc, text);
+}
+
+// Where the rows go and the scroll bars beside them. Making it also brings the
+// first shown row and the horizontal offset back into their ranges, so that
+// nothing scrolls past the end of the content.
 struct Geometry {
     int b, rowH, indent, imageW;
     RECT client;
+    std::vector<_TREEITEM*> visible; // the rows, expanded branches opened
+    ScrollLayout bars;               // bars.view is where the rows go
+    int rows = 1;                    // rows that fit whole, at least 1
+    int contentWidth = 0;
+    ScrollRange vertical(const Tree& t) const { return {static_cast<int>(visible.size()), rows, t.top}; }
+    ScrollRange horizontal(const Tree& t) const {
+        return {contentWidth, bars.view.right - bars.view.left, t.left};
+    }
 };
 
-Geometry geometry(HWND h, const Tree& t) {
+// Where the item's level starts in the content, before any horizontal scrolling.
+int levelLeft(HWND h, const Tree& t, const Geometry& g, const _TREEITEM* item) {
+    bool rootSlot = (styleOf(h) & TVS_LINESATROOT) && (styleOf(h) & (TVS_HASLINES | TVS_HASBUTTONS));
+    return g.b + (levelOf(t, item) + (rootSlot ? 1 : 0)) * g.indent;
+}
+
+Geometry geometry(HWND h, Tree& t) {
     Geometry g;
     g.b = border(h);
     g.rowH = rowHeight(h, t);
@@ -154,22 +196,34 @@ Geometry geometry(HWND h, const Tree& t) {
     if (imageListIconSize(t.normal, g.imageW, cy))
         g.imageW += 2;
     g.client = getClientRect(h);
+    g.visible = visibleItems(t);
+    if (!g.visible.empty()) {
+        Measure m(h);
+        for (_TREEITEM* item : g.visible)
+            g.contentWidth = std::max(g.contentWidth, levelLeft(h, t, g, item) - g.b + g.imageW +
+                                                          textWidth(m.dc, shown(h, item, TVIF_TEXT).text));
+    }
+    RECT area{g.b, g.b, std::max(g.b, g.client.right - g.b), std::max(g.b, g.client.bottom - g.b)};
+    g.bars = layoutScrollBars(area, g.contentWidth, static_cast<int>(g.visible.size()) * g.rowH);
+    g.rows = std::max(1, (g.bars.view.bottom - g.bars.view.top) / g.rowH);
+    t.top = g.vertical(t).clamp(t.top);
+    t.left = g.horizontal(t).clamp(t.left);
+    // As on the platform, the style tells which bars the tree shows.
+    std::uint32_t style = styleOf(h),
+                  bars = (g.bars.vertical ? WS_VSCROLL : 0) | (g.bars.horizontal ? WS_HSCROLL : 0);
+    if ((style & (WS_VSCROLL | WS_HSCROLL)) != bars)
+        setWindowLongPtr(h, GWL_STYLE, static_cast<LPARAM>((style & ~(WS_VSCROLL | WS_HSCROLL)) | bars));
     return g;
 }
 
-// Where the item's level starts (its button lies in the slot before).
+// Where the item's level starts (its button lies in the slot before), scrolled.
 int itemLeft(HWND h, const Tree& t, const Geometry& g, const _TREEITEM* item) {
-    bool rootSlot = (styleOf(h) & TVS_LINESATROOT) && (styleOf(h) & (TVS_HASLINES | TVS_HASBUTTONS));
-    return g.b + (levelOf(t, item) + (rootSlot ? 1 : 0)) * g.indent;
+    return levelLeft(h, t, g, item) - t.left;
 }
 
-int textWidth(HWND h, const std::string& text) {
-    CDC dc;
-    CBitmap b;
-    b.CreateBitmap(1, 1);
-    dc.Attach(b);
-    dc.SelectObject(windowFont(h));
-    return dc.GetTextExtent(text).cx + 4;
+// The top of a row of the content, scrolled (it may lie outside the view).
+int rowTop(const Tree& t, const Geometry& g, int index) {
+    return g.bars.view.top + (index - t.top) * g.rowH;
 }
 
 void ensureVisible(HWND h, Tree& t, _TREEITEM* item);
@@ -232,8 +286,7 @@ bool expand(HWND h, Tree& t, _TREEITEM* item, UINT code, bool byUser) {
         if (t.selected && t.selected != item && inside(t.selected, item))
             select(h, t, item, TVC_UNKNOWN);
     }
-    auto visible = visibleItems(t);
-    t.top = std::clamp(t.top, 0, std::max(0, static_cast<int>(visible.size()) - 1));
+    geometry(h, t); // the first row back in range when the rows shrank
     if (tell) {
         nm.itemNew = describe(item);
         nm.hdr.code = TVN_ITEMEXPANDEDA;
@@ -246,17 +299,15 @@ void ensureVisible(HWND h, Tree& t, _TREEITEM* item) {
     for (_TREEITEM* p = item->parent; p && p != &t.root; p = p->parent)
         if (!(p->state & TVIS_EXPANDED))
             expand(h, t, p, TVE_EXPAND, false);
-    auto visible = visibleItems(t);
-    auto it = std::find(visible.begin(), visible.end(), item);
-    if (it == visible.end())
-        return;
-    int index = static_cast<int>(it - visible.begin());
     Geometry g = geometry(h, t);
-    int rows = std::max(1, (g.client.bottom - 2 * g.b) / g.rowH);
+    auto it = std::find(g.visible.begin(), g.visible.end(), item);
+    if (it == g.visible.end())
+        return;
+    int index = static_cast<int>(it - g.visible.begin());
     if (index < t.top)
         t.top = index;
-    else if (index >= t.top + rows)
-        t.top = index - rows + 1;
+    else if (index >= t.top + g.rows)
+        t.top = index - g.rows + 1;
 }
 
 void deleteItem(HWND h, Tree& t, _TREEITEM* item) {
@@ -295,14 +346,14 @@ HTREEITEM hitTest(HWND h, Tree& t, TVHITTESTINFO& info) {
     info.hItem = nullptr;
     info.flags = TVHT_NOWHERE;
     Geometry g = geometry(h, t);
-    auto visible = visibleItems(t);
-    int y = info.pt.y - g.b;
-    if (y < 0 || info.pt.x < g.b || info.pt.x >= g.client.right - g.b)
+    const RECT& view = g.bars.view;
+    int y = info.pt.y - view.top;
+    if (y < 0 || info.pt.y >= view.bottom || info.pt.x < view.left || info.pt.x >= view.right)
         return nullptr;
     int index = t.top + y / g.rowH;
-    if (index >= static_cast<int>(visible.size()))
+    if (index >= static_cast<int>(g.visible.size()))
         return nullptr;
-    _TREEITEM* item = visible[index];
+    _TREEITEM* item = g.visible[index];
     int left = itemLeft(h, t, g, item);
     int x = info.pt.x;
     info.hItem = item;
@@ -362,15 +413,16 @@ void paintTree(HWND h, CDC& dc, Tree& t) {
     } else if (g.b == 1) {
         dc.FrameRect(c, CBrush(RGB(0, 0, 0)));
     }
-    dc.IntersectClipRect(g.b, g.b, c.right - g.b, c.bottom - g.b);
+    const RECT& view = g.bars.view;
+    int saved = dc.SaveDC();
+    dc.IntersectClipRect(view.left, view.top, view.right, view.bottom);
     std::uint32_t style = styleOf(h);
     bool focused = getFocus() == h;
-    auto visible = visibleItems(t);
-    for (int i = t.top; i < static_cast<int>(visible.size()); ++i) {
-        int y = g.b + (i - t.top) * g.rowH;
-        if (y >= c.bottom)
+    for (int i = t.top; i < static_cast<int>(g.visible.size()); ++i) {
+        int y = rowTop(t, g, i);
+        if (y >= view.bottom)
             break;
-        _TREEITEM* item = visible[i];
+        _TREEITEM* item = g.visible[i];
         Shown s = shown(h, item);
         int left = itemLeft(h, t, g, item);
         int mid = y + g.rowH / 2;
@@ -409,7 +461,7 @@ void paintTree(HWND h, CDC& dc, Tree& t) {
         int tx = left + g.imageW;
         RECT label{tx, y, tx + textWidth(h, s.text), y + g.rowH};
         if (selected && (style & TVS_FULLROWSELECT) && !(style & TVS_HASLINES))
-            label.right = c.right - g.b;
+            label.right = view.right;
         COLORREF textColor = GetSysColor(COLOR_WINDOWTEXT);
         if (selected && (focused || (style & TVS_SHOWSELALWAYS))) {
             dc.FillSolidRect(label, GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
@@ -421,6 +473,56 @@ void paintTree(HWND h, CDC& dc, Tree& t) {
         RECT tr{label.left + 2, label.top, label.right, label.bottom};
         dc.DrawText(s.text, tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
+    dc.RestoreDC(saved);
+    paintScrollBars(dc, g.bars, g.vertical(t), g.horizontal(t));
+}
+
+// A scroll code for one of the bars: rows for the vertical one, pixels (a line is the indent) for the
+// horizontal one.
+void scroll(HWND h, Tree& t, bool vertical, UINT code, int thumbPos = 0) {
+    Geometry g = geometry(h, t);
+    if (vertical)
+        t.top = scrollPosition(g.vertical(t), code, thumbPos);
+    else
+        t.left = scrollPosition(g.horizontal(t), code, thumbPos, g.indent);
+}
+
+// A press on a scroll bar: its arrows scroll a line, its track a page, its thumb starts a drag
+// (the pointer captured until the button goes up); a press of the right button does nothing there.
+// False when the point lies on no bar.
+bool pressScrollBar(HWND h, Tree& t, POINT p, bool left) {
+    Geometry g = geometry(h, t);
+    for (bool vertical : {true, false}) {
+        if (!(vertical ? g.bars.vertical : g.bars.horizontal))
+            continue;
+        ScrollBar bar{vertical ? g.bars.verticalBar : g.bars.horizontalBar, vertical,
+                      vertical ? g.vertical(t) : g.horizontal(t)};
+        const RECT& r = bar.rect;
+        if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom)
+            continue;
+        ScrollHit part = left ? bar.hit(p) : ScrollHit::none;
+        if (part == ScrollHit::thumb) {
+            RECT thumb = bar.thumb();
+            t.dragging = true;
+            t.dragVertical = vertical;
+            t.dragGrab = vertical ? p.y - thumb.top : p.x - thumb.left;
+            setCapture(h);
+        } else if (part != ScrollHit::none) {
+            scroll(h, t, vertical, ScrollBar::code(part));
+        }
+        return true;
+    }
+    // The square where the bars meet takes the press too.
+    return g.bars.vertical && p.x >= g.bars.view.right;
+}
+
+// The dragged thumb follows the pointer.
+void dragThumb(HWND h, Tree& t, POINT p) {
+    Geometry g = geometry(h, t);
+    ScrollBar bar{t.dragVertical ? g.bars.verticalBar : g.bars.horizontalBar, t.dragVertical,
+                  t.dragVertical ? g.vertical(t) : g.horizontal(t)};
+    scroll(h, t, t.dragVertical, SB_THUMBTRACK,
+           bar.positionForThumb((t.dragVertical ? p.y : p.x) - t.dragGrab));
 }
 
 LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -490,15 +592,14 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         auto* r = reinterpret_cast<TVITEMRECT*>(l);
         if (!r || !valid(r->item))
             return 0;
-        auto visible = visibleItems(*t);
-        auto it = std::find(visible.begin(), visible.end(), r->item);
-        if (it == visible.end())
-            return 0;
         Geometry g = geometry(h, *t);
-        int y = g.b + (static_cast<int>(it - visible.begin()) - t->top) * g.rowH;
+        auto it = std::find(g.visible.begin(), g.visible.end(), r->item);
+        if (it == g.visible.end())
+            return 0;
+        int y = rowTop(*t, g, static_cast<int>(it - g.visible.begin()));
         int left = itemLeft(h, *t, g, r->item) + g.imageW;
         r->rect = w ? RECT{left, y, left + textWidth(h, shown(h, r->item, TVIF_TEXT).text), y + g.rowH}
-                    : RECT{g.b, y, g.client.right - g.b, y + g.rowH};
+                    : RECT{g.bars.view.left, y, g.bars.view.right, y + g.rowH};
         return 1;
     }
     case TVM_GETCOUNT:
@@ -557,8 +658,8 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             break;
         }
         case TVGN_FIRSTVISIBLE: {
-            auto all = visibleItems(*t);
-            out = t->top < static_cast<int>(all.size()) ? all[t->top] : nullptr;
+            Geometry g = geometry(h, *t);
+            out = t->top < static_cast<int>(g.visible.size()) ? g.visible[t->top] : nullptr;
             break;
         }
         case TVGN_NEXTVISIBLE:
@@ -579,11 +680,13 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (item && !valid(item))
             return 0;
         if (w == TVGN_FIRSTVISIBLE) {
-            auto all = visibleItems(*t);
-            auto it = std::find(all.begin(), all.end(), item);
-            if (it != all.end())
-                t->top = static_cast<int>(it - all.begin());
-            return it != all.end();
+            Geometry g = geometry(h, *t);
+            auto it = std::find(g.visible.begin(), g.visible.end(), item);
+            if (it == g.visible.end())
+                return 0;
+            // Near the end the item shows lower down: no empty rows below the last.
+            t->top = g.vertical(*t).clamp(static_cast<int>(it - g.visible.begin()));
+            return 1;
         }
         return select(h, *t, item, TVC_UNKNOWN);
     case TVM_GETITEMA:
@@ -630,7 +733,7 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case TVM_GETVISIBLECOUNT: {
         Geometry g = geometry(h, *t);
-        return std::max(0, (g.client.bottom - 2 * g.b) / g.rowH);
+        return std::max(0, (g.bars.view.bottom - g.bars.view.top) / g.rowH);
     }
     case TVM_HITTEST:
         return l ? reinterpret_cast<LRESULT>(hitTest(h, *t, *reinterpret_cast<TVHITTESTINFO*>(l))) : 0;
@@ -642,9 +745,13 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
-        setFocus(h);
         TVHITTESTINFO info;
         info.pt = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        // The bars lie outside the rows, as the platform's do outside the client area: a press there
+        // neither takes the focus nor tells the parent.
+        if (pressScrollBar(h, *t, info.pt, msg != WM_RBUTTONDOWN))
+            return 0;
+        setFocus(h);
         _TREEITEM* hit = hitTest(h, *t, info);
         NMHDR nm;
         if (msg == WM_RBUTTONDOWN) {
@@ -685,6 +792,13 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case VK_HOME:
             select(h, *t, all.front(), TVC_BYKEYBOARD);
             break;
+        case VK_NEXT:
+        case VK_PRIOR: {
+            // A page less one row, so that the row left stays in view.
+            int step = std::max(1, geometry(h, *t).rows - 1) * (w == VK_NEXT ? 1 : -1);
+            select(h, *t, all[std::clamp(at + step, 0, static_cast<int>(all.size()) - 1)], TVC_BYKEYBOARD);
+            break;
+        }
         case VK_END:
             select(h, *t, all.back(), TVC_BYKEYBOARD);
             break;
@@ -715,14 +829,29 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         }
         return 0;
     }
-    case WM_VSCROLL: {
-        int count = static_cast<int>(visibleItems(*t).size());
-        if (LOWORD(w) == 1 && t->top + 1 < count)
-            ++t->top;
-        else if (LOWORD(w) == 0 && t->top > 0)
-            --t->top;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        scroll(h, *t, msg == WM_VSCROLL, LOWORD(w), static_cast<int>(HIWORD(w)));
+        return 0;
+    case WM_MOUSEWHEEL: {
+        // Three rows a notch, as the platform's default.
+        int rows = -GET_WHEEL_DELTA_WPARAM(w) * 3 / WHEEL_DELTA;
+        t->top = geometry(h, *t).vertical(*t).clamp(t->top + rows);
         return 0;
     }
+    case WM_MOUSEMOVE:
+        if (t->dragging && getCapture() == h)
+            dragThumb(h, *t, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+        return 0;
+    case WM_LBUTTONUP:
+        if (t->dragging) {
+            t->dragging = false;
+            releaseCapture();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        t->dragging = false;
+        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:

@@ -16,6 +16,13 @@
 // that holds the selection selects the item. Selecting an item opens its
 // parents. A script's choose step takes the path of the item's texts, "a/b/c",
 // opening each level as the user would.
+//
+// Rows that do not fit show a vertical scroll bar inside the border, rows wider
+// than the tree a horizontal one (scrollbar.h); the bars take presses
+// (arrows: a row or an indent, track: a page, thumb: dragged), WM_VSCROLL and
+// WM_HSCROLL, and the wheel scrolls three rows a notch. The first row shown
+// never leaves empty rows below the last. WS_VSCROLL and WS_HSCROLL in the
+// style tell which bars the tree showed when it last laid its rows out.
 
 #include "platform/dialog/frame.h"
 #include "platform/dialog/imagelist.h"

@@ -1,16 +1,19 @@
 // Tree views: items given on demand by their owner, lazy expansion that asks
 // the owner once, selection by mouse, keyboard and program with its
 // notifications, collapsing over the selection, deletion, hit tests, a
-// script's choose by path, and the picture.
+// script's choose by path, scrolling by the bars, and the pictures.
 
 #include "platform/dialog/treeview.h"
 
 #include "platform/dialog/dialog.h"
+#include "platform/dialog/scrollbar.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -234,4 +237,187 @@ TEST(TreeView, ScriptChoosesByPathAndThePictureShowsIt) {
     CPoint b = f.button(f.owner.tree.GetNextSiblingItem(f.owner.tree.GetRootItem()));
     EXPECT_EQ(picture.GetPixel(b.x, b.y), GetSysColor(COLOR_WINDOWTEXT));
     EXPECT_EQ(picture.GetPixel(b.x, b.y - 2), GetSysColor(COLOR_WINDOW));
+}
+
+// A tree with more rows than fit shows a vertical bar and scrolls by its arrows, its track, its thumb,
+// the wheel and the keyboard's selection; the first row shown never leaves empty rows below the last.
+// A press on the bar neither selects nor tells the owner. The picture shows the bar.
+TEST(TreeView, OverflowingTreeScrollsByItsBar) {
+    Fixture f;
+    CTreeCtrl& t = f.owner.tree;
+    for (int k = 4; k <= 20; ++k)
+        f.owner.add(TVI_ROOT, k);
+    const int rows = static_cast<int>(t.GetVisibleCount());
+    ASSERT_GT(rows, 2);
+    ASSERT_LT(rows, 20);
+    const int last = 20 - rows; // the first row shown at the end
+    EXPECT_TRUE(t.GetStyle() & WS_VSCROLL);
+    EXPECT_FALSE(t.GetStyle() & WS_HSCROLL);
+    auto first = [&] { return static_cast<int>(t.GetItemData(t.GetFirstVisibleItem())) - 1; };
+    // The bar lies along the right edge of the 200 x 200 tree; its arrow buttons are 17 pixels square.
+    const int barX = 200 - 17 / 2;
+    auto thumb = [&] {
+        // The thumb is the face-coloured run of the track.
+        CBitmap picture;
+        EXPECT_TRUE(paintWindowToBitmap(t.m_hWnd, picture));
+        int top = -1, bottom = -1;
+        for (int y = 17; y < 200 - 17; ++y)
+            if (picture.GetPixel(barX, y) == GetSysColor(COLOR_BTNFACE)) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        return std::pair{top, bottom};
+    };
+    f.owner.events.clear();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int first;
+    };
+    const Step steps[] = {
+        {"the down arrow", [&] { f.click(CPoint(barX, 195)); }, 1},
+        {"the track below the thumb", [&] { f.click(CPoint(barX, thumb().second + 3)); },
+         std::min(1 + rows, last)},
+        {"the down arrow at the end", [&] { f.click(CPoint(barX, 195)); }, last},
+        {"the up arrow", [&] { f.click(CPoint(barX, 5)); }, last - 1},
+        {"the track above the thumb", [&] { f.click(CPoint(barX, thumb().first - 3)); },
+         std::max(0, last - 1 - rows)},
+        {"the wheel a notch down", [&] { t.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA)); }, 3},
+        {"the wheel far down", [&] { t.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -20 * WHEEL_DELTA)); }, last},
+        {"the wheel far up", [&] { t.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 20 * WHEEL_DELTA)); }, 0},
+        {"the thumb dragged to the bottom",
+         [&] {
+             auto [top, bottom] = thumb();
+             int mid = (top + bottom) / 2;
+             t.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barX, mid));
+             t.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(barX, mid + 400));
+             t.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(barX, mid + 400));
+         },
+         last},
+        {"lines and bottom past the end",
+         [&] {
+             for (int i = 0; i < 5; ++i)
+                 t.SendMessage(WM_VSCROLL, SB_LINEDOWN);
+             t.SendMessage(WM_VSCROLL, SB_BOTTOM);
+         },
+         last},
+        {"the thumb dragged back to where it started",
+         [&] {
+             auto [top, bottom] = thumb();
+             int mid = (top + bottom) / 2;
+             t.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barX, mid));
+             t.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(barX, mid - 400));
+             t.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(barX, mid - 400));
+         },
+         0},
+        {"the last item made the first shown",
+         [&] {
+             HTREEITEM i = t.GetRootItem();
+             while (HTREEITEM n = t.GetNextSiblingItem(i))
+                 i = n;
+             t.Select(i, TVGN_FIRSTVISIBLE);
+         },
+         last},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(first(), s.first);
+    }
+    EXPECT_EQ(t.GetSelectedItem(), nullptr) << "presses on the bar select nothing";
+    EXPECT_TRUE(f.owner.events.empty()) << f.owner.events.front();
+
+    // The keyboard's selection stays in view; a click on a row scrolled into view selects that row.
+    auto inView = [&] {
+        RECT r;
+        EXPECT_TRUE(t.GetItemRect(t.GetSelectedItem(), &r, FALSE));
+        return r.top >= 0 && r.bottom <= 200;
+    };
+    t.SendMessage(WM_KEYDOWN, VK_HOME);
+    EXPECT_EQ(first(), 0);
+    for (int i = 0; i < 15; ++i)
+        t.SendMessage(WM_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(f.selected(), 16u);
+    EXPECT_TRUE(inView());
+    EXPECT_EQ(first(), 16 - rows);
+    t.SendMessage(WM_KEYDOWN, VK_PRIOR);
+    EXPECT_EQ(f.selected(), static_cast<std::uintptr_t>(16 - (rows - 1)));
+    EXPECT_TRUE(inView());
+    t.SendMessage(WM_KEYDOWN, VK_END);
+    EXPECT_EQ(f.selected(), 20u);
+    EXPECT_EQ(first(), last);
+    f.click(CPoint(60, 5));
+    EXPECT_EQ(f.selected(), static_cast<std::uintptr_t>(last + 1));
+
+    // Opening the last item adds rows below; closing it again takes the first row shown back.
+    t.SendMessage(WM_KEYDOWN, VK_END);
+    t.Expand(t.GetSelectedItem(), TVE_EXPAND);
+    t.SendMessage(WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(first(), last + 3);
+    t.Expand(t.GetSelectedItem(), TVE_COLLAPSE);
+    EXPECT_EQ(first(), last);
+
+    // The picture, scrolled to the middle with a row chosen: the bar's arrow buttons, the thumb
+    // between them, and the rows beside it.
+    t.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 4));
+    t.SelectItem(t.GetFirstVisibleItem());
+    EXPECT_EQ(first(), 4);
+    auto file = vxtest::buildDir() / "pictures" / "treeview_scrolled.png";
+    ASSERT_TRUE(t.SavePicture(file));
+    CBitmap picture;
+    ASSERT_TRUE(picture.LoadPngFile(file));
+    EXPECT_EQ(picture.GetPixel(barX, 12), GetSysColor(COLOR_BTNFACE)) << "the up arrow's button";
+    EXPECT_EQ(picture.GetPixel(barX, 9), GetSysColor(COLOR_BTNTEXT)) << "the up arrow";
+    EXPECT_EQ(picture.GetPixel(barX, 200 - 8), GetSysColor(COLOR_BTNTEXT)) << "the down arrow";
+    auto [top, bottom] = thumb();
+    EXPECT_GT(top, 17 + 1) << "the thumb has left the top";
+    EXPECT_LT(bottom, 200 - 17 - 1);
+    EXPECT_NE(picture.GetPixel(barX, top - 2), GetSysColor(COLOR_BTNFACE)) << "the track";
+    RECT r;
+    t.GetItemRect(t.GetSelectedItem(), &r, TRUE);
+    EXPECT_EQ(r.top, 0) << "the chosen row is the first shown";
+    const int mid = (r.top + r.bottom) / 2;
+    const COLORREF band = picture.GetPixel(150, mid);
+    EXPECT_NE(band, GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(picture.GetPixel(200 - 18, mid), band) << "the chosen row's band ends at the bar";
+}
+
+// Rows wider than the tree show a horizontal bar, which scrolls the rows by the indent a line and to
+// the end of the widest row at most.
+TEST(TreeView, WideRowsScrollSideways) {
+    Fixture f;
+    CTreeCtrl& t = f.owner.tree;
+    const int indent = 80;
+    t.SetIndent(indent);
+    HTREEITEM first = t.GetRootItem();
+    t.Expand(first, TVE_EXPAND);
+    HTREEITEM child = t.GetChildItem(first);
+    t.Expand(child, TVE_EXPAND);
+    HTREEITEM deep = t.GetChildItem(child); // node 111, the widest row
+    EXPECT_EQ(t.GetCount(), 9u);
+    RECT r0;
+    ASSERT_TRUE(t.GetItemRect(deep, &r0, TRUE));
+    ASSERT_GT(r0.right, 200);
+    EXPECT_TRUE(t.GetStyle() & WS_HSCROLL);
+    EXPECT_FALSE(t.GetStyle() & WS_VSCROLL) << "nine rows fit above the bar";
+    t.SendMessage(WM_HSCROLL, SB_LINERIGHT);
+    RECT r;
+    t.GetItemRect(deep, &r, TRUE);
+    EXPECT_EQ(r.left, r0.left - indent);
+    t.SendMessage(WM_HSCROLL, SB_RIGHT);
+    t.SendMessage(WM_HSCROLL, SB_LINERIGHT);
+    t.GetItemRect(deep, &r, TRUE);
+    EXPECT_EQ(r.right, 200) << "the widest row ends at the right edge, no further";
+    // A click at the arrow on the left of the bar scrolls back a line.
+    f.click(CPoint(5, 200 - 8));
+    RECT back;
+    t.GetItemRect(deep, &back, TRUE);
+    EXPECT_EQ(back.left, r.left + indent);
+    EXPECT_EQ(t.GetSelectedItem(), nullptr);
+    // Closing the branch leaves rows that fit: the bar goes and the rows start at the left again.
+    t.Expand(first, TVE_COLLAPSE);
+    EXPECT_FALSE(t.GetStyle() & WS_HSCROLL);
+    t.GetItemRect(first, &r, TRUE);
+    EXPECT_EQ(r.left, r0.left - 2 * indent);
 }
