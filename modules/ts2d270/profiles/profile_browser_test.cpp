@@ -10,6 +10,7 @@
 #include "modules/ts2d270/profiles/profile_tree.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
 
+#include "platform/dialog/scrollbar.h"
 #include "platform/module/module.h"
 #include "platform/resource/resource_module.h"
 #include "platform/runtime/runtime.h"
@@ -301,4 +302,29 @@ TEST_F(Browser, HelpOpensTheBrowserTopicBesideTheResourceModule) {
     dialog->DestroyWindow();
     AfxSetResourceHandle(before);
     freeResourceModule(resources);
+}
+
+// The catalogue has more rows than the tree's pane once a family is open: the tree shows its scroll bar
+// and brings the profile chosen elsewhere (the history box, say) into view, with no empty rows below.
+TEST_F(Browser, CatalogueTreeScrollsToTheChosenProfile) {
+    open();
+    CTreeCtrl& tree = pane<TsSTree>()->GetTreeCtrl();
+    selectInTree(d.item("EXT_HEB", "HEB 140"));
+    ASSERT_LT(tree.GetVisibleCount(), tree.GetCount());
+    EXPECT_TRUE(tree.GetStyle() & WS_VSCROLL);
+    TsSHandleItem* far = d.item("EXT_Square", "4HR 100");
+    d.doc.SetCurrent(far);
+    frame->NotifyChange(nullptr);
+    EXPECT_EQ(treeSelection(), far);
+    RECT client, row;
+    tree.GetClientRect(&client);
+    ASSERT_TRUE(tree.GetItemRect(tree.GetSelectedItem(), &row, FALSE));
+    EXPECT_GE(row.top, client.top);
+    EXPECT_LE(row.bottom, client.bottom);
+    EXPECT_NE(tree.GetFirstVisibleItem(), tree.GetRootItem());
+    EXPECT_EQ(tree.GetNextVisibleItem(tree.GetSelectedItem()), nullptr) << "the last row";
+    tree.SendMessage(WM_VSCROLL, SB_BOTTOM);
+    RECT after;
+    tree.GetItemRect(tree.GetSelectedItem(), &after, FALSE);
+    EXPECT_EQ(after.top, row.top) << "already at the end";
 }
