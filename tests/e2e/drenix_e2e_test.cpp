@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -50,7 +51,7 @@ import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
 out, blocks = [], []
 for e in doc.modelspace():
-    if e.dxftype() != 'INSERT':
+    if e.dxftype() != 'INSERT' or not e.has_xdata('TZB_DATA') or not e.has_xdata('TZB_INSPT'):
         out.append(f'{e.dxftype()}@{e.dxf.layer}')
         continue
     data = [v for c, v in e.get_xdata('TZB_DATA')]
@@ -88,13 +89,15 @@ class DrenixSession : public e2e::DrenixCadSession {
 };
 
 // Stamped as initialised in millimetres at 1:50; the registry command picked;
-// the selection's pause answered with everything.
+// the selection's pause answered with everything; the section's base point.
 const char* const kSelectAll = "waitlink\n"
                                "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
                                "pick VXDRENIX\n"
                                "waitprompt\n"
                                "string _ALL\n"
                                "string \n"
+                               "waitprompt\n"
+                               "point 40000,0\n"
                                "waitfor _.undo _end\n"
                                "close\n";
 
@@ -103,12 +106,20 @@ TEST(DrenixE2e, ElementsTravelThroughTheExchangesAndComeBackUnchanged) {
     ASSERT_NO_FATAL_FAILURE(s.install(kSelectAll));
     ASSERT_NE(s.before_.find("Z-STO-01"), std::string::npos) << s.before_;
     s.run();
-    // The same elements with the same data, in blocks the module made anew.
-    auto elements = [](const std::string& d) { return d.substr(0, d.find("blocks ")); };
-    EXPECT_EQ(elements(s.after_), elements(s.before_)) << s.after_;
-    EXPECT_NE(s.before_.find("blocks STO1 WC1"), std::string::npos) << s.before_;
-    EXPECT_EQ(s.after_.find("STO1"), std::string::npos) << s.after_;
-    EXPECT_EQ(s.after_.find("WC1"), std::string::npos) << s.after_;
+    // The same elements with the same data in their own blocks, and the wall
+    // line; beside them the section of the lone stand mark.
+    auto lines = [](const std::string& d) {
+        std::vector<std::string> out;
+        std::istringstream in(d.substr(0, d.find("blocks ")));
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> after = lines(s.after_);
+    for (const std::string& line : lines(s.before_))
+        EXPECT_NE(std::find(after.begin(), after.end(), line), after.end()) << line << "\n" << s.after_;
+    EXPECT_NE(s.after_.find("STO1"), std::string::npos) << s.after_;
+    EXPECT_NE(s.after_.find("WC1"), std::string::npos) << s.after_;
     EXPECT_TRUE(s.received("_dxfout"));
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());

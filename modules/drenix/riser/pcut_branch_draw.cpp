@@ -143,7 +143,9 @@ bool drawBranch(const PCutBranch& branch, const PCutNetwork& network, void** api
 
     if (!branch.junctionPart) {
         double maxDu = 0;
-        const double flow = d.designFlow(branch.sumDischargeUnits(maxDu), maxDu);
+        // The sum first: it sets the largest unit the formula reads.
+        const double sumDu = branch.sumDischargeUnits(maxDu);
+        const double flow = d.designFlow(sumDu, maxDu);
         const TzbElement* element = nullptr;
         for (const auto& part : branch.parts)
             if (part->partDef) {

@@ -2,12 +2,12 @@
 
 #include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/section/pcut_document.h"
-#include "modules/drenix/section/pipe_graph.h"
+#include "modules/drenix/section/pcut_settings.h"
+#include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
-#include "platform/msgbox/msgbox.h"
+#include "modules/drenix/sheet/pcut_sheet.h"
 
-#include <memory>
 #include <vector>
 
 namespace drenix {
@@ -15,99 +15,80 @@ namespace drenix {
 namespace {
 
 constexpr int textSelectPrompt = 100;
-constexpr int textPipeLoop = 155;
-constexpr int standMarkMask = 197;
-constexpr int fixtureMask = 129;
-
-const char* attributeValue(TzbElement& e, const char* tag) {
-    TzbAttribute* a = e.findAttribute(tag);
-    return a && a->value ? a->value->c_str() : nullptr;
-}
-
-// The stand mark or fixture an element stands for in the document.
-void takeElement(PCutDocument& doc, TzbElement& e, bool standMark) {
-    if (standMark) {
-        auto mark = std::make_unique<PCutStandMark>();
-        mark->position = e.insertionPoint();
-        mark->kind = doc.standMarkKind(e.parameterValue(doc.nameIndex));
-        mark->setName(attributeValue(e, "OZ"));
-        mark->setFloorName(attributeValue(e, "PD"));
-        mark->standPartType = doc.standPartType(attributeValue(e, "ZZ"));
-        mark->setSecondText(attributeValue(e, "OT"));
-        mark->cleaningPiece = doc.isCleaningYes(attributeValue(e, "CK")) ? 1 : 0;
-        mark->cleaningHeight = doc.cleaningHeightFromText(attributeValue(e, "VN"));
-        doc.elements.push_back(std::move(mark));
-        return;
-    }
-    auto fixture = std::make_unique<PCutFixture>();
-    fixture->position = e.insertionPoint();
-    fixture->setFloorName(attributeValue(e, "PD"));
-    fixture->setName(e.id());
-    fixture->doFlag = doc.isOutletYes(attributeValue(e, "DO")) ? 1 : 0;
-    if (const char* du = attributeValue(e, "DU"); hasText(du))
-        fixture->dischargeUnits = atofLocale(du);
-    fixture->setSecondText(attributeValue(e, "DM"));
-    fixture->parameters = e.parameters;
-    fixture->attributes = e.attributes;
-    if (const char* level = attributeValue(e, "P"); hasText(level))
-        fixture->setLevel(doc.levelFromText(level));
-    doc.elements.push_back(std::move(fixture));
-}
-
-struct CurrentDocument {
-    explicit CurrentDocument(PCutDocument* doc) { currentDocument = doc; }
-    ~CurrentDocument() { currentDocument = nullptr; }
-};
+constexpr int textBasePointPrompt = 104;
+constexpr int textRainAreaPrompt = 119;
+constexpr int resultEnter = 5000;
 
 } // namespace
 
+bool pickRainArea(double& squareMetres) {
+    auto getPoint = service<export2d::slotGetPoint>();
+    if (!getPoint)
+        return false;
+    const std::string prompt = moduleText(textRainAreaPrompt);
+    double p[3] = {};
+    if (getPoint(nullptr, prompt.c_str(), p) != resultOk)
+        return false;
+    GcGePoint2dArray points;
+    points.append(GcGePoint2d(p[0], p[1]));
+    for (;;) {
+        double q[3] = {};
+        const int result = getPoint(p, prompt.c_str(), q);
+        if (result == resultOk) {
+            points.append(GcGePoint2d(q[0], q[1]));
+            std::copy(q, q + 3, p);
+            continue;
+        }
+        if (result != resultEnter || points.length() <= 2)
+            return false;
+        double area = polygonArea(points);
+        if (cachedDrawingUnits != 0)
+            area /= static_cast<double>(cachedDrawingUnits) * cachedDrawingUnits;
+        squareMetres = area;
+        return true;
+    }
+}
+
 int runRiserSection() {
-    PCutDocument doc;
-    CurrentDocument current(&doc);
-    if (auto database = service<export2d::slotGetDatabase>())
-        doc.database = database('Z');
-    doc.initFromHost();
-    PipeGraph graph(doc);
-    const std::string prompt = moduleText(textSelectPrompt);
-    if (selectWithPrompt(prompt.c_str(), 2, 0, nullptr) != resultOk)
+    auto database = service<export2d::slotGetDatabase>();
+    if (!database || !database('Z'))
         return 0;
-    if (selectWithPrompt(prompt.c_str(), 0, 4, nullptr) != resultOk)
+    auto window = service<export2d::slotGetAcadWindow>();
+    if (!window || !window())
         return 0;
-    auto next = service<export2d::slotAltEntNext>();
-    auto make = service<export2d::slotAltEntMakeBin>();
+    const std::string selectPrompt = moduleText(textSelectPrompt);
+    if (selectWithPrompt(selectPrompt.c_str(), 2, 0, nullptr) != resultOk)
+        return 0;
+    if (selectWithPrompt(selectPrompt.c_str(), 0, 4, nullptr) != resultOk)
+        return 0;
     auto finish = service<export2d::slotDxfEofBin>();
-    if (!next || !make || !finish || !beginOutput()) {
-        // The picked objects come back as they were.
+    auto getPoint = service<export2d::slotGetPoint>();
+    const std::string pointPrompt = moduleText(textBasePointPrompt);
+    double point[3] = {};
+    if (!getPoint || getPoint(nullptr, pointPrompt.c_str(), point) != resultOk) {
+        // The host puts the picked objects back.
         if (finish)
             finish(-1);
         return -2;
     }
-    // Every picked object is made again: elements regenerated from the
-    // catalogue with their data, anything else as it was picked.
-    for (const resbuf_16* entity = next(1); entity; entity = next(0)) {
-        const bool standMark = isTzbElement(entity, 'Z', standMarkMask, true);
-        const bool fixture = !standMark && isTzbElement(entity, 'Z', fixtureMask, true);
-        TzbElement element;
-        if ((standMark || fixture) && element.readFromInsert(entity, hostApi) == elementOk) {
-            takeElement(doc, element, standMark);
-            if (element.regenerate(hostApi, nullptr) == elementOk &&
-                element.writeInsert(hostApi) == elementOk)
-                continue;
-        }
-        if (!standMark && !fixture)
-            graph.addDrawnPipe(entity);
-        make(entity);
-    }
-    doc.loadSettingsAndFloors();
-    LoopWalk walk;
-    if (!graph.assemble(walk)) {
-        // Nothing is drawn: the picked objects come back as they were.
-        messageBox(moduleText(textPipeLoop), plat::MB_OK | plat::MB_ICONERROR);
-        finish(-1);
-        return -2;
-    }
-    finish(1);
-    return 0;
+    if (auto toWorld = service<export2d::slotUcsToWcs>())
+        toWorld(point, 0);
+
+    // Copies: the host's lists do not outlive the next read.
+    std::vector<sharedResbuf> copies;
+    if (auto next = service<export2d::slotAltEntNext>())
+        for (const resbuf_16* entity = next(1); entity; entity = next(0))
+            copies.push_back(shareCopy(entity));
+    std::vector<const resbuf_16*> picked;
+    for (const sharedResbuf& c : copies)
+        picked.push_back(c.get());
+
+    RiserSectionInput input;
+    input.basePoint = GcGePoint2d(point[0], point[1]);
+    input.sheet = [](PCutDocument& doc, double sumDu, double maxDu) {
+        return runRiserSheet(doc, nullptr, pickRainArea, sumDu, maxDu);
+    };
+    return drawRiserSection(picked, input) == RiserOutcome::drawn ? 0 : -2;
 }
 
 } // namespace drenix

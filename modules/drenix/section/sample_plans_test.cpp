@@ -147,6 +147,7 @@ TEST_F(SamplePlans, CommandRefusesTheLoopPlan) {
     ASSERT_NE(ents, nullptr);
     for (int64_t i = 0; i < ents->count(); ++i)
         fake_host::input.push_back(ents->recordAt(i));
+    fake_host::points.push_back({resultOk, 40000, 0});
     EXPECT_EQ(runRiserSection(), -2);
     EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
     const auto boxes = plat::readMessageBoxRecords();
@@ -156,18 +157,6 @@ TEST_F(SamplePlans, CommandRefusesTheLoopPlan) {
                              "ez tvo\xC5\x99\xC3\xAD uzav\xC5\x99"
                              "enou smy\xC4\x8Dku.");
     EXPECT_EQ(boxes[0].icon, "ERROR");
-}
-
-// The stack plan goes through: no message, the session is committed.
-TEST_F(SamplePlans, CommandTakesTheStackPlan) {
-    const std::string path = (vxtest::sourceDir() / "data" / "drawings" / "riser_stack.dxf").string();
-    ASSERT_EQ(readDxf(&drawing, path.c_str()), 0);
-    sectionDxf* ents = drawing.section("ENTITIES", false);
-    for (int64_t i = 0; ents && i < ents->count(); ++i)
-        fake_host::input.push_back(ents->recordAt(i));
-    EXPECT_EQ(runRiserSection(), 0);
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
-    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
 
 } // namespace

@@ -129,6 +129,13 @@ inline std::vector<std::string> selections;
 inline int selectResult = resultOk;
 inline std::vector<int> eofs;
 inline int headers = 0;
+// The answers of the point prompts in turn: result and point; an empty queue answers cancel.
+struct PointAnswer {
+    int result = resultOk;
+    double x = 0, y = 0;
+};
+inline std::deque<PointAnswer> points;
+inline std::vector<std::string> pointPrompts;
 
 inline int getUnits() {
     return drawingUnits;
@@ -198,6 +205,18 @@ inline int selectObjects(const void*, int method, int mode, double*) {
     selections.push_back(std::to_string(method) + " " + std::to_string(mode));
     return selectResult;
 }
+inline int getPoint(const double*, const char* prompt, double* point) {
+    pointPrompts.push_back(prompt ? prompt : "");
+    if (points.empty())
+        return resultCancel;
+    const PointAnswer a = points.front();
+    points.pop_front();
+    point[0] = a.x, point[1] = a.y, point[2] = 0;
+    return a.result;
+}
+inline export2d::Window acadWindow() {
+    return 0xCAD;
+}
 inline void dxfHeaderBin() {
     ++headers;
 }
@@ -247,6 +266,8 @@ struct Installed {
         setSlot<slotSelectObjects>(table.slots, selectObjects);
         setSlot<slotDxfHeaderBin>(table.slots, dxfHeaderBin);
         setSlot<slotDxfEofBin>(table.slots, dxfEofBin);
+        setSlot<slotGetPoint>(table.slots, getPoint);
+        setSlot<slotGetAcadWindow>(table.slots, acadWindow);
         drawingUnits = 1000;
         drawingScale = 50;
         vars.clear();
@@ -254,6 +275,8 @@ struct Installed {
         input.clear();
         selections.clear();
         eofs.clear();
+        points.clear();
+        pointPrompts.clear();
         headers = 0;
         cursor = 0;
         selectResult = resultOk;

@@ -1,0 +1,383 @@
+#include "modules/drenix/section/riser_pipeline.h"
+
+#include "common/export2d.h"
+#include "common/resbuf.h"
+#include "modules/drenix/riser/pcut_branch.h"
+#include "modules/drenix/riser/pcut_connection.h"
+#include "modules/drenix/riser/pcut_part_def.h"
+#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/section/pipe_graph.h"
+#include "modules/drenix/section/section_drawing.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+#include "platform/dialog/afxwin.h"
+#include "platform/msgbox/msgbox.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace drenix {
+
+namespace {
+
+constexpr int textMissingParts = 124;
+constexpr int textNoPipeSize = 125;
+constexpr int textNoConnectionFloors = 141;
+constexpr int textNoConnectionFixtures = 142;
+constexpr int textRainWithFixtures = 143;
+constexpr int textNoTree = 144;
+constexpr int textPipeLoop = 155;
+constexpr int textStackedFixtures = 156;
+constexpr int textDrawingFailed = 157;
+constexpr int standMarkMask = 197;
+constexpr int fixtureMask = 129;
+
+void showError(const std::string& text) {
+    messageBox(text, plat::MB_OK | plat::MB_ICONERROR);
+}
+
+// The text with its first placeholder replaced (the resource text is never used as a format).
+std::string withArgument(std::string text, const char* placeholder, const std::string& value) {
+    if (const size_t at = text.find(placeholder); at != std::string::npos)
+        text.replace(at, std::strlen(placeholder), value);
+    return text;
+}
+
+const char* attributeValue(TzbElement& e, const char* tag) {
+    TzbAttribute* a = e.findAttribute(tag);
+    return a && a->value ? a->value->c_str() : nullptr;
+}
+
+// A stand mark of the element; nothing without its name, label and floor.
+void addStandMark(PCutDocument& doc, TzbElement& e) {
+    const char* name = e.parameterValue(doc.nameIndex);
+    const char* label = attributeValue(e, "OZ");
+    const char* floor = attributeValue(e, "PD");
+    if (!name || !label || !floor)
+        return;
+    auto mark = std::make_unique<PCutStandMark>();
+    mark->position = e.insertionPoint();
+    mark->kind = doc.standMarkKind(name);
+    mark->setName(label);
+    mark->setFloorName(floor);
+    if (const char* v = attributeValue(e, "CK"))
+        mark->cleaningPiece = doc.isCleaningYes(v) ? 1 : 0;
+    if (e.findAttribute("VN"))
+        mark->cleaningHeight = doc.cleaningHeightFromText(attributeValue(e, "VN"));
+    if (e.findAttribute("ZZ"))
+        mark->standPartType = doc.standPartType(attributeValue(e, "ZZ"));
+    if (const char* v = attributeValue(e, "OT"))
+        mark->setSecondText(v);
+    doc.elements.push_back(std::move(mark));
+}
+
+// A fixture of the element with its part definition (loaded once per element
+// id); fixtures sharing its point and it are marked.
+void addFixture(PCutDocument& doc, TzbElement& e) {
+    const char* floor = attributeValue(e, "PD");
+    if (!e.parameterValue(doc.nameIndex) || !floor)
+        return;
+    const char* id = e.id() ? e.id() : "";
+    PCutPartDef* def = doc.findPartDefById(id);
+    if (!def) {
+        auto made = std::make_unique<PCutPartDef>();
+        made->type = partFixture;
+        made->variant = 1;
+        made->loadById(id, doc);
+        made->buildGeometry();
+        made->elementId = id;
+        def = made.get();
+        doc.addPartDef(std::move(made));
+    }
+    auto fixture = std::make_unique<PCutFixture>();
+    fixture->setFloorName(floor);
+    fixture->setName(id);
+    fixture->position = e.insertionPoint();
+    fixture->partDef = def;
+    if (const char* v = attributeValue(e, "DO"))
+        fixture->doFlag = doc.isOutletYes(v) ? 1 : 0;
+    if (e.findAttribute("DU")) {
+        const char* du = attributeValue(e, "DU");
+        fixture->dischargeUnits = hasText(du) ? atofLocale(du) : 0;
+    }
+    if (const char* v = attributeValue(e, "DM"))
+        fixture->setSecondText(v);
+    if (const char* v = attributeValue(e, "P"); hasText(v))
+        fixture->setLevel(doc.levelFromText(v));
+    fixture->parameters = e.parameters;
+    fixture->attributes = e.attributes;
+    for (const auto& other : doc.elements)
+        if (other->type == 3 && other->position.isEqualTo(fixture->position, doc.endTolerance)) {
+            other->setFlags(PCutElement::flagSharedPoint);
+            fixture->setFlags(PCutElement::flagSharedPoint);
+        }
+    doc.elements.push_back(std::move(fixture));
+}
+
+bool hasDrenixData(const resbuf_16* typeNode) {
+    for (const resbuf_16* g = typeNode->next; g; g = g->next)
+        if (g->code == 1001 && g->value.text && compareNoCase(g->value.text, "DRENIX") == 0)
+            return true;
+    return false;
+}
+
+// A kept picked object and the drawn curve it gave (null for most).
+struct Kept {
+    const resbuf_16* entity;
+    const GcGeLineSeg2d* curve;
+};
+
+// The picked objects into the document and the graph; those to be made again into `kept`.
+void takePicked(const std::vector<const resbuf_16*>& picked, PCutDocument& doc, PipeGraph& graph,
+                std::vector<Kept>& kept) {
+    bool skipAttributes = false;
+    for (const resbuf_16* entity : picked) {
+        const resbuf_16* typeNode = entity ? findGroup(entity, 0) : nullptr;
+        if (!typeNode || !typeNode->value.text)
+            continue;
+        const char* type = typeNode->value.text;
+        if (skipAttributes) {
+            if (compareNoCase(type, "SEQEND") == 0)
+                skipAttributes = false;
+            continue;
+        }
+        const bool insert = compareNoCase(type, "INSERT") == 0;
+        const GcGeLineSeg2d* curve = nullptr;
+        if (insert) {
+            const bool standMark = isTzbElement(entity, 'Z', standMarkMask, true);
+            if (standMark || isTzbElement(entity, 'Z', fixtureMask, true)) {
+                TzbElement element;
+                if (element.readFromInsert(entity, hostApi) == elementOk) {
+                    // The element's data as the catalogue has it now; its own when that fails.
+                    element.regenerate(hostApi, nullptr);
+                    if (standMark)
+                        addStandMark(doc, element);
+                    else
+                        addFixture(doc, element);
+                }
+            }
+        } else {
+            curve = graph.addDrawnPipe(entity);
+        }
+        if ((insert || compareNoCase(type, "CIRCLE") == 0 || compareNoCase(type, "TEXT") == 0) &&
+            hasDrenixData(typeNode)) {
+            // The module's own stand label from an earlier run: the section draws it anew.
+            if (insert)
+                if (const resbuf_16* follows = findGroup(entity, 66); follows && (follows->value.i16 & 1))
+                    skipAttributes = true;
+            continue;
+        }
+        kept.push_back({entity, curve});
+    }
+}
+
+// The entity's list with its TZB_DATA block replaced by `data` (taken); the caller frees it.
+resbuf_16* withTzbData(const resbuf_16* entity, resbuf_16* data) {
+    resbuf_16* list = copyResbufList(entity);
+    for (resbuf_16** at = &list; *at; at = &(*at)->next) {
+        resbuf_16* g = *at;
+        if (g->code != 1001 || !g->value.text || compareNoCase(g->value.text, "TZB_DATA") != 0)
+            continue;
+        resbuf_16* end = g->next;
+        while (end && end->code != 1001)
+            end = end->next;
+        // Cut the old block out and free it.
+        resbuf_16* last = g;
+        while (last->next != end)
+            last = last->next;
+        last->next = nullptr;
+        *at = end;
+        freeResbufList(g);
+        break;
+    }
+    *listTail(&list) = data;
+    return list;
+}
+
+// The product line the connection pipes take without the sheet, as the sheet
+// would first show it: the one the settings name, else the first.
+void selectProductLine(PCutDocument& doc) {
+    if (doc.selectedProductLine || doc.productLines.empty())
+        return;
+    doc.selectedProductLine = &doc.productLines.front();
+    for (const ProductLine& line : doc.productLines)
+        if (line.productName == doc.settings->connectionType) {
+            doc.selectedProductLine = &line;
+            return;
+        }
+}
+
+void placeTrees(PCutDocument& doc, PipeGraph& graph) {
+    for (const auto& n : graph.networks) {
+        PCutBranch* tree = n->tree.get();
+        if (!tree || tree->segments.empty())
+            continue;
+        tree->point = doc.basePoint;
+        tree->direction = tree->firstDirection(doc);
+        tree->measureConnections(doc);
+        tree->chooseSides(doc);
+        tree->placeSegments(doc);
+    }
+}
+
+void dimensionTrees(PCutDocument& doc, PipeGraph& graph) {
+    for (const auto& n : graph.networks)
+        if (n->tree) {
+            n->tree->assignPipeSizes(doc);
+            n->tree->adjustPipeSizes(doc);
+        }
+}
+
+// False with the design flow of the first tree that has a connection no route size carries.
+bool checkCapacity(const PCutDocument& doc, const PipeGraph& graph, double& flow) {
+    for (const auto& n : graph.networks)
+        if (n->tree && !n->tree->allConnectionsSized()) {
+            double maxDu = 0;
+            const double sum = n->tree->sumDischargeUnits(maxDu);
+            flow = doc.designFlow(sum, maxDu);
+            return false;
+        }
+    return true;
+}
+
+void layoutTrees(PCutDocument& doc, PipeGraph& graph) {
+    for (const auto& n : graph.networks)
+        if (n->tree) {
+            n->tree->insertJunctionFittings(doc);
+            n->tree->layoutParts(doc);
+        }
+}
+
+// The networks side by side along the x axis from the base point, in their order.
+void arrangeNetworks(PCutDocument& doc, PipeGraph& graph) {
+    std::vector<PCutNetwork*> order;
+    for (const auto& n : graph.networks) {
+        n->measure(doc);
+        order.push_back(n.get());
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const PCutNetwork* a, const PCutNetwork* b) { return networkBefore(*a, *b); });
+    GcGePoint2d cursor = doc.basePoint;
+    for (PCutNetwork* n : order) {
+        const GcGeVector2d& x = doc.xAxis;
+        moveNetworkBy(*n, x * x.dotProduct(cursor - n->min));
+        cursor += x * (x.dotProduct(n->max - n->min) + doc.settings->floorExtension);
+    }
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+} // namespace
+
+RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input) {
+    PCutDocument* const previous = currentDocument;
+    PCutDocument doc;
+    struct Current {
+        PCutDocument* restore;
+        ~Current() { currentDocument = restore; }
+    } current{previous};
+    currentDocument = &doc;
+    if (auto database = service<export2d::slotGetDatabase>())
+        doc.database = database('Z');
+    doc.initFromHost();
+    doc.basePoint = input.basePoint;
+    auto finish = service<export2d::slotDxfEofBin>();
+    // The host puts the picked objects back when the session ends in cancel mode.
+    auto abandon = [&](RiserOutcome why, const std::string& message) {
+        if (!message.empty())
+            showError(message);
+        if (finish)
+            finish(-1);
+        return why;
+    };
+
+    PipeGraph graph(doc);
+    std::vector<Kept> kept;
+    takePicked(picked, doc, graph, kept);
+    if (const int stacked = graph.countStackedFixtures(); stacked > 0)
+        return abandon(RiserOutcome::stackedFixtures,
+                       withArgument(moduleText(textStackedFixtures), "%d", std::to_string(stacked)));
+    doc.loadSettingsAndFloors();
+    if (input.settings && !input.sheet)
+        *doc.settings = *input.settings;
+    LoopWalk walk;
+    if (!graph.assemble(walk))
+        return abandon(RiserOutcome::pipeLoop, moduleText(textPipeLoop));
+    if (!graph.hasTree())
+        return abandon(RiserOutcome::noTree, moduleText(textNoTree));
+
+    if (input.sheet) {
+        double sumDu = 0, maxDu = 0;
+        for (const auto& n : graph.networks)
+            if (n->tree) {
+                sumDu = n->tree->sumDischargeUnits(maxDu);
+                break;
+            }
+        if (input.sheet(doc, sumDu, maxDu) != plat::IDOK)
+            return abandon(RiserOutcome::sheetCancelled, "");
+    } else {
+        selectProductLine(doc);
+    }
+    doc.saveFloors();
+    doc.loadProductId();
+    doc.loadPipeSizes();
+    placeTrees(doc, graph);
+    dimensionTrees(doc, graph);
+    if (double flow = 0; !checkCapacity(doc, graph, flow))
+        return abandon(RiserOutcome::noPipeSize,
+                       withArgument(moduleText(textNoPipeSize), "%s", formatNumber("%.3f", flow)));
+    doc.loadRouteParts([&](PCutDocument& d) {
+        for (const auto& n : graph.networks)
+            if (n->tree)
+                n->tree->collectRouteParts(d);
+    });
+    // A section with holes where the route lacks parts would mislead: the list, and nothing drawn.
+    if (std::string missing; !doc.listMissingParts(missing))
+        return abandon(RiserOutcome::missingParts, moduleText(textMissingParts) + "\n" + missing);
+    if (doc.settings->rain && graph.hasConnections())
+        showError(moduleText(textRainWithFixtures));
+    std::vector<PCutFloor*> badFloors;
+    std::vector<PCutFixture*> badFixtures;
+    if (!graph.checkConnections(badFloors, badFixtures)) {
+        std::vector<std::string> floors, fixtures;
+        for (const PCutFloor* f : badFloors)
+            floors.push_back(f->name);
+        for (const PCutFixture* f : badFixtures)
+            fixtures.push_back(
+                f->partDef && f->partDef->propertyLines.size() > 2 ? f->partDef->propertyLines[2] : f->name);
+        showError(moduleText(textNoConnectionFloors) + " " + joinedNames(floors) + " " +
+                  moduleText(textNoConnectionFixtures) + " " + joinedNames(fixtures));
+    }
+    layoutTrees(doc, graph);
+    arrangeNetworks(doc, graph);
+
+    auto make = service<export2d::slotAltEntMakeBin>();
+    if (!make || !finish || !beginOutput())
+        return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed));
+    for (const Kept& k : kept) {
+        const PCutConnection* c = k.curve ? graph.findConnectionFor(k.curve) : nullptr;
+        resbuf_16* data = c ? c->buildTzbData(false, doc) : nullptr;
+        if (!data) {
+            make(k.entity);
+            continue;
+        }
+        // The plan's pipe carries its computed size, material and slope.
+        resbuf_16* list = withTzbData(k.entity, data);
+        make(list);
+        freeResbufList(list);
+    }
+    if (!drawSection(doc, graph.networks, hostApi))
+        return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
+    finish(1);
+    return RiserOutcome::drawn;
+}
+
+} // namespace drenix

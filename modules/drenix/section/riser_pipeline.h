@@ -1,0 +1,59 @@
+#pragma once
+// The riser section from the picked objects to the drawn section: the
+// picked entity lists read into a run's document (stand marks and fixtures
+// from their building-services data, drawn pipes from lines and
+// polylines), the pipe graph, its networks and trees, the settings (the
+// property sheet, or as given), the trees placed, sized, given their route
+// parts, laid out and set side by side from the base point; then, in the
+// host's binary output session, every kept picked object made again (a
+// plan pipe with its computed size in TZB_DATA, the module's own old stand
+// labels dropped) and the section drawn.
+//
+// Every abandonment closes the output session in cancel mode, so that the
+// host puts the picked objects back as they were, after the message that
+// says why (none for a cancelled sheet). Parts the route lacks stop the run
+// with their list: a section is never drawn with parts missing.
+//
+// The picked lists are only read; they must live through the call. Runs
+// on the main thread inside one export call, with the host bound.
+
+#include "platform/gege/gege.h"
+
+#include <functional>
+#include <vector>
+
+struct resbuf_16;
+
+namespace drenix {
+
+class PCutDocument;
+class PCutSettings;
+
+struct RiserSectionInput {
+    // Where the section starts, in world coordinates.
+    GcGePoint2d basePoint;
+    // The property sheet on the run's document and the first tree's
+    // discharge units; IDOK goes on, anything else abandons. Null: no sheet.
+    std::function<int(PCutDocument& doc, double sumDu, double maxDu)> sheet;
+    // Without a sheet: these settings in place of Drenix.DAT's (null keeps those).
+    const PCutSettings* settings = nullptr;
+};
+
+// Why a run ended.
+enum class RiserOutcome {
+    drawn,
+    stackedFixtures, // fixtures sharing one point
+    pipeLoop,
+    noTree,
+    sheetCancelled,
+    noPipeSize, // a flow that no route size carries
+    missingParts,
+    drawingFailed, // the host refused an entity of the section
+    noOutput,      // the host offers no output session
+};
+
+// Draws the riser section of the picked entity lists from the base point;
+// the outcome (drawn: the session committed; otherwise cancelled).
+RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input);
+
+} // namespace drenix

@@ -1,0 +1,291 @@
+// The riser section from picked objects to the host's output on the sample
+// catalogue: the three-floor plan drawn (every picked object made again,
+// the plan's pipes with their DN, the flow under the stack as the formulas
+// give it, the plan's stand labels), the module's old labels dropped, and
+// every way the run is abandoned closing the session in cancel mode with
+// its message.
+#include "dxf/dxf_read.h"
+#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/section/pcut_settings.h"
+#include "modules/drenix/section/riser_command.h"
+#include "modules/drenix/section/riser_pipeline.h"
+#include "modules/drenix/section/sample_catalogue_testing.h"
+#include "platform/msgbox/msgbox.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace drenix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string textOf(const resbuf_16* list, int code) {
+    const resbuf_16* g = findGroup(list, code);
+    return g && g->value.text ? g->value.text : "";
+}
+
+// The list as "code=value" lines (texts and reals), to compare what was made with what was picked.
+std::string describe(const resbuf_16* list) {
+    std::string out;
+    for (const resbuf_16* g = list; g; g = g->next) {
+        out += std::to_string(g->code) + "=";
+        const int kind = dxfGroupKind(g->code);
+        if (kind == kindText)
+            out += g->value.text ? g->value.text : "";
+        else if (kind == kindReal)
+            out += std::to_string(g->value.real);
+        else if (kind == kindPoint)
+            out += std::to_string(g->value.point[0]) + "," + std::to_string(g->value.point[1]);
+        else
+            out += std::to_string(g->value.i32);
+        out += "\n";
+    }
+    return out;
+}
+
+class RiserPipeline : public SampleCatalogue {
+  public:
+    dxfDBase drawing;
+    std::vector<const resbuf_16*> picked;
+    std::vector<resbuf_16*> extra;
+    RiserSectionInput input;
+
+    void SetUp() override {
+        SampleCatalogue::SetUp();
+        if (HasFatalFailure())
+            return;
+        const fs::path dat = fake_host::Installed::dataFolder();
+        fs::create_directories(dat);
+        for (const char* file : {"TZB_LIN.DAT", "TZB_SET.DAT", "TZB.INI"})
+            fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "DAT" / file, dat / file);
+        input.basePoint = {40000, 0};
+    }
+    void TearDown() override {
+        for (resbuf_16* l : extra)
+            freeResbufList(l);
+        SampleCatalogue::TearDown();
+    }
+    void read(const char* name) {
+        const std::string path = (vxtest::sourceDir() / "data" / "drawings" / name).string();
+        ASSERT_EQ(readDxf(&drawing, path.c_str()), 0) << path;
+        sectionDxf* ents = drawing.section("ENTITIES", false);
+        ASSERT_NE(ents, nullptr);
+        for (int64_t i = 0; i < ents->count(); ++i)
+            picked.push_back(ents->recordAt(i));
+    }
+    const resbuf_16* add(resbuf_16* list) {
+        extra.push_back(list);
+        picked.push_back(list);
+        return list;
+    }
+    std::vector<std::string> messages() {
+        std::vector<std::string> out;
+        for (const auto& r : plat::readMessageBoxRecords())
+            out.push_back(r.text);
+        return out;
+    }
+};
+
+TEST_F(RiserPipeline, StackPlanDrawn) {
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    ASSERT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn) << ::testing::PrintToString(messages());
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
+    EXPECT_EQ(fake_host::headers, 1);
+    EXPECT_TRUE(messages().empty());
+    ASSERT_GE(fake_host::made.size(), picked.size());
+    // The picked objects first, in order: elements as they were, pipes with their DN in TZB_DATA.
+    int sizedPipes = 0;
+    for (size_t i = 0; i < picked.size(); ++i) {
+        const resbuf_16* made = fake_host::made[i];
+        const std::string type = textOf(picked[i], 0);
+        ASSERT_EQ(textOf(made, 0), type);
+        if (type == "INSERT") {
+            EXPECT_EQ(describe(made), describe(picked[i]));
+            continue;
+        }
+        std::string code;
+        const resbuf_16* pairs = findTzbData(made, &code);
+        ASSERT_NE(pairs, nullptr) << describe(made);
+        EXPECT_EQ(code, "Z-HT-TR-110") << "the first product line's element";
+        const char* dn = tzbDataValue("DN", pairs);
+        ASSERT_NE(dn, nullptr) << describe(made);
+        EXPECT_NE(std::string(dn), "");
+        ++sizedPipes;
+    }
+    EXPECT_EQ(sizedPipes, 9) << "three runs a floor: collector, washbasin, shower";
+    // Under the stack the design flow of the plan's nine fixtures: 3 x (2.0 + 0.5 + 0.6) DU, the
+    // largest 2.0; K = 0.5, Qc = 2, Qp = 1.
+    const double sum = 3 * (2.0 + 0.5 + 0.6), qww = std::max(0.5 * std::sqrt(sum), 2.0);
+    char flow[64];
+    std::snprintf(flow, sizeof flow, "Q = %.3f l/s", qww + 2.0 + 1.0);
+    int flows = 0, planLabels = 0, inserts = 0;
+    for (size_t i = picked.size(); i < fake_host::made.size(); ++i) {
+        const resbuf_16* l = fake_host::made[i];
+        flows += textOf(l, 0) == "TEXT" && textOf(l, 1) == flow;
+        if (const resbuf_16* x = findGroup(l, 1001); x && textOf(x, 1001) == "DRENIX") {
+            ++planLabels;
+            EXPECT_EQ(textOf(x, 1000), "S1");
+        }
+        inserts += textOf(l, 0) == "INSERT" && findTzbData(l, nullptr);
+    }
+    std::string texts;
+    for (const resbuf_16* l : fake_host::made)
+        if (textOf(l, 0) == "TEXT")
+            texts += textOf(l, 1) + "\n";
+    EXPECT_EQ(flows, 1) << flow << "\n" << texts;
+    EXPECT_EQ(planLabels, 3) << "a stand label by each stand mark of the plan";
+    EXPECT_GT(inserts, 9);
+}
+
+// The module's old labels (a circle, a text, a labelled block with its
+// attributes) are not made again; a line that is no connection's pipe
+// comes back as it was.
+TEST_F(RiserPipeline, OldLabelsDroppedOtherLinesKept) {
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    double a[3] = {-5000, -5000, 0}, b[3] = {-1000, -5000, 0};
+    add(buildList(0, "CIRCLE", 8, "ZTI", 10, a, 40, 100.0, 1001, "DRENIX", 1000, "S9", LIST_END));
+    add(buildList(0, "TEXT", 8, "ZTI", 10, a, 40, 100.0, 1, "S9", 1001, "drenix", 1000, "S9", LIST_END));
+    add(buildList(0, "INSERT", 8, "ZTI", 66, 1, 2, "*U9", 10, a, 1001, "DRENIX", 1000, "S9", LIST_END));
+    add(buildList(0, "ATTRIB", 8, "ZTI", 10, a, 40, 100.0, 1, "S9", 2, "OZN", LIST_END));
+    add(buildList(0, "SEQEND", 8, "ZTI", LIST_END));
+    const resbuf_16* wall = add(buildList(0, "LINE", 8, "STENY", 10, a, 11, b, LIST_END));
+    const resbuf_16* circle = add(buildList(0, "CIRCLE", 8, "STENY", 10, b, 40, 50.0, LIST_END));
+    ASSERT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn);
+    const size_t kept = picked.size() - 5;
+    ASSERT_GT(fake_host::made.size(), kept);
+    EXPECT_EQ(describe(fake_host::made[kept - 2]), describe(wall));
+    EXPECT_EQ(describe(fake_host::made[kept - 1]), describe(circle));
+    for (size_t i = 0; i < kept; ++i)
+        EXPECT_NE(textOf(fake_host::made[i], 0), "SEQEND");
+}
+
+struct GiveBack {
+    const char* name;
+    const char* plan;
+    std::function<void(RiserPipeline&, RiserSectionInput&)> arrange;
+    RiserOutcome outcome;
+    const char* message; // a piece of it (UTF-8); null: none
+};
+
+class RiserGiveBack : public RiserPipeline, public ::testing::WithParamInterface<GiveBack> {};
+
+int refuseBlocks(int, ...) {
+    return resultFailed;
+}
+
+TEST_P(RiserGiveBack, SessionCancelledWithItsMessage) {
+    const GiveBack& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(read(c.plan));
+    if (c.arrange)
+        c.arrange(*this, input);
+    EXPECT_EQ(drawRiserSection(picked, input), c.outcome);
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1}) << "the host puts the picked objects back";
+    const std::vector<std::string> boxes = messages();
+    if (!c.message) {
+        EXPECT_TRUE(boxes.empty());
+        return;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(c.message), std::string::npos) << boxes[0];
+    EXPECT_EQ(plat::readMessageBoxRecords()[0].icon, "ERROR");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RiserGiveBack,
+    ::testing::Values(GiveBack{"Loop", "riser_loop.dxf", nullptr, RiserOutcome::pipeLoop, "smy\xC4\x8Dku"},
+                      // The first fixture once more at its place.
+                      GiveBack{"StackedFixtures", "riser_stack.dxf",
+                               [](RiserPipeline& t, RiserSectionInput&) {
+                                   for (const resbuf_16* e : std::vector<const resbuf_16*>(t.picked))
+                                       if (isTzbElement(e, 'Z', 129, true)) {
+                                           t.add(copyResbufList(e));
+                                           break;
+                                       }
+                               },
+                               RiserOutcome::stackedFixtures,
+                               "po\xC4\x8D"
+                               "et: 2"},
+                      GiveBack{"SheetCancelled", "riser_stack.dxf",
+                               [](RiserPipeline&, RiserSectionInput& in) {
+                                   in.sheet = [](PCutDocument&, double sumDu, double maxDu) {
+                                       EXPECT_NEAR(sumDu, 9.3, 1e-9);
+                                       EXPECT_EQ(maxDu, 2.0);
+                                       return plat::IDCANCEL;
+                                   };
+                               },
+                               RiserOutcome::sheetCancelled, nullptr},
+                      // The KG route has pipe pieces only: the list names what it lacks, nothing is drawn.
+                      GiveBack{"MissingParts", "riser_stack.dxf",
+                               [](RiserPipeline&, RiserSectionInput& in) {
+                                   in.sheet = [](PCutDocument& doc, double, double) {
+                                       doc.settings->standPipeProduct = "KG Syst\xE9m";
+                                       doc.settings->standPipeMaterial = "PVC";
+                                       return plat::IDOK;
+                                   };
+                               },
+                               RiserOutcome::missingParts, "chyb\xC3\xAD tvarovky trasy:\n"},
+                      // A flow above every size's capacity.
+                      GiveBack{"NoPipeSize", "riser_stack.dxf",
+                               [](RiserPipeline&, RiserSectionInput& in) {
+                                   in.sheet = [](PCutDocument& doc, double, double) {
+                                       doc.settings->wasteFlowQc = 500;
+                                       return plat::IDOK;
+                                   };
+                               },
+                               RiserOutcome::noPipeSize, "503.000 l/s"},
+                      // The host refuses the blocks of the section's parts.
+                      GiveBack{"DrawingRefused", "riser_stack.dxf",
+                               [](RiserPipeline&, RiserSectionInput&) {
+                                   export2d::setSlot<export2d::slotAltBlkMakeBin>(fake_host::table.slots,
+                                                                                  refuseBlocks);
+                               },
+                               RiserOutcome::drawingFailed, "nepoda\xC5\x99ilo nakreslit"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The command: the base point not given gives the picked objects back
+// without a message; given, the section is drawn with the sheet's defaults.
+TEST_F(RiserPipeline, CommandBasePoint) {
+    CUseDrenixRes resources;
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    fake_host::input = picked;
+    EXPECT_EQ(runRiserSection(), -2);
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
+    EXPECT_TRUE(fake_host::made.empty());
+    EXPECT_TRUE(messages().empty());
+
+    fake_host::eofs.clear();
+    fake_host::pointPrompts.clear();
+    fake_host::points.push_back({resultOk, 40000, 0});
+    EXPECT_EQ(runRiserSection(), 0) << ::testing::PrintToString(messages());
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
+    ASSERT_EQ(fake_host::pointPrompts.size(), 1u);
+    EXPECT_NE(fake_host::pointPrompts[0].find("Bod vlo"), std::string::npos);
+}
+
+// The roof's corners: two points and Enter keep the area; three give the
+// polygon's area in square metres; a cancel among them keeps it.
+TEST_F(RiserPipeline, RainAreaPicks) {
+    struct Case {
+        std::deque<fake_host::PointAnswer> points;
+        bool picked;
+        double area;
+    };
+    const Case cases[] = {
+        {{{resultOk, 0, 0}, {resultOk, 10000, 0}, {5000, 0, 0}}, false, 0},
+        {{{resultOk, 0, 0}, {resultOk, 10000, 0}, {resultOk, 10000, 6000}, {5000, 0, 0}}, true, 30},
+        {{{resultOk, 0, 0}, {resultOk, 10000, 0}, {resultOk, 10000, 6000}, {resultCancel, 0, 0}}, false, 0},
+        {{}, false, 0},
+    };
+    for (const Case& c : cases) {
+        fake_host::points = c.points;
+        double area = -1;
+        EXPECT_EQ(pickRainArea(area), c.picked);
+        EXPECT_NEAR(area, c.picked ? c.area : -1, 1e-9);
+    }
+}
+
+} // namespace
+} // namespace drenix
