@@ -29,6 +29,7 @@ FIXTURES = {"WC": ("Z-WC-01", "Záchodová mísa závěsná", "2.0", "110"),
 class Plan:
     def __init__(self):
         self.entities = []
+        self.blocks = []
         self.handle = 0x100
 
     def _next_handle(self):
@@ -36,7 +37,8 @@ class Plan:
         return "%X" % self.handle
 
     def _insert(self, code, type_mask, pairs, at, layer):
-        g = [(0, "INSERT"), (5, self._next_handle()), (8, layer), (2, "*U%d" % self.handle),
+        g = [(0, "INSERT"), (5, self._next_handle()), (100, "AcDbEntity"), (8, layer),
+             (100, "AcDbBlockReference"), (2, "*U%d" % self.handle),
              (10, at[0]), (20, at[1]), (30, 0.0), (1001, "TZB_DATA"), (1000, code), (1000, "_TYPE"),
              (1000, str(type_mask))]
         for key, value in pairs:
@@ -45,6 +47,7 @@ class Plan:
         g += [(1001, "TZB_INSPT"), (1070, 0), (1010, 0.0), (1020, 0.0), (1030, 0.0),
               (1010, 1.0), (1020, 0.0), (1030, 0.0)]
         self.entities.append(g)
+        self.blocks.append("*U%d" % self.handle)
 
     def stand(self, at, label, floor, kind=1):
         code, name = STAND_NAMES[kind]
@@ -57,11 +60,13 @@ class Plan:
                      "ZTI_ZARIZOVACI_PREDMETY")
 
     def line(self, a, b):
-        self.entities.append([(0, "LINE"), (5, self._next_handle()), (8, PIPE_LAYER), (10, a[0]), (20, a[1]),
-                              (30, 0.0), (11, b[0]), (21, b[1]), (31, 0.0)])
+        self.entities.append([(0, "LINE"), (5, self._next_handle()), (100, "AcDbEntity"), (8, PIPE_LAYER),
+                              (100, "AcDbLine"), (10, a[0]), (20, a[1]), (30, 0.0), (11, b[0]), (21, b[1]),
+                              (31, 0.0)])
 
     def polyline(self, points):
-        g = [(0, "LWPOLYLINE"), (5, self._next_handle()), (8, PIPE_LAYER), (90, len(points)), (70, 0)]
+        g = [(0, "LWPOLYLINE"), (5, self._next_handle()), (100, "AcDbEntity"), (8, PIPE_LAYER),
+             (100, "AcDbPolyline"), (90, len(points)), (70, 0)]
         for x, y in points:
             g += [(10, x), (20, y)]
         self.entities.append(g)
@@ -83,7 +88,16 @@ class Plan:
                "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "APPID", "70", "2"]
         for app in ("TZB_DATA", "TZB_INSPT"):
             out += ["0", "APPID", "2", app, "70", "0"]
-        out += ["0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"]
+        out += ["0", "ENDTAB", "0", "ENDSEC"]
+        # Each element's block: a small circle about its insertion point.
+        out += ["0", "SECTION", "2", "BLOCKS"]
+        for name in self.blocks:
+            out += ["0", "BLOCK", "5", self._next_handle(), "100", "AcDbEntity", "8", "0", "100", "AcDbBlockBegin",
+                    "2", name, "70", "1", "10", "0.0", "20", "0.0", "30", "0.0", "3", name, "1", "",
+                    "0", "CIRCLE", "5", self._next_handle(), "100", "AcDbEntity", "8", "0", "100", "AcDbCircle",
+                    "10", "0.0", "20", "0.0", "30", "0.0", "40", "100.0",
+                    "0", "ENDBLK", "5", self._next_handle(), "100", "AcDbEntity", "8", "0", "100", "AcDbBlockEnd"]
+        out += ["0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"]
         for entity in self.entities:
             for code, value in entity:
                 out += [str(code), ("%.4f" % value) if isinstance(value, float) else str(value)]

@@ -106,8 +106,9 @@ TEST(DrenixE2e, ElementsTravelThroughTheExchangesAndComeBackUnchanged) {
     ASSERT_NO_FATAL_FAILURE(s.install(kSelectAll));
     ASSERT_NE(s.before_.find("Z-STO-01"), std::string::npos) << s.before_;
     s.run();
-    // The same elements with the same data in their own blocks, and the wall
-    // line; beside them the section of the lone stand mark.
+    // No pipe joins the stand mark and the WC, so no stack can be built: the
+    // message, and the same elements with the same data in their own blocks
+    // and the wall line come back.
     auto lines = [](const std::string& d) {
         std::vector<std::string> out;
         std::istringstream in(d.substr(0, d.find("blocks ")));
@@ -122,7 +123,9 @@ TEST(DrenixE2e, ElementsTravelThroughTheExchangesAndComeBackUnchanged) {
     EXPECT_NE(s.after_.find("WC1"), std::string::npos) << s.after_;
     EXPECT_TRUE(s.received("_dxfout"));
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
-    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    const auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("nelze sestavit"), std::string::npos) << boxes[0].text;
 }
 
 // The user cancels the selection: nothing is taken and the drawing stays.

@@ -62,7 +62,11 @@ for e in msp:
         print('plan-label', f'{r(e.dxf.insert.x)},{r(e.dxf.insert.y)}', label[0] if label else '')
     if not in_section:
         if t == 'INSERT':
-            desc = f'INSERT {e.dxf.name} {r(e.dxf.insert.x)},{r(e.dxf.insert.y)} {code} ' + \
+            # An anonymous block's number is the drawing's to give: its content stands for it.
+            name = e.dxf.name
+            if name.startswith('*U'):
+                name = '*U[' + ' '.join(b.dxftype() for b in doc.blocks[name]) + ']'
+            desc = f'INSERT {name} {r(e.dxf.insert.x)},{r(e.dxf.insert.y)} {code} ' + \
                    ' '.join(f'{k}={v}' for k, v in sorted(pairs.items()))
             if code and pairs.get('_TYPE') == '129':
                 print('fixture', pairs.get('PD'), pairs.get('DU'))
@@ -170,6 +174,18 @@ std::string designFlow(const std::vector<std::string>& fixtures) {
     return text;
 }
 
+// The capacity label of a pipe of inner diameter d (m) as the formulas give
+// it with the sheet's defaults: filled to 0.7, slope 2 %, roughness 0.4.
+std::string capacityLabel(double d) {
+    const double h = 0.7, j = 0.02, k = 0.4, r = d / 4;
+    const double area = std::sqrt(h - h * h) * (h - 0.5) * d * d + (M_PI - std::acos(2 * h - 1)) * d * d / 4;
+    const double v =
+        25 * std::sqrt(j) * std::pow(r, 2.0 / 3) / std::pow(0.025 * std::sqrt(r * j) + 0.001 * k, 1.0 / 6);
+    char text[64];
+    std::snprintf(text, sizeof text, "Qmax = %.3f l/s", v * area * 1000);
+    return text;
+}
+
 TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
     SectionSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_stack.dxf"));
@@ -182,33 +198,23 @@ TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
     EXPECT_EQ(boxes, std::vector<std::string>{});
     EXPECT_EQ(facts(after, "audit"), std::vector<std::string>{"0"}) << after;
 
-    // Floors 3.6 m apart (the sheet's default height), the top of the last one above.
-    const std::vector<std::string> floors = facts(after, "floor");
-    for (const char* level : {"0.0", "3600.0", "7200.0"})
-        EXPECT_NE(std::find(floors.begin(), floors.end(), level), floors.end()) << level << "\n" << after;
+    // Floors 3.6 m apart (the sheet's default height): each floor's line, the
+    // slab's underside 150 mm below the next floor, the top of the last floor.
+    EXPECT_EQ(facts(after, "floor"),
+              (std::vector<std::string>{"0.0", "3450.0", "3600.0", "7050.0", "7200.0", "10650.0", "10800.0"}))
+        << after;
 
-    // One stack, from its foot up: its sizes never grow upwards, pipe pieces and
-    // branches in DN 110 where the WCs join.
-    const std::vector<std::string> stacks = facts(after, "stack");
-    ASSERT_EQ(stacks.size(), 1u) << after;
-    std::istringstream parts(stacks[0].substr(stacks[0].find(' ') + 1));
-    std::vector<std::pair<int, int>> sequence;
-    for (std::string p; parts >> p;)
-        sequence.push_back({std::atoi(p.c_str()), std::atoi(p.substr(p.find(':') + 1).c_str())});
-    ASSERT_GE(sequence.size(), 6u) << stacks[0];
-    for (size_t i = 1; i < sequence.size(); ++i)
-        EXPECT_LE(sequence[i].second, sequence[i - 1].second) << stacks[0];
-    EXPECT_EQ(std::count_if(sequence.begin(), sequence.end(), [](auto p) { return p.first == 1411; }), 3)
-        << "a branch a floor: " << stacks[0];
-    EXPECT_EQ(sequence.front().second, 110) << stacks[0];
+    // One stack, from its foot up: a pipe piece and a branch for each floor's
+    // collector, all in the WCs' DN 110.
+    EXPECT_EQ(facts(after, "stack"),
+              std::vector<std::string>{"1000 387:110 1411:110 387:110 1411:110 387:110 1411:110"})
+        << after;
 
-    // Flow and capacity under the stack.
+    // Under the stack the design flow of the plan's fixtures and the capacity of DN 110.
     const std::vector<std::string> fixtures = facts(s.before_, "fixture");
     ASSERT_EQ(fixtures.size(), 9u) << s.before_;
     EXPECT_EQ(facts(after, "flow"), std::vector<std::string>{designFlow(fixtures)}) << after;
-    const std::vector<std::string> capacity = facts(after, "capacity");
-    ASSERT_EQ(capacity.size(), 1u) << after;
-    EXPECT_GT(std::atof(capacity[0].c_str() + 7), std::atof(designFlow(fixtures).c_str() + 4));
+    EXPECT_EQ(facts(after, "capacity"), std::vector<std::string>{capacityLabel(0.1046)}) << after;
 
     // Stand labels: in the section, and one by each of the plan's three stand marks.
     const std::vector<std::string> sectionLabels = facts(after, "section-label");
@@ -220,20 +226,29 @@ TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
     for (const std::string& l : planLabels)
         EXPECT_EQ(l.substr(l.find(' ') + 1), "S1");
 
-    // The plan's nine pipes carry a DN; before, none did.
+    // The plan's nine pipes carry a DN; before, none did. Each floor's
+    // collector the WC's DN 110; the washbasin's 0.5 l/s and the shower's
+    // 0.6 l/s are more than DN 40 carries (0.38 l/s), so DN 50.
     for (const std::string& p : facts(s.before_, "pipe"))
         EXPECT_EQ(p.substr(p.rfind(' ') + 1), "-") << p;
-    const std::vector<std::string> pipes = facts(after, "pipe");
-    EXPECT_EQ(pipes.size(), 9u) << after;
-    for (const std::string& p : pipes) {
-        const std::string dn = p.substr(p.rfind(' ') + 1);
-        EXPECT_TRUE(dn == "40" || dn == "50" || dn == "75" || dn == "110") << p;
+    EXPECT_LT(std::atof(capacityLabel(0.0364).c_str() + 7), 0.5);
+    EXPECT_GT(std::atof(capacityLabel(0.0464).c_str() + 7), 0.6);
+    std::vector<std::string> pipes;
+    for (int floor = 0; floor < 3; ++floor) {
+        const std::string y = std::to_string(floor * 10000) + ".0",
+                          down = std::to_string(floor * 10000 - 500) + ".0",
+                          far = std::to_string(floor * 10000 - 900) + ".0",
+                          up = std::to_string(floor * 10000 + 800) + ".0";
+        pipes.push_back("LINE 0.0," + y + "-1500.0," + y + " 110");
+        pipes.push_back("LINE 500.0," + y + "-500.0," + up + " 50");
+        pipes.push_back("LWPOLYLINE 1000.0," + y + "-1000.0," + down + "-1000.0," + far + " 50");
     }
-    // The plan's elements as they were.
+    EXPECT_EQ(facts(after, "pipe"), pipes) << after;
+    // The plan's elements as they were (the labels beside them are the section's).
     auto inserts = [](const std::string& text) {
         std::vector<std::string> out;
         for (const std::string& e : facts(text, "entity"))
-            if (e.rfind("INSERT", 0) == 0)
+            if (e.rfind("INSERT", 0) == 0 && e.find(" None ") == std::string::npos)
                 out.push_back(e);
         std::sort(out.begin(), out.end());
         return out;

@@ -242,7 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    export2d::setSlot<export2d::slotAltBlkMakeBin>(fake_host::table.slots,
                                                                                   refuseBlocks);
                                },
-                               RiserOutcome::drawingFailed, "nepoda\xC5\x99ilo nakreslit"}),
+                               RiserOutcome::drawingFailed, "nepoda\xC5\x99ilo nakreslit"},
+                      GiveBack{"NoOutputSession", "riser_stack.dxf",
+                               [](RiserPipeline&, RiserSectionInput&) {
+                                   fake_host::table.slots[export2d::slotDxfHeaderBin] = nullptr;
+                               },
+                               RiserOutcome::noOutput, "nepoda\xC5\x99ilo nakreslit"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The command: the base point not given gives the picked objects back

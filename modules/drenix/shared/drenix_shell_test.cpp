@@ -151,36 +151,5 @@ TEST_F(RiserCommand, CancelledSelectionTakesNothing) {
     EXPECT_TRUE(fake_host::eofs.empty());
 }
 
-TEST_F(RiserCommand, TakenObjectsComeBackWhenTheOutputCannotOpen) {
-    fake_host::table.slots[export2d::slotDxfHeaderBin] = nullptr;
-    EXPECT_EQ(runRiserSection(), -2);
-    EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 4"}));
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
-    EXPECT_TRUE(fake_host::made.empty());
-}
-
-TEST_F(RiserCommand, ElementsRegeneratedAndOtherObjectsMadeAgain) {
-    TzbElement e;
-    ASSERT_EQ(e.createFromId("Z-STO-01", 0, hostApi), elementOk);
-    e.findAttribute("OZ")->value = "S7";
-    e.findAttribute("PD")->value = "2.NP";
-    ASSERT_EQ(e.regenerate(hostApi, nullptr), elementOk);
-    ASSERT_EQ(e.writeInsert(hostApi), elementOk);
-    resbuf_16* mark = copyResbufList(fake_host::made.back());
-    const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
-    resbuf_16* line = buildList(0, "LINE", 8, "STENY", 10, a, 11, b, -9);
-    fake_host::clearMade();
-    fake_host::input = {mark, line};
-    EXPECT_EQ(runRiserSection(), 0);
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
-    ASSERT_EQ(fake_host::made.size(), 2u);
-    EXPECT_EQ(fake_host::blocks.size(), 1u);
-    EXPECT_TRUE(isTzbElement(fake_host::made[0], 'Z', 197, true));
-    EXPECT_STREQ(tzbDataValue("OZ", findTzbData(fake_host::made[0], nullptr)), "S7");
-    EXPECT_STREQ(findGroup(fake_host::made[1], 8)->value.text, "STENY");
-    freeResbufList(mark);
-    freeResbufList(line);
-}
-
 } // namespace
 } // namespace drenix
