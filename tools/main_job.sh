@@ -12,7 +12,7 @@ src=$(readlink -f "$(dirname "$(readlink -f "$0")")/..")
 root="$build/mainjob"
 bin="$build/bin"
 
-for program in vornexlt vxcad vxregsign Zovov.vrx Zovov.vxr; do
+for program in vornexlt vxcad vxregsign Zovov.vrx Zovov.vxr Drenix.vrx Drenix.vxr WIZARD.DLL varnadb.dll; do
   if [ ! -e "$bin/$program" ]; then
     echo "main_job: $bin/$program is missing (build it first)" >&2
     exit 1
@@ -145,4 +145,118 @@ else:
         print(f"render: refused: {type(e).__name__}: {e}")
 PY
 fi
-exit $rc
+
+# The riser section: the three-floor sample plan in a runtime root of its own
+# (build/.../mainjob/riser), the drainage module beside the companion with
+# the element-properties stand-in and the database library, the sample
+# databases on C:\TZB, the profile's building-services settings files, and a
+# registry whose one command runs the module's export Drenix. The property
+# sheet is played by the same dialog script (a picture of it, and OK).
+riser="$root/riser"
+mkdir -p "$riser/drawings"
+chmod 700 "$riser"
+export VORNEX_ROOT="$riser"
+riser_drawing="$riser/drawings/rez.dxf"
+python3 "$src/data/drawings/make_riser_plans.py" "$riser/plans" &&
+  cp "$riser/plans/riser_stack.dxf" "$riser_drawing"
+if ! "$bin/vxcad" --install "$bin" --cad "Script=$src/tools/main_riser_session.txt" --cad SaveOnClose=1 \
+    >"$riser/install.txt"; then
+  echo "main_job: installing the riser-section session failed" >&2
+  exit 1
+fi
+companion=$(sed -n 's/^companion=//p' "$riser/install.txt")
+riser_journal=$(sed -n 's/^journal=//p' "$riser/install.txt")
+program_folder=$(dirname "$companion")
+for file in Drenix.vrx Drenix.vxr WIZARD.DLL varnadb.dll; do
+  cp "$bin/$file" "$program_folder/$file"
+done
+mkdir -p "$riser/drives/c/TZB"
+cp "$build"/data/tzb/{Z,E,T,V}.sqlite "$riser/drives/c/TZB/"
+profile="$riser/drives/c/ProgramData/Tessaro/Vornex LT"
+mkdir -p "$profile/DAT"
+cp "$build"/data/tzb/DAT/{TZB_LIN.DAT,TZB_SET.DAT,TZB.INI} "$profile/DAT/"
+printf '[LOG]\r\nSEVERITY=4\r\n[TZBDBPATH]\r\nDBPATH=C:\\TZB\r\n' >"$profile/DAT/VORNEXLT.DAT"
+keys="$riser/keys"
+mkdir -m 700 "$keys"
+printf '; modul Drenix\r\nDrenix.vrx\r\n:Řez kanalizací:VXDRENIX::Drenix:\r\n' |
+  iconv -f UTF-8 -t CP1250 >"$keys/regCmds.txt"
+if ! "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" ||
+   ! "$bin/vxregsign" setting "$keys/public.key" "$program_folder/config.ini" ||
+   ! "$bin/vxregsign" sign "$keys/private.pem" "$keys/regCmds.txt" "$profile/regCmds.dat"; then
+  echo "main_job: signing the riser section's command registry failed" >&2
+  exit 1
+fi
+echo "main_job: starting $companion with \"$riser_drawing\" (the riser section)"
+timeout 600 "$companion" "$riser_drawing"
+riser_rc=$?
+echo "main_job: the companion ended with exit code $riser_rc"
+echo "main_job: CAD journal:        $riser_journal"
+echo "main_job: message boxes:      $riser/msgbox.log"
+echo "main_job: resulting drawing:  $riser_drawing"
+if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
+  echo "main_job: the riser section as an independent reader (ezdxf) sees it:"
+  /usr/bin/python3 - "$riser_drawing" "$root/pictures/mainjob_riser_section.png" <<'PY' | sed 's/^/  /'
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+BASE_X = 40000.0
+TYPES = {"TR": "pipe piece", "KO45": "bend", "KO87": "bend", "OD45": "branch", "OD87": "branch",
+         "DO": "three-way branch", "DO67": "three-way branch", "RE": "reducer", "CT": "cleaning piece"}
+def data(e):
+    if not e.has_xdata("TZB_DATA"):
+        return None, {}
+    v = [t[1] for t in e.get_xdata("TZB_DATA")]
+    return v[0], dict(zip(v[1::2], v[2::2]))
+floors, parts, flows, capacities, plan_labels, plan_pipes = set(), {}, [], [], 0, []
+for e in msp:
+    t = e.dxftype()
+    code, pairs = data(e)
+    if e.has_xdata("DRENIX"):
+        plan_labels += 1
+    if t == "LINE" and e.dxf.layer == "VXREZPODLAZI":
+        floors.add(round(e.dxf.start.y))
+    elif t == "TEXT" and e.dxf.text.startswith("Q = "):
+        flows.append((e.dxf.insert.x, e.dxf.text))
+    elif t == "TEXT" and e.dxf.text.startswith("Qmax = "):
+        capacities.append((e.dxf.insert.x, e.dxf.text))
+    elif t == "INSERT" and code and code.startswith("Z-HT-") and e.dxf.insert.x > BASE_X - 20000:
+        kind = code.split("-")[2]
+        parts.setdefault(round(e.dxf.insert.x), []).append((e.dxf.insert.y, TYPES.get(kind, kind), pairs.get("DN")))
+    elif t in ("LINE", "LWPOLYLINE") and code and "DN" in pairs:
+        plan_pipes.append(pairs["DN"])
+print(f"floor lines at levels {', '.join(str(f) for f in sorted(floors))} (mm over the base point)")
+for x, items in sorted(parts.items()):
+    if sum(1 for i in items if i[1] == "pipe piece") < 2:
+        continue
+    items.sort()
+    flow = min(flows, key=lambda f: abs(f[0] - x))[1] if flows else "no flow"
+    capacity = min(capacities, key=lambda f: abs(f[0] - x))[1] if capacities else "no capacity"
+    print(f"stack at x {x - BASE_X:.0f}: {len(items)} parts, DN from foot to top "
+          f"{' '.join(i[2] or '?' for i in items)}; {flow}, {capacity}")
+    print("  " + ", ".join(f"{i[1]} DN {i[2]}" for i in items))
+print(f"{plan_labels} stand labels in the plan (DRENIX data); the plan's pipes with DN: {' '.join(sorted(plan_pipes))}")
+audit = doc.audit()
+print(f"audit: {len(audit.errors)} errors, {len(audit.fixes)} fixes")
+try:
+    import logging
+    import matplotlib
+    matplotlib.use("Agg")
+    logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
+    import matplotlib.pyplot as plt
+    from ezdxf.addons.drawing import Frontend, RenderContext
+    from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
+except ImportError as e:
+    print(f"render: not tried ({e})")
+else:
+    try:
+        fig = plt.figure()
+        ax = fig.add_axes([0, 0, 1, 1])
+        Frontend(RenderContext(doc), MatplotlibBackend(ax)).draw_layout(msp, finalize=True)
+        fig.savefig(sys.argv[2], dpi=200)
+        print(f"render: saved {sys.argv[2]}")
+    except Exception as e:
+        print(f"render: refused: {type(e).__name__}: {e}")
+PY
+fi
+[ "$rc" -eq 0 ] || exit $rc
+exit $riser_rc

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -100,13 +101,13 @@ for e in msp:
             parts.setdefault(round(e.dxf.insert.x), []).append((e.dxf.insert.y, TYPES.get(kind, kind), dn))
 for level in sorted(floors):
     print('floor', level)
-# Parts on one vertical axis (within 1 mm), the axes with a stack's pipe pieces only.
+# Parts on one vertical axis (within 1 mm), the axes with two pipe pieces or more (a stack's).
 axes = {}
 for x in sorted(parts):
     key = next((k for k in axes if abs(k - x) <= 1), x)
     axes.setdefault(key, []).extend(parts[x])
 for x, items in sorted(axes.items()):
-    if sum(1 for i in items if i[1] == 387) < 3:
+    if sum(1 for i in items if i[1] == 387) < 2:
         continue
     items.sort()
     print('stack', x - round(base_x), ' '.join(f'{c}:{d}' for y, c, d in items))
@@ -254,6 +255,34 @@ TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
         return out;
     };
     EXPECT_EQ(inserts(after), inserts(s.before_));
+}
+
+// Two stacks on 1.NP and 2.NP joined by a collector under the lowest floor:
+// each stack's parts from its foot up, its sizes never growing upwards; the
+// network's flow under the first stack from all twelve fixtures.
+TEST(DrenixSectionE2e, TwoStacksJoinedUnderTheLowestFloor) {
+    SectionSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_two_stacks.dxf"));
+    s.run();
+    const std::string after = s.read();
+    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    EXPECT_EQ(facts(after, "audit"), std::vector<std::string>{"0"}) << after;
+    // S1 through the three floors, S2 from the collector up through 1.NP and
+    // 2.NP (where the layout puts S2 is its own matter: the axis is left out).
+    std::vector<std::string> stacks;
+    for (const std::string& stack : facts(after, "stack"))
+        stacks.push_back(stack.substr(stack.find(' ') + 1));
+    EXPECT_EQ(stacks, (std::vector<std::string>{"387:110 1411:110 387:110 1411:110 387:110 1411:110",
+                                                "387:110 1411:110 387:110 1411:110"}))
+        << after;
+    const std::vector<std::string> labels = facts(after, "section-label");
+    EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()), (std::set<std::string>{"S1", "S2"}));
+    EXPECT_EQ(facts(after, "plan-label").size(), 6u) << after;
+    EXPECT_EQ(facts(after, "pipe").size(), 12u) << after;
+    const std::vector<std::string> fixtures = facts(s.before_, "fixture");
+    ASSERT_EQ(fixtures.size(), 12u) << s.before_;
+    EXPECT_EQ(facts(after, "flow"), std::vector<std::string>{designFlow(fixtures)}) << after;
 }
 
 struct GiveBack {

@@ -48,7 +48,7 @@ std::string describe(const resbuf_16* list) {
 
 class RiserPipeline : public SampleCatalogue {
   public:
-    dxfDBase drawing;
+    std::vector<std::unique_ptr<dxfDBase>> drawings;
     std::vector<const resbuf_16*> picked;
     std::vector<resbuf_16*> extra;
     RiserSectionInput input;
@@ -70,6 +70,7 @@ class RiserPipeline : public SampleCatalogue {
     }
     void read(const char* name) {
         const std::string path = (vxtest::sourceDir() / "data" / "drawings" / name).string();
+        dxfDBase& drawing = *drawings.emplace_back(std::make_unique<dxfDBase>());
         ASSERT_EQ(readDxf(&drawing, path.c_str()), 0) << path;
         sectionDxf* ents = drawing.section("ENTITIES", false);
         ASSERT_NE(ents, nullptr);
@@ -138,6 +139,20 @@ TEST_F(RiserPipeline, StackPlanDrawn) {
     EXPECT_EQ(flows, 1) << flow << "\n" << texts;
     EXPECT_EQ(planLabels, 3) << "a stand label by each stand mark of the plan";
     EXPECT_GT(inserts, 9);
+}
+
+// The plan whose stack moves aside on 2.NP and the plan of two stacks joined
+// under the lowest floor are drawn too, without a message.
+TEST_F(RiserPipeline, OffsetAndTwoStackPlansDrawn) {
+    for (const char* plan : {"riser_offset.dxf", "riser_two_stacks.dxf"}) {
+        SCOPED_TRACE(plan);
+        picked.clear();
+        fake_host::eofs.clear();
+        ASSERT_NO_FATAL_FAILURE(read(plan));
+        EXPECT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn);
+        EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
+        EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+    }
 }
 
 // The module's old labels (a circle, a text, a labelled block with its
