@@ -200,8 +200,10 @@ import sys, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
 msp = doc.modelspace()
 BASE_X = 40000.0
-TYPES = {"TR": "pipe piece", "KO45": "bend", "KO87": "bend", "OD45": "branch", "OD87": "branch",
-         "DO": "three-way branch", "DO67": "three-way branch", "RE": "reducer", "CT": "cleaning piece"}
+# Part kinds by the element code's third field, with their type codes (the order at one level).
+TYPES = {"TR": (387, "pipe piece"), "KO45": (899, "bend"), "KO87": (899, "bend"), "OD45": (1411, "branch"),
+         "OD87": (1411, "branch"), "DO": (3459, "three-way branch"), "DO67": (3459, "three-way branch"),
+         "RE": (4483, "reducer"), "CT": (65825, "cleaning piece")}
 def data(e):
     if not e.has_xdata("TZB_DATA"):
         return None, {}
@@ -220,20 +222,22 @@ for e in msp:
     elif t == "TEXT" and e.dxf.text.startswith("Qmax = "):
         capacities.append((e.dxf.insert.x, e.dxf.text))
     elif t == "INSERT" and code and code.startswith("Z-HT-") and e.dxf.insert.x > BASE_X - 20000:
-        kind = code.split("-")[2]
-        parts.setdefault(round(e.dxf.insert.x), []).append((e.dxf.insert.y, TYPES.get(kind, kind), pairs.get("DN")))
-    elif t in ("LINE", "LWPOLYLINE") and code and "DN" in pairs:
+        fields = code.split("-")
+        number, kind = TYPES.get(fields[2], (0, fields[2]))
+        dn = pairs.get("DN") or (fields[3] if len(fields) > 3 else "?")
+        parts.setdefault(round(e.dxf.insert.x), []).append((e.dxf.insert.y, number, kind, dn))
+    elif t in ("LINE", "LWPOLYLINE") and code and "DN" in pairs and e.dxf.layer == "ZTI_KANALIZACE":
         plan_pipes.append(pairs["DN"])
 print(f"floor lines at levels {', '.join(str(f) for f in sorted(floors))} (mm over the base point)")
 for x, items in sorted(parts.items()):
-    if sum(1 for i in items if i[1] == "pipe piece") < 2:
+    if sum(1 for i in items if i[1] == 387) < 2:
         continue
     items.sort()
     flow = min(flows, key=lambda f: abs(f[0] - x))[1] if flows else "no flow"
     capacity = min(capacities, key=lambda f: abs(f[0] - x))[1] if capacities else "no capacity"
     print(f"stack at x {x - BASE_X:.0f}: {len(items)} parts, DN from foot to top "
-          f"{' '.join(i[2] or '?' for i in items)}; {flow}, {capacity}")
-    print("  " + ", ".join(f"{i[1]} DN {i[2]}" for i in items))
+          f"{' '.join(i[3] for i in items)}; {flow}, {capacity}")
+    print("  " + ", ".join(f"{i[2]} DN {i[3]}" for i in items))
 print(f"{plan_labels} stand labels in the plan (DRENIX data); the plan's pipes with DN: {' '.join(sorted(plan_pipes))}")
 audit = doc.audit()
 print(f"audit: {len(audit.errors)} errors, {len(audit.fixes)} fixes")
