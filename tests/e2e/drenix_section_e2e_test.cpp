@@ -292,6 +292,9 @@ struct GiveBack {
     std::string sheet;     // the dialog script ("": defaults and OK)
     const char* message;   // a piece of the one message (UTF-8); null: none
 };
+void PrintTo(const GiveBack& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DrenixSectionGiveBack : public ::testing::TestWithParam<GiveBack> {};
 

@@ -184,6 +184,9 @@ struct GiveBack {
     RiserOutcome outcome;
     const char* message; // a piece of it (UTF-8); null: none
 };
+void PrintTo(const GiveBack& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RiserGiveBack : public RiserPipeline, public ::testing::WithParamInterface<GiveBack> {};
 
