@@ -315,12 +315,10 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
         return abandon(RiserOutcome::noTree, moduleText(textNoTree));
 
     if (input.sheet) {
+        // The computation page shows the first network's tree.
         double sumDu = 0, maxDu = 0;
-        for (const auto& n : graph.networks)
-            if (n->tree) {
-                sumDu = n->tree->sumDischargeUnits(maxDu);
-                break;
-            }
+        if (!graph.networks.empty() && graph.networks.front()->tree)
+            sumDu = graph.networks.front()->tree->sumDischargeUnits(maxDu);
         if (input.sheet(doc, sumDu, maxDu) != plat::IDOK)
             return abandon(RiserOutcome::sheetCancelled, "");
     } else {
