@@ -167,6 +167,7 @@ class PCutBranch {
     void carryJunctionSizes(const PCutPipeSize*& r);
     void placeJunctionPair(PCutJunctionPair& pair, PCutBranchSegment& s, const PCutPipeSize*& q, int flags,
                            double x, PCutDocument& d);
+    void closeGapBelow(const PCutBranchSegment& next, const GcGePoint2d& top, PCutDocument& d);
 };
 
 // Child branches by distance along, then by their stand labels.

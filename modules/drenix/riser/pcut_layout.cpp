@@ -23,6 +23,15 @@ double topOf(const PCutBranchSegment& s) {
     return s.floor ? s.floor->topLevel() : 0.0;
 }
 
+// The connection fitting of a segment that lies lowest, or null.
+PCutPlacedPart* lowestConnectionPart(const PCutBranchSegment& s, const PCutDocument& d) {
+    PCutPlacedPart* best = nullptr;
+    for (const auto& c : s.connections)
+        if (c->junctionPart && (!best || d.sectionLevel(c->junctionPart->a) < d.sectionLevel(best->a)))
+            best = c->junctionPart;
+    return best;
+}
+
 // The raw pointers of a list the parts set takes over.
 void takeInto(std::vector<PCutPlacedPart*>& to, PlacedPartList& from) {
     for (auto& p : from)
@@ -204,13 +213,38 @@ void PCutBranchSegment::layout(GcGePoint2d& r, PCutDocument& d) {
 // Branches.
 
 PCutPlacedPart* PCutBranch::lowestSecondSegmentConnectionPart(const PCutDocument& d) const {
-    if (segments.size() < 2)
-        return nullptr;
-    PCutPlacedPart* best = nullptr;
-    for (const auto& c : segments[1]->connections)
-        if (c->junctionPart && (!best || d.sectionLevel(c->junctionPart->a) < d.sectionLevel(best->a)))
-            best = c->junctionPart;
-    return best;
+    return segments.size() < 2 ? nullptr : lowestConnectionPart(*segments[1], d);
+}
+
+void PCutBranch::closeGapBelow(const PCutBranchSegment& next, const GcGePoint2d& top, PCutDocument& d) {
+    const GcGeTol& tol = d.linkTolerance;
+    const double eps = tol.equalPoint();
+    PCutPlacedPart* low = lowestConnectionPart(next, d);
+    if (!low || std::fabs(d.sectionX(low->a) - d.sectionX(top)) >= eps)
+        return;
+    const double gap = d.sectionLevel(low->a) - d.sectionLevel(top);
+    if (!(gap > eps) || gap > d.settings->straightLength)
+        return;
+    // The fitting with what rests on it (its reducers, the pairs above that
+    // touch it) comes down, each connection with its fitting.
+    std::vector<PCutPlacedPart*> moved{low};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto& p : parts)
+            if (std::find(moved.begin(), moved.end(), p.get()) == moved.end() &&
+                p->a.isEqualTo(moved.back()->b, tol)) {
+                moved.push_back(p.get());
+                grew = true;
+                break;
+            }
+    }
+    const GcGeVector2d v = d.yAxis * -gap;
+    for (PCutPlacedPart* p : moved)
+        p->moveBy(v);
+    for (auto& s : segments)
+        for (auto& c : s->connections)
+            if (std::find(moved.begin(), moved.end(), c->junctionPart) != moved.end())
+                c->moveBy(v);
 }
 
 GcGePoint2d PCutBranch::outletStart(const PCutDocument& d) const {
@@ -404,6 +438,9 @@ void PCutBranch::layoutParts(PCutDocument& d) {
             }
             s.parts->moveBy(y * -t);
             s.parts->handOver(parts);
+            // The cover line may hold the run's end a little below the next
+            // floor's connection fitting: too little for a pipe piece.
+            closeGapBelow(*segments[i + 1], s.parts->lastPoint(), d);
 
             GcGePoint2d runStart;
             s.parts->runStart(runStart);

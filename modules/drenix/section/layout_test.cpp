@@ -65,7 +65,8 @@ class Layout : public SampleCatalogue {
         graph->addDrawnPolyline({{10000, 700}, {12000, 700}, {12000, 0}});
         bathroom(22000, "3.NP");
     }
-    PCutBranch* laidOut() {
+    // The plan's first tree, floors of 3 m.
+    PCutBranch* assembled() {
         for (PCutFloor& f : doc->floors)
             f.level = 3000.0 * (f.name[0] - '1'), f.height = 3000;
         doc->loadProductId();
@@ -74,9 +75,13 @@ class Layout : public SampleCatalogue {
         EXPECT_TRUE(graph->assemble(walk));
         if (graph->networks.empty() || !graph->networks.front()->tree)
             return nullptr;
-        PCutBranch& tree = *graph->networks.front()->tree;
-        layOutTree(tree, *doc);
-        return &tree;
+        return graph->networks.front()->tree.get();
+    }
+    PCutBranch* laidOut() {
+        PCutBranch* tree = assembled();
+        if (tree)
+            layOutTree(*tree, *doc);
+        return tree;
     }
     static std::string describe(const std::vector<PCutPlacedPart*>& parts) {
         std::string out;
@@ -139,16 +144,31 @@ TEST_F(Layout, OffsetBendsAndReducersByOffsetTypeAndElbow) {
 }
 
 // On the stack's vertical consecutive parts touch or are joined by a
-// straight piece longer than STRAIGHT_LEN.
+// straight piece longer than STRAIGHT_LEN, whatever the offset's shape; a
+// fixture connection keeps its place at its fitting when the fitting moves.
 TEST_F(Layout, TheStackHasNoHoles) {
-    for (int offType : {0, 1}) {
-        SCOPED_TRACE(offType);
+    struct Case {
+        int offType, offElbow;
+    } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.offType) + " " + std::to_string(k.offElbow));
         fresh();
-        doc->settings->offsetType = offType;
+        doc->settings->offsetType = k.offType, doc->settings->offsetElbow = k.offElbow;
         offsetPlan();
-        PCutBranch* laid = laidOut();
-        ASSERT_NE(laid, nullptr);
-        PCutBranch& tree = *laid;
+        PCutBranch* fitted = assembled();
+        ASSERT_NE(fitted, nullptr);
+        PCutBranch& tree = *fitted;
+        fitTree(tree, *doc);
+        std::vector<std::pair<const PCutConnection*, GcGeVector2d>> atFitting;
+        for (const auto& s : tree.segments)
+            for (const auto& c : s->connections)
+                if (c->junctionPart)
+                    atFitting.emplace_back(c.get(), c->point - c->junctionPart->a);
+        ASSERT_FALSE(atFitting.empty());
+        tree.layoutParts(*doc);
+        for (auto [c, v] : atFitting)
+            EXPECT_TRUE((c->point - c->junctionPart->a).isEqualTo(v)) << "a connection left its fitting";
+
         std::vector<const PCutPlacedPart*> stack;
         for (const auto& p : tree.parts)
             stack.push_back(p.get());
@@ -163,7 +183,9 @@ TEST_F(Layout, TheStackHasNoHoles) {
                 continue;
             const double gap = doc->sectionLevel(above.a) - doc->sectionLevel(below.b);
             EXPECT_LT(std::fabs(gap), 0.1)
-                << "between parts " << i - 1 << " and " << i << " at level " << doc->sectionLevel(below.b);
+                << "between parts " << i - 1 << " and " << i << " at level " << doc->sectionLevel(below.b)
+                << " types " << (below.partDef ? below.partDef->type : -1) << " "
+                << (above.partDef ? above.partDef->type : -1);
             if (above.partDef && above.partDef->type == partPipe && !above.filler) {
                 ++pieces;
                 EXPECT_GT(above.a.distanceTo(above.b), doc->settings->straightLength);

@@ -68,8 +68,9 @@ inline std::unique_ptr<PCutDocument> sampleDocument(tzbDatabase::Database* db) {
     return doc;
 }
 
-// The tree placed from the base point, sized, given its route parts and laid out.
-inline void layOutTree(PCutBranch& tree, PCutDocument& doc) {
+// The tree placed from the base point, sized, given its route parts and its
+// connections' fittings: what the layout starts from.
+inline void fitTree(PCutBranch& tree, PCutDocument& doc) {
     tree.point = doc.basePoint, tree.direction = tree.firstDirection(doc);
     tree.measureConnections(doc);
     tree.chooseSides(doc);
@@ -78,6 +79,11 @@ inline void layOutTree(PCutBranch& tree, PCutDocument& doc) {
     tree.adjustPipeSizes(doc);
     doc.loadRouteParts([&](PCutDocument& d) { tree.collectRouteParts(d); });
     tree.insertJunctionFittings(doc);
+}
+
+// The tree fitted and laid out.
+inline void layOutTree(PCutBranch& tree, PCutDocument& doc) {
+    fitTree(tree, doc);
     tree.layoutParts(doc);
 }
 
