@@ -1,65 +1,223 @@
-// riser_graph_bench: a generated riser plan of F floors with 10 stacks, each
-// stack with a WC and a washbasin on one collector per floor (20 fixtures a
-// floor), read into the pipe graph, networks and branch trees; prints the
-// time of each size (2 to 20 floors) and its ratio to the previous one.
-#include "modules/drenix/section/pipe_graph.h"
+// riser_graph_bench: the riser section of a generated plan of F floors with
+// 10 stacks, each stack with a WC and a washbasin on one collector per floor
+// (20 fixtures a floor), from the picked objects to the drawn section through
+// the command's pipeline (drawRiserSection) on the sample catalogue, with a
+// host that keeps the output session in memory. Prints, for 2 to 20 floors,
+// the stages as the host sees them: the model (elements read, pipe graph,
+// trees, sizes, route parts, layout) up to the output session's header, the
+// picked objects made again, and the section drawn; the best of five runs.
+#include "modules/drenix/section/riser_pipeline.h"
+#include "modules/drenix/shared/fake_host_testing.h"
+#include "platform/fs/files.h"
+#include "platform/module/module.h"
+#include "platform/msgbox/msgbox.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 using namespace drenix;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-double buildTrees(int floors, size_t& pipes, size_t& segments) {
-    PCutDocument doc;
-    doc.linkTolerance.setEqualPoint(0.1);
-    doc.linkTolerance.setEqualVector(0.1);
-    doc.endTolerance.setEqualPoint(0.5);
-    doc.endTolerance.setEqualVector(0.5);
-    PipeGraph graph(doc);
+constexpr int stacks = 10;
+constexpr double floorStep = 10000, stackStep = 5000;
+
+// The picked objects of the plan, as the host hands them over.
+struct Plan {
+    std::vector<resbuf_16*> lists;
+    ~Plan() {
+        for (resbuf_16* l : lists)
+            freeResbufList(l);
+    }
+    std::vector<const resbuf_16*> picked() const { return {lists.begin(), lists.end()}; }
+
+    // A building-services element inserted at `at` with its TZB_DATA pairs
+    // and one connection point at its insertion point.
+    void element(GcGePoint2d at, const char* layer, const char* code, const char* type,
+                 std::initializer_list<std::pair<const char*, std::string>> pairs) {
+        double p[3] = {at.x, at.y, 0}, origin[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+        resbuf_16* l = buildList(0, "INSERT", 8, layer, 2, "*U1", 10, p, 1001, "TZB_DATA", 1000, code, 1000,
+                                 "_TYPE", 1000, type, LIST_END);
+        for (const auto& [key, value] : pairs)
+            *listTail(&l) = buildList(1000, key, 1000, value.c_str(), LIST_END);
+        *listTail(&l) = buildList(1001, "TZB_INSPT", 1070, 0, 1010, origin, 1010, along, LIST_END);
+        lists.push_back(l);
+    }
+    void line(GcGePoint2d a, GcGePoint2d b) {
+        double p[3] = {a.x, a.y, 0}, q[3] = {b.x, b.y, 0};
+        lists.push_back(buildList(0, "LINE", 8, "ZTI_KANALIZACE", 10, p, 11, q, LIST_END));
+    }
+    void polyline(GcGePoint2d a, GcGePoint2d b, GcGePoint2d c) {
+        double p[3] = {a.x, a.y, 0}, q[3] = {b.x, b.y, 0}, r[3] = {c.x, c.y, 0};
+        lists.push_back(
+            buildList(0, "LWPOLYLINE", 8, "ZTI_KANALIZACE", 90, 3, 70, 0, 10, p, 10, q, 10, r, LIST_END));
+    }
+};
+
+void makePlan(Plan& plan, int floors) {
     for (int f = 0; f < floors; ++f) {
         const std::string floor = std::to_string(f + 1) + ".NP";
-        doc.ensureFloor(floor.c_str());
-        for (int s = 0; s < 10; ++s) {
-            const double x0 = s * 5000.0, y0 = f * 10000.0;
-            auto mark = std::make_unique<PCutStandMark>();
-            mark->position = {x0, y0}, mark->label = "S" + std::to_string(s + 1), mark->floorName = floor,
-            mark->kind = 1;
-            doc.elements.push_back(std::move(mark));
-            for (GcGePoint2d at : {GcGePoint2d(x0 + 1500, y0), GcGePoint2d(x0 + 500, y0 + 800)}) {
-                auto fixture = std::make_unique<PCutFixture>();
-                fixture->position = at, fixture->floorName = floor;
-                doc.elements.push_back(std::move(fixture));
-            }
-            graph.addDrawnLine({x0, y0}, {x0 + 1500, y0});
-            graph.addDrawnPolyline({{x0 + 500, y0}, {x0 + 500, y0 + 400}, {x0 + 500, y0 + 800}});
+        for (int s = 0; s < stacks; ++s) {
+            const double x0 = s * stackStep, y0 = f * floorStep;
+            plan.element({x0, y0}, "ZTI_STOUPACKY", "Z-STO-01", "197",
+                         {{"_NAME", "Značka stoupačky"},
+                          {"OZ", "S" + std::to_string(s + 1)},
+                          {"PD", floor},
+                          {"ZZ", "Odpadní potrubí"}});
+            plan.element({x0 + 1500, y0}, "ZTI_ZARIZOVACI_PREDMETY", "Z-WC-01", "129",
+                         {{"_NAME", "Záchodová mísa závěsná"}, {"PD", floor}, {"DU", "2.0"}, {"DM", "110"}});
+            plan.element(
+                {x0 + 500, y0 + 800}, "ZTI_ZARIZOVACI_PREDMETY", "Z-UMY-01", "129",
+                {{"_NAME", "Umyvadlo keramické 550 mm"}, {"PD", floor}, {"DU", "0.5"}, {"DM", "40"}});
+            plan.line({x0, y0}, {x0 + 1500, y0});
+            plan.polyline({x0 + 500, y0}, {x0 + 500, y0 + 400}, {x0 + 500, y0 + 800});
         }
     }
-    const auto from = std::chrono::steady_clock::now();
-    LoopWalk walk;
-    if (!graph.assemble(walk))
-        std::printf("loop found\n");
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-    pipes = graph.pipes.size();
-    segments = 0;
-    for (const auto& n : graph.networks)
-        segments += n->tree ? n->tree->segments.size() : 0;
-    return s;
+}
+
+// What the host sees of a run: when the output session opened, when the
+// last picked object was made again, when the session ended and how.
+struct Seen {
+    Clock::time_point header, keptDone, end;
+    size_t kept = 0, made = 0, blocks = 0;
+    int eof = 0;
+} seen;
+
+void header() {
+    seen.header = Clock::now();
+    fake_host::dxfHeaderBin();
+}
+int make(const resbuf_16* list) {
+    const int r = fake_host::entMakeBin(list);
+    if (++seen.made == seen.kept)
+        seen.keptDone = Clock::now();
+    return r;
+}
+int makeBlock(int phase, ...) {
+    // Only the calls the section's blocks make: the name and base, their entities, the name back.
+    va_list args;
+    va_start(args, phase);
+    int r;
+    if (phase == 0) {
+        const char* name = va_arg(args, const char*);
+        const int flags = va_arg(args, int);
+        const double x = va_arg(args, double), y = va_arg(args, double), z = va_arg(args, double);
+        r = fake_host::blkMakeBin(0, name, flags, x, y, z);
+        ++seen.blocks;
+    } else if (phase == 1) {
+        r = fake_host::blkMakeBin(1, va_arg(args, const resbuf_16*));
+    } else if (phase == 2) {
+        r = fake_host::blkMakeBin(2, va_arg(args, char*));
+    } else {
+        r = fake_host::blkMakeBin(phase);
+    }
+    va_end(args);
+    return r;
+}
+void eof(int mode) {
+    seen.end = Clock::now();
+    seen.eof = mode;
+    fake_host::dxfEofBin(mode);
+}
+
+// The stand labels drawn into the plan (extended data "DRENIX"): one by each stand mark.
+size_t stackLabels() {
+    size_t n = 0;
+    for (const resbuf_16* l : fake_host::made)
+        if (const resbuf_16* x = findGroup(l, 1001);
+            x && x->value.text && std::string(x->value.text) == "DRENIX")
+            ++n;
+    return n;
+}
+
+struct Times {
+    double model = 0, kept = 0, section = 0, total = 0;
+};
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
 }
 
 } // namespace
 
 int main() {
-    double previous = 0;
-    std::printf("%8s %10s %8s %8s %10s %6s\n", "floors", "fixtures", "pipes", "stack", "seconds", "ratio");
-    for (int floors : {2, 5, 10, 20}) {
-        size_t pipes = 0, segments = 0;
-        const double s = buildTrees(floors, pipes, segments);
-        std::printf("%8d %10d %8zu %8zu %10.4f %6.1f\n", floors, floors * 20, pipes, segments, s,
-                    previous > 0 ? s / previous : 0.0);
-        previous = s;
+    vxtest::TempRuntimeRoot root;
+    plat::ModuleHandle lib = plat::loadModule((vxtest::buildDir() / "bin" / "varnadb.dll").string());
+    if (!lib) {
+        std::fprintf(stderr, "varnadb.dll: %s\n", plat::lastModuleError().c_str());
+        return 1;
     }
+    auto open = reinterpret_cast<tzbDatabase::Database* (*)(const char*, bool)>(
+        plat::moduleSymbol(lib, openDatabaseSymbol));
+    auto del =
+        reinterpret_cast<void (*)(tzbDatabase::Database*)>(plat::moduleSymbol(lib, deleteDatabaseSymbol));
+    const fs::path data = vxtest::buildDir() / "data" / "tzb";
+    plat::fs::createDirectories("C:\\TZB");
+    fs::copy_file(data / "Z.sqlite", plat::fs::resolve("C:\\TZB\\Z.sqlite"));
+    static tzbDatabase::Database* db = open ? open("C:\\TZB\\Z.sqlite", true) : nullptr;
+    if (!db || db->Open() != 0 || !del) {
+        std::fprintf(stderr, "the sample catalogue does not open\n");
+        return 1;
+    }
+    {
+        fake_host::Installed host(nullptr);
+        const fs::path dat = fake_host::Installed::dataFolder();
+        fs::create_directories(dat);
+        for (const char* file : {"TZB_LIN.DAT", "TZB_SET.DAT", "TZB.INI"})
+            fs::copy_file(data / "DAT" / file, dat / file);
+        using namespace export2d;
+        setSlot<slotGetDatabase>(fake_host::table.slots, [](int c) { return c == 'Z' ? db : nullptr; });
+        setSlot<slotDxfHeaderBin>(fake_host::table.slots, header);
+        setSlot<slotAltEntMakeBin>(fake_host::table.slots, make);
+        setSlot<slotAltBlkMakeBin>(fake_host::table.slots, makeBlock);
+        setSlot<slotDxfEofBin>(fake_host::table.slots, eof);
+
+        RiserSectionInput input;
+        input.basePoint = {stacks * stackStep + 10000, 0};
+        std::printf("%6s %8s %7s %8s %8s %9s %9s %9s %9s %6s\n", "floors", "fixtures", "picked", "made",
+                    "blocks", "model s", "plan s", "section s", "total s", "ratio");
+        double previous = 0;
+        for (int floors : {2, 5, 10, 20}) {
+            Plan plan;
+            makePlan(plan, floors);
+            const std::vector<const resbuf_16*> picked = plan.picked();
+            Times best;
+            for (int run = 0; run < 5; ++run) {
+                fake_host::clearMade();
+                seen = {};
+                seen.kept = picked.size();
+                const auto from = Clock::now();
+                const RiserOutcome outcome = drawRiserSection(picked, input);
+                if (outcome != RiserOutcome::drawn || seen.eof != 1 ||
+                    !plat::readMessageBoxRecords().empty()) {
+                    std::fprintf(stderr, "%d floors: not drawn cleanly (outcome %d)\n", floors,
+                                 static_cast<int>(outcome));
+                    return 1;
+                }
+                if (run == 0 && stackLabels() != static_cast<size_t>(stacks * floors)) {
+                    std::fprintf(stderr, "%d floors: %zu stand labels in the plan\n", floors, stackLabels());
+                    return 1;
+                }
+                const Times t{seconds(from, seen.header), seconds(seen.header, seen.keptDone),
+                              seconds(seen.keptDone, seen.end), seconds(from, seen.end)};
+                if (run == 0 || t.total < best.total)
+                    best = t;
+            }
+            std::printf("%6d %8d %7zu %8zu %8zu %9.4f %9.4f %9.4f %9.4f %6.1f\n", floors, floors * stacks * 2,
+                        picked.size(), seen.made, seen.blocks, best.model, best.kept, best.section,
+                        best.total, previous > 0 ? best.total / previous : 0.0);
+            std::fflush(stdout);
+            previous = best.total;
+        }
+        fake_host::clearMade();
+    }
+    del(db);
+    plat::freeModule(lib);
     return 0;
 }
