@@ -127,7 +127,7 @@ void eof(int mode) {
 }
 
 // The stand labels drawn into the plan (extended data "DRENIX"): one by each stand mark.
-size_t stackLabels() {
+size_t standLabels() {
     size_t n = 0;
     for (const resbuf_16* l : fake_host::made)
         if (const resbuf_16* x = findGroup(l, 1001);
@@ -200,8 +200,8 @@ int main() {
                                  static_cast<int>(outcome));
                     return 1;
                 }
-                if (run == 0 && stackLabels() != static_cast<size_t>(stacks * floors)) {
-                    std::fprintf(stderr, "%d floors: %zu stand labels in the plan\n", floors, stackLabels());
+                if (run == 0 && standLabels() != static_cast<size_t>(stacks * floors)) {
+                    std::fprintf(stderr, "%d floors: %zu stand labels in the plan\n", floors, standLabels());
                     return 1;
                 }
                 const Times t{seconds(from, seen.header), seconds(seen.header, seen.keptDone),
