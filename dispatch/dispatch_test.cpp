@@ -184,6 +184,17 @@ class DispatchFixture : public ::testing::Test {
         static std::vector<std::uint32_t> numbers;
         return numbers;
     }
+    // The CAD's environment values in the runtime root's registry, where the
+    // poller reads and resets IDCMD.
+    void useCadEnvironment() {
+        deleteConfig();
+        theConfig = new ini_config(vxtest::writeCompanionConfig(root.path() / "bin").string());
+        acadEnvKeyPath = std::string(vxtest::testAcadKey) + "\\FixedProfile\\General";
+        plat::reg::Key k;
+        ASSERT_EQ(
+            plat::reg::Key::create(plat::reg::Hive::CurrentUser, acadEnvKeyPath, plat::reg::keyAllAccess, k),
+            plat::reg::errorSuccess);
+    }
     // The dispatcher with a frame that records the numbers it is given.
     static bool dispatch(std::uint32_t idcmd, std::uint32_t cmdn) {
         return dispatchIdCmd(idcmd, cmdn, [](std::uint32_t n) { ran().push_back(n); });
@@ -350,16 +361,7 @@ TEST_F(DispatchFixture, HistoryKeepsTwentyLinesAndHidesStartLines) {
 }
 
 TEST_F(DispatchFixture, WatchTickConsumesAndRoutesNumbers) {
-    // The CAD's environment values live in the runtime root's registry; the
-    // poller reads and resets IDCMD there.
-    deleteConfig();
-    theConfig = new ini_config(vxtest::writeCompanionConfig(root.path() / "bin").string());
-    const char* acadKey = vxtest::testAcadKey;
-    plat::reg::Key k;
-    acadEnvKeyPath = std::string(acadKey) + "\\FixedProfile\\General";
-    ASSERT_EQ(
-        plat::reg::Key::create(plat::reg::Hive::CurrentUser, acadEnvKeyPath, plat::reg::keyAllAccess, k),
-        plat::reg::errorSuccess);
+    useCadEnvironment();
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> status;
     static std::vector<std::pair<std::uint32_t, std::uint32_t>>* seen;
@@ -443,6 +445,31 @@ TEST_F(DispatchFixture, WatchTickConsumesAndRoutesNumbers) {
     setWatchStartPause(nullptr);
     plat::destroyWindow(theMainWindow);
     theMainWindow = savedMain;
+    acadEnvKeyPath.clear();
+    deleteConfig();
+}
+
+// A pick the CAD's user stores while a tick takes the number before it (after
+// its read, before its reset) is not wiped: the next tick runs it.
+TEST_F(DispatchFixture, APickStoredWhileATickTakesTheLastStaysForTheNext) {
+    useCadEnvironment();
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>> status;
+    status.clear();
+    setStatusDispatch([](std::uint32_t id, std::uint32_t cmdn) {
+        status.emplace_back(id, cmdn);
+        return true;
+    });
+    WriteAcadEnvStr("CMDN", "7");
+    WriteAcadEnvStr("IDCMD", "4000");
+    setEnvTakePause([](const char*) { WriteAcadEnvStr("IDCMD", "3001"); });
+    pollIdCmd();
+    setEnvTakePause(nullptr);
+    EXPECT_EQ(GetAcadEnvInt("IDCMD"), 3001);
+    pollIdCmd();
+    EXPECT_EQ(GetAcadEnvInt("IDCMD"), 0);
+    pollIdCmd(); // nothing left to run
+    EXPECT_EQ(status, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{4000, 7}, {3001, 7}}));
+    setStatusDispatch(dispatchIdCmd);
     acadEnvKeyPath.clear();
     deleteConfig();
 }

@@ -1,6 +1,7 @@
 #include "dispatch/watch.h"
 
 #include "dispatch/dispatcher.h"
+#include "host/acad_env.h"
 #include "host/bridge.h"
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
@@ -89,11 +90,11 @@ void pollIdCmd() {
         pendingToolbarText.clear();
         alt_send(text.c_str());
     }
-    auto id = static_cast<std::uint32_t>(GetAcadEnvInt("IDCMD"));
+    // Read and reset in one: a pick stored between the two is not wiped.
+    auto id = static_cast<std::uint32_t>(TakeAcadEnvInt("IDCMD"));
     auto cmdn = static_cast<std::uint32_t>(GetAcadEnvInt("CMDN"));
     if (id == 0)
         return;
-    WriteAcadEnvStr("IDCMD", "0");
     if (id >= 3000 && id <= 4000) {
         if (!pickInProgress && statusDispatch)
             statusDispatch(id, cmdn);

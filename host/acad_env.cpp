@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <span>
 #include <thread>
+#include <vector>
 
 std::string acadEnvKeyPath;
 std::string acadProgramFolder;
@@ -51,6 +53,25 @@ plat::reg::Error openEnvKey(std::uint32_t access, plat::reg::Key& key) {
     return plat::reg::Key::open(plat::reg::Hive::CurrentUser, acadEnvKeyPath, access | acadKeyView(), key);
 }
 
+// The text of a stored value as GetAcadEnvStr gives it; false for a value
+// that is not a string.
+bool envText(std::uint32_t type, const std::vector<std::byte>& data, std::string& out) {
+    if (type != plat::reg::typeSz && type != plat::reg::typeExpandSz)
+        return false;
+    std::string text;
+    if (!data.empty()) {
+        const char* p = reinterpret_cast<const char*>(data.data());
+        text.assign(p, strnlen(p, data.size()));
+    }
+    if (type == plat::reg::typeExpandSz)
+        text = plat::fs::expandEnvironmentStrings(text);
+    // The read buffer holds 4095 bytes and a zero; longer values are cut.
+    if (text.size() > std::size_t(acadEnvBufferSize - 1))
+        text.resize(acadEnvBufferSize - 1);
+    out = std::move(text);
+    return true;
+}
+
 // Reads a value as GetAcadEnvStr does, into `out` (left as it is when the
 // value is missing or of another type); gives the error of opening the key.
 // `read` tells whether a value was taken.
@@ -61,20 +82,17 @@ plat::reg::Error readEnvValue(const char* name, std::string& out, bool* read = n
     plat::reg::Error e = openEnvKey(plat::reg::keyRead, key);
     if (e != plat::reg::errorSuccess)
         return e;
-    std::string text;
     std::uint32_t type = 0;
-    if (!name || key.getString(name, text, &type) != plat::reg::errorSuccess)
+    std::vector<std::byte> data;
+    if (!name || key.getValue(name, type, data) != plat::reg::errorSuccess)
         return plat::reg::errorSuccess;
-    if (type == plat::reg::typeExpandSz)
-        text = plat::fs::expandEnvironmentStrings(text);
-    // The read buffer holds 4095 bytes and a zero; longer values are cut.
-    if (text.size() > std::size_t(acadEnvBufferSize - 1))
-        text.resize(acadEnvBufferSize - 1);
-    out = std::move(text);
+    bool taken = envText(type, data, out);
     if (read)
-        *read = true;
+        *read = taken;
     return plat::reg::errorSuccess;
 }
+
+void (*takePause)(const char* name) = nullptr;
 
 // atoi: leading blanks, sign, decimal digits; saturates instead of overflowing.
 int toInt(const std::string& s) {
@@ -153,6 +171,31 @@ extern "C" void WriteAcadEnvStr(const char* name, const char* text) {
     if (openEnvKey(plat::reg::accessSetValue, key) != plat::reg::errorSuccess)
         return;
     key.setString(name, text ? text : "");
+}
+
+int TakeAcadEnvInt(const char* name) {
+    plat::reg::Key key;
+    if (!name || openEnvKey(plat::reg::keyRead | plat::reg::accessSetValue, key) != plat::reg::errorSuccess)
+        return 0;
+    std::uint32_t type = 0;
+    std::vector<std::byte> data;
+    std::string text;
+    if (key.getValue(name, type, data) != plat::reg::errorSuccess || !envText(type, data, text))
+        return 0;
+    int value = toInt(text);
+    if (value == 0)
+        return 0;
+    if (takePause)
+        takePause(name);
+    // Only what was read is cleared: a number stored since stays for the next read.
+    static const char zero[] = "0";
+    bool replaced = false;
+    key.compareAndSetValue(name, type, data, plat::reg::typeSz, std::as_bytes(std::span(zero)), replaced);
+    return value;
+}
+
+void setEnvTakePause(void (*pause)(const char* name)) {
+    takePause = pause;
 }
 
 extern "C" void WriteAcadEnvInt(const char* name, int value) {

@@ -43,6 +43,14 @@ inline constexpr int busyPollIntervalMs = 25;
 // The same profile folder as UTF-16 (size in characters); gives size - 1.
 int GetProfilePathW(int flag, char16_t* buffer, int size);
 
+// Takes a number from an environment value: reads it as GetAcadEnvInt does
+// and, when it is not 0, sets it to "0" only if it still holds what was read,
+// so a number stored between the read and the reset stays for the next take.
+// Gives the number read (0 for a missing value or one that is not a text).
+int TakeAcadEnvInt(const char* name);
+// Runs inside TakeAcadEnvInt between its read and its reset (tests write there).
+void setEnvTakePause(void (*pause)(const char* name));
+
 // Sets BUSY to "1", queues "_setenv BUSY 0" behind everything sent before
 // (over the CAD channel, host/cad_channel.h) and waits up to 2500 ms for the
 // CAD to clear it: 1 cleared, 2 timed out.

@@ -561,6 +561,46 @@ Error Key::setValue(std::string_view name, std::uint32_t type, std::span<const s
     return errorSuccess;
 }
 
+Error Key::compareAndSetValue(std::string_view name, std::uint32_t expectedType,
+                              std::span<const std::byte> expected, std::uint32_t type,
+                              std::span<const std::byte> data, bool& replaced) {
+    replaced = false;
+    if (!conn_)
+        return errorInvalidHandle;
+    if (!(access_ & accessQueryValue) || !(access_ & accessSetValue))
+        return errorAccessDenied;
+    Connection& c = *conn_;
+    Operation op(c);
+    WriteTxn txn(c);
+    if (!txn.active())
+        return errorRegistryIo;
+    if (!keyExists(c, id_))
+        return errorKeyDeleted;
+    {
+        Statement s(c.db, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+        Step r = s.bind(1, id_).bind(2, utf8Fold(name)).step();
+        if (r == Step::done)
+            return errorFileNotFound;
+        if (r != Step::row)
+            return errorRegistryIo;
+        std::span<const std::byte> now = s.blobView(1);
+        if (static_cast<std::uint32_t>(s.i64(0)) != expectedType || now.size() != expected.size() ||
+            (!now.empty() && std::memcmp(now.data(), expected.data(), now.size()) != 0))
+            return errorSuccess; // changed since the caller read it: theirs stays
+    }
+    {
+        Statement s(c.db, "UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND fold = ?2");
+        s.bind(1, id_).bind(2, utf8Fold(name)).bind(3, static_cast<std::int64_t>(type));
+        s.bindBlob(4, data);
+        if (s.step() != Step::done)
+            return errorRegistryIo;
+    }
+    if (!markChange(c, id_, false) || !txn.commit())
+        return errorRegistryIo;
+    replaced = true;
+    return errorSuccess;
+}
+
 Error Key::deleteValue(std::string_view name) {
     if (!conn_)
         return errorInvalidHandle;

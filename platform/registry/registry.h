@@ -111,6 +111,14 @@ class Key {
     // The whole value.
     Error getValue(std::string_view name, std::uint32_t& type, std::vector<std::byte>& data) const;
     Error setValue(std::string_view name, std::uint32_t type, std::span<const std::byte> data);
+    // Sets the value only while it still holds `expectedType` and the bytes
+    // `expected`, in one transaction, so no writer of any process comes
+    // between the comparison and the write. `replaced` tells whether it was
+    // set; a value that changed is left as it is (errorSuccess), a missing one
+    // gives errorFileNotFound. Needs accessQueryValue and accessSetValue.
+    Error compareAndSetValue(std::string_view name, std::uint32_t expectedType,
+                             std::span<const std::byte> expected, std::uint32_t type,
+                             std::span<const std::byte> data, bool& replaced);
     Error deleteValue(std::string_view name);
 
     // Typed helpers over the same storage.

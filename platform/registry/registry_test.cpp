@@ -3,11 +3,13 @@
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <latch>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -189,6 +191,81 @@ TEST(Registry, QueryReportsSizesAndMoreData) {
     EXPECT_EQ(ro.setString("BUSY", "0"), errorAccessDenied);
     Key none;
     EXPECT_EQ(none.queryValue("BUSY", &type, exact, &size), errorInvalidHandle);
+}
+
+TEST(Registry, CompareAndSetWritesOnlyOverTheValueRead) {
+    vxtest::TempRuntimeRoot root;
+    Key k;
+    ASSERT_EQ(Key::create(Hive::CurrentUser, kEnvKey, keyAllAccess, k), errorSuccess);
+    const std::vector<std::byte> zero = bytesOf(std::string_view("0\0", 2));
+    struct Case {
+        const char* what;
+        std::uint32_t expectedType;
+        std::string expected;
+        Error result;
+        bool replaced;
+    } cases[] = {
+        {"the bytes read", typeSz, std::string("2002\0", 5), errorSuccess, true},
+        {"another number since", typeSz, std::string("2003\0", 5), errorSuccess, false},
+        {"the same text of another type", typeExpandSz, std::string("2002\0", 5), errorSuccess, false},
+        {"without the stored zero", typeSz, "2002", errorSuccess, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(k.setString("IDCMD", "2002"), errorSuccess);
+        ChangeWatch w;
+        ASSERT_EQ(w.arm(k, false, notifyChangeLastSet), errorSuccess);
+        bool replaced = !c.replaced;
+        EXPECT_EQ(k.compareAndSetValue("idcmd", c.expectedType, bytesOf(c.expected), typeSz, zero, replaced),
+                  c.result);
+        EXPECT_EQ(replaced, c.replaced);
+        std::string now;
+        EXPECT_EQ(k.getString("IDCMD", now), errorSuccess);
+        EXPECT_EQ(now, c.replaced ? "0" : "2002");
+        EXPECT_EQ(w.signalled(), c.replaced); // a refused write wakes nobody
+    }
+    bool replaced = true;
+    EXPECT_EQ(k.compareAndSetValue("MISSING", typeSz, zero, typeSz, zero, replaced), errorFileNotFound);
+    EXPECT_FALSE(replaced);
+    for (std::uint32_t access : {keyRead, std::uint32_t(accessSetValue)}) {
+        Key limited;
+        ASSERT_EQ(Key::open(Hive::CurrentUser, kEnvKey, access, limited), errorSuccess);
+        EXPECT_EQ(limited.compareAndSetValue("IDCMD", typeSz, zero, typeSz, zero, replaced),
+                  errorAccessDenied);
+    }
+
+    // Takers that all read the same value: exactly one replaces it.
+    ASSERT_EQ(k.setString("IDCMD", "1"), errorSuccess);
+    const std::vector<std::byte> one = bytesOf(std::string_view("1\0", 2));
+    constexpr int takers = 8;
+    std::latch allRead(takers);
+    std::atomic<int> winners{0}, winner{-1};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < takers; ++i)
+        threads.emplace_back([&, i] {
+            Key own;
+            std::uint32_t type = 0;
+            std::vector<std::byte> read;
+            if (Key::open(Hive::CurrentUser, kEnvKey, keyAllAccess, own) != errorSuccess ||
+                own.getValue("IDCMD", type, read) != errorSuccess || read != one) {
+                allRead.count_down();
+                return;
+            }
+            allRead.arrive_and_wait();
+            std::string mine = std::to_string(i + 2) + '\0';
+            bool took = false;
+            if (own.compareAndSetValue("IDCMD", type, read, typeSz, bytesOf(mine), took) == errorSuccess &&
+                took) {
+                ++winners;
+                winner = i + 2;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(winners.load(), 1);
+    std::string now;
+    EXPECT_EQ(k.getString("IDCMD", now), errorSuccess);
+    EXPECT_EQ(now, std::to_string(winner.load()));
 }
 
 TEST(Registry, ThirtyTwoBitViewOfLocalMachineSoftwareIsRedirected) {
