@@ -4,10 +4,8 @@
 #include "dispatch/resource_library.h"
 #include "host/bridge.h"
 #include "host/cmdline.h"
-#include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/process_state.h"
-#include "platform/resource/resource_module.h"
 
 #include <mutex>
 
@@ -28,12 +26,7 @@ PromptState& prompts() {
 
 // Text 1100 of the companion's resource library, whichever module is current.
 std::string defaultPrefix() {
-    if (!resourceLibraryHandle)
-        return LoadResCString(kDefaultPromptPrefixText);
-    plat::ResourceHandle saved = plat::setCurrentResourceModule(resourceLibraryHandle);
-    std::string text = LoadResCString(kDefaultPromptPrefixText);
-    restoreResourceHandle(saved);
-    return text;
+    return libraryText(kDefaultPromptPrefixText);
 }
 
 // The caller holds the lock.

@@ -474,4 +474,68 @@ TEST_F(DispatchFixture, APickStoredWhileATickTakesTheLastStaysForTheNext) {
     deleteConfig();
 }
 
+// The WATCH thread runs a status number (its prompt, from the companion's
+// library) while the main thread has a module's resources current: a lookup
+// the main thread makes meanwhile still finds the module's text, and the
+// module stays current afterwards. The WATCH thread is held at any switch of
+// the current module it makes, so the main thread looks exactly then.
+TEST_F(DispatchFixture, AStatusNumberOnTheWatchThreadLeavesTheMainThreadsResources) {
+    useCadEnvironment();
+    plat::ResourceModule own;
+    const std::string ownText = "text modulu";
+    own.add("STRING", 1109,
+            std::vector<std::byte>(reinterpret_cast<const std::byte*>(ownText.data()),
+                                   reinterpret_cast<const std::byte*>(ownText.data()) + ownText.size()));
+    std::vector<std::byte> bytes = own.serialize();
+    fs::path file = root.path() / "module.vxr";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string error;
+    plat::ResourceHandle module = plat::loadResourceModule(file, &error);
+    ASSERT_NE(module, nullptr) << error;
+    plat::ResourceHandle before = plat::setCurrentResourceModule(module);
+
+    struct Sync {
+        plat::ThreadId mainThread = plat::currentThreadId();
+        plat::Event switched{true, false}, looked{true, false}, dispatched{true, false};
+    };
+    // Outlives the test: a WATCH thread left behind by a failure still finds it.
+    static Sync* sync = new Sync;
+    Sync& shared = *sync;
+    for (plat::Event* e : {&shared.switched, &shared.looked, &shared.dispatched})
+        e->reset();
+    plat::setResourceSwitchObserver([](plat::ResourceHandle) {
+        if (plat::currentThreadId() == sync->mainThread)
+            return;
+        sync->switched.set();
+        plat::waitForSingleObject(sync->looked, vxtest::hangLimitMs);
+    });
+    setStatusDispatch([](std::uint32_t id, std::uint32_t cmdn) {
+        bool ran = dispatchIdCmd(id, cmdn);
+        sync->dispatched.set();
+        return ran;
+    });
+    resetPromptHistory();
+    WriteAcadEnvStr("CMDN", "0");
+    ASSERT_TRUE(startWatchThread());
+    WriteAcadEnvStr("IDCMD", "3000"); // after the start, which discards what was there
+    // Whichever comes first: a switch on the WATCH thread, or its dispatch done.
+    std::vector<plat::Waitable*> events{&shared.switched, &shared.dispatched};
+    EXPECT_NE(plat::waitForMultipleObjects(events, false, vxtest::hangLimitMs), plat::WAIT_TIMEOUT);
+    EXPECT_FALSE(shared.switched.isSet()) << "the WATCH thread switched the current module";
+    EXPECT_EQ(LoadResCString(1109), ownText);
+    shared.looked.set();
+    EXPECT_EQ(plat::waitForSingleObject(shared.dispatched, vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::currentResourceModule(), module);
+    EXPECT_EQ(promptSnapshot().currentLine, "Vornex: Připraven."); // the library's text all the same
+
+    closeWatchWindow();
+    EXPECT_TRUE(stopWatchThread(vxtest::hangLimitMs));
+    plat::setResourceSwitchObserver(nullptr);
+    setStatusDispatch(dispatchIdCmd);
+    plat::setCurrentResourceModule(before);
+    plat::freeResourceModule(module);
+    acadEnvKeyPath.clear();
+    deleteConfig();
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/resource/resource_module.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace {
@@ -82,8 +83,10 @@ bool guardedNumber(std::uint32_t n) {
     return n == 1005 || (n >= 2002 && n <= 2999) || n >= kRegistryBase;
 }
 
+// Read by handle: a status number runs on the WATCH thread, whose texts must
+// not move the main thread's current module.
 std::string resourceText(unsigned id) {
-    return LoadResCString(id);
+    return libraryText(id);
 }
 
 void idlePrompt() {
@@ -92,7 +95,9 @@ void idlePrompt() {
     showPrompt(resourceText(kIdlePromptText).c_str());
 }
 
-// Every way out puts the caller's resource module back.
+// Every way out puts the caller's resource module back. Only commands and
+// round trips take it (they run on the main thread); prompts, status numbers
+// and the end of an exchange (2001) read texts by handle and switch nothing.
 struct ResourceScope {
     plat::ResourceHandle saved;
     ResourceScope() : saved(plat::setCurrentResourceModule(resourceLibraryHandle)) {}
@@ -160,8 +165,10 @@ bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn) {
 }
 
 bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn, CommandFrameFn frame) {
-    ResourceScope resources;
     IdCmdAction a = classifyIdCmd(idcmd);
+    std::optional<ResourceScope> resources;
+    if (a.kind == IdCmdKind::command || a.kind == IdCmdKind::registry || a.kind == IdCmdKind::roundTrip)
+        resources.emplace();
     if (a.guarded) {
         if (dispatchGuard.exchange(true))
             return false; // dropped whole: another exchange is under way

@@ -1,5 +1,6 @@
 #include "dispatch/resource_library.h"
 
+#include "host/errors.h"
 #include "platform/fs/path.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
@@ -42,4 +43,11 @@ void loadResourceLibrary(plat::ResourceHandle& handle) {
 
 void restoreResourceHandle(plat::ResourceHandle saved) {
     plat::setCurrentResourceModule(saved);
+}
+
+std::string libraryText(unsigned id) {
+    if (!resourceLibraryHandle)
+        return LoadResCString(id);
+    auto t = resourceLibraryHandle->text(id);
+    return t ? std::string(t->substr(0, 1023)) : std::string();
 }

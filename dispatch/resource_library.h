@@ -7,6 +7,7 @@
 #include "platform/resource/resource_module.h"
 
 #include <filesystem>
+#include <string>
 
 // The resource module loaded at start, kept for the whole run.
 extern plat::ResourceHandle resourceLibraryHandle;
@@ -22,6 +23,12 @@ std::filesystem::path resourceLibraryPath(const std::filesystem::path& programPa
 // library '%s'." in a system-modal error box without caption and ends the
 // process with exit code -1.
 void loadResourceLibrary(plat::ResourceHandle& handle);
+
+// Text `id` of the resource module (at most 1023 bytes, empty when missing),
+// read without making it current: a thread other than the main one reads it
+// so without moving the main thread's source. The current module's text
+// while none is loaded.
+std::string libraryText(unsigned id);
 
 // Puts a saved resource module back as the current resource source.
 void restoreResourceHandle(plat::ResourceHandle saved);

@@ -54,6 +54,7 @@ struct Loaded {
 std::mutex gMutex;
 std::list<Loaded> gLoaded; // list: stable addresses for handles
 std::atomic<ResourceHandle> gCurrent{nullptr};
+std::atomic<void (*)(ResourceHandle)> gSwitchObserver{nullptr};
 
 } // namespace
 
@@ -197,7 +198,14 @@ ResourceHandle currentResourceModule() {
 }
 
 ResourceHandle setCurrentResourceModule(ResourceHandle h) {
-    return gCurrent.exchange(h);
+    ResourceHandle previous = gCurrent.exchange(h);
+    if (auto observer = gSwitchObserver.load())
+        observer(h);
+    return previous;
+}
+
+void setResourceSwitchObserver(void (*observer)(ResourceHandle now)) {
+    gSwitchObserver = observer;
 }
 
 } // namespace plat

@@ -65,6 +65,9 @@ ResourceHandle findResourceModule(std::string_view baseName);
 ResourceHandle currentResourceModule();
 // Makes `h` current and returns the previous one.
 ResourceHandle setCurrentResourceModule(ResourceHandle h);
+// Runs after every switch of the current module, on the switching thread
+// (tests watch who switches it); null removes it.
+void setResourceSwitchObserver(void (*observer)(ResourceHandle now));
 
 } // namespace plat
 
