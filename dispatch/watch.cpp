@@ -6,6 +6,7 @@
 #include "host/cmdline.h"
 #include "host/cmdline_text.h"
 #include "host/eventlog.h"
+#include "host/message_thread.h"
 #include "host/pick_state.h"
 #include "host/process_state.h"
 #include "platform/sync/waitable.h"
@@ -50,7 +51,7 @@ plat::LRESULT watchWndProc(plat::HWND w, plat::UINT msg, plat::WPARAM wp, plat::
     }
 }
 
-std::uint32_t watchThreadMain(plat::Event* started) {
+std::uint32_t watchThreadMain(plat::Event& started) {
     // A number left over from an earlier run is not a command of this one.
     WriteAcadEnvStr("IDCMD", "0");
     if (startPause)
@@ -59,13 +60,13 @@ std::uint32_t watchThreadMain(plat::Event* started) {
     cls.className = kWatchClass;
     cls.proc = watchWndProc;
     if (!plat::registerClass(cls)) {
-        started->set();
+        started.set();
         return 0;
     }
     watchWindow = plat::createWindowEx(kExTransparent, kWatchClass, kWatchTitle, 0, 0, 0, 0, 0, 0);
     // Only with the window there: a close asked by anyone who saw the start
     // return must reach it, or the thread would go on taking numbers.
-    started->set();
+    started.set();
     plat::MSG msg;
     while (plat::getMessage(msg) > 0) {
         plat::translateMessage(msg);
@@ -109,13 +110,8 @@ bool startWatchThread() {
     // Returns once the thread has reset IDCMD, so before the links that follow
     // are up: a reset landing later would wipe a pick the user made once linked.
     // Its window exists by then too.
-    // Shared: the thread may still be inside set() when the wait below ends.
-    auto started = std::make_shared<plat::Event>(true, false);
-    watchThread = plat::Thread::start([started] { return watchThreadMain(started.get()); });
-    if (!watchThread)
-        return false;
-    plat::waitForSingleObject(*started, plat::INFINITE);
-    return true;
+    watchThread = startReadyThread(watchThreadMain);
+    return watchThread != nullptr;
 }
 
 void closeWatchWindow() {
@@ -130,11 +126,7 @@ bool watchThreadRunning() {
 bool stopWatchThread(std::uint32_t ms) {
     if (!watchThread)
         return true;
-    plat::postThreadMessage(watchThread->id(), plat::WM_QUIT);
-    bool ended = watchThread->join(ms);
-    if (!ended)
-        watchThread->terminate(0);
-    watchThread.reset();
+    bool ended = stopMessageThread(watchThread, ms, 0);
     if (ended)
         plat::unregisterClass(kWatchClass); // a later start registers it anew
     return ended;

@@ -6,6 +6,7 @@
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
+#include "host/message_thread.h"
 #include "host/process_state.h"
 #include "host/screen_metrics.h"
 #include "platform/dialog/controls.h"
@@ -260,7 +261,7 @@ void checkCad() {
         client->clearConnected();
 }
 
-std::uint32_t CommandLineThread(plat::Event* created) {
+std::uint32_t CommandLineThread(plat::Event& created) {
     hookThreadId = plat::currentThreadId();
     dispatchFlag = 1;
     plat::HWND w =
@@ -269,12 +270,12 @@ std::uint32_t CommandLineThread(plat::Event* created) {
                              ScreenWidth() - 178, 36, 160, 80, 0);
     if (!w) {
         hookThreadId = 0;
-        created->set();
+        created.set();
         return 0;
     }
     cmdLineWindow = w;
     plat::setTimer(w, cadWatchTimerId, cadWatchMs);
-    created->set();
+    created.set();
     plat::MSG m;
     while (cmdLineWindow) {
         if (plat::getMessage(m) == 0)
@@ -327,13 +328,8 @@ bool StartCommandLineThread() {
     // Returns once the window and its DDE client are made (or failed), so
     // before the links that follow are up: the CAD's user may pick a command
     // as soon as it sees the host link, and its text must find the client.
-    // Shared: the thread may still be inside set() when the wait below ends.
-    auto created = std::make_shared<plat::Event>(true, false);
-    hookThread = plat::Thread::start([created] { return CommandLineThread(created.get()); });
-    if (!hookThread)
-        return false;
-    plat::waitForSingleObject(*created, plat::INFINITE);
-    return true;
+    hookThread = startReadyThread(CommandLineThread);
+    return hookThread != nullptr;
 }
 
 std::uint32_t commandLineThreadId() {
@@ -341,14 +337,7 @@ std::uint32_t commandLineThreadId() {
 }
 
 bool StopCommandLineThread(std::uint32_t ms) {
-    if (!hookThread)
-        return true;
-    plat::postThreadMessage(hookThread->id(), plat::WM_QUIT);
-    bool ended = hookThread->join(ms);
-    if (!ended)
-        hookThread->terminate(std::uint32_t(-1));
-    hookThread.reset();
-    return ended;
+    return stopMessageThread(hookThread, ms, std::uint32_t(-1));
 }
 
 bool CommandLineHasClient() {
