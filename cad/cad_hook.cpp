@@ -38,8 +38,15 @@ bool HookServer::link(std::uint32_t key) {
     return true;
 }
 
-void HookServer::reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result,
+bool HookServer::reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result,
                        const std::string& payload) {
+    // The companion asks one thing at a time: a request signalled since this
+    // one was taken means it gave up waiting, and the late answer would only
+    // overwrite the new request in the page.
+    if (request_->isSet()) {
+        journal_.write("link-late", std::to_string(seq));
+        return false;
+    }
     auto* page = static_cast<unsigned char*>(page_->data());
     size_t n = std::min(payload.size(), pageSize - 20);
     storeLe32(page + 8, kind);
@@ -48,6 +55,14 @@ void HookServer::reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t resu
     std::memcpy(page + 20, payload.data(), n);
     std::uint64_t length = 12 + n;
     std::memcpy(page, &length, 8);
+    lastReply_.assign(page, page + 8 + length);
+    return true;
+}
+
+void HookServer::replyAndSignal(std::uint32_t kind, std::uint32_t seq, std::uint32_t result,
+                                const std::string& payload) {
+    if (reply(kind, seq, result, payload))
+        reply_->set();
 }
 
 void HookServer::serve() {
@@ -61,6 +76,12 @@ void HookServer::serve() {
         journal_.write("link-error", "request length " + std::to_string(length));
         return;
     }
+    // Our own answer still in the page: a request written while we answered
+    // late was overwritten before its event came. Nothing to serve.
+    if (8 + length == lastReply_.size() && std::memcmp(page, lastReply_.data(), lastReply_.size()) == 0) {
+        journal_.write("link-stale", std::to_string(loadLe32(page + 12)));
+        return;
+    }
     const std::uint32_t opcode = loadLe32(page + 8), seq = loadLe32(page + 12);
     std::string payload(reinterpret_cast<const char*>(page + 16), size_t(length - 8));
     std::string text = payload.substr(0, payload.find('\0'));
@@ -71,15 +92,15 @@ void HookServer::serve() {
         const bool active = host_.commandActive();
         busyAnswers_ += active;
         storeLe32(reinterpret_cast<unsigned char*>(flag.data()), active ? 0 : 1);
-        reply(1, seq, ok, flag);
+        replyAndSignal(1, seq, ok, flag);
         break;
     }
     case 2: {
         std::string value;
         if (host_.getVar(text, value))
-            reply(2, seq, ok, value + '\0');
+            replyAndSignal(2, seq, ok, value + '\0');
         else
-            reply(2, seq, failed, std::string(1, '\0'));
+            replyAndSignal(2, seq, failed, std::string(1, '\0'));
         break;
     }
     case 3:
@@ -87,15 +108,14 @@ void HookServer::serve() {
         // in this thread, as the CAD runs a menu macro after the hook returns.
         // A reply only after the macro (with a DXFOUT, say) could miss the
         // companion's time-out on a loaded machine though the macro ran.
-        reply(3, seq, ok, {});
-        reply_->set();
+        replyAndSignal(3, seq, ok, {});
         host_.runMacro(text);
         return;
     case 5:
     case 6: {
         if (pending_) {
             // One prompt at a time.
-            reply(opcode, seq, failed, {});
+            replyAndSignal(opcode, seq, failed, {});
             break;
         }
         pending_ = opcode;
@@ -106,25 +126,25 @@ void HookServer::serve() {
         return;
     }
     case 7:
-        reply(7, seq, ok, host_.textStyles() + '\0');
+        replyAndSignal(7, seq, ok, host_.textStyles() + '\0');
         break;
     case 8:
-        reply(8, seq, host_.writeLayerKeys(text), {});
+        replyAndSignal(8, seq, host_.writeLayerKeys(text), {});
         break;
     default:
-        reply(0, seq, 0, std::string(8, '\0'));
+        replyAndSignal(0, seq, 0, std::string(8, '\0'));
         break;
     }
-    reply_->set();
 }
 
 void HookServer::answer(std::uint32_t result, const std::string& text) {
     if (!pending_)
         return;
     journal_.write("link-answer", std::to_string(std::int32_t(result)) + " " + text);
-    reply(pending_, pendingSeq_, result, result == ok ? text + '\0' : std::string());
+    const bool written = reply(pending_, pendingSeq_, result, result == ok ? text + '\0' : std::string());
     pending_ = 0;
-    done_->set();
+    if (written)
+        done_->set();
 }
 
 } // namespace vxcad

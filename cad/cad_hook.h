@@ -4,7 +4,9 @@
 // page; each is answered in the page with the request's sequence number
 // echoed and the reply event set. Prompts for a string or a point are
 // accepted at once (reply event) and answered when the user has answered
-// (done event).
+// (done event). An answer that comes after the companion asked again (it gave
+// up waiting) is dropped, and a page that still holds our own answer is not
+// served as a request.
 
 #include "platform/named/named.h"
 #include "platform/shm/shared_memory.h"
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vxcad {
 
@@ -50,7 +53,12 @@ class HookServer {
     std::uint64_t busyAnswers() const { return busyAnswers_; }
 
   private:
-    void reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result, const std::string& payload);
+    // Writes an answer into the page; false (nothing written) when the
+    // companion has asked again since, having given up on this one.
+    bool reply(std::uint32_t kind, std::uint32_t seq, std::uint32_t result, const std::string& payload);
+    // The same, and the reply event when it was written.
+    void replyAndSignal(std::uint32_t kind, std::uint32_t seq, std::uint32_t result,
+                        const std::string& payload);
     HookHost& host_;
     Journal& journal_;
     std::unique_ptr<plat::NamedEvent> request_, reply_, done_;
@@ -58,6 +66,7 @@ class HookServer {
     std::uint32_t pending_ = 0; // opcode of the prompt in progress
     std::uint32_t pendingSeq_ = 0;
     std::uint64_t busyAnswers_ = 0;
+    std::vector<unsigned char> lastReply_; // the page as our last answer left it
 };
 
 } // namespace vxcad
