@@ -1,6 +1,7 @@
 #include "dispatch/resource_library.h"
 
 #include "host/errors.h"
+#include "host/module_api.h"
 #include "platform/fs/path.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
@@ -39,6 +40,9 @@ void loadResourceLibrary(plat::ResourceHandle& handle) {
     plat::setCurrentResourceModule(h);
     resourceLibraryHandle = h;
     handle = h;
+    // The application title is the companion's text: take it while the
+    // companion's resources are current, not later in a module's command.
+    GetAppTitle();
 }
 
 void restoreResourceHandle(plat::ResourceHandle saved) {

@@ -316,6 +316,8 @@ TEST_P(DrenixSectionGiveBack, PickedObjectsComeBackUnchanged) {
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(c.message), std::string::npos) << boxes[0].text;
+    // The companion's title, not the module's texts that are current in its command.
+    EXPECT_EQ(boxes[0].caption, "VORNEX LT");
 }
 
 INSTANTIATE_TEST_SUITE_P(
