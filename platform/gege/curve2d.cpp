@@ -277,6 +277,10 @@ void GcGeLine2d::getInterval(GcGeInterval& i) const {
     i = GcGeInterval();
 }
 
+void GcGeLineSeg2d::getInterval(GcGeInterval& i) const {
+    i = GcGeInterval(0, 1);
+}
+
 void GcGeRay2d::getInterval(GcGeInterval& i) const {
     i = GcGeInterval();
     if (reversed_)

@@ -184,7 +184,9 @@ class GcGeLineSeg2d : public GcGeLinearEnt2d {
     int gcType() const override { return GcGe::kLineSeg2d; }
     GcGeCurve2d* gcCopy() const override { return new GcGeLineSeg2d(*this); }
     GcGeCurve2d& gcReverseParam() override { return base_ = endPoint(), dir_.negate(), *this; }
-    void getInterval(GcGeInterval& i) const override { i = GcGeInterval(0, 1); }
+    // Out of line: the class's vtable and type information are the platform library's alone, never a
+    // module's copy.
+    void getInterval(GcGeInterval& i) const override;
 };
 
 // Circular arc: centre, radius, reference vector (unit) and the angles of its
