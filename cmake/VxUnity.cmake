@@ -11,6 +11,9 @@
 # or "is ambiguous": rename the helper or add the file to the list. The list was
 # found with each target compiled as one single batch, so batch boundaries that
 # move as files come and go do not bring two clashing files together.
+# A module that links a static library takes the whole batch an object it
+# needs is in, so a platform class without an out-of-line virtual function
+# would put a copy of its vtable in that module: give it one.
 # -DVX_UNITY=OFF compiles every file on its own.
 
 option(VX_UNITY "Compile each target's sources in batches (unity build)" ON)
