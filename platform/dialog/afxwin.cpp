@@ -51,6 +51,7 @@ AFX_MODULE_STATE& processState() {
 thread_local AFX_MODULE_STATE* tState = nullptr;
 
 thread_local UINT_PTR tMenuChoice = 0;
+thread_local std::string tMenuChoiceText;
 
 } // namespace
 
@@ -860,34 +861,86 @@ CMenu* CMenu::GetSubMenu(int position) const {
 
 BOOL CMenu::DestroyMenu() {
     created_ = false;
+    style_ = 0;
     items_.clear();
     return TRUE;
 }
 
 void CMenu::SetScriptedChoice(UINT_PTR id) {
     tMenuChoice = id;
+    tMenuChoiceText.clear();
+}
+
+void CMenu::SetScriptedChoiceText(const std::string& text) {
+    tMenuChoiceText = text;
+    tMenuChoice = 0;
+}
+
+int CMenu::CheckMenuItem(UINT item, UINT flags) {
+    auto apply = [&](Item& i) {
+        int previous = static_cast<int>(i.flags & MF_CHECKED);
+        i.flags = (i.flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+        return previous;
+    };
+    if (flags & MF_BYPOSITION)
+        return item < items_.size() ? apply(items_[item]) : -1;
+    for (Item& i : items_) {
+        if (!(i.flags & (MF_POPUP | MF_SEPARATOR)) && i.id == item)
+            return apply(i);
+        if (i.popup)
+            if (int r = i.popup->CheckMenuItem(item, flags); r >= 0)
+                return r;
+    }
+    return -1;
+}
+
+BOOL CMenu::SetMenuInfo(const MENUINFO* info) {
+    if (!created_ || !info)
+        return FALSE;
+    if (info->fMask & MIM_STYLE)
+        style_ = info->dwStyle;
+    return TRUE;
 }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
     UINT_PTR choice = std::exchange(tMenuChoice, 0);
+    const std::string choiceText = std::exchange(tMenuChoiceText, std::string());
     takeScriptedMenuPicture(*this, owner);
-    // Only an enabled command reached through enabled pop-ups can be chosen.
+    // Only an enabled item reached through enabled pop-ups can be chosen: by its command, or by its text.
+    // `position` is the chosen item's place in its own menu, `in` that menu.
+    int position = -1;
+    const CMenu* in = nullptr;
     std::function<bool(const CMenu&)> offers = [&](const CMenu& m) {
-        for (const Item& i : m.items_) {
+        for (size_t k = 0; k < m.items_.size(); ++k) {
+            const Item& i = m.items_[k];
             if (i.flags & MF_GRAYED)
                 continue;
-            if (i.popup ? offers(*i.popup) : !(i.flags & MF_SEPARATOR) && i.id == choice)
+            if (i.popup) {
+                if (offers(*i.popup))
+                    return true;
+                continue;
+            }
+            if (i.flags & MF_SEPARATOR)
+                continue;
+            if (choiceText.empty() ? choice && i.id == choice : i.text == choiceText) {
+                choice = i.id;
+                position = static_cast<int>(k);
+                in = &m;
                 return true;
+            }
         }
         return false;
     };
     if (!offers(*this))
         choice = 0;
-    std::fprintf(stderr, "menu: %d items at (%d, %d), chosen %lu\n", static_cast<int>(items_.size()), x, y,
-                 static_cast<unsigned long>(choice));
+    std::fprintf(stderr, "menu: %d items at (%d, %d), chosen %lu (position %d)\n",
+                 static_cast<int>(items_.size()), x, y, static_cast<unsigned long>(choice), position);
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(choice);
-    if (choice && owner)
+    if (in && owner && (in->style_ & MNS_NOTIFYBYPOS))
+        owner->PostMessage(WM_MENUCOMMAND, static_cast<WPARAM>(position),
+                           reinterpret_cast<LPARAM>(const_cast<CMenu*>(in)));
+    else if (choice && owner)
         owner->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(choice), 0), 0);
     return TRUE;
 }

@@ -76,7 +76,15 @@ struct MEASUREITEMSTRUCT {
     std::uintptr_t itemData = 0;
 };
 constexpr UINT TPM_CENTERALIGN = 4, TPM_RIGHTALIGN = 8, TPM_TOPALIGN = 0, TPM_BOTTOMALIGN = 0x20,
-               MF_OWNERDRAW = 0x100, MFT_RADIOCHECK = 0x200;
+               MF_OWNERDRAW = 0x100, MFT_RADIOCHECK = 0x200, MF_UNCHECKED = 0, TPM_LEFTBUTTON = 0;
+// A menu that notifies by position: its pick comes as WM_MENUCOMMAND (wParam the position, lParam the
+// CMenu*).
+constexpr UINT WM_MENUCOMMAND = 0x0126, MIM_STYLE = 0x10;
+constexpr DWORD MNS_NOTIFYBYPOS = 0x08000000;
+struct MENUINFO {
+    UINT fMask = 0;
+    DWORD dwStyle = 0;
+};
 
 class CDataExchange;
 class CMenu;
@@ -504,9 +512,11 @@ class CToolTipCtrl : public CWnd {
 };
 
 // A pop-up menu. TrackPopupMenu has no one to choose: it takes the answer a
-// dialog script step "menu <id>" left (0 when none; also when the item is
-// grayed or lies in a grayed pop-up), records the menu, and posts WM_COMMAND
-// with the choice to the owner (or returns it with TPM_RETURNCMD).
+// dialog script step "menu <id>" or "menu "<text>"" left (0 when none; also
+// when the item is grayed or lies in a grayed pop-up), records the menu, and
+// posts WM_COMMAND with the choice to the owner (or returns it with
+// TPM_RETURNCMD); a menu with MNS_NOTIFYBYPOS posts WM_MENUCOMMAND with the
+// position of its item instead, and must live until the owner has read it.
 //
 // Menu resources (type "MENU", file menu/<id>.menu of a resource folder,
 // UTF-8 in the source, CP1250 in the module), one item a line:
@@ -528,6 +538,10 @@ class CMenu {
     BOOL LoadMenu(UINT id);
     // MF_GRAYED or MF_ENABLED, by command (anywhere below) or MF_BYPOSITION; the previous state or -1.
     int EnableMenuItem(UINT item, UINT flags);
+    // MF_CHECKED or MF_UNCHECKED, by command (anywhere below) or MF_BYPOSITION; the previous state or -1.
+    int CheckMenuItem(UINT item, UINT flags);
+    // Only the style (MIM_STYLE) is kept.
+    BOOL SetMenuInfo(const MENUINFO* info);
     BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const char* text = nullptr);
     BOOL AppendPopup(const char* text, std::shared_ptr<CMenu> popup);
     // An MF_OWNERDRAW item: its owner measures (WM_MEASUREITEM) and draws it (WM_DRAWITEM) with `data`.
@@ -539,6 +553,8 @@ class CMenu {
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* = nullptr);
     // The command the next TrackPopupMenu of this thread answers.
     static void SetScriptedChoice(UINT_PTR id);
+    // The item of that text (its first at any depth) that the next TrackPopupMenu of this thread answers.
+    static void SetScriptedChoiceText(const std::string& text);
     // The picture of the next menu tracked on this thread (the menu as shown, owner-drawn items by their
     // owner).
     static void SetScriptedPicture(const std::filesystem::path& png);
@@ -547,6 +563,7 @@ class CMenu {
 
   private:
     bool created_ = false;
+    DWORD style_ = 0;
     std::vector<Item> items_;
 };
 

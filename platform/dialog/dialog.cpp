@@ -570,9 +570,12 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
     }
     if (verb == "menu") {
         long long id = 0;
-        if (!number(1, id))
+        if (t.size() > 1 && t[1].kind == Token::quoted)
+            CMenu::SetScriptedChoiceText(t[1].text);
+        else if (!number(1, id))
             return false;
-        CMenu::SetScriptedChoice(static_cast<UINT_PTR>(id));
+        else
+            CMenu::SetScriptedChoice(static_cast<UINT_PTR>(id));
         if (t.size() > 2) {
             fs::path file = text::cp1250ToUtf8(t[2].text);
             CMenu::SetScriptedPicture(file.is_relative() ? pictureFolder() / file : file);

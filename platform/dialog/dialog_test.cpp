@@ -1,5 +1,7 @@
 #include "platform/dialog/afxwin.h"
+#include "platform/dialog/cursor_resource.h"
 #include "platform/dialog/dialog.h"
+#include "platform/dialog/frame.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/resource/resource_compiler.h"
 #include "platform/text/cp1250.h"
@@ -796,4 +798,71 @@ TEST(Dialog, AScriptThatIsNoRegularFileOrTooLargeIsNotRead) {
         vxtest::ChildProcess child("dialogWithScriptFile", {path});
         EXPECT_EQ(child.wait(), 0);
     }
+}
+
+// A menu that notifies by position: a pick by text arrives as WM_MENUCOMMAND
+// with the item's place in its menu; a plain menu's pick by text as its
+// command; checks by command and by position; the module's cursors.
+TEST(Menu, NotifyByPositionChecksAndModuleCursors) {
+    vxtest::TempRuntimeRoot root;
+    auto folder = root.path() / "mod";
+    std::filesystem::create_directories(folder / "cursor");
+    CBitmap shape;
+    ASSERT_TRUE(shape.CreateBitmap(32, 32, RGB(0, 0, 0)));
+    ASSERT_TRUE(shape.SavePng(folder / "cursor" / "101.png"));
+    ASSERT_TRUE(shape.SavePng(folder / "cursor" / "102.png"));
+    CurrentResources resources(folder);
+    ASSERT_TRUE(resources.module);
+
+    CWnd owner;
+    CBrush face(GetSysColor(COLOR_BTNFACE));
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0, 0, &face).c_str(), "owner", WS_POPUP,
+                               RECT{0, 0, 100, 100}, nullptr, 0));
+    auto posted = [&] {
+        std::vector<std::pair<UINT, WPARAM>> out;
+        MSG m;
+        while (peekMessage(m, owner.m_hWnd))
+            out.emplace_back(m.message, m.wParam);
+        return out;
+    };
+    CMenu labels;
+    ASSERT_TRUE(labels.CreatePopupMenu());
+    labels.AppendMenu(MF_STRING, 0, "1.NP");
+    labels.AppendMenu(MF_STRING, 0, "2.NP");
+    labels.AppendMenu(MF_SEPARATOR);
+    labels.AppendMenu(MF_STRING, 353, "Jiné...");
+    MENUINFO info;
+    info.fMask = MIM_STYLE;
+    info.dwStyle = MNS_NOTIFYBYPOS;
+    ASSERT_TRUE(labels.SetMenuInfo(&info));
+    CMenu::SetScriptedChoiceText("2.NP");
+    labels.TrackPopupMenu(TPM_LEFTBUTTON, 0, 0, &owner);
+    EXPECT_EQ(posted(), (std::vector<std::pair<UINT, WPARAM>>{{WM_MENUCOMMAND, 1}}));
+    CMenu::SetScriptedChoice(353);
+    labels.TrackPopupMenu(TPM_LEFTBUTTON, 0, 0, &owner);
+    EXPECT_EQ(posted(), (std::vector<std::pair<UINT, WPARAM>>{{WM_MENUCOMMAND, 3}}));
+    CMenu::SetScriptedChoiceText("3.NP");
+    labels.TrackPopupMenu(TPM_LEFTBUTTON, 0, 0, &owner);
+    EXPECT_TRUE(posted().empty());
+
+    CMenu kinds;
+    ASSERT_TRUE(kinds.CreatePopupMenu());
+    kinds.AppendMenu(MF_STRING, 350, "Studená voda");
+    kinds.AppendMenu(MF_STRING, 352, "Cirkulace");
+    CMenu::SetScriptedChoiceText("Cirkulace");
+    kinds.TrackPopupMenu(TPM_LEFTBUTTON, 0, 0, &owner);
+    EXPECT_EQ(posted(), (std::vector<std::pair<UINT, WPARAM>>{{WM_COMMAND, 352}}));
+    EXPECT_EQ(kinds.CheckMenuItem(352, MF_BYCOMMAND | MF_CHECKED), 0);
+    EXPECT_EQ(kinds.CheckMenuItem(1, MF_BYPOSITION | MF_UNCHECKED), static_cast<int>(MF_CHECKED));
+    EXPECT_EQ(kinds.CheckMenuItem(0, MF_BYPOSITION | MF_CHECKED), 0);
+    EXPECT_EQ(kinds.items()[0].flags & MF_CHECKED, MF_CHECKED);
+    EXPECT_EQ(kinds.CheckMenuItem(999, MF_CHECKED), -1);
+    owner.DestroyWindow();
+
+    const HCURSOR pan = loadModuleCursor(101), zoom = loadModuleCursor(102);
+    EXPECT_NE(pan, 0u);
+    EXPECT_NE(pan, zoom);
+    EXPECT_EQ(loadModuleCursor(101), pan);
+    EXPECT_NE(pan, loadCursor(IDC_ARROW));
+    EXPECT_EQ(loadModuleCursor(103), 0u);
 }

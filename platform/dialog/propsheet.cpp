@@ -65,8 +65,25 @@ void paintTabs(HWND h, CDC& dc, const TabState& s) {
         dc.LineTo(r.right - 1, r.top);
         dc.SelectObject(CPen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
         dc.LineTo(r.right - 1, r.bottom - (current ? 0 : 1));
-        RECT t = r;
-        dc.DrawText(s.tabs[i].text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (static_cast<DWORD>(getWindowLongPtr(h, GWL_STYLE)) & TCS_OWNERDRAWFIXED) {
+            // The owner draws the inside of the tab, over the face it may repaint.
+            DRAWITEMSTRUCT dis;
+            dis.CtlType = ODT_TAB;
+            dis.CtlID = static_cast<UINT>(getWindowLongPtr(h, GWLP_ID));
+            dis.itemID = static_cast<UINT>(i);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = current ? ODS_SELECTED : 0;
+            dis.hwndItem = h;
+            dis.hDC = &dc;
+            dis.rcItem = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - (current ? 0 : 1)};
+            if (HWND parent = getParent(h))
+                sendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            dc.SelectObject(windowFont(h));
+            dc.SetBkMode(TRANSPARENT);
+        } else {
+            RECT t = r;
+            dc.DrawText(s.tabs[i].text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
         if (current && getFocus() == h)
             dc.DrawFocusRect(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
     }
@@ -121,6 +138,18 @@ LRESULT tabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             return 0;
         item->text = s->tabs[w].text;
         item->lParam = s->tabs[w].param;
+        return 1;
+    }
+    case TCM_DELETEITEM: {
+        const int index = static_cast<int>(w);
+        if (index < 0 || index >= count)
+            return 0;
+        s->tabs.erase(s->tabs.begin() + index);
+        // The current tab stays current; deleting it leaves none, as on the platform.
+        if (s->cur == index)
+            s->cur = -1;
+        else if (s->cur > index)
+            --s->cur;
         return 1;
     }
     case TCM_DELETEALLITEMS:
@@ -212,6 +241,15 @@ int CTabCtrl::InsertItem(int index, const char* text, LPARAM param) {
     item.lParam = param;
     return static_cast<int>(
         SendMessage(TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+}
+
+BOOL CTabCtrl::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+    if (message != WM_DRAWITEM)
+        return FALSE;
+    DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    if (result)
+        *result = TRUE;
+    return TRUE;
 }
 
 CString CTabCtrl::GetItemText(int index) const {

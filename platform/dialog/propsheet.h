@@ -7,7 +7,9 @@
 // TCN_SELCHANGING to the parent (a nonzero answer keeps the current tab),
 // makes it current and sends TCN_SELCHANGE. TCM_SETCURSEL changes the tab
 // without notifications. The dialog script's "choose <tab control> <index>"
-// clicks that tab.
+// clicks that tab. With TCS_OWNERDRAWFIXED the control draws each tab's
+// face and frame and leaves the inside to its parent (WM_DRAWITEM, ODT_TAB,
+// ODS_SELECTED for the current tab), which a CTabCtrl reflects to DrawItem.
 //
 // CPropertySheet: a modal dialog built around a tab control (id
 // AFX_IDC_TAB_CONTROL) with one tab per page and the buttons OK, Cancel,
@@ -40,13 +42,15 @@
 namespace plat {
 
 constexpr UINT TCM_FIRST = 0x1300;
-constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4, TCM_DELETEALLITEMS = TCM_FIRST + 9,
-               TCM_GETITEMRECT = TCM_FIRST + 10, TCM_GETCURSEL = TCM_FIRST + 11,
-               TCM_SETCURSEL = TCM_FIRST + 12, TCM_INSERTITEMA = TCM_FIRST + 7, TCM_GETITEMA = TCM_FIRST + 5,
-               TCM_ADJUSTRECT = TCM_FIRST + 40;
+constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4, TCM_DELETEITEM = TCM_FIRST + 8,
+               TCM_DELETEALLITEMS = TCM_FIRST + 9, TCM_GETITEMRECT = TCM_FIRST + 10,
+               TCM_GETCURSEL = TCM_FIRST + 11, TCM_SETCURSEL = TCM_FIRST + 12,
+               TCM_INSERTITEMA = TCM_FIRST + 7, TCM_GETITEMA = TCM_FIRST + 5, TCM_ADJUSTRECT = TCM_FIRST + 40;
 constexpr int TCN_FIRST = -550;
 constexpr int TCN_SELCHANGE = TCN_FIRST - 1, TCN_SELCHANGING = TCN_FIRST - 2;
 constexpr UINT TCIF_TEXT = 1, TCIF_PARAM = 8;
+constexpr DWORD TCS_OWNERDRAWFIXED = 0x2000;
+constexpr UINT ODT_TAB = 101;
 
 struct TCITEM {
     UINT mask = 0;
@@ -76,6 +80,12 @@ class CTabCtrl : public CWnd {
         SendMessage(TCM_ADJUSTRECT, static_cast<WPARAM>(larger), reinterpret_cast<LPARAM>(r));
     }
     CString GetItemText(int index) const;
+    BOOL DeleteItem(int index) {
+        return static_cast<BOOL>(SendMessage(TCM_DELETEITEM, static_cast<WPARAM>(index)));
+    }
+    // An owner-drawn tab's inside (TCS_OWNERDRAWFIXED).
+    virtual void DrawItem(DRAWITEMSTRUCT*) {}
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 // Sheet and page flags, ids and buttons.

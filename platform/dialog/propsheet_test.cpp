@@ -1,3 +1,4 @@
+#include "platform/dialog/frame.h"
 #include "platform/dialog/propsheet.h"
 #include "platform/resource/resource_compiler.h"
 #include "platform/text/cp1250.h"
@@ -212,3 +213,59 @@ TEST(ListCtrl, LabelEditorBeginsEndsAndCancels) {
 }
 
 } // namespace
+
+namespace {
+
+// A tab control whose tabs' insides its owner draws: each tab once per paint,
+// the current one marked selected, its text colour its own.
+class ColourTabs : public CTabCtrl {
+  public:
+    void DrawItem(DRAWITEMSTRUCT* dis) override {
+        drawn.push_back({static_cast<int>(dis->itemID), (dis->itemState & ODS_SELECTED) != 0});
+        dis->hDC->SetTextColor(dis->itemID == 1 ? RGB(255, 0, 0) : RGB(0, 0, 0));
+        RECT r = dis->rcItem;
+        dis->hDC->DrawText(GetItemText(static_cast<int>(dis->itemID)), r, DT_CENTER | DT_NOPREFIX);
+    }
+    std::vector<std::pair<int, bool>> drawn;
+};
+
+} // namespace
+
+TEST(TabCtrl, OwnerDrawnTabsAndDeletedItems) {
+    vxtest::TempRuntimeRoot root;
+    CWnd owner;
+    CBrush face(GetSysColor(COLOR_BTNFACE));
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0, 0, &face).c_str(), "owner", WS_POPUP,
+                               RECT{0, 0, 300, 120}, nullptr, 0));
+    ColourTabs tabs;
+    ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE | TCS_OWNERDRAWFIXED, RECT{0, 0, 300, 120}, &owner, 7));
+    for (const char* t : {"Trasy", "Problémy", "Nastavení"})
+        tabs.InsertItem(tabs.GetItemCount(), t);
+    tabs.SetCurSel(2);
+    CBitmap picture;
+    ASSERT_TRUE(paintWindowToBitmap(tabs.m_hWnd, picture));
+    EXPECT_EQ(tabs.drawn, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, true}}));
+    // Red text inside the second tab only.
+    auto reds = [&](int tab) {
+        RECT r;
+        tabs.GetItemRect(tab, &r);
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (COLORREF c = picture.GetPixel(x, y); (c & 0xFF) > 180 && ((c >> 8) & 0xFF) < 90)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(reds(1), 10);
+    EXPECT_EQ(reds(0), 0);
+    EXPECT_EQ(reds(2), 0);
+    // Deleting a tab before the current one keeps the current one current.
+    EXPECT_TRUE(tabs.DeleteItem(1));
+    EXPECT_EQ(tabs.GetItemCount(), 2);
+    EXPECT_EQ(tabs.GetCurSel(), 1);
+    EXPECT_EQ(tabs.GetItemText(1), "Nastavení");
+    EXPECT_FALSE(tabs.DeleteItem(5));
+    EXPECT_TRUE(tabs.DeleteItem(1));
+    EXPECT_EQ(tabs.GetCurSel(), -1);
+    owner.DestroyWindow();
+}
