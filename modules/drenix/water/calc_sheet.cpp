@@ -4,6 +4,8 @@
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
+#include "modules/drenix/water/calc_audit_page.h"
+#include "modules/drenix/water/calc_preview.h"
 #include "modules/drenix/water/conduit_calc.h"
 #include "modules/drenix/water/conduit_element.h"
 #include "platform/dialog/dialog.h"
@@ -73,7 +75,32 @@ void CColorTabCtrl::markTab(int index) {
 void CColorTabCtrl::removeSecondTab() {
     if (colours.size() > 1)
         colours.erase(colours.begin() + 1);
-    SendMessage(TCM_FIRST + 8, 1); // TCM_DELETEITEM
+    DeleteItem(1);
+}
+
+void CColorTabCtrl::PreSubclassWindow() {
+    ModifyStyle(0, TCS_OWNERDRAWFIXED);
+}
+
+void CColorTabCtrl::DrawItem(DRAWITEMSTRUCT* dis) {
+    CDC* dc = dis->hDC;
+    const int index = static_cast<int>(dis->itemID);
+    const bool selected = dis->itemState & ODS_SELECTED;
+    RECT r = dis->rcItem;
+    if (selected) {
+        r.bottom -= 1;
+        dc->FillSolidRect(r, 0xFFFFFF);
+    } else {
+        r.bottom += 2;
+        dc->FillSolidRect(r, GetSysColor(COLOR_BTNFACE));
+    }
+    r.left += 1;
+    r.top += selected ? 2 : 1;
+    dc->SetBkMode(TRANSPARENT);
+    const std::string text = std::string(GetItemText(index)).substr(0, 99);
+    r.right -= 1;
+    dc->SetTextColor(textColour(index));
+    dc->DrawText(text, r, DT_CENTER | DT_NOPREFIX);
 }
 
 COLORREF CColorTabCtrl::textColour(int index) const {
@@ -86,8 +113,9 @@ COLORREF CColorTabCtrl::textColour(int index) const {
 CPCalcSheet::CPCalcSheet(CWnd* parent, ConduitCalc* calc) : CDialog(sheetDialog, parent), calc(calc) {
     registerTabControlClass();
     pages.emplace_back(std::make_unique<CPCalcRoutePage>(calc));
-    if (!calc->scheme.audit.isEmpty() && auditPageMaker)
-        if (CPropertyPage* audit = auditPageMaker(*this, *calc)) {
+    if (!calc->scheme.audit.isEmpty())
+        if (CPropertyPage* audit =
+                auditPageMaker ? auditPageMaker(*this, *calc) : new CPCalcAuditPage(calc, this)) {
             pages.emplace_back(audit);
             auditPage = audit;
             tab.markTab(1);
@@ -293,13 +321,7 @@ int showCalcSheet(ConduitCalc& calc) {
 // -------------------------------------------------------------- route page
 
 CPCalcRoutePage::CPCalcRoutePage(ConduitCalc* calc) : CPropertyPage(routeDialog), calc(calc) {
-    preview.view.colours.loadAci(1, 0);
-    preview.view.pens->setHighlightStyle(6, 2, 0xAAFFFF);
-    preview.resetPick();
-    preview.enableSnap(true);
-    preview.enableHoverFocus();
-    preview.setPickTolerance(10.0);
-    preview.selectionRules = 0x1A3;
+    configureCalcPreview(preview);
 }
 
 CPCalcRoutePage::~CPCalcRoutePage() = default;
@@ -486,23 +508,13 @@ BOOL CPCalcRoutePage::OnCommand(WPARAM wParam, LPARAM lParam) {
             recalculate();
         return TRUE;
     }
-    if (id >= 2000 && id <= 2003) {
-        if (id == 2002)
-            repaintPreview();
-        else
-            preview.leftButtonAction = id == 2000 ? 1 : id == 2001 ? 2 : 0;
+    if (setPreviewMode(preview, id))
+        return TRUE;
+    if (id == previewRepaint) {
+        repaintPreview();
         return TRUE;
     }
     return CPropertyPage::OnCommand(wParam, lParam);
-}
-
-ConduitElement* CPCalcRoutePage::elementOf(std::int64_t id) const {
-    const int index = static_cast<int>(id & 0xFFFF);
-    if (id & (1 << 20))
-        return calc->scheme.pipeAt(index);
-    if (id & (1 << 21))
-        return calc->scheme.itemAt(index);
-    return nullptr;
 }
 
 void CPCalcRoutePage::refreshHighlight() {
@@ -535,12 +547,7 @@ void CPCalcRoutePage::refreshHighlight() {
     }
     if (!ids.empty()) {
         preview.view.highlight(8, nullptr, &ids, false);
-        previewView scratch;
-        const CalcPreviewSettings defaults;
-        for (std::int64_t id : ids)
-            if (ConduitElement* e = elementOf(id))
-                calc->scheme.paintElement(scratch, defaults, e, -1);
-        GDI::extents box = scratch.getExtents();
+        GDI::extents box = extentsOfIds(calc->scheme, ids);
         if (box.valid) {
             const GcGeVector2d d = box.diagonal();
             box.inflate(GcGeVector2d(d.x * 3.0, d.y * 3.0));
@@ -570,7 +577,7 @@ void CPCalcRoutePage::syncLists() {
             invalidateIfVisible(preview.m_hWnd);
         }
     for (std::int64_t id : ids)
-        if (ConduitElement* e = elementOf(id))
+        if (ConduitElement* e = elementOfPreviewId(calc->scheme, id))
             for (const BranchNode* node : e->nodes())
                 for (int row = 0; row < sectionList.GetItemCount(); ++row) {
                     const auto* path = reinterpret_cast<const NodePath*>(sectionList.GetItemData(row));
@@ -643,6 +650,9 @@ void CPCalcRoutePage::OnSize(UINT, int cx, int cy) {
 LRESULT CPCalcRoutePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SHOWWINDOW && wParam)
         repaintPreview();
+    if (message == WM_CONTEXTMENU && showPreviewMenu(this, preview, reinterpret_cast<HWND>(wParam),
+                                                     POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
+        return 0;
     if (message == previewSelectionChanged) {
         syncLists();
         return 0;

@@ -9,7 +9,9 @@
 // Mended here: changing only the summation method recalculates; a velocity
 // of 0, negative or unreadable is refused and the last results stay; a page
 // removed while the sheet is open is deleted only after the handler that
-// removed it has returned.
+// removed it has returned; after a fix on the audit page the route page is
+// refreshed and dimensions again, so that no row points at a deleted node
+// and OK never writes empty dimensions.
 //
 // Main thread only; the module's resources must be current.
 
@@ -34,6 +36,8 @@ class CColorTabCtrl : public plat::CTabCtrl {
     void markTab(int index);
     void removeSecondTab();
     COLORREF textColour(int index) const;
+    void PreSubclassWindow() override;
+    void DrawItem(plat::DRAWITEMSTRUCT* dis) override;
 
     COLORREF face, defaultText;
     std::vector<COLORREF> colours;
@@ -55,7 +59,6 @@ class CPCalcRoutePage : public plat::CPropertyPage, public lib16::resizeWnd {
     void refreshHighlight();
     // The section list's rows of what the user highlighted in the preview.
     void syncLists();
-    ConduitElement* elementOf(std::int64_t id) const;
 
     plat::BOOL OnInitDialog() override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
@@ -125,7 +128,8 @@ class CPCalcSheet : public plat::CDialog, public lib16::resizeWnd {
     void showPage(int index);
 };
 
-// Makes the audit page of a sheet whose audit is not empty; null: none.
+// Makes the audit page of a sheet whose audit is not empty in place of
+// CPCalcAuditPage (for tests); null: none.
 using AuditPageMaker = plat::CPropertyPage* (*)(CPCalcSheet& sheet, ConduitCalc& calc);
 void setAuditPageMaker(AuditPageMaker maker);
 

@@ -3,9 +3,12 @@
 // material and velocity (each recalculating, a velocity that is not a
 // positive number refused), the settings page's switches, a problem page
 // removing itself from its own handler, and pictures of the pages.
+#include "modules/drenix/water/calc_audit_page.h"
+#include "modules/drenix/water/calc_preview.h"
 #include "modules/drenix/water/calc_sheet.h"
 #include "modules/drenix/water/conduit_calc.h"
 #include "modules/drenix/water/water_testing.h"
+#include "platform/dialog/cursor_resource.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/xmessagebox.h"
 #include "platform/ini/profile.h"
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace drenix {
 namespace {
@@ -56,6 +60,15 @@ struct CalcSheet : WaterNet {
         ASSERT_TRUE(c.load() && c.readNetwork() && c.buildBranches());
         ASSERT_EQ(c.scheme.audit.isEmpty(), !problem);
     }
+    // A network of its own drawing in place of the house.
+    void loadNet(ConduitCalc& c, const std::function<void(Drawing&)>& draw) {
+        for (resbuf_16* l : d.lists)
+            freeResbufList(l);
+        d.lists.clear();
+        draw(d);
+        fake_host::input.assign(d.lists.begin(), d.lists.end());
+        ASSERT_TRUE(c.load() && c.readNetwork() && c.buildBranches());
+    }
     BranchNode* supply() const { return calc.scheme.branches[0][0]->root(); }
     // The supply's diameter for its three taps of 0.2 l/s, as the route page leaves it.
     double expected(int method, double velocity) {
@@ -68,6 +81,12 @@ struct CalcSheet : WaterNet {
         for (size_t i = from; i < records.size(); ++i)
             out.push_back(records[i].text);
         return out;
+    }
+    size_t shown(unsigned templateId, const char* event = "show") const {
+        size_t n = 0;
+        for (const auto& r : plat::readDialogRecords())
+            n += r.templateId == templateId && r.event == event;
+        return n;
     }
     std::vector<std::string> captionsShown() const {
         std::vector<std::string> out;
@@ -256,6 +275,221 @@ TEST_F(CalcSheet, ProblemPageRemovedFromItsOwnHandler) {
     EXPECT_EQ(SelfRemovingPage::pagesAfter, 2);
     // The settings page became tab 1.
     EXPECT_TRUE(calc.previewSettings.showSection);
+}
+
+} // namespace
+} // namespace drenix
+
+namespace drenix {
+namespace {
+
+using namespace water_testing;
+
+std::vector<int> problemCodes(const ConduitScheme& s) {
+    std::vector<int> out;
+    for (const ConduitAuditBranch* b : s.audit.branchProblems())
+        out.push_back(b->code());
+    for (const ConduitAuditNode* n : s.audit.nodeProblems())
+        out.push_back(n->code());
+    return out;
+}
+
+// The audit page as the sheet makes it, noting where the first element's
+// first problem lies in its tree (client coordinates), for the scripts' right clicks.
+struct ProbedAuditPage : CPCalcAuditPage {
+    using CPCalcAuditPage::CPCalcAuditPage;
+    plat::BOOL OnInitDialog() override {
+        const plat::BOOL r = CPCalcAuditPage::OnInitDialog();
+        plat::RECT box;
+        if (plat::HTREEITEM child = problemTree.GetChildItem(problemTree.GetRootItem());
+            child && problemTree.GetItemRect(child, &box, plat::TRUE))
+            firstProblem = plat::POINT{box.left + 4, (box.top + box.bottom) / 2};
+        return r;
+    }
+    static inline plat::POINT firstProblem{-1, -1};
+};
+
+struct AuditSheet : CalcSheet {
+    // The tree's first problem, found by showing the page once.
+    std::string rightClickFirstProblem() {
+        if (ProbedAuditPage::firstProblem.x < 0) {
+            ConduitCalc probe;
+            loadNet(probe, [](Drawing& n) {
+                n.supply({0, 0});
+                n.line({0, 0}, {1000, 0});
+                n.tap({1000, 0}, "1.NP", "0", "0.5");
+            });
+            setAuditPageMaker([](CPCalcSheet& sheet, ConduitCalc& c) -> plat::CPropertyPage* {
+                return new ProbedAuditPage(&c, &sheet);
+            });
+            script("ok\n", "YES\n");
+            showCalcSheet(probe);
+            setAuditPageMaker(nullptr);
+        }
+        const plat::POINT p = ProbedAuditPage::firstProblem;
+        EXPECT_GE(p.x, 0);
+        return "rclick 1150 " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+    }
+};
+
+// A healthy network beside which each case draws its problem.
+void healthy(Drawing& n) {
+    n.supply({0, 0});
+    n.line({0, 0}, {1000, 0});
+    n.tap({1000, 0}, "1.NP");
+}
+void riserWithoutFloor(Drawing& n) {
+    n.supply({0, 0}, "");
+    n.line({0, 0}, {1000, 0});
+    n.riser({1000, 0}, "1", "", 0);
+    n.line({1000, 0}, {1000, 700});
+    n.tap({1000, 700}, "");
+}
+
+// Every problem of the audit fixed from the audit page: the fix menu on the
+// problem's right click, the label picked or the value typed into the fix
+// dialog, the network built again and the page refilled (or gone with the
+// last problem); a cancelled dialog, a value that is no number and a
+// problem without a fix change nothing.
+TEST_F(AuditSheet, EveryProblemFixedFromThePage) {
+    const std::string click = rightClickFirstProblem();
+    struct Case {
+        const char* name;
+        std::function<void(Drawing&)> draw;
+        std::vector<int> before;
+        std::string steps;    // after the audit tab is chosen
+        std::string fixSteps; // the fix dialog's blocks
+        size_t fixDialogs;
+        std::vector<int> after;
+        std::function<void(const ConduitScheme&)> check;
+    };
+    auto riser = [](const ConduitScheme& s) { return s.risers.front(); };
+    auto tap = [this](const ConduitScheme& s) { return itemWith(tapId, nullptr, &s); };
+    const Case cases[] = {
+        {"a riser without a floor, its floor typed",
+         riserWithoutFloor,
+         {problemRiserWithoutFloor},
+         "menu 353\n" + click,
+         "dialog 131\nset 1181 \"1.NP\"\nok\n",
+         1,
+         {},
+         [&](const ConduitScheme& t) { EXPECT_EQ(riser(t)->floorLabel(), "1.NP"); }},
+        {"a riser without a floor, a known floor picked",
+         [](Drawing& n) {
+             riserWithoutFloor(n);
+             n.tap({5000, 0}, "2.NP");
+         },
+         {problemRiserWithoutFloor, problemUnconnected},
+         "menu \"2.NP\"\n" + click,
+         "",
+         0,
+         {problemUnconnected},
+         [&](const ConduitScheme& t) { EXPECT_EQ(riser(t)->floorLabel(), "2.NP"); }},
+        {"a riser label that is no number, a label typed",
+         [](Drawing& n) {
+             n.supply({0, 0});
+             n.line({0, 0}, {1000, 0});
+             n.riser({1000, 0}, "A", "1.NP", 0);
+             n.line({1000, 0}, {1000, 700});
+             n.tap({1000, 700}, "1.NP");
+         },
+         {problemRiserWithoutNumber},
+         "menu 355\n" + click,
+         "dialog 131\nset 1181 \"2\"\nok\n",
+         1,
+         {},
+         [&](const ConduitScheme& t) { EXPECT_EQ(riser(t)->riserLabel(), "2"); }},
+        {"a tap without factor and flow: the factor, then the flow",
+         [](Drawing& n) {
+             n.supply({0, 0});
+             n.line({0, 0}, {1000, 0});
+             n.tap({1000, 0}, "1.NP", "0", "0");
+         },
+         {problemNoFactor, problemNoFlow},
+         "menu 359\n" + click + "menu 357\n" + click,
+         "dialog 131\nset 1181 \"0.5\"\nok\ndialog 131\nset 1181 \"0.3\"\nok\n",
+         2,
+         {},
+         [&](const ConduitScheme& t) {
+             EXPECT_DOUBLE_EQ(tap(t)->fi(), 0.5);
+             EXPECT_DOUBLE_EQ(tap(t)->qa(), 0.3);
+         }},
+        {"a flow that is no number is reported again",
+         [](Drawing& n) {
+             n.supply({0, 0});
+             n.line({0, 0}, {1000, 0});
+             n.tap({1000, 0}, "1.NP", "0", "0.5");
+         },
+         {problemNoFlow},
+         "menu 357\n" + click,
+         "dialog 131\nset 1181 \"abc\"\nok\n",
+         1,
+         {problemNoFlow},
+         [&](const ConduitScheme& t) { EXPECT_DOUBLE_EQ(tap(t)->qa(), 0.0); }},
+        {"a cancelled fix dialog changes nothing",
+         [](Drawing& n) {
+             n.supply({0, 0});
+             n.line({0, 0}, {1000, 0});
+             n.tap({1000, 0}, "1.NP", "0", "0.5");
+         },
+         {problemNoFlow},
+         "menu 357\n" + click,
+         "dialog 131\nset 1181 \"0.2\"\ncancel\n",
+         1,
+         {problemNoFlow},
+         [&](const ConduitScheme& t) { EXPECT_DOUBLE_EQ(tap(t)->qa(), 0.0); }},
+        {"a riser without pipes and kind: circulation picked",
+         [](Drawing& n) {
+             healthy(n);
+             n.riser({5000, 0}, "1", "1.NP", -1);
+         },
+         {problemNoPipeKind},
+         "menu 352\n" + click,
+         "",
+         0,
+         {problemUnconnected},
+         [&](const ConduitScheme& t) { EXPECT_EQ(riser(t)->pipeKind(), 2); }},
+        {"a riser without pipes and kind: hot water picked",
+         [](Drawing& n) {
+             healthy(n);
+             n.riser({5000, 0}, "1", "1.NP", -1);
+         },
+         {problemNoPipeKind},
+         "menu 351\n" + click,
+         "",
+         0,
+         {problemUnconnected},
+         [&](const ConduitScheme& t) { EXPECT_EQ(riser(t)->pipeKind(), 1); }},
+        {"a tap without pipes has no fix",
+         [](Drawing& n) {
+             healthy(n);
+             n.tap({5000, 5000}, "1.NP");
+         },
+         {problemUnconnected},
+         click,
+         "",
+         0,
+         {problemUnconnected},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConduitCalc run;
+        loadNet(run, c.draw);
+        ASSERT_EQ(problemCodes(run.scheme), c.before);
+        const size_t fixDialogsBefore = shown(131), errorsBefore = shown(110, "error");
+        script("choose 1145 1\n" + c.steps + "ok\n" + c.fixSteps, "YES\n");
+        CPCalcSheet sheet(nullptr, &run);
+        ASSERT_EQ(sheet.DoModal(), plat::IDOK);
+        EXPECT_EQ(shown(131) - fixDialogsBefore, c.fixDialogs);
+        EXPECT_EQ(shown(110, "error"), errorsBefore);
+        EXPECT_EQ(problemCodes(run.scheme), c.after);
+        // The audit page leaves with the last problem.
+        EXPECT_EQ(sheet.pages.size(), c.after.empty() ? 2u : 3u);
+        EXPECT_EQ(sheet.auditPage == nullptr, c.after.empty());
+        if (c.check)
+            c.check(run.scheme);
+    }
 }
 
 } // namespace

@@ -833,10 +833,9 @@ bool ConduitScheme::paintElement(previewView& view, const CalcPreviewSettings& s
                         GcGeLineSeg2d(riser->connectionPoints().front(), other->connectionPoints().front()),
                         previewColour::aci(9), "DOT", 1.0, key);
         if (settings.showConnectionPoints)
-            for (const GcGePoint2d& c : item->connectionPoints()) {
-                GcGeCircArc2d circle(c, 10.0);
-                view.addSolid({&circle}, {1}, previewColour::rgb(0x00FF00), key);
-            }
+            for (const GcGePoint2d& c : item->connectionPoints())
+                // Flag 1 hands the circle to the view, which deletes it with the solid.
+                view.addSolid({new GcGeCircArc2d(c, 10.0)}, {1}, previewColour::rgb(0x00FF00), key);
     }
     GcGeVector2d direction(1, 0);
     direction.rotateBy(viewTwist);
