@@ -492,5 +492,121 @@ TEST_F(AuditSheet, EveryProblemFixedFromThePage) {
     }
 }
 
+// A fix that leaves problems: the route page is refreshed and dimensioned
+// again at once, so its rows point at the rebuilt trees (a section picked
+// afterwards is highlighted from them) and every pipe of a tree keeps a
+// dimension for OK to write.
+TEST_F(AuditSheet, RoutePageFollowsEveryFix) {
+    const std::string click = rightClickFirstProblem();
+    loadNet(calc, [](Drawing& n) {
+        house(n);
+        // A dead-end run beside its own supply stays a problem; the riser without pipes and kind is fixed.
+        n.supply({40000, 0});
+        n.line({40000, 0}, {41000, 0});
+        n.tap({41000, 0}, "1.NP");
+        n.line({40000, 0}, {40000, 500});
+        n.line({40000, 500}, {40300, 500});
+        n.riser({50000, 0}, "7", "1.NP", -1);
+    });
+    ASSERT_EQ(problemCodes(calc.scheme), (std::vector<int>{problemUnreached, problemNoPipeKind}));
+    script("choose 1145 1\nmenu 350\n" + click + "choose 1145 0\nchoose 1149 1\nwait 300\nok\n", "YES\n");
+    CPCalcSheet sheet(nullptr, &calc);
+    ASSERT_EQ(sheet.DoModal(), plat::IDOK);
+    EXPECT_EQ(problemCodes(calc.scheme), (std::vector<int>{problemUnreached, problemUnconnected}));
+    EXPECT_NE(sheet.auditPage, nullptr);
+    size_t dimensioned = 0;
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* b : calc.scheme.branches[kind])
+            walk(b->root(), [&](BranchNode* n) {
+                if (n->asPipe()) {
+                    EXPECT_FALSE(n->dimension().empty()) << n->sectionLabel();
+                    ++dimensioned;
+                }
+                return true;
+            });
+    EXPECT_GE(dimensioned, 17u);
+    // The highlighted section is one of the new trees'.
+    std::vector<std::int64_t> ids;
+    sheet.routePage()->preview.view.highlight(10, nullptr, &ids, false);
+    EXPECT_FALSE(ids.empty());
+}
+
+// The preview's context menu on both pages: the left button pans, zooms or
+// selects as picked, the pan and zoom cursors are the module's.
+TEST_F(AuditSheet, PreviewMenuSetsTheLeftButtonMode) {
+    load(true);
+    struct Case {
+        std::string steps;
+        int route, audit;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"menu 2000 \"drenix_calc_preview_menu.png\"\nrclick 1147 60 60\n", 1, 0},
+        {"menu 2001\nrclick 1147 60 60\nchoose 1145 1\nmenu 2000\nrclick 1168 60 60\n", 2, 1},
+        {"menu 2001\nrclick 1147 60 60\nmenu 2003\nrclick 1147 60 60\nchoose 1145 1\nmenu 2001\nrclick 1168 "
+         "60 "
+         "60\n",
+         0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        script(c.steps + "ok\n", "YES\n");
+        CPCalcSheet sheet(nullptr, &calc);
+        ASSERT_EQ(sheet.DoModal(), plat::IDOK);
+        EXPECT_EQ(sheet.routePage()->preview.leftButtonAction, c.route);
+        auto* audit = dynamic_cast<CPCalcAuditPage*>(sheet.auditPage);
+        ASSERT_NE(audit, nullptr);
+        EXPECT_EQ(audit->preview.leftButtonAction, c.audit);
+        for (previewBtn* p : {&sheet.routePage()->preview, &audit->preview}) {
+            EXPECT_EQ(p->cursor.panCursor, plat::loadModuleCursor(101));
+            EXPECT_EQ(p->cursor.zoomCursor, plat::loadModuleCursor(102));
+            EXPECT_NE(p->cursor.panCursor, p->cursor.zoomCursor);
+        }
+    }
+}
+
+// The box the audit page zooms to: widened by the drawing's width (at most
+// 8000) when that is wider; a vertical pipe alone, which has no width, is
+// measured by its height instead of giving an endless box; a point gives no zoom.
+TEST(AuditZoomBox, WidenedByTheDrawingAndGuardedWithoutWidth) {
+    struct Case {
+        const char* name;
+        P min, max;
+        double shown;
+        bool zooms;
+        P outMin, outMax;
+    };
+    const Case cases[] = {
+        {"narrower than the drawing", {0, 0}, {100, 50}, 1000, true, {-500, -250}, {600, 300}},
+        {"as wide as the drawing", {0, 0}, {100, 50}, 100, true, {0, 0}, {100, 50}},
+        {"a drawing wider than 8000", {0, 0}, {100, 50}, 20000, true, {-4000, -2000}, {4100, 2050}},
+        {"a vertical pipe alone", {10, 0}, {10, 400}, 1000, true, {10, -500}, {10, 900}},
+        {"at national-grid coordinates",
+         {-740000, -1040000},
+         {-740000, -1039600},
+         1000,
+         true,
+         {-740000, -1040500},
+         {-740000, -1039100}},
+        {"a point", {5, 5}, {5, 5}, 1000, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GDI::extents box;
+        box.set(c.min, c.max);
+        auto out = auditZoomBox(box, c.shown);
+        ASSERT_EQ(out.has_value(), c.zooms);
+        if (!out)
+            continue;
+        for (double v : {out->min.x, out->min.y, out->max.x, out->max.y})
+            EXPECT_TRUE(std::isfinite(v));
+        EXPECT_NEAR(out->min.x, c.outMin.x, 1e-6);
+        EXPECT_NEAR(out->min.y, c.outMin.y, 1e-6);
+        EXPECT_NEAR(out->max.x, c.outMax.x, 1e-6);
+        EXPECT_NEAR(out->max.y, c.outMax.y, 1e-6);
+    }
+    EXPECT_FALSE(auditZoomBox(GDI::extents(), 1000));
+}
+
 } // namespace
 } // namespace drenix
