@@ -992,15 +992,26 @@ RECT mapDialogRect(const DialogTemplate& t, RECT du) {
 
 // --- dialogs ------------------------------------------------------------------------------
 
-HWND findControl(HWND root, int id) {
-    for (HWND c : getChildWindows(root)) {
-        if (GetDlgCtrlIdOf(c) == id)
-            return c;
-    }
+namespace {
+
+HWND findControlIn(HWND root, int id, bool shownOnly) {
     for (HWND c : getChildWindows(root))
-        if (HWND d = findControl(c, id))
-            return d;
+        if ((!shownOnly || isWindowVisible(c)) && GetDlgCtrlIdOf(c) == id)
+            return c;
+    for (HWND c : getChildWindows(root))
+        if (!shownOnly || isWindowVisible(c))
+            if (HWND d = findControlIn(c, id, shownOnly))
+                return d;
     return 0;
+}
+
+} // namespace
+
+HWND findControl(HWND root, int id) {
+    // Pages of a sheet repeat ids: the user reaches the shown page's control.
+    if (HWND shown = findControlIn(root, id, true))
+        return shown;
+    return findControlIn(root, id, false);
 }
 
 bool createDialogControls(HWND h, const DialogTemplate& t, const CFont& font) {

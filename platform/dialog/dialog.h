@@ -24,7 +24,8 @@
 //   dialog <template id>   or   dialog "<caption>"
 // and a dialog being shown takes the first unused block addressed to it
 // (template id or caption). Steps (<ctl> is a control id anywhere in the
-// dialog, or "focus" for the control that has the focus):
+// dialog, a shown one before a hidden one, or "focus" for the control that
+// has the focus):
 //   set <ctl> "<text>"      replace the text as the user would (notifications)
 //   type <ctl> "<text>"     focus it and type the characters (through its filtering)
 //   choose <ctl> <index>|"<text>"  select a list item (combo, list box, list control row; a tree
@@ -138,7 +139,7 @@ struct ScriptChoice {
     std::string why;
 };
 
-// The control with that id anywhere below a window (depth first), or 0.
+// The control with that id anywhere below a window (depth first, shown windows before hidden ones), or 0.
 HWND findControl(HWND root, int id);
 
 // Folder the scripted pictures go to.

@@ -3,6 +3,7 @@
 // material and velocity (each recalculating, a velocity that is not a
 // positive number refused), the settings page's switches, a problem page
 // removing itself from its own handler, and pictures of the pages.
+#include "dxf/dxf_read.h"
 #include "modules/drenix/water/calc_audit_page.h"
 #include "modules/drenix/water/calc_preview.h"
 #include "modules/drenix/water/calc_sheet.h"
@@ -15,6 +16,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -300,18 +302,24 @@ struct ProbedAuditPage : CPCalcAuditPage {
     using CPCalcAuditPage::CPCalcAuditPage;
     plat::BOOL OnInitDialog() override {
         const plat::BOOL r = CPCalcAuditPage::OnInitDialog();
-        plat::RECT box;
-        if (plat::HTREEITEM child = problemTree.GetChildItem(problemTree.GetRootItem());
-            child && problemTree.GetItemRect(child, &box, plat::TRUE))
+        plat::RECT box, rootBox;
+        plat::HTREEITEM root = problemTree.GetRootItem();
+        if (plat::HTREEITEM child = problemTree.GetChildItem(root);
+            child && problemTree.GetItemRect(child, &box, plat::TRUE) &&
+            problemTree.GetItemRect(root, &rootBox, plat::TRUE)) {
             firstProblem = plat::POINT{box.left + 4, (box.top + box.bottom) / 2};
+            rowHeight = box.top - rootBox.top;
+        }
         return r;
     }
     static inline plat::POINT firstProblem{-1, -1};
+    static inline int rowHeight = 0;
 };
 
 struct AuditSheet : CalcSheet {
     // The tree's first problem, found by showing the page once.
-    std::string rightClickFirstProblem() {
+    // `rowsBelow` rows below the first element's first problem.
+    std::string rightClickFirstProblem(int rowsBelow = 0) {
         if (ProbedAuditPage::firstProblem.x < 0) {
             ConduitCalc probe;
             loadNet(probe, [](Drawing& n) {
@@ -328,7 +336,8 @@ struct AuditSheet : CalcSheet {
         }
         const plat::POINT p = ProbedAuditPage::firstProblem;
         EXPECT_GE(p.x, 0);
-        return "rclick 1150 " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+        return "rclick 1150 " + std::to_string(p.x) + " " +
+               std::to_string(p.y + rowsBelow * ProbedAuditPage::rowHeight) + "\n";
     }
 };
 
@@ -606,6 +615,43 @@ TEST(AuditZoomBox, WidenedByTheDrawingAndGuardedWithoutWidth) {
         EXPECT_NEAR(out->max.y, c.outMax.y, 1e-6);
     }
     EXPECT_FALSE(auditZoomBox(GDI::extents(), 1000));
+}
+
+// Pictures over the sample problem network (data/drawings/make_water_networks.py):
+// the audit page with the dead-end run picked and highlighted, the fix menu
+// of the riser without a floor, the fix dialog, and the page after the fix.
+TEST_F(AuditSheet, PicturesOfTheAuditPageAndTheFixDialog) {
+    const std::string firstProblem = rightClickFirstProblem();
+    dxfDBase drawing;
+    const std::string path = (vxtest::sourceDir() / "data" / "drawings" / "water_problems.dxf").string();
+    ASSERT_EQ(readDxf(&drawing, path.c_str()), 0);
+    sectionDxf* ents = drawing.section("ENTITIES", false);
+    ASSERT_NE(ents, nullptr);
+    fake_host::input.clear();
+    for (int64_t i = 0; i < ents->count(); ++i)
+        fake_host::input.push_back(ents->recordAt(i));
+    ASSERT_TRUE(calc.load() && calc.readNetwork() && calc.buildBranches());
+    // The heater reached from another floor comes first (the numbering finds it), the riser without a floor
+    // next.
+    const auto& problems = calc.scheme.audit.nodeProblems();
+    ASSERT_GE(problems.size(), 2u);
+    ASSERT_EQ(problems[0]->code(), problemFloorMismatch);
+    ASSERT_EQ(problems[1]->code(), problemRiserWithoutFloor);
+    const std::string riserRow = rightClickFirstProblem(2);
+    script("choose 1145 1\nchoose 1152 0\nwait 300\npicture \"drenix_calc_audit.png\"\n"
+           "menu 353 \"drenix_calc_fix_menu.png\"\n" +
+               riserRow + "picture \"drenix_calc_audit_fixed.png\"\nok\n" +
+               "dialog 131\nset 1181 \"1.NP\"\npicture \"drenix_calc_fix.png\"\nok\n",
+           "YES\n");
+    (void)firstProblem;
+    CPCalcSheet sheet(nullptr, &calc);
+    ASSERT_EQ(sheet.DoModal(), plat::IDOK);
+    std::vector<int> codes = problemCodes(calc.scheme);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), problemRiserWithoutFloor), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), problemNoPipeKind), 1);
+    for (const char* picture : {"drenix_calc_audit.png", "drenix_calc_fix_menu.png", "drenix_calc_fix.png",
+                                "drenix_calc_audit_fixed.png"})
+        EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / picture)) << picture;
 }
 
 } // namespace
