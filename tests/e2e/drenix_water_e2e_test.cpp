@@ -3,8 +3,10 @@
 // from a menu pick through the signed command registry. The user selects the
 // sample house (data/drawings/make_water_networks.py); every pipe comes back
 // as a polyline of its own segment with its nominal size, the material and
-// its unit in TZB_DATA, and what is no pipe comes back as it was.
+// its unit in TZB_DATA, and what is no pipe comes back as it was. With a tap
+// whose flow is missing, the user fixes it from the sheet's audit page.
 
+#include "platform/dialog/dialog.h"
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drenix_session_testing.h"
 
@@ -91,6 +93,35 @@ class WaterSession : public e2e::DrenixCadSession {
                             drawing_.string()});
         before_ = describe(drawing_);
     }
+    // The tap of a floor with its flow "Qa" set to a text.
+    void setTapFlow(const char* floor, const char* flow) {
+        e2e::runPython({"-c",
+                        "import ezdxf, sys\n"
+                        "doc = ezdxf.readfile(sys.argv[1])\n"
+                        "for e in doc.modelspace().query('INSERT'):\n"
+                        "    data = [v for c, v in e.get_xdata('TZB_DATA')]\n"
+                        "    pairs = dict(zip(data[1::2], data[2::2]))\n"
+                        "    if data[0] == 'ZVY0000-0001' and pairs.get('PD') == sys.argv[2]:\n"
+                        "        i = data.index('Qa')\n"
+                        "        data[i + 1] = sys.argv[3]\n"
+                        "        e.set_xdata('TZB_DATA', [(1000, v) for v in data])\n"
+                        "doc.saveas(sys.argv[1])\n",
+                        drawing_.string(), floor, flow});
+        before_ = describe(drawing_);
+    }
+    // The flow of every tap, "floor=Qa".
+    std::vector<std::string> tapFlows() const {
+        return lines(e2e::runPython({"-c",
+                                     "import ezdxf, sys\n"
+                                     "doc = ezdxf.readfile(sys.argv[1])\n"
+                                     "for e in doc.modelspace().query('INSERT'):\n"
+                                     "    data = [v for c, v in e.get_xdata('TZB_DATA')]\n"
+                                     "    pairs = dict(zip(data[1::2], data[2::2]))\n"
+                                     "    if data[0] == 'ZVY0000-0001':\n"
+                                     "        print('TAP', pairs.get('PD') + '=' + pairs.get('Qa'))\n",
+                                     drawing_.string()}),
+                     "TAP ");
+    }
     std::string before_;
 };
 
@@ -150,6 +181,58 @@ TEST(DrenixWaterE2e, NoItemsGiveTheObjectsBack) {
     const auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("vodovodu nelze"), std::string::npos) << boxes[0].text;
+}
+
+// The 2.NP tap has no flow: the sheet opens with its audit page; the user
+// right-clicks the problem, picks the menu's entry, types the flow into the
+// fix dialog; the audit page leaves, the route page is dimensioned again and
+// OK writes the house as if it had had its flow from the start.
+TEST(DrenixWaterE2e, ProblemFixedFromTheAuditPage) {
+    WaterSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    s.setTapFlow("2.NP", "0");
+    ASSERT_EQ(s.tapFlows(), (std::vector<std::string>{"1.NP=0.2", "2.NP=0", "3.NP=0.2"}));
+    // (61, 28): the first element's first problem in the page's tree, where the AuditSheet unit tests find
+    // it.
+    const fs::path script = e2e::writeFile(s.root_.path() / "dialogs.txt", "dialog 110\n"
+                                                                           "choose 1145 1\n"
+                                                                           "menu 357\n"
+                                                                           "rclick 1150 61 28\n"
+                                                                           "choose 1145 0\n"
+                                                                           "ok\n"
+                                                                           "dialog 131\n"
+                                                                           "set 1181 \"0.2\"\n"
+                                                                           "ok\n");
+    setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
+    s.run();
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+    // No question on OK: no problem was left.
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    size_t fixDialogs = 0, scriptErrors = 0;
+    for (const auto& r : plat::readDialogRecords()) {
+        fixDialogs += r.templateId == 131 && r.event == "show";
+        scriptErrors += r.event == "error";
+    }
+    EXPECT_EQ(fixDialogs, 1u);
+    EXPECT_EQ(scriptErrors, 0u);
+    EXPECT_EQ(s.tapFlows(), (std::vector<std::string>{"1.NP=0.2", "2.NP=0.2", "3.NP=0.2"}));
+    // Every pipe sized as in the healthy house.
+    const std::string after = describe(s.drawing_);
+    std::map<std::string, std::string> sizes;
+    for (const std::string& p : lines(after, "PIPE ")) {
+        const size_t values = p.find(" = ");
+        ASSERT_NE(values, std::string::npos) << p;
+        const std::string size = p.substr(values + 3, p.find('|', values) - values - 3);
+        EXPECT_FALSE(size.empty()) << p;
+        EXPECT_NE(size, "<none>") << p;
+        sizes[p.substr(11, values - 11)] = size;
+    }
+    EXPECT_EQ(sizes.size(), 17u) << after;
+    EXPECT_EQ(sizes["S 0.0,0.0-1000.0,0.0"], "20");
+    EXPECT_EQ(sizes["S 1000.0,10000.0-3000.0,10000.0"], "16");
+    EXPECT_EQ(sizes["T 500.0,-1000.0-1300.0,-1000.0"], "16");
+    EXPECT_EQ(lines(after, "OTHER "), lines(s.before_, "OTHER "));
 }
 
 } // namespace
