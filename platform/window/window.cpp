@@ -839,7 +839,7 @@ bool isIconic(HWND h) {
 
 bool showWindow(HWND h, int command) {
     bool was = false;
-    changeWindow(h, [&](Wnd& w) {
+    const bool changed = changeWindow(h, [&](Wnd& w) {
         was = (w.style & WS_VISIBLE) != 0;
         switch (command) {
         case SW_HIDE:
@@ -860,6 +860,10 @@ bool showWindow(HWND h, int command) {
             break; // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
         }
     });
+    // As on the platform, the window hears of a change of its visibility (wParam: shown).
+    const bool now = isWindowVisible(h);
+    if (changed && now != was)
+        sendMessage(h, WM_SHOWWINDOW, now ? 1 : 0, 0);
     return was;
 }
 

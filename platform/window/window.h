@@ -157,7 +157,8 @@ bool isWindow(HWND h);
 bool isWindowVisible(HWND h);
 bool isWindowEnabled(HWND h);
 bool isIconic(HWND h);
-// Previous visibility. Changes only the state (no activation here).
+// Previous visibility. Changes only the state (no activation here); a window whose visibility changed gets
+// WM_SHOWWINDOW (wParam 1 shown, 0 hidden).
 bool showWindow(HWND h, int command);
 // Previous disabled state (true when it was disabled).
 bool enableWindow(HWND h, bool enable);

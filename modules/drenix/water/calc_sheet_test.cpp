@@ -654,5 +654,92 @@ TEST_F(AuditSheet, PicturesOfTheAuditPageAndTheFixDialog) {
         EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / picture)) << picture;
 }
 
+// The audit page's tree and preview as they are when the sheet closes.
+struct WatchedAuditPage : CPCalcAuditPage {
+    using CPCalcAuditPage::CPCalcAuditPage;
+    plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override {
+        if (message == plat::WM_DESTROY) {
+            tree.clear();
+            for (plat::HTREEITEM root = problemTree.GetRootItem(); root;
+                 root = problemTree.GetNextSiblingItem(root)) {
+                std::string line = std::string(problemTree.GetItemText(root));
+                line += problemTree.GetItemState(root, plat::TVIS_BOLD) ? " bold:" : ":";
+                for (plat::HTREEITEM child = problemTree.GetChildItem(root); child;
+                     child = problemTree.GetNextSiblingItem(child)) {
+                    int image = -1, selected = -1;
+                    problemTree.GetItemImage(child, image, selected);
+                    line += " " +
+                            std::to_string(
+                                reinterpret_cast<ConduitAuditBase*>(problemTree.GetItemData(child))->code()) +
+                            (image == fixableImage ? "+" : "");
+                }
+                tree.push_back(line);
+            }
+            highlighted.clear();
+            preview.view.highlight(10, nullptr, &highlighted, false);
+            window = preview.view.requestedWindow;
+        }
+        return CPCalcAuditPage::WindowProc(message, wParam, lParam);
+    }
+    static inline std::vector<std::string> tree;
+    static inline std::vector<std::int64_t> highlighted;
+    static inline GDI::extents window;
+};
+
+// The sample problem network on the audit page: one bold root per element,
+// its problems below it (the tap without factor and flow has two), the
+// fixable ones with their own icon; a problem picked in the tree is
+// highlighted, and zoomed to only with AutoZoom.
+TEST_F(AuditSheet, TreeGroupsProblemsByElementAndZoomsOnlyWhenAsked) {
+    dxfDBase drawing;
+    const std::string path = (vxtest::sourceDir() / "data" / "drawings" / "water_problems.dxf").string();
+    ASSERT_EQ(readDxf(&drawing, path.c_str()), 0);
+    sectionDxf* ents = drawing.section("ENTITIES", false);
+    ASSERT_NE(ents, nullptr);
+    fake_host::input.clear();
+    for (int64_t i = 0; i < ents->count(); ++i)
+        fake_host::input.push_back(ents->recordAt(i));
+    ASSERT_TRUE(calc.load() && calc.readNetwork() && calc.buildBranches());
+    setAuditPageMaker([](CPCalcSheet& sheet, ConduitCalc& c) -> plat::CPropertyPage* {
+        return new WatchedAuditPage(&c, &sheet);
+    });
+    const std::string treePick = "choose 1150 \"ZST0000-0001 A (1.NP)/" + moduleText(309) + "\"\nwait 300\n",
+                      listPick = "choose 1152 0\nwait 300\n";
+    ConduitRiser* riserA = nullptr;
+    for (ConduitRiser* r : calc.scheme.risers)
+        if (r->riserLabel() == "A")
+            riserA = r;
+    ASSERT_NE(riserA, nullptr);
+    struct Case {
+        bool autoZoom;
+        std::string steps;
+    };
+    std::vector<GDI::extents> windows;
+    for (const Case& c :
+         {Case{true, ""}, Case{false, listPick}, Case{true, listPick}, Case{true, treePick}}) {
+        SCOPED_TRACE(c.steps + (c.autoZoom ? " with AutoZoom" : ""));
+        calc.previewSettings.autoZoom = c.autoZoom;
+        script("choose 1145 1\n" + c.steps + "ok\n", "YES\n");
+        CPCalcSheet sheet(nullptr, &calc);
+        ASSERT_EQ(sheet.DoModal(), plat::IDOK);
+        EXPECT_EQ(WatchedAuditPage::tree,
+                  (std::vector<std::string>{"ZZC0000-0009 (2.NP) bold: 11", "ZST0000-0001 2 bold: 10+",
+                                            "ZST0000-0001 A (1.NP) bold: 12+", "ZVY0000-0001 (1.NP) bold: 16",
+                                            "ZST0000-0001 3 (1.NP) bold: 17+",
+                                            "ZVY0000-0001 (1.NP) bold: 14+ 15+"}));
+        if (c.steps.empty())
+            EXPECT_TRUE(WatchedAuditPage::highlighted.empty());
+        else if (c.steps == treePick)
+            EXPECT_EQ(WatchedAuditPage::highlighted, std::vector<std::int64_t>{riserA->kindCode()});
+        else // the dead-end run: its supply and its two pipes
+            EXPECT_EQ(WatchedAuditPage::highlighted.size(), 3u);
+        windows.push_back(WatchedAuditPage::window);
+    }
+    const auto width = [](const GDI::extents& e) { return e.max.x - e.min.x; };
+    EXPECT_NEAR(width(windows[1]), width(windows[0]), 1e-6) << "no zoom without AutoZoom";
+    EXPECT_LT(width(windows[2]), width(windows[0]) / 2);
+    EXPECT_TRUE(windows[2].contains({150, 500})) << "the dead-end run";
+}
+
 } // namespace
 } // namespace drenix
