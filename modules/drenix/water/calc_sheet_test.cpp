@@ -741,5 +741,63 @@ TEST_F(AuditSheet, TreeGroupsProblemsByElementAndZoomsOnlyWhenAsked) {
     EXPECT_TRUE(windows[2].contains({150, 500})) << "the dead-end run";
 }
 
+// The user's pick in the page's own preview, played once the page is up: the
+// highlight becomes `pick`, and the preview tells the page.
+struct PickedAuditPage : WatchedAuditPage {
+    using WatchedAuditPage::WatchedAuditPage;
+    static constexpr plat::UINT playPick = plat::WM_APP + 0x77;
+    plat::BOOL OnInitDialog() override {
+        const plat::BOOL r = WatchedAuditPage::OnInitDialog();
+        PostMessage(playPick, 0, 0);
+        return r;
+    }
+    plat::LRESULT WindowProc(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override {
+        if (message == playPick) {
+            std::vector<std::int64_t> ids{pick};
+            preview.view.highlight(1, nullptr, nullptr, false);
+            preview.view.highlight(8, nullptr, &ids, false);
+            SendMessage(previewSelectionChanged, 0, 0);
+            const ConduitAuditBase* p = selectedProblem();
+            selectedCode = p ? p->code() : -1;
+            return 0;
+        }
+        return WatchedAuditPage::WindowProc(message, wParam, lParam);
+    }
+    static inline std::int64_t pick = 0;
+    static inline int selectedCode = 0;
+};
+
+// An item picked alone in the preview selects its first problem in the tree;
+// a pipe picked alone selects nothing.
+TEST_F(AuditSheet, PreviewPickSelectsTheItemsProblem) {
+    loadNet(calc, [](Drawing& n) {
+        n.supply({0, 0});
+        n.line({0, 0}, {1000, 0});
+        n.riser({1000, 0}, "A", "1.NP", 0);
+        n.line({1000, 0}, {1000, 700});
+        n.tap({1000, 700}, "1.NP", "0", "0.5");
+    });
+    ASSERT_EQ(problemCodes(calc.scheme), (std::vector<int>{problemRiserWithoutNumber, problemNoFlow}));
+    setAuditPageMaker([](CPCalcSheet& sheet, ConduitCalc& c) -> plat::CPropertyPage* {
+        return new PickedAuditPage(&c, &sheet);
+    });
+    const struct {
+        std::int64_t id;
+        int code;
+    } cases[] = {
+        {itemWith(tapId, nullptr, &calc.scheme)->kindCode(), problemNoFlow},
+        {calc.scheme.risers.front()->kindCode(), problemRiserWithoutNumber},
+        {calc.scheme.pipes.front()->kindCode(), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        PickedAuditPage::pick = c.id;
+        script("choose 1145 1\nok\n", "YES\n");
+        CPCalcSheet sheet(nullptr, &calc);
+        ASSERT_EQ(sheet.DoModal(), plat::IDOK);
+        EXPECT_EQ(PickedAuditPage::selectedCode, c.code);
+    }
+}
+
 } // namespace
 } // namespace drenix
