@@ -235,4 +235,26 @@ TEST(DrenixWaterE2e, ProblemFixedFromTheAuditPage) {
     EXPECT_EQ(lines(after, "OTHER "), lines(s.before_, "OTHER "));
 }
 
+// Cancel in the sheet writes nothing: the drawing as it was, entity for
+// entity, the outline drawn along -Z included.
+TEST(DrenixWaterE2e, CancelGivesTheObjectsBack) {
+    WaterSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    const fs::path script = e2e::writeFile(s.root_.path() / "dialogs.txt", "dialog 110\n"
+                                                                           "cancel\n");
+    setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
+    s.run();
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+    size_t sheets = 0, scriptErrors = 0;
+    for (const auto& r : plat::readDialogRecords()) {
+        sheets += r.templateId == 110 && r.event == "show";
+        scriptErrors += r.event == "error";
+    }
+    EXPECT_EQ(sheets, 1u);
+    EXPECT_EQ(scriptErrors, 0u);
+    EXPECT_EQ(describe(s.drawing_), s.before_);
+    EXPECT_NE(s.before_.find("(0.0, 0.0, -1.0)"), std::string::npos) << s.before_;
+}
+
 } // namespace
