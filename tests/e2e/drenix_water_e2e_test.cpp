@@ -10,6 +10,9 @@
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drenix_session_testing.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -256,5 +259,115 @@ TEST(DrenixWaterE2e, CancelGivesTheObjectsBack) {
     EXPECT_EQ(describe(s.drawing_), s.before_);
     EXPECT_NE(s.before_.find("(0.0, 0.0, -1.0)"), std::string::npos) << s.before_;
 }
+
+// The route page's settings changed by the user, each change recalculating;
+// OK writes every pipe's size for those settings, as the test works it out
+// from the taps (Qa 0.2) and mixers (Qa 0.1), all with Fi 0.5, that each
+// pipe's section supplies.
+struct RouteSettings {
+    const char* name;
+    int method;             // 1 to 3
+    const char* methodText; // its entry in the summation combo (UTF-8)
+    int material;           // index in the material combo
+    const char* velocity;
+};
+
+// The sizes of TZB_LIN.DAT (data/tzb/make_profile_files.py), in the material combo's order.
+const std::vector<std::vector<double>> kSizes = {
+    {15, 20, 25, 32, 40, 50, 65, 80, 100},
+    {15, 18, 22, 28, 35, 42, 54, 76.1, 88.9},
+    {12, 15, 18, 22, 28, 35, 42, 54, 64, 76.1},
+    {16, 20, 25, 32, 40, 50, 63, 75, 90, 110},
+};
+const char* const kMaterials[] = {"Ocelov\xC3\xA9 pozinkov\xC3\xA9 potrub\xC3\xAD",
+                                  "Potrub\xC3\xAD z nerezav\xC4\x9Bj\xC3\xAD"
+                                  "c\xC3\xAD oceli",
+                                  "M\xC4\x9B"
+                                  "d\xC4\x9Bn\xC3\xA9 potrub\xC3\xAD",
+                                  "Plastov\xC3\xA9 potrub\xC3\xAD"};
+
+std::string expectedSize(const RouteSettings& c, int taps, int mixers) {
+    double q = 0;
+    for (auto [qa, n] : {std::pair{0.2, taps}, std::pair{0.1, mixers}}) {
+        if (n == 0)
+            continue;
+        q += c.method == 1 ? qa * qa * n : c.method == 2 ? qa * std::sqrt(double(n)) : qa * 0.5 * n;
+    }
+    if (c.method == 1)
+        q = std::sqrt(q);
+    const double d = 35.7 * std::sqrt(q / std::atof(c.velocity));
+    for (double size : kSizes[c.material])
+        if (size >= d) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%g", size);
+            return text;
+        }
+    return "beyond the sizes";
+}
+
+class DrenixWaterRoute : public ::testing::TestWithParam<RouteSettings> {};
+
+TEST_P(DrenixWaterRoute, PipesSizedForTheChosenSettings) {
+    const RouteSettings& c = GetParam();
+    WaterSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    const std::string script = std::string("dialog 110\n") + "drop 1151\n" + "choose 1151 \"" + c.methodText +
+                               "\"\n" + "drop 1156\n" + "choose 1156 " + std::to_string(c.material) + "\n" +
+                               "set 1165 \"" + c.velocity + "\"\n" + "click 1170\n" + "ok\n";
+    const fs::path file = e2e::writeFile(s.root_.path() / "dialogs.txt", script);
+    setenv("VORNEX_DIALOG_SCRIPT", file.c_str(), 1);
+    s.run();
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+    for (const auto& r : plat::readDialogRecords())
+        EXPECT_NE(r.event, "error") << r.detail;
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+
+    // Pipe -> (taps, mixers) its section supplies. The supply's first pipe feeds the three taps;
+    // the floors' cold pipes hang in the sections of their risers, the 2.NP riser's feeding 2.NP
+    // and 3.NP; the heater's pipe and the circulation supply none (the smallest size).
+    const std::map<std::string, std::pair<int, int>> supplied = {
+        {"S 0.0,0.0-1000.0,0.0", {3, 0}},
+        {"S 0.0,0.0-0.0,-1000.0", {0, 0}},
+        {"S 1000.0,0.0-3000.0,0.0", {1, 0}},
+        {"S 1000.0,10000.0-3000.0,10000.0", {2, 0}},
+        {"S 1000.0,20000.0-3000.0,20000.0", {1, 0}},
+        {"T 500.0,-1000.0-1300.0,-1000.0", {0, 3}},
+        {"T 1300.0,-1000.0-1300.0,300.0", {0, 3}},
+        {"T 1300.0,300.0-3000.0,300.0", {0, 1}},
+        {"T 1300.0,10300.0-3000.0,10300.0", {0, 2}},
+        {"T 1300.0,20300.0-2200.0,20300.0", {0, 1}},
+        {"T 2200.0,20300.0-2500.0,20300.0", {0, 1}},
+        {"T 2500.0,20300.0-2500.0,20800.0", {0, 1}},
+        {"C 1600.0,600.0-1600.0,-1500.0", {0, 0}},
+        {"C 1600.0,-1500.0-250.0,-1500.0", {0, 0}},
+        {"C 250.0,-1500.0-250.0,-1000.0", {0, 0}},
+        {"C 2200.0,20300.0-2200.0,20600.0", {0, 0}},
+        {"C 2200.0,20600.0-1600.0,20600.0", {0, 0}},
+    };
+    std::map<std::string, std::string> expected, got;
+    for (const auto& [pipe, feeds] : supplied) {
+        const std::string size = expectedSize(c, feeds.first, feeds.second);
+        expected[pipe] = size + "|" + kMaterials[c.material] + "|" + kMaterials[c.material];
+    }
+    const std::string after = describe(s.drawing_);
+    for (const std::string& p : lines(after, "PIPE ")) {
+        const size_t values = p.find(" = ");
+        ASSERT_NE(values, std::string::npos) << p;
+        EXPECT_EQ(p.rfind("LWPOLYLINE ", 0), 0u) << p;
+        got[p.substr(11, values - 11)] = p.substr(values + 3);
+    }
+    EXPECT_EQ(got, expected) << after;
+    // Nothing else changed, the outline drawn along -Z included.
+    EXPECT_EQ(lines(after, "OTHER "), lines(s.before_, "OTHER ")) << after;
+    EXPECT_NE(s.before_.find("(0.0, 0.0, -1.0)"), std::string::npos) << s.before_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DrenixWaterE2e, DrenixWaterRoute,
+    ::testing::Values(RouteSettings{"CopperMethod2", 2, "V\xC3\xBDpo\xC4\x8Dtov\xC3\xBD pr\xC5\xAFtok", 2,
+                                    "1.0"},
+                      RouteSettings{"SteelMethod3", 3, "Pr\xC5\xAFtok s rezervou", 0, "0.8"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
