@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -303,6 +304,11 @@ std::string expectedSize(const RouteSettings& c, int taps, int mixers) {
             return text;
         }
     return "beyond the sizes";
+}
+
+// The case's name, not its bytes, in the test's listing.
+void PrintTo(const RouteSettings& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class DrenixWaterRoute : public ::testing::TestWithParam<RouteSettings> {};
