@@ -88,8 +88,9 @@ if [ -f "$journal" ]; then
 fi
 if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
   echo "main_job: the resulting drawing as an independent reader (ezdxf) sees it:"
-  /usr/bin/python3 - "$drawing" "$root/pictures/mainjob_drawing.png" <<'PY' | sed 's/^/  /'
+  PYTHONPATH="$src/tools" /usr/bin/python3 - "$drawing" "$root/pictures/mainjob_drawing.png" <<'PY' | sed 's/^/  /'
 import collections, sys, ezdxf
+from ezdxf_render import audit_and_render
 doc = ezdxf.readfile(sys.argv[1])
 msp = doc.modelspace()
 count = collections.Counter((e.dxftype(), e.dxf.layer) for e in msp)
@@ -119,30 +120,7 @@ for ident, members in groups.items():
             pairs = [f"{names.get(k, k)}={v!r}" for k, v in zip(values[0::2], values[1::2])]
             if any(c == 1000 and v == "DSTYLE" for c, v in acad):
                 print(f"    LEADER overrides {' '.join(pairs)}")
-audit = doc.audit()
-print(f"audit: {len(audit.errors)} errors, {len(audit.fixes)} fixes")
-# The drawing as ezdxf's drawing add-on renders it (it refuses what a CAD
-# would not draw, such as a LEADER naming a dimension style the drawing lacks).
-try:
-    import logging
-    import matplotlib
-    matplotlib.use("Agg")
-    # The drawing's "txt" font is the CAD's own: the fallback font is meant.
-    logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
-    import matplotlib.pyplot as plt
-    from ezdxf.addons.drawing import Frontend, RenderContext
-    from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
-except ImportError as e:
-    print(f"render: not tried ({e})")
-else:
-    try:
-        fig = plt.figure()
-        ax = fig.add_axes([0, 0, 1, 1])
-        Frontend(RenderContext(doc), MatplotlibBackend(ax)).draw_layout(msp, finalize=True)
-        fig.savefig(sys.argv[2], dpi=200)
-        print(f"render: saved {sys.argv[2]}")
-    except Exception as e:
-        print(f"render: refused: {type(e).__name__}: {e}")
+audit_and_render(doc, msp, sys.argv[2])
 PY
 fi
 
@@ -195,8 +173,9 @@ echo "main_job: message boxes:      $riser/msgbox.log"
 echo "main_job: resulting drawing:  $riser_drawing"
 if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
   echo "main_job: the riser section as an independent reader (ezdxf) sees it:"
-  /usr/bin/python3 - "$riser_drawing" "$root/pictures/mainjob_riser_section.png" <<'PY' | sed 's/^/  /'
+  PYTHONPATH="$src/tools" /usr/bin/python3 - "$riser_drawing" "$root/pictures/mainjob_riser_section.png" <<'PY' | sed 's/^/  /'
 import sys, ezdxf
+from ezdxf_render import audit_and_render
 doc = ezdxf.readfile(sys.argv[1])
 msp = doc.modelspace()
 BASE_X = 40000.0
@@ -239,27 +218,7 @@ for x, items in sorted(parts.items()):
           f"{' '.join(i[3] for i in items)}; {flow}, {capacity}")
     print("  " + ", ".join(f"{i[2]} DN {i[3]}" for i in items))
 print(f"{plan_labels} stand labels in the plan (DRENIX data); the plan's pipes with DN: {' '.join(sorted(plan_pipes))}")
-audit = doc.audit()
-print(f"audit: {len(audit.errors)} errors, {len(audit.fixes)} fixes")
-try:
-    import logging
-    import matplotlib
-    matplotlib.use("Agg")
-    logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
-    import matplotlib.pyplot as plt
-    from ezdxf.addons.drawing import Frontend, RenderContext
-    from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
-except ImportError as e:
-    print(f"render: not tried ({e})")
-else:
-    try:
-        fig = plt.figure()
-        ax = fig.add_axes([0, 0, 1, 1])
-        Frontend(RenderContext(doc), MatplotlibBackend(ax)).draw_layout(msp, finalize=True)
-        fig.savefig(sys.argv[2], dpi=200)
-        print(f"render: saved {sys.argv[2]}")
-    except Exception as e:
-        print(f"render: refused: {type(e).__name__}: {e}")
+audit_and_render(doc, msp, sys.argv[2])
 PY
 fi
 [ "$rc" -eq 0 ] || exit $rc
