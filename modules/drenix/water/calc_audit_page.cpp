@@ -294,15 +294,9 @@ void CPCalcAuditPage::OnTimer(UINT_PTR id) {
 }
 
 BOOL CPCalcAuditPage::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
-        std::vector<std::int64_t> ids;
-        preview.view.highlight(10, nullptr, &ids, false);
-        if (!ids.empty()) {
-            preview.view.highlight(1, nullptr, nullptr, false);
-            invalidateIfVisible(preview.m_hWnd);
-            syncTree();
-            return TRUE;
-        }
+    if (clearHighlightOnEscape(preview, msg)) {
+        syncTree();
+        return TRUE;
     }
     return CPropertyPage::PreTranslateMessage(msg);
 }

@@ -102,4 +102,16 @@ std::optional<GDI::extents> auditZoomBox(const GDI::extents& box, double shownWi
     return out;
 }
 
+bool clearHighlightOnEscape(previewBtn& preview, const plat::MSG* msg) {
+    if (msg->message != WM_KEYDOWN || msg->wParam != VK_ESCAPE)
+        return false;
+    std::vector<std::int64_t> ids;
+    preview.view.highlight(10, nullptr, &ids, false);
+    if (ids.empty())
+        return false;
+    preview.view.highlight(1, nullptr, nullptr, false);
+    invalidateIfVisible(preview.m_hWnd);
+    return true;
+}
+
 } // namespace drenix

@@ -32,6 +32,10 @@ bool showPreviewMenu(plat::CWnd* page, previewBtn& preview, plat::HWND hitWindow
 // The left-button modes of commands 2000, 2001, 2003; false for any other command.
 bool setPreviewMode(previewBtn& preview, int command);
 
+// Escape with something highlighted in the preview clears the highlight and
+// repaints; true when it did (the page then brings its lists in step).
+bool clearHighlightOnEscape(previewBtn& preview, const plat::MSG* msg);
+
 // The element of a preview id: bit 20 a pipe, bit 21 an item, the index in the low 16 bits.
 ConduitElement* elementOfPreviewId(const ConduitScheme& scheme, std::int64_t id);
 // The extents of the elements of the ids drawn with the preview's defaults.

@@ -597,15 +597,9 @@ void CPCalcRoutePage::OnTimer(UINT_PTR id) {
 }
 
 BOOL CPCalcRoutePage::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
-        std::vector<std::int64_t> ids;
-        preview.view.highlight(10, nullptr, &ids, false);
-        if (!ids.empty()) {
-            preview.view.highlight(1, nullptr, nullptr, false);
-            invalidateIfVisible(preview.m_hWnd);
-            syncLists();
-            return TRUE;
-        }
+    if (clearHighlightOnEscape(preview, msg)) {
+        syncLists();
+        return TRUE;
     }
     return CPropertyPage::PreTranslateMessage(msg);
 }
