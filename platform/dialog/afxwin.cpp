@@ -814,10 +814,10 @@ BOOL CMenu::LoadMenu(UINT id) {
     return TRUE;
 }
 
-int CMenu::EnableMenuItem(UINT item, UINT flags) {
+int CMenu::setItemState(UINT item, UINT flags, UINT mask) {
     auto apply = [&](Item& i) {
-        int previous = static_cast<int>(i.flags & MF_GRAYED);
-        i.flags = (i.flags & ~MF_GRAYED) | (flags & MF_GRAYED);
+        int previous = static_cast<int>(i.flags & mask);
+        i.flags = (i.flags & ~mask) | (flags & mask);
         return previous;
     };
     if (flags & MF_BYPOSITION)
@@ -826,10 +826,14 @@ int CMenu::EnableMenuItem(UINT item, UINT flags) {
         if (!(i.flags & (MF_POPUP | MF_SEPARATOR)) && i.id == item)
             return apply(i);
         if (i.popup)
-            if (int r = i.popup->EnableMenuItem(item, flags); r >= 0)
+            if (int r = i.popup->setItemState(item, flags, mask); r >= 0)
                 return r;
     }
     return -1;
+}
+
+int CMenu::EnableMenuItem(UINT item, UINT flags) {
+    return setItemState(item, flags, MF_GRAYED);
 }
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const char* text) {
@@ -877,21 +881,7 @@ void CMenu::SetScriptedChoiceText(const std::string& text) {
 }
 
 int CMenu::CheckMenuItem(UINT item, UINT flags) {
-    auto apply = [&](Item& i) {
-        int previous = static_cast<int>(i.flags & MF_CHECKED);
-        i.flags = (i.flags & ~MF_CHECKED) | (flags & MF_CHECKED);
-        return previous;
-    };
-    if (flags & MF_BYPOSITION)
-        return item < items_.size() ? apply(items_[item]) : -1;
-    for (Item& i : items_) {
-        if (!(i.flags & (MF_POPUP | MF_SEPARATOR)) && i.id == item)
-            return apply(i);
-        if (i.popup)
-            if (int r = i.popup->CheckMenuItem(item, flags); r >= 0)
-                return r;
-    }
-    return -1;
+    return setItemState(item, flags, MF_CHECKED);
 }
 
 BOOL CMenu::SetMenuInfo(const MENUINFO* info) {

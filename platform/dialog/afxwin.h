@@ -562,6 +562,9 @@ class CMenu {
     bool PaintTo(CBitmap& out, CWnd* owner) const;
 
   private:
+    // Sets the `mask` bit of an item as `flags` has it; the bit's previous state or -1.
+    int setItemState(UINT item, UINT flags, UINT mask);
+
     bool created_ = false;
     DWORD style_ = 0;
     std::vector<Item> items_;
