@@ -55,13 +55,17 @@ printf '[LOG]\r\nSEVERITY=4\r\n' >"$profile/DAT/VORNEXLT.DAT"
 # run's folder), its public half as config.ini's RegCmdsKey, and regCmds.dat
 # signed with it in the common data folder. Its one command runs menu strings
 # through the companion's own export; the session picks it from a menu.
-keys="$root/keys"
-mkdir -m 700 "$keys"
-printf '; příkazy registru hlavní úlohy\r\nVORNEXLT.EXE\r\n:Ukázka registru:VXDEMO:obrys místnosti:acltRunMenuString:_setenv;VXLT_REG;1;:_line;1000,1000;3000,1000;3000,2500;1000,2500;1000,1000;;\r\n' |
-  iconv -f UTF-8 -t CP1250 >"$keys/regCmds.txt"
-if ! "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" ||
-   ! "$bin/vxregsign" setting "$keys/public.key" "$program_folder/config.ini" ||
-   ! "$bin/vxregsign" sign "$keys/private.pem" "$keys/regCmds.txt" "$profile/regCmds.dat"; then
+# sign_registry <run folder> <registry text, UTF-8>: the key pair in <run folder>/keys,
+# its public half in $program_folder/config.ini, regCmds.dat signed in $profile.
+sign_registry() {
+  local keys="$1/keys"
+  mkdir -m 700 "$keys"
+  printf '%s' "$2" | iconv -f UTF-8 -t CP1250 >"$keys/regCmds.txt"
+  "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" &&
+    "$bin/vxregsign" setting "$keys/public.key" "$program_folder/config.ini" &&
+    "$bin/vxregsign" sign "$keys/private.pem" "$keys/regCmds.txt" "$profile/regCmds.dat"
+}
+if ! sign_registry "$root" $'; příkazy registru hlavní úlohy\r\nVORNEXLT.EXE\r\n:Ukázka registru:VXDEMO:obrys místnosti:acltRunMenuString:_setenv;VXLT_REG;1;:_line;1000,1000;3000,1000;3000,2500;1000,2500;1000,1000;;\r\n'; then
   echo "main_job: signing the command registry failed" >&2
   exit 1
 fi
@@ -154,13 +158,7 @@ profile="$riser/drives/c/ProgramData/Tessaro/Vornex LT"
 mkdir -p "$profile/DAT"
 cp "$build"/data/tzb/DAT/{TZB_LIN.DAT,TZB_SET.DAT,TZB.INI} "$profile/DAT/"
 printf '[LOG]\r\nSEVERITY=4\r\n[TZBDBPATH]\r\nDBPATH=C:\\TZB\r\n' >"$profile/DAT/VORNEXLT.DAT"
-keys="$riser/keys"
-mkdir -m 700 "$keys"
-printf '; modul Drenix\r\nDrenix.vrx\r\n:Řez kanalizací:VXDRENIX::Drenix:\r\n' |
-  iconv -f UTF-8 -t CP1250 >"$keys/regCmds.txt"
-if ! "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" ||
-   ! "$bin/vxregsign" setting "$keys/public.key" "$program_folder/config.ini" ||
-   ! "$bin/vxregsign" sign "$keys/private.pem" "$keys/regCmds.txt" "$profile/regCmds.dat"; then
+if ! sign_registry "$riser" $'; modul Drenix\r\nDrenix.vrx\r\n:Řez kanalizací:VXDRENIX::Drenix:\r\n'; then
   echo "main_job: signing the riser section's command registry failed" >&2
   exit 1
 fi
