@@ -1,0 +1,45 @@
+#pragma once
+#pragma GCC visibility push(default)
+// The one reader of numbers that users and files give us: a decimal number
+// with a point or a Czech decimal comma, an optional sign and decimal
+// exponent, blanks around it allowed. "nan", "inf", hex floats, a value that
+// overflows a double, trailing garbage and an empty field are refused, so
+// nothing non-finite reaches a drawing, a settings file or a computation.
+// Always the C locale's digits, whatever the process locale.
+//
+// Callers turn a refusal into their own default or message; the reader never
+// guesses a value.
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat::text {
+
+// The closed range a value must lie in; the default admits every finite value.
+struct NumberRange {
+    double min = -std::numeric_limits<double>::max();
+    double max = std::numeric_limits<double>::max();
+};
+
+// The value of `s`, or nothing when it is not a finite number inside `range`.
+std::optional<double> parseNumber(std::string_view s, NumberRange range = {});
+
+// As parseNumber, with `fallback` for a refused field (files whose Part names a
+// default for a missing or damaged value).
+double parseNumberOr(std::string_view s, double fallback, NumberRange range = {});
+
+// A whole decimal number (sign allowed, no fraction, no exponent) inside
+// [min, max], or nothing.
+std::optional<long long> parseInteger(std::string_view s,
+                                      long long min = std::numeric_limits<long long>::min(),
+                                      long long max = std::numeric_limits<long long>::max());
+
+// `v` for a file or a drawing: the shortest text that reads back as the same
+// double (C locale, point), so a value written and read again is unchanged.
+std::string formatNumber(double v);
+
+} // namespace plat::text
+
+#pragma GCC visibility pop
