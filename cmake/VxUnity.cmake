@@ -66,7 +66,7 @@ set(vx_unity_apart
   host/screen_metrics.cpp
   host/user_data_merge.cpp
   modules/drenix/section/pipe_graph.cpp
-  modules/drenix/section/route_parts_test.cpp
+  modules/drenix/riser/route_parts_test.cpp
   modules/drenix/section/section_drawing_test.cpp
   modules/drenix/section/section_plan_test.cpp
   modules/drenix/sheet/floor_page.cpp

@@ -11,7 +11,7 @@
 // table is freed when its count reaches 0 (release). Indexes stay valid until
 // a table is cleared. Single-threaded: the preview window's thread.
 
-#include "modules/ts2d270/palette/aci_palette.h"
+#include "Library16/palette/aci_palette.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gege/curve2d.h"
 

@@ -18,8 +18,8 @@
 // that shows the view; the paint, the highlight operations and the snap
 // query change the curve library's global tolerance and restore it.
 
+#include "Library16/palette/aci_palette.h"
 #include "modules/drenix/preview/preview_items.h"
-#include "modules/ts2d270/palette/aci_palette.h"
 #include "platform/gdi/gdi.h"
 
 #include <cstdarg>

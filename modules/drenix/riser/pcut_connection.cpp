@@ -2,7 +2,7 @@
 
 #include "common/resbuf.h"
 #include "modules/drenix/riser/pcut_branch.h"
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 

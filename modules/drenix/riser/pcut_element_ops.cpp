@@ -1,11 +1,11 @@
 // What stand marks and fixtures compute of their own: a stand mark's stack
 // offset within a floor group, a fixture's reference and connection points
 // with the heights between them, and where its description goes.
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_network.h"
 #include "modules/drenix/riser/pcut_part_def.h"
 #include "modules/drenix/riser/pcut_pipe.h"
 #include "modules/drenix/riser/pcut_records.h"
-#include "modules/drenix/section/pcut_document.h"
 #include "modules/drenix/shared/drenix_text.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "modules/drenix/riser/pcut_junction.h"
 
 #include "modules/drenix/riser/pcut_branch.h"
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 
 namespace drenix {
 

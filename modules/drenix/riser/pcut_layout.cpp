@@ -4,7 +4,7 @@
 // with their reducers, cleaning pieces, the straight pieces that fill the
 // stack between parts and the stack's top.
 #include "modules/drenix/riser/pcut_branch.h"
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "modules/drenix/riser/pcut_part_def.h"
 
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "platform/gege/curve2d.h"

@@ -5,7 +5,7 @@
 // the measures of a bend and of a branch. Sizes are the document's.
 
 #include "modules/drenix/riser/pcut_records.h"
-#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/shared/tzb_element.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // Part definitions: dimension-path matching, joint angles, the missing-part
 // descriptions in the drawing's code page, property lines, size variants
 // and reading an item by its element id.
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_part_def.h"
-#include "modules/drenix/section/pcut_document.h"
-#include "modules/drenix/section/sample_catalogue_testing.h"
+#include "modules/drenix/riser/sample_document_testing.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 

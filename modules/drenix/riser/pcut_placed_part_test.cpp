@@ -1,8 +1,8 @@
 // Placed parts against synthetic definitions: every placing operation from
 // P = (1000, 500) with the section's X and Y axes and a fall of 2 %; the
 // outlet projection and the level order.
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_placed_part.h"
-#include "modules/drenix/section/pcut_document.h"
 #include "modules/drenix/shared/drenix_app.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // the shifts that keep neighbours on one side apart, and the fittings at
 // which the connections join the stack.
 #include "modules/drenix/riser/pcut_branch.h"
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // fixtures). Texts are owned copies (std::string; `null` texts are empty and
 // flagged where the model tells them apart). Owned by the document.
 
-#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "platform/gege/gege.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // smaller than one it receives, the enlargement below a stack's top offset
 // and the size beyond the last junction.
 #include "modules/drenix/riser/pcut_branch.h"
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_text.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // reducers of a stack's offset for each OFF_TYPE and OFF_ELBOW, the top of
 // the stack by the kind of its last stand mark, and a stack without holes.
 #include "modules/drenix/riser/pcut_branch.h"
+#include "modules/drenix/riser/sample_document_testing.h"
 #include "modules/drenix/section/pipe_graph.h"
-#include "modules/drenix/section/sample_catalogue_testing.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 

@@ -447,4 +447,37 @@ bool PipeGraph::assemble(LoopWalk& walk) {
     return true;
 }
 
+// The network trees and their connections.
+bool PipeGraph::networkOfTree(const PCutBranch* branch) const {
+    if (!branch)
+        return false;
+    for (const auto& network : networks)
+        if (network->tree.get() == branch)
+            return true;
+    return false;
+}
+
+PCutConnection* PipeGraph::findConnectionFor(const GcGeLineSeg2d* curve) const {
+    for (const auto& network : networks)
+        if (network->tree)
+            if (PCutConnection* hit = network->tree->findConnectionFor(curve))
+                return hit;
+    return nullptr;
+}
+
+bool PipeGraph::checkConnections(std::vector<PCutFloor*>& floors, std::vector<PCutFixture*>& fixtures) const {
+    bool ok = true;
+    for (const auto& network : networks)
+        if (network->tree && !network->tree->checkConnections(floors, fixtures, doc_))
+            ok = false;
+    return ok;
+}
+
+bool PipeGraph::hasConnections() const {
+    for (const auto& network : networks)
+        if (network->tree && network->tree->hasConnections())
+            return true;
+    return false;
+}
+
 } // namespace drenix

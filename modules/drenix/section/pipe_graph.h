@@ -7,8 +7,8 @@
 // the drawn segments, the pipes and the networks; the elements and floors
 // stay the document's.
 
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_network.h"
-#include "modules/drenix/section/pcut_document.h"
 
 #include <memory>
 #include <vector>

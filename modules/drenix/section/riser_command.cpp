@@ -1,11 +1,11 @@
 #include "modules/drenix/section/riser_command.h"
 
-#include "modules/drenix/riser/tzb_element.h"
-#include "modules/drenix/section/pcut_document.h"
-#include "modules/drenix/section/pcut_settings.h"
+#include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/riser/pcut_settings.h"
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "modules/drenix/sheet/pcut_sheet.h"
 
 #include <vector>

@@ -5,12 +5,12 @@
 // every way the run is abandoned closing the session in cancel mode with
 // its message.
 #include "dxf/dxf_read.h"
-#include "modules/drenix/riser/tzb_element.h"
-#include "modules/drenix/section/pcut_document.h"
-#include "modules/drenix/section/pcut_settings.h"
+#include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/riser/pcut_settings.h"
+#include "modules/drenix/riser/sample_document_testing.h"
 #include "modules/drenix/section/riser_command.h"
 #include "modules/drenix/section/riser_pipeline.h"
-#include "modules/drenix/section/sample_catalogue_testing.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "platform/msgbox/msgbox.h"
 
 #include <cmath>

@@ -3,10 +3,10 @@
 // stand marks and fixtures from their building-services data; the trees'
 // shapes, and the plan with a loop refused.
 #include "dxf/dxf_read.h"
-#include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/section/pipe_graph.h"
 #include "modules/drenix/section/riser_command.h"
 #include "modules/drenix/shared/fake_host_testing.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "platform/msgbox/msgbox.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "Library16/entities/entbuilder.h"
 #include "common/resbuf.h"
-#include "modules/drenix/riser/pcut_branch_draw.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_network.h"
-#include "modules/drenix/section/pcut_document.h"
-#include "modules/drenix/section/pcut_settings.h"
+#include "modules/drenix/riser/pcut_settings.h"
+#include "modules/drenix/section/pcut_branch_draw.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "platform/gege/curve2d.h"

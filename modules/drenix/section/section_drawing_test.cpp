@@ -6,10 +6,10 @@
 // capacity labels, plan labels, and a section whose part blocks the host
 // refuses reported as not drawn.
 #include "modules/drenix/riser/pcut_branch.h"
-#include "modules/drenix/riser/pcut_branch_draw.h"
 #include "modules/drenix/riser/pcut_network.h"
+#include "modules/drenix/riser/sample_document_testing.h"
+#include "modules/drenix/section/pcut_branch_draw.h"
 #include "modules/drenix/section/pipe_graph.h"
-#include "modules/drenix/section/sample_catalogue_testing.h"
 #include "modules/drenix/section/section_drawing.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"

@@ -5,8 +5,8 @@
 // refuses the parts' blocks gives a section reported as not drawn.
 #include "modules/drenix/riser/pcut_branch.h"
 #include "modules/drenix/riser/pcut_network.h"
+#include "modules/drenix/riser/sample_document_testing.h"
 #include "modules/drenix/section/pipe_graph.h"
-#include "modules/drenix/section/sample_catalogue_testing.h"
 #include "modules/drenix/section/section_drawing.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"

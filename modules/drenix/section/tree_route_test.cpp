@@ -3,8 +3,8 @@
 // three-way junction of two connections is formed only when the route has a
 // three-way branch of the sizes.
 #include "modules/drenix/riser/pcut_branch.h"
+#include "modules/drenix/riser/sample_document_testing.h"
 #include "modules/drenix/section/pipe_graph.h"
-#include "modules/drenix/section/sample_catalogue_testing.h"
 #include "modules/drenix/shared/drenix_app.h"
 
 #include <gtest/gtest.h>

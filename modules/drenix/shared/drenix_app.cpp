@@ -112,6 +112,12 @@ bool loadResourceModuleBesideModule() {
     return plat::loadResourceModule(plat::modulePath(self).parent_path() / resourceModuleName) != nullptr;
 }
 
+plat::AFX_MODULE_STATE& firstCallState() {
+    static const bool loaded = loadResourceModuleBesideModule();
+    (void)loaded;
+    return moduleState();
+}
+
 std::string moduleText(int id, const char* fallback) {
     plat::ResourceHandle res = plat::findResourceModule(resourceModuleName);
     if (res && id >= 0)

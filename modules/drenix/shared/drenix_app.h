@@ -59,6 +59,11 @@ inline constexpr const char* resourceModuleName = "Drenix.vxr";
 // export does it once); false when the file is missing or damaged.
 bool loadResourceModuleBesideModule();
 
+// The module's state for an export: the first call loads the resource
+// module beside the module (a module cannot look itself up while it is
+// being loaded), which then stays.
+plat::AFX_MODULE_STATE& firstCallState();
+
 // Holds the switch to the module's resources for one export call.
 class CUseDrenixRes {
   public:

@@ -1,50 +1,11 @@
-// The exports of Drenix.vrx, called by name: the riser section (reached from
-// the CAD's menu through the signed command registry), the water-supply
-// calculation, the building-services manager's byte block, the element
-// pipeline check and the stand label for outside programs.
+// The module-wide exports of Drenix.vrx, called by name: the
+// building-services manager's byte block and the element pipeline check.
 
 #include "common/module_export.h"
-#include "modules/drenix/section/riser_command.h"
-#include "modules/drenix/section/section_drawing.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/entity_normaliser.h"
-#include "modules/drenix/water/calc_sheet.h"
-#include "modules/drenix/water/conduit_calc.h"
 
 using namespace drenix;
-
-namespace {
-
-// The module's resource module is loaded beside it on the first export (a
-// module cannot look itself up while it is being loaded) and stays.
-plat::AFX_MODULE_STATE& firstCallState() {
-    static const bool loaded = loadResourceModuleBesideModule();
-    (void)loaded;
-    return moduleState();
-}
-
-} // namespace
-
-VX_MODULE_EXPORT int Drenix() {
-    return vxmodule::runExport(firstCallState(), nullptr, [] {
-        if (!bindHost())
-            return 0;
-        CUseDrenixRes resources;
-        return runRiserSection();
-    });
-}
-VX_CHECK_EXPORT(Drenix, PlainCommandExport);
-
-VX_MODULE_EXPORT int TzbPlumbingCalc() {
-    return vxmodule::runExport(firstCallState(), nullptr, [] {
-        if (!bindHost())
-            return 0;
-        CUseDrenixRes resources;
-        setCalcSheetRunner(showCalcSheet);
-        return runPlumbingCalc();
-    });
-}
-VX_CHECK_EXPORT(TzbPlumbingCalc, PlainCommandExport);
 
 // The picked entities in world coordinates, encoded by the database library
 // for the building-services manager; 0 with the bytes ready. It shows no
@@ -67,12 +28,3 @@ VX_MODULE_EXPORT int TzbPlumbingTest() {
     });
 }
 VX_CHECK_EXPORT(TzbPlumbingTest, PlainCommandExport);
-
-// One stand label drawn for an outside program, as the section draws its own.
-VX_MODULE_EXPORT void TzbFlushStandMark(const double* point, double angle, const char* label,
-                                        const char* labelLayer, const char* bubbleLayer, int bubbleMode,
-                                        double textHeight, double widthFactor, const char* textStyle,
-                                        double bubbleDiameter, bool flipped, resbuf_16* xdata) {
-    flushStandMark(point, angle, label, labelLayer, bubbleLayer, bubbleMode, textHeight, widthFactor,
-                   textStyle, bubbleDiameter, flipped, xdata);
-}

@@ -1,11 +1,9 @@
 // The module shell: the exports of the built Drenix.vrx refuse without a host
 // or with a host that lacks the services, leaving the drawing alone; host
-// binding and its cached values; the resource switch; the help path; and the
-// riser command's selection and output through a host's table.
-#include "modules/drenix/riser/tzb_element.h"
-#include "modules/drenix/section/riser_command.h"
+// binding and its cached values; the resource switch; the help path.
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/fake_host_testing.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "platform/module/module.h"
 
 #include <filesystem>
@@ -130,25 +128,6 @@ TEST(DrenixShell, HelpPathBesideTheModule) {
               "C:\\Program\\moduly\\HELP\\tzb2d.chm::/zdroje\\vv.htm");
     EXPECT_EQ(helpTopicPath("C:\\Program/x\\Drenix.vrx", ""), "C:\\Program/x\\HELP\\tzb2d.chm");
     EXPECT_EQ(helpTopicPath("Drenix.vrx", "::/t.htm"), "Drenix.vrx\\HELP\\tzb2d.chm::/t.htm");
-}
-
-class RiserCommand : public ::testing::Test {
-  protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Catalogue db;
-    fake_host::Installed host{&db};
-    void SetUp() override {
-        db.items["Z-STO-01"] = {11, "ZTI_STOUPACKY", "197\nZnačka stoupačky\n",
-                                "OZ|Označení|1\nPD|Podlaží|1\n", "1\n#DN/110\n1\n0\nA\n"};
-    }
-};
-
-TEST_F(RiserCommand, CancelledSelectionTakesNothing) {
-    fake_host::selectResult = resultCancel;
-    EXPECT_EQ(runRiserSection(), 0);
-    EXPECT_EQ(fake_host::selections, std::vector<std::string>{"2 0"});
-    EXPECT_EQ(fake_host::headers, 0);
-    EXPECT_TRUE(fake_host::eofs.empty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "modules/drenix/shared/entity_normaliser.h"
 
-#include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "platform/module/module.h"
 #include "platform/text/ascii.h"
 #include "varnadb/tzb_database.h"

@@ -5,8 +5,8 @@
 // and the element pipeline check's insert.
 #include "modules/drenix/shared/entity_normaliser.h"
 
-#include "modules/drenix/section/sample_catalogue_testing.h"
 #include "modules/drenix/shared/fake_host_testing.h"
+#include "modules/drenix/shared/sample_catalogue_testing.h"
 #include "platform/module/module.h"
 #include "tests/support/child.h"
 

@@ -7,8 +7,8 @@
 
 #include "common/export2d.h"
 #include "common/resbuf.h"
-#include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "platform/fs/path.h"
 #include "tests/support/temp_root.h"
 #include "varnadb/tzb_database.h"

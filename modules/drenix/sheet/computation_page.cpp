@@ -1,4 +1,4 @@
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/sheet/pcut_sheet.h"

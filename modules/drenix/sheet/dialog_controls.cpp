@@ -1,7 +1,7 @@
 #include "modules/drenix/sheet/dialog_controls.h"
 
+#include "Library16/palette/aci_palette.h"
 #include "modules/drenix/shared/drenix_app.h"
-#include "modules/ts2d270/palette/aci_palette.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // loaded from a Drenix.DAT of its keys, entries stored and read back in a
 // second run, the sheet's OK, Cancel, Escape and rain-area paths through the
 // runner the riser command calls, pictures of every page.
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "modules/drenix/sheet/pcut_sheet.h"

@@ -11,7 +11,7 @@
 
 #include "Library16/entities/ent2d.h"
 #include "common/resbuf.h"
-#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "modules/drenix/water/tracked_object.h"
 #include "platform/gege/curve2d.h"
 

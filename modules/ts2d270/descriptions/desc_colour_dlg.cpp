@@ -1,7 +1,7 @@
 #include "modules/ts2d270/descriptions/desc_colour_dlg.h"
 
+#include "Library16/palette/aci_palette.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
-#include "modules/ts2d270/palette/aci_palette.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/gdi/gdi.h"
 

@@ -1,6 +1,6 @@
 #include "modules/ts2d270/profiles/profile_document.h"
 
-#include "modules/ts2d270/palette/aci_palette.h"
+#include "Library16/palette/aci_palette.h"
 #include "modules/ts2d270/profiles/profile_geometry.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 

@@ -1,7 +1,7 @@
 // VX_INSERT_S.DAT: what is written, what is read back, and what a file with
 // odd values leaves; the document's layer styles and history.
 
-#include "modules/ts2d270/palette/aci_palette.h"
+#include "Library16/palette/aci_palette.h"
 #include "modules/ts2d270/profiles/profile_testing.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
 #include "platform/fs/files.h"

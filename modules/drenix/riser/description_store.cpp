@@ -1,6 +1,6 @@
-#include "modules/drenix/section/description_store.h"
+#include "modules/drenix/riser/description_store.h"
 
-#include "modules/drenix/section/pcut_settings.h"
+#include "modules/drenix/riser/pcut_settings.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "platform/ini/profile.h"
 #include "platform/text/ascii.h"

@@ -2,10 +2,10 @@
 // with the heights between them, where its description goes, a stand mark's
 // stack offset in a floor group; and the lookups of part definitions and
 // network trees.
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_network.h"
 #include "modules/drenix/riser/pcut_part_def.h"
 #include "modules/drenix/riser/pcut_pipe.h"
-#include "modules/drenix/section/pcut_document.h"
 #include "modules/drenix/section/pipe_graph.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // per DN at the default fill, slope and roughness; the waste, total, rain and
 // combined flows; the discharge coefficient per waste type; the choice of a
 // pipe size with its strict comparison and the DN 30/32 rule.
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 
 #include <cmath>

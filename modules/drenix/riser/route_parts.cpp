@@ -1,7 +1,7 @@
 // The route's parts: the definitions the branch trees register, matched
 // against the items of the stack product's route in the database, loaded
 // by index id, listed when missing, and found again by the layout.
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 
 #include "modules/drenix/shared/drenix_text.h"
 #include "varnadb/tzb_database.h"

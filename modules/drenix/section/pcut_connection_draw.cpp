@@ -7,8 +7,8 @@
 #include "common/export2d.h"
 #include "common/resbuf.h"
 #include "modules/drenix/riser/pcut_branch.h"
-#include "modules/drenix/riser/pcut_branch_draw.h"
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/section/pcut_branch_draw.h"
 #include "modules/drenix/section/section_drawing.h"
 #include "platform/gege/curve2d.h"
 

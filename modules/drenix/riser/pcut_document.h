@@ -9,10 +9,10 @@
 // table are the host's. A missing host service leaves the matching value at
 // its default. Main thread only; the running document is `currentDocument`.
 
+#include "modules/drenix/riser/description_store.h"
 #include "modules/drenix/riser/pcut_placed_part.h"
 #include "modules/drenix/riser/pcut_records.h"
-#include "modules/drenix/section/description_store.h"
-#include "modules/drenix/section/pcut_settings.h"
+#include "modules/drenix/riser/pcut_settings.h"
 #include "platform/gege/gege.h"
 
 #include <array>

@@ -3,10 +3,10 @@
 // the catalogue's data (stand-mark names, the product route, its material),
 // the route's pipe sizes with their capacities, and elements made from the
 // catalogue carry its discharge units.
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_part_def.h"
-#include "modules/drenix/riser/tzb_element.h"
-#include "modules/drenix/section/pcut_document.h"
-#include "modules/drenix/section/sample_catalogue_testing.h"
+#include "modules/drenix/riser/sample_document_testing.h"
+#include "modules/drenix/shared/tzb_element.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

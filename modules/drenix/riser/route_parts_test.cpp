@@ -2,8 +2,8 @@
 // library: what the trees register is matched with the route's items,
 // loaded, replaced or dropped, and what the catalogue lacks is listed; the
 // finders and the reducer chains on top of them.
-#include "modules/drenix/section/pcut_document.h"
-#include "modules/drenix/section/sample_catalogue_testing.h"
+#include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/riser/sample_document_testing.h"
 #include "modules/drenix/shared/drenix_text.h"
 
 #include <gtest/gtest.h>

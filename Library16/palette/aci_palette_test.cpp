@@ -1,4 +1,4 @@
-#include "modules/ts2d270/palette/aci_palette.h"
+#include "Library16/palette/aci_palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "modules/drenix/riser/tzb_element.h"
+#include "modules/drenix/shared/tzb_element.h"
 
 #include "common/export2d.h"
 #include "modules/drenix/shared/drenix_app.h"

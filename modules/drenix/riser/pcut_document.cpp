@@ -1,8 +1,8 @@
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 
-#include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "platform/ini/profile.h"
 #include "platform/text/ascii.h"
 #include "varnadb/tzb_database.h"

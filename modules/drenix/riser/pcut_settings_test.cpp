@@ -1,8 +1,8 @@
 // The riser section's settings in Drenix.DAT: every key's default, what a
 // save writes and a load reads back, the edge cases of the conversions, and
 // the description settings with their fallbacks to TZB.INI and TZB_SET.DAT.
-#include "modules/drenix/section/description_store.h"
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/description_store.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "platform/ini/profile.h"

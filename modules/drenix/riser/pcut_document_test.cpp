@@ -1,7 +1,7 @@
 // The riser-section document from a host: keyword texts and host values,
 // floors with their levels from FLOOR_INFO, the route's pipe sizes, the
 // product lines and materials of TZB_LIN.DAT, and the small lookups.
-#include "modules/drenix/section/pcut_document.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "platform/ini/profile.h"
 

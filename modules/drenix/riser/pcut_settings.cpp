@@ -1,4 +1,4 @@
-#include "modules/drenix/section/pcut_settings.h"
+#include "modules/drenix/riser/pcut_settings.h"
 
 #include "modules/drenix/shared/drenix_text.h"
 #include "platform/ini/profile.h"

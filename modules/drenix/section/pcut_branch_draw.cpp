@@ -1,10 +1,10 @@
-#include "modules/drenix/riser/pcut_branch_draw.h"
+#include "modules/drenix/section/pcut_branch_draw.h"
 
 #include "Library16/entities/entbuilder.h"
 #include "common/resbuf.h"
 #include "modules/drenix/riser/pcut_branch.h"
+#include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_network.h"
-#include "modules/drenix/section/pcut_document.h"
 #include "modules/drenix/section/section_drawing.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"

@@ -2,8 +2,8 @@
 // written back unchanged (regenerated through WIZARD.DLL from the catalogue),
 // for plain, rotated, mirrored and scaled inserts, protected keys and marked
 // codes; damaged groups refused with nothing written; and the small readers.
-#include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/shared/fake_host_testing.h"
+#include "modules/drenix/shared/tzb_element.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
