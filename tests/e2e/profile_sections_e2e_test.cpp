@@ -5,6 +5,7 @@
 #include "dxf/layer_map.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ini/profile.h"
 #include "platform/text/cp1250.h"
 #include "tests/outside_host/outside_host_session_testing.h"
@@ -56,6 +57,7 @@ TEST(ProfileSectionsEndToEnd, ThreeSectionsOneAfterAnotherInOneDrawing) {
     e2e::writeFile(script, plat::text::cp1250ToUtf8(
                                "dialog 158\n"
                                "choose 59648/59648/59648 \"Nosníky IPE/IPE 300/Řez\"\n"
+                               "picture \"profile_sections_preview.png\"\n"
                                "ok\n"
                                "dialog 158\n"
                                "choose 59648/59648/59648 \"Široké nosníky HEB DIN 997/HEB 300/Řez\"\n"
@@ -79,7 +81,10 @@ TEST(ProfileSectionsEndToEnd, ThreeSectionsOneAfterAnotherInOneDrawing) {
                             {"AXIS_CUT_VERT", "1"},
                             {"REPEAT_DLG", "1"}});
     };
-    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string()};
+    const fs::path pictures = vxtest::buildDir() / "pictures";
+    const fs::path picture = pictures / "profile_sections_preview.png";
+    fs::remove(picture);
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string(), "VORNEX_PICTURE_DIR=" + pictures.string()};
     // Each section by its middle at a point, not turned.
     auto run = outside::run({"module Ts2D270.vrx", "call insertS", "call insertS"},
                             "point 10000,0\npoint 11000,0\n"
@@ -121,4 +126,18 @@ print(len(axes))
               "['VX_S_EXT_ChannelsUPN 200', 'VX_S_EXT_HEBHEB 300', 'VX_S_EXT_IPEIPE 300']\n"
               "4\n")
         << run.output;
+    // The browser's preview draws the outline and the axes in their layer keys' colours (2 yellow and 4
+    // cyan), which the drawing has no key table for: the companion's own keys.
+    plat::CBitmap shot;
+    ASSERT_TRUE(shot.LoadPngFile(picture));
+    int yellow = 0, cyan = 0;
+    for (int y = 0; y < shot.GetSize().cy; ++y)
+        for (int x = 0; x < shot.GetSize().cx; ++x) {
+            const plat::COLORREF c = shot.GetPixel(x, y);
+            const int r = plat::GetRValue(c), g = plat::GetGValue(c), b = plat::GetBValue(c);
+            yellow += r > 200 && g > 200 && b < 60;
+            cyan += r < 60 && g > 200 && b > 200;
+        }
+    EXPECT_GT(yellow, 50);
+    EXPECT_GT(cyan, 20);
 }

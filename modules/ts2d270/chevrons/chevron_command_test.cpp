@@ -164,6 +164,16 @@ TEST_F(ChevronCommand, ABandWithoutWidthOrDirectionIsRefused) {
     }
 }
 
+// A count no band can take (an int would overflow) is refused with the
+// band's message before anything is written.
+TEST_F(ChevronCommand, ACountBeyondWhatABandTakesIsRefused) {
+    bandPicks();
+    EXPECT_EQ(run("dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"10000000000\"\nfocus 1011\nok\n"),
+              1);
+    EXPECT_TRUE(fake_host::sessions.empty());
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(27)});
+}
+
 TEST_F(ChevronCommand, CancelRepeatAndMissingPicks) {
     bandPicks();
     EXPECT_EQ(run("dialog 148\nset 1019 \"SIPKY\"\ncancel\n"), 0);

@@ -223,8 +223,9 @@ TEST(ProfileGeometry, EveryRowSectionClosedTangentAndOfItsArea) {
         EXPECT_EQ(line.substr(b + 1), "1");
         ASSERT_TRUE(areas.count(key));
         const double measured = std::atof(line.c_str() + a + 1) / 100, listed = areas.at(key);
-        // Tapered flanges and rounded radii of the tables: within 2.5 % (most rows within 1 %).
-        EXPECT_NEAR(measured, listed, listed * 0.025);
+        // The tables round their areas and radii: within 0.5 % (a wrong flange convention of a
+        // tapered channel is off by more than 1 %).
+        EXPECT_NEAR(measured, listed, listed * 0.005);
     }
     EXPECT_EQ(seen, count);
 }
