@@ -279,7 +279,44 @@ struct DialogData {
     unsigned templateId = 0;
     bool ended = false;
     std::intptr_t result = 0;
+    // Copies of the icons set (WM_SETICON), and the big one made small for the caption.
+    std::unique_ptr<CBitmap> smallIcon, bigIcon, bigMadeSmall;
 };
+
+// The caption's icon size.
+constexpr int captionIconSize = 16;
+
+// WM_SETICON and WM_GETICON of a dialog whose own procedure left them.
+LRESULT dialogIconMessage(DialogData& d, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_SETICON) {
+        auto& slot = w == ICON_BIG ? d.bigIcon : d.smallIcon;
+        slot.reset();
+        d.bigMadeSmall.reset();
+        if (const auto* icon = reinterpret_cast<const CBitmap*>(l); icon && !icon->isNull()) {
+            slot = std::make_unique<CBitmap>();
+            if (!slot->CopyFrom(*icon))
+                slot.reset();
+        }
+        return 0;
+    }
+    if (w == ICON_BIG || d.smallIcon)
+        return reinterpret_cast<LRESULT>(w == ICON_BIG ? d.bigIcon.get() : d.smallIcon.get());
+    if (!d.bigIcon)
+        return 0;
+    // As the platform does: the big icon, scaled, when no small one was set.
+    if (!d.bigMadeSmall) {
+        auto made = std::make_unique<CBitmap>();
+        CDC from, to;
+        const SIZE size = d.bigIcon->GetSize();
+        if (!made->CreateTransparent(captionIconSize, captionIconSize) || !from.Attach(*d.bigIcon) ||
+            !to.Attach(*made))
+            return 0;
+        to.SetStretchBltMode(HALFTONE);
+        to.StretchBlt(0, 0, captionIconSize, captionIconSize, &from, 0, 0, size.cx, size.cy, SRCCOPY);
+        d.bigMadeSmall = std::move(made);
+    }
+    return reinterpret_cast<LRESULT>(d.bigMadeSmall.get());
+}
 
 std::mutex gDialogsMutex;
 std::map<HWND, std::shared_ptr<DialogData>> gDialogs;
@@ -1082,6 +1119,8 @@ HWND createDialogIndirect(const DialogTemplate& t, HWND owner, DLGPROC proc, LPA
             if (res)
                 return res;
         }
+        if (m == WM_SETICON || m == WM_GETICON)
+            return dialogIconMessage(*data, m, wp, lp);
         LRESULT res = current ? current(w, m, wp, lp) : defWindowProc(w, m, wp, lp);
         if (m == WM_NCDESTROY) {
             if (data->proc)

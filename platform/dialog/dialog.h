@@ -130,6 +130,10 @@ std::intptr_t dialogBoxParam(ResourceHandle module, unsigned id, HWND owner, DLG
 // Template id a dialog was made from (0 for none).
 unsigned dialogTemplateId(HWND dialog);
 
+// A window's icon (wParam ICON_SMALL or ICON_BIG, lParam a const CBitmap*, null to remove it); a dialog
+// keeps a copy and answers WM_GETICON with it.
+constexpr UINT WM_SETICON = 0x0080;
+
 // A script's choose step for a control of another class: WM_SCRIPT_CHOOSE with lParam a ScriptChoice*;
 // nonzero when the control chose (else `why` may say why not).
 constexpr UINT WM_SCRIPT_CHOOSE = WM_USER + 0x3F1;
