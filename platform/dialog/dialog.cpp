@@ -918,6 +918,11 @@ std::optional<DialogTemplate> parseDialogTemplate(std::string_view text, std::st
                 return fail("expected FONT points \"face\"");
             t.pointSize = static_cast<int>(pt);
             t.face = tok[2].text;
+        } else if (key == "ICON") {
+            long long id = 0;
+            if (tok.size() != 2 || !parseInt(tok[1].text, id) || id <= 0 || id > 0xFFFF)
+                return fail("expected ICON id");
+            t.icon = static_cast<unsigned>(id);
         } else if (key == "CONTROL") {
             DialogItemTemplate item;
             long long id = 0;
@@ -967,6 +972,8 @@ std::string formatDialogTemplate(const DialogTemplate& t) {
     o << "STYLE " << hex(t.style) << '\n';
     o << "EXSTYLE " << hex(t.exStyle) << '\n';
     o << "FONT " << t.pointSize << ' ' << quote(t.face) << '\n';
+    if (t.icon)
+        o << "ICON " << t.icon << '\n';
     for (const auto& i : t.items) {
         o << "CONTROL " << i.className << ' ' << i.id << ' ' << quote(i.text) << ' ' << i.x << ' ' << i.y
           << ' ' << i.cx << ' ' << i.cy << ' ' << hex(i.style) << " | NOT "
@@ -1131,6 +1138,14 @@ HWND createDialogIndirect(const DialogTemplate& t, HWND owner, DLGPROC proc, LPA
         return res;
     });
     setWindowFont(h, font);
+    // The template's icon, before WM_INITDIALOG so that the dialog's code may set another.
+    if (t.icon)
+        if (ResourceHandle module = currentResourceModule())
+            if (auto png = module->resource("ICON", t.icon)) {
+                CBitmap icon;
+                if (icon.LoadPng(*png))
+                    dialogIconMessage(*data, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(&icon));
+            }
     if (created)
         created(h);
     if (!createDialogControls(h, t, font)) {

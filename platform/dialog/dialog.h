@@ -11,6 +11,8 @@
 //   STYLE <flags>                            e.g. WS_POPUP | WS_CAPTION | DS_MODALFRAME
 //   EXSTYLE <flags>
 //   FONT <points> "<face>"
+//   ICON <id>                                the dialog's icon (resource type "ICON") from the
+//                                            current resource module, shown left of the caption
 //   CONTROL <class> <id> "<text>" <x> <y> <cx> <cy> [<flags>] [EXSTYLE <flags>]
 // Flags are names of styles (WS_, DS_, BS_, ES_, SS_, CBS_, LBS_, LVS_) or
 // numbers, joined by "|"; "NOT <flag>" removes one. Controls get WS_CHILD
@@ -82,6 +84,7 @@ struct DialogTemplate {
     std::string caption;
     int pointSize = 8;
     std::string face = "MS Shell Dlg";
+    unsigned icon = 0; // none
     std::vector<DialogItemTemplate> items;
 };
 
