@@ -689,8 +689,9 @@ TEST(Dialog, PictureShowsTheIconTheTemplateOrTheCodeSets) {
         // The caption's own small size, at the bar's left.
         for (COLORREF colour : {RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 0, 0)})
             EXPECT_EQ(count(png, bar, colour), colour == c.shown ? 16 * 16 : 0) << std::hex << colour;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(png.GetPixel(frame + 4 + 8, frame + caption / 2), c.shown);
+        }
     }
 }
 
