@@ -279,19 +279,21 @@ struct DialogData {
     unsigned templateId = 0;
     bool ended = false;
     std::intptr_t result = 0;
-    // Copies of the icons set (WM_SETICON), and the big one made small for the caption.
-    std::unique_ptr<CBitmap> smallIcon, bigIcon, bigMadeSmall;
+    // Copies of the icons set (WM_SETICON), and the one the caption shows at its size.
+    std::unique_ptr<CBitmap> smallIcon, bigIcon, shownSmall;
 };
 
 // The caption's icon size.
 constexpr int captionIconSize = 16;
 
-// WM_SETICON and WM_GETICON of a dialog whose own procedure left them.
+// WM_SETICON and WM_GETICON of a dialog whose own procedure left them. The
+// small icon is answered at the caption's size, made from the big one when
+// none was set, as the platform does.
 LRESULT dialogIconMessage(DialogData& d, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_SETICON) {
         auto& slot = w == ICON_BIG ? d.bigIcon : d.smallIcon;
         slot.reset();
-        d.bigMadeSmall.reset();
+        d.shownSmall.reset();
         if (const auto* icon = reinterpret_cast<const CBitmap*>(l); icon && !icon->isNull()) {
             slot = std::make_unique<CBitmap>();
             if (!slot->CopyFrom(*icon))
@@ -299,23 +301,25 @@ LRESULT dialogIconMessage(DialogData& d, UINT m, WPARAM w, LPARAM l) {
         }
         return 0;
     }
-    if (w == ICON_BIG || d.smallIcon)
-        return reinterpret_cast<LRESULT>(w == ICON_BIG ? d.bigIcon.get() : d.smallIcon.get());
-    if (!d.bigIcon)
+    if (w == ICON_BIG)
+        return reinterpret_cast<LRESULT>(d.bigIcon.get());
+    CBitmap* from = d.smallIcon ? d.smallIcon.get() : d.bigIcon.get();
+    if (!from)
         return 0;
-    // As the platform does: the big icon, scaled, when no small one was set.
-    if (!d.bigMadeSmall) {
+    const SIZE size = from->GetSize();
+    if (size.cx == captionIconSize && size.cy == captionIconSize)
+        return reinterpret_cast<LRESULT>(from);
+    if (!d.shownSmall) {
         auto made = std::make_unique<CBitmap>();
-        CDC from, to;
-        const SIZE size = d.bigIcon->GetSize();
-        if (!made->CreateTransparent(captionIconSize, captionIconSize) || !from.Attach(*d.bigIcon) ||
-            !to.Attach(*made))
+        CDC source, target;
+        if (!made->CreateTransparent(captionIconSize, captionIconSize) || !source.Attach(*from) ||
+            !target.Attach(*made))
             return 0;
-        to.SetStretchBltMode(HALFTONE);
-        to.StretchBlt(0, 0, captionIconSize, captionIconSize, &from, 0, 0, size.cx, size.cy, SRCCOPY);
-        d.bigMadeSmall = std::move(made);
+        target.SetStretchBltMode(HALFTONE);
+        target.StretchBlt(0, 0, captionIconSize, captionIconSize, &source, 0, 0, size.cx, size.cy, SRCCOPY);
+        d.shownSmall = std::move(made);
     }
-    return reinterpret_cast<LRESULT>(d.bigMadeSmall.get());
+    return reinterpret_cast<LRESULT>(d.shownSmall.get());
 }
 
 std::mutex gDialogsMutex;

@@ -628,8 +628,8 @@ CONTROL Button 12 "Text" 84 7 40 30 BS_PUSHBUTTON | BS_BITMAP
     EXPECT_EQ(count(png, face, RGB(0, 0, 0)), 0);
 }
 
-// A dialog's icon left of its caption: the template's, one its code sets in
-// its place, a big one alone made small, and none.
+// A dialog's icon left of its caption, at the caption's size: the template's,
+// one its code sets in its place, a big one alone made small, and none.
 TEST(Dialog, PictureShowsTheIconTheTemplateOrTheCodeSets) {
     vxtest::TempRuntimeRoot root;
     auto folder = root.path() / "mod";
@@ -674,6 +674,7 @@ TEST(Dialog, PictureShowsTheIconTheTemplateOrTheCodeSets) {
         {"template", 301, 0, 0, FALSE, RGB(0, 255, 0)},
         {"code's small one over the template's", 301, RGB(0, 0, 255), 16, FALSE, RGB(0, 0, 255)},
         {"code's big one alone", 302, RGB(255, 0, 0), 32, TRUE, RGB(255, 0, 0)},
+        {"code's small one of the big size", 302, RGB(0, 0, 255), 32, FALSE, RGB(0, 0, 255)},
         {"none", 302, 0, 0, FALSE, 0},
     };
     const int frame = getSystemMetrics(SM_CXDLGFRAME), caption = getSystemMetrics(SM_CYCAPTION);

@@ -223,8 +223,9 @@ int main(int argc, char** argv) {
         // The multi-row description's dialogs: rows of text on a reference line with a leader and its arrow.
         {74,
          [](Icon& i) {
-             for (int y : {4, 10, 16})
-                 i.line(13, y, 30, y, RGB(0, 0, 160), 3);
+             i.box(9, 1, 32, 25, white, outline);
+             for (int y : {6, 12, 18})
+                 i.line(13, y, 28, y, RGB(0, 0, 200), 3);
              i.line(11, 21, 31, 21, outline, 2);
              i.line(12, 21, 4, 29, outline, 2);
              i.fill({{2, 31}, {3, 25}, {8, 30}}, outline);
