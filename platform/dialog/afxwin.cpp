@@ -254,6 +254,14 @@ int CWnd::OnCreate(CREATESTRUCT*) {
     return static_cast<int>(Default());
 }
 
+void CWnd::SetIcon(const CBitmap* icon, BOOL big) {
+    sendMessage(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+const CBitmap* CWnd::GetIcon(BOOL big) const {
+    return reinterpret_cast<const CBitmap*>(sendMessage(m_hWnd, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
+}
+
 LRESULT CWnd::Default() {
     if (tMessages.empty())
         return 0;

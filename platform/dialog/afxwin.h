@@ -200,6 +200,10 @@ class CWnd {
     BOOL KillTimer(UINT_PTR id) { return killTimer(m_hWnd, id); }
     void SetFont(const CFont* font, BOOL redraw = TRUE);
     const CFont* GetFont() const { return &windowFont(m_hWnd); }
+    // WM_SETICON: a dialog keeps a copy of the icon (null removes it) and shows the small one
+    // (else the big one made small) left of its caption.
+    void SetIcon(const CBitmap* icon, BOOL big);
+    const CBitmap* GetIcon(BOOL big) const;
     // Nothing is on a screen: painting happens when a picture is taken.
     void Invalidate(BOOL = TRUE) {}
     void InvalidateRect(const RECT*, BOOL = TRUE) {}

@@ -279,7 +279,48 @@ struct DialogData {
     unsigned templateId = 0;
     bool ended = false;
     std::intptr_t result = 0;
+    // Copies of the icons set (WM_SETICON), and the one the caption shows at its size.
+    std::unique_ptr<CBitmap> smallIcon, bigIcon, shownSmall;
 };
+
+// The caption's icon size.
+constexpr int captionIconSize = 16;
+
+// WM_SETICON and WM_GETICON of a dialog whose own procedure left them. The
+// small icon is answered at the caption's size, made from the big one when
+// none was set, as the platform does.
+LRESULT dialogIconMessage(DialogData& d, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_SETICON) {
+        auto& slot = w == ICON_BIG ? d.bigIcon : d.smallIcon;
+        slot.reset();
+        d.shownSmall.reset();
+        if (const auto* icon = reinterpret_cast<const CBitmap*>(l); icon && !icon->isNull()) {
+            slot = std::make_unique<CBitmap>();
+            if (!slot->CopyFrom(*icon))
+                slot.reset();
+        }
+        return 0;
+    }
+    if (w == ICON_BIG)
+        return reinterpret_cast<LRESULT>(d.bigIcon.get());
+    CBitmap* from = d.smallIcon ? d.smallIcon.get() : d.bigIcon.get();
+    if (!from)
+        return 0;
+    const SIZE size = from->GetSize();
+    if (size.cx == captionIconSize && size.cy == captionIconSize)
+        return reinterpret_cast<LRESULT>(from);
+    if (!d.shownSmall) {
+        auto made = std::make_unique<CBitmap>();
+        CDC source, target;
+        if (!made->CreateTransparent(captionIconSize, captionIconSize) || !source.Attach(*from) ||
+            !target.Attach(*made))
+            return 0;
+        target.SetStretchBltMode(HALFTONE);
+        target.StretchBlt(0, 0, captionIconSize, captionIconSize, &source, 0, 0, size.cx, size.cy, SRCCOPY);
+        d.shownSmall = std::move(made);
+    }
+    return reinterpret_cast<LRESULT>(d.shownSmall.get());
+}
 
 std::mutex gDialogsMutex;
 std::map<HWND, std::shared_ptr<DialogData>> gDialogs;
@@ -881,6 +922,11 @@ std::optional<DialogTemplate> parseDialogTemplate(std::string_view text, std::st
                 return fail("expected FONT points \"face\"");
             t.pointSize = static_cast<int>(pt);
             t.face = tok[2].text;
+        } else if (key == "ICON") {
+            long long id = 0;
+            if (tok.size() != 2 || !parseInt(tok[1].text, id) || id <= 0 || id > 0xFFFF)
+                return fail("expected ICON id");
+            t.icon = static_cast<unsigned>(id);
         } else if (key == "CONTROL") {
             DialogItemTemplate item;
             long long id = 0;
@@ -930,6 +976,8 @@ std::string formatDialogTemplate(const DialogTemplate& t) {
     o << "STYLE " << hex(t.style) << '\n';
     o << "EXSTYLE " << hex(t.exStyle) << '\n';
     o << "FONT " << t.pointSize << ' ' << quote(t.face) << '\n';
+    if (t.icon)
+        o << "ICON " << t.icon << '\n';
     for (const auto& i : t.items) {
         o << "CONTROL " << i.className << ' ' << i.id << ' ' << quote(i.text) << ' ' << i.x << ' ' << i.y
           << ' ' << i.cx << ' ' << i.cy << ' ' << hex(i.style) << " | NOT "
@@ -1082,6 +1130,8 @@ HWND createDialogIndirect(const DialogTemplate& t, HWND owner, DLGPROC proc, LPA
             if (res)
                 return res;
         }
+        if (m == WM_SETICON || m == WM_GETICON)
+            return dialogIconMessage(*data, m, wp, lp);
         LRESULT res = current ? current(w, m, wp, lp) : defWindowProc(w, m, wp, lp);
         if (m == WM_NCDESTROY) {
             if (data->proc)
@@ -1092,6 +1142,14 @@ HWND createDialogIndirect(const DialogTemplate& t, HWND owner, DLGPROC proc, LPA
         return res;
     });
     setWindowFont(h, font);
+    // The template's icon, before WM_INITDIALOG so that the dialog's code may set another.
+    if (t.icon)
+        if (ResourceHandle module = currentResourceModule())
+            if (auto png = module->resource("ICON", t.icon)) {
+                CBitmap icon;
+                if (icon.LoadPng(*png))
+                    dialogIconMessage(*data, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(&icon));
+            }
     if (created)
         created(h);
     if (!createDialogControls(h, t, font)) {

@@ -11,6 +11,8 @@
 //   STYLE <flags>                            e.g. WS_POPUP | WS_CAPTION | DS_MODALFRAME
 //   EXSTYLE <flags>
 //   FONT <points> "<face>"
+//   ICON <id>                                the dialog's icon (resource type "ICON") from the
+//                                            current resource module, shown left of the caption
 //   CONTROL <class> <id> "<text>" <x> <y> <cx> <cy> [<flags>] [EXSTYLE <flags>]
 // Flags are names of styles (WS_, DS_, BS_, ES_, SS_, CBS_, LBS_, LVS_) or
 // numbers, joined by "|"; "NOT <flag>" removes one. Controls get WS_CHILD
@@ -82,6 +84,7 @@ struct DialogTemplate {
     std::string caption;
     int pointSize = 8;
     std::string face = "MS Shell Dlg";
+    unsigned icon = 0; // none
     std::vector<DialogItemTemplate> items;
 };
 
@@ -129,6 +132,10 @@ std::intptr_t dialogBoxParam(ResourceHandle module, unsigned id, HWND owner, DLG
                              LPARAM initParam = 0);
 // Template id a dialog was made from (0 for none).
 unsigned dialogTemplateId(HWND dialog);
+
+// A window's icon (wParam ICON_SMALL or ICON_BIG, lParam a const CBitmap*, null to remove it); a dialog
+// keeps a copy and answers WM_GETICON with it.
+constexpr UINT WM_SETICON = 0x0080;
 
 // A script's choose step for a control of another class: WM_SCRIPT_CHOOSE with lParam a ScriptChoice*;
 // nonzero when the control chose (else `why` may say why not).

@@ -628,6 +628,74 @@ CONTROL Button 12 "Text" 84 7 40 30 BS_PUSHBUTTON | BS_BITMAP
     EXPECT_EQ(count(png, face, RGB(0, 0, 0)), 0);
 }
 
+// A dialog's icon left of its caption, at the caption's size: the template's,
+// one its code sets in its place, a big one alone made small, and none.
+TEST(Dialog, PictureShowsTheIconTheTemplateOrTheCodeSets) {
+    vxtest::TempRuntimeRoot root;
+    auto folder = root.path() / "mod";
+    std::filesystem::create_directories(folder / "dialog");
+    std::filesystem::create_directories(folder / "icon");
+    CBitmap green;
+    ASSERT_TRUE(green.CreateBitmap(32, 32, RGB(0, 255, 0)));
+    ASSERT_TRUE(green.SavePng(folder / "icon" / "5.png"));
+    std::ofstream(folder / "dialog" / "301.dlg") << "DIALOG 0 0 120 40\nCAPTION \"Ikona\"\nICON 5\n";
+    std::ofstream(folder / "dialog" / "302.dlg") << "DIALOG 0 0 120 40\nCAPTION \"Bez ikony\"\n";
+    CurrentResources resources(folder);
+    ASSERT_TRUE(resources.module);
+    auto parsed = parseDialogTemplate(formatDialogTemplate(*loadDialogTemplate(nullptr, 301)));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->icon, 5u);
+
+    struct Iconic : CDialog {
+        Iconic(unsigned id, COLORREF colour, int size, BOOL big)
+            : CDialog(id), colour(colour), size(size), big(big) {}
+        COLORREF colour;
+        int size;
+        BOOL big;
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            if (size) {
+                CBitmap icon;
+                icon.CreateBitmap(size, size, colour);
+                SetIcon(&icon, big); // the dialog keeps a copy
+            }
+            return TRUE;
+        }
+    };
+    struct Case {
+        const char* name;
+        unsigned id;
+        COLORREF set;
+        int size;
+        BOOL big;
+        COLORREF shown; // 0: no icon
+    };
+    const Case cases[] = {
+        {"template", 301, 0, 0, FALSE, RGB(0, 255, 0)},
+        {"code's small one over the template's", 301, RGB(0, 0, 255), 16, FALSE, RGB(0, 0, 255)},
+        {"code's big one alone", 302, RGB(255, 0, 0), 32, TRUE, RGB(255, 0, 0)},
+        {"code's small one of the big size", 302, RGB(0, 0, 255), 32, FALSE, RGB(0, 0, 255)},
+        {"none", 302, 0, 0, FALSE, 0},
+    };
+    const int frame = getSystemMetrics(SM_CXDLGFRAME), caption = getSystemMetrics(SM_CYCAPTION);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(root.path() / "pictures" / "icon.png");
+        DialogScript script(root, "dialog " + std::to_string(c.id) + "\npicture \"icon.png\"\nok\n");
+        Iconic dlg(c.id, c.set, c.size, c.big);
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        CBitmap png;
+        ASSERT_TRUE(png.LoadPngFile(root.path() / "pictures" / "icon.png"));
+        const RECT bar{frame, frame, png.GetSize().cx - frame, frame + caption - 1};
+        // The caption's own small size, at the bar's left.
+        for (COLORREF colour : {RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 0, 0)})
+            EXPECT_EQ(count(png, bar, colour), colour == c.shown ? 16 * 16 : 0) << std::hex << colour;
+        if (c.shown) {
+            EXPECT_EQ(png.GetPixel(frame + 4 + 8, frame + caption / 2), c.shown);
+        }
+    }
+}
+
 // A multi-line edit: Return breaks the line, the lines are counted and read
 // back, the parent's key filter sees the keys first, a right click asks the
 // parent for a context menu, and the lines are painted one under the other.

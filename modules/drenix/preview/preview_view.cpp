@@ -522,6 +522,9 @@ bool previewView::paintList(std::vector<GDI::entity*>& list, unsigned& index, pr
                             std::int64_t start) {
     const std::int64_t batchLimit = timeBudget >> 7;
     for (;;) {
+        // A list with nothing left is done whatever the budget says.
+        if (index >= list.size())
+            return true;
         if (GDI::clockMicroseconds() - start >= timeBudget)
             return false;
         std::int64_t batchStart = GDI::clockMicroseconds();
@@ -614,6 +617,10 @@ bool previewView::paint() {
         c.zeroCounts();
         const std::int64_t idLimit = timeBudget >> 6;
         for (;;) {
+            if (highlightIndex >= highlightIds.size()) {
+                stageFlags &= ~stageHighlight;
+                break;
+            }
             if (GDI::clockMicroseconds() - start >= timeBudget)
                 break;
             std::int64_t batchStart = GDI::clockMicroseconds();
@@ -644,8 +651,10 @@ bool previewView::paint() {
         d.prepareLayer(*this);
         d.drawFlags |= highlighting;
         d.blitFrom(layer(2));
-        if (GDI::clockMicroseconds() - start < timeBudget) {
-            if (currentSnap >= 0 && static_cast<size_t>(currentSnap) < snapPoints.size()) {
+        // Only a snap mark to draw waits for the next slice when the budget is spent.
+        const bool snapToDraw = currentSnap >= 0 && static_cast<size_t>(currentSnap) < snapPoints.size();
+        if (!snapToDraw || GDI::clockMicroseconds() - start < timeBudget) {
+            if (snapToDraw) {
                 log(2, 0, "SP_PAINT_ENT");
                 const snapRecord& r = snapPoints[static_cast<size_t>(currentSnap)];
                 if (r.itemId != -1 && (snapFlags & 2)) {
@@ -674,7 +683,10 @@ bool previewView::paint() {
         }
         d.restoreDCState();
     }
-    const bool finished = !(stageFlags & stageSnap);
+    // Done when no stage is left: a stage with nothing to do finishes whatever the budget says, so a list
+    // left for the next slice must keep the answer false.
+    const bool finished = !(stageFlags & (stageRestart | stageFirstList | stageCopyA | stageSecondList |
+                                          stageCopyB | stageHighlight | stageSnap));
     std::int64_t t = GDI::clockMicroseconds();
     blitFrom(layer(3));
     std::int64_t swap = GDI::clockMicroseconds() - t;

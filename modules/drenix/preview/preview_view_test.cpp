@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -92,15 +93,22 @@ TEST(PreviewView, LogKeepsOnlyItsClassesForTheirLifetime) {
     EXPECT_TRUE(v.messages.empty());
 }
 
+// However long the copies of the layers take: with the machine's clock, and
+// with a clock on which every reading is past the budget.
 TEST(PreviewView, EmptyViewPaintsTheBackgroundAtOnce) {
-    SteppingClock clock(1); // whatever the machine's load
-    previewView v;
-    installDevice(v, 40, 30);
-    Canvas canvas(40, 30);
-    v.attachDC(&canvas.dc);
-    EXPECT_TRUE(v.paint());
-    v.attachDC(nullptr);
-    EXPECT_EQ(canvas.count(black), 40 * 30);
+    for (std::int64_t step : {std::int64_t(0), std::int64_t(1), std::int64_t(200000)}) {
+        SCOPED_TRACE(step);
+        std::optional<SteppingClock> clock;
+        if (step)
+            clock.emplace(step);
+        previewView v;
+        installDevice(v, 1024, 768);
+        Canvas canvas(1024, 768);
+        v.attachDC(&canvas.dc);
+        EXPECT_TRUE(v.paint());
+        v.attachDC(nullptr);
+        EXPECT_EQ(canvas.count(black), 1024 * 768);
+    }
 }
 
 TEST(PreviewView, PaintRunsInSlicesUntilTheListIsDone) {

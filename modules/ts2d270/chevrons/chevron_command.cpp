@@ -30,6 +30,9 @@ enum : int {
     textNoBand = 27,
 };
 constexpr int inputEnded = 5000;
+// More positions than one exchange should carry: such a band is refused
+// before its count is made an int.
+constexpr double maxChevrons = 100000;
 
 // Picks a point (in the UCS, a rubber band from `base` when given); false unless one was picked.
 bool pick(const double* base, int prompt, double out[3], int* result = nullptr) {
@@ -95,6 +98,10 @@ void draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
     auto eof = service<export2d::slotDxfEofBin>();
     if (!header || !make || !eof)
         return;
+    if (!(dialog.values.count >= 0 && dialog.values.count <= maxChevrons)) {
+        messageBox(moduleText(textNoBand), MB_OK | MB_ICONERROR);
+        return;
+    }
     header();
     entBuilder2D builder;
     if (!dialog.layerText.empty())

@@ -164,6 +164,18 @@ TEST_F(ChevronCommand, ABandWithoutWidthOrDirectionIsRefused) {
     }
 }
 
+// A count no band can take (an int would overflow) is refused with the
+// band's message before anything is written.
+TEST_F(ChevronCommand, ACountBeyondWhatABandTakesIsRefused) {
+    // A band 25 km long in millimetres at the least spacing: 2.5e9 positions, more than an int holds.
+    fake_host::picks = {Pick{{0, 0, 0}}, Pick{{0, 5000, 0}}, Pick{{0, 300, 0}}, Pick{{25e6, 700, 0}}};
+    EXPECT_EQ(
+        run("dialog 148\nset 1019 \"SIPKY\"\nclick 1006\nfocus 1010\nset 1010 \"0,01\"\nfocus 1011\nok\n"),
+        1);
+    EXPECT_TRUE(fake_host::sessions.empty());
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(27)});
+}
+
 TEST_F(ChevronCommand, CancelRepeatAndMissingPicks) {
     bandPicks();
     EXPECT_EQ(run("dialog 148\nset 1019 \"SIPKY\"\ncancel\n"), 0);

@@ -100,6 +100,7 @@ void AcLtColorDlg::SetColor(int index) {
 
 BOOL AcLtColorDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    setDialogIcon(*this);
     oddGrid.SubclassDlgItem(idOdd, this);
     oddGrid.first = 11, oddGrid.rows = 5, oddGrid.rowStep = 2, oddGrid.columns = 24, oddGrid.columnStep = 10;
     evenGrid.SubclassDlgItem(idEven, this);

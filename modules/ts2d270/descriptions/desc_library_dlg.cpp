@@ -36,6 +36,7 @@ void DlgLibrary::SetTypeFilter(int type) {
 
 BOOL DlgLibrary::OnInitDialog() {
     CDialog::OnInitDialog();
+    setDialogIcon(*this);
     names.SubclassDlgItem(idNames, this);
     rowsList.SubclassDlgItem(idRows, this);
     LoadDefaultLibrary(items);
@@ -145,6 +146,7 @@ void DlgLibrary::OnOK() {
 
 BOOL DlgLibSave::OnInitDialog() {
     CDialog::OnInitDialog();
+    setDialogIcon(*this);
     LoadDefaultLibrary(items);
     nameCombo.SubclassDlgItem(idName, this);
     for (const auto& item : items)

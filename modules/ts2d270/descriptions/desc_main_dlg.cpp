@@ -57,6 +57,7 @@ DlgMain::DlgMain(DescContext& c, CWnd* parent) : CDialog(IDD, parent), context(c
 
 BOOL DlgMain::OnInitDialog() {
     CDialog::OnInitDialog();
+    setDialogIcon(*this);
     layerCombo.SubclassDlgItem(idLayer, this);
     angleCombo.SubclassDlgItem(idAngle, this);
     if (CWnd* rows = GetDlgItem(idRows)) {
@@ -387,6 +388,7 @@ LRESULT DlgMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL DlgImage::OnInitDialog() {
     CDialog::OnInitDialog();
+    setDialogIcon(*this);
     for (int type = 0; type < 9; ++type)
         showBitmap(GetDlgItem(113 + type), typeChoiceBitmaps[type]);
     return TRUE;

@@ -170,6 +170,7 @@ DlgType0::DlgType0(UINT templateId, DescContext& c, CWnd* parent) : CDialog(temp
 
 BOOL DlgType0::OnInitDialog() {
     CDialog::OnInitDialog();
+    setDialogIcon(*this);
     static constexpr const char* masks[3] = {" - I.", " - II.", " - III."};
     if (context.DESC_TYPE >= 0 && context.DESC_TYPE <= 8)
         SetWindowText((moduleText(textStyleTitle) + " - " + moduleText(textTypeNames + context.DESC_TYPE) +

@@ -2,7 +2,8 @@
 // <folder>/icon/<id>.png (32 x 32 on a transparent ground; image lists scale them to the size they
 // hold), which vxrc compiles into Ts2D270.vxr: the shapes of the profile
 // families, the folder of families and sub-groups, a side view, and the tool
-// bar's buttons (preview, details, large icons, table).
+// bar's buttons (preview, details, large icons, table, and the others of
+// the resource module's 155 to 174), and the description dialogs' icon 74.
 
 #include "platform/gdi/gdi.h"
 
@@ -171,6 +172,63 @@ int main(int argc, char** argv) {
                  i.line(2, y, 30, y, grey);
              for (int x : {11, 20})
                  i.line(x, 4, x, 28, grey);
+         }},
+        // The tool bar's other buttons: small icons, a list, the history, an insertion point on a
+        // section and the insertion options.
+        {156,
+         [](Icon& i) {
+             for (int x : {3, 13, 23})
+                 for (int y : {4, 14, 24})
+                     i.box(x, y, x + 6, y + 6, steel);
+         }},
+        {158,
+         [](Icon& i) {
+             for (int y : {5, 14, 23}) {
+                 i.box(3, y, 9, y + 6, steel);
+                 i.line(12, y + 3, 29, y + 3, outline, 2);
+             }
+         }},
+        {159,
+         [](Icon& i) {
+             i.ring(3, 3, 29, 29, white, false);
+             i.line(16, 16, 16, 7, outline, 2);
+             i.line(16, 16, 23, 16, outline, 2);
+         }},
+        {163,
+         [](Icon& i) {
+             i.fill({{8, 4},
+                     {24, 4},
+                     {24, 8},
+                     {18, 8},
+                     {18, 24},
+                     {24, 24},
+                     {24, 28},
+                     {8, 28},
+                     {8, 24},
+                     {14, 24},
+                     {14, 8},
+                     {8, 8}},
+                    steel);
+             i.line(16, 1, 16, 31, RGB(200, 0, 0));
+             i.line(1, 16, 31, 16, RGB(200, 0, 0));
+         }},
+        {165,
+         [](Icon& i) {
+             i.box(3, 3, 29, 29, white, grey);
+             for (int y : {9, 16, 23})
+                 i.box(7, y - 2, 11, y + 2, y == 16 ? RGB(200, 0, 0) : white, outline);
+             for (int y : {9, 16, 23})
+                 i.line(14, y, 25, y, outline, 2);
+         }},
+        // The multi-row description's dialogs: rows of text on a reference line with a leader and its arrow.
+        {74,
+         [](Icon& i) {
+             i.box(9, 1, 32, 25, white, outline);
+             for (int y : {6, 12, 18})
+                 i.line(13, y, 28, y, RGB(0, 0, 200), 3);
+             i.line(11, 21, 31, 21, outline, 2);
+             i.line(12, 21, 4, 29, outline, 2);
+             i.fill({{2, 31}, {3, 25}, {8, 30}}, outline);
          }},
     };
     bool ok = true;

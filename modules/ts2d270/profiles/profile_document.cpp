@@ -252,8 +252,13 @@ void TsSDocument::LoadLayerStyles() {
         for (int i = 0; i < 4; ++i) {
             char layer[260], linetype[260], description[260];
             int colour = 7, flags = 0, lineweight = 0, plot = 0, internal = 0;
-            if (layerKey(profileLayerKeys[i], layer, sizeof layer, linetype, sizeof linetype, description,
-                         sizeof description, &colour, &flags, &lineweight, &plot, &internal, 1)) {
+            // The drawing's keys first; a drawing without them takes the companion's own.
+            auto found = [&](int table) {
+                return layerKey(profileLayerKeys[i], layer, sizeof layer, linetype, sizeof linetype,
+                                description, sizeof description, &colour, &flags, &lineweight, &plot,
+                                &internal, table);
+            };
+            if (found(1) || found(0)) {
                 keyColours[i] = colour;
                 keyLineweights[i] = lineweight;
                 keyRgb[i] = static_cast<int>(colours.color(std::clamp(colour, 0, 256)));

@@ -338,7 +338,10 @@ ProfileGeometry* BuildTSection(TsSHandleItem* item) {
         return nullptr;
     const double h = item->Real(5), b = item->Real(6), tw = item->Real(7), tf = item->Real(8);
     const double E = std::fabs(item->Real(9)), r1 = item->Real(10), r2 = item->Real(11), r3 = item->Real(12);
-    const double a1 = item->Real(13), a2 = item->Real(14), w1 = item->Real(15), w2 = item->Real(16);
+    // The stem narrows towards its toe, as the tables' areas have it: its slope
+    // enters the construction below turned inwards (with the table's sign the
+    // stem widened downwards, some 2 % of area too much).
+    const double a1 = item->Real(13), a2 = -item->Real(14), w1 = item->Real(15), w2 = item->Real(16);
     const double s1 = std::sin(a1), c1 = std::cos(a1), t1 = std::tan(a1);
     const double s2 = std::sin(a2), c2 = std::cos(a2), t2 = std::tan(a2);
     const double k1 = std::tan((M_PI / 2 - a1) / 4), k2 = std::tan((M_PI / 2 + a2 - a1) / 4);

@@ -10,6 +10,7 @@
 #include "platform/text/cp1250.h"
 #include "tests/support/child.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -223,8 +224,13 @@ TEST(ProfileGeometry, EveryRowSectionClosedTangentAndOfItsArea) {
         EXPECT_EQ(line.substr(b + 1), "1");
         ASSERT_TRUE(areas.count(key));
         const double measured = std::atof(line.c_str() + a + 1) / 100, listed = areas.at(key);
-        // Tapered flanges and rounded radii of the tables: within 2.5 % (most rows within 1 %).
-        EXPECT_NEAR(measured, listed, listed * 0.025);
+        // Within 0.5 % and the table's own rounding (half a unit of its last digit): a wrong
+        // slope convention of a tapered flange or stem is off by more than 1 %.
+        char digits[32];
+        const std::string shortest(digits, std::to_chars(digits, digits + sizeof digits, listed).ptr);
+        const auto point = shortest.find('.');
+        const int decimals = point == std::string::npos ? 0 : int(shortest.size() - point - 1);
+        EXPECT_NEAR(measured, listed, listed * 0.005 + 0.5 * std::pow(10.0, -decimals));
     }
     EXPECT_EQ(seen, count);
 }

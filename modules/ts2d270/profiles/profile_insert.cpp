@@ -133,8 +133,10 @@ int TsSDocument::InsertProfileBlock() {
     const std::string turnPrompt = "\n" + ts2d270::moduleText(promptTurn);
     if (!moveRotate(point, movePrompt.c_str(), turnPrompt.c_str(), &cutAngle))
         return resultCancel;
+    // The wrapper goes with the explode: left defined, the next section's
+    // wrapper of the same name would be taken for it by the CAD.
     if (auto send = service<export2d::slotSendCommand>())
-        send("_EXPLODE\n_LAST\n\n");
+        send(("_EXPLODE\n_LAST\n\n_-PURGE\n_B\n" + std::string(wrapperBlock) + "\n_N\n").c_str());
     return resultOk;
 }
 

@@ -148,7 +148,7 @@ TEST(ProfileInsert, SectionBlockWrapperAndDrag) {
     EXPECT_EQ(drags[0].move, "\n" + ts2d270::moduleText(150));
     EXPECT_EQ(drags[0].turn, "\n" + ts2d270::moduleText(151));
     EXPECT_EQ(drags[0].angle, 0.5);
-    EXPECT_EQ(commands, std::vector<std::string>{"_EXPLODE\n_LAST\n\n"});
+    EXPECT_EQ(commands, std::vector<std::string>{"_EXPLODE\n_LAST\n\n_-PURGE\n_B\nVX_S_TEMPORARY\n_N\n"});
 
     // The base point by insertion point; a declined drag ends with a cancel and no explode.
     struct Case {

@@ -205,6 +205,13 @@ bool layerKey(const char* key, char*, int, char*, int, char*, int, int* colour, 
 const char* acadEnv(const char*) {
     return background;
 }
+// The companion's keys in table 0; the drawing (table 1) has none.
+bool companionLayerKey(const char* key, char* layer, int layerSize, char* linetype, int linetypeSize,
+                       char* description, int descriptionSize, int* colour, int* flags, int* lineweight,
+                       int* plot, int* internal, int table) {
+    return table == 0 && layerKey(key, layer, layerSize, linetype, linetypeSize, description, descriptionSize,
+                                  colour, flags, lineweight, plot, internal, table);
+}
 
 } // namespace
 
@@ -243,6 +250,23 @@ TEST(ProfileDocument, LayerStylesBackgroundAndUcs) {
         EXPECT_EQ(std::vector<int>(doc.penWidths, doc.penWidths + 4), c.penWidths);
         EXPECT_EQ(std::vector<int>(doc.keyColours, doc.keyColours + 4), c.colours);
     }
+    // A drawing without a key table: the companion's keys give the colours.
+    export2d::setSlot<export2d::slotGetLayerKey>(fake_host::table.slots, companionLayerKey);
+    keyStyles = {{"CSPROFILY_POHLEDY", {1, 25}},
+                 {"CSPROFILY_REZY", {2, 25}},
+                 {"CSPROFILY_SKRYTE", {3, 25}},
+                 {"CSPROFILY_OSY", {4, 25}}};
+    TsSDocument companion;
+    companion.LoadLayerStyles();
+    EXPECT_EQ(std::vector<int>(companion.keyColours, companion.keyColours + 4),
+              (std::vector<int>{1, 2, 3, 4}));
+    GDI::colorTable onBlack;
+    onBlack.loadAci(1, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(companion.keyRgb[i], static_cast<int>(onBlack.color(i + 1))) << i;
+    export2d::setSlot<export2d::slotGetLayerKey>(fake_host::table.slots, layerKey);
+    keyStyles = cases[std::size(cases) - 1].keys;
+
     // Colour 300 takes the RGB of 256; an unknown key stays white.
     TsSDocument styled;
     styled.LoadLayerStyles();

@@ -79,6 +79,15 @@ std::string moduleText(int id) {
     return text ? std::string(*text) : std::string();
 }
 
+void setDialogIcon(plat::CWnd& dialog) {
+    constexpr unsigned dialogIcon = 74;
+    plat::ResourceHandle res = moduleState().resources;
+    auto png = res ? res->resource("ICON", dialogIcon) : std::nullopt;
+    plat::CBitmap icon;
+    if (png && icon.LoadPng(*png))
+        dialog.SetIcon(&icon, FALSE);
+}
+
 std::string messageCaption() {
     // Found through the host when no command holds the table (the library dialogs).
     auto title = export2d::slot<export2d::slotGetAppTitle>(api() ? api() : findExport2D());

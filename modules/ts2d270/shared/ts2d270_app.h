@@ -72,6 +72,8 @@ template <typename Body> int runWithResources(Body body, int refused = 0) {
 
 // A numbered text of the current resources ("" when missing).
 std::string moduleText(int id);
+// The description dialogs' small icon (74 of the resources) set on a dialog; nothing when missing.
+void setDialogIcon(plat::CWnd& dialog);
 
 // The caption of the module's message boxes: the host's application title,
 // "ERROR" when the module API or its slot is missing.

@@ -143,6 +143,7 @@ void CBubbleDialogBase::DoDataExchange(CDataExchange* dx) {
 
 BOOL CBubbleDialogBase::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetModuleIcon(*this);
     readLayers();
     readSettings();
     for (const char* t : colourTexts)

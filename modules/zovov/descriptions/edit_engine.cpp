@@ -318,6 +318,7 @@ bool CTestDlg::WriteLines() {
 
 plat::BOOL CTestDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetModuleIcon(*this);
     const char* title = HostAppTitle();
     SetWindowText(title ? title : "ERROR");
     SetTimer(timerId, 10);

@@ -79,6 +79,7 @@ void COdkaz::DoDataExchange(CDataExchange* dx) {
 
 BOOL COdkaz::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetModuleIcon(*this);
     for (int i = 0; i < 8; ++i)
         shapeButtons[i].shape = i + 1;
     fillCombos();

@@ -52,6 +52,7 @@ void CSd1::DoDataExchange(CDataExchange* dx) {
 
 BOOL CSd1::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetModuleIcon(*this);
     const char* file = theApp().settingsPath;
     const char* suffix = ClassSuffix(sizeClass);
     fillCombos();

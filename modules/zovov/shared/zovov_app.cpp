@@ -63,6 +63,17 @@ void joinPath(char* out, size_t size, const char* folder, const char* rest) {
 
 } // namespace
 
+void SetModuleIcon(plat::CWnd& dialog) {
+    constexpr unsigned moduleIcon = 137;
+    plat::ResourceHandle res = theApp().moduleState.resources;
+    auto png = res ? res->resource("ICON", moduleIcon) : std::nullopt;
+    plat::CBitmap icon;
+    if (png && icon.LoadPng(*png)) {
+        dialog.SetIcon(&icon, TRUE);
+        dialog.SetIcon(&icon, FALSE);
+    }
+}
+
 const char* ZovovText(int id) {
     plat::ResourceHandle res = theApp().moduleState.resources;
     if (!res || id < 0)

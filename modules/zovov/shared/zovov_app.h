@@ -41,6 +41,8 @@ extern int entityColour;
 // The module's numbered texts from its resources ("" for an unknown number
 // or before the resources are loaded).
 const char* ZovovText(int id);
+// The module's icon 137 set as a dialog's big and small icon; nothing when the resources lack it.
+void SetModuleIcon(plat::CWnd& dialog);
 enum : int {
     textHostMissing = 2,
     textMtextWidthMissing = 16,

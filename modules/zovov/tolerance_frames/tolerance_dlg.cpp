@@ -96,6 +96,7 @@ void CTolerance::DoDataExchange(CDataExchange* dx) {
 
 BOOL CTolerance::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetModuleIcon(*this);
     InitFromWindow(this);
     AddControl(&list, anchorTop | anchorLeft | anchorBottom | anchorRight, false);
     for (int id : {IDOK, IDCANCEL})
