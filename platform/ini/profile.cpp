@@ -443,6 +443,7 @@ struct Batch::State {
     std::vector<Edit> edits;
     std::shared_ptr<Profile> working; // what readers in this thread see
     State* outer = nullptr;           // the batch this one joined
+    bool fromEmpty = false;
 };
 
 namespace {
@@ -465,7 +466,7 @@ std::shared_ptr<const Profile> load(std::string_view file) {
 }
 
 // Reads the file under its lock, applies `edits`, replaces it when anything changed.
-bool writeEdits(const stdfs::path& native, const std::vector<Edit>& edits) {
+bool writeEdits(const stdfs::path& native, const std::vector<Edit>& edits, bool fromEmpty = false) {
     os::FileLock lock = writeLock(native);
     if (!lock.held())
         return false;
@@ -475,9 +476,9 @@ bool writeEdits(const stdfs::path& native, const std::vector<Edit>& edits) {
     bool onlyDeletes = true;
     for (const auto& e : edits)
         onlyDeletes = onlyDeletes && (!e.key || !e.value);
-    if (!data && onlyDeletes)
+    if (!data && onlyDeletes && !fromEmpty)
         return true; // nothing to delete in a missing file
-    Profile p = Profile::parse(data ? *data : std::string());
+    Profile p = Profile::parse(data && !fromEmpty ? *data : std::string());
     for (const auto& e : edits)
         p.apply(e.section.c_str(), e.key ? e.key->c_str() : nullptr, e.value ? e.value->c_str() : nullptr);
     std::string after = p.serialize();
@@ -505,13 +506,14 @@ std::optional<Edit> makeEdit(const char* section, const char* key, const char* v
 
 // ---- Batch ----
 
-Batch::Batch(std::string_view file) : state_(std::make_unique<State>()) {
+Batch::Batch(std::string_view file, Start start) : state_(std::make_unique<State>()) {
     state_->native = fs::resolve(file);
+    state_->fromEmpty = start == Start::empty;
     if (State* outer = activeBatch(state_->native)) {
         state_->working = outer->working;
         state_->outer = outer;
     } else {
-        auto base = loadNative(state_->native);
+        auto base = state_->fromEmpty ? nullptr : loadNative(state_->native);
         state_->working = base ? std::make_shared<Profile>(*base) : std::make_shared<Profile>();
     }
     activeBatches.push_back(state_.get());
@@ -536,9 +538,9 @@ bool Batch::commit() {
         return true; // the outer batch writes everything
     std::vector<Edit> edits = std::move(state_->edits);
     state_->edits.clear();
-    if (edits.empty())
+    if (edits.empty() && !state_->fromEmpty)
         return true;
-    return writeEdits(state_->native, edits);
+    return writeEdits(state_->native, edits, state_->fromEmpty);
 }
 
 std::uint32_t getString(std::string_view file, const char* section, const char* key, const char* def,

@@ -73,7 +73,10 @@ bool writeString(std::string_view file, const char* section, const char* key, co
 // it (its commit writes nothing; the outer one writes all).
 class Batch {
   public:
-    explicit Batch(std::string_view file);
+    // file: the set's writes change the file as it stands; empty: the file
+    // becomes the set's writes alone (whatever it held, another format included).
+    enum class Start { file, empty };
+    explicit Batch(std::string_view file, Start start = Start::file);
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
