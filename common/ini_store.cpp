@@ -2,12 +2,16 @@
 
 #include "platform/ini/profile.h"
 #include "platform/text/ascii.h"
+#include "platform/text/number.h"
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,22 +38,54 @@ long parseLong(const char* s, const char** end) {
     return v;
 }
 
-// Parses a decimal real with leading blanks and a sign, independent of the locale.
-double parseReal(const char* s, const char** end) {
-    const char* p = s;
-    while (isBlank(*p))
-        ++p;
-    bool plus = *p == '+';
-    if (plus)
-        ++p;
-    double v = 0;
-    auto [q, ec] = std::from_chars(p, p + std::strlen(p), v, std::chars_format::general);
-    if (ec == std::errc::invalid_argument || (plus && *p == '-')) {
-        *end = s;
-        return 0;
+// The leading number of `s` as the one number reader reads it (blanks, a
+// sign, digits with a point or a Czech comma, an exponent): finite only;
+// `used` is where it stopped.
+std::optional<double> leadingStoreReal(std::string_view s, size_t& used) {
+    auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    const size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    for (; digit(i); ++i)
+        ++digits;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        size_t j = i + 1, more = 0;
+        for (; digit(j); ++j)
+            ++more;
+        if (digits || more) {
+            i = j;
+            digits += more;
+        }
     }
-    *end = q;
+    if (!digits)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (digit(j)) {
+            while (digit(j))
+                ++j;
+            i = j;
+        }
+    }
+    auto v = plat::text::parseNumber(s.substr(start, i - start));
+    if (v)
+        used = i;
     return v;
+}
+
+// Parses a decimal real with leading blanks and a sign, independent of the
+// locale; "nan", "inf" and overflowing values are no numbers.
+double parseReal(const char* s, const char** end) {
+    size_t used = 0;
+    auto v = leadingStoreReal(s, used);
+    *end = v ? s + used : s;
+    return v.value_or(0);
 }
 
 template <typename T> void appendNumber(std::string& out, T v) {
@@ -114,8 +150,14 @@ bool getNumber(ini_store& store, bool textFirst, const char* name, T& value, Par
     }
     bool ok = false;
     if (bin && size == static_cast<int>(sizeof(T))) {
-        std::memcpy(&value, bin, sizeof(T));
-        ok = true;
+        T v;
+        std::memcpy(&v, bin, sizeof(T));
+        if constexpr (std::is_floating_point_v<T>)
+            ok = std::isfinite(v);
+        else
+            ok = true;
+        if (ok)
+            value = v;
     } else if (text) {
         const char* end;
         value = parse(text, &end);
@@ -144,6 +186,8 @@ bool ini_store::setInt(const char* name, int value) {
 }
 
 bool ini_store::setDouble(const char* name, const double& value) {
+    if (!std::isfinite(value))
+        return false; // never written, never read back
     if (!textMode)
         return setBinary(name, reinterpret_cast<const unsigned char*>(&value), 8);
     std::string t;
@@ -160,10 +204,16 @@ bool getNumberArray(ini_store& store, const char* name, T*& values, int& count, 
     int size = 0;
     if (store.getBinary(name, bin, size)) {
         if (size % sizeof(T) == 0) {
-            values = new T[size ? size / sizeof(T) : 1];
-            std::memcpy(values, bin, static_cast<size_t>(size));
-            count = size / static_cast<int>(sizeof(T));
+            std::vector<T> v(static_cast<size_t>(size) / sizeof(T));
+            if (size)
+                std::memcpy(v.data(), bin, static_cast<size_t>(size));
             delete[] bin;
+            if constexpr (std::is_floating_point_v<T>)
+                for (T x : v)
+                    if (!std::isfinite(x))
+                        return false;
+            values = newArray(v);
+            count = static_cast<int>(v.size());
             return true;
         }
         delete[] bin;
@@ -207,6 +257,9 @@ bool ini_store::setIntArray(const char* name, const int* values, int count) {
 bool ini_store::setDoubleArray(const char* name, const double* values, int count) {
     if (count < 0 || (count > 0 && !values))
         return false;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
     if (!textMode)
         return setBinary(name, reinterpret_cast<const unsigned char*>(values), count * 8);
     std::string t;

@@ -1,4 +1,5 @@
 #include "Library16/controls/combo_edit.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -203,13 +204,11 @@ bool comboEditBox::ParseValue(const CString& text, bool commit) {
         break;
     }
     default: {
-        CString dotted = text;
-        std::replace(dotted.begin(), dotted.end(), ',', '.');
-        char* end = nullptr;
-        errno = 0;
-        double v = std::strtod(dotted.c_str(), &end);
-        if (end == dotted.c_str() || *end || errno == ERANGE || v < minReal || v > maxReal)
+        // A point or a Czech comma; "nan", "inf" and overflowing values are refused.
+        auto parsed = plat::text::parseNumber(text.c_str(), {minReal, maxReal});
+        if (!parsed)
             return false;
+        const double v = *parsed;
         if (commit) {
             realValue = v;
             if (keepExact) {

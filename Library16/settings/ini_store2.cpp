@@ -2,6 +2,12 @@
 
 #include "platform/ini/profile.h"
 #include "platform/text/ascii.h"
+#include "platform/text/number.h"
+
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <type_traits>
 
 #include <cctype>
 #include <cerrno>
@@ -53,12 +59,54 @@ long parseLong(const CString& s, bool& trailing, bool& any) {
     return v;
 }
 
-double parseDouble(const CString& s, bool& trailing, bool& any) {
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    any = end != s.c_str();
-    trailing = *end != 0;
+// The leading number of `s` as the one number reader reads it (blanks, a
+// sign, digits with a point or a Czech comma, an exponent): finite only;
+// `used` is where it stopped.
+std::optional<double> leadingStore2Real(std::string_view s, size_t& used) {
+    auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    const size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    for (; digit(i); ++i)
+        ++digits;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        size_t j = i + 1, more = 0;
+        for (; digit(j); ++j)
+            ++more;
+        if (digits || more) {
+            i = j;
+            digits += more;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (digit(j)) {
+            while (digit(j))
+                ++j;
+            i = j;
+        }
+    }
+    auto v = plat::text::parseNumber(s.substr(start, i - start));
+    if (v)
+        used = i;
     return v;
+}
+
+// "nan", "inf" and overflowing values are no numbers (any stays false).
+double parseDouble(const CString& s, bool& trailing, bool& any) {
+    size_t used = 0;
+    auto v = leadingStore2Real(std::string_view(s.c_str(), s.size()), used);
+    any = v.has_value();
+    trailing = !any || used != s.size();
+    return v.value_or(0);
 }
 
 // The separator form: the first character separates the elements after it.
@@ -314,6 +362,16 @@ int prf_store2::GetRaw(const char* key, CString& text, CByteArray& bytes, CFileE
 
 namespace {
 
+// A stored binary value that is a number: a double must be finite.
+template <class T> bool finiteBytes(const CByteArray& bytes) {
+    if constexpr (std::is_floating_point_v<T>) {
+        T v;
+        std::memcpy(&v, bytes.data(), sizeof(T));
+        return std::isfinite(v);
+    }
+    return true;
+}
+
 // Shared by GetInt and GetDouble: T is int or double.
 template <class T, class Parse>
 int getNumber(prf_store2& store, bool textMode, const char* key, T& value, CFileException* err, Parse parse) {
@@ -331,6 +389,8 @@ int getNumber(prf_store2& store, bool textMode, const char* key, T& value, CFile
         T v = parse(text, trailing, any);
         // A value written without text mode is still understood.
         if (!any && store2::decodeBlock(text, bytes) && bytes.size() == sizeof(T)) {
+            if (!finiteBytes<T>(bytes))
+                return storeBadForm;
             std::memcpy(&value, bytes.data(), sizeof(T));
             return storeFound;
         }
@@ -341,6 +401,8 @@ int getNumber(prf_store2& store, bool textMode, const char* key, T& value, CFile
     if (r != storeFound)
         return r;
     if (bytes.size() == sizeof(T)) {
+        if (!finiteBytes<T>(bytes))
+            return storeBadForm;
         std::memcpy(&value, bytes.data(), sizeof(T));
         return storeFound;
     }
@@ -379,6 +441,8 @@ int prf_store2::GetDouble(const char* key, double& value, CFileException* err) {
 }
 
 int prf_store2::PutDouble(const char* key, const double& value, CFileException* err) {
+    if (!std::isfinite(value))
+        return storeBadForm; // never written, never read back
     if (!usable(err))
         return storeNoAccess;
     return text() ? PutString(key, formatDouble(value), err) : PutBytes(key, bytesOf(&value, 1), err);
@@ -465,6 +529,12 @@ int getNumberArray(prf_store2& store, bool textMode, const char* key, CArray<T>&
     values.resize(bytes.size() / sizeof(T));
     if (!bytes.empty())
         std::memcpy(values.data(), bytes.data(), bytes.size());
+    if constexpr (std::is_floating_point_v<T>)
+        for (T v : values)
+            if (!std::isfinite(v)) {
+                values.clear();
+                return storeBadForm;
+            }
     return r;
 }
 
@@ -497,6 +567,9 @@ int prf_store2::GetDoubleArray(const char* key, CArray<double>& values, CFileExc
 }
 
 int prf_store2::PutDoubleArray(const char* key, const CArray<double>& values, CFileException* err) {
+    for (double v : values)
+        if (!std::isfinite(v))
+            return storeBadForm;
     if (!usable(err))
         return storeNoAccess;
     if (!text())

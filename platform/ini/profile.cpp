@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
 
 namespace stdfs = std::filesystem;
 
@@ -36,10 +40,34 @@ struct Line {
     bool hasEquals = false;
 };
 
-// One parsed file: every line kept so a rewrite changes only what it must.
+// One section as it stands: its header and every line up to the next header,
+// with its keys indexed (folded name, first of duplicates wins).
+struct Section {
+    Line header;
+    std::vector<Line> body;
+    std::string folded;
+    std::unordered_map<std::string, size_t> keys;
+    bool removed = false;
+
+    void indexKeys() {
+        keys.clear();
+        for (size_t i = 0; i < body.size(); ++i)
+            if (body[i].kind == Kind::Key)
+                keys.emplace(fs::foldCase(body[i].name), i);
+    }
+    const Line* find(std::string_view key) const {
+        auto it = keys.find(fs::foldCase(key));
+        return it == keys.end() ? nullptr : &body[it->second];
+    }
+};
+
+// One parsed file: every line kept so a rewrite changes only what it must;
+// sections and keys indexed so a lookup does not walk the file.
 struct Profile {
-    std::vector<Line> lines;
     bool bom = false;
+    std::vector<Line> prelude; // lines before the first section
+    std::vector<Section> sections;
+    std::unordered_map<std::string, std::vector<size_t>> byName; // folded name -> live sections in order
 
     static Line classify(std::string text, std::string eol) {
         Line l;
@@ -69,6 +97,23 @@ struct Profile {
         return l;
     }
 
+    void add(Line l) {
+        if (l.kind == Kind::Section) {
+            Section s;
+            s.folded = fs::foldCase(l.name);
+            s.header = std::move(l);
+            byName[s.folded].push_back(sections.size());
+            sections.push_back(std::move(s));
+        } else if (sections.empty()) {
+            prelude.push_back(std::move(l));
+        } else {
+            Section& s = sections.back();
+            if (l.kind == Kind::Key)
+                s.keys.emplace(fs::foldCase(l.name), s.body.size());
+            s.body.push_back(std::move(l));
+        }
+    }
+
     static Profile parse(std::string_view data) {
         Profile p;
         if (data.substr(0, kBom.size()) == kBom) {
@@ -80,12 +125,11 @@ struct Profile {
         while (i < data.size()) {
             size_t end = data.find_first_of("\r\n", i);
             if (end == std::string_view::npos) {
-                p.lines.push_back(classify(std::string(data.substr(i)), ""));
+                p.add(classify(std::string(data.substr(i)), ""));
                 break;
             }
             size_t eolSize = data.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-            p.lines.push_back(
-                classify(std::string(data.substr(i, end - i)), std::string(data.substr(end, eolSize))));
+            p.add(classify(std::string(data.substr(i, end - i)), std::string(data.substr(end, eolSize))));
             i = end + eolSize;
         }
         return p;
@@ -95,52 +139,115 @@ struct Profile {
         std::string out;
         if (bom)
             out.append(kBom);
-        for (const auto& l : lines) {
+        auto put = [&out](const Line& l) {
             out += l.text;
             out += l.eol;
+        };
+        for (const auto& l : prelude)
+            put(l);
+        for (const auto& s : sections) {
+            if (s.removed)
+                continue;
+            put(s.header);
+            for (const auto& l : s.body)
+                put(l);
         }
         return out;
     }
 
     // The line ending new lines get: the file's own, CRLF for a new file.
     std::string newline() const {
-        for (const auto& l : lines)
+        for (const auto& l : prelude)
             if (!l.eol.empty())
                 return l.eol;
+        for (const auto& s : sections) {
+            if (s.removed)
+                continue;
+            if (!s.header.eol.empty())
+                return s.header.eol;
+            for (const auto& l : s.body)
+                if (!l.eol.empty())
+                    return l.eol;
+        }
         return "\r\n";
     }
 
-    // Index of the header of the first section of that name, or npos.
-    size_t findSection(std::string_view name) const {
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == Kind::Section && fs::equalsNoCase(lines[i].name, name))
-                return i;
-        return std::string::npos;
+    // The last line of the file, or null for an empty one.
+    Line* lastLine() {
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+            if (it->removed)
+                continue;
+            return it->body.empty() ? &it->header : &it->body.back();
+        }
+        return prelude.empty() ? nullptr : &prelude.back();
     }
 
-    // One past the last line of the section whose header is at `header`.
-    size_t sectionEnd(size_t header) const {
-        size_t i = header + 1;
-        while (i < lines.size() && lines[i].kind != Kind::Section)
-            ++i;
-        return i;
+    // The first section of that name, or null.
+    Section* findSection(std::string_view name) {
+        auto it = byName.find(fs::foldCase(name));
+        return it == byName.end() || it->second.empty() ? nullptr : &sections[it->second.front()];
+    }
+    const Section* findSection(std::string_view name) const {
+        return const_cast<Profile*>(this)->findSection(name);
     }
 
-    size_t findKey(size_t header, std::string_view key) const {
-        size_t end = sectionEnd(header);
-        for (size_t i = header + 1; i < end; ++i)
-            if (lines[i].kind == Kind::Key && fs::equalsNoCase(lines[i].name, key))
-                return i;
-        return std::string::npos;
+    const Line* findKey(std::string_view section, std::string_view key) const {
+        const Section* s = findSection(section);
+        return s ? s->find(key) : nullptr;
+    }
+
+    // One write with the writer's rules: value null deletes the key, key null
+    // the whole section (every section of that name).
+    void apply(const char* section, const char* key, const char* value) {
+        if (!key) {
+            auto it = byName.find(fs::foldCase(section));
+            if (it != byName.end()) {
+                for (size_t i : it->second) {
+                    sections[i].removed = true;
+                    sections[i].body.clear();
+                    sections[i].keys.clear();
+                }
+                byName.erase(it);
+            }
+            return;
+        }
+        Section* s = findSection(section);
+        if (!value) {
+            if (!s)
+                return;
+            auto k = s->keys.find(fs::foldCase(key));
+            if (k == s->keys.end())
+                return;
+            s->body.erase(s->body.begin() + static_cast<long>(k->second));
+            s->indexKeys(); // a later duplicate becomes the key
+            return;
+        }
+        const std::string nl = newline();
+        if (!s) {
+            if (Line* last = lastLine(); last && last->eol.empty())
+                last->eol = nl;
+            add(classify("[" + std::string(section) + "]", nl));
+            add(classify(std::string(key) + "=" + value, nl));
+            return;
+        }
+        if (auto k = s->keys.find(fs::foldCase(key)); k != s->keys.end()) {
+            Line& l = s->body[k->second];
+            l = classify(l.name + "=" + value, l.eol); // the key keeps its spelling
+            return;
+        }
+        // New keys go after the section's last non-blank line, before blank
+        // lines that part it from the next; only blank lines follow, so no key
+        // moves.
+        size_t at = s->body.size();
+        while (at > 0 && trim(s->body[at - 1].text).empty())
+            --at;
+        Line& before = at > 0 ? s->body[at - 1] : s->header;
+        if (before.eol.empty())
+            before.eol = nl;
+        s->body.insert(s->body.begin() + static_cast<long>(at), classify(std::string(key) + "=" + value, nl));
+        s->keys.emplace(fs::foldCase(key), at);
     }
 };
-
-std::optional<Profile> load(std::string_view file) {
-    auto data = fs::readFile(file);
-    if (!data)
-        return std::nullopt;
-    return Profile::parse(*data);
-}
 
 // A value as the string reader gives it: a quoted value loses its quotes.
 std::string unquote(const std::string& v) {
@@ -190,34 +297,27 @@ std::uint32_t copyList(const std::vector<std::string>& items, char* buffer, std:
 
 std::vector<std::string> namesOfSections(const Profile& p) {
     std::vector<std::string> out;
-    for (const auto& l : p.lines)
-        if (l.kind == Kind::Section)
-            out.push_back(l.name);
+    for (const auto& s : p.sections)
+        if (!s.removed)
+            out.push_back(s.header.name);
     return out;
 }
 
 std::vector<std::string> namesOfKeys(const Profile& p, std::string_view section) {
     std::vector<std::string> out;
-    size_t h = p.findSection(section);
-    if (h == std::string::npos)
-        return out;
-    for (size_t i = h + 1, end = p.sectionEnd(h); i < end; ++i)
-        if (p.lines[i].kind == Kind::Key)
-            out.push_back(p.lines[i].name);
+    if (const Section* s = p.findSection(section))
+        for (const auto& l : s->body)
+            if (l.kind == Kind::Key)
+                out.push_back(l.name);
     return out;
 }
 
 std::vector<std::string> linesOfSection(const Profile& p, std::string_view section) {
     std::vector<std::string> out;
-    size_t h = p.findSection(section);
-    if (h == std::string::npos)
-        return out;
-    for (size_t i = h + 1, end = p.sectionEnd(h); i < end; ++i) {
-        const Line& l = p.lines[i];
-        if (l.kind != Kind::Key)
-            continue;
-        out.push_back(l.hasEquals ? l.name + "=" + l.value : l.name);
-    }
+    if (const Section* s = p.findSection(section))
+        for (const auto& l : s->body)
+            if (l.kind == Kind::Key)
+                out.push_back(l.hasEquals ? l.name + "=" + l.value : l.name);
     return out;
 }
 
@@ -252,7 +352,196 @@ bool breaksLine(const char* s) {
 
 const char kHex[] = "0123456789ABCDEF";
 
+// ---- the parsed-file cache ----
+// A file is parsed once and kept while its identity and modification stay
+// the same, so a key read is a lookup. Our own writes drop the entry.
+
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const FileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stampOf(const stdfs::path& native) {
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    FileStamp f;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.size = st.st_size;
+    f.mtime = st.st_mtim;
+    f.ctime = st.st_ctim;
+    return f;
+}
+
+struct CacheEntry {
+    FileStamp stamp;
+    std::shared_ptr<const Profile> profile;
+};
+
+// Few files are in use at a time; a full cache starts again.
+constexpr size_t kCacheFiles = 64;
+
+std::mutex& cacheMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<std::string, CacheEntry>& cache() {
+    static std::unordered_map<std::string, CacheEntry> c;
+    return c;
+}
+
+void forget(const stdfs::path& native) {
+    std::lock_guard g(cacheMutex());
+    cache().erase(native.native());
+}
+
+std::shared_ptr<const Profile> loadNative(const stdfs::path& native) {
+    auto before = stampOf(native);
+    if (before) {
+        std::lock_guard g(cacheMutex());
+        auto it = cache().find(native.native());
+        if (it != cache().end() && it->second.stamp == *before)
+            return it->second.profile;
+    }
+    auto data = fs::readNativeFile(native);
+    if (!data)
+        return nullptr;
+    auto p = std::make_shared<const Profile>(Profile::parse(*data));
+    // Kept only when nothing changed while it was read.
+    if (auto after = stampOf(native);
+        before && after && *after == *before && static_cast<size_t>(after->size) == data->size()) {
+        std::lock_guard g(cacheMutex());
+        if (cache().size() >= kCacheFiles)
+            cache().clear();
+        cache()[native.native()] = CacheEntry{*after, p};
+    }
+    return p;
+}
+
+// ---- batches ----
+
+struct Edit {
+    std::string section;
+    std::optional<std::string> key;
+    std::optional<std::string> value;
+};
+
 } // namespace
+
+struct Batch::State {
+    stdfs::path native;
+    std::vector<Edit> edits;
+    std::shared_ptr<Profile> working; // what readers in this thread see
+    State* outer = nullptr;           // the batch this one joined
+    bool fromEmpty = false;
+};
+
+namespace {
+
+thread_local std::vector<Batch::State*> activeBatches;
+
+Batch::State* activeBatch(const stdfs::path& native) {
+    for (auto it = activeBatches.rbegin(); it != activeBatches.rend(); ++it)
+        if ((*it)->native == native)
+            return (*it)->outer ? (*it)->outer : *it;
+    return nullptr;
+}
+
+// The file as this thread sees it: its open batch's state, else the file.
+std::shared_ptr<const Profile> load(std::string_view file) {
+    stdfs::path native = fs::resolve(file);
+    if (Batch::State* b = activeBatch(native))
+        return b->working;
+    return loadNative(native);
+}
+
+// Reads the file under its lock, applies `edits`, replaces it when anything changed.
+bool writeEdits(const stdfs::path& native, const std::vector<Edit>& edits, bool fromEmpty = false) {
+    os::FileLock lock = writeLock(native);
+    if (!lock.held())
+        return false;
+    auto data = fs::readNativeFile(native);
+    if (!data && errno != ENOENT)
+        return false;
+    bool onlyDeletes = true;
+    for (const auto& e : edits)
+        onlyDeletes = onlyDeletes && (!e.key || !e.value);
+    if (!data && onlyDeletes && !fromEmpty)
+        return true; // nothing to delete in a missing file
+    Profile p = Profile::parse(data && !fromEmpty ? *data : std::string());
+    for (const auto& e : edits)
+        p.apply(e.section.c_str(), e.key ? e.key->c_str() : nullptr, e.value ? e.value->c_str() : nullptr);
+    std::string after = p.serialize();
+    forget(native);
+    if (data && after == *data)
+        return true;
+    return fs::writeNativeFileAtomic(native, after);
+}
+
+std::optional<Edit> makeEdit(const char* section, const char* key, const char* value) {
+    // A line break would be written as is and turn into lines of its own.
+    if (!section || breaksLine(section) || breaksLine(key) || breaksLine(value))
+        return std::nullopt;
+    Edit e;
+    e.section = section;
+    if (key) {
+        e.key = key;
+        if (value)
+            e.value = value;
+    }
+    return e;
+}
+
+} // namespace
+
+// ---- Batch ----
+
+Batch::Batch(std::string_view file, Start start) : state_(std::make_unique<State>()) {
+    state_->native = fs::resolve(file);
+    state_->fromEmpty = start == Start::empty;
+    if (State* outer = activeBatch(state_->native)) {
+        state_->working = outer->working;
+        state_->outer = outer;
+    } else {
+        auto base = state_->fromEmpty ? nullptr : loadNative(state_->native);
+        state_->working = base ? std::make_shared<Profile>(*base) : std::make_shared<Profile>();
+    }
+    activeBatches.push_back(state_.get());
+}
+
+Batch::~Batch() {
+    std::erase(activeBatches, state_.get());
+}
+
+bool Batch::write(const char* section, const char* key, const char* value) {
+    auto e = makeEdit(section, key, value);
+    if (!e)
+        return false;
+    State* s = state_->outer ? state_->outer : state_.get();
+    s->working->apply(section, key, value);
+    s->edits.push_back(std::move(*e));
+    return true;
+}
+
+bool Batch::commit() {
+    if (state_->outer)
+        return true; // the outer batch writes everything
+    std::vector<Edit> edits = std::move(state_->edits);
+    state_->edits.clear();
+    if (edits.empty() && !state_->fromEmpty)
+        return true;
+    return writeEdits(state_->native, edits, state_->fromEmpty);
+}
 
 std::uint32_t getString(std::string_view file, const char* section, const char* key, const char* def,
                         char* buffer, std::uint32_t size) {
@@ -263,14 +552,9 @@ std::uint32_t getString(std::string_view file, const char* section, const char* 
         return copyList(p ? namesOfSections(*p) : std::vector<std::string>{}, buffer, size);
     if (!key)
         return copyList(p ? namesOfKeys(*p, section) : std::vector<std::string>{}, buffer, size);
-    if (p) {
-        size_t h = p->findSection(section);
-        if (h != std::string::npos) {
-            size_t k = p->findKey(h, key);
-            if (k != std::string::npos)
-                return copyValue(unquote(p->lines[k].value), buffer, size);
-        }
-    }
+    if (p)
+        if (const Line* l = p->findKey(section, key))
+            return copyValue(unquote(l->value), buffer, size);
     // The default loses its trailing blanks, as the Windows reader does.
     std::string_view d = def ? def : "";
     while (!d.empty() && d.back() == ' ')
@@ -282,13 +566,10 @@ std::optional<std::string> readValue(std::string_view file, std::string_view sec
     auto p = load(file);
     if (!p)
         return std::nullopt;
-    size_t h = p->findSection(section);
-    if (h == std::string::npos)
+    const Line* l = p->findKey(section, key);
+    if (!l)
         return std::nullopt;
-    size_t k = p->findKey(h, key);
-    if (k == std::string::npos)
-        return std::nullopt;
-    return unquote(p->lines[k].value);
+    return unquote(l->value);
 }
 
 int getInt(std::string_view file, std::string_view section, std::string_view key, int def) {
@@ -331,66 +612,16 @@ std::vector<std::string> sectionLines(std::string_view file, std::string_view se
 }
 
 bool writeString(std::string_view file, const char* section, const char* key, const char* value) {
-    if (!section)
-        return false;
-    // A line break would be written as is and turn into lines of its own.
-    if (breaksLine(section) || breaksLine(key) || breaksLine(value))
+    auto e = makeEdit(section, key, value);
+    if (!e)
         return false;
     stdfs::path native = fs::resolve(file);
-    os::FileLock lock = writeLock(native);
-    if (!lock.held())
-        return false;
-
-    auto data = fs::readNativeFile(native);
-    if (!data && errno != ENOENT)
-        return false;
-    const bool deleting = !key || !value;
-    if (!data && deleting)
-        return true; // nothing to delete in a missing file
-    Profile p = Profile::parse(data ? *data : std::string());
-    const std::string before = p.serialize();
-
-    if (!key) {
-        // Every section of that name goes, with its lines.
-        for (size_t h; (h = p.findSection(section)) != std::string::npos;)
-            p.lines.erase(p.lines.begin() + static_cast<long>(h),
-                          p.lines.begin() + static_cast<long>(p.sectionEnd(h)));
-    } else {
-        size_t h = p.findSection(section);
-        if (!value) {
-            if (h != std::string::npos) {
-                size_t k = p.findKey(h, key);
-                if (k != std::string::npos)
-                    p.lines.erase(p.lines.begin() + static_cast<long>(k));
-            }
-        } else {
-            const std::string nl = p.newline();
-            if (h == std::string::npos) {
-                if (!p.lines.empty() && p.lines.back().eol.empty())
-                    p.lines.back().eol = nl;
-                p.lines.push_back(Profile::classify("[" + std::string(section) + "]", nl));
-                p.lines.push_back(Profile::classify(std::string(key) + "=" + value, nl));
-            } else if (size_t k = p.findKey(h, key); k != std::string::npos) {
-                Line& l = p.lines[k];
-                l = Profile::classify(l.name + "=" + value, l.eol); // the key keeps its spelling
-            } else {
-                // New keys go after the section's last non-blank line, before blank lines that part it from
-                // the next.
-                size_t end = p.sectionEnd(h);
-                size_t at = end;
-                while (at > h + 1 && trim(p.lines[at - 1].text).empty())
-                    --at;
-                if (p.lines[at - 1].eol.empty())
-                    p.lines[at - 1].eol = nl;
-                p.lines.insert(p.lines.begin() + static_cast<long>(at),
-                               Profile::classify(std::string(key) + "=" + value, nl));
-            }
-        }
-    }
-    std::string after = p.serialize();
-    if (data && after == before)
+    if (Batch::State* b = activeBatch(native)) {
+        b->working->apply(section, key, value);
+        b->edits.push_back(std::move(*e));
         return true;
-    return fs::writeNativeFileAtomic(native, after);
+    }
+    return writeEdits(native, {std::move(*e)});
 }
 
 std::string encodeStruct(std::span<const std::byte> data) {

@@ -10,13 +10,13 @@
 // bytes as stored (CP1250, no conversion), trimmed of blanks and tabs; a value
 // that begins and ends with the same quote (" or ') of length >= 2 loses both.
 //
-// The file is a Windows-style path (plat::fs::resolve); it is read again on
-// every call (no cache). Writes rewrite the file through a temporary file and
-// a rename, keeping every other line (comments, blanks, line endings) as it
-// was; a read-modify-write holds an exclusive lock on a side lock file in the
-// runtime root (keyed by the file's path), so writers in several threads and
-// processes never lose each other's updates. New lines use the file's line
-// ending (CRLF for a new file).
+// The file is a Windows-style path (plat::fs::resolve). It is parsed once and
+// kept while its identity (device, inode) and modification (size, times) stay
+// the same, so a key read is a lookup; every write of ours drops it. Writes rewrite the file through a
+// temporary file and a rename, keeping every other line (comments, blanks, line endings) as it was; a
+// read-modify-write holds an exclusive lock on a side lock file in the runtime root (keyed by the file's
+// path), so writers in several threads and processes never lose each other's updates. New lines use the
+// file's line ending (CRLF for a new file).
 //
 // Buffers "of size n" follow the Windows results exactly:
 //   value:  at most n-1 bytes and a NUL; the result is the number of bytes
@@ -27,6 +27,7 @@
 //   n == 0 writes nothing and gives 0.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +61,36 @@ std::uint32_t getSection(std::string_view file, std::string_view section, char* 
 // False when the file cannot be written, and false with the file unchanged
 // when the section, key or value holds a line break (CR or LF).
 bool writeString(std::string_view file, const char* section, const char* key, const char* value);
+
+// A settings set written as one whole-file replace: while a Batch of a file
+// is alive, every write to that file from this thread (writeString,
+// writeStruct, the stores built on them) is kept in memory and reads of the
+// file in this thread see it; commit() then reads the file under its lock,
+// applies the writes in order and replaces the file once (temporary file and
+// rename, abandoned temporary copies removed). An interrupted save leaves
+// the old set or the new one, never a mix. Destroyed uncommitted, the writes
+// are dropped. A batch of a file that already has one in this thread joins
+// it (its commit writes nothing; the outer one writes all).
+class Batch {
+  public:
+    // file: the set's writes change the file as it stands; empty: the file
+    // becomes the set's writes alone (whatever it held, another format included).
+    enum class Start { file, empty };
+    explicit Batch(std::string_view file, Start start = Start::file);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // As writeString, into the batch; false (nothing kept) on a line break or a null section.
+    bool write(const char* section, const char* key, const char* value);
+    // False when the file cannot be written (nothing of the set is then in it).
+    bool commit();
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
 
 // Struct encoding: two upper-case hexadecimal digits per byte, then two for
 // the checksum (the sum of the bytes modulo 256).

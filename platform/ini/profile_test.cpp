@@ -6,11 +6,14 @@
 #include "tests/support/temp_root.h"
 
 #include <array>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
 using namespace plat;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -247,4 +250,104 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(ini::keyNames(file, "shared").size(), size_t(4 * kPerWriter));
     for (int i = 0; i < kPerWriter; ++i)
         EXPECT_EQ(ini::getInt(file, "shared", "proc" + std::to_string(i), 0), 1);
+}
+
+TEST_F(IniTest, ABatchSavesTheSetInOneReplaceAndReadersInTheThreadSeeIt) {
+    put("; kept\r\n[A]\r\nx=old\r\n\r\n[B]\r\ny=old\r\n");
+    const std::string before = content();
+    {
+        ini::Batch batch(file);
+        EXPECT_TRUE(ini::writeString(file, "A", "x", "new"));
+        EXPECT_TRUE(batch.write("A", "z", "added"));
+        EXPECT_TRUE(ini::writeString(file, "C", "w", "1"));
+        EXPECT_TRUE(ini::writeString(file, "B", nullptr, nullptr));
+        EXPECT_FALSE(batch.write("A", "bad", "line\nbreak"));
+        EXPECT_EQ(ini::readValue(file, "A", "x"), std::optional<std::string>("new"));
+        EXPECT_EQ(ini::sectionNames(file), (std::vector<std::string>{"A", "C"}));
+        {
+            ini::Batch inner(file); // joins: its commit writes nothing
+            EXPECT_TRUE(ini::writeString(file, "A", "inner", "1"));
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_EQ(content(), before); // nothing on disk until the commit
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(content(), "; kept\r\n[A]\r\nx=new\r\nz=added\r\ninner=1\r\n\r\n[C]\r\nw=1\r\n");
+    {
+        ini::Batch dropped(file);
+        EXPECT_TRUE(ini::writeString(file, "A", "x", "lost"));
+    }
+    EXPECT_EQ(ini::readValue(file, "A", "x"), std::optional<std::string>("new"));
+}
+
+TEST_F(IniTest, TheKeptParseFollowsChangesMadeBehindItsBack) {
+    put("[S]\r\nk=1\r\n");
+    EXPECT_EQ(ini::getInt(file, "S", "k", 0), 1);
+    // Replaced by another program with a file of the same size (a new inode).
+    put("[S]\r\nk=2\r\n");
+    EXPECT_EQ(ini::getInt(file, "S", "k", 0), 2);
+    // Rewritten in place, longer.
+    {
+        std::FILE* f = std::fopen(fs::resolve(file).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[S]\r\nk=33\r\n", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(ini::getInt(file, "S", "k", 0), 33);
+    stdfs::remove(fs::resolve(file));
+    EXPECT_EQ(ini::getInt(file, "S", "k", 0), 0);
+}
+
+// Saves two sets alternately, each of 45 keys in two sections, for ever;
+// tells the test after its first save that it is under way.
+VX_TEST_CHILD(iniSetSaver) {
+    const std::string& target = args.at(0);
+    for (long round = 0;; ++round) {
+        const char* set = round % 2 ? "second" : "first";
+        ini::Batch batch(target);
+        for (int k = 0; k < 45; ++k) {
+            std::string key = "key" + std::to_string(k);
+            ini::writeString(target, k < 20 ? "Level" : "Plan", key.c_str(), set);
+        }
+        if (!batch.commit())
+            return 3;
+        if (round == 0) {
+            std::FILE* f = std::fopen(args.at(1).c_str(), "wb");
+            if (f)
+                std::fclose(f);
+        }
+    }
+}
+
+TEST_F(IniTest, AKilledSaveLeavesTheOldSetOrTheNewAndTheNextSaveSweepsItsCopies) {
+    const stdfs::path folder = fs::resolve("C:\\Prog\\Dat");
+    auto strays = [&] {
+        int n = 0;
+        for (const auto& e : stdfs::directory_iterator(folder))
+            n += e.path().filename().string().starts_with(".Test.ini.tmp-");
+        return n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const stdfs::path started = folder / ("started" + std::to_string(round));
+        vxtest::ChildProcess child("iniSetSaver", {file, started.string()});
+        ASSERT_TRUE(vxtest::waitForFile(started));
+        ::kill(child.pid(), SIGKILL);
+        child.wait();
+        std::string seen;
+        int keys = 0;
+        for (const char* section : {"Level", "Plan"})
+            for (const auto& line : ini::sectionLines(file, section)) {
+                std::string value = line.substr(line.find('=') + 1);
+                if (seen.empty())
+                    seen = value;
+                EXPECT_EQ(value, seen) << "round " << round << ": " << line;
+                ++keys;
+            }
+        EXPECT_EQ(keys, 45) << "round " << round;
+        EXPECT_TRUE(seen == "first" || seen == "second") << seen;
+        ini::Batch next(file);
+        ASSERT_TRUE(ini::writeString(file, "Meta", "checked", std::to_string(round).c_str()));
+        ASSERT_TRUE(next.commit());
+        EXPECT_EQ(strays(), 0) << "round " << round;
+    }
 }

@@ -1,4 +1,5 @@
 #include "modules/ts2d270/chevrons/chevron_dlg.h"
+#include "platform/ini/profile.h"
 
 #include "Library16/settings/ini_store2.h"
 #include "common/ini_store.h"
@@ -128,6 +129,7 @@ bool ZChevronPlacing::ReadValues() {
     const std::string file = SettingsPath();
     if (file.empty())
         return true;
+    plat::ini::Batch batch(file); // the histories and choices in one replace
     prf_store2 store(1, file.c_str(), section);
     for (lib16::comboEditBox* box : {&countBox, &spacingBox, &startBox, &endBox})
         box->SaveHistory(store, nullptr, true);
@@ -139,6 +141,7 @@ bool ZChevronPlacing::ReadValues() {
     store.PutInt("LAST_ENABLE", values.onEdges ? 0 : 1);
     store.PutInt("RADIOINDEX2", values.endGiven);
     store.PutInt("RADIOINDEX1", values.countMode);
+    batch.commit();
     return true;
 }
 

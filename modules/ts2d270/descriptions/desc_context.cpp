@@ -3,7 +3,9 @@
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/ini/profile.h"
+#include "platform/text/number.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -75,6 +77,18 @@ const StyleKey styleKeys[] = {
 };
 #undef VX_TEXT_KEY
 #undef VX_INT_KEY
+
+// The text keys that hold real numbers.
+bool isRealKey(const char* name) {
+    static const char* const names[] = {"SPACE_TEXT_SC",   "HEIGHT_TEXT_SC",  "WIDTH_TEXT",
+                                        "LEN_TEXTLINE_SC", "SIZE_MARK_SC",    "LEN_ATTLINE_SC",
+                                        "WIDTH_ITEM_SC",   "HEIGHTMULT_ITEM", "HEIGHT_ITEM_SC",
+                                        "MULT_BUBLE",      "CIRC_BUBLE_SC"};
+    for (const char* n : names)
+        if (std::strcmp(n, name) == 0)
+            return true;
+    return false;
+}
 
 char* textAt(DescStyle& s, const StyleKey& k) {
     return reinterpret_cast<char*>(&s) + k.offset;
@@ -172,6 +186,9 @@ void DescStyle::SetDefaults() {
 
 void DescStyle::Save(const char* section, const char* file) const {
     for (const StyleKey& k : styleKeys) {
+        // A number field that holds no number keeps what the file has.
+        if (k.width && isRealKey(k.name) && !plat::text::parseNumber(textAt(*this, k)))
+            continue;
         if (k.width)
             plat::ini::writeString(file, section, k.name, textAt(*this, k));
         else
@@ -185,8 +202,11 @@ void DescStyle::Load(const char* section, const char* file) {
             writeText(ALONG_MARK, "0");
         } else if (k.width) {
             const std::string current = textAt(*this, k);
-            copyField(textAt(*this, k), k.width,
-                      readString(file, section, k.name, current.c_str(), k.width).c_str());
+            const std::string read = readString(file, section, k.name, current.c_str(), k.width);
+            // A damaged number ("nan", "1e999") keeps the type's default.
+            if (isRealKey(k.name) && !plat::text::parseNumber(read))
+                continue;
+            copyField(textAt(*this, k), k.width, read.c_str());
         } else {
             intAt(*this, k) = plat::ini::getInt(file, section, k.name, intAt(*this, k));
         }
@@ -357,7 +377,7 @@ std::string DescContext::ScaleLabel() const {
 }
 
 double DescContext::Scaled(const char* text) const {
-    return std::atof(text) * scale * (units / 1000.0);
+    return plat::text::parseNumberOr(text, 0.0) * scale * (units / 1000.0);
 }
 
 void DescContext::ScaledValue(char* text, std::size_t size) const {
@@ -367,7 +387,7 @@ void DescContext::ScaledValue(char* text, std::size_t size) const {
 }
 
 double DescContext::DrawAngle() const {
-    double a = std::atof(ANGLE);
+    double a = plat::text::parseNumberOr(ANGLE, 0.0);
     if (a > 91 && a < 271)
         a -= 180;
     double angle = degToRad(a) + angleBetween(GcGeVector2d(1, 0), ucsXDir);
@@ -377,18 +397,24 @@ double DescContext::DrawAngle() const {
 }
 
 void DescContext::SetAngleValue(double degrees) {
+    if (!std::isfinite(degrees))
+        return;
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", degrees);
     writeText(ANGLE, text);
 }
 
 void DescContext::SetHeightTextReal(double value) {
+    if (!std::isfinite(value))
+        return;
     if (units != 0 && scale > GcGeContext::gTol.equalPoint())
         value = value * 1000.0 / (scale * units);
     writeReal(style.HEIGHT_TEXT_SC, value);
 }
 
 void DescContext::SetWidthTextReal(double value) {
+    if (!std::isfinite(value))
+        return;
     writeReal(style.WIDTH_TEXT, value);
 }
 
@@ -433,11 +459,13 @@ void DescContext::SaveCommonSettings() const {
     const std::string file = SettingsPath();
     if (file.empty())
         return;
+    plat::ini::Batch batch(file);
     plat::ini::writeString(file, "COMMON", "MASK", MASK);
     plat::ini::writeString(file, "COMMON", "BY_SCALE", BY_SCALE);
     plat::ini::writeString(file, "COMMON", "X_INSERT", X_INSERT);
     plat::ini::writeString(file, "COMMON", "COLOR_BY_LAYER", COLOR_BY_LAYER);
     plat::ini::writeString(file, "COMMON", "DESC_TYPE", std::to_string(DESC_TYPE).c_str());
+    batch.commit();
 }
 
 void DescContext::LoadTypeSettings() {
@@ -452,10 +480,15 @@ void DescContext::LoadTypeSettings() {
     if (!key.empty())
         LAYER_KEY = key;
     USE_CUR_LAYER = plat::ini::getInt(file, s, "USE_CUR_LAYER", 0);
-    copyField(ANGLE, sizeof ANGLE, readString(file, s, "ANGLE", "0.0", sizeof ANGLE).c_str());
+    // A damaged angle reads as the default.
+    const std::string angle = readString(file, s, "ANGLE", "0.0", sizeof ANGLE);
+    copyField(ANGLE, sizeof ANGLE, plat::text::parseNumber(angle) ? angle.c_str() : "0.0");
     style.Load(s, file.c_str());
     rows.clear();
-    const int count = plat::ini::getInt(file, s, "TEXTROW_NUM", 0);
+    // No more rows than the section has keys.
+    const int count =
+        static_cast<int>(std::min<long long>(plat::ini::getInt(file, s, "TEXTROW_NUM", 0),
+                                             static_cast<long long>(plat::ini::keyNames(file, s).size())));
     for (int i = 0; i < count; ++i) {
         std::string row = readString(file, s, textRowKey(i).c_str(), "", 400);
         if (row.empty())
@@ -469,15 +502,19 @@ void DescContext::SaveLayerAndAngle() const {
     if (file.empty())
         return;
     const std::string section = TypeSection();
+    plat::ini::Batch batch(file);
     plat::ini::writeString(file, section.c_str(), "LAYER_KEY", LAYER_KEY.c_str());
     plat::ini::writeString(file, section.c_str(), "USE_CUR_LAYER", std::to_string(USE_CUR_LAYER).c_str());
-    plat::ini::writeString(file, section.c_str(), "ANGLE", ANGLE);
+    if (plat::text::parseNumber(ANGLE))
+        plat::ini::writeString(file, section.c_str(), "ANGLE", ANGLE);
+    batch.commit();
 }
 
 void DescContext::SaveTypeSettings() const {
     const std::string file = SettingsPath();
     if (file.empty())
         return;
+    plat::ini::Batch batch(file); // the layer, angle, style and rows in one replace
     SaveLayerAndAngle();
     const std::string section = TypeSection();
     style.Save(section.c_str(), file.c_str());
@@ -485,6 +522,7 @@ void DescContext::SaveTypeSettings() const {
     for (std::size_t i = 0; i < rows.size(); ++i)
         plat::ini::writeString(file, section.c_str(), textRowKey(static_cast<int>(i)).c_str(),
                                rows[i].c_str());
+    batch.commit();
 }
 
 } // namespace ts2d270

@@ -81,8 +81,11 @@ bool containsValue(const std::vector<double>& list, double x);
 
 std::string maskSectionName(int maskIndex, int type); // "MASK<m>_TYPE<t>"
 std::string itemSectionName(int i);                   // "ITEM_<i>"
-std::string textRowKey(int i);                        // "TEXTROW_<i>"
-std::string angleKey(int i);                          // "ANGLE_<i>"
+// The module's text for an entry that is no number.
+constexpr int textNotANumber = 90;
+
+std::string textRowKey(int i); // "TEXTROW_<i>"
+std::string angleKey(int i);   // "ANGLE_<i>"
 
 // The angle from a to b counter-clockwise about +Z, in [0, 2pi).
 double angleBetween(const GcGeVector2d& a, const GcGeVector2d& b);

@@ -4,11 +4,13 @@
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unistd.h>
+#include <filesystem>
 
 namespace ts2d270 {
 
@@ -91,7 +93,10 @@ std::string iniString(const std::string& file, const char* section, const char* 
 }
 
 void readIniItems(const std::string& path, LibItems& list) {
-    const int count = plat::ini::getInt(path, "ITEM_HEADER", "ITEM_NUM", 0);
+    // Every item is a section of its own: no more items than the file has sections.
+    const int sections =
+        static_cast<int>(std::min<std::size_t>(plat::ini::sectionNames(path).size(), INT32_MAX));
+    const int count = std::min(plat::ini::getInt(path, "ITEM_HEADER", "ITEM_NUM", 0), sections);
     for (int i = 0; i < count; ++i) {
         const std::string section = itemSectionName(i);
         std::string name = iniString(path, section.c_str(), "NAME");
@@ -103,7 +108,13 @@ void readIniItems(const std::string& path, LibItems& list) {
         auto item = std::make_unique<LibItem>();
         item->NAME = name;
         item->TYPE = type;
-        const int rows = plat::ini::getInt(path, section, "TEXTROW_NUM", 0);
+        // Every row is a key "TEXTROW_<j>" of the section: no more rows than those.
+        int rowKeys = 0;
+        for (const std::string& key : plat::ini::keyNames(path, section))
+            rowKeys += key.size() > 8 &&
+                       plat::fs::equalsNoCase(std::string_view(key).substr(0, 8), "TEXTROW_") &&
+                       !plat::fs::equalsNoCase(key, "TEXTROW_NUM");
+        const int rows = std::min(plat::ini::getInt(path, section, "TEXTROW_NUM", 0), rowKeys);
         for (int j = 0; j < rows; ++j)
             item->rows.push_back(iniString(path, section.c_str(), textRowKey(j).c_str()));
         list.push_back(std::move(item));
@@ -124,6 +135,23 @@ std::string completeLibraryPath(const std::string& path) {
     return trimSeparators(path) + "\\CC270.LIB";
 }
 
+// Copies "<library>.~<pid>" that saves of earlier versions left when they
+// were stopped half-way: no save makes them any more.
+void removeStrayLibraryCopies(const std::string& path) {
+    const std::string pattern = path + ".~*";
+    plat::fs::FileFinder finder(pattern);
+    const std::size_t cut = path.find_last_of("\\/");
+    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    const std::string stem = path.substr(folder.size()) + ".~";
+    plat::fs::FindData entry;
+    for (bool more = finder.first(entry); more; more = finder.next(entry)) {
+        std::string_view pid = std::string_view(entry.name).substr(std::min(stem.size(), entry.name.size()));
+        if (entry.directory || pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        plat::fs::deleteFile(folder + entry.name);
+    }
+}
+
 } // namespace
 
 void ReadLibrary(LibItems& list, const std::string& path) {
@@ -140,32 +168,29 @@ void ReadLibrary(LibItems& list, const std::string& path) {
 }
 
 bool WriteLibrary(const LibItems& list, const std::string& path) {
-    // The keys are written into a copy beside the file (what the file held
-    // stays in it, unless it was binary), which then replaces the file.
-    std::string start;
-    if (!isBinaryLibrary(path))
-        if (auto bytes = plat::fs::readFile(path))
-            start = std::move(*bytes);
-    const std::string temp = path + ".~" + std::to_string(::getpid());
-    if (!plat::fs::writeFileAtomic(temp, start))
+    // One whole-file replace: what the file held stays in it (unless it was
+    // binary), and a killed save leaves the old library or the new one.
+    const bool binary = isBinaryLibrary(path);
+    removeStrayLibraryCopies(path);
+    // A read-only library is not replaced (a rename would ignore its mode).
+    std::error_code ec;
+    const auto status = std::filesystem::status(plat::fs::resolve(path), ec);
+    if (!ec && std::filesystem::is_regular_file(status) &&
+        (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
         return false;
-    bool ok = plat::ini::writeString(temp, "ITEM_HEADER", "ITEM_NUM", std::to_string(list.size()).c_str());
+    plat::ini::Batch batch(path, binary ? plat::ini::Batch::Start::empty : plat::ini::Batch::Start::file);
+    bool ok = batch.write("ITEM_HEADER", "ITEM_NUM", std::to_string(list.size()).c_str());
     for (std::size_t i = 0; ok && i < list.size(); ++i) {
         const LibItem& item = *list[i];
         const std::string section = itemSectionName(static_cast<int>(i));
         const char* s = section.c_str();
-        ok = plat::ini::writeString(temp, s, "NAME", item.NAME.c_str()) &&
-             plat::ini::writeString(temp, s, "TYPE", std::to_string(item.TYPE).c_str()) &&
-             plat::ini::writeString(temp, s, "TEXTROW_NUM", std::to_string(item.rows.size()).c_str());
+        ok = batch.write(s, "NAME", item.NAME.c_str()) &&
+             batch.write(s, "TYPE", std::to_string(item.TYPE).c_str()) &&
+             batch.write(s, "TEXTROW_NUM", std::to_string(item.rows.size()).c_str());
         for (std::size_t j = 0; ok && j < item.rows.size(); ++j)
-            ok = plat::ini::writeString(temp, s, textRowKey(static_cast<int>(j)).c_str(),
-                                        item.rows[j].c_str());
+            ok = batch.write(s, textRowKey(static_cast<int>(j)).c_str(), item.rows[j].c_str());
     }
-    if (ok)
-        ok = plat::fs::moveFile(temp, path, true);
-    if (!ok)
-        plat::fs::deleteFile(temp);
-    return ok;
+    return ok && batch.commit();
 }
 
 void MergeLibraries(const LibItems& source, LibItems& target) {

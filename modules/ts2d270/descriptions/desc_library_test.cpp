@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -150,6 +151,38 @@ TEST(DescLibrary, AFailedWriteKeepsThePreviousFile) {
         (void)e, ++files;
     EXPECT_EQ(files, 1);
     EXPECT_FALSE(WriteLibrary(items, "C:\\Missing\\Folder\\CC270.LIB"));
+}
+
+// Counts beyond what the file holds read as what was found, at once.
+TEST(DescLibrary, CountsAreBoundedByTheSectionsAndKeysOfTheFile) {
+    vxtest::TempRuntimeRoot root;
+    writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=2147483647\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n"
+                       "TEXTROW_NUM=2147483647\r\nTEXTROW_0=r0\r\nTEXTROW_1=r1\r\n[ITEM_1]\r\nNAME=B\r\n"
+                       "TYPE=2\r\nTEXTROW_NUM=-5\r\n");
+    LibItems items = read(libPath);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->NAME, "A");
+    EXPECT_EQ(items[0]->rows, (std::vector<std::string>{"r0", "r1"}));
+    EXPECT_TRUE(items[1]->rows.empty());
+}
+
+// Copies "CC270.LIB.~<pid>" that interrupted saves of earlier versions left
+// are removed by the next save; other files stay.
+TEST(DescLibrary, TheNextSaveRemovesStrayCopies) {
+    vxtest::TempRuntimeRoot root;
+    writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=0\r\n");
+    for (const char* name :
+         {"C:\\Lib\\CC270.LIB.~123", "C:\\Lib\\CC270.LIB.~99999", "C:\\Lib\\CC270.LIB.~keep"})
+        writeFile(name, "[ITEM_HEADER]\r\nITEM_NUM=1\r\n");
+    LibItems items;
+    items.push_back(std::make_unique<LibItem>(LibItem{2, "New", {"a"}}));
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(plat::fs::resolve(folder)))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CC270.LIB", "CC270.LIB.~keep"}));
+    EXPECT_EQ(describe(read(libPath)), "New:2|a;");
 }
 
 TEST(DescLibrary, MergeAddsOnlyNamesTheTargetLacks) {

@@ -6,6 +6,7 @@
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -106,7 +107,7 @@ void DlgMain::ShowContext(bool withHistories) {
         for (int i = 0; i < count && i < 20; ++i) {
             char value[33] = {};
             plat::ini::getString(file, "HISTORY_ANGLE", angleKey(i).c_str(), "0.00", value, sizeof value);
-            if (value[0])
+            if (value[0] && plat::text::parseNumber(value))
                 angleCombo.AddString(value);
         }
     }
@@ -136,7 +137,7 @@ void DlgMain::ShowContext(bool withHistories) {
 void DlgMain::ReadLayerAndAngle() {
     CString angle;
     GetDlgItemText(idAngle, angle);
-    if (!angle.empty())
+    if (!angle.empty() && plat::text::parseNumber(angle.c_str()))
         writeText(context.ANGLE, angle.c_str());
     CString value;
     int code = 0;
@@ -149,6 +150,16 @@ void DlgMain::ReadLayerAndAngle() {
             context.LAYER_KEY = value;
         }
     }
+}
+
+bool DlgMain::angleAccepted() {
+    CString typed;
+    GetDlgItemText(idAngle, typed);
+    if (typed.empty() || plat::text::parseNumber(typed.c_str()))
+        return true;
+    messageBox(moduleText(textNotANumber), MB_OK | MB_ICONEXCLAMATION);
+    angleCombo.SetFocus();
+    return false;
 }
 
 void DlgMain::CommitControls() {
@@ -170,8 +181,8 @@ void DlgMain::CommitControls() {
     CollectAngles(angles);
     CString typed;
     GetDlgItemText(idAngle, typed);
-    if (!typed.empty() && !containsValue(angles, std::atof(typed.c_str())))
-        angles.push_back(std::atof(typed.c_str()));
+    if (auto v = plat::text::parseNumber(typed.c_str()); v && !containsValue(angles, *v))
+        angles.push_back(*v);
     plat::ini::writeString(file, "HISTORY_ANGLE", "ANGLE_NUM", std::to_string(angles.size()).c_str());
     for (std::size_t i = 0; i < angles.size(); ++i) {
         char value[64];
@@ -184,9 +195,9 @@ void DlgMain::CollectAngles(std::vector<double>& out) {
     for (int i = 0; i < angleCombo.GetCount(); ++i) {
         CString item;
         angleCombo.GetLBText(i, item);
-        const double v = std::atof(item.c_str());
-        if (!containsValue(out, v))
-            out.push_back(v);
+        auto v = plat::text::parseNumber(item.c_str());
+        if (v && !containsValue(out, *v))
+            out.push_back(*v);
     }
 }
 
@@ -293,12 +304,14 @@ BOOL DlgMain::OnCommand(WPARAM wParam, LPARAM lParam) {
         const bool inAngle = focus && (focus == &angleCombo || parent == &angleCombo);
         const bool inLayer = focus && (focus == &layerCombo || parent == &layerCombo);
         if (inAngle || inLayer) {
+            if (inAngle && !angleAccepted())
+                return TRUE;
             if (inAngle) {
                 CString typed;
                 GetDlgItemText(idAngle, typed);
                 std::vector<double> angles;
                 CollectAngles(angles);
-                if (!containsValue(angles, std::atof(typed.c_str())))
+                if (auto v = plat::text::parseNumber(typed.c_str()); v && !containsValue(angles, *v))
                     angleCombo.InsertString(0, typed.c_str());
             }
             ReadLayerAndAngle();
@@ -309,6 +322,8 @@ BOOL DlgMain::OnCommand(WPARAM wParam, LPARAM lParam) {
     // A click on the picture (a notifying static) comes with the same code 0.
     if (code == BN_CLICKED) {
         if (isEndingButton(id)) {
+            if (!angleAccepted())
+                return TRUE;
             CommitControls();
             EndDialog(id);
             return TRUE;

@@ -60,6 +60,9 @@ class DlgMain : public plat::CDialog, public lib16::resizeWnd {
     void ShowContext(bool withHistories);
     void CommitControls();
     void ReadLayerAndAngle();
+    // The typed angle is a number (or nothing); else the module's message is
+    // shown and the angle keeps the focus.
+    bool angleAccepted();
     void SetRowsText(const std::vector<std::string>& rows);
     void GetRowsText(std::vector<std::string>& rows);
     void CollectAngles(std::vector<double>& out);

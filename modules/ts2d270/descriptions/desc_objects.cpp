@@ -1,4 +1,5 @@
 #include "modules/ts2d270/descriptions/desc_objects.h"
+#include "platform/text/number.h"
 
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 
@@ -15,7 +16,7 @@ namespace {
 double textHeight(const DescContext& c) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", c.Scaled(c.style.HEIGHT_TEXT_SC));
-    return std::atof(text);
+    return plat::text::parseNumberOr(text, 0.0);
 }
 
 GcGePoint2d offsetPoint(const GcGePoint2d& p, const GcGeVector2d& v) {
@@ -40,8 +41,9 @@ double widestRow(const std::vector<std::string>& rows, double height, double wid
 }
 
 TsText::TsText(DescContext& c)
-    : context(c), angle(c.DrawAngle()), height(textHeight(c)), widthFactor(std::atof(c.style.WIDTH_TEXT)),
-      largestRowDiagonal(0), layer(c.DrawLayer()) {
+    : context(c), angle(c.DrawAngle()), height(textHeight(c)),
+      widthFactor(plat::text::parseNumberOr(c.style.WIDTH_TEXT, 1.0)), largestRowDiagonal(0),
+      layer(c.DrawLayer()) {
     for (const std::string& r : c.rows) {
         double w = estimateTextWidth(r.c_str(), height, widthFactor);
         largestRowDiagonal = std::max(largestRowDiagonal, std::sqrt(w * w + height * height));
@@ -245,7 +247,7 @@ TsBubble1::TsBubble1(DescContext& c) : TsText1(c) {
     if (std::strcmp(c.style.HEIGHTTYPE_BUBLE, "dmt_crc") == 0)
         radius = scaled(c.style.CIRC_BUBLE_SC) * 0.5;
     else
-        radius = std::atof(c.style.MULT_BUBLE) * height;
+        radius = plat::text::parseNumberOr(c.style.MULT_BUBLE, 1.0) * height;
     if (std::strcmp(c.style.TYPE_NUMROW, "row2") == 0)
         firstV = 1, firstH = 1, secondV = 3, secondH = 1;
     else
@@ -328,7 +330,7 @@ TsBox::TsBox(DescContext& c) : TsText1(c) {
     else
         width = scaled(c.style.WIDTH_ITEM_SC);
     if (readFlag(c.style.HEIGHTMULTTEXT_ITEM))
-        boxHeight = std::atof(c.style.HEIGHTMULT_ITEM) * height;
+        boxHeight = plat::text::parseNumberOr(c.style.HEIGHTMULT_ITEM, 1.0) * height;
     else
         boxHeight = scaled(c.style.HEIGHT_ITEM_SC);
 }

@@ -2,6 +2,7 @@
 
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/text/number.h"
 
 #include <cstring>
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr UINT privateQuery = 0x7101;
 constexpr int textStyleTitle = 68, textTypeNames = 10;
+// The edits of the style dialogs that hold numbers.
+constexpr int numberEdits[] = {117, 122, 123, 140, 144, 159, 169, 173, 182, 184, 187};
 constexpr unsigned allButFit = ~0x1u;
 
 bool inSet(int id, std::initializer_list<int> ids) {
@@ -206,6 +209,22 @@ void DlgType0::storeText(int id, char* field, std::size_t width) {
         copyField(field, width, text.c_str());
 }
 
+bool DlgType0::numbersAccepted() {
+    for (int id : numberEdits) {
+        CWnd* edit = GetDlgItem(id);
+        if (!edit)
+            continue;
+        CString text;
+        GetDlgItemText(id, text);
+        if (text.empty() || plat::text::parseNumber(text.c_str()))
+            continue;
+        messageBox(moduleText(textNotANumber), MB_OK | MB_ICONEXCLAMATION);
+        edit->SetFocus();
+        return false;
+    }
+    return true;
+}
+
 void DlgType0::loadList(CComboBox& combo, const std::vector<std::string>& items, const char* value) {
     combo.ResetContent();
     for (const std::string& i : items)
@@ -327,6 +346,8 @@ void DlgType0::StoreStyle() {
 }
 
 void DlgType0::OnOK() {
+    if (!numbersAccepted())
+        return;
     StoreStyle();
     EndDialog(IDOK);
 }
@@ -371,6 +392,8 @@ BOOL DlgType0::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
     }
     if (code == BN_CLICKED && isEndingButton(id)) {
+        if (!numbersAccepted())
+            return TRUE;
         StoreStyle();
         EndDialog(id);
         return TRUE;

@@ -46,6 +46,9 @@ class DlgType0 : public plat::CDialog {
     void show(int id, bool on);
     void loadText(int id, const char* value);
     void storeText(int id, char* field, std::size_t width);
+    // Every number edit of the dialog holds a number (or nothing); else the
+    // module's message is shown and the first refused edit gets the focus.
+    bool numbersAccepted();
     void loadList(plat::CComboBox& combo, const std::vector<std::string>& items, const char* value);
     void storeList(plat::CComboBox& combo, char* field, std::size_t width);
     void loadCheck(int id, const char* flag);

@@ -7,8 +7,10 @@
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -40,17 +42,48 @@ struct FamilyColumns {
     int last;                 // columns 5 to `last` are read (besides 0)
     std::vector<int> text;    // also stored as text
     std::vector<int> degrees; // converted to radians
+    std::vector<int> sizes;   // the section's own sizes: a row needs each, above 0
 };
 const FamilyColumns familyColumns[8] = {
-    {14, {5, 6, 7}, {11}},     // I
-    {14, {5, 6, 7}, {13}},     // U
-    {14, {5, 6, 7}, {}},       // W
-    {16, {5, 6, 7}, {13, 14}}, // T
-    {6, {5, 6}, {}},           // O
-    {6, {5, 6}, {}},           // Q
-    {9, {5, 6, 7}, {}},        // H
-    {5, {5}, {}},              // D
+    {14, {5, 6, 7}, {11}, {5, 6, 7, 8}},     // I
+    {14, {5, 6, 7}, {13}, {5, 6, 7, 8}},     // U
+    {14, {5, 6, 7}, {}, {5, 6, 7}},          // W
+    {16, {5, 6, 7}, {13, 14}, {5, 6, 7, 8}}, // T
+    {6, {5, 6}, {}, {5, 6}},                 // O
+    {6, {5, 6}, {}, {5}},                    // Q
+    {9, {5, 6, 7}, {}, {5, 6, 7}},           // H
+    {5, {5}, {}, {5}},                       // D
 };
+
+// A text written as a number whose value is none ("9e999", "nan", "-inf"):
+// a damaged value, not a caption.
+bool damagedNumber(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+        t.remove_suffix(1);
+    if (!t.empty() && (t.front() == '+' || t.front() == '-'))
+        t.remove_prefix(1);
+    if (plat::fs::equalsNoCase(t, "nan") || plat::fs::equalsNoCase(t, "inf") ||
+        plat::fs::equalsNoCase(t, "infinity"))
+        return true;
+    size_t i = 0, digits = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+        ++i, ++digits;
+    if (i < t.size() && (t[i] == '.' || t[i] == ','))
+        for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i)
+            ++digits;
+    if (!digits)
+        return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+            ++i;
+    }
+    return i == t.size() && !plat::text::parseNumber(t);
+}
 
 bool sameText(std::string_view a, std::string_view b) {
     return plat::fs::equalsNoCase(a, b);
@@ -221,9 +254,15 @@ void TsSHandleProfile::LoadRows() {
     SQLite::StatementSelect select(document->database);
     if (!select.prepare(sql) || !select.exec())
         return;
+    const std::vector<int>& sizes = familyColumns[std::clamp(family, 0, 7)].sizes;
     do {
         auto* item = new TsSHandleItem;
         bool hidden = false;
+        // The sizes this row gave above 0; a damaged number anywhere refuses the row.
+        std::size_t sizesGiven = 0;
+        std::size_t sizesAsked = 0;
+        for (int key : keys)
+            sizesAsked += std::count(sizes.begin(), sizes.end(), key) != 0;
         for (size_t i = 0; i < keys.size() && !hidden; ++i) {
             vxString text;
             if (!select.columnValue(static_cast<int>(i), text))
@@ -242,12 +281,23 @@ void TsSHandleProfile::LoadRows() {
             if (KeepsText(keys[i]))
                 item->SetText(keys[i], acp.c_str());
             double value = 0;
-            if (!select.columnValue(static_cast<int>(i), value))
+            if (!select.columnValue(static_cast<int>(i), value)) {
+                hidden = hidden || damagedNumber(acp);
                 continue;
+            }
+            if (std::count(sizes.begin(), sizes.end(), keys[i])) {
+                if (value <= 0) {
+                    hidden = true;
+                    continue;
+                }
+                ++sizesGiven;
+            }
             if (InDegrees(keys[i]))
                 value *= 0.017453292519943295;
             item->SetReal(keys[i], value);
         }
+        // A row without one of its sizes (NULL, no number) would draw nothing sound.
+        hidden = hidden || sizesGiven < sizesAsked;
         if (hidden) {
             delete item;
             continue;

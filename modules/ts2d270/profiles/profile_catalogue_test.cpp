@@ -256,6 +256,23 @@ TEST(ProfileCatalogue, OddDatabases) {
          {"EXT_Round"},
          {2},
          {{"KR 9", 9}, {"KR 7", 7}}},
+        {"damaged sizes refuse their rows; a Czech comma is a number",
+         [&] {
+             makeDatabase(
+                 file,
+                 "CREATE TABLE ProfileMasterTable(TableName, SubTypeName, OrderBy, Cesky);"
+                 "INSERT INTO ProfileMasterTable VALUES ('EXT_Round', 'D', 'd', 'Kruhy');"
+                 "CREATE TABLE EXT_Round(n TEXT, a, b, c, e, d NUMERIC);"
+                 "INSERT INTO EXT_Round VALUES ('KR 9', 0, 0, 0, 0, 9), ('KR nan', 0, 0, 0, 0, 'nan'),"
+                 "('KR big', 0, 0, 0, 0, '9e999'), ('KR null', 0, 0, 0, 0, NULL),"
+                 "('KR zero', 0, 0, 0, 0, 0), ('KR neg', 0, 0, 0, 0, -3), ('KR hex', 0, 0, 0, 0, '0x1p9999'),"
+                 "('KR comma', 0, 0, 0, 0, '2,5');");
+         },
+         true,
+         false,
+         {"EXT_Round"},
+         {2},
+         {{"KR 9", 9}, {"KR comma", 2.5}}},
         {"a family whose table is missing, another whose OrderBy names no column",
          [&] {
              makeDatabase(file,

@@ -7,6 +7,7 @@
 #include "modules/ts2d270/profiles/profile_geometry.h"
 #include "modules/ts2d270/profiles/profile_slots.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/text/number.h"
 
 #include <cmath>
 #include <cstdio>
@@ -179,14 +180,15 @@ int TsSDocument::InsertProfileDrag() {
         length = d.length();
     } else {
         if (r == 5005) {
-            viewAngle = std::atof(text);
+            // A typed text that is no number keeps the angle offered.
+            if (auto typed = plat::text::parseNumber(text))
+                viewAngle = *typed;
             a = viewAngle * 0.017453292519943295;
         } else if (r == resultOk) {
-            char* rest = nullptr;
-            const double typed = std::strtod(text, &rest);
+            const auto typed = plat::text::parseNumber(text);
             const GcGeVector2d d(end[0] - start[0], end[1] - start[1]);
-            if (text[0] && rest && *rest == '\0') {
-                viewAngle = typed;
+            if (typed) {
+                viewAngle = *typed;
                 a = viewAngle * 0.017453292519943295;
             } else if (d.length() > tolerance) {
                 a = d.angle();

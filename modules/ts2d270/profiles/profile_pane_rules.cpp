@@ -1,6 +1,7 @@
 #include "modules/ts2d270/profiles/profile_pane_rules.h"
 
 #include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,10 +237,9 @@ int formToolTipId(int controlId) {
 }
 
 std::optional<double> readFormLength(const std::string& text) {
-    // Read as atof reads it (leading number, C locale, as the form writes it
-    // with "%.1f"); only what is not above 0 is refused.
-    const double v = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(v) || v <= 0)
+    // A point or a Czech comma; no number, or one not above 0, is refused.
+    const auto v = plat::text::parseNumber(text);
+    if (!v || *v <= 0)
         return std::nullopt;
     return v;
 }

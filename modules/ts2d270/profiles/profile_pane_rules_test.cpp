@@ -242,9 +242,9 @@ TEST(PaneRules, EveryFormControlHasAToolTipOfItsOwn) {
 
 TEST(PaneRules, FormLengthMustBeAboveZero) {
     const std::pair<const char*, double> taken[] = {
-        {"1000.0", 1000}, {"2.5", 2.5}, {" 12mm", 12}, {"1e3", 1000}};
+        {"1000.0", 1000}, {"2.5", 2.5}, {"2,5", 2.5}, {" 12 ", 12}, {"1e3", 1000}};
     for (auto [text, value] : taken)
         EXPECT_EQ(readFormLength(text).value_or(-1), value) << text;
-    for (const char* text : {"", "0", "0.0", "-5", "abc", ",5", "inf", "nan"})
+    for (const char* text : {"", "0", "0.0", "-5", "abc", "12mm", "inf", "nan", "1e999", "0x1p3"})
         EXPECT_FALSE(readFormLength(text).has_value()) << text;
 }

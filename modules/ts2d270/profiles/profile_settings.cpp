@@ -5,6 +5,10 @@
 #include "modules/ts2d270/profiles/profile_document.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/ini/profile.h"
+#include "platform/text/number.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +45,20 @@ void write(const std::string& file, const char* section, const char* key, const 
     plat::ini::writeString(file, section, key, value.c_str());
 }
 
+void writeNumber(const std::string& file, const char* key, const std::string& value) {
+    if (!value.empty())
+        plat::ini::writeString(file, sectionMain, key, value.c_str());
+}
+
 std::string decimal(int value) {
     return std::to_string(value);
 }
 
+// A number for the file; a value that is no finite number is not written
+// (the key keeps what the file has).
 std::string formatted(const char* format, double value) {
+    if (!std::isfinite(value))
+        return {};
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
@@ -79,13 +92,14 @@ void TsSDocument::LoadSettings() {
     readRanged(file, "AXIS_CUT_MODE", 1, 0, 2, axisCutMode);
     axisViewHor = plat::ini::getInt(file, sectionMain, "AXIS_VIEW_HOR", axisViewHor);
     readRanged(file, "AXIS_VIEW_MODE", 1, 0, 2, axisViewMode);
-    if (std::string t = readText(file, sectionMain, "CUT_ANGLE", "0"); !t.empty())
-        cutAngle = std::atof(t.c_str()) * 0.017453292519943295;
-    if (std::string t = readText(file, sectionMain, "VIEW_ANGLE", "0"); !t.empty())
-        viewAngle = std::atof(t.c_str());
+    // A damaged number ("nan", "1e999") leaves the value as it was.
+    if (auto a = plat::text::parseNumber(readText(file, sectionMain, "CUT_ANGLE", "0")))
+        cutAngle = *a * 0.017453292519943295;
+    if (auto a = plat::text::parseNumber(readText(file, sectionMain, "VIEW_ANGLE", "0")))
+        viewAngle = *a;
     readRanged(file, "LENGTH_MODE", 1, 0, 1, lengthMode);
-    if (double l = std::atof(readText(file, sectionMain, "LENGTH", "1000").c_str()); l > 0.001)
-        length = l;
+    if (auto l = plat::text::parseNumber(readText(file, sectionMain, "LENGTH", "1000")); l && *l > 0.001)
+        length = *l;
     repeatInsert = plat::ini::getInt(file, sectionMain, "REPEAT_INSERT", 0);
     repeatDlg = plat::ini::getInt(file, sectionMain, "REPEAT_DLG", 0);
 
@@ -118,7 +132,10 @@ void TsSDocument::LoadSettings() {
         paneShown[i] = plat::ini::getInt(file, sectionSize, shownKeys[i], shownDefaults[i]);
 
     history.clear();
-    const int count = plat::ini::getInt(file, sectionHistory, "NUM", 0);
+    // Every entry is two keys of the section: a count beyond them reads as what is there.
+    const int count = static_cast<int>(
+        std::min<long long>(plat::ini::getInt(file, sectionHistory, "NUM", 0),
+                            static_cast<long long>(plat::ini::keyNames(file, sectionHistory).size())));
     for (int i = 0; i < count && history.size() < historyLimit; ++i) {
         const std::string table = readText(file, sectionHistory, ("PROF_" + std::to_string(i)).c_str(), "");
         TsSHandleProfile* profile = table.empty() ? nullptr : root->FindProfile(table.c_str());
@@ -137,6 +154,7 @@ void TsSDocument::SaveSettings() {
     const std::string file = settingsFile();
     if (file.empty())
         return;
+    plat::ini::Batch batch(file); // the whole set in one replace
     write(file, sectionMain, "LIST_TYPE", decimal(listType ? 1 : 0));
     write(file, sectionMain, "INSERT_POINT", decimal(insertPoint));
     write(file, sectionMain, "AXIS_CUT_HOR", decimal(axisCutHor));
@@ -144,10 +162,10 @@ void TsSDocument::SaveSettings() {
     write(file, sectionMain, "AXIS_CUT_MODE", decimal(axisCutMode));
     write(file, sectionMain, "AXIS_VIEW_HOR", decimal(axisViewHor));
     write(file, sectionMain, "AXIS_VIEW_MODE", decimal(axisViewMode));
-    write(file, sectionMain, "CUT_ANGLE", formatted("%.3f", cutAngle * 57.29577951308232));
-    write(file, sectionMain, "VIEW_ANGLE", formatted("%.3f", viewAngle));
+    writeNumber(file, "CUT_ANGLE", formatted("%.3f", cutAngle * 57.29577951308232));
+    writeNumber(file, "VIEW_ANGLE", formatted("%.3f", viewAngle));
     write(file, sectionMain, "LENGTH_MODE", decimal(lengthMode));
-    write(file, sectionMain, "LENGTH", formatted("%.1f", length));
+    writeNumber(file, "LENGTH", formatted("%.1f", length));
     write(file, sectionMain, "REPEAT_INSERT", repeatInsert ? "1" : "0");
     write(file, sectionMain, "REPEAT_DLG", repeatDlg ? "1" : "0");
     TsSHandleItem* item = CurrentItem();
@@ -170,4 +188,5 @@ void TsSDocument::SaveSettings() {
         TsSHandleItem* entry = history[i].second ? history[i].second->Item() : nullptr;
         write(file, sectionHistory, ("ITEM_" + std::to_string(i)).c_str(), entry ? entry->Text(0) : "");
     }
+    batch.commit();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/number.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -165,17 +166,11 @@ int StatementSelect::columnCount() const {
 bool StatementSelect::columnValue(int index, double& value) const {
     if (!onRow_ || index < 0 || index >= columnCount() || run_->isNull(index))
         return false;
-    const std::string text = run_->text(index);
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    double v = std::strtod(begin, &end); // the process runs in the C locale
-    if (end == begin)
+    // Finite numbers only, a point or a Czech comma.
+    auto v = plat::text::parseNumber(run_->text(index));
+    if (!v)
         return false;
-    while (*end == ' ')
-        ++end;
-    if (*end != '\0')
-        return false;
-    value = v;
+    value = *v;
     return true;
 }
 
