@@ -5,6 +5,7 @@
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
+#include "modules/drenix/water/spatial_grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,8 +188,10 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
         GcGeCompositeCurve2d curve;
         if (!readPolyline2D(curve, list, nullptr))
             return nullptr;
+        // Arcs are pipes too: each keeps its bulge and is written back as an arc.
         for (int i = 0; i < curve.numCurves(); ++i)
-            if (const GcGeCurve2d* c = curve.curveAt(i); c && c->gcType() == GcGe::kLineSeg2d)
+            if (const GcGeCurve2d* c = curve.curveAt(i);
+                c && (c->gcType() == GcGe::kLineSeg2d || c->gcType() == GcGe::kCircArc2d))
                 read.emplace_back(c->gcCopy());
     } else if (isType(entityType(list), "LINE")) {
         GcGeLineSeg2d seg;
@@ -215,9 +218,15 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
     const sharedResbuf entity = shareCopy(list);
     ConduitPipe* last = nullptr;
     for (const GcGeCurve2d* c : segments) {
-        auto* seg = static_cast<const GcGeLineSeg2d*>(c);
         auto* pipe = new ConduitPipe(this, static_cast<int>(pipes.size()));
-        pipe->setCurve(new GcGeLineSeg2d(seg->startPoint(), seg->endPoint()));
+        if (c->gcType() == GcGe::kCircArc2d) {
+            auto* arc = static_cast<const GcGeCircArc2d*>(c);
+            pipe->setCurve(new GcGeLineSeg2d(arc->startPoint(), arc->endPoint()));
+            pipe->setBulge(bulgeOfArc(*arc));
+        } else {
+            auto* seg = static_cast<const GcGeLineSeg2d*>(c);
+            pipe->setCurve(new GcGeLineSeg2d(seg->startPoint(), seg->endPoint()));
+        }
         pipe->setSegments(segments);
         pipe->setColour(colour);
         pipe->setKindFromCode(code.c_str());
@@ -237,12 +246,23 @@ ConduitPipe* ConduitScheme::findDuplicatePipe(const std::vector<const GcGeCurve2
             continue;
         bool same = true;
         for (size_t i = 0; same && i < own.size(); ++i) {
-            if (own[i]->gcType() != segments[i]->gcType())
-                continue;
-            auto* a = static_cast<const GcGeLineSeg2d*>(own[i]);
-            auto* b = static_cast<const GcGeLineSeg2d*>(segments[i]);
-            same = a->startPoint().isEqualTo(b->startPoint(), duplicateTol) &&
-                   a->endPoint().isEqualTo(b->endPoint(), duplicateTol);
+            // Segments of another kind make another pipe.
+            if (own[i]->gcType() != segments[i]->gcType()) {
+                same = false;
+                break;
+            }
+            GcGePoint2d a0, a1, b0, b1;
+            if (own[i]->gcType() == GcGe::kCircArc2d) {
+                auto* a = static_cast<const GcGeCircArc2d*>(own[i]);
+                auto* b = static_cast<const GcGeCircArc2d*>(segments[i]);
+                a0 = a->startPoint(), a1 = a->endPoint(), b0 = b->startPoint(), b1 = b->endPoint();
+                same = std::fabs(bulgeOfArc(*a) - bulgeOfArc(*b)) < 1e-6;
+            } else {
+                auto* a = static_cast<const GcGeLineSeg2d*>(own[i]);
+                auto* b = static_cast<const GcGeLineSeg2d*>(segments[i]);
+                a0 = a->startPoint(), a1 = a->endPoint(), b0 = b->startPoint(), b1 = b->endPoint();
+            }
+            same = same && a0.isEqualTo(b0, duplicateTol) && a1.isEqualTo(b1, duplicateTol);
         }
         if (same)
             return p;
@@ -265,7 +285,8 @@ ConduitPipe* ConduitScheme::pipeAt(int index) const {
 bool ConduitScheme::splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol& onTol) {
     ConduitPipe* pipe = pipes[index];
     const GcGeLineSeg2d* seg = pipe->curve();
-    if (!seg || !GcGeBoundBlock2d(seg->startPoint(), seg->endPoint()).contains(at, onTol.equalPoint()) ||
+    // An arc is never cut at a point of its chord.
+    if (!seg || pipe->isArc() || !GcGeBoundBlock2d(seg->startPoint(), seg->endPoint()).contains(at, onTol.equalPoint()) ||
         !seg->isOn(at, onTol))
         return false;
     const GcGePoint2d cut = seg->closestPointTo(at);
@@ -286,11 +307,11 @@ bool ConduitScheme::connect() {
     // Joins: a pipe that goes on where another ends, the same way.
     for (size_t i = 0; i < pipes.size(); ++i) {
         ConduitPipe* p = pipes[i];
-        if (!p->curve())
+        if (!p->curve() || p->isArc())
             continue;
         for (size_t j = 0; j < pipes.size(); ++j) {
             ConduitPipe* q = pipes[j];
-            if (j == i || !q->curve() || !q->startPoint().isEqualTo(p->endPoint(), exactTol) ||
+            if (j == i || !q->curve() || q->isArc() || !q->startPoint().isEqualTo(p->endPoint(), exactTol) ||
                 !codirectional(p->curve()->direction(), q->curve()->direction(), exactTol))
                 continue;
             p->setCurve(new GcGeLineSeg2d(p->startPoint(), q->endPoint()));
@@ -599,7 +620,8 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
 bool ConduitScheme::collectParallelPipes() {
     const double limit = millimetresToUnits(parallelPipeLimitMm);
     for (ConduitPipe* p : pipes) {
-        if (!p->curve() || p->kind() == 2)
+        // Arcs run side by side with nothing.
+        if (!p->curve() || p->kind() == 2 || p->isArc())
             continue;
         const GcGeVector2d dir = p->curve()->direction();
         const double length = dir.length();
@@ -610,7 +632,7 @@ bool ConduitScheme::collectParallelPipes() {
         const GcGeBoundBlock2d box(p->startPoint(), p->endPoint());
         for (ConduitPipe* q : pipes) {
             // Boxes farther apart than the limit hold no parallel pair (the cheap test first).
-            if (q == p || !q->curve() ||
+            if (q == p || !q->curve() || q->isArc() ||
                 box.isDisjoint(GcGeBoundBlock2d(q->startPoint(), q->endPoint()), limit))
                 continue;
             if (q->kind() == 2 || q->kind() == p->kind() ||
@@ -682,6 +704,93 @@ void ConduitScheme::auditElements() {
     for (int kind = 0; kind < 3; ++kind)
         for (ConduitBranch* b : branches[kind])
             b->audit(audit);
+    // A pipe no branch reached has no size: the user is told, not left with an empty one.
+    for (ConduitPipe* pipe : pipes)
+        if (pipe->curve() && pipe->kind() >= 0 && pipe->nodes().empty())
+            audit.addElementProblem(pipe, problemPipeUnreached);
+    findLoops();
+}
+
+void ConduitScheme::findLoops() {
+    // Per pipe kind, a union-find over the pipes' end points (those within
+    // the contact tolerance are one point), items joining the ends they touch
+    // and risers joining the floors: a pipe whose ends are joined already
+    // closes a ring, which the branch builder would cut open somewhere.
+    const double tol = std::max(contactTol.equalPoint(), GcGeContext::gTol.equalPoint());
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<int> parent;
+        std::vector<GcGePoint2d> where;
+        SpatialGrid<int> grid(tol * 16);
+        auto root = [&](int v) {
+            while (parent[static_cast<size_t>(v)] != v)
+                v = parent[static_cast<size_t>(v)] = parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
+            return v;
+        };
+        auto vertex = [&](const GcGePoint2d& p) {
+            int found = -1;
+            grid.query(p, tol, [&](int v) {
+                if (found < 0 && where[static_cast<size_t>(v)].distanceTo(p) <= tol)
+                    found = v;
+            });
+            if (found >= 0)
+                return found;
+            const int v = static_cast<int>(parent.size());
+            parent.push_back(v);
+            where.push_back(p);
+            grid.insert(p, v);
+            return v;
+        };
+        auto join = [&](int a, int b) {
+            a = root(a), b = root(b);
+            if (a == b)
+                return false;
+            parent[static_cast<size_t>(a)] = b;
+            return true;
+        };
+        std::vector<ConduitPipe*> ofKind;
+        for (ConduitPipe* p : pipes)
+            if (p->curve() && p->kind() == kind)
+                ofKind.push_back(p);
+        if (ofKind.empty())
+            continue;
+        std::vector<int> ends;
+        for (ConduitPipe* p : ofKind)
+            ends.push_back(vertex(p->startPoint())), ends.push_back(vertex(p->endPoint()));
+        std::map<const ConduitItem*, int> itemVertex;
+        for (ConduitItem* item : items) {
+            if (item->itemType() == itemCirculationInput)
+                continue;
+            int v = -1;
+            for (ConduitPipe* p : item->connectedPipes()) {
+                if (p->kind() != kind)
+                    continue;
+                for (const GcGePoint2d& end : {p->startPoint(), p->endPoint()})
+                    if (item->touches(end)) {
+                        if (v < 0)
+                            v = vertex(end);
+                        join(v, vertex(end));
+                    }
+            }
+            if (v >= 0)
+                itemVertex[item] = v;
+        }
+        for (ConduitRiser* r : risers) {
+            auto here = itemVertex.find(r);
+            auto above = r->riserAbove() ? itemVertex.find(r->riserAbove()) : itemVertex.end();
+            if (r->pipeKind() == kind && here != itemVertex.end() && above != itemVertex.end())
+                join(here->second, above->second);
+        }
+        // A riser without pipes passes the floors on: its neighbours are one point.
+        for (ConduitRiser* r : risers)
+            if (r->pipeKind() == kind && r->connectedPipes().empty() && r->riserAbove() && r->riserBelow()) {
+                auto above = itemVertex.find(r->riserAbove()), below = itemVertex.find(r->riserBelow());
+                if (above != itemVertex.end() && below != itemVertex.end())
+                    join(above->second, below->second);
+            }
+        for (size_t i = 0; i < ofKind.size(); ++i)
+            if (!join(ends[2 * i], ends[2 * i + 1]))
+                audit.addElementProblem(ofKind[i], problemLoop);
+    }
 }
 
 // ---------------------------------------------------------------- writing
@@ -820,7 +929,11 @@ bool ConduitScheme::paintElement(previewView& view, const CalcPreviewSettings& s
                 view.addText(at, dir.length() > 0 ? dir.normal() : GcGeVector2d(1, 0), text, colour,
                              settings.dimHeight, 1.0);
             }
-            view.addCurve(*seg, colour, nullptr, 1.0, key);
+            if (pipe->isArc())
+                view.addCurve(GcGeCircArc2d(seg->startPoint(), seg->endPoint(), pipe->bulge()), colour, nullptr,
+                              1.0, key);
+            else
+                view.addCurve(*seg, colour, nullptr, 1.0, key);
         }
     } else if (auto* item = dynamic_cast<ConduitItem*>(element)) {
         for (const GcGeCurve2d* c : item->outline())

@@ -78,6 +78,8 @@ class ConduitScheme {
     bool collectParallelPipes();
     bool propagateEndItems();
     void auditElements();
+    // Reports every pipe that closes a ring of the network (problemLoop).
+    void findLoops();
 
     // Reading one entity list (what readSelection does for each).
     void readEntity(const resbuf_16* list);
