@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <ostream>
+#include <set>
 
 namespace {
 
@@ -80,7 +80,6 @@ const char* const kPickWater = "waitlink\n"
                                "string \n"
                                "waitfor _.undo _end\n"
                                "close\n";
-
 
 // The network of a drawing worked out again, independently of the module:
 // pipes split where another pipe ends on them or a riser stands on them,
@@ -270,14 +269,15 @@ PipeMap pipeMap(const std::vector<std::string>& rows) {
 // Route page settings and what the test expects of them.
 struct RouteSettings {
     const char* name;
-    int method;             // 1 to 3
-    int material;           // index in the material combo
-    const char* velocity;   // as the user types it
-    bool confirmed;         // "Přepočítat" clicked after typing
+    int method;           // 1 to 3
+    int material;         // index in the material combo
+    const char* velocity; // as the user types it
+    bool confirmed;       // "Přepočítat" clicked after typing
 };
 
 // The summation combo's entries (UTF-8), methods 1 to 3.
-const char* const kMethodTexts[] = {"Sou\xC4\x8Det pr\xC5\xAFtok\xC5\xAF",
+const char* const kMethodTexts[] = {"Sou\xC4\x8D"
+                                    "et pr\xC5\xAFtok\xC5\xAF",
                                     "V\xC3\xBDpo\xC4\x8Dtov\xC3\xBD pr\xC5\xAFtok",
                                     "Pr\xC5\xAFtok s rezervou"};
 const char* const kMaterials[] = {"Ocelov\xC3\xA9 pozinkov\xC3\xA9 potrub\xC3\xAD",
@@ -357,9 +357,9 @@ class WaterSession : public e2e::DrenixCadSession {
         std::string v = velocity;
         for (char& c : v)
             c = c == ',' ? '.' : c;
-        const std::string out = e2e::runPython({"-c", kJudge, drawing_.string(), std::to_string(method), v,
-                                                std::to_string(material),
-                                                (vxtest::sourceDir() / "data" / "tzb").string()});
+        const std::string out =
+            e2e::runPython({"-c", kJudge, drawing_.string(), std::to_string(method), v,
+                            std::to_string(material), (vxtest::sourceDir() / "data" / "tzb").string()});
         EXPECT_EQ(out.find("RING"), std::string::npos) << out;
         PipeMap expected = pipeMap(lines(out, ""));
         for (auto& [pipe, size] : expected)
@@ -390,7 +390,9 @@ class WaterSession : public e2e::DrenixCadSession {
 // The sheet's question on OK while problems are left (text 364).
 bool askedAboutProblems() {
     for (const auto& box : plat::readMessageBoxRecords())
-        if (box.text.find("nevy\xC5\x99" "e\xC5\xA1" "en\xC3\xA9 probl\xC3\xA9my") != std::string::npos)
+        if (box.text.find("nevy\xC5\x99"
+                          "e\xC5\xA1"
+                          "en\xC3\xA9 probl\xC3\xA9my") != std::string::npos)
             return true;
     return false;
 }
@@ -572,15 +574,16 @@ TEST_P(DrenixWaterBadFlow, ReportedAndNeverWritten) {
             continue;
         }
         EXPECT_EQ(s.pipes(), expected);
-        EXPECT_EQ(s.tapValues(), (std::vector<std::string>{"1.NP=0.2/0.5", std::string("2.NP=") + GetParam() +
-                                                               "/0.5", "3.NP=0.2/0.5"}));
+        EXPECT_EQ(s.tapValues(),
+                  (std::vector<std::string>{"1.NP=0.2/0.5", std::string("2.NP=") + GetParam() + "/0.5",
+                                            "3.NP=0.2/0.5"}));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DrenixWaterE2e, DrenixWaterBadFlow, ::testing::Values("nan", "1e999", "-0.2"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "Nan" : info.index == 1 ? "Inf" : "Negative");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    DrenixWaterE2e, DrenixWaterBadFlow, ::testing::Values("nan", "1e999", "-0.2"), [](const auto& info) {
+        return std::string(info.index == 0 ? "Nan" : info.index == 1 ? "Inf" : "Negative");
+    });
 
 // Two cold pipes that close a ring beside the supply: OK asks about the
 // problem, "No" writes nothing.

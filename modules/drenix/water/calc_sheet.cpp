@@ -169,7 +169,8 @@ BOOL CPCalcSheet::OnInitDialog() {
     showPage(0);
     anchor(*this, this, {IDOK, IDCANCEL, helpButton}, 12);
     prf_store store;
-    if (store.open(calc->settingsPath.c_str(), "PipeCalcSheet") && LoadWindowSize(this, store, "DLGSIZE", false))
+    if (store.open(calc->settingsPath.c_str(), "PipeCalcSheet") &&
+        LoadWindowSize(this, store, "DLGSIZE", false))
         fitToScreen();
     return FALSE;
 }

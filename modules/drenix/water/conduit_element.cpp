@@ -117,7 +117,8 @@ ConduitPipe::ConduitPipe(ConduitScheme* scheme, int index) : ConduitElement(sche
 
 ConduitPipe::ConduitPipe(const ConduitPipe& other)
     : ConduitElement(other), curve_(other.curve_ ? new GcGeLineSeg2d(*other.curve_) : nullptr),
-      bulge_(other.bulge_), segments_(other.segments_), kind_(other.kind_), parallelPipes_(other.parallelPipes_) {}
+      bulge_(other.bulge_), segments_(other.segments_), kind_(other.kind_),
+      parallelPipes_(other.parallelPipes_) {}
 
 int ConduitPipe::kindCode() const {
     switch (kind_) {
@@ -250,12 +251,9 @@ void ConduitItem::setFloorLabel(const char* text) {
              [number](const std::string& l) { return labelNumber(l.c_str()) == number; });
 }
 
-bool ConduitItem::touches(const GcGePoint2d& p) const {
+std::optional<GcGeBoundBlock2d> ConduitItem::reachBox() const {
     if (connectionPoints_.empty() && outline_.empty())
-        return false;
-    GcGeTol contact;
-    if (scheme_)
-        contact = scheme_->contactTol;
+        return std::nullopt;
     if (!reach_) {
         GcGeBoundBlock2d box;
         bool first = true;
@@ -272,7 +270,17 @@ bool ConduitItem::touches(const GcGePoint2d& p) const {
         }
         reach_ = box;
     }
-    if (!reach_->contains(p, std::max(contact.equalPoint(), GcGeContext::gTol.equalPoint())))
+    return reach_;
+}
+
+bool ConduitItem::touches(const GcGePoint2d& p) const {
+    const std::optional<GcGeBoundBlock2d> reach = reachBox();
+    if (!reach)
+        return false;
+    GcGeTol contact;
+    if (scheme_)
+        contact = scheme_->contactTol;
+    if (!reach->contains(p, std::max(contact.equalPoint(), GcGeContext::gTol.equalPoint())))
         return false;
     for (const GcGePoint2d& c : connectionPoints_)
         if (c.isEqualTo(p))
@@ -412,6 +420,10 @@ bool ConduitRiser::buildOutline(TzbElement& element, ltInsert2D& insert, const G
     return true;
 }
 
+bool ConduitRiser::isLinkable() const {
+    return !riserLabel_.empty() && floorNumber() != INT_MIN && pipeKind_ != -1;
+}
+
 void ConduitRiser::linkRisers() {
     // A fix may have changed labels, floors or kinds since the last run.
     riserAbove_ = riserBelow_ = nullptr;
@@ -455,7 +467,7 @@ const resbuf_16* ConduitRiser::writeBack() {
 ConduitEndItems::ConduitEndItems() : tracked_("ConduitEndItems", this) {}
 
 void ConduitEndItems::add(ConduitItem* item) {
-    if (item && std::find(items_.begin(), items_.end(), item) == items_.end())
+    if (item && known_.insert(item).second)
         items_.push_back(item);
 }
 

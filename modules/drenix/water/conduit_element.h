@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace drenix {
@@ -169,6 +170,9 @@ class ConduitItem : public ConduitElement {
     void addOutlineCurve(GcGeCurve2d* curve) { reach_.reset(), outline_.push_back(curve); }
 
     bool touches(const GcGePoint2d& p) const;
+    // The box of the connection points and the outline (what touches looks
+    // at, less the tolerance); none for an item with neither.
+    std::optional<GcGeBoundBlock2d> reachBox() const;
     bool isStartItem() const;
 
   protected:
@@ -209,6 +213,9 @@ class ConduitRiser : public ConduitItem {
     // Links the nearest risers of the same label and kind above and below,
     // dropping the links of an earlier run first.
     void linkRisers();
+    // Whether the riser can be linked (a label, a floor, a kind).
+    bool isLinkable() const;
+    void setLinks(ConduitRiser* above, ConduitRiser* below) { riserAbove_ = above, riserBelow_ = below; }
 
   private:
     ConduitRiser* riserAbove_ = nullptr;
@@ -252,6 +259,7 @@ class ConduitEndItems {
   private:
     TrackedObject tracked_;
     std::vector<ConduitItem*> items_;
+    std::unordered_set<const ConduitItem*> known_;
 };
 
 // The pipe test of an entity list: 0 a water-supply pipe (its code goes to

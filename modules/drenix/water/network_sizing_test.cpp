@@ -276,8 +276,8 @@ TEST_F(Sizing, ArcPipeIsCalculatedAlongItsLengthAndWrittenBackAsAnArc) {
     ASSERT_NE(arc, nullptr);
     EXPECT_NEAR(arc->length(), M_PI * 400, 1e-6);
     ASSERT_FALSE(arc->nodes().empty());
-    EXPECT_NEAR(requiredDiameter(arc->nodes().front(), 1, 1.5), expectedDiameter({kSink, kSink, kSink}, 1, 1.5),
-                1e-9);
+    EXPECT_NEAR(requiredDiameter(arc->nodes().front(), 1, 1.5),
+                expectedDiameter({kSink, kSink, kSink}, 1, 1.5), 1e-9);
     const resbuf_16* out = arc->writeBack();
     ASSERT_NE(out, nullptr);
     const resbuf_16* b = findGroup(out, 42);
@@ -291,8 +291,8 @@ TEST(PipeSizes, TakenByTheirBore) {
     const struct {
         const char* text;
         double bore;
-    } bores[] = {{"15", 15}, {"16x2.2", 11.6}, {"76.1x2", 72.1}, {"22X1", 20}, {"16x8", 0}, {"abc", 0},
-                 {"nanx1", 0}, {"", 0}, {"0", 0}};
+    } bores[] = {{"15", 15}, {"16x2.2", 11.6}, {"76.1x2", 72.1}, {"22X1", 20}, {"16x8", 0},
+                 {"abc", 0}, {"nanx1", 0},     {"", 0},          {"0", 0}};
     for (const auto& b : bores)
         EXPECT_NEAR(boreOfSize(b.text), b.bore, 1e-9) << b.text;
     ConduitCalc calc;
@@ -313,8 +313,9 @@ resbuf_16* nextBlockList(int restart) {
 
 TEST_F(Sizing, OutlineIsTheItemsBlockPlaced) {
     const double centre[3] = {0, 0, 0}, base[3] = {0, 0, 0}, a[3] = {0, 0, 0}, b[3] = {40, 0, 0};
-    blockSection = {buildList(0, "BLOCK", 2, "VODA", 10, base, -9), buildList(0, "CIRCLE", 10, centre, 40, 30.0, -9),
-                    buildList(0, "LINE", 10, a, 11, b, -9), buildList(0, "ENDBLK", -9)};
+    blockSection = {buildList(0, "BLOCK", 2, "VODA", 10, base, -9),
+                    buildList(0, "CIRCLE", 10, centre, 40, 30.0, -9), buildList(0, "LINE", 10, a, 11, b, -9),
+                    buildList(0, "ENDBLK", -9)};
     export2d::setSlot<export2d::slotAltBlkNext>(fake_host::table.slots, nextBlockList);
     d.supply({0, 0});
     // A pipe ending on the tap's circle, not at its connection point, still reaches it.

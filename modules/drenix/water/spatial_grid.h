@@ -15,8 +15,7 @@
 
 namespace drenix {
 
-template <class T>
-class SpatialGrid {
+template <class T> class SpatialGrid {
   public:
     // `cell` is the cell's side in drawing units; anything not above 0 takes 1.
     explicit SpatialGrid(double cell) : cell_(cell > 0 && std::isfinite(cell) ? cell : 1.0) {}
@@ -36,8 +35,7 @@ class SpatialGrid {
     }
 
     // Calls f(value) for the values whose cells lie within `reach` of p.
-    template <class F>
-    void query(const GcGePoint2d& p, double reach, F&& f) const {
+    template <class F> void query(const GcGePoint2d& p, double reach, F&& f) const {
         const std::int64_t x0 = cellOf(p.x - reach), x1 = cellOf(p.x + reach);
         const std::int64_t y0 = cellOf(p.y - reach), y1 = cellOf(p.y + reach);
         for (std::int64_t x = x0; x <= x1; ++x)
@@ -45,6 +43,26 @@ class SpatialGrid {
                 if (auto it = cells_.find(key(x, y)); it != cells_.end())
                     for (const T& v : it->second)
                         f(v);
+        for (const T& v : large_)
+            f(v);
+    }
+
+    // Calls f(value) for the values whose cells meet the box from low to high.
+    template <class F> void queryBox(const GcGePoint2d& low, const GcGePoint2d& high, F&& f) const {
+        const std::int64_t x0 = cellOf(low.x), x1 = cellOf(high.x), y0 = cellOf(low.y), y1 = cellOf(high.y);
+        // A box of more cells than the grid holds lists is walked by its lists.
+        if (static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1) >
+            static_cast<double>(cells_.size()) * 4) {
+            for (const auto& [k, list] : cells_)
+                for (const T& v : list)
+                    f(v);
+        } else {
+            for (std::int64_t x = x0; x <= x1; ++x)
+                for (std::int64_t y = y0; y <= y1; ++y)
+                    if (auto it = cells_.find(key(x, y)); it != cells_.end())
+                        for (const T& v : it->second)
+                            f(v);
+        }
         for (const T& v : large_)
             f(v);
     }
