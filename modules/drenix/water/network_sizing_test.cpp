@@ -1,4 +1,4 @@
-// Sizing the sample house and its variants through the fake host: each pipe
+// WaterSizing the sample house and its variants through the fake host: each pipe
 // from the consumers it supplies (a floor pipe its own floor's, the heater's
 // cold feed the hot water's), groups of one id only where their values
 // agree, flows and factors read through the number reader and written back
@@ -18,16 +18,16 @@ namespace {
 
 using namespace water_testing;
 
-struct Consumer {
+struct WaterConsumer {
     const char* id;
     double qa, fi;
 };
 
 // The design flow of consumers by the method, each one counted with its own values.
-double expectedFlow(const std::vector<Consumer>& cs, int method) {
+double expectedFlow(const std::vector<WaterConsumer>& cs, int method) {
     double q = 0;
-    std::vector<std::pair<const Consumer*, int>> groups;
-    for (const Consumer& c : cs) {
+    std::vector<std::pair<const WaterConsumer*, int>> groups;
+    for (const WaterConsumer& c : cs) {
         auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) {
             return std::string(x.first->id) == c.id && x.first->qa == c.qa && x.first->fi == c.fi;
         });
@@ -41,11 +41,11 @@ double expectedFlow(const std::vector<Consumer>& cs, int method) {
     return method == 1 ? std::sqrt(q) : q;
 }
 
-double expectedDiameter(const std::vector<Consumer>& cs, int method, double v) {
+double expectedDiameter(const std::vector<WaterConsumer>& cs, int method, double v) {
     return 35.7 * std::sqrt(expectedFlow(cs, method) / v);
 }
 
-struct Sizing : WaterNet {
+struct WaterSizing : WaterNet {
     // The node of the pipe from a to b (either way round).
     BranchNode* pipeNode(P a, P b) {
         for (ConduitPipe* p : scheme.pipes) {
@@ -63,15 +63,15 @@ struct Sizing : WaterNet {
     }
 };
 
-const Consumer kTap{tapId, 0.2, 0.5}, kSink{sinkId, 0.1, 0.5};
+const WaterConsumer kTap{tapId, 0.2, 0.5}, kSink{sinkId, 0.1, 0.5};
 
-TEST_F(Sizing, EachPipeFromTheConsumersItSupplies) {
+TEST_F(WaterSizing, EachPipeFromTheConsumersItSupplies) {
     house(d);
     ASSERT_TRUE(build());
     ASSERT_EQ(codes(), std::vector<int>{});
     struct Case {
         P a, b;
-        std::vector<Consumer> supplied;
+        std::vector<WaterConsumer> supplied;
     };
     const Case cases[] = {
         {{0, 0}, {1000, 0}, {kTap, kTap, kTap}},
@@ -93,7 +93,7 @@ TEST_F(Sizing, EachPipeFromTheConsumersItSupplies) {
             }
 }
 
-TEST_F(Sizing, MixedFlowsOfOneIdAreConsumersOfTheirOwn) {
+TEST_F(WaterSizing, MixedFlowsOfOneIdAreConsumersOfTheirOwn) {
     // Three taps of one id on one pipe, one with another flow: 0.2, 0.2 and 1.0.
     d.supply({0, 0});
     d.line({0, 0}, {1000, 0});
@@ -105,7 +105,7 @@ TEST_F(Sizing, MixedFlowsOfOneIdAreConsumersOfTheirOwn) {
     d.tap({2000, 500}, "1.NP", "0.2");
     d.tap({3000, 0}, "1.NP", "1.0");
     ASSERT_TRUE(build());
-    const std::vector<Consumer> all{kTap, kTap, {tapId, 1.0, 0.5}};
+    const std::vector<WaterConsumer> all{kTap, kTap, {tapId, 1.0, 0.5}};
     for (int method : {1, 2, 3}) {
         SCOPED_TRACE(method);
         const double d1 = requiredDiameter(pipeNode({0, 0}, {1000, 0}), method, 1.0);
@@ -117,7 +117,7 @@ TEST_F(Sizing, MixedFlowsOfOneIdAreConsumersOfTheirOwn) {
     EXPECT_NEAR(expectedFlow(all, 1), 1.0392, 1e-4);
 }
 
-TEST_F(Sizing, FloorPipeUnderARiserIsSizedForItsFloorThroughTheCalculation) {
+TEST_F(WaterSizing, FloorPipeUnderARiserIsSizedForItsFloorThroughTheCalculation) {
     ConduitCalc calc;
     fake_host::input.clear();
     house(d);
@@ -141,7 +141,7 @@ TEST_F(Sizing, FloorPipeUnderARiserIsSizedForItsFloorThroughTheCalculation) {
     EXPECT_EQ(sizeOf({0, 0}, {1000, 0}), "28x1.5");
 }
 
-TEST_F(Sizing, BadFlowsAndFactorsAreProblemsAndCountNothing) {
+TEST_F(WaterSizing, BadFlowsAndFactorsAreProblemsAndCountNothing) {
     struct Case {
         const char* qa;
         const char* fi;
@@ -183,7 +183,7 @@ TEST_F(Sizing, BadFlowsAndFactorsAreProblemsAndCountNothing) {
     }
 }
 
-TEST_F(Sizing, ValuesGoBackAsReadAndFixesTakeADecimalComma) {
+TEST_F(WaterSizing, ValuesGoBackAsReadAndFixesTakeADecimalComma) {
     d.supply({0, 0});
     d.line({0, 0}, {1000, 0});
     d.tap({1000, 0}, "1.NP", "0.15", "0.07");
@@ -211,7 +211,7 @@ TEST_F(Sizing, ValuesGoBackAsReadAndFixesTakeADecimalComma) {
     EXPECT_STREQ(tzbDataValue("Fi", findTzbData(tap->output(), nullptr)), "0.35");
 }
 
-TEST_F(Sizing, RingIsReportedOnce) {
+TEST_F(WaterSizing, RingIsReportedOnce) {
     house(d);
     // Two cold pipes from the floor pipe back to the heater's feed close a ring.
     d.line({1500, 0}, {1500, -500});
@@ -220,7 +220,7 @@ TEST_F(Sizing, RingIsReportedOnce) {
     EXPECT_EQ(count(problemLoop), 1);
 }
 
-TEST_F(Sizing, RingsOfRisersAndItemsAreFound) {
+TEST_F(WaterSizing, RingsOfRisersAndItemsAreFound) {
     // Two risers on each of two floors, the floors' pipes joining both: a ring through the floors.
     d.supply({0, 0});
     d.line({0, 0}, {1000, 0});
@@ -236,7 +236,7 @@ TEST_F(Sizing, RingsOfRisersAndItemsAreFound) {
     EXPECT_EQ(count(problemLoop), 1);
 }
 
-TEST_F(Sizing, TreesHaveNoRingAndUnreachedPipesAreReported) {
+TEST_F(WaterSizing, TreesHaveNoRingAndUnreachedPipesAreReported) {
     house(d);
     ASSERT_TRUE(build());
     EXPECT_EQ(count(problemLoop), 0);
@@ -254,7 +254,7 @@ TEST_F(Sizing, TreesHaveNoRingAndUnreachedPipesAreReported) {
     EXPECT_EQ(unreached, 1);
 }
 
-TEST_F(Sizing, ArcPipeIsCalculatedAlongItsLengthAndWrittenBackAsAnArc) {
+TEST_F(WaterSizing, ArcPipeIsCalculatedAlongItsLengthAndWrittenBackAsAnArc) {
     house(d);
     // The hot pipe leaves the heater in a half circle (bulge 1) instead of a straight line.
     resbuf_16* hot = nullptr;
@@ -311,7 +311,7 @@ resbuf_16* nextBlockList(int restart) {
     return blockCursor < blockSection.size() ? blockSection[blockCursor++] : nullptr;
 }
 
-TEST_F(Sizing, OutlineIsTheItemsBlockPlaced) {
+TEST_F(WaterSizing, OutlineIsTheItemsBlockPlaced) {
     const double centre[3] = {0, 0, 0}, base[3] = {0, 0, 0}, a[3] = {0, 0, 0}, b[3] = {40, 0, 0};
     blockSection = {buildList(0, "BLOCK", 2, "VODA", 10, base, -9),
                     buildList(0, "CIRCLE", 10, centre, 40, 30.0, -9), buildList(0, "LINE", 10, a, 11, b, -9),
