@@ -604,6 +604,11 @@ bool ConduitScheme::buildBranches() {
         return false;
     clearBranches();
     audit.clear();
+    // Indexes are places in the lists: the walk takes the first of what it finds by them.
+    for (size_t i = 0; i < pipes.size(); ++i)
+        pipes[i]->setIndex(static_cast<int>(i));
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i]->setIndex(static_cast<int>(i));
     // The lookups of the walk: pipes at their ends, items by their reach.
     const double cell = gridCell();
     pipeEnds_ = std::make_unique<SpatialGrid<ConduitPipe*>>(cell);
