@@ -1,14 +1,17 @@
-// water_network_bench: a generated water-supply network of about 1,000 to
-// 10,000 pipes: 10 stacks on F floors, each stack with a cold and a hot
-// riser per floor, a cold main with four branches to five taps and a hot
-// main 100 mm beside it with four branches to five mixers (the branches
-// start on the mains, so every main is split at four T-junctions); on the
-// first floor the main supply and the heater feed the risers through two
-// headers. The pipes are read from their entity lists (LINEs with TZB_DATA
-// codes); the items, whose reading is the catalogue's, are made directly.
-// Prints the time of each step: read, connect (joins and splits), attach,
-// branch trees, parallel pipes, end items, audit, dimensioning, and the
-// ratio of the whole to the previous size.
+// water_network_bench: generated water-supply networks of about 1,000,
+// 10,000 and 100,000 pipes: a site of 1, 11 and 106 buildings side by side,
+// each of 10 stacks on 5 floors, each stack with a cold and a hot riser per
+// floor, a cold main with four branches to five taps and a hot main 100 mm
+// beside it with four branches to five mixers (the branches start on the
+// mains, so every main is split at four T-junctions); on each building's
+// first floor its main supply and heater feed the risers through two
+// headers. Then one building of 5 to 55 floors (10,000 pipes), whose risers
+// carry the end items of every floor above them: that data grows with the
+// square of the height whatever the searches cost. The pipes are read from
+// their entity lists (LINEs with TZB_DATA codes); the items, whose reading
+// is the catalogue's, are made directly. Prints the time of each step: read,
+// connect (joins and splits), attach, branch trees, parallel pipes, end
+// items, audit, dimensioning, and the ratio of the whole to the previous size.
 #include "modules/drenix/water/branch_node.h"
 #include "modules/drenix/water/conduit_calc.h"
 
@@ -49,8 +52,9 @@ double since(Clock::time_point& from) {
     return s;
 }
 
-Timing run(int floors) {
+Timing run(int buildings, int floors) {
     constexpr int stacks = 10;
+    constexpr double buildingStep = 80000.0;
     ConduitCalc calc;
     ConduitScheme& s = calc.scheme;
     s.duplicateTol.setEqualPoint(0.1);
@@ -80,33 +84,38 @@ Timing run(int floors) {
     };
 
     Generated g;
-    const double lastStack = (stacks - 1) * 6000.0;
-    fitting(mainSupplyItemId, {-1000, -1000}, "1.NP", "0");
-    auto* heater = fitting(passThroughItemId, {-1000, -2000}, "1.NP", "0");
-    heater->connectionPoints().push_back({-900, -2000});
-    g.line({-1000, -1000}, {lastStack, -1000}, 'S');
-    g.line({-1000, -1000}, {-1000, -2000}, 'S');
-    g.line({-900, -2000}, {lastStack + 200, -2000}, 'T');
-    for (int f = 0; f < floors; ++f) {
-        const std::string floor = std::to_string(f + 1) + ".NP";
-        for (int st = 0; st < stacks; ++st) {
-            const double x0 = st * 6000.0, y0 = f * 10000.0;
-            riser({x0, y0}, st, floor, 0);
-            riser({x0 + 200, y0 + 100}, st, floor, 1);
-            if (f == 0) {
-                g.line({x0, -1000}, {x0, y0}, 'S');
-                g.line({x0 + 200, -2000}, {x0 + 200, y0 + 100}, 'T');
-            }
-            g.line({x0, y0}, {x0 + 5000, y0}, 'S');
-            g.line({x0 + 200, y0 + 100}, {x0 + 5000, y0 + 100}, 'T');
-            fitting("ZVY0000-0001", {x0 + 5000, y0}, floor, "0.2");
-            fitting("ZVY0000-0002", {x0 + 5000, y0 + 100}, floor, "0.1");
-            for (int k = 1; k <= 4; ++k) {
-                const double x = x0 + 1000.0 * k;
-                g.line({x, y0}, {x, y0 - 500}, 'S');
-                fitting("ZVY0000-0001", {x, y0 - 500}, floor, "0.2");
-                g.line({x, y0 + 100}, {x, y0 + 600}, 'T');
-                fitting("ZVY0000-0002", {x, y0 + 600}, floor, "0.1");
+    for (int b = 0; b < buildings; ++b) {
+        const double bx = b * buildingStep;
+        const double lastStack = bx + (stacks - 1) * 6000.0;
+        fitting(mainSupplyItemId, {bx - 1000, -1000}, "1.NP", "0");
+        auto* heater = fitting(passThroughItemId, {bx - 1000, -2000}, "1.NP", "0");
+        heater->connectionPoints().push_back({bx - 900, -2000});
+        g.line({bx - 1000, -1000}, {lastStack, -1000}, 'S');
+        g.line({bx - 1000, -1000}, {bx - 1000, -2000}, 'S');
+        g.line({bx - 900, -2000}, {lastStack + 200, -2000}, 'T');
+        for (int f = 0; f < floors; ++f) {
+            const std::string floor = std::to_string(f + 1) + ".NP";
+            for (int st = 0; st < stacks; ++st) {
+                // Every building's stacks have labels of their own: risers link by label.
+                const int label = b * stacks + st;
+                const double x0 = bx + st * 6000.0, y0 = f * 10000.0;
+                riser({x0, y0}, label, floor, 0);
+                riser({x0 + 200, y0 + 100}, label, floor, 1);
+                if (f == 0) {
+                    g.line({x0, -1000}, {x0, y0}, 'S');
+                    g.line({x0 + 200, -2000}, {x0 + 200, y0 + 100}, 'T');
+                }
+                g.line({x0, y0}, {x0 + 5000, y0}, 'S');
+                g.line({x0 + 200, y0 + 100}, {x0 + 5000, y0 + 100}, 'T');
+                fitting("ZVY0000-0001", {x0 + 5000, y0}, floor, "0.2");
+                fitting("ZVY0000-0002", {x0 + 5000, y0 + 100}, floor, "0.1");
+                for (int k = 1; k <= 4; ++k) {
+                    const double x = x0 + 1000.0 * k;
+                    g.line({x, y0}, {x, y0 - 500}, 'S');
+                    fitting("ZVY0000-0001", {x, y0 - 500}, floor, "0.2");
+                    g.line({x, y0 + 100}, {x, y0 + 600}, 'T');
+                    fitting("ZVY0000-0002", {x, y0 + 600}, floor, "0.1");
+                }
             }
         }
     }
@@ -140,21 +149,31 @@ Timing run(int floors) {
     return t;
 }
 
-} // namespace
-
-int main() {
-    std::printf("%6s %7s %6s %5s %5s | %7s %7s %7s %7s %7s %7s %7s %7s | %7s %5s\n", "floors", "pipes",
-                "items", "trees", "audit", "read", "connect", "attach", "trees", "parall", "ends", "audit",
-                "dim", "total", "ratio");
+void table(const char* title, const std::vector<std::pair<int, int>>& sizes) {
+    std::printf("%s\n%9s %6s %7s %6s %5s %5s | %7s %7s %7s %7s %7s %7s %7s %7s | %7s %5s\n", title,
+                "buildings", "floors", "pipes", "items", "trees", "audit", "read", "connect", "attach",
+                "trees", "parall", "ends", "audit", "dim", "total", "ratio");
     double previous = 0;
-    for (int floors : {5, 11, 22, 55}) {
-        const Timing t = run(floors);
+    for (auto [buildings, floors] : sizes) {
+        const Timing t = run(buildings, floors);
         std::printf(
-            "%6d %7zu %6zu %5zu %5zu | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %7.3f %5.1f\n",
-            floors, t.pipes, t.items, t.branches, t.problems, t.read, t.connect, t.attach, t.trees,
+            "%9d %6d %7zu %6zu %5zu %5zu | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %7.3f %5.1f\n",
+            buildings, floors, t.pipes, t.items, t.branches, t.problems, t.read, t.connect, t.attach, t.trees,
             t.parallel, t.endItems, t.audit, t.dimension, t.total(),
             previous > 0 ? t.total() / previous : 0.0);
+        std::fflush(stdout);
         previous = t.total();
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // "--site" or "--tall" runs one table only.
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only != "--tall")
+        table("A site of buildings of 5 floors (growth per tenfold):", {{1, 5}, {11, 5}, {106, 5}});
+    if (only != "--site")
+        table("One building, taller:", {{1, 5}, {1, 11}, {1, 22}, {1, 55}});
     return 0;
 }

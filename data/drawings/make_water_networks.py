@@ -8,7 +8,8 @@ above the other, 10 m apart.
 
 - water_house.dxf: a house of three floors: the main supply (water-meter
   set) and the heater on 1.NP; on every floor a cold riser with a tap, a hot
-  riser with a washbasin mixer and a circulation riser; the circulation runs
+  riser with a washbasin mixer and a circulation riser; the hot pipe leaves
+  the heater in an arc; the circulation runs
   from the end of the top floor's hot pipe down to the heater. The first pipe
   names the material. Beside it a wall line and a wall polyline drawn along
   -Z, which are no pipes.
@@ -93,7 +94,9 @@ class Network:
         e.set_xdata("TZB_DATA", self._data(kind, material))
 
     def polyline(self, points, kind="S"):
-        e = self.msp.add_lwpolyline(points, dxfattribs={"layer": LAYER})
+        """points: (x, y) or (x, y, bulge of the segment that starts there)."""
+        e = self.msp.add_lwpolyline([(p[0], p[1], 0, 0, p[2] if len(p) > 2 else 0) for p in points],
+                                    format="xyseb", dxfattribs={"layer": LAYER})
         e.set_xdata("TZB_DATA", self._data(kind, None))
 
 
@@ -103,7 +106,8 @@ def house():
     n.heater((0, -1000))
     n.line((0, 0), (1000, 0), "S", MATERIAL)
     n.line((0, 0), (0, -1000), "S")
-    n.polyline([(500, -1000), (1300, -1000), (1300, 300)], "T")
+    # The hot pipe leaves the heater in an arc.
+    n.polyline([(500, -1000, 0.25), (1300, -1000), (1300, 300)], "T")
     n.polyline([(1600, 600), (1600, -1500), (250, -1500), (250, -1000)], "C")
     for f, floor in enumerate(["1.NP", "2.NP", "3.NP"]):
         y = FLOOR_STEP * f

@@ -11,13 +11,21 @@ Usage: make_profile_files.py <output folder>
 import os
 import sys
 
-# The water-supply calculation's pipe materials with their nominal sizes (mm):
-# key MJn names material n, and field n of every row DIMr is its r-th size.
+# The water-supply calculation's pipe materials with their sizes (mm): key MJn
+# names material n, and field n of every row DIMr is its r-th size. The
+# calculation compares a size's bore with the required inside diameter: a
+# plain number is a bore already (galvanised steel's nominal sizes DN), "DxS"
+# is the outside diameter and the wall (stainless steel and copper press
+# pipes, plastic PPR PN 16), bore D - 2S, and is written into the drawing as
+# it stands.
 WATER_SIZES = [
     ("Ocelové pozinkové potrubí", ["15", "20", "25", "32", "40", "50", "65", "80", "100"]),
-    ("Potrubí z nerezavějící oceli", ["15", "18", "22", "28", "35", "42", "54", "76.1", "88.9"]),
-    ("Měděné potrubí", ["12", "15", "18", "22", "28", "35", "42", "54", "64", "76.1"]),
-    ("Plastové potrubí", ["16", "20", "25", "32", "40", "50", "63", "75", "90", "110"]),
+    ("Potrubí z nerezavějící oceli", ["15x1", "18x1", "22x1.2", "28x1.2", "35x1.5", "42x1.5", "54x1.5",
+                                      "76.1x2", "88.9x2"]),
+    ("Měděné potrubí", ["12x1", "15x1", "18x1", "22x1", "28x1.5", "35x1.5", "42x1.5", "54x2", "64x2",
+                        "76.1x2"]),
+    ("Plastové potrubí", ["16x2.2", "20x2.8", "25x3.5", "32x4.4", "40x5.5", "50x6.9", "63x8.6", "75x10.3",
+                          "90x12.3", "110x15.1"]),
 ]
 
 FILES = {

@@ -1,10 +1,13 @@
 // The water-supply calculation of Drenix.vrx end to end: the installed
 // companion against the stand-in CAD, the command TzbPlumbingCalc reached
 // from a menu pick through the signed command registry. The user selects the
-// sample house (data/drawings/make_water_networks.py); every pipe comes back
-// as a polyline of its own segment with its nominal size, the material and
-// its unit in TZB_DATA, and what is no pipe comes back as it was. With a tap
-// whose flow is missing, the user fixes it from the sheet's audit page.
+// sample house (data/drawings/make_water_networks.py) or a variant of it;
+// every pipe comes back as a polyline of its own segment (an arc stays an
+// arc) with its size, the material and its unit in TZB_DATA, and what is no
+// pipe comes back as it was. The sizes are judged against kJudge: the network
+// worked out again from the drawing with ezdxf, each pipe's design flow from
+// the consumers it really supplies, d = 35.7 sqrt(Q / v) and the first size
+// of the material whose bore is not below d.
 
 #include "platform/dialog/dialog.h"
 #include "platform/msgbox/msgbox.h"
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 #include <ostream>
+#include <set>
 
 namespace {
 
@@ -77,6 +81,223 @@ const char* const kPickWater = "waitlink\n"
                                "waitfor _.undo _end\n"
                                "close\n";
 
+// The network of a drawing worked out again, independently of the module:
+// pipes split where another pipe ends on them or a riser stands on them,
+// trees grown from the main supply (cold), the heater's hot outlet (hot) and
+// its circulation inlet (circulation), risers of one label and water kind
+// joined floor by floor. A pipe supplies the consumers below it; the heater
+// stands for all hot consumers in the cold tree. Consumers of one element id
+// with equal flow and factor are one group of n. A circulation pipe takes
+// half the diameter of the hot pipe it returns from. Prints every pipe as
+// "K x,y-x,y[ arc] = size" (its ends in sorted order), "RING" for a pipe that
+// closes a ring. Arguments: drawing, method, velocity, material index, the
+// folder of make_profile_files.py.
+constexpr const char* kJudge = R"(
+import ezdxf, sys, math
+sys.path.insert(0, sys.argv[5])
+from make_profile_files import WATER_SIZES
+doc = ezdxf.readfile(sys.argv[1])
+method, velocity, sizes = int(sys.argv[2]), float(sys.argv[3]), WATER_SIZES[int(sys.argv[4])][1]
+KINDS = 'STC'
+KIND_TEXTS = ['Studen\u00e1 voda', 'Tepl\u00e1 voda', 'Cirkulace']
+def xdata(e, app):
+    return [v for c, v in e.get_xdata(app)] if e.has_xdata(app) else []
+def pt(p):
+    return (round(p[0], 1), round(p[1], 1))
+segs, items = [], []
+for e in doc.modelspace():
+    data = xdata(e, 'TZB_DATA')
+    if e.dxftype() in ('LINE', 'LWPOLYLINE') and data and data[0][:3] in ('ZPS', 'ZPT', 'ZPC'):
+        k = KINDS.index(data[0][2])
+        if e.dxftype() == 'LINE':
+            segs.append([k, pt(e.dxf.start), pt(e.dxf.end), 0.0])
+        else:
+            p = list(e.get_points('xyb'))
+            for a, b in zip(p, p[1:]):
+                segs.append([k, pt(a), pt(b), a[2]])
+    elif e.dxftype() == 'INSERT' and data:
+        pairs = dict(zip(data[3::2], data[4::2]))
+        ins = e.dxf.insert
+        rel = [v for v in xdata(e, 'TZB_INSPT') if not isinstance(v, (int, float))][0::2]
+        items.append(dict(id=data[0], type=data[2], pairs=pairs,
+                          points=[pt((ins[0] + r[0], ins[1] + r[1])) for r in rel]))
+def on(p, a, b):
+    ax, ay, bx, by = a[0], a[1], b[0], b[1]
+    l2 = (bx - ax) ** 2 + (by - ay) ** 2
+    t = ((p[0] - ax) * (bx - ax) + (p[1] - ay) * (by - ay)) / l2
+    if t <= 0 or t >= 1:
+        return False
+    return math.hypot(ax + t * (bx - ax) - p[0], ay + t * (by - ay) - p[1]) <= 1.0
+risers = [i for i in items if i['type'] == '197']
+cuts = set(p for s in segs for p in s[1:3]) | set(r['points'][0] for r in risers)
+pipes, todo = [], list(segs)
+while todo:
+    k, a, b, bulge = todo.pop()
+    cut = None if bulge else next((c for c in cuts if c not in (a, b) and on(c, a, b)), None)
+    if cut:
+        todo += [[k, a, cut, 0.0], [k, cut, b, 0.0]]
+    else:
+        pipes.append((k, a, b, bulge))
+def number(text):
+    try:
+        v = float(str(text).replace(',', '.'))
+    except ValueError:
+        return 0.0
+    return v if math.isfinite(v) and v > 0 else 0.0
+def floor(i):
+    t = i['pairs'].get('PD', '')
+    return int(t.split('.')[0]) if t.split('.')[0].isdigit() else None
+supply = next(i for i in items if i['id'] == 'ZZC0000-0024')
+heater = next((i for i in items if i['id'] == 'ZZC0000-0009'), None)
+consumers_at = {}
+for i in items:
+    if i['type'] == '129' and i['id'] not in ('ZZC0000-0024', 'ZZC0000-0009'):
+        consumers_at.setdefault(i['points'][0], []).append(i)
+def tree(k, root):
+    adj = {}
+    for n, (pk, a, b, bulge) in enumerate(pipes):
+        if pk == k:
+            adj.setdefault(a, []).append((b, n))
+            adj.setdefault(b, []).append((a, n))
+    stack = sorted([r for r in risers if r['pairs'].get('TP') in KIND_TEXTS
+                    and KIND_TEXTS.index(r['pairs']['TP']) == k and floor(r) is not None
+                    and r['pairs'].get('OZ')], key=floor)
+    for lo, hi in zip(stack, stack[1:]):
+        if lo['pairs']['OZ'] == hi['pairs']['OZ']:
+            adj.setdefault(lo['points'][0], []).append((hi['points'][0], None))
+            adj.setdefault(hi['points'][0], []).append((lo['points'][0], None))
+    parent, order, seen_edges = {root: None}, [root], set()
+    for v in order:
+        for w, n in adj.get(v, []):
+            key = n if n is not None else (min(v, w), max(v, w))
+            if key in seen_edges:
+                continue
+            seen_edges.add(key)
+            if w in parent:
+                print('RING', KINDS[k], w)
+                continue
+            parent[w] = (v, n)
+            order.append(w)
+    return parent, order
+def flow(cons):
+    groups = {}
+    for i in cons:
+        key = (i['id'], number(i['pairs'].get('Qa')), number(i['pairs'].get('Fi')))
+        groups[key] = groups.get(key, 0) + 1
+    q = 0.0
+    for (ident, qa, fi), n in groups.items():
+        if qa <= 0 or (method == 3 and fi <= 0):
+            continue
+        q += qa * qa * n if method == 1 else qa * math.sqrt(n) if method == 2 else qa * fi * n
+    return math.sqrt(q) if method == 1 else q
+def bore(text):
+    if 'x' in text:
+        d, s = text.split('x')
+        return float(d) - 2 * float(s)
+    return float(text)
+def size(d):
+    return next((t for t in sizes if bore(t) > 0 and bore(t) >= d), '%.f' % d)
+def below(parent, order, extra):
+    cons = {v: list(consumers_at.get(v, [])) + extra.get(v, []) for v in order}
+    for v in reversed(order):
+        if parent[v]:
+            cons[parent[v][0]] += cons[v]
+    return cons
+diameter = {}
+hot = tree(1, heater['points'][1]) if heater else ({}, [])
+hot_cons = below(*hot, {})
+cold = tree(0, supply['points'][0])
+cold_cons = below(*cold, {heater['points'][0]: hot_cons[heater['points'][1]]} if heater else {})
+hot_d = {}
+for (parent, order), cons, k in ((cold, cold_cons, 0), (hot, hot_cons, 1)):
+    for v in order:
+        if parent[v] and parent[v][1] is not None:
+            q = flow(cons[v])
+            d = 35.7 * math.sqrt(q / velocity) if q > 0 else 0.0
+            diameter[parent[v][1]] = d
+            if k == 1:
+                hot_d[v] = d
+if heater:
+    parent, order = tree(2, heater['points'][2])
+    half = {v: 0.5 * hot_d.get(v, 0.0) for v in order}
+    for v in reversed(order):
+        if parent[v]:
+            half[parent[v][0]] = max(half[parent[v][0]], half[v])
+            if parent[v][1] is not None:
+                diameter[parent[v][1]] = half[v]
+def xy(p):
+    return f'{p[0]:.1f},{p[1]:.1f}'
+for n, (k, a, b, bulge) in enumerate(pipes):
+    print(f'{KINDS[k]} {xy(min(a, b))}-{xy(max(a, b))}' + (' arc' if bulge else '') + ' = ' +
+          (size(diameter[n]) if n in diameter else '<unreached>'))
+)";
+
+// Every pipe of a drawing as kJudge prints it, with its TZB_DATA values
+// "Dimenze|Materiál|_MJ" after the " = ".
+constexpr const char* kDescribePipes = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+def xy(p):
+    return f'{p[0]:.1f},{p[1]:.1f}'
+for e in doc.modelspace():
+    data = [v for c, v in e.get_xdata('TZB_DATA')] if e.has_xdata('TZB_DATA') else []
+    if e.dxftype() in ('LINE', 'LWPOLYLINE') and data and data[0][:3] in ('ZPS', 'ZPT', 'ZPC'):
+        pts = [(e.dxf.start[0], e.dxf.start[1], 0)] + [(e.dxf.end[0], e.dxf.end[1], 0)] \
+            if e.dxftype() == 'LINE' else list(e.get_points('xyb'))
+        pairs = dict(zip(data[1::2], data[2::2]))
+        values = '|'.join(pairs.get(k, '<none>') for k in ('Dimenze', 'Materi\u00e1l', '_MJ'))
+        for a, b in zip(pts, pts[1:]):
+            p, q = (round(a[0], 1), round(a[1], 1)), (round(b[0], 1), round(b[1], 1))
+            print(f'PIPE {data[0][2]} {xy(min(p, q))}-{xy(max(p, q))}' + (' arc' if a[2] else '') + ' = ' + values)
+)";
+
+using PipeMap = std::map<std::string, std::string>;
+
+PipeMap pipeMap(const std::vector<std::string>& rows) {
+    PipeMap out;
+    for (const std::string& row : rows) {
+        const size_t at = row.find(" = ");
+        if (at == std::string::npos)
+            continue;
+        const std::string key = row.substr(0, at);
+        EXPECT_EQ(out.count(key), 0u) << "twice: " << key;
+        out[key] = row.substr(at + 3);
+    }
+    return out;
+}
+
+// Route page settings and what the test expects of them.
+struct RouteSettings {
+    const char* name;
+    int method;           // 1 to 3
+    int material;         // index in the material combo
+    const char* velocity; // as the user types it
+    bool confirmed;       // "Přepočítat" clicked after typing
+};
+
+// The summation combo's entries (UTF-8), methods 1 to 3.
+const char* const kMethodTexts[] = {"Sou\xC4\x8D"
+                                    "et pr\xC5\xAFtok\xC5\xAF",
+                                    "V\xC3\xBDpo\xC4\x8Dtov\xC3\xBD pr\xC5\xAFtok",
+                                    "Pr\xC5\xAFtok s rezervou"};
+const char* const kMaterials[] = {"Ocelov\xC3\xA9 pozinkov\xC3\xA9 potrub\xC3\xAD",
+                                  "Potrub\xC3\xAD z nerezav\xC4\x9Bj\xC3\xAD"
+                                  "c\xC3\xAD oceli",
+                                  "M\xC4\x9B"
+                                  "d\xC4\x9Bn\xC3\xA9 potrub\xC3\xAD",
+                                  "Plastov\xC3\xA9 potrub\xC3\xAD"};
+
+// The route page played: method, material, velocity, OK.
+std::string routeScript(const RouteSettings& c) {
+    std::string script = "dialog 110\n";
+    script += std::string("drop 1151\nchoose 1151 \"") + kMethodTexts[c.method - 1] + "\"\n";
+    script += "drop 1156\nchoose 1156 " + std::to_string(c.material) + "\n";
+    script += std::string("set 1165 \"") + c.velocity + "\"\n";
+    if (c.confirmed)
+        script += "click 1170\n";
+    return script + "ok\n";
+}
+
 class WaterSession : public e2e::DrenixCadSession {
   public:
     // The sample house; without its items when `pipesOnly`.
@@ -88,33 +309,37 @@ class WaterSession : public e2e::DrenixCadSession {
             {(vxtest::sourceDir() / "data" / "drawings" / "make_water_networks.py").string(), made.string()});
         fs::copy_file(made / "water_house.dxf", drawing_);
         if (pipesOnly)
-            e2e::runPython({"-c",
-                            "import ezdxf, sys\n"
-                            "doc = ezdxf.readfile(sys.argv[1])\n"
-                            "for e in list(doc.modelspace().query('INSERT')):\n"
-                            "    doc.modelspace().delete_entity(e)\n"
-                            "doc.saveas(sys.argv[1])\n",
-                            drawing_.string()});
+            edit("for e in list(msp.query('INSERT')):\n"
+                 "    msp.delete_entity(e)\n");
         before_ = describe(drawing_);
     }
-    // The tap of a floor with its flow "Qa" set to a text.
-    void setTapFlow(const char* floor, const char* flow) {
-        e2e::runPython({"-c",
-                        "import ezdxf, sys\n"
-                        "doc = ezdxf.readfile(sys.argv[1])\n"
-                        "for e in doc.modelspace().query('INSERT'):\n"
-                        "    data = [v for c, v in e.get_xdata('TZB_DATA')]\n"
-                        "    pairs = dict(zip(data[1::2], data[2::2]))\n"
-                        "    if data[0] == 'ZVY0000-0001' and pairs.get('PD') == sys.argv[2]:\n"
-                        "        i = data.index('Qa')\n"
-                        "        data[i + 1] = sys.argv[3]\n"
-                        "        e.set_xdata('TZB_DATA', [(1000, v) for v in data])\n"
-                        "doc.saveas(sys.argv[1])\n",
-                        drawing_.string(), floor, flow});
+    // Changes the drawing by a Python snippet that sees `doc`, `msp` and `argv`.
+    void edit(const std::string& code, const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv{"-c",
+                                      "import ezdxf, sys\n"
+                                      "doc = ezdxf.readfile(sys.argv[1])\n"
+                                      "msp = doc.modelspace()\n"
+                                      "argv = sys.argv\n" +
+                                          code + "doc.saveas(sys.argv[1])\n",
+                                      drawing_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        e2e::runPython(argv);
         before_ = describe(drawing_);
     }
-    // The flow of every tap, "floor=Qa".
-    std::vector<std::string> tapFlows() const {
+    // A value of the tap of a floor ("Qa" or "Fi") set to a text.
+    void setTapValue(const char* floor, const char* key, const char* value) {
+        edit("for e in msp.query('INSERT'):\n"
+             "    data = [v for c, v in e.get_xdata('TZB_DATA')]\n"
+             "    pairs = dict(zip(data[1::2], data[2::2]))\n"
+             "    if data[0] == 'ZVY0000-0001' and pairs.get('PD') == argv[2]:\n"
+             "        i = data.index(argv[3])\n"
+             "        data[i + 1] = argv[4]\n"
+             "        e.set_xdata('TZB_DATA', [(1000, v) for v in data])\n",
+             {floor, key, value});
+    }
+    void setTapFlow(const char* floor, const char* flow) { setTapValue(floor, "Qa", flow); }
+    // The flow and factor of every tap, "floor=Qa/Fi".
+    std::vector<std::string> tapValues() const {
         return lines(e2e::runPython({"-c",
                                      "import ezdxf, sys\n"
                                      "doc = ezdxf.readfile(sys.argv[1])\n"
@@ -122,54 +347,81 @@ class WaterSession : public e2e::DrenixCadSession {
                                      "    data = [v for c, v in e.get_xdata('TZB_DATA')]\n"
                                      "    pairs = dict(zip(data[1::2], data[2::2]))\n"
                                      "    if data[0] == 'ZVY0000-0001':\n"
-                                     "        print('TAP', pairs.get('PD') + '=' + pairs.get('Qa'))\n",
+                                     "        print('TAP', pairs.get('PD') + '=' + pairs.get('Qa') + '/' + "
+                                     "pairs.get('Fi'))\n",
                                      drawing_.string()}),
                      "TAP ");
+    }
+    // What kJudge expects of the drawing as it is now: "K ends" -> "size|material|material".
+    PipeMap judged(int method, const char* velocity, int material) const {
+        std::string v = velocity;
+        for (char& c : v)
+            c = c == ',' ? '.' : c;
+        const std::string out =
+            e2e::runPython({"-c", kJudge, drawing_.string(), std::to_string(method), v,
+                            std::to_string(material), (vxtest::sourceDir() / "data" / "tzb").string()});
+        EXPECT_EQ(out.find("RING"), std::string::npos) << out;
+        PipeMap expected = pipeMap(lines(out, ""));
+        for (auto& [pipe, size] : expected)
+            size += std::string("|") + kMaterials[material] + "|" + kMaterials[material];
+        return expected;
+    }
+    // The pipes of the drawing as it is now.
+    PipeMap pipes() const {
+        return pipeMap(lines(e2e::runPython({"-c", kDescribePipes, drawing_.string()}), "PIPE "));
+    }
+    // Runs the command with a dialog script (and answers to message boxes).
+    void runWith(const std::string& dialogs, const std::string& answers = "") {
+        const fs::path script = e2e::writeFile(root_.path() / "dialogs.txt", dialogs);
+        setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
+        const fs::path boxes = e2e::writeFile(root_.path() / "answers.txt", answers);
+        if (!answers.empty())
+            setenv("VORNEX_MSGBOX_SCRIPT", boxes.c_str(), 1);
+        run();
+        unsetenv("VORNEX_DIALOG_SCRIPT");
+        unsetenv("VORNEX_MSGBOX_SCRIPT");
+        EXPECT_EQ(e2e::journal(in_, "error"), std::vector<std::string>{});
+        for (const auto& r : plat::readDialogRecords())
+            EXPECT_NE(r.event, "error") << r.detail;
     }
     std::string before_;
 };
 
+// The sheet's question on OK while problems are left (text 364).
+bool askedAboutProblems() {
+    for (const auto& box : plat::readMessageBoxRecords())
+        if (box.text.find("nevy\xC5\x99"
+                          "e\xC5\xA1"
+                          "en\xC3\xA9 probl\xC3\xA9my") != std::string::npos)
+            return true;
+    return false;
+}
+
+// OK with the sheet's defaults (method 1, the drawing's material, 1.5 m/s):
+// every pipe sized from the consumers it supplies, the arc leaving the heater
+// an arc still, the heater's cold feed sized for the hot water, nothing else
+// changed, the settings saved.
 TEST(DrenixWaterE2e, HouseGetsItsPipeSizesAndTheRestStays) {
     WaterSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
-    const std::vector<std::string> drawn = lines(s.before_, "PIPE ");
-    // Seven LINEs and four polylines of 16 segments in all.
-    ASSERT_EQ(drawn.size(), 11u) << s.before_;
+    // Seven LINEs and four polylines of 16 segments in all, one of them an arc.
+    ASSERT_EQ(lines(s.before_, "PIPE ").size(), 11u) << s.before_;
+    const PipeMap expected = s.judged(1, "1.5", 3);
+    ASSERT_EQ(expected.size(), 17u);
+    ASSERT_EQ(expected.count("T 500.0,-1000.0-1300.0,-1000.0 arc"), 1u);
     s.run();
-    const std::string after = describe(s.drawing_);
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
     EXPECT_TRUE(s.received("_dxfout"));
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-
-    // Every pipe a one-segment polyline with its size and the drawing's material.
-    const std::vector<std::string> pipes = lines(after, "PIPE ");
-    EXPECT_EQ(pipes.size(), 17u) << after;
-    std::map<std::string, std::string> sizes; // "kind from-to" -> size
-    for (const std::string& p : pipes) {
-        SCOPED_TRACE(p);
-        EXPECT_EQ(p.rfind("LWPOLYLINE ", 0), 0u);
-        const size_t values = p.find(" = ");
-        ASSERT_NE(values, std::string::npos);
-        const std::string v = p.substr(values + 3);
-        EXPECT_NE(v.find("|Plastov\xC3\xA9 potrub\xC3\xAD|Plastov\xC3\xA9 potrub\xC3\xAD"),
-                  std::string::npos);
-        const std::string size = v.substr(0, v.find('|'));
-        EXPECT_FALSE(size.empty());
-        EXPECT_NE(size, "<none>");
-        sizes[p.substr(11, values - 11)] = size;
-    }
-    // The supply's first section feeds the three cold taps (d 17.2: 20); each
-    // floor's cold pipe one tap (d 13.0: 16); the hot pipe from the heater the
-    // three mixers (d 12.1: 16).
-    EXPECT_EQ(sizes["S 0.0,0.0-1000.0,0.0"], "20");
-    EXPECT_EQ(sizes["S 1000.0,0.0-3000.0,0.0"], "16");
-    EXPECT_EQ(sizes["S 1000.0,20000.0-3000.0,20000.0"], "16");
-    EXPECT_EQ(sizes["T 500.0,-1000.0-1300.0,-1000.0"], "16");
-    // Nothing else changed: the wall line and the wall outline drawn along -Z,
-    // and the items in their places.
+    const std::string after = describe(s.drawing_);
+    // Every pipe a one-segment polyline.
+    for (const std::string& p : lines(after, "PIPE "))
+        EXPECT_EQ(p.rfind("LWPOLYLINE ", 0), 0u) << p;
+    EXPECT_EQ(s.pipes(), expected) << after;
+    // The heater's cold feed carries the three mixers (d 12.1: 16x2.2, bore 11.6, is too small).
+    EXPECT_EQ(expected.at("S 0.0,-1000.0-0.0,0.0").substr(0, 6), "20x2.8");
     EXPECT_EQ(lines(after, "OTHER "), lines(s.before_, "OTHER ")) << after;
     EXPECT_NE(s.before_.find("(0.0, 0.0, -1.0)"), std::string::npos) << s.before_;
-    // The settings were saved to the profile.
     EXPECT_TRUE(plat::ini::readValue(WaterSession::profileFolder() + "\\DAT\\TzbPlumbingCalc.DAT", "Preview",
                                      "DimHeight"));
 }
@@ -188,55 +440,36 @@ TEST(DrenixWaterE2e, NoItemsGiveTheObjectsBack) {
 }
 
 // The 2.NP tap has no flow: the sheet opens with its audit page; the user
-// right-clicks the problem, picks the menu's entry, types the flow into the
-// fix dialog; the audit page leaves, the route page is dimensioned again and
-// OK writes the house as if it had had its flow from the start.
+// right-clicks the problem, picks the menu's entry, types the flow with a
+// decimal comma into the fix dialog; the audit page leaves, the route page is
+// dimensioned again and OK writes the house as if it had had its flow from
+// the start.
 TEST(DrenixWaterE2e, ProblemFixedFromTheAuditPage) {
     WaterSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    const PipeMap expected = s.judged(1, "1.5", 3);
     s.setTapFlow("2.NP", "0");
-    ASSERT_EQ(s.tapFlows(), (std::vector<std::string>{"1.NP=0.2", "2.NP=0", "3.NP=0.2"}));
+    ASSERT_EQ(s.tapValues(), (std::vector<std::string>{"1.NP=0.2/0.5", "2.NP=0/0.5", "3.NP=0.2/0.5"}));
     // (61, 28): the first element's first problem in the page's tree, where the AuditSheet unit tests find
     // it.
-    const fs::path script = e2e::writeFile(s.root_.path() / "dialogs.txt", "dialog 110\n"
-                                                                           "choose 1145 1\n"
-                                                                           "menu 357\n"
-                                                                           "rclick 1150 61 28\n"
-                                                                           "choose 1145 0\n"
-                                                                           "ok\n"
-                                                                           "dialog 131\n"
-                                                                           "set 1181 \"0.2\"\n"
-                                                                           "ok\n");
-    setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
-    s.run();
-    unsetenv("VORNEX_DIALOG_SCRIPT");
-    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+    s.runWith("dialog 110\n"
+              "choose 1145 1\n"
+              "menu 357\n"
+              "rclick 1150 61 28\n"
+              "choose 1145 0\n"
+              "ok\n"
+              "dialog 131\n"
+              "set 1181 \"0,2\"\n"
+              "ok\n");
     // No question on OK: no problem was left.
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-    size_t fixDialogs = 0, scriptErrors = 0;
-    for (const auto& r : plat::readDialogRecords()) {
+    size_t fixDialogs = 0;
+    for (const auto& r : plat::readDialogRecords())
         fixDialogs += r.templateId == 131 && r.event == "show";
-        scriptErrors += r.event == "error";
-    }
     EXPECT_EQ(fixDialogs, 1u);
-    EXPECT_EQ(scriptErrors, 0u);
-    EXPECT_EQ(s.tapFlows(), (std::vector<std::string>{"1.NP=0.2", "2.NP=0.2", "3.NP=0.2"}));
-    // Every pipe sized as in the healthy house.
-    const std::string after = describe(s.drawing_);
-    std::map<std::string, std::string> sizes;
-    for (const std::string& p : lines(after, "PIPE ")) {
-        const size_t values = p.find(" = ");
-        ASSERT_NE(values, std::string::npos) << p;
-        const std::string size = p.substr(values + 3, p.find('|', values) - values - 3);
-        EXPECT_FALSE(size.empty()) << p;
-        EXPECT_NE(size, "<none>") << p;
-        sizes[p.substr(11, values - 11)] = size;
-    }
-    EXPECT_EQ(sizes.size(), 17u) << after;
-    EXPECT_EQ(sizes["S 0.0,0.0-1000.0,0.0"], "20");
-    EXPECT_EQ(sizes["S 1000.0,10000.0-3000.0,10000.0"], "16");
-    EXPECT_EQ(sizes["T 500.0,-1000.0-1300.0,-1000.0"], "16");
-    EXPECT_EQ(lines(after, "OTHER "), lines(s.before_, "OTHER "));
+    EXPECT_EQ(s.tapValues(), (std::vector<std::string>{"1.NP=0.2/0.5", "2.NP=0.2/0.5", "3.NP=0.2/0.5"}));
+    EXPECT_EQ(s.pipes(), expected);
+    EXPECT_EQ(lines(describe(s.drawing_), "OTHER "), lines(s.before_, "OTHER "));
 }
 
 // Cancel in the sheet writes nothing: the drawing as it was, entity for
@@ -244,136 +477,148 @@ TEST(DrenixWaterE2e, ProblemFixedFromTheAuditPage) {
 TEST(DrenixWaterE2e, CancelGivesTheObjectsBack) {
     WaterSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
-    const fs::path script = e2e::writeFile(s.root_.path() / "dialogs.txt", "dialog 110\n"
-                                                                           "cancel\n");
-    setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
-    s.run();
-    unsetenv("VORNEX_DIALOG_SCRIPT");
-    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
-    size_t sheets = 0, scriptErrors = 0;
-    for (const auto& r : plat::readDialogRecords()) {
+    s.runWith("dialog 110\ncancel\n");
+    size_t sheets = 0;
+    for (const auto& r : plat::readDialogRecords())
         sheets += r.templateId == 110 && r.event == "show";
-        scriptErrors += r.event == "error";
-    }
     EXPECT_EQ(sheets, 1u);
-    EXPECT_EQ(scriptErrors, 0u);
     EXPECT_EQ(describe(s.drawing_), s.before_);
     EXPECT_NE(s.before_.find("(0.0, 0.0, -1.0)"), std::string::npos) << s.before_;
 }
 
-// The route page's settings changed by the user, each change recalculating;
-// OK writes every pipe's size for those settings, as the test works it out
-// from the taps (Qa 0.2) and mixers (Qa 0.1), all with Fi 0.5, that each
-// pipe's section supplies.
-struct RouteSettings {
-    const char* name;
-    int method;             // 1 to 3
-    const char* methodText; // its entry in the summation combo (UTF-8)
-    int material;           // index in the material combo
-    const char* velocity;
-};
+// The route page's settings changed by the user; OK writes every pipe's size
+// for what the page shows, as kJudge works it out. "Typed" cases type the
+// velocity and press OK without "Přepočítat".
+class DrenixWaterRoute : public ::testing::TestWithParam<RouteSettings> {};
 
-// The sizes of TZB_LIN.DAT (data/tzb/make_profile_files.py), in the material combo's order.
-const std::vector<std::vector<double>> kSizes = {
-    {15, 20, 25, 32, 40, 50, 65, 80, 100},
-    {15, 18, 22, 28, 35, 42, 54, 76.1, 88.9},
-    {12, 15, 18, 22, 28, 35, 42, 54, 64, 76.1},
-    {16, 20, 25, 32, 40, 50, 63, 75, 90, 110},
-};
-const char* const kMaterials[] = {"Ocelov\xC3\xA9 pozinkov\xC3\xA9 potrub\xC3\xAD",
-                                  "Potrub\xC3\xAD z nerezav\xC4\x9Bj\xC3\xAD"
-                                  "c\xC3\xAD oceli",
-                                  "M\xC4\x9B"
-                                  "d\xC4\x9Bn\xC3\xA9 potrub\xC3\xAD",
-                                  "Plastov\xC3\xA9 potrub\xC3\xAD"};
-
-std::string expectedSize(const RouteSettings& c, int taps, int mixers) {
-    double q = 0;
-    for (auto [qa, n] : {std::pair{0.2, taps}, std::pair{0.1, mixers}}) {
-        if (n == 0)
-            continue;
-        q += c.method == 1 ? qa * qa * n : c.method == 2 ? qa * std::sqrt(double(n)) : qa * 0.5 * n;
-    }
-    if (c.method == 1)
-        q = std::sqrt(q);
-    const double d = 35.7 * std::sqrt(q / std::atof(c.velocity));
-    for (double size : kSizes[c.material])
-        if (size >= d) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%g", size);
-            return text;
-        }
-    return "beyond the sizes";
-}
-
-// The case's name, not its bytes, in the test's listing.
 void PrintTo(const RouteSettings& c, std::ostream* os) {
     *os << c.name;
 }
-
-class DrenixWaterRoute : public ::testing::TestWithParam<RouteSettings> {};
 
 TEST_P(DrenixWaterRoute, PipesSizedForTheChosenSettings) {
     const RouteSettings& c = GetParam();
     WaterSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
-    const std::string script = std::string("dialog 110\n") + "drop 1151\n" + "choose 1151 \"" + c.methodText +
-                               "\"\n" + "drop 1156\n" + "choose 1156 " + std::to_string(c.material) + "\n" +
-                               "set 1165 \"" + c.velocity + "\"\n" + "click 1170\n" + "ok\n";
-    const fs::path file = e2e::writeFile(s.root_.path() / "dialogs.txt", script);
-    setenv("VORNEX_DIALOG_SCRIPT", file.c_str(), 1);
-    s.run();
-    unsetenv("VORNEX_DIALOG_SCRIPT");
-    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
-    for (const auto& r : plat::readDialogRecords())
-        EXPECT_NE(r.event, "error") << r.detail;
+    const PipeMap expected = s.judged(c.method, c.velocity, c.material);
+    s.runWith(routeScript(c));
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-
-    // Pipe -> (taps, mixers) its section supplies. The supply's first pipe feeds the three taps;
-    // the floors' cold pipes hang in the sections of their risers, the 2.NP riser's feeding 2.NP
-    // and 3.NP; the heater's pipe and the circulation supply none (the smallest size).
-    const std::map<std::string, std::pair<int, int>> supplied = {
-        {"S 0.0,0.0-1000.0,0.0", {3, 0}},
-        {"S 0.0,0.0-0.0,-1000.0", {0, 0}},
-        {"S 1000.0,0.0-3000.0,0.0", {1, 0}},
-        {"S 1000.0,10000.0-3000.0,10000.0", {2, 0}},
-        {"S 1000.0,20000.0-3000.0,20000.0", {1, 0}},
-        {"T 500.0,-1000.0-1300.0,-1000.0", {0, 3}},
-        {"T 1300.0,-1000.0-1300.0,300.0", {0, 3}},
-        {"T 1300.0,300.0-3000.0,300.0", {0, 1}},
-        {"T 1300.0,10300.0-3000.0,10300.0", {0, 2}},
-        {"T 1300.0,20300.0-2200.0,20300.0", {0, 1}},
-        {"T 2200.0,20300.0-2500.0,20300.0", {0, 1}},
-        {"T 2500.0,20300.0-2500.0,20800.0", {0, 1}},
-        {"C 1600.0,600.0-1600.0,-1500.0", {0, 0}},
-        {"C 1600.0,-1500.0-250.0,-1500.0", {0, 0}},
-        {"C 250.0,-1500.0-250.0,-1000.0", {0, 0}},
-        {"C 2200.0,20300.0-2200.0,20600.0", {0, 0}},
-        {"C 2200.0,20600.0-1600.0,20600.0", {0, 0}},
-    };
-    std::map<std::string, std::string> expected, got;
-    for (const auto& [pipe, feeds] : supplied) {
-        const std::string size = expectedSize(c, feeds.first, feeds.second);
-        expected[pipe] = size + "|" + kMaterials[c.material] + "|" + kMaterials[c.material];
-    }
+    EXPECT_EQ(s.pipes(), expected);
     const std::string after = describe(s.drawing_);
-    for (const std::string& p : lines(after, "PIPE ")) {
-        const size_t values = p.find(" = ");
-        ASSERT_NE(values, std::string::npos) << p;
-        EXPECT_EQ(p.rfind("LWPOLYLINE ", 0), 0u) << p;
-        got[p.substr(11, values - 11)] = p.substr(values + 3);
-    }
-    EXPECT_EQ(got, expected) << after;
-    // Nothing else changed, the outline drawn along -Z included.
     EXPECT_EQ(lines(after, "OTHER "), lines(s.before_, "OTHER ")) << after;
-    EXPECT_NE(s.before_.find("(0.0, 0.0, -1.0)"), std::string::npos) << s.before_;
+}
+
+INSTANTIATE_TEST_SUITE_P(DrenixWaterE2e, DrenixWaterRoute,
+                         ::testing::Values(RouteSettings{"PlasticMethod1Typed", 1, 3, "0.5", false},
+                                           RouteSettings{"CopperMethod2", 2, 2, "1.0", true},
+                                           RouteSettings{"SteelMethod3Comma", 3, 0, "0,8", true},
+                                           RouteSettings{"StainlessMethod2Typed", 2, 1, "2.0", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Taps of one element id with flows 0.2, 0.2 and 1.0 are three consumers,
+// not three of the first one's flow: by every method the main feeding the
+// floors is at least as large as each floor pipe.
+TEST(DrenixWaterE2e, MixedFlowsOfOneIdEachCount) {
+    for (int method : {1, 2, 3}) {
+        SCOPED_TRACE(method);
+        WaterSession s;
+        ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+        s.setTapFlow("3.NP", "1.0");
+        const PipeMap expected = s.judged(method, "1.5", 3);
+        s.runWith(routeScript({"", method, 3, "1.5", true}));
+        const PipeMap got = s.pipes();
+        EXPECT_EQ(got, expected);
+        auto bore = [&](const std::string& pipe) {
+            const std::string size = got.count(pipe) ? got.at(pipe).substr(0, got.at(pipe).find('|')) : "0x0";
+            return std::atof(size.c_str()) - 2 * std::atof(size.substr(size.find('x') + 1).c_str());
+        };
+        EXPECT_GE(bore("S 0.0,0.0-1000.0,0.0"), bore("S 1000.0,20000.0-3000.0,20000.0"));
+    }
+}
+
+// Flows and factors go back as they were read: a second run reads the same
+// values and writes the same sizes.
+TEST(DrenixWaterE2e, SecondRunReadsTheSameFlows) {
+    WaterSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    s.setTapValue("2.NP", "Qa", "0.15");
+    s.setTapValue("3.NP", "Fi", "0.07");
+    const std::vector<std::string> values = s.tapValues();
+    ASSERT_EQ(values, (std::vector<std::string>{"1.NP=0.2/0.5", "2.NP=0.15/0.5", "3.NP=0.2/0.07"}));
+    const RouteSettings method3{"", 3, 3, "1.0", true};
+    const PipeMap expected = s.judged(3, "1.0", 3);
+    s.runWith(routeScript(method3));
+    EXPECT_EQ(s.tapValues(), values);
+    EXPECT_EQ(s.pipes(), expected);
+    // The second run picks the pipes it wrote.
+    s.runWith(routeScript(method3));
+    EXPECT_EQ(s.tapValues(), values);
+    EXPECT_EQ(s.pipes(), expected);
+}
+
+// A flow that is no number of zero or more is an audit problem: OK asks, and
+// "No" gives the drawing back as it was; "Yes" writes sizes without the bad
+// tap's flow and leaves its text as it was.
+class DrenixWaterBadFlow : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DrenixWaterBadFlow, ReportedAndNeverWritten) {
+    for (const char* answer : {"NO", "YES"}) {
+        SCOPED_TRACE(answer);
+        WaterSession s;
+        ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+        s.setTapFlow("2.NP", GetParam());
+        const PipeMap expected = s.judged(2, "1.0", 3);
+        s.runWith(routeScript({"", 2, 3, "1.0", true}), std::string(answer) + "\n");
+        EXPECT_TRUE(askedAboutProblems());
+        if (std::string(answer) == "NO") {
+            EXPECT_EQ(describe(s.drawing_), s.before_);
+            continue;
+        }
+        EXPECT_EQ(s.pipes(), expected);
+        EXPECT_EQ(s.tapValues(),
+                  (std::vector<std::string>{"1.NP=0.2/0.5", std::string("2.NP=") + GetParam() + "/0.5",
+                                            "3.NP=0.2/0.5"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DrenixWaterE2e, DrenixWaterRoute,
-    ::testing::Values(RouteSettings{"CopperMethod2", 2, "V\xC3\xBDpo\xC4\x8Dtov\xC3\xBD pr\xC5\xAFtok", 2,
-                                    "1.0"},
-                      RouteSettings{"SteelMethod3", 3, "Pr\xC5\xAFtok s rezervou", 0, "0.8"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    DrenixWaterE2e, DrenixWaterBadFlow, ::testing::Values("nan", "1e999", "-0.2"), [](const auto& info) {
+        return std::string(info.index == 0 ? "Nan" : info.index == 1 ? "Inf" : "Negative");
+    });
+
+// Two cold pipes that close a ring beside the supply: OK asks about the
+// problem, "No" writes nothing.
+TEST(DrenixWaterE2e, RingIsReported) {
+    WaterSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    s.edit("for a, b in [((1500, 0), (1500, -500)), ((1500, -500), (0, -500))]:\n"
+           "    e = msp.add_line(a, b, dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+           "    e.set_xdata('TZB_DATA', [(1000, 'ZPS000000001')])\n");
+    setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
+    s.runWith("dialog 110\nchoose 1145 1\npicture \"water_ring_audit.png\"\nok\n", "NO\n");
+    unsetenv("VORNEX_PICTURE_DIR");
+    EXPECT_TRUE(askedAboutProblems());
+    EXPECT_EQ(describe(s.drawing_), s.before_);
+}
+
+// Pictures of the sheet to look at: the route page with its lists, and the
+// audit page as it opens (its preview drawn before any problem is picked).
+TEST(DrenixWaterE2e, SheetPictures) {
+    const fs::path folder = vxtest::buildDir() / "pictures";
+    for (const char* name : {"water_route.png", "water_audit.png"})
+        fs::remove(folder / name);
+    WaterSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    s.setTapFlow("2.NP", "0");
+    setenv("VORNEX_PICTURE_DIR", folder.c_str(), 1);
+    s.runWith("dialog 110\n"
+              "resize 1000 700\n"
+              "picture \"water_route.png\"\n"
+              "choose 1145 1\n"
+              "picture \"water_audit.png\"\n"
+              "cancel\n");
+    unsetenv("VORNEX_PICTURE_DIR");
+    EXPECT_TRUE(fs::exists(folder / "water_route.png"));
+    EXPECT_TRUE(fs::exists(folder / "water_audit.png"));
+}
 
 } // namespace

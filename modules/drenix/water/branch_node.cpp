@@ -180,10 +180,15 @@ bool BranchNode::auditNode(ConduitAudit& audit) {
             audit.addNodeProblem(this, problemRiserWithoutNumber);
     }
     const ConduitItem* item = asItem();
-    if (isLeaf() && item && item->itemType() == itemFitting && !item->isStartItem()) {
-        if (item->fi() == 0)
+    if (item && item->itemType() == itemFitting && !item->isStartItem()) {
+        // A value that is no number ("nan", "inf", negative) counts as no flow: never as a size.
+        if (item->badFi())
+            audit.addNodeProblem(this, problemBadFactor);
+        else if (isLeaf() && item->fi() == 0)
             audit.addNodeProblem(this, problemNoFactor);
-        if (item->qa() == 0)
+        if (item->badQa())
+            audit.addNodeProblem(this, problemBadFlow);
+        else if (isLeaf() && item->qa() == 0)
             audit.addNodeProblem(this, problemNoFlow);
     }
     return kept_;
@@ -252,8 +257,8 @@ double pathLength(const BranchNode* from, const BranchNode* node) {
     if (node->isRoot())
         return 0;
     double length = 0;
-    if (const ConduitPipe* p = node->asPipe(); p && p->curve())
-        length = p->curve()->length();
+    if (const ConduitPipe* p = node->asPipe())
+        length = p->length();
     while (node != from && node->parent() && !node->parent()->isRoot()) {
         length += node->position().distanceTo(node->parent()->position());
         node = node->parent();
@@ -261,14 +266,74 @@ double pathLength(const BranchNode* from, const BranchNode* node) {
     return length;
 }
 
+namespace {
+
+// The consumers a node supplies: its end items, a heater (the pass-through
+// item) standing for the end items of the hot-water branch it starts, so
+// that the cold feed carries the hot demand. `seen` guards against a heater
+// reached again through its own hot water.
+void collectConsumers(const BranchNode* node, std::vector<const ConduitItem*>& out,
+                      std::vector<const BranchNode*>& seen) {
+    if (std::find(seen.begin(), seen.end(), node) != seen.end())
+        return;
+    seen.push_back(node);
+    for (const BranchNode* end : node->endItems()) {
+        const ConduitItem* item = end ? end->asItem() : nullptr;
+        if (!item)
+            continue;
+        const BranchNode* hotRoot = nullptr;
+        if (item->elementId() == passThroughItemId)
+            for (const BranchNode* n : item->nodes())
+                if (n != end && n->isRoot() && n->pipeKind() == 1)
+                    hotRoot = n;
+        if (hotRoot)
+            collectConsumers(hotRoot, out, seen);
+        else if (std::find(out.begin(), out.end(), item) == out.end())
+            out.push_back(item);
+    }
+}
+
+} // namespace
+
+double designFlow(const std::vector<const ConduitItem*>& consumers, int method) {
+    // One group per element id and values: items of one id whose flow or
+    // factor was edited are consumers of their own.
+    struct Group {
+        const ConduitItem* first;
+        int count;
+    };
+    std::vector<Group> groups;
+    for (const ConduitItem* item : consumers) {
+        auto same = std::find_if(groups.begin(), groups.end(), [item](const Group& g) {
+            return g.first->elementId() == item->elementId() && g.first->qa() == item->qa() &&
+                   g.first->fi() == item->fi();
+        });
+        if (same != groups.end())
+            ++same->count;
+        else
+            groups.push_back({item, 1});
+    }
+    double q = 0;
+    for (const Group& g : groups) {
+        const double flow = g.first->qa(), factor = g.first->fi(), n = g.count;
+        // A flow or factor the audit refused (negative) adds nothing.
+        if (!(flow > 0) || (method == sumFactor && !(factor > 0)))
+            continue;
+        if (method == sumSquares)
+            q += flow * flow * n;
+        else if (method == sumRootCount)
+            q += flow * std::sqrt(n);
+        else if (method == sumFactor)
+            q += flow * factor * n;
+    }
+    return method == sumSquares ? std::sqrt(q) : q;
+}
+
 double requiredDiameter(const BranchNode* node, int method, double velocity) {
     if (!node)
         return 0;
     const auto& ends = node->endItems();
     auto itemOf = [](const BranchNode* n) { return n ? n->asItem() : nullptr; };
-    if (ends.size() == 1 && node->parent())
-        if (const ConduitItem* only = itemOf(ends.front()); only && only->elementId() == passThroughItemId)
-            return node->parent()->diameter();
 
     if (node->pipeKind() == 2) {
         // A circulation pipe is sized from the hot-water pipes it returns from.
@@ -291,35 +356,17 @@ double requiredDiameter(const BranchNode* node, int method, double velocity) {
         return r;
     }
 
+    std::vector<const ConduitItem*> consumers;
+    std::vector<const BranchNode*> seen;
+    collectConsumers(node, consumers, seen);
+    // A heater without a hot-water branch of its own passes its parent's diameter on.
+    if (ends.size() == 1 && node->parent() && consumers.size() == 1 &&
+        consumers.front()->elementId() == passThroughItemId)
+        return node->parent()->diameter();
+
     if (!(velocity > 0) || !std::isfinite(velocity))
         return 0;
-    double q = 0;
-    std::vector<const BranchNode*> rest(ends.begin(), ends.end());
-    while (!rest.empty()) {
-        const ConduitItem* first = itemOf(rest.front());
-        if (!first) {
-            rest.erase(rest.begin());
-            continue;
-        }
-        const std::string id = first->elementId();
-        const double flow = first->qa(), factor = first->fi();
-        const auto same = std::erase_if(rest, [&](const BranchNode* n) {
-            const ConduitItem* i = itemOf(n);
-            return i && i->elementId() == id;
-        });
-        const double n = static_cast<double>(same);
-        if (flow == 0 || (method == sumFactor && factor == 0))
-            continue;
-        if (method == sumSquares)
-            q += flow * flow * n;
-        else if (method == sumRootCount)
-            q += flow * std::sqrt(n);
-        else if (method == sumFactor)
-            q += flow * factor * n;
-    }
-    if (method == sumSquares)
-        q = std::sqrt(q);
-    return 35.7 * std::sqrt(q / velocity);
+    return 35.7 * std::sqrt(designFlow(consumers, method) / velocity);
 }
 
 // ---------------------------------------------------------------- branches

@@ -100,8 +100,12 @@ BranchNode* findNode(BranchNode* start, BranchNode* target);
 double pathLength(const BranchNode* from, const BranchNode* node);
 // Summation methods of the design flow.
 enum : int { sumSquares = 1, sumRootCount = 2, sumFactor = 3 };
-// The diameter the node needs for the flows of its end items; 0 for a
-// velocity that is not a positive number.
+// The design flow of consumers by a summation method: items of one element
+// id with equal flow and factor form one group of n equal consumers.
+double designFlow(const std::vector<const ConduitItem*>& consumers, int method);
+// The diameter the node needs for the flows of the consumers it supplies (a
+// heater stands for the hot water it makes); 0 for a velocity that is not a
+// positive number.
 double requiredDiameter(const BranchNode* node, int method, double velocity);
 
 class ConduitBranch {

@@ -323,9 +323,16 @@ LRESULT CPCalcAuditPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     case previewSelectionChanged:
         syncTree();
         return 0;
-    case WM_SHOWWINDOW:
+    case WM_SHOWWINDOW: {
         settings.autoZoom = calc->previewSettings.autoZoom;
-        break;
+        const LRESULT r = CPropertyPage::WindowProc(message, wParam, lParam);
+        // The preview is painted as the page opens, not first when a problem is picked.
+        if (wParam) {
+            repaintPreview();
+            invalidateIfVisible(preview.m_hWnd);
+        }
+        return r;
+    }
     case WM_DESTROY:
         KillTimer(highlightTimer);
         break;

@@ -11,7 +11,9 @@
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/xmessagebox.h"
 #include "platform/gdi/gdi.h"
+#include "platform/text/number.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -167,9 +169,23 @@ BOOL CPCalcSheet::OnInitDialog() {
     showPage(0);
     anchor(*this, this, {IDOK, IDCANCEL, helpButton}, 12);
     prf_store store;
-    if (store.open(calc->settingsPath.c_str(), "PipeCalcSheet"))
-        LoadWindowSize(this, store, "DLGSIZE", false);
+    if (store.open(calc->settingsPath.c_str(), "PipeCalcSheet") &&
+        LoadWindowSize(this, store, "DLGSIZE", false))
+        fitToScreen();
     return FALSE;
+}
+
+void CPCalcSheet::fitToScreen() {
+    // A damaged DLGSIZE may name any size: the sheet never leaves the screen.
+    RECT r;
+    GetWindowRect(&r);
+    const int sx = getSystemMetrics(SM_CXSCREEN), sy = getSystemMetrics(SM_CYSCREEN);
+    const int w = std::min(static_cast<int>(r.right - r.left), sx);
+    const int h = std::min(static_cast<int>(r.bottom - r.top), sy);
+    const int x = std::clamp(static_cast<int>(r.left), 0, std::max(0, sx - w));
+    const int y = std::clamp(static_cast<int>(r.top), 0, std::max(0, sy - h));
+    if (w != r.right - r.left || h != r.bottom - r.top || x != r.left || y != r.top)
+        MoveWindow(x, y, w, h, TRUE);
 }
 
 void CPCalcSheet::showPage(int index) {
@@ -183,6 +199,9 @@ void CPCalcSheet::showPage(int index) {
 }
 
 void CPCalcSheet::OnOK() {
+    // The results written are those of what the route page shows, confirmed or not.
+    if (CPCalcRoutePage* route = routePage(); route && route->m_hWnd && !route->applyShown())
+        return;
     if (calc->scheme.audit.isEmpty()) {
         EndDialog(IDOK);
         return;
@@ -313,7 +332,8 @@ LRESULT CPCalcSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int showCalcSheet(ConduitCalc& calc) {
-    CPCalcSheet sheet(nullptr, &calc);
+    auto window = service<export2d::slotGetAcadWindow>();
+    CPCalcSheet sheet(CWnd::FromHandle(window ? window() : 0), &calc);
     const INT_PTR result = sheet.DoModal();
     return result == IDOK ? IDOK : IDCANCEL;
 }
@@ -355,17 +375,18 @@ BOOL CPCalcRoutePage::OnInitDialog() {
     prf_store store;
     if (store.open(calc->settingsPath.c_str(), "History"))
         velocityCombo.LoadHistory(store, "USE_SPEED", true);
-    floorList.InsertColumn(0, moduleText(textFloor).c_str(), 185);
-    sectionList.InsertColumn(0, moduleText(textSection).c_str(), 50);
-    sectionList.InsertColumn(1, moduleText(textFloor).c_str(), 50);
-    sectionList.InsertColumn(2, moduleText(textDimension).c_str(), 50);
-    sectionList.InsertColumn(3, moduleText(textFlow).c_str(), 70);
-    endItemList.InsertColumn(0, "", 20);
-    endItemList.InsertColumn(1, "Zovov", 190);
+    floorList.InsertColumn(0, moduleText(textFloor).c_str(), 0, 185);
+    sectionList.InsertColumn(0, moduleText(textSection).c_str(), 0, 50);
+    sectionList.InsertColumn(1, moduleText(textFloor).c_str(), 0, 50);
+    sectionList.InsertColumn(2, moduleText(textDimension).c_str(), 0, 50);
+    sectionList.InsertColumn(3, moduleText(textFlow).c_str(), 0, 70);
+    endItemList.InsertColumn(0, "", 0, 20);
+    endItemList.InsertColumn(1, "Zovov", 0, 190);
     endItemList.InsertColumn(2,
                              "Po\xE8"
                              "et",
-                             40);
+                             0, 40);
+    fitColumns();
     refresh();
     return TRUE;
 }
@@ -452,23 +473,37 @@ void CPCalcRoutePage::onMaterial() {
     recalculate();
 }
 
+bool CPCalcRoutePage::applyShown() {
+    if (!ready)
+        return true;
+    onSummation();
+    material = materialCombo.GetCurSel();
+    if (material < 0 || material >= materialCount)
+        material = 0;
+    calc->scheme.setMaterialText(calc->materials[material].name);
+    return recalculate();
+}
+
 bool CPCalcRoutePage::recalculate() {
+    // What the box shows: a typed text is not a selection of the history list.
     std::string text;
-    if (int sel = velocityCombo.GetCurSel(); sel >= 0) {
-        CString t;
-        velocityCombo.GetLBText(sel, t);
-        text = t;
-    } else {
+    {
         CString t;
         velocityCombo.GetWindowText(t);
+        text = t;
+    }
+    if (int sel = velocityCombo.GetCurSel(); text.empty() && sel >= 0) {
+        CString t;
+        velocityCombo.GetLBText(sel, t);
         text = t;
     }
     if (text.empty()) {
         text = format("%.2f", velocity);
         velocityCombo.SetText(text.c_str(), false);
     }
-    const double typed = atofLocale(text.c_str());
-    if (!std::isfinite(typed) || typed <= 0) {
+    const std::optional<double> read = plat::text::parseNumber(text);
+    const double typed = read ? *read : 0;
+    if (!(typed > 0)) {
         // No diameter comes from such a velocity: the last results stay, and so does the last velocity.
         velocityCombo.SetText(format("%.2f", velocity).c_str(), false);
         messageBox(moduleText(textBadVelocity), MB_OK | MB_ICONEXCLAMATION);
@@ -639,6 +674,30 @@ BOOL CPCalcRoutePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 void CPCalcRoutePage::OnSize(UINT, int cx, int cy) {
     resizeWnd::OnSize(this, cx, cy, true);
+    fitColumns();
+}
+
+void CPCalcRoutePage::fitColumns() {
+    // Every column inside the list's width, in the proportions of the widths
+    // above: a column cut at the right edge has no scroll bar to reach it.
+    auto fit = [](CListCtrl& list, std::initializer_list<int> weights) {
+        if (!list.m_hWnd)
+            return;
+        RECT r;
+        list.GetClientRect(&r);
+        const int width = static_cast<int>(r.right - r.left) - getSystemMetrics(SM_CXVSCROLL);
+        int total = 0;
+        for (int w : weights)
+            total += w;
+        if (width <= 0 || total <= 0)
+            return;
+        int column = 0;
+        for (int w : weights)
+            list.SetColumnWidth(column++, w * width / total);
+    };
+    fit(floorList, {1});
+    fit(sectionList, {45, 60, 55, 55});
+    fit(endItemList, {20, 150, 40});
 }
 
 LRESULT CPCalcRoutePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -710,7 +769,9 @@ void CPCalcSettingsPage::apply() {
         return;
     for (const SwitchBox& b : switchBoxes)
         switchOf(*calc, b) = IsDlgButtonChecked(b.id) == BST_CHECKED;
-    calc->previewSettings.dimHeight = atofLocale(controlText(this, 1173).c_str());
+    // A height being typed that is no height yet keeps the last one.
+    calc->previewSettings.dimHeight = plat::text::parseNumberOr(
+        std::string(controlText(this, 1173)), calc->previewSettings.dimHeight, dimHeightRange);
     calc->parallelFromEnd = parallelCombo.GetCurSel() != 0;
     parallelCombo.EnableWindow(calc->useParallelDim);
 }

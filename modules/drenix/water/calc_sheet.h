@@ -50,11 +50,16 @@ class CPCalcRoutePage : public plat::CPropertyPage, public lib16::resizeWnd {
     void refresh();
     void repaintPreview();
     void fillSections();
+    // The lists' columns fitted to their widths.
+    void fitColumns();
     void fillEndItems();
     void onSummation();
     void onMaterial();
     // False when the velocity was refused (the last results stay).
     bool recalculate();
+    // Dimensions for the method, material and velocity the page shows; false
+    // when the velocity is refused.
+    bool applyShown();
     // The highlight for the selected rows of the list that changed last (timer 1).
     void refreshHighlight();
     // The section list's rows of what the user highlighted in the preview.
@@ -123,6 +128,9 @@ class CPCalcSheet : public plat::CDialog, public lib16::resizeWnd {
     // A removed page, kept until the message that removed it is done.
     std::vector<std::unique_ptr<plat::CPropertyPage>> retired;
     ConduitCalc* calc;
+
+    // Moves and shrinks the sheet onto the screen.
+    void fitToScreen();
 
   private:
     void showPage(int index);

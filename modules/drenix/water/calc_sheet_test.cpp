@@ -229,20 +229,21 @@ TEST_F(CalcSheet, FloorRowsDriveThePreviewsFloorSelection) {
 }
 
 // The settings page binds every switch at once; clearing the parallel
-// pipes' switch disables the combo and keeps its value; an unreadable height is atofLocale's.
+// pipes' switch disables the combo and keeps its value; a height with a
+// decimal comma reads, one that is no height keeps the last one.
 TEST_F(CalcSheet, SettingsPageSetsTheSwitches) {
     load();
     calc.previewSettings.showSection = false;
     calc.parallelFromEnd = true;
     script("choose 1145 1\npicture \"drenix_calc_settings.png\"\ncheck 1171 1\ncheck 1172 0\n"
-           "check 1183 0\nset 1173 \"abc\"\nok\n");
+           "check 1183 0\nset 1173 \"2,5\"\nset 1173 \"abc\"\nok\n");
     CUseDrenixRes res;
     ASSERT_EQ(showCalcSheet(calc), plat::IDOK);
     EXPECT_TRUE(calc.previewSettings.showSection);
     EXPECT_FALSE(calc.previewSettings.showDimension);
     EXPECT_FALSE(calc.useParallelDim);
     EXPECT_TRUE(calc.parallelFromEnd);
-    EXPECT_DOUBLE_EQ(calc.previewSettings.dimHeight, 0.0);
+    EXPECT_DOUBLE_EQ(calc.previewSettings.dimHeight, 2.5);
 }
 
 // A problem page that removes itself from its own click handler and goes on
@@ -797,6 +798,65 @@ TEST_F(AuditSheet, PreviewPickSelectsTheItemsProblem) {
         ASSERT_EQ(sheet.DoModal(), plat::IDOK);
         EXPECT_EQ(PickedAuditPage::selectedCode, c.code);
     }
+}
+
+} // namespace
+} // namespace drenix
+
+namespace drenix {
+namespace {
+
+using namespace water_testing;
+
+struct CalcSheetMended : CalcSheet {};
+
+// A velocity typed but not confirmed: OK dimensions for it before it ends.
+TEST_F(CalcSheetMended, OkTakesTheTypedVelocity) {
+    load();
+    const double slow = expected(sumSquares, 0.5);
+    calc.dimension(sumSquares, 0, 1.5);
+    ASSERT_GT(std::abs(supply()->diameter() - slow), 1.0);
+    script("set 1165 \"0,5\"\nok\n");
+    CUseDrenixRes res;
+    ASSERT_EQ(showCalcSheet(calc), plat::IDOK);
+    EXPECT_NEAR(supply()->diameter(), slow, 1e-9);
+}
+
+// A stored window size far beyond the screen opens (and is saved) on the screen.
+TEST_F(CalcSheetMended, DamagedWindowSizeIsClampedToTheScreen) {
+    load();
+    script("ok\n");
+    {
+        CUseDrenixRes res;
+        ASSERT_EQ(showCalcSheet(calc), plat::IDOK);
+    }
+    const std::string file = fake_host::profile + "\\DAT\\TzbPlumbingCalc.DAT";
+    const std::optional<std::string> saved = plat::ini::readValue(file, "PipeCalcSheet", "DLGSIZE");
+    ASSERT_TRUE(saved);
+    std::vector<std::string> fields;
+    for (size_t at = 0; at <= saved->size();) {
+        const size_t end = std::min(saved->find(';', at), saved->size());
+        fields.push_back(saved->substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(fields.size(), 5u);
+    fields[0] = fields[1] = "0";
+    fields[2] = fields[3] = "99999";
+    std::string damaged;
+    for (const std::string& f : fields)
+        damaged += (damaged.empty() ? "" : ";") + f;
+    ASSERT_TRUE(plat::ini::writeString(file, "PipeCalcSheet", "DLGSIZE", damaged.c_str()));
+    ConduitCalc again;
+    loadInto(again, false);
+    script("ok\n");
+    {
+        CUseDrenixRes res;
+        ASSERT_EQ(showCalcSheet(again), plat::IDOK);
+    }
+    const std::string after = *plat::ini::readValue(file, "PipeCalcSheet", "DLGSIZE");
+    const int width = std::atoi(after.substr(after.find(';', after.find(';') + 1) + 1).c_str());
+    EXPECT_GT(width, 0) << after;
+    EXPECT_LE(width, plat::getSystemMetrics(plat::SM_CXSCREEN)) << after;
 }
 
 } // namespace

@@ -60,6 +60,14 @@ int problemTextId(int code) {
         return 312;
     case problemNoPipeKind:
         return 314;
+    case problemBadFlow:
+        return 315;
+    case problemBadFactor:
+        return 316;
+    case problemPipeUnreached:
+        return 317;
+    case problemLoop:
+        return 318;
     default:
         return 300;
     }
@@ -180,6 +188,8 @@ bool isFixable(const ConduitAuditBase& entry) {
     case problemRiserWithoutNumber:
     case problemNoFactor:
     case problemNoFlow:
+    case problemBadFactor:
+    case problemBadFlow:
     case problemNoPipeKind:
         return true;
     default:
@@ -201,8 +211,10 @@ std::optional<FixMenu> buildFixMenu(const ConduitAuditBase& entry) {
     case problemRiserWithoutNumber:
         return labelMenu(scheme ? scheme->riserLabels : none, textOtherRiserLabel);
     case problemNoFactor:
+    case problemBadFactor:
         return FixMenu{true, {{textEnterFactor, moduleText(textEnterFactor), false}}};
     case problemNoFlow:
+    case problemBadFlow:
         return FixMenu{true, {{textEnterFlow, moduleText(textEnterFlow), false}}};
     default: { // problemNoPipeKind: ids 350, 352, 351 are kinds 0, 2, 1
         FixMenu menu;
@@ -228,13 +240,14 @@ bool applyFix(ConduitAuditBase& entry, const FixChoice& choice, const FixValuePr
         else if (asked(textFloorPrompt))
             item->setFloorLabel(value.c_str()), changed = true;
         break;
+    // A value that is no number of zero or more leaves the problem standing.
     case problemNoFactor:
-        if (asked(textFactorPrompt))
-            item->setFi(value.c_str()), changed = true;
+    case problemBadFactor:
+        changed = asked(textFactorPrompt) && item->setFi(value.c_str());
         break;
     case problemNoFlow:
-        if (asked(textFlowPrompt))
-            item->setQa(value.c_str()), changed = true;
+    case problemBadFlow:
+        changed = asked(textFlowPrompt) && item->setQa(value.c_str());
         break;
     case problemRiserWithoutNumber:
         if (auto* riser = dynamic_cast<ConduitRiser*>(item)) {

@@ -30,6 +30,10 @@ enum : int {
     problemNoFlow = 15,
     problemUnconnected = 16,
     problemNoPipeKind = 17,
+    problemBadFlow = 18,       // a flow that is no number of zero or more
+    problemBadFactor = 19,     // the same of a factor
+    problemPipeUnreached = 20, // a pipe that no branch reaches
+    problemLoop = 21,          // the pipe that closes a ring of the network
 };
 
 // The module text that describes a problem code.

@@ -220,7 +220,7 @@ TEST_F(Audit, FixesRebuildTheNetwork) {
     EXPECT_TRUE(applyFix(*entry(problemNoPipeKind), {std::nullopt, 2}, nullptr));
     EXPECT_EQ(riserOn("1.NP", 2)->riserLabel(), "2");
     EXPECT_EQ(codes(), (std::vector<int>{problemUnconnected, problemNoFactor, problemNoFlow}));
-    // A typed factor; a flow that is no number reads 0 and is reported again.
+    // A typed factor.
     int prompt = 0;
     EXPECT_TRUE(applyFix(*entry(problemNoFactor), {}, [&](int p, std::string& out) {
         prompt = p;
@@ -229,12 +229,13 @@ TEST_F(Audit, FixesRebuildTheNetwork) {
     }));
     EXPECT_EQ(prompt, 360);
     EXPECT_EQ(codes(), (std::vector<int>{problemUnconnected, problemNoFlow}));
-    EXPECT_TRUE(applyFix(*entry(problemNoFlow), {}, answer("abc")));
-    EXPECT_EQ(codes(), (std::vector<int>{problemUnconnected, problemNoFlow}));
-    // The C library reads no decimal comma.
+    // A flow that is no number (or a negative one) changes nothing: the problem stays.
+    for (const char* bad : {"abc", "nan", "-0,3", "1e999"}) {
+        EXPECT_FALSE(applyFix(*entry(problemNoFlow), {}, answer(bad))) << bad;
+        EXPECT_EQ(codes(), (std::vector<int>{problemUnconnected, problemNoFlow})) << bad;
+    }
+    // A decimal comma reads as every other number of the module does.
     EXPECT_TRUE(applyFix(*entry(problemNoFlow), {}, answer("0,3")));
-    EXPECT_EQ(codes(), (std::vector<int>{problemUnconnected, problemNoFlow}));
-    EXPECT_TRUE(applyFix(*entry(problemNoFlow), {}, answer("0.3")));
     EXPECT_EQ(codes(), (std::vector<int>{problemUnconnected}));
     EXPECT_DOUBLE_EQ(itemWith(tapId)->qa(), 0.3);
 }

@@ -5,6 +5,7 @@
 #include "modules/drenix/water/branch_node.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,12 @@ constexpr int textCalcFailed = 301;
 // The route page's starting values.
 constexpr int startSummation = sumSquares;
 constexpr double startVelocity = 1.5;
+
+} // namespace
+
+const plat::text::NumberRange dimHeightRange{1e-3, 1e6};
+
+namespace {
 
 struct Switch {
     const char* section;
@@ -100,8 +107,10 @@ void ConduitCalc::readSettings() {
     char height[100] = "";
     const std::string current = formatNumber("%.f", previewSettings.dimHeight);
     plat::ini::getString(settingsPath, "Preview", "DimHeight", current.c_str(), height, sizeof height);
+    // A damaged height ("nan", a negative or absurd value) keeps the default.
     if (height[0])
-        previewSettings.dimHeight = atofLocale(height);
+        previewSettings.dimHeight =
+            plat::text::parseNumberOr(height, previewSettings.dimHeight, dimHeightRange);
     for (const Switch& s : switchesAfterHeight)
         read(s);
     readDimensionLists();
@@ -165,11 +174,27 @@ bool ConduitCalc::buildBranches() {
     return scheme.rebuildBranches();
 }
 
+double boreOfSize(const std::string& text) {
+    // "DxS": outside diameter and wall (plastic, copper, stainless steel);
+    // a plain number is already the bore (steel's nominal sizes).
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        const auto v = plat::text::parseNumber(text, {0, 1e6});
+        return v ? *v : 0;
+    }
+    const auto outside = plat::text::parseNumber(std::string_view(text).substr(0, x), {0, 1e6});
+    const auto wall = plat::text::parseNumber(std::string_view(text).substr(x + 1), {0, 1e6});
+    if (!outside || !wall || *outside - 2 * *wall <= 0)
+        return 0;
+    return *outside - 2 * *wall;
+}
+
 std::string ConduitCalc::pickDimension(int material, double d) const {
     if (material < 0 || material >= materialCount)
         material = 0;
+    // The required diameter is a bore: a size is taken by its bore.
     for (const std::string& text : materials[material].dimensions) {
-        const double v = atofLocale(text.c_str());
+        const double v = boreOfSize(text);
         if (v != 0 && v >= d)
             return text;
     }
@@ -192,12 +217,16 @@ bool ConduitCalc::dimension(int summation, int material, double velocity) {
                     NodePath& section = *sections[fromEnd ? count - 1 - i : i];
                     if (section.empty())
                         continue;
-                    BranchNode* ref = fromEnd ? section.back() : section.front();
                     if (pass == 1) {
-                        ref->setDiameter(requiredDiameter(ref, summation, velocity));
-                        const double d = ref->diameter();
-                        for (BranchNode* n : section)
-                            n->setDiameter(d);
+                        // Each node from the consumers it supplies: a riser and the floor pipe it
+                        // feeds share a section but not their consumers. Downstream first where a
+                        // node takes its children's diameters.
+                        if (fromEnd)
+                            for (auto n = section.rbegin(); n != section.rend(); ++n)
+                                (*n)->setDiameter(requiredDiameter(*n, summation, velocity));
+                        else
+                            for (BranchNode* n : section)
+                                n->setDiameter(requiredDiameter(n, summation, velocity));
                     } else if (pass == 2) {
                         for (BranchNode* n : section) {
                             ConduitPipe* pipe = n->asPipe();
@@ -213,9 +242,8 @@ bool ConduitCalc::dimension(int summation, int material, double velocity) {
                                     q->nodes().front()->setDiameter(e);
                         }
                     } else {
-                        const std::string text = pickDimension(material, ref->diameter());
                         for (BranchNode* n : section)
-                            n->setDimension(text);
+                            n->setDimension(pickDimension(material, n->diameter()));
                     }
                 }
             }

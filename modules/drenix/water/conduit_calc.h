@@ -8,6 +8,7 @@
 
 #include "modules/drenix/water/calc_preview_settings.h"
 #include "modules/drenix/water/conduit_scheme.h"
+#include "platform/text/number.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct PipeMaterial {
 };
 
 inline constexpr int materialCount = 4;
+
+// The text heights the settings file and the settings page admit.
+extern const plat::text::NumberRange dimHeightRange;
 
 class ConduitCalc {
   public:
@@ -37,7 +41,8 @@ class ConduitCalc {
     bool buildBranches();
     // The three passes over every section; always true.
     bool dimension(int summation, int material, double velocity);
-    // The first of the material's sizes not below d; d itself ("%.f") when none is.
+    // The first of the material's sizes whose bore is not below d; d itself
+    // ("%.f") when none is.
     std::string pickDimension(int material, double d) const;
     bool writeBack();
     void writeSettings();
@@ -50,6 +55,10 @@ class ConduitCalc {
     bool useParallelDim = true;
     bool parallelFromEnd = true;
 };
+
+// The bore of a size text: "DxS" (outside diameter and wall) gives D - 2S, a
+// plain number is the bore itself; 0 for a text that is neither.
+double boreOfSize(const std::string& text);
 
 // The index of the material named exactly so; 0 when none is.
 int materialIndexOf(const ConduitCalc& calc, const std::string& name);

@@ -112,6 +112,20 @@ TEST_F(Calc, SettingsAreReadAndWrittenWithTheirDefaults) {
     EXPECT_EQ(plat::ini::readValue(settings, "Preview", "ShowSection"), "1");
 }
 
+// A damaged text height keeps the default and is written back as the default.
+TEST_F(Calc, DamagedTextHeightFallsBackToTheDefault) {
+    for (const char* damaged : {"nan", "inf", "1e999", "-5", "0", "abc"}) {
+        SCOPED_TRACE(damaged);
+        plat::ini::writeString(settings, "Preview", "DimHeight", damaged);
+        {
+            ConduitCalc calc;
+            ASSERT_TRUE(calc.load());
+            EXPECT_DOUBLE_EQ(calc.previewSettings.dimHeight, 100.0);
+        }
+        EXPECT_EQ(plat::ini::readValue(settings, "Preview", "DimHeight"), "100");
+    }
+}
+
 // A run that fails before the profile is known writes no settings anywhere.
 TEST_F(Calc, NoSettingsWrittenBeforeThePathIsKnown) {
     fake_host::profile.clear(); // the host names no profile folder

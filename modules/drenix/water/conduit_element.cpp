@@ -4,6 +4,8 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
 #include "modules/drenix/water/conduit_scheme.h"
+#include "platform/text/number.h"
+#include "varnadb/tzb_database.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace drenix {
 namespace {
@@ -41,8 +45,9 @@ void setLabel(std::string& label, std::vector<std::string>* labels, const char* 
     label = text;
 }
 
-std::string formatTenths(double x) {
-    return formatNumber("%.1f", x);
+// A flow or factor from a drawing or a user: a finite number of zero or more.
+std::optional<double> readItemValue(const char* text) {
+    return plat::text::parseNumber(text ? text : "", {0, std::numeric_limits<double>::max()});
 }
 
 } // namespace
@@ -112,7 +117,8 @@ ConduitPipe::ConduitPipe(ConduitScheme* scheme, int index) : ConduitElement(sche
 
 ConduitPipe::ConduitPipe(const ConduitPipe& other)
     : ConduitElement(other), curve_(other.curve_ ? new GcGeLineSeg2d(*other.curve_) : nullptr),
-      segments_(other.segments_), kind_(other.kind_), parallelPipes_(other.parallelPipes_) {}
+      bulge_(other.bulge_), segments_(other.segments_), kind_(other.kind_),
+      parallelPipes_(other.parallelPipes_) {}
 
 int ConduitPipe::kindCode() const {
     switch (kind_) {
@@ -138,6 +144,23 @@ GcGePoint2d ConduitPipe::endPoint() const {
 void ConduitPipe::reverse() {
     if (curve_)
         curve_->set(curve_->endPoint(), curve_->startPoint());
+    bulge_ = -bulge_;
+}
+
+double ConduitPipe::length() const {
+    if (!curve_)
+        return 0;
+    const double chord = curve_->length();
+    if (bulge_ == 0 || chord == 0)
+        return chord;
+    // Included angle 4 atan(b); radius chord / (2 sin(angle / 2)).
+    const double angle = 4 * std::atan(std::fabs(bulge_));
+    return chord / (2 * std::sin(angle / 2)) * angle;
+}
+
+double bulgeOfArc(const GcGeCircArc2d& arc) {
+    const double b = std::tan((arc.endAng() - arc.startAng()) / 4);
+    return arc.isClockWise() ? -b : b;
 }
 
 void ConduitPipe::setKindFromCode(const char* code) {
@@ -166,7 +189,10 @@ const resbuf_16* ConduitPipe::writeBack() {
     entBuilder2D builder;
     builder.readCommon(source);
     GcGeVoidPointerArray pieces;
-    pieces.append(new GcGeLineSeg2d(*curve_));
+    if (bulge_ != 0)
+        pieces.append(new GcGeCircArc2d(curve_->startPoint(), curve_->endPoint(), bulge_));
+    else
+        pieces.append(new GcGeLineSeg2d(*curve_));
     GcGeCompositeCurve2d composite(pieces);
     resbuf_16* list = builder.polyline(composite, GcGeMatrix2d::kIdentity, source, 0, 0, 0);
     if (list && !nodes_.empty()) {
@@ -203,14 +229,20 @@ int ConduitItem::kindCode() const {
     }
 }
 
-void ConduitItem::setFi(const char* text) {
-    if (hasText(text))
-        fi_ = std::atof(text);
+bool ConduitItem::setFi(const char* text) {
+    const std::optional<double> v = readItemValue(text);
+    if (!v)
+        return false;
+    fi_ = *v, badFi_ = false, fiText_ = plat::text::formatNumber(*v);
+    return true;
 }
 
-void ConduitItem::setQa(const char* text) {
-    if (hasText(text))
-        qa_ = std::atof(text);
+bool ConduitItem::setQa(const char* text) {
+    const std::optional<double> v = readItemValue(text);
+    if (!v)
+        return false;
+    qa_ = *v, badQa_ = false, qaText_ = plat::text::formatNumber(*v);
+    return true;
 }
 
 void ConduitItem::setFloorLabel(const char* text) {
@@ -219,12 +251,9 @@ void ConduitItem::setFloorLabel(const char* text) {
              [number](const std::string& l) { return labelNumber(l.c_str()) == number; });
 }
 
-bool ConduitItem::touches(const GcGePoint2d& p) const {
+std::optional<GcGeBoundBlock2d> ConduitItem::reachBox() const {
     if (connectionPoints_.empty() && outline_.empty())
-        return false;
-    GcGeTol contact;
-    if (scheme_)
-        contact = scheme_->contactTol;
+        return std::nullopt;
     if (!reach_) {
         GcGeBoundBlock2d box;
         bool first = true;
@@ -241,7 +270,17 @@ bool ConduitItem::touches(const GcGePoint2d& p) const {
         }
         reach_ = box;
     }
-    if (!reach_->contains(p, std::max(contact.equalPoint(), GcGeContext::gTol.equalPoint())))
+    return reach_;
+}
+
+bool ConduitItem::touches(const GcGePoint2d& p) const {
+    const std::optional<GcGeBoundBlock2d> reach = reachBox();
+    if (!reach)
+        return false;
+    GcGeTol contact;
+    if (scheme_)
+        contact = scheme_->contactTol;
+    if (!reach->contains(p, std::max(contact.equalPoint(), GcGeContext::gTol.equalPoint())))
         return false;
     for (const GcGePoint2d& c : connectionPoints_)
         if (c.isEqualTo(p))
@@ -259,6 +298,13 @@ bool ConduitItem::buildOutline(TzbElement& element, ltInsert2D& insert, const Gc
     if (scheme_ && scheme_->nameIndex >= 0)
         if (const char* name = element.parameterValue(scheme_->nameIndex))
             name_ = name;
+    // An insert that carries no name of its own takes the catalogue's.
+    if (name_.empty() && scheme_ && scheme_->database && !elementId_.empty() &&
+        scheme_->database->GoIndexID(elementId_.c_str()) == 0) {
+        tzbDatabase::vxString text;
+        if (scheme_->database->GetIndexText(text) == 0)
+            name_ = text;
+    }
 
     const double xAngle = xDirection.angle();
     position_ = insert.insertion;
@@ -270,8 +316,14 @@ bool ConduitItem::buildOutline(TzbElement& element, ltInsert2D& insert, const Gc
 
     colour_ = layerColour(insert.builder().layer.c_str());
 
+    // The block through the module's own API table (its block cursor), which
+    // the module bound when it started.
     entityArray blockEntities;
-    if (insert.getBlockEntities(blockEntities)) {
+    ltBlockDef2D block;
+    if (block.read(hostApi, insert.blockName.c_str())) {
+        block.takeEntities(blockEntities, false);
+        block.entities.setLogicalLength(0);
+        insert.basePoint = block.basePoint;
         const GcGeMatrix2d place = GcGeMatrix2d::rotation(insert.rotation, insert.insertion) *
                                    GcGeMatrix2d::translation(insert.insertion - GcGePoint2d::kOrigin) *
                                    GcGeMatrix2d::scaling(scale_.sx, scale_.sy) *
@@ -284,6 +336,7 @@ bool ConduitItem::buildOutline(TzbElement& element, ltInsert2D& insert, const Gc
             copy->transformBy(place);
             outline_.push_back(copy);
         }
+        blockEntities.deleteAll();
     }
 
     const GcGeMatrix2d m = GcGeMatrix2d::translation(insert.insertion - GcGePoint2d::kOrigin) *
@@ -301,10 +354,19 @@ bool ConduitItem::buildOutline(TzbElement& element, ltInsert2D& insert, const Gc
     };
     const char* dim = attribute("DIM");
     dimensionText_ = dim ? dim : "";
-    const char* fi = attribute("Fi");
-    fi_ = fi ? atofLocale(fi) : 0;
-    const char* qa = attribute("Qa");
-    qa_ = qa ? atofLocale(qa) : 0;
+    // An empty value is a missing one (the audit asks for it); anything else
+    // that is no number of zero or more is a bad one.
+    auto readValue = [](const char* text, double& value, bool& bad, std::string& kept) {
+        value = 0, bad = false, kept.clear();
+        if (!hasText(text))
+            return;
+        kept = text;
+        const std::optional<double> v = readItemValue(text);
+        bad = !v;
+        value = v ? *v : 0;
+    };
+    readValue(attribute("Fi"), fi_, badFi_, fiText_);
+    readValue(attribute("Qa"), qa_, badQa_, qaText_);
     if (element.findAttribute("PD"))
         setFloorLabel(attribute("PD"));
     reach_.reset();
@@ -323,10 +385,11 @@ const resbuf_16* ConduitItem::writeBack() {
 void ConduitItem::writeItemValues(resbuf_16* group) {
     setTzbValue(group, "PD", floorLabel_.c_str());
     setTzbValue(group, keyDimension, firstNodeDimension().c_str());
-    if (qa_ != 0)
-        setTzbValue(group, "Qa", formatTenths(qa_).c_str());
-    if (fi_ != 0)
-        setTzbValue(group, "Fi", formatTenths(fi_).c_str());
+    // As read (or as fixed): a rounded value would be another flow on the next run.
+    if (qa_ != 0 && !badQa_)
+        setTzbValue(group, "Qa", qaText_.c_str());
+    if (fi_ != 0 && !badFi_)
+        setTzbValue(group, "Fi", fiText_.c_str());
 }
 
 // ---------------------------------------------------------------- risers
@@ -355,6 +418,10 @@ bool ConduitRiser::buildOutline(TzbElement& element, ltInsert2D& insert, const G
             if (!scheme_->riserTypeTexts[k].empty() && *tp->value == scheme_->riserTypeTexts[k])
                 pipeKind_ = k;
     return true;
+}
+
+bool ConduitRiser::isLinkable() const {
+    return !riserLabel_.empty() && floorNumber() != INT_MIN && pipeKind_ != -1;
 }
 
 void ConduitRiser::linkRisers() {
@@ -400,7 +467,7 @@ const resbuf_16* ConduitRiser::writeBack() {
 ConduitEndItems::ConduitEndItems() : tracked_("ConduitEndItems", this) {}
 
 void ConduitEndItems::add(ConduitItem* item) {
-    if (item && std::find(items_.begin(), items_.end(), item) == items_.end())
+    if (item && known_.insert(item).second)
         items_.push_back(item);
 }
 

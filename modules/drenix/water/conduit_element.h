@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace drenix {
@@ -37,6 +38,9 @@ enum : int {
     previewRiser = 0x210000,
     previewEndItem = 0x220000,
 };
+
+// The bulge of an arc (tan of a quarter of its included angle, negative clockwise).
+double bulgeOfArc(const GcGeCircArc2d& arc);
 
 // The element ids with a role of their own: supply points (both) and an end
 // item that passes its parent's diameter on (the first).
@@ -99,8 +103,15 @@ class ConduitPipe : public ConduitElement {
     int kindCode() const override;
     const resbuf_16* writeBack() override;
 
+    // The chord from start to end: an arc pipe is connected by its ends.
     const GcGeLineSeg2d* curve() const { return curve_.get(); }
     void setCurve(GcGeLineSeg2d* curve) { curve_.reset(curve); }
+    // The bulge of an arc pipe from its start to its end; 0 for a straight one.
+    double bulge() const { return bulge_; }
+    void setBulge(double b) { bulge_ = b; }
+    bool isArc() const { return bulge_ != 0; }
+    // The length along the pipe (the arc's, not the chord's).
+    double length() const;
     GcGePoint2d startPoint() const;
     GcGePoint2d endPoint() const;
     void reverse();
@@ -117,6 +128,7 @@ class ConduitPipe : public ConduitElement {
 
   private:
     std::unique_ptr<GcGeLineSeg2d> curve_;
+    double bulge_ = 0;
     std::vector<const GcGeCurve2d*> segments_;
     int kind_ = -1;
     std::vector<ConduitPipe*> parallelPipes_;
@@ -137,9 +149,14 @@ class ConduitItem : public ConduitElement {
     const std::string& dimensionText() const { return dimensionText_; }
     double fi() const { return fi_; }
     double qa() const { return qa_; }
-    // A non-empty text becomes the value; an empty or null one changes nothing.
-    void setFi(const char* text);
-    void setQa(const char* text);
+    // The drawing's flow or factor was no finite number of zero or more: the
+    // value counts as 0 and the audit reports it.
+    bool badFi() const { return badFi_; }
+    bool badQa() const { return badQa_; }
+    // A number of zero or more (point or decimal comma) becomes the value;
+    // anything else changes nothing and gives false.
+    bool setFi(const char* text);
+    bool setQa(const char* text);
     void setFloorLabel(const char* text);
     void setElementId(const std::string& id) { elementId_ = id; }
 
@@ -153,6 +170,9 @@ class ConduitItem : public ConduitElement {
     void addOutlineCurve(GcGeCurve2d* curve) { reach_.reset(), outline_.push_back(curve); }
 
     bool touches(const GcGePoint2d& p) const;
+    // The box of the connection points and the outline (what touches looks
+    // at, less the tolerance); none for an item with neither.
+    std::optional<GcGeBoundBlock2d> reachBox() const;
     bool isStartItem() const;
 
   protected:
@@ -162,6 +182,9 @@ class ConduitItem : public ConduitElement {
     int itemType_;
     std::string elementId_, name_, dimensionText_;
     double fi_ = 0, qa_ = 0;
+    bool badFi_ = false, badQa_ = false;
+    // The texts the values came from, written back as they were.
+    std::string fiText_, qaText_;
     GcGePoint2d position_;
     GcGeVector2d direction_{1, 0};
     GcGeScale2d scale_{1, 1};
@@ -190,6 +213,9 @@ class ConduitRiser : public ConduitItem {
     // Links the nearest risers of the same label and kind above and below,
     // dropping the links of an earlier run first.
     void linkRisers();
+    // Whether the riser can be linked (a label, a floor, a kind).
+    bool isLinkable() const;
+    void setLinks(ConduitRiser* above, ConduitRiser* below) { riserAbove_ = above, riserBelow_ = below; }
 
   private:
     ConduitRiser* riserAbove_ = nullptr;
@@ -233,6 +259,7 @@ class ConduitEndItems {
   private:
     TrackedObject tracked_;
     std::vector<ConduitItem*> items_;
+    std::unordered_set<const ConduitItem*> known_;
 };
 
 // The pipe test of an entity list: 0 a water-supply pipe (its code goes to

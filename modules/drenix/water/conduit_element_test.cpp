@@ -298,10 +298,11 @@ TEST_F(RiserStack, WriteBackSetsRiserAndItemValues) {
     EXPECT_EQ(tzbValue(out, "Dimenze"), "25");
     EXPECT_EQ(tzbValue(out, "Qa"), "<absent>");
     r->setPipeKind(0);
-    r->setQa("0.26");
+    r->setQa("0,26");
     out = r->writeBack();
     EXPECT_EQ(tzbValue(out, "TP"), "studena");
-    EXPECT_EQ(tzbValue(out, "Qa"), "0.3");
+    // Not rounded: the next run reads the same flow.
+    EXPECT_EQ(tzbValue(out, "Qa"), "0.26");
     EXPECT_EQ(tzbValue(out, "Fi"), "<absent>");
 }
 

@@ -5,11 +5,15 @@
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
+#include "modules/drenix/water/spatial_grid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace drenix {
 
@@ -38,6 +42,13 @@ GcGeTol uniformTol(double v) {
     t.setEqualPoint(v);
     t.setEqualVector(v);
     return t;
+}
+
+// Where a segment of a pipe's source starts.
+GcGePoint2d startOf(const GcGeCurve2d* c) {
+    if (c->gcType() == GcGe::kCircArc2d)
+        return static_cast<const GcGeCircArc2d*>(c)->startPoint();
+    return static_cast<const GcGeLineSeg2d*>(c)->startPoint();
 }
 
 // The pipe's far end from where the walk reached it.
@@ -187,8 +198,10 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
         GcGeCompositeCurve2d curve;
         if (!readPolyline2D(curve, list, nullptr))
             return nullptr;
+        // Arcs are pipes too: each keeps its bulge and is written back as an arc.
         for (int i = 0; i < curve.numCurves(); ++i)
-            if (const GcGeCurve2d* c = curve.curveAt(i); c && c->gcType() == GcGe::kLineSeg2d)
+            if (const GcGeCurve2d* c = curve.curveAt(i);
+                c && (c->gcType() == GcGe::kLineSeg2d || c->gcType() == GcGe::kCircArc2d))
                 read.emplace_back(c->gcCopy());
     } else if (isType(entityType(list), "LINE")) {
         GcGeLineSeg2d seg;
@@ -214,40 +227,69 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
     }
     const sharedResbuf entity = shareCopy(list);
     ConduitPipe* last = nullptr;
+    ConduitPipe* firstOfEntity = nullptr;
     for (const GcGeCurve2d* c : segments) {
-        auto* seg = static_cast<const GcGeLineSeg2d*>(c);
         auto* pipe = new ConduitPipe(this, static_cast<int>(pipes.size()));
-        pipe->setCurve(new GcGeLineSeg2d(seg->startPoint(), seg->endPoint()));
+        if (c->gcType() == GcGe::kCircArc2d) {
+            auto* arc = static_cast<const GcGeCircArc2d*>(c);
+            pipe->setCurve(new GcGeLineSeg2d(arc->startPoint(), arc->endPoint()));
+            pipe->setBulge(bulgeOfArc(*arc));
+        } else {
+            auto* seg = static_cast<const GcGeLineSeg2d*>(c);
+            pipe->setCurve(new GcGeLineSeg2d(seg->startPoint(), seg->endPoint()));
+        }
         pipe->setSegments(segments);
         pipe->setColour(colour);
         pipe->setKindFromCode(code.c_str());
         pipe->setEntity(entity);
         pipes.push_back(pipe);
         last = pipe;
+        if (!firstOfEntity)
+            firstOfEntity = pipe;
     }
+    if (firstOfEntity)
+        firstPipes_.insert(startOf(segments.front()), firstOfEntity);
     for (auto& c : read)
         segmentStore_.push_back(std::move(c));
     return last;
 }
 
 ConduitPipe* ConduitScheme::findDuplicatePipe(const std::vector<const GcGeCurve2d*>& segments) const {
-    for (ConduitPipe* p : pipes) {
-        const auto& own = p->segments();
-        if (own.size() != segments.size())
-            continue;
-        bool same = true;
-        for (size_t i = 0; same && i < own.size(); ++i) {
-            if (own[i]->gcType() != segments[i]->gcType())
-                continue;
-            auto* a = static_cast<const GcGeLineSeg2d*>(own[i]);
-            auto* b = static_cast<const GcGeLineSeg2d*>(segments[i]);
-            same = a->startPoint().isEqualTo(b->startPoint(), duplicateTol) &&
-                   a->endPoint().isEqualTo(b->endPoint(), duplicateTol);
-        }
-        if (same)
-            return p;
+    if (segments.empty())
+        return nullptr;
+    const GcGePoint2d at = startOf(segments.front());
+    ConduitPipe* first = nullptr;
+    firstPipes_.query(at, duplicateTol.equalPoint(), [&](ConduitPipe* p) {
+        if (first && first->index() < p->index())
+            return;
+        if (isDuplicate(p, segments))
+            first = p;
+    });
+    return first;
+}
+
+bool ConduitScheme::isDuplicate(const ConduitPipe* p, const std::vector<const GcGeCurve2d*>& segments) const {
+    const auto& own = p->segments();
+    if (own.size() != segments.size())
+        return false;
+    for (size_t i = 0; i < own.size(); ++i) {
+        // Segments of another kind make another pipe.
+        if (own[i]->gcType() != segments[i]->gcType())
+            return false;
+        if (own[i]->gcType() == GcGe::kCircArc2d &&
+            std::fabs(bulgeOfArc(*static_cast<const GcGeCircArc2d*>(own[i])) -
+                      bulgeOfArc(*static_cast<const GcGeCircArc2d*>(segments[i]))) >= 1e-6)
+            return false;
+        const GcGePoint2d a1 = own[i]->gcType() == GcGe::kCircArc2d
+                                   ? static_cast<const GcGeCircArc2d*>(own[i])->endPoint()
+                                   : static_cast<const GcGeLineSeg2d*>(own[i])->endPoint();
+        const GcGePoint2d b1 = segments[i]->gcType() == GcGe::kCircArc2d
+                                   ? static_cast<const GcGeCircArc2d*>(segments[i])->endPoint()
+                                   : static_cast<const GcGeLineSeg2d*>(segments[i])->endPoint();
+        if (!startOf(own[i]).isEqualTo(startOf(segments[i]), duplicateTol) || !a1.isEqualTo(b1, duplicateTol))
+            return false;
     }
-    return nullptr;
+    return true;
 }
 
 ConduitItem* ConduitScheme::itemAt(int index) const {
@@ -265,7 +307,9 @@ ConduitPipe* ConduitScheme::pipeAt(int index) const {
 bool ConduitScheme::splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol& onTol) {
     ConduitPipe* pipe = pipes[index];
     const GcGeLineSeg2d* seg = pipe->curve();
-    if (!seg || !GcGeBoundBlock2d(seg->startPoint(), seg->endPoint()).contains(at, onTol.equalPoint()) ||
+    // An arc is never cut at a point of its chord.
+    if (!seg || pipe->isArc() ||
+        !GcGeBoundBlock2d(seg->startPoint(), seg->endPoint()).contains(at, onTol.equalPoint()) ||
         !seg->isOn(at, onTol))
         return false;
     const GcGePoint2d cut = seg->closestPointTo(at);
@@ -280,56 +324,138 @@ bool ConduitScheme::splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol
     return true;
 }
 
+double ConduitScheme::gridCell() const {
+    // About one pipe per cell: the average pipe, never below the contact tolerance.
+    double sum = 0;
+    size_t n = 0;
+    for (const ConduitPipe* p : pipes)
+        if (p->curve())
+            sum += p->curve()->length(), ++n;
+    const double floor = std::max(contactTol.equalPoint(), 1e-6) * 16;
+    return n && sum / static_cast<double>(n) > floor ? sum / static_cast<double>(n) : floor * 64;
+}
+
+namespace {
+
+// The pipes a grid query met, each once, in the scheme's order.
+std::vector<ConduitPipe*> inOrder(std::vector<ConduitPipe*> found) {
+    std::sort(found.begin(), found.end(),
+              [](const ConduitPipe* a, const ConduitPipe* b) { return a->index() < b->index(); });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+} // namespace
+
 bool ConduitScheme::connect() {
     if (items.empty() || pipes.empty())
         return false;
-    // Joins: a pipe that goes on where another ends, the same way.
-    for (size_t i = 0; i < pipes.size(); ++i) {
-        ConduitPipe* p = pipes[i];
-        if (!p->curve())
-            continue;
-        for (size_t j = 0; j < pipes.size(); ++j) {
-            ConduitPipe* q = pipes[j];
-            if (j == i || !q->curve() || !q->startPoint().isEqualTo(p->endPoint(), exactTol) ||
-                !codirectional(p->curve()->direction(), q->curve()->direction(), exactTol))
+    const double cell = gridCell();
+    for (size_t i = 0; i < pipes.size(); ++i)
+        pipes[i]->setIndex(static_cast<int>(i));
+    // Joins: a pipe that goes on where another ends, the same way. A chain
+    // ends up in its first pipe, whatever order the pipes come in.
+    {
+        SpatialGrid<size_t> starts(cell);
+        for (size_t j = 0; j < pipes.size(); ++j)
+            if (pipes[j]->curve() && !pipes[j]->isArc())
+                starts.insert(pipes[j]->startPoint(), j);
+        std::vector<bool> gone(pipes.size(), false);
+        for (size_t i = 0; i < pipes.size(); ++i) {
+            ConduitPipe* p = pipes[i];
+            if (gone[i] || !p->curve() || p->isArc())
                 continue;
-            p->setCurve(new GcGeLineSeg2d(p->startPoint(), q->endPoint()));
-            delete q;
-            pipes.erase(pipes.begin() + static_cast<long>(j));
-            i = static_cast<size_t>(-1); // from the start again
-            break;
+            for (;;) {
+                size_t next = pipes.size();
+                starts.query(p->endPoint(), exactTol.equalPoint(), [&](size_t j) {
+                    if (j == i || gone[j] || j >= next)
+                        return;
+                    const ConduitPipe* q = pipes[j];
+                    if (q->startPoint().isEqualTo(p->endPoint(), exactTol) &&
+                        codirectional(p->curve()->direction(), q->curve()->direction(), exactTol))
+                        next = j;
+                });
+                if (next == pipes.size())
+                    break;
+                p->setCurve(new GcGeLineSeg2d(p->startPoint(), pipes[next]->endPoint()));
+                gone[next] = true;
+            }
         }
+        size_t kept = 0;
+        for (size_t j = 0; j < pipes.size(); ++j) {
+            if (gone[j]) {
+                delete pipes[j];
+                continue;
+            }
+            pipes[kept] = pipes[j];
+            pipes[kept]->setIndex(static_cast<int>(kept));
+            ++kept;
+        }
+        pipes.resize(kept);
     }
     // T-junctions: a pipe ending on the middle of another splits it.
+    SpatialGrid<ConduitPipe*> ends(cell);
+    for (ConduitPipe* p : pipes)
+        if (p->curve())
+            ends.insert(p->startPoint(), p), ends.insert(p->endPoint(), p);
+    const double reach = contactTol.equalPoint();
     for (size_t i = 0; i < pipes.size(); ++i) {
-        for (size_t j = 0; j < pipes.size(); ++j) {
+        if (!pipes[i]->curve())
+            continue;
+        std::vector<ConduitPipe*> near;
+        {
+            const GcGeBoundBlock2d box(pipes[i]->startPoint(), pipes[i]->endPoint());
+            const GcGeVector2d margin(reach, reach);
+            ends.queryBox(box.minPoint() - margin, box.maxPoint() + margin, [&](ConduitPipe* q) {
+                if (q != pipes[i])
+                    near.push_back(q);
+            });
+        }
+        near = inOrder(std::move(near));
+        for (size_t j = 0; j < near.size(); ++j) {
             const ConduitPipe* p = pipes[i];
-            const ConduitPipe* q = pipes[j];
-            if (j == i || !p->curve() || !q->curve())
+            const ConduitPipe* q = near[j];
+            if (!q->curve())
                 continue;
-            const GcGePoint2d ends[4] = {p->startPoint(), p->endPoint(), q->startPoint(), q->endPoint()};
+            const GcGePoint2d e[4] = {p->startPoint(), p->endPoint(), q->startPoint(), q->endPoint()};
             // Neither end near the pipe's box: nothing to split (the cheap test first).
-            const GcGeBoundBlock2d box(ends[0], ends[1]);
-            if (!box.contains(ends[2], contactTol.equalPoint()) &&
-                !box.contains(ends[3], contactTol.equalPoint()))
+            const GcGeBoundBlock2d box(e[0], e[1]);
+            if (!box.contains(e[2], reach) && !box.contains(e[3], reach))
                 continue;
-            if (ends[2].isEqualTo(ends[0], exactTol) || ends[2].isEqualTo(ends[1], exactTol) ||
-                ends[3].isEqualTo(ends[0], exactTol) || ends[3].isEqualTo(ends[1], exactTol))
+            if (e[2].isEqualTo(e[0], exactTol) || e[2].isEqualTo(e[1], exactTol) ||
+                e[3].isEqualTo(e[0], exactTol) || e[3].isEqualTo(e[1], exactTol))
                 continue;
-            const GcGePoint2d at = p->curve()->isOn(ends[2], contactTol) ? ends[2] : ends[3];
+            const GcGePoint2d at = p->curve()->isOn(e[2], contactTol) ? e[2] : e[3];
             if (splitPipe(i, at, contactTol)) {
+                ConduitPipe* piece = pipes.back();
+                piece->setIndex(static_cast<int>(pipes.size() - 1));
+                ends.insert(piece->startPoint(), piece), ends.insert(piece->endPoint(), piece);
+                ends.insert(pipes[i]->endPoint(), pipes[i]);
                 j = static_cast<size_t>(-1); // the first piece is examined again
             }
         }
     }
     // Riser points on pipes.
+    SpatialGrid<ConduitPipe*> along(cell);
+    for (ConduitPipe* p : pipes)
+        if (p->curve()) {
+            const GcGeBoundBlock2d box(p->startPoint(), p->endPoint());
+            along.insert(box.minPoint(), box.maxPoint(), p);
+        }
     for (ConduitItem* item : items) {
         auto* riser = dynamic_cast<ConduitRiser*>(item);
         if (!riser || riser->connectionPoints().empty())
             continue;
         const GcGePoint2d at = riser->connectionPoints().front();
-        for (size_t i = 0; i < pipes.size(); ++i)
-            splitPipe(i, at, exactTol);
+        std::vector<ConduitPipe*> near;
+        along.query(at, exactTol.equalPoint(), [&](ConduitPipe* q) { near.push_back(q); });
+        for (ConduitPipe* q : inOrder(std::move(near)))
+            if (splitPipe(static_cast<size_t>(q->index()), at, exactTol)) {
+                ConduitPipe* piece = pipes.back();
+                piece->setIndex(static_cast<int>(pipes.size() - 1));
+                const GcGeBoundBlock2d box(piece->startPoint(), piece->endPoint());
+                along.insert(box.minPoint(), box.maxPoint(), piece);
+            }
     }
     for (size_t i = 0; i < pipes.size(); ++i)
         pipes[i]->setIndex(static_cast<int>(i));
@@ -339,13 +465,25 @@ bool ConduitScheme::connect() {
 bool ConduitScheme::attachPipesToItems() {
     if (items.empty() || pipes.empty())
         return false;
+    SpatialGrid<ConduitPipe*> ends(gridCell());
+    for (ConduitPipe* p : pipes)
+        ends.insert(p->startPoint(), p), ends.insert(p->endPoint(), p);
+    const double reach = std::max(contactTol.equalPoint(), GcGeContext::gTol.equalPoint());
     for (ConduitItem* item : items) {
         auto& list = item->connectedPipes();
         list.clear();
-        for (ConduitPipe* p : pipes)
+        const std::optional<GcGeBoundBlock2d> box = item->reachBox();
+        if (!box)
+            continue;
+        std::vector<ConduitPipe*> near;
+        const GcGeVector2d margin(reach, reach);
+        ends.queryBox(box->minPoint() - margin, box->maxPoint() + margin,
+                      [&](ConduitPipe* p) { near.push_back(p); });
+        near = inOrder(std::move(near));
+        for (ConduitPipe* p : near)
             if (item->touches(p->startPoint()))
                 list.push_back(p);
-        for (ConduitPipe* p : pipes)
+        for (ConduitPipe* p : near)
             if (item->touches(p->endPoint()))
                 list.push_back(p);
     }
@@ -369,9 +507,41 @@ bool ConduitScheme::prepareRisers() {
     for (ConduitRiser* r : risers)
         if (!r->connectedPipes().empty())
             r->setPipeKind(r->connectedPipes().front()->kind());
-    // A fix may have changed labels, floors or kinds: every riser links anew.
-    for (ConduitRiser* r : risers)
-        r->linkRisers();
+    // A fix may have changed labels, floors or kinds: every riser links anew,
+    // to the nearest of its label and kind above and below (the first of
+    // equal floors in the risers' order).
+    struct LabelLess {
+        bool operator()(const std::pair<std::string, int>& a, const std::pair<std::string, int>& b) const {
+            const int c = compareNoCase(a.first.c_str(), b.first.c_str());
+            return c != 0 ? c < 0 : a.second < b.second;
+        }
+    };
+    std::map<std::pair<std::string, int>, std::vector<ConduitRiser*>, LabelLess> stacks;
+    for (ConduitRiser* r : risers) {
+        r->setLinks(nullptr, nullptr);
+        if (r->isLinkable())
+            stacks[{r->riserLabel(), r->pipeKind()}].push_back(r);
+    }
+    for (auto& [key, stack] : stacks) {
+        std::stable_sort(stack.begin(), stack.end(), [](const ConduitRiser* a, const ConduitRiser* b) {
+            return a->floorNumber() < b->floorNumber();
+        });
+        for (size_t i = 0; i < stack.size(); ++i) {
+            const int f = stack[i]->floorNumber();
+            // The first riser of the next floor up, the first of the nearest floor down.
+            auto above = std::upper_bound(stack.begin(), stack.end(), f,
+                                          [](int v, const ConduitRiser* r) { return v < r->floorNumber(); });
+            auto below = std::lower_bound(stack.begin(), stack.end(), f,
+                                          [](const ConduitRiser* r, int v) { return r->floorNumber() < v; });
+            ConduitRiser* down = nullptr;
+            if (below != stack.begin()) {
+                const int g = (*(below - 1))->floorNumber();
+                down = *std::lower_bound(stack.begin(), below, g,
+                                         [](const ConduitRiser* r, int v) { return r->floorNumber() < v; });
+            }
+            stack[i]->setLinks(above != stack.end() ? *above : nullptr, down);
+        }
+    }
     return true;
 }
 
@@ -380,23 +550,28 @@ bool ConduitScheme::collectStarts(int kind, std::vector<BranchFloorConnection>& 
     auto isRiserRecord = [](const BranchFloorConnection& r) {
         return r.item && r.item->itemType() == itemRiser;
     };
+    // Main supplies first (the last found first), then the other start
+    // items, then the risers, each as found.
+    std::vector<ConduitItem*> supplies, others, riserStarts;
     for (ConduitItem* item : items) {
         if (!item->isDimensionable() || !item->isStartItem())
             continue;
         if (auto* riser = dynamic_cast<ConduitRiser*>(item); riser && item->itemType() == itemRiser) {
             if (!riser->connectedPipes().empty() || riser->pipeKind() == kind)
-                starts.emplace_back(nullptr, item);
+                riserStarts.push_back(item);
             continue;
         }
         if (item->connectedPipes().empty())
             continue;
-        if (item->elementId() == mainSupplyItemId) {
-            starts.insert(starts.begin(), BranchFloorConnection(nullptr, item));
-            continue;
-        }
-        auto firstRiser = std::find_if(starts.begin(), starts.end(), isRiserRecord);
-        starts.insert(firstRiser, BranchFloorConnection(nullptr, item));
+        (item->elementId() == mainSupplyItemId ? supplies : others).push_back(item);
     }
+    starts.reserve(supplies.size() + others.size() + riserStarts.size());
+    for (auto it = supplies.rbegin(); it != supplies.rend(); ++it)
+        starts.emplace_back(nullptr, *it);
+    for (ConduitItem* item : others)
+        starts.emplace_back(nullptr, item);
+    for (ConduitItem* item : riserStarts)
+        starts.emplace_back(nullptr, item);
     if (starts.empty()) {
         status = schemeNoStart;
         return false;
@@ -429,17 +604,42 @@ bool ConduitScheme::buildBranches() {
         return false;
     clearBranches();
     audit.clear();
+    // Indexes are places in the lists: the walk takes the first of what it finds by them.
+    for (size_t i = 0; i < pipes.size(); ++i)
+        pipes[i]->setIndex(static_cast<int>(i));
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i]->setIndex(static_cast<int>(i));
+    // The lookups of the walk: pipes at their ends, items by their reach.
+    const double cell = gridCell();
+    pipeEnds_ = std::make_unique<SpatialGrid<ConduitPipe*>>(cell);
+    for (ConduitPipe* p : pipes)
+        pipeEnds_->insert(p->startPoint(), p), pipeEnds_->insert(p->endPoint(), p);
+    itemReach_ = std::make_unique<SpatialGrid<ConduitItem*>>(cell);
+    for (ConduitItem* item : items)
+        if (const std::optional<GcGeBoundBlock2d> box = item->reachBox())
+            itemReach_->insert(box->minPoint(), box->maxPoint(), item);
     for (int kind = 0; kind < 3; ++kind) {
-        std::vector<BranchFloorConnection> starts;
-        if (!collectStarts(kind, starts))
+        std::vector<BranchFloorConnection> found;
+        if (!collectStarts(kind, found))
             continue;
-        std::vector<ConduitPipe*> available;
-        for (ConduitPipe* p : pipes)
-            if (p->kind() == kind)
-                available.push_back(p);
+        taken_.assign(pipes.size(), false);
+        for (size_t i = 0; i < pipes.size(); ++i)
+            taken_[i] = pipes[i]->kind() != kind;
+        // A start offered again moves to the front: its earlier entries go stale.
+        struct Pending {
+            BranchFloorConnection record;
+            unsigned ticket;
+        };
+        std::deque<Pending> starts;
+        std::unordered_map<const ConduitItem*, unsigned> tickets;
+        for (const BranchFloorConnection& r : found)
+            starts.push_back({r, 0});
         while (!starts.empty()) {
-            const BranchFloorConnection record = starts.front();
-            starts.erase(starts.begin());
+            const Pending next = starts.front();
+            starts.pop_front();
+            if (next.ticket != tickets[next.record.item])
+                continue;
+            const BranchFloorConnection record = next.record;
             ConduitItem* item = record.item;
             if (auto* riser = dynamic_cast<ConduitRiser*>(item); riser && riser->pipeKind() != kind)
                 break;
@@ -463,41 +663,58 @@ bool ConduitScheme::buildBranches() {
                 }
             };
             if (item->itemType() == itemRiser && item->connectedPipes().empty()) {
-                take(buildBranch(record, nullptr, kind != 2, available, newStarts));
+                take(buildBranch(record, nullptr, kind != 2, newStarts));
             } else {
                 const std::vector<ConduitPipe*> connected = item->connectedPipes();
                 for (ConduitPipe* p : connected)
-                    if (contains(available, p))
-                        take(buildBranch(record, p, kind != 2, available, newStarts));
+                    if (!isTaken(p))
+                        take(buildBranch(record, p, kind != 2, newStarts));
             }
             for (const BranchFloorConnection& s : newStarts)
-                std::erase_if(starts, [&](const BranchFloorConnection& r) { return r.item == s.item; });
-            starts.insert(starts.begin(), newStarts.begin(), newStarts.end());
+                ++tickets[s.item];
+            for (auto it = newStarts.rbegin(); it != newStarts.rend(); ++it)
+                starts.push_front({*it, tickets[it->item]});
         }
     }
+    pipeEnds_.reset();
+    itemReach_.reset();
     status = schemeBuilt;
     return true;
 }
 
-std::vector<ConduitPipe*> ConduitScheme::pipesAtPoint(const std::vector<ConduitPipe*>& among,
-                                                      const GcGePoint2d& p) const {
-    std::vector<ConduitPipe*> out;
-    for (ConduitPipe* pipe : among)
-        if (pipe->startPoint().isEqualTo(p, contactTol) || pipe->endPoint().isEqualTo(p, contactTol))
-            out.push_back(pipe);
-    return out;
+bool ConduitScheme::isTaken(const ConduitPipe* p) const {
+    const auto i = static_cast<size_t>(p->index());
+    return i >= taken_.size() || pipes[i] != p || taken_[i];
 }
 
-ConduitItem* ConduitScheme::itemAtPoint(const std::vector<ConduitItem*>& among, const GcGePoint2d& p) const {
-    for (ConduitItem* item : among)
-        if (item->touches(p))
-            return item;
-    return nullptr;
+void ConduitScheme::takePipe(const ConduitPipe* p) {
+    if (const auto i = static_cast<size_t>(p->index()); i < taken_.size() && pipes[i] == p)
+        taken_[i] = true;
+}
+
+std::vector<ConduitPipe*> ConduitScheme::pipesAtPoint(const GcGePoint2d& p) const {
+    std::vector<ConduitPipe*> out;
+    pipeEnds_->query(p, contactTol.equalPoint(), [&](ConduitPipe* pipe) {
+        if (!isTaken(pipe) &&
+            (pipe->startPoint().isEqualTo(p, contactTol) || pipe->endPoint().isEqualTo(p, contactTol)))
+            out.push_back(pipe);
+    });
+    return inOrder(std::move(out));
+}
+
+ConduitItem* ConduitScheme::itemAtPoint(const std::unordered_set<const ConduitItem*>& visited,
+                                        const GcGePoint2d& p) const {
+    ConduitItem* found = nullptr;
+    const double reach = std::max(contactTol.equalPoint(), GcGeContext::gTol.equalPoint());
+    itemReach_->query(p, reach, [&](ConduitItem* item) {
+        if ((!found || item->index() < found->index()) && !visited.count(item) && item->touches(p))
+            found = item;
+    });
+    return found;
 }
 
 ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, ConduitPipe* firstPipe,
-                                          bool forward, std::vector<ConduitPipe*>& available,
-                                          std::vector<BranchFloorConnection>& newStarts) {
+                                          bool forward, std::vector<BranchFloorConnection>& newStarts) {
     ConduitItem* item = record.item;
     if (!item)
         return nullptr;
@@ -523,10 +740,7 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
         return branch;
     }
 
-    std::vector<ConduitItem*> unvisited;
-    for (ConduitItem* i : items)
-        if (i != item)
-            unvisited.push_back(i);
+    std::unordered_set<const ConduitItem*> visited{item};
     auto* branch = new ConduitBranch(firstPipe->kind(), nullptr);
     auto* root = new BranchNode(branch, nullptr, item, item->position());
     branch->setRoot(root);
@@ -543,7 +757,7 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
         firstPipe->reverse();
     BranchNode* first =
         root->addChild(firstPipe, forward ? firstPipe->startPoint() : firstPipe->endPoint(), forward);
-    std::erase(available, firstPipe);
+    takePipe(firstPipe);
 
     struct Reach {
         GcGePoint2d point;
@@ -553,9 +767,9 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
     while (!level.empty()) {
         std::vector<Reach> next;
         for (const Reach& r : level) {
-            if (ConduitItem* reached = itemAtPoint(unvisited, r.point)) {
+            if (ConduitItem* reached = itemAtPoint(visited, r.point)) {
                 BranchNode* child = r.node->addChild(reached, r.point, forward);
-                std::erase(unvisited, reached);
+                visited.insert(reached);
                 if (reached->itemType() == itemRiser) {
                     if (!reached->connectionPoints().empty())
                         next.push_back({reached->connectionPoints().front(), child});
@@ -568,11 +782,11 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
                 }
                 continue;
             }
-            const std::vector<ConduitPipe*> found = pipesAtPoint(available, r.point);
+            const std::vector<ConduitPipe*> found = pipesAtPoint(r.point);
             if (!found.empty()) {
                 for (ConduitPipe* p : found) {
                     BranchNode* child = r.node->addChild(p, r.point, forward);
-                    std::erase(available, p);
+                    takePipe(p);
                     next.push_back({farEnd(p, forward), child});
                 }
                 continue;
@@ -580,9 +794,11 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
             if (firstPipe->kind() == 2) {
                 // Where the circulation ends at the hot-water pipes it returns from.
                 std::vector<ConduitPipe*> hot;
-                for (ConduitPipe* p : pipes)
+                pipeEnds_->query(r.point, contactTol.equalPoint(), [&](ConduitPipe* p) {
                     if (p->kind() == 1 && p->endPoint().isEqualTo(r.point, contactTol))
                         hot.push_back(p);
+                });
+                hot = inOrder(std::move(hot));
                 if (!hot.empty()) {
                     auto* input = new ConduitCiruclationInput(this, static_cast<int>(items.size()));
                     input->setPipes(hot);
@@ -598,8 +814,15 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
 
 bool ConduitScheme::collectParallelPipes() {
     const double limit = millimetresToUnits(parallelPipeLimitMm);
+    SpatialGrid<ConduitPipe*> boxes(std::max(gridCell(), limit));
+    for (ConduitPipe* q : pipes)
+        if (q->curve() && q->kind() != 2 && !q->isArc()) {
+            const GcGeBoundBlock2d box(q->startPoint(), q->endPoint());
+            boxes.insert(box.minPoint(), box.maxPoint(), q);
+        }
     for (ConduitPipe* p : pipes) {
-        if (!p->curve() || p->kind() == 2)
+        // Arcs run side by side with nothing.
+        if (!p->curve() || p->kind() == 2 || p->isArc())
             continue;
         const GcGeVector2d dir = p->curve()->direction();
         const double length = dir.length();
@@ -608,13 +831,17 @@ bool ConduitScheme::collectParallelPipes() {
         const GcGeVector2d unit = dir / length;
         const GcGeLine2d line(p->startPoint(), dir);
         const GcGeBoundBlock2d box(p->startPoint(), p->endPoint());
-        for (ConduitPipe* q : pipes) {
+        std::vector<ConduitPipe*> near;
+        const GcGeVector2d margin(limit, limit);
+        boxes.queryBox(box.minPoint() - margin, box.maxPoint() + margin, [&](ConduitPipe* q) {
+            if (q != p)
+                near.push_back(q);
+        });
+        for (ConduitPipe* q : inOrder(std::move(near))) {
             // Boxes farther apart than the limit hold no parallel pair (the cheap test first).
-            if (q == p || !q->curve() ||
-                box.isDisjoint(GcGeBoundBlock2d(q->startPoint(), q->endPoint()), limit))
+            if (box.isDisjoint(GcGeBoundBlock2d(q->startPoint(), q->endPoint()), limit))
                 continue;
-            if (q->kind() == 2 || q->kind() == p->kind() ||
-                !codirectional(q->curve()->direction(), dir, exactTol))
+            if (q->kind() == p->kind() || !codirectional(q->curve()->direction(), dir, exactTol))
                 continue;
             if (line.distanceTo(q->startPoint()) > limit)
                 continue;
@@ -682,6 +909,94 @@ void ConduitScheme::auditElements() {
     for (int kind = 0; kind < 3; ++kind)
         for (ConduitBranch* b : branches[kind])
             b->audit(audit);
+    // A pipe no branch reached has no size: the user is told, not left with an empty one.
+    for (ConduitPipe* pipe : pipes)
+        if (pipe->curve() && pipe->kind() >= 0 && pipe->nodes().empty())
+            audit.addElementProblem(pipe, problemPipeUnreached);
+    findLoops();
+}
+
+void ConduitScheme::findLoops() {
+    // Per pipe kind, a union-find over the pipes' end points (those within
+    // the contact tolerance are one point), items joining the ends they touch
+    // and risers joining the floors: a pipe whose ends are joined already
+    // closes a ring, which the branch builder would cut open somewhere.
+    const double tol = std::max(contactTol.equalPoint(), GcGeContext::gTol.equalPoint());
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<int> parent;
+        std::vector<GcGePoint2d> where;
+        SpatialGrid<int> grid(tol * 16);
+        auto root = [&](int v) {
+            while (parent[static_cast<size_t>(v)] != v)
+                v = parent[static_cast<size_t>(v)] =
+                    parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
+            return v;
+        };
+        auto vertex = [&](const GcGePoint2d& p) {
+            int found = -1;
+            grid.query(p, tol, [&](int v) {
+                if (found < 0 && where[static_cast<size_t>(v)].distanceTo(p) <= tol)
+                    found = v;
+            });
+            if (found >= 0)
+                return found;
+            const int v = static_cast<int>(parent.size());
+            parent.push_back(v);
+            where.push_back(p);
+            grid.insert(p, v);
+            return v;
+        };
+        auto join = [&](int a, int b) {
+            a = root(a), b = root(b);
+            if (a == b)
+                return false;
+            parent[static_cast<size_t>(a)] = b;
+            return true;
+        };
+        std::vector<ConduitPipe*> ofKind;
+        for (ConduitPipe* p : pipes)
+            if (p->curve() && p->kind() == kind)
+                ofKind.push_back(p);
+        if (ofKind.empty())
+            continue;
+        std::vector<int> ends;
+        for (ConduitPipe* p : ofKind)
+            ends.push_back(vertex(p->startPoint())), ends.push_back(vertex(p->endPoint()));
+        std::map<const ConduitItem*, int> itemVertex;
+        for (ConduitItem* item : items) {
+            if (item->itemType() == itemCirculationInput)
+                continue;
+            int v = -1;
+            for (ConduitPipe* p : item->connectedPipes()) {
+                if (p->kind() != kind)
+                    continue;
+                for (const GcGePoint2d& end : {p->startPoint(), p->endPoint()})
+                    if (item->touches(end)) {
+                        if (v < 0)
+                            v = vertex(end);
+                        join(v, vertex(end));
+                    }
+            }
+            if (v >= 0)
+                itemVertex[item] = v;
+        }
+        for (ConduitRiser* r : risers) {
+            auto here = itemVertex.find(r);
+            auto above = r->riserAbove() ? itemVertex.find(r->riserAbove()) : itemVertex.end();
+            if (r->pipeKind() == kind && here != itemVertex.end() && above != itemVertex.end())
+                join(here->second, above->second);
+        }
+        // A riser without pipes passes the floors on: its neighbours are one point.
+        for (ConduitRiser* r : risers)
+            if (r->pipeKind() == kind && r->connectedPipes().empty() && r->riserAbove() && r->riserBelow()) {
+                auto above = itemVertex.find(r->riserAbove()), below = itemVertex.find(r->riserBelow());
+                if (above != itemVertex.end() && below != itemVertex.end())
+                    join(above->second, below->second);
+            }
+        for (size_t i = 0; i < ofKind.size(); ++i)
+            if (!join(ends[2 * i], ends[2 * i + 1]))
+                audit.addElementProblem(ofKind[i], problemLoop);
+    }
 }
 
 // ---------------------------------------------------------------- writing
@@ -820,7 +1135,11 @@ bool ConduitScheme::paintElement(previewView& view, const CalcPreviewSettings& s
                 view.addText(at, dir.length() > 0 ? dir.normal() : GcGeVector2d(1, 0), text, colour,
                              settings.dimHeight, 1.0);
             }
-            view.addCurve(*seg, colour, nullptr, 1.0, key);
+            if (pipe->isArc())
+                view.addCurve(GcGeCircArc2d(seg->startPoint(), seg->endPoint(), pipe->bulge()), colour,
+                              nullptr, 1.0, key);
+            else
+                view.addCurve(*seg, colour, nullptr, 1.0, key);
         }
     } else if (auto* item = dynamic_cast<ConduitItem*>(element)) {
         for (const GcGeCurve2d* c : item->outline())

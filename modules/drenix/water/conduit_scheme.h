@@ -14,6 +14,7 @@
 #include "modules/drenix/water/calc_preview_settings.h"
 #include "modules/drenix/water/conduit_audit.h"
 #include "modules/drenix/water/conduit_element.h"
+#include "modules/drenix/water/spatial_grid.h"
 #include "modules/drenix/water/tracked_object.h"
 #include "platform/gege/gege.h"
 
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class previewView;
@@ -78,6 +80,8 @@ class ConduitScheme {
     bool collectParallelPipes();
     bool propagateEndItems();
     void auditElements();
+    // Reports every pipe that closes a ring of the network (problemLoop).
+    void findLoops();
 
     // Reading one entity list (what readSelection does for each).
     void readEntity(const resbuf_16* list);
@@ -110,13 +114,19 @@ class ConduitScheme {
     ConduitPipe* addPipe(const resbuf_16* list, const std::string& code);
     ConduitPipe* findDuplicatePipe(const std::vector<const GcGeCurve2d*>& segments) const;
     ConduitItem* addItem(ConduitItem* item, TzbElement& element, ltInsert2D& insert);
+    bool isDuplicate(const ConduitPipe* p, const std::vector<const GcGeCurve2d*>& segments) const;
     bool collectStarts(int kind, std::vector<BranchFloorConnection>& starts);
     ConduitBranch* buildBranch(const BranchFloorConnection& record, ConduitPipe* firstPipe, bool forward,
-                               std::vector<ConduitPipe*>& available,
                                std::vector<BranchFloorConnection>& newStarts);
-    std::vector<ConduitPipe*> pipesAtPoint(const std::vector<ConduitPipe*>& among,
-                                           const GcGePoint2d& p) const;
-    ConduitItem* itemAtPoint(const std::vector<ConduitItem*>& among, const GcGePoint2d& p) const;
+    // The pipes of the kind being built that no tree has taken yet, with an end at p, in order.
+    std::vector<ConduitPipe*> pipesAtPoint(const GcGePoint2d& p) const;
+    // The first item (in order) that touches p and the branch has not reached yet.
+    ConduitItem* itemAtPoint(const std::unordered_set<const ConduitItem*>& visited,
+                             const GcGePoint2d& p) const;
+    bool isTaken(const ConduitPipe* p) const;
+    void takePipe(const ConduitPipe* p);
+    // The side of the lookup grids' cells.
+    double gridCell() const;
     ConduitEndItems* findEndItems(int kind, const std::string& elementId);
     bool splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol& onTol);
     void clearBranches();
@@ -125,6 +135,13 @@ class ConduitScheme {
     std::vector<std::unique_ptr<GcGeCurve2d>> segmentStore_;
     bool attributesOpen_ = false;
     ConduitItem* runOwner_ = nullptr;
+    // Each source entity's first pipe at the start of its first segment (duplicates on reading).
+    SpatialGrid<ConduitPipe*> firstPipes_{1.0};
+    // While the branches are built: the pipes at their ends, the items by
+    // their reach, and which pipes of the kind being built are taken.
+    std::unique_ptr<SpatialGrid<ConduitPipe*>> pipeEnds_;
+    std::unique_ptr<SpatialGrid<ConduitItem*>> itemReach_;
+    std::vector<bool> taken_;
 };
 
 } // namespace drenix

@@ -2,7 +2,8 @@
 // The registry of live calculation objects: every scheme, element, node,
 // branch, audit entry and end-item list of the water-supply calculation
 // holds one entry for its lifetime, so that a stale pointer can be told
-// from a live one. One module-wide array, main thread only.
+// from a live one. One module-wide array; registering and removing take
+// constant time (amortised). Main thread only.
 
 #include <cstddef>
 #include <string>
@@ -18,10 +19,14 @@ class TrackedObject {
 
     const std::string& className() const { return className_; }
     const void* object() const { return object_; }
+    // The entry's place in the registry (the registry's business).
+    void setSlot(std::size_t slot) { slot_ = slot; }
 
   private:
     std::string className_;
     const void* object_;
+    std::size_t slot_ = 0;
+    unsigned generation_ = 0;
 };
 
 // The live entries, oldest first.
