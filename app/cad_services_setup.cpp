@@ -2,6 +2,7 @@
 
 #include "app/cad_launch.h"
 #include "dxf/cad_services.h"
+#include "gl/gltess.h"
 #include "host/acad_env.h"
 #include "host/acltcmd.h"
 #include "host/bridge.h"
@@ -108,5 +109,6 @@ void setUpCadServices() {
     };
     cad.showHelp = [](unsigned item, unsigned command) { ShowHtmlHelp(nullptr, command, item); };
     cad.printLine = CmdLinePrintLineMW;
+    cad.tessellate = glTessellateLoops;
     setCadServices(cad);
 }

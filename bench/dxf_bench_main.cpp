@@ -1,13 +1,17 @@
 // Reads a DXF file into the database and writes it back, and measures the
 // same file side by side with `wc -l` and a plain dxflib read (text DXF only).
 // A text file is also written as binary DXF beside it, and the binary reader
-// measured on that copy. Every measurement runs in a child process of its own
-// (a fresh process: the first read there is the case of every exchange), so
-// its peak memory is its own; the measures take turns, `runs` rounds, and the
-// minimum and the median are shown, on a warm page cache. With --load the
-// same rounds run again with a CPU hog on every core.
+// measured on that copy. Every measurement is a process of its own started
+// with exec (this program again in a measuring mode, or `wc` itself), so a
+// first read meets what a freshly started program meets, and its peak memory
+// is its own. Two times a measure: the process from fork to its end (what a
+// user waits for, `wc -l` included) and the work inside it. The measures
+// take turns, `runs` rounds, and the minimum and the median are shown, on a
+// warm page cache. With --load the same rounds run again with a CPU hog on
+// every core.
 //   dxf_bench <file.dxf> [runs] [--load]
 //   dxf_bench <file.dxf> --once      one read in this process, for a profiler
+//   dxf_bench --measure <what> <file> [out]   one measure (what the rounds exec)
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_write.h"
 
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -31,79 +36,98 @@
 namespace {
 
 struct Result {
-    double seconds = 0;
+    double seconds = 0; // the process, from fork to its end
+    double inside = 0;  // the work, timed by the process itself (the process's time for `wc`)
+    double cpu = 0;     // the process's CPU time, user and system
     long peakKb = 0;
     bool ok = false;
 };
 
-// Runs `work` in a child; the child reports its time through a pipe, the
-// parent takes the child's peak resident memory from wait4.
-Result measure(const std::function<bool(double&)>& work) {
+std::string selfPath;
+
+double now();
+
+// Runs argv as a process of its own; the time its work took comes back on its
+// standard output (a number), unless `silent` (then stdout goes to /dev/null
+// and the process's time stands for both); the peak resident memory from wait4.
+Result runProcess(const std::vector<std::string>& args, bool silent) {
     int fds[2];
     if (pipe(fds) != 0)
         return {};
-    std::fflush(stdout); // the child's copy of the buffer must be empty
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    double t0 = now();
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        double s = 0;
-        bool ok = work(s);
-        if (!ok)
-            s = -1;
-        if (write(fds[1], &s, sizeof s) != sizeof s)
-            _exit(3);
-        _exit(ok ? 0 : 1);
+        int out = silent ? open("/dev/null", O_WRONLY) : fds[1];
+        dup2(out, 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
     }
     close(fds[1]);
-    double s = -1;
-    if (read(fds[0], &s, sizeof s) != sizeof s)
-        s = -1;
+    char text[64] = {};
+    size_t got = 0;
+    for (ssize_t n; got < sizeof text - 1 && (n = read(fds[0], text + got, sizeof text - 1 - got)) > 0;)
+        got += size_t(n);
     close(fds[0]);
     int status = 0;
     struct rusage ru {};
     wait4(pid, &status, 0, &ru);
     Result r;
-    r.seconds = s;
+    r.seconds = now() - t0;
+    r.inside = silent ? r.seconds : std::strtod(text, nullptr);
+    r.cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     r.peakKb = ru.ru_maxrss;
-    r.ok = s >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && (silent || got > 0);
     return r;
+}
+
+Result measure(const std::string& what, const std::string& file, const std::string& out = {}) {
+    std::vector<std::string> args{selfPath, "--measure", what, file};
+    if (!out.empty())
+        args.push_back(out);
+    return runProcess(args, false);
 }
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A child's own baseline: what an empty child holds before it works.
+// What an exec'd measuring process holds before it works.
 long baselineKb() {
-    return measure([](double& s) {
-               s = 0;
-               return true;
-           })
-        .peakKb;
+    return measure("none", "-").peakKb;
 }
 
 // One measure's runs.
 struct Series {
     const char* name;
-    std::function<bool(double&)> work;
+    std::function<Result()> run;
     std::vector<Result> runs;
     bool failed = false;
 
-    double min() const {
-        double m = runs.empty() ? 0 : runs[0].seconds;
-        for (const Result& r : runs)
-            m = std::min(m, r.seconds);
-        return m;
-    }
-    double median() const {
-        std::vector<double> t;
-        for (const Result& r : runs)
-            t.push_back(r.seconds);
+    static double medianOf(std::vector<double> t) {
         std::sort(t.begin(), t.end());
         if (t.empty())
             return 0;
         return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
     }
+    // Which time: the process's, the work's inside it, the process's CPU time.
+    enum Kind { process, work, cpu };
+    std::vector<double> times(Kind kind) const {
+        std::vector<double> t;
+        for (const Result& r : runs)
+            t.push_back(kind == work ? r.inside : kind == cpu ? r.cpu : r.seconds);
+        return t;
+    }
+    double min(Kind kind = process) const {
+        std::vector<double> t = times(kind);
+        return t.empty() ? 0 : *std::min_element(t.begin(), t.end());
+    }
+    double median(Kind kind = process) const { return medianOf(times(kind)); }
     long peakKb() const {
         long p = 0;
         for (const Result& r : runs)
@@ -121,7 +145,7 @@ void runRounds(std::vector<Series*>& all, int runs) {
         for (Series* s : all) {
             if (s->failed)
                 continue;
-            Result r = measure(s->work);
+            Result r = s->run();
             if (r.ok)
                 s->runs.push_back(r);
             else
@@ -129,22 +153,23 @@ void runRounds(std::vector<Series*>& all, int runs) {
         }
 }
 
-void row(const Series& s, long base, double fileMb) {
+void row(const Series& s, long base) {
     if (!s.ok()) {
         std::printf("  %-30s failed\n", s.name);
         return;
     }
-    std::printf(
-        "  %-30s min %7.3f s  median %7.3f s  %7.1f MB/s  peak %7.1f MB (%+.1f MB over an empty child)\n",
-        s.name, s.min(), s.median(), fileMb / s.min(), s.peakKb() / 1024.0, (s.peakKb() - base) / 1024.0);
+    std::printf("  %-30s process min %7.3f median %7.3f s, work min %7.3f median %7.3f s, CPU min %7.3f "
+                "median %7.3f s, peak %7.1f MB (%+.1f MB over an empty one)\n",
+                s.name, s.min(), s.median(), s.min(Series::work), s.median(Series::work), s.min(Series::cpu),
+                s.median(Series::cpu), s.peakKb() / 1024.0, (s.peakKb() - base) / 1024.0);
 }
 
-// "a / b" for the minimum and the median.
-void ratio(const char* what, const Series& a, const Series& b, const char* goal) {
+// "a / b" for the minimum and the median, of the processes or of the work inside them.
+void ratio(const char* what, const Series& a, const Series& b, Series::Kind kind, const char* goal) {
     if (!a.ok() || !b.ok())
         return;
-    std::printf("  %-44s min %5.1f  median %5.1f  (%s)\n", what, a.min() / b.min(), a.median() / b.median(),
-                goal);
+    std::printf("  %-56s min %5.1f  median %5.1f  (%s)\n", what, a.min(kind) / b.min(kind),
+                a.median(kind) / b.median(kind), goal);
 }
 
 std::string loadAverage() {
@@ -182,7 +207,53 @@ void stopHogs(const std::vector<pid_t>& hogs) {
 
 } // namespace
 
+// One measure in this process, started by the rounds with exec: prints the seconds its work took.
+int measureMode(const std::string& what, const char* path, const char* out) {
+    double t0 = now();
+    bool ok = true;
+    if (what == "none") {
+    } else if (what == "dxflib") {
+        DL_CreationAdapter adapter;
+        DL_Dxf dxf;
+        ok = dxf.in(path, &adapter);
+    } else if (what == "first") {
+        dxfDBase db;
+        ok = readDxf(&db, path) == 0;
+    } else if (what == "again") {
+        // The companion reads drawings again and again in one process: a second
+        // read reuses the arena memory of the first instead of fresh pages.
+        {
+            dxfDBase first;
+            readDxf(&first, path);
+        }
+        t0 = now();
+        dxfDBase db;
+        ok = readDxf(&db, path) == 0;
+    } else if (what == "write" && out) {
+        dxfDBase db;
+        ok = readDxf(&db, path) == 0;
+        t0 = now();
+        ok = ok && db.writeDxf(out) == 0;
+    } else if (what == "binary-copy" && out) {
+        dxfDBase db;
+        ok = readDxf(&db, path) == 0;
+        db.prepareForWrite();
+        ok = ok && writeBinaryDxfFile(&db, out) == 0;
+    } else if (what == "count") {
+        dxfDBase db;
+        ok = readDxf(&db, path) == 0;
+        sectionDxf* e = db.section("ENTITIES", false);
+        std::fprintf(stderr, "%ld ENTITIES records\n", e ? long(e->count()) : 0L);
+    } else {
+        return 2;
+    }
+    std::printf("%.9f\n", now() - t0);
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0)
+        return measureMode(argv[2], argv[3], argc > 4 ? argv[4] : nullptr);
     if (argc < 2) {
         std::fprintf(stderr, "usage: dxf_bench <file.dxf> [runs] [--load] | <file.dxf> --once\n");
         return 2;
@@ -194,6 +265,11 @@ int main(int argc, char** argv) {
         int rc = readDxf(&db, path);
         std::printf("read once: %.3f s (%d)\n", now() - t0, rc);
         return rc == 0 ? 0 : 1;
+    }
+    {
+        char buffer[4096];
+        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        selfPath = n > 0 ? std::string(buffer, size_t(n)) : std::string(argv[0]);
     }
     int runs = 5;
     bool load = false;
@@ -214,23 +290,14 @@ int main(int argc, char** argv) {
         dxfReader r;
         binary = r.open(path) && r.isBinary();
     }
-    // The binary copy of a text file, written by our binary writer, in a
-    // child: this process never reads into the database, so no child starts
-    // with arena memory it inherited.
+    // The binary copy of a text file, written by our binary writer in a
+    // process of its own: this one never reads into the database.
     std::string binPath;
     double binMb = 0;
     if (!binary) {
         binPath = std::string(path) + ".bench-bin.dxf";
         struct stat sb {};
-        Result made = measure([&](double& s) {
-            dxfDBase db;
-            s = 0;
-            if (readDxf(&db, path) != 0)
-                return false;
-            db.prepareForWrite();
-            return writeBinaryDxfFile(&db, binPath.c_str()) == 0;
-        });
-        if (made.ok && stat(binPath.c_str(), &sb) == 0)
+        if (measure("binary-copy", path, binPath).ok && stat(binPath.c_str(), &sb) == 0)
             binMb = sb.st_size / 1048576.0;
         else
             binPath.clear();
@@ -241,65 +308,15 @@ int main(int argc, char** argv) {
     std::printf("; %d rounds\n", runs);
     long base = baselineKb();
 
-    auto firstRead = [](const std::string& file) {
-        return [file](double& s) {
-            double t0 = now();
-            dxfDBase db;
-            int rc = readDxf(&db, file.c_str());
-            s = now() - t0;
-            return rc == 0;
-        };
-    };
-    // The companion reads drawings again and again in one process: a second
-    // read reuses the arena memory of the first instead of fresh pages.
-    auto readAgain = [](const std::string& file) {
-        return [file](double& s) {
-            {
-                dxfDBase first;
-                readDxf(&first, file.c_str());
-            }
-            double t0 = now();
-            dxfDBase db;
-            int rc = readDxf(&db, file.c_str());
-            s = now() - t0;
-            return rc == 0;
-        };
-    };
-    const std::string out = std::string(path) + ".bench-out.dxf";
-    Series wc{"wc -l",
-              [&](double& s) {
-                  double t0 = now();
-                  std::string cmd = "wc -l < '" + std::string(path) + "' > /dev/null";
-                  int rc = std::system(cmd.c_str());
-                  s = now() - t0;
-                  return rc == 0;
-              },
-              {}};
-    Series dl{"dxflib read (no callbacks)",
-              [&](double& s) {
-                  double t0 = now();
-                  DL_CreationAdapter adapter;
-                  DL_Dxf dxf;
-                  bool ok = dxf.in(path, &adapter);
-                  s = now() - t0;
-                  return ok;
-              },
-              {}};
-    Series rd{"our read, fresh process", firstRead(path), {}};
-    Series again{"our read again, same process", readAgain(path), {}};
-    Series bin{"binary copy, fresh process", firstRead(binPath), {}};
-    Series binAgain{"binary copy again", readAgain(binPath), {}};
-    Series wr{"our write (text DXF)",
-              [&](double& s) {
-                  dxfDBase db;
-                  if (readDxf(&db, path) != 0)
-                      return false;
-                  double t0 = now();
-                  int rc = db.writeDxf(out.c_str());
-                  s = now() - t0;
-                  return rc == 0;
-              },
-              {}};
+    const std::string file = path;
+    const std::string out = file + ".bench-out.dxf";
+    Series wc{"wc -l", [&] { return runProcess({"wc", "-l", file}, true); }, {}};
+    Series dl{"dxflib read (no callbacks)", [&] { return measure("dxflib", file); }, {}};
+    Series rd{"our first read", [&] { return measure("first", file); }, {}};
+    Series again{"our read again, same process", [&] { return measure("again", file); }, {}};
+    Series bin{"binary copy, first read", [&] { return measure("first", binPath); }, {}};
+    Series binAgain{"binary copy again", [&] { return measure("again", binPath); }, {}};
+    Series wr{"our write (text DXF)", [&] { return measure("write", file, out); }, {}};
     std::vector<Series*> all = {&wc};
     if (!binary)
         all.push_back(&dl);
@@ -307,16 +324,8 @@ int main(int argc, char** argv) {
     if (!binPath.empty())
         all.insert(all.end(), {&bin, &binAgain});
     all.push_back(&wr);
-
-    measure([&](double& s) {
-        dxfDBase db;
-        s = 0;
-        readDxf(&db, path);
-        sectionDxf* e = db.section("ENTITIES", false);
-        std::printf("%ld ENTITIES records\n", e ? long(e->count()) : 0L);
-        std::fflush(stdout);
-        return true;
-    });
+    std::fflush(stdout);
+    measure("count", file);
 
     bool ok = true;
     const int phases = load ? 2 : 1;
@@ -335,16 +344,21 @@ int main(int argc, char** argv) {
             std::printf("with a CPU hog on each of %zu cores (load average %s before, %s after):\n",
                         hogs.size(), before.c_str(), after.c_str());
         for (Series* s : all)
-            row(*s, base, s == &bin || s == &binAgain ? binMb : fileMb);
+            row(*s, base);
         if (!binary) {
-            ratio("dxflib / our first read (times as fast)", dl, rd, "goal: at least 10");
-            ratio("dxflib / our read again", dl, again, "goal: at least 10");
+            ratio("dxflib / our first read, processes (times as fast)", dl, rd, Series::process,
+                  "goal: at least 10");
+            ratio("dxflib / our first read, the reads", dl, rd, Series::work, "goal: at least 10");
+            ratio("dxflib / our first read, CPU time of the processes", dl, rd, Series::cpu,
+                  "goal: at least 10");
+            ratio("dxflib / our read again, the reads", dl, again, Series::work, "goal: at least 10");
         }
-        ratio("our first read / wc -l (times the time)", rd, wc, "goal: at most 3");
-        ratio("our read again / wc -l", again, wc, "goal: at most 3");
-        ratio("our first read / our read again", rd, again, "goal: 1");
+        ratio("our first read / wc -l, processes (times the time)", rd, wc, Series::process,
+              "goal: at most 3");
+        ratio("our first read / wc -l, CPU time of the processes", rd, wc, Series::cpu, "goal: at most 3");
+        ratio("our first read / our read again, the reads", rd, again, Series::work, "goal: 1");
         if (bin.ok())
-            ratio("binary first read / text first read", bin, rd, "goal: below 1");
+            ratio("binary first read / text first read, the reads", bin, rd, Series::work, "goal: below 1");
         if (rd.ok())
             std::printf("  read peak memory: %.2f x the file size (goal: at most 2.5)\n",
                         (rd.peakKb() - base) / 1024.0 / fileMb);

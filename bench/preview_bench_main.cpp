@@ -2,16 +2,25 @@
 // whole paint in slices, the repaint after a pan, and snap queries around
 // many cursor positions, for 10,000 and 100,000 items (inserts of three
 // blocks and texts; each insert draws two to three curves or a solid). Times
-// with the platform's monotonic clock, into a 1024 x 768 image.
+// with the platform's monotonic clock, into a 1024 x 768 image. Each paint's
+// longest overrun of a slice over its budget, in wall time and in the
+// thread's CPU time (the part the process had the CPU); with --load all of it
+// again with a CPU hog on every core.
 //
-//   preview_bench [items...]      (default: 10000 100000)
+//   preview_bench [items...] [--load]      (default: 10000 100000)
 
 #include "modules/drenix/preview/preview_testing.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,7 +30,14 @@ using preview_test::Canvas;
 struct Slices {
     int count = 0;
     double firstMs = 0, longestMs = 0, totalMs = 0;
+    double overrunMs = -1e9, overrunCpuMs = -1e9; // the longest slice over its budget
 };
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double ms(std::int64_t us) {
     return us / 1000.0;
@@ -31,10 +47,17 @@ Slices paintAll(previewView& v, plat::CDC& dc) {
     Slices s;
     for (;;) {
         std::int64_t t = GDI::clockMicroseconds();
+        double cpu = threadCpuMs();
         v.attachDC(&dc);
         bool done = v.paint();
         v.attachDC(nullptr);
         double d = ms(GDI::clockMicroseconds() - t);
+        cpu = threadCpuMs() - cpu;
+        double budget = v.lastSliceBudget / 1000.0;
+        if (!done) { // the last slice ends when the work does
+            s.overrunMs = std::max(s.overrunMs, d - budget);
+            s.overrunCpuMs = std::max(s.overrunCpuMs, cpu - budget);
+        }
         if (s.count++ == 0)
             s.firstMs = d;
         s.longestMs = std::max(s.longestMs, d);
@@ -69,6 +92,15 @@ void run(int items) {
                 "(budget %.0f ms)\n",
                 v.firstList.size(), whole.firstMs, whole.count, whole.longestMs, whole.totalMs,
                 v.timeBudget / 1000.0);
+    auto overrun = [](const Slices& s) {
+        char text[96];
+        if (s.overrunMs < -1e8)
+            std::snprintf(text, sizeof text, "one slice");
+        else
+            std::snprintf(text, sizeof text, "%+.1f ms (CPU time %+.1f ms)", s.overrunMs, s.overrunCpuMs);
+        return std::string(text);
+    };
+    std::printf("%7s        longest slice over its budget: %s\n", "", overrun(whole).c_str());
     // A closer look: a window of about 40 cells, then a pan by half of it.
     GDI::extents part = preview_test::box(0, 0, 8 * 60, 5 * 40);
     v.zoomWindow(&part, nullptr);
@@ -77,8 +109,10 @@ void run(int items) {
     moved.moveBy({(moved.max.x - moved.min.x) / 2, 0});
     v.zoomWindow(&moved, nullptr);
     Slices panned = paintAll(v, canvas.dc);
-    std::printf("%7s        zoomed in: %d slices, %.1f ms; after a pan: %d slices, %.1f ms\n", "",
-                zoomed.count, zoomed.totalMs, panned.count, panned.totalMs);
+    std::printf("%7s        zoomed in: %d slices, %.1f ms; after a pan: %d slices, %.1f ms; over the budget: "
+                "%s, %s\n",
+                "", zoomed.count, zoomed.totalMs, panned.count, panned.totalMs, overrun(zoomed).c_str(),
+                overrun(panned).c_str());
     // Snap queries around cursor positions over the whole scheme (box of 7 pixels each side).
     v.zoomWindow(&all, nullptr);
     std::mt19937 random(7);
@@ -99,15 +133,46 @@ void run(int items) {
                 times[times.size() / 2], times.back(), static_cast<double>(points) / times.size());
 }
 
+// A CPU hog on every core (children spinning until killed).
+std::vector<pid_t> startPreviewHogs() {
+    std::vector<pid_t> hogs;
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long i = 0; i < cores; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+        if (pid > 0)
+            hogs.push_back(pid);
+    }
+    return hogs;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes;
+    bool load = false;
     for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+        if (!std::strcmp(argv[i], "--load"))
+            load = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {10000, 100000};
     for (int n : sizes)
         run(n);
+    if (load) {
+        std::vector<pid_t> hogs = startPreviewHogs();
+        std::printf("with a CPU hog on each of %zu cores:\n", hogs.size());
+        for (int n : sizes)
+            run(n);
+        for (pid_t p : hogs)
+            kill(p, SIGKILL);
+        for (pid_t p : hogs)
+            waitpid(p, nullptr, 0);
+    }
     return 0;
 }

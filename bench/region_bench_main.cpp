@@ -1,13 +1,17 @@
 // region_bench: the region boolean (intersection and union) of two polygons
 // of N vertices each, smooth (their boundaries cross a few times) and
 // crossing-rich (they cross at about every tenth vertex), for N of 1,000,
-// 10,000 and 100,000, against GEOS (python3-shapely) on the same polygons in
-// the same run. Each time is the best of three (--runs N for N runs); a size
-// whose first run takes longer than the limit (--limit seconds, default 120)
-// is not repeated and the larger sizes of that shape are left out. --shape
-// (smooth or crossing-rich) and --size measure one shape or one size only.
+// 2,000, 4,000, 8,000, 16,000 and 100,000, ascending in one process (as a
+// long-running companion meets them, after the smaller ones), against GEOS
+// (python3-shapely) on the same polygons in the same run. Each time is the
+// best of three (--runs N for N runs); a size whose first run takes longer
+// than the limit (--limit seconds, default 120) is not repeated and the
+// larger sizes of that shape are left out. --shape (smooth or crossing-rich)
+// and --size measure one shape or one size only; --alone measures every row
+// in a process of its own (this program exec'd with --shape and --size).
 #include "Library16/geometry/curve_ops.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,9 +68,62 @@ for k in range(0, len(lines), 2):
     print(' '.join(out))
 )PY";
 
+constexpr int regionBenchSizes[] = {1000, 2000, 4000, 8000, 16000, 100000};
+
+// Every row in a process of its own: this program with --shape and --size,
+// its table's rows passed on under one head.
+int runAlone(const char* self, int runs, double limit) {
+    bool head = false;
+    for (const char* shape : {"smooth", "crossing-rich"})
+        for (int n : regionBenchSizes) {
+            std::string r = std::to_string(runs), l = std::to_string(limit), size = std::to_string(n);
+            int fds[2];
+            if (pipe(fds) != 0)
+                return 1;
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(fds[0]);
+                dup2(fds[1], 1);
+                execl(self, self, "--shape", shape, "--size", size.c_str(), "--runs", r.c_str(), "--limit",
+                      l.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(fds[1]);
+            FILE* in = fdopen(fds[0], "r");
+            char line[512];
+            int number = 0;
+            while (in && std::fgets(line, sizeof line, in))
+                if (++number > 2 || !head)
+                    std::fputs(line, stdout);
+            head = head || number > 2;
+            if (in)
+                std::fclose(in);
+            std::fflush(stdout);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--alone")) {
+            int runs = 3;
+            double limit = 120;
+            for (int k = 1; k + 1 < argc; ++k)
+                if (!std::strcmp(argv[k], "--runs"))
+                    runs = std::max(1, std::atoi(argv[k + 1]));
+                else if (!std::strcmp(argv[k], "--limit"))
+                    limit = std::atof(argv[k + 1]);
+            char self[4096];
+            ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+            if (n <= 0)
+                return 1;
+            self[n] = 0;
+            return runAlone(self, runs, limit);
+        }
     double limit = 120;
     const char* only = nullptr; // one shape
     int onlySize = 0;           // one size
@@ -92,7 +150,7 @@ int main(int argc, char** argv) {
         bool tooSlow = false;
         if (only && std::strcmp(only, shape == 0 ? "smooth" : "crossing-rich"))
             continue;
-        for (int n : {1000, 10000, 100000}) {
+        for (int n : regionBenchSizes) {
             if (onlySize && n != onlySize)
                 continue;
             // Smooth: two wobbly circles a third of a radius apart. Crossing-rich: the same circle

@@ -100,10 +100,11 @@ namespace {
 
 // Blocks come from 8 MB slabs and go back to them when freed, so memory is
 // reused across reads: pages the process has touched once cost nothing again.
-// Fresh pages are what costs. The slabs keep the system's page size: asking
-// for huge pages made a large read more than twice as slow when the memory
-// had lain free for a few seconds (on a virtual machine whose host takes free
-// memory back), though faster on memory freed a moment before (measured).
+// Fresh pages are what costs: a first read spent most of its time in the
+// first stores into 4 KB pages. What a large read makes ready ahead goes on
+// huge pages where the system offers them (whole 2 MB pages inside the range
+// only, so the peak memory stays the database's); elsewhere, or when the
+// system has none to give, the same range is populated with its own pages.
 class BlockPool {
   public:
     static constexpr size_t slabSize = 8u << 20;
@@ -172,8 +173,10 @@ class BlockPool {
         }
         // Outside the lock: populating changes no byte, and a slab let go
         // meanwhile only makes the call fail.
-        for (auto [at, size] : ranges)
+        for (auto [at, size] : ranges) {
+            adviseHugePages(at, size);
             madvise(at, size, MADV_POPULATE_WRITE);
+        }
     }
 
     void put(void* block) {
@@ -193,7 +196,17 @@ class BlockPool {
         }
     }
 
+    static constexpr size_t hugePage = 2u << 20;
+
   private:
+    // The whole huge pages of a range. An advice the system refuses (no
+    // transparent huge pages) leaves the range on the system's pages.
+    static void adviseHugePages(void* at, size_t size) {
+        auto from = (reinterpret_cast<uintptr_t>(at) + hugePage - 1) & ~(uintptr_t{hugePage} - 1);
+        auto to = (reinterpret_cast<uintptr_t>(at) + size) & ~(uintptr_t{hugePage} - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
     struct Slab {
         size_t used = 0, carved = 0, populated = 0; // blocks in use, handed out ever, populated ahead
         std::vector<void*> freeBlocks;

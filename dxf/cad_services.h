@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DxfCadServices {
     // The configured CAD: its release year (0 unknown: the older template
@@ -56,6 +57,12 @@ struct DxfCadServices {
     void (*showHelp)(unsigned item, unsigned command) = nullptr;
     // A line of the command-line window.
     void (*printLine)(const char* text) = nullptr;
+    // The polygon tessellator of the scene graph (a hatch becomes solids):
+    // closed loops of x, y pairs, odd winding; x, y of three corners a
+    // triangle out. A pointer so that a program reading drawings links and
+    // loads no OpenGL; false when it cannot tessellate.
+    bool (*tessellate)(const std::vector<std::vector<double>>& loops,
+                       std::vector<double>& triangles) = nullptr;
 };
 void setCadServices(const DxfCadServices& services);
 const DxfCadServices& cadServiceTable();

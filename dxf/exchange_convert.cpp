@@ -2,8 +2,8 @@
 
 #include "dxf/exchange_convert.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/input_db.h"
-#include "gl/gltess.h"
 
 #include <array>
 #include <cmath>
@@ -253,21 +253,29 @@ int ellipseToPolyline(const resbuf_16* list, resbufArray& out) {
 
 namespace {
 
-void addArcPoints(GLContour& contour, double cx, double cy, double radius, double from, double sweep,
+// A hatch path's outline: x, y pairs.
+using HatchLoop = std::vector<double>;
+
+void addLoopPoint(HatchLoop& loop, double x, double y) {
+    loop.push_back(x);
+    loop.push_back(y);
+}
+
+void addArcPoints(HatchLoop& contour, double cx, double cy, double radius, double from, double sweep,
                   bool skipFirst) {
     for (int i = skipFirst ? 1 : 0; i <= arcPoints; ++i) {
         double t = from + sweep * i / arcPoints;
-        contour.addPoint(GLVector(cx + radius * std::cos(t), cy + radius * std::sin(t), 0));
+        addLoopPoint(contour, cx + radius * std::cos(t), cy + radius * std::sin(t));
     }
 }
 
 // The points of a bulged segment from p to q (both ends included).
-void addBulge(GLContour& contour, const double* p, const double* q, double bulge, bool skipFirst) {
+void addBulge(HatchLoop& contour, const double* p, const double* q, double bulge, bool skipFirst) {
     double dx = q[0] - p[0], dy = q[1] - p[1];
     double chord = std::hypot(dx, dy);
     if (chord == 0) {
         if (!skipFirst)
-            contour.addPoint(GLVector(p[0], p[1], 0));
+            addLoopPoint(contour, p[0], p[1]);
         return;
     }
     // The centre lies on the chord's left normal for a counter-clockwise (positive) bulge.
@@ -285,7 +293,7 @@ const resbuf_16* skipTo(const resbuf_16* n, int code) {
 }
 
 // Reads one boundary path starting at its group 92; returns the node after it.
-const resbuf_16* readPath(const resbuf_16* n, GLContour& contour) {
+const resbuf_16* readPath(const resbuf_16* n, HatchLoop& contour) {
     int type = n->value.i32;
     n = n->next;
     if (type & 2) {
@@ -322,7 +330,7 @@ const resbuf_16* readPath(const resbuf_16* n, GLContour& contour) {
                 lastWasArc = true;
             } else {
                 if (!lastWasArc)
-                    contour.addPoint(GLVector(v[0], v[1], 0));
+                    addLoopPoint(contour, v[0], v[1]);
                 lastWasArc = false;
             }
         }
@@ -342,7 +350,7 @@ const resbuf_16* readPath(const resbuf_16* n, GLContour& contour) {
             bool any = false;
             for (; g && g->code != 72 && g->code != 92 && g->code != 97; g = g->next) {
                 if (g->code == 10 && kind == 1 && !any) {
-                    contour.addPoint(GLVector(g->value.point[0], g->value.point[1], 0));
+                    addLoopPoint(contour, g->value.point[0], g->value.point[1]);
                     any = true;
                 } else if (g->code == 10) {
                     c[0] = g->value.point[0];
@@ -380,7 +388,7 @@ const resbuf_16* readPath(const resbuf_16* n, GLContour& contour) {
 int hatchToSolids(const resbuf_16* list, resbufArray& out) {
     std::string layer = "0";
     int colour = 256; // a missing colour stays BYLAYER
-    GLArray<GLContour*> contours(0, 10);
+    std::vector<HatchLoop> contours;
     for (const resbuf_16* n = list->next; n;) {
         if (n->code == 8 && n->value.text)
             layer = n->value.text;
@@ -393,59 +401,30 @@ int hatchToSolids(const resbuf_16* list, resbufArray& out) {
                 n = skipTo(n, 92);
                 if (!n)
                     break;
-                auto* contour = new GLContour;
-                n = readPath(n, *contour);
-                contours.add(contour);
+                contours.emplace_back();
+                n = readPath(n, contours.back());
             }
             continue;
         }
         n = n->next;
     }
-    if (contours.count() > 0) {
-        GLFacesArray faces(contours);
-        RecordBuilder b{nullptr, &out};
-        auto solid = [&](const GLVector& p1, const GLVector& p2, const GLVector& p3, const GLVector& p4) {
-            b.begin("SOLID");
-            b.addText(8, layer.c_str());
-            b.addInt(62, colour);
-            b.addPoint(10, p1.x, p1.y, 0);
-            b.addPoint(11, p2.x, p2.y, 0);
-            b.addPoint(12, p3.x, p3.y, 0);
-            b.addPoint(13, p4.x, p4.y, 0);
-        };
-        for (uint32_t f = 0; f < faces.count(); ++f) {
-            const GLFaces* face = faces[f];
-            const auto& v = face->vertices;
-            uint32_t n = v.count();
-            switch (face->type) {
-            case 4: // triangles
-                for (uint32_t i = 0; i + 2 < n; i += 3)
-                    solid(v[i], v[i + 1], v[i + 2], v[i + 2]);
-                break;
-            case 5: // triangle strip
-                for (uint32_t i = 0; i + 2 < n; ++i)
-                    solid(v[i], v[i + 1], v[i + 2], v[i + 2]);
-                break;
-            case 6: // triangle fan
-                for (uint32_t i = 1; i + 1 < n; ++i)
-                    solid(v[0], v[i], v[i + 1], v[i + 1]);
-                break;
-            case 7: // quads
-                for (uint32_t i = 0; i + 3 < n; i += 4)
-                    solid(v[i], v[i + 1], v[i + 2], v[i + 3]);
-                break;
-            case 8: // quad strip
-                for (uint32_t i = 0; i + 3 < n; i += 2)
-                    solid(v[i], v[i + 1], v[i + 2], v[i + 3]);
-                break;
-            default:
-                break;
-            }
-        }
-        faces.deleteFaces();
+    if (contours.empty())
+        return resultOk;
+    std::vector<double> corners;
+    const DxfCadServices& cad = cadServiceTable();
+    if (!cad.tessellate || !cad.tessellate(contours, corners))
+        return resultError;
+    RecordBuilder b{nullptr, &out};
+    for (size_t i = 0; i + 5 < corners.size(); i += 6) {
+        const double* t = &corners[i];
+        b.begin("SOLID");
+        b.addText(8, layer.c_str());
+        b.addInt(62, colour);
+        b.addPoint(10, t[0], t[1], 0);
+        b.addPoint(11, t[2], t[3], 0);
+        b.addPoint(12, t[4], t[5], 0);
+        b.addPoint(13, t[4], t[5], 0);
     }
-    for (uint32_t i = 0; i < contours.count(); ++i)
-        delete contours[i];
     return resultOk;
 }
 

@@ -1,5 +1,8 @@
 #include "dxf/exchange_convert.h"
 
+#include "dxf/cad_services.h"
+#include "gl/gltess.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -136,7 +139,26 @@ TEST(ConvertText, EllipseSpans) {
     }
 }
 
+// The scene graph's tessellator, as the companion's table gives it.
+struct WithTessellator {
+    WithTessellator() {
+        DxfCadServices cad;
+        cad.tessellate = glTessellateLoops;
+        setCadServices(cad);
+    }
+    ~WithTessellator() { setCadServices({}); }
+};
+
+TEST(ConvertText, HatchWithoutTessellatorIsRefused) {
+    setCadServices({});
+    Owned one{buildList(0, "HATCH", 8, "H", 91, 1, LIST_SPLICE, squarePath(0, 0, 10), LIST_END)};
+    Made m;
+    EXPECT_EQ(resbufToDxfText(one.list, m.out), resultError);
+    EXPECT_EQ(m.out.count, 0);
+}
+
 TEST(ConvertText, HatchSolidsCoverTheHatch) {
+    WithTessellator tessellator;
     // One square: two triangles of area 100 together.
     // Spliced paths become part of the hatch's list.
     Owned one{buildList(0, "HATCH", 8, "H", 62, 3, 91, 1, LIST_SPLICE, squarePath(0, 0, 10), LIST_END)};

@@ -7,6 +7,7 @@
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_testing.h"
 #include "dxf/layer_keys.h"
+#include "gl/gltess.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
@@ -60,6 +61,7 @@ struct Fixture {
         };
         host.release = [] { return 2010; };
         host.insertsUnitless = [] { return false; };
+        host.tessellate = glTessellateLoops;
         setCadServices(host);
         commandUndoOpen = false;
     }

@@ -157,3 +157,53 @@ void glTessellateDirect(const GLArray<GLContour*>& contours, const GLSceneBase* 
     gluDeleteTess(tess);
     directCombined().clear();
 }
+
+bool glTessellateLoops(const std::vector<std::vector<double>>& loops, std::vector<double>& triangles) {
+    GLArray<GLContour*> contours(0, 10);
+    for (const std::vector<double>& loop : loops) {
+        auto* contour = new GLContour;
+        for (size_t i = 0; i + 1 < loop.size(); i += 2)
+            contour->addPoint(GLVector(loop[i], loop[i + 1], 0));
+        contours.add(contour);
+    }
+    GLUtesselator* probe = gluNewTess();
+    bool ok = probe != nullptr;
+    if (probe)
+        gluDeleteTess(probe);
+    GLFacesArray faces;
+    if (ok && contours.count() > 0)
+        faces.tessellate(contours);
+    auto corner = [&](const GLVector& p) {
+        triangles.push_back(p.x);
+        triangles.push_back(p.y);
+    };
+    auto triangle = [&](const GLVector& a, const GLVector& b, const GLVector& c) {
+        corner(a);
+        corner(b);
+        corner(c);
+    };
+    for (std::uint32_t f = 0; f < faces.count(); ++f) {
+        const GLArray<GLVector>& v = faces[f]->vertices;
+        std::uint32_t n = v.count();
+        switch (faces[f]->type) {
+        case GL_TRIANGLES:
+            for (std::uint32_t i = 0; i + 2 < n; i += 3)
+                triangle(v[i], v[i + 1], v[i + 2]);
+            break;
+        case GL_TRIANGLE_STRIP:
+            for (std::uint32_t i = 0; i + 2 < n; ++i)
+                triangle(v[i], v[i + 1], v[i + 2]);
+            break;
+        case GL_TRIANGLE_FAN:
+            for (std::uint32_t i = 1; i + 1 < n; ++i)
+                triangle(v[0], v[i], v[i + 1]);
+            break;
+        default:
+            break;
+        }
+    }
+    faces.deleteFaces();
+    for (std::uint32_t i = 0; i < contours.count(); ++i)
+        delete contours[i];
+    return ok;
+}

@@ -5,6 +5,8 @@
 #include "gl/glarray.h"
 #include "gl/glvector.h"
 
+#include <vector>
+
 class GLArc;
 
 class GLContour {
@@ -62,3 +64,9 @@ class GLFacesArray : public GLArray<GLFaces*> {
 // Tessellates the contours straight into the current OpenGL stream (or display
 // list): holes (flag 1) as GLU_INTERIOR loops, the others as GLU_EXTERIOR.
 void glTessellateDirect(const GLArray<GLContour*>& contours, const class GLSceneBase* scene);
+
+// The same tessellation for callers that see no scene-graph types (the drawing
+// exchanges reach it through their CAD-services table): each loop its x, y
+// pairs; `triangles` gets x, y of three corners a triangle, strips and fans
+// unrolled in GLU's order. False when GLU gives no tessellator.
+bool glTessellateLoops(const std::vector<std::vector<double>>& loops, std::vector<double>& triangles);

@@ -209,11 +209,20 @@ extern "C" void WriteAcadEnvInt(const char* name, int value) {
 
 int WaitBusyCleared(int timeoutMs) {
     const auto start = std::chrono::steady_clock::now();
+    // The CAD's clearing of BUSY wakes the wait (a change watch on the
+    // environment key, armed before each read, so no change between a read
+    // and the wait is missed); where the key cannot be watched, the value is
+    // read every 25 ms.
+    // The CAD gets at least one poll interval, as when the value was polled.
+    const long long limit = timeoutMs == -1 ? -1 : std::max(timeoutMs, busyPollIntervalMs);
+    plat::reg::ChangeWatch watch;
+    bool watched = false;
+    {
+        plat::reg::Key key;
+        if (openEnvKey(plat::reg::keyRead, key) == plat::reg::errorSuccess)
+            watched = watch.arm(key, false, plat::reg::notifyChangeLastSet) == plat::reg::errorSuccess;
+    }
     for (;;) {
-        auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (timeoutMs != -1 && elapsed.count() > timeoutMs)
-            return busyTimedOut;
         // Only a value actually read as 0 counts: a key or value that cannot
         // be read must not pass for a CAD that has caught up.
         std::string value;
@@ -221,7 +230,20 @@ int WaitBusyCleared(int timeoutMs) {
         readEnvValue("BUSY", value, &read);
         if (read && toInt(value) == 0)
             return busyCleared;
-        std::this_thread::sleep_for(std::chrono::milliseconds(busyPollIntervalMs));
+        auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (limit != -1 && elapsed.count() > limit)
+            return busyTimedOut;
+        // The wait ends at a change of the key or just past the time-out, where
+        // the value is read once more.
+        long long wait = limit == -1 ? busyWatchRereadMs : limit - elapsed.count() + 1;
+        wait = std::clamp<long long>(wait, 1, busyWatchRereadMs);
+        if (watched) {
+            watch.wait(std::chrono::milliseconds(wait));
+            watch.rearm();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(busyPollIntervalMs));
+        }
     }
 }
 

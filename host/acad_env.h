@@ -37,6 +37,8 @@ inline constexpr int busyTimedOut = 2;
 // Time-outs of the handshake in milliseconds.
 inline constexpr int busyHandshakeTimeoutMs = 2500;
 inline constexpr int busyPollIntervalMs = 25;
+// A watched wait reads the value again at least this often all the same.
+inline constexpr int busyWatchRereadMs = 1000;
 
 // The exported accessors (GetAcadEnvStr, ..., GetProfilePath) are declared in host/bridge.h.
 
@@ -55,9 +57,10 @@ void setEnvTakePause(void (*pause)(const char* name));
 // (over the CAD channel, host/cad_channel.h) and waits up to 2500 ms for the
 // CAD to clear it: 1 cleared, 2 timed out.
 int AcadBusyHandshake();
-// Polls BUSY every 25 ms until it reads 0 (1) or `timeoutMs` passes (2);
-// -1 waits without end, 0 reads once. A value that cannot be read never
-// counts as cleared.
+// Waits for BUSY to read 0 (1) or for `timeoutMs` to pass (2), woken by a
+// change of the environment key (read every 25 ms where it cannot be watched);
+// -1 waits without end; a time-out below the poll interval (0: "read once")
+// counts as one interval. A value that cannot be read never counts as cleared.
 int WaitBusyCleared(int timeoutMs);
 
 // Chooses the work folder: TEMP, else TMP, when it names a folder without a

@@ -24,7 +24,9 @@ ALLOWED["common"] = {"platform"}
 ALLOWED["menu_eval"] = {"platform"}
 ALLOWED["gl"] = {"platform", "common"}
 ALLOWED["varnadb"] = {"platform", "common"}
-ALLOWED["dxf"] = {"platform", "common", "gl"}
+# dxf/ reaches the scene graph's tessellator through its CAD-services table
+# only, so that a program reading drawings loads no OpenGL; its tests link it.
+ALLOWED["dxf"] = {"platform", "common"}
 # The modules' side: the platform, what every module carries, the library;
 # and the building-services database library's class, which drenix calls
 # through the objects the host hands it (its header only; never linked).
@@ -34,7 +36,7 @@ ALLOWED["modules"] = {"platform", "common", "Library16", "varnadb/tzb_database.h
 # evaluates menu expressions with the companion's evaluator library.
 ALLOWED["cad"] = {"platform", "common", "menu_eval", "gl", "dxf"}
 # The module side's tests read and write whole drawings with dxf/.
-TEST_EXTRA = {"Library16": {"dxf"}, "modules": {"dxf"}}
+TEST_EXTRA = {"Library16": {"dxf"}, "modules": {"dxf"}, "dxf": {"gl"}}
 # Programs and tests over everything: not checked.
 TOP = {"tests", "bench", "fuzz", "tools"}
 

@@ -2,6 +2,7 @@
 #include "platform/gege/block_cache.h"
 
 #include <array>
+#include <malloc.h>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -60,8 +61,31 @@ class BlockCache {
     size_t idleBytes_ = 0;
 };
 
+// The small blocks of a boolean (its lists of crossings, units and loops,
+// the point grid's cells, the result's pieces) are the system allocator's.
+// After a call had freed them, glibc gave the top of its heap back to the
+// system (a `brk` shrink, page tables flushed) and the next call faulted the
+// same pages in again: a boolean of 4,000 vertices took ten times as long in
+// a process that had run smaller ones before as in a fresh one. The heap
+// keeps as much free memory at its top as this cache keeps blocks, and
+// requests below 32 MB come from it (not each from a mapping of its own that
+// goes back when freed). The setting is the process's; it is made once, by
+// the first boolean.
+void keepHeapMemory() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (BlockCache::keep > 0) {
+            mallopt(M_TRIM_THRESHOLD, static_cast<int>(BlockCache::keep));
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        }
+    });
+}
+
 BlockCache& blockCache() {
-    static BlockCache* cache = new BlockCache; // lives to the end of the process
+    static BlockCache* cache = [] {
+        keepHeapMemory();
+        return new BlockCache; // lives to the end of the process
+    }();
     return *cache;
 }
 
@@ -70,8 +94,10 @@ BlockCache& blockCache() {
 namespace plat::gege {
 
 void* takeBlock(std::size_t bytes) {
-    if (bytes < BlockCache::smallest)
+    if (bytes < BlockCache::smallest) {
+        blockCache(); // the heap's setting made
         return ::operator new(bytes);
+    }
     return blockCache().take(BlockCache::sizeClass(bytes));
 }
 

@@ -5,7 +5,10 @@
 // arrays. Blocks of 64 KB and more come in power-of-two sizes; freed ones
 // are kept (up to 64 MB in all, none under AddressSanitizer) and handed out
 // again, so that a boolean repeated on large polygons does not fault in
-// fresh pages each time. Smaller blocks are ordinary heap memory. Any thread.
+// fresh pages each time. Smaller blocks are ordinary heap memory; from the
+// first block taken on, the system allocator keeps up to as much free memory
+// at its heap's top as this cache does (a setting of the process), so small
+// blocks too are reused by the next call. Any thread.
 
 #include <cstddef>
 

@@ -519,18 +519,23 @@ void previewView::addCountsOf(const previewView& layer) {
 }
 
 bool previewView::paintList(std::vector<GDI::entity*>& list, unsigned& index, previewView& layer,
-                            std::int64_t start) {
+                            std::int64_t deadline) {
+    // The clock is read every few items, so a slice ends close to its budget
+    // even when single items are slow; the pens are flushed in batches.
     const std::int64_t batchLimit = timeBudget >> 7;
     for (;;) {
         // A list with nothing left is done whatever the budget says.
         if (index >= list.size())
             return true;
-        if (GDI::clockMicroseconds() - start >= timeBudget)
-            return false;
         std::int64_t batchStart = GDI::clockMicroseconds();
+        if (batchStart >= deadline)
+            return false;
         while (index < list.size()) {
-            if (index % 8 == 0 && GDI::clockMicroseconds() - batchStart >= batchLimit)
-                break;
+            if (index % 4 == 0) {
+                std::int64_t now = GDI::clockMicroseconds();
+                if (now - batchStart >= batchLimit || now >= deadline)
+                    break;
+            }
             list[index]->paint(layer);
             ++index;
         }
@@ -577,13 +582,22 @@ bool previewView::paint() {
         firstListIndex = 0;
         stageFlags = (stageFlags & ~stageRestart) | stageFirstList;
         timeBudget = 100000;
+        std::int64_t fill = GDI::clockMicroseconds();
         layers[0]->fillBackground(previewColour::rgb(background));
+        // Before any slice measured its end: a layer's fill costs about what
+        // one of the slice's five copies does.
+        if (sliceTail == 0)
+            sliceTail = 5 * (GDI::clockMicroseconds() - fill);
     }
+    lastSliceBudget = timeBudget;
+    const std::int64_t deadline = start + std::max<std::int64_t>(timeBudget - sliceTail, timeBudget / 2);
+    std::int64_t paintEnd = start;
     if (stageFlags & stageFirstList) {
         previewView& a = layer(0);
         a.zeroCounts();
-        if (paintList(firstList, firstListIndex, a, start))
+        if (paintList(firstList, firstListIndex, a, deadline))
             stageFlags &= ~stageFirstList;
+        paintEnd = GDI::clockMicroseconds();
         a.restoreDCState();
         addCountsOf(a);
         stageFlags |= stageCopyA;
@@ -598,8 +612,9 @@ bool previewView::paint() {
     if (stageFlags & stageSecondList) {
         previewView& b = layer(1);
         b.zeroCounts();
-        if (paintList(secondList, secondListIndex, b, start))
+        if (paintList(secondList, secondListIndex, b, deadline))
             stageFlags &= ~stageSecondList;
+        paintEnd = GDI::clockMicroseconds();
         b.restoreDCState();
         addCountsOf(b);
         stageFlags |= stageCopyB;
@@ -621,11 +636,12 @@ bool previewView::paint() {
                 stageFlags &= ~stageHighlight;
                 break;
             }
-            if (GDI::clockMicroseconds() - start >= timeBudget)
-                break;
             std::int64_t batchStart = GDI::clockMicroseconds();
+            if (batchStart >= deadline)
+                break;
             while (highlightIndex < highlightIds.size()) {
-                if (GDI::clockMicroseconds() - batchStart >= idLimit)
+                std::int64_t now = GDI::clockMicroseconds();
+                if (now - batchStart >= idLimit || now >= deadline)
                     break;
                 std::int64_t id = highlightIds[highlightIndex];
                 for (auto* list : {&firstList, &secondList})
@@ -644,6 +660,7 @@ bool previewView::paint() {
         addCountsOf(c);
         c.restoreDCState();
         stageFlags |= stageSnap;
+        paintEnd = GDI::clockMicroseconds();
     }
     if (stageFlags & stageSnap) {
         log(2, 0, "SP_PAINT");
@@ -653,7 +670,7 @@ bool previewView::paint() {
         d.blitFrom(layer(2));
         // Only a snap mark to draw waits for the next slice when the budget is spent.
         const bool snapToDraw = currentSnap >= 0 && static_cast<size_t>(currentSnap) < snapPoints.size();
-        if (!snapToDraw || GDI::clockMicroseconds() - start < timeBudget) {
+        if (!snapToDraw || GDI::clockMicroseconds() < deadline) {
             if (snapToDraw) {
                 log(2, 0, "SP_PAINT_ENT");
                 const snapRecord& r = snapPoints[static_cast<size_t>(currentSnap)];
@@ -696,6 +713,10 @@ bool previewView::paint() {
     log(2, 0, "ENTITY INSTANCES: %i", GDI::entityCount());
     log(2, 0, "BUFFER INSTANCES: %i", GDI::bufferCount());
     std::int64_t now = GDI::clockMicroseconds();
+    // The next slice's paint stops this much earlier (a slice whose paint
+    // ran to its end says little about the copies: only those that stopped).
+    if (now > paintEnd && paintEnd >= deadline)
+        sliceTail = now - paintEnd;
     deltaTimer = previewTimer{now - start, false};
     swapTimer = previewTimer{swap, false};
     if (finished && totalTimer.running)

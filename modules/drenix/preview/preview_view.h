@@ -86,6 +86,11 @@ class previewView {
         int fillMode = 2;
     } savedState;
     unsigned timeBudget = 100000;
+    // What a slice spends after its paint stops (the layers' copies and the
+    // copy to the window), as the last slice took it: the paint stops that
+    // much before the budget ends. The budget of the last slice, for a reader.
+    std::int64_t sliceTail = 0;
+    unsigned lastSliceBudget = 100000;
     COLORREF background = 0;
     COLORREF snapPenColour = 0x00FFFF;
     int snapPenWidth = 2;
@@ -201,8 +206,10 @@ class previewView {
     bool hasDC() const { return dc && dc->isValid(); }
     void zeroCounts();
     void addCountsOf(const previewView& layer);
-    // Paints a list into a layer from `index` until the budget is spent; true when the list is done.
-    bool paintList(std::vector<GDI::entity*>& list, unsigned& index, previewView& layer, std::int64_t start);
+    // Paints a list into a layer from `index` until `deadline` (the clock's
+    // microseconds); true when the list is done.
+    bool paintList(std::vector<GDI::entity*>& list, unsigned& index, previewView& layer,
+                   std::int64_t deadline);
     bool touched(previewView& scratch, GDI::entity& item);
     void drawLog();
 };
