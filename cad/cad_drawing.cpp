@@ -377,6 +377,7 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
         const char* layer = groupText(r, 8);
         const char* style = groupText(r, 7);
         double at[3] = {0, 0, 0}, height = 2.5, spacing = 1.0, dir[2] = {1, 0}, angle = 0, width = 0;
+        bool direction = false;
         int attach = 1;
         std::string text;
         const resbuf_16* colour = nullptr;
@@ -392,8 +393,9 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
             else if (g->code == 11) {
                 dir[0] = g->value.point[0];
                 dir[1] = g->value.point[1];
+                direction = true;
             } else if (g->code == 50)
-                angle = g->value.real;
+                angle = g->value.real; // held in radians, as every angle group
             else if (g->code == 71)
                 attach = g->value.i32;
             else if (g->code == 62)
@@ -403,16 +405,16 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
             if (g->code == 1001)
                 break;
         }
-        if (dir[0] == 1 && dir[1] == 0 && angle != 0) {
+        // The direction, when the MTEXT has one, wins over its angle.
+        const double len = std::hypot(dir[0], dir[1]);
+        if (!direction || len == 0) {
             dir[0] = std::cos(angle);
             dir[1] = std::sin(angle);
-        }
-        const double len = std::hypot(dir[0], dir[1]);
-        if (len > 0) {
+        } else {
             dir[0] /= len;
             dir[1] /= len;
         }
-        const double degrees = std::atan2(dir[1], dir[0]) * 180.0 / 3.14159265358979323846;
+        const double rowAngle = std::atan2(dir[1], dir[0]);
         const double pitch = height * 5.0 / 3.0 * spacing;
         const std::vector<std::string> rows = wrapRows(mtextParagraphs(text), width, height);
         // The block of rows hangs below the point (top attachments), centres
@@ -443,7 +445,7 @@ void CadDrawing::explode(const std::vector<SelectionOp>& objects) {
                 tail = tail->next;
             }
             tail->next =
-                entities->buildList(100, "AcDbText", 10, p, 40, height, 1, rows[i].c_str(), 50, degrees, 7,
+                entities->buildList(100, "AcDbText", 10, p, 40, height, 1, rows[i].c_str(), 50, rowAngle, 7,
                                     style ? style : "Standard", 100, "AcDbText", LIST_END);
             while (tail->next)
                 tail = tail->next;

@@ -288,6 +288,112 @@ TEST(CadDrawingEdit, ExplodedMtextRowsAreWrappedAlignedAndTurned) {
     }
 }
 
+// What ezdxf's own MTEXT explode makes of the same MTEXT, row by row, beside
+// the stand-in's rows (text|x|y|angle in degrees, a line each in `ours`): the
+// rows' angles, their distance below the insertion point across the text's
+// direction and the start of each row along it. Prints "ok" or what differs.
+constexpr const char* kCompareExplode = R"PY(
+import sys, math, ezdxf
+from ezdxf.addons import MTextExplode
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+mt = msp.query('MTEXT')[0]
+ins, h = mt.dxf.insert, mt.dxf.char_height
+with MTextExplode(msp) as xpl:
+    xpl.explode(mt, destroy=True)
+words = list(msp.query('TEXT'))
+theta = math.radians(words[0].dxf.rotation)
+d, n = (math.cos(theta), math.sin(theta)), (math.sin(theta), -math.cos(theta))
+def place(x, y):
+    return ((x - ins[0]) * d[0] + (y - ins[1]) * d[1], (x - ins[0]) * n[0] + (y - ins[1]) * n[1])
+rows = []
+for w in words:
+    along, down = place(w.dxf.insert[0], w.dxf.insert[1])
+    row = next((r for r in rows if abs(r['down'] - down) < 1e-6 * h), None)
+    if row is None:
+        row = {'down': down, 'along': along, 'words': [], 'angle': w.dxf.rotation}
+        rows.append(row)
+    row['along'] = min(row['along'], along)
+    row['words'].append((along, w.dxf.text))
+rows.sort(key=lambda r: r['down'])
+ours = [l.split('|') for l in open(sys.argv[2], encoding='cp1250').read().splitlines()]
+bad = []
+if len(ours) != len(rows):
+    bad.append(f'{len(ours)} rows, ezdxf {len(rows)}')
+for o, r in zip(ours, rows):
+    text = ' '.join(t for a, t in sorted(r['words']))
+    along, down = place(float(o[1]), float(o[2]))
+    if o[0].strip() != text:
+        bad.append(f'text {o[0]!r}, ezdxf {text!r}')
+    if abs((float(o[3]) - r['angle'] + 180) % 360 - 180) > 1e-6:
+        bad.append(f'{text}: angle {o[3]}, ezdxf {r["angle"]}')
+    if abs(down - r['down']) > 1e-3 * h:
+        bad.append(f'{text}: {down} below, ezdxf {r["down"]}')
+    if abs(along - r['along']) > 1e-6 * h:
+        bad.append(f'{text}: starts at {along}, ezdxf {r["along"]}')
+print('ok' if not bad else '\n'.join(bad))
+)PY";
+
+// An MTEXT turned by its angle (group 50, degrees in the file) or by its
+// direction (group 11, which wins over an angle beside it), exploded by the
+// stand-in and by ezdxf: the same rows at the same places and angles.
+TEST(CadDrawingEdit, ExplodedMtextRowsLieAsEzdxfExplodesThem) {
+    struct Case {
+        const char* name;
+        const char* angles; // the angle, then the direction's angle or "-" for none
+    } cases[] = {{"angle 30", "30 -"}, {"angle 200", "200 -"}, {"direction 120 beside angle 30", "30 120"}};
+    const auto dir = std::filesystem::temp_directory_path() / ("cad-mtext-ezdxf-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto mtext = dir / "mtext.dxf", ours = dir / "ours.txt", script = dir / "compare.py",
+               maker = dir / "make.py";
+    std::ofstream(script) << kCompareExplode;
+    std::ofstream(maker)
+        << "import sys, math, ezdxf\n"
+           "doc = ezdxf.new('R2010')\n"
+           "a = {'char_height': 250, 'insert': (1000, 2000), 'attachment_point': 1,\n"
+           "     'rotation': float(sys.argv[2])}\n"
+           "if sys.argv[3] != '-':\n"
+           "    t = math.radians(float(sys.argv[3]))\n"
+           "    a['text_direction'] = (math.cos(t), math.sin(t), 0)\n"
+           "doc.modelspace().add_mtext('Sloup kruhovy\\\\Pbeton C30\\\\Pvyztuz', dxfattribs=a)\n"
+           "doc.saveas(sys.argv[1])\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const std::string make = "/usr/bin/python3 " + maker.string() + " " + mtext.string() + " " + c.angles;
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        f.cli.feed("_-INSERT \"*" + mtext.string() + "\" 0,0 \n\n_EXPLODE _L \n");
+        std::vector<resbuf_16*> all = f.drawing.select({SelectionOp{"ALL", {}}});
+        ASSERT_EQ(all.size(), 3u);
+        {
+            std::ofstream out(ours);
+            for (resbuf_16* r : all) {
+                ASSERT_STREQ(recordType(r), "TEXT");
+                const resbuf_16* at = findGroup(r, 10);
+                const resbuf_16* angle = findGroup(r, 50);
+                ASSERT_TRUE(at && angle);
+                char line[256];
+                std::snprintf(line, sizeof line, "%s|%.12g|%.12g|%.12g\n", groupText(r, 1),
+                              at->value.point[0], at->value.point[1],
+                              angle->value.real * 180.0 / 3.14159265358979323846);
+                out << line;
+            }
+        }
+        std::string report;
+        if (FILE* p = popen(("/usr/bin/python3 " + script.string() + " " + mtext.string() + " " +
+                             ours.string() + " 2>/dev/null")
+                                .c_str(),
+                            "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p))
+                report += buf;
+            pclose(p);
+        }
+        EXPECT_EQ(report, "ok\n");
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // A copy in place of the text makes it the drawing's last object: the macro
 // of the description edit erases the original (the previous set) and the
 // copy is what the round trip explodes.

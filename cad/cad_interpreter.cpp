@@ -174,6 +174,13 @@ void CommandInterpreter::undoBack(long count) {
     }
 }
 
+void CommandInterpreter::reportUndoDepth() {
+    if (undoDepth_ == reportedDepth_)
+        return;
+    reportedDepth_ = undoDepth_;
+    journal_.write("undo-groups", std::to_string(undoDepth_));
+}
+
 std::string CommandInterpreter::normalise(std::string_view token) {
     while (!token.empty() && (token.front() == '\'' || token.front() == '_' || token.front() == '.'))
         token.remove_prefix(1);
@@ -496,10 +503,12 @@ void CommandInterpreter::finish(Active a) {
             undoDepth_ = 0;
             undoBack(o.empty() ? 1 : count);
         }
+        reportUndoDepth();
     } else if (n == "U") {
         journal_.write("cmd", line);
         undoDepth_ = 0;
         undoBack(1);
+        reportUndoDepth();
     } else if (n == "POINT") {
         journal_.write("cmd", line);
         double at[3] = {0, 0, 0};

@@ -134,6 +134,8 @@ class CommandInterpreter {
     void undoStep(const std::string& label);
     // Takes back the last `count` steps.
     void undoBack(long count);
+    // Journals the count of open undo groups when it changed ("undo-groups").
+    void reportUndoDepth();
     void saveUcs(std::map<std::string, std::string>& to) const;
     void restoreUcs(const std::map<std::string, std::string>& from);
 
@@ -152,6 +154,7 @@ class CommandInterpreter {
     Active active_;
     Active suspended_; // the command a transparent one interrupted
     int undoDepth_ = 0;
+    int reportedDepth_ = 0; // the last count of open groups the journal holds
     int feedDepth_ = 0;
     std::string scriptQueue_; // script lines that run once the input being fed is done
     std::string heldInput_;   // typed while a modal dialog shows

@@ -98,7 +98,9 @@ const char* handleText(sectionDxf* s, int64_t index) {
 }
 
 // Copies a table record into `to` behind its table, with a handle of the
-// drawing and the table as owner; 340 handles are mapped through `handles`.
+// drawing and the table as owner; 340 handles are mapped through `handles`,
+// other handles of the file (a dimension style's arrow blocks and
+// linetypes) are left out: the record takes the defaults for them.
 bool copyRecord(sectionDxf* to, int64_t table, const resbuf_16* record,
                 const std::map<std::string, std::string>& handles, std::string* newHandle) {
     resbuf_16* copy = to->copyList(record);
@@ -106,8 +108,21 @@ bool copyRecord(sectionDxf* to, int64_t table, const resbuf_16* record,
         return false;
     const bool withHandles = to->hasHandles();
     const char* owner = handleText(to, table);
+    if (!owner)
+        owner = groupText(to->recordAt(table), 105);
+    for (resbuf_16** link = &copy->next; *link;) {
+        if ((*link)->code >= 341 && (*link)->code <= 346) {
+            resbuf_16* gone = *link;
+            *link = gone->next;
+            gone->next = nullptr;
+            if (!to->isArena())
+                to->freeList(gone);
+        } else {
+            link = &(*link)->next;
+        }
+    }
     for (resbuf_16* g = copy; g; g = g->next) {
-        if (g->code == 5 && withHandles) {
+        if ((g->code == 5 || g->code == 105) && withHandles) {
             to->setText(g, to->owner()->nextHandle());
             if (newHandle)
                 *newHandle = g->value.text;
@@ -340,13 +355,25 @@ int mergeTableRecords(dxfDBase& drawing, dxfDBase& source, Journal& journal) {
             journal.write("layer", name);
         }
     });
+    // Dimension styles the drawing lacks come with the file, as a CAD's insert brings them.
+    each("DIMSTYLE", [&](resbuf_16* r) {
+        const char* name = groupText(r, 2);
+        int64_t table = to->findTable("DIMSTYLE", true);
+        if (!name || !*name || to->findTableRecord(table, name) >= 0)
+            return;
+        if (copyRecord(to, table, r, handles, nullptr)) {
+            ++added;
+            journal.write("dimstyle", name);
+        }
+    });
     return added;
 }
 
 namespace {
 
+// Layout blocks, as files of every release name them (an old-format file with "$").
 bool isLayoutBlock(const char* name) {
-    for (const char* layout : {"*Model_Space", "*Paper_Space"}) {
+    for (const char* layout : {"*Model_Space", "*Paper_Space", "$Model_Space", "$Paper_Space"}) {
         const size_t n = std::strlen(layout);
         if (std::strlen(name) >= n && equalsNoCase(std::string(name, n).c_str(), layout))
             return true;

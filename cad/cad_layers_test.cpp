@@ -21,9 +21,9 @@ namespace {
 struct Drawing {
     plat::ResourceHandle module = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
     dxfDBase db;
-    Drawing() {
+    explicit Drawing(unsigned templateId = templateDxfId(2010)) {
         auto previous = plat::setCurrentResourceModule(module);
-        EXPECT_EQ(readDxf(&db, dxfResourceSource(templateDxfId(2010))), 0);
+        EXPECT_EQ(readDxf(&db, dxfResourceSource(templateId)), 0);
         plat::setCurrentResourceModule(previous);
     }
 };
@@ -167,6 +167,29 @@ TEST(CadLayers, InsertedBlocksAndPurge) {
     EXPECT_FALSE(vxcad::purgeBlock(drawing.db, "VORNEX_LAYER_KEYS"));
     EXPECT_EQ(vxcad::mergeBlocks(drawing.db, file.db, journal), 1); // defined again after the purge
     EXPECT_EQ(vxcad::purgeCommandNeeds({"_b", "X"}), 1);
+}
+
+// An old-format file (the text exchange's) names its layout blocks with "$":
+// they are no blocks of the drawing, whatever their case.
+TEST(CadLayers, LayoutBlocksOfAnInsertedFileAreNotMerged) {
+    vxtest::TempRuntimeRoot root;
+    Drawing drawing, file(oldFormatTemplateId);
+    vxcad::Journal journal(root.path() / "journal.txt");
+    sectionDxf* fileBlocks = file.db.section("BLOCKS", false);
+    ASSERT_NE(fileBlocks, nullptr);
+    std::vector<std::string> layouts;
+    for (int64_t i = 0; i < fileBlocks->count(); ++i)
+        if (equalsNoCase(recordType(fileBlocks->recordAt(i)), "BLOCK"))
+            layouts.push_back(groupText(fileBlocks->recordAt(i), 2));
+    ASSERT_EQ(layouts.size(), 2u);
+    for (const std::string& name : layouts)
+        EXPECT_EQ(name[0], '$') << name;
+    const int64_t before = drawing.db.section("BLOCKS", true)->count();
+    EXPECT_EQ(vxcad::mergeBlocks(drawing.db, file.db, journal), 0);
+    sectionDxf* blocks = drawing.db.section("BLOCKS", false);
+    EXPECT_EQ(blocks->count(), before);
+    for (const char* name : {"$Model_Space", "$PAPER_SPACE", "$Paper_Space"})
+        EXPECT_LT(blocks->findBlock(name), 0) << name;
 }
 
 TEST(CadLayers, AnonymousBlocksComeUnderNamesOfTheDrawingWithTheirReferences) {

@@ -33,7 +33,7 @@ std::string envText(const char* name) {
 
 void endPhaseOneUndo(const CommandContext& c) {
     if (!c.undoOpenAtStart)
-        ext_send("_UNDO\n_END\n");
+        ext_send(phaseOneGroupEnds(c.roundTrip));
 }
 
 void finishAutosave(CommandContext& c) {

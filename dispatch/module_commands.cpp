@@ -307,19 +307,23 @@ struct LayerBuffer {
     LayerBuffer& operator=(const LayerBuffer&) = delete;
 };
 
-// The $DIMSTYLE of the picked objects' drawing, freed after the call. A
-// header may name a style its DIMSTYLE table lacks: LEADERs naming it would
-// make the drawing unreadable to other programs, so they get "Standard".
+// The dimension style the LEADERs of the call name, freed after it: the
+// $DIMSTYLE of the picked objects' drawing when its table has that style,
+// else "Standard", which the binary output brings along (the CAD's defaults)
+// when the drawing lacks it too. A LEADER naming a style the drawing lacks
+// would make the drawing unreadable to other programs.
 struct DimStyleText {
     char* text = nullptr;
     DimStyleText() {
         resbuf_16 value{};
         if (getDxfInDimVar(nullptr, &value) && dxfGroupKind(value.code) == kindText)
             text = value.value.text;
-        if (text && !FindTableRecord("DIMSTYLE", text) && FindTableRecord("DIMSTYLE", "Standard")) {
-            std::free(text);
-            text = dupText("Standard");
-        }
+        if (text && *text && FindTableRecord("DIMSTYLE", text))
+            return;
+        std::free(text);
+        text = dupText("Standard");
+        if (!FindTableRecord("DIMSTYLE", "Standard"))
+            ensureOutputDimStyle("Standard");
     }
     ~DimStyleText() { std::free(text); }
     DimStyleText(const DimStyleText&) = delete;
@@ -791,7 +795,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
         c.autosave->finish();
     const bool groupClosed = row.endPhaseOneUndo && !c.undoOpenAtStart;
     if (groupClosed)
-        sendCommandText("_UNDO\n_END\n");
+        sendCommandText(phaseOneGroupEnds(c.roundTrip));
 
     BindingCache& cache = bindingCaches()[c.number];
     bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);

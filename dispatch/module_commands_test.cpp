@@ -225,10 +225,36 @@ class ModuleCommands : public ::testing::Test {
         dxftest::Pairs p = {{0, "SECTION"}, {2, "HEADER"}};
         if (withDimStyle)
             p.insert(p.end(), {{9, "$DIMSTYLE"}, {2, "VORNEX$2"}});
-        p.insert(p.end(), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"},   {8, "Steny"},
-                           {10, "0"},     {20, "0"},      {30, "0"},       {11, "5"},     {21, "5"},
-                           {31, "0"},     {0, "TEXT"},    {8, "Texty"},    {10, "1"},     {20, "1"},
-                           {30, "0"},     {40, "2.5"},    {1, "Popis"},    {0, "ENDSEC"}, {0, "EOF"}});
+        p.insert(p.end(), {{0, "ENDSEC"}});
+        if (withDimStyle)
+            p.insert(p.end(), {{0, "SECTION"},
+                               {2, "TABLES"},
+                               {0, "TABLE"},
+                               {2, "DIMSTYLE"},
+                               {0, "DIMSTYLE"},
+                               {2, "VORNEX$2"},
+                               {70, "0"},
+                               {0, "ENDTAB"},
+                               {0, "ENDSEC"}});
+        p.insert(p.end(), {{0, "SECTION"},
+                           {2, "ENTITIES"},
+                           {0, "LINE"},
+                           {8, "Steny"},
+                           {10, "0"},
+                           {20, "0"},
+                           {30, "0"},
+                           {11, "5"},
+                           {21, "5"},
+                           {31, "0"},
+                           {0, "TEXT"},
+                           {8, "Texty"},
+                           {10, "1"},
+                           {20, "1"},
+                           {30, "0"},
+                           {40, "2.5"},
+                           {1, "Popis"},
+                           {0, "ENDSEC"},
+                           {0, "EOF"}});
         writeWork("DXFIN.DXF", p);
     }
     // POINT.DXF: the picked point(s), or none.
@@ -464,6 +490,74 @@ TEST_F(ModuleCommands, ResultKinds) {
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
 
+// The undo groups a sequence of command texts leaves open, counted as the
+// stand-in CAD counts them: BEGIN opens one inside another, END closes the
+// innermost, U closes them all.
+int openUndoGroupsAfter(const std::string& texts) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char ch : texts + "\n") {
+        if (ch == '\n' || ch == ' ') {
+            while (!word.empty() && (word[0] == '_' || word[0] == '.'))
+                word.erase(0, 1);
+            for (char& k : word)
+                k = static_cast<char>(std::toupper(static_cast<unsigned char>(k)));
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    int depth = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "U")
+            depth = 0;
+        else if (words[i] == "UNDO" && i + 1 < words.size() &&
+                 (words[i + 1] == "BEGIN" || words[i + 1] == "BE"))
+            ++depth;
+        else if (words[i] == "UNDO" && i + 1 < words.size() && (words[i + 1] == "END" || words[i + 1] == "E"))
+            depth = std::max(0, depth - 1);
+    }
+    return depth;
+}
+
+// Every description round trip, whatever its phase 2 comes to (drawn,
+// cancelled, the dialog failed, the module missing): phase 1's two groups
+// (its script begins one again for POINT.DXF) and the inserts' own groups
+// are all closed, so the user's next U takes back only the user's own step.
+TEST_F(ModuleCommands, DescriptionRoundTripsLeaveNoUndoGroupOpen) {
+    const std::pair<unsigned, std::uint32_t> roundTrips[] = {{2109, 95},  {2110, 96},  {2114, 97},
+                                                             {2218, 105}, {2219, 106}, {2220, 107},
+                                                             {2221, 108}, {2222, 109}, {2223, 110}};
+    for (auto [roundTrip, number] : roundTrips)
+        for (const char* answer : {"1", "0", "-1", "missing"}) {
+            SCOPED_TRACE(std::to_string(roundTrip) + " answers " + answer);
+            pickedObjects();
+            pickedPoints({"3,4"});
+            setenv("VX_RECORDER_ANSWER", answer, 1);
+            setenv("VX_RECORDER_MAKE", "both", 1);
+            cad.sent.clear();
+            inserted.clear();
+            const std::string phaseOne = *buildRoundTripScript(roundTrip, kWork);
+            EXPECT_EQ(openUndoGroupsAfter(phaseOne), 2);
+            ModuleCommandRow row = *findModuleCommandRow(number);
+            std::uint32_t running = number;
+            if (std::string(answer) == "missing") {
+                row.module = "CHYBI.VRX";
+                running += 90000; // a number whose export was never bound
+            }
+            CommandContext context{running, false, nullptr, findRoundTrip(roundTrip)};
+            runModuleCommand(row, context);
+            std::string after = phaseOne + cad.sent;
+            for (const std::string& text : inserted)
+                after += text;
+            EXPECT_EQ(openUndoGroupsAfter(after), 0) << cad.sent;
+            EXPECT_FALSE(context.roundTrip); // settled
+            forgetOutput();
+        }
+}
+
 // What each convention passes: the drawing's values, the colour number, the
 // layer buffer (which the size-class exports overwrite for later commands),
 // the picked drawing's dimension style, the size class, the picked point.
@@ -482,8 +576,8 @@ TEST_F(ModuleCommands, Arguments) {
         {"description", 95, "BYLAYER", true, false,
          "Zovov owner=4660 units=1000 scale=50.9 colour=256 layer=Texty dimstyle=VORNEX$2", "Texty",
          "_UNDO\n_END\n"},
-        {"no dimension style, by block", 97, "BYBLOCK", false, false,
-         "ZovovOdkaz owner=4660 units=1000 scale=50.9 colour=0 layer=Texty dimstyle=(null)", "Texty",
+        {"no dimension style (Standard), by block", 97, "BYBLOCK", false, false,
+         "ZovovOdkaz owner=4660 units=1000 scale=50.9 colour=0 layer=Texty dimstyle=Standard", "Texty",
          "_UNDO\n_END\n"},
         {"colour, undo group of a registry command open", 96, "3", true, true,
          "ZovovEdit owner=4660 units=1000 scale=50.9 colour=3", "Texty", ""},
@@ -615,23 +709,31 @@ TEST_F(ModuleCommands, MissingModuleGivesBackWhatPhaseOneErased) {
     EXPECT_FALSE(fs::exists(log));
 }
 
-// A header may name a dimension style the drawing's table lacks: the LEADERs
-// get "Standard" then, never a style the drawing does not have.
+// A header may name a dimension style the drawing's table lacks, or none:
+// the LEADERs get "Standard" then, never a style the drawing does not have;
+// a drawing without "Standard" gets it with the binary output (a record of
+// only its name: the CAD's defaults), so the insert makes it first.
 TEST_F(ModuleCommands, DimensionStyleIsOneTheDrawingHas) {
     struct Case {
-        const char* header;
+        const char* header; // null: none
         std::vector<const char*> table;
         const char* passed;
+        bool made;
     } cases[] = {
-        {"ISO-25", {"Standard"}, "Standard"},
-        {"ISO-25", {"Standard", "ISO-25"}, "ISO-25"},
-        {"iso-25", {"ISO-25", "Standard"}, "iso-25"},
-        {"ISO-25", {"Jiny"}, "ISO-25"}, // nothing better to name
+        {"ISO-25", {"Standard"}, "Standard", false},
+        {"ISO-25", {"Standard", "ISO-25"}, "ISO-25", false},
+        {"iso-25", {"ISO-25", "Standard"}, "iso-25", false},
+        {"ISO-25", {"Jiny"}, "Standard", true},
+        {nullptr, {"Jiny"}, "Standard", true},
+        {nullptr, {"Standard", "Jiny"}, "Standard", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.header) + " in a table of " + std::to_string(c.table.size()));
-        dxftest::Pairs p = {{0, "SECTION"}, {2, "HEADER"}, {9, "$DIMSTYLE"}, {2, c.header},  {0, "ENDSEC"},
-                            {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"},     {2, "DIMSTYLE"}};
+        SCOPED_TRACE(std::string(c.header ? c.header : "no header") + " in a table of " +
+                     std::to_string(c.table.size()));
+        dxftest::Pairs p = {{0, "SECTION"}, {2, "HEADER"}};
+        if (c.header)
+            p.insert(p.end(), {{9, "$DIMSTYLE"}, {2, c.header}});
+        p.insert(p.end(), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "DIMSTYLE"}});
         for (const char* name : c.table)
             p.insert(p.end(), {{0, "DIMSTYLE"}, {2, name}, {70, "0"}});
         p.insert(p.end(), {{0, "ENDTAB"},
@@ -650,6 +752,9 @@ TEST_F(ModuleCommands, DimensionStyleIsOneTheDrawingHas) {
                            {0, "EOF"}});
         writeWork("DXFIN.DXF", p);
         fs::remove(log);
+        fs::remove(plat::fs::resolve(std::string(kWork) + "\\DXFOUTB.DXF"));
+        setenv("VX_RECORDER_ANSWER", "1", 1);
+        setenv("VX_RECORDER_MAKE", "both", 1);
         currentColourName = "BYLAYER";
         run(95);
         auto lines = logLines();
@@ -658,6 +763,20 @@ TEST_F(ModuleCommands, DimensionStyleIsOneTheDrawingHas) {
         const size_t at = l.find("dimstyle=");
         ASSERT_NE(at, std::string::npos) << l;
         EXPECT_EQ(l.substr(at + 9, l.find(' ', at) - at - 9), c.passed);
+        // The styles of the binary output, which the insert brings into the drawing.
+        dxfDBase out;
+        ASSERT_EQ(readDxf(&out, plat::fs::resolve(std::string(kWork) + "\\DXFOUTB.DXF").c_str()), 0);
+        sectionDxf* tables = out.section("TABLES", false);
+        ASSERT_NE(tables, nullptr);
+        std::vector<std::string> styles;
+        int64_t cursor = tables->findTable("DIMSTYLE", false);
+        while (const resbuf_16* r = cursor >= 0 ? tables->nextTableRecord(&cursor) : nullptr)
+            styles.push_back(groupText(r, 2));
+        std::vector<std::string> expected(c.table.begin(), c.table.end());
+        if (c.made)
+            expected.insert(expected.begin(), "Standard");
+        EXPECT_EQ(styles, expected);
+        forgetOutput();
     }
 }
 

@@ -166,12 +166,15 @@ bool phaseOneErases(char variant) {
     return variant != 'E' && variant != 'H';
 }
 
+const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row) {
+    // Phase 1 began a group again for POINT.DXF inside its first: both end here.
+    return row && hasPointPart(row->variant) ? "_UNDO\n_END\n_UNDO\n_END\n" : "_UNDO\n_END\n";
+}
+
 void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, bool moduleRan,
                       void (*send)(const char* text)) {
     if (!groupClosed)
-        send("_UNDO\n_END\n");
-    if (hasPointPart(row.variant))
-        send("_UNDO\n_END\n"); // the group phase 1 began again for POINT.DXF
+        send(phaseOneGroupEnds(row));
     if (phaseOneErases(row.variant)) {
         if (!moduleRan) {
             // Nothing has touched the drawing since phase 1: its group is the last step.

@@ -37,8 +37,12 @@ void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber);
 std::optional<RoundTripRow> takePendingRoundTrip(std::uint32_t commandNumber);
 // Whether phase 1 of the variant erased or exploded objects of the drawing.
 bool phaseOneErases(char variant);
+// What closes the undo groups phase 1 left open: "_UNDO _END", once more
+// where its script began a group again for POINT.DXF (phase 2 sends it
+// first). Without a round trip known, the one text.
+const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row);
 // Ends a round trip whose phase 2 commits nothing: closes phase 1's undo
-// groups (`groupClosed`: phase 2 already sent one "_UNDO _END") and brings
+// groups (`groupClosed`: phase 2 already sent phaseOneGroupEnds) and brings
 // back what phase 1 erased. Before any module ran, one undo takes phase 1's
 // group back whole; afterwards what phase 1 wrote and then erased goes back
 // into the drawing through the binary exchange. The exchange files go.

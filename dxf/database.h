@@ -95,6 +95,9 @@ class sectionDxf {
 // Makes a LAYER record right behind the TABLE record at `index`.
 bool makeLayerRecord(sectionDxf* section, int64_t index, const char* name, int colour, const char* linetype,
                      int plotFlag, int lineweight);
+// Makes a DIMSTYLE record of only its name right behind the TABLE record at
+// `index`: every dimension variable at the CAD's default.
+bool makeDimStyleRecord(sectionDxf* section, int64_t index, const char* name);
 
 class dxfDBase {
   public:

@@ -77,6 +77,12 @@ dictEntry* FindDictEntry(const char* name);
 resbuf_16* NextOwnedObject(dictEntry* entry, const char** name, int restart);
 void FreeDictEntry(dictEntry* entry);
 
+// The binary exchange's output holds the dimension style `name` (made with
+// the CAD's defaults when its tables lack it), so that the insert brings it
+// into the drawing before the entities naming it; false when no binary
+// exchange is open or the style cannot be made.
+bool ensureOutputDimStyle(const char* name);
+
 // ---- shared steps
 int entmakeBinWorker(const resbuf_16* list);
 int entmakeTxtWorker(const resbuf_16* list);

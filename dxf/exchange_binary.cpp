@@ -19,6 +19,7 @@ namespace {
 
 const char* const eofBinNoExchange = "DXF_EOF_BIN:01";
 const char* const eofBinNothing = "DXF_EOF_BIN:02";
+WholeEntityGuard binaryWhole; // an entity refused in the middle of its records
 
 // Steps shared by DXF_EOF_BIN, CloseDxfBin and the give-back: keys, styles, linetype scale.
 void prepareOutput(dxfDBase* db) {
@@ -71,6 +72,7 @@ void reportNothing() {
 void DXF_HEADER_BIN() {
     // An assembly of an earlier exchange never reaches this one.
     discardPendingPolyline();
+    binaryWhole.reset();
     if (binaryTransform)
         binaryTransform->reset();
     makeTemplateDxf();
@@ -91,17 +93,14 @@ void DXF_HEADER_BIN() {
         setInsUnitsVar(binaryOutDb.get(), insUnits);
 }
 
-int entmakeBinWorker(const resbuf_16* list) {
-    int result = resultOk;
-    if (takeTransformEntity(binaryTransform, list, result))
-        return result;
-    if (!binaryOutDb)
-        return resultError;
+namespace {
+
+int makeBinary(const resbuf_16* list) {
     sectionDxf* ents = binaryOutDb->section("ENTITIES", true);
     if (!ents)
         return resultError;
     resbufArray made(512);
-    result = resbufToDxfBin(list, made, ents);
+    int result = resbufToDxfBin(list, made, ents);
     if (result == resultOk) {
         // An entity is made whole or not at all: no VERTEX without its POLYLINE.
         for (int64_t i = 0; i < made.count && result == resultOk; ++i)
@@ -113,6 +112,21 @@ int entmakeBinWorker(const resbuf_16* list) {
             binaryOutputMade = 1;
     }
     made.free();
+    return result;
+}
+
+} // namespace
+
+int entmakeBinWorker(const resbuf_16* list) {
+    int result = resultOk;
+    if (takeTransformEntity(binaryTransform, list, result))
+        return result;
+    if (!binaryOutDb)
+        return resultError;
+    if (binaryWhole.takesWith(list))
+        return resultRejected;
+    result = makeBinary(list);
+    binaryWhole.note(list, result);
     return result;
 }
 
@@ -188,6 +202,18 @@ bool giveBackPickedObjects() {
     }
     insertOutput(path, unitless, started);
     return true;
+}
+
+bool ensureOutputDimStyle(const char* name) {
+    sectionDxf* tables = binaryOutDb ? binaryOutDb->section("TABLES", true) : nullptr;
+    if (!tables || !name)
+        return false;
+    const int64_t table = tables->findTable("DIMSTYLE", true);
+    if (table < 0)
+        return false;
+    if (tables->findTableRecord(table, name) >= 0)
+        return true;
+    return makeDimStyleRecord(tables, table, name);
 }
 
 int CloseDxfBin(char* buffer) {

@@ -39,6 +39,61 @@ int alt_entmake(const resbuf_16* list) {
     return entmakeWorker ? entmakeWorker(list) : resultError;
 }
 
+namespace {
+
+bool holdsRecord(const resbuf_16* list, const char* type) {
+    for (; list; list = list->next)
+        if (list->code == 0 && list->value.text && equalsNoCase(list->value.text, type))
+            return true;
+    return false;
+}
+
+const char* firstRecordType(const resbuf_16* list) {
+    for (; list; list = list->next)
+        if (list->code == 0)
+            return list->value.text;
+    return nullptr;
+}
+
+} // namespace
+
+bool WholeEntityGuard::takesWith(const resbuf_16* list) {
+    const char* type = firstRecordType(list);
+    switch (open_) {
+    case Open::none:
+        return false;
+    case Open::sequence:
+        if (type &&
+            (equalsNoCase(type, "VERTEX") || equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "SEQEND"))) {
+            if (holdsRecord(list, "SEQEND"))
+                open_ = Open::none;
+            return true;
+        }
+        open_ = Open::none; // the sequence ended without its SEQEND: this is an entity of its own
+        return false;
+    case Open::block:
+        if (holdsRecord(list, "ENDBLK"))
+            open_ = Open::none;
+        return true;
+    }
+    return false;
+}
+
+void WholeEntityGuard::note(const resbuf_16* list, int result) {
+    if (result == resultOk)
+        return;
+    const char* type = firstRecordType(list);
+    if (!type)
+        return;
+    const resbuf_16* follows = findGroup(list, 66);
+    if ((equalsNoCase(type, "POLYLINE") ||
+         (equalsNoCase(type, "INSERT") && follows && follows->value.i32 != 0)) &&
+        !holdsRecord(list, "SEQEND"))
+        open_ = Open::sequence;
+    else if (equalsNoCase(type, "BLOCK") && !holdsRecord(list, "ENDBLK"))
+        open_ = Open::block;
+}
+
 bool takeTransformEntity(resbuf_transform* state, const resbuf_16* list, int& result) {
     int rc = state ? parseTransformEntity(state, list) : 1;
     if (rc == 1) {

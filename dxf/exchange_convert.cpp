@@ -5,6 +5,7 @@
 #include "dxf/cad_services.h"
 #include "dxf/input_db.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -567,22 +568,16 @@ bool hasMarker(const resbuf_16* g0, const char* marker) {
     return false;
 }
 
-// Groups of the common entity part, which a reader takes only before the type's own subclass.
+// Groups of the common entity part that may stand anywhere in a module's list.
 bool entityPartGroup(int code) {
     switch (code) {
-    case 5:
     case 6:
     case 8:
     case 48:
     case 60:
     case 62:
     case 67:
-    case 160:
     case 284:
-    case 310:
-    case 330:
-    case 347:
-    case 360:
     case 370:
     case 380:
     case 390:
@@ -596,16 +591,163 @@ bool entityPartGroup(int code) {
     }
 }
 
+// Groups that stand before the entity part's marker: the handle, the reactors, the owner.
+bool beforeEntityMarker(int code) {
+    return code == 5 || code == 102 || code == 330 || code == 360;
+}
+
 resbuf_16* copyNode(const resbuf_16* n) {
     resbuf_16 one = *n;
     one.next = nullptr;
     return copyResbufList(&one);
 }
 
-// A module's LWPOLYLINE given without subclass markers, put in the order every
-// modern reader needs: the entity part behind its marker, then "AcDbPolyline"
-// with the vertex count, the polyline's groups, and the extended data last.
-resbuf_16* withPolylineMarkers(const resbuf_16* g0) {
+// One subclass of a type: its marker and the groups it holds (null: every group
+// no earlier subclass took; `none`: only the marker).
+using TakesGroup = bool (*)(int code);
+struct Subclass {
+    const char* marker;
+    TakesGroup takes;
+};
+bool takesNone(int) {
+    return false;
+}
+bool textGroup(int c) {
+    return c == 1 || c == 7 || c == 10 || c == 11 || c == 39 || c == 40 || c == 41 || c == 50 || c == 51 ||
+           c == 71 || c == 72 || c == 210;
+}
+bool notTextSecond(int c) {
+    return c != 73;
+}
+bool circleGroup(int c) {
+    return c != 50 && c != 51;
+}
+bool dimensionGroup(int c) {
+    return c == 1 || c == 2 || c == 3 || c == 10 || c == 11 || c == 12 || c == 41 || c == 42 || c == 51 ||
+           c == 53 || c == 70 || c == 71 || c == 72 || c == 210 || c == 280;
+}
+bool alignedGroup(int c) {
+    return c == 13 || c == 14;
+}
+
+int flagsOf(const resbuf_16* g0) {
+    for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next)
+        if (n->code == 70)
+            return n->value.i32;
+    return 0;
+}
+
+// The subclasses a reader needs after the entity part, in their order; false
+// for a type whose subclasses are not known here.
+bool subclassesOf(const resbuf_16* g0, std::vector<Subclass>& out) {
+    struct Simple {
+        const char* type;
+        const char* marker;
+    };
+    static const Simple simple[] = {{"LINE", "AcDbLine"},
+                                    {"POINT", "AcDbPoint"},
+                                    {"CIRCLE", "AcDbCircle"},
+                                    {"MTEXT", "AcDbMText"},
+                                    {"LEADER", "AcDbLeader"},
+                                    {"HATCH", "AcDbHatch"},
+                                    {"INSERT", "AcDbBlockReference"},
+                                    {"SOLID", "AcDbTrace"},
+                                    {"TRACE", "AcDbTrace"},
+                                    {"3DFACE", "AcDbFace"},
+                                    {"ELLIPSE", "AcDbEllipse"},
+                                    {"SPLINE", "AcDbSpline"},
+                                    {"LWPOLYLINE", "AcDbPolyline"},
+                                    {"XLINE", "AcDbXline"},
+                                    {"RAY", "AcDbRay"},
+                                    {"TOLERANCE", "AcDbFcf"},
+                                    {"MLINE", "AcDbMline"},
+                                    {"IMAGE", "AcDbRasterImage"},
+                                    {"REGION", "AcDbModelerGeometry"},
+                                    {"BLOCK", "AcDbBlockBegin"}};
+    for (const Simple& t : simple)
+        if (isType(g0, t.type)) {
+            out = {{t.marker, nullptr}};
+            return true;
+        }
+    const int flags = flagsOf(g0);
+    if (isType(g0, "TEXT"))
+        out = {{"AcDbText", notTextSecond}, {"AcDbText", nullptr}};
+    else if (isType(g0, "ARC"))
+        out = {{"AcDbCircle", circleGroup}, {"AcDbArc", nullptr}};
+    else if (isType(g0, "ATTDEF"))
+        out = {{"AcDbText", textGroup}, {"AcDbAttributeDefinition", nullptr}};
+    else if (isType(g0, "ATTRIB"))
+        out = {{"AcDbText", textGroup}, {"AcDbAttribute", nullptr}};
+    else if (isType(g0, "WIPEOUT"))
+        out = {{"AcDbRasterImage", nullptr}, {"AcDbWipeout", takesNone}};
+    else if (isType(g0, "3DSOLID") || isType(g0, "BODY"))
+        out = {{"AcDbModelerGeometry", nullptr},
+               {isType(g0, "BODY") ? "AcDbBody" : "AcDb3dSolid", takesNone}};
+    else if (isType(g0, "ENDBLK"))
+        out = {{"AcDbBlockEnd", takesNone}};
+    else if (isType(g0, "SEQEND"))
+        out = {};
+    else if (isType(g0, "POLYLINE"))
+        out = {{(flags & 8)    ? "AcDb3dPolyline"
+                : (flags & 16) ? "AcDbPolygonMesh"
+                : (flags & 64) ? "AcDbPolyFaceMesh"
+                               : "AcDb2dPolyline",
+                nullptr}};
+    else if (isType(g0, "VERTEX")) {
+        if ((flags & 128) && !(flags & 64))
+            out = {{"AcDbFaceRecord", nullptr}};
+        else
+            out = {{"AcDbVertex", takesNone},
+                   {(flags & 32)    ? "AcDb3dPolylineVertex"
+                    : (flags & 128) ? "AcDbPolyFaceMeshVertex"
+                    : (flags & 64)  ? "AcDbPolygonMeshVertex"
+                                    : "AcDb2dVertex",
+                    nullptr}};
+    } else if (isType(g0, "DIMENSION")) {
+        switch (flags & 7) {
+        case 0:
+            out = {{"AcDbDimension", dimensionGroup},
+                   {"AcDbAlignedDimension", alignedGroup},
+                   {"AcDbRotatedDimension", nullptr}};
+            break;
+        case 1:
+            out = {{"AcDbDimension", dimensionGroup}, {"AcDbAlignedDimension", nullptr}};
+            break;
+        case 2:
+            out = {{"AcDbDimension", dimensionGroup}, {"AcDb2LineAngularDimension", nullptr}};
+            break;
+        case 3:
+            out = {{"AcDbDimension", dimensionGroup}, {"AcDbDiametricDimension", nullptr}};
+            break;
+        case 4:
+            out = {{"AcDbDimension", dimensionGroup}, {"AcDbRadialDimension", nullptr}};
+            break;
+        case 5:
+            out = {{"AcDbDimension", dimensionGroup}, {"AcDb3PointAngularDimension", nullptr}};
+            break;
+        default:
+            out = {{"AcDbDimension", dimensionGroup}, {"AcDbOrdinateDimension", nullptr}};
+            break;
+        }
+    } else
+        return false;
+    return true;
+}
+
+// Whether the record carries the entity part's marker and every marker of its type.
+bool hasEveryMarker(const resbuf_16* g0, const std::vector<Subclass>& subclasses) {
+    if (!hasMarker(g0, "AcDbEntity"))
+        return false;
+    for (const Subclass& s : subclasses)
+        if (!hasMarker(g0, s.marker))
+            return false;
+    return true;
+}
+
+// One record (from its group 0) put in the order every modern reader needs:
+// handle and owner, the entity part behind its marker, then each subclass
+// behind its marker with its groups in the order given, the extended data last.
+resbuf_16* withSubclassMarkers(const resbuf_16* g0, const std::vector<Subclass>& subclasses) {
     resbuf_16* head = copyNode(g0);
     resbuf_16** tail = &head->next;
     auto push = [&](resbuf_16* n) {
@@ -614,25 +756,77 @@ resbuf_16* withPolylineMarkers(const resbuf_16* g0) {
             tail = &(*tail)->next;
     };
     auto own = [](const resbuf_16* n) { return n->code > 0 && n->code < 1000 && n->code != 100; };
-    int vertices = 0;
-    bool count = false;
+    // The entity part: the groups before the type's first own group, and the
+    // unmistakable ones wherever the module put them.
+    std::vector<const resbuf_16*> entity, rest;
+    bool inHead = true;
     for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next) {
-        vertices += n->code == 10;
-        count |= n->code == 90;
+        if (!own(n))
+            continue;
+        inHead = inHead && (entityPartGroup(n->code) || beforeEntityMarker(n->code));
+        if (inHead || entityPartGroup(n->code) || n->code == 5)
+            entity.push_back(n);
+        else
+            rest.push_back(n);
     }
+    for (const resbuf_16* n : entity)
+        if (beforeEntityMarker(n->code))
+            push(copyNode(n));
     push(buildList(100, "AcDbEntity", LIST_END));
-    for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next)
-        if (own(n) && entityPartGroup(n->code))
+    for (const resbuf_16* n : entity)
+        if (!beforeEntityMarker(n->code))
             push(copyNode(n));
-    push(buildList(100, "AcDbPolyline", LIST_END));
-    if (!count)
-        push(buildList(90, vertices, LIST_END));
-    for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next)
-        if (own(n) && !entityPartGroup(n->code))
-            push(copyNode(n));
+    std::vector<bool> taken(rest.size(), false);
+    for (const Subclass& s : subclasses) {
+        push(buildList(100, s.marker, LIST_END));
+        if (isType(g0, "LWPOLYLINE") &&
+            std::none_of(rest.begin(), rest.end(), [](const resbuf_16* n) { return n->code == 90; }))
+            push(buildList(90,
+                           int(std::count_if(rest.begin(), rest.end(),
+                                             [](const resbuf_16* n) { return n->code == 10; })),
+                           LIST_END));
+        for (size_t i = 0; i < rest.size(); ++i)
+            if (!taken[i] && (!s.takes || s.takes(rest[i]->code))) {
+                taken[i] = true;
+                push(copyNode(rest[i]));
+            }
+    }
     for (const resbuf_16* n = g0->next; n && n->code != 0; n = n->next)
         if (n->code >= 1000)
             push(copyNode(n));
+    return head;
+}
+
+// The records of a module's list, each with the markers a reader needs; null
+// when one is of a type without markers whose subclasses are not known here:
+// a record written without them would be written half.
+resbuf_16* withEveryMarker(const resbuf_16* list) {
+    resbuf_16* head = nullptr;
+    resbuf_16** tail = &head;
+    for (const resbuf_16* g0 = firstType(list); g0; g0 = firstType(g0->next)) {
+        std::vector<Subclass> subclasses;
+        resbuf_16* made = nullptr;
+        if (subclassesOf(g0, subclasses)) {
+            made = hasEveryMarker(g0, subclasses) ? nullptr : withSubclassMarkers(g0, subclasses);
+        } else if (!hasMarker(g0, "AcDbEntity")) {
+            freeResbufList(head);
+            return nullptr;
+        }
+        if (!made) {
+            // Kept as the module gave it, up to the next record.
+            const resbuf_16* n = g0;
+            do {
+                resbuf_16* c = copyNode(n);
+                *tail = c;
+                tail = &c->next;
+                n = n->next;
+            } while (n && n->code != 0);
+            continue;
+        }
+        *tail = made;
+        while (*tail)
+            tail = &(*tail)->next;
+    }
     return head;
 }
 
@@ -751,12 +945,11 @@ int resbufToDxfBin(const resbuf_16* list, resbufArray& out, sectionDxf* section)
         startAssembly(g0);
         return resultOk;
     }
-    if (isType(g0, "LWPOLYLINE") && !hasMarker(g0, "AcDbPolyline")) {
-        resbuf_16* marked = withPolylineMarkers(g0);
-        convertRecord(marked, out, section);
-        freeResbufList(marked);
-        return resultOk;
-    }
-    convertRecord(g0, out, section);
+    // Every record with its subclass markers, or none of the list.
+    resbuf_16* marked = withEveryMarker(g0);
+    if (!marked)
+        return resultRejected;
+    convertRecord(marked, out, section);
+    freeResbufList(marked);
     return resultOk;
 }

@@ -18,3 +18,19 @@ bool finishBinaryExchange();
 // The picked objects inserted again as they were picked (DXFOUTB.DXF), the
 // output databases untouched; false as finishBinaryExchange.
 bool giveBackPickedObjects();
+
+// An entity whose start an exchange refused (a POLYLINE or an INSERT with
+// attributes before their SEQEND, a block before its ENDBLK) takes the
+// records that follow it in later calls with it: the file holds whole
+// entities or none of one.
+class WholeEntityGuard {
+  public:
+    // True when `list` belongs to a refused entity: the caller refuses it too.
+    bool takesWith(const resbuf_16* list);
+    // What the exchange answered to `list`.
+    void note(const resbuf_16* list, int result);
+    void reset() { open_ = Open::none; }
+
+  private:
+    enum class Open { none, sequence, block } open_ = Open::none;
+};

@@ -1111,6 +1111,64 @@ TEST(TextExchange, AnEllipseMovedByATransformIsMadeWhole) {
     EXPECT_NEAR(first->value.point[1], 0, 1e-12);
 }
 
+// An entity whose first record the moving exchange refuses (a POLYLINE
+// without its elevation point, a block's start, which no transformation
+// takes) takes the records that follow it with it, whether the module makes
+// it call by call or in one list; the next entity of its own is made. Both
+// exchanges; the binary one keeps 3D polylines as they are.
+TEST(Exchanges, AnEntityRefusedAtItsStartTakesItsFollowingRecordsWithIt) {
+    auto vertex = [](double x, int flags) {
+        return buildList(0, "VERTEX", 8, "0", 10, pt(x, 1).data(), 70, flags, LIST_END);
+    };
+    struct Exchange {
+        const char* name;
+        void (*header)();
+        void (*eof)(int);
+        const char* file;
+        int polylineFlags, vertexFlags;
+    } exchanges[] = {{"text", DXF_HEADER, DXF_EOF, "DXFOUTT.DXF", 0, 0},
+                     {"binary", DXF_HEADER_BIN, DXF_EOF_BIN, "DXFOUTB.DXF", 8, 32}};
+    for (const Exchange& x : exchanges) {
+        SCOPED_TRACE(x.name);
+        Fixture f;
+        createTransformContexts();
+        x.header();
+        ASSERT_EQ(handOver(alt_entmake, buildList(0, "TRANSFORM", 15, pt(5, 0, 0).data(), LIST_END)),
+                  resultOk);
+        // Call by call: the header refused, its vertices and end with it.
+        EXPECT_EQ(
+            handOver(alt_entmake, buildList(0, "POLYLINE", 8, "0", 66, 1, 70, x.polylineFlags, LIST_END)),
+            resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, vertex(0, x.vertexFlags)), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, vertex(4, x.vertexFlags)), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "SEQEND", 8, "0", LIST_END)), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, lineList("0")), resultOk);
+        // The whole polyline in one list: none of it.
+        EXPECT_EQ(handOver(alt_entmake,
+                           buildList(0, "POLYLINE", 8, "0", 66, 1, 70, x.polylineFlags, 0, "VERTEX", 8, "0",
+                                     10, pt(0, 2).data(), 70, x.vertexFlags, 0, "VERTEX", 8, "0", 10,
+                                     pt(4, 2).data(), 70, x.vertexFlags, 0, "SEQEND", 8, "0", LIST_END)),
+                  resultRejected);
+        // A block's start: its entities and its end with it.
+        EXPECT_EQ(
+            handOver(alt_entmake, buildList(0, "BLOCK", 2, "Kus", 70, 0, 10, pt(0, 0).data(), LIST_END)),
+            resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, lineList("0")), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "ENDBLK", LIST_END)), resultRejected);
+        // A header refused and never ended: the next entity is one of its own.
+        EXPECT_EQ(
+            handOver(alt_entmake, buildList(0, "POLYLINE", 8, "0", 66, 1, 70, x.polylineFlags, LIST_END)),
+            resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, lineList("0")), resultOk);
+        x.eof(1);
+        auto out = Fixture::read(x.file);
+        EXPECT_EQ(types(*out), (std::vector<std::string>{"LINE", "LINE"}));
+        std::vector<std::string> report =
+            ezdxfReport(plat::fs::resolve(std::string("C:\\Work\\") + x.file).string());
+        EXPECT_NE(std::find(report.begin(), report.end(), "AUDIT|0"), report.end()) << report[0];
+    }
+}
+
 TEST(BinaryExchange, AModulesPolylineWithoutMarkersIsWrittenWithThem) {
     Fixture f;
     DXF_HEADER_BIN();
@@ -1131,6 +1189,84 @@ TEST(BinaryExchange, AModulesPolylineWithoutMarkersIsWrittenWithThem) {
     std::vector<std::string> report = ezdxfReport(plat::fs::resolve("C:\\Work\\DXFOUTB.DXF").string());
     ASSERT_FALSE(report.empty());
     EXPECT_NE(report[0].substr(0, 6), "ERROR|") << report[0];
+}
+
+// Lists of a module without subclass markers, every type the binary exchange
+// writes: each record gets the markers of its type, its groups in their
+// subclasses, so ezdxf reads what the module made; a type whose subclasses
+// the exchange does not know is refused rather than written half.
+TEST(BinaryExchange, EveryTypeIsWrittenWithItsSubclassMarkers) {
+    Fixture f;
+    DXF_HEADER_BIN();
+    const double up[3] = {0, 0, 1};
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "MTEXT", 8, "Popisy", 62, 3, 10, pt(10, 20).data(), 40, 2.5,
+                                              41, 30.0, 71, 1, 1, "Sloup\\Pbeton", 50, 0.5, LIST_END)),
+              resultOk);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "LEADER", 8, "Popisy", 3, "Standard", 71, 1, 72, 0, 73, 3,
+                                              74, 0, 75, 0, 40, 0.0, 41, 0.0, 76, 3, 10, pt(0, 0).data(), 10,
+                                              pt(5, 5).data(), 10, pt(10, 5).data(), 210, up, LIST_END)),
+              resultOk);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "HATCH", 8, "Srafy", 10, pt(0, 0).data(), 210, up, 2,
+                                              "SOLID", 70, 1, 71, 0, 91, 1, 92, 3, 72, 0, 73, 1, 93, 4, 10,
+                                              pt(0, 0).data(), 10, pt(8, 0).data(), 10, pt(8, 6).data(), 10,
+                                              pt(0, 6).data(), 97, 0, 75, 1, 76, 1, 98, 0, LIST_END)),
+              resultOk);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "TEXT", 8, "Popisy", 10, pt(1, 1).data(), 40, 2.0, 1,
+                                              "Vpravo", 72, 2, 11, pt(9, 1).data(), 73, 2, LIST_END)),
+              resultOk);
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "ARC", 10, pt(0, 0).data(), 40, 4.0, 50, 0.0, 51,
+                                              1.5707963267948966, 8, "Osy", LIST_END)),
+              resultOk);
+    // Not known here and without markers: refused, nothing of it written.
+    EXPECT_EQ(handOver(alt_entmake, buildList(0, "MULTILEADER", 8, "0", 10, pt(0, 0).data(), LIST_END)),
+              resultRejected);
+    DXF_EOF_BIN(1);
+    auto out = Fixture::read("DXFOUTB.DXF");
+    EXPECT_EQ(types(*out), (std::vector<std::string>{"MTEXT", "LEADER", "HATCH", "TEXT", "ARC"}));
+    // The markers of each record in order.
+    std::vector<std::string> markers;
+    sectionDxf* ents = out->section("ENTITIES", false);
+    for (int64_t i = 0; i < ents->count(); ++i) {
+        std::string m = recordType(ents->recordAt(i));
+        for (const resbuf_16* g = ents->recordAt(i)->next; g; g = g->next)
+            if (g->code == 100)
+                m += std::string(" ") + g->value.text;
+        markers.push_back(m);
+    }
+    EXPECT_EQ(markers,
+              (std::vector<std::string>{"MTEXT AcDbEntity AcDbMText", "LEADER AcDbEntity AcDbLeader",
+                                        "HATCH AcDbEntity AcDbHatch", "TEXT AcDbEntity AcDbText AcDbText",
+                                        "ARC AcDbEntity AcDbCircle AcDbArc"}));
+    const std::string script =
+        "import sys, ezdxf\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "print('audit', len(d.audit().errors))\n"
+        "for e in d.modelspace():\n"
+        "    t = e.dxftype()\n"
+        "    if t == 'MTEXT': print(t, e.dxf.layer, e.dxf.color, e.text, e.dxf.char_height, e.dxf.width, "
+        "round(e.dxf.rotation, 6))\n"
+        "    elif t == 'LEADER': print(t, e.dxf.dimstyle, [tuple(v)[:2] for v in e.vertices])\n"
+        "    elif t == 'HATCH': print(t, e.dxf.pattern_name, e.dxf.solid_fill, "
+        "[[tuple(v)[:2] for v in p.vertices] for p in e.paths])\n"
+        "    elif t == 'TEXT': print(t, e.dxf.text, e.dxf.halign, e.dxf.valign, "
+        "tuple(e.dxf.align_point)[:2])\n"
+        "    else: print(t, e.dxf.layer, e.dxf.radius, e.dxf.start_angle, e.dxf.end_angle)\n";
+    std::string report;
+    if (FILE* p = popen(("/usr/bin/python3 -c \"" + script + "\" '" +
+                         plat::fs::resolve("C:\\Work\\DXFOUTB.DXF").string() + "' 2>&1")
+                            .c_str(),
+                        "r")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, p))
+            report += line;
+        pclose(p);
+    }
+    EXPECT_EQ(report, "audit 0\n"
+                      "MTEXT Popisy 3 Sloup\\Pbeton 2.5 30.0 28.64789\n"
+                      "LEADER Standard [(0.0, 0.0), (5.0, 5.0), (10.0, 5.0)]\n"
+                      "HATCH SOLID 1 [[(0.0, 0.0), (8.0, 0.0), (8.0, 6.0), (0.0, 6.0)]]\n"
+                      "TEXT Vpravo 2 2 (9.0, 1.0)\n"
+                      "ARC Osy 4.0 0.0 90.0\n");
 }
 
 // ---- every type a module makes, through both exchanges, judged by ezdxf's own transformation

@@ -21,6 +21,7 @@ namespace {
 
 const char* const eofNoExchange = "DXF_EOF:01";
 const char* const eofNothing = "DXF_EOF:02";
+WholeEntityGuard textWhole; // an entity refused in the middle of its records
 const char* const nameCharacters = " ~.!?*#$&^+-[]";
 
 const char* firstLayer(const resbuf_16* record) {
@@ -132,6 +133,7 @@ void sendIdcmdDone() {
 void DXF_header() {
     if (textTransform)
         textTransform->reset();
+    textWhole.reset();
     makeTemplateDxf();
     entmakeWorker = entmakeTxtWorker;
     copyInputToTemp();
@@ -149,17 +151,14 @@ void DXF_HEADER() {
     DXF_header();
 }
 
-int entmakeTxtWorker(const resbuf_16* list) {
-    int result = resultOk;
-    if (takeTransformEntity(textTransform, list, result))
-        return result;
-    if (!textOutDb)
-        return resultError;
+namespace {
+
+int makeText(const resbuf_16* list) {
     sectionDxf* ents = textOutDb->section("ENTITIES", true);
     if (!ents)
         return resultError;
     resbufArray made(512);
-    result = resbufToDxfText(list, made);
+    int result = resbufToDxfText(list, made);
     // An entity is made whole or not at all: no VERTEX without its POLYLINE.
     for (int64_t i = 0; i < made.count && result == resultOk; ++i)
         if (!transformRecord(textTransform, made[i], nullptr))
@@ -171,6 +170,21 @@ int entmakeTxtWorker(const resbuf_16* list) {
     }
     if (result == resultOk)
         textOutputMade = 1;
+    return result;
+}
+
+} // namespace
+
+int entmakeTxtWorker(const resbuf_16* list) {
+    int result = resultOk;
+    if (takeTransformEntity(textTransform, list, result))
+        return result;
+    if (!textOutDb)
+        return resultError;
+    if (textWhole.takesWith(list))
+        return resultRejected;
+    result = makeText(list);
+    textWhole.note(list, result);
     return result;
 }
 

@@ -132,6 +132,26 @@ bool makeLayerRecord(sectionDxf* s, int64_t index, const char* name, int colour,
     return r && s->records.insert(index + 1, r) >= 0;
 }
 
+bool makeDimStyleRecord(sectionDxf* s, int64_t index, const char* name) {
+    if (!s || index < 0 || index >= s->count() || !name || !*name)
+        return false;
+    resbuf_16* head = nullptr;
+    if (s->hasHandles()) {
+        // A DIMSTYLE table made here carries its handle in 105, one read from a file in 5.
+        const char* owner = groupText(s->recordAt(index), 5);
+        if (!owner)
+            owner = groupText(s->recordAt(index), 105);
+        if (!owner)
+            return false;
+        head = s->buildList(0, "DIMSTYLE", 105, s->owner()->nextHandle(), 330, owner, LIST_END);
+    } else {
+        head = s->buildList(0, "DIMSTYLE", LIST_END);
+    }
+    resbuf_16* r = joined(head, s->buildList(100, "AcDbSymbolTableRecord", 100, "AcDbDimStyleTableRecord", 2,
+                                             name, 70, 0, LIST_END));
+    return r && s->records.insert(index + 1, r) >= 0;
+}
+
 bool sectionDxf::makeLinetype(int64_t index, const char* name, const char* description,
                               const resbuf_16* elements) {
     if (index < 0 || index >= records.count || !name)

@@ -3,7 +3,9 @@
 #include "host/cmdline_text.h"
 
 #include "host/config.h"
+#include "host/errors.h"
 #include "host/host_lookup.h"
+#include "host/menuwork.h"
 #include "host/process_state.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -11,6 +13,8 @@
 #include "platform/registry/registry.h"
 
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -67,11 +71,23 @@ void LoadRemapKeys() {
     }
 }
 
+namespace {
+constexpr unsigned kModuleTextMissing = 9140;
+}
+
 extern "C" void err_message(const char* text) {
     if (!text)
         return;
+    std::string shown = text;
+    // A module without its resources hands an empty text: the box says so in the companion's words.
+    if (shown.find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::optional<std::string_view> own =
+            resourceModule ? resourceModule->text(kModuleTextMissing) : std::nullopt;
+        shown = own ? std::string(*own) : LoadResCString(kModuleTextMissing);
+    }
     std::string caption = QueryAppTitle();
-    plat::messageBox(acadMainWindowHandle(), text, caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+    plat::messageBox(acadMainWindowHandle(), shown.c_str(), caption.c_str(),
+                     plat::MB_OK | plat::MB_ICONERROR);
 }
 
 bool CheckToolbarFlyouts() {

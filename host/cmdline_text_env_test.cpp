@@ -1,7 +1,12 @@
 #include "host/cmdline_text.h"
 
+#include "host/bridge.h"
 #include "host/config.h"
+#include "host/menuwork.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
+#include "platform/resource/resource_module.h"
+#include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"
 
 #include <fstream>
@@ -68,6 +73,36 @@ TEST_F(ToolbarFlyouts, WithoutTheSettingOrTheKeyNothingHappens) {
     profiles.deleteTree("Toolbars");
     EXPECT_FALSE(CheckToolbarFlyouts());
     EXPECT_EQ(pendingToolbarText, "");
+}
+
+} // namespace
+
+namespace {
+
+// A module whose resources are absent hands the companion's error box an
+// empty text: the box carries the companion's own text instead; a text of
+// the module's own is shown as it is.
+using ErrorBoxText = ToolbarFlyouts;
+
+TEST_F(ErrorBoxText, AnEmptyTextGetsTheCompanionsOwn) {
+    plat::ResourceHandle saved = resourceModule;
+    resourceModule = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    ASSERT_TRUE(resourceModule);
+    const std::string own(*resourceModule->text(9140));
+    EXPECT_FALSE(own.empty());
+    err_message("");
+    err_message(" \r\n");
+    err_message("Nesprávný výběr.");
+    err_message(nullptr); // no box
+    resourceModule = saved;
+    std::vector<plat::MessageBoxRecord> boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 3u);
+    // The records keep UTF-8; the literals of this program are CP1250.
+    EXPECT_EQ(boxes[0].text, plat::text::cp1250ToUtf8(own));
+    EXPECT_EQ(boxes[1].text, plat::text::cp1250ToUtf8(own));
+    EXPECT_EQ(boxes[2].text, plat::text::cp1250ToUtf8("Nesprávný výběr."));
+    for (const plat::MessageBoxRecord& b : boxes)
+        EXPECT_EQ(b.icon, "ERROR");
 }
 
 } // namespace

@@ -409,8 +409,10 @@ const char* FindLinPatFile(const char* category, int fileType) {
 
 int IsDxfVersionSupported(const char* name) {
     std::string file = textOrResource(name);
-    for (std::size_t at = file.find(".dwg"); at != std::string::npos; at = file.find(".dwg", at + 4))
-        file.replace(at, 4, ".dxf");
+    // The rest of the name is resolved without case: so is its extension.
+    for (std::size_t at = 0; at + 4 <= file.size(); ++at)
+        if (plat::fs::equalsNoCase(std::string_view(file).substr(at, 4), ".dwg"))
+            file.replace(at, 4, ".dxf");
     // A module names the drawing as every caller does (Windows style); a file
     // that cannot be read is not a drawing this host can take.
     dxfDBase db;

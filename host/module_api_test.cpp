@@ -85,6 +85,10 @@ TEST_F(ModuleApi, DxfVersionIsSupportedOnlyForADrawingThatCanBeRead) {
     std::ofstream(plat::fs::resolve("C:\\Plans\\garbage.dxf")) << "no drawing\n\x01\x02\x03\n";
     // Without a host's table every readable drawing is taken; a .dwg name reads the .dxf beside it.
     EXPECT_EQ(IsDxfVersionSupported("C:\\Plans\\new.dwg"), 1);
+    // Its extension without case, as the rest of the name.
+    EXPECT_EQ(IsDxfVersionSupported("C:\\PLANS\\NEW.DWG"), 1);
+    EXPECT_EQ(IsDxfVersionSupported("C:\\Plans\\new.Dwg"), 1);
+    EXPECT_EQ(IsDxfVersionSupportedW(u"C:\\PLANS\\NEW.DWG"), 1);
     EXPECT_EQ(IsDxfVersionSupportedW(u"C:\\Plans\\new.dxf"), 1);
     EXPECT_EQ(IsDxfVersionSupported("C:\\Plans\\missing.dxf"), 0);
     EXPECT_EQ(IsDxfVersionSupported("C:\\Plans\\garbage.dxf"), 0);

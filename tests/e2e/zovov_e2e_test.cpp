@@ -38,6 +38,14 @@ std::string userScript(const std::string& selection, int idcmd) {
            selection + ";_setenv;IDCMD;" + std::to_string(idcmd) + ";\n" + kRoundTripEnded + "close\n";
 }
 const std::string kTextAndLine = "5500,3500;5025,2475;";
+
+// As userScript, then the user draws a LINE of their own and takes it back
+// with U before the CAD closes.
+std::string userScriptThenLineAndUndo(const std::string& selection, int idcmd) {
+    std::string script = userScript(selection, idcmd);
+    script.insert(script.rfind("close\n"), "type _line\\n777,777\\n888,888\\n\\n\ntype _u\\n\n");
+    return script;
+}
 const std::string kWindow = "_W;4100,1000;7900,5500;";
 
 // The count of one entity type in the "types" line ("" when none).
@@ -70,7 +78,16 @@ class ZovovDescriptionCommand : public ::testing::TestWithParam<DrawCase> {};
 TEST_P(ZovovDescriptionCommand, DrawsAssociatedEntities) {
     const DrawCase& c = GetParam();
     Session s;
-    s.run(userScript(kTextAndLine, c.idcmd), "");
+    s.run(userScriptThenLineAndUndo(kTextAndLine, c.idcmd), "");
+    // The user's U took back the user's LINE and nothing of the description.
+    EXPECT_EQ(s.journal("undo"), std::vector<std::string>{"_line"}) << s.story();
+    EXPECT_EQ(
+        e2e::runPython({"-c",
+                        "import ezdxf, sys\n"
+                        "msp = ezdxf.readfile(sys.argv[1]).modelspace()\n"
+                        "print(len([l for l in msp.query('LINE') if l.dxf.start.isclose((777, 777, 0))]))\n",
+                        s.drawing_.string()}),
+        "0\n");
     EXPECT_EQ(s.dialogs(), std::vector<std::string>{"show " + std::to_string(c.templateId)});
     // One description: its MTEXT, its LEADER and its LINEs tied by one
     // id; the picked text and leader line are gone; no row of the

@@ -5,10 +5,22 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace vxtest {
+
+namespace {
+std::vector<void (*)(const fs::path&)>& rootChecks() {
+    static std::vector<void (*)(const fs::path&)> checks;
+    return checks;
+}
+} // namespace
+
+void addRootCheck(void (*check)(const fs::path& root)) {
+    rootChecks().push_back(check);
+}
 
 TempRuntimeRoot::TempRuntimeRoot() {
     std::string tmpl = (fs::temp_directory_path() / "vxtest-XXXXXX").string();
@@ -25,6 +37,8 @@ TempRuntimeRoot::~TempRuntimeRoot() {
         setenv("VORNEX_ROOT", previous_->c_str(), 1);
     else
         unsetenv("VORNEX_ROOT");
+    for (auto check : rootChecks())
+        check(path_);
     // VXTEST_KEEP_FAILED: a failed test's root stays for a look at its logs.
     if (std::getenv("VXTEST_KEEP_FAILED") && ::testing::Test::HasFailure()) {
         std::fprintf(stderr, "runtime root kept: %s\n", path_.c_str());

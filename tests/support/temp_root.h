@@ -21,6 +21,10 @@ class TempRuntimeRoot {
     std::optional<std::string> previous_;
 };
 
+// A check a test program runs on every runtime root before it is removed
+// (what a run left there: the CAD's journals); it reports through gtest.
+void addRootCheck(void (*check)(const std::filesystem::path& root));
+
 // Folders of the build and source trees (set by CTest; fall back to the test program's folder).
 std::filesystem::path buildDir();
 std::filesystem::path sourceDir();

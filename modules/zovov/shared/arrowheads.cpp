@@ -175,7 +175,7 @@ bool GetArrowBlockHandle(const CZovovApp& app, std::uint64_t owner, const char* 
     }
     char text[300];
     std::snprintf(text, sizeof text, ZovovText(textBlockMissing), blockName);
-    plat::messageBox(owner, text, "", plat::MB_OK);
+    ShowModuleBox(owner, *ZovovText(textBlockMissing) ? text : "", "", plat::MB_OK);
     return false;
 }
 

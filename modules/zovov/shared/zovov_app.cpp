@@ -108,7 +108,18 @@ void SetHostLookup(const HostLookup& l) {
 }
 
 void ShowPlainMessage(const char* text) {
-    plat::messageBox(0, text, "", plat::MB_OK);
+    ShowModuleBox(0, text, "", plat::MB_OK);
+}
+
+int ShowModuleBox(std::uint64_t owner, const char* text, const char* caption, unsigned type) {
+    if (text && *text)
+        return plat::messageBox(owner, text, caption, type);
+    if (host.err_message) {
+        host.err_message("");
+        return plat::IDOK;
+    }
+    return plat::messageBox(owner, "Modul Zovov nemůže zobrazit své hlášení: chybí soubor jeho textů.",
+                            caption, type);
 }
 
 void ReportCut(size_t maxChars) {

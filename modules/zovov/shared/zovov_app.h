@@ -146,6 +146,10 @@ bool FormatNumber(std::string& text, unsigned decimals);
 
 // A plain message box without owner, with an empty caption and an OK button.
 void ShowPlainMessage(const char* text);
+// A message box of the module. A text left empty by resources that are
+// absent goes to the host's error box, which shows its own text; without a
+// host, the module's own words say what is missing.
+int ShowModuleBox(std::uint64_t owner, const char* text, const char* caption, unsigned type);
 
 // Copies at most size - 1 bytes of `text` (null: empty) and a terminator
 // into `field`; false when the text was cut (CP1250 is one byte a

@@ -177,7 +177,8 @@ void CTolerance::OnOK() {
         char message[256];
         std::snprintf(message, sizeof message, ZovovText(textFrameTooLong), int(frameTextSize - 1));
         const char* title = HostAppTitle();
-        plat::messageBox(m_hWnd, message, title ? title : "", plat::MB_OK | plat::MB_ICONWARNING);
+        ShowModuleBox(m_hWnd, *ZovovText(textFrameTooLong) ? message : "", title ? title : "",
+                      plat::MB_OK | plat::MB_ICONWARNING);
         return;
     }
     for (int column = 1; column <= gridCells; ++column) {

@@ -1,0 +1,32 @@
+// Every end-to-end session of the companion leaves the CAD with no undo group
+// open: the user's next U takes back the user's own last step and no more.
+// Checked on each runtime root before it goes, from the stand-in CAD's
+// journal (its count of open groups whenever that changed).
+
+#include "cad/cad_journal.h"
+#include "tests/support/temp_root.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void expectNoUndoGroupOpen(const fs::path& root) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename() != "journal.log")
+            continue;
+        std::string open = "0";
+        for (const auto& [kind, text] : vxcad::readJournal(it->path()))
+            if (kind == "undo-groups")
+                open = text;
+        EXPECT_EQ(open, "0") << "undo groups left open in the CAD of " << it->path();
+    }
+}
+
+const bool registered = (vxtest::addRootCheck(expectNoUndoGroupOpen), true);
+
+} // namespace
