@@ -238,9 +238,17 @@ std::filesystem::path moduleFolder() {
     return (self ? plat::modulePath(self) : plat::programPath()).parent_path();
 }
 
+namespace {
+WizardLink* heldWizard = nullptr;
+long wizardLoads = 0;
+} // namespace
+
 bool WizardLink::load() {
-    if (!module)
+    if (!module) {
         module = plat::loadModule((moduleFolder() / "WIZARD.DLL").string());
+        if (module)
+            ++wizardLoads;
+    }
     if (!module)
         return false;
     PPDlg = plat::moduleSymbol(module, "PPDlg");
@@ -255,6 +263,22 @@ void WizardLink::release() {
     if (module)
         plat::freeModule(module);
     *this = WizardLink();
+}
+
+WizardSession::WizardSession() : outermost_(heldWizard == nullptr) {
+    if (outermost_)
+        heldWizard = &link_;
+}
+
+WizardSession::~WizardSession() {
+    if (!outermost_)
+        return;
+    heldWizard = nullptr;
+    link_.release();
+}
+
+long wizardLoadCount() {
+    return wizardLoads;
 }
 
 const char* tzbPropertyName(void** api, char category, int i) {
@@ -726,11 +750,13 @@ int TzbElement::regenerate(void** api, GcGeVoidPointerArray* curves) {
     blockName.reset();
     if (!id_)
         return elementNoId;
-    WizardLink wizard;
+    // The command's library when it holds one; else loaded for this call alone.
+    WizardLink own;
+    WizardLink& wizard = heldWizard ? *heldWizard : own;
     struct Release {
         WizardLink& w;
         ~Release() { w.release(); }
-    } release{wizard};
+    } release{own};
     if (!wizard.load())
         return elementNoLibrary;
     std::string tags, values;
