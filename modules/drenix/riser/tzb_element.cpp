@@ -232,15 +232,11 @@ sharedResbuf shareCopy(const resbuf_16* list) {
     return list ? shareList(copyResbufList(list)) : sharedResbuf();
 }
 
-std::filesystem::path moduleFolder() {
-    plat::ModuleHandle self = plat::findModule("Drenix.vrx");
-    // Inside a test program the module's code is linked in: its folder stands in.
-    return (self ? plat::modulePath(self) : plat::programPath()).parent_path();
-}
-
 bool WizardLink::load() {
+    // Beside the module; inside a test program the module's code is linked in: its folder stands in.
+    plat::ModuleHandle self = plat::findModule("Drenix.vrx");
     if (!module)
-        module = plat::loadModule((moduleFolder() / "WIZARD.DLL").string());
+        module = vxmodule::loadLibraryBeside(self ? self : plat::programModule(), "WIZARD.DLL");
     if (!module)
         return false;
     PPDlg = plat::moduleSymbol(module, "PPDlg");

@@ -13,33 +13,13 @@
 
 using namespace drenix;
 
-namespace {
-
-// The module's resource module is loaded beside it on the first export (a
-// module cannot look itself up while it is being loaded) and stays.
-plat::AFX_MODULE_STATE& firstCallState() {
-    static const bool loaded = loadResourceModuleBesideModule();
-    (void)loaded;
-    return moduleState();
-}
-
-} // namespace
-
 VX_MODULE_EXPORT int Drenix() {
-    return vxmodule::runExport(firstCallState(), nullptr, [] {
-        if (!bindHost())
-            return 0;
-        CUseDrenixRes resources;
-        return runRiserSection();
-    });
+    return vxmodule::runExport(shell(), {.bind = bindHost}, [] { return runRiserSection(); });
 }
 VX_CHECK_EXPORT(Drenix, PlainCommandExport);
 
 VX_MODULE_EXPORT int TzbPlumbingCalc() {
-    return vxmodule::runExport(firstCallState(), nullptr, [] {
-        if (!bindHost())
-            return 0;
-        CUseDrenixRes resources;
+    return vxmodule::runExport(shell(), {.bind = bindHost}, [] {
         setCalcSheetRunner(showCalcSheet);
         return runPlumbingCalc();
     });
@@ -51,7 +31,6 @@ VX_CHECK_EXPORT(TzbPlumbingCalc, PlainCommandExport);
 // window, so the framework state stays as it is.
 VX_MODULE_EXPORT int Tzb2Manager(tzbDatabase::Database* database, vxmodule::ByteBlock& block) {
     (void)database;
-    firstCallState();
     if (!bindHost())
         return 1;
     return encodePickedForManager(block);
@@ -60,9 +39,8 @@ VX_CHECK_EXPORT(Tzb2Manager, Tzb2ManagerExport);
 
 // The element pipeline check: one fixed element inserted at the origin.
 VX_MODULE_EXPORT int TzbPlumbingTest() {
-    return vxmodule::runExport(firstCallState(), nullptr, [] {
-        if (bindHost())
-            insertPlumbingTestElement();
+    return vxmodule::runExport(shell(), {.resources = false, .bind = bindHost}, [] {
+        insertPlumbingTestElement();
         return 0;
     });
 }
