@@ -232,12 +232,6 @@ sharedResbuf shareCopy(const resbuf_16* list) {
     return list ? shareList(copyResbufList(list)) : sharedResbuf();
 }
 
-std::filesystem::path moduleFolder() {
-    plat::ModuleHandle self = plat::findModule("Drenix.vrx");
-    // Inside a test program the module's code is linked in: its folder stands in.
-    return (self ? plat::modulePath(self) : plat::programPath()).parent_path();
-}
-
 namespace {
 WizardLink* heldWizard = nullptr;
 long wizardLoads = 0;
@@ -245,7 +239,9 @@ long wizardLoads = 0;
 
 bool WizardLink::load() {
     if (!module) {
-        module = plat::loadModule((moduleFolder() / "WIZARD.DLL").string());
+        // Beside the module; inside a test program the module's code is linked in: its folder stands in.
+        plat::ModuleHandle self = plat::findModule("Drenix.vrx");
+        module = vxmodule::loadLibraryBeside(self ? self : plat::programModule(), "WIZARD.DLL");
         if (module)
             ++wizardLoads;
     }
