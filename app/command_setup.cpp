@@ -10,11 +10,10 @@
 #include "dispatch/tzb_manager.h"
 #include "host/menuwork.h"
 
-void setUpCommands() {
+bool setUpCommands() {
     setDrawingInitialiser(initDrawing);
-    registerBuiltinCommands();
-    registerTzbManagerCommand();
-    registerModuleCommands();
+    if (!registerBuiltinCommands() || !registerTzbManagerCommand() || !registerModuleCommands())
+        return false;
 
     MenuWorkDispatch menu;
     menu.findRegisteredCommand = findRegisteredCommand;
@@ -23,4 +22,5 @@ void setUpCommands() {
     menu.printLine = showPromptNoPrefix;
     menu.appendLine = appendPrompt;
     SetMenuWorkDispatch(menu);
+    return true;
 }

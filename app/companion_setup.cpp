@@ -7,12 +7,14 @@
 #include "host/command_text_layers.h"
 #include "host/input_services.h"
 
-void setUpCompanion() {
-    setUpCommands();
+bool setUpCompanion() {
+    if (!setUpCommands())
+        return false;
     setUpCadServices();
     installCommandTextLayerKeys();
     SetLoadDxfIn([](const char* fileName, bool append, bool skipLayerKeys, bool dropLocked, bool quiet) {
         return loadDxfIn(fileName, append, skipLayerKeys, dropLocked, quiet);
     });
     fillExport2D();
+    return true;
 }

@@ -9,7 +9,7 @@ namespace {
 TEST(Export2DTable, FilledByTheStartUpBeforeAnyThreadAsks) {
     // Each test runs in a process of its own: nothing has asked for the table yet.
     EXPECT_FALSE(export2dFilled());
-    setUpCompanion();
+    ASSERT_TRUE(setUpCompanion());
     EXPECT_TRUE(export2dFilled());
 }
 

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    setUpCompanion();
+    if (!setUpCompanion())
+        return 1;
     GLObjectInit::initialize(); // shows what failed; the companion goes on without the scene graph
     return WinMainFromArgs(argc, argv);
 }

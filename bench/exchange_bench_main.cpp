@@ -237,7 +237,8 @@ int companion(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    setUpCompanion();
+    if (!setUpCompanion())
+        return 1;
     std::thread driver(drive);
     const int rc = WinMainFromArgs(argc, argv);
     driver.join();

@@ -69,7 +69,8 @@ int companion(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    setUpCompanion();
+    if (!setUpCompanion())
+        return 1;
     ModuleCommandRow row;
     row.first = row.last = kCommand;
     row.module = "ZOVOV.VRX";

@@ -5,9 +5,12 @@
 // host that keeps the output session in memory. Prints, for 2 to 20 floors,
 // the stages as the host sees them: the model (elements read, pipe graph,
 // trees, sizes, route parts, layout) up to the output session's header, the
-// picked objects made again, and the section drawn; the best of five runs.
+// picked objects made again, and the section drawn; the best of five runs;
+// how often a run loaded the element library, and the time per entity made
+// (flat when the run grows linearly with what it draws).
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/fake_host_testing.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "platform/fs/files.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
@@ -180,15 +183,18 @@ int main() {
 
         RiserSectionInput input;
         input.basePoint = {stacks * stackStep + 10000, 0};
-        std::printf("%6s %8s %7s %8s %8s %9s %9s %9s %9s %6s\n", "floors", "fixtures", "picked", "made",
-                    "blocks", "model s", "plan s", "section s", "total s", "ratio");
+        std::printf("%6s %8s %7s %8s %8s %6s %9s %9s %9s %9s %6s %8s\n", "floors", "fixtures", "picked",
+                    "made", "blocks", "loads", "model s", "plan s", "section s", "total s", "ratio",
+                    "us/made");
         double previous = 0;
-        for (int floors : {2, 5, 10, 20}) {
+        for (int floors : {2, 5, 10, 15, 20}) {
             Plan plan;
             makePlan(plan, floors);
             const std::vector<const resbuf_16*> picked = plan.picked();
             Times best;
+            long loads = 0;
             for (int run = 0; run < 5; ++run) {
+                const long loadsBefore = wizardLoadCount();
                 fake_host::clearMade();
                 seen = {};
                 seen.kept = picked.size();
@@ -204,14 +210,16 @@ int main() {
                     std::fprintf(stderr, "%d floors: %zu stand labels in the plan\n", floors, standLabels());
                     return 1;
                 }
+                loads = wizardLoadCount() - loadsBefore;
                 const Times t{seconds(from, seen.header), seconds(seen.header, seen.keptDone),
                               seconds(seen.keptDone, seen.end), seconds(from, seen.end)};
                 if (run == 0 || t.total < best.total)
                     best = t;
             }
-            std::printf("%6d %8d %7zu %8zu %8zu %9.4f %9.4f %9.4f %9.4f %6.1f\n", floors, floors * stacks * 2,
-                        picked.size(), seen.made, seen.blocks, best.model, best.kept, best.section,
-                        best.total, previous > 0 ? best.total / previous : 0.0);
+            std::printf("%6d %8d %7zu %8zu %8zu %6ld %9.4f %9.4f %9.4f %9.4f %6.1f %8.1f\n", floors,
+                        floors * stacks * 2, picked.size(), seen.made, seen.blocks, loads, best.model,
+                        best.kept, best.section, best.total, previous > 0 ? best.total / previous : 0.0,
+                        seen.made ? best.total * 1e6 / static_cast<double>(seen.made) : 0.0);
             std::fflush(stdout);
             previous = best.total;
         }

@@ -12,7 +12,7 @@
 // callers test every slot before they call it, which `export2d::slot`
 // makes the natural way to call one:
 //
-//     void** api = FindExport2D();
+//     void** api = vxmodule::hostTable(); // common/module_host.h
 //     if (auto getPoint = export2d::slot<export2d::slotGetPoint>(api))
 //         getPoint(nullptr, "Bod:", point);
 //
@@ -394,10 +394,5 @@ template <int N> inline void setSlot(void** table, typename SlotTraits<N>::Fn se
 inline bool hostIsCompanion(void* const* table) {
     return table && *reinterpret_cast<const unsigned char*>(table) != 0;
 }
-
-// The table of the host this process runs in ("VORNEXLT.EXE", else
-// "VORNEX2D.ARX", through its "GetExport2D"); null without a host, its export
-// or a table.
-void** hostTable();
 
 } // namespace export2d

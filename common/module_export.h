@@ -4,8 +4,9 @@
 // companion calls through these aliases; each module checks its exports
 // against them with VX_CHECK_EXPORT, so a signature that drifts fails to
 // compile instead of being called with the wrong arguments), and the entry
-// every export of a module runs.
+// every export of a module runs (with the kit of module_host.h).
 
+#include "common/module_host.h"
 #include "platform/dialog/afxwin.h"
 
 #include <cstdint>
@@ -88,16 +89,29 @@ struct ByteBlock {
 };
 using Tzb2ManagerExport = int (*)(tzbDatabase::Database* database, ByteBlock& block);
 
-// The entry of an export: the module's framework state (its resources and
-// application name) is current for the whole call, then the module's start
-// runs (`start`: resources loaded, the host bound; null: none) and a failed
-// start refuses the call with `refused` before `body` runs.
-template <typename Start, typename Body>
-int runExport(plat::AFX_MODULE_STATE& state, Start start, Body body, int refused = 0) {
-    AFX_MANAGE_STATE(&state);
-    if constexpr (!std::is_null_pointer_v<Start>)
-        if (!start())
-            return refused;
+// What an export runs before its body (designated initializers read best:
+// `{.bind = bindHost, .refused = 1}`).
+struct ExportStart {
+    // The module's resources loaded and current for the call.
+    bool resources = true;
+    // Binds the host (finds its table, binds what the module calls); false
+    // refuses the call. Null: the body binds what it needs itself.
+    bool (*bind)() = nullptr;
+    // The export's result when the call is refused.
+    int refused = 0;
+};
+
+// The entry of an export: the module's framework state current for the whole
+// call, then its resources loaded and current (a per-call resource module
+// that cannot be loaded refuses the call), then the host bound; `body` runs
+// only when none of them refused.
+template <typename Body> int runExport(ModuleShell& shell, const ExportStart& start, Body body) {
+    AFX_MANAGE_STATE(shell.state);
+    if (!start.resources)
+        return !start.bind || start.bind() ? body() : start.refused;
+    ResourceSession resources(shell);
+    if (!resources.ready() || (start.bind && !start.bind()))
+        return start.refused;
     return body();
 }
 

@@ -192,13 +192,29 @@ void help(CommandContext& c) {
 
 } // namespace
 
-void registerBuiltinCommands() {
-    registerCommandBody(44, prepareInsertion);
-    registerCommandBody(45, prepareInsertion);
-    for (std::uint32_t n : {124u, 125u, 132u, 146u, 190u})
-        registerCommandBody(n, insertionMacro);
-    registerCommandBody(145, repeatWizardItem);
-    registerCommandBody(128, information);
-    for (std::uint32_t n : {131u, 176u, 200u, 5032u})
-        registerCommandBody(n, help);
+bool registerBuiltinCommands() {
+    struct Row {
+        std::uint32_t number;
+        CommandBodyFn body;
+        const char* name;
+    };
+    static const Row rows[] = {
+        {44, prepareInsertion, "prepareInsertion"},
+        {45, prepareInsertion, "prepareInsertion"},
+        {124, insertionMacro, "insertionMacro"},
+        {125, insertionMacro, "insertionMacro"},
+        {132, insertionMacro, "insertionMacro"},
+        {146, insertionMacro, "insertionMacro"},
+        {190, insertionMacro, "insertionMacro"},
+        {145, repeatWizardItem, "repeatWizardItem"},
+        {128, information, "information"},
+        {131, help, "help"},
+        {176, help, "help"},
+        {200, help, "help"},
+        {5032, help, "help"},
+    };
+    for (const Row& r : rows)
+        if (!registerSetUpCommand(r.number, r.body, r.name))
+            return false;
+    return true;
 }

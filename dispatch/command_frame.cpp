@@ -190,6 +190,15 @@ bool registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body) {
     return bodies().emplace(commandNumber, body).second;
 }
 
+bool registerSetUpCommand(std::uint32_t commandNumber, CommandBodyFn body, const char* name) {
+    if (registerCommandBody(commandNumber, body))
+        return true;
+    const std::string text = "Příkaz " + std::to_string(commandNumber) + " (" + (name ? name : "") +
+                             ") už má zaregistrované provedení: VORNEX LT se nespustí.";
+    plat::messageBox(0, text.c_str(), "VORNEX LT", plat::MB_OK | plat::MB_ICONERROR);
+    return false;
+}
+
 CommandBodyFn overrideCommandBody(std::uint32_t commandNumber, CommandBodyFn body) {
     CommandBodyFn& slot = bodies()[commandNumber];
     CommandBodyFn replaced = slot;

@@ -41,7 +41,11 @@ struct CommandContext {
 // A number without a body ends at once. A number has one body: a second
 // registration is refused (false) and the first body stays.
 using CommandBodyFn = void (*)(CommandContext& context);
-bool registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
+[[nodiscard]] bool registerCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
+// The set-up's registration: a refused one is the set-up's error, shown in a
+// box that names the command (its number and `name`); false, and the set-up
+// fails with it.
+[[nodiscard]] bool registerSetUpCommand(std::uint32_t commandNumber, CommandBodyFn body, const char* name);
 // Where the frame looks for the body of a number that has none registered
 // (rows read after the set-up); null from it: the number has no body.
 using CommandBodyLookup = CommandBodyFn (*)(std::uint32_t commandNumber);

@@ -5,8 +5,10 @@
 #include "dispatch/command_host.h"
 #include "dispatch/command_registry.h"
 #include "dispatch/drawing_init.h"
+#include "dispatch/module_commands.h"
 #include "dispatch/module_list.h"
 #include "dispatch/resource_library.h"
+#include "dispatch/tzb_manager.h"
 #include "dxf/command_state.h"
 #include "host/acad_env.h"
 #include "host/cad_channel.h"
@@ -192,7 +194,7 @@ TEST_F(Frame, RegistryCommandsUndoGroupsAndTheTransparentKind) {
 
 TEST_F(Frame, UnstampedDrawingIsInitialisedAndTheCommandEnds) {
     static int bodyRuns = 0, initRuns = 0;
-    registerCommandBody(95, [](CommandContext&) { ++bodyRuns; });
+    ASSERT_TRUE(registerCommandBody(95, [](CommandContext&) { ++bodyRuns; }));
     setDrawingInitialiser([] {
         ++initRuns;
         return 0;
@@ -418,7 +420,9 @@ class Builtin : public Frame {
   protected:
     void SetUp() override {
         Frame::SetUp();
-        registerBuiltinCommands();
+        // Once a process: the suite's tests share it.
+        static const bool registered = registerBuiltinCommands();
+        ASSERT_TRUE(registered);
         cad.vars = {{"USERI1", "50"},          {"USERR5", "1000"},   {"CLAYER", "0"},
                     {"USERR1", "1511.2002"},   {"VIEWCTR", "0,0,0"}, {"VIEWSIZE", "10"},
                     {"SCREENSIZE", "800,600"}, {"PDMODE", "0"},      {"DWGPREFIX", "C:\\V\\"},
@@ -444,6 +448,38 @@ TEST_F(Builtin, SecondRegistrationIsRefusedAndOverrideTakesTheNumberOver) {
     run(n + 1);
     const std::vector<std::pair<char, std::uint32_t>> expected = {{'a', n}, {'b', n}, {'a', n + 1}};
     EXPECT_EQ(runs, expected);
+}
+
+// A number registered twice in the set-up stops the start-up where it
+// happens: the box names the command, and what came after it is not registered.
+TEST(SetUpRegistration, ATakenNumberFailsTheSetUpNamingTheCommand) {
+    vxtest::TempRuntimeRoot root;
+    const CommandBodyFn other = [](CommandContext&) {};
+    ASSERT_TRUE(registerCommandBody(128, other));
+    EXPECT_FALSE(registerBuiltinCommands());
+    EXPECT_TRUE(registerTzbManagerCommand());
+    EXPECT_FALSE(registerTzbManagerCommand());
+    ASSERT_TRUE(registerCommandBody(moduleCommandRows().front().first, other));
+    EXPECT_FALSE(registerModuleCommands());
+
+    const ModuleCommandRow& row = moduleCommandRows().front();
+    const std::string moduleName = std::string(row.module) + " " + row.exportName;
+    const auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 3u);
+    const std::pair<std::string, std::string> named[] = {
+        {"Příkaz 128 ", "(information)"},
+        {"Příkaz 5007 ", "(tzbManagerCommand)"},
+        {"Příkaz " + std::to_string(row.first) + " ", "(" + moduleName + ")"},
+    };
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_NE(boxes[i].text.find(plat::text::cp1250ToUtf8(named[i].first + named[i].second)),
+                  std::string::npos)
+            << boxes[i].text;
+        EXPECT_EQ(boxes[i].icon, "ERROR");
+    }
+    // The built-ins before the taken number are in, those after it are not.
+    EXPECT_FALSE(registerCommandBody(44, other));
+    EXPECT_TRUE(registerCommandBody(131, other));
 }
 
 TEST_F(Builtin, PreparedInsertionValues) {

@@ -858,13 +858,18 @@ void registerModuleCommandRow(const ModuleCommandRow& row) {
         overrideCommandBody(n, moduleCommandBody);
 }
 
-void registerModuleCommands() {
-    for (const ModuleCommandRow& r : rows())
+bool registerModuleCommands() {
+    for (const ModuleCommandRow& r : rows()) {
+        const std::string name =
+            std::string(r.module ? r.module : "") + " " + (r.exportName ? r.exportName : "");
         for (std::uint32_t n = r.first; n <= r.last; ++n)
-            registerCommandBody(n, moduleCommandBody);
+            if (!registerSetUpCommand(n, moduleCommandBody, name.c_str()))
+                return false;
+    }
     // The sibling modules' rows come from the resource module, which is
     // loaded after the set-up: they are found when their number first runs.
     setCommandBodyLookup([](std::uint32_t n) -> CommandBodyFn {
         return findModuleCommandRow(n) ? moduleCommandBody : nullptr;
     });
+    return true;
 }

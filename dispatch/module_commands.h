@@ -124,8 +124,9 @@ const ModuleCommandRow* findModuleCommandRow(std::uint32_t number);
 
 // Runs `row` for the command in `context` (the body every row shares).
 void runModuleCommand(const ModuleCommandRow& row, CommandContext& context);
-// Registers the body of every row's numbers with the command frame.
-void registerModuleCommands();
+// Registers the body of every row's numbers with the command frame; false
+// (the box names the command) when a number is taken already.
+[[nodiscard]] bool registerModuleCommands();
 // Adds a row (found before any row it overlaps) and registers its numbers.
 void registerModuleCommandRow(const ModuleCommandRow& row);
 

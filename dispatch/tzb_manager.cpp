@@ -217,6 +217,6 @@ void tzbManagerCommand(CommandContext&) {
     unlink_DXF();
 }
 
-void registerTzbManagerCommand() {
-    registerCommandBody(kCommandNumber, tzbManagerCommand);
+bool registerTzbManagerCommand() {
+    return registerSetUpCommand(kCommandNumber, tzbManagerCommand, "tzbManagerCommand");
 }

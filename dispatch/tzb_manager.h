@@ -109,5 +109,5 @@ struct CommandContext;
 // millimetres asks (text 1445) first; then the drawing's data goes to the
 // manager. The exchange files are deleted in every case.
 void tzbManagerCommand(CommandContext& context);
-// Registers it.
-void registerTzbManagerCommand();
+// Registers it; false (the box names the command) when its number is taken already.
+[[nodiscard]] bool registerTzbManagerCommand();

@@ -11,34 +11,6 @@
 
 namespace {
 
-unsigned char upperChar(unsigned char c) {
-    if (c >= 'a' && c <= 'z')
-        return c - 32;
-    switch (c) {
-    case 0x9A: // š
-    case 0x9C: // ś
-    case 0x9D: // ť
-    case 0x9E: // ž
-    case 0x9F: // ź
-        return c - 0x10;
-    case 0xB3: // ł
-        return 0xA3;
-    case 0xB9: // ą
-        return 0xA5;
-    case 0xBA: // ş
-        return 0xAA;
-    case 0xBE: // ľ
-        return 0xBC;
-    case 0xBF: // ż
-        return 0xAF;
-    default:
-        break;
-    }
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return c - 0x20;
-    return c;
-}
-
 bool sameName(std::string_view a, std::string_view b) {
     return plat::fs::equalsNoCase(a, b);
 }
@@ -148,7 +120,7 @@ constexpr std::string_view reloadPrefix = ";Reload :\t";
 std::string cp1250Upper(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        c = char(upperChar(static_cast<unsigned char>(c)));
+        c = char(plat::fs::upperChar(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -156,7 +128,7 @@ uint32_t layerNameHash(std::string_view text) {
     uint32_t h = 0;
     unsigned lane = 0;
     for (char c : text) {
-        h ^= uint32_t(upperChar(static_cast<unsigned char>(c))) << (8 * lane);
+        h ^= uint32_t(plat::fs::upperChar(static_cast<unsigned char>(c))) << (8 * lane);
         lane = (lane + 1) % 4;
     }
     return h;

@@ -1,5 +1,7 @@
 #include "host/host_lookup.h"
 
+#include "common/module_host.h"
+
 #include "platform/fs/path.h"
 #include "platform/registry/registry.h"
 
@@ -18,39 +20,19 @@ plat::reg::Key& currentKey() {
 } // namespace
 
 plat::ModuleHandle FindHostModule() {
-    for (const char* name : hostModuleNames)
-        if (plat::ModuleHandle h = plat::findModule(name))
-            return h;
-    return nullptr;
+    return vxmodule::hostModule();
 }
 
 void** FindExport2D() {
-    plat::ModuleHandle host = FindHostModule();
-    if (!host)
-        return nullptr;
-    auto get = reinterpret_cast<void** (*)()>(plat::moduleSymbol(host, "GetExport2D"));
-    return get ? get() : nullptr;
+    return vxmodule::hostTable();
 }
 
 std::string QueryAppTitle() {
-    void** table = FindExport2D();
-    if (!table || !table[slotGetAppTitle])
-        return "ERROR";
-    auto title = reinterpret_cast<const char* (*)()>(table[slotGetAppTitle]);
-    const char* t = title();
-    return t ? t : "ERROR";
+    return vxmodule::hostAppTitle();
 }
 
 plat::ModuleHandle LoadLibraryBesideHost(const char* name) {
-    if (!name)
-        return nullptr;
-    if (std::strchr(name, '\\') || std::strchr(name, '/'))
-        return plat::loadModule(plat::fs::resolve(name).string());
-    plat::ModuleHandle host = FindHostModule();
-    if (!host)
-        return plat::loadModule(name);
-    // Only the host's folder: another copy on the search path must not be taken.
-    return plat::loadModule((plat::modulePath(host).parent_path() / name).string());
+    return vxmodule::loadLibraryBesideHost(name);
 }
 
 std::uintptr_t ShowHtmlHelp(const char* topic, unsigned command, std::uintptr_t data) {

@@ -3,7 +3,7 @@
 // application title, its folder), help topics through the help library,
 // AutoCAD's main window, and registry access through one process-wide
 // current key. The host lookup is the same the modules use to find the
-// companion; in the companion it finds the companion itself.
+// companion (the module kit); in the companion it finds the companion itself.
 
 #include "platform/module/module.h"
 #include "platform/window/window.h"
@@ -11,12 +11,9 @@
 #include <cstdint>
 #include <string>
 
-// Host module names, tried in this order.
-inline constexpr const char* hostModuleNames[] = {"VORNEXLT.EXE", "VORNEX2D.ARX"};
-// The module API slot of GetAppTitle: () -> const char*.
-inline constexpr int slotGetAppTitle = 94;
-
-// The host module (the first of hostModuleNames that is loaded), or null.
+// The host lookup is the module kit's (common/module_host.h); these are its
+// names on the companion's side.
+// The host module ("VORNEXLT.EXE", else "VORNEX2D.ARX"), or null.
 plat::ModuleHandle FindHostModule();
 // The host's module API table (array of pointer-sized slots) from its export
 // "GetExport2D"; null when no host module or no such export.

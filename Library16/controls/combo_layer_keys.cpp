@@ -1,6 +1,7 @@
 #include "Library16/controls/combo_layer_keys.h"
 
 #include "common/export2d.h"
+#include "common/module_host.h"
 
 #include <cstring>
 #include <strings.h>
@@ -18,21 +19,13 @@ constexpr size_t maxValueLength = 127, maxValueOffset = 255;
 
 comboLayerKeys::comboLayerKeys(int maxCount, int flags, int mode)
     : comboHistory(maxCount, flags), layerMode(mode) {
-    ModuleHandle host = findModule("VORNEXLT.EXE");
-    if (!host)
-        host = findModule("VORNEX2D.ARX");
-    if (host)
-        if (auto get = reinterpret_cast<void** (*)()>(moduleSymbol(host, "GetExport2D")))
-            moduleApi = get();
+    moduleApi = vxmodule::hostTable();
     if (layerMode & needsExtension) {
+        // The extension lies beside the host the table names (the marker byte), else beside this program.
         ModuleHandle owner = nullptr;
         if (moduleApi)
             owner = findModule(export2d::hostIsCompanion(moduleApi) ? "VORNEXLT.EXE" : "VORNEX2D.ARX");
-        std::string path = modulePath(owner).string();
-        size_t cut = path.find_last_of("\\/");
-        std::string file =
-            cut == std::string::npos ? std::string("LURANO.VRX") : path.substr(0, cut) + "/LURANO.VRX";
-        extension = loadModule(file);
+        extension = vxmodule::loadLibraryBeside(owner ? owner : programModule(), "LURANO.VRX");
         if (extension)
             extensionLayerProc =
                 reinterpret_cast<bool (*)(int, void*, void*)>(moduleSymbol(extension, "extensionLayerProc"));

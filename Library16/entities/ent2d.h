@@ -228,19 +228,14 @@ class ltInsert2D : public ltEnt2D {
     bool transformBy(const GcGeMatrix2d&) override { return false; }
     // Block coordinates to drawing coordinates.
     void blockTransform(GcGeMatrix2d& m) const;
-    // Appends the wrappers of the block's entities (read through the module
-    // API's block cursor) and takes the block's base point.
+    // Appends the wrappers of the block's entities (read through the block
+    // cursor of the host's module API table, vxmodule::hostTable) and takes
+    // the block's base point.
     bool getBlockEntities(entityArray& out);
 };
 
-// The block cursor of the host (module API entry 22, alt_blknext): the next
-// list of the input drawing's BLOCKS section (1 restarts), null at its end.
-using BlockCursorFn = resbuf_16* (*)(int restart);
-// The module API table the module bound when it started; set by the module
-// (null: no block definitions can be read).
-void setModuleApiTable(void* const* table);
-void* const* moduleApiTable();
-
+// A block definition read through a module API table's block cursor
+// (alt_blknext: the input drawing's BLOCKS section, 1 restarts).
 class ltBlockDef2D {
   public:
     std::string name;

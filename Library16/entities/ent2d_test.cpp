@@ -1,5 +1,8 @@
 // The entity builder, writers, readers, wrappers and factory on group-code lists.
 #include "Library16/Inc/geBase"
+#include "common/module_host.h"
+#include "platform/module/module.h"
+#include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
 
@@ -503,10 +506,10 @@ TEST(Wrappers, BlockDefinitionsThroughTheHostCursor) {
         buildList(0, "ENDBLK", LIST_END),
         buildList(0, "LINE", 10, pt(0, 0), 11, pt(9, 9), LIST_END), // after ENDBLK: not part of it
     };
-    void* table[128] = {};
+    static void* table[128] = {};
     table[22] = reinterpret_cast<void*>(&nextBlockList);
-    void* const* previous = moduleApiTable();
-    setModuleApiTable(table);
+    // The insert reads its block through the kit's host table, here the test's.
+    vxmodule::setHostTableFinder([] { return table; });
 
     ltInsert2D sign;
     sign.blockName = "SIGN";
@@ -526,12 +529,30 @@ TEST(Wrappers, BlockDefinitionsThroughTheHostCursor) {
     ASSERT_TRUE(def.read(table, nullptr));
     EXPECT_EQ(def.name, "DOOR");
     EXPECT_FALSE(def.read(table, "Window"));
-    setModuleApiTable(nullptr);
+    vxmodule::setHostTableFinder([]() -> void** { return nullptr; });
     EXPECT_FALSE(sign.getBlockEntities(out));
-    setModuleApiTable(previous);
+    vxmodule::setHostTableFinder(nullptr);
     for (resbuf_16* l : blockSection)
         freeResbufList(l);
     blockSection.clear();
+}
+
+// Without a stand-in table the insert finds the host program loaded in the
+// process and reads the block through the table its GetExport2D gives.
+TEST(Wrappers, BlockEntitiesThroughTheLoadedHostsTable) {
+    ltInsert2D mark;
+    mark.blockName = "znacka";
+    entityArray out;
+    EXPECT_FALSE(mark.getBlockEntities(out)); // no host in the process
+    plat::ModuleHandle host = plat::loadModule((vxtest::buildDir() / "bin" / "VORNEX2D.arx").string());
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(mark.getBlockEntities(out));
+    ASSERT_EQ(out.length(), 2);
+    EXPECT_EQ(out[0]->type(), ltTypeAbscissa);
+    EXPECT_EQ(out[1]->type(), ltTypeArc);
+    EXPECT_TRUE(mark.basePoint.isEqualTo({2, 3}));
+    out.deleteAll();
+    plat::freeModule(host);
 }
 
 TEST(Wrappers, ImageClipWithAHoleKeepsOneBoundary) {

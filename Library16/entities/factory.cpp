@@ -3,22 +3,10 @@
 #include "Library16/entities/ent2d.h"
 
 #include "Library16/entities/readers.h"
+#include "common/export2d.h"
+#include "common/module_host.h"
 
 #include <strings.h>
-
-namespace {
-void* const* theModuleApi = nullptr;
-// The index of the block cursor alt_blknext in the module API table.
-constexpr int apiBlockNext = 22;
-} // namespace
-
-void setModuleApiTable(void* const* table) {
-    theModuleApi = table;
-}
-
-void* const* moduleApiTable() {
-    return theModuleApi;
-}
 
 namespace {
 
@@ -68,7 +56,7 @@ ltEnt2D* createEnt2D(const resbuf_16* list) {
 
 bool ltInsert2D::getBlockEntities(entityArray& out) {
     ltBlockDef2D def;
-    if (!def.read(moduleApiTable(), blockName.c_str()))
+    if (!def.read(vxmodule::hostTable(), blockName.c_str()))
         return false;
     def.takeEntities(out, false);
     def.entities.setLogicalLength(0);
@@ -88,9 +76,9 @@ bool isHeader(const resbuf_16* l) {
 bool ltBlockDef2D::read(void* const* api, const char* wanted) {
     entities.deleteAll();
     name.clear();
-    if (!api || !api[apiBlockNext])
+    auto next = export2d::slot<export2d::slotAltBlkNext>(api);
+    if (!next)
         return false;
-    auto next = reinterpret_cast<BlockCursorFn>(api[apiBlockNext]);
     const resbuf_16* headerList = nullptr;
     if (wanted && *wanted) {
         for (const resbuf_16* l = next(1); l; l = next(0)) {

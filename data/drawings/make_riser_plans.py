@@ -11,7 +11,12 @@ other, 10 m apart; lengths in millimetres.
   "with change" at the far end of the offset);
 - riser_two_stacks.dxf: stacks S1 and S2 on 1.NP and 2.NP, joined by a
   collector under the lowest floor, 1.PP;
-- riser_loop.dxf: one floor whose pipes close a loop.
+- riser_loop.dxf: one floor whose pipes close a loop;
+- riser_ring.dxf: a ring drawn from the stand mark back to it;
+- riser_rectangle.dxf: a rectangle of pipes from the WC back to it;
+- riser_triangle.dxf: a triangle on the washbasin's branch;
+- riser_named_floors.dxf: floors named without "NP"/"PP" ("Suterén",
+  "Přízemí", "Patro"), drawn bottom up, each with one kind of fixture.
 
 Usage: make_riser_plans.py [output folder] (default: beside this script).
 """
@@ -144,11 +149,45 @@ def loop_plan():
     return p
 
 
+def ring_plan():
+    p = Plan()
+    p.bathroom(0.0, 0.0, "1.NP")
+    p.polyline([(0.0, 0.0), (-600.0, 0.0), (-600.0, 600.0), (0.0, 600.0), (0.0, 0.0)])
+    return p
+
+
+def rectangle_plan():
+    p = Plan()
+    p.bathroom(0.0, 0.0, "1.NP")
+    p.polyline([(1500.0, 0.0), (2000.0, 0.0), (2000.0, 500.0), (1500.0, 500.0), (1500.0, 0.0)])
+    return p
+
+
+def triangle_plan():
+    p = Plan()
+    p.bathroom(0.0, 0.0, "1.NP")
+    # Both ends on the washbasin's branch: the branch's middle closes the triangle.
+    p.polyline([(500.0, 200.0), (900.0, 400.0), (500.0, 600.0)])
+    return p
+
+
+def named_floors_plan():
+    p = Plan()
+    for i, (floor, which) in enumerate([("Suterén", "SPR"), ("Přízemí", "UMY"), ("Patro", "WC")]):
+        y = i * FLOOR_STEP
+        p.stand((0.0, y), "S1", floor)
+        p.fixture((1500.0, y), which, floor)
+        p.line((0.0, y), (1500.0, y))
+    return p
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
     for name, plan in [("riser_stack.dxf", stack_plan()), ("riser_offset.dxf", offset_plan()),
-                       ("riser_two_stacks.dxf", two_stacks_plan()), ("riser_loop.dxf", loop_plan())]:
+                       ("riser_two_stacks.dxf", two_stacks_plan()), ("riser_loop.dxf", loop_plan()),
+                       ("riser_ring.dxf", ring_plan()), ("riser_rectangle.dxf", rectangle_plan()),
+                       ("riser_triangle.dxf", triangle_plan()), ("riser_named_floors.dxf", named_floors_plan())]:
         with open(os.path.join(folder, name), "w", encoding="cp1250", newline="\r\n") as f:
             f.write(plan.text())
 

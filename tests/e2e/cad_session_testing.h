@@ -193,7 +193,8 @@ inline int runCompanionEntry(std::vector<std::string> args, std::thread driver) 
 // configuration of the installed program `args[0]`, its resource module and
 // CAD release, the layer keys and (with `exchanges`) the drawing exchanges
 // linked in; `drive` plays the test's side with the results file `args[1]`;
-// the entry gets the drawing `args[2]`. 90 when the configuration is unreadable.
+// the entry gets the drawing `args[2]`. 90 when the configuration is unreadable,
+// 91 when the commands cannot be set up.
 inline int runLinkedCompanion(const std::vector<std::string>& args,
                               void (*drive)(const std::filesystem::path&), bool exchanges) {
     try {
@@ -202,7 +203,8 @@ inline int runLinkedCompanion(const std::vector<std::string>& args,
         return 90;
     }
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    setUpCompanion();
+    if (!setUpCompanion())
+        return 91;
     if (!exchanges) {
         // Without the drawing exchanges: the CAD's table keeps only what the layer keys use.
         DxfCadServices cad = cadServiceTable();

@@ -31,8 +31,11 @@ namespace fs = std::filesystem;
 //   pipe <type> <x1,y1-...> <DN>  a plan pipe with its TZB_DATA DN ("-" without)
 //   fixture <floor> <DU>          a plan fixture's discharge units
 //   entity <description>          every entity of the plan as it stands (for the before/after compare)
+//   section-text [<text>]         every TEXT of the section
+//   section-fixture <y> <code>    a fixture of the section, by the level of its insertion point
+//   section-pipe <code> <DN>      a straight stack piece of the section: its code and its DN
 constexpr const char* kRead = R"(
-import ezdxf, sys, math
+import ezdxf, sys, math, re
 doc = ezdxf.readfile(sys.argv[1])
 base_x, base_y = float(sys.argv[2]), float(sys.argv[3])
 auditor = doc.audit()
@@ -84,12 +87,18 @@ for e in msp:
     if t == 'LINE' and e.dxf.layer == 'VXREZPODLAZI':
         floors.add(round(e.dxf.start.y - base_y, 1))
     if t == 'TEXT':
+        print('section-text', '[' + e.dxf.text + ']')
+    if t == 'INSERT' and code and pairs.get('_TYPE') == '129':
+        print('section-fixture', r(e.dxf.insert.y - base_y), code)
+    if t == 'INSERT' and code and code.startswith('Z-HT-TR-'):
+        print('section-pipe', code, pairs.get('DN', '-'))
+    if t == 'TEXT':
         text = e.dxf.text
         if text.startswith('Q = '):
             print('flow', text)
         elif text.startswith('Qmax = '):
             print('capacity', text)
-        elif text.startswith('S'):
+        elif re.fullmatch(r'S\d+', text):
             print('section-label', text)
     if t == 'INSERT':
         for a in e.attribs:
@@ -279,18 +288,85 @@ TEST(DrenixSectionE2e, TwoStacksJoinedUnderTheLowestFloor) {
     const std::vector<std::string> labels = facts(after, "section-label");
     EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()), (std::set<std::string>{"S1", "S2"}));
     EXPECT_EQ(facts(after, "plan-label").size(), 6u) << after;
-    EXPECT_EQ(facts(after, "pipe").size(), 12u) << after;
+    // Every plan pipe with its DN, the collector between the stacks too, which
+    // carries the second stack's whole flow (DN 110, as the section draws it).
+    const std::vector<std::string> pipes = facts(after, "pipe");
+    EXPECT_EQ(pipes.size(), 13u) << after;
+    for (const std::string& p : pipes)
+        EXPECT_NE(p.substr(p.rfind(' ') + 1), "-") << p;
+    EXPECT_NE(
+        std::find(pipes.begin(), pipes.end(), "LWPOLYLINE 0.0,-10000.0-3000.0,-10400.0-6000.0,-10000.0 110"),
+        pipes.end())
+        << after;
     const std::vector<std::string> fixtures = facts(s.before_, "fixture");
     ASSERT_EQ(fixtures.size(), 12u) << s.before_;
     EXPECT_EQ(facts(after, "flow"), std::vector<std::string>{designFlow(fixtures)}) << after;
 }
 
+// The section's texts are never empty: a fixture whose label is empty is
+// titled with its catalogue name. Every straight stack piece is the
+// catalogue item of its own DN, code and DN agreeing.
+TEST(DrenixSectionE2e, TitlesAndStackItemsNameTheirParts) {
+    SectionSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_stack.dxf"));
+    s.run();
+    const std::string after = s.read();
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    const std::vector<std::string> texts = facts(after, "section-text");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "[]"), 0) << after;
+    // The WC's catalogue name (UTF-8), once for each floor's WC.
+    EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                         "[Z\xC3\xA1"
+                         "chodov\xC3\xA1 m\xC3\xADsa z\xC3\xA1v\xC4\x9Bsn\xC3\xA1]"),
+              3)
+        << after;
+    const std::vector<std::string> pieces = facts(after, "section-pipe");
+    EXPECT_FALSE(pieces.empty()) << after;
+    for (const std::string& p : pieces) {
+        const std::string code = p.substr(0, p.find(' ')), dn = p.substr(p.find(' ') + 1);
+        EXPECT_EQ(code, "Z-HT-TR-" + dn) << p;
+    }
+}
+
+// The stack moving aside on 2.NP: the offset's two plan lines are stack
+// pipes and carry the DN the section draws them in.
+TEST(DrenixSectionE2e, OffsetLinesCarryTheirDn) {
+    SectionSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_offset.dxf"));
+    s.run();
+    const std::string after = s.read();
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    const std::vector<std::string> pipes = facts(after, "pipe");
+    for (const char* offset : {"LINE 0.0,10000.0-0.0,11200.0 110", "LINE 0.0,11200.0-2000.0,11200.0 110"})
+        EXPECT_NE(std::find(pipes.begin(), pipes.end(), offset), pipes.end()) << offset << "\n" << after;
+}
+
+// Floors named without "NP" or "PP" keep the plan's order, bottom up: the
+// basement's shower lowest, the ground floor's washbasin, the WC on top.
+TEST(DrenixSectionE2e, NamedFloorsKeepThePlansOrder) {
+    SectionSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_named_floors.dxf"));
+    s.run();
+    const std::string after = s.read();
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    std::vector<std::pair<double, std::string>> fixtures;
+    for (const std::string& f : facts(after, "section-fixture"))
+        // The code as written: the section's elements carry "i" at its eighth character.
+        fixtures.emplace_back(std::atof(f.c_str()), f.substr(f.find(' ') + 1, 7));
+    std::sort(fixtures.begin(), fixtures.end());
+    std::vector<std::string> order;
+    for (const auto& f : fixtures)
+        order.push_back(f.second);
+    EXPECT_EQ(order, (std::vector<std::string>{"Z-SPR-0", "Z-UMY-0", "Z-WC-01"})) << after;
+}
+
 struct GiveBack {
     const char* name;
     const char* plan;
-    std::string basePoint; // the user's answer to the base point's prompt
-    std::string sheet;     // the dialog script ("": defaults and OK)
-    const char* message;   // a piece of the one message (UTF-8); null: none
+    std::string basePoint;  // the user's answer to the base point's prompt
+    std::string sheet;      // the dialog script ("": defaults and OK)
+    const char* message;    // a piece of the one message (UTF-8); null: none
+    const char* level = ""; // [FLOOR_INFO] 1.NP_LEVEL of Drenix.DAT ("": none)
 };
 void PrintTo(const GiveBack& c, std::ostream* os) {
     *os << c.name;
@@ -302,6 +378,9 @@ TEST_P(DrenixSectionGiveBack, PickedObjectsComeBackUnchanged) {
     const GiveBack& c = GetParam();
     SectionSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(user(c.basePoint), c.plan, c.sheet));
+    if (*c.level)
+        ASSERT_TRUE(plat::ini::writeString(e2e::DrenixCadSession::profileFolder() + "\\DAT\\Drenix.DAT",
+                                           "FLOOR_INFO", "1.NP_LEVEL", c.level));
     s.run();
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
     EXPECT_TRUE(s.received("_dxfout")) << "the objects were taken: " << s.story();
@@ -322,12 +401,21 @@ TEST_P(DrenixSectionGiveBack, PickedObjectsComeBackUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrenixSectionGiveBack,
-    ::testing::Values(GiveBack{"SheetCancelled", "riser_stack.dxf", "point 40000,0\n",
-                               "dialog \"\xC5\x98"
-                               "ez kanalizac\xC3\xAD\"\ncancel\n",
-                               nullptr},
-                      GiveBack{"BasePointRefused", "riser_stack.dxf", "cancel\n", "", nullptr},
-                      GiveBack{"LoopPlan", "riser_loop.dxf", "point 40000,0\n", "", "smy\xC4\x8Dku"}),
+    ::testing::Values(
+        GiveBack{"SheetCancelled", "riser_stack.dxf", "point 40000,0\n",
+                 "dialog \"\xC5\x98"
+                 "ez kanalizac\xC3\xAD\"\ncancel\n",
+                 nullptr},
+        GiveBack{"BasePointRefused", "riser_stack.dxf", "cancel\n", "", nullptr},
+        GiveBack{"LoopPlan", "riser_loop.dxf", "point 40000,0\n", "", "smy\xC4\x8Dku"},
+        // Loops that merging would turn into one pipe: a ring at the stand mark, a
+        // rectangle behind the WC, a triangle on the washbasin's branch.
+        GiveBack{"RingAtTheStandMark", "riser_ring.dxf", "point 40000,0\n", "", "smy\xC4\x8Dku"},
+        GiveBack{"RectangleBehindTheWc", "riser_rectangle.dxf", "point 40000,0\n", "", "smy\xC4\x8Dku"},
+        GiveBack{"TriangleOnABranch", "riser_triangle.dxf", "point 40000,0\n", "", "smy\xC4\x8Dku"},
+        // A level that is no number: the section is not started.
+        GiveBack{"LevelNotANumber", "riser_stack.dxf", "point 40000,0\n", "", "Drenix.DAT", "nan"},
+        GiveBack{"LevelOverflows", "riser_stack.dxf", "point 40000,0\n", "", "1.NP_LEVEL", "1e999"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -198,7 +198,8 @@ VX_TEST_CHILD(module_commands_companion) {
         return 90;
     }
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    setUpCompanion();
+    if (!setUpCompanion())
+        return 91;
     e2e::waitForTheHookAsLongAsItTakes();
     // This program is no "VORNEXLT.EXE": the module is handed the table.
     static const std::string recorder = (vxtest::buildDir() / "bin" / "testmodules" / "ZOVOV.vrx").string();

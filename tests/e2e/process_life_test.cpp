@@ -93,7 +93,8 @@ VX_TEST_CHILD(companionWithCommand) {
 
 // The companion as the program sets it up before its entry.
 VX_TEST_CHILD(companionSetUp) {
-    setUpCompanion();
+    if (!setUpCompanion())
+        return 1;
     return companion(args);
 }
 

@@ -24,7 +24,7 @@ plat::LRESULT probeProc(plat::HWND h, plat::UINT msg, plat::WPARAM w, plat::LPAR
 } // namespace
 
 VX_MODULE_EXPORT int ProbeRun(ProbeReport* report) {
-    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
+    plat::ModuleHandle host = vxmodule::hostModule();
     if (!host)
         return -1;
     report->hostFound = 1;
@@ -37,9 +37,7 @@ VX_MODULE_EXPORT int ProbeRun(ProbeReport* report) {
     report->resourceModule = plat::currentResourceModule();
 
     // The module API as every module binds it: the host's table, services by slot.
-    using GetExport2DFn = void** (*)();
-    auto getExport2D = reinterpret_cast<GetExport2DFn>(plat::moduleSymbol(host, "GetExport2D"));
-    void** table = getExport2D ? getExport2D() : nullptr;
+    void** table = vxmodule::hostTable();
     if (!table)
         return -1;
     report->tableMarker = *reinterpret_cast<const unsigned char*>(table);

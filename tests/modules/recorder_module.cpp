@@ -31,12 +31,7 @@ namespace {
 void** hostTable = nullptr;
 
 void** table() {
-    if (hostTable)
-        return hostTable;
-    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
-    using GetExport2DFn = void** (*)();
-    auto get = reinterpret_cast<GetExport2DFn>(host ? plat::moduleSymbol(host, "GetExport2D") : nullptr);
-    return get ? get() : nullptr;
+    return hostTable ? hostTable : vxmodule::hostTable();
 }
 
 std::string env(const std::string& name) {

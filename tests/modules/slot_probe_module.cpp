@@ -638,12 +638,8 @@ bool bind() {
         const char* file = std::getenv("VX_PROBE_RESULTS");
         out = std::fopen(file ? file : "/dev/null", "a");
     }
-    if (!table) {
-        plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
-        using GetExport2DFn = void** (*)();
-        auto get = host ? reinterpret_cast<GetExport2DFn>(plat::moduleSymbol(host, "GetExport2D")) : nullptr;
-        table = get ? get() : nullptr;
-    }
+    if (!table)
+        table = vxmodule::hostTable();
     return out && table;
 }
 

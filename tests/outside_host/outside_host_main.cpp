@@ -413,7 +413,8 @@ int main(int argc, char** argv) {
     // The companion's start-up, as its own program runs it.
     plat::ResourceHandle resources = nullptr;
     loadResourceLibrary(resources);
-    setUpCompanion();
+    if (!setUpCompanion())
+        return 1;
     GLObjectInit::initialize();
     std::thread driver(drive, callsFile);
     rest.push_back(nullptr);

@@ -463,6 +463,11 @@ void PCutConnection::growExtents(GcGePoint2d& min, GcGePoint2d& max, const PCutD
 }
 
 resbuf_16* PCutConnection::buildTzbData(bool sectionVariant, const PCutDocument& d) const {
+    return buildPipeTzbData(size, d.settings->connectionMaterial, sectionVariant, d);
+}
+
+resbuf_16* buildPipeTzbData(const PCutPipeSize* size, const std::string& material, bool sectionVariant,
+                            const PCutDocument& d) {
     const ProductLine* line = d.selectedProductLine;
     if (!line)
         return nullptr;
@@ -471,9 +476,8 @@ resbuf_16* PCutConnection::buildTzbData(bool sectionVariant, const PCutDocument&
         std::replace(code.begin(), code.end(), '-', 'i');
     std::string slope;
     ratioToPercentText(d.settings->descent, slope);
-    std::vector<std::string> values{
-        code,  d.productKey, line->productName, d.materialKey, d.settings->connectionMaterial,
-        "_MJ", d.unitText};
+    std::vector<std::string> values{code,     d.productKey, line->productName, d.materialKey,
+                                    material, "_MJ",        d.unitText};
     if (size)
         values.push_back(d.dnKey), values.push_back(size->dn);
     for (const char* v : {"_TYPE", "128", "_SLOPE"})

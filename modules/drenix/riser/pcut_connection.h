@@ -106,6 +106,12 @@ class PCutConnection {
     double lowestRoom(bool useFixtures, const PCutDocument& d) const;
 };
 
+// A plan pipe's TZB_DATA: the product line's code (its '-' turned to 'i' in
+// the section's variant), product, material, unit, the DN of `size` when
+// given, type 128 and the slope; null without a product line. The caller frees it.
+resbuf_16* buildPipeTzbData(const PCutPipeSize* size, const std::string& material, bool sectionVariant,
+                            const PCutDocument& d);
+
 int compareConnectionsByDistance(const PCutConnection* a, const PCutConnection* b);
 int compareConnections(const PCutConnection* a, const PCutConnection* b);
 

@@ -5,12 +5,15 @@
 #include "modules/drenix/shared/tzb_element.h"
 #include "platform/ini/profile.h"
 #include "platform/text/ascii.h"
+#include "platform/text/number.h"
 #include "varnadb/tzb_database.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 
 namespace drenix {
 
@@ -128,6 +131,7 @@ void PCutDocument::loadSettingsAndFloors() {
         return;
     const std::string file = dataFile("\\DAT\\Drenix.DAT");
     settings->load(file);
+    refusedValues = settings->refused;
     floors.clear();
     for (const auto& e : elements)
         if (e->type == 1)
@@ -139,9 +143,28 @@ void PCutDocument::loadSettingsAndFloors() {
                 if (e->type == 1)
                     static_cast<PCutStandMark&>(*e).setFloorName(name.c_str());
     }
+    // Floors named without "NP" or "PP" ("Suterén", "Přízemí", "Patro") have no
+    // number to order them: they keep the order in which the plan draws them,
+    // bottom up (the lowest of each floor's stand marks along the y axis).
+    std::map<std::string, double> planLevel;
+    for (const auto& e : elements)
+        if (e->type == 1) {
+            const auto& m = static_cast<const PCutStandMark&>(*e);
+            const double y = yAxis.dotProduct(m.position.asVector());
+            auto [at, fresh] = planLevel.emplace(m.floorName, y);
+            if (!fresh)
+                at->second = std::min(at->second, y);
+        }
+    for (PCutFloor& f : floors)
+        if (auto at = planLevel.find(f.name); at != planLevel.end())
+            f.planLevel = at->second;
     std::stable_sort(floors.begin(), floors.end(), [](const PCutFloor& a, const PCutFloor& b) {
+        if (!namedByStorey(a.name) && !namedByStorey(b.name) && a.planLevel != b.planLevel)
+            return a.planLevel < b.planLevel;
         return compareNatural(a.name.c_str(), b.name.c_str()) < 0;
     });
+    for (size_t i = 0; i < floors.size(); ++i)
+        floors[i].order = static_cast<int>(i) + 1;
     double level = 0;
     for (size_t i = 0; i < floors.size(); ++i) {
         PCutFloor& f = floors[i];
@@ -150,8 +173,13 @@ void PCutDocument::loadSettingsAndFloors() {
         auto read = [&](const char* suffix, double& field) {
             char text[260];
             ini::getString(file, "FLOOR_INFO", (key + suffix).c_str(), "", text, sizeof text);
-            if (*text)
-                field = millimetresTextToUnits(text);
+            if (!*text)
+                return;
+            const std::optional<double> v = plat::text::parseNumber(text);
+            if (v && std::isfinite(millimetresToUnits(*v)))
+                field = millimetresToUnits(*v);
+            else
+                refusedValues.push_back("FLOOR_INFO " + key + suffix);
         };
         if (i == 0 && keyed)
             read("_LEVEL", level);
@@ -165,7 +193,11 @@ void PCutDocument::loadSettingsAndFloors() {
             read("_CEILING", f.ceiling);
         }
         level += f.height;
+        if (!(f.height > 0) || !std::isfinite(level))
+            refusedValues.push_back("FLOOR_INFO " + key + "_HEIGHT");
     }
+    if (!(settings->floorHeight > 0))
+        refusedValues.push_back("FLOOR_PAGE FLOOR_HEIGHT");
     readDescriptionSettings(descriptionStore, *settings, exactTolerance.equalPoint());
 
     productLines.clear();

@@ -41,10 +41,17 @@ class PCutDocument {
 
     GcGeTol exactTolerance, linkTolerance, endTolerance;
     std::vector<PCutFloor> floors;
+    // What loadSettingsAndFloors could not use ("SECTION KEY"): a text that is
+    // no finite number, a floor height that is not positive. A section is not
+    // started with any of them.
+    std::vector<std::string> refusedValues;
     std::vector<PCutPipeSize> pipeSizes;
     std::vector<std::unique_ptr<PCutElement>> elements;
     // Fixture definitions and the route's parts.
     std::vector<std::unique_ptr<PCutPartDef>> partDefinitions;
+    // The route's straight pipe item of each pipe size, loaded by loadRouteParts:
+    // a piece is written as the item of its own DN (code and name).
+    std::vector<std::unique_ptr<PCutPartDef>> pipeItems;
     GcGePoint2d basePoint;
     GcGeVector2d xAxis{1, 0}, yAxis{0, 1};
     std::unique_ptr<PCutSettings> settings;
@@ -135,6 +142,8 @@ class PCutDocument {
     void matchRouteItem(unsigned indexId, unsigned type, std::vector<PCutPartDef*>& out);
 
     PCutPartDef* findPipePart() const;
+    // The loaded pipe item of the size's DN; null when the route has none.
+    PCutPartDef* pipeItemFor(const PCutPipeSize* size) const;
     PCutPartDef* findBend(const PCutPipeSize* size, double angle) const;
     PCutPartDef* findBranchPart(int variant, const PCutPipeSize* main, const PCutPipeSize* branch) const;
     PCutPartDef* findThreeWayPart(int variant, const PCutPipeSize* main, const PCutPipeSize* branch) const;

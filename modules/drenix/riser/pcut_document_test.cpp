@@ -3,8 +3,10 @@
 // product lines and materials of TZB_LIN.DAT, and the small lookups.
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/fake_host_testing.h"
+#include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -129,6 +131,56 @@ TEST_F(Document, FloorsWithTheirLevels) {
     EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_INFO", "1.NP_HEIGHT").value_or(""), "3450");
     EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_INFO", "2.NP_LEVEL").value_or(""), "3300");
     EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_PAGE", "FLOOR_HEIGHT").value_or(""), "3300");
+}
+
+// Floors named without "NP"/"PP" have no number: they stack in the order
+// the plan draws them, bottom up, never by the alphabet; numbered floors
+// keep their place around them.
+TEST_F(Document, NamedFloorsInThePlansOrder) {
+    PCutDocument doc;
+    doc.initFromHost();
+    mark(doc, "Patro")->position = {0, 20000};
+    mark(doc, "Suterén")->position = {0, 0};
+    mark(doc, "Přízemí")->position = {0, 10000};
+    mark(doc, "Patro", "S2")->position = {5000, 19000}; // a floor is as low as its lowest mark
+    mark(doc, "1.NP")->position = {0, -50000};
+    doc.loadSettingsAndFloors();
+    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"Suterén", "Přízemí", "Patro", "1.NP"}));
+    EXPECT_EQ(doc.floors[1].level, 3600);
+    EXPECT_EQ(doc.floors[2].order, 3);
+}
+
+// A level, height or size that is no usable number is listed, never read as
+// a value; the floors keep their defaults.
+TEST_F(Document, UnusableValuesAreRefused) {
+    struct Case {
+        const char *section, *key, *value;
+    };
+    for (const Case& c : {Case{"FLOOR_INFO", "1.NP_LEVEL", "nan"}, Case{"FLOOR_INFO", "1.NP_LEVEL", "1e999"},
+                          Case{"FLOOR_INFO", "1.NP_HEIGHT", "inf"}, Case{"FLOOR_INFO", "1.NP_HEIGHT", "0"},
+                          Case{"FLOOR_INFO", "1.NP_SOFFIT", "12abc"},
+                          Case{"FLOOR_PAGE", "FLOOR_HEIGHT", "-nan"}, Case{"OTHER", "OFFSET_Y", "1e400"}}) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        std::filesystem::remove(plat::fs::resolve(drenixDat));
+        ASSERT_TRUE(ini::writeString(drenixDat, c.section, c.key, c.value));
+        PCutDocument doc;
+        doc.initFromHost();
+        mark(doc, "1.NP");
+        doc.loadSettingsAndFloors();
+        ASSERT_FALSE(doc.refusedValues.empty());
+        EXPECT_NE(doc.refusedValues.front().find(c.key), std::string::npos) << doc.refusedValues.front();
+        ASSERT_EQ(doc.floors.size(), 1u);
+        EXPECT_TRUE(std::isfinite(doc.floors[0].level));
+    }
+    // A Czech decimal comma is a number.
+    std::filesystem::remove(plat::fs::resolve(drenixDat));
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "1.NP_LEVEL", "-1500,5"));
+    PCutDocument doc;
+    doc.initFromHost();
+    mark(doc, "1.NP");
+    doc.loadSettingsAndFloors();
+    EXPECT_TRUE(doc.refusedValues.empty());
+    EXPECT_EQ(doc.floors[0].level, -1500.5);
 }
 
 TEST_F(Document, WithoutFloorNamesOneDefaultFloor) {

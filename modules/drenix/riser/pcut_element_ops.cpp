@@ -68,9 +68,13 @@ bool PCutFixture::labelPlacement(const GcGePoint2d& at, const PCutDocument& doc,
     const char* line = partDef->property(1);
     text = line ? line : "";
     if (doc.labelIndex >= 0 && static_cast<size_t>(doc.labelIndex) < parameters.size()) {
+        // An empty label keeps the definition's name: a title is never an empty text.
         const auto& value = parameters[static_cast<size_t>(doc.labelIndex)].second;
-        text = value ? *value : "";
+        if (value && !value->empty())
+            text = *value;
     }
+    if (text.empty())
+        return false;
     const double width = doc.titleWidth(text.c_str());
     const GcGePoint2d r = referencePoint();
     const GcGePoint2d& m = partDef->extentsMin;

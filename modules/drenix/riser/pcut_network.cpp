@@ -220,6 +220,9 @@ void PCutNetwork::linkElements(const AdoptPipe& adopt, const GcGeTol& tol) {
 int compareFloorGroups(const FloorGroup* a, const FloorGroup* b) {
     if (!a || !b || !a->floor || !b->floor)
         return 0;
+    // The document's floor order when both floors have one.
+    if (a->floor->order > 0 && b->floor->order > 0)
+        return a->floor->order < b->floor->order ? -1 : a->floor->order > b->floor->order ? 1 : 0;
     return compareNatural(a->floor->name.c_str(), b->floor->name.c_str());
 }
 

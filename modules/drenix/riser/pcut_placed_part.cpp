@@ -410,7 +410,8 @@ bool PCutPlacedPart::labelPlacement(GcGePoint2d& point, double& angle, std::stri
 int PCutPlacedPart::write(const PCutDocument& doc, void** api) const {
     if (!partDef)
         return elementNoId;
-    TzbElement& e = partDef->element;
+    PCutPartDef* own = partDef->type == partPipe ? doc.pipeItemFor(size) : nullptr;
+    TzbElement& e = own && own->element.hasId() ? own->element : partDef->element;
     if (partDef->type == partPipe) {
         if (TzbAttribute* lengthAttribute = e.lengthAttribute()) {
             std::string millimetres;

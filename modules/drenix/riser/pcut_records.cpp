@@ -3,9 +3,17 @@
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_text.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace drenix {
+
+bool namedByStorey(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded.find("np") != std::string::npos || folded.find("pp") != std::string::npos;
+}
 
 bool floorKey(const char* name, std::string& key) {
     key.clear();

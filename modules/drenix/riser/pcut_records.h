@@ -21,12 +21,19 @@ struct FloorGroup;
 struct PCutFloor {
     std::string name;
     double level = 0, height = 0, soffit = 0, ceiling = 0;
+    // Where the plan draws the floor (its lowest stand mark along the y axis)
+    // and its place among the document's floors from 1 (0: not yet ordered).
+    double planLevel = 0;
+    int order = 0;
 
     double topLevel() const { return level + height; }
     double slabUnderside() const { return level + height - ceiling; }
     double soffitLevel() const { return level + height - (ceiling + soffit); }
     double topLessCover(double coverSoffit) const { return level + height - coverSoffit; }
 };
+
+// Whether the floor's name numbers it above or below ground ("NP", "PP", any letter case).
+bool namedByStorey(const std::string& name);
 
 // The floor name without blanks and backslashes; false when nothing is left.
 bool floorKey(const char* name, std::string& key);

@@ -2,8 +2,11 @@
 
 #include "modules/drenix/shared/drenix_text.h"
 #include "platform/ini/profile.h"
+#include "platform/text/number.h"
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace drenix {
 
@@ -18,16 +21,25 @@ constexpr const char* computation = "COMPUTATION_PAGE";
 
 enum class Kind { length, percent, number };
 
-// A number key: the default text when missing, unchanged when present but empty.
-void readNumber(const std::string& file, const char* section, const char* key, const char* def, Kind kind,
-                double& field) {
+// A number key: the default text when missing, unchanged when present but
+// empty; a text that is no usable number leaves the field too and is listed
+// in `refused` ("SECTION KEY").
+void readNumber(std::vector<std::string>& refused, const std::string& file, const char* section,
+                const char* key, const char* def, Kind kind, double& field) {
     char text[260];
     ini::getString(file, section, key, def, text, sizeof text);
     if (!*text)
         return;
-    field = kind == Kind::length    ? millimetresTextToUnits(text)
-            : kind == Kind::percent ? percentTextToRatio(text)
-                                    : textToNumber(text);
+    const std::optional<double> v = plat::text::parseNumber(text);
+    const double value = !v                      ? NAN
+                         : kind == Kind::length  ? millimetresToUnits(*v)
+                         : kind == Kind::percent ? *v * 0.01
+                                                 : *v;
+    if (!std::isfinite(value)) {
+        refused.push_back(std::string(section) + " " + key);
+        return;
+    }
+    field = value;
 }
 
 void readText(const std::string& file, const char* section, const char* key, std::string& field) {
@@ -96,10 +108,11 @@ int PCutSettings::colorOrByLayer() const {
 }
 
 void PCutSettings::load(const std::string& f) {
-    readNumber(f, other, "OFFSET_FITTING", "500", Kind::length, offsetFitting);
-    readNumber(f, other, "OFFSET_Y", "100", Kind::length, offsetY);
-    readNumber(f, other, "OFFSET_CIRC_RAD", "30", Kind::length, offsetCircleRadius);
-    readNumber(f, other, "OFFSET_PIPE", "60", Kind::length, offsetPipe);
+    refused.clear();
+    readNumber(refused, f, other, "OFFSET_FITTING", "500", Kind::length, offsetFitting);
+    readNumber(refused, f, other, "OFFSET_Y", "100", Kind::length, offsetY);
+    readNumber(refused, f, other, "OFFSET_CIRC_RAD", "30", Kind::length, offsetCircleRadius);
+    readNumber(refused, f, other, "OFFSET_PIPE", "60", Kind::length, offsetPipe);
     readText(f, other, "LAY_FLOOR", floorLayer);
     readText(f, other, "LAY_SOFFIT", soffitLayer);
     readText(f, other, "LAY_AUXILIARY", auxiliaryLayer);
@@ -110,22 +123,22 @@ void PCutSettings::load(const std::string& f) {
     readText(f, general, "PROD_FLINE", connectionProduct);
     readText(f, general, "TYPE_FLINE", connectionType);
     readText(f, general, "MAT_FLINE", connectionMaterial);
-    readNumber(f, general, "COVER_SOFFIT", "30", Kind::length, coverSoffit);
-    readNumber(f, general, "COVER_CEILING", "30", Kind::length, coverCeiling);
+    readNumber(refused, f, general, "COVER_SOFFIT", "30", Kind::length, coverSoffit);
+    readNumber(refused, f, general, "COVER_CEILING", "30", Kind::length, coverCeiling);
     readInt(f, general, "JOINT_ATYPE", jointAngleType);
     readInt(f, general, "OFF_TYPE", offsetType);
-    readNumber(f, general, "OFF_LEAD_LEN", "100", Kind::length, offsetLeadLength);
+    readNumber(refused, f, general, "OFF_LEAD_LEN", "100", Kind::length, offsetLeadLength);
     readInt(f, general, "OFF_ELBOW", offsetElbow);
-    readNumber(f, general, "STRAIGHT_LEN", "50", Kind::length, straightLength);
-    readNumber(f, general, "ATT_LINE_LEN", "5000", Kind::length, attachLineLength);
-    readNumber(f, general, "CLEAN_HEIGHT", "1000", Kind::length, cleanHeight);
-    readNumber(f, general, "DESC_PERC", "2", Kind::percent, descent);
+    readNumber(refused, f, general, "STRAIGHT_LEN", "50", Kind::length, straightLength);
+    readNumber(refused, f, general, "ATT_LINE_LEN", "5000", Kind::length, attachLineLength);
+    readNumber(refused, f, general, "CLEAN_HEIGHT", "1000", Kind::length, cleanHeight);
+    readNumber(refused, f, general, "DESC_PERC", "2", Kind::percent, descent);
     readInt(f, general, "INSERT_FITTING", insertFitting);
 
-    readNumber(f, floorPage, "FLOOR_HEIGHT", "3600", Kind::length, floorHeight);
-    readNumber(f, floorPage, "FLOOR_SOFFIT", "500", Kind::length, floorSoffit);
-    readNumber(f, floorPage, "FLOOR_CEILING", "150", Kind::length, floorCeiling);
-    readNumber(f, floorPage, "FLOOR_EXT", "1000", Kind::length, floorExtension);
+    readNumber(refused, f, floorPage, "FLOOR_HEIGHT", "3600", Kind::length, floorHeight);
+    readNumber(refused, f, floorPage, "FLOOR_SOFFIT", "500", Kind::length, floorSoffit);
+    readNumber(refused, f, floorPage, "FLOOR_CEILING", "150", Kind::length, floorCeiling);
+    readNumber(refused, f, floorPage, "FLOOR_EXT", "1000", Kind::length, floorExtension);
     heights.clear();
     const int count = ini::getInt(f, floorPage, "HEIGHT_NUM", 0);
     for (int i = 0; i < count && i < maxHeights; ++i) {
@@ -134,22 +147,27 @@ void PCutSettings::load(const std::string& f) {
         ini::getString(f, floorPage, key, "", text, sizeof text);
         if (!*text)
             break;
-        heights.push_back(millimetresTextToUnits(text));
+        const std::optional<double> v = plat::text::parseNumber(text);
+        if (!v || !std::isfinite(millimetresToUnits(*v))) {
+            refused.push_back(std::string(floorPage) + " " + key);
+            break;
+        }
+        heights.push_back(millimetresToUnits(*v));
     }
     readInt(f, floorPage, "DRAW_HDIM", drawHeightDimensions);
 
     readInt(f, computation, "WASTE", waste);
     readInt(f, computation, "WASTE_TYPE", wasteType);
-    readNumber(f, computation, "WASTE_TYPE_OTHER", "0.5", Kind::number, wasteTypeOther);
-    readNumber(f, computation, "WASTE_FLOW_QC", "2.0", Kind::number, wasteFlowQc);
-    readNumber(f, computation, "WASTE_FLOW_QP", "1.0", Kind::number, wasteFlowQp);
+    readNumber(refused, f, computation, "WASTE_TYPE_OTHER", "0.5", Kind::number, wasteTypeOther);
+    readNumber(refused, f, computation, "WASTE_FLOW_QC", "2.0", Kind::number, wasteFlowQc);
+    readNumber(refused, f, computation, "WASTE_FLOW_QP", "1.0", Kind::number, wasteFlowQp);
     readInt(f, computation, "RAIN", rain);
-    readNumber(f, computation, "RAIN_I", "0.03", Kind::number, rainIntensity);
-    readNumber(f, computation, "RAIN_AREA_A_M2", "100", Kind::number, rainArea);
-    readNumber(f, computation, "RAIN_FACTOR_C", "1.0", Kind::number, rainFactor);
-    readNumber(f, computation, "STAND_FILL_H", "0.7", Kind::number, standFillRatio);
-    readNumber(f, computation, "STAND_DESCENT_L", "2", Kind::percent, standDescent);
-    readNumber(f, computation, "STAND_KSER", "0.4", Kind::number, standRoughness);
+    readNumber(refused, f, computation, "RAIN_I", "0.03", Kind::number, rainIntensity);
+    readNumber(refused, f, computation, "RAIN_AREA_A_M2", "100", Kind::number, rainArea);
+    readNumber(refused, f, computation, "RAIN_FACTOR_C", "1.0", Kind::number, rainFactor);
+    readNumber(refused, f, computation, "STAND_FILL_H", "0.7", Kind::number, standFillRatio);
+    readNumber(refused, f, computation, "STAND_DESCENT_L", "2", Kind::percent, standDescent);
+    readNumber(refused, f, computation, "STAND_KSER", "0.4", Kind::number, standRoughness);
 }
 
 void PCutSettings::save(const std::string& f) const {

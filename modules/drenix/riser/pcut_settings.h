@@ -68,7 +68,9 @@ class PCutSettings {
     // The colour of element-derived layers, or ByLayer (256).
     int colorOrByLayer() const;
 
+    // Reads every setting; the keys whose text was no usable number are in `refused`.
     void load(const std::string& file);
+    std::vector<std::string> refused;
     void save(const std::string& file) const;
 
     // At most this many remembered floor heights are read back.

@@ -217,6 +217,17 @@ void PCutDocument::loadRouteParts(const std::function<void(PCutDocument&)>& regi
                 ensurePart(partReducer, 0, first, second, item.indexId);
             continue;
         }
+        if (item.type == partPipe) {
+            // Each size's own pipe item, beside the one definition the layout asks for.
+            const std::vector<std::string> lines = itemLines(database, item.indexId);
+            if (const PCutPipeSize* size = findPipeSize(line(lines, 3)); size && !pipeItemFor(size)) {
+                auto def = std::make_unique<PCutPartDef>();
+                def->type = partPipe;
+                def->mainSize = size;
+                def->indexId = item.indexId;
+                pipeItems.push_back(std::move(def));
+            }
+        }
         std::vector<PCutPartDef*> satisfied;
         matchRouteItem(item.indexId, item.type, satisfied);
         for (PCutPartDef* d : satisfied)
@@ -252,6 +263,18 @@ void PCutDocument::loadRouteParts(const std::function<void(PCutDocument&)>& regi
         if (d.indexId != 0)
             d.loadByIndex(d.indexId, *this);
     }
+    for (const auto& d : pipeItems)
+        if (!isLoaded(*d))
+            d->loadByIndex(d->indexId, *this);
+}
+
+PCutPartDef* PCutDocument::pipeItemFor(const PCutPipeSize* size) const {
+    if (!size)
+        return nullptr;
+    for (const auto& d : pipeItems)
+        if (sameDn(d->mainSize, size))
+            return d.get();
+    return nullptr;
 }
 
 bool PCutDocument::listMissingParts(std::string& out) const {

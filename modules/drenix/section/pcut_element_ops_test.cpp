@@ -135,10 +135,16 @@ TEST(FixtureRecords, LabelAboveTheSymbol) {
             GcGePoint2d(1000, 2000) + doc.xAxis * (-100 - w / 2) + doc.yAxis * (600 + 5);
         EXPECT_TRUE(at.isEqualTo(expected, GcGeTol())) << c.labelIndex << " " << at.x << "," << at.y;
     }
-    def.propertyLines = {"129"};
-    doc.labelIndex = -1;
+    // An empty label keeps the definition's name: no title is an empty text.
+    f.parameters[1].setSecond("");
+    doc.labelIndex = 1;
     ASSERT_TRUE(f.labelPlacement({0, 0}, doc, at, angle, text));
-    EXPECT_EQ(text, ""); // fewer than two lines
+    EXPECT_EQ(text, "Umyvadlo");
+    // Without either there is nothing to write.
+    def.propertyLines = {"129"};
+    EXPECT_FALSE(f.labelPlacement({0, 0}, doc, at, angle, text));
+    doc.labelIndex = -1;
+    EXPECT_FALSE(f.labelPlacement({0, 0}, doc, at, angle, text));
 }
 
 TEST(StandMarkRecords, StackOffsetWithinTheGroup) {

@@ -4,6 +4,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -268,7 +269,7 @@ bool PipeGraph::splitPipes(std::unique_ptr<PCutPipe> n, std::vector<const PCutPi
     return true;
 }
 
-void PipeGraph::mergeContinuingPipes() {
+bool PipeGraph::mergeContinuingPipes() {
     const GcGeTol& tol = doc_.linkTolerance;
     int stablePasses = 0;
     while (stablePasses < 2) {
@@ -319,7 +320,14 @@ void PipeGraph::mergeContinuingPipes() {
                     break;
                 }
             }
-            if (!q || !p->mergeWith(endA, q, endQ, detach, tol, doc_.endTolerance))
+            if (!q)
+                continue;
+            // Two pipes that meet at both ends are a ring: one pipe made of them
+            // would have no end links and no loop check could see it.
+            const PipeList& other = endA == PCutPipe::atStart ? p->endLinks : p->startLinks;
+            if (q == p || contains(other, q))
+                return false;
+            if (!p->mergeWith(endA, q, endQ, detach, tol, doc_.endTolerance))
                 continue;
             const int qi = indexOf(q);
             std::unique_ptr<PCutPipe> gone = std::move(pipes[static_cast<size_t>(qi)]);
@@ -331,6 +339,80 @@ void PipeGraph::mergeContinuingPipes() {
         if (pipes.size() == before)
             ++stablePasses;
     }
+    return true;
+}
+
+bool PipeGraph::hasRing() const {
+    // The pipes as built, end to end: their ends meeting at a point are one
+    // node, except where two runs only cross (four open ends, two straight
+    // pairs), which stay two; a pipe whose two nodes are already joined closes
+    // a ring (union-find over the nodes).
+    struct End {
+        GcGePoint2d at;
+        GcGeVector2d dir;
+        bool open;
+        size_t node = 0;
+    };
+    std::vector<End> ends; // pipe i's start at 2i, its end at 2i + 1
+    for (const auto& p : pipes) {
+        End a{}, b{};
+        if (!p->startPoint(a.at) || !p->endPoint(b.at) || !p->startDirection(a.dir, doc_.linkTolerance) ||
+            !p->endDirection(b.dir, doc_.linkTolerance))
+            a.at = b.at = GcGePoint2d(), a.dir = b.dir = GcGeVector2d(); // no geometry: a node of its own
+        a.open = p->startIsOpen(), b.open = p->endIsOpen();
+        ends.push_back(a), ends.push_back(b);
+    }
+    auto parallel = [](const GcGeVector2d& u, const GcGeVector2d& v) {
+        return !u.isZeroLength() && !v.isZeroLength() &&
+               std::fabs(u.normal().crossProduct(v.normal())) < 1e-6;
+    };
+    size_t nodes = 0;
+    std::vector<bool> done(ends.size(), false);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (done[i])
+            continue;
+        std::vector<size_t> here;
+        for (size_t k = i; k < ends.size(); ++k)
+            if (!done[k] &&
+                (ends[k].dir.isZeroLength() ? k == i : ends[k].at.isEqualTo(ends[i].at, doc_.linkTolerance)))
+                here.push_back(k), done[k] = true;
+        const size_t node = nodes++;
+        for (size_t k : here)
+            ends[k].node = node;
+        if (here.size() != 4 ||
+            std::any_of(here.begin(), here.end(), [&](size_t k) { return !ends[k].open; }))
+            continue;
+        // A crossing: the end parallel to the first, with it, apart from the other two.
+        for (size_t m = 1; m < 4; ++m) {
+            std::vector<size_t> rest;
+            for (size_t n = 1; n < 4; ++n)
+                if (n != m)
+                    rest.push_back(here[n]);
+            if (parallel(ends[here[0]].dir, ends[here[m]].dir) &&
+                parallel(ends[rest[0]].dir, ends[rest[1]].dir) &&
+                !parallel(ends[here[0]].dir, ends[rest[0]].dir)) {
+                const size_t other = nodes++;
+                for (size_t k : rest)
+                    ends[k].node = other;
+                break;
+            }
+        }
+    }
+    std::vector<size_t> parent(nodes);
+    for (size_t i = 0; i < nodes; ++i)
+        parent[i] = i;
+    auto root = [&](size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (size_t i = 0; i + 1 < ends.size(); i += 2) {
+        const size_t ra = root(ends[i].node), rb = root(ends[i + 1].node);
+        if (ra == rb)
+            return true;
+        parent[ra] = rb;
+    }
+    return false;
 }
 
 bool PipeGraph::checkForLoops(LoopWalk& walk) {
@@ -434,9 +516,12 @@ bool PipeGraph::hasTree() const {
 
 bool PipeGraph::assemble(LoopWalk& walk) {
     buildPipes();
-    checkForLoops(walk);
-    mergeContinuingPipes();
-    if (!checkForLoops(walk))
+    // A loop is refused as drawn; merging must not hide one either.
+    if (hasRing()) {
+        checkForLoops(walk); // the pipes of one loop, for whoever shows it
+        return false;
+    }
+    if (!mergeContinuingPipes() || !checkForLoops(walk))
         return false;
     addLoneElements();
     int bad;

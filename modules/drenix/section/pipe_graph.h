@@ -48,8 +48,11 @@ class PipeGraph {
     bool splitPipes(std::unique_ptr<PCutPipe> pipe, std::vector<const PCutPipe*>& skip, int depth,
                     PipeList& s, EndList& sk, PipeList& e, EndList& ek, PipeList* r, EndList* rk);
     void replaceSplitLinks(const PCutPipe* old, PCutPipe* first, PCutPipe* second);
-    void mergeContinuingPipes();
+    // Joins pipes that continue each other; false, stopping, where a join would close a ring.
+    bool mergeContinuingPipes();
     bool checkForLoops(LoopWalk& walk);
+    // Whether the pipes as built (not yet merged) close a ring.
+    bool hasRing() const;
     void addLoneElements();
     bool checkPipeLinks(int& index) const;
     PCutFloor* floorOfPipe(const PCutPipe* pipe) const;

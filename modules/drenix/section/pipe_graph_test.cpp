@@ -87,6 +87,8 @@ struct Plan {
     bool merge;
     std::set<std::string> expected;
     bool loopFree = true;
+    // Whether the pipes as built close a ring (runs that only cross do not).
+    bool ringAsBuilt = !loopFree;
 };
 
 TEST_F(Graph, AssemblyCases) {
@@ -126,6 +128,7 @@ TEST_F(Graph, AssemblyCases) {
           "0,20>20,20 s: e:[0,0>20,20][20,20>50,50][20,20>80,20] a:",
           "20,20>80,20 s:[0,0>20,20][0,20>20,20][20,20>50,50] e:[50,50>80,20][80,20>100,0][80,20>100,20] a:",
           "80,20>100,20 s:[20,20>80,20][50,50>80,20][80,20>100,0] e: a:"},
+         false,
          false},
         {"split at a vertex makes no zero-length piece; the polyline merges back",
          {{'M', {0, 0}}, {'F', {100, 100}}, {'F', {100, -50}}},
@@ -154,11 +157,13 @@ TEST_F(Graph, AssemblyCases) {
          {"0,0>100,0 s:[50,50>0,0] e:[100,0>50,50] a:", "100,0>50,50 s:[0,0>100,0] e:[50,50>0,0] a:",
           "50,50>0,0 s:[100,0>50,50] e:[0,0>100,0] a:"},
          false},
-        {"a ring of two merges into one pipe with no end links",
+        {"a ring of two is refused by the merge, never joined into one pipe with no end links",
          {{'M', {0, 0}}},
          {{{0, 0}, {100, 0}}, {{100, 0}, {50, 50}, {0, 0}}},
          true,
-         {"0,0>100,0>50,50>0,0 s: e: a:"}},
+         {"0,0>100,0>50,50 s:[50,50>0,0] e:[50,50>0,0] a:",
+          "50,50>0,0 s:[0,0>100,0>50,50] e:[0,0>100,0>50,50] a:"},
+         false},
         {"a loop reached through two T junctions is found",
          {{'M', {0, 0}}, {'F', {200, 0}}},
          {{{0, 0}, {200, 0}}, {{50, 0}, {50, 50}}, {{50, 50}, {150, 50}}, {{150, 50}, {150, 0}}},
@@ -176,8 +181,9 @@ TEST_F(Graph, AssemblyCases) {
         for (const Points& d : plan.drawn)
             graph.addDrawnPolyline(d);
         graph.buildPipes();
-        if (plan.merge)
-            graph.mergeContinuingPipes();
+        // The ring is seen as built, before any merge.
+        EXPECT_EQ(graph.hasRing(), plan.ringAsBuilt);
+        const bool merged = !plan.merge || graph.mergeContinuingPipes();
         EXPECT_EQ(describe(graph), plan.expected);
         int bad = -1;
         EXPECT_TRUE(graph.checkPipeLinks(bad)) << bad;
@@ -185,7 +191,7 @@ TEST_F(Graph, AssemblyCases) {
             for (const auto& c : p->curves)
                 EXPECT_GT(c->length(), 0.1) << shape(*p);
         LoopWalk walk;
-        EXPECT_EQ(graph.checkForLoops(walk), plan.loopFree);
+        EXPECT_EQ(merged && graph.checkForLoops(walk), plan.loopFree);
     }
 }
 

@@ -32,6 +32,7 @@ constexpr int textNoTree = 144;
 constexpr int textPipeLoop = 155;
 constexpr int textStackedFixtures = 156;
 constexpr int textDrawingFailed = 157;
+constexpr int textUnusableValues = 158;
 constexpr int standMarkMask = 197;
 constexpr int fixtureMask = 129;
 
@@ -268,6 +269,72 @@ void arrangeNetworks(PCutDocument& doc, PipeGraph& graph) {
     }
 }
 
+// The stack segment (offset run, collector between stacks) that a drawn
+// curve became part of; null when none.
+const PCutBranchSegment* stackSegmentFor(const PCutBranch& branch, const GcGeLineSeg2d* curve) {
+    for (const auto& s : branch.segments) {
+        for (const PCutPipe* p : s->pipes)
+            if (std::find(p->sources.begin(), p->sources.end(), curve) != p->sources.end())
+                return s.get();
+        for (const auto& k : s->children)
+            if (const PCutBranchSegment* hit = stackSegmentFor(*k, curve))
+                return hit;
+    }
+    return nullptr;
+}
+
+// The plan pipe's TZB_DATA with its computed size: a connection's, else a
+// stack segment's (the size its lower end carries); null for neither.
+resbuf_16* planPipeData(const GcGeLineSeg2d* curve, const PCutDocument& doc, const PipeGraph& graph) {
+    if (!curve)
+        return nullptr;
+    if (const PCutConnection* c = graph.findConnectionFor(curve))
+        return c->buildTzbData(false, doc);
+    for (const auto& n : graph.networks)
+        if (n->tree)
+            if (const PCutBranchSegment* s = stackSegmentFor(*n->tree, curve)) {
+                const PCutPipeSize* size = s->sizeBefore();
+                return size ? buildPipeTzbData(size, doc.settings->standPipeMaterial, false, doc) : nullptr;
+            }
+    return nullptr;
+}
+
+// The output session's tally: what the host made and what it refused. The
+// host's table is copied with its entity maker counting, and the copy bound
+// while the session is open.
+struct OutputTally {
+    export2d::EntMakeFn make = nullptr;
+    int made = 0, refused = 0;
+};
+OutputTally* outputTally = nullptr;
+
+int countedMake(const resbuf_16* list) {
+    const int result = outputTally->make(list);
+    ++(result == resultOk ? outputTally->made : outputTally->refused);
+    return result;
+}
+
+class CountedOutput {
+  public:
+    explicit CountedOutput(OutputTally& tally) : saved_(hostApi) {
+        std::copy(hostApi, hostApi + export2d::slotCount, table_.slots);
+        tally.make = export2d::slot<export2d::slotAltEntMakeBin>(hostApi);
+        export2d::setSlot<export2d::slotAltEntMakeBin>(table_.slots, countedMake);
+        outputTally = &tally;
+        hostApi = table_.slots;
+    }
+    ~CountedOutput() {
+        hostApi = saved_;
+        outputTally = nullptr;
+    }
+    CountedOutput(const CountedOutput&) = delete;
+    CountedOutput& operator=(const CountedOutput&) = delete;
+
+  private:
+    void** saved_;
+    export2d::Table table_{};
+};
+
 std::string joinedNames(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names)
@@ -285,6 +352,8 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
         ~Current() { currentDocument = restore; }
     } current{previous};
     currentDocument = &doc;
+    // The element library stays loaded for the whole run: every element regenerates through it.
+    WizardSession wizard;
     if (auto database = service<export2d::slotGetDatabase>())
         doc.database = database('Z');
     doc.initFromHost();
@@ -308,6 +377,10 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
     doc.loadSettingsAndFloors();
     if (input.settings && !input.sheet)
         *doc.settings = *input.settings;
+    // A level or height that is no number would put the section nowhere.
+    if (!doc.refusedValues.empty())
+        return abandon(RiserOutcome::unusableValues,
+                       moduleText(textUnusableValues) + "\n" + joinedNames(doc.refusedValues));
     LoopWalk walk;
     if (!graph.assemble(walk))
         return abandon(RiserOutcome::pipeLoop, moduleText(textPipeLoop));
@@ -357,12 +430,13 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
     layoutTrees(doc, graph);
     arrangeNetworks(doc, graph);
 
-    auto make = service<export2d::slotAltEntMakeBin>();
-    if (!make || !finish || !beginOutput())
+    if (!service<export2d::slotAltEntMakeBin>() || !finish || !beginOutput())
         return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed));
+    OutputTally tally;
+    CountedOutput counted(tally);
+    auto make = service<export2d::slotAltEntMakeBin>();
     for (const Kept& k : kept) {
-        const PCutConnection* c = k.curve ? graph.findConnectionFor(k.curve) : nullptr;
-        resbuf_16* data = c ? c->buildTzbData(false, doc) : nullptr;
+        resbuf_16* data = planPipeData(k.curve, doc, graph);
         if (!data) {
             make(k.entity);
             continue;
@@ -372,7 +446,10 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
         make(list);
         freeResbufList(list);
     }
-    if (!drawSection(doc, graph.networks, hostApi))
+    const int keptMade = tally.made;
+    // Anything refused, or a section of nothing: the session is cancelled and
+    // the host gives the picked objects back.
+    if (!drawSection(doc, graph.networks, hostApi) || tally.refused > 0 || tally.made == keptMade)
         return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
     finish(1);
     return RiserOutcome::drawn;

@@ -48,8 +48,9 @@ enum class RiserOutcome {
     sheetCancelled,
     noPipeSize, // a flow that no route size carries
     missingParts,
-    drawingFailed, // the host refused an entity of the section
-    noOutput,      // the host offers no output session
+    unusableValues, // a level, height or size in the settings that is no usable number
+    drawingFailed,  // the host refused an entity, or the section drew nothing
+    noOutput,       // the host offers no output session
 };
 
 // Draws the riser section of the picked entity lists from the base point;

@@ -27,15 +27,7 @@ void emit(void** api, resbuf_16* list) {
 
 // The height-note module from the host program's folder (by its bare name without a host).
 plat::ModuleHandle loadNoteModule() {
-    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
-    if (!host)
-        host = plat::findModule("VORNEX2D.ARX");
-    if (host) {
-        const std::filesystem::path folder = plat::modulePath(host).parent_path();
-        if (!folder.empty())
-            return plat::loadModule((folder / heightNoteModuleName).string());
-    }
-    return plat::loadModule(heightNoteModuleName);
+    return LoadHostFolderLibrary(heightNoteModuleName);
 }
 
 // A line at a level across the network's extents.

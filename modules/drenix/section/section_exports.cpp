@@ -10,12 +10,7 @@
 using namespace drenix;
 
 VX_MODULE_EXPORT int Drenix() {
-    return vxmodule::runExport(firstCallState(), nullptr, [] {
-        if (!bindHost())
-            return 0;
-        CUseDrenixRes resources;
-        return runRiserSection();
-    });
+    return vxmodule::runExport(shell(), {.bind = bindHost}, [] { return runRiserSection(); });
 }
 VX_CHECK_EXPORT(Drenix, PlainCommandExport);
 

@@ -13,15 +13,6 @@ int cachedDrawingUnits = 1000;
 double cachedDrawingScale = 50.0;
 PCutDocument* currentDocument = nullptr;
 
-namespace {
-
-Export2DFinder finderOverride = nullptr;
-plat::ResourceHandle resourceModuleHandle = nullptr;
-plat::ResourceHandle savedResourceHandle = nullptr;
-int switchDepth = 0;
-
-} // namespace
-
 plat::AFX_MODULE_STATE& moduleState() {
     static plat::AFX_MODULE_STATE state = [] {
         plat::AFX_MODULE_STATE s;
@@ -36,33 +27,10 @@ CDrenixApp& theApp() {
     return app;
 }
 
-void** FindExport2D() {
-    return finderOverride ? finderOverride() : export2d::hostTable();
-}
-
-void setExport2DFinder(Export2DFinder finder) {
-    finderOverride = finder;
-}
-
-plat::ModuleHandle LoadHostFolderLibrary(const char* name) {
-    if (!name)
-        return nullptr;
-    if (std::strchr(name, '\\') || std::strchr(name, '/'))
-        return plat::loadModule(name);
-    plat::ModuleHandle host = plat::findModule("VORNEXLT.EXE");
-    if (!host)
-        host = plat::findModule("VORNEX2D.ARX");
-    std::string path = host ? plat::modulePath(host).string() : std::string();
-    size_t cut = path.find_last_of("\\/");
-    if (cut == std::string::npos)
-        return plat::loadModule(name);
-    return plat::loadModule(path.substr(0, cut + 1) + name);
-}
-
-std::string QueryAppTitle() {
-    auto title = export2d::slot<export2d::slotGetAppTitle>(FindExport2D());
-    const char* t = title ? title() : nullptr;
-    return t ? t : "ERROR";
+vxmodule::ModuleShell& shell() {
+    static vxmodule::ModuleShell module{
+        &moduleState(), "Drenix.vrx", resourceModuleName, vxmodule::ResourceLife::kept, {}};
+    return module;
 }
 
 bool bindHost() {
@@ -81,41 +49,6 @@ bool bindHost() {
                 theApp().textStyleNames.emplace_back(*names);
     }
     return true;
-}
-
-plat::ResourceHandle useResourceModule() {
-    // A nested switch keeps the handle the outermost one saved.
-    if (switchDepth > 0)
-        return ++switchDepth, resourceModuleHandle;
-    resourceModuleHandle = plat::findResourceModule(resourceModuleName);
-    if (!resourceModuleHandle)
-        return nullptr;
-    savedResourceHandle = plat::currentResourceModule();
-    switchDepth = 1;
-    moduleState().resources = resourceModuleHandle;
-    plat::setCurrentResourceModule(resourceModuleHandle);
-    return resourceModuleHandle;
-}
-
-void restoreResourceModule() {
-    if (switchDepth == 0 || --switchDepth > 0)
-        return;
-    plat::setCurrentResourceModule(savedResourceHandle);
-}
-
-bool loadResourceModuleBesideModule() {
-    if (plat::findResourceModule(resourceModuleName))
-        return true;
-    plat::ModuleHandle self = plat::findModule("Drenix.vrx");
-    if (!self)
-        return false;
-    return plat::loadResourceModule(plat::modulePath(self).parent_path() / resourceModuleName) != nullptr;
-}
-
-plat::AFX_MODULE_STATE& firstCallState() {
-    static const bool loaded = loadResourceModuleBesideModule();
-    (void)loaded;
-    return moduleState();
 }
 
 std::string moduleText(int id, const char* fallback) {

@@ -1,10 +1,11 @@
 #pragma once
 // The shell of the module Drenix.vrx: the module-wide values every export
 // refreshes (the host's module API table, the drawing units and scale, the
-// drawing's text styles), the host lookup, the switch of the framework's
-// resources to the module's resource module "Drenix.vxr", the paths in the
-// user's profile folder, the help launcher, and the thin wrappers of the
-// output session and the selection service.
+// drawing's text styles), the module's resource module "Drenix.vxr", the
+// paths in the user's profile folder, the help launcher, and the thin
+// wrappers of the output session and the selection service. The host lookup,
+// the loader beside the host, the resource session and the export entry are
+// the module kit's (common/module_host.h).
 //
 // Everything runs on the companion's main thread inside one export call;
 // nothing is locked. Every service of the table is tested before the call.
@@ -36,41 +37,34 @@ template <int N> inline typename export2d::SlotTraits<N>::Fn service() {
     return export2d::slot<N>(hostApi);
 }
 
-// The host program's module API table ("VORNEXLT.EXE", else "VORNEX2D.ARX",
-// then its "GetExport2D"); null without a host, its export or a table.
-void** FindExport2D();
+// The names the module's Parts call the kit's host lookup by.
+inline void** FindExport2D() {
+    return vxmodule::hostTable();
+}
+inline std::string QueryAppTitle() {
+    return vxmodule::hostAppTitle();
+}
+inline plat::ModuleHandle LoadHostFolderLibrary(const char* name) {
+    return vxmodule::loadLibraryBesideHost(name);
+}
 // Tests stand in for the host programs here (null: the real lookup).
-using Export2DFinder = void** (*)();
-void setExport2DFinder(Export2DFinder finder);
-
-// The host's application title; "ERROR" when the host, its table or the slot is missing.
-std::string QueryAppTitle();
+inline void setExport2DFinder(vxmodule::HostTableFinder finder) {
+    vxmodule::setHostTableFinder(finder);
+}
 
 // Finds the host and refreshes the module-wide values; false without a table.
 bool bindHost();
 
-// The module's resources: "Drenix.vxr" as loaded in the process made the
-// framework's current resources; null (nothing changed) when it is not loaded.
-plat::ResourceHandle useResourceModule();
-void restoreResourceModule();
 // The file name the resource module is looked up by.
 inline constexpr const char* resourceModuleName = "Drenix.vxr";
-// Loads "Drenix.vxr" from the module's folder into the process (the first
-// export does it once); false when the file is missing or damaged.
-bool loadResourceModuleBesideModule();
+// The module as its exports see it: its state and its resource module, found
+// loaded in the process or loaded beside the module by the first export, and kept.
+vxmodule::ModuleShell& shell();
 
-// The module's state for an export: the first call loads the resource
-// module beside the module (a module cannot look itself up while it is
-// being loaded), which then stays.
-plat::AFX_MODULE_STATE& firstCallState();
-
-// Holds the switch to the module's resources for one export call.
-class CUseDrenixRes {
+// Holds the module's resources current for one export call (the kit's session).
+class CUseDrenixRes : public vxmodule::ResourceSession {
   public:
-    CUseDrenixRes() { useResourceModule(); }
-    virtual ~CUseDrenixRes() { restoreResourceModule(); }
-    CUseDrenixRes(const CUseDrenixRes&) = delete;
-    CUseDrenixRes& operator=(const CUseDrenixRes&) = delete;
+    CUseDrenixRes() : vxmodule::ResourceSession(shell()) {}
 };
 
 // A numbered text of the module's resources (the current ones while a
@@ -92,11 +86,6 @@ std::string helpTopicPath(const std::string& moduleFile, const char* topic);
 bool beginOutput();
 // The host's selection service; -1 when it is missing.
 int selectWithPrompt(const char* prompt, int method, int mode, double* extra);
-
-// Loads a library from the host program's folder (a name with '\\' or '/'
-// as given; without a host program, by the bare name); null on failure. The
-// caller frees it.
-plat::ModuleHandle LoadHostFolderLibrary(const char* name);
 
 // A message box owned by the CAD's main window, captioned with the host's title.
 int messageBox(const std::string& text, unsigned type);

@@ -12,7 +12,6 @@ using namespace drenix;
 // window, so the framework state stays as it is.
 VX_MODULE_EXPORT int Tzb2Manager(tzbDatabase::Database* database, vxmodule::ByteBlock& block) {
     (void)database;
-    firstCallState();
     if (!bindHost())
         return 1;
     return encodePickedForManager(block);
@@ -21,9 +20,8 @@ VX_CHECK_EXPORT(Tzb2Manager, Tzb2ManagerExport);
 
 // The element pipeline check: one fixed element inserted at the origin.
 VX_MODULE_EXPORT int TzbPlumbingTest() {
-    return vxmodule::runExport(firstCallState(), nullptr, [] {
-        if (bindHost())
-            insertPlumbingTestElement();
+    return vxmodule::runExport(shell(), {.resources = false, .bind = bindHost}, [] {
+        insertPlumbingTestElement();
         return 0;
     });
 }

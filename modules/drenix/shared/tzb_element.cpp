@@ -232,15 +232,19 @@ sharedResbuf shareCopy(const resbuf_16* list) {
     return list ? shareList(copyResbufList(list)) : sharedResbuf();
 }
 
-std::filesystem::path moduleFolder() {
-    plat::ModuleHandle self = plat::findModule("Drenix.vrx");
-    // Inside a test program the module's code is linked in: its folder stands in.
-    return (self ? plat::modulePath(self) : plat::programPath()).parent_path();
-}
+namespace {
+WizardLink* heldWizard = nullptr;
+long wizardLoads = 0;
+} // namespace
 
 bool WizardLink::load() {
-    if (!module)
-        module = plat::loadModule((moduleFolder() / "WIZARD.DLL").string());
+    if (!module) {
+        // Beside the module; inside a test program the module's code is linked in: its folder stands in.
+        plat::ModuleHandle self = plat::findModule("Drenix.vrx");
+        module = vxmodule::loadLibraryBeside(self ? self : plat::programModule(), "WIZARD.DLL");
+        if (module)
+            ++wizardLoads;
+    }
     if (!module)
         return false;
     PPDlg = plat::moduleSymbol(module, "PPDlg");
@@ -255,6 +259,22 @@ void WizardLink::release() {
     if (module)
         plat::freeModule(module);
     *this = WizardLink();
+}
+
+WizardSession::WizardSession() : outermost_(heldWizard == nullptr) {
+    if (outermost_)
+        heldWizard = &link_;
+}
+
+WizardSession::~WizardSession() {
+    if (!outermost_)
+        return;
+    heldWizard = nullptr;
+    link_.release();
+}
+
+long wizardLoadCount() {
+    return wizardLoads;
 }
 
 const char* tzbPropertyName(void** api, char category, int i) {
@@ -726,11 +746,13 @@ int TzbElement::regenerate(void** api, GcGeVoidPointerArray* curves) {
     blockName.reset();
     if (!id_)
         return elementNoId;
-    WizardLink wizard;
+    // The command's library when it holds one; else loaded for this call alone.
+    WizardLink own;
+    WizardLink& wizard = heldWizard ? *heldWizard : own;
     struct Release {
         WizardLink& w;
         ~Release() { w.release(); }
-    } release{wizard};
+    } release{own};
     if (!wizard.load())
         return elementNoLibrary;
     std::string tags, values;

@@ -77,6 +77,23 @@ struct WizardLink {
     bool load();
     void release();
 };
+// Keeps WIZARD.DLL loaded for every regeneration while it lives (one
+// command), instead of a load and an unload per element; the library is
+// released when the outermost session ends. Main thread only.
+class WizardSession {
+  public:
+    WizardSession();
+    ~WizardSession();
+    WizardSession(const WizardSession&) = delete;
+    WizardSession& operator=(const WizardSession&) = delete;
+
+  private:
+    WizardLink link_;
+    bool outermost_;
+};
+// How many times this process has loaded WIZARD.DLL.
+long wizardLoadCount();
+
 // PPGetResbufEx as the library exports it: 1 when the lists were made (they stay the library's).
 using PPGetResbufExFn = int (*)(tzbDatabase::Database* database, int variant, resbuf_16** geometry,
                                 resbuf_16** xdata, const unsigned char* flags, int flagCount,

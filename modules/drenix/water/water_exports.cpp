@@ -9,10 +9,7 @@
 using namespace drenix;
 
 VX_MODULE_EXPORT int TzbPlumbingCalc() {
-    return vxmodule::runExport(firstCallState(), nullptr, [] {
-        if (!bindHost())
-            return 0;
-        CUseDrenixRes resources;
+    return vxmodule::runExport(shell(), {.bind = bindHost}, [] {
         setCalcSheetRunner(showCalcSheet);
         return runPlumbingCalc();
     });

@@ -181,7 +181,7 @@ int pass(CWnd* parent) {
 } // namespace
 
 int ChevronPlacingRun() {
-    void** table = findExport2D();
+    void** table = vxmodule::hostTable();
     setApi(table);
     struct Detach {
         ~Detach() { setApi(nullptr); }

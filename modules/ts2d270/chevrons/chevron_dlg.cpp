@@ -21,7 +21,7 @@ constexpr UINT privateQuery = 0x7101;
 
 // The drawing's units code, asked of the host at every use (0 without one).
 int drawingUnits() {
-    auto units = export2d::slot<export2d::slotGetDrawingUnits>(findExport2D());
+    auto units = export2d::slot<export2d::slotGetDrawingUnits>(vxmodule::hostTable());
     return units ? units() : 0;
 }
 
@@ -42,7 +42,7 @@ ZChevronPlacing::ZChevronPlacing(CWnd* parent) : CDialog(IDD, parent) {
 }
 
 std::string ZChevronPlacing::SettingsPath() {
-    auto profile = export2d::slot<export2d::slotGetProfilePath>(findExport2D());
+    auto profile = export2d::slot<export2d::slotGetProfilePath>(vxmodule::hostTable());
     if (!profile)
         return {};
     char buffer[4096] = "";

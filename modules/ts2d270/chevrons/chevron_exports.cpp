@@ -7,6 +7,6 @@
 using namespace ts2d270;
 
 VX_MODULE_EXPORT int chevronPlacing() {
-    return runWithResources([] { return ChevronPlacingRun(); });
+    return vxmodule::runExport(shell(), {}, [] { return ChevronPlacingRun(); });
 }
 VX_CHECK_EXPORT(chevronPlacing, PlainCommandExport);

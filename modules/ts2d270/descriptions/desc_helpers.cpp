@@ -1,6 +1,7 @@
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 
 #include "platform/dialog/afxwin.h"
+#include "platform/fs/path.h"
 #include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 
@@ -10,55 +11,12 @@
 
 namespace ts2d270 {
 
-namespace {
-
-// The CP1250 letters with an upper- and a lower-case form, folded to lower case.
-unsigned char foldCp1250(unsigned char c) {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + 32);
-    switch (c) {
-    case 0x8A:
-    case 0x8C:
-    case 0x8D:
-    case 0x8E:
-    case 0x8F:
-        return static_cast<unsigned char>(c + 0x10);
-    case 0xA3:
-        return 0xB3;
-    case 0xA5:
-        return 0xB9;
-    case 0xAA:
-        return 0xBA;
-    case 0xAF:
-        return 0xBF;
-    case 0xBC:
-        return 0xBE;
-    default:
-        break;
-    }
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return static_cast<unsigned char>(c + 0x20);
-    return c;
-}
-
-} // namespace
-
 char lowerCp1250(char c) {
-    return static_cast<char>(foldCp1250(static_cast<unsigned char>(c)));
+    return static_cast<char>(plat::fs::foldChar(static_cast<unsigned char>(c)));
 }
 
 char upperCp1250(char c) {
-    // The byte whose lower case is c, when there is one.
-    static const auto table = [] {
-        std::array<unsigned char, 256> t{};
-        for (int i = 0; i < 256; ++i)
-            t[i] = static_cast<unsigned char>(i);
-        for (int i = 255; i >= 0; --i)
-            if (foldCp1250(static_cast<unsigned char>(i)) != i)
-                t[foldCp1250(static_cast<unsigned char>(i))] = static_cast<unsigned char>(i);
-        return t;
-    }();
-    return static_cast<char>(table[static_cast<unsigned char>(c)]);
+    return static_cast<char>(plat::fs::upperChar(static_cast<unsigned char>(c)));
 }
 
 int typePictureBitmap(int type) {
@@ -132,8 +90,8 @@ int collateCompare(const char* a, const char* b) {
         return 1;
     for (;; ++a, ++b) {
         // Ordered by the characters the folded bytes stand for.
-        char16_t ca = plat::text::cp1250ToUnicode(foldCp1250(static_cast<unsigned char>(*a)));
-        char16_t cb = plat::text::cp1250ToUnicode(foldCp1250(static_cast<unsigned char>(*b)));
+        char16_t ca = plat::text::cp1250ToUnicode(plat::fs::foldChar(static_cast<unsigned char>(*a)));
+        char16_t cb = plat::text::cp1250ToUnicode(plat::fs::foldChar(static_cast<unsigned char>(*b)));
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (!*a)

@@ -245,7 +245,7 @@ int MergeLibraryFiles(const char* source, const char* target) {
     if (target) {
         targetPath = target;
     } else {
-        auto libraryPath = export2d::slot<export2d::slotGetLibraryPath>(findExport2D());
+        auto libraryPath = export2d::slot<export2d::slotGetLibraryPath>(vxmodule::hostTable());
         char folder[260] = {};
         if (libraryPath && libraryPath(23, folder, sizeof folder)) {
             folder[sizeof folder - 1] = 0;

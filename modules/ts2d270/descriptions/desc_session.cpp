@@ -87,7 +87,7 @@ void RunDescriptionLoop(DescContext& c, CWnd* parent) {
 
 void DescSession() {
     DescContext context;
-    setApi(findExport2D());
+    setApi(vxmodule::hostTable());
     auto window = service<export2d::slotGetAcadWindow>();
     const export2d::Window parent = window ? window() : 0;
     if (!parent)

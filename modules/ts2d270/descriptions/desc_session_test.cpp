@@ -78,7 +78,7 @@ TEST_F(DescSessionTest, WithoutTheHostsMainWindowNothingIsShown) {
     play("dialog 76\nok\n");
     runSession();
     EXPECT_EQ(stored("COMMON", "DESC_TYPE"), "<none>");
-    setExport2DFinder([]() -> void** { return nullptr; });
+    vxmodule::setHostTableFinder([]() -> void** { return nullptr; });
     runSession();
     EXPECT_EQ(stored("COMMON", "DESC_TYPE"), "<none>");
 }

@@ -9,7 +9,7 @@
 using namespace ts2d270;
 
 VX_MODULE_EXPORT int desc270() {
-    return runWithResources([] {
+    return vxmodule::runExport(shell(), {}, [] {
         DescSession();
         return 0;
     });
@@ -19,8 +19,9 @@ VX_CHECK_EXPORT(desc270, PlainCommandExport);
 // Copies the items of one library file into another (`reserved` is not read).
 VX_MODULE_EXPORT int mergeLibraryFiles(void* reserved, const char* source, const char* target) {
     (void)reserved;
-    return vxmodule::runExport(moduleState(), nullptr, [&] {
-        ResourceSession resources;
+    // Its resources are taken when they can be had; the merge runs without them too.
+    return vxmodule::runExport(shell(), {.resources = false}, [&] {
+        vxmodule::ResourceSession resources(shell());
         return MergeLibraryFiles(source, target);
     });
 }

@@ -14,7 +14,7 @@ namespace {
 // the helpers show nothing, and the host's services they call (the layer
 // definitions CreatePendingLayers writes) read the host's own resources.
 template <typename Body> int layerExport(Body body) {
-    return vxmodule::runExport(moduleState(), nullptr, body, resultError);
+    return vxmodule::runExport(shell(), {.resources = false, .refused = resultError}, body);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ bool LayerNameFitsCommand(const char* name) {
 int LayerHelperInit(VxMInfo* info) {
     if (!info)
         return resultError;
-    void** api = findExport2D();
+    void** api = vxmodule::hostTable();
     if (!api)
         return resultError;
     release(info->libraryFolder);
@@ -89,7 +89,7 @@ int LayerHelperExit(VxMInfo* info) {
 int LayerHelperSetCurrent(VxMInfo* info) {
     if (!info || !info->layerOrKey || !LayerNameFitsCommand(info->layerOrKey))
         return resultError;
-    void** api = findExport2D();
+    void** api = vxmodule::hostTable();
     if (!api)
         return resultError;
     if (auto send = export2d::slot<export2d::slotSendCommand>(api))
@@ -100,7 +100,7 @@ int LayerHelperSetCurrent(VxMInfo* info) {
 int LayerHelperFromKey(VxMInfo* info) {
     if (!info || !info->layerOrKey)
         return resultError;
-    void** api = findExport2D();
+    void** api = vxmodule::hostTable();
     if (!api)
         return resultError;
     char layer[pathSize] = "";

@@ -101,7 +101,7 @@ TEST_F(LayerHelpers, InitRefusesWithoutRecordHostOrServices) {
     EXPECT_EQ(LayerHelperInit(&info), resultError);
     EXPECT_EQ(info.libraryFolder, nullptr);
     // No host at all.
-    setExport2DFinder(+[]() -> void** { return nullptr; });
+    vxmodule::setHostTableFinder(+[]() -> void** { return nullptr; });
     VxMInfo layer{nullptr, nullptr, nullptr, "Walls"};
     EXPECT_EQ(LayerHelperInit(&info), resultError);
     EXPECT_EQ(LayerHelperSetCurrent(&layer), resultError);

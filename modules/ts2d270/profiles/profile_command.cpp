@@ -7,7 +7,7 @@
 namespace ts2d270 {
 
 void ProfileCommand() {
-    setApi(findExport2D());
+    setApi(vxmodule::hostTable());
     if (!api())
         return;
     TsSDocument document;

@@ -58,7 +58,7 @@ struct Command : ::testing::Test {
     void play(const std::string& steps) { std::ofstream(script) << plat::text::cp1250ToUtf8(steps); }
     // As the export runs it: the module's state and resources current.
     void runCommand() {
-        ts2d270::runWithResources([] {
+        vxmodule::runExport(ts2d270::shell(), {}, [] {
             ts2d270::ProfileCommand();
             return 0;
         });

@@ -7,7 +7,7 @@
 using namespace ts2d270;
 
 VX_MODULE_EXPORT int insertS() {
-    return runWithResources([] {
+    return vxmodule::runExport(shell(), {}, [] {
         ProfileCommand();
         return 0;
     });

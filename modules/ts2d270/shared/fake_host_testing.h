@@ -286,16 +286,16 @@ struct Installed {
         libraryFolder.clear();
         ucsOrigin = {0, 0, 0};
         ucsAngle = 0;
-        setExport2DFinder(findTable);
+        vxmodule::setHostTableFinder(findTable);
         setApi(table.slots);
-        setResourceModulePath(vxtest::buildDir() / "bin" / "Ts2D270.vxr");
+        shell().resourceOverride = vxtest::buildDir() / "bin" / "Ts2D270.vxr";
         moduleState().resources = plat::loadResourceModule(vxtest::buildDir() / "bin" / "Ts2D270.vxr");
     }
     ~Installed() {
         clear();
         setApi(nullptr);
-        setExport2DFinder(nullptr);
-        setResourceModulePath({});
+        vxmodule::setHostTableFinder(nullptr);
+        shell().resourceOverride.clear();
     }
     Installed(const Installed&) = delete;
     Installed& operator=(const Installed&) = delete;

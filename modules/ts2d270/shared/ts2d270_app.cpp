@@ -8,8 +8,6 @@ namespace ts2d270 {
 namespace {
 
 void** apiTable = nullptr;
-Export2DFinder finderOverride = nullptr;
-std::filesystem::path resourceOverride;
 
 } // namespace
 
@@ -30,45 +28,10 @@ void setApi(void** table) {
     apiTable = table;
 }
 
-void** findExport2D() {
-    return finderOverride ? finderOverride() : export2d::hostTable();
-}
-
-void setExport2DFinder(Export2DFinder finder) {
-    finderOverride = finder;
-}
-
-std::filesystem::path resourceModulePath() {
-    if (!resourceOverride.empty())
-        return resourceOverride;
-    plat::ModuleHandle self = plat::findModule("Ts2D270.vrx");
-    if (!self)
-        return {};
-    return plat::modulePath(self).parent_path() / "Ts2D270.vxr";
-}
-
-void setResourceModulePath(const std::filesystem::path& file) {
-    resourceOverride = file;
-}
-
-ResourceSession::ResourceSession() {
-    const std::filesystem::path file = resourceModulePath();
-    if (file.empty())
-        return;
-    handle_ = plat::loadResourceModule(file);
-    if (!handle_)
-        return;
-    previous_ = moduleState().resources;
-    moduleState().resources = handle_;
-    plat::setCurrentResourceModule(handle_);
-}
-
-ResourceSession::~ResourceSession() {
-    if (!handle_)
-        return;
-    moduleState().resources = previous_;
-    plat::setCurrentResourceModule(previous_);
-    plat::freeResourceModule(handle_);
+vxmodule::ModuleShell& shell() {
+    static vxmodule::ModuleShell module{
+        &moduleState(), "Ts2D270.vrx", "Ts2D270.vxr", vxmodule::ResourceLife::perCall, {}};
+    return module;
 }
 
 std::string moduleText(int id) {
@@ -90,7 +53,7 @@ void setDialogIcon(plat::CWnd& dialog) {
 
 std::string messageCaption() {
     // Found through the host when no command holds the table (the library dialogs).
-    auto title = export2d::slot<export2d::slotGetAppTitle>(api() ? api() : findExport2D());
+    auto title = export2d::slot<export2d::slotGetAppTitle>(api() ? api() : vxmodule::hostTable());
     const char* t = title ? title() : nullptr;
     return t ? t : "ERROR";
 }

@@ -1,10 +1,10 @@
 #pragma once
 // What every export of the module Ts2D270.vrx shares: the module's framework
-// state, the one module-wide pointer to the host's module API table, the
-// host lookup ("VORNEXLT.EXE", else "VORNEX2D.ARX", then its "GetExport2D"),
-// the resource module "Ts2D270.vxr" loaded beside the module for the length
-// of one call, its numbered texts and the caption of the module's message
-// boxes.
+// state with its resource module "Ts2D270.vxr", loaded beside the module for
+// the length of one call (the shell the module kit's export entry runs, see
+// common/module_host.h, which also finds the host's table), the one
+// module-wide pointer to the host's module API table, its numbered texts and
+// the caption of the module's message boxes.
 //
 // Everything runs on the caller's thread inside one export call; the API
 // pointer is valid only during that call.
@@ -31,44 +31,8 @@ template <int N> inline typename export2d::SlotTraits<N>::Fn service() {
     return export2d::slot<N>(api());
 }
 
-// Finds the host program in the process and asks it for its module API
-// table; null without a host, its export or a table.
-void** findExport2D();
-// Tests stand in for the host programs here (null: the real lookup).
-using Export2DFinder = void** (*)();
-void setExport2DFinder(Export2DFinder finder);
-
-// The file of the resource module: "Ts2D270.vxr" in the folder of the module
-// file (a test may name another file; empty: the default again).
-std::filesystem::path resourceModulePath();
-void setResourceModulePath(const std::filesystem::path& file);
-
-// The resource module for one export call: loaded, made the module's and the
-// framework's current resources; the previous ones are restored and the
-// module freed when the session ends.
-class ResourceSession {
-  public:
-    ResourceSession();
-    ~ResourceSession();
-    ResourceSession(const ResourceSession&) = delete;
-    ResourceSession& operator=(const ResourceSession&) = delete;
-    bool loaded() const { return handle_ != nullptr; }
-
-  private:
-    plat::ResourceHandle handle_ = nullptr;
-    plat::ResourceHandle previous_ = nullptr;
-};
-
-// An export's entry: the module's state current, the resource module loaded
-// for the call; without it the export returns `refused` at once.
-template <typename Body> int runWithResources(Body body, int refused = 0) {
-    return vxmodule::runExport(moduleState(), nullptr, [&] {
-        ResourceSession resources;
-        if (!resources.loaded())
-            return refused;
-        return body();
-    });
-}
+// The module as its exports see it: its state and its per-call resource module.
+vxmodule::ModuleShell& shell();
 
 // A numbered text of the current resources ("" when missing).
 std::string moduleText(int id);

@@ -42,7 +42,7 @@ AcGeVector3d perpVector(const AcGeVector3d& v) {
 bool geViewInfo(void** api, AcGePoint3d& c0, AcGePoint3d& c1, AcGePoint3d& c2, AcGePoint3d& c3,
                 AcGeVector3d& viewDir) {
     if (!api)
-        api = findExport2D();
+        api = vxmodule::hostTable();
     double screen[3], target[3], centre[3], dir[3], size[3], twist[3];
     if (!readVar(api, "SCREENSIZE", typePoint2d, screen) || !readVar(api, "TARGET", typePoint3d, target) ||
         !toWorld(api, target, 0) || !readVar(api, "VIEWCTR", typePoint3d, centre) ||
@@ -97,7 +97,7 @@ GcGeMatrix2d& ucsToWcs2d() {
 
 void geUcsInfo(void** api) {
     if (!api)
-        api = findExport2D();
+        api = vxmodule::hostTable();
     // The axes are read as 3D points: a UCS tilted out of the XY plane must
     // not pass for a turn within it.
     double xd[3], yd[3], org[3];

@@ -114,7 +114,7 @@ int ReadSecondLine(BubbleData& bubble, const resbuf_16* list) {
 int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, const char* layer,
                      const char* dimStyle, unsigned type) {
     CZovovApp& app = theApp();
-    // The first start loads the module's resources: they are made current after it.
+    // The host bound first; the module's state stays current for the dialog.
     if (!app.InitModule())
         return 0;
     AFX_MANAGE_STATE(&app.moduleState);

@@ -225,7 +225,7 @@ void CBubbleDialogBase::OnColourSelected() {
 }
 
 void CBubbleDialogBase::OnHelp() {
-    ModuleHandle help = LoadHostFolderLibrary("vxhelp.dll");
+    ModuleHandle help = vxmodule::loadLibraryBesideHost("vxhelp.dll");
     if (!help)
         return;
     using HelpFn = std::uintptr_t (*)(std::uint64_t, const char*, unsigned, std::uintptr_t);

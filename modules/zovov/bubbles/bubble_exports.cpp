@@ -1,5 +1,5 @@
 // The position-bubble command, called by name by hosts outside the system.
-// The command starts the module itself (RunBubbleCommand).
+// The command binds the host itself (RunBubbleCommand).
 
 #include "common/module_export.h"
 #include "modules/zovov/bubbles/bubble_command.h"
@@ -9,6 +9,7 @@
 
 VX_MODULE_EXPORT int Bubliny(std::uint64_t parent, int units, double scale, int colour, const char* layer,
                              const char* dimStyle, unsigned type) {
-    return zovov::RunInState(
-        [&] { return zovov::RunBubbleCommand(parent, units, scale, colour, layer, dimStyle, type); });
+    return vxmodule::runExport(zovov::shell(), {}, [&] {
+        return zovov::RunBubbleCommand(parent, units, scale, colour, layer, dimStyle, type);
+    });
 }

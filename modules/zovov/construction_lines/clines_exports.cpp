@@ -9,7 +9,7 @@
 namespace {
 
 template <typename Run> int constructionCommand(Run run) {
-    return zovov::RunWithResources([&] { return run(zovov::ZovovExport2D()); });
+    return vxmodule::runExport(zovov::shell(), {}, [&] { return run(vxmodule::hostTable()); });
 }
 
 } // namespace

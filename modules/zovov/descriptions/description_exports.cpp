@@ -7,59 +7,71 @@
 
 using namespace zovov;
 
+namespace {
+
+// The companion's exports bind the host before their body; the IntelliCAD
+// ones test their host first and bind it themselves (BeginExport).
+constexpr vxmodule::ExportStart hostBound{.bind = BeginExport};
+constexpr vxmodule::ExportStart bindsItself{};
+
+} // namespace
+
 VX_MODULE_EXPORT int Zovov(OwnerWindow owner, int units, double scale, int colour, char* layer,
                            const char* dimStyle) {
-    return RunStarted([&] { return ZovovDriver(owner, units, scale, colour, layer, dimStyle, 0, false); });
+    return vxmodule::runExport(shell(), hostBound, [&] {
+        return ZovovDriver(owner, units, scale, colour, layer, dimStyle, 0, false);
+    });
 }
 
 VX_MODULE_EXPORT int ZovovLT(OwnerWindow owner, int units, double scale, int colour, char* layer,
                              const char* dimStyle, int sizeClass) {
-    return RunStarted([&] {
+    return vxmodule::runExport(shell(), hostBound, [&] {
         WriteSizeClassLayer(layer, sizeClass);
         return ZovovDriver(owner, units, scale, colour, layer, dimStyle, sizeClass, false);
     });
 }
 
 VX_MODULE_EXPORT int ZovovIC(void*, char** argv) {
-    return RunInState([&] { return ZovovICEntry(argv, false); });
+    return vxmodule::runExport(shell(), bindsItself, [&] { return ZovovICEntry(argv, false); });
 }
 
 VX_MODULE_EXPORT int ZovovOdkaz(OwnerWindow owner, int units, double scale, int colour, char* layer,
                                 const char* dimStyle) {
-    return RunStarted(
-        [&] { return ZovovOdkazDriver(owner, units, scale, colour, layer, dimStyle, 0, false); });
+    return vxmodule::runExport(shell(), hostBound, [&] {
+        return ZovovOdkazDriver(owner, units, scale, colour, layer, dimStyle, 0, false);
+    });
 }
 
 VX_MODULE_EXPORT int ZovovOdkazLT(OwnerWindow owner, int units, double scale, int colour, char* layer,
                                   const char* dimStyle, int sizeClass) {
-    return RunStarted([&] {
+    return vxmodule::runExport(shell(), hostBound, [&] {
         WriteSizeClassLayer(layer, sizeClass);
         return ZovovOdkazDriver(owner, units, scale, colour, layer, dimStyle, sizeClass, false);
     });
 }
 
 VX_MODULE_EXPORT int ZovovOdkazIC(void*, char** argv) {
-    return RunInState([&] { return ZovovICEntry(argv, true); });
+    return vxmodule::runExport(shell(), bindsItself, [&] { return ZovovICEntry(argv, true); });
 }
 
 VX_MODULE_EXPORT int ZovovEdit(OwnerWindow, int units, double scale, int colour) {
-    return RunStarted([&] { return ZovovEditDriver(units, scale, colour); });
+    return vxmodule::runExport(shell(), hostBound, [&] { return ZovovEditDriver(units, scale, colour); });
 }
 
 VX_MODULE_EXPORT int ZovovEditIC() {
-    return RunInState([] { return ZovovEditICEntry(); });
+    return vxmodule::runExport(shell(), bindsItself, [] { return ZovovEditICEntry(); });
 }
 
 VX_MODULE_EXPORT int SetParamTextIC(void*, char** argv) {
-    return RunInState([&] { return SetParamTextICEntry(argv); });
+    return vxmodule::runExport(shell(), bindsItself, [&] { return SetParamTextICEntry(argv); });
 }
 
 VX_MODULE_EXPORT int SetLeaderValIC(int type) {
-    return RunInState([&] { return SetLeaderValICEntry(type); });
+    return vxmodule::runExport(shell(), bindsItself, [&] { return SetLeaderValICEntry(type); });
 }
 
 VX_MODULE_EXPORT int GetDefLayerIC(char* buffer, int size, int type) {
-    return RunInState([&] { return GetDefLayerICEntry(buffer, size, type); });
+    return vxmodule::runExport(shell(), bindsItself, [&] { return GetDefLayerICEntry(buffer, size, type); });
 }
 
 // The exports the companion's command rows call.

@@ -139,7 +139,7 @@ template <class Write> int writeBracketed(void** api, Write write) {
 // The host's module API table when the host is the CAD-resident one inside
 // IntelliCAD (host kind 3); null otherwise.
 void** icadHostTable() {
-    void** api = ZovovExport2D();
+    void** api = vxmodule::hostTable();
     auto hostKind = export2d::slot<export2d::slotGetHostKind>(api);
     return hostKind && hostKind() == 3 ? api : nullptr;
 }
@@ -175,7 +175,7 @@ DrawingValues drawingValues(void** api) {
 // The support module beside the host, unloaded when this goes.
 class SupportModule {
   public:
-    SupportModule() : handle_(LoadHostFolderLibrary(icadSupportModule)) {}
+    SupportModule() : handle_(vxmodule::loadLibraryBesideHost(icadSupportModule)) {}
     ~SupportModule() {
         if (handle_)
             plat::freeModule(handle_);
@@ -230,7 +230,7 @@ int ZovovDriver(OwnerWindow owner, int units, double scale, int, const char* lay
         return -1;
     if (rc != plat::IDOK)
         return 0;
-    return writeBracketed(bracket ? ZovovExport2D() : nullptr, [&] {
+    return writeBracketed(bracket ? vxmodule::hostTable() : nullptr, [&] {
         return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteLines();
     });
 }
@@ -249,7 +249,7 @@ int ZovovOdkazDriver(OwnerWindow owner, int units, double scale, int, const char
         return 0;
     if (dialog.DoModal() != plat::IDOK)
         return 0;
-    return writeBracketed(bracket ? ZovovExport2D() : nullptr, [&] {
+    return writeBracketed(bracket ? vxmodule::hostTable() : nullptr, [&] {
         return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteUnderline();
     });
 }
@@ -396,7 +396,7 @@ int ZovovEditICDriver(OwnerWindow owner, int units, double scale, int colour, co
         return 0;
     CopyBounded(dialog.Text().associationId, sizeof dialog.Text().associationId, associationId);
     dialog.Layout();
-    return writeBracketed(ZovovExport2D(), [&] { return dialog.WriteMText() && dialog.WriteLines(); });
+    return writeBracketed(vxmodule::hostTable(), [&] { return dialog.WriteMText() && dialog.WriteLines(); });
 }
 
 int ZovovICEntry(char** argv, bool singleLeader) {

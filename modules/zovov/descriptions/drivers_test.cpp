@@ -220,6 +220,7 @@ class ZovovDrivers : public ::testing::Test {
         companion.profile = root.path().string() + "/";
         fakeProgram = "C:\\Program Files\\Vornex LT\\vornexlt.exe";
         SetHostLookup({findCompanion, companionSymbol, programPath});
+        vxmodule::setHostTableFinder(getExport2D);
         theApp().hostModule = nullptr;
         host = HostFunctions{};
         state.emplace(&theApp().moduleState);
@@ -236,6 +237,7 @@ class ZovovDrivers : public ::testing::Test {
         state.reset();
         companion.clear();
         SetHostLookup(defaultHostLookup());
+        vxmodule::setHostTableFinder(nullptr);
         theApp().hostModule = nullptr;
     }
     void script(const std::string& text) { std::ofstream(root.path() / "dialogs.txt") << text; }

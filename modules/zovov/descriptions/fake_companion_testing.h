@@ -1,10 +1,12 @@
 #pragma once
 // For the module's tests: the companion "VORNEXLT.EXE" at /opt/vornexlt.exe
 // whose GetExport2D answers the module API table `fakeCompanionTable`.
-// installFakeCompanion empties the table and makes the module find this
-// companion; a test then puts the slots it needs into the table.
+// installFakeCompanion empties the table and makes the module (and the
+// module kit) find this companion; a test then puts the slots it needs into
+// the table; removeFakeCompanion ends it.
 
 #include "common/export2d.h"
+#include "common/module_host.h"
 #include "modules/zovov/shared/zovov_app.h"
 #include "platform/module/module.h"
 
@@ -36,6 +38,13 @@ inline void installFakeCompanion() {
     fakeCompanionTable = {};
     SetHostLookup(
         {fake_companion_detail::find, fake_companion_detail::symbol, fake_companion_detail::program});
+    vxmodule::setHostTableFinder(fake_companion_detail::getExport2D);
+}
+
+// The real host lookups again.
+inline void removeFakeCompanion() {
+    SetHostLookup(defaultHostLookup());
+    vxmodule::setHostTableFinder(nullptr);
 }
 
 } // namespace zovov

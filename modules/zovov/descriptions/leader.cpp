@@ -149,7 +149,7 @@ bool WriteUnderline(const SingleLeaderOutput& out) {
                                       out.text->associationId, {roleRowLine, 1, singleLeaderMarker});
     if (!list)
         return false;
-    auto getHostKind = export2d::slot<74>(ZovovExport2D());
+    auto getHostKind = export2d::slot<74>(vxmodule::hostTable());
     bool toBinary = getHostKind && getHostKind() == 3;
     return HandList(toBinary ? host.alt_entmake_bin : host.alt_entmake_txt, list);
 }

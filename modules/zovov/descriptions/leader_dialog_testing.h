@@ -98,7 +98,7 @@ class LeaderDialogTest : public ::testing::Test {
     void TearDown() override {
         unsetenv("VORNEX_PICTURE_DIR");
         unsetenv("VORNEX_DIALOG_SCRIPT");
-        SetHostLookup(defaultHostLookup());
+        removeFakeCompanion();
         theApp().settingsPath[0] = 0;
         theApp().hostFolder[0] = 0;
     }

@@ -146,7 +146,7 @@ void ShowLayer(lib16::comboLayerKeys& combo, const CString& layer) {
 void SetLeaderLayer(CZovovLeader& leader, const CString& layer, bool current) {
     const char* name = layer.c_str();
     if (current) {
-        auto getVarStr = export2d::slot<export2d::slotGetVarStr>(ZovovExport2D());
+        auto getVarStr = export2d::slot<export2d::slotGetVarStr>(vxmodule::hostTable());
         const char* clayer = getVarStr ? getVarStr("CLAYER") : nullptr;
         name = clayer && clayer[0] ? clayer : nullptr;
     }

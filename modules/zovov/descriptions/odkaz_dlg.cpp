@@ -211,7 +211,7 @@ void COdkaz::LoadSpacings(int forShape) {
 
 void COdkaz::layout(LeaderLayoutKind kind) {
     LeaderLayoutInput in{&text, &leader, rows,  firstSpacing, secondSpacing,
-                         scale, units,   shape, lengthByText, ZovovExport2D()};
+                         scale, units,   shape, lengthByText, vxmodule::hostTable()};
     LayoutLeader(in, kind);
     lengthByText = in.lengthByText;
 }

@@ -66,7 +66,7 @@ inline void install() {
 inline void uninstall() {
     clearMade();
     host = HostFunctions{};
-    SetHostLookup(defaultHostLookup());
+    removeFakeCompanion();
     theApp().companionMode = false;
 }
 

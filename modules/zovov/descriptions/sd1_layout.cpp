@@ -230,7 +230,7 @@ resbuf_16* lineList(const CSd1Data& d, const double* start, const double* end, s
 } // namespace
 
 bool CSd1Data::WriteLines() {
-    auto getHostKind = export2d::slot<74>(ZovovExport2D());
+    auto getHostKind = export2d::slot<74>(vxmodule::hostTable());
     // The companion takes the lines as text unless the host says it is the CAD itself.
     auto make = getHostKind && getHostKind() == 3 ? host.alt_entmake_bin : host.alt_entmake_txt;
     resbuf_16* main = lineList(*this, leader.mainLineStart, leader.mainLineEnd, roleMainLine, 1);

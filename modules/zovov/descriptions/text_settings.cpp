@@ -163,11 +163,11 @@ void StoreHostTextSettings(int sizeClass, const std::string& heightText, const s
                            std::string arrowSize) {
     if (!ClassSuffix(sizeClass))
         return;
-    plat::ModuleHandle lib = LoadHostFolderLibrary("Molvar.dll");
+    plat::ModuleHandle lib = vxmodule::loadLibraryBesideHost("Molvar.dll");
     if (!lib)
         return;
     auto molvar = reinterpret_cast<MolvarFn>(plat::moduleSymbol(lib, "Molvar"));
-    StoreHostTextSettingsWith(molvar, ZovovExport2D(), sizeClass, heightText, arrowBlock,
+    StoreHostTextSettingsWith(molvar, vxmodule::hostTable(), sizeClass, heightText, arrowBlock,
                               std::move(arrowSize));
     plat::freeModule(lib);
 }

@@ -119,7 +119,7 @@ bool drawingBlockHandle(const CZovovApp& app, const char* blockName, char* handl
 // output, in the CAD's arrowhead size 1 with the tip at the origin: the line
 // of the leader's last segment ends in a tick back to one side.
 bool makeOwnBlock(const char* blockName, char* handle) {
-    auto make = export2d::slot<export2d::slotBlkMakeBinHandle>(ZovovExport2D());
+    auto make = export2d::slot<export2d::slotBlkMakeBinHandle>(vxmodule::hostTable());
     if (!make)
         return false;
     const bool first = strcasecmp(blockName, "_VXLINE1") == 0;

@@ -152,11 +152,6 @@ CZovovApp::CZovovApp() {
 CZovovApp::~CZovovApp() = default;
 
 int CZovovApp::InitInstance() {
-    // The module's texts and dialog templates: the resource module beside
-    // the module file.
-    if (!moduleState.resources)
-        if (plat::ModuleHandle self = plat::findModule("Zovov.vrx"))
-            LoadResources(plat::modulePath(self).replace_extension(".vxr"));
     plat::ModuleHandle h = findHost("VORNEX2D.ARX", "VORNEXLT.EXE");
     auto getProfilePath =
         h ? reinterpret_cast<int (*)(int, char*, int)>(lookup.symbol(h, "GetProfilePath")) : nullptr;
@@ -265,61 +260,19 @@ CZovovApp& theApp() {
     return app;
 }
 
-namespace {
-
-// The first start loads the resources after the state switch made the
-// module's (then still empty) resources current.
-void makeResourcesCurrent(const CZovovApp& app) {
-    if (app.moduleState.resources && plat::currentResourceModule() != app.moduleState.resources)
-        plat::setCurrentResourceModule(app.moduleState.resources);
+vxmodule::ModuleShell& shell() {
+    static vxmodule::ModuleShell module{
+        &theApp().moduleState, "Zovov.vrx", "Zovov.vxr", vxmodule::ResourceLife::kept, {}};
+    return module;
 }
-
-} // namespace
 
 bool BeginExport() {
-    CZovovApp& app = theApp();
-    if (!app.InitModule())
-        return false;
-    makeResourcesCurrent(app);
-    return true;
-}
-
-bool BeginWithResources() {
-    CZovovApp& app = theApp();
-    if (!app.moduleState.resources)
-        if (plat::ModuleHandle self = plat::findModule("Zovov.vrx"))
-            app.LoadResources(plat::modulePath(self).replace_extension(".vxr"));
-    makeResourcesCurrent(app);
-    return true;
-}
-
-void** ZovovExport2D() {
-    plat::ModuleHandle h = findHost("VORNEXLT.EXE", "VORNEX2D.ARX");
-    auto get = h ? reinterpret_cast<void** (*)()>(lookup.symbol(h, "GetExport2D")) : nullptr;
-    return get ? get() : nullptr;
+    return theApp().InitModule();
 }
 
 const char* HostAppTitle() {
-    auto getAppTitle = export2d::slot<export2d::slotGetAppTitle>(ZovovExport2D());
+    auto getAppTitle = export2d::slot<export2d::slotGetAppTitle>(vxmodule::hostTable());
     return getAppTitle ? getAppTitle() : nullptr;
-}
-
-plat::ModuleHandle LoadHostFolderLibrary(const char* name) {
-    if (!name)
-        return nullptr;
-    AFX_MANAGE_STATE(&theApp().moduleState);
-    if (std::strchr(name, '\\') || std::strchr(name, '/'))
-        return plat::loadModule(name);
-    plat::ModuleHandle h = findHost("VORNEXLT.EXE", "VORNEX2D.ARX");
-    if (!h)
-        return plat::loadModule(name);
-    std::string path = plat::modulePath(h).string();
-    if (path.empty() || path.size() >= 1024)
-        return plat::loadModule(name);
-    size_t sep = path.find_last_of("\\/");
-    if (sep == std::string::npos)
-        return plat::loadModule(name);
-    return plat::loadModule(path.substr(0, sep + 1) + name);
 }
 
 void FormatDecimals(std::string& text, unsigned decimals) {

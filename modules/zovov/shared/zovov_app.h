@@ -2,8 +2,9 @@
 // The description module's application object and what every export runs
 // first: where the module runs (inside the companion or in the CAD-resident
 // host), the host functions bound by name, the paths of its settings files,
-// support libraries loaded from the host's folder, and two small utilities
-// (decimal formatting; the 4x4 matrix lives in matrix4.h).
+// and two small utilities (decimal formatting; the 4x4 matrix lives in
+// matrix4.h). The module API table, the libraries beside the host and the
+// export entry are the module kit's (common/module_host.h).
 
 #include "common/module_export.h"
 #include "platform/dialog/afxwin.h"
@@ -69,8 +70,8 @@ class CZovovApp {
     CZovovApp(const CZovovApp&) = delete;
     CZovovApp& operator=(const CZovovApp&) = delete;
 
-    // Start-up (run once, by the first InitModule): the module's resources,
-    // the shared settings paths and the current-layer label.
+    // Start-up (run once, by the first InitModule): the shared settings paths
+    // and the current-layer label.
     int InitInstance();
     int ExitInstance();
     // Run first by every export: host kind, host binding and the paths. False
@@ -78,8 +79,8 @@ class CZovovApp {
     bool InitModule();
     bool BindHost(const char* hostModuleName);
     bool IsCurrentLayerLabel(const char* name) const;
-    // Makes the resource module `file` the module's resources; false when it
-    // cannot be read.
+    // Makes the resource module `file` the module's resources (tests; the
+    // exports load the one beside the module); false when it cannot be read.
     bool LoadResources(const std::filesystem::path& file);
 
     bool started = false;
@@ -98,37 +99,17 @@ class CZovovApp {
 // The module's single application object.
 CZovovApp& theApp();
 
-// The starts an export runs with the module's state current (the entry of
-// common/module_export.h). BeginExport: CZovovApp's InitModule (the host
-// bound, the settings paths), and the module's resources made current once
-// the first start has loaded them; false when the host is missing (the user
-// has been told). BeginWithResources: only the resources (the prompts),
-// loaded when no export has yet, and made current; for commands that find
-// the module API table themselves.
+// The module as its exports see it: the application object's state, its
+// resource module "Zovov.vxr" beside "Zovov.vrx", loaded once and kept.
+vxmodule::ModuleShell& shell();
+
+// The host binding an export runs before its body (CZovovApp::InitModule):
+// false when the host or a required export is missing (the user has been
+// told). Exports that test their host first run it themselves.
 bool BeginExport();
-bool BeginWithResources();
 
-// An export's entry: the module's state current for the call, started by
-// BeginExport (refused with 0 when that fails) or, with RunInState, not
-// started here (the body starts what it needs itself).
-template <typename Body> int RunStarted(Body body) {
-    return vxmodule::runExport(theApp().moduleState, BeginExport, body);
-}
-template <typename Body> int RunWithResources(Body body) {
-    return vxmodule::runExport(theApp().moduleState, BeginWithResources, body);
-}
-template <typename Body> int RunInState(Body body) {
-    return vxmodule::runExport(theApp().moduleState, nullptr, body);
-}
-
-// The host's module API table (its export "GetExport2D"), or null.
-void** ZovovExport2D();
 // The host's application title (its table's GetAppTitle), or null.
 const char* HostAppTitle();
-
-// Loads a support library from the host program's folder (a name with a
-// separator as given; without a host, by the bare name). Null on failure.
-plat::ModuleHandle LoadHostFolderLibrary(const char* name);
 
 // Rewrites a numeric text with `decimals` decimals (the leading number only;
 // text without one gives 0).

@@ -25,12 +25,19 @@ const auto* const resourcesEnvironment = ::testing::AddGlobalTestEnvironment(new
 TEST(ZovovTexts, ResourcesFoundBesideTheModuleFile) {
     plat::ModuleHandle module = plat::loadModule((vxtest::buildDir() / "bin" / "Zovov.vrx").string());
     ASSERT_NE(module, nullptr) << plat::lastModuleError();
-    CZovovApp app;
-    EXPECT_EQ(app.moduleState.resources, nullptr);
-    app.InitInstance();
-    ASSERT_NE(app.moduleState.resources, nullptr);
-    EXPECT_EQ(app.moduleState.resources->path().filename(), "Zovov.vxr");
-    EXPECT_TRUE(app.moduleState.resources->text(33).has_value());
+    EXPECT_TRUE(
+        std::filesystem::equivalent(shell().resourcePath(), vxtest::buildDir() / "bin" / "Zovov.vxr"));
+    // What an export's session over a state that holds none yet makes current.
+    plat::AFX_MODULE_STATE state;
+    vxmodule::ModuleShell fresh{&state, shell().moduleFile, shell().resourceFile, shell().life, {}};
+    {
+        vxmodule::ResourceSession session(fresh);
+        ASSERT_TRUE(session.loaded());
+        ASSERT_NE(state.resources, nullptr);
+        EXPECT_EQ(plat::currentResourceModule(), state.resources);
+        EXPECT_EQ(state.resources->path().filename(), "Zovov.vxr");
+        EXPECT_TRUE(state.resources->text(33).has_value());
+    }
     plat::freeModule(module);
 }
 
@@ -285,12 +292,6 @@ TEST(ZovovCopyBounded, CutsAtTheFieldAndSaysSo) {
     EXPECT_STREQ(field, "abcd");
     EXPECT_TRUE(CopyBounded(field, sizeof field, nullptr));
     EXPECT_STREQ(field, "");
-}
-
-TEST(ZovovLoadHostFolderLibrary, WithoutHostLoadsTheNameAsGiven) {
-    EXPECT_EQ(LoadHostFolderLibrary(nullptr), nullptr);
-    EXPECT_EQ(LoadHostFolderLibrary("NoSuchLibrary.dll"), nullptr);
-    EXPECT_EQ(LoadHostFolderLibrary("/no/such/Molvar.dll"), nullptr);
 }
 
 TEST(ZovovMatrix4, TranslateThenRotate) {

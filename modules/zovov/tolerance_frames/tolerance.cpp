@@ -62,7 +62,7 @@ int RunSetToleranceIC(void** table, const char* layer, const double point[3]) {
     if (!hostKind || hostKind() != frameHostKind)
         return 0;
     CZovovApp& app = theApp();
-    // The first start loads the module's resources: they are made current after it.
+    // The host bound first; the module's state stays current for the dialog.
     if (!app.InitModule())
         return 0;
     AFX_MANAGE_STATE(&app.moduleState);

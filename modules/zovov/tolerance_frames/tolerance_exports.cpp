@@ -1,10 +1,11 @@
 // The feature-control frame command, called by name by hosts outside the system.
-// The command tests its host before it starts the module (RunSetToleranceIC).
+// The command tests its host before it binds it (RunSetToleranceIC).
 
 #include "common/module_export.h"
 #include "modules/zovov/shared/zovov_app.h"
 #include "modules/zovov/tolerance_frames/tolerance.h"
 
 VX_MODULE_EXPORT int SetToleranceIC(const char* layer, double* point) {
-    return zovov::RunInState([&] { return zovov::RunSetToleranceIC(zovov::ZovovExport2D(), layer, point); });
+    return vxmodule::runExport(zovov::shell(), {},
+                               [&] { return zovov::RunSetToleranceIC(vxmodule::hostTable(), layer, point); });
 }

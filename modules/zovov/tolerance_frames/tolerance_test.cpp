@@ -325,7 +325,7 @@ TEST_F(FrameDialog, FrameTextOverItsBufferIsRefused) {
     export2d::setSlot<export2d::slotGetAppTitle>(
         fakeCompanionTable.slots, +[] { return "Vornex LT 2013"; });
     struct Restore {
-        ~Restore() { SetHostLookup(defaultHostLookup()); }
+        ~Restore() { removeFakeCompanion(); }
     } restore;
     for (const Case& c : {Case{"ab", IDCANCEL, 0}, Case{"a", IDOK, 2047}}) {
         SCOPED_TRACE(c.third);
