@@ -407,6 +407,14 @@ bool sameGroupValue(const resbuf_16* a, const resbuf_16* b) {
         return near(a->value.real, b->value.real);
     case kindInt64:
         return a->value.i64 == b->value.i64;
+    case kindInt16:
+    case kindInt16Aux:
+    case kindBool:
+        return a->value.i16 == b->value.i16; // a 16-bit value as read, whatever its upper bytes
+    case kindInt32:
+        return a->value.i32 == b->value.i32;
+    case kindEntityName:
+        return a->value.ename.handle == b->value.ename.handle; // in different databases
     case kindBinary:
         return a->value.bin.count == b->value.bin.count &&
                (a->value.bin.count == 0 ||
