@@ -7,8 +7,6 @@
 #include "platform/fs/path.h"
 #include "platform/text/ascii.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -417,104 +415,6 @@ struct AnonymousNames {
     }
 };
 
-// Two groups alike for a block's contents: texts without case, reals to
-// a relative 1e-9 (a definition read back from a saved drawing).
-bool sameGroupValue(const resbuf_16* a, const resbuf_16* b) {
-    auto near = [](double x, double y) {
-        return std::isnan(x) ? std::isnan(y)
-                             : std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
-    };
-    switch (dxfGroupKind(a->code)) {
-    case kindText:
-        return equalsNoCase(a->value.text ? a->value.text : "", b->value.text ? b->value.text : "");
-    case kindPoint:
-        return near(a->value.point[0], b->value.point[0]) && near(a->value.point[1], b->value.point[1]) &&
-               near(a->value.point[2], b->value.point[2]);
-    case kindReal:
-        return near(a->value.real, b->value.real);
-    case kindInt64:
-        return a->value.i64 == b->value.i64;
-    case kindBinary:
-        return a->value.bin.count == b->value.bin.count &&
-               (a->value.bin.count == 0 ||
-                std::memcmp(a->value.bin.bytes, b->value.bin.bytes, a->value.bin.count) == 0);
-    default:
-        return a->value.i32 == b->value.i32;
-    }
-}
-
-// The groups that say what a definition's record draws: handles, owners and
-// subclass markers say where it is kept.
-const resbuf_16* nextContentGroup(const resbuf_16* g) {
-    while (g && (g->code == 5 || g->code == 100 || g->code == 102 || g->code == 330 || g->code == 360 ||
-                 g->code == 1005))
-        g = g->next;
-    return g;
-}
-
-// Records [from, to] of two sections (a BLOCK to its ENDBLK) hold the same contents.
-bool sameDefinition(sectionDxf* a, int64_t aFrom, int64_t aTo, sectionDxf* b, int64_t bFrom, int64_t bTo) {
-    if (aTo - aFrom != bTo - bFrom)
-        return false;
-    for (int64_t k = 0; aFrom + k <= aTo; ++k) {
-        const resbuf_16* x = nextContentGroup(a->recordAt(aFrom + k));
-        const resbuf_16* y = nextContentGroup(b->recordAt(bFrom + k));
-        for (; x && y; x = nextContentGroup(x->next), y = nextContentGroup(y->next))
-            if (x->code != y->code || !sameGroupValue(x, y))
-                return false;
-        if (x || y)
-            return false;
-    }
-    return true;
-}
-
-// Index of the ENDBLK of the block that begins at `begin` (count when missing).
-int64_t endOfBlock(sectionDxf* s, int64_t begin) {
-    int64_t end = begin + 1;
-    while (end < s->count() && !equalsNoCase(recordType(s->recordAt(end)), "ENDBLK"))
-        ++end;
-    return end;
-}
-
-// A named block of the file that the drawing already holds with other
-// contents comes in under a new name ("name$1", ...), as the anonymous ones
-// do, and the file's references follow it: the drawing's definition and
-// what refers to it stay as they were, and the file draws what it holds.
-void renameChangedBlocks(sectionDxf* blocks, dxfDBase& source) {
-    sectionDxf* from = source.section("BLOCKS", false);
-    AnonymousNames names; // the same bookkeeping, for these names alone
-    for (bool renamed = true; from && renamed;) {
-        renamed = false;
-        for (int64_t i = 0; i < from->count(); ++i) {
-            resbuf_16* begin = from->recordAt(i);
-            const char* name = groupText(begin, 2);
-            if (!equalsNoCase(recordType(begin), "BLOCK") || !name || *name == '*' || isLayoutBlock(name))
-                continue;
-            const int64_t held = blocks->findBlock(name);
-            const int64_t end = endOfBlock(from, i);
-            if (held < 0 || end >= from->count() ||
-                sameDefinition(from, i, end, blocks, held, endOfBlock(blocks, held)))
-                continue;
-            for (int n = 1;; ++n) {
-                const std::string candidate = std::string(name) + "$" + std::to_string(n);
-                bool taken =
-                    blocks->findBlock(candidate.c_str()) >= 0 || from->findBlock(candidate.c_str()) >= 0;
-                for (const auto& r : names.renamed)
-                    taken |= equalsNoCase(r.second.c_str(), candidate.c_str());
-                if (!taken) {
-                    names.renamed.emplace_back(name, candidate);
-                    break;
-                }
-            }
-            renamed = true;
-        }
-        // A block that refers to a renamed one has other contents now too.
-        for (sectionDxf* s : {from, source.section("ENTITIES", false)})
-            for (int64_t i = 0; renamed && s && i < s->count(); ++i)
-                names.apply(s, s->recordAt(i));
-    }
-}
-
 } // namespace
 
 int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal,
@@ -535,7 +435,6 @@ int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal,
     for (sectionDxf* s : {from, source.section("ENTITIES", false)})
         for (int64_t i = 0; s && i < s->count(); ++i)
             anonymous.apply(s, s->recordAt(i));
-    renameChangedBlocks(blocks, source);
     int added = 0;
     for (int64_t i = 0; i < from->count(); ++i) {
         resbuf_16* begin = from->recordAt(i);

@@ -230,65 +230,6 @@ TEST(CadLayers, AnonymousBlocksComeUnderNamesOfTheDrawingWithTheirReferences) {
     EXPECT_STREQ(recordType(blocks->recordAt(blocks->findBlock("*U2") + 1)), "LINE");
 }
 
-// A named block the drawing holds with other contents comes in renamed with
-// the file's references (and so does a block that holds it); the same
-// contents keep the drawing's block.
-TEST(CadLayers, ChangedBlocksComeUnderNewNamesWithTheirReferences) {
-    vxtest::TempRuntimeRoot root;
-    vxcad::Journal journal(root.path() / "journal.txt");
-    const double origin[3] = {0, 0, 0};
-    // A block of one LINE ending at `x` (or of an INSERT of `inner`).
-    auto define = [](dxfDBase& db, const char* name, double x, const char* inner) {
-        sectionDxf* tables = db.section("TABLES", true);
-        sectionDxf* blocks = db.section("BLOCKS", true);
-        char handle[32] = "";
-        ASSERT_TRUE(
-            tables->makeBlockRecord(tables->findTable("BLOCK_RECORD", true), name, handle, sizeof handle));
-        ASSERT_TRUE(blocks->beginBlock(name, "", handle, 0, 0, 0, 0));
-        const double from[3] = {0, 0, 0}, to[3] = {x, 1, 0};
-        resbuf_16* r = inner ? blocks->buildList(0, "INSERT", 8, "0", 2, inner, 10, from, LIST_END)
-                             : blocks->buildList(0, "LINE", 8, "0", 10, from, 11, to, LIST_END);
-        ASSERT_TRUE(blocks->appendOwned(handle, r));
-        ASSERT_TRUE(blocks->endBlock(handle));
-    };
-    auto lineEnd = [](dxfDBase& db, const char* name) {
-        sectionDxf* blocks = db.section("BLOCKS", false);
-        const int64_t at = blocks->findBlock(name);
-        return at < 0 ? -1.0 : findGroup(blocks->recordAt(at + 1), 11)->value.point[0];
-    };
-    Drawing drawing, file;
-    define(drawing.db, "Profil", 200, nullptr);
-    define(drawing.db, "Obal", 0, "Profil");
-    define(drawing.db, "Stejny", 5, nullptr);
-    define(file.db, "Profil", 300, nullptr);
-    define(file.db, "Obal", 0, "Profil");
-    define(file.db, "Stejny", 5 + 1e-12, nullptr); // as read back from a saved drawing
-    sectionDxf* ents = file.db.section("ENTITIES", true);
-    ents->append(ents->buildList(0, "INSERT", 8, "0", 2, "Obal", 10, origin, LIST_END));
-    ents->append(ents->buildList(0, "INSERT", 8, "0", 2, "PROFIL", 10, origin, LIST_END));
-    ents->append(ents->buildList(0, "INSERT", 8, "0", 2, "Stejny", 10, origin, LIST_END));
-    EXPECT_EQ(vxcad::mergeBlocks(drawing.db, file.db, journal), 2);
-    // The file draws its own section under the new names; the drawing's blocks are as they were.
-    EXPECT_EQ(lineEnd(drawing.db, "Profil$1"), 300);
-    EXPECT_EQ(lineEnd(drawing.db, "Profil"), 200);
-    sectionDxf* blocks = drawing.db.section("BLOCKS", false);
-    ASSERT_GE(blocks->findBlock("Obal$1"), 0);
-    EXPECT_STREQ(groupText(blocks->recordAt(blocks->findBlock("Obal$1") + 1), 2), "Profil$1");
-    EXPECT_STREQ(groupText(blocks->recordAt(blocks->findBlock("Obal") + 1), 2), "Profil");
-    EXPECT_STREQ(groupText(ents->recordAt(0), 2), "Obal$1");
-    EXPECT_STREQ(groupText(ents->recordAt(1), 2), "Profil$1");
-    EXPECT_STREQ(groupText(ents->recordAt(2), 2), "Stejny");
-    EXPECT_LT(blocks->findBlock("Stejny$1"), 0);
-
-    // A third section: the next free name; the same one again: nothing new.
-    Drawing third, again;
-    define(third.db, "Profil", 400, nullptr);
-    EXPECT_EQ(vxcad::mergeBlocks(drawing.db, third.db, journal), 1);
-    EXPECT_EQ(lineEnd(drawing.db, "Profil$2"), 400);
-    define(again.db, "Profil", 200, nullptr);
-    EXPECT_EQ(vxcad::mergeBlocks(drawing.db, again.db, journal), 0);
-}
-
 TEST(CadLayers, SupportFilesOfTheStandIn) {
     // The support files the stand-in serves parse whole, the shape file from the build's generator.
     const auto dir = vxtest::sourceDir() / "cad" / "support";

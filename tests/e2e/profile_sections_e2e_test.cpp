@@ -48,29 +48,33 @@ void prepareSectionsRun(const std::vector<std::pair<std::string, std::string>>& 
 
 // IPE 300 chosen in the browser, HEB 300 in the browser reopened after it
 // (the same command), then, in a later command, UPN 200 with both kinds of
-// axes switched off: three outlines of the chosen sizes, whose areas are the
-// published ones, axes at the first two only, and no wrapper block.
+// axes switched off and IPE 300 again: three outlines of the chosen sizes,
+// whose areas are the published ones, axes at the first two only, the same
+// block for the same section, and no wrapper block.
 TEST(ProfileSectionsEndToEnd, ThreeSectionsOneAfterAnotherInOneDrawing) {
     vxtest::TempRuntimeRoot root;
     const fs::path script = root.path() / "browser.txt";
     // The tree is the pane 59648/59648/59648; 236 and 237 are the horizontal and vertical axes.
-    e2e::writeFile(script, plat::text::cp1250ToUtf8(
-                               "dialog 158\n"
-                               "choose 59648/59648/59648 \"Nosníky IPE/IPE 300/Řez\"\n"
-                               "picture \"profile_sections_preview.png\"\n"
-                               "ok\n"
-                               "dialog 158\n"
-                               "choose 59648/59648/59648 \"Široké nosníky HEB DIN 997/HEB 300/Řez\"\n"
-                               "ok\n"
-                               "dialog 158\n"
-                               "cancel\n"
-                               "dialog 158\n"
-                               "choose 59648/59648/59648 \"Průřezy U (UPN)/UPN 200/Řez\"\n"
-                               "check 236 0\n"
-                               "check 237 0\n"
-                               "ok\n"
-                               "dialog 158\n"
-                               "cancel\n"));
+    e2e::writeFile(script,
+                   plat::text::cp1250ToUtf8("dialog 158\n"
+                                            "choose 59648/59648/59648 \"Nosníky IPE/IPE 300/Řez\"\n"
+                                            "picture \"profile_sections_preview.png\"\n"
+                                            "ok\n"
+                                            "dialog 158\n"
+                                            "choose 59648/59648/59648 \"Široké nosníky HEB /HEB 300/Řez\"\n"
+                                            "ok\n"
+                                            "dialog 158\n"
+                                            "cancel\n"
+                                            "dialog 158\n"
+                                            "choose 59648/59648/59648 \"Průřezy U (UPN)/UPN 200/Řez\"\n"
+                                            "check 236 0\n"
+                                            "check 237 0\n"
+                                            "ok\n"
+                                            "dialog 158\n"
+                                            "choose 59648/59648/59648 \"Nosníky IPE/IPE 300/Řez\"\n"
+                                            "ok\n"
+                                            "dialog 158\n"
+                                            "cancel\n"));
     outside::Options o;
     o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
     o.before = [] {
@@ -89,7 +93,8 @@ TEST(ProfileSectionsEndToEnd, ThreeSectionsOneAfterAnotherInOneDrawing) {
     auto run = outside::run({"module Ts2D270.vrx", "call insertS", "call insertS"},
                             "point 10000,0\npoint 11000,0\n"
                             "point 20000,0\npoint 21000,0\n"
-                            "point 30000,0\npoint 31000,0\n",
+                            "point 30000,0\npoint 31000,0\n"
+                            "point 40000,0\npoint 41000,0\n",
                             o);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.results, (std::vector<std::string>{"insertS 0", "insertS 0", "done"})) << run.output;
@@ -108,7 +113,7 @@ for e in sorted(msp.query('INSERT'), key=lambda e: e.dxf.insert.x):
     if not e.dxf.name.startswith('VX_S_'):
         print('other insert', e.dxf.name); continue
     data=[t.value for t in e.get_xdata('VX2D_S')] if e.has_xdata('VX2D_S') else []
-    segs=[LineString([(q.x,q.y) for q in ep.make_path(v).flattening(0.001)]) for v in e.virtual_entities()]
+    segs=[LineString([(round(q.x,6),round(q.y,6)) for q in ep.make_path(v).flattening(0.001)]) for v in e.virtual_entities()]
     outline=unary_union(list(polygonize(unary_union(segs))))
     s=e.dxf.xscale
     x0,y0,x1,y1=outline.bounds
@@ -123,6 +128,7 @@ print(len(axes))
               "VX_S_EXT_IPEIPE 300 PROFILY_REZY IPE 300 150.0 300.0 True 2\n"
               "VX_S_EXT_HEBHEB 300 PROFILY_REZY HEB 300 300.0 300.0 True 2\n"
               "VX_S_EXT_ChannelsUPN 200 PROFILY_REZY UPN 200 75.0 200.0 True 0\n"
+              "VX_S_EXT_IPEIPE 300 PROFILY_REZY IPE 300 150.0 300.0 True 0\n"
               "['VX_S_EXT_ChannelsUPN 200', 'VX_S_EXT_HEBHEB 300', 'VX_S_EXT_IPEIPE 300']\n"
               "4\n")
         << run.output;
