@@ -23,6 +23,13 @@ constexpr UINT highlightTimer = 1;
 // What the tree shows for an element with problems.
 std::string describe(const ConduitElement* element) {
     const auto* item = dynamic_cast<const ConduitItem*>(element);
+    if (const auto* pipe = dynamic_cast<const ConduitPipe*>(element)) {
+        // A pipe by its water kind ("Potrubí (Studená voda)").
+        std::string text = "Potrub\xED";
+        if (pipe->kind() >= 0 && pipe->kind() <= 2)
+            text += " (" + moduleText(350 + pipe->kind()) + ")";
+        return text;
+    }
     if (!item)
         return {};
     std::string text = item->name().empty() ? item->elementId() : item->name();
