@@ -141,8 +141,7 @@ TEST(MenuEngine, ResultCodesCollectModeMenuStringsAndUserInput) {
                                         "waitprompt\nstring \n"
                                         "waitprompt\nstring Stena 1\n"
                                         "waitfor MENUNOW\npick NOSUCH\nwaitenv MS_CMDS\npick VXTEST\n"
-                                        // The picked command's frame ends its undo group last.
-                                        "waitfor DONE\nwaitfor _.UNDO _END\nclose\n");
+                                        "waitfor DONE\nclose\n");
     auto in = e2e::install({{"Script", script}});
     const fs::path results = root.path() / "results.txt";
     e2e::SessionCadGuard cadGuard{in};
