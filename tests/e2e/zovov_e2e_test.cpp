@@ -414,6 +414,9 @@ TEST(ZovovEndToEnd, EditWithoutItsWaitBoxGivesTheDescriptionBack) {
     s.play(editScript("", editMacro("5500,3500", kWindow)), "");
     EXPECT_EQ(s.after_, s.before_) << s.story();
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
+    // Every box says something: the companion's own text where the module's is missing.
+    for (const plat::MessageBoxRecord& box : plat::readMessageBoxRecords())
+        EXPECT_FALSE(box.text.empty()) << box.caption;
 }
 
 } // namespace
