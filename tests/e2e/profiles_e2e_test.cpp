@@ -7,6 +7,7 @@
 #include "dxf/layer_map.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
@@ -55,6 +56,29 @@ outside::Run runBrowser(const std::vector<std::pair<std::string, std::string>>& 
     o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
     o.before = [&] { prepare(settings); };
     return outside::run({"module Ts2D270.vrx", "call insertS"}, user, o);
+}
+
+// The share of row `y` of a picture that has `colour`.
+double browserRowShare(const plat::CBitmap& picture, int y, plat::COLORREF colour) {
+    const int width = picture.GetSize().cx;
+    int same = 0;
+    for (int x = 0; x < width; ++x)
+        same += picture.GetPixel(x, y) == colour;
+    return width > 0 ? double(same) / width : 0;
+}
+
+// What a picture of the browser dialog shows whatever its panes hold: the
+// caption bar across the top, the face of the strip of check boxes and
+// buttons along the bottom. Its size, for comparing with another picture.
+plat::SIZE expectBrowserPictureOfTheCad(const fs::path& file) {
+    plat::CBitmap picture;
+    EXPECT_TRUE(picture.LoadPngFile(file)) << file;
+    const plat::SIZE size = picture.GetSize();
+    EXPECT_GT(size.cx, 300) << file;
+    EXPECT_GT(size.cy, 200) << file;
+    EXPECT_GT(browserRowShare(picture, 8, plat::RGB(0, 0, 128)), 0.5) << file;
+    EXPECT_GT(browserRowShare(picture, size.cy - 8, plat::GetSysColor(plat::COLOR_BTNFACE)), 0.5) << file;
+    return size;
 }
 
 } // namespace
@@ -143,6 +167,9 @@ TEST(ProfileBrowserEndToEnd, BrowserWalkedAndReopened) {
     vxtest::TempRuntimeRoot root;
     const fs::path pictures = vxtest::buildDir() / "pictures";
     const fs::path script = root.path() / "browser.txt";
+    // Pictures an earlier run left prove nothing.
+    for (const char* name : {"profile_browser_cad.png", "profile_browser_cad_again.png"})
+        fs::remove(pictures / name);
     // Pane ids repeat: the tree is 59648/59648/59648, the list 59648/59649/59648/59648 (row 6: IPE 200);
     // 40000 215 12 is the tool bar's details button.
     e2e::writeFile(script,
@@ -175,7 +202,7 @@ print(sorted({e.dxf.layer for e in lines}))
 )"),
               "7 5 [90.0]\n['PROFILY_OSY', 'PROFILY_POHLEDY']\n")
         << run.output;
-    EXPECT_TRUE(fs::exists(pictures / "profile_browser_cad.png"));
+    const plat::SIZE first = expectBrowserPictureOfTheCad(pictures / "profile_browser_cad.png");
     std::map<std::string, std::string> layout;
     for (const char* key : {"TREE", "LIST", "PREVIEW", "DETAILS", "FORM", "ISLIST", "ISPREVIEW", "ISDETAILS"})
         layout[key] = plat::ini::readValue(settingsFile, "VX_SIZE", key).value_or("");
@@ -190,4 +217,8 @@ print(sorted({e.dxf.layer for e in lines}))
         << again.output;
     for (const auto& [key, value] : layout)
         EXPECT_EQ(plat::ini::readValue(settingsFile, "VX_SIZE", key.c_str()).value_or(""), value) << key;
+    // Reopened at the size the first run left it.
+    const plat::SIZE second = expectBrowserPictureOfTheCad(pictures / "profile_browser_cad_again.png");
+    EXPECT_EQ(second.cx, first.cx);
+    EXPECT_EQ(second.cy, first.cy);
 }

@@ -232,7 +232,7 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
         {"12-count", "1"},
         {"37", "5100"},
         {"25", "17"},
-        {"26", "23"},
+        {"26", "19"}, // no layout blocks of the text exchange's inserted file among them
         {"13",
          "LINE,LINE,LINE,LINE,LINE,CIRCLE,TEXT,LINE,INSERT,LINE,TEXT,INSERT,INSERT,INSERT,LINE,LINE,LINE"},
         {"112", "LINE STENY"},
@@ -250,7 +250,7 @@ TEST(SlotProbe, EveryServiceThroughItsSlot) {
         {"48", "5100 SONDA_IN"},
         {"49", "5100"},
         {"126", "5100"},
-        {"49-count", "3 26"},
+        {"49-count", "3 22"},
         {"130", "1 SONDA_IN"},
         {"129", "1 SONDA_IN"},
         {"89", "1 15,20,0"},

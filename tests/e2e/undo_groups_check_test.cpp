@@ -1,7 +1,8 @@
 // Every end-to-end session of the companion leaves the CAD with no undo group
 // open: the user's next U takes back the user's own last step and no more.
-// Checked on each runtime root before it goes, from the stand-in CAD's
-// journal (its count of open groups whenever that changed).
+// Checked on each runtime root that holds the companion's installation
+// before it goes, from the stand-in CAD's journal (its count of open groups
+// whenever that changed).
 
 #include "cad/cad_journal.h"
 #include "tests/support/temp_root.h"
@@ -16,6 +17,9 @@ namespace fs = std::filesystem;
 
 void expectNoUndoGroupOpen(const fs::path& root) {
     std::error_code ec;
+    // Sessions of the companion only: the tests of the stand-in CAD alone open groups of their own.
+    if (!fs::exists(root / "program", ec))
+        return;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().filename() != "journal.log")
             continue;

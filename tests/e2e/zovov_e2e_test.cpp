@@ -403,6 +403,21 @@ TEST(ZovovEndToEnd, EditAfterTheCadsMoveAndRotate) {
     }
 }
 
+// An edit of objects that are no description, without the module's
+// resources: refused, the objects back as they were, and the refusal's box
+// carries the companion's own text where the module's is missing.
+TEST(ZovovEndToEnd, ARefusedEditWithoutTheModulesResourcesSaysSo) {
+    Session s(false);
+    s.run(userScript(kTextAndLine, 2110), "");
+    EXPECT_EQ(s.after_, s.before_) << s.story();
+    std::vector<plat::MessageBoxRecord> boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(
+        boxes[0].text,
+        reinterpret_cast<const char*>(
+            u8"Modul ohlásil chybu bez textu: soubor jeho prostředků chybí nebo tento text neobsahuje."));
+}
+
 // Without the module's resources the wait box cannot show: the description
 // goes back as it was, nothing drawn at the origin.
 TEST(ZovovEndToEnd, EditWithoutItsWaitBoxGivesTheDescriptionBack) {
@@ -414,6 +429,9 @@ TEST(ZovovEndToEnd, EditWithoutItsWaitBoxGivesTheDescriptionBack) {
     s.play(editScript("", editMacro("5500,3500", kWindow)), "");
     EXPECT_EQ(s.after_, s.before_) << s.story();
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
+    // Every box says something: the companion's own text where the module's is missing.
+    for (const plat::MessageBoxRecord& box : plat::readMessageBoxRecords())
+        EXPECT_FALSE(box.text.empty()) << box.caption;
 }
 
 } // namespace

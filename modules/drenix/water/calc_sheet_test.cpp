@@ -12,6 +12,7 @@
 #include "platform/dialog/cursor_resource.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/xmessagebox.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
@@ -26,6 +27,32 @@ namespace drenix {
 namespace {
 
 using namespace water_testing;
+
+// A picture the dialog script saves, removed before the run: a picture an
+// earlier run left proves nothing.
+std::filesystem::path freshCalcPicture(const char* name) {
+    const std::filesystem::path file = vxtest::buildDir() / "pictures" / name;
+    std::filesystem::remove(file);
+    return file;
+}
+
+// The share of the pixels of a row (or, `column` set, a column) of a picture that have `colour`.
+double calcPictureShare(const plat::CBitmap& picture, int at, plat::COLORREF colour, bool column = false) {
+    const plat::SIZE size = picture.GetSize();
+    const int count = column ? size.cy : size.cx;
+    int same = 0;
+    for (int i = 0; i < count; ++i)
+        same += (column ? picture.GetPixel(at, i) : picture.GetPixel(i, at)) == colour;
+    return count > 0 ? double(same) / count : 0;
+}
+
+// A picture of a dialog: loaded, its caption bar across the top. Its size.
+plat::SIZE expectCalcDialogPicture(const std::filesystem::path& file) {
+    plat::CBitmap picture;
+    EXPECT_TRUE(picture.LoadPngFile(file)) << file;
+    EXPECT_GT(calcPictureShare(picture, 8, plat::RGB(0, 0, 128)), 0.5) << file;
+    return picture.GetSize();
+}
 
 struct CalcSheet : WaterNet {
     ConduitCalc calc;
@@ -129,6 +156,7 @@ TEST_F(CalcSheet, EndsAndAsksBeforeClosing) {
         {true, "ok\n", "NO\n", plat::IDCANCEL, 1},
         {true, "ok\nok\n", "CANCEL\nYES\n", plat::IDOK, 2},
     };
+    const std::filesystem::path resized = freshCalcPicture("drenix_calc_resized.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps + c.answers);
         ConduitCalc run;
@@ -143,6 +171,10 @@ TEST_F(CalcSheet, EndsAndAsksBeforeClosing) {
             EXPECT_EQ(shown.back(), plat::text::cp1250ToUtf8("Yes|No|Zp\xECt"));
         }
     }
+    // The sheet as the user dragged it to 900 by 650.
+    const plat::SIZE size = expectCalcDialogPicture(resized);
+    EXPECT_EQ(size.cx, 900);
+    EXPECT_EQ(size.cy, 650);
     // The window's size and place, kept for the next run.
     EXPECT_TRUE(
         plat::ini::readValue(fake_host::profile + "\\DAT\\TzbPlumbingCalc.DAT", "PipeCalcSheet", "DLGSIZE"));
@@ -639,6 +671,9 @@ TEST_F(AuditSheet, PicturesOfTheAuditPageAndTheFixDialog) {
     ASSERT_EQ(problems[0]->code(), problemFloorMismatch);
     ASSERT_EQ(problems[1]->code(), problemRiserWithoutFloor);
     const std::string riserRow = rightClickFirstProblem(2);
+    for (const char* picture : {"drenix_calc_audit.png", "drenix_calc_fix_menu.png", "drenix_calc_fix.png",
+                                "drenix_calc_audit_fixed.png"})
+        freshCalcPicture(picture);
     script("choose 1145 1\nchoose 1152 0\nwait 300\npicture \"drenix_calc_audit.png\"\n"
            "menu 353 \"drenix_calc_fix_menu.png\"\n" +
                riserRow + "picture \"drenix_calc_audit_fixed.png\"\nok\n" +
@@ -650,9 +685,18 @@ TEST_F(AuditSheet, PicturesOfTheAuditPageAndTheFixDialog) {
     std::vector<int> codes = problemCodes(calc.scheme);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), problemRiserWithoutFloor), 0);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), problemNoPipeKind), 1);
-    for (const char* picture : {"drenix_calc_audit.png", "drenix_calc_fix_menu.png", "drenix_calc_fix.png",
-                                "drenix_calc_audit_fixed.png"})
-        EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / picture)) << picture;
+    // The sheet before and after the fix, the same size; the fix dialog; the
+    // menu in its frame, its face down the inside of the frame.
+    const std::filesystem::path pictures = vxtest::buildDir() / "pictures";
+    const plat::SIZE audit = expectCalcDialogPicture(pictures / "drenix_calc_audit.png");
+    const plat::SIZE fixed = expectCalcDialogPicture(pictures / "drenix_calc_audit_fixed.png");
+    EXPECT_EQ(audit.cx, fixed.cx);
+    EXPECT_EQ(audit.cy, fixed.cy);
+    expectCalcDialogPicture(pictures / "drenix_calc_fix.png");
+    plat::CBitmap menu;
+    ASSERT_TRUE(menu.LoadPngFile(pictures / "drenix_calc_fix_menu.png"));
+    EXPECT_EQ(menu.GetPixel(0, 0), plat::GetSysColor(plat::COLOR_3DLIGHT));
+    EXPECT_GT(calcPictureShare(menu, 2, plat::GetSysColor(plat::COLOR_BTNFACE), true), 0.5);
 }
 
 // The audit page's tree and preview as they are when the sheet closes.

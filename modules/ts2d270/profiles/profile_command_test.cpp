@@ -7,6 +7,7 @@
 #include "platform/dialog/dialog.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ini/profile.h"
 #include "platform/text/cp1250.h"
 
@@ -32,6 +33,37 @@ bool libraryPath(int index, char* buffer, int size) {
     const std::string folder = plat::fs::fromNative(cataloguePath().parent_path());
     std::snprintf(buffer, static_cast<size_t>(size), "%s", index == 10 ? folder.c_str() : "");
     return index == 10;
+}
+
+// A picture of the browser saved by the dialog script, removed before the
+// run: a picture an earlier run left proves nothing.
+std::filesystem::path freshProfilePicture(const char* name) {
+    const std::filesystem::path file = vxtest::buildDir() / "pictures" / name;
+    std::filesystem::remove(file);
+    return file;
+}
+
+// The share of row `y` of a picture that has `colour`.
+double profileRowShare(const plat::CBitmap& picture, int y, plat::COLORREF colour) {
+    const int width = picture.GetSize().cx;
+    int same = 0;
+    for (int x = 0; x < width; ++x)
+        same += picture.GetPixel(x, y) == colour;
+    return width > 0 ? double(same) / width : 0;
+}
+
+// What a picture of the browser dialog shows whatever its panes hold: the
+// caption bar across the top, the face of the strip of check boxes and
+// buttons along the bottom. Its size, for comparing with another picture.
+plat::SIZE expectBrowserPicture(const std::filesystem::path& file) {
+    plat::CBitmap picture;
+    EXPECT_TRUE(picture.LoadPngFile(file)) << file;
+    const plat::SIZE size = picture.GetSize();
+    EXPECT_GT(size.cx, 300) << file;
+    EXPECT_GT(size.cy, 200) << file;
+    EXPECT_GT(profileRowShare(picture, 8, plat::RGB(0, 0, 128)), 0.5) << file;
+    EXPECT_GT(profileRowShare(picture, size.cy - 8, plat::GetSysColor(plat::COLOR_BTNFACE)), 0.5) << file;
+    return size;
 }
 
 struct Command : ::testing::Test {
@@ -81,6 +113,7 @@ TEST_F(Command, RepeatedDialogUntilCancel) {
     remember("CUR_ITEM", "IPE 200");
     remember("CUR_VIEW", "0");
     remember("REPEAT_DLG", "1");
+    const std::filesystem::path strip = freshProfilePicture("profile_dialog_strip.png");
     play("dialog 158\npicture \"profile_dialog_strip.png\"\nok\n"
          "dialog 158\nok\n"
          "dialog 158\ncheck 230 1\ncancel\n");
@@ -95,7 +128,7 @@ TEST_F(Command, RepeatedDialogUntilCancel) {
         if (e.rfind("158 end", 0) == 0)
             ends.push_back(e);
     EXPECT_EQ(ends, (std::vector<std::string>{"158 end 1", "158 end 1", "158 end 2"}));
-    EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / "profile_dialog_strip.png"));
+    expectBrowserPicture(strip);
 }
 
 // OK stays disabled while no view is chosen: the dialog does not end with
@@ -118,6 +151,8 @@ TEST_F(Command, BrowserWalkedThenReopenedOnItsLayout) {
     // The panes repeat the splitter's ids: the tree is 59648/59648/59648 (root pane, splitter, first
     // column), the list 59648/59649/59648/59648 (the right column's splitter, its first row); row 6 of
     // the family is IPE 200 (after IPE 80 to 180); 40000 215 12 is the details button of the tool bar.
+    const std::filesystem::path first = freshProfilePicture("profile_browser.png"),
+                                again = freshProfilePicture("profile_browser_again.png");
     play("dialog 158\n"
          "choose 59648/59648/59648 \"Nosníky IPE\"\n"
          "choose 59648/59649/59648/59648 6\n"
@@ -147,10 +182,14 @@ TEST_F(Command, BrowserWalkedThenReopenedOnItsLayout) {
     EXPECT_EQ(layout["ISDETAILS"], "1");
     for (const char* key : {"TREE", "LIST", "PREVIEW", "DETAILS", "FORM"})
         EXPECT_GT(std::atoi(layout[key].c_str()), 0) << key;
-    EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / "profile_browser.png"));
+    const plat::SIZE firstSize = expectBrowserPicture(first);
 
     play("dialog 158\npicture \"profile_browser_again.png\"\nok\n");
     runCommand();
+    // Reopened at the size the first run left it.
+    const plat::SIZE againSize = expectBrowserPicture(again);
+    EXPECT_EQ(againSize.cx, firstSize.cx);
+    EXPECT_EQ(againSize.cy, firstSize.cy);
     EXPECT_EQ(fake_host::prompts.size(), 2u) << "the same view inserted again";
     for (const auto& [key, value] : layout)
         EXPECT_EQ(plat::ini::readValue(settings, "VX_SIZE", key.c_str()).value_or(""), value) << key;
