@@ -87,7 +87,10 @@ std::string resTextWith(unsigned id, const std::string& detail) {
 
 // A launch step that failed: its box and its log entry, so that the
 // companion never ends, or waits, without saying why.
+bool launchFailedFlag = false;
+
 void reportLaunchFailure(plat::HWND owner, const std::string& text, const char* caption, int line) {
+    launchFailedFlag = true;
     LogEvent(theEventLog, 1, 3, 6, logText, "%0 (%1) - launch failed: %2", logText, __FILE__, logInt, line,
              logText, text.c_str(), logEnd);
     plat::messageBox(owner, text.c_str(), caption, plat::MB_OK | plat::MB_ICONERROR);
@@ -371,4 +374,8 @@ void LaunchTimerProc(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_
     createProcessGuard(acadProcess.process.get(), plat::currentThreadId());
     // 12.
     hostBusy = 0;
+}
+
+bool LaunchFailed() {
+    return launchFailedFlag;
 }

@@ -27,6 +27,8 @@ void releaseStartupTexts();
 
 // The main window's WM_CREATE handler; false makes the creation fail.
 bool OnMainCreate(plat::HWND mainWindow);
+// True once a launch step has failed (and said so): the program's exit code tells it.
+bool LaunchFailed();
 // Timer 1 of the main window.
 void LaunchTimerProc(plat::HWND window, plat::UINT message, plat::UINT_PTR id, std::uint32_t time);
 inline constexpr plat::UINT_PTR launchTimerId = 1;

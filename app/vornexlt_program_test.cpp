@@ -49,7 +49,7 @@ TEST_F(InstalledCompanion, MissingCadInstallationIsShownAndTheLogIsClosed) {
     ASSERT_TRUE(plat::fs::createDirectories(profile + "\\DAT"));
     ASSERT_TRUE(plat::ini::writeString(profile + "\\DAT\\VORNEXLT.DAT", "LOG", "SEVERITY", "3"));
     std::string out;
-    EXPECT_EQ(run(&out), 0) << out;
+    EXPECT_EQ(run(&out), 3) << out; // a failed launch, told apart from a normal end
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(

@@ -1,5 +1,7 @@
 #include "app/winmain.h"
 
+#include "app/cad_launch.h"
+
 #include "app/mainwnd.h"
 #include "app/winmain_registry.h"
 #include "dispatch/watch.h"
@@ -237,5 +239,8 @@ int WinMain(VxInstance instance, VxInstance, const char* cmdLine, int showCmd) {
     CloseEventLog();
     deleteTransformContexts();
     deleteConfig();
+    // A script must tell a failed launch from a normal end.
+    if (LaunchFailed() && msg.wParam == 0)
+        return exitLaunchFailed;
     return static_cast<int>(msg.wParam);
 }

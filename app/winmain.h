@@ -15,7 +15,9 @@ using VxInstance = void*;
 // The process entry. `cmdLine` is the command-line text after the program
 // name; `showCmd` how to show the main window. Returns 0 when a second
 // instance hands over or is refused, or when the main window class cannot be
-// registered; otherwise the exit code carried by the quit message.
+// registered; otherwise the exit code carried by the quit message, except
+// that a session whose launch of the CAD failed ends with exitLaunchFailed.
+constexpr int exitLaunchFailed = 3;
 int WinMain(VxInstance instance, VxInstance previous, const char* cmdLine, int showCmd);
 
 // Keeps the arguments (theProgramArguments, host/process_state.h) and runs WinMain with their command-line

@@ -58,6 +58,15 @@ TEST(ComboEditValues, ParsingAcceptsCommaAndChecksRanges) {
             EXPECT_EQ(c.type == 2 ? box.realValue : box.intValue, c.value) << c.text;
         }
     }
+    // The value reader alone (history entries reach it without the character check).
+    for (const char* refused : {"nan", "-nan", "inf", "1e999", "0x1p3", "NAN(1)"}) {
+        comboEditBox box(10);
+        box.SetType(2);
+        box.SetRange(-10, 10);
+        box.realValue = 3;
+        EXPECT_FALSE(box.ParseValue(refused, true)) << refused;
+        EXPECT_EQ(box.realValue, 3) << refused;
+    }
     comboEditBox text(10);
     text.SetCharSet("?*", true);
     EXPECT_FALSE(text.CheckChars("a?"));

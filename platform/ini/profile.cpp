@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -382,9 +383,23 @@ std::optional<FileStamp> stampOf(const stdfs::path& native) {
     return f;
 }
 
+// A file changed twice within the file system's clock tick keeps its stamp:
+// while the stamp is that young, the kept bytes are compared as well, until
+// a look finds it older than the tick (a later change would then show).
+constexpr long long kRacyNanoseconds = 20'000'000;
+
+bool stampIsYoung(const FileStamp& f) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long age = (static_cast<long long>(now.tv_sec) - f.mtime.tv_sec) * 1'000'000'000LL +
+                          (now.tv_nsec - f.mtime.tv_nsec);
+    return age < kRacyNanoseconds;
+}
+
 struct CacheEntry {
     FileStamp stamp;
     std::shared_ptr<const Profile> profile;
+    std::shared_ptr<const std::string> youngBytes; // kept while the stamp is young
 };
 
 // Few files are in use at a time; a full cache starts again.
@@ -407,23 +422,33 @@ void forget(const stdfs::path& native) {
 
 std::shared_ptr<const Profile> loadNative(const stdfs::path& native) {
     auto before = stampOf(native);
+    std::shared_ptr<const Profile> kept;
+    std::shared_ptr<const std::string> keptBytes;
     if (before) {
         std::lock_guard g(cacheMutex());
         auto it = cache().find(native.native());
-        if (it != cache().end() && it->second.stamp == *before)
-            return it->second.profile;
+        if (it != cache().end() && it->second.stamp == *before) {
+            if (!it->second.youngBytes)
+                return it->second.profile;
+            kept = it->second.profile;
+            keptBytes = it->second.youngBytes;
+        }
     }
     auto data = fs::readNativeFile(native);
     if (!data)
         return nullptr;
-    auto p = std::make_shared<const Profile>(Profile::parse(*data));
+    std::shared_ptr<const Profile> p =
+        kept && *keptBytes == *data ? kept : std::make_shared<const Profile>(Profile::parse(*data));
     // Kept only when nothing changed while it was read.
     if (auto after = stampOf(native);
         before && after && *after == *before && static_cast<size_t>(after->size) == data->size()) {
+        CacheEntry entry{*after, p, nullptr};
+        if (stampIsYoung(*after))
+            entry.youngBytes = p == kept ? keptBytes : std::make_shared<const std::string>(std::move(*data));
         std::lock_guard g(cacheMutex());
         if (cache().size() >= kCacheFiles)
             cache().clear();
-        cache()[native.native()] = CacheEntry{*after, p};
+        cache()[native.native()] = std::move(entry);
     }
     return p;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -294,6 +295,15 @@ TEST_F(IniTest, TheKeptParseFollowsChangesMadeBehindItsBack) {
         std::fclose(f);
     }
     EXPECT_EQ(ini::getInt(file, "S", "k", 0), 33);
+    // Rewritten in place at once with the same size: the stamp may not change
+    // within the file system's clock tick, the bytes do.
+    for (const char* text : {"[S]\r\nk=44\r\n", "[S]\r\nk=55\r\n", "[S]\r\nk=66\r\n"}) {
+        std::FILE* f = std::fopen(fs::resolve(file).c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+        EXPECT_EQ(ini::getInt(file, "S", "k", 0), std::atoi(text + 7));
+    }
     stdfs::remove(fs::resolve(file));
     EXPECT_EQ(ini::getInt(file, "S", "k", 0), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/os/os.h"
 
+#include <cctype>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -31,20 +32,68 @@ Database::~Database() {
     close();
 }
 
+namespace {
+
+// Codes of a read-only open that could not set up the WAL's shared memory.
+bool readOnlyWalNeedsImmutable(int extendedCode) {
+    switch (extendedCode) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY_CANTINIT:
+    case SQLITE_READONLY_CANTLOCK:
+    case SQLITE_READONLY_RECOVERY:
+    case SQLITE_READONLY_DIRECTORY:
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMSIZE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string immutableUri(const std::filesystem::path& file) {
+    // The path percent-encoded where a URI needs it; "?" and "#" would end it.
+    std::string out = "file:";
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : std::filesystem::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "?immutable=1";
+}
+
+} // namespace
+
 bool Database::open(const std::filesystem::path& file, const OpenOptions& options) {
     close();
     failure_.clear();
     if (options.readOnly) {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-            SQLITE_OK)
+        auto openReadOnly = [&](const std::string& name, int extra) {
+            if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | extra,
+                                nullptr) != SQLITE_OK)
+                return false;
+            sqlite3_extended_result_codes(db_, 1);
+            strictQuotes(db_);
+            busyTimeoutMs_ = options.busyTimeoutMs;
+            sqlite3_busy_handler(db_, &Database::onBusy, this);
+            // Opening reads nothing: the schema read tells a database from other
+            // bytes, and waits at most the time-out for a writer's lock.
+            return exec("PRAGMA schema_version");
+        };
+        if (openReadOnly(file.string(), 0))
+            return true;
+        // A database in WAL mode needs its "-shm" file beside it; in a folder
+        // we cannot write, nobody can be writing it either: read it as
+        // immutable (no locks, no shared memory).
+        const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
+        if (!readOnlyWalNeedsImmutable(rc))
             return fail();
-        sqlite3_extended_result_codes(db_, 1);
-        strictQuotes(db_);
-        busyTimeoutMs_ = options.busyTimeoutMs;
-        sqlite3_busy_handler(db_, &Database::onBusy, this);
-        // Opening reads nothing: the schema read tells a database from other
-        // bytes, and waits at most the time-out for a writer's lock.
-        if (!exec("PRAGMA schema_version"))
+        close();
+        if (!openReadOnly(immutableUri(file), SQLITE_OPEN_URI))
             return fail();
         return true;
     }

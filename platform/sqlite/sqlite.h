@@ -11,7 +11,9 @@
 //   writer) and a busy time-out (a writer waits for another process's write
 //   instead of failing at once). The time-out bounds the whole open, however
 //   long another process holds the file. A read-only open changes nothing in
-//   the file (no journal mode switch), so read-only files and folders open.
+//   the file (no journal mode switch), so read-only files and folders open;
+//   a database in WAL mode in a folder that cannot be written (no "-shm"
+//   file can be made there, so nobody writes it) is opened immutable.
 // - Statements are prepared once per database and kept; a Statement borrows
 //   the prepared one and resets it when the borrow ends. Closing a database
 //   while a Statement of it lives is a fault of the caller: close() refuses

@@ -1,8 +1,14 @@
 #include "platform/sqlite/sqlite.h"
 
+#include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
+#include <filesystem>
+#include <grp.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -217,4 +223,42 @@ TEST(Sqlite, NamesFromADatabaseStayNames) {
     SqlWithNames two("SELECT 1 FROM ");
     two.name("t").add("; SELECT 2");
     EXPECT_FALSE(Statement(d.db, two).ok());
+}
+
+// Reads the rows of t in a database opened read-only, as an ordinary user
+// (a root test drops to "nobody": permissions do not stop root). Exit code:
+// the row count, or 100 when the open fails.
+VX_TEST_CHILD(sqliteReadOnlyReader) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 101;
+    Database db;
+    if (!db.open(args.at(0), OpenOptions{.readOnly = true})) {
+        std::fprintf(stderr, "read-only open: %s\n", db.errorMessage().c_str());
+        return 100;
+    }
+    Statement s(db, "SELECT count(*) FROM t");
+    if (!s.ok() || s.step() != Statement::Step::row)
+        return 102;
+    return static_cast<int>(s.i64(0));
+}
+
+TEST(Sqlite, AWalDatabaseInAFolderNobodyCanWriteOpensReadOnly) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vx-walro-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::filesystem::path file = folder / "tzb data.db"; // a blank: the URI form must encode it
+    {
+        Database db;
+        ASSERT_TRUE(db.open(file));
+        ASSERT_TRUE(db.exec("CREATE TABLE t(x); INSERT INTO t VALUES (1), (2), (3)"));
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    // The file still says WAL, and no "-shm" is left beside it.
+    EXPECT_FALSE(std::filesystem::exists(folder / "tzb data.db-shm"));
+    vxtest::ChildProcess child("sqliteReadOnlyReader", {file.string()});
+    EXPECT_EQ(child.wait(), 3);
+    EXPECT_FALSE(std::filesystem::exists(folder / "tzb data.db-shm"));
+    ::chmod(folder.c_str(), 0755);
+    std::filesystem::remove_all(folder);
 }

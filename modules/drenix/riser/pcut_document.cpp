@@ -244,6 +244,7 @@ void PCutDocument::saveFloors() {
     if (!service<export2d::slotGetProfilePath>())
         return;
     const std::string file = dataFile("\\DAT\\Drenix.DAT");
+    ini::Batch batch(file); // the settings and the floors in one replace
     settings->save(file);
     for (const PCutFloor& f : floors) {
         std::string key;
@@ -259,6 +260,7 @@ void PCutDocument::saveFloors() {
         write("_SOFFIT", f.soffit);
         write("_CEILING", f.ceiling);
     }
+    batch.commit();
 }
 
 void PCutDocument::productCode(std::string& out) const {

@@ -2,6 +2,7 @@
 
 #include "modules/drenix/shared/drenix_app.h"
 #include "platform/text/ascii.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace drenix {
@@ -34,8 +36,43 @@ bool containsNoCase(const char* text, const char* part) {
 }
 
 // Reads a number in the C locale (the system never parses in the user's).
+// The number a text begins with, as the one number reader reads it (a
+// point or a Czech comma, finite only); 0 without one. "12 mm" gives 12,
+// "nan", "inf", "1e999" and hex floats give 0.
 double readDouble(const char* text) {
-    return std::strtod(text, nullptr);
+    if (!text)
+        return 0.0;
+    const std::string_view s(text);
+    auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    const size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    for (; digit(i); ++i)
+        ++digits;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        size_t j = i + 1, more = 0;
+        for (; digit(j); ++j)
+            ++more;
+        if (digits || more)
+            i = j, digits += more;
+    }
+    if (!digits)
+        return 0.0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (digit(j)) {
+            while (digit(j))
+                ++j;
+            i = j;
+        }
+    }
+    return plat::text::parseNumberOr(s.substr(start, i - start), 0.0);
 }
 
 } // namespace
@@ -105,7 +142,7 @@ int compareDn(const char* a, const char* b) {
         return ha == hb ? 0 : ha ? 1 : -1;
     if (compareFolded(a, b) == 0)
         return 0;
-    const double va = std::atof(a), vb = std::atof(b);
+    const double va = readDouble(a), vb = readDouble(b);
     return va < vb ? -1 : va > vb ? 1 : 0;
 }
 
@@ -169,11 +206,11 @@ double unitsToPaperMillimetresText(double x, std::string& text) {
 }
 
 double metresTextToUnits(const char* text) {
-    return (text ? std::atof(text) : 0.0) * cachedDrawingUnits;
+    return readDouble(text) * cachedDrawingUnits;
 }
 
 double millimetresTextToUnits(const char* text) {
-    return (text ? std::atof(text) : 0.0) * (cachedDrawingUnits / 1000.0);
+    return readDouble(text) * (cachedDrawingUnits / 1000.0);
 }
 
 double millimetresToUnits(double x) {
@@ -185,15 +222,15 @@ GcGePoint2d millimetresPointToUnits(const GcGePoint2d& p) {
 }
 
 double percentTextToRatio(const char* text) {
-    return (text ? std::atof(text) : 0.0) * 0.01;
+    return readDouble(text) * 0.01;
 }
 
 double textToNumber(const char* text) {
-    return text ? std::atof(text) : 0.0;
+    return readDouble(text);
 }
 
 double millimetresTextToMetres(const char* text) {
-    return text ? std::atof(text) * 0.001 : 0.0;
+    return readDouble(text) * 0.001;
 }
 
 double paperMillimetresToUnits(double x) {
@@ -201,15 +238,8 @@ double paperMillimetresToUnits(double x) {
 }
 
 double atofLocale(const char* text) {
-    if (!text)
-        return 0.0;
-    std::string copy = text;
-    if (copy.find('.') == std::string::npos) {
-        const size_t comma = copy.rfind(',');
-        if (comma != std::string::npos)
-            copy[comma] = '.';
-    }
-    return readDouble(copy.c_str());
+    // The reader takes a point or a comma alike.
+    return readDouble(text);
 }
 
 bool findPointIndex(const GcGePoint2dArray& points, const GcGePoint2d& p, const GcGeTol& tol, int& index) {

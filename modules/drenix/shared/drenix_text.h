@@ -44,7 +44,8 @@ double percentTextToRatio(const char* text);
 double textToNumber(const char* text);
 double millimetresTextToMetres(const char* text);
 double paperMillimetresToUnits(double x);
-// A typed number: a decimal comma reads as a point when the text holds no point.
+// A typed number: the number the text begins with, a point or a Czech comma;
+// finite only ("nan", "inf", "1e999", hex floats give 0, as no number does).
 double atofLocale(const char* text);
 // Numbers as the C library formats them ("%.3f", ...), whatever the user's locale.
 std::string formatNumber(const char* format, double x);

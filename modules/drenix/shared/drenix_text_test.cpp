@@ -105,10 +105,14 @@ TEST(DrenixText, ConversionsAndTheirTexts) {
 }
 
 TEST(DrenixText, TypedNumbersWithADecimalComma) {
-    const std::pair<const char*, double> cases[] = {{"2,5", 2.5}, {"1.250,5", 1.25}, {"1,2,3", 1.0},
-                                                    {"abc", 0},   {"", 0},           {" 3,75 l/s", 3.75}};
-    for (auto [text, value] : cases)
+    const std::pair<const char*, double> cases[] = {
+        {"2,5", 2.5},        {"1.250,5", 1.25}, {"1,2,3", 1.2}, {"abc", 0},     {"", 0},
+        {" 3,75 l/s", 3.75}, {"-2,5e1", -25},   {"nan", 0},     {"-inf", 0},    {"1e999", 0},
+        {"0x1p9999", 0},     {"NAN(1)", 0},     {"2,8", 2.8},   {"infinity", 0}};
+    for (auto [text, value] : cases) {
         EXPECT_EQ(atofLocale(text), value) << text;
+        EXPECT_EQ(textToNumber(text), value) << text;
+    }
     EXPECT_EQ(atofLocale(nullptr), 0);
 }
 

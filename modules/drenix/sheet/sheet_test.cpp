@@ -279,7 +279,7 @@ TEST_F(Sheet, DescriptionPageFallsBackUntilItStoresAndRefusesABadLayer) {
 }
 
 // Remembered heights not above the top floor's slab and soffit drop out;
-// Escape in a cell leaves it; a typed K with a decimal comma reads as 0.
+// Escape in a cell leaves it; a typed K with a Czech decimal comma reads as such.
 TEST_F(Sheet, FloorHeightsEscapeAndCommaInK) {
     ini::writeString(dat, "FLOOR_PAGE", "HEIGHT_NUM", "2");
     ini::writeString(dat, "FLOOR_PAGE", "HEIGHT_0", "2000");
@@ -295,7 +295,7 @@ TEST_F(Sheet, FloorHeightsEscapeAndCommaInK) {
     EXPECT_DOUBLE_EQ(doc->floors[2].height, 3300);
     EXPECT_EQ(doc->settings->heights, (std::vector<double>{2000, 3600}));
     EXPECT_EQ(doc->settings->wasteType, -1);
-    EXPECT_DOUBLE_EQ(doc->settings->wasteTypeOther, 0);
+    EXPECT_DOUBLE_EQ(doc->settings->wasteTypeOther, 0.8);
 }
 
 } // namespace

@@ -83,6 +83,9 @@ std::string maskSectionName(int maskIndex, int type); // "MASK<m>_TYPE<t>"
 std::string itemSectionName(int i);                   // "ITEM_<i>"
 // The module's text for an entry that is no number.
 constexpr int textNotANumber = 90;
+// The text for a row longer than a drawing's text value holds, and that length.
+constexpr int textRowTooLong = 91;
+constexpr std::size_t maxDrawnRowLength = 255;
 
 std::string textRowKey(int i); // "TEXTROW_<i>"
 std::string angleKey(int i);   // "ANGLE_<i>"

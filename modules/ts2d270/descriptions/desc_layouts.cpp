@@ -248,6 +248,13 @@ void DrawAlongLine(DescContext& c) {
 }
 
 void DrawDescription(DescContext& c) {
+    // A drawing's text value holds 255 characters; a longer row would be cut
+    // without a word, so the description is refused before anything is drawn.
+    for (const std::string& row : c.rows)
+        if (row.size() > maxDrawnRowLength) {
+            messageBox(moduleText(textRowTooLong), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+            return;
+        }
     switch (c.DESC_TYPE) {
     case 0:
         DrawFreeText(c);

@@ -174,6 +174,7 @@ void DlgMain::CommitControls() {
     const std::string file = context.SettingsPath();
     if (file.empty())
         return;
+    plat::ini::Batch batch(file); // both histories in one replace
     prf_store store;
     if (store.open(file.c_str(), "HISTORY_LAYER"))
         layerCombo.SaveHistory(store, nullptr, false);
@@ -189,6 +190,7 @@ void DlgMain::CommitControls() {
         std::snprintf(value, sizeof value, "%.2f", angles[i]);
         plat::ini::writeString(file, "HISTORY_ANGLE", angleKey(static_cast<int>(i)).c_str(), value);
     }
+    batch.commit();
 }
 
 void DlgMain::CollectAngles(std::vector<double>& out) {

@@ -116,6 +116,39 @@ TEST_F(DescNumbers, DamagedNumbersDrawWithTheDefaultAndAreNotWrittenBack) {
     }
 }
 
+// A row the drawing's text value cannot hold (255 characters) is refused
+// with a message before anything is drawn; 255 characters are drawn whole.
+TEST_F(DescNumbers, ARowLongerThanADrawingTextHoldsIsRefusedBeforeDrawing) {
+    for (int type : {0, 2, 3}) {
+        SCOPED_TRACE(type);
+        c.DESC_TYPE = type;
+        c.LoadTypeSettings();
+        c.rows = {"R0", std::string(256, 'x')};
+        fake_host::clear();
+        fake_host::picks = {fake_host::Pick{{10, 10, 0}}, fake_host::Pick{{20, 10, 0}},
+                            fake_host::Pick{{30, 10, 0}}};
+        const size_t boxes = plat::readMessageBoxRecords().size();
+        DrawDescription(c);
+        EXPECT_TRUE(fake_host::sessions.empty());
+        EXPECT_EQ(fake_host::picks.size(), 3u); // not even a point was asked
+        auto records = plat::readMessageBoxRecords();
+        ASSERT_EQ(records.size(), boxes + 1);
+        EXPECT_NE(plat::text::utf8ToCp1250(records.back().text).find("255"), std::string::npos);
+    }
+    c.DESC_TYPE = 0;
+    c.LoadTypeSettings();
+    c.rows = {std::string(255, 'y')};
+    fake_host::clear();
+    fake_host::picks = {fake_host::Pick{{10, 10, 0}}};
+    DrawDescription(c);
+    bool whole = false;
+    for (const auto& s : fake_host::sessions)
+        for (const resbuf_16* l : s.lists)
+            if (const resbuf_16* t = findGroup(l, 1); t && t->value.text)
+                whole = whole || std::string(t->value.text) == std::string(255, 'y');
+    EXPECT_TRUE(whole);
+}
+
 TEST_F(DescNumbers, AStyleDialogKeepsAFieldThatHoldsNoNumberOpen) {
     const std::filesystem::path script = root.path() / "script.txt";
     setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);

@@ -349,6 +349,7 @@ void CBubbleDialogBase::writeCommonSettings(bool leader) {
     const std::string s = section();
     const char* sec = s.c_str();
     auto number = [](int v) { return std::to_string(v); };
+    ini::Batch batch(settingsFile); // the bubble's settings in one replace
     ini::writeString(settingsFile, sec, "Text1", text1.c_str());
     if (bubble.TwoNumbers())
         ini::writeString(settingsFile, sec, "Text2", text2.c_str());
@@ -369,6 +370,7 @@ void CBubbleDialogBase::writeCommonSettings(bool leader) {
         ini::writeString(settingsFile, sec, "Obr", number(bubble.shape).c_str());
     else
         ini::writeString(settingsFile, sec, "Colour", number(colourIndex).c_str());
+    batch.commit();
 }
 
 BOOL CBubbleDialogBase::OnCommand(WPARAM wParam, LPARAM lParam) {

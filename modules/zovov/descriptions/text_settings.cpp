@@ -60,8 +60,10 @@ void WriteClassDefaults(const std::string& textSettingsPath, int sizeClass, std:
     if (!ClassSuffix(sizeClass))
         return;
     replaceAll(heightText, ',', '.');
+    plat::ini::Batch batch(textSettingsPath);
     plat::ini::writeString(textSettingsPath, "TEXT_HIGHT", defaultKey(sizeClass).c_str(), heightText.c_str());
     plat::ini::writeString(textSettingsPath, "TEXT_LAYERS", defaultKey(sizeClass).c_str(), layerText.c_str());
+    batch.commit();
 }
 
 std::vector<std::string> OfferedHeights(const std::string& textSettingsPath) {
@@ -99,8 +101,10 @@ void WriteArrowSettings(const std::string& settingsPath, int sizeClass, const st
     if (!suffix)
         return;
     replaceAll(size, ',', '.');
+    plat::ini::Batch batch(settingsPath);
     plat::ini::writeString(settingsPath, "STYLE", (std::string("Akt_") + suffix).c_str(), arrow.c_str());
     plat::ini::writeString(settingsPath, "SIZE", (std::string("Size_") + suffix).c_str(), size.c_str());
+    batch.commit();
 }
 
 std::array<std::string, 8> SplitHostTexts(const std::string& value) {

@@ -1,6 +1,7 @@
 #include "modules/zovov/shared/zovov_app.h"
 
 #include "common/export2d.h"
+#include "platform/text/number.h"
 
 #include "platform/msgbox/msgbox.h"
 #include "platform/resource/resource_module.h"
@@ -279,27 +280,18 @@ void FormatDecimals(std::string& text, unsigned decimals) {
     char format[32];
     std::snprintf(format, sizeof format, "%%.%uf", decimals);
     char out[512];
-    std::snprintf(out, sizeof out, format, std::atof(text.c_str()));
+    // The leading number (C locale, as the entry was accepted); never a non-finite one.
+    const double v = std::strtod(text.c_str(), nullptr);
+    std::snprintf(out, sizeof out, format, std::isfinite(v) ? v : 0.0);
     text = out;
 }
 
 bool ReadNumber(std::string_view text, double& value) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    // from_chars reads no locale: the comma becomes the point it stands for.
-    std::string dotted(text);
-    std::replace(dotted.begin(), dotted.end(), ',', '.');
-    double v = 0;
-    const char* end = dotted.data() + dotted.size();
-    auto [at, error] = std::from_chars(dotted.data(), end, v);
-    if (dotted.empty() || error != std::errc() || at != end || !std::isfinite(v))
+    // The one number reader: a point or a Czech comma, finite only.
+    auto v = plat::text::parseNumber(text);
+    if (!v)
         return false;
-    value = v;
+    value = *v;
     return true;
 }
 
