@@ -45,10 +45,6 @@ set(vx_unity_apart
   dxf/tables.cpp
   dxf/transform.cpp
   dxf/transform_test.cpp
-  gl/glentities.cpp
-  gl/glrender_test.cpp
-  gl/gltext_test.cpp
-  gl/glvector_test.cpp
   host/autosave_test.cpp
   host/cmdline.cpp
   host/config.cpp
@@ -103,21 +99,6 @@ set(vx_unity_apart
   modules/zovov/shared/preview_buttons_test.cpp
   modules/zovov/shared/zovov_app_test.cpp
   modules/zovov/tolerance_frames/tolerance_test.cpp
-  platform/dialog/listview.cpp
-  platform/dialog/toolbar.cpp
-  platform/dialog/treeview.cpp
-  platform/dialog/treeview_test.cpp
-  platform/gege/curve2d.cpp
-  platform/gege/intersect2d.cpp
-  platform/module/module.cpp
-  platform/msgbox/msgbox.cpp
-  platform/named/named.cpp
-  platform/resource/resource_compiler.cpp
-  platform/resource/resource_module.cpp
-  platform/runtime/runtime.cpp
-  platform/window/window.cpp
-  platform/window/window_table.cpp
-  platform/window/window_test.cpp
   tests/e2e/drenix_water_e2e_test.cpp
   tests/e2e/insertion_macros_e2e_test.cpp
   tests/e2e/module_commands_e2e_test.cpp

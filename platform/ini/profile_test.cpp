@@ -29,8 +29,6 @@ class IniTest : public ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(IniTest, ReadsValuesWithTheWindowsRules) {
     put("top=before any section\r\n"
         "[Settings]\r\n"
@@ -248,3 +246,5 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
     for (int i = 0; i < kPerWriter; ++i)
         EXPECT_EQ(ini::getInt(file, "shared", "proc" + std::to_string(i), 0), 1);
 }
+
+} // namespace
