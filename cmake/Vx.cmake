@@ -91,6 +91,7 @@ endfunction()
 #   resolved at link time, linked against the shared platform and against the
 #   pieces compiled into every module (common/: vx_module_common). It reaches the companion only
 #   through the module API table and the bridge exports, looked up by name.
+#   Every module is also entered in the build's list of modules (vx_module_list).
 function(vx_module target)
   cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;LINK" ${ARGN})
   add_library(${target} SHARED ${A_SOURCES})
@@ -101,6 +102,101 @@ function(vx_module target)
     set(A_OUTPUT_NAME ${target})
   endif()
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${A_OUTPUT_NAME} SUFFIX ".vrx")
+  set_property(GLOBAL APPEND PROPERTY VX_MODULES ${target})
+endfunction()
+
+# vx_module_folder(NAME <name> OUTPUT_NAME <file name without .vrx> [LINK ...] [TEST_LINK ...]
+#                  [TEST_DEPENDS ...] [RESOURCES_GENERATED <folder> RESOURCES_DEPENDS <files>...])
+#   A module's folder (modules/<name>/): one subfolder per command family, shared/ for what they share,
+#   resources/ for its texts and dialogs. Every *.cpp below the folder is taken, wherever it sits, so
+#   files move between subfolders without an edit here:
+#     *_exports.cpp, *_module.cpp   the module <OUTPUT_NAME>.vrx (target <name>_module), over
+#     *_test.cpp                    the test program <name>_tests (linked with <name>_core, vx_test_main,
+#                                   TEST_LINK; built after the module, its resource modules and TEST_DEPENDS)
+#     everything else               <name>_core, a static library linked with Library16, the module kit
+#                                   (common/) and the platform, and LINK
+#   Programs (*_main.cpp) and fuzz targets (*_fuzz.cpp) are left to the folder's own build steps. A
+#   subfolder with a CMakeLists.txt of its own (a library of the module's, such as a painter) is added
+#   here and left out of the glob. resources/ becomes <OUTPUT_NAME>.vxr beside the module (target
+#   res_<name>_vxr); RESOURCES_GENERATED adds a folder a build step writes (RESOURCES_DEPENDS: its
+#   outputs).
+function(vx_module_folder)
+  cmake_parse_arguments(A "" "NAME;OUTPUT_NAME;RESOURCES_GENERATED"
+    "LINK;TEST_LINK;TEST_DEPENDS;RESOURCES_DEPENDS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE own_builds CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  set(apart_dirs)
+  foreach(f ${own_builds})
+    get_filename_component(sub ${f} DIRECTORY)
+    list(APPEND apart_dirs ${sub})
+    add_subdirectory(${sub})
+  endforeach()
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(core)
+  set(module)
+  set(tests)
+  foreach(f ${all})
+    set(apart FALSE)
+    foreach(sub ${apart_dirs})
+      cmake_path(IS_PREFIX sub ${f} apart)
+      if(apart)
+        break()
+      endif()
+    endforeach()
+    if(apart OR f MATCHES "(_main|_fuzz)\\.cpp$")
+    elseif(f MATCHES "_test\\.cpp$")
+      list(APPEND tests ${f})
+    elseif(f MATCHES "(_exports|_module)\\.cpp$")
+      list(APPEND module ${f})
+    else()
+      list(APPEND core ${f})
+    endif()
+  endforeach()
+  if(NOT module)
+    message(FATAL_ERROR "${dir}: a module without an *_exports.cpp")
+  endif()
+  set(links Library16 vx_module_common platform ${A_LINK})
+  if(core)
+    add_library(${A_NAME}_core STATIC ${core})
+    target_include_directories(${A_NAME}_core PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${A_NAME}_core PUBLIC ${links})
+  else()
+    add_library(${A_NAME}_core INTERFACE)
+    target_include_directories(${A_NAME}_core INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${A_NAME}_core INTERFACE ${links})
+  endif()
+  vx_module(${A_NAME}_module OUTPUT_NAME ${A_OUTPUT_NAME} SOURCES ${module} LINK ${A_NAME}_core Library16)
+  set(built_before ${A_NAME}_module)
+  if(EXISTS ${dir}/resources)
+    vx_resource_module(res_${A_NAME}_vxr OUTPUT ${A_OUTPUT_NAME}.vxr SOURCE ${dir}/resources
+      GENERATED ${A_RESOURCES_GENERATED} DEPENDS ${A_RESOURCES_DEPENDS})
+    add_dependencies(${A_NAME}_module res_${A_NAME}_vxr)
+    list(APPEND built_before res_${A_NAME}_vxr)
+  endif()
+  if(tests)
+    add_executable(${A_NAME}_tests ${tests})
+    target_link_libraries(${A_NAME}_tests PRIVATE ${A_NAME}_core vx_test_main ${A_TEST_LINK})
+    # The companion's own resource module: dialogs and message boxes the tests meet.
+    add_dependencies(${A_NAME}_tests ${built_before} res_vornexlt_vxr ${A_TEST_DEPENDS})
+    vx_discover_suites(${A_NAME}_tests)
+  endif()
+endfunction()
+
+# vx_module_list(<file> [FOR <program> ...])
+#   Writes the file of every module (vx_module) the build makes, one path a line, and builds
+#   the programs of FOR after them all. Called when the whole tree has been read (deferred to
+#   the end of the top folder), so modules defined after the caller are in it too.
+function(vx_module_list file)
+  cmake_parse_arguments(A "" "" "FOR" ${ARGN})
+  get_property(modules GLOBAL PROPERTY VX_MODULES)
+  set(lines)
+  foreach(target ${modules})
+    string(APPEND lines "$<TARGET_FILE:${target}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${lines}")
+  foreach(program ${A_FOR})
+    add_dependencies(${program} ${modules})
+  endforeach()
 endfunction()
 
 # vx_unoptimised_test_code(<dir>)

@@ -8,7 +8,8 @@
 # the same helper name there (or a using-directive that makes a later name
 # ambiguous) do not compile together. Such a file is listed below and compiled
 # on its own. A new file that clashes fails to compile with "redefinition of"
-# or "is ambiguous": rename the helper or add the file to the list. The list was
+# or "is ambiguous": give the helper a name of its own (the folders platform/
+# and gl/ need no list any more). The list was
 # found with each target compiled as one single batch, so batch boundaries that
 # move as files come and go do not bring two clashing files together.
 # A module that links a static library takes the whole batch an object it
@@ -45,10 +46,6 @@ set(vx_unity_apart
   dxf/tables.cpp
   dxf/transform.cpp
   dxf/transform_test.cpp
-  gl/glentities.cpp
-  gl/glrender_test.cpp
-  gl/gltext_test.cpp
-  gl/glvector_test.cpp
   host/autosave_test.cpp
   host/cmdline.cpp
   host/config.cpp
@@ -103,21 +100,6 @@ set(vx_unity_apart
   modules/zovov/shared/preview_buttons_test.cpp
   modules/zovov/shared/zovov_app_test.cpp
   modules/zovov/tolerance_frames/tolerance_test.cpp
-  platform/dialog/listview.cpp
-  platform/dialog/toolbar.cpp
-  platform/dialog/treeview.cpp
-  platform/dialog/treeview_test.cpp
-  platform/gege/curve2d.cpp
-  platform/gege/intersect2d.cpp
-  platform/module/module.cpp
-  platform/msgbox/msgbox.cpp
-  platform/named/named.cpp
-  platform/resource/resource_compiler.cpp
-  platform/resource/resource_module.cpp
-  platform/runtime/runtime.cpp
-  platform/window/window.cpp
-  platform/window/window_table.cpp
-  platform/window/window_test.cpp
   tests/e2e/drenix_water_e2e_test.cpp
   tests/e2e/insertion_macros_e2e_test.cpp
   tests/e2e/module_commands_e2e_test.cpp
@@ -127,6 +109,10 @@ set(vx_unity_apart
   tests/e2e/zovov_geometry_e2e_test.cpp
 )
 
+# Top folders whose targets compile in batches without -Wno-subobject-linkage (each target was compiled as
+# one batch with the warning on). Known to need it still: dxf_tests and ts2d270_tests.
+set(vx_unity_linkage_clean platform gl menu_eval varnadb host app)
+
 # vx_unity_build(<dir>)
 #   Turns the unity build on for every target below <dir> that compiles sources.
 function(vx_unity_build dir)
@@ -135,12 +121,16 @@ function(vx_unity_build dir)
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VX_UNITY_BATCH_SIZE})
-      # A test's fixture in an anonymous namespace is no longer in the main file.
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
-      endif()
       get_target_property(srcs ${target} SOURCES)
       get_target_property(target_dir ${target} SOURCE_DIR)
+      # In a batch a test's file is no longer the main file: a test outside the anonymous namespace whose
+      # fixture is inside it draws -Wsubobject-linkage. Put the tests inside it with their fixture; the
+      # folders not yet cleared of that keep the warning off.
+      cmake_path(RELATIVE_PATH target_dir BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE target_folder)
+      string(REGEX REPLACE "/.*" "" target_folder "${target_folder}")
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT target_folder IN_LIST vx_unity_linkage_clean)
+        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+      endif()
       set(apart)
       foreach(src ${srcs})
         cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${target_dir} OUTPUT_VARIABLE path)

@@ -29,8 +29,6 @@ GL_DEFINE_CLASS(GLPopMatrix)
 
 namespace {
 
-const double twoPi = gl_detail::twoPi;
-
 void vertex(const GLEntity& e, const GLVector& p) {
     GLVector q = e.mapPoint(p);
     glVertex3dv(&q.x);
@@ -230,7 +228,7 @@ void GLCircle::computePoints() {
         return;
     GLMatrix frame = planeMatrix(centre, normal);
     for (std::int32_t i = 0; i < pointCount; ++i) {
-        double a = twoPi * i / pointCount;
+        double a = gl_detail::twoPi * i / pointCount;
         GLVector p(radius * std::cos(a), radius * std::sin(a), 0.0);
         cache_[std::uint32_t(i)] = p.transformPoint(frame);
     }
@@ -663,7 +661,7 @@ std::vector<GLSelectPoint::Stroke> GLSelectPoint::strokes(double h) const {
     } else if ((kind >= 3 && kind <= 8) || kind == 32) {
         Stroke s{unsigned(isHighlighted() ? GL_LINE_LOOP : GL_TRIANGLE_FAN), {}};
         for (int i = 0; i < kind; ++i) {
-            double a = twoPi * i / kind;
+            double a = gl_detail::twoPi * i / kind;
             s.points.emplace_back(h * std::cos(a), h * std::sin(a), 0.0);
         }
         out.push_back(std::move(s));

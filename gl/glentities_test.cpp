@@ -1,3 +1,4 @@
+#include "gl/gl_testing.h"
 #include "gl/glentities.h"
 #include "gl/glscene.h"
 #include "gl/glstream.h"
@@ -9,19 +10,8 @@
 
 namespace {
 
-GLArray<GLVector>* vectors(std::initializer_list<GLVector> v) {
-    auto* a = new GLArray<GLVector>(0, 10);
-    for (const GLVector& p : v)
-        a->add(p);
-    return a;
-}
-
-GLUIntArray* uints(std::initializer_list<std::uint32_t> v) {
-    auto* a = new GLUIntArray(0, 10);
-    for (std::uint32_t x : v)
-        a->add(x);
-    return a;
-}
+using gltest::uints;
+using gltest::vectors;
 
 std::vector<unsigned char> written(GLEntity& e) {
     std::vector<unsigned char> buf(4096);

@@ -1,3 +1,4 @@
+#include "gl/gl_testing.h"
 #include "gl/glarc.h"
 #include "gl/glentities.h"
 #include "gl/glscene.h"
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+using gltest::uints;
+using gltest::vectors;
 
 using RGB = std::array<int, 3>;
 
@@ -216,20 +220,6 @@ class OffScreen : public testing::Test {
     GLScene scene;
     GLViewportWin* vp = nullptr;
 };
-
-GLArray<GLVector>* vectors(std::initializer_list<GLVector> v) {
-    auto* a = new GLArray<GLVector>(0, 10);
-    for (const GLVector& p : v)
-        a->add(p);
-    return a;
-}
-
-GLUIntArray* uints(std::initializer_list<std::uint32_t> v) {
-    auto* a = new GLUIntArray(0, 10);
-    for (std::uint32_t x : v)
-        a->add(x);
-    return a;
-}
 
 TEST_F(OffScreen, ShellMeshArrowAndArc) {
     auto* shell = new GLShell;

@@ -63,7 +63,7 @@ double area(const GLFacesArray& faces) {
     return a;
 }
 
-double shoelace(const GLContour& c) {
+double signedShoelace(const GLContour& c) {
     double s = 0;
     for (std::uint32_t i = 0; i < c.points.count(); ++i) {
         const GLVector& a = c.points[i];
@@ -79,7 +79,7 @@ TEST(GLTextStyle, GlyphsOfTheSystemFont) {
     // 'O' is a ring: the faces cover the outer loop less the inner one.
     const GLArray<GLContour*>* o = style.contours('O');
     ASSERT_EQ(o->count(), 2u);
-    double a0 = shoelace(*(*o)[0]), a1 = shoelace(*(*o)[1]);
+    double a0 = signedShoelace(*(*o)[0]), a1 = signedShoelace(*(*o)[1]);
     EXPECT_LT(a0 * a1, 0.0); // opposite orientations
     EXPECT_NEAR(area(*style.faces('O')), std::fabs(std::fabs(a0) - std::fabs(a1)), 1e-6 * std::fabs(a0));
     // Glyphs are about as tall as the style's height.

@@ -1,3 +1,4 @@
+#include "gl/gl_testing.h"
 #include "gl/glarray.h"
 #include "gl/glvector.h"
 
@@ -6,13 +7,8 @@
 
 namespace {
 
-const double pi = 3.141592653589793;
-
-void expectNear(const GLVector& a, const GLVector& b, double tol = 1e-9) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using gltest::expectNear;
+using gltest::pi;
 
 TEST(GLVector, AngleToTable) {
     struct Case {

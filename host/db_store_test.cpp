@@ -65,8 +65,6 @@ class BuildingServicesDatabases : public ::testing::Test {
     plat::ResourceHandle resources = nullptr, saved = nullptr;
 };
 
-} // namespace
-
 TEST_F(BuildingServicesDatabases, PathsFromTheProfile) {
     {
         // No VornexLT.Dat: the default folder and names.
@@ -175,3 +173,5 @@ TEST_F(BuildingServicesDatabases, GetDatabaseByCategoryLetter) {
     EXPECT_STREQ(GetDatabase('E')->GetPathName(), "C:\\TZB\\E.sqlite");
     GetDatabase(0);
 }
+
+} // namespace

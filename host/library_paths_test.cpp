@@ -82,8 +82,6 @@ class LibraryPaths : public ::testing::Test {
     plat::ResourceHandle module = nullptr, saved = nullptr;
 };
 
-} // namespace
-
 TEST_F(LibraryPaths, FoldersByIndex) {
     for (auto [key, value] : {std::pair{"WINDOW_LIBRARY", "C:\\Knihovny\\Okna"},
                               {"DOOR_LIBRARY", "C:\\Knihovny\\Dvere/"},
@@ -223,3 +221,5 @@ TEST_F(LibraryPaths, ContendingWithAnotherProcess) {
     EXPECT_EQ(LockLibrary(1, lockLibraryReleaseWrite), shareLockGranted);
     EXPECT_FALSE(fs::exists(lockFile));
 }
+
+} // namespace

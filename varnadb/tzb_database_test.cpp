@@ -89,8 +89,6 @@ void makeDamagedDatabase(const std::string& path) {
     ASSERT_TRUE(f.good());
 }
 
-} // namespace
-
 TEST_F(VarnadbLibrary, OpensEachSampleDatabase) {
     for (char c : {'Z', 'E', 'T', 'V'}) {
         SCOPED_TRACE(c);
@@ -249,8 +247,6 @@ TEST(SampleDatabases, HoldTheirCategoryAndElements) {
     }
 }
 
-namespace {
-
 // The catalogue calls over the sample Z database: positioning by element and
 // index id, the queries of the positioned item, part types, names, and the
 // enumerations of routes, sizes and route items.
@@ -331,10 +327,6 @@ TEST_F(VarnadbLibrary, CatalogueOfTheSampleDrainageDatabase) {
     del(db);
 }
 
-} // namespace
-
-namespace {
-
 using ConvertFn = tzbDatabase::eCode (*)(const resbuf_16* const*, int, vxmodule::ByteBlock&);
 
 // The bytes with every NUL shown as '~'.
@@ -345,8 +337,6 @@ std::string shown(const vxmodule::ByteBlock& b) {
             c = '~';
     return out;
 }
-
-} // namespace
 
 // The manager's byte block: each list's nodes as code=value, values by the
 // code's type, the lists one after another; no lists, no bytes.
@@ -373,3 +363,5 @@ TEST_F(VarnadbLibrary, EntityListsEncodedForTheManager) {
     freeResbufList(circle);
     freeResbufList(text);
 }
+
+} // namespace

@@ -19,7 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat::dde {
 namespace {
@@ -56,11 +56,11 @@ std::string stem(std::string_view service, std::string_view topic) {
     return buf;
 }
 
-fs::path socketPath(std::string_view service, std::string_view topic, pid_t pid) {
+stdfs::path socketPath(std::string_view service, std::string_view topic, pid_t pid) {
     return plat::runtimeDir("dde") / (stem(service, topic) + "." + std::to_string(pid));
 }
 
-bool makeAddress(const fs::path& p, sockaddr_un& addr) {
+bool makeAddress(const stdfs::path& p, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
     const std::string s = p.string();
@@ -137,14 +137,14 @@ bool processAlive(pid_t pid) {
 
 struct Entry {
     pid_t pid;
-    fs::file_time_type time;
+    stdfs::file_time_type time;
 };
 
 std::vector<Entry> listServers(std::string_view service, std::string_view topic) {
     std::vector<Entry> out;
     const std::string prefix = stem(service, topic) + ".";
     std::error_code ec;
-    for (const auto& de : fs::directory_iterator(plat::runtimeDir("dde"), ec)) {
+    for (const auto& de : stdfs::directory_iterator(plat::runtimeDir("dde"), ec)) {
         std::string name = de.path().filename().string();
         if (name.rfind(prefix, 0) != 0)
             continue;
@@ -153,10 +153,10 @@ std::vector<Entry> listServers(std::string_view service, std::string_view topic)
         if (!end || *end || pid <= 0)
             continue;
         if (!processAlive(pid_t(pid))) {
-            fs::remove(de.path(), ec); // left by a server that died
+            stdfs::remove(de.path(), ec); // left by a server that died
             continue;
         }
-        out.push_back({pid_t(pid), fs::last_write_time(de.path(), ec)});
+        out.push_back({pid_t(pid), stdfs::last_write_time(de.path(), ec)});
     }
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
         return a.time != b.time ? a.time < b.time : a.pid < b.pid;
@@ -192,7 +192,7 @@ struct Server::Impl {
     };
 
     std::string service, topic;
-    fs::path path;
+    stdfs::path path;
     int listenFd = -1;
     int stopFd = -1;
     Handlers handlers;
@@ -214,7 +214,7 @@ struct Server::Impl {
         if (listenFd >= 0) {
             ::close(listenFd);
             std::error_code ec;
-            fs::remove(path, ec);
+            stdfs::remove(path, ec);
         }
         if (stopFd >= 0)
             ::close(stopFd);

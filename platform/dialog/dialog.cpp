@@ -25,7 +25,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat {
 namespace {
@@ -348,7 +348,7 @@ struct Block {
 struct Script {
     std::mutex m;
     std::string path, content;
-    fs::file_time_type written;
+    stdfs::file_time_type written;
     std::vector<Block> blocks;
 };
 
@@ -364,7 +364,7 @@ std::string scriptPath() {
         return env;
     auto ini = runtimeRoot() / "dialogs.ini";
     std::error_code ec;
-    if (!fs::exists(ini, ec))
+    if (!stdfs::exists(ini, ec))
         return {};
     return ini::readValue(ini.string(), "Script", "File").value_or("");
 }
@@ -430,7 +430,7 @@ std::vector<std::string> takeSteps(unsigned templateId, const std::string& capti
                                            : std::strerror(errno));
     }
     std::error_code ec;
-    fs::file_time_type written = path.empty() ? fs::file_time_type() : fs::last_write_time(path, ec);
+    stdfs::file_time_type written = path.empty() ? stdfs::file_time_type() : stdfs::last_write_time(path, ec);
     // A new or rewritten script starts again from its first block.
     if (path != s.path || content != s.content || written != s.written) {
         loadScript(s, path, content);
@@ -618,7 +618,7 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
         else
             CMenu::SetScriptedChoice(static_cast<UINT_PTR>(id));
         if (t.size() > 2) {
-            fs::path file = text::cp1250ToUtf8(t[2].text);
+            stdfs::path file = text::cp1250ToUtf8(t[2].text);
             CMenu::SetScriptedPicture(file.is_relative() ? pictureFolder() / file : file);
         }
         return true;
@@ -628,7 +628,7 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
             why = "missing file name";
             return false;
         }
-        fs::path file = text::cp1250ToUtf8(t[1].text);
+        stdfs::path file = text::cp1250ToUtf8(t[1].text);
         if (file.is_relative())
             file = pictureFolder() / file;
         if (!saveWindowPicture(dialog, file)) {
@@ -1319,7 +1319,7 @@ std::intptr_t dialogBoxParam(ResourceHandle module, unsigned id, HWND owner, DLG
     return dialogBoxIndirectParam(*t, owner, std::move(proc), initParam, id);
 }
 
-fs::path pictureFolder() {
+stdfs::path pictureFolder() {
     if (const char* env = std::getenv("VORNEX_PICTURE_DIR"); env && *env)
         return env;
     return runtimeRoot() / "pictures";
@@ -1327,7 +1327,7 @@ fs::path pictureFolder() {
 
 // --- the record ------------------------------------------------------------------------------
 
-fs::path dialogLogPath() {
+stdfs::path dialogLogPath() {
     return runtimeRoot() / "dialogs.log";
 }
 

@@ -132,6 +132,11 @@ void CView::PostNcDestroy() {
     delete this;
 }
 
+template class CCtrlViewOf<CListCtrl>;
+template class CCtrlViewOf<CEdit>;
+
+CCreateContext::~CCreateContext() = default;
+
 IMPLEMENT_DYNCREATE(CEditView, CView)
 
 BOOL CEditView::PreCreateWindow(CREATESTRUCT& cs) {

@@ -63,7 +63,8 @@ struct CCreateContext {
     void* m_pNewDocTemplate = nullptr;
     CView* m_pLastView = nullptr;
     CFrameWnd* m_pCurrentFrame = nullptr;
-    virtual ~CCreateContext() = default;
+    // Out of line: the vtable is the platform's, not a copy in each module.
+    virtual ~CCreateContext();
 };
 
 // Registers (once) a window class that paints its background with `background` (none: nothing) and gives
@@ -111,11 +112,15 @@ template <class Ctrl> class CCtrlViewOf : public CView {
   private:
     mutable Ctrl control_; // a handle-only alias of this window
 };
+// Instantiated in the platform (frame.cpp, treeview.cpp): a module that uses a control view shares the
+// platform's vtable and type information instead of defining its own.
+extern template class CCtrlViewOf<CListCtrl>;
+extern template class CCtrlViewOf<CEdit>;
 
 class CListView : public CCtrlViewOf<CListCtrl> {
     DECLARE_DYNCREATE(CListView)
   public:
-    BOOL PreCreateWindow(CREATESTRUCT& cs) override { return PreCreateWindowAs(cs, "SysListView32"); }
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     CListCtrl& GetListCtrl() const { return GetControl(); }
 };
 

@@ -390,4 +390,8 @@ bool listViewExtension(HWND h, UINT msg, WPARAM w, LPARAM l, BaseProc base, LRES
 
 IMPLEMENT_DYNCREATE(CListView, CView)
 
+BOOL CListView::PreCreateWindow(CREATESTRUCT& cs) {
+    return PreCreateWindowAs(cs, "SysListView32");
+}
+
 } // namespace plat

@@ -27,7 +27,7 @@ struct Bar {
 
 ControlStates<Bar> gBars;
 
-int buttonWidth(const Bar& b, const TBBUTTON& t) {
+int barButtonWidth(const Bar& b, const TBBUTTON& t) {
     if (t.fsStyle & BTNS_SEP)
         return t.iBitmap > 0 ? t.iBitmap : 8;
     if (t.fsStyle & BTNS_WHOLEDROPDOWN)
@@ -41,9 +41,9 @@ RECT itemRect(const Bar& b, int index) {
     int x = edge;
     for (int i = 0; i < index; ++i)
         if (!(b.buttons[i].fsState & TBSTATE_HIDDEN))
-            x += buttonWidth(b, b.buttons[i]);
+            x += barButtonWidth(b, b.buttons[i]);
     const TBBUTTON& t = b.buttons[index];
-    int w = (t.fsState & TBSTATE_HIDDEN) ? 0 : buttonWidth(b, t);
+    int w = (t.fsState & TBSTATE_HIDDEN) ? 0 : barButtonWidth(b, t);
     return RECT{x, edge, x + w, edge + b.button.cy};
 }
 

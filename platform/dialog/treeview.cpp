@@ -38,14 +38,14 @@ struct Tree {
 
 ControlStates<Tree> gTrees;
 
-std::uint32_t styleOf(HWND h) {
+std::uint32_t treeStyleOf(HWND h) {
     return static_cast<std::uint32_t>(getWindowLongPtr(h, GWL_STYLE));
 }
 
 int border(HWND h) {
     if (getWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
         return 2;
-    return (styleOf(h) & WS_BORDER) ? 1 : 0;
+    return (treeStyleOf(h) & WS_BORDER) ? 1 : 0;
 }
 
 TVITEM describe(_TREEITEM* item) {
@@ -61,15 +61,16 @@ TVITEM describe(_TREEITEM* item) {
 }
 
 // What an item shows, the owner asked for the parts it gives on demand.
-struct Shown {
+struct ShownTreeItem {
     std::string text;
     int image = 0, selectedImage = 0, children = 0;
     UINT overlay = 0;
 };
 
-Shown shown(HWND h, _TREEITEM* item,
-            UINT want = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN) {
-    Shown s{item->text, item->image, item->selectedImage, item->childCount, item->state & TVIS_OVERLAYMASK};
+ShownTreeItem shown(HWND h, _TREEITEM* item,
+                    UINT want = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN) {
+    ShownTreeItem s{item->text, item->image, item->selectedImage, item->childCount,
+                    item->state & TVIS_OVERLAYMASK};
     NMTVDISPINFO di;
     di.item = describe(item);
     di.item.mask = 0;
@@ -182,7 +183,7 @@ struct Geometry {
 
 // Where the item's level starts in the content, before any horizontal scrolling.
 int levelLeft(HWND h, const Tree& t, const Geometry& g, const _TREEITEM* item) {
-    bool rootSlot = (styleOf(h) & TVS_LINESATROOT) && (styleOf(h) & (TVS_HASLINES | TVS_HASBUTTONS));
+    bool rootSlot = (treeStyleOf(h) & TVS_LINESATROOT) && (treeStyleOf(h) & (TVS_HASLINES | TVS_HASBUTTONS));
     return g.b + (levelOf(t, item) + (rootSlot ? 1 : 0)) * g.indent;
 }
 
@@ -209,7 +210,7 @@ Geometry geometry(HWND h, Tree& t) {
     t.top = g.vertical(t).clamp(t.top);
     t.left = g.horizontal(t).clamp(t.left);
     // As on the platform, the style tells which bars the tree shows.
-    std::uint32_t style = styleOf(h),
+    std::uint32_t style = treeStyleOf(h),
                   bars = (g.bars.vertical ? WS_VSCROLL : 0) | (g.bars.horizontal ? WS_HSCROLL : 0);
     if ((style & (WS_VSCROLL | WS_HSCROLL)) != bars)
         setWindowLongPtr(h, GWL_STYLE, static_cast<LPARAM>((style & ~(WS_VSCROLL | WS_HSCROLL)) | bars));
@@ -361,7 +362,7 @@ HTREEITEM hitTest(HWND h, Tree& t, TVHITTESTINFO& info) {
         info.flags = TVHT_ONITEMINDENT;
     else if (x < left)
         info.flags =
-            (styleOf(h) & TVS_HASBUTTONS) && hasChildren(h, item) ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
+            (treeStyleOf(h) & TVS_HASBUTTONS) && hasChildren(h, item) ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
     else if (x < left + g.imageW)
         info.flags = TVHT_ONITEMICON;
     else if (x < left + g.imageW + textWidth(h, shown(h, item, TVIF_TEXT).text))
@@ -373,7 +374,7 @@ HTREEITEM hitTest(HWND h, Tree& t, TVHITTESTINFO& info) {
 
 bool onItem(HWND h, UINT flags) {
     return (flags & TVHT_ONITEM) ||
-           ((styleOf(h) & TVS_FULLROWSELECT) && (flags & (TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT)));
+           ((treeStyleOf(h) & TVS_FULLROWSELECT) && (flags & (TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT)));
 }
 
 _TREEITEM* byPath(HWND h, Tree& t, const std::string& path, std::string& why) {
@@ -416,14 +417,14 @@ void paintTree(HWND h, CDC& dc, Tree& t) {
     const RECT& view = g.bars.view;
     int saved = dc.SaveDC();
     dc.IntersectClipRect(view.left, view.top, view.right, view.bottom);
-    std::uint32_t style = styleOf(h);
+    std::uint32_t style = treeStyleOf(h);
     bool focused = getFocus() == h;
     for (int i = t.top; i < static_cast<int>(g.visible.size()); ++i) {
         int y = rowTop(t, g, i);
         if (y >= view.bottom)
             break;
         _TREEITEM* item = g.visible[i];
-        Shown s = shown(h, item);
+        ShownTreeItem s = shown(h, item);
         int left = itemLeft(h, t, g, item);
         int mid = y + g.rowH / 2;
         if (style & TVS_HASLINES) {
@@ -712,7 +713,7 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             }
             return 1;
         }
-        Shown s = shown(h, it, v->mask);
+        ShownTreeItem s = shown(h, it, v->mask);
         if (v->mask & TVIF_TEXT)
             v->text = s.text;
         if (v->mask & TVIF_IMAGE)
@@ -992,6 +993,12 @@ HTREEITEM CTreeCtrl::HitTest(CPoint p, UINT* flags) const {
     return item;
 }
 
+template class CCtrlViewOf<CTreeCtrl>;
+
 IMPLEMENT_DYNCREATE(CTreeView, CView)
+
+BOOL CTreeView::PreCreateWindow(CREATESTRUCT& cs) {
+    return PreCreateWindowAs(cs, "SysTreeView32");
+}
 
 } // namespace plat

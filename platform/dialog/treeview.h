@@ -167,10 +167,12 @@ class CTreeCtrl : public CWnd {
     void SetIndent(UINT indent) { SendMessage(TVM_SETINDENT, indent); }
 };
 
+extern template class CCtrlViewOf<CTreeCtrl>; // instantiated in treeview.cpp
+
 class CTreeView : public CCtrlViewOf<CTreeCtrl> {
     DECLARE_DYNCREATE(CTreeView)
   public:
-    BOOL PreCreateWindow(CREATESTRUCT& cs) override { return PreCreateWindowAs(cs, "SysTreeView32"); }
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     CTreeCtrl& GetTreeCtrl() const { return GetControl(); }
 };
 

@@ -21,7 +21,7 @@ namespace {
 using namespace plat;
 
 // The owner: every item's text, image and children on demand; children inserted when first expanded.
-class Owner : public CWnd {
+class TreeOwner : public CWnd {
   public:
     BOOL OnNotify(WPARAM, LPARAM l, LRESULT* result) override {
         auto* hdr = reinterpret_cast<NMHDR*>(l);
@@ -81,11 +81,11 @@ class Owner : public CWnd {
     int asked = 0, deleted = 0;
 };
 
-struct Fixture {
+struct TreeFixture {
     vxtest::TempRuntimeRoot root;
-    Owner owner;
+    TreeOwner owner;
     CImageList images;
-    Fixture(DWORD style = TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT) {
+    TreeFixture(DWORD style = TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT) {
         CBrush face(GetSysColor(COLOR_BTNFACE));
         owner.CreateEx(0, AfxRegisterWndClass(0, 0, &face).c_str(), "owner", WS_POPUP, RECT{0, 0, 300, 300},
                        nullptr, 0);
@@ -123,7 +123,7 @@ struct Fixture {
 // The owner's children are inserted on the first expansion only; a later TVM_EXPAND of an item once
 // expanded tells no one; the texts, images and children come from the owner.
 TEST(TreeView, LazyExpansionAsksTheOwnerOnce) {
-    Fixture f;
+    TreeFixture f;
     CTreeCtrl& t = f.owner.tree;
     HTREEITEM first = t.GetRootItem();
     EXPECT_EQ(t.GetItemText(first), "node 1");
@@ -152,7 +152,7 @@ TEST(TreeView, LazyExpansionAsksTheOwnerOnce) {
 // Selection by mouse, keyboard and program, each with its action; collapsing over the selection selects
 // the collapsed item; deleting the selected item selects its next sibling; everything deleted is told.
 TEST(TreeView, SelectionByMouseKeyboardAndProgram) {
-    Fixture f;
+    TreeFixture f;
     CTreeCtrl& t = f.owner.tree;
     HTREEITEM first = t.GetRootItem();
     f.click(f.label(first));
@@ -185,7 +185,7 @@ TEST(TreeView, SelectionByMouseKeyboardAndProgram) {
 
 // What a point of the tree hits.
 TEST(TreeView, HitTests) {
-    Fixture f;
+    TreeFixture f;
     CTreeCtrl& t = f.owner.tree;
     HTREEITEM first = t.GetRootItem();
     RECT label;
@@ -211,7 +211,7 @@ TEST(TreeView, HitTests) {
 // A script chooses an item by the path of its texts, opening each level as the user would; the picture
 // shows the opened tree with the selection.
 TEST(TreeView, ScriptChoosesByPathAndThePictureShowsIt) {
-    Fixture f;
+    TreeFixture f;
     ScriptChoice choice;
     choice.text = "node 2/node 22";
     ASSERT_TRUE(f.owner.tree.SendMessage(WM_SCRIPT_CHOOSE, 0, reinterpret_cast<LPARAM>(&choice)));
@@ -243,7 +243,7 @@ TEST(TreeView, ScriptChoosesByPathAndThePictureShowsIt) {
 // the wheel and the keyboard's selection; the first row shown never leaves empty rows below the last.
 // A press on the bar neither selects nor tells the owner. The picture shows the bar.
 TEST(TreeView, OverflowingTreeScrollsByItsBar) {
-    Fixture f;
+    TreeFixture f;
     CTreeCtrl& t = f.owner.tree;
     for (int k = 4; k <= 20; ++k)
         f.owner.add(TVI_ROOT, k);
@@ -386,7 +386,7 @@ TEST(TreeView, OverflowingTreeScrollsByItsBar) {
 // Rows wider than the tree show a horizontal bar, which scrolls the rows by the indent a line and to
 // the end of the widest row at most.
 TEST(TreeView, WideRowsScrollSideways) {
-    Fixture f;
+    TreeFixture f;
     CTreeCtrl& t = f.owner.tree;
     const int indent = 80;
     t.SetIndent(indent);

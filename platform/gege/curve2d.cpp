@@ -8,16 +8,16 @@
 
 namespace {
 
-constexpr double twoPi = 2 * M_PI;
+constexpr double fullTurn = 2 * M_PI;
 // Stand-in for infinity in the extents of unbounded curves.
 constexpr double huge = 1e12;
 
 // The angle `a` moved by whole turns into [from, from + 2pi).
 double intoTurn(double a, double from) {
-    double d = std::fmod(a - from, twoPi);
+    double d = std::fmod(a - from, fullTurn);
     if (d < 0)
-        d += twoPi;
-    if (d >= twoPi)
+        d += fullTurn;
+    if (d >= fullTurn)
         d = 0;
     return from + d;
 }
@@ -351,7 +351,7 @@ GcGeCircArc2d& GcGeCircArc2d::setAngles(double startAng, double endAng) {
     s_ = startAng;
     e_ = endAng;
     if (e_ < s_)
-        e_ = s_ + std::fmod(e_ - s_, twoPi) + twoPi;
+        e_ = s_ + std::fmod(e_ - s_, fullTurn) + fullTurn;
     return *this;
 }
 
@@ -449,7 +449,7 @@ GcGeEllipArc2d& GcGeEllipArc2d::setAngles(double startAng, double endAng) {
     s_ = startAng;
     e_ = endAng;
     if (e_ < s_)
-        e_ = s_ + std::fmod(e_ - s_, twoPi) + twoPi;
+        e_ = s_ + std::fmod(e_ - s_, fullTurn) + fullTurn;
     return *this;
 }
 

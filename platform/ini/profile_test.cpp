@@ -33,8 +33,6 @@ class IniTest : public ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(IniTest, ReadsValuesWithTheWindowsRules) {
     put("top=before any section\r\n"
         "[Settings]\r\n"
@@ -361,3 +359,4 @@ TEST_F(IniTest, AKilledSaveLeavesTheOldSetOrTheNewAndTheNextSaveSweepsItsCopies)
         EXPECT_EQ(strays(), 0) << "round " << round;
     }
 }
+} // namespace

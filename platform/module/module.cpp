@@ -13,12 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat {
 
 struct Module {
-    fs::path path;
+    stdfs::path path;
     void* dl = nullptr;
     int refs = 0;         // loads through loadModule not yet freed
     bool program = false; // the running program: never unloaded
@@ -52,7 +52,7 @@ Module& programEntry() {
     static Module* p = [] {
         Module m;
         std::error_code ec;
-        m.path = fs::read_symlink("/proc/self/exe", ec);
+        m.path = stdfs::read_symlink("/proc/self/exe", ec);
         m.dl = ::dlopen(nullptr, RTLD_NOW);
         m.program = true;
         modules().push_back(std::move(m));
@@ -70,11 +70,11 @@ Module* findLocked(std::string_view baseName) {
 }
 
 // A file of that name in `dir`, exact spelling first, else without regard to case.
-fs::path findInFolder(const fs::path& dir, const std::string& name) {
+stdfs::path findInFolder(const stdfs::path& dir, const std::string& name) {
     std::error_code ec;
-    if (fs::exists(dir / name, ec))
+    if (stdfs::exists(dir / name, ec))
         return dir / name;
-    fs::path found;
+    stdfs::path found;
     if (DIR* d = ::opendir(dir.c_str())) {
         while (dirent* e = ::readdir(d)) {
             if (strcasecmp(e->d_name, name.c_str()) == 0) {
@@ -89,14 +89,14 @@ fs::path findInFolder(const fs::path& dir, const std::string& name) {
 
 struct PhdrSearch {
     std::string_view want;
-    fs::path found;
+    stdfs::path found;
 };
 
 int phdrCallback(dl_phdr_info* info, size_t, void* data) {
     auto* s = static_cast<PhdrSearch*>(data);
     if (!info->dlpi_name || !*info->dlpi_name)
         return 0;
-    std::string file = fs::path(info->dlpi_name).filename().string();
+    std::string file = stdfs::path(info->dlpi_name).filename().string();
     if (file.size() == s->want.size() && strncasecmp(file.data(), s->want.data(), file.size()) == 0) {
         s->found = info->dlpi_name;
         return 1;
@@ -107,7 +107,7 @@ int phdrCallback(dl_phdr_info* info, size_t, void* data) {
 // Who may have put code into a module file or its folder: only this user or
 // root may own either, nobody else may write either, and the file is no
 // link (whose target could be anything). Nullopt when it may be loaded.
-std::optional<std::string> unsafeModuleReason(const fs::path& file) {
+std::optional<std::string> unsafeModuleReason(const stdfs::path& file) {
     auto owner = [](const struct stat& st, const char* what) -> std::optional<std::string> {
         if (st.st_uid != ::geteuid() && st.st_uid != 0)
             return std::string(what) + " belongs to user " + std::to_string(st.st_uid);
@@ -122,7 +122,7 @@ std::optional<std::string> unsafeModuleReason(const fs::path& file) {
         return std::string("the module is a symbolic link");
     if (auto why = owner(st, "the module"))
         return why;
-    fs::path folder = file.parent_path();
+    stdfs::path folder = file.parent_path();
     if (folder.empty())
         folder = ".";
     if (::stat(folder.c_str(), &st) != 0)
@@ -166,10 +166,10 @@ ModuleHandle loadModule(const std::string& nameOrPath) {
     if (nameOrPath.empty())
         return fail(EINVAL, "empty module name");
     std::lock_guard g(lock());
-    fs::path file;
+    stdfs::path file;
     if (nameOrPath.find('/') != std::string::npos) {
-        file = fs::path(nameOrPath);
-        fs::path found = findInFolder(file.parent_path(), file.filename().string());
+        file = stdfs::path(nameOrPath);
+        stdfs::path found = findInFolder(file.parent_path(), file.filename().string());
         if (!found.empty())
             file = found;
     } else {
@@ -182,11 +182,11 @@ ModuleHandle loadModule(const std::string& nameOrPath) {
             return fail(ENOENT, "module not found: " + nameOrPath);
     }
     std::error_code ec;
-    if (!fs::exists(file, ec))
+    if (!stdfs::exists(file, ec))
         return fail(ENOENT, "module not found: " + file.string());
     if (auto why = unsafeModuleReason(file))
         return fail(EACCES, "module " + file.string() + " refused: " + *why);
-    fs::path canon = fs::weakly_canonical(file, ec);
+    stdfs::path canon = stdfs::weakly_canonical(file, ec);
     if (!ec)
         file = canon;
     for (auto& m : modules()) {
@@ -240,12 +240,12 @@ void* moduleSymbol(ModuleHandle h, const char* name) {
     return ::dlsym(h->dl, name);
 }
 
-fs::path modulePath(ModuleHandle h) {
+stdfs::path modulePath(ModuleHandle h) {
     std::lock_guard g(lock());
     return h ? h->path : programEntry().path;
 }
 
-fs::path programPath() {
+stdfs::path programPath() {
     return modulePath(nullptr);
 }
 

@@ -15,7 +15,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat {
 namespace {
@@ -78,7 +78,7 @@ int parseAnswer(const std::string& line) {
 }
 
 // Answer lines of a script file (blank lines and "#" comments skipped).
-std::vector<std::string> scriptAnswers(const fs::path& file) {
+std::vector<std::string> scriptAnswers(const stdfs::path& file) {
     std::vector<std::string> out;
     std::ifstream in(file);
     std::string line;
@@ -97,7 +97,7 @@ std::string nextScriptAnswer() {
     const char* script = std::getenv("VORNEX_MSGBOX_SCRIPT");
     if (!script || !*script)
         return {};
-    fs::path posFile = runtimeRoot() / "msgbox.pos";
+    stdfs::path posFile = runtimeRoot() / "msgbox.pos";
     // The lock excludes other threads of this process too.
     os::FileLock lock;
     if (!lock.open(posFile)) {
@@ -153,7 +153,7 @@ std::vector<int> messageBoxButtons(unsigned type) {
     }
 }
 
-fs::path messageBoxLogPath() {
+stdfs::path messageBoxLogPath() {
     return runtimeRoot() / "msgbox.log";
 }
 

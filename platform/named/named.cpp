@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat {
 namespace named {
 
-fs::path objectDir() {
+stdfs::path objectDir() {
     return runtimeDir("named");
 }
 
@@ -76,7 +76,7 @@ void Hold::release() {
     fd_ = -1;
 }
 
-bool Hold::take(const fs::path& presence, bool create, bool& existed) {
+bool Hold::take(const stdfs::path& presence, bool create, bool& existed) {
     release();
     int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
     fd_ = sys::retry([&] { return ::open(presence.c_str(), flags, 0600); });
@@ -122,12 +122,12 @@ std::unique_ptr<NamedEvent> NamedEvent::make(std::string_view name, bool create,
     named::Guard guard;
     if (!guard.ok())
         return nullptr;
-    const fs::path base = named::objectDir() / ("event." + named::encodeName(name));
+    const stdfs::path base = named::objectDir() / ("event." + named::encodeName(name));
     std::unique_ptr<NamedEvent> ev(new NamedEvent);
     bool existed = false;
     if (!ev->hold_.take(base.string() + ".lock", create, existed))
         return nullptr;
-    const fs::path fifo = base.string() + ".fifo";
+    const stdfs::path fifo = base.string() + ".fifo";
     if (::mkfifo(fifo.c_str(), 0600) != 0 && errno != EEXIST)
         return nullptr;
     // O_RDWR keeps the FIFO's buffer (the state) alive and never blocks the open.

@@ -9,12 +9,12 @@
 #include <charconv>
 #include <iterator>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat {
 namespace {
 
-std::string readFile(const fs::path& p) {
+std::string readFile(const stdfs::path& p) {
     return os::readFile(p).value_or(std::string());
 }
 
@@ -91,11 +91,11 @@ bool compileStringTable(std::string_view utf8, const std::string& origin, Resour
 
 namespace {
 
-bool compileFolderInto(const fs::path& folder, ResourceModule& m, std::string* error) {
-    std::vector<fs::path> files;
+bool compileFolderInto(const stdfs::path& folder, ResourceModule& m, std::string* error) {
+    std::vector<stdfs::path> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (auto it = stdfs::recursive_directory_iterator(folder, ec);
+         !ec && it != stdfs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file())
             files.push_back(it->path());
     if (ec) {
@@ -105,7 +105,7 @@ bool compileFolderInto(const fs::path& folder, ResourceModule& m, std::string* e
     }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
-        fs::path rel = fs::relative(f, folder);
+        stdfs::path rel = stdfs::relative(f, folder);
         std::string name = f.filename().string();
         if (name.empty() || name[0] == '.' || name == "README.md" || name == "CMakeLists.txt")
             continue;
@@ -159,11 +159,11 @@ bool compileFolderInto(const fs::path& folder, ResourceModule& m, std::string* e
 
 } // namespace
 
-std::optional<ResourceModule> compileResourceFolder(const fs::path& folder, std::string* error) {
+std::optional<ResourceModule> compileResourceFolder(const stdfs::path& folder, std::string* error) {
     return compileResourceFolders({folder}, error);
 }
 
-std::optional<ResourceModule> compileResourceFolders(const std::vector<fs::path>& folders,
+std::optional<ResourceModule> compileResourceFolders(const std::vector<stdfs::path>& folders,
                                                      std::string* error) {
     ResourceModule m;
     for (const auto& folder : folders)

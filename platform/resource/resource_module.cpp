@@ -12,7 +12,7 @@
 #include <list>
 #include <mutex>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat {
 namespace {
@@ -46,7 +46,7 @@ template <typename T> void putLe(std::vector<std::byte>& out, T v) {
 }
 
 struct Loaded {
-    fs::path key;
+    stdfs::path key;
     ResourceModule module;
     int refs = 0;
 };
@@ -93,7 +93,7 @@ std::optional<ResourceModule> ResourceModule::parse(std::span<const std::byte> b
     return m;
 }
 
-std::optional<ResourceModule> ResourceModule::read(const fs::path& file, std::string* error) {
+std::optional<ResourceModule> ResourceModule::read(const stdfs::path& file, std::string* error) {
     auto raw = os::readFile(file);
     if (!raw) {
         if (error)
@@ -152,9 +152,9 @@ std::vector<std::byte> ResourceModule::serialize() const {
     return out;
 }
 
-ResourceHandle loadResourceModule(const fs::path& file, std::string* error) {
+ResourceHandle loadResourceModule(const stdfs::path& file, std::string* error) {
     std::error_code ec;
-    fs::path key = fs::weakly_canonical(file, ec);
+    stdfs::path key = stdfs::weakly_canonical(file, ec);
     if (ec)
         key = file;
     std::lock_guard lock(gMutex);

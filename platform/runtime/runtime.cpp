@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat {
 namespace {
 
 constexpr const char* rootVariable = "VORNEX_ROOT";
 
-[[noreturn]] void refuse(const fs::path& root, const std::string& why) {
+[[noreturn]] void refuse(const stdfs::path& root, const std::string& why) {
     std::fprintf(
         stderr,
         "vornex: the runtime root %s cannot be used: %s. Remove it or set %s to a folder of your own "
@@ -27,7 +27,7 @@ constexpr const char* rootVariable = "VORNEX_ROOT";
 
 // Makes the root when it is missing; an existing one must pass the check.
 // False when the check fails (`why` says why).
-bool prepareRoot(const fs::path& root, std::string& why) {
+bool prepareRoot(const stdfs::path& root, std::string& why) {
     if (!createPrivateDirectories(root)) {
         why = std::string("cannot create it (") + std::strerror(errno) + ")";
         return false;
@@ -41,7 +41,7 @@ bool prepareRoot(const fs::path& root, std::string& why) {
 
 // A path without separators at its end: "root/" would be followed if it
 // were a link, and the check must see the link itself.
-fs::path withoutTrailingSeparators(const fs::path& folder) {
+stdfs::path withoutTrailingSeparators(const stdfs::path& folder) {
     std::string s = folder.native();
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
@@ -51,10 +51,10 @@ fs::path withoutTrailingSeparators(const fs::path& folder) {
 // The fallback: $TMPDIR/vornex-<uid> (TMPDIR is /tmp unless set). One that
 // another user made first is refused like an unsafe VORNEX_ROOT: a fresh
 // folder per process would lose the installation between runs.
-fs::path fallbackRoot() {
+stdfs::path fallbackRoot() {
     const char* tmp = std::getenv("TMPDIR");
-    const fs::path base = withoutTrailingSeparators(std::string(tmp && *tmp ? tmp : "/tmp")) /
-                          ("vornex-" + std::to_string(::getuid()));
+    const stdfs::path base = withoutTrailingSeparators(std::string(tmp && *tmp ? tmp : "/tmp")) /
+                             ("vornex-" + std::to_string(::getuid()));
     std::string why;
     if (!prepareRoot(base, why))
         refuse(base, why);
@@ -63,8 +63,8 @@ fs::path fallbackRoot() {
 
 } // namespace
 
-std::optional<std::string> unsafeRootReason(const fs::path& given) {
-    const fs::path folder = withoutTrailingSeparators(given);
+std::optional<std::string> unsafeRootReason(const stdfs::path& given) {
+    const stdfs::path folder = withoutTrailingSeparators(given);
     struct stat st;
     if (::lstat(folder.c_str(), &st) != 0)
         return std::string("it cannot be examined (") + std::strerror(errno) + ")";
@@ -80,7 +80,7 @@ std::optional<std::string> unsafeRootReason(const fs::path& given) {
     return std::nullopt;
 }
 
-bool createPrivateDirectories(const fs::path& folder) {
+bool createPrivateDirectories(const stdfs::path& folder) {
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
@@ -88,7 +88,7 @@ bool createPrivateDirectories(const fs::path& folder) {
         errno = ENOTDIR;
         return false;
     }
-    fs::path parent = folder.parent_path();
+    stdfs::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder && !createPrivateDirectories(parent))
         return false;
     if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
@@ -96,12 +96,12 @@ bool createPrivateDirectories(const fs::path& folder) {
     return false;
 }
 
-fs::path runtimeRoot() {
-    fs::path root;
+stdfs::path runtimeRoot() {
+    stdfs::path root;
     if (const char* env = std::getenv(rootVariable); env && *env) {
         root = withoutTrailingSeparators(env);
     } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
-        root = fs::path(xdg) / "vornex";
+        root = stdfs::path(xdg) / "vornex";
     } else {
         return fallbackRoot();
     }
@@ -111,8 +111,8 @@ fs::path runtimeRoot() {
     return root;
 }
 
-fs::path runtimeDir(const fs::path& relative) {
-    fs::path p = runtimeRoot() / relative;
+stdfs::path runtimeDir(const stdfs::path& relative) {
+    stdfs::path p = runtimeRoot() / relative;
     createPrivateDirectories(p);
     return p;
 }

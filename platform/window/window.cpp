@@ -26,7 +26,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat {
 namespace {
@@ -97,7 +97,7 @@ struct Queue {
     int wake = -1; // eventfd: something arrived
     // Touched by the owning thread only.
     int sock = -1;
-    fs::path sockPath;
+    stdfs::path sockPath;
     std::string boundRoot;
 };
 
@@ -126,7 +126,7 @@ struct Hook {
     HOOKPROC proc;
 };
 
-struct Registry {
+struct WindowWorld {
     std::mutex m;
     std::vector<Hook> hooks; // newest first
     HHOOK hookIds = 0;
@@ -138,8 +138,8 @@ struct Registry {
 };
 
 // Never destroyed: thread-local queues of the main thread end after statics.
-Registry& reg() {
-    static Registry* r = new Registry;
+WindowWorld& windowWorld() {
+    static WindowWorld* r = new WindowWorld;
     return *r;
 }
 
@@ -193,11 +193,11 @@ bool isTopLevel(const Wnd& w) {
 
 // --- the post channel between processes -----------------------------------
 
-fs::path socketPath(ThreadId tid) {
+stdfs::path socketPath(ThreadId tid) {
     return runtimeDir("msgq") / std::to_string(tid);
 }
 
-bool makeAddress(const fs::path& p, sockaddr_un& a) {
+bool makeAddress(const stdfs::path& p, sockaddr_un& a) {
     const std::string s = p.string();
     if (s.size() >= sizeof a.sun_path)
         return false;
@@ -225,7 +225,7 @@ void bindSocket(Queue& q) {
     unbindSocket(q);
     q.boundRoot = currentRootEnv();
     sockaddr_un a;
-    const fs::path p = socketPath(q.tid);
+    const stdfs::path p = socketPath(q.tid);
     if (!makeAddress(p, a)) {
         std::fprintf(stderr, "vornex: message socket path too long, no posts from other processes: %s\n",
                      p.c_str());
@@ -247,7 +247,7 @@ void bindSocket(Queue& q) {
 
 bool sendWire(ThreadId tid, HWND h, UINT msg, WPARAM w, LPARAM l) {
     sockaddr_un a;
-    const fs::path p = socketPath(tid);
+    const stdfs::path p = socketPath(tid);
     if (!makeAddress(p, a))
         return false;
     int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -295,14 +295,14 @@ QueueHolder::~QueueHolder() {
     std::vector<std::shared_ptr<Sent>> pending;
     std::vector<HWND> published;
     {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         q->alive = false;
-        reg().queues.erase(q->tid);
-        for (auto it = reg().windows.begin(); it != reg().windows.end();) {
+        windowWorld().queues.erase(q->tid);
+        for (auto it = windowWorld().windows.begin(); it != windowWorld().windows.end();) {
             if (it->second->tid == q->tid) {
                 if (isTopLevel(*it->second))
                     published.push_back(it->first);
-                it = reg().windows.erase(it);
+                it = windowWorld().windows.erase(it);
             } else {
                 ++it;
             }
@@ -328,8 +328,8 @@ std::shared_ptr<Queue> myQueue() {
         nq->tid = currentThreadId();
         nq->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         bindSocket(*nq);
-        std::lock_guard lock(reg().m);
-        reg().queues[nq->tid] = nq;
+        std::lock_guard lock(windowWorld().m);
+        windowWorld().queues[nq->tid] = nq;
         q = nq;
     } else if (q->boundRoot != currentRootEnv()) {
         bindSocket(*q); // the runtime root changed (tests switch roots)
@@ -338,19 +338,19 @@ std::shared_ptr<Queue> myQueue() {
 }
 
 std::shared_ptr<Wnd> findLocked(HWND h) {
-    auto it = reg().windows.find(h);
-    return it == reg().windows.end() ? nullptr : it->second;
+    auto it = windowWorld().windows.find(h);
+    return it == windowWorld().windows.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Wnd> find(HWND h) {
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     return findLocked(h);
 }
 
 LRESULT callProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     WNDPROC proc;
     {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         auto wnd = findLocked(h);
         if (!wnd)
             return 0;
@@ -365,7 +365,7 @@ void answerSent(Queue& q) {
         std::shared_ptr<Sent> s;
         WNDPROC proc;
         {
-            std::lock_guard lock(reg().m);
+            std::lock_guard lock(windowWorld().m);
             if (q.sent.empty())
                 return;
             s = q.sent.front();
@@ -440,7 +440,7 @@ void receiveWire(Queue& q) {
         if (r == static_cast<ssize_t>(sizeof wire.copy) && wire.copy.magic == kCopyMagic && fds.size() == 2 &&
             !(mh.msg_flags & MSG_CTRUNC)) {
             if (auto s = copyDataFromWire(wire.copy, fds[0], fds[1])) {
-                std::lock_guard lock(reg().m);
+                std::lock_guard lock(windowWorld().m);
                 q.sent.push_back(std::move(s));
             }
             continue;
@@ -449,7 +449,7 @@ void receiveWire(Queue& q) {
             ::close(fd);
         if (r != static_cast<ssize_t>(sizeof wire.post) || wire.post.magic != kWireMagic)
             continue;
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         q.posted.push_back(MSG{wire.post.hwnd, wire.post.msg, static_cast<WPARAM>(wire.post.w),
                                static_cast<LPARAM>(wire.post.l), tickMs()});
     }
@@ -473,7 +473,7 @@ int sealedCopy(const void* bytes, std::uint32_t size) {
 bool takeMessage(Queue& q, MSG& out, const Filter& f, bool remove) {
     receiveWire(q);
     answerSent(q);
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (!f.accepts(it->hwnd, it->message))
             continue;
@@ -511,7 +511,7 @@ std::uint32_t waitForInput(Queue& q, std::span<Waitable* const> objects, bool wa
         return takeMessage(q, m, f, false);
     };
     extra.wakeAt = [&] {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         auto at = Clock::time_point::max();
         for (auto& t : q.timers)
             if (f.accepts(t.h, WM_TIMER))
@@ -534,7 +534,7 @@ template <class F> bool changeWindow(HWND h, F f) {
     WindowInfo info;
     bool publish = false;
     {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         auto wnd = findLocked(h);
         if (!wnd)
             return false;
@@ -549,8 +549,8 @@ template <class F> bool changeWindow(HWND h, F f) {
 
 std::vector<HWND> childrenOf(HWND h) {
     std::vector<HWND> out;
-    std::lock_guard lock(reg().m);
-    for (auto& [k, w] : reg().windows)
+    std::lock_guard lock(windowWorld().m);
+    for (auto& [k, w] : windowWorld().windows)
         if (w->parent == h)
             out.push_back(k);
     return out;
@@ -560,7 +560,7 @@ void sendDestroy(HWND h) {
     callProc(h, WM_DESTROY, 0, 0);
     for (HWND c : childrenOf(h)) {
         {
-            std::lock_guard lock(reg().m);
+            std::lock_guard lock(windowWorld().m);
             if (auto w = findLocked(c))
                 w->destroying = true;
         }
@@ -574,14 +574,14 @@ void sendNcDestroy(HWND h) {
     callProc(h, WM_NCDESTROY, 0, 0);
     bool top = false;
     {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         auto wnd = findLocked(h);
         if (!wnd)
             return;
         top = isTopLevel(*wnd);
-        if (auto qi = reg().queues.find(wnd->tid); qi != reg().queues.end())
+        if (auto qi = windowWorld().queues.find(wnd->tid); qi != windowWorld().queues.end())
             std::erase_if(qi->second->timers, [h](const Timer& t) { return t.h == h; });
-        reg().windows.erase(h);
+        windowWorld().windows.erase(h);
     }
     if (top)
         wintable::remove(h);
@@ -589,9 +589,9 @@ void sendNcDestroy(HWND h) {
 
 // The first hook of the thread's chain after `after` (0: from the start).
 HOOKPROC nextHook(ThreadId tid, HHOOK after, HHOOK& id) {
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     bool passed = after == 0;
-    for (auto& hk : reg().hooks) {
+    for (auto& hk : windowWorld().hooks) {
         if (hk.tid != tid)
             continue;
         if (passed) {
@@ -614,17 +614,17 @@ LRESULT callHooks(ThreadId tid, int code, WPARAM w, LPARAM l) {
 HHOOK setWindowsHookEx(int kind, HOOKPROC proc, ThreadId threadId) {
     if (kind != WH_CBT || !proc || threadId == 0)
         return 0;
-    std::lock_guard lock(reg().m);
-    HHOOK id = ++reg().hookIds;
-    reg().hooks.insert(reg().hooks.begin(), Hook{id, threadId, std::move(proc)});
+    std::lock_guard lock(windowWorld().m);
+    HHOOK id = ++windowWorld().hookIds;
+    windowWorld().hooks.insert(windowWorld().hooks.begin(), Hook{id, threadId, std::move(proc)});
     return id;
 }
 
 LRESULT callNextHookEx(HHOOK hook, int code, WPARAM w, LPARAM l) {
     ThreadId tid = 0;
     {
-        std::lock_guard lock(reg().m);
-        for (auto& hk : reg().hooks)
+        std::lock_guard lock(windowWorld().m);
+        for (auto& hk : windowWorld().hooks)
             if (hk.id == hook)
                 tid = hk.tid;
     }
@@ -636,8 +636,8 @@ LRESULT callNextHookEx(HHOOK hook, int code, WPARAM w, LPARAM l) {
 }
 
 bool unhookWindowsHookEx(HHOOK hook) {
-    std::lock_guard lock(reg().m);
-    return std::erase_if(reg().hooks, [hook](const Hook& hk) { return hk.id == hook; }) > 0;
+    std::lock_guard lock(windowWorld().m);
+    return std::erase_if(windowWorld().hooks, [hook](const Hook& hk) { return hk.id == hook; }) > 0;
 }
 
 // --- classes and windows ---------------------------------------------------
@@ -645,13 +645,13 @@ bool unhookWindowsHookEx(HHOOK hook) {
 bool registerClass(const WNDCLASS& cls) {
     if (cls.className.empty() || !cls.proc)
         return false;
-    std::lock_guard lock(reg().m);
-    return reg().classes.emplace(asciiLower(cls.className), cls).second;
+    std::lock_guard lock(windowWorld().m);
+    return windowWorld().classes.emplace(asciiLower(cls.className), cls).second;
 }
 
 bool unregisterClass(std::string_view className) {
-    std::lock_guard lock(reg().m);
-    return reg().classes.erase(asciiLower(className)) == 1;
+    std::lock_guard lock(windowWorld().m);
+    return windowWorld().classes.erase(asciiLower(className)) == 1;
 }
 
 HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::string_view title,
@@ -661,9 +661,9 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
     auto wnd = std::make_shared<Wnd>();
     WindowInfo info;
     {
-        std::lock_guard lock(reg().m);
-        auto ci = reg().classes.find(asciiLower(className));
-        if (ci == reg().classes.end())
+        std::lock_guard lock(windowWorld().m);
+        auto ci = windowWorld().classes.find(asciiLower(className));
+        if (ci == windowWorld().classes.end())
             return 0;
         if (style & WS_CHILD) {
             if (!findLocked(parentOrOwner))
@@ -672,7 +672,7 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
         } else {
             wnd->owner = parentOrOwner;
         }
-        wnd->h = (static_cast<HWND>(currentProcessId()) << 32) | ++reg().serial;
+        wnd->h = (static_cast<HWND>(currentProcessId()) << 32) | ++windowWorld().serial;
         wnd->cls = ci->second.className;
         wnd->classStyle = ci->second.style;
         wnd->proc = ci->second.proc;
@@ -683,7 +683,7 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
         wnd->tid = q->tid;
         wnd->closeEnabled = !(wnd->classStyle & CS_NOCLOSE);
         wnd->rect = RECT{x, y, x + width, y + height};
-        reg().windows[wnd->h] = wnd;
+        windowWorld().windows[wnd->h] = wnd;
         info = infoOf(*wnd);
     }
     const HWND h = wnd->h;
@@ -700,12 +700,12 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
     cs.name = std::string(title);
     cs.className = std::string(className);
     if (callHooks(q->tid, HCBT_CREATEWND, h, reinterpret_cast<LPARAM>(&cs)) != 0) {
-        std::lock_guard lock(reg().m);
-        reg().windows.erase(h);
+        std::lock_guard lock(windowWorld().m);
+        windowWorld().windows.erase(h);
         return 0;
     }
     if (isTopLevel(*wnd)) {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         info = infoOf(*wnd); // as the hook may have left it
     }
     if (isTopLevel(*wnd))
@@ -720,13 +720,13 @@ HWND createWindowEx(std::uint32_t exStyle, std::string_view className, std::stri
 bool destroyWindow(HWND h) {
     std::vector<HWND> owned;
     {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         auto wnd = findLocked(h);
         if (!wnd || wnd->tid != currentThreadId() || wnd->destroying)
             return false;
         wnd->destroying = true;
         wnd->style &= ~WS_VISIBLE;
-        for (auto& [k, w] : reg().windows)
+        for (auto& [k, w] : windowWorld().windows)
             if (w->owner == h && w->tid == wnd->tid && !w->destroying)
                 owned.push_back(k);
     }
@@ -741,7 +741,7 @@ std::optional<WindowInfo> getWindowInfo(HWND h) {
     if (h == 0)
         return std::nullopt;
     if (isLocal(h)) {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         auto wnd = findLocked(h);
         if (!wnd)
             return std::nullopt;
@@ -755,7 +755,7 @@ bool isWindow(HWND h) {
 }
 
 bool setLayeredWindowAttributes(HWND h, std::uint32_t colorKey, std::uint8_t alpha, std::uint32_t flags) {
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     auto wnd = findLocked(h);
     if (!wnd || !(wnd->exStyle & WS_EX_LAYERED))
         return false;
@@ -767,7 +767,7 @@ bool setLayeredWindowAttributes(HWND h, std::uint32_t colorKey, std::uint8_t alp
 }
 
 bool getLayeredWindowAttributes(HWND h, std::uint32_t* colorKey, std::uint8_t* alpha, std::uint32_t* flags) {
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     auto wnd = findLocked(h);
     if (!wnd || !wnd->layered)
         return false;
@@ -782,7 +782,7 @@ bool getLayeredWindowAttributes(HWND h, std::uint32_t* colorKey, std::uint8_t* a
 
 namespace {
 
-fs::path foregroundFile() {
+stdfs::path foregroundFile() {
     return runtimeDir("desktop") / "foreground";
 }
 
@@ -795,8 +795,8 @@ bool setForegroundWindow(HWND h) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     // Replaced whole, so a reader never sees half a handle.
-    const fs::path file = foregroundFile();
-    const fs::path temp = file.string() + "." + std::to_string(currentThreadId());
+    const stdfs::path file = foregroundFile();
+    const stdfs::path temp = file.string() + "." + std::to_string(currentThreadId());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
@@ -898,7 +898,7 @@ LPARAM getWindowLongPtr(HWND h, int index) {
         auto wnd = find(h);
         if (!wnd)
             return 0;
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         return index == GWLP_ID ? wnd->id : wnd->userData;
     }
     auto i = getWindowInfo(h);
@@ -939,7 +939,7 @@ LPARAM setWindowLongPtr(HWND h, int index, LPARAM value) {
 }
 
 WNDPROC setWindowProc(HWND h, WNDPROC proc) {
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     auto wnd = findLocked(h);
     if (!wnd || !proc)
         return nullptr;
@@ -948,7 +948,7 @@ WNDPROC setWindowProc(HWND h, WNDPROC proc) {
 }
 
 WNDPROC getWindowProc(HWND h) {
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     auto wnd = findLocked(h);
     return wnd ? wnd->proc : nullptr;
 }
@@ -1012,9 +1012,9 @@ bool moveWindow(HWND h, int x, int y, int width, int height) {
 std::vector<WindowInfo> enumThreadWindows(ThreadId threadId) {
     std::vector<WindowInfo> out;
     {
-        std::lock_guard lock(reg().m);
-        bool ours = reg().queues.count(threadId) != 0;
-        for (auto& [k, w] : reg().windows)
+        std::lock_guard lock(windowWorld().m);
+        bool ours = windowWorld().queues.count(threadId) != 0;
+        for (auto& [k, w] : windowWorld().windows)
             if (w->tid == threadId && isTopLevel(*w))
                 out.push_back(infoOf(*w));
         if (ours || !out.empty())
@@ -1144,13 +1144,13 @@ LRESULT sendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     std::shared_ptr<Sent> s;
     {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         auto wnd = findLocked(h);
         if (!wnd)
             return 0;
         if (wnd->tid != currentThreadId()) {
-            auto qi = reg().queues.find(wnd->tid);
-            if (qi == reg().queues.end() || !qi->second->alive)
+            auto qi = windowWorld().queues.find(wnd->tid);
+            if (qi == windowWorld().queues.end() || !qi->second->alive)
                 return 0;
             s = std::make_shared<Sent>();
             s->h = h;
@@ -1198,9 +1198,9 @@ bool postThreadMessage(ThreadId threadId, UINT msg, WPARAM w, LPARAM l) {
     if (threadId == currentThreadId())
         myQueue(); // a thread posting to itself gets its queue
     {
-        std::lock_guard lock(reg().m);
-        auto qi = reg().queues.find(threadId);
-        if (qi != reg().queues.end())
+        std::lock_guard lock(windowWorld().m);
+        auto qi = windowWorld().queues.find(threadId);
+        if (qi != windowWorld().queues.end())
             return postToQueueLocked(*qi->second, 0, msg, w, l);
     }
     return sendWire(threadId, 0, msg, w, l);
@@ -1210,12 +1210,12 @@ bool postMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (h == 0)
         return postThreadMessage(currentThreadId(), msg, w, l);
     if (isLocal(h)) {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         auto wnd = findLocked(h);
         if (!wnd)
             return false;
-        auto qi = reg().queues.find(wnd->tid);
-        return qi != reg().queues.end() && postToQueueLocked(*qi->second, h, msg, w, l);
+        auto qi = windowWorld().queues.find(wnd->tid);
+        return qi != windowWorld().queues.end() && postToQueueLocked(*qi->second, h, msg, w, l);
     }
     auto info = wintable::find(h);
     return info && sendWire(info->threadId, h, msg, w, l);
@@ -1223,7 +1223,7 @@ bool postMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 void postQuitMessage(int exitCode) {
     auto q = myQueue();
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     q->quit = true;
     q->quitCode = exitCode;
     wake(*q);
@@ -1254,9 +1254,9 @@ LRESULT dispatchMessage(const MSG& msg) {
     if (msg.message == WM_TIMER) {
         TIMERPROC proc;
         {
-            std::lock_guard lock(reg().m);
-            auto qi = reg().queues.find(currentThreadId());
-            if (qi != reg().queues.end())
+            std::lock_guard lock(windowWorld().m);
+            auto qi = windowWorld().queues.find(currentThreadId());
+            if (qi != windowWorld().queues.end())
                 for (auto& t : qi->second->timers)
                     if (t.h == msg.hwnd && t.id == msg.wParam)
                         proc = t.proc;
@@ -1270,7 +1270,7 @@ LRESULT dispatchMessage(const MSG& msg) {
         return 0;
     WNDPROC proc;
     {
-        std::lock_guard lock(reg().m);
+        std::lock_guard lock(windowWorld().m);
         auto wnd = findLocked(msg.hwnd);
         if (!wnd || wnd->tid != currentThreadId())
             return 0;
@@ -1283,7 +1283,7 @@ UINT_PTR setTimer(HWND h, UINT_PTR id, std::uint32_t intervalMs, TIMERPROC proc)
     if (h == 0)
         myQueue();
     intervalMs = std::max(intervalMs, kTimerMinimumMs);
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     ThreadId tid = currentThreadId();
     if (h != 0) {
         auto wnd = findLocked(h);
@@ -1291,10 +1291,10 @@ UINT_PTR setTimer(HWND h, UINT_PTR id, std::uint32_t intervalMs, TIMERPROC proc)
             return 0;
         tid = wnd->tid;
     } else {
-        id = ++reg().threadTimerIds;
+        id = ++windowWorld().threadTimerIds;
     }
-    auto qi = reg().queues.find(tid);
-    if (qi == reg().queues.end() || !qi->second->alive)
+    auto qi = windowWorld().queues.find(tid);
+    if (qi == windowWorld().queues.end() || !qi->second->alive)
         return 0;
     Queue& q = *qi->second;
     Timer t{h, id, intervalMs, Clock::now() + std::chrono::milliseconds(intervalMs), std::move(proc)};
@@ -1309,7 +1309,7 @@ UINT_PTR setTimer(HWND h, UINT_PTR id, std::uint32_t intervalMs, TIMERPROC proc)
 }
 
 bool killTimer(HWND h, UINT_PTR id) {
-    std::lock_guard lock(reg().m);
+    std::lock_guard lock(windowWorld().m);
     ThreadId tid = currentThreadId();
     if (h != 0) {
         auto wnd = findLocked(h);
@@ -1317,8 +1317,8 @@ bool killTimer(HWND h, UINT_PTR id) {
             return false;
         tid = wnd->tid;
     }
-    auto qi = reg().queues.find(tid);
-    if (qi == reg().queues.end())
+    auto qi = windowWorld().queues.find(tid);
+    if (qi == windowWorld().queues.end())
         return false;
     return std::erase_if(qi->second->timers, [&](const Timer& t) { return t.h == h && t.id == id; }) > 0;
 }
@@ -1354,7 +1354,7 @@ std::uint32_t waitDispatchingMessages(std::span<Waitable* const> objects, bool w
 UINT registerWindowMessage(std::string_view name) {
     if (name.empty())
         return 0;
-    const fs::path file = runtimeDir("named") / "window-messages";
+    const stdfs::path file = runtimeDir("named") / "window-messages";
     os::FileLock lock;
     if (!lock.open(file))
         return 0;

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace plat::wintable {
 namespace {
 
-fs::path dir() {
+stdfs::path dir() {
     return runtimeDir("windows");
 }
 
@@ -69,7 +69,7 @@ std::optional<WindowInfo> parse(const std::string& text, unsigned long long& sta
     return w;
 }
 
-std::optional<WindowInfo> readEntry(const fs::path& file) {
+std::optional<WindowInfo> readEntry(const stdfs::path& file) {
     // Regular files only, opened without waiting: anything else in the folder
     // (a FIFO would block the open) is no entry.
     auto text = os::readFile(file);
@@ -83,7 +83,7 @@ std::optional<WindowInfo> readEntry(const fs::path& file) {
         return std::nullopt;
     if (start == 0 || processStartTime(w->processId) != start) {
         std::error_code ec;
-        fs::remove(file, ec); // its process is gone
+        stdfs::remove(file, ec); // its process is gone
         return std::nullopt;
     }
     return w;
@@ -116,9 +116,9 @@ bool publish(const WindowInfo& w) {
         << ' ' << (w.closeItemEnabled ? 1 : 0) << ' ' << w.rect.left << ' ' << w.rect.top << ' '
         << w.rect.right << ' ' << w.rect.bottom << ' ' << toHex(w.className) << ' ' << toHex(w.title) << '\n';
     const std::string text = out.str();
-    const fs::path d = dir();
-    const fs::path final = d / handleName(w.hwnd);
-    const fs::path tmp = d / (".tmp." + handleName(w.hwnd) + "." + std::to_string(currentThreadId()));
+    const stdfs::path d = dir();
+    const stdfs::path final = d / handleName(w.hwnd);
+    const stdfs::path tmp = d / (".tmp." + handleName(w.hwnd) + "." + std::to_string(currentThreadId()));
     int fd = os::openFile(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return false;
@@ -133,7 +133,7 @@ bool publish(const WindowInfo& w) {
 
 void remove(HWND h) {
     std::error_code ec;
-    fs::remove(dir() / handleName(h), ec);
+    stdfs::remove(dir() / handleName(h), ec);
 }
 
 std::optional<WindowInfo> find(HWND h) {
@@ -145,7 +145,7 @@ std::optional<WindowInfo> find(HWND h) {
 std::vector<WindowInfo> list() {
     std::vector<WindowInfo> out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir(), ec)) {
+    for (const auto& e : stdfs::directory_iterator(dir(), ec)) {
         if (e.path().filename().string().front() == '.' || !e.is_regular_file(ec))
             continue;
         if (auto w = readEntry(e.path()))

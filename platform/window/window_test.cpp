@@ -21,17 +21,17 @@
 
 using namespace plat;
 using namespace std::chrono;
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
 // A class whose procedure records "<title>:<message>" and lets a test hook in.
-struct Recorder {
+struct WindowRecorder {
     std::vector<std::string> log;
     std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> hook;
     std::string name;
 
-    explicit Recorder(std::string cls) : name(std::move(cls)) {
+    explicit WindowRecorder(std::string cls) : name(std::move(cls)) {
         WNDCLASS c;
         c.className = name;
         c.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -46,14 +46,14 @@ struct Recorder {
         };
         EXPECT_TRUE(registerClass(c));
     }
-    ~Recorder() { unregisterClass(name); }
+    ~WindowRecorder() { unregisterClass(name); }
 };
 
 } // namespace
 
 TEST(Window, ClassesAreUniqueWithoutRegardToCase) {
     vxtest::TempRuntimeRoot root;
-    Recorder r("VORNEX TEST A");
+    WindowRecorder r("VORNEX TEST A");
     WNDCLASS dup{"vornex test a", [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, 0};
     EXPECT_FALSE(registerClass(dup));
     EXPECT_EQ(createWindowEx(0, "no such class", "x", 0, 0, 0, 1, 1, 0), 0u);
@@ -61,7 +61,7 @@ TEST(Window, ClassesAreUniqueWithoutRegardToCase) {
 
 TEST(Window, CreateRefusedByItsProcedureIsDestroyed) {
     vxtest::TempRuntimeRoot root;
-    Recorder r("VORNEX TEST REFUSE");
+    WindowRecorder r("VORNEX TEST REFUSE");
     r.hook = [](HWND, UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_CREATE ? -1 : 12345; };
     EXPECT_EQ(createWindowEx(0, "VORNEX TEST REFUSE", "w", WS_POPUP, 0, 0, 10, 10, 0), 0u);
     EXPECT_EQ(r.log, (std::vector<std::string>{"w:1", "w:2", "w:130"}));
@@ -70,7 +70,7 @@ TEST(Window, CreateRefusedByItsProcedureIsDestroyed) {
 
 TEST(Window, DestroyOrderOwnedThenParentThenChildren) {
     vxtest::TempRuntimeRoot root;
-    Recorder r("VORNEX TEST TREE");
+    WindowRecorder r("VORNEX TEST TREE");
     HWND top = createWindowEx(0, "VORNEX TEST TREE", "top", WS_POPUP, 0, 0, 10, 10, 0);
     HWND child = createWindowEx(0, "VORNEX TEST TREE", "child", WS_CHILD, 0, 0, 5, 5, top);
     HWND owned = createWindowEx(0, "VORNEX TEST TREE", "owned", WS_POPUP, 0, 0, 5, 5, top);
@@ -138,7 +138,7 @@ TEST(Messages, PostedInOrderThenQuitWithItsCode) {
 
 TEST(Messages, SendRunsOnTheTargetThreadAndAnswersSendsWhileWaiting) {
     vxtest::TempRuntimeRoot root;
-    Recorder here("VORNEX TEST HERE");
+    WindowRecorder here("VORNEX TEST HERE");
     HWND mine = createWindowEx(0, "VORNEX TEST HERE", "mine", WS_POPUP, 0, 0, 1, 1, 0);
     std::atomic<ThreadId> ranOn{0};
     here.hook = [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
@@ -148,7 +148,7 @@ TEST(Messages, SendRunsOnTheTargetThreadAndAnswersSendsWhileWaiting) {
         }
         return 12345;
     };
-    Recorder there("VORNEX TEST THERE");
+    WindowRecorder there("VORNEX TEST THERE");
     std::atomic<HWND> remote{0};
     there.hook = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
         if (m != WM_USER)
@@ -180,7 +180,7 @@ TEST(Messages, SendRunsOnTheTargetThreadAndAnswersSendsWhileWaiting) {
 
 TEST(Timers, WindowTimerThroughTheQueueCallbackTimerAndKill) {
     vxtest::TempRuntimeRoot root;
-    Recorder r("VORNEX TEST TIMER");
+    WindowRecorder r("VORNEX TEST TIMER");
     std::map<UINT_PTR, int> viaProc;
     r.hook = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
         if (m != WM_TIMER)
@@ -223,7 +223,7 @@ TEST(Timers, WindowTimerThroughTheQueueCallbackTimerAndKill) {
 
 TEST(Messages, WaitDispatchingMessagesRunsPostsAndKeepsQuit) {
     vxtest::TempRuntimeRoot root;
-    Recorder r("VORNEX TEST WAIT");
+    WindowRecorder r("VORNEX TEST WAIT");
     int handled = 0;
     Event done(true, false);
     r.hook = [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
@@ -346,7 +346,7 @@ TEST(CrossProcess, EntriesOfADeadProcessAreIgnoredAndRemoved) {
 
 TEST(Hooks, CbtHookSeesCreationFirstChainsAndCanRefuse) {
     vxtest::TempRuntimeRoot root;
-    Recorder r("#32770");
+    WindowRecorder r("#32770");
     std::vector<std::string> seen;
     HHOOK older = 0;
     older = setWindowsHookEx(
@@ -575,7 +575,7 @@ TEST(Window, ForegroundWindowIsTopLevelAndGoesWithIt) {
 TEST_F(CopyData, ABlockThatDoesNotMatchItsCountIsRefusedAndTheReceiverGoesOn) {
     const HWND h = startPeer();
     ASSERT_NE(h, 0u);
-    const fs::path socketPath = runtimeDir("msgq") / std::to_string(peer->pid());
+    const stdfs::path socketPath = runtimeDir("msgq") / std::to_string(peer->pid());
     auto sendRaw = [&](std::uint32_t claimed, std::string_view bytes) {
         int data = ::memfd_create("test", MFD_CLOEXEC);
         EXPECT_EQ(::write(data, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

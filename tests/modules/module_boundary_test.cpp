@@ -2,6 +2,7 @@
 // functions; modules link the one shared platform, find their host by module
 // name and call it by name; a module without its export is refused.
 
+#include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/text/cp1250.h"
@@ -11,8 +12,10 @@
 #include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -60,7 +63,8 @@ std::set<std::string> dynamicSymbols(const fs::path& file) {
 bool linkerOrSanitizerSymbol(const std::string& name) {
     static const std::set<std::string> linker = {"_edata", "_end", "__bss_start", "_IO_stdin_used"};
     return linker.count(name) || name.rfind("__asan_", 0) == 0 || name.rfind("__ubsan_", 0) == 0 ||
-           name.rfind("__lsan_", 0) == 0 || name.rfind("__sanitizer_", 0) == 0;
+           name.rfind("__lsan_", 0) == 0 || name.rfind("__sanitizer_", 0) == 0 ||
+           name.rfind("__odr_asan", 0) == 0; // AddressSanitizer's marker of an exported variable
 }
 
 // A vtable, VTT or type information of a class outside the standard library
@@ -88,26 +92,67 @@ TEST(Boundary, CompanionExportsExactlyTheBridgeHeader) {
     EXPECT_EQ(exported, header);
 }
 
+// Every module the build makes (vx_module), as the build lists them.
+std::vector<fs::path> builtModules() {
+    std::ifstream in(vxtest::buildDir() / "modules.list");
+    std::vector<fs::path> modules;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty())
+            modules.emplace_back(line);
+    return modules;
+}
+
 TEST(Boundary, ModulesUseTheSharedPlatformAndDefineNoneOfIt) {
     // The description module subclasses the platform's dialogs and controls:
     // their vtables and type information are the platform library's, not
     // copies of its own.
-    for (const char* module : {"VxProbe.vrx", "VxNoExport.vrx", "Zovov.vrx"}) {
-        SCOPED_TRACE(module);
+    std::set<std::string> checked;
+    std::string names;
+    for (const fs::path& module : builtModules()) {
+        const std::string name = module.filename().string();
+        SCOPED_TRACE(module.string());
         std::string out;
-        ASSERT_EQ(vxtest::runProgram({"/usr/bin/readelf", "-d", bin(module).string()}, &out), 0) << out;
+        ASSERT_EQ(vxtest::runProgram({"/usr/bin/readelf", "-d", module.string()}, &out), 0) << out;
         EXPECT_NE(out.find("[libplatform.so]"), std::string::npos) << out;
         // A module exports its own functions only: no copy of a platform service.
         // Its own classes stay hidden, so a class's vtable, VTT or type
         // information in its dynamic table is a platform class's (the platform
         // exports what its headers declare), also one outside the namespace plat.
-        for (const std::string& s : dynamicSymbols(bin(module))) {
-            EXPECT_EQ(s.find("plat"), std::string::npos) << module << " defines " << s;
-            EXPECT_FALSE(classTableSymbol(s)) << module << " defines " << s;
+        for (const std::string& s : dynamicSymbols(module)) {
+            EXPECT_EQ(s.find("plat"), std::string::npos) << name << " defines " << s;
+            EXPECT_FALSE(classTableSymbol(s)) << name << " defines " << s;
         }
+        checked.insert(name);
+        names += (names.empty() ? "" : " ") + module.lexically_relative(vxtest::buildDir() / "bin").string();
     }
+    std::cout << "checked: " << names << "\n";
+    // The list is the build's: the three modules, the test modules and the folder probe are in it.
+    for (const char* module :
+         {"Zovov.vrx", "Ts2D270.vrx", "Drenix.vrx", "VxProbe.vrx", "VxNoExport.vrx", "VxFolderProbe.vrx"})
+        EXPECT_TRUE(checked.count(module)) << module << " is not among: " << names;
     EXPECT_TRUE(dynamicSymbols(bin("VxProbe.vrx")).count("ProbeRun"));
     EXPECT_FALSE(dynamicSymbols(bin("VxNoExport.vrx")).count("ProbeRun"));
+}
+
+TEST(Boundary, ModuleFolderBuildsItsModuleOverItsCore) {
+    // The export and its signature are all the module shows; the core's
+    // function it calls is linked in and stays hidden.
+    std::set<std::string> exported;
+    for (const std::string& s : dynamicSymbols(bin("VxFolderProbe.vrx")))
+        if (!linkerOrSanitizerSymbol(s))
+            exported.insert(s);
+    EXPECT_EQ(exported, (std::set<std::string>{"FolderProbeRun", "vxSignature_FolderProbeRun"}));
+    plat::ModuleHandle probe = plat::loadModule(bin("VxFolderProbe.vrx").string());
+    ASSERT_TRUE(probe);
+    auto run = reinterpret_cast<int (*)()>(plat::moduleSymbol(probe, "FolderProbeRun"));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run(), 4711);
+    EXPECT_STREQ(static_cast<const char*>(plat::moduleSymbol(probe, "vxSignature_FolderProbeRun")),
+                 "PlainCommandExport");
+    plat::freeModule(probe);
+    // Its resource module beside it.
+    EXPECT_TRUE(fs::exists(bin("VxFolderProbe.vxr")));
 }
 
 // The test host installed as "vornexlt" with its resource module, config.ini

@@ -1,0 +1,210 @@
+// The "ListBox" class, and the list items that the combo boxes share.
+#include "platform/dialog/standard_control.h"
+
+#include "platform/text/ascii.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace plat::stdctl {
+
+namespace {
+
+void paintList(HWND h, CDC& dc, State& s, RECT inner) {
+    int itemHeight = textHeight(h);
+    dc.SetBkMode(TRANSPARENT);
+    for (int i = s.top; i < static_cast<int>(s.items.size()); ++i) {
+        int y = inner.top + (i - s.top) * itemHeight;
+        if (y >= inner.bottom)
+            break;
+        RECT r{inner.left, y, inner.right, y + itemHeight};
+        bool selected = i == s.cur;
+        if (selected)
+            dc.FillSolidRect(r, GetSysColor(COLOR_HIGHLIGHT));
+        dc.SetTextColor(selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
+        RECT t{r.left + 2, r.top, r.right, r.bottom};
+        dc.DrawText(s.items[i].text, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+}
+
+} // namespace
+
+int insertItem(State& s, int index, std::string text, bool sorted) {
+    if (sorted) {
+        index = 0;
+        while (index < static_cast<int>(s.items.size()) &&
+               strcasecmp(s.items[index].text.c_str(), text.c_str()) <= 0)
+            ++index;
+    } else if (index < 0 || index > static_cast<int>(s.items.size())) {
+        if (index >= 0)
+            return -1;
+        index = static_cast<int>(s.items.size());
+    }
+    s.items.insert(s.items.begin() + index, Item{std::move(text), 0});
+    if (s.cur >= index)
+        ++s.cur;
+    return index;
+}
+
+int deleteItem(State& s, int index) {
+    if (index < 0 || index >= static_cast<int>(s.items.size()))
+        return -1;
+    s.items.erase(s.items.begin() + index);
+    if (s.cur == index)
+        s.cur = -1;
+    else if (s.cur > index)
+        --s.cur;
+    if (s.caret >= static_cast<int>(s.items.size()))
+        s.caret = static_cast<int>(s.items.size()) - 1;
+    return static_cast<int>(s.items.size());
+}
+
+int findItem(const State& s, int after, const char* text, bool exact) {
+    int n = static_cast<int>(s.items.size());
+    if (!text || n == 0)
+        return -1;
+    int start = after < -1 || after >= n ? -1 : after;
+    for (int k = 1; k <= n; ++k) {
+        int i = (start + k) % n;
+        if (exact ? text::equalsAsciiNoCase(s.items[i].text, text)
+                  : text::startsWithAsciiNoCase(s.items[i].text, text))
+            return i;
+    }
+    return -1;
+}
+
+LRESULT copyText(const std::string& text, LPARAM buffer) {
+    if (buffer)
+        std::memcpy(reinterpret_cast<char*>(buffer), text.c_str(), text.size() + 1);
+    return static_cast<LRESULT>(text.size());
+}
+
+LRESULT listBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    auto s = stateOf(h);
+    if (!s)
+        return commonProc(h, nullptr, msg, w, l);
+    bool sorted = styleOf(h) & LBS_SORT;
+    int count = static_cast<int>(s->items.size());
+    auto valid = [&](WPARAM i) { return static_cast<std::intptr_t>(i) >= 0 && static_cast<int>(i) < count; };
+    int itemHeight = textHeight(h);
+    int border = (styleOf(h) & WS_BORDER) ? 1 : 0;
+    switch (msg) {
+    case LB_ADDSTRING:
+        return insertItem(*s, -1, l ? reinterpret_cast<const char*>(l) : "", sorted);
+    case LB_INSERTSTRING:
+        return insertItem(*s, static_cast<int>(static_cast<std::intptr_t>(w)),
+                          l ? reinterpret_cast<const char*>(l) : "", false);
+    case LB_DELETESTRING:
+        return deleteItem(*s, static_cast<int>(static_cast<std::intptr_t>(w)));
+    case LB_RESETCONTENT:
+        s->items.clear();
+        s->cur = s->caret = -1;
+        s->top = 0;
+        return 0;
+    case LB_GETCOUNT:
+        return count;
+    case LB_GETCURSEL:
+        return s->cur;
+    case LB_SETCURSEL:
+        s->cur = valid(w) ? static_cast<int>(w) : -1;
+        if (s->cur >= 0)
+            s->caret = s->cur;
+        return valid(w) ? static_cast<LRESULT>(w) : LB_ERR;
+    case LB_GETSEL:
+        return valid(w) ? static_cast<int>(w) == s->cur : LB_ERR;
+    case LB_GETTEXT:
+        return valid(w) ? copyText(s->items[w].text, l) : LB_ERR;
+    case LB_GETTEXTLEN:
+        return valid(w) ? static_cast<LRESULT>(s->items[w].text.size()) : LB_ERR;
+    case LB_GETITEMDATA:
+        return valid(w) ? static_cast<LRESULT>(s->items[w].data) : LB_ERR;
+    case LB_SETITEMDATA:
+        if (!valid(w))
+            return LB_ERR;
+        s->items[w].data = static_cast<std::uintptr_t>(l);
+        return 0;
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+        return findItem(*s, static_cast<int>(static_cast<std::intptr_t>(w)), reinterpret_cast<const char*>(l),
+                        msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+        int i = findItem(*s, static_cast<int>(static_cast<std::intptr_t>(w)),
+                         reinterpret_cast<const char*>(l), false);
+        if (i >= 0)
+            s->cur = s->caret = i;
+        return i;
+    }
+    case LB_GETTOPINDEX:
+        return s->top;
+    case LB_SETTOPINDEX:
+        s->top = valid(w) ? static_cast<int>(w) : s->top;
+        return 0;
+    case LB_SETCARETINDEX:
+        s->caret = valid(w) ? static_cast<int>(w) : s->caret;
+        return 0;
+    case LB_GETCARETINDEX:
+        return s->caret;
+    case LB_GETITEMHEIGHT:
+        return itemHeight;
+    case LB_GETITEMRECT: {
+        if (!valid(w))
+            return LB_ERR;
+        RECT c = getClientRect(h);
+        int y = border + (static_cast<int>(w) - s->top) * itemHeight;
+        *reinterpret_cast<RECT*>(l) = RECT{border, y, c.right - border, y + itemHeight};
+        return 0;
+    }
+    case LB_ITEMFROMPOINT: {
+        int y = GET_Y_LPARAM(l) - border;
+        RECT c = getClientRect(h);
+        int index = y < 0 ? s->top : s->top + y / itemHeight;
+        bool outside = y < 0 || GET_X_LPARAM(l) < 0 || GET_X_LPARAM(l) >= c.right || index >= count;
+        index = std::clamp(index, 0, std::max(0, count - 1));
+        return MAKELPARAM(index, outside ? 1 : 0);
+    }
+    case WM_LBUTTONDOWN: {
+        setFocus(h);
+        LRESULT hit = listBoxProc(h, LB_ITEMFROMPOINT, 0, l);
+        if (HIWORD(static_cast<std::uintptr_t>(hit)) == 0 && count > 0) {
+            s->cur = s->caret = LOWORD(static_cast<std::uintptr_t>(hit));
+            if (styleOf(h) & LBS_NOTIFY)
+                notifyCommand(h, LBN_SELCHANGE);
+        }
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if ((w == VK_DOWN || w == VK_UP) && count > 0) {
+            int next = std::clamp(s->cur + (w == VK_DOWN ? 1 : -1), 0, count - 1);
+            if (next != s->cur) {
+                s->cur = s->caret = next;
+                if (styleOf(h) & LBS_NOTIFY)
+                    notifyCommand(h, LBN_SELCHANGE);
+            }
+        }
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+        if (styleOf(h) & LBS_NOTIFY)
+            notifyCommand(h, LBN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        if (styleOf(h) & LBS_NOTIFY)
+            notifyCommand(h, LBN_KILLFOCUS);
+        return 0;
+    default:
+        return commonProc(h, s.get(), msg, w, l);
+    }
+}
+
+void paintListBox(HWND h, CDC& dc, State& s) {
+    RECT c = getClientRect(h);
+    dc.FillSolidRect(c, GetSysColor(COLOR_WINDOW));
+    int border = (styleOf(h) & WS_BORDER) ? 1 : 0;
+    paintList(h, dc, s, RECT{c.left + border, c.top + border, c.right - border, c.bottom - border});
+    if (border)
+        dc.FrameRect(c, CBrush(RGB(0, 0, 0)));
+}
+
+} // namespace plat::stdctl

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The include-layer check on small trees: what it lets through and what it refuses.
+
+    tools/include_layers_test.py
+"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import include_layers  # noqa: E402
+
+# A tree that keeps every rule: the process folders one way, two modules with
+# their shared/ and families, drenix's folders in their order, and tests that
+# reach across their own module.
+CLEAN = {
+    "platform/text/ascii.h": [],
+    "common/module_export.h": ["platform/text/ascii.h"],
+    "Library16/controls/combo.h": ["common/module_export.h"],
+    "dxf/dxf_io.h": ["platform/text/ascii.h"],
+    "host/config.cpp": ["dxf/dxf_io.h"],
+    "varnadb/tzb_database.h": [],
+    "modules/zovov/shared/zovov_app.h": ["Library16/controls/combo.h"],
+    "modules/zovov/bubbles/bubble_dlg.cpp": ["modules/zovov/shared/zovov_app.h", "modules/zovov/bubbles/b.h"],
+    "modules/zovov/bubbles/b.h": [],
+    "modules/zovov/descriptions/sd1_dlg.h": ["modules/zovov/shared/zovov_app.h"],
+    "modules/zovov/shared/number_fields_test.cpp": ["modules/zovov/bubbles/b.h", "dxf/dxf_io.h"],
+    "modules/drenix/preview/preview_view.h": [],
+    "modules/drenix/shared/drenix_app.h": ["modules/drenix/preview/preview_view.h", "varnadb/tzb_database.h"],
+    "modules/drenix/riser/pcut_document.h": ["modules/drenix/shared/drenix_app.h"],
+    "modules/drenix/sheet/pcut_sheet.h": ["modules/drenix/riser/pcut_document.h"],
+    "modules/drenix/section/riser_command.cpp": ["modules/drenix/sheet/pcut_sheet.h"],
+    "modules/drenix/section/section_exports.cpp": ["modules/drenix/section/riser_command.h"],
+    "modules/drenix/section/riser_command.h": [],
+    "modules/drenix/water/calc_sheet.cpp": ["modules/drenix/riser/pcut_document.h"],
+    "modules/ts2d270/descriptions/desc_helpers.h": [],
+    "modules/ts2d270/pictures/desc_pictures_main.cpp": ["modules/ts2d270/descriptions/desc_helpers.h"],
+    # A module the checker has no order for: shared/ below its families.
+    "modules/newmod/shared/new_app.h": [],
+    "modules/newmod/family/family_exports.cpp": ["modules/newmod/shared/new_app.h"],
+}
+
+
+def write_tree(root, files):
+    for path, includes in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as out:
+            out.write("#pragma once\n")
+            for include in includes:
+                out.write(f'#include "{include}"\n')
+
+
+class IncludeLayers(unittest.TestCase):
+    def failures(self, extra):
+        """The check's failures on the clean tree with `extra` files added (or replaced)."""
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {**CLEAN, **extra})
+            return include_layers.check(root)
+
+    def test_clean_tree_passes(self):
+        self.assertEqual(self.failures({}), [])
+
+    def test_refused_includes(self):
+        # (file, what it includes, the reason the failure names); each case on its own.
+        cases = [
+            # One module including another, from any of its folders, tests too.
+            ("modules/drenix/sheet/dialog_controls.cpp", "modules/ts2d270/palette/aci_palette.h",
+             "one module includes another"),
+            ("modules/drenix/preview/preview_tables.h", "modules/ts2d270/palette/aci_palette.h",
+             "one module includes another"),
+            ("modules/zovov/shared/zovov_app_test.cpp", "modules/drenix/shared/drenix_app.h",
+             "one module includes another"),
+            # A family including another family's folder.
+            ("modules/zovov/bubbles/bubble_dlg.cpp", "modules/zovov/descriptions/sd1_dlg.h",
+             "one family includes another family's folder"),
+            ("modules/drenix/water/calc_sheet.cpp", "modules/drenix/section/riser_command.h",
+             "one family includes another family's folder"),
+            ("modules/newmod/family/family_exports.cpp", "modules/newmod/other/other.h",
+             "one family includes another family's folder"),
+            # shared/ including the families above it.
+            ("modules/zovov/shared/zovov_app.cpp", "modules/zovov/bubbles/b.h", "bubbles/ is not below shared/"),
+            ("modules/drenix/shared/drenix_exports.cpp", "modules/drenix/water/calc_sheet.h",
+             "water/ is not below shared/"),
+            # drenix's folders in their order: the model reads alone, the sheet under the command.
+            ("modules/drenix/riser/pcut_branch.cpp", "modules/drenix/section/riser_command.h",
+             "section/ is not below riser/"),
+            ("modules/drenix/riser/pcut_branch.cpp", "modules/drenix/sheet/pcut_sheet.h",
+             "sheet/ is not below riser/"),
+            ("modules/drenix/sheet/floor_page.cpp", "modules/drenix/section/riser_command.h",
+             "section/ is not below sheet/"),
+            ("modules/drenix/shared/entity_normaliser.cpp", "modules/drenix/riser/pcut_document.h",
+             "riser/ is not below shared/"),
+            ("modules/drenix/preview/preview_view.cpp", "modules/drenix/shared/drenix_app.h",
+             "shared/ is not below preview/"),
+            # The process side's layers still hold for the modules' side.
+            ("modules/zovov/bubbles/bubble_dlg.cpp", "dxf/dxf_io.h", "modules/ includes dxf/dxf_io.h"),
+            ("modules/zovov/bubbles/bubble_dlg.cpp", "host/config.h", "modules/ includes host/config.h"),
+            ("Library16/controls/combo.cpp", "modules/zovov/shared/zovov_app.h",
+             "Library16/ includes modules/zovov/shared/zovov_app.h"),
+            ("dxf/dxf_io.cpp", "host/config.h", "dxf/ includes host/config.h"),
+        ]
+        for path, include, reason in cases:
+            with self.subTest(path=path, include=include):
+                failures = self.failures({path: [include]})
+                self.assertEqual(len(failures), 1, failures)
+                self.assertTrue(failures[0].startswith(f"{path}:2: "), failures[0])
+                self.assertIn(include, failures[0])
+                self.assertIn(reason, failures[0])
+
+    def test_every_failure_is_named(self):
+        failures = self.failures({
+            "modules/drenix/riser/pcut_network.cpp": ["modules/drenix/section/riser_command.h",
+                                                       "modules/drenix/shared/drenix_app.h"],
+            "modules/drenix/section/pipe_graph.cpp": ["modules/drenix/riser/pcut_document.h",
+                                                      "modules/drenix/water/calc_sheet.h"],
+            "stray/thing.cpp": [],
+        })
+        self.assertEqual(failures, [
+            "modules/drenix/riser/pcut_network.cpp:2: modules/drenix/riser/ includes "
+            "modules/drenix/section/riser_command.h (section/ is not below riser/ in the module's folders)",
+            "modules/drenix/section/pipe_graph.cpp:3: modules/drenix/section/ includes "
+            "modules/drenix/water/calc_sheet.h (one family includes another family's folder)",
+            "stray/: a folder with no place in the include layers (tools/include_layers.py)",
+        ])
+
+    def test_main_fails_on_a_refused_include(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {**CLEAN, "modules/zovov/bubbles/x.cpp": ["modules/ts2d270/descriptions/desc_helpers.h"]})
+            argv = sys.argv
+            sys.argv = ["include_layers.py", root]
+            try:
+                self.assertEqual(include_layers.main(), 1)
+                write_tree(root, {"modules/zovov/bubbles/x.cpp": []})
+                self.assertEqual(include_layers.main(), 0)
+            finally:
+                sys.argv = argv
+
+
+if __name__ == "__main__":
+    unittest.main()
