@@ -305,7 +305,7 @@ sections = [e for e in new if e.dxftype() == "INSERT" and e.dxf.name.startswith(
 chevrons = [e for e in new if e.dxftype() == "LINE" and e.dxf.layer == "SIPKY"]
 def near(e, p, r=400.0):
     points = [e.dxf.start, e.dxf.end] if e.dxftype() == "LINE" else []
-    return points and all(math.dist(q[:2], p[:2]) < r for q in points)
+    return points and all(math.hypot(q.x - p.x, q.y - p.y) < r for q in points)
 def outline(insert):
     """The section's outline as shapely polygons of its exploded lines and arcs."""
     lines, todo = [], [insert]
