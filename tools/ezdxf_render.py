@@ -23,9 +23,15 @@ def picture_ink(picture):
     import matplotlib.image
     import numpy
     pixels = matplotlib.image.imread(picture)
-    flat = pixels.reshape(-1, pixels.shape[-1]) if pixels.ndim == 3 else pixels.reshape(-1, 1)
-    colours, counts = numpy.unique(flat, axis=0, return_counts=True)
-    return int(len(flat) - counts.max())
+    if pixels.ndim == 2:
+        pixels = pixels[:, :, None]
+    # Each pixel's channels as one number, so that the colours count in one pass.
+    levels = numpy.rint(pixels * 255).astype(numpy.uint64)
+    packed = numpy.zeros(levels.shape[:2], numpy.uint64)
+    for channel in range(levels.shape[2]):
+        packed = packed * 256 + levels[:, :, channel]
+    counts = numpy.unique(packed, return_counts=True)[1]
+    return int(packed.size - counts.max())
 
 
 def audit_and_render(doc, msp, picture):
