@@ -79,9 +79,11 @@ for row in 'Ocelový sloup HEB 200' 'S235, nátěr RAL 7016' 'kotvení M20'; do
 done
 grep -q '^  5 chevrons at x 5000 5500 6000 6500 7000, spacing 500 500 500 500, from/to y \[(0, 6000)\]$' \
   <<<"$out" || fail "the chevrons"
-section_area() { # section_area <name> <published cm2>: the outline's area within 0.5 %
+section_area() { # section_area <name> <published cm2>: one such section, its outline's area within 0.5 %
   local line area
   line=$(grep "^  section $1: " <<<"$out")
+  [ "$(grep -c . <<<"$line")" -eq 1 ] || fail "not one section $1: $line"
+  line=$(head -n 1 <<<"$line")
   area=$(sed -n 's/.*outline area \([0-9.]*\) cm2.*/\1/p' <<<"$line")
   if [ -z "$area" ] || ! awk -v a="$area" -v p="$2" 'BEGIN { exit !(a > p * 0.995 && a < p * 1.005) }'; then
     fail "section $1: outline area ${area:-none} cm2, published $2 cm2"
