@@ -8,8 +8,8 @@
 #include "fuzz/fuzz_support.h"
 
 #include "common/resbuf.h"
-#include "modules/drenix/riser/tzb_element.h"
 #include "modules/drenix/shared/drenix_text.h"
+#include "modules/drenix/shared/tzb_element.h"
 #include "modules/drenix/water/conduit_element.h"
 
 #include <array>
