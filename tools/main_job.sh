@@ -463,15 +463,19 @@ def walk(at, came):
     return below
 if root:
     walk(node(root), None)
-# d = 35.7 sqrt(Q / v) with Q = sqrt(sum qa^2) and v = 1.5 m/s, the next size of the drawing's material.
-sizes = {"Plastové potrubí": [16, 20, 25, 32, 40, 50, 63, 75, 90, 110]}
+# d = 35.7 sqrt(Q / v) with Q = sqrt(sum qa^2) and v = 1.5 m/s, the first size of the drawing's material
+# (outside diameter x wall) whose bore is not below d.
+sizes = {"Plastové potrubí": ["16x2.2", "20x2.8", "25x3.5", "32x4.4", "40x5.5", "50x6.9", "63x8.6", "75x10.3"]}
+def bore(size):
+    outside, wall = (float(v) for v in size.split("x"))
+    return outside - 2 * wall
 material = next((pairs["Materiál"] for _, _, _, pairs in pipes if "Materiál" in pairs), "?")
 as_computed = 0
 for i, (kind, a, b, pairs) in sorted(enumerate(pipes), key=lambda t: (t[1][0], t[1][1], t[1][2])):
     feeds = supplied.get(i, [])
     q = math.sqrt(sum(qa * qa for _, qa in feeds))
     d = 35.7 * math.sqrt(q / 1.5)
-    size = next((s for s in sizes.get(material, []) if s >= d), None)
+    size = next((s for s in sizes.get(material, []) if bore(s) >= d), None)
     got = pairs.get("Dimenze", "<none>")
     as_computed += got == f"{size}"
     taps = sum(1 for code, _ in feeds if code == "ZVY0000-0001")

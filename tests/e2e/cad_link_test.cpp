@@ -268,8 +268,8 @@ TEST(CadLink, ACadThatCannotBeStartedIsReported) {
     fs::remove(in.cadProgram);
     const fs::path results = root.path() / "results.txt";
     vxtest::ChildProcess companion("companion_session", {in.companion.string(), "none", results.string()});
-    // The main window's creation fails; the companion ends as its start-up says.
-    ASSERT_EQ(companion.wait(), 0);
+    // The main window's creation fails; the companion ends with the code that says so.
+    ASSERT_EQ(companion.wait(), exitLaunchFailed);
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "VornexLt.exe");

@@ -267,7 +267,7 @@ TEST_F(ProcessLife, MainWindowClassThatCannotBeRegisteredEndsTheStart) {
 TEST_F(ProcessLife, FailedStartShutsDownInOrder) {
     auto otherVersion = plat::NamedEvent::create(
         winmain_detail::singleInstanceEventName(kVersion2D + 1, kVersionTZB), true, false);
-    EXPECT_EQ(runCompanion(), 0);
+    EXPECT_EQ(runCompanion(), exitLaunchFailed);
     auto records = plat::readMessageBoxRecords();
     EXPECT_EQ(records.size(), 1u);
     if (!records.empty()) {
