@@ -3,8 +3,10 @@
 // strings, a command the CAD's menu names for the companion, and the user's
 // points and strings.
 
+#include "cad/cad_journal.h"
 #include "host/acltcmd.h"
 #include "host/input_services.h"
+#include "platform/runtime/runtime.h"
 #include "tests/e2e/menu_session_testing.h"
 #include "tests/support/child.h"
 
@@ -80,6 +82,14 @@ void driveCommands(std::ostream& out) {
     }
     GetAcadEnvStr("MS_CMDS", value);
     out << "MS_CMDS " << value << "\n";
+    // The picked command's frame ends, its undo group closed, before the link goes.
+    e2e::waitUntil([] {
+        int begun = 0, ended = 0;
+        for (const auto& [kind, text] : vxcad::readJournal(plat::runtimeRoot() / "vxcad" / "journal.log"))
+            if (kind == "cmd" && text.rfind("_.UNDO _", 0) == 0)
+                ++(text.rfind("_.UNDO _BEGIN", 0) == 0 ? begun : ended);
+        return begun > 0 && begun == ended;
+    });
 
     // A paused macro the link cannot hand over.
     hostLink::close();
