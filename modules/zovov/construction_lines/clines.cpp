@@ -5,10 +5,12 @@
 #include "common/resbuf.h"
 #include "modules/zovov/construction_lines/clines_slots.h"
 #include "modules/zovov/shared/zovov_app.h"
+#include "platform/text/number.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <strings.h>
 
 namespace zovov {
@@ -189,8 +191,12 @@ void MidpointCentre(const double p1[3], const double p2[3], double centre[3]) {
 }
 
 int RunCLineFAng(void** table, const char* angleText) {
-    // Whole degrees: "45.9" is 45.
-    const int degrees = angleText ? std::atoi(angleText) : 0;
+    // Whole degrees: "45.9" is 45; a text that is no finite number is 0.
+    const double read =
+        angleText ? plat::text::parseNumberOr(
+                        angleText, 0, {-std::numeric_limits<int>::max(), std::numeric_limits<int>::max()})
+                  : 0;
+    const int degrees = static_cast<int>(read);
     return ConstructionLineLoop(table, degrees * pi / 180, ZovovText(textInsertionPoint), noPrompt, 0, 0, 0,
                                 true);
 }

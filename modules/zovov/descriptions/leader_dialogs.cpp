@@ -105,6 +105,7 @@ void WriteClassSettings(std::string_view file, const char* section, const char* 
                         const ClassSettings& s) {
     if (!suffix || file.empty())
         return;
+    ini::Batch batch(file);
     auto put = [&](const char* name, const CString& value) {
         ini::writeString(file, section, classKey(name, suffix).c_str(), value.c_str());
     };
@@ -113,6 +114,7 @@ void WriteClassSettings(std::string_view file, const char* section, const char* 
     put("Lenght", std::to_string(s.lengthByText));
     put("Picture", std::to_string(s.shape));
     put("Colour", std::to_string(s.colourIndex));
+    batch.commit();
 }
 
 CString ReadLayer(std::string_view file, const char* section, const char* suffix, const char* def,
@@ -130,10 +132,12 @@ void WriteLayer(std::string_view file, const char* section, const char* suffix, 
     if (!suffix || file.empty())
         return;
     std::string key = std::string("LAYER_") + suffix;
+    ini::Batch batch(file); // the layer and its history in one replace
     ini::writeString(file, section, key.c_str(), layer.c_str());
     prf_store store;
     if (store.open(std::string(file).c_str(), section))
         combo.SaveHistory(store, (key + "_HISTORY").c_str(), false);
+    batch.commit();
 }
 
 void ShowLayer(lib16::comboLayerKeys& combo, const CString& layer) {
@@ -279,6 +283,7 @@ void SaveSpacings(std::string_view file, const char* section, const CString& key
     if (file.empty())
         return;
     const std::string fileName(file);
+    ini::Batch batch(file); // both histories and spacings in one replace
     prf_store2 store(1, fileName.c_str(), section);
     first.SaveHistory(store, key1.c_str(), true);
     second.SaveHistory(store, key2.c_str(), true);
@@ -291,6 +296,7 @@ void SaveSpacings(std::string_view file, const char* section, const CString& key
         secondText = NumberText(value, 1);
         ini::writeString(file, section, key2.c_str(), secondText.c_str());
     }
+    batch.commit();
 }
 
 void OpenHelp(int topic, bool unload) {

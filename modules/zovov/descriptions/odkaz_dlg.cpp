@@ -243,11 +243,13 @@ void COdkaz::OnOK() {
     const std::string file = knownSettingsFile();
     const char* section = settingsSection.c_str();
     const char* suffix = settingsKnown() ? ClassSuffix(sizeClass) : nullptr;
+    plat::ini::Batch batch(file); // the class's settings in one replace
     WriteLayer(file, section, suffix, layerName, layerCombo);
     SetLeaderLayer(leader, layerName, current);
     WriteClassSettings(file, section, suffix,
                        ClassSettings{arrowName, arrowSizeText, lengthByText, shape, colourIndex});
     SaveSpacings();
+    batch.commit();
     firstSpacing = NumberOr0(firstSpacingText);
     secondSpacing = NumberOr0(secondSpacingText);
     LeaderLayoutKind kind;

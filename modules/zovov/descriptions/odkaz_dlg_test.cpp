@@ -7,6 +7,8 @@
 
 #include "modules/zovov/descriptions/leader_dialog_testing.h"
 
+#include "tests/support/renames_into.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +121,24 @@ TEST_F(ZovovLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
     EXPECT_EQ(again.lengthByText, 1);
     EXPECT_FALSE(again.seen.secondEnabled); // the text gives the line's length
     EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / "zovov_odkaz_second_run.png"));
+}
+
+// Layer, history, class keys and spacings: one replace of the settings file.
+TEST_F(ZovovLeaderDialog, OkSavesTheClassSettingsInOneReplace) {
+    store("KEPT", "1");
+    script("set 1003 \"POPISY_NOVE\"\nkey Return 1003\nok\n");
+    vxtest::RenamesInto renames(root.path());
+    ASSERT_TRUE(renames.watching());
+    {
+        ProbedOdkaz d;
+        feed(d, 2);
+        ASSERT_EQ(d.DoModal(), IDOK);
+    }
+    EXPECT_EQ(renames.count("Zovov.dat"), 1);
+    EXPECT_EQ(stored("KEPT"), "1");
+    EXPECT_NE(stored("LAYER_M_HISTORY"), "<none>");
+    EXPECT_NE(stored("Picture_M1"), "<none>");
+    EXPECT_NE(stored("DIM1_2_1"), "<none>");
 }
 
 TEST_F(ZovovLeaderDialog, EntryChecksKeepTheDialogOpen) {

@@ -198,11 +198,13 @@ void CSd1::OnOK() {
         layer = currentLayerText;
     const char* file = theApp().settingsPath;
     const char* suffix = ClassSuffix(sizeClass);
+    plat::ini::Batch batch(file); // the class's settings in one replace
     WriteLayer(file, settingsSection, suffix, layer, layerCombo);
     SetLeaderLayer(leader, layer, current);
     WriteClassSettings(file, settingsSection, suffix,
                        ClassSettings{arrowName, arrowSizeText, lengthByText, leaderShape, colourIndex});
     SaveSpacings();
+    batch.commit();
     firstSpacing = NumberOr0(firstSpacingText);
     secondSpacing = NumberOr0(secondSpacingText);
     Layout();

@@ -181,6 +181,7 @@ void CTolerance::OnOK() {
                       plat::MB_OK | plat::MB_ICONWARNING);
         return;
     }
+    plat::ini::Batch batch(settingsFile_); // widths and cells in one replace
     for (int column = 1; column <= gridCells; ++column) {
         char width[16];
         std::snprintf(width, sizeof width, "%i", list.GetColumnWidth(column));
@@ -194,6 +195,7 @@ void CTolerance::OnOK() {
                 plat::ini::writeString(settingsFile_, section.c_str(), cellKey(cell).c_str(),
                                        row->cells[cell]);
     }
+    batch.commit();
     resultText = std::move(text);
     CDialog::OnOK();
 }

@@ -15,6 +15,7 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/renames_into.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,19 @@ TEST_F(FrameDialog, ColumnWidthsKeepTheirMinimumsAndAreStored) {
     EXPECT_EQ(stored("TOLTEXT", "WCOL2"), "55");
     EXPECT_EQ(stored("TOLTEXT", "WCOL3"), "30");
     EXPECT_EQ(stored("TOLTEXT", "WCOL5"), "75");
+}
+
+TEST_F(FrameDialog, OkSavesWidthsAndCellsInOneReplace) {
+    plat::ini::writeString(settings, "KEPT", "k", "1");
+    vxtest::RenamesInto lower(root.path() / "dat"), upper(root.path() / "DAT");
+    ASSERT_TRUE(lower.watching() && upper.watching());
+    auto [r, seen] = run([](ProbedTolerance& d) { return d.edit(0, 1, "A") + d.edit(1, 2, "B") + "ok\n"; });
+    ASSERT_EQ(r, IDOK);
+    EXPECT_EQ(lower.count("Zovov.dat") + upper.count("Zovov.dat"), 1);
+    EXPECT_EQ(stored("TOLTEXT0", "TEXT.0"), "A");
+    EXPECT_EQ(stored("TOLTEXT1", "TEXT.1"), "B");
+    EXPECT_EQ(stored("TOLTEXT", "WCOL10"), "40");
+    EXPECT_EQ(stored("KEPT", "k"), "1");
 }
 
 TEST_F(FrameDialog, CancelStoresNothingButThePlacement) {
