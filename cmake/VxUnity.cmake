@@ -9,7 +9,7 @@
 # ambiguous) do not compile together. Such a file is listed below and compiled
 # on its own. A new file that clashes fails to compile with "redefinition of"
 # or "is ambiguous": give the helper a name of its own (the folders platform/,
-# gl/ and host/ need no list any more). The list was
+# gl/, host/ and dispatch/ need no list any more). The list was
 # found with each target compiled as one single batch, so batch boundaries that
 # move as files come and go do not bring two clashing files together.
 # A module that links a static library takes the whole batch an object it
@@ -27,13 +27,6 @@ set(vx_unity_apart
   cad/cad_interpreter_test.cpp
   cad/cad_selection.cpp
   cad/stored_settings_cad_test.cpp
-  dispatch/command_frame.cpp
-  dispatch/command_registry.cpp
-  dispatch/dispatcher.cpp
-  dispatch/drawing_init.cpp
-  dispatch/module_commands.cpp
-  dispatch/module_list.cpp
-  dispatch/tzb_manager_test.cpp
   dxf/exchange_test.cpp
   dxf/input_db_test.cpp
   dxf/layer_keys_test.cpp
