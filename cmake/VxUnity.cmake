@@ -9,7 +9,7 @@
 # ambiguous) do not compile together. Such a file is listed below and compiled
 # on its own. A new file that clashes fails to compile with "redefinition of"
 # or "is ambiguous": give the helper a name of its own (the folders platform/,
-# gl/, host/ and dispatch/ need no list any more). The list was
+# gl/, host/, dispatch/ and cad/ need no list any more). The list was
 # found with each target compiled as one single batch, so batch boundaries that
 # move as files come and go do not bring two clashing files together.
 # A module that links a static library takes the whole batch an object it
@@ -23,10 +23,6 @@ set(VX_UNITY_BATCH_SIZE 16 CACHE STRING "Source files in one unity batch (0: a t
 # Source files (relative to the source tree) compiled on their own.
 set(vx_unity_apart
   Library16/entities/readers.cpp
-  cad/cad_drawing.cpp
-  cad/cad_interpreter_test.cpp
-  cad/cad_selection.cpp
-  cad/stored_settings_cad_test.cpp
   dxf/exchange_test.cpp
   dxf/input_db_test.cpp
   dxf/layer_keys_test.cpp
