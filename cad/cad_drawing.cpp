@@ -18,7 +18,7 @@
 namespace vxcad {
 namespace {
 
-std::string stripQuotes(std::string s) {
+std::string drawingStripQuotes(std::string s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
         return s.substr(1, s.size() - 2);
     return s;
@@ -613,7 +613,7 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
             for (resbuf_16* r : previous_)
                 mark(indexOf(r));
         } else if (op.mode == "G") {
-            for (resbuf_16* r : groupMembers(stripQuotes(op.args[0])))
+            for (resbuf_16* r : groupMembers(drawingStripQuotes(op.args[0])))
                 mark(indexOf(r));
         } else {
             std::vector<Point2> pts = points(op.args);

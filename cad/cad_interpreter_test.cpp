@@ -64,7 +64,7 @@ struct FakeServices : CadServices {
     }
 };
 
-struct Fixture {
+struct InterpreterFixture {
     FakeServices services;
     Journal journal{""};
     CommandInterpreter cli{services, journal};
@@ -78,7 +78,7 @@ struct Fixture {
 };
 
 TEST(CadInterpreter, CommandsTheCompanionSends) {
-    Fixture f;
+    InterpreterFixture f;
     f.cli.execute(std::string("_setenv\nBUSY\n0\n") + '\0');
     f.cli.execute("'_.SETENV\nMS_MNBS\n0\n");
     f.cli.execute("_setvar\nCLAYER\nStena\n'_.SETVAR\nPICKFIRST\n0\n");
@@ -106,7 +106,7 @@ TEST(CadInterpreter, CommandsTheCompanionSends) {
 }
 
 TEST(CadInterpreter, PiecesJoinAndCancelsEndTheCommand) {
-    Fixture f;
+    InterpreterFixture f;
     // A token cut between two executes waits for its rest.
     f.cli.execute(std::string("_setenv\nIDC") + '\0');
     EXPECT_FALSE(f.cli.idle());
@@ -132,7 +132,7 @@ TEST(CadInterpreter, PiecesJoinAndCancelsEndTheCommand) {
 }
 
 TEST(CadInterpreter, DxfOutWithObjectsAndFormat) {
-    Fixture f;
+    InterpreterFixture f;
     f.cli.feed("_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\nC:/tmp/"
                "DXFIN.DXF\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n");
     EXPECT_EQ(f.services.dxf, std::vector<std::string>{"C:/tmp/DXFIN.DXF B P"});
@@ -166,7 +166,7 @@ TEST(CadInterpreter, SelectionAnswersEndWhereTheCadEndsThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selection);
-        Fixture f;
+        InterpreterFixture f;
         f.cli.feed("_dxfout\nC:/w/DXFIN.DXF\n_O\n" + std::string(c.selection) + "\n_B\n_setenv\nAFTER\n1\n");
         EXPECT_EQ(f.services.dxf, std::vector<std::string>{"C:/w/DXFIN.DXF B " + std::string(c.ops)});
         EXPECT_EQ(f.services.env["AFTER"], "1");
@@ -175,7 +175,7 @@ TEST(CadInterpreter, SelectionAnswersEndWhereTheCadEndsThem) {
 }
 
 TEST(CadInterpreter, CmdActiveCountsATransparentCommandInsideAnother) {
-    Fixture f;
+    InterpreterFixture f;
     std::string v;
     f.cli.feed("_line\n0,0\n");
     ASSERT_TRUE(f.cli.getVar("CMDACTIVE", v));
@@ -193,7 +193,7 @@ TEST(CadInterpreter, CmdActiveCountsATransparentCommandInsideAnother) {
 }
 
 TEST(CadInterpreter, LineTakesPointsUntilAnEmptyAnswer) {
-    Fixture f;
+    InterpreterFixture f;
     f.cli.feed("_setvar CLAYER STENY _line 0,0 10,0 10,5,2 \n");
     EXPECT_EQ(f.services.lines, (std::vector<std::string>{"0,0,0-10,0,0 STENY", "10,0,0-10,5,2 STENY"}));
     f.cli.feed("_line 1,1 x \x03");
@@ -202,7 +202,7 @@ TEST(CadInterpreter, LineTakesPointsUntilAnEmptyAnswer) {
 }
 
 TEST(CadInterpreter, ExplodedInsertOfAQuotedPathWithBlanks) {
-    Fixture f;
+    InterpreterFixture f;
     // The layer definitions script of the command text pipeline.
     f.cli.feed("_ucs\n_W\n_-insert\n\"*C:/Temp dir/DXFOUTDEF.DXF\"\n@\n\n\n_ucs\n_P\n");
     f.cli.feed("_line 5,5 6,6 \n_-insert \"*C:/a b.dxf\" @ 1 0 _-insert *x.dxf 1,2,3 \n\n");
@@ -217,7 +217,7 @@ TEST(CadInterpreter, ExplodedInsertOfAQuotedPathWithBlanks) {
 // answer to overwrite only for a style the drawing holds), and a script whose
 // lines run after the text that started it, comments skipped.
 TEST(CadInterpreter, DrawingInitialisationTexts) {
-    Fixture f;
+    InterpreterFixture f;
     f.services.dimStyles = {"VORNEX$2"};
     f.services.scripts["C:\\V LT\\SCR\\INIT4M.SCR"] =
         "; komentář\r\n_SETVAR\r\nLUPREC\r\n3\r\n\r\n_USERI1 7\n";
@@ -289,13 +289,13 @@ namespace vxcad {
 namespace {
 
 TEST(CadInterpreter, DxfOutTakesAQuotedPath) {
-    Fixture f;
+    InterpreterFixture f;
     f.cli.feed("_DXFOUT\n\"C:/Temp dir/DXFOUTDEF.DXF\"\n16\n_DXFOUT \"C:/a b.dxf\" _O _ALL \n_B\n");
     EXPECT_EQ(f.services.dxf, (std::vector<std::string>{"C:/Temp dir/DXFOUTDEF.DXF T", "C:/a b.dxf B ALL"}));
 }
 
 TEST(CadInterpreter, UcsSavedRestoredWorldAndPrevious) {
-    Fixture f;
+    InterpreterFixture f;
     auto ucs = [&] {
         std::string o, x, y, n;
         f.cli.getVar("UCSORG", o);

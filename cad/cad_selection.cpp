@@ -14,7 +14,7 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr double eps = 1e-9;
 
-std::string option(std::string_view s) {
+std::string selectionOption(std::string_view s) {
     while (!s.empty() && (s.front() == '_' || s.front() == '.'))
         s.remove_prefix(1);
     return plat::text::asciiUpper(s);
@@ -128,7 +128,7 @@ bool parseSelection(const std::vector<std::string>& t, size_t from, size_t& next
             next = i + 1;
             return true;
         }
-        const std::string o = option(t[i]);
+        const std::string o = selectionOption(t[i]);
         if (o == "SI" || o == "SINGLE") {
             single = true;
             ++i;

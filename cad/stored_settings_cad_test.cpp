@@ -75,12 +75,12 @@ struct Cad {
     }
 };
 
-struct Fixture {
+struct StoredSettingsFixture {
     vxtest::TempRuntimeRoot root;
     plat::ResourceHandle module = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
     plat::ResourceHandle previous = plat::setCurrentResourceModule(module);
     Cad cad;
-    Fixture() {
+    StoredSettingsFixture() {
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Work"));
         EXPECT_TRUE(plat::fs::createDirectories("C:\\Plans"));
         DxfCadServices host;
@@ -101,7 +101,7 @@ struct Fixture {
         clearStoredSettings();
         cad.cli.feed("_open C:\\Plans\\a.dxf ");
     }
-    ~Fixture() {
+    ~StoredSettingsFixture() {
         clearStoredSettings();
         setCadServices({});
         Cad::current = nullptr;
@@ -131,7 +131,7 @@ std::vector<unsigned char> bytes(size_t n, unsigned seed) {
 }
 
 TEST(StoredSettingsInCadDrawing, SettingsTravelWithTheirDrawingAndReplaceTheOldDefinition) {
-    Fixture f;
+    StoredSettingsFixture f;
     const auto large = bytes(10000, 3), small = bytes(300, 9), changed = bytes(40, 5);
     ASSERT_TRUE(SetStoredSetting("Velke", large.data(), unsigned(large.size())));
     ASSERT_TRUE(SetStoredSetting("Male", small.data(), unsigned(small.size())));
@@ -157,7 +157,7 @@ TEST(StoredSettingsInCadDrawing, SettingsTravelWithTheirDrawingAndReplaceTheOldD
 }
 
 TEST(StoredSettingsInCadDrawing, AnExportThatFailsOnceLosesNoSettingOfTheDrawing) {
-    Fixture f;
+    StoredSettingsFixture f;
     const auto large = bytes(10000, 4), small = bytes(300, 8), other = bytes(20, 1);
     ASSERT_TRUE(SetStoredSetting("Velke", large.data(), unsigned(large.size())));
     ASSERT_TRUE(SetStoredSetting("Male", small.data(), unsigned(small.size())));
@@ -191,7 +191,7 @@ TEST(StoredSettingsInCadDrawing, AnExportThatFailsOnceLosesNoSettingOfTheDrawing
 }
 
 TEST(StoredSettingsInCadDrawing, InsertByNameReferencesTheDefinedBlockOnTheCurrentLayer) {
-    Fixture f;
+    StoredSettingsFixture f;
     ASSERT_TRUE(SetStoredSetting("K", "ab", 2));
     f.cad.cli.feed("_-layer _m Nova \n_-insert VORNEX_STORED_SETTINGS 5,6,0 2 \n30 ");
     std::vector<resbuf_16*> all = f.cad.drawing.select({SelectionOp{"ALL", {}}});
@@ -217,7 +217,7 @@ TEST(StoredSettingsInCadDrawing, InsertByNameReferencesTheDefinedBlockOnTheCurre
 }
 
 TEST(StoredSettingsInCadDrawing, ALoadPutsBackTheCurrentLayersLockAndOffStates) {
-    Fixture f;
+    StoredSettingsFixture f;
     ASSERT_TRUE(SetStoredSetting("K", "xyz", 3));
     f.cad.cli.feed("_-layer _m Zamcena _lo Zamcena _off Zamcena _y \n");
     f.open("C:\\Plans\\b.dxf");
@@ -238,7 +238,7 @@ TEST(StoredSettingsInCadDrawing, ALoadPutsBackTheCurrentLayersLockAndOffStates) 
 }
 
 TEST(StoredSettingsInCadDrawing, OpeningAnotherDrawingLeavesNothingOfThePreviousOne) {
-    Fixture f;
+    StoredSettingsFixture f;
     f.cad.cli.feed("_line 0,0 1,1 \n");
     EXPECT_EQ(f.cad.entities(), (std::vector<std::string>{"LINE"}));
     f.cad.cli.feed("_open C:\\Plans\\b.dxf ");

@@ -8,8 +8,8 @@
 # the same helper name there (or a using-directive that makes a later name
 # ambiguous) do not compile together. Such a file is listed below and compiled
 # on its own. A new file that clashes fails to compile with "redefinition of"
-# or "is ambiguous": give the helper a name of its own (the folders platform/
-# and gl/ need no list any more). The list was
+# or "is ambiguous": give the helper a name of its own (the folders platform/,
+# gl/, host/, dispatch/ and cad/ need no list any more). The list was
 # found with each target compiled as one single batch, so batch boundaries that
 # move as files come and go do not bring two clashing files together.
 # A module that links a static library takes the whole batch an object it
@@ -23,17 +23,6 @@ set(VX_UNITY_BATCH_SIZE 16 CACHE STRING "Source files in one unity batch (0: a t
 # Source files (relative to the source tree) compiled on their own.
 set(vx_unity_apart
   Library16/entities/readers.cpp
-  cad/cad_drawing.cpp
-  cad/cad_interpreter_test.cpp
-  cad/cad_selection.cpp
-  cad/stored_settings_cad_test.cpp
-  dispatch/command_frame.cpp
-  dispatch/command_registry.cpp
-  dispatch/dispatcher.cpp
-  dispatch/drawing_init.cpp
-  dispatch/module_commands.cpp
-  dispatch/module_list.cpp
-  dispatch/tzb_manager_test.cpp
   dxf/exchange_test.cpp
   dxf/input_db_test.cpp
   dxf/layer_keys_test.cpp
@@ -46,22 +35,6 @@ set(vx_unity_apart
   dxf/tables.cpp
   dxf/transform.cpp
   dxf/transform_test.cpp
-  host/autosave_test.cpp
-  host/cmdline.cpp
-  host/config.cpp
-  host/eventlog.cpp
-  host/hostlink.cpp
-  host/hostlink_test.cpp
-  host/input_services.cpp
-  host/input_services_test.cpp
-  host/library_paths.cpp
-  host/menuwork.cpp
-  host/menuwork_test.cpp
-  host/module_api.cpp
-  host/module_select_test.cpp
-  host/process_guard.cpp
-  host/screen_metrics.cpp
-  host/user_data_merge.cpp
   modules/drenix/section/pipe_graph.cpp
   modules/drenix/riser/route_parts_test.cpp
   modules/drenix/section/section_drawing_test.cpp

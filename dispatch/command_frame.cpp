@@ -35,7 +35,7 @@ bool acadProfileRestored = false;
 
 namespace {
 
-constexpr std::uint32_t kRegistryBase = 0x10000;
+constexpr std::uint32_t kFrameRegistryBase = 0x10000;
 constexpr unsigned kPointsHiddenText = 1104;
 constexpr unsigned kCmdLineMessage = 0x0401;
 
@@ -63,13 +63,13 @@ int runDrawingInitialiser() {
     return 0;
 }
 
-std::string cut(std::string s, std::size_t size) {
+std::string frameCut(std::string s, std::size_t size) {
     if (s.size() > size - 1)
         s.resize(size - 1);
     return s;
 }
 
-std::string envText(const char* name) {
+std::string frameEnvText(const char* name) {
     char buffer[acadEnvBufferSize] = {};
     GetAcadEnvStr(name, buffer);
     return buffer;
@@ -134,8 +134,8 @@ void readDrawingState() {
     drawingUnits = GetAcadEnvInt("UNITS");
     drawingScale = GetAcadEnvDbl("SCALE");
     drawingInitStamp = GetAcadEnvDbl("VXSTART");
-    currentLayerName = cut(envText("CLAYER"), 40);
-    currentColourName = cut(envText("CCOLOR"), 36);
+    currentLayerName = frameCut(frameEnvText("CLAYER"), 40);
+    currentColourName = frameCut(frameEnvText("CCOLOR"), 36);
 }
 
 // The system variables copied into environment values; false when one could not be read.
@@ -175,7 +175,7 @@ void drawingChangeCheck() {
         // The picked objects of another drawing must not shape this one's output.
         releaseDxfIn();
         reloadLayerMaps(1);
-        lastDrawingPath = cut(path, 260);
+        lastDrawingPath = frameCut(path, 260);
     }
 }
 
@@ -242,8 +242,8 @@ void StrCommand::command(std::uint32_t n) {
     if (n == 0)
         return; // exit C
 
-    const bool registry = n >= kRegistryBase;
-    const int id = registry ? static_cast<int>(n - kRegistryBase) : -1;
+    const bool registry = n >= kFrameRegistryBase;
+    const int id = registry ? static_cast<int>(n - kFrameRegistryBase) : -1;
     // Phase 1 of this command's round trip erased the picked objects and left
     // its undo group open: no way out may leave either so.
     std::optional<RoundTripRow> roundTrip = registry ? std::nullopt : takePendingRoundTrip(n);

@@ -73,14 +73,14 @@ std::optional<std::uint32_t> commandFor(std::uint32_t idcmd) {
     return std::nullopt;
 }
 
-constexpr std::uint32_t kRegistryBase = 65536;
+constexpr std::uint32_t kDispatchRegistryBase = 65536;
 constexpr unsigned kIdlePromptText = 1109;
 
 // A plain byte in the design: only the main thread and the menu-string runner touch it.
 std::atomic<bool> dispatchGuard{false};
 
 bool guardedNumber(std::uint32_t n) {
-    return n == 1005 || (n >= 2002 && n <= 2999) || n >= kRegistryBase;
+    return n == 1005 || (n >= 2002 && n <= 2999) || n >= kDispatchRegistryBase;
 }
 
 // Read by handle: a status number runs on the WATCH thread, whose texts must
@@ -109,7 +109,7 @@ struct ResourceScope {
 IdCmdAction classifyIdCmd(std::uint32_t n) {
     IdCmdAction a;
     a.guarded = guardedNumber(n);
-    if (n >= kRegistryBase) {
+    if (n >= kDispatchRegistryBase) {
         a.kind = IdCmdKind::registry;
         a.commandNumber = n;
         a.releasesGuard = true;
@@ -174,9 +174,10 @@ bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn, CommandFrameFn frame
             return false; // dropped whole: another exchange is under way
     }
 
-    if (cmdn == kRegistryBase)
-        setPromptPrefix(
-            idcmd >= kRegistryBase ? registeredCommandText(static_cast<int>(idcmd - kRegistryBase), 1) : "");
+    if (cmdn == kDispatchRegistryBase)
+        setPromptPrefix(idcmd >= kDispatchRegistryBase
+                            ? registeredCommandText(static_cast<int>(idcmd - kDispatchRegistryBase), 1)
+                            : "");
     else if (unsigned text = promptPrefixText(cmdn))
         setPromptPrefix(resourceText(text).c_str());
     else

@@ -28,7 +28,7 @@ constexpr double kOldStamps[] = {202.1997, 1311.1997, 1301.1998, 1204.2, 2702.20
 int startIndex = -1;
 void* startExport = nullptr;
 
-std::string envText(const char* name) {
+std::string initEnvText(const char* name) {
     char buffer[acadEnvBufferSize] = {};
     GetAcadEnvStr(name, buffer);
     return std::string(buffer).substr(0, 999);
@@ -161,7 +161,7 @@ std::vector<std::string> drawingInitTexts() {
 
 const double* viewCentreFromEnv() {
     static double centre[3] = {};
-    std::string text = envText("VIECTR");
+    std::string text = initEnvText("VIECTR");
     std::size_t start = 0;
     for (int i = 0; i < 3; ++i) {
         std::size_t comma = text.find(',', start);
@@ -174,15 +174,15 @@ const double* viewCentreFromEnv() {
 }
 
 double dimDblFromEnv() {
-    return std::atof(envText("DIMDBL").c_str());
+    return std::atof(initEnvText("DIMDBL").c_str());
 }
 
 void orthoModeFromEnv() {
-    ext_send(("_SETVAR\nORTHOmode\n" + envText("PORTHO") + "\n").c_str());
+    ext_send(("_SETVAR\nORTHOmode\n" + initEnvText("PORTHO") + "\n").c_str());
 }
 
 extern "C" void SET_POSMODE() {
-    std::string mode = envText("OSMODE");
+    std::string mode = initEnvText("OSMODE");
     int value = std::atoi(mode.c_str());
     if (value >= 1 && value <= 4095)
         ext_send(("_OSMODE\n" + mode + "\n").c_str());

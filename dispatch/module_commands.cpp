@@ -286,7 +286,7 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
 
 // ---- the call
 
-std::string envText(const char* name) {
+std::string moduleEnvText(const char* name) {
     char buffer[acadEnvBufferSize] = {};
     GetAcadEnvStr(name, buffer);
     return buffer;
@@ -426,7 +426,7 @@ int callListed(const ModuleCommandRow& row, const CommandContext& c, void* fn, D
             v = reinterpret_cast<std::uintptr_t>(point);
             break;
         case ModuleArg::library:
-            texts.push_back(envText("OTVORY_LIBRARY"));
+            texts.push_back(moduleEnvText("OTVORY_LIBRARY"));
             v = texts.back().empty() ? 0 : reinterpret_cast<std::uintptr_t>(texts.back().c_str());
             break;
         case ModuleArg::viewCentre:
@@ -439,7 +439,7 @@ int callListed(const ModuleCommandRow& row, const CommandContext& c, void* fn, D
             v = asInt(GetAcadEnvInt(a.name.c_str()));
             break;
         case ModuleArg::envText:
-            texts.push_back(envText(a.name.c_str()));
+            texts.push_back(moduleEnvText(a.name.c_str()));
             v = reinterpret_cast<std::uintptr_t>(texts.back().c_str());
             break;
         default:
@@ -482,7 +482,7 @@ int callExport(const ModuleCommandRow& row, const CommandContext& c, void* fn, D
                                                                workFolder.c_str(), units, layer.text);
     }
     case ModuleArgs::pickedPoint: {
-        const std::string library = envText("OTVORY_LIBRARY");
+        const std::string library = moduleEnvText("OTVORY_LIBRARY");
         const bool pair = row.first != row.last;
         const unsigned char second = pair ? (c.number == row.last ? 1 : 0) : 1;
         const unsigned char last = pair ? 0 : 1;
@@ -519,7 +519,7 @@ const char* keep(std::string text) {
     return texts.emplace_back(std::move(text)).c_str();
 }
 
-std::string_view trimmed(std::string_view t) {
+std::string_view trimmedArg(std::string_view t) {
     while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
         t.remove_prefix(1);
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
@@ -531,7 +531,7 @@ std::vector<std::string_view> split(std::string_view t, char separator) {
     std::vector<std::string_view> out;
     for (;;) {
         const auto at = t.find(separator);
-        out.push_back(trimmed(t.substr(0, at)));
+        out.push_back(trimmedArg(t.substr(0, at)));
         if (at == std::string_view::npos)
             return out;
         t.remove_prefix(at + 1);
@@ -707,7 +707,7 @@ const std::vector<ModuleCommandRow>& configuredRows() {
 bool parseModuleCommandRows(std::string_view text, std::vector<ModuleCommandRow>& out, std::string& error) {
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
+        const std::string_view line = trimmedArg(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == '#')
             continue;

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr unsigned kFreeFailedText = 121;
-constexpr unsigned kExportMissingText = 123;
+constexpr unsigned kListExportMissingText = 123;
 
 void informationBox(unsigned textId) {
     std::string text = LoadResCString(textId);
@@ -61,7 +61,7 @@ bool bindExport(moduleList& list, const char* moduleName, const char* exportName
     if (!cachedExport) {
         list.remove(cachedIndex);
         cachedIndex = -1;
-        informationBox(kExportMissingText);
+        informationBox(kListExportMissingText);
         return false;
     }
     return true;

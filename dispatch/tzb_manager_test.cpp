@@ -25,6 +25,7 @@
 #include <thread>
 
 namespace {
+namespace tzbManagerTest {
 
 namespace fs = std::filesystem;
 
@@ -268,4 +269,5 @@ TEST_F(ManagerLink, CommandChecksTheDatabaseAndTheUnitsAndDeletesTheExchangeFile
     workFolder = savedWork;
 }
 
+} // namespace tzbManagerTest
 } // namespace

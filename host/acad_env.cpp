@@ -5,6 +5,7 @@
 #include "common/text_conv.h"
 #include "host/cad_channel.h"
 #include "host/config.h"
+#include "host/internal.h"
 #include "platform/fs/path.h"
 #include "platform/registry/registry.h"
 
@@ -27,14 +28,6 @@ namespace {
 // Configuration values used here. The configuration exists from the process
 // entry on; should it be missing and unreadable, the defaults below keep its
 // exception from crossing these exported functions.
-std::uint32_t acadKeyView() {
-    try {
-        return ConfigAcadKeyAccess();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 const ini_config* config() {
     try {
         return ensureConfig();
@@ -50,7 +43,8 @@ std::string configVornexRegPath() {
 
 // Opens the CAD's environment key with `access` and the configuration's view.
 plat::reg::Error openEnvKey(std::uint32_t access, plat::reg::Key& key) {
-    return plat::reg::Key::open(plat::reg::Hive::CurrentUser, acadEnvKeyPath, access | acadKeyView(), key);
+    return plat::reg::Key::open(plat::reg::Hive::CurrentUser, acadEnvKeyPath,
+                                access | hostInternal::acadKeyView(), key);
 }
 
 // The text of a stored value as GetAcadEnvStr gives it; false for a value

@@ -33,7 +33,7 @@ long msSince(Clock::time_point t) {
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
-plat::reg::Key envKey() {
+plat::reg::Key openEnvKey() {
     plat::reg::Key k;
     EXPECT_EQ(plat::reg::Key::create(plat::reg::Hive::CurrentUser, kEnvKey,
                                      plat::reg::keyAllAccess | plat::reg::viewWow64_64, k),
@@ -79,7 +79,7 @@ class ConfiguredRoot : public ::testing::Test {
     void SetUp() override {
         configure(true);
         acadEnvKeyPath = kEnvKey;
-        envKey();
+        openEnvKey();
         SetCadChannel(nullptr);
     }
     void TearDown() override {
@@ -94,7 +94,7 @@ using AcadEnv = ConfiguredRoot;
 using AcadEnvQueries = ConfiguredRoot;
 
 TEST_F(AcadEnv, ReadsValuesByType) {
-    plat::reg::Key k = envKey();
+    plat::reg::Key k = openEnvKey();
     setenv("VXTEST_HOME", "C:\\Users\\u", 1);
     k.setString("IDCMD", "2001");
     k.setString("PATHX", "%VXTEST_HOME%\\Dat", plat::reg::typeExpandSz);
@@ -135,7 +135,7 @@ TEST_F(AcadEnv, ReadsValuesByType) {
 TEST_F(AcadEnv, WritesStringsWithTheirZeroAndDwords) {
     WriteAcadEnvStr("CMDN", "\xC8\xE1ra"); // CP1250 bytes as they stand
     WriteAcadEnvInt("IDCMD", -3);
-    plat::reg::Key k = envKey();
+    plat::reg::Key k = openEnvKey();
     std::uint32_t type = 0;
     std::vector<std::byte> data;
     ASSERT_EQ(k.getValue("CMDN", type, data), plat::reg::errorSuccess);

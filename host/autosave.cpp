@@ -5,6 +5,7 @@
 #include "host/acltcmd.h"
 #include "host/errors.h"
 #include "host/host_lookup.h"
+#include "host/internal.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -13,12 +14,6 @@
 #include <memory>
 
 namespace {
-
-std::string cutTrailingSeparators(std::string s) {
-    while (!s.empty() && (s.back() == '\\' || s.back() == '/'))
-        s.pop_back();
-    return s;
-}
 
 autoSaveDwg::Services defaultServices() {
     autoSaveDwg::Services s;
@@ -79,7 +74,7 @@ void autoSaveDwg::loadSettings() {
         return;
     char buffer[4096] = {};
     profilePath(0, buffer, sizeof buffer);
-    std::string file = cutTrailingSeparators(buffer) + "\\DAT\\VORNEXLT.DAT";
+    std::string file = hostInternal::trimSeparators(buffer) + "\\DAT\\VORNEXLT.DAT";
     disabled_ = plat::ini::getInt(file, "AutoSave", "Enabled", 0) == 0;
     ask_ = plat::ini::getInt(file, "AutoSave", "AskSave", 1) != 0;
     interval_ = unsignedSetting(file, "Time", 1800);
@@ -98,7 +93,7 @@ void autoSaveDwg::check() {
     const char* name = getVarStr("DWGNAME");
     if (!name || !*name)
         return;
-    std::string path = cutTrailingSeparators(prefix) + "\\" + name;
+    std::string path = hostInternal::trimSeparators(prefix) + "\\" + name;
 
     std::int64_t now = services_.now();
     saveData* record = nullptr;

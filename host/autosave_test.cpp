@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A CAD seen through a module API table of our own.
-struct FakeCad {
+struct AutoSaveCad {
     static inline std::string profile;
     static inline std::map<std::string, std::string> texts;
     static inline std::map<std::string, int> shorts;
@@ -30,22 +30,22 @@ struct FakeCad {
 export2d::Table fakeTable() {
     export2d::Table t{};
     export2d::setSlot<export2d::slotGetProfilePath>(t.slots, [](int, char* buffer, int size) {
-        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", FakeCad::profile.c_str());
+        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", AutoSaveCad::profile.c_str());
         return size - 1;
     });
     export2d::setSlot<export2d::slotGetVarStr>(t.slots, [](const char* name) -> const char* {
-        auto it = FakeCad::texts.find(name);
-        return it == FakeCad::texts.end() ? nullptr : it->second.c_str();
+        auto it = AutoSaveCad::texts.find(name);
+        return it == AutoSaveCad::texts.end() ? nullptr : it->second.c_str();
     });
     export2d::setSlot<export2d::slotGetVar>(t.slots, [](const char* name, int) -> resbuf_16* {
-        auto it = FakeCad::shorts.find(name);
-        if (it == FakeCad::shorts.end())
+        auto it = AutoSaveCad::shorts.find(name);
+        if (it == AutoSaveCad::shorts.end())
             return nullptr;
-        FakeCad::cell.value.i16 = static_cast<std::int16_t>(it->second);
-        return &FakeCad::cell;
+        AutoSaveCad::cell.value.i16 = static_cast<std::int16_t>(it->second);
+        return &AutoSaveCad::cell;
     });
     export2d::setSlot<export2d::slotSendCommand>(t.slots, [](const char* text) {
-        FakeCad::sent.push_back(text);
+        AutoSaveCad::sent.push_back(text);
         return 5100;
     });
     export2d::setSlot<export2d::slotGetAppTitle>(t.slots, [] { return "Vornex LT"; });
@@ -55,10 +55,10 @@ export2d::Table fakeTable() {
 class AutoSave : public ::testing::Test {
   protected:
     void SetUp() override {
-        FakeCad::profile = (root.path() / "profile").string() + "\\";
-        FakeCad::texts = {{"DWGPREFIX", "C:\\Výkresy\\"}, {"DWGNAME", "plan.dwg"}};
-        FakeCad::shorts = {{"DWGTITLED", 1}, {"FILEDIA", 1}};
-        FakeCad::sent.clear();
+        AutoSaveCad::profile = (root.path() / "profile").string() + "\\";
+        AutoSaveCad::texts = {{"DWGPREFIX", "C:\\Výkresy\\"}, {"DWGNAME", "plan.dwg"}};
+        AutoSaveCad::shorts = {{"DWGTITLED", 1}, {"FILEDIA", 1}};
+        AutoSaveCad::sent.clear();
         fs::create_directories(root.path() / "profile/DAT");
         std::string error;
         res = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr", &error);
@@ -89,7 +89,7 @@ class AutoSave : public ::testing::Test {
             std::string line;
             for (const std::string& x : v)
                 line += x + " ";
-            FakeCad::sent.push_back(line + std::to_string(terminator));
+            AutoSaveCad::sent.push_back(line + std::to_string(terminator));
         };
         return autoSaveDwg(s);
     }
@@ -113,7 +113,7 @@ TEST_F(AutoSave, OffUnlessSwitchedOn) {
     table.slots[export2d::slotGetProfilePath] = nullptr;
     a.check();
     EXPECT_TRUE(a.disabled());
-    EXPECT_TRUE(FakeCad::sent.empty());
+    EXPECT_TRUE(AutoSaveCad::sent.empty());
 }
 
 TEST_F(AutoSave, TitledDrawingSavedOnceTheIntervalHasPassed) {
@@ -124,44 +124,44 @@ TEST_F(AutoSave, TitledDrawingSavedOnceTheIntervalHasPassed) {
     EXPECT_EQ(a.drawings()[0].path, "C:\\Výkresy\\plan.dwg");
     now += 59;
     a.check();
-    EXPECT_TRUE(FakeCad::sent.empty());
+    EXPECT_TRUE(AutoSaveCad::sent.empty());
     now += 1;
     a.check();
-    EXPECT_EQ(FakeCad::sent, std::vector<std::string>{"_.QSAVE\n"});
+    EXPECT_EQ(AutoSaveCad::sent, std::vector<std::string>{"_.QSAVE\n"});
     a.check(); // the interval starts again
-    EXPECT_EQ(FakeCad::sent.size(), 1u);
+    EXPECT_EQ(AutoSaveCad::sent.size(), 1u);
 
     // The same name in another folder is another drawing with its own time.
-    FakeCad::texts["DWGPREFIX"] = "C:\\Jiné\\";
+    AutoSaveCad::texts["DWGPREFIX"] = "C:\\Jiné\\";
     now += 30;
     a.check();
     EXPECT_EQ(a.drawings().size(), 2u);
-    FakeCad::texts["DWGPREFIX"] = "C:\\Výkresy\\";
+    AutoSaveCad::texts["DWGPREFIX"] = "C:\\Výkresy\\";
     now += 30;
     a.check(); // 60 s after the first drawing's save
-    EXPECT_EQ(FakeCad::sent.size(), 2u);
-    FakeCad::texts["DWGNAME"] = "";
+    EXPECT_EQ(AutoSaveCad::sent.size(), 2u);
+    AutoSaveCad::texts["DWGNAME"] = "";
     now += 1000;
     a.check(); // no drawing name: nothing
-    EXPECT_EQ(FakeCad::sent.size(), 2u);
+    EXPECT_EQ(AutoSaveCad::sent.size(), 2u);
 }
 
 TEST_F(AutoSave, UntitledDrawingThroughTheFileDialog) {
     settings("1", "0", "60");
-    FakeCad::shorts = {{"DWGTITLED", 0}, {"FILEDIA", 0}};
+    AutoSaveCad::shorts = {{"DWGTITLED", 0}, {"FILEDIA", 0}};
     autoSaveDwg a = saver();
     a.check();
     now += 60;
     a.check();
-    EXPECT_EQ(FakeCad::sent, (std::vector<std::string>{"_.FILEDIA 1 " + std::to_string(acltEnd),
-                                                       "_.SAVE " + std::to_string(acltWaitForever),
-                                                       "_.FILEDIA 0 " + std::to_string(acltEnd)}));
+    EXPECT_EQ(AutoSaveCad::sent, (std::vector<std::string>{"_.FILEDIA 1 " + std::to_string(acltEnd),
+                                                           "_.SAVE " + std::to_string(acltWaitForever),
+                                                           "_.FILEDIA 0 " + std::to_string(acltEnd)}));
     // FILEDIA already 1: left alone.
-    FakeCad::sent.clear();
-    FakeCad::shorts["FILEDIA"] = 1;
+    AutoSaveCad::sent.clear();
+    AutoSaveCad::shorts["FILEDIA"] = 1;
     now += 60;
     a.check();
-    EXPECT_EQ(FakeCad::sent, std::vector<std::string>{"_.SAVE " + std::to_string(acltWaitForever)});
+    EXPECT_EQ(AutoSaveCad::sent, std::vector<std::string>{"_.SAVE " + std::to_string(acltWaitForever)});
 }
 
 TEST_F(AutoSave, TheQuestionAndARefusalThatPostpones) {
@@ -171,12 +171,12 @@ TEST_F(AutoSave, TheQuestionAndARefusalThatPostpones) {
     a.check();
     now += 60;
     a.check(); // asked, refused
-    EXPECT_TRUE(FakeCad::sent.empty());
+    EXPECT_TRUE(AutoSaveCad::sent.empty());
     now += 59;
     a.check(); // not asked again before a whole interval
     now += 1;
     a.check(); // asked, yes
-    EXPECT_EQ(FakeCad::sent, std::vector<std::string>{"_.QSAVE\n"});
+    EXPECT_EQ(AutoSaveCad::sent, std::vector<std::string>{"_.QSAVE\n"});
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "Vornex LT");
@@ -189,10 +189,10 @@ TEST_F(AutoSave, TheQuestionAndARefusalThatPostpones) {
         autoSaveScope scope(&a);
         scope.dismiss();
     }
-    EXPECT_EQ(FakeCad::sent.size(), 1u);
+    EXPECT_EQ(AutoSaveCad::sent.size(), 1u);
     answers("YES\n");
     { autoSaveScope scope(&a); }
-    EXPECT_EQ(FakeCad::sent.size(), 2u);
+    EXPECT_EQ(AutoSaveCad::sent.size(), 2u);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ std::string placementFile() {
     return profilePath + "\\DAT\\VORNEXLT.DAT";
 }
 
-ini_config* config() {
+ini_config* cmdlineConfig() {
     try {
         return ensureConfig();
     } catch (...) {
@@ -52,7 +52,7 @@ ini_config* config() {
     }
 }
 
-void logText(std::uint32_t sev, std::uint32_t cat, std::uint32_t code, const char* text) {
+void logCmdlineText(std::uint32_t sev, std::uint32_t cat, std::uint32_t code, const char* text) {
     LogEvent(theEventLog, sev, cat, code, ::logText, text, logEnd);
 }
 
@@ -112,7 +112,7 @@ bool LoadCommandLinePlacement(plat::HWND w, int& visible) {
     LogEvent(theEventLog, 4, 3, 10, ::logText, "VSCREEN %0x%1 %2x%3", logInt, left, logInt, top, logInt,
              left + width, logInt, top + height, logEnd);
     if (PlacementOffScreen(p, left, top, width, height)) {
-        logText(4, 3, 1, "PLACEMENT: RESET");
+        logCmdlineText(4, 3, 1, "PLACEMENT: RESET");
         return false;
     }
     plat::postMessage(w, msgShow, visible ? plat::SW_SHOW : plat::SW_HIDE);
@@ -150,7 +150,7 @@ bool CommandLineCreate(plat::HWND w) {
     // The DDE conversation with the CAD we started.
     delete theDdeCommandClient.exchange(nullptr);
     auto* client = new ddeCommandClient();
-    if (ini_config* c = config())
+    if (ini_config* c = cmdlineConfig())
         ddeCommandClient::ddeHack = c->getDdeHack();
     if (client->initialize() != 0) {
         delete client;
@@ -314,7 +314,7 @@ bool PlacementOffScreen(const WindowPlacement44& p, int left, int top, int width
 }
 
 std::string GetAcadDdeService() {
-    ini_config* c = config();
+    ini_config* c = cmdlineConfig();
     return c ? c->getAcadDde() : std::string();
 }
 

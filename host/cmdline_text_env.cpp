@@ -5,6 +5,7 @@
 #include "host/config.h"
 #include "host/errors.h"
 #include "host/host_lookup.h"
+#include "host/internal.h"
 #include "host/menuwork.h"
 #include "host/process_state.h"
 #include "platform/fs/path.h"
@@ -23,12 +24,6 @@ namespace {
 // Module API slot of GetProfilePath: (flag, buffer, size) -> size - 1.
 constexpr int slotGetProfilePath = 42;
 using GetProfilePathFn = int (*)(int, char*, int);
-
-std::string trimSeparators(std::string s) {
-    while (!s.empty() && (s.back() == '\\' || s.back() == '/'))
-        s.pop_back();
-    return s;
-}
 
 } // namespace
 
@@ -52,7 +47,7 @@ void LoadRemapKeys() {
             return;
         char buf[4096] = {};
         reinterpret_cast<GetProfilePathFn>(api[slotGetProfilePath])(0, buf, sizeof buf);
-        std::string folder = trimSeparators(buf);
+        std::string folder = hostInternal::trimSeparators(buf);
         if (folder.empty())
             return;
         remapKeyTable.file = folder + "\\DAT\\RemapKey.map";

@@ -1,5 +1,6 @@
 #include "host/config.h"
 
+#include "host/internal.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/module/module.h"
@@ -18,12 +19,6 @@ namespace {
 namespace reg = plat::reg;
 
 using plat::text::asciiUpper;
-
-std::string trimSeparators(std::string s) {
-    while (!s.empty() && (s.back() == '\\' || s.back() == '/'))
-        s.pop_back();
-    return s;
-}
 
 size_t lastSeparator(const std::string& s) {
     size_t b = s.rfind('\\'), f = s.rfind('/');
@@ -184,7 +179,7 @@ bool ini_config::dataFolder(bool common, const std::string& datPath, std::string
     if (base.empty() && !shellFoldersValue(common ? reg::Hive::LocalMachine : reg::Hive::CurrentUser,
                                            common ? "Common AppData" : "AppData", base))
         return false;
-    out = trimSeparators(trimSeparators(base) + "\\" + datPath);
+    out = hostInternal::trimSeparators(hostInternal::trimSeparators(base) + "\\" + datPath);
     return true;
 }
 
@@ -427,18 +422,18 @@ std::string ConfigAcadSupportPath() {
     return ensureConfig()->getAcadSupportPath();
 }
 std::string ConfigAcadProfilesFolder() {
-    return trimSeparators(ensureConfig()->getAcadRoamableFolder()) + "\\Support\\Profiles";
+    return hostInternal::trimSeparators(ensureConfig()->getAcadRoamableFolder()) + "\\Support\\Profiles";
 }
 std::string ConfigAcadUserSupportFolder() {
-    return trimSeparators(ensureConfig()->getAcadRoamableFolder()) + "\\Support";
+    return hostInternal::trimSeparators(ensureConfig()->getAcadRoamableFolder()) + "\\Support";
 }
 
 void PreloadBrenzaDlls() {
     ini_config* cfg = ensureConfig();
     const std::string version = cfg->getBrenzaVersion();
     const std::string platform = "11x64";
-    std::string shared = trimSeparators(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonProgramFiles) +
-                                        "\\Tessaro Shared\\Brenza\\");
+    std::string shared = hostInternal::trimSeparators(
+        plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonProgramFiles) + "\\Tessaro Shared\\Brenza\\");
     const std::string ge = "\\BrenzaGE_" + version + "_" + platform + ".dll";
     std::string folder = !shared.empty() && plat::fs::exists(shared + ge) ? shared : cfg->programFolder();
     auto load = [](const std::string& windowsPath) {

@@ -3,6 +3,7 @@
 #include "host/bridge.h"
 #include "host/errors.h"
 #include "host/host_lookup.h"
+#include "host/internal.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
@@ -34,10 +35,6 @@ struct DatabaseState {
 };
 DatabaseState state;
 
-bool endsInSeparator(const std::string& s) {
-    return !s.empty() && (s.back() == '\\' || s.back() == '/');
-}
-
 std::string readProfileText(const std::string& file, const char* section, const char* key, const char* def) {
     // Paths of any length: the buffer grows until the value fits.
     std::vector<char> buf(4096);
@@ -54,11 +51,11 @@ void readPaths() {
     char profile[516] = "";
     GetProfilePath(0, profile, sizeof profile);
     std::string file = profile;
-    if (!endsInSeparator(file))
+    if (!hostInternal::endsInSeparator(file))
         file += '\\';
     file += "Dat\\VornexLT.Dat";
     std::string base = readProfileText(file, "TZBDBPATH", "DBPATH", "C:\\");
-    if (!endsInSeparator(base))
+    if (!hostInternal::endsInSeparator(base))
         base += '\\';
     for (int i = 0; i < 4; ++i) {
         const char key[2] = {categories[i], '\0'};

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <memory>
 
-using namespace hostLinkWire;
-
 unsigned hostLink::replyTimeoutMs = 500;
 
 namespace {
@@ -31,7 +29,7 @@ struct LinkState {
 
 // Never destroyed: a thread of the menu-command engine that did not end at
 // shutdown may still be inside a request while the process exits.
-LinkState& state() {
+LinkState& linkState() {
     static LinkState* s = new LinkState;
     return *s;
 }
@@ -48,7 +46,7 @@ bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left < 0)
             left = 0;
-        const bool interactive = opcode == opGetString || opcode == opGetPoint;
+        const bool interactive = opcode == hostLinkWire::opGetString || opcode == hostLinkWire::opGetPoint;
         // Interactive requests keep the calling thread's windows answering while they wait.
         auto wait = [&](plat::Waitable& event, std::uint32_t ms) {
             plat::Waitable* objects[] = {&event, &s.closing};
@@ -67,7 +65,7 @@ bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
         }
         if (!s.mapping)
             return false;
-        Reply r = readReply(static_cast<const unsigned char*>(s.mapping->data()));
+        hostLinkWire::Reply r = hostLinkWire::readReply(static_cast<const unsigned char*>(s.mapping->data()));
         if (r.sequence == seq)
             return true;
         // A late answer to an earlier request: not ours, keep waiting.
@@ -79,20 +77,20 @@ bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
 } // namespace
 
 void hostLink::init() {
-    LinkState& s = state();
+    LinkState& s = linkState();
     s.initMessage = registeredMessage("VX_IC_INIT");
     close();
 }
 
 std::uint32_t hostLink::initMessage() {
-    LinkState& s = state();
+    LinkState& s = linkState();
     if (!s.initMessage)
         s.initMessage = registeredMessage("VX_IC_INIT");
     return s.initMessage;
 }
 
 bool hostLink::open(std::uint32_t target, std::uint32_t key) {
-    LinkState& s = state();
+    LinkState& s = linkState();
     if (isOpen())
         close();
     if (key == 0)
@@ -101,10 +99,10 @@ bool hostLink::open(std::uint32_t target, std::uint32_t key) {
         return false;
     plat::CriticalSection::Lock l(s.lock);
     s.target = target;
-    s.request = plat::NamedEvent::create(requestEventName(key), true, false);
-    s.reply = plat::NamedEvent::create(replyEventName(key), true, false);
-    s.done = plat::NamedEvent::create(doneEventName(key), true, false);
-    s.mapping = plat::SharedMemory::create(mappingName(key), pageSize);
+    s.request = plat::NamedEvent::create(hostLinkWire::requestEventName(key), true, false);
+    s.reply = plat::NamedEvent::create(hostLinkWire::replyEventName(key), true, false);
+    s.done = plat::NamedEvent::create(hostLinkWire::doneEventName(key), true, false);
+    s.mapping = plat::SharedMemory::create(hostLinkWire::mappingName(key), hostLinkWire::pageSize);
     if (!s.request || !s.reply || !s.done || !s.mapping) {
         s.request.reset();
         s.reply.reset();
@@ -118,7 +116,7 @@ bool hostLink::open(std::uint32_t target, std::uint32_t key) {
 }
 
 void hostLink::close() {
-    LinkState& s = state();
+    LinkState& s = linkState();
     s.closing.set();
     plat::CriticalSection::Lock l(s.lock);
     s.closing.reset();
@@ -132,36 +130,36 @@ void hostLink::close() {
 }
 
 bool hostLink::isOpen() {
-    return state().key != 0;
+    return linkState().key != 0;
 }
 std::uint32_t hostLink::key() {
-    return state().key;
+    return linkState().key;
 }
 std::uint32_t hostLink::target() {
-    return state().target;
+    return linkState().target;
 }
 
 std::uint16_t hostLink::nextSequence() {
-    LinkState& s = state();
+    LinkState& s = linkState();
     plat::CriticalSection::Lock l(s.lock);
     return s.sequence;
 }
 
 std::uint16_t hostLink::takeSequence() {
-    LinkState& s = state();
+    LinkState& s = linkState();
     plat::CriticalSection::Lock l(s.lock);
     return s.sequence++;
 }
 
 bool hostLink::exchange(std::uint32_t opcode, std::string_view payload, unsigned char* reply) {
-    LinkState& s = state();
+    LinkState& s = linkState();
     plat::CriticalSection::Lock l(s.lock);
     if (s.key == 0 || !s.mapping)
         return false;
     // Taken under the lock, so no two requests carry the same number.
     const std::uint32_t seq = s.sequence++;
     auto* page = static_cast<unsigned char*>(s.mapping->data());
-    buildRequest(page, opcode, seq, payload);
+    hostLinkWire::buildRequest(page, opcode, seq, payload);
     s.reply->reset();
     if (!s.request->set())
         return false;
@@ -169,55 +167,55 @@ bool hostLink::exchange(std::uint32_t opcode, std::string_view payload, unsigned
         return false;
     if (s.key == 0 || !s.mapping)
         return false;
-    std::memcpy(reply, s.mapping->data(), pageSize);
+    std::memcpy(reply, s.mapping->data(), hostLinkWire::pageSize);
     return true;
 }
 
 bool hostLink::queryBusy(int& flag) {
-    unsigned char page[pageSize];
-    if (!exchange(opQueryBusy, {}, page))
+    unsigned char page[hostLinkWire::pageSize];
+    if (!exchange(hostLinkWire::opQueryBusy, {}, page))
         return false;
-    Reply r = readReply(page);
-    if (!isReplyOk(r))
+    hostLinkWire::Reply r = hostLinkWire::readReply(page);
+    if (!hostLinkWire::isReplyOk(r))
         return false;
     std::uint32_t v;
-    std::memcpy(&v, page + replyHeader, 4);
+    std::memcpy(&v, page + hostLinkWire::replyHeader, 4);
     flag = v != 0;
     return true;
 }
 
 bool hostLink::getVar(const char* name, char* buffer) {
-    unsigned char page[pageSize];
-    if (!name || !exchange(opGetVar, textPayload(name), page))
+    unsigned char page[hostLinkWire::pageSize];
+    if (!name || !exchange(hostLinkWire::opGetVar, hostLinkWire::textPayload(name), page))
         return false;
-    Reply r = readReply(page);
-    if (r.length <= 12 || r.result != resultOk)
+    hostLinkWire::Reply r = hostLinkWire::readReply(page);
+    if (r.length <= 12 || r.result != hostLinkWire::resultOk)
         return false;
-    const char* text = reinterpret_cast<const char*>(page + replyHeader);
-    size_t n = strnlen(text, pageSize - replyHeader - 1);
+    const char* text = reinterpret_cast<const char*>(page + hostLinkWire::replyHeader);
+    size_t n = strnlen(text, hostLinkWire::pageSize - hostLinkWire::replyHeader - 1);
     std::memcpy(buffer, text, n);
     buffer[n] = 0;
     return true;
 }
 
 bool hostLink::runCommand(const char* text) {
-    unsigned char page[pageSize];
-    if (!text || !exchange(opRunCommand, textPayload(text), page))
+    unsigned char page[hostLinkWire::pageSize];
+    if (!text || !exchange(hostLinkWire::opRunCommand, hostLinkWire::textPayload(text), page))
         return false;
-    return isReplyOk(readReply(page));
+    return hostLinkWire::isReplyOk(hostLinkWire::readReply(page));
 }
 
 bool hostLink::getString(const char* prompt, char* buffer, size_t size, int& result) {
-    unsigned char page[pageSize];
-    if (!exchange(opGetString, textPayload(prompt ? prompt : ""), page))
+    unsigned char page[hostLinkWire::pageSize];
+    if (!exchange(hostLinkWire::opGetString, hostLinkWire::textPayload(prompt ? prompt : ""), page))
         return false;
-    Reply r = readReply(page);
+    hostLinkWire::Reply r = hostLinkWire::readReply(page);
     if (r.length < 12)
         return false;
     result = int(r.result);
-    if (r.length > 12 && r.result == resultOk && buffer && size > 0) {
-        const char* text = reinterpret_cast<const char*>(page + replyHeader);
-        size_t n = std::min(strnlen(text, pageSize - replyHeader - 1), size - 1);
+    if (r.length > 12 && r.result == hostLinkWire::resultOk && buffer && size > 0) {
+        const char* text = reinterpret_cast<const char*>(page + hostLinkWire::replyHeader);
+        size_t n = std::min(strnlen(text, hostLinkWire::pageSize - hostLinkWire::replyHeader - 1), size - 1);
         std::memcpy(buffer, text, n);
         buffer[n] = 0;
     }
@@ -225,29 +223,30 @@ bool hostLink::getString(const char* prompt, char* buffer, size_t size, int& res
 }
 
 bool hostLink::getPoint(const double* base, const char* prompt, double point[3], int& result) {
-    unsigned char page[pageSize];
-    if (!exchange(opGetPoint, pointPayload(prompt ? prompt : "", FormatPoint3(base)), page))
+    unsigned char page[hostLinkWire::pageSize];
+    if (!exchange(hostLinkWire::opGetPoint,
+                  hostLinkWire::pointPayload(prompt ? prompt : "", FormatPoint3(base)), page))
         return false;
-    Reply r = readReply(page);
+    hostLinkWire::Reply r = hostLinkWire::readReply(page);
     if (r.length < 12)
         return false;
     result = int(r.result);
-    if (r.length > 12 && r.result == resultOk) {
-        page[pageSize - 1] = 0;
-        ParsePoint3(reinterpret_cast<const char*>(page + replyHeader), point);
+    if (r.length > 12 && r.result == hostLinkWire::resultOk) {
+        page[hostLinkWire::pageSize - 1] = 0;
+        ParsePoint3(reinterpret_cast<const char*>(page + hostLinkWire::replyHeader), point);
     }
     return true;
 }
 
 int requestTextStyles(char**& names, char**& fonts, char**& bigFonts) {
-    unsigned char page[pageSize];
-    if (!hostLink::exchange(opTextStyles, {}, page))
+    unsigned char page[hostLinkWire::pageSize];
+    if (!hostLink::exchange(hostLinkWire::opTextStyles, {}, page))
         return -1;
-    Reply r = readReply(page);
-    if (r.length <= 12 || r.result != resultOk)
+    hostLinkWire::Reply r = hostLinkWire::readReply(page);
+    if (r.length <= 12 || r.result != hostLinkWire::resultOk)
         return -1;
     char* area = reinterpret_cast<char*>(page);
-    char* text = area + replyHeader;
+    char* text = area + hostLinkWire::replyHeader;
     int n = hostLink::countReplyLines(area, text) / 3;
     FreeStringList(names);
     FreeStringList(fonts);
@@ -270,11 +269,11 @@ int requestTextStyles(char**& names, char**& fonts, char**& bigFonts) {
 }
 
 bool requestLayerKeysFile(const char* path, int& result) {
-    unsigned char page[pageSize];
-    if (!path || !hostLink::exchange(opLayerKeysFile, textPayload(path), page))
+    unsigned char page[hostLinkWire::pageSize];
+    if (!path || !hostLink::exchange(hostLinkWire::opLayerKeysFile, hostLinkWire::textPayload(path), page))
         return false;
-    Reply r = readReply(page);
-    if (!isReplyOk(r))
+    hostLinkWire::Reply r = hostLinkWire::readReply(page);
+    if (!hostLinkWire::isReplyOk(r))
         return false;
     result = int(r.result);
     return true;

@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <thread>
 
-using namespace hostLinkWire;
 using namespace std::chrono_literals;
 
 namespace {
@@ -26,7 +25,7 @@ namespace {
 class FakeHook {
   public:
     struct Answer {
-        std::uint32_t result = resultOk;
+        std::uint32_t result = hostLinkWire::resultOk;
         std::string payload;
         std::chrono::milliseconds delay{0};
         bool silent = false;     // never answers
@@ -39,10 +38,10 @@ class FakeHook {
     std::function<void()> beforeReply;
 
     explicit FakeHook(std::uint32_t key) {
-        request_ = plat::NamedEvent::open(requestEventName(key));
-        reply_ = plat::NamedEvent::open(replyEventName(key));
-        done_ = plat::NamedEvent::open(doneEventName(key));
-        page_ = plat::SharedMemory::open(mappingName(key), pageSize);
+        request_ = plat::NamedEvent::open(hostLinkWire::requestEventName(key));
+        reply_ = plat::NamedEvent::open(hostLinkWire::replyEventName(key));
+        done_ = plat::NamedEvent::open(hostLinkWire::doneEventName(key));
+        page_ = plat::SharedMemory::open(hostLinkWire::mappingName(key), hostLinkWire::pageSize);
         thread_ = std::thread([this] { run(); });
     }
     ~FakeHook() {
@@ -71,13 +70,14 @@ class FakeHook {
             std::this_thread::sleep_for(a.delay);
             if (beforeReply)
                 beforeReply();
-            if (opcode == opGetString || opcode == opGetPoint)
+            if (opcode == hostLinkWire::opGetString || opcode == hostLinkWire::opGetPoint)
                 reply_->set(); // accepted, asking the user
             if (a.acceptOnly)
                 continue;
-            writeReply(page, opcode, seq, a.result, a.payload);
+            hostLinkWire::writeReply(page, opcode, seq, a.result, a.payload);
             ++answered;
-            (opcode == opGetString || opcode == opGetPoint ? done_ : reply_)->set();
+            (opcode == hostLinkWire::opGetString || opcode == hostLinkWire::opGetPoint ? done_ : reply_)
+                ->set();
         }
     }
     std::unique_ptr<plat::NamedEvent> request_, reply_, done_;
@@ -111,20 +111,20 @@ TEST_F(HostLinkTest, RequestsGetTheirAnswers) {
     hook->answer = [&](std::uint32_t op, const std::string& p) -> FakeHook::Answer {
         seen.emplace_back(op, p);
         switch (op) {
-        case opQueryBusy:
-            return {resultOk, u32(1)};
-        case opGetVar:
+        case hostLinkWire::opQueryBusy:
+            return {hostLinkWire::resultOk, u32(1)};
+        case hostLinkWire::opGetVar:
             if (p == std::string("CLAYER\0", 7))
-                return {resultOk, std::string("Stena\0", 6)};
+                return {hostLinkWire::resultOk, std::string("Stena\0", 6)};
             return {5001, ""};
-        case opGetString:
-            return {resultOk, std::string("Ano\0", 4)};
-        case opGetPoint:
-            return {resultOk, std::string("1.5,2,3\0", 8)};
-        case opTextStyles:
-            return {resultOk, std::string("Standard\ntxt\n\nNadpis\narial.ttf\n\nx\0", 34)};
+        case hostLinkWire::opGetString:
+            return {hostLinkWire::resultOk, std::string("Ano\0", 4)};
+        case hostLinkWire::opGetPoint:
+            return {hostLinkWire::resultOk, std::string("1.5,2,3\0", 8)};
+        case hostLinkWire::opTextStyles:
+            return {hostLinkWire::resultOk, std::string("Standard\ntxt\n\nNadpis\narial.ttf\n\nx\0", 34)};
         default:
-            return {resultOk, ""};
+            return {hostLinkWire::resultOk, ""};
         }
     };
     int flag = -1;
@@ -162,13 +162,13 @@ TEST_F(HostLinkTest, RequestsGetTheirAnswers) {
     ASSERT_EQ(seen.size(), 8u);
     EXPECT_EQ(seen[0].second, "");                             // opcode 1: no payload
     EXPECT_EQ(seen[5].second, std::string("\nBod:\0\0\0", 8)); // three NULs after the prompt
-    EXPECT_EQ(seen[7].first, std::uint32_t(opLayerKeysFile));
+    EXPECT_EQ(seen[7].first, std::uint32_t(hostLinkWire::opLayerKeysFile));
 }
 
 TEST_F(HostLinkTest, WrongReplyShapesAreRefused) {
     hook->answer = [](std::uint32_t op, const std::string&) -> FakeHook::Answer {
-        if (op == opQueryBusy)
-            return {resultOk, u32(1) + u32(0)}; // length 20: not a kind-1 reply
+        if (op == hostLinkWire::opQueryBusy)
+            return {hostLinkWire::resultOk, u32(1) + u32(0)}; // length 20: not a kind-1 reply
         return {5001, ""};
     };
     int flag = -1;
@@ -193,8 +193,8 @@ TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
     std::atomic<int> n{0};
     hook->answer = [&](std::uint32_t, const std::string& p) -> FakeHook::Answer {
         if (n++ == 0)
-            return {resultOk, std::string("late\0", 5)};
-        return {resultOk, p};
+            return {hostLinkWire::resultOk, std::string("late\0", 5)};
+        return {hostLinkWire::resultOk, p};
     };
     char buf[4096] = "";
     auto t0 = std::chrono::steady_clock::now();
@@ -225,7 +225,7 @@ TEST_F(HostLinkTest, TimeOutAndALateReplyIsNotTakenForTheNext) {
 
 TEST_F(HostLinkTest, NamedObjectsArePrivateToTheUser) {
     struct stat st;
-    const std::string shm = plat::SharedMemory::systemName(mappingName(4242));
+    const std::string shm = plat::SharedMemory::systemName(hostLinkWire::mappingName(4242));
     ASSERT_EQ(::stat(shm.c_str(), &st), 0) << shm;
     EXPECT_EQ(st.st_mode & 0077, 0u);
     ASSERT_EQ(::stat(plat::named::objectDir().c_str(), &st), 0);
@@ -253,7 +253,7 @@ TEST_F(HostLinkTest, ClosingTheLinkEndsAPromptThatGetsNoAnswer) {
 
 TEST_F(HostLinkTest, ClosedLinkAndSilentHook) {
     hook->answer = [](std::uint32_t, const std::string&) -> FakeHook::Answer {
-        return {resultOk, "", {}, true};
+        return {hostLinkWire::resultOk, "", {}, true};
     };
     int flag = 0;
     EXPECT_FALSE(hostLink::queryBusy(flag));
@@ -276,7 +276,7 @@ TEST(HostLinkAndOtherUsers, AnotherLocalUserCannotTakeTheMappingName) {
         GTEST_SKIP() << other.skipReason();
     vxtest::TempRuntimeRoot root;
     hostLink::init();
-    const std::string name = plat::SharedMemory::systemName(mappingName(4243));
+    const std::string name = plat::SharedMemory::systemName(hostLinkWire::mappingName(4243));
     const bool systemWide = name.find('/', 1) == std::string::npos;
     int taken = other.runAs([&] {
         int fd = systemWide ? ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666)

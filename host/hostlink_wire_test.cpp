@@ -3,8 +3,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-using namespace hostLinkWire;
-
 namespace {
 
 std::uint64_t u64At(const unsigned char* p) {
@@ -18,31 +16,35 @@ std::uint32_t u32At(const unsigned char* p) {
 }
 
 TEST(HostLinkWire, RequestLayout) {
-    unsigned char page[pageSize];
+    unsigned char page[hostLinkWire::pageSize];
     std::memset(page, 0xAA, sizeof page);
-    EXPECT_EQ(buildRequest(page, opGetVar, 0x1234, textPayload("CLAYER")), 15u);
+    EXPECT_EQ(
+        hostLinkWire::buildRequest(page, hostLinkWire::opGetVar, 0x1234, hostLinkWire::textPayload("CLAYER")),
+        15u);
     const unsigned char expected[] = {15,   0,    0, 0, 0,   0,   0,   0,   2,   0,   0, 0,
                                       0x34, 0x12, 0, 0, 'C', 'L', 'A', 'Y', 'E', 'R', 0};
     EXPECT_EQ(std::memcmp(page, expected, sizeof expected), 0);
 
-    EXPECT_EQ(buildRequest(page, opQueryBusy, 7, {}), 8u);
+    EXPECT_EQ(hostLinkWire::buildRequest(page, hostLinkWire::opQueryBusy, 7, {}), 8u);
     EXPECT_EQ(u32At(page + 8), 1u);
 
     // A null base point: the prompt followed by three NULs in all.
-    std::string p = pointPayload("\nBod:", FormatPoint3(nullptr));
+    std::string p = hostLinkWire::pointPayload("\nBod:", FormatPoint3(nullptr));
     EXPECT_EQ(p, std::string("\nBod:\0\0\0", 8));
-    EXPECT_EQ(buildRequest(page, opGetPoint, 1, p), 16u);
+    EXPECT_EQ(hostLinkWire::buildRequest(page, hostLinkWire::opGetPoint, 1, p), 16u);
     double base[3] = {1.5, -2, 0};
-    EXPECT_EQ(pointPayload("P", FormatPoint3(base)), std::string("P\0"
-                                                                 "1.5,-2,0\0\0",
-                                                                 12));
+    EXPECT_EQ(hostLinkWire::pointPayload("P", FormatPoint3(base)), std::string("P\0"
+                                                                               "1.5,-2,0\0\0",
+                                                                               12));
 
     // Payloads are cut to the page; the last byte is a NUL, and every NUL of a point request fits.
     std::string huge(5000, 'x');
-    EXPECT_EQ(buildRequest(page, opRunCommand, 1, textPayload(huge)), 8u + 4080u);
-    EXPECT_EQ(page[pageSize - 1], 0);
-    std::string cut = pointPayload(huge, "1,2,3");
-    EXPECT_EQ(cut.size(), pageSize - requestHeader);
+    EXPECT_EQ(
+        hostLinkWire::buildRequest(page, hostLinkWire::opRunCommand, 1, hostLinkWire::textPayload(huge)),
+        8u + 4080u);
+    EXPECT_EQ(page[hostLinkWire::pageSize - 1], 0);
+    std::string cut = hostLinkWire::pointPayload(huge, "1,2,3");
+    EXPECT_EQ(cut.size(), hostLinkWire::pageSize - hostLinkWire::requestHeader);
     EXPECT_EQ(cut.substr(cut.size() - 8), std::string("\0"
                                                       "1,2,3\0\0",
                                                       8));
@@ -66,18 +68,18 @@ TEST(HostLinkWire, ReplyCheck) {
         {3, 5001, "", false},
         {8, 5100, "", true},
     };
-    unsigned char page[pageSize] = {};
+    unsigned char page[hostLinkWire::pageSize] = {};
     for (const auto& c : cases) {
-        writeReply(page, c.kind, 9, c.result, c.payload);
-        Reply r = readReply(page);
+        hostLinkWire::writeReply(page, c.kind, 9, c.result, c.payload);
+        hostLinkWire::Reply r = hostLinkWire::readReply(page);
         EXPECT_EQ(r.length, 12 + c.payload.size());
         EXPECT_EQ(r.sequence, 9u);
-        EXPECT_EQ(isReplyOk(r), c.ok) << c.kind << " " << c.payload.size();
+        EXPECT_EQ(hostLinkWire::isReplyOk(r), c.ok) << c.kind << " " << c.payload.size();
     }
     // Shorter than a reply header.
     std::memset(page, 0, 8);
     page[0] = 11;
-    EXPECT_FALSE(isReplyOk(readReply(page)));
+    EXPECT_FALSE(hostLinkWire::isReplyOk(hostLinkWire::readReply(page)));
 }
 
 TEST(HostLinkWire, Points) {
@@ -104,7 +106,7 @@ TEST(HostLinkWire, Points) {
 }
 
 TEST(HostLinkWire, ReplyLines) {
-    char page[pageSize] = {};
+    char page[hostLinkWire::pageSize] = {};
     std::strcpy(page + 20, "Standard\ntxt.shx\n\nNadpis\narial.ttf\n\nx");
     char* text = page + 20;
     EXPECT_EQ(hostLink::countReplyLines(page, text), 6); // 7 lines: two complete triples
@@ -119,8 +121,8 @@ TEST(HostLinkWire, ReplyLines) {
 
     // A text that runs to the page's end without a NUL is read no further.
     std::memset(page, '\n', sizeof page);
-    EXPECT_EQ(hostLink::countReplyLines(page, page + pageSize - 3), 3);
-    cursor = page + pageSize - 1;
+    EXPECT_EQ(hostLink::countReplyLines(page, page + hostLinkWire::pageSize - 3), 3);
+    cursor = page + hostLinkWire::pageSize - 1;
     char* last = hostLink::nextReplyLine(page, cursor);
     ASSERT_NE(last, nullptr);
     EXPECT_STREQ(last, "");

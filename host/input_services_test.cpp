@@ -12,6 +12,7 @@
 using namespace mwtest;
 
 namespace {
+namespace inputServicesTest {
 
 const std::string cancel = "\x03\x03";
 const std::string exchange = "C:/Temp/VX/DXFIN.DXF";
@@ -268,4 +269,5 @@ TEST_F(InputServicesTest, SystemVariablesByType) {
     EXPECT_EQ(acltSetVar("VIEWCTR", &v), resultError);
 }
 
+} // namespace inputServicesTest
 } // namespace

@@ -3,6 +3,7 @@
 #include "host/bridge.h"
 #include "host/errors.h"
 #include "host/host_lookup.h"
+#include "host/internal.h"
 #include "platform/fs/share.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
@@ -49,10 +50,6 @@ const char* const libraryKeys[libraryCount] = {
     nullptr,
     "LINTEL_TEMPLATE",
 };
-
-bool endsInSeparator(const std::string& s) {
-    return !s.empty() && (s.back() == '\\' || s.back() == '/');
-}
 
 // Copies into a caller's buffer of `size` bytes: at most size - 1 and a zero.
 void copyOut(const std::string& text, char* buffer, int size) {
@@ -154,15 +151,15 @@ bool GetLibraryPath(int index, char* buffer, int size) {
     }
     if (value.empty()) {
         std::string dat = profile;
-        if (!endsInSeparator(dat))
+        if (!hostInternal::endsInSeparator(dat))
             dat += '\\';
         copyOut(dat + "DAT", buffer, size);
         return false;
     }
     if (index == libraryIndexA || index == libraryIndexS) {
-        if (endsInSeparator(value))
+        if (hostInternal::endsInSeparator(value))
             value.pop_back();
-    } else if (!endsInSeparator(value)) {
+    } else if (!hostInternal::endsInSeparator(value)) {
         value += '\\';
     }
     // A value that filled the buffer has no room for the separator: the copy
@@ -179,7 +176,7 @@ int LockLibrary(int index, int flags) {
     if (!GetLibraryPath(index, folder, sizeof folder))
         return shareLockFailed;
     std::string path = folder;
-    while (endsInSeparator(path))
+    while (hostInternal::endsInSeparator(path))
         path.pop_back();
     path += '/';
     path += key;

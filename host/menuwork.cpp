@@ -7,6 +7,7 @@
 #include "host/config.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
+#include "host/internal.h"
 #include "host/process_state.h"
 #include "platform/module/module.h"
 #include "platform/registry/registry.h"
@@ -239,14 +240,6 @@ void publish(Engine* e) {
     menuIdleEvent = e ? e->menuIdle.get() : nullptr;
 }
 
-std::uint32_t acadKeyView() {
-    try {
-        return ConfigAcadKeyAccess();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 } // namespace
 
 void SetMenuWorkDispatch(const MenuWorkDispatch& d) {
@@ -350,7 +343,7 @@ bool initMenuWork(std::uint32_t cadThreadId) {
         ok = false;
     }
     if (ok && plat::reg::Key::open(plat::reg::Hive::CurrentUser, acadEnvKeyPath,
-                                   plat::reg::keyAllAccess | acadKeyView(),
+                                   plat::reg::keyAllAccess | hostInternal::acadKeyView(),
                                    e->menuKey) != plat::reg::errorSuccess) {
         LogEvent(theEventLog, 2, 8, 33, logText, "menu key %0 not opened", logText, acadEnvKeyPath.c_str(),
                  logEnd);

@@ -21,6 +21,7 @@
 using namespace mwtest;
 
 namespace {
+namespace moduleSelectTest {
 
 std::vector<std::string> lines;
 void printLine(const char* t) {
@@ -280,4 +281,5 @@ TEST_F(SelectObjectsTest, EnsureLayersCreatesEachLayerOnceAfterItsInsertRan) {
     setCadServices({});
 }
 
+} // namespace moduleSelectTest
 } // namespace

@@ -4,6 +4,7 @@
 #include "host/config.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
+#include "host/internal.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 
 bool separator(char c) {
     return c == '\\' || c == '/';
-}
-
-std::string cutTrailingSeparators(std::string s) {
-    while (!s.empty() && separator(s.back()))
-        s.pop_back();
-    return s;
 }
 
 std::string trimmed(std::string_view s, std::string_view chars) {
@@ -103,7 +98,8 @@ void tscpyfiles::copy(const std::string& source, const std::string& target, cons
     patterns_.clear();
     records_.clear();
     readList(listFile);
-    std::string from = cutTrailingSeparators(source) + "/", to = cutTrailingSeparators(target) + "/";
+    std::string from = hostInternal::trimSeparators(source) + "/",
+                to = hostInternal::trimSeparators(target) + "/";
     for (const std::string& pattern : patterns_)
         copyPattern(from, to, pattern, overwrite);
     progress_ = 0;
@@ -167,7 +163,7 @@ int tscpyfiles::copyPattern(const std::string& source, const std::string& target
 }
 
 bool tscpyfiles::ensureFolder(std::string folder) {
-    folder = cutTrailingSeparators(folder);
+    folder = hostInternal::trimSeparators(folder);
     if (plat::fs::createDirectory(folder) || plat::fs::isDirectory(folder))
         return true;
     std::size_t at = folder.find_last_of("\\/");
@@ -200,8 +196,8 @@ void tscpyfiles::writeLog(const std::string& logFile) const {
 
 void tscpyfiles::deleteListed(const std::string& base, const std::string& listName,
                               const std::string& target) {
-    std::string list = cutTrailingSeparators(base) + "\\" + listName;
-    std::string folder = cutTrailingSeparators(target);
+    std::string list = hostInternal::trimSeparators(base) + "\\" + listName;
+    std::string folder = hostInternal::trimSeparators(target);
     if (!plat::fs::isFile(list))
         return;
     for (const std::string& line : lines(list)) {
@@ -285,7 +281,7 @@ void writeList(const std::string& path, const std::string& text) {
 } // namespace
 
 void MergeUserData(const UserDataMergeFolders& f) {
-    const std::string c = cutTrailingSeparators(f.common), u = cutTrailingSeparators(f.user);
+    const std::string c = hostInternal::trimSeparators(f.common), u = hostInternal::trimSeparators(f.user);
     plat::WNDCLASS cls;
     cls.className = "VxMergeWait";
     cls.proc = waitProc;
@@ -303,7 +299,7 @@ void MergeUserData(const UserDataMergeFolders& f) {
     RegisterUninstallHelper(f);
 
     std::string profiles =
-        cutTrailingSeparators(cutTrailingSeparators(f.roamableRoot) + "\\Support\\Profiles");
+        hostInternal::trimSeparators(hostInternal::trimSeparators(f.roamableRoot) + "\\Support\\Profiles");
     copier.copy(c + "\\AutoCAD\\%Profile%", profiles + "\\" + f.profileName, "", true);
     copier.writeLog(u + "\\TSUnInstall.log");
     DisableSecureLoad(f.acadRegPathUser + "\\Profiles\\" + f.profileName + "\\Variables");
@@ -324,10 +320,10 @@ void MergeUserData(const UserDataMergeFolders& f) {
     if (!oldData.empty()) {
         std::string o = oldData;
         if (separator(o.front()))
-            o = cutTrailingSeparators(
+            o = hostInternal::trimSeparators(
                     plat::fs::shellFolderPath(plat::fs::ShellFolder::AppData).substr(0, 259)) +
                 "\\Tessaro" + o;
-        o = cutTrailingSeparators(o);
+        o = hostInternal::trimSeparators(o);
         if (isDataMerge == "1") {
             std::string list = o + "\\COPYDATBAK.LST";
             writeList(list, isMenuMerge == "1" ? "Dat\nMenu\n" : "Dat\n");
