@@ -25,10 +25,6 @@ char* copyText(const char* s, size_t n) {
     return out;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // Parses a base-10 integer as strtol does (leading blanks, a sign) in the C
 // locale; `end` is where the number stopped (the start when there was none).
 long parseLong(const char* s, const char** end) {
@@ -38,52 +34,11 @@ long parseLong(const char* s, const char** end) {
     return v;
 }
 
-// The leading number of `s` as the one number reader reads it (blanks, a
-// sign, digits with a point or a Czech comma, an exponent): finite only;
-// `used` is where it stopped.
-std::optional<double> leadingStoreReal(std::string_view s, size_t& used) {
-    auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    const size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    for (; digit(i); ++i)
-        ++digits;
-    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
-        size_t j = i + 1, more = 0;
-        for (; digit(j); ++j)
-            ++more;
-        if (digits || more) {
-            i = j;
-            digits += more;
-        }
-    }
-    if (!digits)
-        return std::nullopt;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
-            ++j;
-        if (digit(j)) {
-            while (digit(j))
-                ++j;
-            i = j;
-        }
-    }
-    auto v = plat::text::parseNumber(s.substr(start, i - start));
-    if (v)
-        used = i;
-    return v;
-}
-
 // Parses a decimal real with leading blanks and a sign, independent of the
 // locale; "nan", "inf" and overflowing values are no numbers.
 double parseReal(const char* s, const char** end) {
     size_t used = 0;
-    auto v = leadingStoreReal(s, used);
+    auto v = plat::text::parseLeadingNumber(s, &used);
     *end = v ? s + used : s;
     return v.value_or(0);
 }

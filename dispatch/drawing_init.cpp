@@ -14,6 +14,7 @@
 #include "host/process_state.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
+#include "platform/text/number.h"
 
 #include <chrono>
 #include <cstdio>
@@ -174,7 +175,7 @@ const double* viewCentreFromEnv() {
 }
 
 double dimDblFromEnv() {
-    return std::atof(initEnvText("DIMDBL").c_str());
+    return plat::text::parseNumberOr(initEnvText("DIMDBL"), 0.0);
 }
 
 void orthoModeFromEnv() {

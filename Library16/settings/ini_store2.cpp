@@ -59,51 +59,10 @@ long parseLong(const CString& s, bool& trailing, bool& any) {
     return v;
 }
 
-// The leading number of `s` as the one number reader reads it (blanks, a
-// sign, digits with a point or a Czech comma, an exponent): finite only;
-// `used` is where it stopped.
-std::optional<double> leadingStore2Real(std::string_view s, size_t& used) {
-    auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    const size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    for (; digit(i); ++i)
-        ++digits;
-    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
-        size_t j = i + 1, more = 0;
-        for (; digit(j); ++j)
-            ++more;
-        if (digits || more) {
-            i = j;
-            digits += more;
-        }
-    }
-    if (!digits)
-        return std::nullopt;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
-            ++j;
-        if (digit(j)) {
-            while (digit(j))
-                ++j;
-            i = j;
-        }
-    }
-    auto v = plat::text::parseNumber(s.substr(start, i - start));
-    if (v)
-        used = i;
-    return v;
-}
-
 // "nan", "inf" and overflowing values are no numbers (any stays false).
 double parseDouble(const CString& s, bool& trailing, bool& any) {
     size_t used = 0;
-    auto v = leadingStore2Real(std::string_view(s.c_str(), s.size()), used);
+    auto v = plat::text::parseLeadingNumber(s, &used);
     any = v.has_value();
     trailing = !any || used != s.size();
     return v.value_or(0);

@@ -96,6 +96,43 @@ std::optional<double> parseNumber(std::string_view s, NumberRange range) {
     return v;
 }
 
+std::optional<double> parseLeadingNumber(std::string_view s, size_t* used) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    const size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i)
+        ++digits;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        size_t j = i + 1, more = 0;
+        for (; j < s.size() && isDigit(s[j]); ++j)
+            ++more;
+        if (digits || more) {
+            i = j;
+            digits += more;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (j < s.size() && isDigit(s[j])) {
+            while (j < s.size() && isDigit(s[j]))
+                ++j;
+            i = j;
+        }
+    }
+    auto v = parseNumber(s.substr(start, i - start));
+    if (v && used)
+        *used = i;
+    return v;
+}
+
 double parseNumberOr(std::string_view s, double fallback, NumberRange range) {
     return parseNumber(s, range).value_or(fallback);
 }

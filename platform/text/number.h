@@ -30,6 +30,11 @@ std::optional<double> parseNumber(std::string_view s, NumberRange range = {});
 // default for a missing or damaged value).
 double parseNumberOr(std::string_view s, double fallback, NumberRange range = {});
 
+// The number at the start of `s` ("12 mm" gives 12, "2,5 m" 2.5), by the same
+// grammar and refusals; `used`, when given, is where it stopped (set only on
+// success). Settings stores and dimension texts read their values this way.
+std::optional<double> parseLeadingNumber(std::string_view s, size_t* used = nullptr);
+
 // A whole decimal number (sign allowed, no fraction, no exponent) inside
 // [min, max], or nothing.
 std::optional<long long> parseInteger(std::string_view s,

@@ -40,39 +40,7 @@ bool containsNoCase(const char* text, const char* part) {
 // point or a Czech comma, finite only); 0 without one. "12 mm" gives 12,
 // "nan", "inf", "1e999" and hex floats give 0.
 double readDouble(const char* text) {
-    if (!text)
-        return 0.0;
-    const std::string_view s(text);
-    auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    const size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    for (; digit(i); ++i)
-        ++digits;
-    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
-        size_t j = i + 1, more = 0;
-        for (; digit(j); ++j)
-            ++more;
-        if (digits || more)
-            i = j, digits += more;
-    }
-    if (!digits)
-        return 0.0;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
-            ++j;
-        if (digit(j)) {
-            while (digit(j))
-                ++j;
-            i = j;
-        }
-    }
-    return plat::text::parseNumberOr(s.substr(start, i - start), 0.0);
+    return text ? plat::text::parseLeadingNumber(text).value_or(0.0) : 0.0;
 }
 
 } // namespace

@@ -280,9 +280,9 @@ void FormatDecimals(std::string& text, unsigned decimals) {
     char format[32];
     std::snprintf(format, sizeof format, "%%.%uf", decimals);
     char out[512];
-    // The leading number (C locale, as the entry was accepted); never a non-finite one.
-    const double v = std::strtod(text.c_str(), nullptr);
-    std::snprintf(out, sizeof out, format, std::isfinite(v) ? v : 0.0);
+    // The leading number, a point or a Czech comma; 0 for one that is no finite number.
+    const double v = plat::text::parseLeadingNumber(text).value_or(0.0);
+    std::snprintf(out, sizeof out, format, v);
     text = out;
 }
 

@@ -250,8 +250,8 @@ TEST(ZovovFormatDecimals, LeadingNumberOnly) {
         const char* in;
         unsigned decimals;
         const char* out;
-    } cases[] = {
-        {"2.5", 2, "2.50"}, {"7", 1, "7.0"}, {"2,5", 2, "2.00"}, {"abc", 1, "0.0"}, {"-1.26", 1, "-1.3"}};
+    } cases[] = {{"2.5", 2, "2.50"},   {"7", 1, "7.0"},    {"2,5", 2, "2.50"}, {"abc", 1, "0.0"},
+                 {"-1.26", 1, "-1.3"}, {"12 mm", 0, "12"}, {"nan", 1, "0.0"},  {"1e999", 1, "0.0"}};
     for (const Case& c : cases) {
         std::string t = c.in;
         FormatDecimals(t, c.decimals);
