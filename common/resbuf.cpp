@@ -102,9 +102,10 @@ namespace {
 // reused across reads: pages the process has touched once cost nothing again.
 // Fresh pages are what costs: a first read spent most of its time in the
 // first stores into 4 KB pages. What a large read makes ready ahead goes on
-// huge pages where the system offers them (whole 2 MB pages inside the range
-// only, so the peak memory stays the database's); elsewhere, or when the
-// system has none to give, the same range is populated with its own pages.
+// huge pages where the system offers them (whole 2 MB pages inside the range);
+// elsewhere, or when the system has none to give, on its own pages. The range
+// is populated as the read reaches it, one huge page's worth per call: the
+// peak memory stays the database's, and no page fault is taken per 4 KB.
 class BlockPool {
   public:
     static constexpr size_t slabSize = 8u << 20;
@@ -112,6 +113,16 @@ class BlockPool {
     static constexpr size_t maxIdle = 16; // 128 MB kept for reuse at most
 
     void* get() {
+        char* ahead = nullptr;
+        size_t aheadSize = 0;
+        void* b = take(ahead, aheadSize);
+        // Outside the lock: populating changes no byte.
+        if (aheadSize)
+            madvise(ahead, aheadSize, MADV_POPULATE_WRITE);
+        return b;
+    }
+
+    void* take(char*& ahead, size_t& aheadSize) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = slabs_.begin(); it != slabs_.end(); ++it) {
             Slab& s = it->second;
@@ -124,7 +135,17 @@ class BlockPool {
                 s.freeBlocks.pop_back();
                 return b;
             }
-            return reinterpret_cast<char*>(it->first) + dxfArena::blockSize * s.carved++;
+            char* b = reinterpret_cast<char*>(it->first) + dxfArena::blockSize * s.carved;
+            if (s.carved >= s.filled && s.carved < s.populated) {
+                // The next huge page's worth of what a read made ready, filled
+                // now rather than all at the start: the pages the kernel has
+                // just cleared are still in the cache when the nodes go in.
+                s.filled = std::min(s.populated, (s.carved / blocksPerHugePage + 1) * blocksPerHugePage);
+                ahead = b;
+                aheadSize = (s.filled - s.carved) * dxfArena::blockSize;
+            }
+            ++s.carved;
+            return b;
         }
         void* base = newSlab();
         if (!base)
@@ -151,7 +172,10 @@ class BlockPool {
                 if (ready >= bytes)
                     return;
                 // Whole blocks the requests will fill: a small read populates none.
-                const size_t count = std::min(perSlab - from, (bytes - ready) / dxfArena::blockSize);
+                // Whole huge pages: nothing is populated before the read reaches it.
+                size_t want = (bytes - ready) / dxfArena::blockSize;
+                want = (want + blocksPerHugePage - 1) / blocksPerHugePage * blocksPerHugePage;
+                const size_t count = std::min(perSlab - from, want);
                 if (count) {
                     ranges.emplace_back(reinterpret_cast<char*>(base) + from * dxfArena::blockSize,
                                         count * dxfArena::blockSize);
@@ -173,10 +197,8 @@ class BlockPool {
         }
         // Outside the lock: populating changes no byte, and a slab let go
         // meanwhile only makes the call fail.
-        for (auto [at, size] : ranges) {
+        for (auto [at, size] : ranges)
             adviseHugePages(at, size);
-            madvise(at, size, MADV_POPULATE_WRITE);
-        }
     }
 
     void put(void* block) {
@@ -197,6 +219,7 @@ class BlockPool {
     }
 
     static constexpr size_t hugePage = 2u << 20;
+    static constexpr size_t blocksPerHugePage = hugePage / dxfArena::blockSize;
 
   private:
     // The whole huge pages of a range. An advice the system refuses (no
@@ -208,7 +231,8 @@ class BlockPool {
             madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     }
     struct Slab {
-        size_t used = 0, carved = 0, populated = 0; // blocks in use, handed out ever, populated ahead
+        // Blocks in use, handed out ever, to be populated as they are reached, populated.
+        size_t used = 0, carved = 0, populated = 0, filled = 0;
         std::vector<void*> freeBlocks;
     };
     // A slab aligned to its size, so a block finds its slab by masking.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -249,6 +252,43 @@ TEST(Arena, BlocksFillAndLargeRequestsGetTheirOwn) {
     dxfArena::freeAll(head);
     dxfArena::freeAll(arenaNoBlock);
     dxfArena::freeAll(nullptr);
+}
+
+namespace {
+size_t residentBytesNow() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long size = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%lu %lu", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+} // namespace
+
+// A reader makes ready more than most drawings take: what it never reaches
+// must not become memory of the process.
+TEST(Arena, MemoryMadeReadyIsTakenOnlyAsTheReadReachesIt) {
+    constexpr size_t mb = size_t{1} << 20;
+    const size_t before = residentBytesNow();
+    ASSERT_GT(before, 0u);
+    dxfArena::prepare(96 * mb);
+    const size_t prepared = residentBytesNow();
+    EXPECT_LT(prepared, before + 4 * mb);
+
+    DxfArenaHead head = arenaNoBlock;
+    size_t taken = 0;
+    while (taken < 8 * mb) {
+        auto* n = static_cast<resbuf_16*>(dxfArena::allocAligned(sizeof(resbuf_16), &head));
+        ASSERT_NE(n, nullptr);
+        std::memset(n, 1, sizeof *n);
+        taken += sizeof *n;
+    }
+    const size_t used = residentBytesNow();
+    EXPECT_GE(used, prepared + 7 * mb);
+    EXPECT_LT(used, prepared + 14 * mb); // the 8 MB and at most the rest of a huge page ahead
+    dxfArena::freeAll(head);
 }
 
 TEST(ResbufArray, GrowInsertResize) {

@@ -621,11 +621,11 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup r
 }
 
 // The database's arena memory made ready before a read, as a multiple of the
-// input's size: a little below what drawings take (text DXF 2.3 times its
-// size, binary DXF 2.5 to 3.3 times, measured on drawings of ezdxf's and of
-// ours), so that what is made ready is used and the peak memory stays that
-// of the database; the rest comes page by page.
-constexpr size_t arenaPerInputByte = 2;
+// input's size: above what drawings take (text DXF 2.2 to 2.3 times its size,
+// binary DXF 2.5 to 3.3 times, measured on drawings of ezdxf's and of ours).
+// Only what the read reaches is populated, a huge page at a time, so the
+// peak memory stays that of the database.
+constexpr size_t arenaPerInputByte = 4;
 
 int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
     if (!db || rd.state != 0)
