@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -768,6 +769,37 @@ TEST(TextReader, DecimalsReadAsTheCRunTimeReadsThem) {
         dxfDBase db;
         EXPECT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"}, {40, bad}})}))), -4) << bad;
     }
+}
+
+TEST(TextReader, LongDecimalsReadAsTheCRunTimeReadsThem) {
+    // Writers give coordinates with up to 17 significant digits, beyond what a
+    // double holds as an integer; a reader that rounds twice is off by one
+    // unit in the last place about once in four thousand values.
+    std::mt19937_64 random(52);
+    Pairs circle = {{0, "CIRCLE"}};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40000; ++i) {
+        const int digits = 15 + static_cast<int>(random() % 5); // 15 to 19
+        std::string d = std::to_string(1 + random() % 9);
+        while (static_cast<int>(d.size()) < digits)
+            d += static_cast<char>('0' + random() % 10);
+        const int point = static_cast<int>(random() % (digits + 1)); // digits before the point
+        std::string v = (i % 3 ? "" : "-") + d.substr(0, point) + "." + d.substr(point);
+        texts.push_back(v);
+        circle.push_back({40, v});
+    }
+    dxfDBase db;
+    ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", circle)}))), 0);
+    const resbuf_16* g = db.section("ENTITIES", false)->recordAt(0);
+    int wrong = 0;
+    for (const std::string& v : texts) {
+        g = findGroup(g->next, 40);
+        ASSERT_NE(g, nullptr);
+        double want = std::strtod(v.c_str(), nullptr);
+        if (std::memcmp(&g->value.real, &want, sizeof want) != 0 && ++wrong < 5)
+            ADD_FAILURE() << v << ": " << g->value.real << " against " << want;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(TextReader, EqualTextsOfASectionStayIndependentOfOtherSections) {

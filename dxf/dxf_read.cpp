@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using dxfScan::isBlank;
@@ -165,36 +166,74 @@ bool parseInt(std::string_view t, int64_t& v) {
     return true;
 }
 
-// Plain decimals ("-12.375", "0.", ".5") whose digits as an integer are at
-// most 2^53 and that have at most 22 digits behind the point: that integer,
-// divided by an exact power of ten, is the correctly rounded value, as
-// from_chars gives it. False for any
-// other form (the caller takes the general path).
+// Eight bytes that are all ASCII digits (the first digit in the lowest byte).
+inline bool eightDigits(uint64_t w) {
+    return ((w + 0x4646464646464646ull) | (w - 0x3030303030303030ull)) & 0x8080808080808080ull ? false : true;
+}
+
+// The value of eight ASCII digits: pairs, then fours, then the eight.
+inline uint64_t eightDigitsValue(uint64_t w) {
+    w -= 0x3030303030303030ull;
+    w = w * 10 + (w >> 8);
+    constexpr uint64_t mask = 0x000000FF000000FFull;
+    constexpr uint64_t mul1 = 100 + (1000000ull << 32), mul2 = 1 + (10000ull << 32);
+    return (((w & mask) * mul1) + (((w >> 16) & mask) * mul2)) >> 32;
+}
+
+// Plain decimals ("-12.375", "0.", ".5") of at most 19 digits with at most 22
+// behind the point: the digits as an integer divided by an exact power of
+// ten. Up to 2^53 both are exact doubles and the quotient is the correctly
+// rounded value, as from_chars gives it. Above (the 17 digits most writers
+// give a coordinate), the quotient is taken in the 64-bit significand of
+// long double, where both are still exact; rounding that to double gives the
+// correctly rounded value unless it lies within one unit of its last place
+// of a halfway point between two doubles, which is left to from_chars.
+// False for any other form (the caller takes the general path).
 bool fastDecimal(const char* p, const char* e, double& v) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr long double longPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                                 1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                                 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
     bool negative = p < e && *p == '-';
     if (negative)
         ++p;
-    uint64_t m = 0;
-    int digits = 0, fraction = 0;
-    bool point = false;
-    for (; p < e; ++p) {
-        unsigned d = static_cast<unsigned char>(*p) - '0';
-        if (d <= 9) {
-            m = m * 10 + d;
-            ++digits;
-            fraction += point;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            return false;
+    uint64_t m = 0; // wraps past 19 digits, which are refused below
+    const char* start = p;
+    for (unsigned d; p < e && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+        m = m * 10 + d;
+    const size_t whole = static_cast<size_t>(p - start);
+    size_t fraction = 0;
+    if (p < e && *p == '.') {
+        const char* f = ++p;
+        while (e - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (!eightDigits(w))
+                break;
+            m = m * 100000000 + eightDigitsValue(w);
+            p += 8;
         }
+        for (unsigned d; p < e && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+            m = m * 10 + d;
+        fraction = static_cast<size_t>(p - f);
     }
-    if (digits == 0 || digits > 19 || fraction > 22 || m > (uint64_t{1} << 53))
+    if (p != e || whole + fraction == 0 || whole + fraction > 19 || fraction > 22)
         return false;
-    double r = static_cast<double>(m) / powers[fraction];
+    double r;
+    if (m <= (uint64_t{1} << 53)) {
+        r = static_cast<double>(m) / powers[fraction];
+    } else {
+        static_assert(std::numeric_limits<long double>::digits == 64);
+        long double q = static_cast<long double>(m) / longPowers[fraction];
+        uint64_t significand;
+        std::memcpy(&significand, &q, 8);
+        const uint64_t low = significand & 0x7FF; // the 11 bits a double drops
+        if (low >= 0x3FF && low <= 0x401)
+            return false;
+        r = static_cast<double>(q);
+    }
     v = negative ? -r : r;
     return true;
 }
