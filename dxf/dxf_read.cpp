@@ -33,9 +33,11 @@ struct DxfTextShare {
 
 namespace {
 
+// A text line holds a caret, a zero byte or, above level 1020, a byte with its
+// high bit set: then it is not stored as it stands.
 bool needsWork(std::string_view t, int level) {
-    // Eight bytes at a time: a caret (has-zero-byte test on word ^ carets)
-    // or, above level 1020, a byte with its high bit set.
+    // Eight bytes at a time: the has-zero-byte test on the word, on word ^
+    // carets, and the high bits.
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     const uint64_t highMask = level > 1020 ? highs : 0;
     const char* p = t.data();
@@ -44,13 +46,20 @@ bool needsWork(std::string_view t, int level) {
         uint64_t w;
         std::memcpy(&w, p, 8);
         uint64_t c = w ^ (ones * '^');
-        if ((((c - ones) & ~c & highs) | (w & highMask)) != 0)
+        if ((((c - ones) & ~c & highs) | ((w - ones) & ~w & highs) | (w & highMask)) != 0)
             return true;
     }
     for (; p < e; ++p)
-        if (*p == '^' || (level > 1020 && static_cast<unsigned char>(*p) >= 0x80))
+        if (*p == '^' || *p == 0 || (level > 1020 && static_cast<unsigned char>(*p) >= 0x80))
             return true;
     return false;
+}
+
+// trimSpaces, at once for the lines that have no blank at either end.
+inline std::string_view trimmedLine(std::string_view t) {
+    if (t.empty() || (!isBlank(t.front()) && !isBlank(t.back())))
+        return t;
+    return trimSpaces(t);
 }
 
 resbuf_16* makeNode(int code, DxfArenaHead* arena) {
@@ -241,7 +250,7 @@ bool fastDecimal(const char* p, const char* e, double& v) {
 bool parseReal(std::string_view t, double& v) {
     if (!t.empty() && fastDecimal(t.data(), t.data() + t.size(), v))
         return true;
-    t = trimSpaces(t);
+    t = trimmedLine(t);
     if (t.empty())
         return false;
     const char* b = t.data();
@@ -287,15 +296,17 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead*
     int64_t i;
     switch (kind) {
     case kindText: {
-        // A text ends at a zero byte, as the database keeps it: what follows could
-        // never be written back, and the blanks before it are trimmed as at a line end.
-        line = line.substr(0, line.find('\0'));
-        if (!needsWork(line, level)) {
-            n->value.text = storeFileText(trimSpaces(line), word, arena, share);
-        } else {
-            std::string s = dxfTextIn(line, level);
-            n->value.text = storeFileText(s, word, arena, share);
+        if (needsWork(line, level)) {
+            // A text ends at a zero byte, as the database keeps it: what follows could
+            // never be written back, and the blanks before it are trimmed as at a line end.
+            line = line.substr(0, line.find('\0'));
+            if (needsWork(line, level)) {
+                std::string s = dxfTextIn(line, level);
+                n->value.text = storeFileText(s, word, arena, share);
+                return n->value.text != nullptr;
+            }
         }
+        n->value.text = storeFileText(trimmedLine(line), word, arena, share);
         return n->value.text != nullptr;
     }
     case kindInt16:
