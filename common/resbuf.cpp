@@ -171,11 +171,10 @@ class BlockPool {
                 ready += (from - s.carved) * dxfArena::blockSize;
                 if (ready >= bytes)
                     return;
-                // Whole blocks the requests will fill: a small read populates none.
-                // Whole huge pages: nothing is populated before the read reaches it.
-                size_t want = (bytes - ready) / dxfArena::blockSize;
-                want = (want + blocksPerHugePage - 1) / blocksPerHugePage * blocksPerHugePage;
-                const size_t count = std::min(perSlab - from, want);
+                // A small read makes nothing ready. Otherwise the whole rest of
+                // the slab: nothing is populated before the read reaches it, and
+                // a slab taken first must not run out into unprepared blocks.
+                const size_t count = bytes - ready >= dxfArena::blockSize ? perSlab - from : 0;
                 if (count) {
                     ranges.emplace_back(reinterpret_cast<char*>(base) + from * dxfArena::blockSize,
                                         count * dxfArena::blockSize);
