@@ -124,17 +124,23 @@ class BlockPool {
 
     void* take(char*& ahead, size_t& aheadSize) {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto it = slabs_.begin(); it != slabs_.end(); ++it) {
-            Slab& s = it->second;
-            if (s.freeBlocks.empty() && s.carved == perSlab)
+        // Blocks that a read has freed first: their pages are there.
+        for (auto& [base, s] : slabs_) {
+            if (s.freeBlocks.empty())
                 continue;
             if (s.used++ == 0)
                 --idle_;
-            if (!s.freeBlocks.empty()) {
-                void* b = s.freeBlocks.back();
-                s.freeBlocks.pop_back();
-                return b;
-            }
+            void* b = s.freeBlocks.back();
+            s.freeBlocks.pop_back();
+            return b;
+        }
+        for (auto it = slabs_.begin(); it != slabs_.end(); ++it) {
+            Slab& s = it->second;
+            if (s.carved == perSlab)
+                continue;
+            // A slab counts as idle once it has served and has nothing in use.
+            if (s.used++ == 0 && s.carved > 0)
+                --idle_;
             char* b = reinterpret_cast<char*>(it->first) + dxfArena::blockSize * s.carved;
             if (s.carved >= s.filled && s.carved < s.populated) {
                 // The next huge page's worth of what a read made ready, filled
@@ -190,7 +196,6 @@ class BlockPool {
                 if (!base)
                     break;
                 auto key = reinterpret_cast<uintptr_t>(base);
-                ++idle_; // until its first block is taken
                 populate(key, slabs_[key]);
             }
         }
@@ -249,7 +254,9 @@ class BlockPool {
     }
     std::mutex mutex_;
     std::map<uintptr_t, Slab> slabs_;
-    size_t idle_ = 0; // slabs with no block in use
+    // Slabs that have served and have no block in use (a slab only reserved
+    // holds no memory and does not count against the cap).
+    size_t idle_ = 0;
 };
 
 BlockPool& pool() {

@@ -289,6 +289,23 @@ TEST(ArenaReady, IsTakenWithoutAFaultForEveryPage) {
     dxfArena::freeAll(head);
 }
 
+// A read reserves more than it takes. When its database goes, the slabs it
+// only reserved must not push the memory it did take out of the pool: the
+// next read in the process would meet fresh pages again.
+TEST(ArenaReady, WhatAReadTookStaysForTheNext) {
+    constexpr size_t mb = size_t{1} << 20;
+    dxfArena::prepare(160 * mb);
+    DxfArenaHead head = arenaNoBlock;
+    for (size_t taken = 0; taken < 80 * mb; taken += sizeof(resbuf_16)) {
+        auto* n = static_cast<resbuf_16*>(dxfArena::allocAligned(sizeof(resbuf_16), &head));
+        ASSERT_NE(n, nullptr);
+        std::memset(n, 1, sizeof *n);
+    }
+    const size_t held = residentBytesNow();
+    dxfArena::freeAll(head);
+    EXPECT_GT(residentBytesNow() + 4 * mb, held);
+}
+
 // A reader makes ready more than most drawings take: what it never reaches
 // must not become memory of the process.
 TEST(Arena, MemoryMadeReadyIsTakenOnlyAsTheReadReachesIt) {
