@@ -122,49 +122,9 @@ class BlockPool {
         return b;
     }
 
-    void* take(char*& ahead, size_t& aheadSize) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        // Blocks that a read has freed first: their pages are there.
-        for (auto& [base, s] : slabs_) {
-            if (s.freeBlocks.empty())
-                continue;
-            if (s.used++ == 0)
-                --idle_;
-            void* b = s.freeBlocks.back();
-            s.freeBlocks.pop_back();
-            return b;
-        }
-        for (auto it = slabs_.begin(); it != slabs_.end(); ++it) {
-            Slab& s = it->second;
-            if (s.carved == perSlab)
-                continue;
-            // A slab counts as idle once it has served and has nothing in use.
-            if (s.used++ == 0 && s.carved > 0)
-                --idle_;
-            char* b = reinterpret_cast<char*>(it->first) + dxfArena::blockSize * s.carved;
-            if (s.carved >= s.filled && s.carved < s.populated) {
-                // The next huge page's worth of what a read made ready, filled
-                // now rather than all at the start: the pages the kernel has
-                // just cleared are still in the cache when the nodes go in.
-                s.filled = std::min(s.populated, (s.carved / blocksPerHugePage + 1) * blocksPerHugePage);
-                ahead = b;
-                aheadSize = (s.filled - s.carved) * dxfArena::blockSize;
-            }
-            ++s.carved;
-            return b;
-        }
-        void* base = newSlab();
-        if (!base)
-            return nullptr;
-        Slab& s = slabs_[reinterpret_cast<uintptr_t>(base)];
-        s.used = 1;
-        s.carved = 1;
-        return base;
-    }
-
-    // Populates (in one call per slab, not a page fault per page) the blocks
-    // that the next `bytes` of requests will get, beyond those already
-    // touched that wait in the free lists.
+    // Reserves the blocks that the next `bytes` of requests will get, beyond
+    // those already touched that wait in the free lists: get() populates them
+    // a huge page at a time, not with a page fault per 4 KB.
     void prepare(size_t bytes) {
         std::vector<std::pair<void*, size_t>> ranges;
         {
@@ -226,6 +186,47 @@ class BlockPool {
     static constexpr size_t blocksPerHugePage = hugePage / dxfArena::blockSize;
 
   private:
+    // A block, and the range to populate ahead of it (none: size 0).
+    void* take(char*& ahead, size_t& aheadSize) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Blocks that a read has freed first: their pages are there.
+        for (auto& [base, s] : slabs_) {
+            if (s.freeBlocks.empty())
+                continue;
+            if (s.used++ == 0)
+                --idle_;
+            void* b = s.freeBlocks.back();
+            s.freeBlocks.pop_back();
+            return b;
+        }
+        for (auto it = slabs_.begin(); it != slabs_.end(); ++it) {
+            Slab& s = it->second;
+            if (s.carved == perSlab)
+                continue;
+            // A slab counts as idle once it has served and has nothing in use.
+            if (s.used++ == 0 && s.carved > 0)
+                --idle_;
+            char* b = reinterpret_cast<char*>(it->first) + dxfArena::blockSize * s.carved;
+            if (s.carved >= s.filled && s.carved < s.populated) {
+                // The next huge page's worth of what a read made ready, filled
+                // now rather than all at the start: the pages the kernel has
+                // just cleared are still in the cache when the nodes go in.
+                s.filled = std::min(s.populated, (s.carved / blocksPerHugePage + 1) * blocksPerHugePage);
+                ahead = b;
+                aheadSize = (s.filled - s.carved) * dxfArena::blockSize;
+            }
+            ++s.carved;
+            return b;
+        }
+        void* base = newSlab();
+        if (!base)
+            return nullptr;
+        Slab& s = slabs_[reinterpret_cast<uintptr_t>(base)];
+        s.used = 1;
+        s.carved = 1;
+        return base;
+    }
+
     // The whole huge pages of a range. An advice the system refuses (no
     // transparent huge pages) leaves the range on the system's pages.
     static void adviseHugePages(void* at, size_t size) {

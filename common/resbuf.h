@@ -132,9 +132,10 @@ char* dupText(const char* text, DxfArenaHead* head);
 unsigned char* dupBytes(const unsigned char* bytes, size_t count, DxfArenaHead* head);
 // Frees every block of the chain (null and arenaNoBlock are accepted).
 void freeAll(DxfArenaHead head);
-// Makes ready the memory that the next `bytes` of arena requests will take
+// Makes ready the memory that the next `bytes` of arena requests may take
 // (a reader that knows the size of its input calls it first): fresh memory
-// populated in one call costs less than a page fault for every 4 KB of it.
+// populated a huge page at a time, as the requests reach it, costs less than
+// a page fault for every 4 KB of it. What is never reached costs no memory.
 void prepare(size_t bytes);
 inline bool isArena(DxfArenaHead head) {
     return head != nullptr;
