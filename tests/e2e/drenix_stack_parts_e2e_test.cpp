@@ -45,8 +45,8 @@ for e in doc.modelspace().query('INSERT'):
     a = math.radians(e.dxf.rotation)
     sx, sy = e.dxf.xscale, e.dxf.yscale
     o = e.dxf.insert
-    world = [(o.x + math.cos(a) * sx * p.x - math.sin(a) * sy * p.y,
-              o.y + math.sin(a) * sx * p.x + math.cos(a) * sy * p.y) for p in rel]
+    world = [(o.x + math.cos(a) * sx * p[0] - math.sin(a) * sy * p[1],
+              o.y + math.sin(a) * sx * p[0] + math.cos(a) * sy * p[1]) for p in rel]
     kind = code.split('-')[2]
     dn = values.get('DN') or code.split('-')[3]
     # The catalogue lists every route part's A point first and its B point second.
@@ -206,9 +206,9 @@ TEST(DrenixStackPartsE2e, TwentyFloorStackSizedByItsFlow) {
     }
     EXPECT_EQ(branches, 20) << s.read_;
     EXPECT_EQ(got, want) << s.read_;
-    // The pieces under the first six floors' branches carry 20 to 15 bathrooms (6.94 to 6.41 l/s,
-    // more than DN 110's 6.36 l/s).
-    EXPECT_EQ(larger, 6) << s.read_;
+    // The pieces over the first five floors' branches carry 19 to 15 bathrooms (6.84 to 6.41 l/s,
+    // more than DN 110's 6.36 l/s); the one over the sixth, 14 (6.29 l/s).
+    EXPECT_EQ(larger, 5) << s.read_;
 }
 
 } // namespace
