@@ -153,6 +153,27 @@ bool wizardDraw(Builder& g, const std::vector<std::string>& props,
         point('B', 0, len, 0, 1);
         return true;
     }
+    if (type == 129 && m4 > 0 && m5 != 0) {
+        // The symbol stands on the reference point V (the floor), the connection P at its height.
+        const double w = m4, h = m5;
+        wizardLine(g, -w / 2, 0, w / 2, 0);
+        wizardLine(g, w / 2, 0, w / 2, h);
+        wizardLine(g, w / 2, h, -w / 2, h);
+        wizardLine(g, -w / 2, h, -w / 2, 0);
+        const std::string name = props.size() > 2 ? props[2] : "";
+        if (!name.empty()) {
+            // Fitted into the symbol's width (a character about 0.6 of the height wide).
+            const double height = std::clamp(w * 0.9 / (0.6 * static_cast<double>(name.size())), 20.0, 100.0);
+            g.text(0, "TEXT");
+            g.text(8, "0");
+            g.point(10, -0.3 * height * static_cast<double>(name.size()), h / 2 - height / 2);
+            g.real(40, height);
+            g.text(1, name);
+        }
+        point('V', 0, 0, 0, -1);
+        point('P', 0, m6, 0, -1);
+        return true;
+    }
     if (!(main > 0) || !(m4 > 0))
         return false;
     if (type == 899) {
@@ -190,27 +211,6 @@ bool wizardDraw(Builder& g, const std::vector<std::string>& props,
             wizardLeg(g, main / 2, m4 / 2, main / 2 + main / 4, m4 / 2, main / 2, main / 2);
         point('A', 0, 0, 0, -1);
         point('B', 0, m4, 0, 1);
-        return true;
-    }
-    if (type == 129 && m4 > 0 && m5 != 0) {
-        // The symbol stands on the reference point V (the floor), the connection P at its height.
-        const double w = m4, h = m5;
-        wizardLine(g, -w / 2, 0, w / 2, 0);
-        wizardLine(g, w / 2, 0, w / 2, h);
-        wizardLine(g, w / 2, h, -w / 2, h);
-        wizardLine(g, -w / 2, h, -w / 2, 0);
-        const std::string name = props.size() > 2 ? props[2] : "";
-        if (!name.empty()) {
-            // Fitted into the symbol's width (a character about 0.6 of the height wide).
-            const double height = std::clamp(w * 0.9 / (0.6 * static_cast<double>(name.size())), 20.0, 100.0);
-            g.text(0, "TEXT");
-            g.text(8, "0");
-            g.point(10, -0.3 * height * static_cast<double>(name.size()), h / 2 - height / 2);
-            g.real(40, height);
-            g.text(1, name);
-        }
-        point('V', 0, 0, 0, -1);
-        point('P', 0, m6, 0, -1);
         return true;
     }
     return false;
