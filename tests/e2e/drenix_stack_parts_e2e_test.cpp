@@ -70,7 +70,7 @@ for x, items in sorted(axes.items()):
     for p, q in zip(items, items[1:]):
         d = math.dist(p['b'], q['a'])
         if d > 0.1:
-            print('gap', round(x - base_x), p['code'], q['code'], f'{d:.1f}')
+            print('gap', round(x - base_x), p['code'], q['code'], f'{d:.2f}')
     print('stack', round(x - base_x), ' '.join(words))
 )";
 
