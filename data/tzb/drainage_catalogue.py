@@ -9,7 +9,8 @@ Formats, as the drainage module reads them from the database library:
 - properties: lines counted from 0: 0 the element's type mask, 1 its label,
   2 its name (a three-way branch's is the variant word), 3 the dimension path
   (plain numbers, the main size first: "110", "110/50", "110/75/75"),
-  8 the angle in degrees;
+  4, 5 and 6 the measures the element is drawn with, whole millimetres
+  (see `measures`), 8 the angle in degrees;
 - params: one line a parameter: tag|caption|part-type id|default value;
 - points: a point set per variant: a count line, then four lines a point
   (path, two flags, the kind letter).
@@ -35,8 +36,34 @@ STAND_PARAMS = "\n".join(["OZ|Označení stoupačky|1|", "PD|Podlaží|1|", "ZZ|
 VARIANT_WORD = "Kombinovaná"
 
 
-def properties(type_mask, label, name=None, path="", angle=""):
-    return "\n".join([str(type_mask), label, label if name is None else name, path, "", "", "", "", angle])
+def properties(type_mask, label, name=None, path="", angle="", measures=("", "", "")):
+    return "\n".join([str(type_mask), label, label if name is None else name, path,
+                      *(str(m) for m in measures), "", angle])
+
+
+def measures(type_code, sizes, angle):
+    """The drawing's measures (lines 4, 5, 6) of a route part, its axis from A upwards:
+    - bend: the leg from each end to where the axes cross;
+    - branch, three-way branch: the run A to B, the reach from the main axis to C
+      along the outlet's axis, the height of the axes' crossing over A;
+    - reducer, cleaning piece, stack part: the length A to B.
+    A pipe piece takes its length and DN from its attributes: none."""
+    main = int(sizes[0])
+    side = int(sizes[1]) if len(sizes) > 1 else main
+    if type_code == 899:
+        return (main // 4 + 10 if angle == "45" else main // 2 + 10, "", "")
+    if type_code in (1411, 3459):
+        if angle == "45":
+            cross = main // 4 + 20
+            reach = side + main // 2 + 20
+            return (cross + round(reach * 0.7071) + side // 2 + 30, reach, cross)
+        cross = side // 2 + 20
+        return (cross + side // 2 + 40, main // 2 + 30, cross)
+    if type_code == 4483:
+        return ((main - side) // 2 + 50, "", "")
+    if type_code in (65825, 16771, 2162689):
+        return (main + 100, "", "")
+    return ("", "", "")
 
 
 def point_set(points):
@@ -54,28 +81,30 @@ def stand_marks():
                    params=STAND_PARAMS, points=point_set([("#DN/110", "A")]))
 
 
-# Fixtures with their discharge units DU (l/s) for system I and their connection DN.
+# Fixtures with their discharge units DU (l/s) for system I, their connection DN
+# and their measures (mm): the symbol's width and height over the floor, the
+# connection's height over the floor (a floor gully sits in the slab).
 FIXTURES = [
-    ("Z-UMY-01", "Umyvadlo keramické 550 mm", 0.5, "40"),
-    ("Z-SPR-01", "Sprchová vanička 900×900 mm", 0.6, "50"),
-    ("Z-VAN-01", "Vana akrylátová 1700 mm", 0.8, "50"),
-    ("Z-DRE-01", "Kuchyňský dřez", 0.8, "50"),
-    ("Z-PRA-01", "Automatická pračka", 0.8, "50"),
-    ("Z-MYC-01", "Myčka nádobí", 0.8, "50"),
-    ("Z-PIS-01", "Pisoár", 0.5, "50"),
-    ("Z-WC-01", "Záchodová mísa závěsná", 2.0, "110"),
-    ("Z-VPU-01", "Podlahová vpust DN 50", 0.8, "50"),
+    ("Z-UMY-01", "Umyvadlo keramické 550 mm", 0.5, "40", (550, 850, 500)),
+    ("Z-SPR-01", "Sprchová vanička 900×900 mm", 0.6, "50", (900, 150, 50)),
+    ("Z-VAN-01", "Vana akrylátová 1700 mm", 0.8, "50", (1700, 600, 50)),
+    ("Z-DRE-01", "Kuchyňský dřez", 0.8, "50", (800, 900, 500)),
+    ("Z-PRA-01", "Automatická pračka", 0.8, "50", (600, 850, 500)),
+    ("Z-MYC-01", "Myčka nádobí", 0.8, "50", (600, 820, 500)),
+    ("Z-PIS-01", "Pisoár", 0.5, "50", (350, 1100, 500)),
+    ("Z-WC-01", "Záchodová mísa závěsná", 2.0, "110", (360, 400, 220)),
+    ("Z-VPU-01", "Podlahová vpust DN 50", 0.8, "50", (150, -100, -50)),
 ]
 
 
 def fixtures():
-    for element_id, text, du, dn in FIXTURES:
+    for element_id, text, du, dn, sizes in FIXTURES:
         params = "\n".join(["PD|Podlaží|1|", "DO|Odvětrání|1|", f"DU|Výpočtový odtok DU|1|{du:.1f}",
                             f"DM|Připojovací DN|1|{dn}", "P|Výška připojení|2|"])
         # Variant 0: the connection beside the reference point; variant 1 with the reference point first.
         points = point_set([(f"#DN/{dn}", "P")]) + "\n" + point_set([("", "V"), (f"#DN/{dn}", "P")])
-        yield dict(id=element_id, text=text, layer="Z-zar_predmety", properties=properties(129, text),
-                   params=params, points=points)
+        yield dict(id=element_id, text=text, layer="Z-zar_predmety",
+                   properties=properties(129, text, measures=sizes), params=params, points=points)
 
 
 HT_SIZES = ["32", "40", "50", "75", "110", "125", "160"]
@@ -92,7 +121,8 @@ def route_parts():
         variants = 3 if type_code in (1411, 3459) else 1
         points = "\n".join([point_set([(point_path, k) for k in kinds])] * variants)
         return dict(id=element_id, text=text, layer="ZTI_KANALIZACE",
-                    properties=properties(type_code, text, name, "/".join(sizes), angle), params=params,
+                    properties=properties(type_code, text, name, "/".join(sizes), angle,
+                                          measures(type_code, sizes, angle)), params=params,
                     points=points, route=route, material=material,
                     dn=sizes[0], type=type_code)
 
@@ -128,7 +158,8 @@ def test_element():
     params = "\n".join(["PD|Podlaží|1|", "DU|Výpočtový odtok DU|1|0.5", "DM|Připojovací DN|1|40"])
     points = point_set([("#DN/40", "P")]) + "\n" + point_set([("", "V"), ("#DN/40", "P")])
     text = "Zkušební zařizovací předmět"
-    yield dict(id="ZZS0000-0841", text=text, layer="Z-zar_predmety", properties=properties(129, text),
+    yield dict(id="ZZS0000-0841", text=text, layer="Z-zar_predmety",
+               properties=properties(129, text, measures=(400, 400, 300)),
                params=params, points=points)
 
 

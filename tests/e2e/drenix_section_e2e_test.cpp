@@ -214,10 +214,11 @@ TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
               (std::vector<std::string>{"0.0", "3450.0", "3600.0", "7050.0", "7200.0", "10650.0", "10800.0"}))
         << after;
 
-    // One stack, from its foot up: a pipe piece and a branch for each floor's
-    // collector, all in the WCs' DN 110.
+    // One stack, from its foot up: for each floor's collector a branch under
+    // the floor and the pipe piece above it (the last up to the top floor's
+    // top), all in the WCs' DN 110.
     EXPECT_EQ(facts(after, "stack"),
-              std::vector<std::string>{"1000 387:110 1411:110 387:110 1411:110 387:110 1411:110"})
+              std::vector<std::string>{"1000 1411:110 387:110 1411:110 387:110 1411:110 387:110"})
         << after;
 
     // Under the stack the design flow of the plan's fixtures and the capacity of DN 110.
@@ -282,8 +283,8 @@ TEST(DrenixSectionE2e, TwoStacksJoinedUnderTheLowestFloor) {
     std::vector<std::string> stacks;
     for (const std::string& stack : facts(after, "stack"))
         stacks.push_back(stack.substr(stack.find(' ') + 1));
-    EXPECT_EQ(stacks, (std::vector<std::string>{"387:110 1411:110 387:110 1411:110 387:110 1411:110",
-                                                "387:110 1411:110 387:110 1411:110"}))
+    EXPECT_EQ(stacks, (std::vector<std::string>{"387:110 1411:110 387:110 1411:110 387:110 1411:110 387:110",
+                                                "1411:110 387:110 1411:110 387:110"}))
         << after;
     const std::vector<std::string> labels = facts(after, "section-label");
     EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()), (std::set<std::string>{"S1", "S2"}));

@@ -363,6 +363,14 @@ double PCutDocument::sectionLevel(const GcGePoint2d& p) const {
     return yAxis.dotProduct(p - basePoint);
 }
 
+double PCutDocument::dropToWholeMillimetre(double level) const {
+    const double mm = millimetresToUnits(1.0);
+    if (!(mm > 0))
+        return 0.0;
+    const double v = level / mm, part = v - std::floor(v + 1e-6);
+    return part > 1e-6 ? part * mm : 0.0;
+}
+
 void PCutDocument::growExtents(const GcGePoint2d& p, GcGePoint2d& min, GcGePoint2d& max) const {
     const double px = sectionX(p), py = sectionLevel(p);
     const double x0 = sectionX(min), y0 = sectionLevel(min), x1 = sectionX(max), y1 = sectionLevel(max);

@@ -99,6 +99,10 @@ class PCutDocument {
     // Section coordinates.
     double sectionX(const GcGePoint2d& p) const;
     double sectionLevel(const GcGePoint2d& p) const;
+    // How far a stack fitting whose lower end lies at section level `level`
+    // goes down to sit on a whole millimetre: the stack's straight pieces are
+    // written in whole millimetres, and must end where the fittings do.
+    double dropToWholeMillimetre(double level) const;
     // Grows the box (corners in section axes) to take in p.
     void growExtents(const GcGePoint2d& p, GcGePoint2d& min, GcGePoint2d& max) const;
     GcGePoint2d sectionPoint(double x, double level) const;

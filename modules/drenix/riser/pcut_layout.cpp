@@ -375,6 +375,9 @@ void PCutBranch::placeJunctionPair(PCutJunctionPair& pair, PCutBranchSegment& s,
         lift = c + drop - top;
     if (c + rise - lift > cover)
         lift = c + rise - cover;
+    // The fitting with its reducers sits on a whole millimetre.
+    lift = std::max(lift, 0.0);
+    lift += d.dropToWholeMillimetre(d.sectionLevel(fit->a) - lift);
     if (lift > eps)
         pair.moveBy(y * -lift);
     k1.point = fit->stackAxisPoint(d);

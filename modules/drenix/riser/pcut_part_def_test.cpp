@@ -7,6 +7,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace drenix {
@@ -220,7 +221,9 @@ TEST_F(SampleCatalogue, PartDefinitionsLoadByIndexAndBuildTheirGeometry) {
     TzbConnPoint a, b;
     ASSERT_TRUE(bend.connectionA(a) && bend.connectionB(b));
     EXPECT_TRUE(a.point.isEqualTo({0, 0}));
-    EXPECT_TRUE(b.point.isEqualTo({millimetresToUnits(150), 0}));
+    // The catalogue's 45° bend DN 110: legs of 37 mm, A at the origin, the axis rising and turning toward +x.
+    const double z = 37, sn = std::sin(M_PI / 4), cs = std::cos(M_PI / 4);
+    EXPECT_TRUE(b.point.isEqualTo(millimetresPointToUnits({z * sn, z + z * cs})));
 
     PCutPartDef round;
     round.type = partBranch, round.variant = 1;
@@ -228,6 +231,8 @@ TEST_F(SampleCatalogue, PartDefinitionsLoadByIndexAndBuildTheirGeometry) {
     EXPECT_TRUE(round.element.hasId());
     EXPECT_EQ(round.element.variant, 1);
     EXPECT_TRUE(round.connectionC(a));
+    // The arc of a branch's joint is centred where the axes cross: 50 / 2 + 20 mm over A for 110/50 87.5°.
+    EXPECT_TRUE(round.branchCentre.isEqualTo(millimetresPointToUnits({0, 45})));
 
     PCutPartDef unknown;
     EXPECT_NE(unknown.loadByIndex(999999, doc), 0);
@@ -237,9 +242,11 @@ TEST_F(SampleCatalogue, PartDefinitionsLoadByIndexAndBuildTheirGeometry) {
     EXPECT_FALSE(unknown.element.hasId());
 
     ASSERT_EQ(bend.buildGeometry(), 0);
-    const double r = millimetresToUnits(100); // the drawing is a circle of 100 mm
-    EXPECT_TRUE(bend.extentsMin.isEqualTo({-r, -r}));
-    EXPECT_TRUE(bend.extentsMax.isEqualTo({r, r}));
+    // Two legs 110 mm wide: the first from y 0 to 37 about x = 0, the second from the crossing along (sn,
+    // cs).
+    const double w = 55;
+    EXPECT_TRUE(bend.extentsMin.isEqualTo(millimetresPointToUnits({-w, z - w * sn})));
+    EXPECT_TRUE(bend.extentsMax.isEqualTo(millimetresPointToUnits({z * sn + w * cs, z + z * cs + w * sn})));
     EXPECT_EQ(unknown.buildGeometry(), elementUnreadable);
     unknown.setElementId("Z-HT-NONE");
     EXPECT_EQ(unknown.buildGeometry(), elementUnreadable);

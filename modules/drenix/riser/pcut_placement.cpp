@@ -243,6 +243,9 @@ void PCutBranch::insertJunctionFittings(PCutDocument& d) {
                 d.insertReducerChain(chain, part->b, nullptr, down, up);
             for (auto& r : chain)
                 pair.parts.push_back(r.get());
+            // The fitting with its reducers and connection sits on a whole millimetre.
+            if (const double drop = d.dropToWholeMillimetre(d.sectionLevel(part->a)); drop > 0)
+                pair.moveBy(y * -drop);
 
             // The pair ends where the one above begins: moved down when they
             // overlap, and up when the gap between them is too short for a

@@ -6,6 +6,7 @@
 #include "modules/drenix/riser/sample_document_testing.h"
 #include "modules/drenix/shared/drenix_text.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -99,7 +100,9 @@ TEST_F(RouteParts, RegisteredPartsMatchedLoadedReplacedAndTheMissingListed) {
     EXPECT_FALSE(bend->indexText.empty());
     TzbConnPoint a, b;
     EXPECT_TRUE(bend->connectionA(a) && bend->connectionB(b));
-    EXPECT_NEAR(a.point.distanceTo(b.point), millimetresToUnits(150), 1e-9);
+    // The catalogue's 45° bend DN 110: legs of 37 mm from each end to where the axes cross.
+    EXPECT_NEAR(a.point.distanceTo(b.point),
+                millimetresToUnits(std::hypot(37 * std::sin(M_PI / 4), 37 + 37 * std::cos(M_PI / 4))), 1e-9);
 
     std::string missing;
     EXPECT_FALSE(doc->listMissingParts(missing));
@@ -188,11 +191,12 @@ TEST_F(RouteParts, FindersAndReducerChains) {
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(loaded(parts[0]->partDef), "Z-HT-RE-110-75");
     EXPECT_EQ(loaded(parts[1]->partDef), "Z-HT-RE-75-50");
-    const double h = millimetresToUnits(150);
+    // A reducer's length in the catalogue: half the difference of its DNs and 50 mm (whole millimetres).
+    const double h110 = millimetresToUnits(67), h75 = millimetresToUnits(62), h125 = millimetresToUnits(57);
     EXPECT_TRUE(parts[1]->b.isEqualTo(point));
-    EXPECT_TRUE(parts[1]->a.isEqualTo(point - doc->yAxis * h));
+    EXPECT_TRUE(parts[1]->a.isEqualTo(point - doc->yAxis * h75));
     EXPECT_TRUE(parts[0]->b.isEqualTo(parts[1]->a));
-    EXPECT_TRUE(parts[0]->a.isEqualTo(point - doc->yAxis * (2 * h)));
+    EXPECT_TRUE(parts[0]->a.isEqualTo(point - doc->yAxis * (h75 + h110)));
 
     // Down from 125 to 50 step by step, upward from a point and along a run.
     parts.clear();
@@ -202,12 +206,12 @@ TEST_F(RouteParts, FindersAndReducerChains) {
         chain.push_back(loaded(p->partDef));
     EXPECT_EQ(chain, (std::vector<std::string>{"Z-HT-RE-125-110", "Z-HT-RE-110-75", "Z-HT-RE-75-50"}));
     EXPECT_TRUE(parts[0]->a.isEqualTo(point));
-    EXPECT_TRUE(parts[2]->b.isEqualTo(point + doc->yAxis * (3 * h)));
+    EXPECT_TRUE(parts[2]->b.isEqualTo(point + doc->yAxis * (h125 + h110 + h75)));
     parts.clear();
     const GcGeVector2d along = doc->xAxis;
     doc->insertReducerChain(parts, point, &along, size("75"), size("50"));
     ASSERT_EQ(parts.size(), 1u);
-    EXPECT_TRUE(parts[0]->b.isEqualTo(point + doc->fallDirection(along) * h));
+    EXPECT_TRUE(parts[0]->b.isEqualTo(point + doc->fallDirection(along) * h75));
     parts.clear();
     doc->insertReducerChain(parts, point, nullptr, size("50"), size("75"));
     EXPECT_TRUE(parts.empty());
