@@ -133,9 +133,7 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
             lo = std::min(lo, d), hi = std::max(hi, d);
         }
         const GcGePoint2d other = t.at + across * (-(lo + hi));
-        // Candidates on a grid about both places, tried nearest first; a step
-        // across the stack counts half as much again as one along it, so a
-        // text leaves its line sideways only when the stack is no way out.
+        // Candidates on a grid about both places, tried nearest first.
         struct Candidate {
             double cost;
             GcGePoint2d at;
@@ -147,7 +145,7 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
             const double sideCost = side.distanceTo(t.at);
             for (int k = -along; k <= along; ++k)
                 for (int j = -sideways; j <= sideways; ++j)
-                    candidates.push_back({sideCost + std::hypot(k * step, 1.5 * j * step),
+                    candidates.push_back({sideCost + std::hypot(k * step, j * step),
                                           side + stack_ * (k * step) + across * (j * step)});
         }
         std::stable_sort(candidates.begin(), candidates.end(),

@@ -5,8 +5,7 @@
 // obstacles, and hand their texts in instead of writing them; when the
 // layout closes, each text in the order given takes the nearest free place
 // about where its writer put it or about its mirror image on the other side
-// of what it describes: shifted along the stack, or across it (a step across
-// weighs half again as much as one along).
+// of what it describes, shifted along the stack or across it.
 // A text with no free place within reach stays where its writer put it.
 //
 // A text's box is its byte count times height times width factor long,
