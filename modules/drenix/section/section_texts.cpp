@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <unordered_map>
 
 namespace drenix {
 
@@ -110,19 +112,59 @@ std::vector<GcGePoint2d> SectionTextLayout::box(const Text& t, const GcGePoint2d
     return {s, s + l, s + l + up, s + up};
 }
 
-bool SectionTextLayout::isFree(const std::vector<GcGePoint2d>& corners,
-                               const std::vector<Shape>& placed) const {
-    const Bounds b(corners);
-    for (const auto* list : {&obstacles_, &placed})
-        for (const Shape& s : *list)
-            if (b.meets(Bounds(s.corners)) && convexOverlap(corners, s.corners))
-                return false;
-    return true;
-}
-
 std::vector<GcGePoint2d> SectionTextLayout::flush() {
     std::vector<GcGePoint2d> chosen;
-    std::vector<Shape> placed;
+    if (texts_.empty())
+        return chosen;
+    // The obstacles and the texts placed so far in square buckets a few text
+    // heights wide, so that a candidate meets only its neighbours.
+    double cell = 0;
+    for (const Text& t : texts_)
+        cell = std::max(cell, 4 * t.height);
+    if (!(cell > 0))
+        cell = 1;
+    std::vector<std::vector<GcGePoint2d>> shapes;
+    std::vector<Bounds> bounds;
+    std::unordered_map<long long, std::vector<size_t>> buckets;
+    auto cellOf = [&](double v) { return static_cast<long long>(std::floor(v / cell)); };
+    auto key = [](long long i, long long j) { return i * 4000037LL + j; };
+    auto add = [&](std::vector<GcGePoint2d> corners) {
+        const Bounds b(corners);
+        for (long long i = cellOf(b.x0); i <= cellOf(b.x1); ++i)
+            for (long long j = cellOf(b.y0); j <= cellOf(b.y1); ++j)
+                buckets[key(i, j)].push_back(shapes.size());
+        shapes.push_back(std::move(corners));
+        bounds.push_back(b);
+    };
+    auto isFree = [&](const std::vector<GcGePoint2d>& corners) {
+        const Bounds b(corners);
+        for (long long i = cellOf(b.x0); i <= cellOf(b.x1); ++i)
+            for (long long j = cellOf(b.y0); j <= cellOf(b.y1); ++j) {
+                const auto found = buckets.find(key(i, j));
+                if (found == buckets.end())
+                    continue;
+                for (size_t n : found->second)
+                    if (b.meets(bounds[n]) && convexOverlap(corners, shapes[n]))
+                        return false;
+            }
+        return true;
+    };
+    for (const Shape& o : obstacles_)
+        add(o.corners);
+
+    // Offsets on a grid of half text heights, along and across the stack, nearest first.
+    constexpr int along = 120;
+    struct Offset {
+        double cost;
+        int k, j;
+    };
+    std::vector<Offset> offsets;
+    for (int k = -along; k <= along; ++k)
+        for (int j = -along; j <= along; ++j)
+            offsets.push_back({std::hypot(k, j), k, j});
+    std::stable_sort(offsets.begin(), offsets.end(),
+                     [](const Offset& a, const Offset& b) { return a.cost < b.cost; });
+
     const GcGeVector2d across = stack_.perpVector();
     for (Text& t : texts_) {
         const std::vector<GcGePoint2d> own = box(t, t.at);
@@ -133,30 +175,25 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
             lo = std::min(lo, d), hi = std::max(hi, d);
         }
         const GcGePoint2d other = t.at + across * (-(lo + hi));
-        // Candidates on a grid about both places, tried nearest first.
-        struct Candidate {
-            double cost;
-            GcGePoint2d at;
-        };
-        std::vector<Candidate> candidates;
         const double step = 0.5 * t.height;
-        const int along = 120, sideways = static_cast<int>(std::ceil((hi - lo) / step)) + 2;
-        for (const GcGePoint2d& side : {t.at, other}) {
-            const double sideCost = side.distanceTo(t.at);
-            for (int k = -along; k <= along; ++k)
-                for (int j = -sideways; j <= sideways; ++j)
-                    candidates.push_back({sideCost + std::hypot(k * step, j * step),
-                                          side + stack_ * (k * step) + across * (j * step)});
-        }
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+        // Across the stack no farther than the text's own breadth and a step or two.
+        const int sideways = std::min(along, static_cast<int>(std::ceil((hi - lo) / step)) + 2);
+        const double otherCost = step > 0 ? other.distanceTo(t.at) / step : 0;
         GcGePoint2d at = t.at;
-        for (const Candidate& c : candidates)
-            if (isFree(box(t, c.at), placed)) {
-                at = c.at;
-                break;
-            }
-        placed.push_back({box(t, at)});
+        bool found = isFree(own);
+        // Both places' offsets merged by cost, this side first on a tie.
+        for (size_t a = 0, b = 0; !found && step > 0 && (a < offsets.size() || b < offsets.size());) {
+            const bool mine =
+                b >= offsets.size() || (a < offsets.size() && offsets[a].cost <= offsets[b].cost + otherCost);
+            const Offset& o = mine ? offsets[a++] : offsets[b++];
+            if (std::abs(o.j) > sideways)
+                continue;
+            const GcGePoint2d candidate =
+                (mine ? t.at : other) + stack_ * (o.k * step) + across * (o.j * step);
+            if (isFree(box(t, candidate)))
+                at = candidate, found = true;
+        }
+        add(box(t, at));
         chosen.push_back(at);
         if (t.write)
             t.write(at);

@@ -64,8 +64,6 @@ class SectionTextLayout {
     struct Shape {
         std::vector<GcGePoint2d> corners; // convex, two points for a bare line
     };
-    bool isFree(const std::vector<GcGePoint2d>& corners, const std::vector<Shape>& placed) const;
-
     GcGeVector2d stack_;
     std::vector<Shape> obstacles_;
     std::vector<Text> texts_;
