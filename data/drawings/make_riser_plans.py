@@ -14,7 +14,7 @@ other, 10 m apart; lengths in millimetres.
 - riser_loop.dxf: one floor whose pipes close a loop;
 - riser_ring.dxf: a ring drawn from the stand mark back to it;
 - riser_rectangle.dxf: a rectangle of pipes from the WC back to it;
-- riser_triangle.dxf: a triangle on the washbasin's branch;
+- riser_triangle.dxf: a triangle hung on the washbasin's branch at one point;
 - riser_named_floors.dxf: floors named without "NP"/"PP" ("Suterén",
   "Přízemí", "Patro"), drawn bottom up, each with one kind of fixture.
 
@@ -166,8 +166,10 @@ def rectangle_plan():
 def triangle_plan():
     p = Plan()
     p.bathroom(0.0, 0.0, "1.NP")
-    # Both ends on the washbasin's branch: the branch's middle closes the triangle.
-    p.polyline([(500.0, 200.0), (900.0, 400.0), (500.0, 600.0)])
+    # Hung on the washbasin's branch at one point: two of its corners join
+    # only its own sides, which merging would make one pipe closed on itself.
+    p.polyline([(500.0, 400.0), (900.0, 300.0), (900.0, 500.0)])
+    p.line((900.0, 500.0), (500.0, 400.0))
     return p
 
 

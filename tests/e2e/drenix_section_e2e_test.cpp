@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         GiveBack{"BasePointRefused", "riser_stack.dxf", "cancel\n", "", nullptr},
         GiveBack{"LoopPlan", "riser_loop.dxf", "point 40000,0\n", "", "smy\xC4\x8Dku"},
         // Loops that merging would turn into one pipe: a ring at the stand mark, a
-        // rectangle behind the WC, a triangle on the washbasin's branch.
+        // rectangle behind the WC, a triangle hung on the washbasin's branch.
         GiveBack{"RingAtTheStandMark", "riser_ring.dxf", "point 40000,0\n", "", "smy\xC4\x8Dku"},
         GiveBack{"RectangleBehindTheWc", "riser_rectangle.dxf", "point 40000,0\n", "", "smy\xC4\x8Dku"},
         GiveBack{"TriangleOnABranch", "riser_triangle.dxf", "point 40000,0\n", "", "smy\xC4\x8Dku"},

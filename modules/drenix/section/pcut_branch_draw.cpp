@@ -6,8 +6,11 @@
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_network.h"
 #include "modules/drenix/section/section_drawing.h"
+#include "modules/drenix/section/section_texts.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
+
+#include "platform/text/number.h"
 
 #include <cmath>
 
@@ -24,6 +27,38 @@ void writeText(entBuilder2D& b, const PCutSettings& s, const GcGePoint2d& at, co
     if (auto make = service<export2d::slotAltEntMakeBin>(); make && list)
         make(list);
     freeResbufList(list);
+}
+
+// The text handed to the section's layout, which may move it off what it
+// would cover; `anchor` is the point it describes.
+void placeText(const entBuilder2D& b, const PCutSettings& s, const GcGePoint2d& at, const std::string& text,
+               double angle, const GcGePoint2d& anchor) {
+    SectionTextLayout::Text t;
+    t.at = at;
+    t.angle = angle;
+    t.height = s.textHeight;
+    t.widthFactor = s.textWidth;
+    t.text = text;
+    t.anchor = anchor;
+    t.write = [own = b, &s, text, angle](const GcGePoint2d& where) mutable {
+        writeText(own, s, where, text, angle);
+    };
+    placeSectionText(std::move(t));
+}
+
+// The part's body for the layout: its axes from A to the other connection
+// points, half its DN to either side.
+void noteBody(const PCutPlacedPart& p) {
+    const PCutPartDef* def = p.partDef;
+    const PCutPipeSize* size = p.size ? p.size : def->mainSize;
+    double half = 0;
+    if (size)
+        half = millimetresToUnits(plat::text::parseNumberOr(size->dn, 0, {0, 1e5})) / 2;
+    noteSectionLine(p.a, p.b, half);
+    if (def->type == partBranch || def->type == partDoubleBranch)
+        noteSectionLine(p.a, p.c, half);
+    if (def->type == partDoubleBranch)
+        noteSectionLine(p.a, p.d, half);
 }
 
 // The label format with its one "%s" replaced by the value.
@@ -107,8 +142,11 @@ bool drawBranch(const PCutBranch& branch, const PCutNetwork& network, void** api
     // The parts; each definition's element is rewritten for every part.
     bool whole = true;
     for (const PCutPlacedPart* p : parts)
-        if (p->partDef && p->write(d, hostApi) != elementOk)
-            whole = false;
+        if (p->partDef) {
+            if (p->write(d, hostApi) != elementOk)
+                whole = false;
+            noteBody(*p);
+        }
 
     entBuilder2D b;
     for (const PartDescription& pd : describedParts(parts)) {
@@ -121,7 +159,7 @@ bool drawBranch(const PCutBranch& branch, const PCutNetwork& network, void** api
         if (!pd.part->labelPlacement(at, angle, text, d, pd.other))
             continue;
         d.textLayer(b.layer, &pd.part->partDef->element);
-        writeText(b, s, at, text, angle);
+        placeText(b, s, at, text, angle, pd.part->a + (pd.part->b - pd.part->a) * 0.5);
     }
 
     const double angle = signedAngle(X, GcGeVector2d::kXAxis);
@@ -158,10 +196,10 @@ bool drawBranch(const PCutBranch& branch, const PCutNetwork& network, void** api
             d.sectionPoint(d.sectionX(branch.point + X * s.textGap), d.sectionLevel(network.min) - step);
         std::string value;
         valueText3(flow, value);
-        writeText(b, s, q, formatLabel(d.flowLabelFormat, value), angle);
+        placeText(b, s, q, formatLabel(d.flowLabelFormat, value), angle, branch.point);
         q = q - Y * step;
         valueText3(branch.mainSize ? branch.mainSize->capacity : 0.0, value);
-        writeText(b, s, q, formatLabel(d.sizeLabelFormat, value), angle);
+        placeText(b, s, q, formatLabel(d.sizeLabelFormat, value), angle, branch.point);
     }
 
     for (const auto& seg : branch.segments)

@@ -10,6 +10,7 @@
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/section/pcut_branch_draw.h"
 #include "modules/drenix/section/section_drawing.h"
+#include "modules/drenix/section/section_texts.h"
 #include "platform/gege/curve2d.h"
 
 namespace drenix {
@@ -21,6 +22,7 @@ void writeRun(const PCutConnection& c, void** api, entBuilder2D& b, const std::v
               const PCutDocument& d) {
     if (points.size() < 2)
         return;
+    noteSectionPolyline(points);
     GcGeVoidPointerArray pieces;
     for (size_t i = 1; i < points.size(); ++i)
         pieces.append(new GcGeLineSeg2d(points[i - 1], points[i]));
@@ -112,6 +114,16 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
         e.setDirection(-Y);
         e.markCode = 1;
         e.writeInsert(api);
+        // The fixture's symbol as its definition's box, placed as the title reads it.
+        if (const PCutPartDef* def = f->partDef) {
+            const GcGePoint2d r = f->referencePoint();
+            const GcGeVector2d& X = d.xAxis;
+            const GcGePoint2d low = insertion + X * (def->extentsMin.x - r.x) + Y * (def->extentsMin.y - r.y);
+            const GcGePoint2d high =
+                insertion + X * (def->extentsMax.x - r.x) + Y * (def->extentsMax.y - r.y);
+            const double half = Y.dotProduct(high - low) / 2;
+            noteSectionLine(low + Y * half, low + Y * half + X * X.dotProduct(high - low), half);
+        }
         // The fixture's title above its symbol.
         GcGePoint2d titleAt;
         double angle = 0;
@@ -119,11 +131,21 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
         if (f->labelPlacement(insertion, d, titleAt, angle, title)) {
             entBuilder2D t;
             d.titleLayer(t.layer);
-            resbuf_16* list = t.text(titleAt, set.titleHeight, title.c_str(), angle, set.titleWidth, 0,
-                                     set.titleStyle.c_str(), 0, 0, GcGePoint2d(), 0);
-            if (auto make = export2d::slot<export2d::slotAltEntMakeBin>(api); make && list)
-                make(list);
-            freeResbufList(list);
+            SectionTextLayout::Text text;
+            text.at = titleAt;
+            text.angle = angle;
+            text.height = set.titleHeight;
+            text.widthFactor = set.titleWidth;
+            text.text = title;
+            text.anchor = titleAt + d.xAxis * (d.titleWidth(title.c_str()) / 2);
+            text.write = [t, &set, title, angle, api](const GcGePoint2d& where) {
+                resbuf_16* list = t.text(where, set.titleHeight, title.c_str(), angle, set.titleWidth, 0,
+                                         set.titleStyle.c_str(), 0, 0, GcGePoint2d(), 0);
+                if (auto make = export2d::slot<export2d::slotAltEntMakeBin>(api); make && list)
+                    make(list);
+                freeResbufList(list);
+            };
+            placeSectionText(std::move(text));
         }
     }
     for (const auto& k : c.children)

@@ -449,7 +449,9 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
     const int keptMade = tally.made;
     // Anything refused, or a section of nothing: the session is cancelled and
     // the host gives the picked objects back.
-    if (!drawSection(doc, graph.networks, hostApi) || tally.refused > 0 || tally.made == keptMade)
+    const bool whole =
+        input.draw ? input.draw(doc, graph.networks, hostApi) : drawSection(doc, graph.networks, hostApi);
+    if (!whole || tally.refused > 0 || tally.made == keptMade)
         return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
     finish(1);
     return RiserOutcome::drawn;

@@ -20,6 +20,7 @@
 #include "platform/gege/gege.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct resbuf_16;
@@ -27,6 +28,7 @@ struct resbuf_16;
 namespace drenix {
 
 class PCutDocument;
+class PCutNetwork;
 class PCutSettings;
 
 struct RiserSectionInput {
@@ -37,6 +39,11 @@ struct RiserSectionInput {
     std::function<int(PCutDocument& doc, double sumDu, double maxDu)> sheet;
     // Without a sheet: these settings in place of Drenix.DAT's (null keeps those).
     const PCutSettings* settings = nullptr;
+    // Draws the section into the open session (null: `drawSection`); false
+    // when a part could not be written.
+    std::function<bool(PCutDocument& doc, const std::vector<std::unique_ptr<PCutNetwork>>& networks,
+                       void** api)>
+        draw;
 };
 
 // Why a run ended.

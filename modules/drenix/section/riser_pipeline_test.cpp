@@ -261,6 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                   refuseBlocks);
                                },
                                RiserOutcome::drawingFailed, "nepoda\xC5\x99ilo nakreslit"},
+                      // The session opened and the picked objects made again, but no section drawn.
+                      GiveBack{"NothingDrawn", "riser_stack.dxf",
+                               [](RiserPipeline&, RiserSectionInput& in) {
+                                   in.draw = [](PCutDocument&, const auto&, void**) { return true; };
+                               },
+                               RiserOutcome::drawingFailed, "nepoda\xC5\x99ilo nakreslit"},
                       GiveBack{"NoOutputSession", "riser_stack.dxf",
                                [](RiserPipeline&, RiserSectionInput&) {
                                    fake_host::table.slots[export2d::slotDxfHeaderBin] = nullptr;

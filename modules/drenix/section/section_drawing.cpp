@@ -6,11 +6,14 @@
 #include "modules/drenix/riser/pcut_network.h"
 #include "modules/drenix/riser/pcut_settings.h"
 #include "modules/drenix/section/pcut_branch_draw.h"
+#include "modules/drenix/section/section_texts.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "platform/gege/curve2d.h"
 #include "platform/module/module.h"
 
+#include <cmath>
+#include <cstring>
 #include <set>
 
 namespace drenix {
@@ -37,6 +40,7 @@ void levelLine(const PCutDocument& d, void** api, entBuilder2D& b, const std::st
     if (start)
         *start = p;
     b.layer = layer;
+    noteSectionLine(p, q);
     emit(api, b.line(GcGeLineSeg2d(p, q), GcGeMatrix2d(), nullptr));
 }
 
@@ -52,6 +56,10 @@ void drawStandMark(void** api, const GcGePoint2d& at, double angle, const char* 
         return list;
     };
     if (s.riserBubble == 0) {
+        // Centred on the point: kept clear as a bar of its estimated length.
+        const GcGeVector2d along(std::cos(angle), std::sin(angle));
+        const double half = std::strlen(text) * s.riserHeight * s.riserWidth / 2;
+        noteSectionLine(at - along * half, at + along * half, s.riserHeight * 0.75);
         b.layer = labelLayer;
         emit(api, withXdata(b.text(at, s.riserHeight, text, angle, s.riserWidth, 0, s.riserStyle.c_str(), 0,
                                    1, at, 2)));
@@ -81,6 +89,12 @@ void drawStandMark(void** api, const GcGePoint2d& at, double angle, const char* 
         char written[260] = {};
         block(2, written);
     }
+    const double r = s.riserBubbleDiameter * 0.5;
+    const GcGeVector2d up = GcGeVector2d(-std::sin(angle), std::cos(angle)) * (flipped ? -1.0 : 1.0);
+    if (s.riserBubble == 1 || s.riserBubble == 2)
+        noteSectionCircle(at, r);
+    if (s.riserBubble >= 2)
+        noteSectionLine(at + up * r, at + up * s.riserBubbleDiameter);
     b.layer = bubbleLayer;
     emit(api, withXdata(b.insert(at, name, GcGeScale3d(1, 1, 1), angle, nullptr, true)));
     freeResbufList(xdata);
@@ -119,6 +133,11 @@ void drawAuxLink(const PCutDocument& d, void** api, int steps, const GcGePoint2d
     const GcGePoint2d to = circleAtEnd ? p3 - down : p3;
     if (!to.isEqualTo(p2, tol))
         pieces.append(new GcGeLineSeg2d(p2, to));
+    noteSectionPolyline({from, p1, p2, to});
+    if (circleAtStart)
+        noteSectionCircle(start, s.offsetCircleRadius);
+    if (circleAtEnd)
+        noteSectionCircle(p3, s.offsetCircleRadius);
     entBuilder2D b;
     b.layer = s.auxiliaryLayer;
     emit(api, b.polyline(GcGeCompositeCurve2d(pieces), GcGeMatrix2d(), nullptr, 0, 0, 0));
@@ -165,6 +184,8 @@ bool drawSection(PCutDocument& d, const std::vector<std::unique_ptr<PCutNetwork>
         paint(point, formatNumber("%.3f", level / unitsPerMetre()).c_str(), floorName);
     };
     bool whole = true;
+    // Every text of the section placed once all its lines are known.
+    SectionTextLayout texts(d.yAxis);
     std::set<const PCutElement*> labelled;
     const double angle = signedAngle(d.xAxis, GcGeVector2d::kXAxis);
     entBuilder2D b;
@@ -199,6 +220,7 @@ bool drawSection(PCutDocument& d, const std::vector<std::unique_ptr<PCutNetwork>
                     drawStandMarkAt(d, api, at - below, angle, label, true);
             }
     }
+    texts.flush();
     if (notes)
         plat::freeModule(notes);
     return whole;

@@ -1,0 +1,80 @@
+#pragma once
+// The texts of the riser section kept apart from each other and from what
+// the section draws. While a layout is open (one per drawn section), the
+// writers record the lines they draw and the parts they insert as
+// obstacles, and hand their texts in instead of writing them; when the
+// layout closes, each text in the order given takes the nearest free place
+// about where its writer put it or about its mirror image on the other side
+// of what it describes, shifted along the stack or across it.
+// A text with no free place within reach stays where its writer put it.
+//
+// A text's box is its byte count times height times width factor long,
+// from a descender below the baseline to a little over the cap height:
+// never shorter than a proportional font draws it. Main thread only.
+
+#include "platform/gege/gege.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace drenix {
+
+class PCutDocument;
+
+class SectionTextLayout {
+  public:
+    // Writes the text at the given insertion point.
+    using Writer = std::function<void(const GcGePoint2d&)>;
+    struct Text {
+        GcGePoint2d at;
+        double angle = 0, height = 0, widthFactor = 1;
+        std::string text;
+        // The point the text describes: its other side is the mirror image
+        // across the stack's direction through this point.
+        GcGePoint2d anchor;
+        Writer write;
+    };
+
+    // Opens the layout the writers use until it is closed; the steps go along `stack`.
+    explicit SectionTextLayout(const GcGeVector2d& stack);
+    // Places and writes what is still held.
+    ~SectionTextLayout();
+    SectionTextLayout(const SectionTextLayout&) = delete;
+    SectionTextLayout& operator=(const SectionTextLayout&) = delete;
+
+    // The open layout; null when none.
+    static SectionTextLayout* current();
+
+    // A drawn line, a polyline's pieces, a circle, a part's body (the
+    // segment between two connection points, `halfWidth` to either side).
+    void addLine(const GcGePoint2d& p, const GcGePoint2d& q, double halfWidth = 0);
+    void addPolyline(const std::vector<GcGePoint2d>& points);
+    void addCircle(const GcGePoint2d& centre, double radius);
+    void addText(Text t);
+
+    // Places every text held (in the order given) and writes it; returns
+    // the points chosen, in that order.
+    std::vector<GcGePoint2d> flush();
+
+    // The corners of a text's box at `at`.
+    static std::vector<GcGePoint2d> box(const Text& t, const GcGePoint2d& at);
+
+  private:
+    struct Shape {
+        std::vector<GcGePoint2d> corners; // convex, two points for a bare line
+    };
+    GcGeVector2d stack_;
+    std::vector<Shape> obstacles_;
+    std::vector<Text> texts_;
+    SectionTextLayout* outer_;
+};
+
+// Records a line in the open layout (nothing without one).
+void noteSectionLine(const GcGePoint2d& p, const GcGePoint2d& q, double halfWidth = 0);
+void noteSectionPolyline(const std::vector<GcGePoint2d>& points);
+void noteSectionCircle(const GcGePoint2d& centre, double radius);
+// Hands the text to the open layout, or writes it at once without one.
+void placeSectionText(SectionTextLayout::Text t);
+
+} // namespace drenix

@@ -1,0 +1,105 @@
+// The section's text layout: texts handed in at one place end up apart and
+// off the lines drawn, the first where its writer put it, a blocked one
+// near where it was. Boxes are judged by their own corners (axis-aligned here).
+#include "modules/drenix/section/section_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace drenix {
+namespace {
+
+struct AxisBox {
+    double x0, y0, x1, y1;
+};
+AxisBox axisBox(const std::vector<GcGePoint2d>& corners) {
+    AxisBox b{1e300, 1e300, -1e300, -1e300};
+    for (const GcGePoint2d& c : corners)
+        b = {std::min(b.x0, c.x), std::min(b.y0, c.y), std::max(b.x1, c.x), std::max(b.y1, c.y)};
+    return b;
+}
+bool boxesOverlap(const AxisBox& a, const AxisBox& b) {
+    return a.x0 < b.x1 - 1e-9 && b.x0 < a.x1 - 1e-9 && a.y0 < b.y1 - 1e-9 && b.y0 < a.y1 - 1e-9;
+}
+
+SectionTextLayout::Text textAt(const GcGePoint2d& at, const char* text, double angle = 0) {
+    SectionTextLayout::Text t;
+    t.at = at;
+    t.angle = angle;
+    t.height = 2.5;
+    t.widthFactor = 0.8;
+    t.text = text;
+    t.anchor = {0, 0};
+    return t;
+}
+
+TEST(SectionTexts, TextsAtOnePlaceEndApartAndOffTheLines) {
+    struct Case {
+        const char* name;
+        double angle;
+        int count;
+    };
+    for (const Case c : {Case{"across the stack", 0, 7}, Case{"along the stack", M_PI / 2, 5}}) {
+        SCOPED_TRACE(c.name);
+        SectionTextLayout layout({0, 1});
+        // The stack's axis and a floor line through the texts' place.
+        layout.addLine({0, -100}, {0, 100});
+        layout.addLine({-100, 3}, {100, 3});
+        std::vector<SectionTextLayout::Text> texts;
+        for (int i = 0; i < c.count; ++i) {
+            texts.push_back(textAt({4, 4}, "DN 110", c.angle));
+            layout.addText(texts.back());
+        }
+        const std::vector<GcGePoint2d> at = layout.flush();
+        ASSERT_EQ(at.size(), texts.size());
+        std::vector<AxisBox> boxes;
+        for (size_t i = 0; i < at.size(); ++i)
+            boxes.push_back(axisBox(SectionTextLayout::box(texts[i], at[i])));
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const AxisBox& b = boxes[i];
+            EXPECT_FALSE(b.x0 < 0 && b.x1 > 0) << i << " over the stack";
+            EXPECT_FALSE(b.y0 < 3 && b.y1 > 3) << i << " over the floor line";
+            for (size_t k = i + 1; k < boxes.size(); ++k)
+                EXPECT_FALSE(boxesOverlap(b, boxes[k])) << i << " and " << k;
+        }
+    }
+}
+
+// A text clear of everything stays; one over another goes to the nearest
+// free place, next to it rather than to the end of the stack.
+TEST(SectionTexts, FreeTextStaysBlockedOneMovesLittle) {
+    SectionTextLayout layout({0, 1});
+    // The stack: a long body 0.5 wide on each side of its axis.
+    layout.addLine({0, -1000}, {0, 1000}, 0.5);
+    const SectionTextLayout::Text t = textAt({5, 0}, "Q = 1.000 l/s");
+    layout.addText(t);
+    layout.addText(t);
+    const SectionTextLayout::Text upright = textAt({-1, 20}, "110", M_PI / 2);
+    layout.addText(upright); // its box reaches over the body's edge
+    const std::vector<GcGePoint2d> at = layout.flush();
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_TRUE(at[0].isEqualTo({5, 0}));
+    EXPECT_FALSE(
+        boxesOverlap(axisBox(SectionTextLayout::box(t, at[0])), axisBox(SectionTextLayout::box(t, at[1]))));
+    EXPECT_LT(at[1].distanceTo(at[0]), 3 * t.height) << at[1].x << "," << at[1].y;
+    const AxisBox b = axisBox(SectionTextLayout::box(upright, at[2]));
+    EXPECT_TRUE(b.x1 <= -0.5 || b.x0 >= 0.5) << b.x0 << ".." << b.x1;
+    EXPECT_LT(at[2].distanceTo(upright.at), upright.height) << at[2].x << "," << at[2].y;
+}
+
+TEST(SectionTexts, WithoutLayoutWrittenAtOnce) {
+    GcGePoint2d written(-1, -1);
+    SectionTextLayout::Text t = textAt({7, 8}, "x");
+    t.write = [&](const GcGePoint2d& p) { written = p; };
+    placeSectionText(t);
+    EXPECT_TRUE(written.isEqualTo({7, 8}));
+    {
+        SectionTextLayout layout({0, 1});
+        written = {-1, -1};
+        placeSectionText(t);
+        EXPECT_TRUE(written.isEqualTo({-1, -1})) << "held until the layout closes";
+    }
+    EXPECT_TRUE(written.isEqualTo({7, 8}));
+}
+
+} // namespace
+} // namespace drenix
