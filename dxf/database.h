@@ -126,8 +126,10 @@ class dxfDBase {
     void scaleLtScale(double factor);
     void completeTextStyles();
     // 0 success, -1 the file cannot be created or written, -3 a group could not be
-    // written (the previous file then stays as it was).
-    int writeDxf(const char* path);
+    // written (the previous file then stays as it was). durable false: the
+    // file is not synced to disk first (an exchange file, read by the CAD at
+    // once and worthless after a crash).
+    int writeDxf(const char* path, bool durable = true);
 
     bool noHandles() const { return (formatFlags & 1) != 0; }
 

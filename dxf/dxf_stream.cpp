@@ -193,7 +193,7 @@ bool dxfWriter::openMemory() {
     return true;
 }
 
-bool dxfWriter::open(const char* path) {
+bool dxfWriter::open(const char* path, bool durable) {
     if (state == 0 && !toMemory_)
         abandon();
     toMemory_ = false;
@@ -202,6 +202,7 @@ bool dxfWriter::open(const char* path) {
         return false;
     if (!file_)
         file_ = std::make_unique<plat::fs::AtomicFile>();
+    file_->setDurable(durable);
     if (!file_->open(std::filesystem::path(path)))
         return false;
     buffer_.resize(initialBuffer);

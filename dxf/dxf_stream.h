@@ -136,7 +136,8 @@ class dxfWriter {
     dxfWriter(const dxfWriter&) = delete;
     dxfWriter& operator=(const dxfWriter&) = delete;
 
-    bool open(const char* path);
+    // durable false: not synced to disk before the rename (exchange files).
+    bool open(const char* path, bool durable = true);
     bool openMemory();
     bool write(const void* bytes, size_t count);
     bool writeLine(std::string_view text); // text and CR LF

@@ -171,9 +171,9 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
     return ok ? 0 : -3;
 }
 
-int dxfDBase::writeDxf(const char* path) {
+int dxfDBase::writeDxf(const char* path, bool durable) {
     dxfWriter w;
-    if (!w.open(path))
+    if (!w.open(path, durable))
         return -1;
     if (int rc = writeDxfTo(this, w); rc != 0) {
         w.abandon(); // a truncated drawing never replaces the previous file

@@ -47,7 +47,8 @@ void flushAssembly() {
 
 bool writeOutput(dxfDBase* db, const std::string& path) {
     db->prepareForWrite();
-    return db->writeDxf(exchangeLocalPath("DXFOUTB.DXF").c_str()) == 0 && !path.empty();
+    // A work file the CAD reads at once: not synced to disk first.
+    return db->writeDxf(exchangeLocalPath("DXFOUTB.DXF").c_str(), false) == 0 && !path.empty();
 }
 
 // Inserts DXFOUTB.DXF inside an undo group of its own unless the dispatcher's is open.

@@ -111,7 +111,8 @@ closing writeText(bool insUnits) {
     if (c.definitions > 0) {
         definitions->prepareForWrite();
         // A definitions file that was not written is not inserted: an older one would be stale.
-        if (!haveDefinitions || definitions->writeDxf(exchangeLocalPath("DXFOUTDEF.DXF").c_str()) != 0) {
+        if (!haveDefinitions ||
+            definitions->writeDxf(exchangeLocalPath("DXFOUTDEF.DXF").c_str(), false) != 0) {
             exchangeLog(1, 3, 1, "DXF_EOF:03");
             c.definitions = 0;
         }
@@ -119,7 +120,7 @@ closing writeText(bool insUnits) {
     definitions.reset();
     tzbBlockRebuildLT_txt(textOutDb.get()).rebuild();
     textOutDb->prepareForWrite();
-    c.written = textOutDb->writeDxf(exchangeLocalPath("DXFOUTT.DXF").c_str()) == 0;
+    c.written = textOutDb->writeDxf(exchangeLocalPath("DXFOUTT.DXF").c_str(), false) == 0;
     return c;
 }
 

@@ -212,12 +212,18 @@ int sendAndWait(std::string text, int terminator) {
     if (terminator == acltNoWait)
         return resultOk;
 
-    settle();
+    // An unpaused send needs no pause before its wait: MarkMenuBusy has
+    // reset menuIdleEvent already, so only the CAD's answer sets it. The
+    // pause was 40 ms of every exchange's insert.
+    if (paused)
+        settle();
     pollEndedEvent->reset();
     bool previousPoll = SetPollActive(true);
     int result = paused ? waitPaused(menuMacro) : waitUnpaused(terminator == acltWaitForever);
     SetPollActive(previousPoll);
-    if (WaitWithMessages(*pollEndedEvent, menuWorkTimings.pollEnded) != plat::WAIT_OBJECT_0) {
+    // Polling that stays on (a send inside a selection) has no period end to
+    // wait for: the wait would only ever run out.
+    if (previousPoll || WaitWithMessages(*pollEndedEvent, menuWorkTimings.pollEnded) != plat::WAIT_OBJECT_0) {
         logCode(24);
     } else {
         logCode(23);

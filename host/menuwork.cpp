@@ -53,6 +53,14 @@ struct Engine {
     std::deque<QueueRecord> queue;
     std::unique_ptr<plat::Event> queueEvent, cadBusySeen, cadIdle, pollActive, pollEnded, menuIdle, stop,
         done;
+    // Set while polling is off, so that the poller's pause ends when it is
+    // switched off. pollPeriod is true while the poller is in a period; both
+    // change under pollLock, so a period that never started (switched on and
+    // off before the poller woke) counts as ended at once instead of leaving
+    // the sender waiting out its time-out.
+    std::unique_ptr<plat::Event> pollIdle;
+    std::mutex pollLock;
+    bool pollPeriod = false;
     std::unique_ptr<plat::Thread> watcher, poller, queueThread;
     std::string text101, text110;
     // MS_MNBS as last seen by the watcher, and the lock under which a send
@@ -139,6 +147,12 @@ std::uint32_t pollThread(Engine* e) {
             return 0;
         if (w != plat::WAIT_OBJECT_0 + 1)
             return 1;
+        {
+            std::lock_guard lock(e->pollLock);
+            if (!e->pollActive->isSet())
+                continue; // switched off before this thread woke: SetPollActive ended it
+            e->pollPeriod = true;
+        }
         log0(20);
         enum { unknown, idle, busy, noAnswer } state = unknown;
         for (;;) {
@@ -163,11 +177,14 @@ std::uint32_t pollThread(Engine* e) {
             }
             if (!e->pollActive->isSet() || e->stop->isSet())
                 break;
-            plat::waitForSingleObject(*e->stop, menuWorkTimings.pollInterval);
+            plat::Waitable* pause[] = {e->stop.get(), e->pollIdle.get()};
+            plat::waitForMultipleObjects(pause, false, menuWorkTimings.pollInterval);
         }
         log0(22);
+        std::lock_guard lock(e->pollLock);
         e->cadBusySeen->reset();
         e->cadIdle->reset();
+        e->pollPeriod = false;
         e->pollEnded->set();
     }
 }
@@ -275,10 +292,16 @@ void SignalMenuCommandDone() {
 bool SetPollActive(bool on) {
     bool previous = pollActiveFlag.exchange(on);
     if (Engine* e = engine) {
-        if (on)
+        std::lock_guard lock(e->pollLock);
+        if (on) {
+            e->pollIdle->reset();
             e->pollActive->set();
-        else
+        } else {
             e->pollActive->reset();
+            e->pollIdle->set();
+            if (!e->pollPeriod)
+                e->pollEnded->set();
+        }
     }
     return previous;
 }
@@ -355,12 +378,13 @@ bool initMenuWork(std::uint32_t cadThreadId) {
         e->cadBusySeen = newEvent(false);
         e->cadIdle = newEvent(true);
         e->pollActive = newEvent(pollActiveFlag);
+        e->pollIdle = newEvent(!pollActiveFlag);
         e->pollEnded = newEvent(false);
         e->menuIdle = newEvent(true);
         e->stop = newEvent(false);
         e->done = newEvent(false);
         ok = e->commandMutex->valid() && e->queueEvent && e->cadBusySeen && e->cadIdle && e->pollActive &&
-             e->pollEnded && e->menuIdle && e->stop && e->done;
+             e->pollIdle && e->pollEnded && e->menuIdle && e->stop && e->done;
     }
     if (!ok) {
         delete e;

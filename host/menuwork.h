@@ -41,7 +41,7 @@ void CmdLineAppendMW(const char* text);
 
 // Waits of the engine in milliseconds (tests shorten them).
 struct MenuWorkTimings {
-    std::uint32_t settle = 40;         // pauses around the waits of a send
+    std::uint32_t settle = 40;         // pauses around the waits of a paused macro
     std::uint32_t menuIdleCycle = 600; // unpaused: one wait for MS_MNBS back at 0
     std::uint32_t cadIdleCycle = 200;  // unpaused: then one wait for the CAD idle
     int idleCycles = 61;               // unpaused: idle cycles before giving up
@@ -88,6 +88,8 @@ void shutdownMenuWork();
 void MarkMenuBusy();
 
 // Switches the command-state poll on or off; gives the previous state.
+// Switched off, the poller ends its period at once (pollEndedEvent), and a
+// period that had not started yet counts as ended.
 bool SetPollActive(bool on);
 
 // The menu queue: names of at most 31 characters (a longer name is queued

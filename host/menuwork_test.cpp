@@ -89,6 +89,28 @@ TEST_F(MenuQueueTest, NamesRunInTheOrderTheyCame) {
     EXPECT_FALSE(menuQueuePop(buf));
 }
 
+// A send the CAD finishes at once switches polling on and off before the
+// poller wakes; the poller's period end must not be left to the send's
+// time-out then, nor be held up by the poller's pause once polling is off.
+TEST_F(EngineTest, PollEndsWhenSwitchedOffEvenBeforeThePollerWoke) {
+    menuWorkTimings.pollInterval = 60000; // only the switch may end the poller's pause
+    ASSERT_TRUE(initMenuWork(1));
+    for (int round = 0; round < 200; ++round) {
+        pollEndedEvent->reset();
+        int polled = cad.polls;
+        SetPollActive(true);
+        if (round % 2 == 0) {
+            // Every other round the poller is inside its period (it has asked the CAD).
+            const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+            while (cad.polls == polled && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
+        SetPollActive(false);
+        ASSERT_EQ(plat::waitForSingleObject(*pollEndedEvent, vxtest::hangLimitMs), plat::WAIT_OBJECT_0)
+            << "round " << round;
+    }
+}
+
 TEST_F(EngineTest, StartNeedsItsTextAndTheCadKey) {
     acadEnvKeyPath = "Software\\NoSuchCad\\FixedProfile\\General";
     EXPECT_FALSE(initMenuWork(1));

@@ -309,7 +309,7 @@ bool AtomicFile::commit() {
         return false;
     // Renamed while still open: the lock keeps other writers from taking the
     // temporary file for abandoned until it has its final name.
-    if (failed_ || ::fsync(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (failed_ || (durable_ && ::fsync(fd_) != 0) || ::rename(temp_.c_str(), target_.c_str()) != 0) {
         int err = errno;
         abandon();
         errno = err;
@@ -318,7 +318,8 @@ bool AtomicFile::commit() {
     temp_.clear();
     int fd = std::exchange(fd_, -1);
     ::close(fd);
-    syncFolder(target_.parent_path());
+    if (durable_)
+        syncFolder(target_.parent_path());
     return true;
 }
 

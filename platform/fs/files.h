@@ -72,12 +72,17 @@ class AtomicFile {
     bool write(std::span<const std::byte> bytes);
     // Flushes, syncs and renames into place; false (and the target untouched) on any failure.
     bool commit();
+    // Off: commit renames without syncing the file and its folder first, for
+    // work files that a peer reads at once and that are worthless after a
+    // crash (the rename still shows the peer only a whole file).
+    void setDurable(bool durable) { durable_ = durable; }
     void abandon();
     bool isOpen() const { return fd_ >= 0; }
 
   private:
     int fd_ = -1;
     bool failed_ = false;
+    bool durable_ = true;
     std::filesystem::path target_;
     std::filesystem::path temp_;
 };

@@ -50,6 +50,18 @@ TEST(FsFiles, AtomicWriteReplacesWholeAndKeepsMode) {
     EXPECT_EQ(readFile("C:\\Data\\a.ini").value_or(""), "new content");
     EXPECT_EQ(listFolder(n.parent_path()), std::vector<std::string>{"a.ini"});
 
+    {
+        // Not synced first (a work file), yet replaced whole the same way.
+        AtomicFile f;
+        f.setDurable(false);
+        ASSERT_TRUE(f.open(n));
+        ASSERT_TRUE(f.write(std::string_view("work")));
+        EXPECT_EQ(readFile("C:\\Data\\a.ini").value_or(""), "new content");
+        ASSERT_TRUE(f.commit());
+    }
+    EXPECT_EQ(readFile("C:\\Data\\a.ini").value_or(""), "work");
+    EXPECT_EQ(listFolder(n.parent_path()), std::vector<std::string>{"a.ini"});
+
     EXPECT_FALSE(writeFileAtomic("C:\\NoSuchFolder\\x.ini", "x")); // the folder must exist
 }
 

@@ -638,33 +638,52 @@ GcGeCompositeCurve2d::GcGeCompositeCurve2d(const GcGeCompositeCurve2d& other) : 
     *this = other;
 }
 
-// The simple pieces are copied into one block of the composite's own, not
-// one heap object each; the parameters stay as they were.
-GcGeCompositeCurve2d& GcGeCompositeCurve2d::operator=(const GcGeCompositeCurve2d& other) {
-    if (this == &other)
-        return *this;
+// Copies of n curves (curveAt(i)) in place of the pieces: the simple ones
+// in one block of the composite's own, not one heap object each. The
+// parameters are left for the caller.
+template <class Source> void GcGeCompositeCurve2d::storeCopies(size_t n, const Source& curveAt) {
     size_t bytes = 0;
-    for (auto& p : other.pieces_)
-        bytes += roundUp(storedSize(*p.curve));
+    for (size_t i = 0; i < n; ++i)
+        bytes += roundUp(storedSize(curveAt(i)));
     char* store = bytes > 0 ? static_cast<char*>(plat::gege::takeBlock(bytes)) : nullptr;
     decltype(pieces_) copies;
-    copies.reserve(other.pieces_.size());
+    copies.reserve(n);
     char* at = store;
-    for (auto& p : other.pieces_) {
-        const size_t size = storedSize(*p.curve);
+    for (size_t i = 0; i < n; ++i) {
+        const GcGeCurve2d& c = curveAt(i);
+        const size_t size = storedSize(c);
         if (size > 0) {
-            copies.push_back({copyInto(*p.curve, at), p.offset, p.lower, kStored});
+            copies.push_back({copyInto(c, at), 0, 0, kStored});
             at += roundUp(size);
         } else {
-            copies.push_back({p.curve->gcCopy(), p.offset, p.lower, kOwned});
+            copies.push_back({c.gcCopy(), 0, 0, kOwned});
         }
     }
-    // The old pieces go only now: `other` may borrow some of them.
+    // The old pieces go only now: the curves copied may be some of them.
     clear();
     pieces_ = std::move(copies);
     store_ = store;
     storeBytes_ = bytes;
+}
+
+// The parameters stay as they were.
+GcGeCompositeCurve2d& GcGeCompositeCurve2d::operator=(const GcGeCompositeCurve2d& other) {
+    if (this == &other)
+        return *this;
+    const size_t n = other.pieces_.size();
+    storeCopies(n, [&](size_t i) -> const GcGeCurve2d& { return *other.pieces_[i].curve; });
+    // `other` may have borrowed pieces of ours, gone now, but its parameters stay.
+    for (size_t i = 0; i < n; ++i)
+        pieces_[i].offset = other.pieces_[i].offset, pieces_[i].lower = other.pieces_[i].lower;
     total_ = other.total_;
+    return *this;
+}
+
+GcGeCompositeCurve2d& GcGeCompositeCurve2d::setCurveCopies(const GcGeVoidPointerArray& curves) {
+    storeCopies(static_cast<size_t>(curves.length()), [&](size_t i) -> const GcGeCurve2d& {
+        return *static_cast<const GcGeCurve2d*>(curves[static_cast<int>(i)]);
+    });
+    changed();
     return *this;
 }
 

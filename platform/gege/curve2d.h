@@ -316,6 +316,9 @@ class GcGeCompositeCurve2d : public GcGeCurve2d {
     GcGeCompositeCurve2d& setCurveList(const GcGeVoidPointerArray& curves);
     // Replaces the pieces; it owns those whose flag is not 0.
     GcGeCompositeCurve2d& setCurveList(const GcGeVoidPointerArray& curves, const GcGeIntArray& owned);
+    // Replaces the pieces by copies of the curves (none null), kept as a copy
+    // of a composite keeps them; the curves stay the caller's.
+    GcGeCompositeCurve2d& setCurveCopies(const GcGeVoidPointerArray& curves);
     // The piece that holds a composite parameter, and its own parameter there.
     int pieceAt(double param, double& local) const;
     // The composite parameter of a piece's own parameter.
@@ -353,6 +356,7 @@ class GcGeCompositeCurve2d : public GcGeCurve2d {
     };
 
     GcGeCompositeCurve2d& adopt(const GcGeVoidPointerArray& curves, const GcGeIntArray* owned);
+    template <class Source> void storeCopies(size_t n, const Source& curveAt);
     bool inStore(const GcGeCurve2d* c) const;
     void release(Piece& p);
     void clear();

@@ -256,6 +256,50 @@ TEST(GcGeCurve, CompositeCopiesOwnTheirPieces) {
     EXPECT_NEAR(iv.length(), M_PI + 4 * std::atan(0.5), 1e-12);
 }
 
+// A composite made of copies of the caller's curves keeps them as a copy
+// does: it outlives the curves, and takes copies of its own pieces too.
+TEST(GcGeCurve, CompositeOfCopiedCurves) {
+    GcGeVoidPointerArray curves;
+    curves.append(new GcGeLineSeg2d({0, 0}, {4, 0}));
+    curves.append(new GcGeCircArc2d({4, 0}, {4, 4}, 0.5));
+    curves.append(new GcGeEllipArc2d({2, 4}, GcGeVector2d(1, 0), GcGeVector2d(0, 1), 2, 1, 0, M_PI));
+    curves.append(polygon({{0, 4}, {0, 2}, {0, 0}}));
+    // Parameter ranges: the line 1, the arc its angle, the half ellipse pi, the two sides 1 each.
+    const double end = 1 + 4 * std::atan(0.5) + M_PI + 2;
+    std::vector<GcGePoint2d> points;
+    GcGeCompositeCurve2d borrowing;
+    GcGeIntArray none;
+    for (int i = 0; i < curves.length(); ++i)
+        none.append(0);
+    borrowing.setCurveList(curves, none);
+    for (int k = 0; k <= 20; ++k)
+        points.push_back(borrowing.evalPoint(end * k / 20));
+
+    GcGeCompositeCurve2d copied;
+    copied.setCurveCopies(curves);
+    borrowing.setCurveList(GcGeVoidPointerArray());
+    for (int i = 0; i < curves.length(); ++i) {
+        EXPECT_NE(copied.curveAt(i), curves[i]);
+        delete static_cast<GcGeCurve2d*>(curves[i]);
+    }
+    GcGeInterval iv;
+    copied.getInterval(iv);
+    EXPECT_NEAR(iv.upperBound(), end, 1e-12);
+    for (int k = 0; k <= 20; ++k)
+        EXPECT_TRUE(copied.evalPoint(end * k / 20).isEqualTo(points[static_cast<size_t>(k)])) << k;
+    EXPECT_TRUE(copied.evalPoint(end).isEqualTo({0, 0}));
+
+    // Its own pieces, the last two in front.
+    GcGeVoidPointerArray own;
+    for (int i : {2, 3, 0, 1})
+        own.append(const_cast<GcGeCurve2d*>(copied.curveAt(i)));
+    copied.setCurveCopies(own);
+    ASSERT_EQ(copied.numCurves(), 4);
+    EXPECT_TRUE(copied.evalPoint(0).isEqualTo({4, 4}));
+    copied.getInterval(iv);
+    EXPECT_NEAR(iv.upperBound(), end, 1e-12);
+}
+
 // Assigning a composite that borrows the target's own pieces copies them
 // before the target lets its old pieces go.
 TEST(GcGeCurve, CompositeAssignedFromOneBorrowingItsPieces) {
