@@ -10,7 +10,9 @@
 #include "platform/module/module.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/number.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -189,6 +191,25 @@ TEST_F(Sheet, DescriptionPageStoresItsSectionAndTheColour) {
     EXPECT_EQ(again->settings->riserBubble, 3);
     ASSERT_EQ(run(*again), 1);
     EXPECT_EQ(again->settings->textBehindColor, 5);
+}
+
+// The description page's number combos read a decimal comma; a text with no
+// finite number is put back on leaving the field, and one still there at OK
+// keeps the page's previous value.
+TEST_F(Sheet, DescriptionPageNumbersReadACommaAndRefuseNonFinite) {
+    script(sheetBlock + "choose 12320 3\nset 1114 \"nan\"\nfocus 1115\nset 1120 \"2,5\"\nfocus 1121\n"
+                        "set 1125 \"1e999\"\nok\n");
+    auto doc = document();
+    ASSERT_EQ(run(*doc), 1);
+    char text[64];
+    ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_HEIGHT", "", text, sizeof text);
+    EXPECT_STREQ(text, "2.0");
+    ini::getString(dat, "DESCRIPTION_PAGE", "TITLE_HEIGHT", "", text, sizeof text);
+    EXPECT_STREQ(text, "2.5");
+    ini::getString(dat, "DESCRIPTION_PAGE", "RISER_HEIGHT", "0", text, sizeof text);
+    EXPECT_TRUE(plat::text::parseNumber(text)) << text;
+    EXPECT_TRUE(std::isfinite(doc->settings->riserHeight));
+    EXPECT_TRUE(std::isfinite(doc->settings->textHeight));
 }
 
 // Mended: a basement level with its sign and a decimal comma can be typed into a cell.
