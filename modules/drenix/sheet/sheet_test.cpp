@@ -193,23 +193,29 @@ TEST_F(Sheet, DescriptionPageStoresItsSectionAndTheColour) {
     EXPECT_EQ(again->settings->textBehindColor, 5);
 }
 
-// The description page's number combos read a decimal comma; a text with no
-// finite number is put back on leaving the field, and one still there at OK
-// keeps the page's previous value.
-TEST_F(Sheet, DescriptionPageNumbersReadACommaAndRefuseNonFinite) {
-    script(sheetBlock + "choose 12320 3\nset 1114 \"nan\"\nfocus 1115\nset 1120 \"2,5\"\nfocus 1121\n"
-                        "set 1125 \"1e999\"\nok\n");
+// The description page's number combos: a value list entry that holds no
+// finite number (a damaged TZB_SET.DAT) chosen at OK keeps the page's
+// previous value, and nothing non-finite is stored; a typed decimal comma is read.
+TEST_F(Sheet, DescriptionPageNumbersRefuseNonFiniteEntries) {
+    const std::string tzbSet = fake_host::profile + "\\DAT\\TZB_SET.DAT";
+    ini::writeString(tzbSet, "TEXT_HEIGHTS", "0", "2.5");
+    ini::writeString(tzbSet, "TEXT_HEIGHTS", "1", "1e999");
+    ini::writeString(tzbSet, "TEXT_HEIGHTS", "2", "nan");
+    script(sheetBlock + "choose 12320 3\nchoose 1114 \"1e999\"\nchoose 1125 \"nan\"\nset 1120 \"2,5\"\n"
+                        "focus 1121\nok\n");
     auto doc = document();
+    const double textHeight = doc->settings->textHeight, riserHeight = doc->settings->riserHeight;
     ASSERT_EQ(run(*doc), 1);
+    EXPECT_EQ(doc->settings->textHeight, textHeight);
+    EXPECT_EQ(doc->settings->riserHeight, riserHeight);
+    EXPECT_DOUBLE_EQ(doc->settings->titleHeight, paperMillimetresToUnits(2.5));
     char text[64];
-    ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_HEIGHT", "", text, sizeof text);
-    EXPECT_STREQ(text, "2.0");
+    for (const char* key : {"TEXT_HEIGHT", "RISER_HEIGHT"}) {
+        ini::getString(dat, "DESCRIPTION_PAGE", key, "0", text, sizeof text);
+        EXPECT_TRUE(plat::text::parseNumber(text)) << key << " " << text;
+    }
     ini::getString(dat, "DESCRIPTION_PAGE", "TITLE_HEIGHT", "", text, sizeof text);
     EXPECT_STREQ(text, "2.5");
-    ini::getString(dat, "DESCRIPTION_PAGE", "RISER_HEIGHT", "0", text, sizeof text);
-    EXPECT_TRUE(plat::text::parseNumber(text)) << text;
-    EXPECT_TRUE(std::isfinite(doc->settings->riserHeight));
-    EXPECT_TRUE(std::isfinite(doc->settings->textHeight));
 }
 
 // Mended: a basement level with its sign and a decimal comma can be typed into a cell.
