@@ -156,6 +156,10 @@ TEST(DescLibrary, AFailedWriteKeepsThePreviousFile) {
 // Counts beyond what the file holds read as what was found, at once.
 TEST(DescLibrary, CountsAreBoundedByTheSectionsAndKeysOfTheFile) {
     vxtest::TempRuntimeRoot root;
+    // A row count a little beyond the keys: no empty rows are made up.
+    writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=C\r\nTYPE=1\r\nTEXTROW_NUM=4\r\n"
+                       "TEXTROW_0=r0\r\nTEXTROW_1=\r\n");
+    ASSERT_EQ(describe(read(libPath)), "C:1|r0|;");
     writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=2147483647\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n"
                        "TEXTROW_NUM=2147483647\r\nTEXTROW_0=r0\r\nTEXTROW_1=r1\r\n[ITEM_1]\r\nNAME=B\r\n"
                        "TYPE=2\r\nTEXTROW_NUM=-5\r\n");
