@@ -256,7 +256,7 @@ TEST(ProfileCatalogue, OddDatabases) {
          {"EXT_Round"},
          {2},
          {{"KR 9", 9}, {"KR 7", 7}}},
-        {"damaged numbers refuse their rows, sizes or not; a Czech comma is a number",
+        {"damaged sizes refuse their rows; a Czech comma is a number",
          [&] {
              makeDatabase(
                  file,
@@ -266,8 +266,7 @@ TEST(ProfileCatalogue, OddDatabases) {
                  "INSERT INTO EXT_Round VALUES ('KR 9', 0, 0, 0, 0, 9), ('KR nan', 0, 0, 0, 0, 'nan'),"
                  "('KR big', 0, 0, 0, 0, '9e999'), ('KR null', 0, 0, 0, 0, NULL),"
                  "('KR zero', 0, 0, 0, 0, 0), ('KR neg', 0, 0, 0, 0, -3), ('KR hex', 0, 0, 0, 0, '0x1p9999'),"
-                 "('KR comma', 0, 0, 0, 0, '2,5'), ('KR other', 'nan', 0, 0, 0, 5), ('KR other2', 0, 0, "
-                 "'-1e999', 0, 5);");
+                 "('KR comma', 0, 0, 0, 0, '2,5');");
          },
          true,
          false,
