@@ -1,7 +1,9 @@
 #include "dxf/database.h"
 
 #include "platform/text/ascii.h"
+#include "platform/text/number.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -290,7 +292,9 @@ void dxfDBase::readVersion() {
     level = 1009;
     if (ver) {
         const char* v = dxfGroupKind(ver->code) == kindText ? ver->value.text : nullptr;
-        level = v && std::strlen(v) > 2 ? std::atoi(v + 2) : 0;
+        level = v && std::strlen(v) > 2
+                    ? int(plat::text::parseLeadingInteger(v + 2, nullptr, INT_MIN, INT_MAX).value_or(0))
+                    : 0;
     }
     if (level < 1010)
         formatFlags |= 1;

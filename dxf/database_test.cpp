@@ -92,6 +92,26 @@ TEST(Database, OldLevelMakesNoHandles) {
     EXPECT_EQ(db.sectionAt(0), db.section("HEADER", false)); // made in front
 }
 
+// The level is the number after "AC"; one that overflows is no level.
+TEST(Database, LevelFromTheVersionText) {
+    struct Case {
+        const char* version;
+        int32_t level;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"AC1015", 1015}, {"AC1009", 1009}, {"ACxyz", 0}, {"AC99999999999", 0}, {"AC-99999999999", 0}}) {
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom({{0, "SECTION"},
+                                        {2, "HEADER"},
+                                        {9, "$ACADVER"},
+                                        {1, c.version},
+                                        {0, "ENDSEC"},
+                                        {0, "EOF"}})),
+                  0);
+        EXPECT_EQ(db.level, c.level) << c.version;
+    }
+}
+
 // The C-style list builder reads its values by the kinds of their codes.
 TEST(Database, BuildlistReadsValuesByTheKindsOfTheirCodes) {
     double p[3] = {1, 2, 3};

@@ -5,7 +5,9 @@
 // one byte before level 1012.
 
 #include "common/resbuf.h"
+#include "platform/text/number.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,7 +22,10 @@ struct DxfVersionTracker {
         if (due) {
             due = false;
             const char* t = dxfGroupKind(g->code) == kindText && g->value.text ? g->value.text : "";
-            int v = std::strlen(t) > 2 ? std::atoi(t + 2) : 0;
+            // Overflowing digits are no level, as letters are.
+            int v = std::strlen(t) > 2
+                        ? int(plat::text::parseLeadingInteger(t + 2, nullptr, INT_MIN, INT_MAX).value_or(0))
+                        : 0;
             level = v ? v : 2; // a value with no number: an old level, not "unknown"
             return;
         }

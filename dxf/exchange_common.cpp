@@ -6,6 +6,7 @@
 #include "dxf/dxf_io.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_internal.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -245,7 +246,7 @@ void setInsUnitsFromCad(dxfDBase* db) {
     if (!header)
         return;
     std::string text = varText("INSUNITS");
-    int value = std::atoi(text.c_str());
+    int value = int(plat::text::parseLeadingInteger(text, nullptr, INT16_MIN, INT16_MAX).value_or(0));
     const resbuf_16* old = header->getHeaderVar("$INSUNITS");
     int code =
         old && dxfGroupKind(old->code) != kindText && dxfGroupKind(old->code) != kindReal ? old->code : 70;

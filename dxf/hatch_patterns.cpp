@@ -3,6 +3,7 @@
 #include "dxf/cad_services.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,11 +53,15 @@ hatchPatternLine* parseLine(std::string_view text) {
     const char* at = copy.c_str();
     std::vector<double> values;
     for (;;) {
-        char* end = nullptr;
-        double v = std::strtod(at, &end);
-        if (end == at)
+        while (*at && isSpace(*at))
+            ++at;
+        // Finite only: "nan" or "1e999" makes the line unreadable, as a missing number does.
+        size_t used = 0;
+        const auto v = plat::text::parseLeadingPointNumber(at, &used);
+        if (!v)
             return nullptr;
-        values.push_back(v);
+        const char* end = at + used;
+        values.push_back(*v);
         if (values.size() > 5 + 63)
             return nullptr;
         at = end;

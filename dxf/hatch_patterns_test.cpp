@@ -81,6 +81,16 @@ TEST(HatchPatterns, ParsesHeadersAndLines) {
     ASSERT_EQ(got[0].count, 1u);
     EXPECT_EQ(got[0].lines[0]->dashCount, 63u);
     clearHatchPattern(got[0]);
+
+    // Numbers are finite only: a line holding any other is unreadable.
+    got.clear();
+    parseHatchPatterns("*F\n45,0,0,0,nan\n1e999,0,0,0,1\n0x1p3,0,0,0,1\n0,0,0,0,-inf\n45,0,0,0,1\n", "F", 1,
+                       keep, &got);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].count, 1u);
+    EXPECT_EQ(got[0].lines[0]->angle, 45);
+    EXPECT_EQ(got[0].lines[0]->offsetY, 1);
+    clearHatchPattern(got[0]);
 }
 
 TEST(HatchPatterns, FilesOfAFolderInTheHostsOrder) {

@@ -3,6 +3,7 @@
 #include "dxf/search_paths.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,20 +31,19 @@ std::string_view trimLeft(std::string_view s) {
 
 // A whole field as a C strtod value.
 bool wholeNumber(std::string_view field, double& out) {
-    if (field.empty())
-        return false;
-    std::string copy(field);
-    char* end = nullptr;
-    out = std::strtod(copy.c_str(), &end);
-    return end != copy.c_str() && *end == '\0';
+    // Finite only: a file's "nan" or "1e999" is no dash length.
+    const auto v = plat::text::parseNumber(field);
+    if (v)
+        out = *v;
+    return v.has_value();
 }
 
 // A number at the front of a part (strtod; no digits: false).
 bool leadingNumber(std::string_view text, double& out) {
-    std::string copy(text);
-    char* end = nullptr;
-    out = std::strtod(copy.c_str(), &end);
-    return end != copy.c_str();
+    const auto v = plat::text::parseLeadingPointNumber(text);
+    if (v)
+        out = *v;
+    return v.has_value();
 }
 
 bool sameName(std::string_view a, std::string_view b) {

@@ -127,6 +127,12 @@ TEST(Linetypes, FileStructure) {
         {"*A,a\nA,[\"T,S=1\n", false, 0},                  // no closing bracket
         {"*A,a\nA,[\"T,S=1]\n", false, 0},                 // no closing quote
         {"*A ,a\n;c\nA,1\n", true, 1},
+        {"*A,a\nA,nan\n", false, 0}, // numbers are finite only
+        {"*A,a\nA,1e999\n", false, 0},
+        {"*A,a\nA,0x1p3\n", false, 0},
+        {"*A,a\nA,-inf\n", false, 0},
+        {"*A,a\nA,[\"T\",S=nan]\n", false, 0},
+        {"*A,a\nA,[\"T\",S=1e999]\n", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

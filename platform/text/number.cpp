@@ -133,6 +133,30 @@ std::optional<double> parseLeadingNumber(std::string_view s, size_t* used) {
     return v;
 }
 
+std::optional<double> parseLeadingPointNumber(std::string_view s, size_t* used) {
+    // The grammar's only comma is the decimal one, so cutting the text there
+    // leaves exactly the point form.
+    return parseLeadingNumber(s.substr(0, s.find(',')), used);
+}
+
+std::optional<long long> parseLeadingInteger(std::string_view s, size_t* used, long long min, long long max) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    const size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    const size_t digitsAt = i;
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    if (i == digitsAt)
+        return std::nullopt;
+    auto v = parseInteger(s.substr(start, i - start), min, max);
+    if (v && used)
+        *used = i;
+    return v;
+}
+
 double parseNumberOr(std::string_view s, double fallback, NumberRange range) {
     return parseNumber(s, range).value_or(fallback);
 }

@@ -35,6 +35,18 @@ double parseNumberOr(std::string_view s, double fallback, NumberRange range = {}
 // success). Settings stores and dimension texts read their values this way.
 std::optional<double> parseLeadingNumber(std::string_view s, size_t* used = nullptr);
 
+// As parseLeadingNumber with a point only, for texts where a comma separates
+// values (pattern and line type lists, "110,50" size paths): the number ends
+// before a comma.
+std::optional<double> parseLeadingPointNumber(std::string_view s, size_t* used = nullptr);
+
+// The whole number at the start of `s` ("12 mm" gives 12, "AC1015"'s "1015"
+// after its prefix), blanks before it allowed, no fraction; nothing when there
+// is no digit or the value leaves [min, max]. `used` as above.
+std::optional<long long> parseLeadingInteger(std::string_view s, size_t* used = nullptr,
+                                             long long min = std::numeric_limits<long long>::min(),
+                                             long long max = std::numeric_limits<long long>::max());
+
 // A whole decimal number (sign allowed, no fraction, no exponent) inside
 // [min, max], or nothing.
 std::optional<long long> parseInteger(std::string_view s,

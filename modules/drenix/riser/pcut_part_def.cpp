@@ -4,6 +4,8 @@
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "platform/gege/curve2d.h"
+#include "platform/text/ascii.h"
+#include "platform/text/number.h"
 #include "varnadb/tzb_database.h"
 
 #include <algorithm>
@@ -26,6 +28,42 @@ double angleBetween(const GcGeVector2d& a, const GcGeVector2d& b) {
     if (a.isZeroLength() || b.isZeroLength())
         return 0;
     return a.angleTo(b);
+}
+
+// The number at the front of a catalogue text, in the point form the catalogue
+// writes: `length` is what it spans (0 when the text starts with no number),
+// `value` is empty when it is there but not finite ("1e999", "nan", "inf").
+struct PartDefNumber {
+    size_t length = 0;
+    std::optional<double> value;
+};
+
+PartDefNumber partDefNumberAt(const char* p) {
+    size_t used = 0;
+    if (auto v = plat::text::parseLeadingPointNumber(p, &used))
+        return {used, v};
+    size_t i = 0;
+    while (p[i] == ' ' || p[i] == '\t')
+        ++i;
+    if (p[i] == '+' || p[i] == '-')
+        ++i;
+    if (plat::text::startsWithAsciiNoCase(p + i, "nan") || plat::text::startsWithAsciiNoCase(p + i, "inf"))
+        return {i + 3, std::nullopt};
+    // An overflow is skipped whole, so its digits are not read again as a number.
+    const size_t from = i;
+    bool digit = false;
+    for (; std::isdigit(static_cast<unsigned char>(p[i])) || p[i] == '.' || p[i] == 'e' || p[i] == 'E' ||
+           ((p[i] == '+' || p[i] == '-') && i > from && (p[i - 1] == 'e' || p[i - 1] == 'E'));
+         ++i)
+        digit |= std::isdigit(static_cast<unsigned char>(p[i])) != 0;
+    return {digit ? i : 0, std::nullopt};
+}
+
+// A text's number for the matchers: 0 when it starts with none (as strtod
+// reads it), nothing when the number is not finite, so it matches nothing.
+std::optional<double> partDefMatchValue(const char* text) {
+    const PartDefNumber n = partDefNumberAt(text);
+    return n.length ? n.value : std::optional<double>(0.0);
 }
 
 } // namespace
@@ -158,11 +196,10 @@ bool splitNumberList(const char* path, std::vector<std::string>& out) {
         return false;
     const char* p = path;
     while (*p) {
-        char* end = nullptr;
-        std::strtod(p, &end);
-        if (end != p)
-            out.emplace_back(p, static_cast<const char*>(end));
-        p = end != p ? end : p;
+        const PartDefNumber n = partDefNumberAt(p);
+        if (n.value)
+            out.emplace_back(p, n.length);
+        p += n.length;
         if (*p)
             ++p;
     }
@@ -174,10 +211,11 @@ bool compareDimPathParts(const char* a, const char* b, std::vector<int>& out) {
     if (!a || !b || !*a || !*b)
         return false;
     while (true) {
-        char *ea = nullptr, *eb = nullptr;
-        const double x = std::strtod(a, &ea), y = std::strtod(b, &eb);
-        if (ea == a || eb == b)
+        const PartDefNumber na = partDefNumberAt(a), nb = partDefNumberAt(b);
+        if (!na.value || !nb.value)
             return false;
+        const double x = *na.value, y = *nb.value;
+        const char *ea = a + na.length, *eb = b + nb.length;
         out.push_back(std::fabs(x - y) < 1 ? 0 : x < y ? -1 : 1);
         if (!*ea || !*eb || !ea[1] || !eb[1])
             return true;
@@ -207,15 +245,18 @@ bool jointAngleMatches(const char* text, int jointType) {
     static const double angles[] = {87, 67, 45};
     if (!text || jointType < 0 || jointType > 2)
         return false;
-    return std::fabs(std::strtod(text, nullptr) - angles[jointType]) < 1;
+    const auto v = partDefMatchValue(text);
+    return v && std::fabs(*v - angles[jointType]) < 1;
 }
 
 bool angleTextMatches(const char* text, double radians) {
-    return text && std::fabs(std::strtod(text, nullptr) - radians * 57.29577951308232) < 1;
+    const auto v = text ? partDefMatchValue(text) : std::nullopt;
+    return v && std::fabs(*v - radians * 57.29577951308232) < 1;
 }
 
 bool numberTextsMatch(const char* a, const char* b) {
-    return a && b && std::fabs(std::strtod(a, nullptr) - std::atof(b)) < 1;
+    const auto x = a ? partDefMatchValue(a) : std::nullopt, y = b ? partDefMatchValue(b) : std::nullopt;
+    return x && y && std::fabs(*x - *y) < 1;
 }
 
 void splitLines(const char* text, std::vector<std::string>& out) {

@@ -87,6 +87,49 @@ TEST(PartDefs, AnglesAndDescriptions) {
     EXPECT_EQ(std::string("°"), "\xB0") << "the drawing's code page";
 }
 
+// Catalogue texts whose number is not finite (or is hex) read as no number:
+// they match nothing and add no path component, and a DN without a finite
+// value has no inner diameter.
+TEST(PartDefs, NonFiniteCatalogueNumbersMatchNothing) {
+    struct Split {
+        const char* path;
+        std::vector<std::string> parts;
+    };
+    for (const Split& c : std::vector<Split>{{"110/nan/50", {"110", "50"}},
+                                             {"110/1e999/75", {"110", "75"}},
+                                             {"inf/75", {"75"}},
+                                             {"110,50", {"110", "50"}}}) {
+        std::vector<std::string> parts;
+        EXPECT_TRUE(splitNumberList(c.path, parts));
+        EXPECT_EQ(parts, c.parts) << c.path;
+    }
+    struct Compare {
+        const char *a, *b;
+    };
+    for (const Compare& c : std::vector<Compare>{{"110/nan", "110/50"}, {"1e999", "110"}, {"110", "inf"}}) {
+        int r = 7;
+        EXPECT_FALSE(compareDimPaths(c.a, c.b, r)) << c.a << " vs " << c.b;
+    }
+    EXPECT_FALSE(jointAngleMatches("nan", 0));
+    EXPECT_FALSE(jointAngleMatches("0x2D", 2));
+    EXPECT_FALSE(angleTextMatches("1e999", 0));
+    EXPECT_TRUE(angleTextMatches("", 0)); // no number reads 0
+    EXPECT_FALSE(numberTextsMatch("0x6E", "110"));
+    EXPECT_FALSE(numberTextsMatch("nan", "0"));
+
+    struct Diameter {
+        const char* dn;
+        double metres;
+    };
+    for (const Diameter& c : std::vector<Diameter>{
+             {"110", 0.1046}, {"90", 0.09}, {"200 mm", 0.2}, {"nan", 0}, {"1e999", 0}, {"abc", 0}}) {
+        PCutPipeSize size;
+        size.setDn(c.dn);
+        size.setInnerDiameter();
+        EXPECT_DOUBLE_EQ(size.innerDiameter, c.metres) << c.dn;
+    }
+}
+
 TEST(PartDefs, OwnPathsAndVariants) {
     PCutPipeSize dn110, dn50, dn40;
     dn110.dn = "110", dn50.dn = "50", dn40.dn = "40";

@@ -2,9 +2,9 @@
 
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_text.h"
+#include "platform/text/number.h"
 
 #include <cctype>
-#include <cstdlib>
 
 namespace drenix {
 
@@ -34,7 +34,8 @@ void PCutPipeSize::setInnerDiameter() {
             innerDiameter = row.inner;
             return;
         }
-    innerDiameter = std::atof(dn.c_str()) * 0.001;
+    // A DN text that starts with no finite number ("nan", "1e999") gives no diameter.
+    innerDiameter = plat::text::parseLeadingNumber(dn).value_or(0) * 0.001;
 }
 
 bool PCutPipeSize::sameDn(const PCutPipeSize& other) const {

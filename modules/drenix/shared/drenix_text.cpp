@@ -121,7 +121,8 @@ int labelNumber(const char* label) {
         ++n;
     if (n == 0)
         return INT_MIN;
-    const int value = std::atoi(lower.substr(0, n).c_str());
+    const int value = static_cast<int>(
+        plat::text::parseLeadingInteger(lower.substr(0, n), nullptr, INT_MIN + 1, INT_MAX).value_or(0));
     return lower.find("pp") != std::string::npos ? -value : value;
 }
 

@@ -65,8 +65,9 @@ TEST(DrenixText, Compares) {
 }
 
 TEST(DrenixText, LabelNumbers) {
-    const std::pair<const char*, int> cases[] = {{"12", 12}, {"1pp", -1},     {"2PP", -2},   {"3NP", 3},
-                                                 {"-1", -1}, {"x1", INT_MIN}, {"", INT_MIN}, {"A", INT_MIN}};
+    const std::pair<const char*, int> cases[] = {
+        {"12", 12},      {"1pp", -1},   {"2PP", -2},    {"3NP", 3},          {"-1", -1},
+        {"x1", INT_MIN}, {"", INT_MIN}, {"A", INT_MIN}, {"99999999999NP", 0}}; // too long to be a storey
     for (auto [label, number] : cases)
         EXPECT_EQ(labelNumber(label), number) << label;
     EXPECT_EQ(labelNumber(nullptr), INT_MIN);

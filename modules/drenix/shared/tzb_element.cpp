@@ -3,8 +3,10 @@
 #include "common/export2d.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "platform/text/ascii.h"
+#include "platform/text/number.h"
 #include "varnadb/tzb_database.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +105,11 @@ void setText(resbuf_16* node, const char* value) {
     node->value.text = dupText(value);
 }
 
+// A connection point's flag line: a byte value, 0 when it is none.
+unsigned char connectionFlag(const std::string& line) {
+    return static_cast<unsigned char>(plat::text::parseLeadingInteger(line, nullptr, 0, 255).value_or(0));
+}
+
 std::string lineOf(const std::string& textBlock, size_t& at) {
     if (at >= textBlock.size())
         return {};
@@ -153,8 +160,8 @@ bool loadFromDatabase(void** api, int variant, const char* id, std::vector<TzbAt
                     typeId = line.substr(bar2 + 1);
             }
             unsigned status = 0;
-            if (db->GoPartypeIDI(static_cast<unsigned>(std::strtoul(typeId.c_str(), nullptr, 10))) != 0 ||
-                db->GetPartypeStatus(status) != 0)
+            const auto partType = plat::text::parseLeadingInteger(typeId, nullptr, 0, UINT_MAX).value_or(0);
+            if (db->GoPartypeIDI(static_cast<unsigned>(partType)) != 0 || db->GetPartypeStatus(status) != 0)
                 status = 0;
             a.status = static_cast<int>(status);
             attributes.push_back(a);
@@ -171,7 +178,7 @@ bool loadFromDatabase(void** api, int variant, const char* id, std::vector<TzbAt
     for (int set = 0; set <= variant; ++set) {
         if (at >= pointText.size())
             return false;
-        const long count = std::strtol(lineOf(pointText, at).c_str(), nullptr, 10);
+        const long long count = plat::text::parseLeadingInteger(lineOf(pointText, at)).value_or(0);
         points.clear();
         do {
             TzbConnPoint p;
@@ -179,12 +186,13 @@ bool loadFromDatabase(void** api, int variant, const char* id, std::vector<TzbAt
             if (path.size() > 124)
                 path.resize(124);
             p.setPath(path.c_str());
-            p.flagA = static_cast<unsigned char>(std::atoi(lineOf(pointText, at).c_str()));
-            p.flagB = static_cast<unsigned char>(std::atoi(lineOf(pointText, at).c_str()));
+            p.flagA = connectionFlag(lineOf(pointText, at));
+            p.flagB = connectionFlag(lineOf(pointText, at));
             p.kind = lineOf(pointText, at).c_str()[0];
             p.index = static_cast<int>(points.size());
             points.push_back(p);
-        } while (static_cast<long>(points.size()) < count);
+            // A count beyond the text reads as the points it holds.
+        } while (static_cast<long long>(points.size()) < count && at < pointText.size());
     }
     for (size_t i = 0; i < attributes.size(); ++i) {
         const TzbAttribute& a = attributes[i];
@@ -359,7 +367,7 @@ bool isTzbElement(const resbuf_16* list, char category, int mask, bool exact) {
     const char* value = tzbDataValue("_TYPE", pairs);
     if (!value)
         return false;
-    const long v = std::strtol(value, nullptr, 10);
+    const long long v = plat::text::parseLeadingInteger(value).value_or(0);
     return exact ? v == mask : (v & mask) == mask;
 }
 

@@ -300,6 +300,30 @@ TEST_F(Elements, ZeroPointsDeclaredStillGiveOne) {
     EXPECT_EQ(e.createFromId("Z-X", 1, hostApi), elementUnreadable); // no second set
 }
 
+// The points text of the element library: a count beyond the text reads as
+// the points it holds, and a flag that is no byte value reads 0.
+TEST_F(Elements, DamagedPointCountsAndFlags) {
+    struct Case {
+        const char* points;
+        size_t count;
+        unsigned char flagA, flagB;
+    };
+    const std::vector<Case> cases = {
+        {"1\nDN110\n7\n1\nA\n", 1, 7, 1},          {"5\nDN110\n1\n2\nA\nDN50\n0\n0\nB\n", 2, 1, 2},
+        {"2147483647\nDN110\n1\n0\nA\n", 1, 1, 0}, {"1\nDN110\n300\n-1\nA\n", 1, 0, 0},
+        {"1\nDN110\nnan\n1e999\nA\n", 1, 0, 1},    {"1\nDN110\n 12 mm\n99999999999\nA\n", 1, 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        db.items["Z-X"] = {20, "0", "1\nX\n", "", c.points};
+        TzbElement e;
+        ASSERT_EQ(e.createFromId("Z-X", 0, hostApi), elementOk);
+        ASSERT_EQ(e.connectionPoints.size(), c.count);
+        EXPECT_EQ(e.connectionPoints[0].flagA, c.flagA);
+        EXPECT_EQ(e.connectionPoints[0].flagB, c.flagB);
+    }
+}
+
 TEST_F(Elements, StandMarksAndFixturesByTheirMask) {
     resbuf_16* mark = written("Z-STO-01", 0, {});
     resbuf_16* wc = written("Z-WC-01", 0, {});

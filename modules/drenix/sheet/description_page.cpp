@@ -3,6 +3,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/sheet/pcut_sheet.h"
 #include "platform/text/ascii.h"
+#include "platform/text/number.h"
 
 #include <cstdlib>
 #include <memory>
@@ -185,9 +186,12 @@ bool DescriptionPage::StoreControls() {
     };
     for (const Value& v : values) {
         const std::string t = windowText(numbers[v.index]);
+        // A text with no finite number keeps the value the page had.
+        const auto x = plat::text::parseLeadingNumber(t);
+        if (!x)
+            continue;
         store.SaveList(v.key, listOf(numbers[v.index]), t);
-        double x = std::atof(t.c_str());
-        v.field = v.paper ? paperMillimetresToUnits(x) : x;
+        v.field = v.paper ? paperMillimetresToUnits(*x) : *x;
     }
     ControlOf<CComboBox> suffix(this, 1135);
     s.textBehind = windowText(suffix);
@@ -241,7 +245,7 @@ void DescriptionPage::UpdateBubbleControls() {
 }
 
 void DescriptionPage::CheckNumberCombo(CComboBoxNew& combo) {
-    const double x = std::atof(windowText(combo).c_str());
+    const double x = plat::text::parseLeadingNumber(windowText(combo)).value_or(0);
     if (x == 0)
         combo.SetWindowText(savedText.c_str());
     else

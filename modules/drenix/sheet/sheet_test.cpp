@@ -10,7 +10,9 @@
 #include "platform/module/module.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/number.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -189,6 +191,31 @@ TEST_F(Sheet, DescriptionPageStoresItsSectionAndTheColour) {
     EXPECT_EQ(again->settings->riserBubble, 3);
     ASSERT_EQ(run(*again), 1);
     EXPECT_EQ(again->settings->textBehindColor, 5);
+}
+
+// The description page's number combos: a value list entry that holds no
+// finite number (a damaged TZB_SET.DAT) chosen at OK keeps the page's
+// previous value, and nothing non-finite is stored; a typed decimal comma is read.
+TEST_F(Sheet, DescriptionPageNumbersRefuseNonFiniteEntries) {
+    const std::string tzbSet = fake_host::profile + "\\DAT\\TZB_SET.DAT";
+    ini::writeString(tzbSet, "TEXT_HEIGHTS", "0", "2.5");
+    ini::writeString(tzbSet, "TEXT_HEIGHTS", "1", "1e999");
+    ini::writeString(tzbSet, "TEXT_HEIGHTS", "2", "nan");
+    script(sheetBlock + "choose 12320 3\nchoose 1114 \"1e999\"\nchoose 1125 \"nan\"\nset 1120 \"2,5\"\n"
+                        "focus 1121\nok\n");
+    auto doc = document();
+    const double textHeight = doc->settings->textHeight, riserHeight = doc->settings->riserHeight;
+    ASSERT_EQ(run(*doc), 1);
+    EXPECT_EQ(doc->settings->textHeight, textHeight);
+    EXPECT_EQ(doc->settings->riserHeight, riserHeight);
+    EXPECT_DOUBLE_EQ(doc->settings->titleHeight, paperMillimetresToUnits(2.5));
+    char text[64];
+    for (const char* key : {"TEXT_HEIGHT", "RISER_HEIGHT"}) {
+        ini::getString(dat, "DESCRIPTION_PAGE", key, "0", text, sizeof text);
+        EXPECT_TRUE(plat::text::parseNumber(text)) << key << " " << text;
+    }
+    ini::getString(dat, "DESCRIPTION_PAGE", "TITLE_HEIGHT", "", text, sizeof text);
+    EXPECT_STREQ(text, "2.5");
 }
 
 // Mended: a basement level with its sign and a decimal comma can be typed into a cell.

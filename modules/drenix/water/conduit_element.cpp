@@ -401,7 +401,8 @@ bool ConduitRiser::isDimensionable() const {
 }
 
 int ConduitRiser::riserNumber() const {
-    return std::atoi(riserLabel_.c_str());
+    return static_cast<int>(
+        plat::text::parseLeadingInteger(riserLabel_, nullptr, INT_MIN, INT_MAX).value_or(0));
 }
 
 void ConduitRiser::setRiserLabel(const char* text) {

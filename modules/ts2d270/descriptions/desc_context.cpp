@@ -6,6 +6,7 @@
 #include "platform/text/number.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -121,7 +122,9 @@ template <std::size_t N> void writeReal(char (&field)[N], double value) {
 } // namespace
 
 int readFlag(const char* field) {
-    return std::atoi(field);
+    // A settings field that holds no whole number is off, as atoi read it.
+    return static_cast<int>(
+        plat::text::parseLeadingInteger(field ? field : "", nullptr, INT_MIN, INT_MAX).value_or(0));
 }
 
 void copyField(char* field, std::size_t width, const char* text) {

@@ -131,6 +131,23 @@ TEST(DescStyleDefaults, ValuesByMaskAndType) {
     }
 }
 
+// A flag field is on for a whole number other than 0; anything else is off.
+TEST(DescStyle, FlagFieldsReadAsWholeNumbers) {
+    struct Case {
+        const char* field;
+        int value;
+    };
+    for (const Case& c : std::vector<Case>{{"1", 1},
+                                           {" 2", 2},
+                                           {"0", 0},
+                                           {"", 0},
+                                           {"nan", 0},
+                                           {"x1", 0},
+                                           {"99999999999", 0},
+                                           {"-99999999999", 0}})
+        EXPECT_EQ(readFlag(c.field), c.value) << c.field;
+}
+
 TEST(DescStyleDefaults, FieldsATypeDoesNotNameKeepTheValuesShownBefore) {
     DescStyle s;
     ApplyTypeDefaults(s, 1, 7);

@@ -291,7 +291,12 @@ TEST_F(DescLayouts, BubblesNumberedInTurn) {
     b.expandNumber(0, out);
     EXPECT_EQ(out, "08");
     EXPECT_FALSE(b.expandNumber(2, out));
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, ""); // A number too long to count on stays as it was typed.
+    c.rows = {"&N99999999999999999999 ks", "&N9223372036854775807", "&N0041"};
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        ASSERT_TRUE(b.expandNumber(i, out));
+        EXPECT_EQ(out, i == 2 ? "0042" : c.rows[i]);
+    }
 }
 
 TEST_F(DescLayouts, BubbleOnACrossingLineLeadsToPointsOutsideTheCircle) {

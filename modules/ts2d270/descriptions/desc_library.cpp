@@ -59,7 +59,7 @@ void readBinaryItems(lib16::vxfstream& in, LibItems& list) {
     in.seekg(firstItemOffset);
     std::string name;
     bool ok = readString(in, name);
-    while (ok && !name.empty()) {
+    for (std::size_t taken = 0; ok && !name.empty() && taken < libraryItemLimit; ++taken) {
         char type = 0;
         unsigned char length[4];
         if (!in.read(&type, 1) || !in.read(reinterpret_cast<char*>(length), 4))
@@ -97,7 +97,7 @@ void readIniItems(const std::string& path, LibItems& list) {
     const int sections =
         static_cast<int>(std::min<std::size_t>(plat::ini::sectionNames(path).size(), INT32_MAX));
     const int count = std::min(plat::ini::getInt(path, "ITEM_HEADER", "ITEM_NUM", 0), sections);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0, taken = 0; i < count && static_cast<std::size_t>(taken) < libraryItemLimit; ++i) {
         const std::string section = itemSectionName(i);
         std::string name = iniString(path, section.c_str(), "NAME");
         if (name.empty())
@@ -118,6 +118,7 @@ void readIniItems(const std::string& path, LibItems& list) {
         for (int j = 0; j < rows; ++j)
             item->rows.push_back(iniString(path, section.c_str(), textRowKey(j).c_str()));
         list.push_back(std::move(item));
+        ++taken;
     }
 }
 
@@ -201,7 +202,8 @@ void MergeLibraries(const LibItems& source, LibItems& target) {
                 known = true;
                 break;
             }
-        if (!known)
+        // A merge stops where a read would: beyond the limit the items could not be read back.
+        if (!known && target.size() < libraryItemLimit)
             target.push_back(std::make_unique<LibItem>(*item));
     }
 }

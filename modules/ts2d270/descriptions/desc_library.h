@@ -6,6 +6,7 @@
 // a copy that replaces the file only when every write succeeded, so a failed
 // save leaves the previous library as it was.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct LibItem {
     std::vector<std::string> rows;
 };
 using LibItems = std::vector<std::unique_ptr<LibItem>>;
+
+// The most items one read of a library gives and a merge leaves: what the
+// library dialogs' list boxes can hold (their indices are 16-bit). Items
+// beyond it in a file are not read.
+constexpr std::size_t libraryItemLimit = 32767;
 
 // Appends the items of the file (binary form when it starts with the binary
 // header, else the INI form; a missing file adds nothing).

@@ -156,6 +156,10 @@ TEST(DescLibrary, AFailedWriteKeepsThePreviousFile) {
 // Counts beyond what the file holds read as what was found, at once.
 TEST(DescLibrary, CountsAreBoundedByTheSectionsAndKeysOfTheFile) {
     vxtest::TempRuntimeRoot root;
+    // A row count a little beyond the keys: no empty rows are made up.
+    writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=C\r\nTYPE=1\r\nTEXTROW_NUM=4\r\n"
+                       "TEXTROW_0=r0\r\nTEXTROW_1=\r\n");
+    ASSERT_EQ(describe(read(libPath)), "C:1|r0|;");
     writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=2147483647\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n"
                        "TEXTROW_NUM=2147483647\r\nTEXTROW_0=r0\r\nTEXTROW_1=r1\r\n[ITEM_1]\r\nNAME=B\r\n"
                        "TYPE=2\r\nTEXTROW_NUM=-5\r\n");
@@ -164,6 +168,34 @@ TEST(DescLibrary, CountsAreBoundedByTheSectionsAndKeysOfTheFile) {
     EXPECT_EQ(items[0]->NAME, "A");
     EXPECT_EQ(items[0]->rows, (std::vector<std::string>{"r0", "r1"}));
     EXPECT_TRUE(items[1]->rows.empty());
+}
+
+// No more items than the library dialogs can list are read from either form,
+// and a merge stops there too.
+TEST(DescLibrary, ItemsBeyondWhatTheDialogsCanListAreNotRead) {
+    vxtest::TempRuntimeRoot root;
+    const std::size_t over = libraryItemLimit + 3;
+    std::string binary = binaryHeader();
+    for (std::size_t i = 0; i < over; ++i)
+        binary += itemAbc(9);
+    writeFile(libPath, binary);
+    EXPECT_EQ(read(libPath).size(), libraryItemLimit);
+
+    std::string ini = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(over) + "\r\n";
+    for (std::size_t i = 0; i < over; ++i)
+        ini += "[ITEM_" + std::to_string(i) + "]\r\nNAME=N" + std::to_string(i) + "\r\nTYPE=1\r\n";
+    writeFile(libPath, ini);
+    LibItems items = read(libPath);
+    ASSERT_EQ(items.size(), libraryItemLimit);
+    EXPECT_EQ(items.back()->NAME, "N" + std::to_string(libraryItemLimit - 1));
+
+    items.pop_back();
+    LibItems source;
+    for (const char* name : {"X1", "X2", "X3"})
+        source.push_back(std::make_unique<LibItem>(LibItem{1, name, {}}));
+    MergeLibraries(source, items);
+    ASSERT_EQ(items.size(), libraryItemLimit);
+    EXPECT_EQ(items.back()->NAME, "X1");
 }
 
 // Copies "CC270.LIB.~<pid>" that interrupted saves of earlier versions left

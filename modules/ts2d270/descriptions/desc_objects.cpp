@@ -4,6 +4,7 @@
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,10 +279,17 @@ bool TsBubble1::expandNumber(std::size_t rowIndex, std::string& out) const {
         while (i + k < row.size() && row[i + k] >= '0' && row[i + k] <= '9')
             ++k;
         char number[64];
+        const auto first =
+            k > 0 ? plat::text::parseInteger(row.substr(i, k), 0, LLONG_MAX - counter) : std::nullopt;
+        if (k > 0 && !first) {
+            // Digits too many to count on are written as they stand.
+            out += "&N" + row.substr(i, k);
+            i += k;
+            continue;
+        }
         if (k > 0) {
-            const long value =
-                std::strtol(row.substr(i, k).c_str(), nullptr, 10) + static_cast<long>(counter);
-            std::snprintf(number, sizeof number, "%.*ld", static_cast<int>(k), value);
+            std::snprintf(number, sizeof number, "%.*lld", static_cast<int>(k),
+                          *first + static_cast<long long>(counter));
         } else {
             std::snprintf(number, sizeof number, "%u", counter + 1);
         }

@@ -3,8 +3,10 @@
 #include "Library16/palette/aci_palette.h"
 #include "modules/ts2d270/profiles/profile_geometry.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -242,7 +244,8 @@ void TsSDocument::LoadLayerStyles() {
     setProfilePointTolerance(drawingUnits * 1e-6);
     if (auto env = service<export2d::slotGetAcadEnv>()) {
         if (const char* value = env("Background"))
-            background = std::atoi(value);
+            background = static_cast<int>(
+                plat::text::parseLeadingInteger(value, nullptr, INT_MIN, INT_MAX).value_or(0));
     } else {
         background = 0;
     }

@@ -582,8 +582,19 @@ BOOL CBublina::PreTranslateMessage(MSG* msg) {
     return CBubbleDialogBase::PreTranslateMessage(msg);
 }
 
+// False (the user told in the status line) when a number text is longer than the drawing holds.
+bool CBubbleDialogBase::textsFitTheDrawing() {
+    if (std::strlen(text1.c_str()) <= drawingTextLimit &&
+        (!bubble.TwoNumbers() || std::strlen(text2.c_str()) <= drawingTextLimit))
+        return true;
+    char text[200];
+    std::snprintf(text, sizeof text, ZovovText(textTooLongForDrawing), static_cast<int>(drawingTextLimit));
+    showStatus(text);
+    return false;
+}
+
 void CBublina::OnOK() {
-    if (!collect())
+    if (!collect() || !textsFitTheDrawing())
         return;
     if (arrowIndex == 18)
         CopyBounded(bubble.arrowBlockName, sizeof bubble.arrowBlockName,
@@ -618,7 +629,7 @@ const int* CBublina1::checkedEdits() const {
 }
 
 void CBublina1::OnOK() {
-    if (!collect())
+    if (!collect() || !textsFitTheDrawing())
         return;
     writeCommonSettings(false);
     copyTextsAndLayer();

@@ -97,6 +97,7 @@ class CBubbleDialogBase : public plat::CDialog {
     virtual int helpTopic() const = 0;
     virtual const int* checkedEdits() const = 0;
     void showStatus(const char* text);
+    bool textsFitTheDrawing();
     void enable(int id, bool on);
     // Controls to data with every entry checked; false keeps the dialog open.
     bool collect();

@@ -59,7 +59,13 @@ template <class Dialog> class Recording : public Dialog {
         circleChecked = static_cast<int>(this->IsDlgButtonChecked(1008));
         textChecked = static_cast<int>(this->IsDlgButtonChecked(1011));
         Dialog::OnOK();
+        if (this->m_hWnd) {
+            CString status;
+            this->GetDlgItemText(this->statusId_, status);
+            statusAfterOk = status;
+        }
     }
+    std::string statusAfterOk;
 };
 
 std::vector<std::string> cutMessages;
@@ -282,17 +288,41 @@ TEST_F(BubbleDialogs, LayersFromTheListAndTextsCutToTheirFields) {
         ASSERT_EQ(run(dialog, 3, "set 1021 \"\"\nok\n"), IDOK);
         EXPECT_STREQ(dialog.bubble.textLayer, "0");
     }
-    // Overlong texts stop at their fields' limit; an overlong layer is cut, the user told.
-    const std::string longText(350, '7'), longLayer(60, 'L');
+    // Overlong texts stop at their fields' limit, and what the drawing would
+    // cut is refused at OK; an overlong layer is cut, the user told.
+    const std::string longText(350, '7'), longLayer(60, 'L'), fitting(255, '8');
     Recording<CBublina1> dialog;
     ASSERT_EQ(run(dialog, 2,
                   "type 1018 \"" + longText + "\"\ntype 1024 \"" + longText + "\"\nset 1021 \"" + longLayer +
-                      "\"\nok\n"),
+                      "\"\nok\nset 1018 \"" + fitting + "\"\nok\nset 1024 \"" + fitting + "\"\nok\n"),
               IDOK);
-    EXPECT_EQ(std::string(dialog.bubble.text1), longText.substr(0, 299));
-    EXPECT_EQ(std::string(dialog.bubble.text2), longText.substr(0, 299));
+    EXPECT_EQ(std::string(dialog.bubble.text1), fitting);
+    EXPECT_EQ(std::string(dialog.bubble.text2), fitting);
     EXPECT_EQ(std::string(dialog.bubble.textLayer), longLayer.substr(0, 49));
     EXPECT_EQ(cutMessages, (std::vector<std::string>{"Text je delší než 49 znaků a byl zkrácen."}));
+}
+
+// A number longer than a text value of the drawing holds is refused at OK
+// in the status line: nothing stored, nothing placed, the dialog stays open.
+TEST_F(BubbleDialogs, ANumberTheDrawingWouldCutIsRefused) {
+    struct Case {
+        int type;
+        int id;
+    };
+    for (const Case& c : {Case{3, 1018}, Case{4, 1024}}) {
+        SCOPED_TRACE(c.type);
+        std::filesystem::remove(settings);
+        Recording<CBublina> dialog;
+        dialog.bubble.units = 1000;
+        dialog.bubble.scale = 1;
+        const std::string steps = "set 1018 \"1\"\nset 1024 \"2\"\nset " + std::to_string(c.id) + " \"" +
+                                  std::string(256, '9') +
+                                  "\"\nok\npicture \"bubble_text_refused.png\"\ncancel\n";
+        EXPECT_EQ(run(dialog, c.type, steps), IDCANCEL);
+        EXPECT_EQ(stored(("B" + std::to_string(c.type)).c_str(), "Text1"), "<none>");
+        EXPECT_EQ(dialog.bubble.text1[0], 0);
+        EXPECT_EQ(dialog.statusAfterOk, "Text je delší než 255 znaků, výkres by jej zkrátil. Zkraťte jej.");
+    }
 }
 
 TEST_F(BubbleDialogs, ReturnNeverClosesTheDialogAndOkPlacesTheBubble) {

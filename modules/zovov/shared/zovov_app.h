@@ -50,7 +50,11 @@ enum : int {
     textBlockMissing = 22,
     textFunctionMissing = 23,
     textCutToField = 33,
+    textTooLongForDrawing = 41,
 };
+// The most characters a text value of the drawing holds: the DXF writer cuts
+// what is longer, so longer texts are refused before anything is drawn.
+inline constexpr std::size_t drawingTextLimit = 255;
 
 // How the host and its exports are found; replaceable so tests can stand in
 // for the host programs.

@@ -19,7 +19,7 @@ namespace zovov {
 inline constexpr int gridRows = 10, gridCells = 10;
 // The copy the export makes of the frame text: at most 2047 characters.
 inline constexpr std::size_t frameTextSize = 2048;
-// Told when the frame text would not fit its buffer (%d: the most characters).
+// Told when the frame text would not fit a text value of the drawing (%d: the most characters).
 inline constexpr int textFrameTooLong = 40;
 
 // Replaces text `index` of an array of `count` owned texts with a copy (null

@@ -171,11 +171,11 @@ void CTolerance::OnOK() {
     if (!UpdateData(TRUE))
         return;
     std::string text = BuildFrameText(rows);
-    // The frame text goes into a buffer of 2048 bytes: a longer one is
-    // refused before anything is stored, and the dialog stays open.
-    if (text.size() >= frameTextSize) {
+    // The frame text is one text value of the drawing: a longer one would be
+    // cut there, so it is refused before anything is stored and the dialog stays open.
+    if (text.size() > drawingTextLimit) {
         char message[256];
-        std::snprintf(message, sizeof message, ZovovText(textFrameTooLong), int(frameTextSize - 1));
+        std::snprintf(message, sizeof message, ZovovText(textFrameTooLong), int(drawingTextLimit));
         const char* title = HostAppTitle();
         ShowModuleBox(m_hWnd, *ZovovText(textFrameTooLong) ? message : "", title ? title : "",
                       plat::MB_OK | plat::MB_ICONWARNING);

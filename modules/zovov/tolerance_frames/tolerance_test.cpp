@@ -322,15 +322,15 @@ TEST_F(FrameDialog, CancelStoresNothingButThePlacement) {
     EXPECT_EQ(next.window.bottom - next.window.top, 280);
 }
 
-// Two full rows of 99-character cells and a third row: 2047 characters fit, 2048 do not.
-TEST_F(FrameDialog, FrameTextOverItsBufferIsRefused) {
+// The frame text is one text value of the drawing, which holds 255
+// characters: a row of two 99-character cells ("%%v" before each, a line end:
+// 205) and a second row of one cell of 46 fit, of 47 do not.
+TEST_F(FrameDialog, FrameTextOverWhatTheDrawingHoldsIsRefused) {
     const std::string cell(99, 'x');
-    for (int row = 0; row < 2; ++row)
-        for (int c = 0; c < gridCells; ++c)
-            plat::ini::writeString(settings, ("TOLTEXT" + std::to_string(row)).c_str(),
-                                   ("TEXT." + std::to_string(c)).c_str(), cell.c_str());
+    for (int c = 0; c < 2; ++c)
+        plat::ini::writeString(settings, "TOLTEXT0", ("TEXT." + std::to_string(c)).c_str(), cell.c_str());
     struct Case {
-        const char* third;
+        std::string second;
         INT_PTR result;
         size_t length;
     };
@@ -341,11 +341,11 @@ TEST_F(FrameDialog, FrameTextOverItsBufferIsRefused) {
     struct Restore {
         ~Restore() { removeFakeCompanion(); }
     } restore;
-    for (const Case& c : {Case{"ab", IDCANCEL, 0}, Case{"a", IDOK, 2047}}) {
-        SCOPED_TRACE(c.third);
+    for (const Case& c : {Case{std::string(47, 'y'), IDCANCEL, 0}, Case{std::string(46, 'y'), IDOK, 255}}) {
+        SCOPED_TRACE(c.second.size());
         const size_t boxes = plat::readMessageBoxRecords().size();
-        const std::string third = c.third;
-        auto [r, seen] = run([third](ProbedTolerance& d) { return d.edit(2, 1, third) + "ok\ncancel\n"; });
+        const std::string second = c.second;
+        auto [r, seen] = run([second](ProbedTolerance& d) { return d.edit(1, 1, second) + "ok\ncancel\n"; });
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(seen.result.size(), c.length);
         auto records = plat::readMessageBoxRecords();
@@ -353,13 +353,13 @@ TEST_F(FrameDialog, FrameTextOverItsBufferIsRefused) {
             // Told, nothing stored, and the dialog left open for the script to cancel.
             ASSERT_EQ(records.size(), boxes + 1);
             EXPECT_EQ(records.back().text,
-                      text::cp1250ToUtf8("Text rámečku je delší než 2047 znaků. Zkraťte obsah buněk."));
+                      text::cp1250ToUtf8("Text rámečku je delší než 255 znaků. Zkraťte obsah buněk."));
             EXPECT_EQ(records.back().caption, "Vornex LT 2013");
-            EXPECT_EQ(stored("TOLTEXT2", "TEXT.0"), "<none>");
+            EXPECT_EQ(stored("TOLTEXT1", "TEXT.0"), "<none>");
             EXPECT_EQ(stored("TOLTEXT", "WCOL1"), "<none>");
         } else {
             EXPECT_EQ(records.size(), boxes);
-            EXPECT_EQ(stored("TOLTEXT2", "TEXT.0"), "a");
+            EXPECT_EQ(stored("TOLTEXT1", "TEXT.0"), second);
         }
     }
 }
