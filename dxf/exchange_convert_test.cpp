@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace {
+namespace exchangeConvertTest {
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -81,8 +82,6 @@ resbuf_16* squarePath(double x0, double y0, double size) {
     return buildList(92, 2, 72, 0, 73, 1, 93, 4, 10, a.data(), 10, b.data(), 10, c.data(), 10, d.data(), 97,
                      0, LIST_END);
 }
-
-} // namespace
 
 TEST(ConvertText, DefaultsNamesAndDroppedGroups) {
     auto a = pt(0, 0), b = pt(1, 1);
@@ -266,3 +265,6 @@ TEST(ConvertBin, DefaultsLineweightsAndPolylineAssembly) {
     EXPECT_GT(hexToUInt(groupText(out5[1], 5)), 0xFF0u);
     discardPendingPolyline();
 }
+
+} // namespace exchangeConvertTest
+} // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace {
+namespace nestedBlocksTest {
 
 std::array<double, 3> pt(double x, double y, double z = 0) {
     return {x, y, z};
@@ -63,8 +64,6 @@ bool marked(const resbuf_16* r) {
     return false;
 }
 
-} // namespace
-
 TEST(NestedBlocks, MarkedGroupsBecomeNestedInsertsInOrder) {
     Db d;
     d.db.readVersion();
@@ -110,3 +109,6 @@ TEST(NestedBlocks, DeeperLevelsAreRebuiltToo) {
     }
     EXPECT_EQ(inserts, 2) << ::testing::PrintToString(d.outline());
 }
+
+} // namespace nestedBlocksTest
+} // namespace
