@@ -18,6 +18,7 @@
 
 namespace zovov {
 namespace {
+namespace leaderTest {
 
 using namespace recording_host;
 
@@ -191,5 +192,7 @@ TEST_F(ZovovSingleLeaderWriters, AnyOtherHostAnswerIsFailure) {
     EXPECT_EQ(made.size(), 2u);
 }
 
+} // namespace leaderTest
 } // namespace
+
 } // namespace zovov

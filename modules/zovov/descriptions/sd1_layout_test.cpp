@@ -16,6 +16,7 @@
 
 namespace zovov {
 namespace {
+namespace sd1LayoutTest {
 
 using namespace recording_host;
 
@@ -535,5 +536,7 @@ TEST_F(ZovovCombinedLeaderWriters, AnyOtherHostAnswerStopsTheWriter) {
     EXPECT_EQ(made.size(), 2u);
 }
 
+} // namespace sd1LayoutTest
 } // namespace
+
 } // namespace zovov

@@ -13,6 +13,7 @@
 
 namespace zovov {
 namespace {
+namespace zovovTextTest {
 
 struct ListOwner {
     resbuf_16* list;
@@ -204,5 +205,7 @@ TEST(ZovovAssociation, ReaderTakesTheBlockAfterTheAcadOne) {
     EXPECT_EQ(d.reals, (std::vector<double>{1.0, 2.0}));
 }
 
+} // namespace zovovTextTest
 } // namespace
+
 } // namespace zovov

@@ -132,6 +132,11 @@ void ReportCut(size_t maxChars) {
         ShowPlainMessage(text);
 }
 
+void CopyField(char* field, size_t size, const char* text) {
+    if (!CopyBounded(field, size, text))
+        ReportCut(size - 1);
+}
+
 bool CopyBounded(char* field, size_t size, const char* text) {
     if (size == 0)
         return false;
