@@ -22,6 +22,7 @@
 
 namespace ts2d270 {
 namespace {
+namespace descNumbersTest {
 
 const char* numbersDatPath = "C:\\Users\\user\\Profile\\DAT\\CC270.DAT";
 
@@ -83,8 +84,6 @@ class DescNumbers : public ::testing::Test {
         DrawDescription(c);
     }
 };
-
-} // namespace
 
 TEST_F(DescNumbers, DamagedNumbersDrawWithTheDefaultAndAreNotWrittenBack) {
     struct Case {
@@ -176,5 +175,8 @@ TEST_F(DescNumbers, AStyleDialogKeepsAFieldThatHoldsNoNumberOpen) {
     EXPECT_STREQ(c.style.MULT_BUBLE, "7,25");
     unsetenv("VORNEX_DIALOG_SCRIPT");
 }
+
+} // namespace descNumbersTest
+} // namespace
 
 } // namespace ts2d270
