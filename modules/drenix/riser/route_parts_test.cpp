@@ -13,6 +13,7 @@
 
 namespace drenix {
 namespace {
+namespace routePartsTest {
 
 class RouteParts : public SampleCatalogue {
   protected:
@@ -368,5 +369,7 @@ TEST(RoutePartsRegistering, AnItemThatCannotBePositionedMatchesNothing) {
     EXPECT_EQ(doc.partDefinitions[1]->indexId, 1u);
 }
 
+} // namespace routePartsTest
 } // namespace
+
 } // namespace drenix
