@@ -1,6 +1,7 @@
 #include "dxf/exchange_convert.h"
 
 #include "dxf/cad_services.h"
+#include "dxf/dxf_testing.h"
 #include "gl/gltess.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@ namespace exchangeConvertTest {
 
 constexpr double pi = 3.14159265358979323846;
 
-std::array<double, 3> pt(double x, double y, double z = 0) {
-    return {x, y, z};
-}
+using dxftest::pt;
 
 struct Made {
     resbufArray out{512};
