@@ -22,11 +22,6 @@ namespace leaderTest {
 
 using namespace recording_host;
 
-struct ListOwner {
-    resbuf_16* list;
-    ~ListOwner() { freeResbufList(list); }
-};
-
 TEST(ZovovLeaderRecord, ReadsTheLeaderAndItsAcadBlock) {
     double a[3] = {1, 2, 0}, b[3] = {3, 4, 0}, c[3] = {5, 6, 0};
     ListOwner l{buildList(0, "LEADER", 5, "4B", 8, "KOTY", 3, "ISO-25", 62, 5, 71, 0, 72, 1, 75, 1, 77, -2,

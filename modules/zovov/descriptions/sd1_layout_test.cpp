@@ -20,11 +20,6 @@ namespace sd1LayoutTest {
 
 using namespace recording_host;
 
-struct ListOwner {
-    resbuf_16* list;
-    ~ListOwner() { freeResbufList(list); }
-};
-
 struct RowSpec {
     double x, y, height;
     int continues;

@@ -1,4 +1,6 @@
 #include "modules/zovov/descriptions/zovov_text.h"
+
+#include "modules/zovov/descriptions/recording_host_testing.h"
 #include "modules/zovov/shared/association.h"
 #include "modules/zovov/shared/zovov_app.h"
 
@@ -15,10 +17,7 @@ namespace zovov {
 namespace {
 namespace zovovTextTest {
 
-struct ListOwner {
-    resbuf_16* list;
-    ~ListOwner() { freeResbufList(list); }
-};
+using recording_host::ListOwner;
 
 class ZovovTextRecord : public ::testing::Test {
   protected:
