@@ -165,7 +165,7 @@ TEST_F(DescNumbers, AStyleDialogKeepsAFieldThatHoldsNoNumberOpen) {
                               << " \"1e999\"\nclick 1\n"
                               << "set " << id << " \"nan\"\nclick 1\nset " << id << " \"7,25\"\nclick 1\n";
         AFX_MANAGE_STATE(&moduleState());
-        EXPECT_EQ(ShowStyleDialog(c, nullptr), IDOK);
+        EXPECT_EQ(ShowStyleDialog(c, nullptr), plat::IDOK);
         int seen = 0;
         for (const auto& r : plat::readMessageBoxRecords())
             seen += plat::text::utf8ToCp1250(r.text) == "Zadaná hodnota není číslo.";

@@ -70,8 +70,8 @@ void SetModuleIcon(plat::CWnd& dialog) {
     auto png = res ? res->resource("ICON", moduleIcon) : std::nullopt;
     plat::CBitmap icon;
     if (png && icon.LoadPng(*png)) {
-        dialog.SetIcon(&icon, TRUE);
-        dialog.SetIcon(&icon, FALSE);
+        dialog.SetIcon(&icon, plat::TRUE);
+        dialog.SetIcon(&icon, plat::FALSE);
     }
 }
 
