@@ -3,6 +3,7 @@
 #include "common/module_export.h"
 #include "dispatch/command_frame.h"
 #include "dispatch/module_list.h"
+#include "dispatch/path_text.h"
 #include "dxf/command_state.h"
 #include "dxf/layer_keys.h"
 #include "host/acad_env.h"
@@ -25,12 +26,6 @@ namespace {
 
 constexpr unsigned kInfoText = 1102, kInfoCaption = 1103;
 
-std::string envText(const char* name) {
-    char buffer[acadEnvBufferSize] = {};
-    GetAcadEnvStr(name, buffer);
-    return buffer;
-}
-
 void endPhaseOneUndo(const CommandContext& c) {
     if (!c.undoOpenAtStart)
         ext_send(phaseOneGroupEnds(c.roundTrip));
@@ -47,10 +42,10 @@ void prepareInsertion(CommandContext& c) {
     WriteAcadEnvStr("UVOZOVKY", "\"");
     if (c.number == 45)
         WriteAcadEnvStr("BLROT", "0.0");
-    std::string factor = std::to_string(std::atoi(envText("XFACTOR").c_str()) * drawingUnits);
+    std::string factor = std::to_string(std::atoi(acadEnvText("XFACTOR").c_str()) * drawingUnits);
     for (const char* name : {"XFACTOR", "YFACTOR", "ZFACTOR"})
         WriteAcadEnvStr(name, factor.c_str());
-    std::string block = "\"" + envText("A_LIBRARY") + envText("BLNAME") + "\"";
+    std::string block = "\"" + acadEnvText("A_LIBRARY") + acadEnvText("BLNAME") + "\"";
     for (char& ch : block)
         if (ch == '\\')
             ch = '/';

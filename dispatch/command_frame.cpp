@@ -3,6 +3,7 @@
 #include "common/resbuf.h"
 #include "dispatch/command_host.h"
 #include "dispatch/command_registry.h"
+#include "dispatch/path_text.h"
 #include "dxf/command_state.h"
 #include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
@@ -61,18 +62,6 @@ int runDrawingInitialiser() {
         return drawingInitialiser();
     LogEvent(theEventLog, 2, 3, 43, logText, "drawing initialisation missing: command abandoned", logEnd);
     return 0;
-}
-
-std::string frameCut(std::string s, std::size_t size) {
-    if (s.size() > size - 1)
-        s.resize(size - 1);
-    return s;
-}
-
-std::string frameEnvText(const char* name) {
-    char buffer[acadEnvBufferSize] = {};
-    GetAcadEnvStr(name, buffer);
-    return buffer;
 }
 
 // No command runs with UCSFOLLOW on; the user's value comes back afterwards.
@@ -134,8 +123,8 @@ void readDrawingState() {
     drawingUnits = GetAcadEnvInt("UNITS");
     drawingScale = GetAcadEnvDbl("SCALE");
     drawingInitStamp = GetAcadEnvDbl("VXSTART");
-    currentLayerName = frameCut(frameEnvText("CLAYER"), 40);
-    currentColourName = frameCut(frameEnvText("CCOLOR"), 36);
+    currentLayerName = cutToBuffer(acadEnvText("CLAYER"), 40);
+    currentColourName = cutToBuffer(acadEnvText("CCOLOR"), 36);
 }
 
 // The system variables copied into environment values; false when one could not be read.
@@ -175,7 +164,7 @@ void drawingChangeCheck() {
         // The picked objects of another drawing must not shape this one's output.
         releaseDxfIn();
         reloadLayerMaps(1);
-        lastDrawingPath = frameCut(path, 260);
+        lastDrawingPath = cutToBuffer(path, 260);
     }
 }
 

@@ -29,12 +29,6 @@ namespace {
 constexpr unsigned kExportMissingText = 109;
 constexpr std::size_t kNameSize = 30, kDllSize = 256, kFolderSize = 1024, kArgumentSize = 2048;
 
-std::string cut(std::string s, std::size_t size) {
-    if (s.size() > size - 1)
-        s.resize(size - 1);
-    return s;
-}
-
 bool blank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -83,7 +77,7 @@ std::vector<std::string> parseArguments(std::string_view rest) {
                 arg += t[k];
             }
         }
-        args.push_back(cut(std::move(arg), kArgumentSize));
+        args.push_back(cutToBuffer(std::move(arg), kArgumentSize));
         if (i >= rest.size())
             break;
         rest.remove_prefix(i + 1);
@@ -132,9 +126,9 @@ ModuleRead parseModule(LineReader& lines, commandModule& m, int& nextId) {
             std::string_view rest = line, dll, second, folder;
             if (nextField(rest, dll) && nextField(rest, second) && nextField(rest, folder))
                 return ModuleRead::malformed; // a fourth field
-            m.dllName = cut(std::string(trimmed(dll)), kDllSize);
-            m.secondDllName = cut(std::string(trimmed(second)), kDllSize);
-            m.directory = cut(std::string(trimmed(folder)), kFolderSize);
+            m.dllName = cutToBuffer(std::string(trimmed(dll)), kDllSize);
+            m.secondDllName = cutToBuffer(std::string(trimmed(second)), kDllSize);
+            m.directory = cutToBuffer(std::string(trimmed(folder)), kFolderSize);
             haveModuleLine = true;
         } else if (line.front() == ':') {
             std::string_view rest = line.substr(1), title, name, note, exportName;
@@ -143,10 +137,10 @@ ModuleRead parseModule(LineReader& lines, commandModule& m, int& nextId) {
             nextField(rest, name);
             nextField(rest, note);
             bool more = nextField(rest, exportName);
-            e.title = cut(std::string(trimmed(title)), kNameSize);
-            e.commandName = cut(std::string(trimmed(name)), kNameSize);
-            e.note = cut(std::string(trimmed(note)), kNameSize);
-            e.exportName = cut(std::string(trimmed(exportName)), kNameSize);
+            e.title = cutToBuffer(std::string(trimmed(title)), kNameSize);
+            e.commandName = cutToBuffer(std::string(trimmed(name)), kNameSize);
+            e.note = cutToBuffer(std::string(trimmed(note)), kNameSize);
+            e.exportName = cutToBuffer(std::string(trimmed(exportName)), kNameSize);
             if (more)
                 e.arguments = parseArguments(rest);
             e.id = nextId++;

@@ -5,6 +5,7 @@
 #include "common/resbuf.h"
 #include "dispatch/command_frame.h"
 #include "dispatch/module_list.h"
+#include "dispatch/path_text.h"
 #include "dispatch/round_trip.h"
 #include "dxf/command_state.h"
 #include "host/acad_env.h"
@@ -30,9 +31,7 @@ int startIndex = -1;
 void* startExport = nullptr;
 
 std::string initEnvText(const char* name) {
-    char buffer[acadEnvBufferSize] = {};
-    GetAcadEnvStr(name, buffer);
-    return std::string(buffer).substr(0, 999);
+    return acadEnvText(name).substr(0, 999);
 }
 
 std::string forwardSlashes(std::string s) {

@@ -5,6 +5,7 @@
 #include "dispatch/command_frame.h"
 #include "dispatch/drawing_init.h"
 #include "dispatch/module_list.h"
+#include "dispatch/path_text.h"
 #include "dispatch/resource_library.h"
 #include "dispatch/round_trip.h"
 #include "dispatch/tzb_manager.h"
@@ -286,12 +287,6 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
 
 // ---- the call
 
-std::string moduleEnvText(const char* name) {
-    char buffer[acadEnvBufferSize] = {};
-    GetAcadEnvStr(name, buffer);
-    return buffer;
-}
-
 // The layer buffer a module may write into: larger than any layer name it
 // writes, terminated whatever it wrote; the frame keeps at most 39 bytes.
 struct LayerBuffer {
@@ -426,7 +421,7 @@ int callListed(const ModuleCommandRow& row, const CommandContext& c, void* fn, D
             v = reinterpret_cast<std::uintptr_t>(point);
             break;
         case ModuleArg::library:
-            texts.push_back(moduleEnvText("OTVORY_LIBRARY"));
+            texts.push_back(acadEnvText("OTVORY_LIBRARY"));
             v = texts.back().empty() ? 0 : reinterpret_cast<std::uintptr_t>(texts.back().c_str());
             break;
         case ModuleArg::viewCentre:
@@ -439,7 +434,7 @@ int callListed(const ModuleCommandRow& row, const CommandContext& c, void* fn, D
             v = asInt(GetAcadEnvInt(a.name.c_str()));
             break;
         case ModuleArg::envText:
-            texts.push_back(moduleEnvText(a.name.c_str()));
+            texts.push_back(acadEnvText(a.name.c_str()));
             v = reinterpret_cast<std::uintptr_t>(texts.back().c_str());
             break;
         default:
@@ -482,7 +477,7 @@ int callExport(const ModuleCommandRow& row, const CommandContext& c, void* fn, D
                                                                workFolder.c_str(), units, layer.text);
     }
     case ModuleArgs::pickedPoint: {
-        const std::string library = moduleEnvText("OTVORY_LIBRARY");
+        const std::string library = acadEnvText("OTVORY_LIBRARY");
         const bool pair = row.first != row.last;
         const unsigned char second = pair ? (c.number == row.last ? 1 : 0) : 1;
         const unsigned char last = pair ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "dispatch/path_text.h"
 
+#include "host/acad_env.h"
+
 #include <cstring>
 
 char* cutAtLastSlash(char* text) {
@@ -40,4 +42,16 @@ int trimBlanks(char* text) {
     std::memmove(text, begin, n);
     text[n] = '\0';
     return n == 0 ? -1 : static_cast<int>(n);
+}
+
+std::string cutToBuffer(std::string s, std::size_t size) {
+    if (s.size() > size - 1)
+        s.resize(size - 1);
+    return s;
+}
+
+std::string acadEnvText(const char* name) {
+    char buffer[acadEnvBufferSize] = {};
+    GetAcadEnvStr(name, buffer);
+    return buffer;
 }

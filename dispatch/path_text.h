@@ -1,7 +1,8 @@
 #pragma once
-// Small path-text helpers of the command host.
+// Small text helpers of the command host.
 
 #include <cstddef>
+#include <string>
 
 // Ends `text` at its last backslash, else at its last slash, and returns the
 // position where it was cut; null (text unchanged) when it has neither.
@@ -14,3 +15,9 @@ bool appendBackslash(char* text, std::size_t size);
 
 // Removes blanks and tabs at both ends in place; -1 for an empty result, else its length.
 int trimBlanks(char* text);
+
+// The text `s` as a buffer of `size` bytes holds it: at most size-1 bytes.
+std::string cutToBuffer(std::string s, std::size_t size);
+
+// The CAD's environment value `name` as GetAcadEnvStr gives it (empty when unset).
+std::string acadEnvText(const char* name);

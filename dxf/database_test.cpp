@@ -34,8 +34,6 @@ std::vector<int> codes(const resbuf_16* l) {
     return v;
 }
 
-} // namespace
-
 TEST_F(HandleDb, HandlesComeFromTheSeedAndGoBackIntoIt) {
     EXPECT_EQ(db.level, 1015);
     EXPECT_FALSE(db.noHandles());
@@ -331,3 +329,5 @@ TEST(Database, TakeStorageRefusesHeapSections) {
     EXPECT_STREQ(recordType(arena->recordAt(0)), "ARC"); // nothing moved
     EXPECT_EQ(heap.recordAt(0), kept);                   // freed by its own section (the sanitizer checks it)
 }
+
+} // namespace

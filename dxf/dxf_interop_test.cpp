@@ -154,8 +154,6 @@ struct Interop : testing::Test {
     void SetUp() override { ASSERT_TRUE(fs::exists(python)) << "python3-ezdxf is installed by setup.sh"; }
 };
 
-} // namespace
-
 TEST_F(Interop, ReadsDrawingsWrittenByEzdxf) {
     struct Case {
         const char* version;
@@ -196,8 +194,6 @@ TEST_F(Interop, ReadsDrawingsWrittenByEzdxf) {
     }
 }
 
-namespace {
-
 // What dxflib sees of a file, in the probe's form (layers and the entities we write).
 struct DxflibLayers : DL_CreationAdapter {
     int count = 0;
@@ -228,8 +224,6 @@ struct DxflibProbe : DL_CreationAdapter {
                       d.text);
     }
 };
-
-} // namespace
 
 TEST_F(Interop, TemplateDrawingsAreValid) {
     auto mod = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
@@ -334,3 +328,5 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
     for (auto& f : files)
         EXPECT_EQ(theirs[f.string()], oursByFile[f.string()]) << f;
 }
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "dxf/dxf_io.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -17,6 +18,11 @@ namespace dxftest {
 using Pairs = std::vector<std::pair<int, std::string>>;
 
 // Text DXF from pairs, with the given line end.
+// A point as the group-code lists hold it.
+inline std::array<double, 3> pt(double x, double y, double z = 0) {
+    return {x, y, z};
+}
+
 inline std::string dxfFrom(const Pairs& pairs, const char* eol = "\r\n") {
     std::string s;
     for (auto& [c, v] : pairs)

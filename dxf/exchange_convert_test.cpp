@@ -1,6 +1,7 @@
 #include "dxf/exchange_convert.h"
 
 #include "dxf/cad_services.h"
+#include "dxf/dxf_testing.h"
 #include "gl/gltess.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,11 @@
 #include <vector>
 
 namespace {
+namespace exchangeConvertTest {
 
 constexpr double pi = 3.14159265358979323846;
 
-std::array<double, 3> pt(double x, double y, double z = 0) {
-    return {x, y, z};
-}
+using dxftest::pt;
 
 struct Made {
     resbufArray out{512};
@@ -81,8 +81,6 @@ resbuf_16* squarePath(double x0, double y0, double size) {
     return buildList(92, 2, 72, 0, 73, 1, 93, 4, 10, a.data(), 10, b.data(), 10, c.data(), 10, d.data(), 97,
                      0, LIST_END);
 }
-
-} // namespace
 
 TEST(ConvertText, DefaultsNamesAndDroppedGroups) {
     auto a = pt(0, 0), b = pt(1, 1);
@@ -266,3 +264,6 @@ TEST(ConvertBin, DefaultsLineweightsAndPolylineAssembly) {
     EXPECT_GT(hexToUInt(groupText(out5[1], 5)), 0xFF0u);
     discardPendingPolyline();
 }
+
+} // namespace exchangeConvertTest
+} // namespace

@@ -97,9 +97,7 @@ struct Fixture {
     }
 };
 
-std::array<double, 3> pt(double x, double y, double z = 0) {
-    return {x, y, z};
-}
+using dxftest::pt;
 
 resbuf_16* lineList(const char* layer) {
     auto a = pt(0, 0), b = pt(10, 5);

@@ -16,6 +16,7 @@
 using dxftest::Pairs;
 
 namespace {
+namespace inputDbTest {
 
 double celtScale = 1.0;
 int messages = 0;
@@ -89,8 +90,6 @@ Pairs concat(std::initializer_list<Pairs> parts) {
 const char* handleOf(const resbuf_16* r) {
     return groupText(r, 5);
 }
-
-} // namespace
 
 TEST(InputDb, LoadAppendsPointFileFirstAndScalesLinetypes) {
     Fixture f;
@@ -363,3 +362,6 @@ TEST(InputDb, BinaryFileOfAnotherWriterLoads) {
     EXPECT_GE(blockRecords, 3); // the model and paper space blocks and ours
     EXPECT_NE(alt_layerfind("Kruhy"), nullptr);
 }
+
+} // namespace inputDbTest
+} // namespace

@@ -19,6 +19,7 @@
 using namespace dxftest;
 
 namespace {
+namespace layerKeysTest {
 
 layerInfo info(const char* name, int colour = 7, const char* ltype = "Continuous") {
     layerInfo r;
@@ -94,8 +95,6 @@ std::string python(const std::string& script, const std::string& path) {
     }
     return out;
 }
-
-} // namespace
 
 TEST(LayerKeysDb, OutputPassReplacesKeysAndDefinesWhatTheDrawingNeeds) {
     vxtest::TempRuntimeRoot root;
@@ -229,8 +228,6 @@ TEST(LayerKeysDb, LockedLayersDropTheirEntitiesWithAttributesAndVertices) {
     EXPECT_FALSE(isAnnotative(e));
 }
 
-namespace {
-
 std::vector<std::string> sent;
 int recordSend(const char* text) {
     sent.emplace_back(text);
@@ -256,8 +253,6 @@ std::string getEnv(const char* name) {
 void setEnv(const char* name, const char* value) {
     (std::string(name) == "LAYERNAME" ? envLayer : envText) = value;
 }
-
-} // namespace
 
 TEST(LayerKeys, TablesAndTheirModuleOperations) {
     vxtest::TempRuntimeRoot root;
@@ -438,3 +433,6 @@ TEST(LayerKeys, TheDrawingsOwnKeysAndSettingsUseTheExchangeDatabases) {
     dxfInDb.reset();
     releaseLayerMaps();
 }
+
+} // namespace layerKeysTest
+} // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace layerMapTest {
 
 layerInfo info(const char* name, int colour = 7, const char* ltype = "Continuous",
                const char* description = "") {
@@ -16,8 +17,6 @@ layerInfo info(const char* name, int colour = 7, const char* ltype = "Continuous
     r.description = description;
     return r;
 }
-
-} // namespace
 
 TEST(LayerMap, HashAndCaseInsensitiveKeys) {
     EXPECT_EQ(layerNameHash("abc"), 0x434241u);
@@ -214,3 +213,6 @@ TEST(LayerMap, OverrideGroupsRoundTrip) {
     freeResbufList(rest);
     EXPECT_EQ(layerMap().toGroupList(), nullptr);
 }
+
+} // namespace layerMapTest
+} // namespace

@@ -13,18 +13,18 @@
 
 namespace {
 
-bool isSpace(char c) {
+bool isLinetypeSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
 std::string_view trimRight(std::string_view s) {
-    while (!s.empty() && isSpace(s.back()))
+    while (!s.empty() && isLinetypeSpace(s.back()))
         s.remove_suffix(1);
     return s;
 }
 
 std::string_view trimLeft(std::string_view s) {
-    while (!s.empty() && isSpace(s.front()))
+    while (!s.empty() && isLinetypeSpace(s.front()))
         s.remove_prefix(1);
     return s;
 }
@@ -46,11 +46,7 @@ bool leadingNumber(std::string_view text, double& out) {
     return v.has_value();
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return plat::fs::equalsNoCase(a, b);
-}
-
-constexpr double pi = 3.1415926; // the value the CAD's own conversion uses
+constexpr double cadPi = 3.1415926; // the value the CAD's own conversion uses
 
 resbuf_16** appendNode(resbuf_16** tail, resbuf_16* n) {
     *tail = n;
@@ -130,7 +126,7 @@ bool shapeParser::parse() {
         return false;
     size_t at = 17;
     auto skipSpace = [&] {
-        while (at < length && isSpace(char(p[at])))
+        while (at < length && isLinetypeSpace(char(p[at])))
             ++at;
     };
     auto skipDigits = [&] {
@@ -188,7 +184,7 @@ bool shapeParser::parse() {
 
 bool shapeParser::getShapeNumber(std::string_view name, int32_t* number) const {
     for (const shapeEntry& s : shapes_) {
-        if (sameName(s.name, name)) {
+        if (plat::fs::equalsNoCase(s.name, name)) {
             if (number)
                 *number = s.number;
             return true;
@@ -292,7 +288,7 @@ bool shapeParser::getShapeData(std::string_view name, unsigned char** bytes, uin
     if (length)
         *length = 0;
     auto it = std::find_if(shapes_.begin(), shapes_.end(),
-                           [&](const shapeEntry& s) { return sameName(s.name, name); });
+                           [&](const shapeEntry& s) { return plat::fs::equalsNoCase(s.name, name); });
     const std::string text(name);
     if (it == shapes_.end()) {
         supportLog(2, 4, 9, "Not found %0", text.c_str());
@@ -369,7 +365,7 @@ bool linFile::parse(std::string_view text) {
         return e == std::string_view::npos ? text.size() : e;
     };
     for (;;) {
-        while (at < text.size() && isSpace(text[at]))
+        while (at < text.size() && isLinetypeSpace(text[at]))
             ++at;
         if (at >= text.size())
             return true;
@@ -393,7 +389,7 @@ bool linFile::parse(std::string_view text) {
         size_t end = lineEnd(at);
         while (end < text.size()) {
             size_t next = end;
-            while (next < text.size() && isSpace(text[next]))
+            while (next < text.size() && isLinetypeSpace(text[next]))
                 ++next;
             if (next >= text.size() || text[next] == ';' || text[next] == '*')
                 break;
@@ -416,7 +412,7 @@ bool parseComplexElement(std::string_view text, linetypeElement& e) {
     bool first = false;
     size_t at = 0;
     while (at < text.size()) {
-        while (at < text.size() && isSpace(text[at]))
+        while (at < text.size() && isLinetypeSpace(text[at]))
             ++at;
         if (at < text.size() && text[at] == '"') {
             size_t close = text.find('"', at + 1);
@@ -493,7 +489,7 @@ bool linFile::parseLinetype(std::string_view header, std::string_view definition
     // Fields separated by commas.
     size_t at = 0;
     for (;;) {
-        while (at < definition.size() && isSpace(definition[at]))
+        while (at < definition.size() && isLinetypeSpace(definition[at]))
             ++at;
         if (at >= definition.size())
             return false; // an empty definition, or a comma at the very end
@@ -530,7 +526,7 @@ bool linFile::parseLinetype(std::string_view header, std::string_view definition
 
 const linetypeRecord* linFile::find(std::string_view name) const {
     for (const linetypeRecord& r : linetypes_)
-        if (sameName(r.name, name))
+        if (plat::fs::equalsNoCase(r.name, name))
             return &r;
     return nullptr;
 }
@@ -603,7 +599,7 @@ resbuf_16* linFile::buildLtypeGroups(std::string_view name, const std::vector<st
             b.text(340, nextStyle < textStyleHandles.size() ? textStyleHandles[nextStyle] : "0");
             ++nextStyle;
             b.real(46, e.value);
-            b.real(50, e.rotation * pi / 180);
+            b.real(50, e.rotation * cadPi / 180);
             b.real(44, e.x);
             b.real(45, e.y);
             b.text(9, e.name);
@@ -620,7 +616,7 @@ resbuf_16* linFile::buildLtypeGroups(std::string_view name, const std::vector<st
                 b.i16(75, number);
                 b.text(340, nextShape < shapeFileHandles.size() ? shapeFileHandles[nextShape] : "0");
                 b.real(46, e.value);
-                b.real(50, e.rotation * pi / 180);
+                b.real(50, e.rotation * cadPi / 180);
                 b.real(44, e.x);
                 b.real(45, e.y);
             }

@@ -1,5 +1,7 @@
 #include "dxf/nested_blocks.h"
 
+#include "dxf/dxf_testing.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,10 +9,9 @@
 #include <vector>
 
 namespace {
+namespace nestedBlocksTest {
 
-std::array<double, 3> pt(double x, double y, double z = 0) {
-    return {x, y, z};
-}
+using dxftest::pt;
 
 // A line in BLOCKS, with a marker of the given levels (number, has point) when any.
 resbuf_16* line(sectionDxf* s, const char* layer, std::vector<std::pair<int, bool>> levels, double px = 0) {
@@ -63,8 +64,6 @@ bool marked(const resbuf_16* r) {
     return false;
 }
 
-} // namespace
-
 TEST(NestedBlocks, MarkedGroupsBecomeNestedInsertsInOrder) {
     Db d;
     d.db.readVersion();
@@ -110,3 +109,6 @@ TEST(NestedBlocks, DeeperLevelsAreRebuiltToo) {
     }
     EXPECT_EQ(inserts, 2) << ::testing::PrintToString(d.outline());
 }
+
+} // namespace nestedBlocksTest
+} // namespace

@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace searchPathsTest {
 
 std::vector<std::string> logged;
 void record(unsigned severity, unsigned, unsigned code, const char*, const char* a0, const char* a1) {
     logged.push_back(std::to_string(severity) + "/" + std::to_string(code) + " " + (a0 ? a0 : "") + "|" +
                      (a1 ? a1 : ""));
 }
-
-} // namespace
 
 TEST(SearchPaths, FirstFolderHoldingTheFileWins) {
     vxtest::TempRuntimeRoot root;
@@ -49,3 +48,6 @@ TEST(SearchPaths, FirstFolderHoldingTheFileWins) {
     EXPECT_EQ(logged[0], "2/4 SLB|none.shx");
     setCadServices(saved);
 }
+
+} // namespace searchPathsTest
+} // namespace

@@ -145,7 +145,7 @@ bool saveToDrawing() {
     return sent;
 }
 
-std::string varText(const char* name) {
+std::string settingVarText(const char* name) {
     const DxfCadServices& h = cadServiceTable();
     char buffer[4096] = "";
     if (!h.getVarText || h.getVarText(name, buffer) != resultOk)
@@ -195,7 +195,7 @@ bool loadFromDrawing() {
     if (windowsPath.empty())
         return false;
     const std::string path = exchangeForwardSlashes(windowsPath);
-    const std::string layer = varText("CLAYER");
+    const std::string layer = settingVarText("CLAYER");
     // The insert needs the current layer usable; its states are put back afterwards.
     const bool layerUsable = !layer.empty() && layer.find('\n') == std::string::npos;
     const CurrentLayerStates states =
@@ -209,7 +209,7 @@ bool loadFromDrawing() {
         first += "_-layer\n_t\n" + layer + "\n_u\n" + layer + "\n_on\n" + layer + "\n\n";
     first += "_-insert\n*" + path + "\n0,0,0\n\n\n";
     send(first);
-    send(std::string("_-insert\n") + storedSettingsBlockName + "\n" + varText("VIEWCTR") + "\n\n\n\n" +
+    send(std::string("_-insert\n") + storedSettingsBlockName + "\n" + settingVarText("VIEWCTR") + "\n\n\n\n" +
          "_ucs\n_P\n");
     busyWait();
     removeFile(windowsPath);
@@ -236,7 +236,7 @@ bool loadFromDrawing() {
 // Makes the store the current drawing's; false when its settings could not be
 // read (tried again by the next call).
 bool reloadCheck() {
-    const std::string name = varText("DWGPREFIX") + varText("DWGNAME");
+    const std::string name = settingVarText("DWGPREFIX") + settingVarText("DWGNAME");
     if (storeLoaded && plat::fs::equalsNoCase(name, settingsDrawingName))
         return true;
     settingsDrawingName = name;

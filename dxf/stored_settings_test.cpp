@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace {
+namespace storedSettingsTest {
 
 const char* workPath = "C:\\Work\\VORNEX_STORED_SETTINGS.DXF";
 
@@ -236,4 +237,5 @@ TEST(StoredSettings, SettingsTravelWithTheirDrawing) {
     EXPECT_EQ(length, 10000u);
 }
 
+} // namespace storedSettingsTest
 } // namespace

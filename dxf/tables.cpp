@@ -7,7 +7,7 @@
 
 namespace {
 
-bool isType(const resbuf_16* record, const char* type) {
+bool isRecordType(const resbuf_16* record, const char* type) {
     return equalsNoCase(recordType(record), type);
 }
 
@@ -70,12 +70,12 @@ int64_t sectionDxf::findLayerTable() {
 resbuf_16* sectionDxf::nextTableRecord(int64_t* cursor) {
     if (!cursor || *cursor < 0 || *cursor >= records.count)
         return nullptr;
-    if (isType(records.items[*cursor], "TABLE"))
+    if (isRecordType(records.items[*cursor], "TABLE"))
         ++*cursor;
     if (*cursor >= records.count)
         return nullptr;
     resbuf_16* r = records.items[*cursor];
-    if (isType(r, "ENDTAB"))
+    if (isRecordType(r, "ENDTAB"))
         return nullptr;
     ++*cursor;
     return r;
@@ -95,7 +95,7 @@ int64_t sectionDxf::findTableRecord(int64_t tableIndex, const char* name) {
         return -1;
     for (int64_t i = tableIndex + 1; i < records.count; ++i) {
         resbuf_16* r = records.items[i];
-        if (isType(r, "ENDTAB"))
+        if (isRecordType(r, "ENDTAB"))
             return -1;
         if (equalsNoCase(groupText(r, 2), name))
             return i;
@@ -222,7 +222,7 @@ int64_t sectionDxf::findBlock(const char* name) {
         return -1;
     for (int64_t i = 0; i < records.count; ++i) {
         resbuf_16* r = records.items[i];
-        if (isType(r, "BLOCK") && equalsNoCase(groupText(r, 2), name))
+        if (isRecordType(r, "BLOCK") && equalsNoCase(groupText(r, 2), name))
             return i;
     }
     return -1;

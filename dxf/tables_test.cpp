@@ -26,8 +26,6 @@ struct Tables : testing::TestWithParam<int> {
     }
 };
 
-} // namespace
-
 TEST_P(Tables, FindOrCreateTables) {
     EXPECT_EQ(t->findTable("LAYER", false), -1);
     EXPECT_EQ(t->findLayerTable(), -1);
@@ -169,3 +167,5 @@ TEST_P(Tables, CompleteTextStylesAddsWhatEntitiesName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Tables, testing::Values(1009, 1015));
+
+} // namespace

@@ -31,7 +31,7 @@ AcGePoint3d pointOf(const double* p) {
 AcGeVector3d vectorOf(const double* p) {
     return {p[0], p[1], p[2]};
 }
-template <class T> void store(double* p, const T& v) {
+template <class T> void storeCoordinates(double* p, const T& v) {
     p[0] = v.x;
     p[1] = v.y;
     p[2] = v.z;
@@ -86,19 +86,19 @@ struct TransformWork {
 
     void worldPoint(double* p) {
         if (transforming())
-            store(p, pointOf(p).transformBy(t.matrix));
+            storeCoordinates(p, pointOf(p).transformBy(t.matrix));
         else
             t.addExtents(pointOf(p));
     }
     void worldDirection(double* v) {
         if (transforming())
-            store(v, vectorOf(v).transformBy(t.matrix));
+            storeCoordinates(v, vectorOf(v).transformBy(t.matrix));
     }
     // A normal as a world direction, kept at unit length.
     AcGeVector3d worldNormal(double* v) {
         AcGeVector3d n = vectorOf(v).transformBy(t.matrix).normal(t.tolerance);
         if (transforming())
-            store(v, n);
+            storeCoordinates(v, n);
         return n;
     }
 
@@ -115,7 +115,7 @@ struct TransformWork {
         AcGeMatrix3d a1 = AcGeMatrix3d::planeToWorld(n);
         AcGeMatrix3d a2 = AcGeMatrix3d::planeToWorld(n2);
         if (transforming())
-            store(normal, n2);
+            storeCoordinates(normal, n2);
         AcGePlane p;
         p.transformBy(a2);
         AcGeVector3d x = AcGeVector3d::kXAxis;
@@ -130,14 +130,14 @@ struct TransformWork {
         for (double* q : points) {
             AcGePoint3d r = pointOf(q).transformBy(c);
             if (transforming())
-                store(q, r);
+                storeCoordinates(q, r);
             else if (std::find(unmeasured.begin(), unmeasured.end(), q) == unmeasured.end())
                 // The box is in world coordinates: out of the plane into the world.
                 t.addExtents(r.transformBy(a2));
         }
         if (transforming())
             for (double* v : vectors)
-                store(v, vectorOf(v).transformBy(c));
+                storeCoordinates(v, vectorOf(v).transformBy(c));
         return n2;
     }
 
@@ -155,7 +155,7 @@ struct TransformWork {
     // A 210 for an entity that had none, when the new normal is not the world Z.
     void addNormal(resbuf_16* anchor, const AcGeVector3d& n) {
         if (transforming() && anchor && differsFromZ(n))
-            store(add(anchor, 210)->value.point, n);
+            storeCoordinates(add(anchor, 210)->value.point, n);
     }
     void scaleLength(resbuf_16* n) {
         if (n && transforming())
@@ -324,7 +324,7 @@ int TransformWork::run(resbuf_16* list) {
         if (!centre || !axis)
             return -1;
         if (xf) {
-            store(centre->value.point, pointOf(centre->value.point).transformBy(t.matrix));
+            storeCoordinates(centre->value.point, pointOf(centre->value.point).transformBy(t.matrix));
             worldDirection(axis->value.point); // relative to the centre: the linear part only
         } else {
             t.addExtents(pointOf(centre->value.point));
@@ -502,7 +502,7 @@ int TransformWork::run(resbuf_16* list) {
         resbuf_16* p10 = g.first(10);
         if (!p10)
             return -1;
-        store(t.polylineNormal, vectorOf(normal));
+        storeCoordinates(t.polylineNormal, vectorOf(normal));
         t.polylineElevation = p10->value.point[2];
         resbuf_16* flags = g.first(70);
         t.polylineInPlane = !(flags && (flags->value.i32 & (8 | 16)));

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace {
+namespace transformTest {
 
 constexpr double pi = 3.14159265358979323846;
 using P = std::array<double, 3>;
@@ -666,4 +667,5 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
 
+} // namespace transformTest
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-const GcGeTol defaultTol;
+const GcGeTol readerTol;
 
 bool isType(const resbuf_16* list, const char* name) {
     const char* t = entityTypeOf(list);
@@ -63,7 +63,7 @@ GcGeCurve2d* ellipseEdge(const GcGePoint2d& c, const GcGeVector2d& a, double rat
         GcGeVector2d d = a;
         d.rotateBy(ccw ? angle : -angle);
         GcGeRay2d ray(c, d);
-        GcGeCurveCurveInt2d x(ray, full, defaultTol);
+        GcGeCurveCurveInt2d x(ray, full, readerTol);
         return x.numIntPoints() > 0 ? full.paramOf(x.intPoint(0)) : angle;
     };
     s = param(s);
@@ -238,7 +238,7 @@ bool readLine2D(GcGeLineSeg2d& seg, const resbuf_16* list, EntProps2D* builder, 
     if (!isType(list, "LINE"))
         return false;
     const resbuf_16 *a = findGroup(list, 10), *b = findGroup(list, 11);
-    if (!a || !b || rbPoint2d(a).isEqualTo(rbPoint2d(b), defaultTol))
+    if (!a || !b || rbPoint2d(a).isEqualTo(rbPoint2d(b), readerTol))
         return false;
     seg.set(rbPoint2d(a), rbPoint2d(b));
     common(builder, list);
@@ -292,7 +292,7 @@ bool readPolyline2D(GcGeCompositeCurve2d& c, const resbuf_16* list, EntProps2D* 
         bulges.push_back(0);
     }
     for (size_t i = 0; i + 1 < pts.size();) {
-        if (pts[i].isEqualTo(pts[i + 1], defaultTol)) {
+        if (pts[i].isEqualTo(pts[i + 1], readerTol)) {
             pts.erase(pts.begin() + static_cast<long>(i));
             bulges.erase(bulges.begin() + static_cast<long>(i));
         } else {
@@ -444,7 +444,7 @@ bool readSolid2D(GcGeCompositeCurve2d& outline, const resbuf_16* list, EntProps2
         GcGePoint2d p = rbPoint2d(n);
         bool seen = false;
         for (auto& q : corners)
-            seen = seen || q.isEqualTo(p, defaultTol);
+            seen = seen || q.isEqualTo(p, readerTol);
         if (!seen)
             corners.push_back(p);
     }

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double fullTurn = 2 * M_PI;
+constexpr double fullCircle = 2 * M_PI;
 using Hit = GcGeCurveCurveInt2d::Hit;
 using Overlap = GcGeCurveCurveInt2d::Overlap;
 
@@ -52,15 +52,15 @@ struct Conic {
     double minRadius() const { return std::min(a1.length(), a2.length()); }
     // The parameter of the full-conic angle `a` on the arc, within `eps` of its ends.
     bool accept(double a, double eps, double& t) const {
-        double d = std::fmod(a - s, fullTurn);
+        double d = std::fmod(a - s, fullCircle);
         if (d < 0)
-            d += fullTurn;
+            d += fullCircle;
         double x = s + d;
         if (x <= e + eps) {
             t = std::min(x, e);
             return true;
         }
-        if (x >= s + fullTurn - eps) {
+        if (x >= s + fullCircle - eps) {
             t = s;
             return true;
         }
@@ -181,20 +181,20 @@ void linConic(const Lin& l, const Conic& k, double tol, Found& f) {
 void sameConic(const Conic& k1, const Conic& k2, const GcGeCurve2d& c2, double tol, Found& f) {
     double r = k1.minRadius();
     double a, w;
-    if (k2.e - k2.s >= fullTurn - tol / r) {
-        a = k1.s, w = fullTurn;
+    if (k2.e - k2.s >= fullCircle - tol / r) {
+        a = k1.s, w = fullCircle;
     } else {
         double as = k1.fullParam(k2.at(k2.s)), ae = k1.fullParam(k2.at(k2.e));
         double am = k1.fullParam(k2.at((k2.s + k2.e) / 2));
         auto fwd = [](double from, double to) {
-            double d = std::fmod(to - from, fullTurn);
-            return d < 0 ? d + fullTurn : d;
+            double d = std::fmod(to - from, fullCircle);
+            return d < 0 ? d + fullCircle : d;
         };
         double span = fwd(as, ae);
         if (fwd(as, am) <= span)
             a = as, w = span;
         else
-            a = ae, w = fullTurn - span;
+            a = ae, w = fullCircle - span;
     }
     auto range = [&](double lo, double hi) {
         if (hi < lo - tol / r)
@@ -207,18 +207,18 @@ void sameConic(const Conic& k1, const Conic& k2, const GcGeCurve2d& c2, double t
         }
         f.overlaps.push_back({lo, hi, c2.closestParam(pa), c2.closestParam(pb)});
     };
-    if (w >= fullTurn) {
+    if (w >= fullCircle) {
         range(k1.s, k1.e);
         return;
     }
-    double g = std::fmod(a - k1.s, fullTurn);
+    double g = std::fmod(a - k1.s, fullCircle);
     if (g < 0)
-        g += fullTurn;
+        g += fullCircle;
     g += k1.s;
     if (g <= k1.e + tol / r)
         range(g, std::min(g + w, k1.e));
-    if (g + w - fullTurn >= k1.s - tol / r)
-        range(k1.s, std::min(g + w - fullTurn, k1.e));
+    if (g + w - fullCircle >= k1.s - tol / r)
+        range(k1.s, std::min(g + w - fullCircle, k1.e));
 }
 
 void circleCircle(const Conic& k1, const Conic& k2, double tol, Found& f) {
@@ -313,7 +313,7 @@ bool sameFullConic(const Conic& k1, const Conic& k2, double tol) {
     if (k1.c.distanceTo(k2.c) > tol)
         return false;
     for (int i = 0; i < 8; ++i)
-        if (std::fabs(k1.side(k2.at(i * fullTurn / 8))) > tol)
+        if (std::fabs(k1.side(k2.at(i * fullCircle / 8))) > tol)
             return false;
     return true;
 }

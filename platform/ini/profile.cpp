@@ -30,6 +30,11 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+} // namespace
+
+// The parsed form, named: a batch's state (declared in the header) holds it.
+namespace parsed {
+
 enum class Kind { Other, Section, Key };
 
 struct Line {
@@ -250,6 +255,15 @@ struct Profile {
     }
 };
 
+} // namespace parsed
+
+namespace {
+
+using parsed::Kind;
+using parsed::Line;
+using parsed::Profile;
+using parsed::Section;
+
 // A value as the string reader gives it: a quoted value loses its quotes.
 std::string unquote(const std::string& v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -455,13 +469,19 @@ std::shared_ptr<const Profile> loadNative(const stdfs::path& native) {
 
 // ---- batches ----
 
+} // namespace
+
+namespace parsed {
+
 struct Edit {
     std::string section;
     std::optional<std::string> key;
     std::optional<std::string> value;
 };
 
-} // namespace
+} // namespace parsed
+
+using parsed::Edit;
 
 struct Batch::State {
     stdfs::path native;

@@ -21,6 +21,7 @@
 #include <set>
 
 namespace {
+namespace drenixWaterE2e {
 
 namespace fs = std::filesystem;
 
@@ -621,4 +622,5 @@ TEST(DrenixWaterE2e, SheetPictures) {
     EXPECT_TRUE(fs::exists(folder / "water_audit.png"));
 }
 
+} // namespace drenixWaterE2e
 } // namespace

@@ -9,6 +9,7 @@
 #include <cctype>
 
 namespace {
+namespace insertionMacrosE2e {
 
 namespace fs = std::filesystem;
 
@@ -79,4 +80,5 @@ TEST(InsertionMacros, PausesAnswerTheInsertsPrompts) {
     EXPECT_EQ(e2e::journal(in, "script-timeout"), std::vector<std::string>{});
 }
 
+} // namespace insertionMacrosE2e
 } // namespace

@@ -31,6 +31,7 @@
 #include <sstream>
 
 namespace {
+namespace moduleCommandsE2e {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -312,4 +313,5 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
     EXPECT_EQ(e2e::journal(in, "error"), std::vector<std::string>{});
 }
 
+} // namespace moduleCommandsE2e
 } // namespace

@@ -14,6 +14,7 @@
 #include <iterator>
 
 namespace {
+namespace ownCommandsTest {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -264,4 +265,5 @@ TEST_P(OwnCommandsInitialisation, DrawingInitialisationForUnitsAndScales) {
 INSTANTIATE_TEST_SUITE_P(OwnCommands, OwnCommandsInitialisation, ::testing::ValuesIn(kInitCases),
                          e2e::caseName<InitCase>);
 
+} // namespace ownCommandsTest
 } // namespace

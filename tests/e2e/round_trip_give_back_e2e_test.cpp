@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 namespace {
+namespace roundTripGiveBackE2e {
 
 namespace fs = std::filesystem;
 
@@ -179,4 +180,5 @@ INSTANTIATE_TEST_SUITE_P(RoundTripGiveBack, FirstDescription, ::testing::Values(
                              return std::string(info.param ? "StartModuleThere" : "NoStartModule");
                          });
 
+} // namespace roundTripGiveBackE2e
 } // namespace

@@ -21,6 +21,7 @@
 #include <sstream>
 
 namespace {
+namespace zovovE2e {
 
 namespace fs = std::filesystem;
 using zovov_e2e::kRoundTripEnded;
@@ -434,4 +435,5 @@ TEST(ZovovEndToEnd, EditWithoutItsWaitBoxGivesTheDescriptionBack) {
         EXPECT_FALSE(box.text.empty()) << box.caption;
 }
 
+} // namespace zovovE2e
 } // namespace

@@ -17,6 +17,7 @@
 #include <string>
 
 namespace {
+namespace zovovGeometryE2e {
 
 namespace fs = std::filesystem;
 using zovov_e2e::Session;
@@ -330,4 +331,5 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"single shape 7 metres", 2114, 7, 0, 1, 0, true, kTwo, 4000, false}),
     e2e::caseName<GeometryCase>);
 
+} // namespace zovovGeometryE2e
 } // namespace

@@ -27,7 +27,7 @@ int eraseAll(PipeList& list, const PCutPipe* p) {
     return static_cast<int>(n - list.size());
 }
 
-bool contains(const PipeList& list, const PCutPipe* p) {
+bool holdsPipe(const PipeList& list, const PCutPipe* p) {
     return indexIn(list, p) >= 0;
 }
 
@@ -135,9 +135,9 @@ bool PCutPipe::linkKindOf(const PCutPipe* other, LinkPlace& place) const {
     if (int i = indexIn(alongLinks, other); i >= 0) {
         place.index = i, place.kind = along;
         place.junction.clear();
-        const PipeList* at = contains(other->startLinks, this) ? &other->startLinks
-                             : contains(other->endLinks, this) ? &other->endLinks
-                                                               : nullptr;
+        const PipeList* at = holdsPipe(other->startLinks, this) ? &other->startLinks
+                             : holdsPipe(other->endLinks, this) ? &other->endLinks
+                                                                : nullptr;
         if (at) {
             for (PCutPipe* p : *at)
                 if (p != this)
@@ -264,7 +264,7 @@ int PCutPipe::addSourcesFrom(int end, const std::vector<const GcGeLineSeg2d*>& l
 int PCutPipe::addAlongLinks(const PipeList& list) {
     int added = 0;
     for (PCutPipe* p : list)
-        if (!contains(alongLinks, p))
+        if (!holdsPipe(alongLinks, p))
             alongLinks.push_back(p), ++added;
     return added;
 }
@@ -276,7 +276,7 @@ int PCutPipe::removeAlongLink(const PCutPipe* p) {
 int PCutPipe::linkAlongIfTouching(PCutPipe* other) {
     if (int i = indexIn(alongLinks, other); i >= 0)
         return i;
-    if (contains(other->startLinks, this) || contains(other->endLinks, this))
+    if (holdsPipe(other->startLinks, this) || holdsPipe(other->endLinks, this))
         return linkAlong(other);
     return -1;
 }
@@ -301,7 +301,7 @@ void PCutPipe::unlinkAt(const PCutPipe* p, const GcGePoint2d& point, const GcGeT
 
 void PCutPipe::relink(PCutPipe* oldPipe, PCutPipe* newPipe) {
     for (PipeList* l : {&startLinks, &endLinks, &alongLinks}) {
-        if (contains(*l, newPipe))
+        if (holdsPipe(*l, newPipe))
             eraseAll(*l, oldPipe);
         else
             std::replace(l->begin(), l->end(), oldPipe, newPipe);
@@ -421,7 +421,7 @@ bool PCutPipe::findLinkEnd(const PCutPipe* b, int q, int& end) const {
     auto onlyB = [&](const PipeList& links) {
         bool found = false;
         for (const PCutPipe* s : links) {
-            if (contains(s->alongLinks, this))
+            if (holdsPipe(s->alongLinks, this))
                 continue;
             if (s != b)
                 return false;
@@ -478,7 +478,7 @@ bool PCutPipe::mergeWith(int eA, PCutPipe* b, int eB, int detach, const GcGeTol&
                 curves.insert(curves.begin(), std::make_unique<GcGeLineSeg2d>(**it));
         startElement = eB == atStart ? b->endElement : b->startElement;
     }
-    const bool ring = contains(farA, b) || contains(farB, this);
+    const bool ring = holdsPipe(farA, b) || holdsPipe(farB, this);
     addSourcesFrom(eA, b->sources, eB);
     PipeList joinACopy = joinA;
     for (PCutPipe* p : joinACopy)
@@ -499,12 +499,12 @@ bool PCutPipe::mergeWith(int eA, PCutPipe* b, int eB, int detach, const GcGeTol&
     if (detach == 1) {
         for (PCutPipe* p : joinACopy) {
             p->unlinkAt(b, pA, endTol);
-            if (!contains(alongLinks, p))
+            if (!holdsPipe(alongLinks, p))
                 p->unlinkAt(this, pA, endTol);
         }
         for (PCutPipe* p : joinB) {
             p->unlinkAt(b, pB, endTol);
-            if (!contains(alongLinks, p))
+            if (!holdsPipe(alongLinks, p))
                 p->unlinkAt(this, pB, endTol);
         }
     }
@@ -518,7 +518,7 @@ bool PCutPipe::mergeWith(int eA, PCutPipe* b, int eB, int detach, const GcGeTol&
 // far end (roles only), 2 longest, 3 shortest.
 bool PCutPipe::choosePath(int e, int target, int mode, bool checkEntry, PipeList& path, EndList& ends,
                           const GcGeTol& tol) {
-    if (contains(path, this) || (e != atStart && e != atEnd))
+    if (holdsPipe(path, this) || (e != atStart && e != atEnd))
         return false;
     const bool byLength = mode >= 2;
     PCutElement* entryElement = e == atStart ? startElement : endElement;
@@ -591,9 +591,9 @@ bool PCutPipe::firstPathToLinked(int e, int target, PipeList& path, EndList& end
 }
 
 bool PCutPipe::findLoop(LoopWalk& w) {
-    if (!contains(w.visited, this))
+    if (!holdsPipe(w.visited, this))
         w.visited.push_back(this);
-    if (!w.path.empty() && contains(w.path.back().pipes, this)) {
+    if (!w.path.empty() && holdsPipe(w.path.back().pipes, this)) {
         w.loop = w.path.back().pipes;
         return false;
     }
@@ -608,7 +608,7 @@ bool PCutPipe::findLoop(LoopWalk& w) {
             if (!stepLoop(s, w))
                 return false;
     for (PCutPipe* s : PipeList(alongLinks)) {
-        if (entryKind == along && contains(junction, s))
+        if (entryKind == along && holdsPipe(junction, s))
             continue;
         if (!stepLoop(s, w))
             return false;

@@ -57,12 +57,6 @@ void write(const std::string& file, const char* section, const char* key, const 
     ini::writeString(file, section, key, value.c_str());
 }
 
-std::string millimetres(double units) {
-    std::string text;
-    unitsToMillimetresText(units, text);
-    return text;
-}
-
 std::string percent(double ratio) {
     std::string text;
     ratioToPercentText(ratio, text);
@@ -171,10 +165,10 @@ void PCutSettings::load(const std::string& f) {
 }
 
 void PCutSettings::save(const std::string& f) const {
-    write(f, other, "OFFSET_FITTING", millimetres(offsetFitting));
-    write(f, other, "OFFSET_Y", millimetres(offsetY));
-    write(f, other, "OFFSET_CIRC_RAD", millimetres(offsetCircleRadius));
-    write(f, other, "OFFSET_PIPE", millimetres(offsetPipe));
+    write(f, other, "OFFSET_FITTING", millimetresText(offsetFitting));
+    write(f, other, "OFFSET_Y", millimetresText(offsetY));
+    write(f, other, "OFFSET_CIRC_RAD", millimetresText(offsetCircleRadius));
+    write(f, other, "OFFSET_PIPE", millimetresText(offsetPipe));
     write(f, other, "LAY_FLOOR", floorLayer);
     write(f, other, "LAY_SOFFIT", soffitLayer);
     write(f, other, "LAY_AUXILIARY", auxiliaryLayer);
@@ -185,26 +179,26 @@ void PCutSettings::save(const std::string& f) const {
     write(f, general, "PROD_FLINE", connectionProduct);
     write(f, general, "TYPE_FLINE", connectionType);
     write(f, general, "MAT_FLINE", connectionMaterial);
-    write(f, general, "COVER_SOFFIT", millimetres(coverSoffit));
-    write(f, general, "COVER_CEILING", millimetres(coverCeiling));
+    write(f, general, "COVER_SOFFIT", millimetresText(coverSoffit));
+    write(f, general, "COVER_CEILING", millimetresText(coverCeiling));
     write(f, general, "JOINT_ATYPE", std::to_string(jointAngleType));
     write(f, general, "OFF_TYPE", std::to_string(offsetType));
     if (offsetType == 1)
-        write(f, general, "OFF_LEAD_LEN", millimetres(offsetLeadLength));
+        write(f, general, "OFF_LEAD_LEN", millimetresText(offsetLeadLength));
     write(f, general, "OFF_ELBOW", std::to_string(offsetElbow));
-    write(f, general, "STRAIGHT_LEN", millimetres(straightLength));
-    write(f, general, "ATT_LINE_LEN", millimetres(attachLineLength));
-    write(f, general, "CLEAN_HEIGHT", millimetres(cleanHeight));
+    write(f, general, "STRAIGHT_LEN", millimetresText(straightLength));
+    write(f, general, "ATT_LINE_LEN", millimetresText(attachLineLength));
+    write(f, general, "CLEAN_HEIGHT", millimetresText(cleanHeight));
     write(f, general, "DESC_PERC", percent(descent));
     write(f, general, "INSERT_FITTING", insertFitting ? "1" : "0");
 
-    write(f, floorPage, "FLOOR_HEIGHT", millimetres(floorHeight));
-    write(f, floorPage, "FLOOR_SOFFIT", millimetres(floorSoffit));
-    write(f, floorPage, "FLOOR_CEILING", millimetres(floorCeiling));
-    write(f, floorPage, "FLOOR_EXT", millimetres(floorExtension));
+    write(f, floorPage, "FLOOR_HEIGHT", millimetresText(floorHeight));
+    write(f, floorPage, "FLOOR_SOFFIT", millimetresText(floorSoffit));
+    write(f, floorPage, "FLOOR_CEILING", millimetresText(floorCeiling));
+    write(f, floorPage, "FLOOR_EXT", millimetresText(floorExtension));
     write(f, floorPage, "HEIGHT_NUM", std::to_string(heights.size()));
     for (size_t i = 0; i < heights.size() && i < maxHeights; ++i)
-        write(f, floorPage, ("HEIGHT_" + std::to_string(i)).c_str(), millimetres(heights[i]));
+        write(f, floorPage, ("HEIGHT_" + std::to_string(i)).c_str(), millimetresText(heights[i]));
     write(f, floorPage, "DRAW_HDIM", std::to_string(drawHeightDimensions));
 
     write(f, computation, "WASTE", waste ? "1" : "0");

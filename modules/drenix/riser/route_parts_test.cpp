@@ -14,6 +14,7 @@
 
 namespace drenix {
 namespace {
+namespace routePartsTest {
 
 class RouteParts : public SampleCatalogue {
   protected:
@@ -372,5 +373,7 @@ TEST(RoutePartsRegistering, AnItemThatCannotBePositionedMatchesNothing) {
     EXPECT_EQ(doc.partDefinitions[1]->indexId, 1u);
 }
 
+} // namespace routePartsTest
 } // namespace
+
 } // namespace drenix

@@ -20,6 +20,7 @@
 
 namespace drenix {
 namespace {
+namespace sectionDrawingTest {
 
 std::string type(const resbuf_16* list) {
     const resbuf_16* g = findGroup(list, 0);
@@ -201,5 +202,7 @@ TEST_F(Drawing, NetworkExtentsAndMove) {
     EXPECT_TRUE(n.tree->parts[0]->b.isEqualTo({810, 1120}));
 }
 
+} // namespace sectionDrawingTest
 } // namespace
+
 } // namespace drenix

@@ -18,6 +18,7 @@
 
 namespace drenix {
 namespace {
+namespace sectionPlanTest {
 
 class DrawnPlan : public SampleCatalogue {
   protected:
@@ -165,5 +166,7 @@ TEST_F(DrawnPlan, RefusedPartBlocksAreReported) {
         EXPECT_FALSE(textOf(l, 0) == "INSERT" && findTzbData(l, nullptr)) << "an INSERT of a refused block";
 }
 
+} // namespace sectionPlanTest
 } // namespace
+
 } // namespace drenix

@@ -147,6 +147,12 @@ double unitsToMillimetresText(double x, std::string& text) {
     return v;
 }
 
+std::string millimetresText(double units) {
+    std::string text;
+    unitsToMillimetresText(units, text);
+    return text;
+}
+
 double ratioToPercentText(double x, std::string& text) {
     const double v = x * 100.0;
     text = formatNumber("%.0f", v);

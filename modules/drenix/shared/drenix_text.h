@@ -32,6 +32,8 @@ int labelNumber(const char* label);
 double unitsToMetresText(double x, std::string& text);
 double unitsToSquareMetresText(double x, std::string& text);
 double unitsToMillimetresText(double x, std::string& text);
+// The text of unitsToMillimetresText alone.
+std::string millimetresText(double units);
 double ratioToPercentText(double x, std::string& text);
 double valueText3(double x, std::string& text);
 double radiansToDegreesText(double x, std::string& text);

@@ -17,6 +17,7 @@
 
 namespace drenix {
 namespace {
+namespace entityNormaliserTest {
 
 struct ListDeleter {
     void operator()(resbuf_16* l) const { freeResbufList(l); }
@@ -216,5 +217,7 @@ TEST_F(SampleCatalogue, PlumbingTestElementIsInTheSampleCatalogue) {
     EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
 }
 
+} // namespace entityNormaliserTest
 } // namespace
+
 } // namespace drenix

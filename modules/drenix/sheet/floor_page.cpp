@@ -17,12 +17,6 @@ WNDPROC editorPrevious;
 bool editorProcSaved = false;
 int editorPinned = 0;
 
-std::string millimetres(double units) {
-    std::string t;
-    unitsToMillimetresText(units, t);
-    return t;
-}
-
 // A cell's number: millimetres as typed, a sign and a decimal comma allowed.
 double cellUnits(const std::string& text) {
     return millimetresToUnits(atofLocale(text.c_str()));
@@ -73,9 +67,9 @@ void FloorPage::LoadFloors() {
         PCutFloor& f = doc->floors[i];
         int row = list.InsertItem(static_cast<int>(i), f.name.c_str());
         list.SetItemData(row, reinterpret_cast<std::uintptr_t>(&f));
-        list.SetItemText(row, 1, millimetres(f.level).c_str());
-        list.SetItemText(row, 2, millimetres(f.ceiling).c_str());
-        list.SetItemText(row, 3, millimetres(f.soffit).c_str());
+        list.SetItemText(row, 1, millimetresText(f.level).c_str());
+        list.SetItemText(row, 2, millimetresText(f.ceiling).c_str());
+        list.SetItemText(row, 3, millimetresText(f.soffit).c_str());
     }
     if (doc->floors.empty())
         return;
@@ -83,8 +77,8 @@ void FloorPage::LoadFloors() {
     heightCombo.ResetContent();
     for (double h : settings().heights)
         if (h > top.ceiling + top.soffit)
-            heightCombo.AddString(millimetres(h).c_str());
-    const std::string topHeight = millimetres(top.height);
+            heightCombo.AddString(millimetresText(h).c_str());
+    const std::string topHeight = millimetresText(top.height);
     int i = heightCombo.FindStringExact(-1, topHeight.c_str());
     if (i < 0)
         i = heightCombo.AddString(topHeight.c_str());

@@ -30,12 +30,6 @@ void showOnly(CComboBox&& combo, const std::string& value) {
     combo.SetCurSel(i);
 }
 
-std::string millimetres(double units) {
-    std::string t;
-    unitsToMillimetresText(units, t);
-    return t;
-}
-
 // The index of the checked button of first..last, or -1.
 int checkedIndex(CWnd* page, int first, int last) {
     for (int id = first; id <= last; ++id)
@@ -204,7 +198,7 @@ void GeneralPage::LoadControls() {
     checkOne(this, 1022, 1024, s.jointAngleType);
     checkOne(this, 1143, 1144, s.offsetElbow);
     checkOne(this, 1099, 1101, s.offsetType);
-    showOnly(ControlOf<CComboBox>(this, 1104), millimetres(s.offsetLeadLength));
+    showOnly(ControlOf<CComboBox>(this, 1104), millimetresText(s.offsetLeadLength));
     CheckDlgButton(1037, s.insertFitting ? BST_CHECKED : BST_UNCHECKED);
     UpdateOffsetControls();
 }

@@ -23,15 +23,15 @@ using namespace plat;
 
 namespace {
 
-constexpr UINT sheetDialog = 110, routeDialog = 109, settingsDialog = 113, sheetIcon = 104;
+constexpr UINT sheetDialog = 110, routeDialog = 109, settingsDialog = 113, waterSheetIcon = 104;
 constexpr int tabControl = 1145, helpButton = 1001;
 constexpr int textEscapeQuestion = 363, textProblemsQuestion = 364, textBackButton = 365;
 constexpr int textSummationFirst = 201, textSection = 204, textFloor = 205, textFlow = 207,
               textDimension = 206;
 constexpr int textBadVelocity = 366, textByPipes = 361, textByRisers = 362;
-constexpr UINT askSheet = 0x7101;
+constexpr UINT askWaterSheet = 0x7101;
 constexpr DWORD exDialogModalFrame = 0x1;
-const char* const helpTopic = "::/zdroje\\vv.htm";
+const char* const waterHelpTopic = "::/zdroje\\vv.htm";
 
 AuditPageMaker auditPageMaker = nullptr;
 
@@ -235,7 +235,7 @@ void CPCalcSheet::OnCancel() {
 BOOL CPCalcSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
     if (id == helpButton || id == static_cast<int>(ID_HELP)) {
-        showHelpTopic(helpTopic);
+        showHelpTopic(waterHelpTopic);
         return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
@@ -294,7 +294,7 @@ void CPCalcSheet::OnGetMinMaxInfo(MINMAXINFO* info) {
 
 LRESULT CPCalcSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case askSheet:
+    case askWaterSheet:
         return 1;
     case WM_DESTROY: {
         prf_store store;
@@ -313,7 +313,7 @@ LRESULT CPCalcSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         static bool loaded = false;
         if (!loaded) {
             ResourceHandle module = AfxGetResourceHandle();
-            auto png = module ? module->resource("ICON", sheetIcon) : std::nullopt;
+            auto png = module ? module->resource("ICON", waterSheetIcon) : std::nullopt;
             loaded = png && icon.LoadPng(*png);
         }
         return loaded ? reinterpret_cast<LRESULT>(&icon) : 0;

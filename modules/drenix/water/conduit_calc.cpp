@@ -15,7 +15,7 @@ namespace drenix {
 
 namespace {
 
-constexpr int textSelectPrompt = 200;
+constexpr int textConduitSelectPrompt = 200;
 constexpr int textCalcFailed = 301;
 
 // The route page's starting values.
@@ -280,7 +280,7 @@ int runPlumbingCalc() {
     auto window = service<export2d::slotGetAcadWindow>();
     if (!window || !window())
         return 0;
-    const std::string prompt = moduleText(textSelectPrompt);
+    const std::string prompt = moduleText(textConduitSelectPrompt);
     if (selectWithPrompt(prompt.c_str(), 2, 0, nullptr) != resultOk)
         return 0;
     if (selectWithPrompt(prompt.c_str(), 0, 4, nullptr) != resultOk)

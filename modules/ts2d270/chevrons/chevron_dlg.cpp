@@ -17,7 +17,6 @@ namespace {
 constexpr const char* section = "HISTORY";
 constexpr int currentLayerCode = lib16::comboLayerKeys::currentCode;
 constexpr unsigned helpTopic = 158;
-constexpr UINT privateQuery = 0x7101;
 
 // The drawing's units code, asked of the host at every use (0 without one).
 int drawingUnits() {

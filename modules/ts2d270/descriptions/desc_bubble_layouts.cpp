@@ -16,15 +16,15 @@ namespace {
 enum : int {
     promptPlace = 39,
     promptBubble = 41,
-    promptLineStart = 43,
-    promptLineEnd = 44,
+    promptBubbleLineStart = 43,
+    promptBubbleLineEnd = 44,
     promptCrossingStart = 45,
     promptCrossingEnd = 46,
     promptSide = 49,
-    promptPlaceOnLine = 50,
+    promptBubblePlaceOnLine = 50,
 };
 
-bool repeats(const DescContext& c) {
+bool bubbleRepeats(const DescContext& c) {
     return readFlag(c.X_INSERT) != 0;
 }
 
@@ -59,7 +59,7 @@ void takeLineIntoInput(const GcGePoint2d& p1, const GcGePoint2d& p2) {
 
 bool bubbleOnLineOnce(DescContext& c) {
     PickedPoint p1, p2;
-    if (!pickPoint(promptLineStart, nullptr, p1) || !pickPoint(promptLineEnd, p1.ucs, p2))
+    if (!pickPoint(promptBubbleLineStart, nullptr, p1) || !pickPoint(promptBubbleLineEnd, p1.ucs, p2))
         return false;
     if (p1.wcs.isEqualTo(p2.wcs))
         return false;
@@ -77,7 +77,7 @@ bool bubbleOnLineOnce(DescContext& c) {
     GcGePoint2d centre;
     if (haveLast && sameUcsPoint(p3.ucs, last)) {
         haveLast = lastPoint(last);
-        if (!pickPoint(promptPlaceOnLine, nullptr, p4))
+        if (!pickPoint(promptBubblePlaceOnLine, nullptr, p4))
             return takeLineIntoInput(p1.wcs, p2.wcs), false;
         centre = haveLast && sameUcsPoint(p4.ucs, last)
                      ? GcGePoint2d(0.5 * (p1.wcs.x + p2.wcs.x), 0.5 * (p1.wcs.y + p2.wcs.y))
@@ -167,7 +167,7 @@ bool boxAttachedOnce(TsBox& box) {
 
 void DrawBubbleAttached(DescContext& c) {
     TsBubble1 bubble(c);
-    while (bubbleAttachedOnce(bubble) && repeats(c)) {
+    while (bubbleAttachedOnce(bubble) && bubbleRepeats(c)) {
     }
 }
 
@@ -177,19 +177,19 @@ void DrawBubbles(DescContext& c) {
     while (pickPoint(promptPlace, nullptr, p)) {
         bubble.draw(p.wcs);
         ++bubble.counter;
-        if (!repeats(c))
+        if (!bubbleRepeats(c))
             break;
     }
 }
 
 void DrawBubbleOnLine(DescContext& c) {
-    while (bubbleOnLineOnce(c) && repeats(c)) {
+    while (bubbleOnLineOnce(c) && bubbleRepeats(c)) {
     }
 }
 
 void DrawBoxAttached(DescContext& c) {
     TsBox box(c);
-    while (boxAttachedOnce(box) && repeats(c)) {
+    while (boxAttachedOnce(box) && bubbleRepeats(c)) {
     }
 }
 
@@ -198,7 +198,7 @@ void DrawBoxes(DescContext& c) {
     PickedPoint p;
     while (pickPoint(promptPlace, nullptr, p)) {
         box.draw(p.wcs);
-        if (!repeats(c))
+        if (!bubbleRepeats(c))
             break;
     }
 }

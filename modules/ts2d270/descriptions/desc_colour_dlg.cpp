@@ -13,7 +13,6 @@ using namespace plat;
 
 namespace {
 
-constexpr UINT privateQuery = 0x7101;
 constexpr int idEdit = 1022, idPreview = 1023, idEven = 1025, idOdd = 1026, idByLayer = 1019,
               idByBlock = 1020;
 

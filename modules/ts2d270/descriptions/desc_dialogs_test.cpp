@@ -21,6 +21,7 @@
 
 namespace ts2d270 {
 namespace {
+namespace descDialogsTest {
 
 using namespace plat;
 
@@ -295,11 +296,13 @@ TEST_F(DescDialogs, AFailedLibrarySaveIsToldAndKeepsThePreviousLibrary) {
     EXPECT_EQ(save.items.size(), 1u);
 }
 
+} // namespace descDialogsTest
 } // namespace
 } // namespace ts2d270
 
 namespace ts2d270 {
 namespace {
+namespace descDialogsTest {
 
 TEST_F(DescDialogs, ColourPickerGridsNamesAndNumbers) {
     // The edit takes a name or a number; a click picks the cell under the pointer.
@@ -327,6 +330,7 @@ TEST(DescColours, NamesParsedAndCellsHit) {
     EXPECT_EQ(ParseColor("300", -1, -1), -1);
 }
 
+} // namespace descDialogsTest
 } // namespace
 } // namespace ts2d270
 
@@ -335,6 +339,7 @@ TEST(DescColours, NamesParsedAndCellsHit) {
 
 namespace ts2d270 {
 namespace {
+namespace descDialogsTest {
 
 class DescStyleDialogs : public DescDialogs {
   protected:
@@ -476,5 +481,6 @@ TEST_F(DescStyleDialogs, ColoursLockedByLayerAndEnterKeepsTheDialogOpen) {
     EXPECT_STREQ(context.style.ALONG_REFLINE, "0");
 }
 
+} // namespace descDialogsTest
 } // namespace
 } // namespace ts2d270

@@ -13,7 +13,6 @@ using namespace plat;
 namespace {
 
 constexpr int textReplaceItem = 85, textRefusedName = 86, textSaveFailed = 89;
-constexpr UINT privateQuery = 0x7101;
 
 std::string formatted(int id, const std::string& argument) {
     const std::string format = moduleText(id);

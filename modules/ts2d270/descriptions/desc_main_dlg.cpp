@@ -20,7 +20,6 @@ using namespace plat;
 
 namespace {
 
-constexpr UINT privateQuery = 0x7101;
 constexpr int textTitle = 59, textTypeNames = 10;
 
 // The codes the editor's code commands put in place of its selection.

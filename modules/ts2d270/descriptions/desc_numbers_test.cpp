@@ -22,6 +22,7 @@
 
 namespace ts2d270 {
 namespace {
+namespace descNumbersTest {
 
 const char* numbersDatPath = "C:\\Users\\user\\Profile\\DAT\\CC270.DAT";
 
@@ -83,8 +84,6 @@ class DescNumbers : public ::testing::Test {
         DrawDescription(c);
     }
 };
-
-} // namespace
 
 TEST_F(DescNumbers, DamagedNumbersDrawWithTheDefaultAndAreNotWrittenBack) {
     struct Case {
@@ -166,7 +165,7 @@ TEST_F(DescNumbers, AStyleDialogKeepsAFieldThatHoldsNoNumberOpen) {
                               << " \"1e999\"\nclick 1\n"
                               << "set " << id << " \"nan\"\nclick 1\nset " << id << " \"7,25\"\nclick 1\n";
         AFX_MANAGE_STATE(&moduleState());
-        EXPECT_EQ(ShowStyleDialog(c, nullptr), IDOK);
+        EXPECT_EQ(ShowStyleDialog(c, nullptr), plat::IDOK);
         int seen = 0;
         for (const auto& r : plat::readMessageBoxRecords())
             seen += plat::text::utf8ToCp1250(r.text) == "Zadaná hodnota není číslo.";
@@ -176,5 +175,8 @@ TEST_F(DescNumbers, AStyleDialogKeepsAFieldThatHoldsNoNumberOpen) {
     EXPECT_STREQ(c.style.MULT_BUBLE, "7,25");
     unsetenv("VORNEX_DIALOG_SCRIPT");
 }
+
+} // namespace descNumbersTest
+} // namespace
 
 } // namespace ts2d270

@@ -14,6 +14,7 @@
 
 namespace ts2d270 {
 namespace {
+namespace descSessionTest {
 
 const char* datPath = "C:\\Users\\user\\Profile\\DAT\\CC270.DAT";
 
@@ -83,5 +84,7 @@ TEST_F(DescSessionTest, WithoutTheHostsMainWindowNothingIsShown) {
     EXPECT_EQ(stored("COMMON", "DESC_TYPE"), "<none>");
 }
 
+} // namespace descSessionTest
 } // namespace
+
 } // namespace ts2d270

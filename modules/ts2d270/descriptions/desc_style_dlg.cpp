@@ -12,8 +12,7 @@ using namespace plat;
 
 namespace {
 
-constexpr UINT privateQuery = 0x7101;
-constexpr int textStyleTitle = 68, textTypeNames = 10;
+constexpr int textStyleTitle = 68, textStyleTypeNames = 10;
 // The edits of the style dialogs that hold numbers.
 constexpr int numberEdits[] = {117, 122, 123, 140, 144, 159, 169, 173, 182, 184, 187};
 constexpr unsigned allButFit = ~0x1u;
@@ -176,8 +175,8 @@ BOOL DlgType0::OnInitDialog() {
     setDialogIcon(*this);
     static constexpr const char* masks[3] = {" - I.", " - II.", " - III."};
     if (context.DESC_TYPE >= 0 && context.DESC_TYPE <= 8)
-        SetWindowText((moduleText(textStyleTitle) + " - " + moduleText(textTypeNames + context.DESC_TYPE) +
-                       masks[context.MaskIndex()])
+        SetWindowText((moduleText(textStyleTitle) + " - " +
+                       moduleText(textStyleTypeNames + context.DESC_TYPE) + masks[context.MaskIndex()])
                           .c_str());
     LoadStyle();
     return TRUE;

@@ -27,6 +27,7 @@ using namespace plat;
 namespace fake_host = ts2d270::fake_host;
 
 namespace {
+namespace profileBrowserTest {
 
 struct Browser : ::testing::Test {
     vxtest::TempRuntimeRoot root;
@@ -92,8 +93,6 @@ struct Browser : ::testing::Test {
                                                     LVIS_SELECTED | LVIS_FOCUSED);
     }
 };
-
-} // namespace
 
 // The follow table: after each choice of the user, the current node and
 // what the tree, the list, the details and OK show.
@@ -328,3 +327,6 @@ TEST_F(Browser, CatalogueTreeScrollsToTheChosenProfile) {
     tree.GetItemRect(tree.GetSelectedItem(), &after, FALSE);
     EXPECT_EQ(after.top, row.top) << "already at the end";
 }
+
+} // namespace profileBrowserTest
+} // namespace

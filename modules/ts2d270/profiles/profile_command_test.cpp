@@ -19,6 +19,7 @@ using namespace profiles_testing;
 namespace fake_host = ts2d270::fake_host;
 
 namespace {
+namespace profileCommandTest {
 
 int drags = 0;
 bool moveRotate(const double*, const char*, const char*, const double*) {
@@ -103,8 +104,6 @@ struct Command : ::testing::Test {
         return out;
     }
 };
-
-} // namespace
 
 // With the dialog reopening, each OK inserts once and saves; the Cancel of
 // the third pass ends the command and saves nothing of that pass.
@@ -194,3 +193,6 @@ TEST_F(Command, BrowserWalkedThenReopenedOnItsLayout) {
     for (const auto& [key, value] : layout)
         EXPECT_EQ(plat::ini::readValue(settings, "VX_SIZE", key.c_str()).value_or(""), value) << key;
 }
+
+} // namespace profileCommandTest
+} // namespace

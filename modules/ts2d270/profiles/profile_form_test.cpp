@@ -17,6 +17,7 @@ using namespace plat;
 namespace fake_host = ts2d270::fake_host;
 
 namespace {
+namespace profileFormTest {
 
 struct Form : ::testing::Test {
     vxtest::TempRuntimeRoot root;
@@ -48,8 +49,6 @@ struct Form : ::testing::Test {
         return -1;
     }
 };
-
-} // namespace
 
 // A side view moves the centre point to its edge and allows only that edge's
 // buttons; the origin stays; the vertical axes are off for a side view and
@@ -178,3 +177,6 @@ TEST_F(Form, NaturalSizeIsTheTemplatesInPixels) {
     EXPECT_EQ(s.cy, client.bottom - client.top);
     EXPECT_GT(s.cx, 300);
 }
+
+} // namespace profileFormTest
+} // namespace

@@ -15,6 +15,7 @@ using namespace plat;
 namespace fake_host = ts2d270::fake_host;
 
 namespace {
+namespace profileHistoryBoxTest {
 
 struct HistoryBox : ::testing::Test {
     vxtest::TempRuntimeRoot root;
@@ -35,8 +36,6 @@ std::vector<std::string> texts(const TsSHistoryBox& box) {
     }
     return out;
 }
-
-} // namespace
 
 TEST_F(HistoryBox, EntriesInHistoryOrderAndTheRebuiltHistory) {
     TsSHandleItem* a = d.item("EXT_IPE", "IPE 300");
@@ -90,3 +89,6 @@ TEST_F(HistoryBox, PaneRectEndsAboveTheStrip) {
     dialog.GetDlgItem(TsSDlg::idRepeatInsert)->DestroyWindow();
     EXPECT_EQ(browserPaneRect(dialog).bottom, client.bottom - 20);
 }
+
+} // namespace profileHistoryBoxTest
+} // namespace

@@ -14,6 +14,7 @@ using namespace profiles_testing;
 namespace fake_host = ts2d270::fake_host;
 
 namespace {
+namespace profileInsertTest {
 
 // The host's side of the drag, the command and the second point.
 struct Drag {
@@ -100,8 +101,6 @@ TsSHandleView* chooseView(TsSDocument& doc, TsSHandleItem* item, int viewId) {
     doc.SetCurrent(v);
     return v;
 }
-
-} // namespace
 
 // The cross-section: the profile block with its outline, the wrapper with
 // the block's insert (its extended data) and the axis lines, one insert of
@@ -209,8 +208,6 @@ TEST(ProfileInsert, SectionUnitsAxesAndMissingDrag) {
     EXPECT_EQ(d.doc.InsertProfileBlock(), resultError);
 }
 
-namespace {
-
 // The directions of a view's lines: every line but the last two (the ends) as its angle in degrees.
 std::vector<double> lineAngles(const fake_host::Session& s) {
     std::vector<double> out;
@@ -220,8 +217,6 @@ std::vector<double> lineAngles(const fake_host::Session& s) {
     }
     return out;
 }
-
-} // namespace
 
 // A longitudinal view by a typed angle, Enter, a picked direction in a turned
 // UCS, two points; the angle stored, the lines' layers and extended data.
@@ -328,3 +323,6 @@ TEST(ProfileInsert, ViewPlacementLayersAndFailures) {
         EXPECT_TRUE(fake_host::sessions.empty());
     }
 }
+
+} // namespace profileInsertTest
+} // namespace

@@ -33,14 +33,11 @@ void TsSPaneLink::Release() {
         node->SetWindow(nullptr);
 }
 
-namespace {
-
-// The node an item of the tree or the list carries.
 TsSHandle* nodeOf(LPARAM param) {
     return reinterpret_cast<TsSHandle*>(param);
 }
 
-} // namespace
+namespace {} // namespace
 
 // --- list --------------------------------------------------------------------------------------
 

@@ -18,6 +18,9 @@
 #include <optional>
 
 // What every pane has: its layout node, and through it the frame and the document.
+// The node an item of the tree or the list carries.
+TsSHandle* nodeOf(plat::LPARAM param);
+
 class TsSPaneLink {
   public:
     void Take(const plat::CREATESTRUCT* cs);

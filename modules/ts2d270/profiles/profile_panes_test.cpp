@@ -17,6 +17,7 @@ namespace fake_host = ts2d270::fake_host;
 using vxMFC::vxSplitterLayout;
 
 namespace {
+namespace profilePanesTest {
 
 struct Panes : ::testing::Test {
     vxtest::TempRuntimeRoot root;
@@ -69,8 +70,6 @@ struct Panes : ::testing::Test {
         frame->NotifyChange(nullptr);
     }
 };
-
-} // namespace
 
 TEST_F(Panes, ListFollowsTheCurrentNodeAndTellsTheOthers) {
     ASSERT_NE(pane<TsSList>(), nullptr);
@@ -159,3 +158,6 @@ TEST_F(Panes, FormToolTipsAndPreviewOfTheChosenView) {
     EXPECT_TRUE(
         pane<TsSPreview>()->SavePicture(vxtest::buildDir() / "pictures" / "profile_preview_pane.png"));
 }
+
+} // namespace profilePanesTest
+} // namespace

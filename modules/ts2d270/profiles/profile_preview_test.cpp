@@ -14,6 +14,7 @@ using plat::RGB;
 namespace fake_host = ts2d270::fake_host;
 
 namespace {
+namespace profilePreviewTest {
 
 struct Preview : ::testing::Test {
     vxtest::TempRuntimeRoot root;
@@ -50,8 +51,6 @@ struct Preview : ::testing::Test {
         d.doc.SetCurrent(v);
     }
 };
-
-} // namespace
 
 TEST_F(Preview, LineKindsInTheirKeysColours) {
     TsSHandleItem* ipe = d.item("EXT_IPE", "IPE 200");
@@ -127,3 +126,6 @@ TEST_F(Preview, ImageListsHoldTheIconsInTheirPositions) {
     EXPECT_EQ(d.doc.GetItemImage(pipe, overlay), 6);
     EXPECT_EQ(overlay, -1);
 }
+
+} // namespace profilePreviewTest
+} // namespace

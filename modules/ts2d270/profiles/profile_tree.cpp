@@ -4,15 +4,6 @@
 
 using namespace plat;
 
-namespace {
-
-// The node a tree item carries.
-TsSHandle* nodeOf(LPARAM param) {
-    return reinterpret_cast<TsSHandle*>(param);
-}
-
-} // namespace
-
 // --- tree --------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(TsSTree, CTreeView)

@@ -48,7 +48,7 @@ void setDialogIcon(plat::CWnd& dialog) {
     auto png = res ? res->resource("ICON", dialogIcon) : std::nullopt;
     plat::CBitmap icon;
     if (png && icon.LoadPng(*png))
-        dialog.SetIcon(&icon, FALSE);
+        dialog.SetIcon(&icon, plat::FALSE);
 }
 
 std::string messageCaption() {

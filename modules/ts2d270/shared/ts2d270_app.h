@@ -19,6 +19,10 @@
 
 namespace ts2d270 {
 
+// The private message every dialog of the module answers with 1 (a probe
+// that tells the module's own dialog from another window).
+inline constexpr plat::UINT privateQuery = 0x7101;
+
 // The module's framework state (its resources and application name).
 plat::AFX_MODULE_STATE& moduleState();
 

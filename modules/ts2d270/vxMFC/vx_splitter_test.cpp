@@ -23,6 +23,7 @@ using namespace plat;
 using namespace vxMFC;
 
 namespace {
+namespace vxSplitterTest {
 
 // What the test panes saw, by their layout node.
 struct Seen {
@@ -145,8 +146,6 @@ std::vector<int> rowSizes(CSplitterWnd& s) {
     }
     return out;
 }
-
-} // namespace
 
 // A column of four with two hidden gets a splitter of two rows, which take the visible children's sizes;
 // the panes know their nodes, the frame and the layout find them, and a hidden class is not found.
@@ -317,8 +316,6 @@ TEST(SplitterKit, RecreatedColumnShowsAHiddenPane) {
     EXPECT_EQ(gAlive, 0);
 }
 
-namespace {
-
 // A form pane on a template of the current resource module; it answers the tips of its controls.
 class FormOnTemplate : public CFormView {
     DECLARE_DYNCREATE(FormOnTemplate)
@@ -342,8 +339,6 @@ class FormOnTemplate : public CFormView {
     vxSplitterLayout* node = nullptr;
 };
 IMPLEMENT_DYNCREATE(FormOnTemplate, CFormView)
-
-} // namespace
 
 // A form pane made from its dialog template: the controls are the pane's children, its natural size is the
 // template's, it knows its node, and the tips of its controls are asked of it.
@@ -378,8 +373,6 @@ TEST(SplitterKit, FormPaneFromItsTemplate) {
     setCurrentResourceModule(previous);
 }
 
-namespace {
-
 // A frame with a tool bar of two check buttons above its panes.
 class BarFrame : public vxSplitterFrame {
   public:
@@ -395,8 +388,6 @@ class BarFrame : public vxSplitterFrame {
     }
     vxToolBar bar;
 };
-
-} // namespace
 
 // The frame lays its tool bar along its top and the panes below; the picture shows the bar, the splitter's
 // bars and the panes' edges where the sizes put them.
@@ -432,3 +423,6 @@ TEST(SplitterKit, FramePictureWithToolBar) {
     EXPECT_EQ(picture.GetPixel(checked.left, checked.top), GetSysColor(COLOR_BTNSHADOW));
     host.wnd.DestroyWindow();
 }
+
+} // namespace vxSplitterTest
+} // namespace

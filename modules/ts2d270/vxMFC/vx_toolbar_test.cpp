@@ -18,6 +18,7 @@ using namespace plat;
 using namespace vxMFC;
 
 namespace {
+namespace vxToolbarTest {
 
 constexpr int sep = 1, check = 2, dropdown = 3;
 
@@ -146,8 +147,6 @@ struct Bar {
         bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.left + 3, r.top + 3));
     }
 };
-
-} // namespace
 
 // The browser's buttons in bar order, with the list shown as a table and hidden: kind, command, check,
 // image (icons in the order first used), width and tip.
@@ -319,3 +318,6 @@ TEST(VxToolBar, DropDownMenuPictures) {
     EXPECT_EQ(picture.GetPixel(cx, 3 + 30), RGB(0, 0, 255));
     EXPECT_EQ(picture.GetPixel(cx, 3 + 1), GetSysColor(COLOR_BTNFACE)); // 2 pixels above the image
 }
+
+} // namespace vxToolbarTest
+} // namespace

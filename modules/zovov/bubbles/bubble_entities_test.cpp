@@ -14,6 +14,7 @@
 
 namespace zovov {
 namespace {
+namespace bubbleEntitiesTest {
 
 // The host: keeps a copy of every list it is handed and which function took it.
 struct Made {
@@ -424,5 +425,7 @@ TEST_F(BubbleWriters, AssociationIds) {
     EXPECT_EQ(std::string(first), longHandle.substr(0, 99));
 }
 
+} // namespace bubbleEntitiesTest
 } // namespace
+
 } // namespace zovov

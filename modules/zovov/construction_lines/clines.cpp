@@ -17,7 +17,7 @@ namespace zovov {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double clinePi = 3.14159265358979323846;
 constexpr double defaultLengthFactor = 10.0; // USERR2 unreadable or 0
 
 double distance3(const double a[3], const double b[3]) {
@@ -119,7 +119,7 @@ void writeReal(void** table, const char* name, double value) {
 
 double Direction(const double from[3], const double to[3]) {
     double a = std::atan2(to[1] - from[1], to[0] - from[0]);
-    return a < 0 ? a + 2 * pi : a;
+    return a < 0 ? a + 2 * clinePi : a;
 }
 
 double ConstructionLineLength(void** table) {
@@ -197,8 +197,8 @@ int RunCLineFAng(void** table, const char* angleText) {
                         angleText, 0, {-std::numeric_limits<int>::max(), std::numeric_limits<int>::max()})
                   : 0;
     const int degrees = static_cast<int>(read);
-    return ConstructionLineLoop(table, degrees * pi / 180, ZovovText(textInsertionPoint), noPrompt, 0, 0, 0,
-                                true);
+    return ConstructionLineLoop(table, degrees * clinePi / 180, ZovovText(textInsertionPoint), noPrompt, 0, 0,
+                                0, true);
 }
 
 int RunCLineAng(void** table) {
@@ -226,8 +226,8 @@ int RunCLPerp2p(void** table) {
     double p1[3], p2[3];
     if (!pickPoint(table, nullptr, textFirstPoint, p1) || !pickPoint(table, p1, textSecondPoint, p2))
         return 0;
-    return ConstructionLineLoop(table, Direction(p2, p1) + pi / 2, ZovovText(textInsertionPoint), noPrompt, 0,
-                                0, 0, true);
+    return ConstructionLineLoop(table, Direction(p2, p1) + clinePi / 2, ZovovText(textInsertionPoint),
+                                noPrompt, 0, 0, 0, true);
 }
 
 int RunCLPerpLine(void** table) {
@@ -236,7 +236,7 @@ int RunCLPerpLine(void** table) {
         return 0;
     wcsToUcs(table, start);
     wcsToUcs(table, end);
-    return ConstructionLineLoop(table, Direction(start, end) + pi / 2, ZovovText(textInsertionPoint),
+    return ConstructionLineLoop(table, Direction(start, end) + clinePi / 2, ZovovText(textInsertionPoint),
                                 noPrompt, 0, 0, 0, true);
 }
 
@@ -255,7 +255,7 @@ int RunCLPerp2pMid(void** table) {
         return 0;
     double centre[3];
     MidpointCentre(p1, p2, centre);
-    return ConstructionLineLoop(table, Direction(p2, p1) + pi / 2, noPrompt, noPrompt, 0, centre[0],
+    return ConstructionLineLoop(table, Direction(p2, p1) + clinePi / 2, noPrompt, noPrompt, 0, centre[0],
                                 centre[1], false);
 }
 
@@ -287,7 +287,7 @@ int CLineLineLoop(void** table, double& angleDefault) {
             angleDefault = typed;
         else if (answer != 5000) // Enter alone keeps the default
             return 0;
-        const double angle = angleDefault * pi / 180 + Direction(end, start);
+        const double angle = angleDefault * clinePi / 180 + Direction(end, start);
         if (ConstructionLineLoop(table, angle, hostDefaultPrompt, noPrompt, 0, 0, 0, false) != 1)
             return 1;
     }

@@ -484,7 +484,7 @@ int SetLeaderValICEntry(int type) {
     void** api = icadHostTable();
     if (!api || !BeginExport())
         return 0;
-    const char* suffix = ClassSuffix(type);
+    const char* suffix = zovov::ClassSuffix(type);
     if (!suffix)
         return 1;
     ArrowSettings settings = ReadArrowSettings(theApp().settingsPath, type);
@@ -501,7 +501,7 @@ int SetLeaderValICEntry(int type) {
 }
 
 int GetDefLayerICEntry(char* buffer, int size, int type) {
-    if (!ClassSuffix(type) || !buffer || size <= 0)
+    if (!zovov::ClassSuffix(type) || !buffer || size <= 0)
         return 0;
     CZovovApp& app = theApp();
     // The text settings path comes from the module's start, which has not

@@ -27,6 +27,7 @@
 
 namespace zovov {
 namespace {
+namespace driversTest {
 
 namespace fs = std::filesystem;
 
@@ -1114,5 +1115,7 @@ TEST_F(ZovovIcad, MissingSupportModule) {
     });
 }
 
+} // namespace driversTest
 } // namespace
+
 } // namespace zovov

@@ -16,11 +16,6 @@ std::int32_t leaderByBlockColour = 0;
 
 namespace {
 
-void copyField(char* field, size_t size, const char* text) {
-    if (!CopyBounded(field, size, text))
-        ReportCut(size - 1);
-}
-
 bool isText(const resbuf_16* n, const char* text) {
     return n->value.text && std::strcmp(n->value.text, text) == 0;
 }
@@ -43,13 +38,13 @@ void CZovovLeader::ReadLeader(const resbuf_16* list) {
         bool acad = std::strcmp(app, "ACAD") == 0;
         switch (n->code) {
         case 8:
-            copyField(layer, sizeof layer, n->value.text);
+            CopyField(layer, sizeof layer, n->value.text);
             break;
         case 5:
-            copyField(handle, sizeof handle, n->value.text);
+            CopyField(handle, sizeof handle, n->value.text);
             break;
         case 3:
-            copyField(dimensionStyle, sizeof dimensionStyle, n->value.text);
+            CopyField(dimensionStyle, sizeof dimensionStyle, n->value.text);
             break;
         case 10:
             ++reals;
@@ -83,11 +78,11 @@ void CZovovLeader::ReadLeader(const resbuf_16* list) {
             break;
         case 1000:
             if (acad && ++texts == 2)
-                copyField(dimensionStyle, sizeof dimensionStyle, n->value.text);
+                CopyField(dimensionStyle, sizeof dimensionStyle, n->value.text);
             break;
         case 1005:
             if (acad && arrowBlockHandle[0] == 0)
-                copyField(arrowBlockHandle, sizeof arrowBlockHandle, n->value.text);
+                CopyField(arrowBlockHandle, sizeof arrowBlockHandle, n->value.text);
             break;
         default:
             break;
@@ -103,10 +98,10 @@ void CZovovLeader::ReadLine(const resbuf_16* list) {
                 return;
             break;
         case 5:
-            copyField(handle, sizeof handle, n->value.text);
+            CopyField(handle, sizeof handle, n->value.text);
             break;
         case 8:
-            copyField(layer, sizeof layer, n->value.text);
+            CopyField(layer, sizeof layer, n->value.text);
             break;
         case 10:
             std::memcpy(firstVertex, n->value.point, sizeof firstVertex);

@@ -6,6 +6,7 @@
 // settings back.
 
 #include "modules/zovov/descriptions/fake_companion_testing.h"
+#include "modules/zovov/descriptions/recording_host_testing.h"
 #include "modules/zovov/descriptions/text_rows.h"
 #include "modules/zovov/shared/host_probe.h"
 #include "modules/zovov/shared/zovov_app.h"
@@ -30,10 +31,7 @@
 
 namespace zovov::leader_dialog_test {
 
-struct ListOwner {
-    resbuf_16* list;
-    ~ListOwner() { freeResbufList(list); }
-};
+using recording_host::ListOwner;
 
 inline const char* fakeGetVarStr(const char* name) {
     return std::strcmp(name, "CLAYER") == 0 ? "AKTUALNI_HLADINA" : nullptr;

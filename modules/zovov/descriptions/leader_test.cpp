@@ -18,13 +18,9 @@
 
 namespace zovov {
 namespace {
+namespace leaderTest {
 
 using namespace recording_host;
-
-struct ListOwner {
-    resbuf_16* list;
-    ~ListOwner() { freeResbufList(list); }
-};
 
 TEST(ZovovLeaderRecord, ReadsTheLeaderAndItsAcadBlock) {
     double a[3] = {1, 2, 0}, b[3] = {3, 4, 0}, c[3] = {5, 6, 0};
@@ -191,5 +187,7 @@ TEST_F(ZovovSingleLeaderWriters, AnyOtherHostAnswerIsFailure) {
     EXPECT_EQ(made.size(), 2u);
 }
 
+} // namespace leaderTest
 } // namespace
+
 } // namespace zovov

@@ -86,7 +86,7 @@ BOOL COdkaz::OnInitDialog() {
 
     const std::string file = knownSettingsFile();
     const char* section = settingsSection.c_str();
-    const char* suffix = settingsKnown() ? ClassSuffix(sizeClass) : nullptr;
+    const char* suffix = settingsKnown() ? leader_dialogs::ClassSuffix(sizeClass) : nullptr;
     CString initialLayer;
     if (suffix)
         initialLayer = ReadLayer(file, section, suffix, layer, layerCombo);
@@ -242,7 +242,7 @@ void COdkaz::OnOK() {
         layerName = currentLayerText;
     const std::string file = knownSettingsFile();
     const char* section = settingsSection.c_str();
-    const char* suffix = settingsKnown() ? ClassSuffix(sizeClass) : nullptr;
+    const char* suffix = settingsKnown() ? leader_dialogs::ClassSuffix(sizeClass) : nullptr;
     plat::ini::Batch batch(file); // the class's settings in one replace
     WriteLayer(file, section, suffix, layerName, layerCombo);
     SetLeaderLayer(leader, layerName, current);

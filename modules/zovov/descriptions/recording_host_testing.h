@@ -15,6 +15,12 @@
 
 namespace zovov::recording_host {
 
+// Frees a list the test was handed.
+struct ListOwner {
+    resbuf_16* list;
+    ~ListOwner() { freeResbufList(list); }
+};
+
 struct Made {
     std::string to; // "bin" or "txt"
     std::vector<int> codes;

@@ -26,9 +26,9 @@ using namespace leader_dialogs;
 
 namespace {
 
-constexpr int helpTopic = 69;
+constexpr int sd1HelpTopic = 69;
 
-bool besideShape(int shape) {
+bool sd1BesideShape(int shape) {
     return shape == 1 || shape == 2;
 }
 
@@ -54,7 +54,7 @@ BOOL CSd1::OnInitDialog() {
     CDialog::OnInitDialog();
     SetModuleIcon(*this);
     const char* file = theApp().settingsPath;
-    const char* suffix = ClassSuffix(sizeClass);
+    const char* suffix = leader_dialogs::ClassSuffix(sizeClass);
     fillCombos();
 
     if (suffix) {
@@ -87,8 +87,8 @@ BOOL CSd1::OnInitDialog() {
         b.Update(first, second, widthKnown() ? lengthByText : 0);
 
     shapeButtons[leaderShape - 1].selected = 1;
-    sketchSelector = besideShape(leaderShape) ? 0 : 1;
-    if (besideShape(leaderShape))
+    sketchSelector = sd1BesideShape(leaderShape) ? 0 : 1;
+    if (sd1BesideShape(leaderShape))
         MoveDown(*this, firstSpacingCombo, spacingComboShift);
     showShapeGroupControls();
 
@@ -102,7 +102,7 @@ BOOL CSd1::OnInitDialog() {
 }
 
 void CSd1::showShapeGroupControls() {
-    ShowShapeGroupControls(*this, secondSpacingCombo, besideShape(leaderShape), widthKnown(), lengthByText,
+    ShowShapeGroupControls(*this, secondSpacingCombo, sd1BesideShape(leaderShape), widthKnown(), lengthByText,
                            idLengthByText, idWidth);
 }
 
@@ -115,7 +115,7 @@ void CSd1::SelectShape(int shape) {
         return;
     SaveSpacings();
     LoadSpacings(shape);
-    MarkShapeButton(*this, shapeButtons, shape, besideShape(leaderShape), besideShape(shape),
+    MarkShapeButton(*this, shapeButtons, shape, sd1BesideShape(leaderShape), sd1BesideShape(shape),
                     firstSpacingCombo, sketchSelector);
     leaderShape = shape;
     showShapeGroupControls();
@@ -124,8 +124,8 @@ void CSd1::SelectShape(int shape) {
 
 void CSd1::OnLengthByText() {
     UpdateData(TRUE);
-    secondSpacingCombo.EnableWindow(besideShape(leaderShape) || !lengthByText || !widthKnown());
-    if (!besideShape(leaderShape))
+    secondSpacingCombo.EnableWindow(sd1BesideShape(leaderShape) || !lengthByText || !widthKnown());
+    if (!sd1BesideShape(leaderShape))
         UpdateShapePreviews();
     UpdateData(FALSE);
 }
@@ -156,7 +156,7 @@ void CSd1::OnArrowSelected() {
 }
 
 bool CSd1::shapeBeside() const {
-    return besideShape(leaderShape);
+    return sd1BesideShape(leaderShape);
 }
 
 void CSd1::acceptSpacing(lib16::comboEditBox& box, CString& own, const CString& candidate, double value,
@@ -197,7 +197,7 @@ void CSd1::OnOK() {
     if (current)
         layer = currentLayerText;
     const char* file = theApp().settingsPath;
-    const char* suffix = ClassSuffix(sizeClass);
+    const char* suffix = leader_dialogs::ClassSuffix(sizeClass);
     plat::ini::Batch batch(file); // the class's settings in one replace
     WriteLayer(file, settingsSection, suffix, layer, layerCombo);
     SetLeaderLayer(leader, layer, current);
@@ -214,7 +214,7 @@ void CSd1::OnOK() {
 }
 
 void CSd1::OnHelp() {
-    OpenHelp(helpTopic, false); // the help library stays loaded
+    OpenHelp(sd1HelpTopic, false); // the help library stays loaded
 }
 
 void CSd1::OnPaint() {

@@ -42,7 +42,7 @@ const double* lineEndOf(const TextRow* row, int shape) {
     return shape == 1 || shape == 3 ? row->underlineStart : row->underlineEnd;
 }
 
-void setXY(double* point, const double* from) {
+void setLayoutXY(double* point, const double* from) {
     point[0] = from[0];
     point[1] = from[1];
 }
@@ -166,14 +166,14 @@ void CSd1Data::Layout() {
                 q = r->next;
         const double* Xq = lineEndOf(q, shape);
         if (t == 1) {
-            setXY(P3, P2);
-            setXY(P4, Xq);
+            setLayoutXY(P3, P2);
+            setLayoutXY(P4, Xq);
         } else if (t == 2) {
-            setXY(P3, lineEndOf(first, shape));
-            setXY(P4, P2[1] < Xq[1] ? P2 : Xq);
+            setLayoutXY(P3, lineEndOf(first, shape));
+            setLayoutXY(P4, P2[1] < Xq[1] ? P2 : Xq);
         } else {
-            setXY(P3, lineEndOf(first, shape));
-            setXY(P4, P2);
+            setLayoutXY(P3, lineEndOf(first, shape));
+            setLayoutXY(P4, P2);
         }
     } else {
         const TextRow* p = nullptr;
@@ -191,14 +191,14 @@ void CSd1Data::Layout() {
         const double* Xp = lineEndOf(p, shape);
         const double* Xq = lineEndOf(q, shape);
         if (t == 1) {
-            setXY(P3, P2);
-            setXY(P4, Xq);
+            setLayoutXY(P3, P2);
+            setLayoutXY(P4, Xq);
         } else if (t == 2) {
-            setXY(P3, P2[1] < Xp[1] ? Xp : P2);
-            setXY(P4, P2[1] < Xq[1] ? P2 : Xq);
+            setLayoutXY(P3, P2[1] < Xp[1] ? Xp : P2);
+            setLayoutXY(P4, P2[1] < Xq[1] ? P2 : Xq);
         } else {
-            setXY(P3, Xp);
-            setXY(P4, Xq);
+            setLayoutXY(P3, Xp);
+            setLayoutXY(P4, Xq);
         }
     }
 }

@@ -16,13 +16,9 @@
 
 namespace zovov {
 namespace {
+namespace sd1LayoutTest {
 
 using namespace recording_host;
-
-struct ListOwner {
-    resbuf_16* list;
-    ~ListOwner() { freeResbufList(list); }
-};
 
 struct RowSpec {
     double x, y, height;
@@ -535,5 +531,7 @@ TEST_F(ZovovCombinedLeaderWriters, AnyOtherHostAnswerStopsTheWriter) {
     EXPECT_EQ(made.size(), 2u);
 }
 
+} // namespace sd1LayoutTest
 } // namespace
+
 } // namespace zovov

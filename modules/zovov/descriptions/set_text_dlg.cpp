@@ -80,7 +80,7 @@ BOOL CSetTextDlg::OnInitDialog() {
 }
 
 void CSetTextDlg::ExchangeSettings(bool save) {
-    const char* suffix = ClassSuffix(sizeClass);
+    const char* suffix = zovov::ClassSuffix(sizeClass);
     const std::string file = theApp().textSettingsPath;
     prf_store layers;
     const bool opened = suffix && layers.open(file.c_str(), (std::string("TEXT_LAYERS_") + suffix).c_str());

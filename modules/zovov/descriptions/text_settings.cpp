@@ -18,7 +18,7 @@ std::string iniText(const std::string& file, const char* section, const char* ke
     return buffer;
 }
 
-void replaceAll(std::string& s, char from, char to) {
+void replaceEvery(std::string& s, char from, char to) {
     std::replace(s.begin(), s.end(), from, to);
 }
 
@@ -43,13 +43,13 @@ std::string defaultKey(int sizeClass) {
 } // namespace
 
 std::string ReadDefaultLayer(const std::string& textSettingsPath, int sizeClass) {
-    if (!ClassSuffix(sizeClass))
+    if (!zovov::ClassSuffix(sizeClass))
         return "";
     return iniText(textSettingsPath, "TEXT_LAYERS", defaultKey(sizeClass).c_str(), "Aktuální");
 }
 
 std::string ReadDefaultHeight(const std::string& textSettingsPath, int sizeClass) {
-    if (!ClassSuffix(sizeClass))
+    if (!zovov::ClassSuffix(sizeClass))
         return "";
     return iniText(textSettingsPath, "TEXT_HIGHT", defaultKey(sizeClass).c_str(),
                    DefaultClassHeight(sizeClass));
@@ -57,9 +57,9 @@ std::string ReadDefaultHeight(const std::string& textSettingsPath, int sizeClass
 
 void WriteClassDefaults(const std::string& textSettingsPath, int sizeClass, std::string heightText,
                         const std::string& layerText) {
-    if (!ClassSuffix(sizeClass))
+    if (!zovov::ClassSuffix(sizeClass))
         return;
-    replaceAll(heightText, ',', '.');
+    replaceEvery(heightText, ',', '.');
     plat::ini::Batch batch(textSettingsPath);
     plat::ini::writeString(textSettingsPath, "TEXT_HIGHT", defaultKey(sizeClass).c_str(), heightText.c_str());
     plat::ini::writeString(textSettingsPath, "TEXT_LAYERS", defaultKey(sizeClass).c_str(), layerText.c_str());
@@ -74,7 +74,7 @@ std::vector<std::string> OfferedHeights(const std::string& textSettingsPath) {
         size_t sep = list.find(',', start);
         std::string h = list.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
         if (!h.empty()) {
-            replaceAll(h, '.', ',');
+            replaceEvery(h, '.', ',');
             heights.push_back(h);
         }
         if (sep == std::string::npos)
@@ -88,7 +88,7 @@ ArrowSettings ReadArrowSettings(const std::string& settingsPath, int sizeClass) 
     ArrowSettings s;
     s.arrow = iniText(settingsPath, "STYLE", "Akt", "_VXLINE2");
     s.size = iniText(settingsPath, "SIZE", "Size", "2.5");
-    if (const char* suffix = ClassSuffix(sizeClass)) {
+    if (const char* suffix = zovov::ClassSuffix(sizeClass)) {
         s.arrow = iniText(settingsPath, "STYLE", (std::string("Akt_") + suffix).c_str(), s.arrow);
         s.size = iniText(settingsPath, "SIZE", (std::string("Size_") + suffix).c_str(), s.size);
     }
@@ -97,10 +97,10 @@ ArrowSettings ReadArrowSettings(const std::string& settingsPath, int sizeClass) 
 
 void WriteArrowSettings(const std::string& settingsPath, int sizeClass, const std::string& arrow,
                         std::string size) {
-    const char* suffix = ClassSuffix(sizeClass);
+    const char* suffix = zovov::ClassSuffix(sizeClass);
     if (!suffix)
         return;
-    replaceAll(size, ',', '.');
+    replaceEvery(size, ',', '.');
     plat::ini::Batch batch(settingsPath);
     plat::ini::writeString(settingsPath, "STYLE", (std::string("Akt_") + suffix).c_str(), arrow.c_str());
     plat::ini::writeString(settingsPath, "SIZE", (std::string("Size_") + suffix).c_str(), size.c_str());
@@ -124,7 +124,7 @@ std::array<std::string, 8> SplitHostTexts(const std::string& value) {
 
 std::string ReplaceClassTexts(const std::string& value, int sizeClass, const std::string& height,
                               const std::string& style) {
-    if (!ClassSuffix(sizeClass))
+    if (!zovov::ClassSuffix(sizeClass))
         return value;
     std::array<std::string, 8> f = SplitHostTexts(value);
     f[2 * (sizeClass - 1)] = height;
@@ -139,7 +139,7 @@ std::string ReplaceClassTexts(const std::string& value, int sizeClass, const std
 
 void StoreHostTextSettingsWith(MolvarFn molvar, void** api, int sizeClass, const std::string& heightText,
                                const std::string& arrowBlock, std::string arrowSize) {
-    const char* suffix = ClassSuffix(sizeClass);
+    const char* suffix = zovov::ClassSuffix(sizeClass);
     if (!molvar || !suffix)
         return;
     std::string style;
@@ -153,7 +153,7 @@ void StoreHostTextSettingsWith(MolvarFn molvar, void** api, int sizeClass, const
         return;
     buffer[molvarBufferSize - 1] = 0;
     std::string value = ReplaceClassTexts(buffer, sizeClass, heightText, style);
-    replaceAll(arrowSize, ',', '.');
+    replaceEvery(arrowSize, ',', '.');
     if (auto setAcadEnv = export2d::slot<41>(api)) {
         setAcadEnv((std::string("VX_TYPELEADER_") + suffix).c_str(), arrowBlock.c_str());
         setAcadEnv((std::string("VX_SIZE_") + suffix).c_str(), arrowSize.c_str());
@@ -165,7 +165,7 @@ void StoreHostTextSettingsWith(MolvarFn molvar, void** api, int sizeClass, const
 
 void StoreHostTextSettings(int sizeClass, const std::string& heightText, const std::string& arrowBlock,
                            std::string arrowSize) {
-    if (!ClassSuffix(sizeClass))
+    if (!zovov::ClassSuffix(sizeClass))
         return;
     plat::ModuleHandle lib = vxmodule::loadLibraryBesideHost("Molvar.dll");
     if (!lib)

@@ -12,12 +12,6 @@ namespace zovov {
 
 namespace {
 
-// Bounded copy into a text field; the user hears of a cut.
-void copyField(char* field, size_t size, const char* text) {
-    if (!CopyBounded(field, size, text))
-        ReportCut(size - 1);
-}
-
 void translation(Matrix4& m, double x, double y, double z) {
     Matrix4Identity(m);
     m.at(0, 3) = x;
@@ -87,15 +81,15 @@ bool CZovovText::ReadGroups(const resbuf_16* list, bool checkType) {
             if (theApp().companionMode)
                 NewAssociationId(associationId);
             else
-                copyField(associationId, sizeof associationId, n->value.text);
-            copyField(handle, sizeof handle, n->value.text);
+                CopyField(associationId, sizeof associationId, n->value.text);
+            CopyField(handle, sizeof handle, n->value.text);
             break;
         case 7:
-            copyField(style, sizeof style, n->value.text);
+            CopyField(style, sizeof style, n->value.text);
             hasStyle = 1;
             break;
         case 8:
-            copyField(layer, sizeof layer, n->value.text);
+            CopyField(layer, sizeof layer, n->value.text);
             break;
         case 10:
             std::memcpy(insertion, n->value.point, sizeof insertion);

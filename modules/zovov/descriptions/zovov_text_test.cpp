@@ -1,4 +1,6 @@
 #include "modules/zovov/descriptions/zovov_text.h"
+
+#include "modules/zovov/descriptions/recording_host_testing.h"
 #include "modules/zovov/shared/association.h"
 #include "modules/zovov/shared/zovov_app.h"
 
@@ -13,11 +15,9 @@
 
 namespace zovov {
 namespace {
+namespace zovovTextTest {
 
-struct ListOwner {
-    resbuf_16* list;
-    ~ListOwner() { freeResbufList(list); }
-};
+using recording_host::ListOwner;
 
 class ZovovTextRecord : public ::testing::Test {
   protected:
@@ -204,5 +204,7 @@ TEST(ZovovAssociation, ReaderTakesTheBlockAfterTheAcadOne) {
     EXPECT_EQ(d.reals, (std::vector<double>{1.0, 2.0}));
 }
 
+} // namespace zovovTextTest
 } // namespace
+
 } // namespace zovov

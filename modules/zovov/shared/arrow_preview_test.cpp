@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace arrowPreviewTest {
 
 using namespace plat;
 using namespace zovov;
@@ -181,4 +182,5 @@ TEST(ArrowPreviewsInADialog, StartingIndices) {
     EXPECT_EQ(CStyl2(0).arrowIndex, 1);
 }
 
+} // namespace arrowPreviewTest
 } // namespace

@@ -14,6 +14,7 @@
 
 namespace zovov {
 namespace {
+namespace arrowheadsTest {
 
 TEST(ZovovArrowheads, NamesAndIndexesGiveBlockNames) {
     struct Case {
@@ -150,5 +151,7 @@ TEST_F(ZovovArrowBlockHandle, CadResidentHostAsksTheHost) {
     EXPECT_EQ(plat::readMessageBoxRecords().size(), 1u);
 }
 
+} // namespace arrowheadsTest
 } // namespace
+
 } // namespace zovov

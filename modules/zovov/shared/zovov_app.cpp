@@ -70,8 +70,8 @@ void SetModuleIcon(plat::CWnd& dialog) {
     auto png = res ? res->resource("ICON", moduleIcon) : std::nullopt;
     plat::CBitmap icon;
     if (png && icon.LoadPng(*png)) {
-        dialog.SetIcon(&icon, TRUE);
-        dialog.SetIcon(&icon, FALSE);
+        dialog.SetIcon(&icon, plat::TRUE);
+        dialog.SetIcon(&icon, plat::FALSE);
     }
 }
 
@@ -130,6 +130,11 @@ void ReportCut(size_t maxChars) {
         host.err_message(text);
     else
         ShowPlainMessage(text);
+}
+
+void CopyField(char* field, size_t size, const char* text) {
+    if (!CopyBounded(field, size, text))
+        ReportCut(size - 1);
 }
 
 bool CopyBounded(char* field, size_t size, const char* text) {

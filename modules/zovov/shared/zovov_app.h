@@ -143,5 +143,7 @@ bool CopyBounded(char* field, size_t size, const char* text);
 // Tells the user that a text was cut to `maxChars` characters (on the CAD's
 // command line when the host is bound, else in a message box).
 void ReportCut(size_t maxChars);
+// CopyBounded, and ReportCut when the text was cut.
+void CopyField(char* field, size_t size, const char* text);
 
 } // namespace zovov

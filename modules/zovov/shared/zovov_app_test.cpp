@@ -14,6 +14,7 @@
 
 namespace zovov {
 namespace {
+namespace zovovAppTest {
 
 // The module's resources, as the module loads them beside its file.
 class ZovovResources : public ::testing::Environment {
@@ -317,5 +318,7 @@ TEST(ZovovMatrix4, TranslateThenRotate) {
     EXPECT_NEAR(q[1], 1, 1e-12);
 }
 
+} // namespace zovovAppTest
 } // namespace
+
 } // namespace zovov

@@ -28,6 +28,7 @@
 
 namespace zovov {
 namespace {
+namespace toleranceTest {
 
 using namespace plat;
 
@@ -364,5 +365,7 @@ TEST_F(FrameDialog, FrameTextOverWhatTheDrawingHoldsIsRefused) {
     }
 }
 
+} // namespace toleranceTest
 } // namespace
+
 } // namespace zovov
