@@ -379,9 +379,10 @@ TEST_P(DrenixSectionGiveBack, PickedObjectsComeBackUnchanged) {
     const GiveBack& c = GetParam();
     SectionSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(user(c.basePoint), c.plan, c.sheet));
-    if (*c.level)
+    if (*c.level) {
         ASSERT_TRUE(plat::ini::writeString(e2e::DrenixCadSession::profileFolder() + "\\DAT\\Drenix.DAT",
                                            "FLOOR_INFO", "1.NP_LEVEL", c.level));
+    }
     s.run();
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
     EXPECT_TRUE(s.received("_dxfout")) << "the objects were taken: " << s.story();
