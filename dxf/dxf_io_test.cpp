@@ -278,7 +278,7 @@ TEST(TextLevels, Cp1250BelowAndUtf8AboveLevel1020) {
         dxfDBase db;
         ASSERT_EQ(readText(db, dxfFrom(file({section("HEADER", {{9, "$ACADVER"}, {1, ver}})}))), 0);
         sectionDxf* e = db.section("ENTITIES", true);
-        e->append(e->buildList(0, "TEXT", 1, czech.c_str(), 3, std::string(300, 'x').c_str(), LIST_END));
+        e->append(e->buildList(0, "TEXT", 1, czech.c_str(), LIST_END));
         std::string out = writeToMemory(db);
         bool utf8 = std::string(ver) == "AC1021";
         EXPECT_EQ(db.level, utf8 ? 1021 : 1018);
@@ -286,9 +286,6 @@ TEST(TextLevels, Cp1250BelowAndUtf8AboveLevel1020) {
                                       "esk\xC3\xBD text \xC2\xB2"
                                     : czech;
         EXPECT_NE(out.find("\r\n" + expected + "\r\n"), std::string::npos) << ver;
-        // Long texts are cut to 255 (bytes, or UTF-16 units then UTF-8).
-        EXPECT_NE(out.find("\r\n" + std::string(255, 'x') + "\r\n"), std::string::npos);
-        EXPECT_EQ(out.find(std::string(256, 'x')), std::string::npos);
         dxfDBase back;
         ASSERT_EQ(readText(back, out), 0);
         EXPECT_STREQ(groupText(back.section("ENTITIES", false)->recordAt(0), 1), czech.c_str()) << ver;
@@ -414,9 +411,9 @@ TEST(Writer, RealsWithFewDigitsFormatLikeAllOthers) {
     }
 }
 
-TEST(Writer, TextsNeedingCaretsOrACutAreEncodedWherever) {
+TEST(Writer, TextsNeedingCaretsAreEncodedWhereverAndLongOnesRefused) {
     // Plain texts are copied as they stand; a control byte or a caret at any
-    // place, or a length over 255, must still be encoded or cut.
+    // place must still be encoded; a length over 255 is refused, never cut.
     std::vector<std::string> texts;
     for (size_t length : {1u, 7u, 8u, 9u, 16u, 23u, 255u, 256u, 300u}) {
         texts.push_back(std::string(length, 'a'));
@@ -431,6 +428,11 @@ TEST(Writer, TextsNeedingCaretsOrACutAreEncodedWherever) {
         resbuf_16* n = buildList(1, t.c_str(), LIST_END);
         dxfWriter w;
         ASSERT_TRUE(w.openMemory());
+        if (t.size() > 255) {
+            EXPECT_FALSE(writeTextGroup(w, n, 1015)) << t;
+            freeResbufList(n);
+            continue;
+        }
         ASSERT_TRUE(writeTextGroup(w, n, 1015));
         ASSERT_TRUE(w.close());
         EXPECT_EQ(w.memory(), "1\r\n" + dxfTextOut(t.c_str(), 1015) + "\r\n") << t;

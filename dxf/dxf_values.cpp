@@ -4,6 +4,7 @@
 #include "dxf/dxf_scan.h"
 #include "platform/text/cp1250.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -141,6 +142,35 @@ std::string dxfTextOut(const char* text, int level) {
     if (u.size() > 4096)
         u.resize(4096);
     return caretEncode(u);
+}
+
+size_t dxfTextUnits(const char* text, int level) {
+    if (!text)
+        return 0;
+    if (level <= 1020)
+        return std::strlen(text);
+    return cp1250ToWideString(text).size();
+}
+
+std::vector<std::string> dxfTextOutPieces(const char* text, int level, size_t units) {
+    std::vector<std::string> out;
+    if (!text || units < 2)
+        return out;
+    if (level <= 1020) {
+        std::string_view t(text);
+        for (size_t at = 0; at < t.size(); at += units)
+            out.push_back(caretEncode(t.substr(at, units)));
+        return out;
+    }
+    std::u16string w = cp1250ToWideString(text);
+    for (size_t at = 0; at < w.size();) {
+        size_t n = std::min(units, w.size() - at);
+        if (at + n < w.size() && w[at + n - 1] >= 0xD800 && w[at + n - 1] < 0xDC00)
+            --n; // keep the pair together
+        out.push_back(caretEncode(plat::text::utf16ToUtf8(std::u16string_view(w).substr(at, n))));
+        at += n;
+    }
+    return out;
 }
 
 namespace {

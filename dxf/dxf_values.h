@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr double dxfDegreesPerRadian = 57.29577951308232;
 
@@ -14,6 +15,14 @@ constexpr double dxfDegreesPerRadian = 57.29577951308232;
 std::string dxfTextIn(std::string_view text, int level);
 // A stored text to its file form (cut, converted and caret-encoded).
 std::string dxfTextOut(const char* text, int level);
+// The longest text one file value holds, counted as dxfTextUnits counts.
+constexpr size_t dxfTextValueLimit = 255;
+// A stored text's length as the file format counts it: bytes up to level
+// 1020, UTF-16 units above.
+size_t dxfTextUnits(const char* text, int level);
+// A stored text as file values of at most `units` each, in order (a pair of
+// surrogates never split); the concatenation is the whole text.
+std::vector<std::string> dxfTextOutPieces(const char* text, int level, size_t units);
 // UTF-8 (a file text above level 1020) to a stored text.
 std::string dxfUtf8ToStored(std::string_view text);
 std::string caretDecode(std::string_view text);

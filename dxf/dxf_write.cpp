@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -66,8 +68,21 @@ bool plainText(const char* t, size_t& len) {
 
 namespace {
 
-// writeTextGroup with the type word of the node's code already looked up.
-bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word) {
+// An MTEXT's text too long for one value goes as chunks of 250 under code 3
+// before the last piece under its own code, as the format reads them back.
+constexpr size_t mtextChunkUnits = 250;
+
+bool writeTextPieces(dxfWriter& w, int code, const char* t, int level) {
+    std::vector<std::string> pieces = dxfTextOutPieces(t, level, mtextChunkUnits);
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (!writePair(w, i + 1 < pieces.size() ? 3 : code, pieces[i].data(), pieces[i].size()))
+            return false;
+    return true;
+}
+
+// writeTextGroup with the type word of the node's code already looked up;
+// inMtext: the group is in an MTEXT record, whose text may be chunked.
+bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word, bool inMtext) {
     int kind = static_cast<int>((word >> 8) & 0xFF);
     char buf[40];
     switch (kind) {
@@ -80,10 +95,11 @@ bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word) {
                 ascii = static_cast<unsigned char>(*p) < 0x80 && *p != '\\';
         if (ascii && plainText(t, len))
             return writePair(w, n->code, t, len);
-        // The stored text is cut with the written one (old levels).
-        if (level <= 1020 && n->value.text && std::strlen(n->value.text) > 255)
-            n->value.text[255] = 0;
-        std::string s = dxfTextOut(n->value.text, level);
+        // A text over the value limit is never cut: chunked where the format
+        // allows it, else the write fails.
+        if (dxfTextUnits(t, level) > dxfTextValueLimit)
+            return inMtext && (n->code == 1 || n->code == 3) && writeTextPieces(w, n->code, t, level);
+        std::string s = dxfTextOut(t, level);
         return writePair(w, n->code, s.data(), s.size());
     }
     case kindInt16:
@@ -140,7 +156,7 @@ bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word) {
 } // namespace
 
 bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) {
-    return writeGroup(w, n, level, dxfGroupType(n->code));
+    return writeGroup(w, n, level, dxfGroupType(n->code), false);
 }
 
 int writeDxfTo(dxfDBase* db, dxfWriter& w) {
@@ -153,11 +169,14 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
         ok = writePair(w, 0, "SECTION", 7) && writePair(w, 2, name.data(), name.size());
         auto walk = [&](resbuf_16* list) {
             DxfOldFormatGroups old;
+            bool inMtext = false;
             for (resbuf_16* n = list; ok && n; n = n->next) {
                 if (DxfOldFormatGroups::applies(lv.level) && old.leavesOut(n))
                     continue;
                 uint32_t word = dxfGroupType(n->code);
-                ok = writeGroup(w, n, lv.level, word);
+                if (n->code == 0)
+                    inMtext = n->value.text && strcasecmp(n->value.text, "MTEXT") == 0;
+                ok = writeGroup(w, n, lv.level, word, inMtext);
                 if (((word >> 8) & 0xFF) != kindEntityName)
                     lv.see(n);
             }

@@ -19,6 +19,10 @@ constexpr UINT auditDialog = 112, fixDialog = 131;
 constexpr int problemTreeId = 1150, problemListId = 1152, previewId = 1168, promptId = 1180, valueId = 1181;
 constexpr unsigned iconElement = 128, iconFixable = 129, iconOther = 130;
 constexpr UINT highlightTimer = 1;
+// A typed label or value goes into one text value of the drawing, which
+// holds 255 characters: a longer one would fail the drawing's write.
+constexpr size_t fixValueLimit = 255;
+constexpr int textFixValueTooLong = 367;
 
 // What the tree shows for an element with problems.
 std::string describe(const ConduitElement* element) {
@@ -365,7 +369,15 @@ BOOL CDlgFixParam::OnInitDialog() {
 void CDlgFixParam::OnOK() {
     CString t;
     GetDlgItemText(valueId, t);
-    value = t;
+    const std::string typed = t;
+    if (typed.size() > fixValueLimit) {
+        // Refused before anything is changed; the dialog stays open.
+        messageBox(moduleText(textFixValueTooLong), MB_OK | MB_ICONEXCLAMATION);
+        if (CWnd* edit = GetDlgItem(valueId))
+            edit->SetFocus();
+        return;
+    }
+    value = typed;
     EndDialog(IDOK);
 }
 

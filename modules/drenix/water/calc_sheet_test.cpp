@@ -534,6 +534,49 @@ TEST_F(AuditSheet, EveryProblemFixedFromThePage) {
     }
 }
 
+// A label typed longer than a text value of the drawing holds is refused at
+// the fix dialog's OK with the module's message, the dialog left open and
+// nothing changed; the label typed next is taken.
+TEST_F(AuditSheet, FixValueTheDrawingCannotHoldIsRefused) {
+    const std::string click = rightClickFirstProblem();
+    const std::string tooLong(256, '3');
+    struct Case {
+        const char* name;
+        std::function<void(Drawing&)> draw;
+        const char* menu;
+        const char* typedAfter;
+        std::function<std::string(const ConduitScheme&)> label;
+    } cases[] = {
+        {"floor", riserWithoutFloor, "menu 353\n", "1.NP",
+         [](const ConduitScheme& t) { return t.risers.front()->floorLabel(); }},
+        {"riser",
+         [](Drawing& n) {
+             n.supply({0, 0});
+             n.line({0, 0}, {1000, 0});
+             n.riser({1000, 0}, "A", "1.NP", 0);
+             n.line({1000, 0}, {1000, 700});
+             n.tap({1000, 700}, "1.NP");
+         },
+         "menu 355\n", "2", [](const ConduitScheme& t) { return t.risers.front()->riserLabel(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConduitCalc run;
+        loadNet(run, c.draw);
+        const size_t boxesBefore = plat::readMessageBoxRecords().size();
+        script("choose 1145 1\n" + std::string(c.menu) + click + "ok\ndialog 131\nset 1181 \"" + tooLong +
+                   "\"\nok\nset 1181 \"" + c.typedAfter + "\"\nok\n",
+               "OK\nYES\n");
+        CPCalcSheet sheet(nullptr, &run);
+        ASSERT_EQ(sheet.DoModal(), plat::IDOK);
+        const std::vector<std::string> boxes = boxTexts(boxesBefore);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front(), plat::text::cp1250ToUtf8(
+                                     "Text je delší než 255 znaků, do výkresu se nevejde. Zkraťte jej."));
+        EXPECT_EQ(c.label(run.scheme), c.typedAfter);
+    }
+}
+
 // A fix that leaves problems: the route page is refreshed and dimensioned
 // again at once, so its rows point at the rebuilt trees (a section picked
 // afterwards is highlighted from them) and every pipe of a tree keeps a
