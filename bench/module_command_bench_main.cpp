@@ -16,6 +16,7 @@
 //   export   the export's own time
 //   insert   the export's return -> both exchanges inserted (BUSY handshakes):
 //            the text one (to the CAD's first "BUSY 0"), then the binary one
+//   beyond   the total less the two polls
 //   module_command_bench [picks]   (default 20)
 #include "app/companion_setup.h"
 #include "app/winmain.h"
@@ -226,8 +227,8 @@ int watch(const fs::path& self, int picks) {
     std::printf("picks %d, complete %zu (stored %zu, scripts %zu, phase 2 %zu, exports %zu, bodies %zu)\n",
                 picks, n, stored.size(), script.size(), phase2.size(), exports.size(), bodies.size());
     std::map<std::string, std::vector<double>> parts;
-    const char* order[] = {"poll 1", "phase 1", "poll 2",   "load", "export",
-                           "insert", "  text",  "  binary", "total"};
+    const char* order[] = {"poll 1", "phase 1", "poll 2",   "load",  "export",
+                           "insert", "  text",  "  binary", "total", "beyond"};
     auto ms = [](long long a, long long b) { return (b - a) / 1e6; };
     for (std::size_t i = 0; i < n; ++i) {
         parts["poll 1"].push_back(ms(stored[i], script[i]));
@@ -244,6 +245,10 @@ int watch(const fs::path& self, int picks) {
             parts["  binary"].push_back(ms(*cleared, bodies[i].second));
         }
         parts["total"].push_back(ms(stored[i], bodies[i].second));
+        // What the pick costs beyond its two polls, pick by pick (medians of
+        // the parts do not add up).
+        parts["beyond"].push_back(ms(stored[i], bodies[i].second) - ms(stored[i], script[i]) -
+                                  ms(phase2[i], bodies[i].first));
     }
     std::printf("%-8s %9s %9s %9s\n", "part", "median", "min", "max");
     for (const char* p : order) {

@@ -161,8 +161,12 @@ bool CadDrawing::save() {
 
 bool CadDrawing::dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects) {
     const std::string native = plat::fs::resolve(path).string();
+    // Like a CAD's DXFOUT, not synced to disk before the rename: the rename
+    // alone keeps a reader from half a file, and the sync cost each exchange
+    // 4 to 22 ms of the companion's wait.
     if (!objects)
-        return (binary ? writeBinaryDxfFile(&db_, native.c_str()) : db_.writeDxf(native.c_str())) == 0;
+        return (binary ? writeBinaryDxfFile(&db_, native.c_str(), false)
+                       : db_.writeDxf(native.c_str(), false)) == 0;
     // A copy of the drawing that keeps only the selected entities (none: an empty drawing).
     std::vector<resbuf_16*> chosen = select(*objects);
     journal_.write("selected", std::to_string(chosen.size()));
@@ -175,7 +179,8 @@ bool CadDrawing::dxfOut(const std::string& path, bool binary, const std::vector<
             if (std::find(chosen.begin(), chosen.end(), from->recordAt(i)) == chosen.end())
                 to->removeAt(i, !to->isArena());
     }
-    return (binary ? writeBinaryDxfFile(&out, native.c_str()) : out.writeDxf(native.c_str())) == 0;
+    return (binary ? writeBinaryDxfFile(&out, native.c_str(), false) : out.writeDxf(native.c_str(), false)) ==
+           0;
 }
 
 void CadDrawing::erase(const std::vector<SelectionOp>& objects) {

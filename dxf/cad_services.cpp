@@ -107,6 +107,19 @@ int UcsToWcs(double* p, int vector) {
     return resultOk;
 }
 
+namespace {
+// A world point (vector: direction) in the UCS of the frame ucsFrame gave.
+void wcsToFrame(const double x[3], const double y[3], const double z[3], const double o[3], double* p,
+                int vector) {
+    double d[3];
+    for (int i = 0; i < 3; ++i)
+        d[i] = p[i] - (vector ? 0.0 : o[i]);
+    p[0] = d[0] * x[0] + d[1] * x[1] + d[2] * x[2];
+    p[1] = d[0] * y[0] + d[1] * y[1] + d[2] * y[2];
+    p[2] = d[0] * z[0] + d[1] * z[1] + d[2] * z[2];
+}
+} // namespace
+
 int WcsToUcs(double* p, int vector) {
     double x[3], y[3], z[3], o[3];
     if (!p)
@@ -114,11 +127,16 @@ int WcsToUcs(double* p, int vector) {
     int rc = ucsFrame(x, y, z, o);
     if (rc != resultOk)
         return rc;
-    double d[3];
-    for (int i = 0; i < 3; ++i)
-        d[i] = p[i] - (vector ? 0.0 : o[i]);
-    p[0] = d[0] * x[0] + d[1] * x[1] + d[2] * x[2];
-    p[1] = d[0] * y[0] + d[1] * y[1] + d[2] * y[2];
-    p[2] = d[0] * z[0] + d[1] * z[1] + d[2] * z[2];
+    wcsToFrame(x, y, z, o, p, vector);
     return resultOk;
+}
+
+bool exchangeUcsIsWorld() {
+    double x[3], y[3], z[3], o[3];
+    if (ucsFrame(x, y, z, o) != resultOk)
+        return false;
+    double origin[3] = {0, 0, 0}, axis[3] = {1, 0, 0};
+    wcsToFrame(x, y, z, o, origin, 0);
+    wcsToFrame(x, y, z, o, axis, 1);
+    return origin[0] == 0 && origin[1] == 0 && origin[2] == 0 && axis[0] == 1 && axis[1] == 0 && axis[2] == 0;
 }

@@ -82,3 +82,6 @@ void exchangeLog(unsigned severity, unsigned category, unsigned code, const char
 // the first variable that cannot be read, the point then unchanged.
 int UcsToWcs(double* point, int vector);
 int WcsToUcs(double* point, int vector);
+// True when the world origin and x axis are the UCS's own, with the frame
+// read once (three variable reads instead of six).
+bool exchangeUcsIsWorld();

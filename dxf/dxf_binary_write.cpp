@@ -134,9 +134,9 @@ int writeBinaryDxfTo(dxfDBase* db, dxfWriter& w) {
     return ok ? 0 : -3;
 }
 
-int writeBinaryDxfFile(dxfDBase* db, const char* path) {
+int writeBinaryDxfFile(dxfDBase* db, const char* path, bool durable) {
     dxfWriter w;
-    if (!w.open(path))
+    if (!w.open(path, durable))
         return -1;
     if (int rc = writeBinaryDxfTo(db, w); rc != 0) {
         w.abandon(); // a truncated drawing never replaces the previous file

@@ -17,5 +17,6 @@ bool writeTextGroup(dxfWriter& writer, resbuf_16* node, int level);
 // Writes the db as binary DXF into an open writer: 0, or -3 when a write failed.
 int writeBinaryDxfTo(dxfDBase* db, dxfWriter& writer);
 // Writes a binary DXF file: 0, -1 when it cannot be made, -3 when a write
-// failed (the previous file then stays as it was).
-int writeBinaryDxfFile(dxfDBase* db, const char* path);
+// failed (the previous file then stays as it was). durable false: not synced
+// to disk before the rename (a file another program reads at once).
+int writeBinaryDxfFile(dxfDBase* db, const char* path, bool durable = true);

@@ -137,9 +137,7 @@ std::string buildInsertCommand(const char* firstPath, const char* secondPath, bo
                 text += "_INSUNITSDEFTARGET 0 ";
         }
     }
-    double origin[3] = {0, 0, 0}, axis[3] = {1, 0, 0};
-    bool world = WcsToUcs(origin, 0) == resultOk && WcsToUcs(axis, 1) == resultOk && origin[0] == 0 &&
-                 origin[1] == 0 && origin[2] == 0 && axis[0] == 1 && axis[1] == 0 && axis[2] == 0;
+    bool world = exchangeUcsIsWorld();
     if (!world)
         text += "_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ";
     if (firstPath)

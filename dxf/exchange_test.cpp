@@ -170,6 +170,36 @@ TEST(BinaryExchange, UnitsAndUcsPiecesInTheirOrder) {
     EXPECT_EQ(sent[0], insertB);
 }
 
+// The insert runs in the world UCS whenever the UCS's origin or x axis differs
+// from the world's; the world's own UCS sends no UCS commands.
+TEST(BinaryExchange, UcsWrapFollowsOriginAndXAxis) {
+    struct Case {
+        const char *xDir, *yDir, *origin;
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {"1,0,0", "0,1,0", "0,0,0", false}, {"2,0,0", "0,3,0", "0,0,0", false}, // lengths do not count
+        {"1,0,0", "0,1,0", "5,0,0", true},  {"1,0,0", "0,1,0", "0,0,-2", true},
+        {"0,1,0", "-1,0,0", "0,0,0", true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        vars["UCSXDIR"] = c.xDir;
+        vars["UCSYDIR"] = c.yDir;
+        vars["UCSORG"] = c.origin;
+        DXF_HEADER_BIN();
+        resbuf_16* line = lineList("0");
+        alt_entmake_bin(line);
+        freeResbufList(line);
+        DXF_EOF_BIN(1);
+        ASSERT_EQ(sent.size(), 1u);
+        const bool saved = sent[0].find("_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ") != std::string::npos;
+        const bool restored = sent[0].find("_UCS _R VORNEX_UCS_BACKUP\n") != std::string::npos;
+        EXPECT_EQ(saved, c.wrapped) << c.xDir << " " << c.yDir << " " << c.origin;
+        EXPECT_EQ(restored, c.wrapped) << c.xDir << " " << c.yDir << " " << c.origin;
+    }
+}
+
 TEST(BinaryExchange, NothingMadeOrNoExchange) {
     Fixture f;
     DXF_EOF_BIN(1);
