@@ -76,8 +76,7 @@ class DrenixSession : public e2e::DrenixCadSession {
   public:
     // The session with a registry whose command VXDRENIX runs the export Drenix.
     void install(const std::string& user) {
-        ASSERT_NO_FATAL_FAILURE(
-            DrenixCadSession::install(user, {":\xD8\x65z kanalizac\xED:VXDRENIX::Drenix:"}, false));
+        ASSERT_NO_FATAL_FAILURE(DrenixCadSession::install(user, {e2e::kRiserSectionEntry}, false));
         python({"-c", kMakeDrawing, drawing_.string()});
         before_ = python({"-c", kDescribe, drawing_.string()});
     }
@@ -88,18 +87,7 @@ class DrenixSession : public e2e::DrenixCadSession {
     std::string before_, after_;
 };
 
-// Stamped as initialised in millimetres at 1:50; the registry command picked;
-// the selection's pause answered with everything; the section's base point.
-const char* const kSelectAll = "waitlink\n"
-                               "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-                               "pick VXDRENIX\n"
-                               "waitprompt\n"
-                               "string _ALL\n"
-                               "string \n"
-                               "waitprompt\n"
-                               "point 40000,0\n"
-                               "waitfor _.undo _end\n"
-                               "close\n";
+const std::string kSelectAll = e2e::riserSectionUser();
 
 TEST(DrenixE2e, ElementsTravelThroughTheExchangesAndComeBackUnchanged) {
     DrenixSession s;

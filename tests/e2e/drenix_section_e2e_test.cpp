@@ -122,20 +122,10 @@ for x, items in sorted(axes.items()):
     print('stack', x - round(base_x), ' '.join(f'{c}:{d}' for y, c, d in items))
 )";
 
-std::vector<std::string> facts(const std::string& text, const std::string& kind) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(kind + " ", 0) == 0)
-            out.push_back(line.substr(kind.size() + 1));
-    return out;
-}
-
 class SectionSession : public e2e::DrenixCadSession {
   public:
     void install(const std::string& user, const char* plan, const std::string& sheet = "") {
-        ASSERT_NO_FATAL_FAILURE(
-            DrenixCadSession::install(user, {":\xD8\x65z kanalizac\xED:VXDRENIX::Drenix:"}));
+        ASSERT_NO_FATAL_FAILURE(DrenixCadSession::install(user, {e2e::kRiserSectionEntry}));
         const fs::path made = root_.path() / "made";
         e2e::runPython(
             {(vxtest::sourceDir() / "data" / "drawings" / "make_riser_plans.py").string(), made.string()});
@@ -154,21 +144,6 @@ class SectionSession : public e2e::DrenixCadSession {
     }
     std::string before_;
 };
-
-// Stamped as initialised in millimetres at 1:50; the registry command picked;
-// everything selected; the base point 40 m right of the plan; the sheet's defaults.
-std::string user(const std::string& basePoint) {
-    return "waitlink\n"
-           "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-           "pick VXDRENIX\n"
-           "waitprompt\n"
-           "string _ALL\n"
-           "string \n"
-           "waitprompt\n" +
-           basePoint +
-           "waitfor _.undo _end\n"
-           "close\n";
-}
 
 // The design flow of the plan's fixtures as the formulas give it with the
 // sheet's defaults: K 0.5 (housing), Qc 2 and Qp 1 l/s.
@@ -198,7 +173,7 @@ std::string capacityLabel(double d) {
 
 TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
     SectionSession s;
-    ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_stack.dxf"));
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_stack.dxf"));
     s.run();
     const std::string after = s.read();
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
@@ -206,33 +181,33 @@ TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
     for (const auto& b : plat::readMessageBoxRecords())
         boxes.push_back(b.text);
     EXPECT_EQ(boxes, std::vector<std::string>{});
-    EXPECT_EQ(facts(after, "audit"), std::vector<std::string>{"0"}) << after;
+    EXPECT_EQ(e2e::printedFacts(after, "audit"), std::vector<std::string>{"0"}) << after;
 
     // Floors 3.6 m apart (the sheet's default height): each floor's line, the
     // slab's underside 150 mm below the next floor, the top of the last floor.
-    EXPECT_EQ(facts(after, "floor"),
+    EXPECT_EQ(e2e::printedFacts(after, "floor"),
               (std::vector<std::string>{"0.0", "3450.0", "3600.0", "7050.0", "7200.0", "10650.0", "10800.0"}))
         << after;
 
     // One stack, from its foot up: for each floor's collector a branch under
     // the floor and the pipe piece above it (the last up to the top floor's
     // top), all in the WCs' DN 110.
-    EXPECT_EQ(facts(after, "stack"),
+    EXPECT_EQ(e2e::printedFacts(after, "stack"),
               std::vector<std::string>{"1000 1411:110 387:110 1411:110 387:110 1411:110 387:110"})
         << after;
 
     // Under the stack the design flow of the plan's fixtures and the capacity of DN 110.
-    const std::vector<std::string> fixtures = facts(s.before_, "fixture");
+    const std::vector<std::string> fixtures = e2e::printedFacts(s.before_, "fixture");
     ASSERT_EQ(fixtures.size(), 9u) << s.before_;
-    EXPECT_EQ(facts(after, "flow"), std::vector<std::string>{designFlow(fixtures)}) << after;
-    EXPECT_EQ(facts(after, "capacity"), std::vector<std::string>{capacityLabel(0.1046)}) << after;
+    EXPECT_EQ(e2e::printedFacts(after, "flow"), std::vector<std::string>{designFlow(fixtures)}) << after;
+    EXPECT_EQ(e2e::printedFacts(after, "capacity"), std::vector<std::string>{capacityLabel(0.1046)}) << after;
 
     // Stand labels: in the section, and one by each of the plan's three stand marks.
-    const std::vector<std::string> sectionLabels = facts(after, "section-label");
+    const std::vector<std::string> sectionLabels = e2e::printedFacts(after, "section-label");
     EXPECT_FALSE(sectionLabels.empty()) << after;
     for (const std::string& l : sectionLabels)
         EXPECT_EQ(l, "S1");
-    const std::vector<std::string> planLabels = facts(after, "plan-label");
+    const std::vector<std::string> planLabels = e2e::printedFacts(after, "plan-label");
     EXPECT_EQ(planLabels.size(), 3u) << after;
     for (const std::string& l : planLabels)
         EXPECT_EQ(l.substr(l.find(' ') + 1), "S1");
@@ -240,7 +215,7 @@ TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
     // The plan's nine pipes carry a DN; before, none did. Each floor's
     // collector the WC's DN 110; the washbasin's 0.5 l/s and the shower's
     // 0.6 l/s are more than DN 40 carries (0.38 l/s), so DN 50.
-    for (const std::string& p : facts(s.before_, "pipe"))
+    for (const std::string& p : e2e::printedFacts(s.before_, "pipe"))
         EXPECT_EQ(p.substr(p.rfind(' ') + 1), "-") << p;
     EXPECT_LT(std::atof(capacityLabel(0.0364).c_str() + 7), 0.5);
     EXPECT_GT(std::atof(capacityLabel(0.0464).c_str() + 7), 0.6);
@@ -254,11 +229,11 @@ TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
         pipes.push_back("LINE 500.0," + y + "-500.0," + up + " 50");
         pipes.push_back("LWPOLYLINE 1000.0," + y + "-1000.0," + down + "-1000.0," + far + " 50");
     }
-    EXPECT_EQ(facts(after, "pipe"), pipes) << after;
+    EXPECT_EQ(e2e::printedFacts(after, "pipe"), pipes) << after;
     // The plan's elements as they were (the labels beside them are the section's).
     auto inserts = [](const std::string& text) {
         std::vector<std::string> out;
-        for (const std::string& e : facts(text, "entity"))
+        for (const std::string& e : e2e::printedFacts(text, "entity"))
             if (e.rfind("INSERT", 0) == 0 && e.find(" None ") == std::string::npos)
                 out.push_back(e);
         std::sort(out.begin(), out.end());
@@ -272,26 +247,26 @@ TEST(DrenixSectionE2e, ThreeFloorPlanDrawnBesideThePlan) {
 // network's flow under the first stack from all twelve fixtures.
 TEST(DrenixSectionE2e, TwoStacksJoinedUnderTheLowestFloor) {
     SectionSession s;
-    ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_two_stacks.dxf"));
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_two_stacks.dxf"));
     s.run();
     const std::string after = s.read();
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-    EXPECT_EQ(facts(after, "audit"), std::vector<std::string>{"0"}) << after;
+    EXPECT_EQ(e2e::printedFacts(after, "audit"), std::vector<std::string>{"0"}) << after;
     // S1 through the three floors, S2 from the collector up through 1.NP and
     // 2.NP (where the layout puts S2 is its own matter: the axis is left out).
     std::vector<std::string> stacks;
-    for (const std::string& stack : facts(after, "stack"))
+    for (const std::string& stack : e2e::printedFacts(after, "stack"))
         stacks.push_back(stack.substr(stack.find(' ') + 1));
     EXPECT_EQ(stacks, (std::vector<std::string>{"387:110 1411:110 387:110 1411:110 387:110 1411:110 387:110",
                                                 "1411:110 387:110 1411:110 387:110"}))
         << after;
-    const std::vector<std::string> labels = facts(after, "section-label");
+    const std::vector<std::string> labels = e2e::printedFacts(after, "section-label");
     EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()), (std::set<std::string>{"S1", "S2"}));
-    EXPECT_EQ(facts(after, "plan-label").size(), 6u) << after;
+    EXPECT_EQ(e2e::printedFacts(after, "plan-label").size(), 6u) << after;
     // Every plan pipe with its DN, the collector between the stacks too, which
     // carries the second stack's whole flow (DN 110, as the section draws it).
-    const std::vector<std::string> pipes = facts(after, "pipe");
+    const std::vector<std::string> pipes = e2e::printedFacts(after, "pipe");
     EXPECT_EQ(pipes.size(), 13u) << after;
     for (const std::string& p : pipes)
         EXPECT_NE(p.substr(p.rfind(' ') + 1), "-") << p;
@@ -299,9 +274,9 @@ TEST(DrenixSectionE2e, TwoStacksJoinedUnderTheLowestFloor) {
         std::find(pipes.begin(), pipes.end(), "LWPOLYLINE 0.0,-10000.0-3000.0,-10400.0-6000.0,-10000.0 110"),
         pipes.end())
         << after;
-    const std::vector<std::string> fixtures = facts(s.before_, "fixture");
+    const std::vector<std::string> fixtures = e2e::printedFacts(s.before_, "fixture");
     ASSERT_EQ(fixtures.size(), 12u) << s.before_;
-    EXPECT_EQ(facts(after, "flow"), std::vector<std::string>{designFlow(fixtures)}) << after;
+    EXPECT_EQ(e2e::printedFacts(after, "flow"), std::vector<std::string>{designFlow(fixtures)}) << after;
 }
 
 // The section's texts are never empty: a fixture whose label is empty is
@@ -309,11 +284,11 @@ TEST(DrenixSectionE2e, TwoStacksJoinedUnderTheLowestFloor) {
 // catalogue item of its own DN, code and DN agreeing.
 TEST(DrenixSectionE2e, TitlesAndStackItemsNameTheirParts) {
     SectionSession s;
-    ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_stack.dxf"));
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_stack.dxf"));
     s.run();
     const std::string after = s.read();
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-    const std::vector<std::string> texts = facts(after, "section-text");
+    const std::vector<std::string> texts = e2e::printedFacts(after, "section-text");
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "[]"), 0) << after;
     // The WC's catalogue name (UTF-8), once for each floor's WC.
     EXPECT_EQ(std::count(texts.begin(), texts.end(),
@@ -321,7 +296,7 @@ TEST(DrenixSectionE2e, TitlesAndStackItemsNameTheirParts) {
                          "chodov\xC3\xA1 m\xC3\xADsa z\xC3\xA1v\xC4\x9Bsn\xC3\xA1]"),
               3)
         << after;
-    const std::vector<std::string> pieces = facts(after, "section-pipe");
+    const std::vector<std::string> pieces = e2e::printedFacts(after, "section-pipe");
     EXPECT_FALSE(pieces.empty()) << after;
     for (const std::string& p : pieces) {
         const std::string code = p.substr(0, p.find(' ')), dn = p.substr(p.find(' ') + 1);
@@ -333,11 +308,11 @@ TEST(DrenixSectionE2e, TitlesAndStackItemsNameTheirParts) {
 // pipes and carry the DN the section draws them in.
 TEST(DrenixSectionE2e, OffsetLinesCarryTheirDn) {
     SectionSession s;
-    ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_offset.dxf"));
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_offset.dxf"));
     s.run();
     const std::string after = s.read();
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-    const std::vector<std::string> pipes = facts(after, "pipe");
+    const std::vector<std::string> pipes = e2e::printedFacts(after, "pipe");
     for (const char* offset : {"LINE 0.0,10000.0-0.0,11200.0 110", "LINE 0.0,11200.0-2000.0,11200.0 110"})
         EXPECT_NE(std::find(pipes.begin(), pipes.end(), offset), pipes.end()) << offset << "\n" << after;
 }
@@ -346,12 +321,12 @@ TEST(DrenixSectionE2e, OffsetLinesCarryTheirDn) {
 // basement's shower lowest, the ground floor's washbasin, the WC on top.
 TEST(DrenixSectionE2e, NamedFloorsKeepThePlansOrder) {
     SectionSession s;
-    ASSERT_NO_FATAL_FAILURE(s.install(user("point 40000,0\n"), "riser_named_floors.dxf"));
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_named_floors.dxf"));
     s.run();
     const std::string after = s.read();
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
     std::vector<std::pair<double, std::string>> fixtures;
-    for (const std::string& f : facts(after, "section-fixture"))
+    for (const std::string& f : e2e::printedFacts(after, "section-fixture"))
         // The code as written: the section's elements carry "i" at its eighth character.
         fixtures.emplace_back(std::atof(f.c_str()), f.substr(f.find(' ') + 1, 7));
     std::sort(fixtures.begin(), fixtures.end());
@@ -378,7 +353,7 @@ class DrenixSectionGiveBack : public ::testing::TestWithParam<GiveBack> {};
 TEST_P(DrenixSectionGiveBack, PickedObjectsComeBackUnchanged) {
     const GiveBack& c = GetParam();
     SectionSession s;
-    ASSERT_NO_FATAL_FAILURE(s.install(user(c.basePoint), c.plan, c.sheet));
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser(c.basePoint), c.plan, c.sheet));
     if (*c.level) {
         ASSERT_TRUE(plat::ini::writeString(e2e::DrenixCadSession::profileFolder() + "\\DAT\\Drenix.DAT",
                                            "FLOOR_INFO", "1.NP_LEVEL", c.level));
@@ -387,9 +362,9 @@ TEST_P(DrenixSectionGiveBack, PickedObjectsComeBackUnchanged) {
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
     EXPECT_TRUE(s.received("_dxfout")) << "the objects were taken: " << s.story();
     const std::string after = s.read();
-    EXPECT_EQ(facts(after, "entity"), facts(s.before_, "entity"));
-    EXPECT_EQ(facts(after, "plan-label"), std::vector<std::string>{});
-    EXPECT_EQ(facts(after, "stack"), std::vector<std::string>{});
+    EXPECT_EQ(e2e::printedFacts(after, "entity"), e2e::printedFacts(s.before_, "entity"));
+    EXPECT_EQ(e2e::printedFacts(after, "plan-label"), std::vector<std::string>{});
+    EXPECT_EQ(e2e::printedFacts(after, "stack"), std::vector<std::string>{});
     const auto boxes = plat::readMessageBoxRecords();
     if (!c.message) {
         EXPECT_TRUE(boxes.empty());

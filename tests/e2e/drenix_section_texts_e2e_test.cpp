@@ -118,32 +118,11 @@ for text, b in texts:
             print('crosses', f'[{text}]', kind, f'{length:.0f}')
 )";
 
-std::vector<std::string> factsOf(const std::string& text, const std::string& kind) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(kind + " ", 0) == 0)
-            out.push_back(line.substr(kind.size() + 1));
-    return out;
-}
-
 class TextsSession : public e2e::DrenixCadSession {
   public:
     void install(const char* plan) {
-        // Stamped as initialised in millimetres at 1:50; everything picked;
-        // the base point 40 m right of the plan; the sheet's defaults.
         ASSERT_NO_FATAL_FAILURE(
-            DrenixCadSession::install("waitlink\n"
-                                      "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-                                      "pick VXDRENIX\n"
-                                      "waitprompt\n"
-                                      "string _ALL\n"
-                                      "string \n"
-                                      "waitprompt\n"
-                                      "point 40000,0\n"
-                                      "waitfor _.undo _end\n"
-                                      "close\n",
-                                      {":\xD8\x65z kanalizac\xED:VXDRENIX::Drenix:"}));
+            DrenixCadSession::install(e2e::riserSectionUser(), {e2e::kRiserSectionEntry}));
         const fs::path made = root_.path() / "made";
         const fs::path scripts = vxtest::sourceDir() / "data" / "drawings";
         e2e::runPython({"-c", kMakePlan, made.string(), scripts.string()});
@@ -160,12 +139,12 @@ TEST_P(DrenixSectionTexts, NoTextOverlapsAnotherOrADrawnLine) {
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
     const std::string out = e2e::runPython({"-c", kCheck, s.drawing_.string(), "40000"});
-    const std::vector<std::string> count = factsOf(out, "texts");
+    const std::vector<std::string> count = e2e::printedFacts(out, "texts");
     ASSERT_EQ(count.size(), 1u) << out;
     // The section was drawn with its descriptions, titles and labels.
     EXPECT_GT(std::atoi(count[0].c_str()), 5) << out;
-    EXPECT_EQ(factsOf(out, "overlap"), std::vector<std::string>{}) << out;
-    EXPECT_EQ(factsOf(out, "crosses"), std::vector<std::string>{}) << out;
+    EXPECT_EQ(e2e::printedFacts(out, "overlap"), std::vector<std::string>{}) << out;
+    EXPECT_EQ(e2e::printedFacts(out, "crosses"), std::vector<std::string>{}) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, DrenixSectionTexts,

@@ -11,10 +11,40 @@
 #include "tests/e2e/cad_session_testing.h"
 
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace e2e {
+
+// The riser section's line of the command registry: "Řez kanalizací" runs the export Drenix.
+inline const char* const kRiserSectionEntry = ":\xD8\x65z kanalizac\xED:VXDRENIX::Drenix:";
+
+// The CAD's user of a riser section: the drawing stamped as initialised in
+// millimetres at 1:50, the registry command picked, everything selected,
+// `basePoint` answering the base point's prompt, the sheet's defaults.
+inline std::string riserSectionUser(const std::string& basePoint = "point 40000,0\n") {
+    return "waitlink\n"
+           "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+           "pick VXDRENIX\n"
+           "waitprompt\n"
+           "string _ALL\n"
+           "string \n"
+           "waitprompt\n" +
+           basePoint +
+           "waitfor _.undo _end\n"
+           "close\n";
+}
+
+// The lines of a reader's printout that start with `kind` and a blank, without them.
+inline std::vector<std::string> printedFacts(const std::string& text, const std::string& kind) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(kind + " ", 0) == 0)
+            out.push_back(line.substr(kind.size() + 1));
+    return out;
+}
 
 class DrenixCadSession {
   public:

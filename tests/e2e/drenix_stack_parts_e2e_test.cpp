@@ -86,21 +86,12 @@ with open(sys.argv[2], 'w', encoding='cp1250', newline='\r\n') as f:
     f.write(p.text())
 )";
 
-std::vector<std::string> stackFacts(const std::string& text, const std::string& kind) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(kind + " ", 0) == 0)
-            out.push_back(line.substr(kind.size() + 1));
-    return out;
-}
-
 class StackSession : public e2e::DrenixCadSession {
   public:
     // The section of a sample plan, or of a plan of `floors` bathrooms.
     void run(const char* plan, int floors = 0) {
         ASSERT_NO_FATAL_FAILURE(
-            DrenixCadSession::install(script(), {":\xD8\x65z kanalizac\xED:VXDRENIX::Drenix:"}));
+            DrenixCadSession::install(e2e::riserSectionUser(), {e2e::kRiserSectionEntry}));
         const fs::path folder = vxtest::sourceDir() / "data" / "drawings";
         if (floors > 0) {
             e2e::runPython({"-c", kTallPlan, folder.string(), drawing_.string(), std::to_string(floors)});
@@ -111,20 +102,6 @@ class StackSession : public e2e::DrenixCadSession {
         }
         DrenixCadSession::run();
         read_ = e2e::runPython({"-c", kStackRead, drawing_.string(), "40000"});
-    }
-    // Stamped as initialised in millimetres at 1:50; everything selected; the
-    // base point 40 m right of the plan; the sheet's defaults.
-    static std::string script() {
-        return "waitlink\n"
-               "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-               "pick VXDRENIX\n"
-               "waitprompt\n"
-               "string _ALL\n"
-               "string \n"
-               "waitprompt\n"
-               "point 40000,0\n"
-               "waitfor _.undo _end\n"
-               "close\n";
     }
     std::string read_;
 };
@@ -143,10 +120,10 @@ TEST(DrenixStackPartsE2e, ConsecutiveStackPartsTouch) {
         ASSERT_NO_FATAL_FAILURE(s.run(c.plan));
         EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
         EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-        EXPECT_EQ(stackFacts(s.read_, "audit"), std::vector<std::string>{"0"}) << s.read_;
-        EXPECT_EQ(stackFacts(s.read_, "stack").size(), c.stacks) << s.read_;
-        EXPECT_EQ(stackFacts(s.read_, "gap"), std::vector<std::string>{}) << s.read_;
-        EXPECT_EQ(stackFacts(s.read_, "rises"), std::vector<std::string>{}) << s.read_;
+        EXPECT_EQ(e2e::printedFacts(s.read_, "audit"), std::vector<std::string>{"0"}) << s.read_;
+        EXPECT_EQ(e2e::printedFacts(s.read_, "stack").size(), c.stacks) << s.read_;
+        EXPECT_EQ(e2e::printedFacts(s.read_, "gap"), std::vector<std::string>{}) << s.read_;
+        EXPECT_EQ(e2e::printedFacts(s.read_, "rises"), std::vector<std::string>{}) << s.read_;
     }
 }
 
@@ -182,11 +159,11 @@ TEST(DrenixStackPartsE2e, TwentyFloorStackSizedByItsFlow) {
     StackSession s;
     ASSERT_NO_FATAL_FAILURE(s.run(nullptr, 20));
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-    EXPECT_EQ(stackFacts(s.read_, "audit"), std::vector<std::string>{"0"}) << s.read_;
-    const std::vector<std::string> stacks = stackFacts(s.read_, "stack");
+    EXPECT_EQ(e2e::printedFacts(s.read_, "audit"), std::vector<std::string>{"0"}) << s.read_;
+    const std::vector<std::string> stacks = e2e::printedFacts(s.read_, "stack");
     ASSERT_EQ(stacks.size(), 1u) << s.read_;
-    EXPECT_EQ(stackFacts(s.read_, "gap"), std::vector<std::string>{}) << s.read_;
-    EXPECT_EQ(stackFacts(s.read_, "rises"), std::vector<std::string>{}) << s.read_;
+    EXPECT_EQ(e2e::printedFacts(s.read_, "gap"), std::vector<std::string>{}) << s.read_;
+    EXPECT_EQ(e2e::printedFacts(s.read_, "rises"), std::vector<std::string>{}) << s.read_;
 
     std::istringstream in(stacks.front());
     std::string x, word;
