@@ -138,17 +138,26 @@ TEST(BinaryExchange, InsertsWhatWasMadeInsideAnUndoGroup) {
     EXPECT_EQ(alt_entmake(nullptr), resultError); // the exchange ended
 }
 
+namespace {
+
+// One binary exchange of a single line on layer 0.
+void exchangeOneLine() {
+    DXF_HEADER_BIN();
+    resbuf_16* line = lineList("0");
+    alt_entmake_bin(line);
+    freeResbufList(line);
+    DXF_EOF_BIN(1);
+}
+
+} // namespace
+
 TEST(BinaryExchange, UnitsAndUcsPiecesInTheirOrder) {
     Fixture f;
     vars["INSUNITS"] = "4";
     vars["INSUNITSDEFTARGET"] = "4";
     vars["UCSXDIR"] = "0,1,0";
     vars["UCSYDIR"] = "-1,0,0";
-    DXF_HEADER_BIN();
-    resbuf_16* line = lineList("0");
-    alt_entmake_bin(line);
-    freeResbufList(line);
-    DXF_EOF_BIN(1);
+    exchangeOneLine();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], std::string("_undo\n_begin\n_INSUNITS 0 _INSUNITSDEFTARGET 0 "
                                    "_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ") +
@@ -161,11 +170,7 @@ TEST(BinaryExchange, UnitsAndUcsPiecesInTheirOrder) {
     vars["INSUNITSDEFTARGET"] = "0";
     vars["UCSXDIR"] = "1,0,0";
     vars["UCSYDIR"] = "0,1,0";
-    DXF_HEADER_BIN();
-    line = lineList("0");
-    alt_entmake_bin(line);
-    freeResbufList(line);
-    DXF_EOF_BIN(1);
+    exchangeOneLine();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], insertB);
 }
@@ -187,11 +192,7 @@ TEST(BinaryExchange, UcsWrapFollowsOriginAndXAxis) {
         vars["UCSXDIR"] = c.xDir;
         vars["UCSYDIR"] = c.yDir;
         vars["UCSORG"] = c.origin;
-        DXF_HEADER_BIN();
-        resbuf_16* line = lineList("0");
-        alt_entmake_bin(line);
-        freeResbufList(line);
-        DXF_EOF_BIN(1);
+        exchangeOneLine();
         ASSERT_EQ(sent.size(), 1u);
         const bool saved = sent[0].find("_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ") != std::string::npos;
         const bool restored = sent[0].find("_UCS _R VORNEX_UCS_BACKUP\n") != std::string::npos;

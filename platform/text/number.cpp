@@ -71,6 +71,18 @@ std::optional<std::string> normalised(std::string_view s) {
     return out;
 }
 
+// The leading number's scan: `start` where its sign or first digit stands,
+// the result past the sign.
+size_t pastBlanksAndSign(std::string_view s, size_t& start) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    return i;
+}
+
 } // namespace
 
 std::optional<double> parseNumber(std::string_view s, NumberRange range) {
@@ -97,12 +109,8 @@ std::optional<double> parseNumber(std::string_view s, NumberRange range) {
 }
 
 std::optional<double> parseLeadingNumber(std::string_view s, size_t* used) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    const size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
+    size_t start = 0;
+    size_t i = pastBlanksAndSign(s, start);
     size_t digits = 0;
     for (; i < s.size() && isDigit(s[i]); ++i)
         ++digits;
@@ -140,12 +148,8 @@ std::optional<double> parseLeadingPointNumber(std::string_view s, size_t* used) 
 }
 
 std::optional<long long> parseLeadingInteger(std::string_view s, size_t* used, long long min, long long max) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    const size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
+    size_t start = 0;
+    size_t i = pastBlanksAndSign(s, start);
     const size_t digitsAt = i;
     while (i < s.size() && isDigit(s[i]))
         ++i;
