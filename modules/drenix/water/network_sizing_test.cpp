@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <random>
 #include <set>
 
 namespace drenix {
@@ -356,6 +358,61 @@ TEST(WaterGrid, FindsWhatLiesWithinReach) {
     EXPECT_EQ(near({1, 1}, 1), (std::set<int>{1, 3, 4}));
     EXPECT_EQ(near({24, 24}, 1), (std::set<int>{2, 4}));
     EXPECT_EQ(near({1e300, -1e300}, 1), (std::set<int>{4, 5}));
+}
+
+// Thousands of cells, so the cell table grows several times while values come
+// in: every query must still give what a plain scan of the cells finds, each
+// value as often as it lies in the cells visited.
+TEST(WaterGrid, ManyCellsGiveWhatAScanOfTheCellsGives) {
+    constexpr double cell = 10;
+    struct Box {
+        GcGePoint2d low, high;
+    };
+    std::vector<Box> boxes;
+    SpatialGrid<int> grid(cell);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> at(-3000, 3000), size(0, 25);
+    for (int i = 0; i < 6000; ++i) {
+        const GcGePoint2d low{at(random), at(random)};
+        const GcGePoint2d high = i % 3 ? low : GcGePoint2d{low.x + size(random), low.y + size(random)};
+        boxes.push_back({low, high});
+        grid.insert(low, high, i);
+    }
+    auto cellOf = [&](double v) { return static_cast<long long>(std::floor(v / cell)); };
+    // How often value i lies in the cells from (x0, y0) to (x1, y1).
+    auto expected = [&](long long x0, long long x1, long long y0, long long y1) {
+        std::map<int, int> count;
+        for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+            const long long bx0 = std::max(x0, cellOf(boxes[i].low.x)),
+                            bx1 = std::min(x1, cellOf(boxes[i].high.x));
+            const long long by0 = std::max(y0, cellOf(boxes[i].low.y)),
+                            by1 = std::min(y1, cellOf(boxes[i].high.y));
+            if (bx0 <= bx1 && by0 <= by1)
+                count[i] = static_cast<int>((bx1 - bx0 + 1) * (by1 - by0 + 1));
+        }
+        return count;
+    };
+    for (int q = 0; q < 200; ++q) {
+        const GcGePoint2d p{at(random), at(random)};
+        const double reach = q % 2 ? 1 : 35;
+        std::map<int, int> found;
+        grid.query(p, reach, [&](int v) { ++found[v]; });
+        EXPECT_EQ(found, expected(cellOf(p.x - reach), cellOf(p.x + reach), cellOf(p.y - reach),
+                                  cellOf(p.y + reach)))
+            << "query " << q;
+        std::map<int, int> inBox;
+        const GcGePoint2d high{p.x + 60, p.y + 40};
+        grid.queryBox(p, high, [&](int v) { ++inBox[v]; });
+        EXPECT_EQ(inBox, expected(cellOf(p.x), cellOf(high.x), cellOf(p.y), cellOf(high.y))) << "box " << q;
+    }
+    // A box over the whole site walks every list once.
+    std::map<int, int> all;
+    grid.queryBox({-1e7, -1e7}, {1e7, 1e7}, [&](int v) { ++all[v]; });
+    EXPECT_EQ(all, expected(cellOf(-1e7), cellOf(1e7), cellOf(-1e7), cellOf(1e7)));
+    grid.clear();
+    int left = 0;
+    grid.query({0, 0}, 1e4, [&](int) { ++left; });
+    EXPECT_EQ(left, 0);
 }
 
 } // namespace

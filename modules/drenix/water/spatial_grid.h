@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace drenix {
@@ -31,7 +30,7 @@ template <class T> class SpatialGrid {
         }
         for (std::int64_t x = x0; x <= x1; ++x)
             for (std::int64_t y = y0; y <= y1; ++y)
-                cells_[key(x, y)].push_back(value);
+                append(x, y, value);
     }
 
     // Calls f(value) for the values whose cells lie within `reach` of p.
@@ -40,9 +39,7 @@ template <class T> class SpatialGrid {
         const std::int64_t y0 = cellOf(p.y - reach), y1 = cellOf(p.y + reach);
         for (std::int64_t x = x0; x <= x1; ++x)
             for (std::int64_t y = y0; y <= y1; ++y)
-                if (auto it = cells_.find(key(x, y)); it != cells_.end())
-                    for (const T& v : it->second)
-                        f(v);
+                visitCell(x, y, f);
         for (const T& v : large_)
             f(v);
     }
@@ -52,28 +49,98 @@ template <class T> class SpatialGrid {
         const std::int64_t x0 = cellOf(low.x), x1 = cellOf(high.x), y0 = cellOf(low.y), y1 = cellOf(high.y);
         // A box of more cells than the grid holds lists is walked by its lists.
         if (static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1) >
-            static_cast<double>(cells_.size()) * 4) {
-            for (const auto& [k, list] : cells_)
-                for (const T& v : list)
-                    f(v);
+            static_cast<double>(cells_) * 4) {
+            for (const Entry& e : entries_)
+                f(e.value);
         } else {
             for (std::int64_t x = x0; x <= x1; ++x)
                 for (std::int64_t y = y0; y <= y1; ++y)
-                    if (auto it = cells_.find(key(x, y)); it != cells_.end())
-                        for (const T& v : it->second)
-                            f(v);
+                    visitCell(x, y, f);
         }
         for (const T& v : large_)
             f(v);
     }
 
     void clear() {
-        cells_.clear();
+        entries_.clear();
+        slots_.clear();
+        cells_ = 0;
         large_.clear();
     }
 
   private:
     static constexpr std::int64_t maxCells = 64;
+
+    // One array of values, each cell's chained in the order they came, and an
+    // open-addressed table of the cells: a hash map of vectors cost a node and
+    // a list per cell, its lookups grew slower than the network, and its key,
+    // a hash of the cell, let distant cells that hashed alike share a list.
+    struct Entry {
+        T value;
+        std::uint32_t next; // the cell's next entry, plus one; 0 ends the cell
+    };
+    struct Slot {
+        std::int64_t x, y;        // the cell
+        std::uint32_t head, tail; // entries plus one; head 0 marks a free slot
+    };
+
+    std::size_t slotOf(std::int64_t x, std::int64_t y) const {
+        const std::uint64_t k =
+            static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
+        return static_cast<std::size_t>((k * 0xD6E8FEB86659FD93ull) >> (64 - bits_));
+    }
+    const Slot* find(std::int64_t x, std::int64_t y) const {
+        if (slots_.empty())
+            return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = slotOf(x, y);; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.head == 0)
+                return nullptr;
+            if (s.x == x && s.y == y)
+                return &s;
+        }
+    }
+    template <class F> void visitCell(std::int64_t x, std::int64_t y, F& f) const {
+        if (const Slot* s = find(x, y))
+            for (std::uint32_t e = s->head; e != 0; e = entries_[e - 1].next)
+                f(entries_[e - 1].value);
+    }
+    void append(std::int64_t x, std::int64_t y, const T& value) {
+        if ((cells_ + 1) * 2 > slots_.size())
+            grow();
+        entries_.push_back({value, 0});
+        const auto at = static_cast<std::uint32_t>(entries_.size());
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = slotOf(x, y);; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.head == 0) {
+                s = {x, y, at, at};
+                ++cells_;
+                return;
+            }
+            if (s.x == x && s.y == y) {
+                entries_[s.tail - 1].next = at;
+                s.tail = at;
+                return;
+            }
+        }
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        bits_ = old.empty() ? 6 : bits_ + 1;
+        slots_.assign(std::size_t{1} << bits_, Slot{0, 0, 0, 0});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.head == 0)
+                continue;
+            std::size_t i = slotOf(s.x, s.y);
+            while (slots_[i].head != 0)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
 
     std::int64_t cellOf(double v) const {
         const double c = std::floor(v / cell_);
@@ -84,12 +151,11 @@ template <class T> class SpatialGrid {
             return 1000000000000000;
         return static_cast<std::int64_t>(c);
     }
-    static std::uint64_t key(std::int64_t x, std::int64_t y) {
-        return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
-    }
-
     double cell_;
-    std::unordered_map<std::uint64_t, std::vector<T>> cells_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
+    std::size_t cells_ = 0;
+    unsigned bits_ = 0;
     std::vector<T> large_;
 };
 

@@ -3,7 +3,6 @@
 #include "platform/dialog/afxwin.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 namespace drenix {
@@ -15,8 +14,6 @@ namespace {
 struct Registry {
     std::vector<TrackedObject*> entries;
     std::size_t holes = 0;
-    // Live entries per object address.
-    std::unordered_map<const void*, std::size_t> live;
     // Bumped by clearTrackedObjects: older entries are strangers.
     unsigned generation = 0;
 
@@ -43,7 +40,6 @@ TrackedObject::TrackedObject(const char* className, const void* object)
     slot_ = r.entries.size();
     generation_ = r.generation;
     r.entries.push_back(this);
-    ++r.live[object_];
 }
 
 TrackedObject::~TrackedObject() {
@@ -54,8 +50,6 @@ TrackedObject::~TrackedObject() {
     }
     r.entries[slot_] = nullptr;
     ++r.holes;
-    if (auto it = r.live.find(object_); it != r.live.end() && --it->second == 0)
-        r.live.erase(it);
     // Closed once half the array is holes: amortised constant time.
     if (r.holes > 64 && r.holes * 2 > r.entries.size())
         r.compact();
@@ -73,14 +67,17 @@ const TrackedObject* trackedObjectAt(std::size_t i) {
 }
 
 bool isTrackedObject(const void* object) {
-    return registry().live.count(object) != 0;
+    // A map per address cost a tenth of a large calculation to keep; the
+    // question is rare.
+    const Registry& r = registry();
+    return std::any_of(r.entries.begin(), r.entries.end(),
+                       [object](const TrackedObject* e) { return e && e->object() == object; });
 }
 
 void clearTrackedObjects() {
     Registry& r = registry();
     r.entries.clear();
     r.entries.shrink_to_fit();
-    r.live.clear();
     r.holes = 0;
     ++r.generation;
 }
