@@ -428,13 +428,7 @@ TEST_F(AuditSheet, EveryProblemFixedFromThePage) {
          {problemUnconnected},
          [&](const ConduitScheme& t) { EXPECT_EQ(riser(t)->floorLabel(), "2.NP"); }},
         {"a riser label that is no number, a label typed",
-         [](Drawing& n) {
-             n.supply({0, 0});
-             n.line({0, 0}, {1000, 0});
-             n.riser({1000, 0}, "A", "1.NP", 0);
-             n.line({1000, 0}, {1000, 700});
-             n.tap({1000, 700}, "1.NP");
-         },
+         riserLabelledWithNoNumber,
          {problemRiserWithoutNumber},
          "menu 355\n" + click,
          "dialog 131\nset 1181 \"2\"\nok\n",
@@ -549,15 +543,8 @@ TEST_F(AuditSheet, FixValueTheDrawingCannotHoldIsRefused) {
     } cases[] = {
         {"floor", riserWithoutFloor, "menu 353\n", "1.NP",
          [](const ConduitScheme& t) { return t.risers.front()->floorLabel(); }},
-        {"riser",
-         [](Drawing& n) {
-             n.supply({0, 0});
-             n.line({0, 0}, {1000, 0});
-             n.riser({1000, 0}, "A", "1.NP", 0);
-             n.line({1000, 0}, {1000, 700});
-             n.tap({1000, 700}, "1.NP");
-         },
-         "menu 355\n", "2", [](const ConduitScheme& t) { return t.risers.front()->riserLabel(); }},
+        {"riser", riserLabelledWithNoNumber, "menu 355\n", "2",
+         [](const ConduitScheme& t) { return t.risers.front()->riserLabel(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

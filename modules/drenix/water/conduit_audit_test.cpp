@@ -53,15 +53,7 @@ TEST_F(Audit, EveryProblemOfASmallNetwork) {
              d.tap({1000, 900}, "2.NP");
          },
          {problemFloorMismatch}},
-        {"a riser whose label is no number",
-         [](Drawing& d) {
-             d.supply({0, 0});
-             d.line({0, 0}, {1000, 0});
-             d.riser({1000, 0}, "A", "1.NP", 0);
-             d.line({1000, 0}, {1000, 700});
-             d.tap({1000, 700}, "1.NP");
-         },
-         {problemRiserWithoutNumber}},
+        {"a riser whose label is no number", riserLabelledWithNoNumber, {problemRiserWithoutNumber}},
         {"a tap at a branch end without factor and flow; a supply at an end is no tap",
          [](Drawing& d) {
              d.supply({0, 0});

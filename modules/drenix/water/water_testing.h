@@ -117,6 +117,15 @@ struct Drawing {
     }
 };
 
+// A tap fed through a riser labelled "A": a riser label that is no number.
+inline void riserLabelledWithNoNumber(Drawing& d) {
+    d.supply({0, 0});
+    d.line({0, 0}, {1000, 0});
+    d.riser({1000, 0}, "A", "1.NP", 0);
+    d.line({1000, 0}, {1000, 700});
+    d.tap({1000, 700}, "1.NP");
+}
+
 // A house of three floors 10 m apart: the main supply and a heater on 1.NP,
 // on every floor a cold riser with a tap, a hot riser with a sink and a
 // circulation riser; the circulation runs from the end of the top floor's
