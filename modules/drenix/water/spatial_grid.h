@@ -8,6 +8,7 @@
 
 #include "platform/gege/gege.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -87,7 +88,8 @@ template <class T> class SpatialGrid {
     std::size_t slotOf(std::int64_t x, std::int64_t y) const {
         const std::uint64_t k =
             static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
-        return static_cast<std::size_t>((k * 0xD6E8FEB86659FD93ull) >> (64 - bits_));
+        const int bits = std::countr_zero(slots_.size()); // the table's size is a power of two
+        return static_cast<std::size_t>((k * 0xD6E8FEB86659FD93ull) >> (64 - bits));
     }
     const Slot* find(std::int64_t x, std::int64_t y) const {
         if (slots_.empty())
@@ -129,8 +131,7 @@ template <class T> class SpatialGrid {
     void grow() {
         std::vector<Slot> old;
         old.swap(slots_);
-        bits_ = old.empty() ? 6 : bits_ + 1;
-        slots_.assign(std::size_t{1} << bits_, Slot{0, 0, 0, 0});
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{0, 0, 0, 0});
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& s : old) {
             if (s.head == 0)
@@ -155,7 +156,6 @@ template <class T> class SpatialGrid {
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
     std::size_t cells_ = 0;
-    unsigned bits_ = 0;
     std::vector<T> large_;
 };
 
