@@ -251,14 +251,15 @@ endfunction()
 #   Registers the program's tests with CTest, one CTest test a test suite
 #   ("<Suite>@<program>", run with --gtest_filter=<Suite>.*): the start of a
 #   sanitizer-built process costs more than most unit tests, so a suite shares
-#   one. EACH_TEST keeps one CTest test (and process) a test, for programs whose
-#   tests start other processes and gain most from running in parallel. The
-#   tests are listed when CTest runs, from the program as built.
+#   one. EACH_TEST keeps one CTest test (and process) a test
+#   ("<Suite>.<Test>@<program>"), for programs whose tests start other
+#   processes and gain most from running in parallel. The tests are listed when
+#   CTest runs, from the program as built.
 function(vx_discover_suites target)
   cmake_parse_arguments(A "EACH_TEST" "" "" ${ARGN})
   set(environment "VX_BUILD_DIR=${CMAKE_BINARY_DIR};VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(A_EACH_TEST)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_SUFFIX "@${target}"
       PROPERTIES ENVIRONMENT "${environment}")
     return()
   endif()
