@@ -68,9 +68,14 @@ struct Engine {
     // mark for the CAD's answer to it.
     std::mutex menuBusyLock;
     bool menuBusy = false;
+    Engine* nextKept = nullptr;
 };
 // Published once complete; cleared at shutdown after its threads ended.
 std::atomic<Engine*> engine{nullptr};
+// Engines left allocated at shutdown for a thread that did not end in time:
+// held here so that they stay reachable (a plain pointer chain, which no
+// destructor at exit takes away) rather than lost.
+Engine* keptEngines = nullptr;
 std::atomic<bool> pollActiveFlag{false};
 
 void log0(std::uint32_t code) {
@@ -433,8 +438,12 @@ void shutdownMenuWork() {
         engine = nullptr;
         publish(nullptr);
         e->menuKey.close();
-        if (!keep)
+        if (!keep) {
             delete e;
+        } else {
+            e->nextKept = keptEngines;
+            keptEngines = e;
+        }
     }
     if (dispatch.freeCommandRegistry)
         dispatch.freeCommandRegistry();

@@ -4,9 +4,11 @@
 #include "tests/support/child.h"
 
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mwtest;
@@ -121,6 +123,35 @@ TEST_F(EngineTest, StartNeedsItsTextAndTheCadKey) {
     plat::setCurrentResourceModule(texts);
     EXPECT_TRUE(initMenuWork(1));
     EXPECT_NE(getenv("LtExecDir"), nullptr);
+}
+
+// A shutdown that does not wait for its threads leaves the engine allocated
+// for them. It must stay reachable: a lost one fails the leak check of every
+// program that shut down on a busy machine.
+VX_TEST_CHILD(menuwork_shutdown_without_waiting) {
+    acadEnvKeyPath = envKey;
+    plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
+    static FakeCad* cad = new FakeCad; // the threads may still ask it after the shutdown
+    SetCadChannel(cad);
+    menuWorkTimings.threadStop = 0; // no thread is waited for
+    auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
+    if (!initMenuWork(1))
+        return 2;
+    shutdownMenuWork();
+    // The leak check at exit looks at the engine once its threads have gone.
+    const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+    while (threads() > before && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    return 0;
+}
+
+TEST_F(EngineTest, AnEngineLeftToItsThreadsStaysReachable) {
+    vxtest::ChildProcess child("menuwork_shutdown_without_waiting");
+    EXPECT_EQ(child.wait(), 0);
 }
 
 } // namespace
