@@ -484,10 +484,12 @@ int CommandInterpreter::needs(const Active& a) const {
 }
 
 // The commands the stand-in knows: each name's handler, and whether the
-// command is a step U takes back.
+// command is a step U takes back. SETENV is none, as in a CAD: the settings
+// the companion makes after its commands would otherwise be the steps the
+// user's U takes back first.
 const std::map<std::string, CommandInterpreter::Command>& CommandInterpreter::commands() {
     static const std::map<std::string, Command> table = {
-        {"SETENV", {&CommandInterpreter::runSetEnv, true}},
+        {"SETENV", {&CommandInterpreter::runSetEnv, false}},
         {"SETVAR", {&CommandInterpreter::runSetVar, true}},
         {"UNDO", {&CommandInterpreter::runUndo, false}},
         {"U", {&CommandInterpreter::runU, false}},
