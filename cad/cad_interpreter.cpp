@@ -1,3 +1,13 @@
+// The stand-in CAD's command line, in this order:
+//   helpers of the answers (options, quoted names, -INSERT's presets);
+//   construction, the UCS and undo steps, system variables, points;
+//   input: DDE executes and typed characters cut into tokens (Enter, cancel,
+//     quotes, transparent commands);
+//   needs: how many answers each command still takes;
+//   the command table (name to handler, and whether U takes it back), finish
+//     (the default journals an unknown command) and the handlers, one a
+//     command, in the table's order.
+
 #include "cad/cad_interpreter.h"
 
 #include "cad/cad_journal.h"
@@ -473,280 +483,339 @@ int CommandInterpreter::needs(const Active& a) const {
     return 0;
 }
 
+// The commands the stand-in knows: each name's handler, and whether the
+// command is a step U takes back. SETENV is none, as in a CAD: the settings
+// the companion makes after its commands would otherwise be the steps the
+// user's U takes back first.
+const std::map<std::string, CommandInterpreter::Command>& CommandInterpreter::commands() {
+    static const std::map<std::string, Command> table = {
+        {"SETENV", {&CommandInterpreter::runSetEnv, false}},
+        {"SETVAR", {&CommandInterpreter::runSetVar, true}},
+        {"UNDO", {&CommandInterpreter::runUndo, false}},
+        {"U", {&CommandInterpreter::runU, false}},
+        {"POINT", {&CommandInterpreter::runPoint, true}},
+        {"STYLE", {&CommandInterpreter::runStyle, true}},
+        {"LINE", {&CommandInterpreter::runLine, true}},
+        {"-INSERT", {&CommandInterpreter::runInsert, true}},
+        {"ERASE", {&CommandInterpreter::runErase, true}},
+        {"-LAYER", {&CommandInterpreter::runLayer, true}},
+        {"-PURGE", {&CommandInterpreter::runPurge, true}},
+        {"UCS", {&CommandInterpreter::runUcs, true}},
+        {"SCRIPT", {&CommandInterpreter::runScript, true}},
+        {"-DIMSTYLE", {&CommandInterpreter::runDimStyle, true}},
+        {"-TOOLBAR", {&CommandInterpreter::runToolbar, true}},
+        {"OPEN", {&CommandInterpreter::runOpen, false}},
+        {"DXFOUT", {&CommandInterpreter::runDxfOut, true}},
+        {"SELECT", {&CommandInterpreter::runSelectOrExplode, true}},
+        {"EXPLODE", {&CommandInterpreter::runSelectOrExplode, true}},
+        {"COPY", {&CommandInterpreter::runCopy, true}},
+        {"MOVE", {&CommandInterpreter::runMoveOrRotate, true}},
+        {"ROTATE", {&CommandInterpreter::runMoveOrRotate, true}},
+    };
+    return table;
+}
+
 void CommandInterpreter::finish(Active a) {
-    const auto& n = a.name;
     std::string line = a.typed;
     if (!a.args.empty())
         line += ' ' + joined(a.args);
-    // Each command is a step U takes back (inside a group the group is).
-    if (n != "UNDO" && n != "U" && n != "OPEN")
+    const auto& table = commands();
+    const auto known = table.find(a.name);
+    // A system variable typed as a command sets it.
+    Handler run = known != table.end()  ? known->second.run
+                  : vars_.count(a.name) ? &CommandInterpreter::runVariable
+                                        : nullptr;
+    if (!run) {
         undoStep(a.typed);
-    if (n == "SETENV") {
-        journal_.write("cmd", line);
-        services_.setEnv(a.args[0], a.args[1]);
-    } else if (n == "SETVAR") {
-        journal_.write("cmd", line);
-        if (asciiUpper(a.args[0]) != "CMDACTIVE")
-            setVar(a.args[0], a.args[1]);
-    } else if (n == "UNDO") {
-        journal_.write("cmd", line);
-        std::string o = option(a.args[0]);
-        char* end = nullptr;
-        const long count = std::strtol(a.args[0].c_str(), &end, 10);
-        if (o == "BE" || o == "BEGIN") {
-            undoStep("group");
-            ++undoDepth_;
-        } else if ((o == "E" || o == "END") && undoDepth_ > 0) {
-            --undoDepth_;
-        } else if (o.empty() || (end && *end == 0 && count > 0)) {
-            // A number (Enter: one) of steps back; an open group closes first.
-            undoDepth_ = 0;
-            undoBack(o.empty() ? 1 : count);
-        }
-        reportUndoDepth();
-    } else if (n == "U") {
-        journal_.write("cmd", line);
+        journal_.write("unknown", a.typed);
+        return;
+    }
+    // Inside a group the group is the step.
+    if (known == table.end() || known->second.undoStep)
+        undoStep(a.typed);
+    journal_.write("cmd", line);
+    (this->*run)(a);
+}
+
+void CommandInterpreter::runSetEnv(const Active& a) {
+    services_.setEnv(a.args[0], a.args[1]);
+}
+
+void CommandInterpreter::runSetVar(const Active& a) {
+    if (asciiUpper(a.args[0]) != "CMDACTIVE")
+        setVar(a.args[0], a.args[1]);
+}
+
+void CommandInterpreter::runUndo(const Active& a) {
+    std::string o = option(a.args[0]);
+    char* end = nullptr;
+    const long count = std::strtol(a.args[0].c_str(), &end, 10);
+    if (o == "BE" || o == "BEGIN") {
+        undoStep("group");
+        ++undoDepth_;
+    } else if ((o == "E" || o == "END") && undoDepth_ > 0) {
+        --undoDepth_;
+    } else if (o.empty() || (end && *end == 0 && count > 0)) {
+        // A number (Enter: one) of steps back; an open group closes first.
         undoDepth_ = 0;
-        undoBack(1);
-        reportUndoDepth();
-    } else if (n == "POINT") {
-        journal_.write("cmd", line);
-        double at[3] = {0, 0, 0};
-        if (!parsePoint(a.args[0], at)) {
-            journal_.write("error", "POINT " + a.args[0]);
-        } else {
-            std::copy(at, at + 3, lastPoint_);
-            if (!services_.addPoint(at, vars_["CLAYER"]))
-                journal_.write("error", "POINT not added");
+        undoBack(o.empty() ? 1 : count);
+    }
+    reportUndoDepth();
+}
+
+void CommandInterpreter::runU(const Active&) {
+    undoDepth_ = 0;
+    undoBack(1);
+    reportUndoDepth();
+}
+
+void CommandInterpreter::runPoint(const Active& a) {
+    double at[3] = {0, 0, 0};
+    if (!parsePoint(a.args[0], at)) {
+        journal_.write("error", "POINT " + a.args[0]);
+    } else {
+        std::copy(at, at + 3, lastPoint_);
+        if (!services_.addPoint(at, vars_["CLAYER"]))
+            journal_.write("error", "POINT not added");
+    }
+}
+
+void CommandInterpreter::runStyle(const Active& a) {
+    // The dialog's choice comes as the answer; Enter keeps the current style.
+    const std::string name = unquoted(a.args[0]);
+    if (name.empty())
+        ;
+    else if (services_.hasTextStyle(name))
+        vars_["TEXTSTYLE"] = name;
+    else
+        journal_.write("error", "STYLE " + name);
+}
+
+void CommandInterpreter::runLine(const Active& a) {
+    // A segment between each two points that follow each other.
+    std::vector<std::array<double, 3>> points;
+    for (const auto& t : a.args) {
+        std::array<double, 3> p{0, 0, 0};
+        if (parsePoint(t, p.data())) {
+            points.push_back(p);
+            std::copy(p.begin(), p.end(), lastPoint_);
         }
-    } else if (n == "STYLE") {
-        // The dialog's choice comes as the answer; Enter keeps the current style.
-        journal_.write("cmd", line);
-        const std::string name = unquoted(a.args[0]);
-        if (name.empty())
-            ;
-        else if (services_.hasTextStyle(name))
-            vars_["TEXTSTYLE"] = name;
-        else
-            journal_.write("error", "STYLE " + name);
-    } else if (n == "LINE") {
-        journal_.write("cmd", line);
-        // A segment between each two points that follow each other.
-        std::vector<std::array<double, 3>> points;
-        for (const auto& t : a.args) {
-            std::array<double, 3> p{0, 0, 0};
-            if (parsePoint(t, p.data())) {
-                points.push_back(p);
-                std::copy(p.begin(), p.end(), lastPoint_);
-            }
-        }
-        std::string layer = vars_["CLAYER"];
-        for (size_t i = 1; i < points.size(); ++i)
-            services_.addLine(points[i - 1].data(), points[i].data(), layer);
-    } else if (n == "-INSERT") {
-        journal_.write("cmd", line);
-        std::string name = a.args[0];
-        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-            name = name.substr(1, name.size() - 2);
-        const bool exploded = !name.empty() && name.front() == '*';
-        if (exploded)
-            name.erase(0, 1);
-        // "block=file": the block named from the file's drawing.
-        if (size_t eq = name.find('='); eq != std::string::npos)
-            name.erase(0, eq + 1);
-        double at[3] = {0, 0, 0};
-        // A name the drawing defines as a block is inserted as a reference of
-        // it; any other name is a drawing file.
-        InsertPresets p = insertPresets(a.args);
-        auto real = [&](size_t i, double fallback) {
-            return realOr(i < a.args.size() ? a.args[i] : std::string(), fallback);
-        };
-        size_t next = p.point + 1; // the answers after the point
-        if (!p.scale) {
-            p.x = real(next++, 1.0);
-            p.y = exploded ? p.x : real(next++, p.x);
-        }
-        if (!p.rotation)
-            p.angle = real(next, 0.0);
-        if (!parsePoint(a.args[p.point], at)) {
-            journal_.write("error", "INSERT point " + a.args[p.point]);
-        } else {
-            std::copy(at, at + 3, lastPoint_);
-            const bool byName = !exploded && a.args[0].find('=') == std::string::npos &&
-                                services_.insertBlock(name, at, p.x, p.y, p.angle, vars_["CLAYER"]);
-            if (!byName && !services_.insertDrawing(name, at, exploded))
-                journal_.write("error", "INSERT " + name);
-        }
-    } else if (n == "ERASE") {
-        journal_.write("cmd", line);
-        std::vector<SelectionOp> ops;
-        size_t next = 0;
-        parseSelection(a.args, 0, next, &ops);
-        services_.erase(ops);
-    } else if (n == "-LAYER") {
-        journal_.write("cmd", line);
-        std::string clayer = vars_.count("CLAYER") ? vars_["CLAYER"] : "0";
-        if (services_.layerCommand(a.args, clayer))
-            vars_["CLAYER"] = clayer;
-        else
-            journal_.write("error", "-LAYER");
-    } else if (n == "-PURGE") {
-        journal_.write("cmd", line);
-        const std::string o = option(a.args[0]);
-        if ((o == "B" || o == "BLOCKS") && !services_.purgeBlocks(a.args[1]))
-            journal_.write("error", "-PURGE");
-    } else if (n == "UCS") {
-        journal_.write("cmd", line);
-        const std::string o = option(a.args[0]);
-        const std::string name = a.args.size() > 1 ? asciiUpper(unquoted(a.args[1])) : std::string();
-        std::map<std::string, std::string> now;
-        saveUcs(now);
-        if ((o == "S" || o == "SAVE") && a.args.size() > 2 && option(a.args[2]) != "Y" &&
-            option(a.args[2]) != "YES") {
-            // Not replaced.
-        } else if (o == "S" || o == "SAVE") {
-            namedUcs_[name] = now;
-            namedUcs_[name]["UCSNAME"] = name;
-            vars_["UCSNAME"] = name;
-        } else if (o == "R" || o == "RESTORE") {
-            if (auto it = namedUcs_.find(name); it != namedUcs_.end()) {
-                previousUcs_.push_back(now);
-                restoreUcs(it->second);
-            } else {
-                journal_.write("error", "UCS " + a.args[1]);
-            }
-        } else if (o == "W" || o == "WORLD") {
+    }
+    std::string layer = vars_["CLAYER"];
+    for (size_t i = 1; i < points.size(); ++i)
+        services_.addLine(points[i - 1].data(), points[i].data(), layer);
+}
+
+void CommandInterpreter::runInsert(const Active& a) {
+    std::string name = a.args[0];
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+    const bool exploded = !name.empty() && name.front() == '*';
+    if (exploded)
+        name.erase(0, 1);
+    // "block=file": the block named from the file's drawing.
+    if (size_t eq = name.find('='); eq != std::string::npos)
+        name.erase(0, eq + 1);
+    double at[3] = {0, 0, 0};
+    // A name the drawing defines as a block is inserted as a reference of
+    // it; any other name is a drawing file.
+    InsertPresets p = insertPresets(a.args);
+    auto real = [&](size_t i, double fallback) {
+        return realOr(i < a.args.size() ? a.args[i] : std::string(), fallback);
+    };
+    size_t next = p.point + 1; // the answers after the point
+    if (!p.scale) {
+        p.x = real(next++, 1.0);
+        p.y = exploded ? p.x : real(next++, p.x);
+    }
+    if (!p.rotation)
+        p.angle = real(next, 0.0);
+    if (!parsePoint(a.args[p.point], at)) {
+        journal_.write("error", "INSERT point " + a.args[p.point]);
+    } else {
+        std::copy(at, at + 3, lastPoint_);
+        const bool byName = !exploded && a.args[0].find('=') == std::string::npos &&
+                            services_.insertBlock(name, at, p.x, p.y, p.angle, vars_["CLAYER"]);
+        if (!byName && !services_.insertDrawing(name, at, exploded))
+            journal_.write("error", "INSERT " + name);
+    }
+}
+
+void CommandInterpreter::runErase(const Active& a) {
+    std::vector<SelectionOp> ops;
+    size_t next = 0;
+    parseSelection(a.args, 0, next, &ops);
+    services_.erase(ops);
+}
+
+void CommandInterpreter::runLayer(const Active& a) {
+    std::string clayer = vars_.count("CLAYER") ? vars_["CLAYER"] : "0";
+    if (services_.layerCommand(a.args, clayer))
+        vars_["CLAYER"] = clayer;
+    else
+        journal_.write("error", "-LAYER");
+}
+
+void CommandInterpreter::runPurge(const Active& a) {
+    const std::string o = option(a.args[0]);
+    if ((o == "B" || o == "BLOCKS") && !services_.purgeBlocks(a.args[1]))
+        journal_.write("error", "-PURGE");
+}
+
+void CommandInterpreter::runUcs(const Active& a) {
+    const std::string o = option(a.args[0]);
+    const std::string name = a.args.size() > 1 ? asciiUpper(unquoted(a.args[1])) : std::string();
+    std::map<std::string, std::string> now;
+    saveUcs(now);
+    if ((o == "S" || o == "SAVE") && a.args.size() > 2 && option(a.args[2]) != "Y" &&
+        option(a.args[2]) != "YES") {
+        // Not replaced.
+    } else if (o == "S" || o == "SAVE") {
+        namedUcs_[name] = now;
+        namedUcs_[name]["UCSNAME"] = name;
+        vars_["UCSNAME"] = name;
+    } else if (o == "R" || o == "RESTORE") {
+        if (auto it = namedUcs_.find(name); it != namedUcs_.end()) {
             previousUcs_.push_back(now);
-            restoreUcs({{"UCSORG", "0.0000,0.0000,0.0000"},
-                        {"UCSXDIR", "1.0000,0.0000,0.0000"},
-                        {"UCSYDIR", "0.0000,1.0000,0.0000"},
-                        {"UCSNAME", ""}});
-        } else if (o == "P" || o == "PREVIOUS") {
-            if (!previousUcs_.empty()) {
-                restoreUcs(previousUcs_.back());
-                previousUcs_.pop_back();
-            }
-        }
-    } else if (n == "SCRIPT") {
-        journal_.write("cmd", line);
-        std::string text;
-        if (!services_.readScript(unquoted(a.args[0]), text)) {
-            journal_.write("error", "SCRIPT " + a.args[0]);
+            restoreUcs(it->second);
         } else {
-            // Each line is typed with its Enter; a line starting with ";" is a comment.
-            size_t at = 0;
-            while (at < text.size()) {
-                size_t end = text.find_first_of("\r\n", at);
-                std::string lineText =
-                    text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-                at = end == std::string::npos ? text.size() : end + 1;
-                if (end != std::string::npos && text[end] == '\r' && at < text.size() && text[at] == '\n')
-                    ++at;
-                if (!lineText.empty() && lineText.front() == ';')
-                    continue;
-                scriptQueue_ += lineText + "\n";
-            }
+            journal_.write("error", "UCS " + a.args[1]);
         }
-    } else if (n == "-DIMSTYLE") {
-        journal_.write("cmd", line);
-        const std::string o = option(a.args[0]);
-        const std::string name = unquoted(a.args[1]);
-        if ((o == "R" || o == "RESTORE") && services_.hasDimStyle(name))
-            vars_["DIMSTYLE"] = name;
-        else if (o == "S" || o == "SAVE")
-            vars_["DIMSTYLE"] = name;
-        else
-            journal_.write("error", "-DIMSTYLE " + a.args[0] + " " + a.args[1]);
-    } else if (n == "-TOOLBAR") {
-        journal_.write("cmd", line);
-        std::string o = option(a.args[1]);
-        if (o == "HIDE" || o == "H")
-            toolbarsHidden_.push_back(a.args[0]);
-    } else if (n == "OPEN") {
-        journal_.write("cmd", line);
-        undo_.clear(); // another drawing
-        services_.openDrawing(a.args[0]);
-    } else if (n == "DXFOUT") {
-        journal_.write("cmd", line);
-        bool binary = option(a.args.back()) == "B" || option(a.args.back()) == "BINARY";
-        std::vector<SelectionOp> ops;
-        size_t next = 0;
-        const bool objects =
-            a.args.size() > 2 && (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS");
-        if (objects)
-            parseSelection(a.args, 2, next, &ops);
-        if (!services_.dxfOut(unquoted(a.args[0]), binary, objects ? &ops : nullptr))
-            journal_.write("error", "DXFOUT " + a.args[0]);
-    } else if (n == "SELECT" || n == "EXPLODE") {
-        journal_.write("cmd", line);
-        std::vector<SelectionOp> ops;
-        size_t next = 0;
-        parseSelection(a.args, 0, next, &ops);
-        if (n == "SELECT")
-            services_.selectObjects(ops);
-        else
-            services_.explode(ops);
-    } else if (n == "COPY") {
-        journal_.write("cmd", line);
-        std::vector<SelectionOp> ops;
-        size_t next = 0;
-        parseSelection(a.args, 0, next, &ops);
-        double base[3] = {0, 0, 0}, second[3] = {0, 0, 0};
-        std::vector<std::array<double, 3>> by;
-        if (!parsePoint(a.args[next], base)) {
-            journal_.write("error", "COPY base " + a.args[next]);
+    } else if (o == "W" || o == "WORLD") {
+        previousUcs_.push_back(now);
+        restoreUcs({{"UCSORG", "0.0000,0.0000,0.0000"},
+                    {"UCSXDIR", "1.0000,0.0000,0.0000"},
+                    {"UCSYDIR", "0.0000,1.0000,0.0000"},
+                    {"UCSNAME", ""}});
+    } else if (o == "P" || o == "PREVIOUS") {
+        if (!previousUcs_.empty()) {
+            restoreUcs(previousUcs_.back());
+            previousUcs_.pop_back();
+        }
+    }
+}
+
+void CommandInterpreter::runScript(const Active& a) {
+    std::string text;
+    if (!services_.readScript(unquoted(a.args[0]), text)) {
+        journal_.write("error", "SCRIPT " + a.args[0]);
+    } else {
+        // Each line is typed with its Enter; a line starting with ";" is a comment.
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find_first_of("\r\n", at);
+            std::string lineText = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+            if (end != std::string::npos && text[end] == '\r' && at < text.size() && text[at] == '\n')
+                ++at;
+            if (!lineText.empty() && lineText.front() == ';')
+                continue;
+            scriptQueue_ += lineText + "\n";
+        }
+    }
+}
+
+void CommandInterpreter::runDimStyle(const Active& a) {
+    const std::string o = option(a.args[0]);
+    const std::string name = unquoted(a.args[1]);
+    if ((o == "R" || o == "RESTORE") && services_.hasDimStyle(name))
+        vars_["DIMSTYLE"] = name;
+    else if (o == "S" || o == "SAVE")
+        vars_["DIMSTYLE"] = name;
+    else
+        journal_.write("error", "-DIMSTYLE " + a.args[0] + " " + a.args[1]);
+}
+
+void CommandInterpreter::runToolbar(const Active& a) {
+    std::string o = option(a.args[1]);
+    if (o == "HIDE" || o == "H")
+        toolbarsHidden_.push_back(a.args[0]);
+}
+
+void CommandInterpreter::runOpen(const Active& a) {
+    undo_.clear(); // another drawing
+    services_.openDrawing(a.args[0]);
+}
+
+void CommandInterpreter::runDxfOut(const Active& a) {
+    bool binary = option(a.args.back()) == "B" || option(a.args.back()) == "BINARY";
+    std::vector<SelectionOp> ops;
+    size_t next = 0;
+    const bool objects = a.args.size() > 2 && (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS");
+    if (objects)
+        parseSelection(a.args, 2, next, &ops);
+    if (!services_.dxfOut(unquoted(a.args[0]), binary, objects ? &ops : nullptr))
+        journal_.write("error", "DXFOUT " + a.args[0]);
+}
+
+void CommandInterpreter::runSelectOrExplode(const Active& a) {
+    std::vector<SelectionOp> ops;
+    size_t next = 0;
+    parseSelection(a.args, 0, next, &ops);
+    if (a.name == "SELECT")
+        services_.selectObjects(ops);
+    else
+        services_.explode(ops);
+}
+
+void CommandInterpreter::runCopy(const Active& a) {
+    std::vector<SelectionOp> ops;
+    size_t next = 0;
+    parseSelection(a.args, 0, next, &ops);
+    double base[3] = {0, 0, 0}, second[3] = {0, 0, 0};
+    std::vector<std::array<double, 3>> by;
+    if (!parsePoint(a.args[next], base)) {
+        journal_.write("error", "COPY base " + a.args[next]);
+        return;
+    }
+    for (size_t i = next + 1; i < a.args.size() && !a.args[i].empty(); ++i) {
+        if (!parsePoint(a.args[i], second)) {
+            journal_.write("error", "COPY point " + a.args[i]);
             return;
         }
-        for (size_t i = next + 1; i < a.args.size() && !a.args[i].empty(); ++i) {
-            if (!parsePoint(a.args[i], second)) {
-                journal_.write("error", "COPY point " + a.args[i]);
-                return;
-            }
-            std::copy(second, second + 3, lastPoint_);
-            by.push_back({second[0] - base[0], second[1] - base[1], second[2] - base[2]});
-        }
-        services_.copyObjects(ops, by);
-    } else if (n == "MOVE" || n == "ROTATE") {
-        journal_.write("cmd", line);
-        std::vector<SelectionOp> ops;
-        size_t next = 0;
-        parseSelection(a.args, 0, next, &ops);
-        double base[3] = {0, 0, 0}, second[3] = {0, 0, 0};
-        if (!parsePoint(a.args[next], base)) {
-            journal_.write("error", n + " base " + a.args[next]);
-        } else if (n == "MOVE") {
-            if (!parsePoint(a.args[next + 1], second)) {
-                journal_.write("error", "MOVE point " + a.args[next + 1]);
-            } else {
-                std::copy(second, second + 3, lastPoint_);
-                services_.moveObjects(ops, {second[0] - base[0], second[1] - base[1], second[2] - base[2]});
-            }
-        } else {
-            // An angle in degrees, or a point whose direction from the base gives it.
-            double degrees = 0;
-            char* end = nullptr;
-            const std::string& t = a.args[next + 1];
-            const double typed = std::strtod(t.c_str(), &end);
-            bool given = true;
-            if (!t.empty() && end && *end == 0)
-                degrees = typed;
-            else if (parsePoint(t, second))
-                degrees =
-                    std::atan2(second[1] - base[1], second[0] - base[0]) * 180.0 / 3.14159265358979323846;
-            else
-                given = false;
-            std::copy(base, base + 3, lastPoint_);
-            if (given)
-                services_.rotateObjects(ops, {base[0], base[1], base[2]}, degrees);
-            else
-                journal_.write("error", "ROTATE angle " + t);
-        }
-    } else if (vars_.count(n)) {
-        journal_.write("cmd", line);
-        setVar(n, a.args[0]);
-    } else {
-        journal_.write("unknown", a.typed);
+        std::copy(second, second + 3, lastPoint_);
+        by.push_back({second[0] - base[0], second[1] - base[1], second[2] - base[2]});
     }
+    services_.copyObjects(ops, by);
+}
+
+void CommandInterpreter::runMoveOrRotate(const Active& a) {
+    std::vector<SelectionOp> ops;
+    size_t next = 0;
+    parseSelection(a.args, 0, next, &ops);
+    double base[3] = {0, 0, 0}, second[3] = {0, 0, 0};
+    if (!parsePoint(a.args[next], base)) {
+        journal_.write("error", a.name + " base " + a.args[next]);
+    } else if (a.name == "MOVE") {
+        if (!parsePoint(a.args[next + 1], second)) {
+            journal_.write("error", "MOVE point " + a.args[next + 1]);
+        } else {
+            std::copy(second, second + 3, lastPoint_);
+            services_.moveObjects(ops, {second[0] - base[0], second[1] - base[1], second[2] - base[2]});
+        }
+    } else {
+        // An angle in degrees, or a point whose direction from the base gives it.
+        double degrees = 0;
+        char* end = nullptr;
+        const std::string& t = a.args[next + 1];
+        const double typed = std::strtod(t.c_str(), &end);
+        bool given = true;
+        if (!t.empty() && end && *end == 0)
+            degrees = typed;
+        else if (parsePoint(t, second))
+            degrees = std::atan2(second[1] - base[1], second[0] - base[0]) * 180.0 / 3.14159265358979323846;
+        else
+            given = false;
+        std::copy(base, base + 3, lastPoint_);
+        if (given)
+            services_.rotateObjects(ops, {base[0], base[1], base[2]}, degrees);
+        else
+            journal_.write("error", "ROTATE angle " + t);
+    }
+}
+
+void CommandInterpreter::runVariable(const Active& a) {
+    setVar(a.name, a.args[0]);
 }
 
 } // namespace vxcad

@@ -128,7 +128,36 @@ class CommandInterpreter {
     void start(const std::string& tok);
     // Tokens the active command still needs given what it has (0: complete).
     int needs(const Active& a) const;
+    // Runs a complete command: its handler from commands(), a system
+    // variable's setting, or (the default) an unknown command journaled.
     void finish(Active a);
+    using Handler = void (CommandInterpreter::*)(const Active& a);
+    struct Command {
+        Handler run;
+        bool undoStep; // a step U takes back
+    };
+    static const std::map<std::string, Command>& commands();
+    void runSetEnv(const Active& a);
+    void runSetVar(const Active& a);
+    void runUndo(const Active& a);
+    void runU(const Active& a);
+    void runPoint(const Active& a);
+    void runStyle(const Active& a);
+    void runLine(const Active& a);
+    void runInsert(const Active& a);
+    void runErase(const Active& a);
+    void runLayer(const Active& a);
+    void runPurge(const Active& a);
+    void runUcs(const Active& a);
+    void runScript(const Active& a);
+    void runDimStyle(const Active& a);
+    void runToolbar(const Active& a);
+    void runOpen(const Active& a);
+    void runDxfOut(const Active& a);
+    void runSelectOrExplode(const Active& a);
+    void runCopy(const Active& a);
+    void runMoveOrRotate(const Active& a);
+    void runVariable(const Active& a);
     void cancel();
     // Opens an undo step for a command that changes the drawing (inside a group the group is the step).
     void undoStep(const std::string& label);

@@ -119,8 +119,10 @@ bool copyRecord(sectionDxf* to, int64_t table, const resbuf_16* record,
             link = &(*link)->next;
         }
     }
+    // A DIMSTYLE's handle is group 105: its group 5 names the arrow block.
+    const int handleCode = equalsNoCase(recordType(record), "DIMSTYLE") ? 105 : 5;
     for (resbuf_16* g = copy; g; g = g->next) {
-        if ((g->code == 5 || g->code == 105) && withHandles) {
+        if (g->code == handleCode && withHandles) {
             to->setText(g, to->owner()->nextHandle());
             if (newHandle)
                 *newHandle = g->value.text;

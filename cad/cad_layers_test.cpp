@@ -113,6 +113,30 @@ TEST(CadLayers, InsertedDefinitionsBringLinetypesStylesAndLayers) {
     EXPECT_EQ(vxcad::mergeTableRecords(drawing.db, defs.db, journal), 0); // nothing twice
 }
 
+// A dimension style the drawing lacks comes with its arrow block's name
+// (group 5) as it stands and a handle (group 105) of the drawing.
+TEST(CadLayers, InsertedDimensionStyleKeepsItsArrowBlock) {
+    vxtest::TempRuntimeRoot root;
+    Drawing drawing, defs;
+    vxcad::Journal journal(root.path() / "journal.txt");
+    sectionDxf* t = defs.db.section("TABLES", false);
+    const int64_t table = t->findTable("DIMSTYLE", true);
+    resbuf_16* style =
+        t->buildList(0, "DIMSTYLE", 105, "7FFE", 100, "AcDbSymbolTableRecord", 100, "AcDbDimStyleTableRecord",
+                     2, "Popisy", 70, 0, 5, "_VXLINE1", 40, 50.0, LIST_END);
+    ASSERT_GE(t->records.insert(table + 1, style), 0);
+
+    vxcad::mergeTableRecords(drawing.db, defs.db, journal);
+    sectionDxf* d = drawing.db.section("TABLES", false);
+    const int64_t at = d->findTableRecord(d->findTable("DIMSTYLE", false), "Popisy");
+    ASSERT_GE(at, 0);
+    resbuf_16* merged = d->recordAt(at);
+    EXPECT_STREQ(groupText(merged, 5), "_VXLINE1");
+    ASSERT_NE(groupText(merged, 105), nullptr);
+    EXPECT_STRNE(groupText(merged, 105), "7FFE");
+    EXPECT_EQ(journal.texts("dimstyle"), std::vector<std::string>{"Popisy"});
+}
+
 TEST(CadLayers, OverrideFileFromTheDrawingsKeyBlock) {
     vxtest::TempRuntimeRoot root;
     Drawing d;

@@ -1,3 +1,16 @@
+// The dialog framework's classes over the window layer, in this order:
+//   module state and the permanent window map (which CWnd a window is);
+//   CWnd: attach and subclass, create and destroy, WindowProc's message
+//     routing to the On... handlers, command and notification reflection,
+//     placement, text and data exchange;
+//   CDialog: creation from a template, DoModal, OK / Cancel / EndDialog;
+//   the controls' members (CButton, CEdit, CComboBox, CListBox, CListCtrl,
+//     CToolTipCtrl);
+//   CMenu: menus from resources, items, scripted choices, TrackPopupMenu;
+//   CPaintDC, CDataExchange and the DDX_ / DDV_ exchanges and checks;
+//   the Afx functions (module state, resource handle, main window, message
+//     box, strings).
+
 #include "platform/dialog/afxwin.h"
 
 #include "platform/msgbox/msgbox.h"

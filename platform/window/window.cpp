@@ -1,3 +1,17 @@
+// Windows, message queues and hooks shared by threads and processes, in this
+// order:
+//   the window world (every window of this process) and its lookups;
+//   the post channel between processes (a socket a queue) and WM_COPYDATA's
+//     sealed memory files;
+//   queues: sent messages answered first, posts from other processes, taking
+//     and waiting for messages;
+//   hooks;
+//   classes and windows: create and destroy, state (visible, enabled,
+//     iconic, foreground, text, long values, parent and owner), rectangles
+//     and enumeration, DefWindowProc;
+//   messages: send (also to another process), post, the message loop,
+//     timers and waits, registered messages.
+
 #include "platform/window/window.h"
 
 #include "platform/os/os.h"

@@ -286,30 +286,30 @@ TEST_F(RiserPipeline, CommandBasePoint) {
     EXPECT_TRUE(messages().empty());
 
     fake_host::eofs.clear();
-    fake_host::pointPrompts.clear();
-    fake_host::points.push_back({resultOk, 40000, 0});
+    fake_host::prompts.clear();
+    fake_host::picks.push_back({{40000, 0, 0}});
     EXPECT_EQ(runRiserSection(), 0) << ::testing::PrintToString(messages());
     EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
-    ASSERT_EQ(fake_host::pointPrompts.size(), 1u);
-    EXPECT_NE(fake_host::pointPrompts[0].find("Bod vlo"), std::string::npos);
+    ASSERT_EQ(fake_host::prompts.size(), 1u);
+    EXPECT_NE(fake_host::prompts[0].find("Bod vlo"), std::string::npos);
 }
 
 // The roof's corners: two points and Enter keep the area; three give the
 // polygon's area in square metres; a cancel among them keeps it.
 TEST_F(RiserPipeline, RainAreaPicks) {
     struct Case {
-        std::deque<fake_host::PointAnswer> points;
+        std::deque<fake_host::Pick> picks;
         bool picked;
         double area;
     };
     const Case cases[] = {
-        {{{resultOk, 0, 0}, {resultOk, 10000, 0}, {5000, 0, 0}}, false, 0},
-        {{{resultOk, 0, 0}, {resultOk, 10000, 0}, {resultOk, 10000, 6000}, {5000, 0, 0}}, true, 30},
-        {{{resultOk, 0, 0}, {resultOk, 10000, 0}, {resultOk, 10000, 6000}, {resultCancel, 0, 0}}, false, 0},
+        {{{{0, 0, 0}}, {{10000, 0, 0}}, {{0, 0, 0}, 5000}}, false, 0},
+        {{{{0, 0, 0}}, {{10000, 0, 0}}, {{10000, 6000, 0}}, {{0, 0, 0}, 5000}}, true, 30},
+        {{{{0, 0, 0}}, {{10000, 0, 0}}, {{10000, 6000, 0}}, {{0, 0, 0}, resultCancel}}, false, 0},
         {{}, false, 0},
     };
     for (const Case& c : cases) {
-        fake_host::points = c.points;
+        fake_host::picks = c.picks;
         double area = -1;
         EXPECT_EQ(pickRainArea(area), c.picked);
         EXPECT_NEAR(area, c.picked ? c.area : -1, 1e-9);

@@ -147,7 +147,7 @@ TEST_F(SamplePlans, CommandRefusesTheLoopPlan) {
     ASSERT_NE(ents, nullptr);
     for (int64_t i = 0; i < ents->count(); ++i)
         fake_host::input.push_back(ents->recordAt(i));
-    fake_host::points.push_back({resultOk, 40000, 0});
+    fake_host::picks.push_back({{40000, 0, 0}});
     EXPECT_EQ(runRiserSection(), -2);
     EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
     const auto boxes = plat::readMessageBoxRecords();

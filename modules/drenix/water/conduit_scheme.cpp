@@ -1,3 +1,13 @@
+// The water network read from the picked objects and turned into branches,
+// in sections:
+//   reading: the selection's elements and pipes (duplicates dropped);
+//   connecting: pipes split where others meet them, ends attached to the
+//     elements (through the spatial grid);
+//   branches: risers and starts, branches built from each start, parallel
+//     pipes, end items handed along, the elements' audit and loops;
+//   writing: the pipes back into the drawing;
+//   preview: the scheme painted in the calculation's preview.
+
 #include "modules/drenix/water/conduit_scheme.h"
 
 #include "Library16/entities/readers.h"

@@ -121,8 +121,8 @@ TEST_F(ChevronCommand, OnTheEdgesTheCountStays) {
 TEST_F(ChevronCommand, BoundariesFromObjectsAndFromAPointChain) {
     entBuilder2D builder;
     fake_host::input.push_back(
-        builder.line(GcGeLineSeg2d({-100, 1000}, {10100, 2000}), GcGeMatrix2d(), nullptr));
-    fake_host::input.push_back(builder.point({5, 5}, GcGeMatrix2d(), nullptr));
+        fake_host::keep(builder.line(GcGeLineSeg2d({-100, 1000}, {10100, 2000}), GcGeMatrix2d(), nullptr)));
+    fake_host::input.push_back(fake_host::keep(builder.point({5, 5}, GcGeMatrix2d(), nullptr)));
     bandPicks();
     // The chain after the dialog's second button: a level line at 4000, ended by Enter.
     fake_host::picks.push_back(Pick{{-100, 4000, 0}});

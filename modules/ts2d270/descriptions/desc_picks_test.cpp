@@ -119,8 +119,8 @@ TEST_F(DescPicks, CurrentTextStyleAddedOnceWhateverItsCase) {
 // The exchange carries a TEXT's rotation (group 50) in radians; the angle
 // field holds degrees, so a matched text's rotation reads as its angle.
 TEST_F(DescPicks, MatchTextTakesTheFirstTextsPropertiesItsAngleInDegrees) {
-    fake_host::input = {lineEntity(), textEntity("A", 250, pi / 6, 0.7, "ISO", 3),
-                        textEntity("B", 1, 0, 1, "X", 1)};
+    fake_host::input = fake_host::keep(
+        {lineEntity(), textEntity("A", 250, pi / 6, 0.7, "ISO", 3), textEntity("B", 1, 0, 1, "X", 1)});
     c.scale = 50, c.units = 1000;
     EXPECT_EQ(c.MatchText(), resultOk);
     EXPECT_STREQ(c.ANGLE, "30.000000");
@@ -134,7 +134,7 @@ TEST_F(DescPicks, MatchTextTakesTheFirstTextsPropertiesItsAngleInDegrees) {
 }
 
 TEST_F(DescPicks, MatchTextWithoutTextOrSelectionChangesNothing) {
-    fake_host::input = {lineEntity()};
+    fake_host::input = fake_host::keep({lineEntity()});
     writeText(c.ANGLE, "15");
     EXPECT_EQ(c.MatchText(), resultCancel);
     EXPECT_STREQ(c.ANGLE, "15");
@@ -144,11 +144,11 @@ TEST_F(DescPicks, MatchTextWithoutTextOrSelectionChangesNothing) {
 }
 
 TEST_F(DescPicks, TextRowsFromSelectedTextsTakenAndAdded) {
-    fake_host::input = {textEntity("Řádek 1", 1, 0, 1, "S", 1), lineEntity(),
-                        textEntity("", 1, 0, 1, "S", 1)};
+    fake_host::input = fake_host::keep(
+        {textEntity("Řádek 1", 1, 0, 1, "S", 1), lineEntity(), textEntity("", 1, 0, 1, "S", 1)});
     EXPECT_EQ(c.TakeTextRows(), resultOk);
     EXPECT_EQ(c.rows, (std::vector<std::string>{"Řádek 1", ""}));
-    fake_host::appendedInput = {textEntity("Třetí", 1, 0, 1, "S", 1)};
+    fake_host::appendedInput = fake_host::keep({textEntity("Třetí", 1, 0, 1, "S", 1)});
     EXPECT_EQ(c.AddTextRows(), resultOk);
     EXPECT_EQ(c.rows, (std::vector<std::string>{"Řádek 1", "", "Třetí"}));
     EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 3", "2 0", "0 4"}));
@@ -158,8 +158,7 @@ TEST_F(DescPicks, TextRowsFromSelectedTextsTakenAndAdded) {
     EXPECT_EQ(c.rows.size(), 3u);
     // No TEXT among the objects leaves no rows.
     fake_host::selectResult = resultOk;
-    fake_host::clearLists(fake_host::input);
-    fake_host::input = {lineEntity()};
+    fake_host::input = fake_host::keep({lineEntity()});
     EXPECT_EQ(c.TakeTextRows(), resultOk);
     EXPECT_TRUE(c.rows.empty());
 }

@@ -282,7 +282,10 @@ int CLineLineLoop(void** table, double& angleDefault) {
         char prompt[256];
         std::snprintf(prompt, sizeof prompt, ZovovText(textRotationAngleDefault), angleDefault);
         double typed = angleDefault;
-        const int answer = getReal(prompt, &typed);
+        int answer = getReal(prompt, &typed);
+        // An entry the prompt cannot take (a decimal comma, a word) is asked for again.
+        while (answer == resultError)
+            answer = getReal(prompt, &typed);
         if (answer == resultOk)
             angleDefault = typed;
         else if (answer != 5000) // Enter alone keeps the default

@@ -526,7 +526,11 @@ TEST_F(ConstructionLines, LineAtAnAngleKeepsItsDefaultInUserr3) {
         double userr3After; // written back at the end
     };
     for (const Case& c : {Case{"Enter reuses the default", {{5000, 0}}, 15, 15},
-                          Case{"a typed angle becomes the default", {{resultOk, 30}}, 30, 30}}) {
+                          Case{"a typed angle becomes the default", {{resultOk, 30}}, 30, 30},
+                          Case{"an entry the prompt cannot take is asked again",
+                               {{resultError, 0}, {resultError, 0}, {resultOk, 30}},
+                               30,
+                               30}}) {
         SCOPED_TRACE(c.name);
         host.lines.clear();
         host.setVars.clear();
@@ -544,6 +548,7 @@ TEST_F(ConstructionLines, LineAtAnAngleKeepsItsDefaultInUserr3) {
         // The default shown in the prompt; the filter set around each selection.
         ASSERT_FALSE(host.realPrompts.empty());
         EXPECT_NE(host.realPrompts[0].find("<15>"), std::string::npos) << host.realPrompts[0];
+        EXPECT_EQ(host.realPrompts.size(), c.answers.size());
         EXPECT_EQ(host.filters, (std::vector<std::string>{"LINE", "none", "LINE", "none"}));
         // Quiet variables set to 0 for the command and restored; USERR3 written back.
         const std::vector<std::string> expected = {"CMDECHO=0",

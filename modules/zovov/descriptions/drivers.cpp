@@ -26,7 +26,7 @@ namespace zovov {
 
 namespace {
 
-constexpr int textWrongSelection = 8;
+constexpr int textWrongSelection = 8, textEditNotShown = 42;
 constexpr size_t layerBufferSize = 260;
 constexpr size_t supportTextSize = 272;
 
@@ -359,8 +359,10 @@ int ZovovEditDriver(int units, double scale, int colour) {
         } else {
             engine.DoModal();
             // Without its wait box nothing was laid out: writing would put
-            // zero-length lines at the origin. The description goes back.
+            // zero-length lines at the origin. The description goes back, and
+            // the user is told why.
             if (!engine.LaidOut()) {
+                showText(textEditNotShown);
                 for (const resbuf_16* kept : engine.keptEntities)
                     if (input.erased(kept))
                         host.alt_entmake(kept);

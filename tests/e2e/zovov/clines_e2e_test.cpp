@@ -115,12 +115,14 @@ TEST(ConstructionLinesEndToEnd, LinesToAPickedLine) {
                      "point 6000,0\npoint 6000,3000\nwaitprompt\ncancel\n"
                      // CLPerpLine on the circle of the plan.
                      "point 2300,3000\n"
-                     // CLineLine: 30 degrees to the top wall, put at (3000,-2000); Escape at the next pick.
-                     "point 2000,6000\nstring 30\npoint 3000,-2000\nwaitprompt\ncancel\n");
+                     // CLineLine: 30 degrees to the top wall (a decimal comma first, refused and
+                     // asked again), put at (3000,-2000); Escape at the next pick.
+                     "point 2000,6000\nstring 12,5\nstring 30\npoint 3000,-2000\nwaitprompt\ncancel\n");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.results, (std::vector<std::string>{"CLPerpLine 1", "CLPerpLine 0", "filter LINE",
-                                                     "filter none", "realinput 5100 30.000000", "filter LINE",
-                                                     "filter none", "CLineLine 0", "done"}));
+    EXPECT_EQ(run.results,
+              (std::vector<std::string>{"CLPerpLine 1", "CLPerpLine 0", "filter LINE", "filter none",
+                                        "realinput -5001 0.000000", "realinput 5100 30.000000", "filter LINE",
+                                        "filter none", "CLineLine 0", "done"}));
     EXPECT_EQ(outside::ezdxf(run.drawing, linesOnVxkCary),
               "6000,3000 90 10000 256\n3000,-2000 30 10000 256\n");
     EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");

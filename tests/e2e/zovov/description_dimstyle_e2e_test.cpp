@@ -1,7 +1,8 @@
 // The main job's descriptions on a drawing whose only dimension style is not
 // "Standard" and whose header names a style it lacks: the installed companion
 // with the description module against the stand-in CAD, the user inserting
-// the prepared details and describing them as the main job's user does. Every
+// the prepared details (no "Standard" in them either, so only the companion
+// can bring it) and describing them as the main job's user does. Every
 // LEADER names a dimension style the saved drawing defines, and ezdxf's
 // drawing add-on renders the drawing.
 
@@ -17,8 +18,8 @@ namespace fs = std::filesystem;
 using zovov_e2e::kRoundTripEnded;
 using zovov_e2e::Session;
 
-// The sample plan with its one dimension style renamed "Jiny" and the header
-// naming "ISO-25", which the drawing does not define.
+// A drawing (the sample plan, a detail) with its one dimension style renamed
+// "Jiny" and the header naming "ISO-25", which the drawing does not define.
 constexpr const char* kOnlyOtherStyle = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
@@ -60,7 +61,8 @@ TEST(DescriptionDimensionStyle, TheMainJobOnADrawingWhoseOnlyStyleIsNotStandard)
     const fs::path details = plat::fs::resolve("C:\\Detaily");
     fs::create_directories(details);
     for (const char* name : {"popis_sloupu.dxf", "popis_podlahy.dxf"})
-        fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / name, details / name);
+        e2e::runPython({"-c", kOnlyOtherStyle, (vxtest::sourceDir() / "data" / "drawings" / name).string(),
+                        (details / name).string()});
     s.play("waitlink\n"
            "type _USERR1\\n1511.2002\\n_USERI1\\n50\\n\n"
            "type _-INSERT\\n*C:/Detaily/popis_sloupu.dxf\\n1788,3212\\n1\\n0\\n\n"

@@ -420,7 +420,8 @@ TEST(ZovovEndToEnd, ARefusedEditWithoutTheModulesResourcesSaysSo) {
 }
 
 // Without the module's resources the wait box cannot show: the description
-// goes back as it was, nothing drawn at the origin.
+// goes back as it was, nothing drawn at the origin, and the user is told so
+// in one box (the companion's own text where the module's is missing).
 TEST(ZovovEndToEnd, EditWithoutItsWaitBoxGivesTheDescriptionBack) {
     Session s;
     s.install();
@@ -430,9 +431,12 @@ TEST(ZovovEndToEnd, EditWithoutItsWaitBoxGivesTheDescriptionBack) {
     s.play(editScript("", editMacro("5500,3500", kWindow)), "");
     EXPECT_EQ(s.after_, s.before_) << s.story();
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
-    // Every box says something: the companion's own text where the module's is missing.
-    for (const plat::MessageBoxRecord& box : plat::readMessageBoxRecords())
-        EXPECT_FALSE(box.text.empty()) << box.caption;
+    std::vector<plat::MessageBoxRecord> boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(
+        boxes[0].text,
+        reinterpret_cast<const char*>(
+            u8"Modul ohlásil chybu bez textu: soubor jeho prostředků chybí nebo tento text neobsahuje."));
 }
 
 } // namespace zovovE2e
