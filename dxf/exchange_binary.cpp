@@ -3,6 +3,7 @@
 #include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
+#include "dxf/dxf_version.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_internal.h"
@@ -20,6 +21,7 @@ namespace {
 const char* const eofBinNoExchange = "DXF_EOF_BIN:01";
 const char* const eofBinNothing = "DXF_EOF_BIN:02";
 WholeEntityGuard binaryWhole; // an entity refused in the middle of its records
+int binaryLevel = 0;          // the level binaryOutDb is written at
 
 // Steps shared by DXF_EOF_BIN, CloseDxfBin and the give-back: keys, styles, linetype scale.
 void prepareOutput(dxfDBase* db) {
@@ -89,6 +91,7 @@ void DXF_HEADER_BIN() {
     }
     if (sectionDxf* ents = binaryOutDb->section("ENTITIES", true))
         ents->removeAll();
+    binaryLevel = dxfFormatLevel(binaryOutDb.get());
     int insUnits = 0;
     if (exchangeGetInt("INSUNITS", insUnits))
         setInsUnitsVar(binaryOutDb.get(), insUnits);
@@ -107,6 +110,8 @@ int makeBinary(const resbuf_16* list) {
         for (int64_t i = 0; i < made.count && result == resultOk; ++i)
             if (!transformRecord(binaryTransform, made[i], ents))
                 result = resultRejected;
+        if (result == resultOk && !recordsWritable(made, binaryLevel))
+            result = resultRejected;
         for (int64_t i = 0; i < made.count && result == resultOk; ++i)
             ents->append(made[i]);
         if (result == resultOk)
@@ -126,8 +131,11 @@ int entmakeBinWorker(const resbuf_16* list) {
         return resultError;
     if (binaryWhole.takesWith(list))
         return resultRejected;
+    sectionDxf* ents = binaryOutDb->section("ENTITIES", true);
+    const int64_t before = ents ? ents->count() : 0;
     result = makeBinary(list);
-    binaryWhole.note(list, result);
+    if (binaryWhole.note(list, result, ents, before))
+        discardPendingPolyline(); // a 2D polyline under assembly is not in the section yet
     return result;
 }
 

@@ -1102,16 +1102,17 @@ TEST(BinaryExchange, NoNonFiniteNumberReachesAFile) {
             hatchPoints.insert(hatchPoints.end(), g->value.point, g->value.point + 3);
     EXPECT_EQ(hatchPoints, (std::vector<double>{0, 0, 0, 100, 200, 0, 110, 200, 0, 110, 210, 0}));
 
-    // A number without a DXF form is refused by both writers: reported, not inserted.
+    // A number without a DXF form is refused at the entity's call, so nothing
+    // is left to insert; both writers refuse it too.
     sent.clear();
     logged.clear();
     DXF_HEADER_BIN();
     auto a = pt(0, 0), b = pt(std::nan(""), 1);
     EXPECT_EQ(handOver(alt_entmake, buildList(0, "LINE", 8, "0", 10, a.data(), 11, b.data(), LIST_END)),
-              resultOk);
+              resultRejected);
     DXF_EOF_BIN(1);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF_BIN:02"});
+    EXPECT_EQ(logged, (std::vector<std::string>{"LINE", "DXF_EOF_BIN:02"}));
     dxfDBase db;
     sectionDxf* ents = db.addSection("ENTITIES", arenaNoBlock);
     auto inf = pt(HUGE_VAL, 0);
@@ -1194,6 +1195,79 @@ TEST(Exchanges, AnEntityRefusedAtItsStartTakesItsFollowingRecordsWithIt) {
         EXPECT_EQ(types(*out), (std::vector<std::string>{"LINE", "LINE"}));
         std::vector<std::string> report =
             ezdxfReport(plat::fs::resolve(std::string("C:\\Work\\") + x.file).string());
+        EXPECT_NE(std::find(report.begin(), report.end(), "AUDIT|0"), report.end()) << report[0];
+    }
+}
+
+// A record the file cannot carry (a non-finite coordinate, a value over the
+// format's limit) is refused at the call that carries it, and the entity it
+// belongs to goes whole: the records that earlier calls made of it come out
+// again, the records that follow it are refused with it. The entities around
+// it are written and inserted. Both exchanges; the binary one assembles a 2D
+// polyline aside and keeps a 3D one and an INSERT with attributes as records.
+TEST(Exchanges, ARecordTheFileCannotCarryTakesOnlyItsOwnEntity) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    auto vertex = [](double x, double y, int flags) {
+        return buildList(0, "VERTEX", 8, "Zlom", 10, pt(x, y).data(), 70, flags, LIST_END);
+    };
+    auto polyline = [](int flags) { return buildList(0, "POLYLINE", 8, "Zlom", 66, 1, 70, flags, LIST_END); };
+    auto seqend = [] { return buildList(0, "SEQEND", 8, "Zlom", LIST_END); };
+    struct Case {
+        const char* name;
+        void (*header)();
+        void (*eof)(int);
+        const char* file;
+        int polylineFlags, vertexFlags;
+    } cases[] = {{"text", DXF_HEADER, DXF_EOF, "DXFOUTT.DXF", 0, 0},
+                 {"binary 2D", DXF_HEADER_BIN, DXF_EOF_BIN, "DXFOUTB.DXF", 0, 0},
+                 {"binary 3D", DXF_HEADER_BIN, DXF_EOF_BIN, "DXFOUTB.DXF", 8, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.header();
+        EXPECT_EQ(handOver(alt_entmake, lineList("Pred")), resultOk);
+        // Call by call: the middle vertex is refused, the polyline goes whole.
+        EXPECT_EQ(handOver(alt_entmake, polyline(c.polylineFlags)), resultOk);
+        EXPECT_EQ(handOver(alt_entmake, vertex(0, 0, c.vertexFlags)), resultOk);
+        EXPECT_EQ(handOver(alt_entmake, vertex(nan, 5, c.vertexFlags)), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, vertex(10, 0, c.vertexFlags)), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, seqend()), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, lineList("Za")), resultOk);
+        // A bad last vertex: the end that follows it is the sequence's own.
+        EXPECT_EQ(handOver(alt_entmake, polyline(c.polylineFlags)), resultOk);
+        EXPECT_EQ(handOver(alt_entmake, vertex(0, 0, c.vertexFlags)), resultOk);
+        EXPECT_EQ(handOver(alt_entmake, vertex(inf, 0, c.vertexFlags)), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, seqend()), resultRejected);
+        // An INSERT whose second attribute cannot be written.
+        ASSERT_TRUE(alt_makeblockdef("Znacka"));
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "INSERT", 8, "Zlom", 66, 1, 2, "Znacka", 10,
+                                                  pt(0, 0).data(), LIST_END)),
+                  resultOk);
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "ATTRIB", 8, "Zlom", 10, pt(0, 0).data(), 40, 2.5, 1,
+                                                  "A", 2, "TAG1", 70, 0, LIST_END)),
+                  resultOk);
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "ATTRIB", 8, "Zlom", 10, pt(0, 0).data(), 40, nan, 1,
+                                                  "B", 2, "TAG2", 70, 0, LIST_END)),
+                  resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, seqend()), resultRejected);
+        // In one list, and a text value too long for any file.
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "LWPOLYLINE", 8, "Zlom", 90, 2, 70, 0, 10,
+                                                  pt(0, 0).data(), 10, pt(nan, 0).data(), LIST_END)),
+                  resultRejected);
+        const std::string longLayer(300, 'L');
+        EXPECT_EQ(handOver(alt_entmake, lineList(longLayer.c_str())), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, lineList("Konec")), resultOk);
+        c.eof(1);
+        ASSERT_EQ(sent.size(), 1u) << "the rest of the command is inserted";
+        auto out = Fixture::read(c.file);
+        std::vector<std::string> layers;
+        sectionDxf* ents = out->section("ENTITIES", false);
+        for (int64_t i = 0; ents && i < ents->count(); ++i)
+            layers.push_back(std::string(recordType(ents->recordAt(i))) + " " +
+                             groupText(ents->recordAt(i), 8));
+        EXPECT_EQ(layers, (std::vector<std::string>{"LINE Pred", "LINE Za", "LINE Konec"}));
+        std::vector<std::string> report =
+            ezdxfReport(plat::fs::resolve(std::string("C:\\Work\\") + c.file).string());
         EXPECT_NE(std::find(report.begin(), report.end(), "AUDIT|0"), report.end()) << report[0];
     }
 }

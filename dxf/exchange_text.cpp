@@ -4,6 +4,7 @@
 #include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
+#include "dxf/dxf_version.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_internal.h"
@@ -22,6 +23,7 @@ namespace {
 const char* const eofNoExchange = "DXF_EOF:01";
 const char* const eofNothing = "DXF_EOF:02";
 WholeEntityGuard textWhole; // an entity refused in the middle of its records
+int textLevel = 0;          // the level textOutDb is written at
 const char* const nameCharacters = " ~.!?*#$&^+-[]";
 
 const char* firstLayer(const resbuf_16* record) {
@@ -141,6 +143,7 @@ void DXF_header() {
     textOutDb = std::make_unique<dxfDBase>();
     if (readDxfInto(textOutDb.get(), dxfResourceSource(oldFormatTemplateId)) != 0)
         exchangeLog(1, 3, 1, "DXF_HEADER");
+    textLevel = dxfFormatLevel(textOutDb.get());
     int insUnits = 0;
     if (exchangeGetInt("INSUNITS", insUnits))
         setInsUnitsVar(textOutDb.get(), insUnits);
@@ -164,6 +167,8 @@ int makeText(const resbuf_16* list) {
     for (int64_t i = 0; i < made.count && result == resultOk; ++i)
         if (!transformRecord(textTransform, made[i], nullptr))
             result = resultRejected;
+    if (result == resultOk && !recordsWritable(made, textLevel))
+        result = resultRejected;
     for (int64_t i = 0; i < made.count; ++i) {
         if (result == resultOk)
             ents->append(ents->copyList(made[i]));
@@ -184,8 +189,10 @@ int entmakeTxtWorker(const resbuf_16* list) {
         return resultError;
     if (textWhole.takesWith(list))
         return resultRejected;
+    sectionDxf* ents = textOutDb->section("ENTITIES", true);
+    const int64_t before = ents ? ents->count() : 0;
     result = makeText(list);
-    textWhole.note(list, result);
+    textWhole.note(list, result, ents, before);
     return result;
 }
 
