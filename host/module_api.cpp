@@ -409,10 +409,15 @@ const char* FindLinPatFile(const char* category, int fileType) {
 
 int IsDxfVersionSupported(const char* name) {
     std::string file = textOrResource(name);
-    // The rest of the name is resolved without case: so is its extension.
-    for (std::size_t at = 0; at + 4 <= file.size(); ++at)
-        if (plat::fs::equalsNoCase(std::string_view(file).substr(at, 4), ".dwg"))
-            file.replace(at, 4, ".dxf");
+    // A drawing's .dwg name stands for the .dxf beside it. Only the file's own
+    // extension is judged (without case, as the rest of the name is resolved):
+    // a folder named like a drawing ("Old.DWG") stays as it is.
+    const std::size_t separator = file.find_last_of("\\/");
+    const std::size_t nameAt = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = file.rfind('.');
+    if (dot != std::string::npos && dot >= nameAt &&
+        plat::fs::equalsNoCase(std::string_view(file).substr(dot), ".dwg"))
+        file.replace(dot, 4, ".dxf");
     // A module names the drawing as every caller does (Windows style); a file
     // that cannot be read is not a drawing this host can take.
     dxfDBase db;
