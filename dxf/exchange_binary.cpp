@@ -50,7 +50,7 @@ void flushAssembly() {
 bool writeOutput(dxfDBase* db, const std::string& path) {
     db->prepareForWrite();
     // A work file the CAD reads at once: not synced to disk first.
-    return db->writeDxf(exchangeLocalPath("DXFOUTB.DXF").c_str(), false) == 0 && !path.empty();
+    return db->writeDxf(exchangeLocalPath(dxfOutBinFileName).c_str(), false) == 0 && !path.empty();
 }
 
 // Inserts DXFOUTB.DXF inside an undo group of its own unless the dispatcher's is open.
@@ -80,7 +80,7 @@ void DXF_HEADER_BIN() {
         binaryTransform->reset();
     makeTemplateDxf();
     entmakeWorker = entmakeBinWorker;
-    const char* sourceName = copyInputToTemp() ? "DXFIN.DXF" : "DXFTMP.DXF";
+    const char* sourceName = copyInputToTemp() ? dxfInFileName : dxfTmpFileName;
     binaryOutDb = std::make_unique<dxfDBase>();
     if (dxfInDb) {
         binaryOutDb->copyFrom(dxfInDb.get());
@@ -165,7 +165,7 @@ void DXF_EOF_BIN(int mode) {
 bool finishBinaryExchange() {
     const DxfCadServices& host = cadServiceTable();
     double started = ticks();
-    std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
+    std::string path = exchangeForwardSlashes(exchangeWorkPath(dxfOutBinFileName));
     if (!binaryOutDb) {
         exchangeLog(2, 3, 1, eofBinNoExchange);
         return false;
@@ -188,7 +188,7 @@ bool finishBinaryExchange() {
 bool giveBackPickedObjects() {
     const DxfCadServices& host = cadServiceTable();
     double started = ticks();
-    std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
+    std::string path = exchangeForwardSlashes(exchangeWorkPath(dxfOutBinFileName));
     sectionDxf* picked = dxfInDb ? dxfInDb->section("ENTITIES", false) : nullptr;
     if (!picked || picked->count() == 0) {
         reportNothing();
@@ -227,7 +227,7 @@ bool ensureOutputDimStyle(const char* name) {
 
 int CloseDxfBin(char* buffer) {
     copyPath(buffer, "");
-    std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
+    std::string path = exchangeForwardSlashes(exchangeWorkPath(dxfOutBinFileName));
     if (!binaryOutDb)
         return resultRejected;
     flushAssembly();

@@ -199,7 +199,7 @@ std::string buildInsertCommand(const char* firstPath, const char* secondPath, bo
 
 void makeTemplateDxf() {
     const DxfCadServices& host = cadServiceTable();
-    if (dxfInDb || readable("DXFIN.DXF") || readable("DXFTMP.DXF"))
+    if (dxfInDb || readable(dxfInFileName) || readable(dxfTmpFileName))
         return;
     double centre[3];
     if (!exchangeGetPoint("VIEWCTR", centre))
@@ -211,7 +211,7 @@ void makeTemplateDxf() {
     std::string script;
     if (fileDia == 1)
         script += "_FILEDIA\n0\n";
-    script += "_DXFOUT\n\"" + exchangeForwardSlashes(exchangeWorkPath("DXFTMP.DXF")) + "\"\n";
+    script += "_DXFOUT\n\"" + exchangeForwardSlashes(exchangeWorkPath(dxfTmpFileName)) + "\"\n";
     script += "_O\n_L\n\n_BINARY\n";
     if (fileDia == 1)
         script += "_FILEDIA\n1\n";
@@ -250,10 +250,10 @@ void timingLine(const char* format, double seconds) {
 
 // DXFIN.DXF copied over DXFTMP.DXF; false when DXFIN.DXF cannot be read.
 bool copyInputToTemp() {
-    if (!readable("DXFIN.DXF"))
+    if (!readable(dxfInFileName))
         return false;
     std::error_code ec;
-    std::filesystem::copy_file(exchangeLocalPath("DXFIN.DXF"), exchangeLocalPath("DXFTMP.DXF"),
+    std::filesystem::copy_file(exchangeLocalPath(dxfInFileName), exchangeLocalPath(dxfTmpFileName),
                                std::filesystem::copy_options::overwrite_existing, ec);
     return true;
 }

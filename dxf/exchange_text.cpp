@@ -96,8 +96,8 @@ struct closing {
 // Steps 4 to 7 and 9 to 11 of a finish: definitions, keys, styles, linetype scale, the files.
 closing writeText(bool insUnits) {
     closing c;
-    c.outPath = exchangeForwardSlashes(exchangeWorkPath("DXFOUTT.DXF"));
-    c.defPath = exchangeForwardSlashes(exchangeWorkPath("DXFOUTDEF.DXF"));
+    c.outPath = exchangeForwardSlashes(exchangeWorkPath(dxfOutTextFileName));
+    c.defPath = exchangeForwardSlashes(exchangeWorkPath(dxfOutDefFileName));
     auto definitions = std::make_unique<dxfDBase>();
     bool haveDefinitions = readDxfInto(definitions.get(), dxfResourceSource(templateDxfId())) == 0;
     loadLinetypeLibrary(0);
@@ -114,7 +114,7 @@ closing writeText(bool insUnits) {
         definitions->prepareForWrite();
         // A definitions file that was not written is not inserted: an older one would be stale.
         if (!haveDefinitions ||
-            definitions->writeDxf(exchangeLocalPath("DXFOUTDEF.DXF").c_str(), false) != 0) {
+            definitions->writeDxf(exchangeLocalPath(dxfOutDefFileName).c_str(), false) != 0) {
             exchangeLog(1, 3, 1, "DXF_EOF:03");
             c.definitions = 0;
         }
@@ -122,7 +122,7 @@ closing writeText(bool insUnits) {
     definitions.reset();
     tzbBlockRebuildLT_txt(textOutDb.get()).rebuild();
     textOutDb->prepareForWrite();
-    c.written = textOutDb->writeDxf(exchangeLocalPath("DXFOUTT.DXF").c_str(), false) == 0;
+    c.written = textOutDb->writeDxf(exchangeLocalPath(dxfOutTextFileName).c_str(), false) == 0;
     return c;
 }
 
@@ -260,6 +260,6 @@ int CloseDxfTxt(char* path) {
     copyPath(path, "");
     int rc = DXF_CLOSE();
     if (rc == resultOk)
-        copyPath(path, exchangeWorkPath("DXFOUTT.DXF"));
+        copyPath(path, exchangeWorkPath(dxfOutTextFileName));
     return rc;
 }

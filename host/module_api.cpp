@@ -4,6 +4,7 @@
 #include "dxf/command_state.h"
 #include "dxf/database.h"
 #include "dxf/dxf_read.h"
+#include "dxf/exchange_files.h"
 #include "dxf/layer_keys.h"
 #include "dxf/search_paths.h"
 #include "host/acad_env.h"
@@ -475,7 +476,7 @@ bool EnsureLayers(int count, const char* const* names) {
         return true;
     if (workFolder.empty())
         return false;
-    std::string path = workFolder + "\\DXFOUTDEF.DXF";
+    std::string path = workFolder + "\\" + dxfOutDefFileName;
     std::replace(path.begin(), path.end(), '\\', '/');
     if (writeLayerDefinitions(all, path) < 0)
         return false;
@@ -627,7 +628,7 @@ int runSelection(const char* text, unsigned method, int mode, double* point) {
 int exportSelection(int mode) {
     if (workFolder.empty())
         return resultFailed;
-    const std::string windowsPath = workFolder + "\\DXFIN.DXF";
+    const std::string windowsPath = workFolder + "\\" + dxfInFileName;
     std::string path = windowsPath;
     std::replace(path.begin(), path.end(), '\\', '/');
     // The path goes between quotes into a script: nothing in it may end the text or the line.
