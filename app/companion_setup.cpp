@@ -12,9 +12,7 @@ bool setUpCompanion() {
         return false;
     setUpCadServices();
     installCommandTextLayerKeys();
-    SetLoadDxfIn([](const char* fileName, bool append, bool skipLayerKeys, bool dropLocked, bool quiet) {
-        return loadDxfIn(fileName, append, skipLayerKeys, dropLocked, quiet);
-    });
+    SetLoadDxfIn(loadDxfIn);
     fillExport2D();
     return true;
 }

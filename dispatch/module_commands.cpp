@@ -121,19 +121,19 @@ bool loadInput(const ModuleCommandRow& row, double point[3]) {
     case ModuleInput::none:
         return true;
     case ModuleInput::dxfIn:
-        loadDxfIn(nullptr, false, false, false, false);
+        loadDxfIn(nullptr);
         return true;
     case ModuleInput::pickedPoint: {
-        loadDxfIn("POINT.DXF", false, false, false, false);
+        loadDxfIn(pointFileName);
         resbuf_16* last = lastDxfInEntity();
         bool found = lastPointOf(last, point);
         freeResbufList(last);
-        loadDxfIn(nullptr, false, false, false, false);
+        loadDxfIn(nullptr);
         return found;
     }
     case ModuleInput::pointAppended:
-        loadDxfIn("POINT.DXF", false, false, false, false);
-        loadDxfIn(nullptr, true, false, false, false);
+        loadDxfIn(pointFileName);
+        loadDxfIn(nullptr, {.append = true});
         return true;
     }
     return true;
@@ -174,7 +174,7 @@ void giveBack(const ModuleCommandRow& row) {
     // Only what DXFIN.DXF holds: POINT.DXF holds pieces that phase 1 made
     // (an explosion), which the drawing never had.
     if (row.input == ModuleInput::pointAppended)
-        loadDxfIn(nullptr, false, false, false, false);
+        loadDxfIn(nullptr);
     if (!binarySession(row))
         DXF_HEADER_BIN();
     DXF_EOF_BIN(0);

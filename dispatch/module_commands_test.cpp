@@ -255,7 +255,7 @@ class ModuleCommands : public ::testing::Test {
                            {1, "Popis"},
                            {0, "ENDSEC"},
                            {0, "EOF"}});
-        writeWork("DXFIN.DXF", p);
+        writeWork(dxfInFileName, p);
     }
     // POINT.DXF: the picked point(s), or none.
     static void pickedPoints(std::vector<std::string> points) {
@@ -267,7 +267,7 @@ class ModuleCommands : public ::testing::Test {
                 {{0, "POINT"}, {8, "0"}, {10, xy.substr(0, comma)}, {20, xy.substr(comma + 1)}, {30, "0"}});
         }
         p.insert(p.end(), {{0, "ENDSEC"}, {0, "EOF"}});
-        writeWork("POINT.DXF", p);
+        writeWork(pointFileName, p);
     }
     static void run(std::uint32_t number, bool undoOpen = false) {
         const ModuleCommandRow* row = findModuleCommandRow(number);
@@ -300,9 +300,9 @@ class ModuleCommands : public ::testing::Test {
     static std::string insertedFiles() {
         std::string out;
         for (const std::string& c : inserted) {
-            if (c.find("DXFOUTT.DXF") != std::string::npos)
+            if (c.find(dxfOutTextFileName) != std::string::npos)
                 out += "T";
-            if (c.find("DXFOUTB.DXF") != std::string::npos)
+            if (c.find(dxfOutBinFileName) != std::string::npos)
                 out += "B";
         }
         return out;
@@ -476,15 +476,15 @@ TEST_F(ModuleCommands, ResultKinds) {
         EXPECT_EQ(cad.sent, c.sent);
         EXPECT_EQ(insertedFiles(), c.files);
         if (c.givenBack) {
-            EXPECT_EQ(written("DXFOUTB.DXF"), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
+            EXPECT_EQ(written(dxfOutBinFileName), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
         } else if (std::string(c.files).find('B') != std::string::npos) {
-            EXPECT_EQ(written("DXFOUTB.DXF"), std::vector<std::string>{"LINE REC_B"});
+            EXPECT_EQ(written(dxfOutBinFileName), std::vector<std::string>{"LINE REC_B"});
         }
         if (std::string(c.files).find('T') != std::string::npos) {
-            EXPECT_EQ(written("DXFOUTT.DXF"), std::vector<std::string>{"LINE REC_T"});
+            EXPECT_EQ(written(dxfOutTextFileName), std::vector<std::string>{"LINE REC_T"});
         }
-        EXPECT_EQ(exists("DXFIN.DXF"), c.filesStay);
-        EXPECT_EQ(exists("POINT.DXF"), c.filesStay);
+        EXPECT_EQ(exists(dxfInFileName), c.filesStay);
+        EXPECT_EQ(exists(pointFileName), c.filesStay);
         EXPECT_EQ(std::count(altSent.begin(), altSent.end(), "_SETENV\nIDCMD\n2001\n") > 0, c.idcmdDone);
     }
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
@@ -693,7 +693,7 @@ TEST_F(ModuleCommands, MissingModuleGivesBackWhatPhaseOneErased) {
         runModuleCommand(*row, context);
         EXPECT_EQ(cad.sent, c.sent);
         EXPECT_EQ(insertedFiles(), "");
-        EXPECT_FALSE(exists("DXFIN.DXF"));
+        EXPECT_FALSE(exists(dxfInFileName));
         EXPECT_FALSE(context.roundTrip); // settled
         auto all = plat::readMessageBoxRecords();
         std::vector<plat::MessageBoxRecord> boxes(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
@@ -750,7 +750,7 @@ TEST_F(ModuleCommands, DimensionStyleIsOneTheDrawingHas) {
                            {31, "0"},
                            {0, "ENDSEC"},
                            {0, "EOF"}});
-        writeWork("DXFIN.DXF", p);
+        writeWork(dxfInFileName, p);
         fs::remove(log);
         fs::remove(plat::fs::resolve(std::string(kWork) + "\\DXFOUTB.DXF"));
         setenv("VX_RECORDER_ANSWER", "1", 1);
@@ -815,7 +815,7 @@ TEST_F(ModuleCommands, NoPickedPointIsRefused) {
         EXPECT_FALSE(fs::exists(log));
         EXPECT_EQ(cad.sent, "_UNDO\n_END\n_u\n_u\n_u\n_u\n_u\n_PICKADD\n1\n");
         EXPECT_TRUE(inserted.empty());
-        EXPECT_FALSE(exists("DXFIN.DXF"));
+        EXPECT_FALSE(exists(dxfInFileName));
     }
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 2u);
@@ -850,8 +850,8 @@ TEST_F(ModuleCommands, MissingModuleOrExport) {
     pickedPoints({"3,4"});
     run(920);
     EXPECT_EQ(insertedFiles(), "B");
-    EXPECT_EQ(written("DXFOUTB.DXF"), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
-    EXPECT_FALSE(exists("DXFIN.DXF"));
+    EXPECT_EQ(written(dxfOutBinFileName), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
+    EXPECT_FALSE(exists(dxfInFileName));
     inserted.clear();
     for (int i = 0; i < 2; ++i) {
         pickedObjects();
@@ -859,7 +859,7 @@ TEST_F(ModuleCommands, MissingModuleOrExport) {
         EXPECT_EQ(theModuleList().count(), before); // tried anew each time, the list as it was
     }
     EXPECT_EQ(insertedFiles(), "");
-    EXPECT_FALSE(exists("DXFIN.DXF"));
+    EXPECT_FALSE(exists(dxfInFileName));
     EXPECT_FALSE(textOutDb);
     EXPECT_FALSE(binaryOutDb);
     EXPECT_FALSE(fs::exists(log));
@@ -883,7 +883,7 @@ TEST_F(ModuleCommands, InitialisationGateClosesWhatWasOpened) {
     EXPECT_TRUE(inserted.empty());
     EXPECT_FALSE(textOutDb);
     EXPECT_FALSE(binaryOutDb);
-    EXPECT_FALSE(exists("DXFIN.DXF"));
+    EXPECT_FALSE(exists(dxfInFileName));
     EXPECT_EQ(cad.sent, "_UNDO\n_END\n");
 }
 
@@ -931,7 +931,7 @@ TEST_F(ModuleCommands, BuildingServicesDatabaseByNumber) {
     // Its result ends nothing: no exchange, the files of an earlier round trip untouched.
     EXPECT_TRUE(inserted.empty());
     EXPECT_TRUE(altSent.empty());
-    EXPECT_TRUE(exists("DXFIN.DXF"));
+    EXPECT_TRUE(exists(dxfInFileName));
     acadProcess.threadId = 0;
 
     cleanupDispatcherDbStore();

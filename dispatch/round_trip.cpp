@@ -116,11 +116,11 @@ std::optional<RoundTripRow> findRoundTrip(unsigned number) {
 }
 
 std::string buildPointScriptLast(const std::string& workFolder) {
-    return kHead + fileArgument(workFolder, "POINT.DXF") + "\n_O\n_L\n\n_BINARY\n_erase\n_L\n\n" + kRestore;
+    return kHead + fileArgument(workFolder, pointFileName) + "\n_O\n_L\n\n_BINARY\n_erase\n_L\n\n" + kRestore;
 }
 
 std::string buildPointScriptPrevious(const std::string& workFolder) {
-    return kHead + fileArgument(workFolder, "POINT.DXF") + "\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n" + kRestore;
+    return kHead + fileArgument(workFolder, pointFileName) + "\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n" + kRestore;
 }
 
 std::optional<std::string> buildRoundTripScript(unsigned number, const std::string& workFolder) {
@@ -132,7 +132,7 @@ std::optional<std::string> buildRoundTripScript(unsigned number, const std::stri
         point = buildPointScriptLast(workFolder);
     else if (row->variant == 'I' || row->variant == 'J' || row->variant == 'L')
         point = buildPointScriptPrevious(workFolder);
-    return kHead + fileArgument(workFolder, "DXFIN.DXF") + tail(row->variant) + point + kRestore +
+    return kHead + fileArgument(workFolder, dxfInFileName) + tail(row->variant) + point + kRestore +
            "_setenv\nIDCMD\n" + std::to_string(row->phase2Number) + "\n";
 }
 
@@ -141,13 +141,13 @@ void sendDxfRoundTrip(unsigned number) {
     std::optional<std::string> script = buildRoundTripScript(number, workFolder);
     if (!script)
         return;
-    plat::fs::deleteFile(workFolder + "\\DXFIN.DXF");
+    plat::fs::deleteFile(workFolder + "\\" + dxfInFileName);
     alt_send(script->c_str());
 }
 
 extern "C" void unlink_DXF() {
-    removeExchangeFile(workFolder + "\\DXFIN.DXF");
-    removeExchangeFile(workFolder + "\\POINT.DXF");
+    removeExchangeFile(workFolder + "\\" + dxfInFileName);
+    removeExchangeFile(workFolder + "\\" + pointFileName);
 }
 
 void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber) {
@@ -185,9 +185,9 @@ void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, bool moduleRan,
             const char v = row.variant;
             int loaded = -1;
             if (v == 'A' || v == 'B' || v == 'D' || v == 'F' || v == 'G' || v == 'I')
-                loaded = loadDxfIn(nullptr, false, false, false, false);
+                loaded = loadDxfIn(nullptr);
             if (v == 'B' || v == 'J' || v == 'L')
-                loaded = loadDxfIn("POINT.DXF", v == 'B' && loaded >= 0, false, false, false);
+                loaded = loadDxfIn(pointFileName, {.append = v == 'B' && loaded >= 0});
             if (loaded > 0) {
                 DXF_HEADER_BIN();
                 DXF_EOF_BIN(0);

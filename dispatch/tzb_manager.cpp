@@ -212,7 +212,7 @@ void tzbManagerCommand(CommandContext&) {
         unlink_DXF();
         return;
     }
-    loadDxfIn(nullptr, false, false, false, false);
+    loadDxfIn(nullptr);
     runTzb2Manager(database);
     unlink_DXF();
 }

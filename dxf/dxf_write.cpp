@@ -159,6 +159,24 @@ bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) {
     return writeGroup(w, n, level, dxfGroupType(n->code), false);
 }
 
+bool dxfRecordWritable(const resbuf_16* record, int level) {
+    // The writer itself into memory, so the check cannot drift from the write.
+    thread_local dxfWriter w;
+    w.openMemory();
+    w.setPointDefaults("ENTITIES");
+    DxfOldFormatGroups old;
+    bool ok = true, inMtext = false;
+    for (const resbuf_16* n = record; ok && n; n = n->next) {
+        if (DxfOldFormatGroups::applies(level) && old.leavesOut(n))
+            continue;
+        if (n->code == 0)
+            inMtext = n->value.text && strcasecmp(n->value.text, "MTEXT") == 0;
+        ok = writeGroup(w, const_cast<resbuf_16*>(n), level, dxfGroupType(n->code), inMtext);
+    }
+    w.close();
+    return ok;
+}
+
 int writeDxfTo(dxfDBase* db, dxfWriter& w) {
     bool ok = true;
     DxfVersionTracker lv;

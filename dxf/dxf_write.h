@@ -13,6 +13,12 @@
 // Writes the db as text DXF into an open writer: 0, or -3 when a write failed.
 int writeDxfTo(dxfDBase* db, dxfWriter& writer);
 bool writeTextGroup(dxfWriter& writer, resbuf_16* node, int level);
+// Whether writeDxfTo would write this one record of ENTITIES or BLOCKS at
+// `level`: false for what the format cannot carry (a non-finite number, a
+// text over the value limit outside an MTEXT's text). The exchanges ask it of
+// each record they make, so one bad entity is refused alone instead of failing
+// the whole file at its end.
+bool dxfRecordWritable(const resbuf_16* record, int level);
 
 // Writes the db as binary DXF into an open writer: 0, or -3 when a write failed.
 int writeBinaryDxfTo(dxfDBase* db, dxfWriter& writer);

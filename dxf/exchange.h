@@ -15,6 +15,7 @@
 
 #include "dxf/database.h"
 #include "dxf/exchange_databases.h"
+#include "dxf/exchange_files.h"
 #include "dxf/input_db.h"
 #include "dxf/transform.h"
 

@@ -3,6 +3,7 @@
 #include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
+#include "dxf/dxf_version.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_internal.h"
@@ -20,6 +21,7 @@ namespace {
 const char* const eofBinNoExchange = "DXF_EOF_BIN:01";
 const char* const eofBinNothing = "DXF_EOF_BIN:02";
 WholeEntityGuard binaryWhole; // an entity refused in the middle of its records
+int binaryLevel = 0;          // the level binaryOutDb is written at
 
 // Steps shared by DXF_EOF_BIN, CloseDxfBin and the give-back: keys, styles, linetype scale.
 void prepareOutput(dxfDBase* db) {
@@ -48,7 +50,7 @@ void flushAssembly() {
 bool writeOutput(dxfDBase* db, const std::string& path) {
     db->prepareForWrite();
     // A work file the CAD reads at once: not synced to disk first.
-    return db->writeDxf(exchangeLocalPath("DXFOUTB.DXF").c_str(), false) == 0 && !path.empty();
+    return db->writeDxf(exchangeLocalPath(dxfOutBinFileName).c_str(), false) == 0 && !path.empty();
 }
 
 // Inserts DXFOUTB.DXF inside an undo group of its own unless the dispatcher's is open.
@@ -78,7 +80,7 @@ void DXF_HEADER_BIN() {
         binaryTransform->reset();
     makeTemplateDxf();
     entmakeWorker = entmakeBinWorker;
-    const char* sourceName = copyInputToTemp() ? "DXFIN.DXF" : "DXFTMP.DXF";
+    const char* sourceName = copyInputToTemp() ? dxfInFileName : dxfTmpFileName;
     binaryOutDb = std::make_unique<dxfDBase>();
     if (dxfInDb) {
         binaryOutDb->copyFrom(dxfInDb.get());
@@ -89,6 +91,7 @@ void DXF_HEADER_BIN() {
     }
     if (sectionDxf* ents = binaryOutDb->section("ENTITIES", true))
         ents->removeAll();
+    binaryLevel = dxfFormatLevel(binaryOutDb.get());
     int insUnits = 0;
     if (exchangeGetInt("INSUNITS", insUnits))
         setInsUnitsVar(binaryOutDb.get(), insUnits);
@@ -107,6 +110,8 @@ int makeBinary(const resbuf_16* list) {
         for (int64_t i = 0; i < made.count && result == resultOk; ++i)
             if (!transformRecord(binaryTransform, made[i], ents))
                 result = resultRejected;
+        if (result == resultOk && !recordsWritable(made, binaryLevel))
+            result = resultRejected;
         for (int64_t i = 0; i < made.count && result == resultOk; ++i)
             ents->append(made[i]);
         if (result == resultOk)
@@ -126,8 +131,11 @@ int entmakeBinWorker(const resbuf_16* list) {
         return resultError;
     if (binaryWhole.takesWith(list))
         return resultRejected;
+    sectionDxf* ents = binaryOutDb->section("ENTITIES", true);
+    const int64_t before = ents ? ents->count() : 0;
     result = makeBinary(list);
-    binaryWhole.note(list, result);
+    if (binaryWhole.note(list, result, ents, before))
+        discardPendingPolyline(); // a 2D polyline under assembly is not in the section yet
     return result;
 }
 
@@ -157,7 +165,7 @@ void DXF_EOF_BIN(int mode) {
 bool finishBinaryExchange() {
     const DxfCadServices& host = cadServiceTable();
     double started = ticks();
-    std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
+    std::string path = exchangeForwardSlashes(exchangeWorkPath(dxfOutBinFileName));
     if (!binaryOutDb) {
         exchangeLog(2, 3, 1, eofBinNoExchange);
         return false;
@@ -180,7 +188,7 @@ bool finishBinaryExchange() {
 bool giveBackPickedObjects() {
     const DxfCadServices& host = cadServiceTable();
     double started = ticks();
-    std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
+    std::string path = exchangeForwardSlashes(exchangeWorkPath(dxfOutBinFileName));
     sectionDxf* picked = dxfInDb ? dxfInDb->section("ENTITIES", false) : nullptr;
     if (!picked || picked->count() == 0) {
         reportNothing();
@@ -219,7 +227,7 @@ bool ensureOutputDimStyle(const char* name) {
 
 int CloseDxfBin(char* buffer) {
     copyPath(buffer, "");
-    std::string path = exchangeForwardSlashes(exchangeWorkPath("DXFOUTB.DXF"));
+    std::string path = exchangeForwardSlashes(exchangeWorkPath(dxfOutBinFileName));
     if (!binaryOutDb)
         return resultRejected;
     flushAssembly();

@@ -4,6 +4,7 @@
 #include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
+#include "dxf/dxf_write.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_internal.h"
 #include "platform/text/number.h"
@@ -58,14 +59,29 @@ const char* firstRecordType(const resbuf_16* list) {
 
 } // namespace
 
+namespace {
+
+bool partOfSequence(const char* type) {
+    return type &&
+           (equalsNoCase(type, "VERTEX") || equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "SEQEND"));
+}
+
+bool startsSequence(const resbuf_16* list, const char* type) {
+    const resbuf_16* follows = findGroup(list, 66);
+    return (equalsNoCase(type, "POLYLINE") ||
+            (equalsNoCase(type, "INSERT") && follows && follows->value.i32 != 0)) &&
+           !holdsRecord(list, "SEQEND");
+}
+
+} // namespace
+
 bool WholeEntityGuard::takesWith(const resbuf_16* list) {
     const char* type = firstRecordType(list);
     switch (open_) {
     case Open::none:
         return false;
     case Open::sequence:
-        if (type &&
-            (equalsNoCase(type, "VERTEX") || equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "SEQEND"))) {
+        if (partOfSequence(type)) {
             if (holdsRecord(list, "SEQEND"))
                 open_ = Open::none;
             return true;
@@ -80,19 +96,45 @@ bool WholeEntityGuard::takesWith(const resbuf_16* list) {
     return false;
 }
 
-void WholeEntityGuard::note(const resbuf_16* list, int result) {
-    if (result == resultOk)
-        return;
+bool WholeEntityGuard::note(const resbuf_16* list, int result, sectionDxf* section, int64_t before) {
     const char* type = firstRecordType(list);
     if (!type)
-        return;
-    const resbuf_16* follows = findGroup(list, 66);
-    if ((equalsNoCase(type, "POLYLINE") ||
-         (equalsNoCase(type, "INSERT") && follows && follows->value.i32 != 0)) &&
-        !holdsRecord(list, "SEQEND"))
+        return false;
+    const bool inSequence = making_ && partOfSequence(type);
+    if (!inSequence)
+        making_ = false; // a sequence that ended without its SEQEND is an entity of its own
+    if (result == resultOk) {
+        if (inSequence) {
+            making_ = !holdsRecord(list, "SEQEND");
+        } else if (startsSequence(list, type)) {
+            making_ = true;
+            start_ = before;
+        }
+        return false;
+    }
+    if (inSequence) {
+        // The head and the records made so far go too.
+        making_ = false;
+        while (section && section->count() > start_)
+            section->removeAt(section->count() - 1, true);
+        if (!holdsRecord(list, "SEQEND"))
+            open_ = Open::sequence;
+        return true;
+    }
+    if (startsSequence(list, type))
         open_ = Open::sequence;
     else if (equalsNoCase(type, "BLOCK") && !holdsRecord(list, "ENDBLK"))
         open_ = Open::block;
+    return false;
+}
+
+bool recordsWritable(const resbufArray& made, int level) {
+    for (int64_t i = 0; i < made.count; ++i)
+        if (!dxfRecordWritable(made[i], level)) {
+            exchangeLog(1, 3, 2, recordType(made[i]) ? recordType(made[i]) : "?");
+            return false;
+        }
+    return true;
 }
 
 bool takeTransformEntity(resbuf_transform* state, const resbuf_16* list, int& result) {
@@ -157,7 +199,7 @@ std::string buildInsertCommand(const char* firstPath, const char* secondPath, bo
 
 void makeTemplateDxf() {
     const DxfCadServices& host = cadServiceTable();
-    if (dxfInDb || readable("DXFIN.DXF") || readable("DXFTMP.DXF"))
+    if (dxfInDb || readable(dxfInFileName) || readable(dxfTmpFileName))
         return;
     double centre[3];
     if (!exchangeGetPoint("VIEWCTR", centre))
@@ -169,7 +211,7 @@ void makeTemplateDxf() {
     std::string script;
     if (fileDia == 1)
         script += "_FILEDIA\n0\n";
-    script += "_DXFOUT\n\"" + exchangeForwardSlashes(exchangeWorkPath("DXFTMP.DXF")) + "\"\n";
+    script += "_DXFOUT\n\"" + exchangeForwardSlashes(exchangeWorkPath(dxfTmpFileName)) + "\"\n";
     script += "_O\n_L\n\n_BINARY\n";
     if (fileDia == 1)
         script += "_FILEDIA\n1\n";
@@ -208,10 +250,10 @@ void timingLine(const char* format, double seconds) {
 
 // DXFIN.DXF copied over DXFTMP.DXF; false when DXFIN.DXF cannot be read.
 bool copyInputToTemp() {
-    if (!readable("DXFIN.DXF"))
+    if (!readable(dxfInFileName))
         return false;
     std::error_code ec;
-    std::filesystem::copy_file(exchangeLocalPath("DXFIN.DXF"), exchangeLocalPath("DXFTMP.DXF"),
+    std::filesystem::copy_file(exchangeLocalPath(dxfInFileName), exchangeLocalPath(dxfTmpFileName),
                                std::filesystem::copy_options::overwrite_existing, ec);
     return true;
 }

@@ -888,20 +888,28 @@ void startAssembly(const resbuf_16* g0) {
         }
 }
 
-void addAssemblyVertex(const resbuf_16* g0) {
+// False, with nothing taken, for a vertex whose values no file can carry: a
+// polyline with it would fail its whole file at the end.
+bool addAssemblyVertex(const resbuf_16* g0) {
     const resbuf_16* p = findGroup(g0, 10);
     if (!p)
-        return;
-    pendingPolyline.push(buildList(10, p->value.point, LIST_END));
-    // Widths of the vertex are carried as the LWPOLYLINE's per-vertex widths.
+        return true;
     const resbuf_16* w0 = findGroup(g0, 40);
     const resbuf_16* w1 = findGroup(g0, 41);
+    const resbuf_16* bulge = findGroup(g0, 42);
+    if (!std::isfinite(p->value.point[0]) || !std::isfinite(p->value.point[1]) ||
+        (w0 && !std::isfinite(w0->value.real)) || (w1 && !std::isfinite(w1->value.real)) ||
+        (bulge && !std::isfinite(bulge->value.real)))
+        return false;
+    pendingPolyline.push(buildList(10, p->value.point, LIST_END));
+    // Widths of the vertex are carried as the LWPOLYLINE's per-vertex widths.
     if ((w0 && w0->value.real != 0) || (w1 && w1->value.real != 0)) {
         pendingPolyline.push(buildList(40, w0 ? w0->value.real : 0.0, LIST_END));
         pendingPolyline.push(buildList(41, w1 ? w1->value.real : 0.0, LIST_END));
     }
-    if (const resbuf_16* bulge = findGroup(g0, 42); bulge && bulge->value.real != 0)
+    if (bulge && bulge->value.real != 0)
         pendingPolyline.push(buildList(42, bulge->value.real, LIST_END));
+    return true;
 }
 
 } // namespace
@@ -932,10 +940,8 @@ int resbufToDxfBin(const resbuf_16* list, resbufArray& out, sectionDxf* section)
     if (!g0)
         return resultError;
     if (pendingPolyline.head) {
-        if (isExactly(g0, "VERTEX")) {
-            addAssemblyVertex(g0);
-            return resultOk;
-        }
+        if (isExactly(g0, "VERTEX"))
+            return addAssemblyVertex(g0) ? resultOk : resultRejected;
         flushPendingPolyline(out, section);
         // The SEQEND is replaced by the assembly; any other record that ends it is still made.
         if (isExactly(g0, "SEQEND"))

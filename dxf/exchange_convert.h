@@ -9,7 +9,8 @@
 // LWPOLYLINE (2D polylines only; 3D polylines and meshes keep their form).
 //
 // The caller's list is never changed. Results: 5100, -5001 for a list
-// without a group 0, -5003 for a type the text exchange drops. Main thread only (the polyline assembly is
+// without a group 0, -5003 for a type the text exchange drops and for a
+// VERTEX with a non-finite value under assembly (the assembly is left to the caller). Main thread only (the polyline assembly is
 // process-wide).
 
 #include "dxf/database.h"

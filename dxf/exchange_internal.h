@@ -19,18 +19,29 @@ bool finishBinaryExchange();
 // output databases untouched; false as finishBinaryExchange.
 bool giveBackPickedObjects();
 
-// An entity whose start an exchange refused (a POLYLINE or an INSERT with
-// attributes before their SEQEND, a block before its ENDBLK) takes the
-// records that follow it in later calls with it: the file holds whole
-// entities or none of one.
+// An entity of several records (a POLYLINE or an INSERT with attributes up to
+// their SEQEND, a block up to its ENDBLK) goes into the file whole or not at
+// all: when one of its records is refused, the records it made in earlier
+// calls are taken out again, and the records that follow it in later calls
+// are refused with it.
 class WholeEntityGuard {
   public:
     // True when `list` belongs to a refused entity: the caller refuses it too.
     bool takesWith(const resbuf_16* list);
-    // What the exchange answered to `list`.
-    void note(const resbuf_16* list, int result);
-    void reset() { open_ = Open::none; }
+    // What the exchange answered to `list`; `section` held `before` records
+    // before the call. True when the answer dropped an entity that earlier
+    // calls had begun (the caller drops what it holds of it elsewhere).
+    bool note(const resbuf_16* list, int result, sectionDxf* section, int64_t before);
+    void reset() {
+        open_ = Open::none;
+        making_ = false;
+    }
 
   private:
     enum class Open { none, sequence, block } open_ = Open::none;
+    bool making_ = false; // a sequence entity under way, its records from start_ on
+    int64_t start_ = 0;
 };
+
+// The exchange refuses a record the file could not carry (logged); true when all can be written.
+bool recordsWritable(const resbufArray& made, int level);

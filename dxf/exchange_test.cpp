@@ -127,7 +127,7 @@ TEST(BinaryExchange, InsertsWhatWasMadeInsideAnUndoGroup) {
     EXPECT_EQ(sent[0], std::string("_undo\n_begin\n") + insertB + "_undo\n_end\n");
     EXPECT_EQ(handshakes, 1);
     EXPECT_TRUE(altSent.empty());
-    auto out = Fixture::read("DXFOUTB.DXF");
+    auto out = Fixture::read(dxfOutBinFileName);
     ASSERT_EQ(types(*out), std::vector<std::string>{"LINE"});
     const resbuf_16* r = out->section("ENTITIES", false)->recordAt(0);
     EXPECT_STREQ(groupText(r, 8), "Walls");
@@ -235,8 +235,8 @@ TEST(BinaryExchange, RestoringGivesBackThePickedObjects) {
                 {5, "40"},      {100, "AcDbEntity"}, {8, "0"},        {100, "AcDbMText"}, {10, "1"},
                 {20, "2"},      {30, "0"},           {40, "2.5"},     {1, "Picked"},      {0, "ENDSEC"},
                 {0, "EOF"}};
-    Fixture::write("DXFIN.DXF", in);
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 1);
+    Fixture::write(dxfInFileName, in);
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 1);
     DXF_HEADER();
     resbuf_16* line = lineList("0");
     alt_entmake(line);
@@ -244,9 +244,9 @@ TEST(BinaryExchange, RestoringGivesBackThePickedObjects) {
     // The text exchange gives the objects back unchanged (the old format would drop an MTEXT).
     DXF_EOF(-1);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(sent[0].find("DXFOUTB.DXF"), std::string::npos);
+    EXPECT_NE(sent[0].find(dxfOutBinFileName), std::string::npos);
     EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
-    auto out = Fixture::read("DXFOUTB.DXF");
+    auto out = Fixture::read(dxfOutBinFileName);
     EXPECT_EQ(types(*out), std::vector<std::string>{"MTEXT"});
     EXPECT_STREQ(groupText(out->section("ENTITIES", false)->recordAt(0), 1), "Picked");
 }
@@ -271,7 +271,7 @@ TEST(TextExchange, DefinitionsThenEntitiesThenIdcmd) {
     EXPECT_NE(sent[0].find("_-INSERT *C:/Work/DXFOUTT.DXF\n0,0,0   _undo\n_end\n"), std::string::npos);
     EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
     EXPECT_EQ(handshakes, 1);
-    auto out = Fixture::read("DXFOUTT.DXF");
+    auto out = Fixture::read(dxfOutTextFileName);
     EXPECT_EQ(types(*out),
               (std::vector<std::string>{"LINE", "POLYLINE", "VERTEX", "VERTEX", "VERTEX", "SEQEND"}));
     const resbuf_16* poly = out->section("ENTITIES", false)->recordAt(1);
@@ -311,8 +311,8 @@ TEST(TextExchange, InputBlocksTheOldFormatCanCarry) {
                     block("ThirtyTwoCharactersLongBlockName", "0", "LINE"), block("Good_2", "0", "LINE")})
         in.insert(in.end(), b.begin(), b.end());
     in.insert(in.end(), {{0, "ENDSEC"}, {0, "EOF"}});
-    Fixture::write("DXFIN.DXF", in);
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 0); // ENTITIES made when missing
+    Fixture::write(dxfInFileName, in);
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 0); // ENTITIES made when missing
     ASSERT_TRUE(dxfInDb);
     DXF_header();
     std::vector<std::string> names;
@@ -393,7 +393,7 @@ TEST(ExchangeBlocks, MakersPlaceholdersHandlesAndLinetypes) {
     alt_entmake(insert);
     freeResbufList(insert);
     DXF_EOF_BIN(1);
-    auto out = Fixture::read("DXFOUTB.DXF");
+    auto out = Fixture::read(dxfOutBinFileName);
     EXPECT_GE(out->section("BLOCKS", false)->findBlock("Dvere"), 0);
 }
 
@@ -445,7 +445,7 @@ TEST(ExchangeBlocks, NestedGroupsRebuiltInTheBinaryOutput) {
     freeResbufList(plain);
     ASSERT_EQ(alt_blkmake_bin(2, name), resultOk);
     DXF_EOF_BIN(1);
-    auto out = Fixture::read("DXFOUTB.DXF");
+    auto out = Fixture::read(dxfOutBinFileName);
     sectionDxf* blocks = out->section("BLOCKS", false);
     int64_t outer = blocks->findBlock("Sestava");
     ASSERT_GE(outer, 0);
@@ -483,7 +483,7 @@ TEST(BinaryExchange, TransformMovesLaterEntitiesAndRefusesWhatItCannot) {
     EXPECT_EQ(alt_entmake(image), resultRejected); // not written in the wrong system
     freeResbufList(image);
     DXF_EOF_BIN(1);
-    auto out = Fixture::read("DXFOUTB.DXF");
+    auto out = Fixture::read(dxfOutBinFileName);
     ASSERT_EQ(types(*out), std::vector<std::string>{"LINE"});
     const resbuf_16* r = out->section("ENTITIES", false)->recordAt(0);
     EXPECT_DOUBLE_EQ(findGroup(r, 10)->value.point[0], -10.0);
@@ -511,7 +511,7 @@ TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "_undo\n_begin\n_-INSERT *C:/Work/DXFOUTDEF.DXF\n0,0,0   "
                        "_-INSERT *C:/Work/DXFOUTT.DXF\n0,0,0   _undo\n_end\n");
-    auto definitions = Fixture::read("DXFOUTDEF.DXF");
+    auto definitions = Fixture::read(dxfOutDefFileName);
     sectionDxf* tables = definitions->section("TABLES", false);
     EXPECT_GE(tables->findTableRecord(tables->findLayerTable(), "Steny"), 0);
 
@@ -598,55 +598,55 @@ TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
     // A key that brings a new layer into the exchange.
     ASSERT_NO_FATAL_FAILURE(Fixture::keyWallLayer());
     // The picked objects' drawing is a current one: its block comes with handles, owners and markers.
-    Fixture::write("DXFIN.DXF", {{0, "SECTION"},
-                                 {2, "HEADER"},
-                                 {9, "$ACADVER"},
-                                 {1, "AC1018"},
-                                 {9, "$HANDSEED"},
-                                 {5, "200"},
-                                 {0, "ENDSEC"},
-                                 {0, "SECTION"},
-                                 {2, "BLOCKS"},
-                                 {0, "BLOCK"},
-                                 {5, "1A0"},
-                                 {330, "19F"},
-                                 {100, "AcDbEntity"},
-                                 {8, "0"},
-                                 {100, "AcDbBlockBegin"},
-                                 {2, "Znacka"},
-                                 {70, "2"},
-                                 {10, "0"},
-                                 {20, "0"},
-                                 {30, "0"},
-                                 {3, "Znacka"},
-                                 {1, ""},
-                                 {0, "ATTDEF"},
-                                 {5, "1A1"},
-                                 {102, "{ACAD_REACTORS"},
-                                 {330, "1A0"},
-                                 {102, "}"},
-                                 {330, "19F"},
-                                 {100, "AcDbEntity"},
-                                 {8, "0"},
-                                 {100, "AcDbText"},
-                                 {10, "1"},
-                                 {20, "2"},
-                                 {30, "0"},
-                                 {40, "2.5"},
-                                 {1, ""},
-                                 {100, "AcDbAttributeDefinition"},
-                                 {3, "Oznaceni"},
-                                 {2, "ZNAK"},
-                                 {70, "0"},
-                                 {0, "ENDBLK"},
-                                 {5, "1A2"},
-                                 {330, "19F"},
-                                 {100, "AcDbEntity"},
-                                 {8, "0"},
-                                 {100, "AcDbBlockEnd"},
-                                 {0, "ENDSEC"},
-                                 {0, "EOF"}});
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 0);
+    Fixture::write(dxfInFileName, {{0, "SECTION"},
+                                   {2, "HEADER"},
+                                   {9, "$ACADVER"},
+                                   {1, "AC1018"},
+                                   {9, "$HANDSEED"},
+                                   {5, "200"},
+                                   {0, "ENDSEC"},
+                                   {0, "SECTION"},
+                                   {2, "BLOCKS"},
+                                   {0, "BLOCK"},
+                                   {5, "1A0"},
+                                   {330, "19F"},
+                                   {100, "AcDbEntity"},
+                                   {8, "0"},
+                                   {100, "AcDbBlockBegin"},
+                                   {2, "Znacka"},
+                                   {70, "2"},
+                                   {10, "0"},
+                                   {20, "0"},
+                                   {30, "0"},
+                                   {3, "Znacka"},
+                                   {1, ""},
+                                   {0, "ATTDEF"},
+                                   {5, "1A1"},
+                                   {102, "{ACAD_REACTORS"},
+                                   {330, "1A0"},
+                                   {102, "}"},
+                                   {330, "19F"},
+                                   {100, "AcDbEntity"},
+                                   {8, "0"},
+                                   {100, "AcDbText"},
+                                   {10, "1"},
+                                   {20, "2"},
+                                   {30, "0"},
+                                   {40, "2.5"},
+                                   {1, ""},
+                                   {100, "AcDbAttributeDefinition"},
+                                   {3, "Oznaceni"},
+                                   {2, "ZNAK"},
+                                   {70, "0"},
+                                   {0, "ENDBLK"},
+                                   {5, "1A2"},
+                                   {330, "19F"},
+                                   {100, "AcDbEntity"},
+                                   {8, "0"},
+                                   {100, "AcDbBlockEnd"},
+                                   {0, "ENDSEC"},
+                                   {0, "EOF"}});
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 0);
 
     DXF_HEADER();
     // A block with an attribute definition, built as a module builds it.
@@ -724,7 +724,7 @@ TEST(TextExchange, OldFormatFileReadByAnIndependentReader) {
                                                "LAYER|Defpoints",
                                                "LAYER|Steny"};
     EXPECT_EQ(ezdxfReport(plat::fs::resolve("C:\\Work\\DXFOUTT.DXF").string()), expected);
-    auto ours = Fixture::read("DXFOUTT.DXF");
+    auto ours = Fixture::read(dxfOutTextFileName);
     EXPECT_EQ(ourReport(*ours), expected);
 }
 
@@ -996,7 +996,7 @@ TEST(BinaryExchange, GivingBackWritesThePickedRecordsAsTheyWere) {
     const std::string picked =
         dxfOfLines(pickedHeader) + dxfOfLines(pickedEntities) + dxfOfLines("0 ENDSEC\n0 EOF");
     std::ofstream(plat::fs::resolve("C:\\Work\\DXFIN.DXF"), std::ios::binary) << picked;
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 21);
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 21);
     dxfDBase in;
     ASSERT_EQ(dxftest::readText(in, picked), 0);
 
@@ -1010,8 +1010,8 @@ TEST(BinaryExchange, GivingBackWritesThePickedRecordsAsTheyWere) {
         freeResbufList(line);
         text ? DXF_EOF(-1) : DXF_EOF_BIN(-1);
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_NE(sent[0].find("DXFOUTB.DXF"), std::string::npos);
-        auto out = Fixture::read("DXFOUTB.DXF");
+        EXPECT_NE(sent[0].find(dxfOutBinFileName), std::string::npos);
+        auto out = Fixture::read(dxfOutBinFileName);
         EXPECT_EQ(entitiesDump(*out), entitiesDump(in));
     }
 
@@ -1021,7 +1021,7 @@ TEST(BinaryExchange, GivingBackWritesThePickedRecordsAsTheyWere) {
     altSent.clear();
     std::ofstream(plat::fs::resolve("C:\\Work\\DXFIN.DXF"), std::ios::binary)
         << dxfOfLines(pickedHeader) + dxfOfLines("0 ENDSEC\n0 EOF");
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 0);
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 0);
     DXF_HEADER_BIN();
     resbuf_16* line = lineList("0");
     EXPECT_EQ(alt_entmake(line), resultOk);
@@ -1034,17 +1034,17 @@ TEST(BinaryExchange, GivingBackWritesThePickedRecordsAsTheyWere) {
 
 TEST(TextExchange, GivingBackLeavesTheOpenBinaryExchangeAndMarksNothing) {
     Fixture f;
-    Fixture::write("DXFIN.DXF", {{0, "SECTION"},
-                                 {2, "ENTITIES"},
-                                 {0, "POINT"},
-                                 {5, "40"},
-                                 {8, "0"},
-                                 {10, "1"},
-                                 {20, "2"},
-                                 {30, "0"},
-                                 {0, "ENDSEC"},
-                                 {0, "EOF"}});
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 1);
+    Fixture::write(dxfInFileName, {{0, "SECTION"},
+                                   {2, "ENTITIES"},
+                                   {0, "POINT"},
+                                   {5, "40"},
+                                   {8, "0"},
+                                   {10, "1"},
+                                   {20, "2"},
+                                   {30, "0"},
+                                   {0, "ENDSEC"},
+                                   {0, "EOF"}});
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 1);
     DXF_HEADER_BIN();
     resbuf_16* line = lineList("Binarni");
     EXPECT_EQ(alt_entmake_bin(line), resultOk);
@@ -1055,12 +1055,12 @@ TEST(TextExchange, GivingBackLeavesTheOpenBinaryExchangeAndMarksNothing) {
     freeResbufList(line);
     DXF_EOF(-1);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(types(*Fixture::read("DXFOUTB.DXF")), std::vector<std::string>{"POINT"});
+    EXPECT_EQ(types(*Fixture::read(dxfOutBinFileName)), std::vector<std::string>{"POINT"});
 
     // The binary exchange still holds its line.
     DXF_EOF_BIN(1);
     ASSERT_EQ(sent.size(), 2u);
-    auto out = Fixture::read("DXFOUTB.DXF");
+    auto out = Fixture::read(dxfOutBinFileName);
     ASSERT_EQ(types(*out), std::vector<std::string>{"LINE"});
     EXPECT_STREQ(groupText(out->section("ENTITIES", false)->recordAt(0), 8), "Binarni");
 
@@ -1095,23 +1095,24 @@ TEST(BinaryExchange, NoNonFiniteNumberReachesAFile) {
     const std::string text(std::istreambuf_iterator<char>(file), {});
     EXPECT_EQ(text.find("nan"), std::string::npos);
     EXPECT_EQ(text.find("inf"), std::string::npos);
-    auto out = Fixture::read("DXFOUTB.DXF");
+    auto out = Fixture::read(dxfOutBinFileName);
     std::vector<double> hatchPoints;
     for (const resbuf_16* g = out->section("ENTITIES", false)->recordAt(1); g; g = g->next)
         if (g->code == 10)
             hatchPoints.insert(hatchPoints.end(), g->value.point, g->value.point + 3);
     EXPECT_EQ(hatchPoints, (std::vector<double>{0, 0, 0, 100, 200, 0, 110, 200, 0, 110, 210, 0}));
 
-    // A number without a DXF form is refused by both writers: reported, not inserted.
+    // A number without a DXF form is refused at the entity's call, so nothing
+    // is left to insert; both writers refuse it too.
     sent.clear();
     logged.clear();
     DXF_HEADER_BIN();
     auto a = pt(0, 0), b = pt(std::nan(""), 1);
     EXPECT_EQ(handOver(alt_entmake, buildList(0, "LINE", 8, "0", 10, a.data(), 11, b.data(), LIST_END)),
-              resultOk);
+              resultRejected);
     DXF_EOF_BIN(1);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(logged, std::vector<std::string>{"DXF_EOF_BIN:02"});
+    EXPECT_EQ(logged, (std::vector<std::string>{"LINE", "DXF_EOF_BIN:02"}));
     dxfDBase db;
     sectionDxf* ents = db.addSection("ENTITIES", arenaNoBlock);
     auto inf = pt(HUGE_VAL, 0);
@@ -1129,7 +1130,7 @@ TEST(TextExchange, AnEllipseMovedByATransformIsMadeWhole) {
                                               40, 0.5, 41, 0.0, 42, 3.14159265358979323846, LIST_END)),
               resultOk);
     DXF_EOF(1);
-    auto out = Fixture::read("DXFOUTT.DXF");
+    auto out = Fixture::read(dxfOutTextFileName);
     std::vector<std::string> expected = {"POLYLINE"};
     expected.insert(expected.end(), 21, "VERTEX");
     expected.push_back("SEQEND");
@@ -1155,8 +1156,8 @@ TEST(Exchanges, AnEntityRefusedAtItsStartTakesItsFollowingRecordsWithIt) {
         void (*eof)(int);
         const char* file;
         int polylineFlags, vertexFlags;
-    } exchanges[] = {{"text", DXF_HEADER, DXF_EOF, "DXFOUTT.DXF", 0, 0},
-                     {"binary", DXF_HEADER_BIN, DXF_EOF_BIN, "DXFOUTB.DXF", 8, 32}};
+    } exchanges[] = {{"text", DXF_HEADER, DXF_EOF, dxfOutTextFileName, 0, 0},
+                     {"binary", DXF_HEADER_BIN, DXF_EOF_BIN, dxfOutBinFileName, 8, 32}};
     for (const Exchange& x : exchanges) {
         SCOPED_TRACE(x.name);
         Fixture f;
@@ -1198,6 +1199,79 @@ TEST(Exchanges, AnEntityRefusedAtItsStartTakesItsFollowingRecordsWithIt) {
     }
 }
 
+// A record the file cannot carry (a non-finite coordinate, a value over the
+// format's limit) is refused at the call that carries it, and the entity it
+// belongs to goes whole: the records that earlier calls made of it come out
+// again, the records that follow it are refused with it. The entities around
+// it are written and inserted. Both exchanges; the binary one assembles a 2D
+// polyline aside and keeps a 3D one and an INSERT with attributes as records.
+TEST(Exchanges, ARecordTheFileCannotCarryTakesOnlyItsOwnEntity) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    auto vertex = [](double x, double y, int flags) {
+        return buildList(0, "VERTEX", 8, "Zlom", 10, pt(x, y).data(), 70, flags, LIST_END);
+    };
+    auto polyline = [](int flags) { return buildList(0, "POLYLINE", 8, "Zlom", 66, 1, 70, flags, LIST_END); };
+    auto seqend = [] { return buildList(0, "SEQEND", 8, "Zlom", LIST_END); };
+    struct Case {
+        const char* name;
+        void (*header)();
+        void (*eof)(int);
+        const char* file;
+        int polylineFlags, vertexFlags;
+    } cases[] = {{"text", DXF_HEADER, DXF_EOF, dxfOutTextFileName, 0, 0},
+                 {"binary 2D", DXF_HEADER_BIN, DXF_EOF_BIN, dxfOutBinFileName, 0, 0},
+                 {"binary 3D", DXF_HEADER_BIN, DXF_EOF_BIN, dxfOutBinFileName, 8, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.header();
+        EXPECT_EQ(handOver(alt_entmake, lineList("Pred")), resultOk);
+        // Call by call: the middle vertex is refused, the polyline goes whole.
+        EXPECT_EQ(handOver(alt_entmake, polyline(c.polylineFlags)), resultOk);
+        EXPECT_EQ(handOver(alt_entmake, vertex(0, 0, c.vertexFlags)), resultOk);
+        EXPECT_EQ(handOver(alt_entmake, vertex(nan, 5, c.vertexFlags)), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, vertex(10, 0, c.vertexFlags)), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, seqend()), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, lineList("Za")), resultOk);
+        // A bad last vertex: the end that follows it is the sequence's own.
+        EXPECT_EQ(handOver(alt_entmake, polyline(c.polylineFlags)), resultOk);
+        EXPECT_EQ(handOver(alt_entmake, vertex(0, 0, c.vertexFlags)), resultOk);
+        EXPECT_EQ(handOver(alt_entmake, vertex(inf, 0, c.vertexFlags)), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, seqend()), resultRejected);
+        // An INSERT whose second attribute cannot be written.
+        ASSERT_TRUE(alt_makeblockdef("Znacka"));
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "INSERT", 8, "Zlom", 66, 1, 2, "Znacka", 10,
+                                                  pt(0, 0).data(), LIST_END)),
+                  resultOk);
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "ATTRIB", 8, "Zlom", 10, pt(0, 0).data(), 40, 2.5, 1,
+                                                  "A", 2, "TAG1", 70, 0, LIST_END)),
+                  resultOk);
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "ATTRIB", 8, "Zlom", 10, pt(0, 0).data(), 40, nan, 1,
+                                                  "B", 2, "TAG2", 70, 0, LIST_END)),
+                  resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, seqend()), resultRejected);
+        // In one list, and a text value too long for any file.
+        EXPECT_EQ(handOver(alt_entmake, buildList(0, "LWPOLYLINE", 8, "Zlom", 90, 2, 70, 0, 10,
+                                                  pt(0, 0).data(), 10, pt(nan, 0).data(), LIST_END)),
+                  resultRejected);
+        const std::string longLayer(300, 'L');
+        EXPECT_EQ(handOver(alt_entmake, lineList(longLayer.c_str())), resultRejected);
+        EXPECT_EQ(handOver(alt_entmake, lineList("Konec")), resultOk);
+        c.eof(1);
+        ASSERT_EQ(sent.size(), 1u) << "the rest of the command is inserted";
+        auto out = Fixture::read(c.file);
+        std::vector<std::string> layers;
+        sectionDxf* ents = out->section("ENTITIES", false);
+        for (int64_t i = 0; ents && i < ents->count(); ++i)
+            layers.push_back(std::string(recordType(ents->recordAt(i))) + " " +
+                             groupText(ents->recordAt(i), 8));
+        EXPECT_EQ(layers, (std::vector<std::string>{"LINE Pred", "LINE Za", "LINE Konec"}));
+        std::vector<std::string> report =
+            ezdxfReport(plat::fs::resolve(std::string("C:\\Work\\") + c.file).string());
+        EXPECT_NE(std::find(report.begin(), report.end(), "AUDIT|0"), report.end()) << report[0];
+    }
+}
+
 TEST(BinaryExchange, AModulesPolylineWithoutMarkersIsWrittenWithThem) {
     Fixture f;
     DXF_HEADER_BIN();
@@ -1207,7 +1281,7 @@ TEST(BinaryExchange, AModulesPolylineWithoutMarkersIsWrittenWithThem) {
               resultOk);
     DXF_EOF_BIN(1);
     ASSERT_EQ(sent.size(), 1u);
-    auto out = Fixture::read("DXFOUTB.DXF");
+    auto out = Fixture::read(dxfOutBinFileName);
     std::vector<std::string> order;
     for (const resbuf_16* g = out->section("ENTITIES", false)->recordAt(0); g; g = g->next)
         if (g->code >= 0 && g->code != 5)
@@ -1250,7 +1324,7 @@ TEST(BinaryExchange, EveryTypeIsWrittenWithItsSubclassMarkers) {
     EXPECT_EQ(handOver(alt_entmake, buildList(0, "MULTILEADER", 8, "0", 10, pt(0, 0).data(), LIST_END)),
               resultRejected);
     DXF_EOF_BIN(1);
-    auto out = Fixture::read("DXFOUTB.DXF");
+    auto out = Fixture::read(dxfOutBinFileName);
     EXPECT_EQ(types(*out), (std::vector<std::string>{"MTEXT", "LEADER", "HATCH", "TEXT", "ARC"}));
     // The markers of each record in order.
     std::vector<std::string> markers;

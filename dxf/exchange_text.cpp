@@ -4,6 +4,7 @@
 #include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
+#include "dxf/dxf_version.h"
 #include "dxf/exchange.h"
 #include "dxf/exchange_convert.h"
 #include "dxf/exchange_internal.h"
@@ -22,6 +23,7 @@ namespace {
 const char* const eofNoExchange = "DXF_EOF:01";
 const char* const eofNothing = "DXF_EOF:02";
 WholeEntityGuard textWhole; // an entity refused in the middle of its records
+int textLevel = 0;          // the level textOutDb is written at
 const char* const nameCharacters = " ~.!?*#$&^+-[]";
 
 const char* firstLayer(const resbuf_16* record) {
@@ -94,8 +96,8 @@ struct closing {
 // Steps 4 to 7 and 9 to 11 of a finish: definitions, keys, styles, linetype scale, the files.
 closing writeText(bool insUnits) {
     closing c;
-    c.outPath = exchangeForwardSlashes(exchangeWorkPath("DXFOUTT.DXF"));
-    c.defPath = exchangeForwardSlashes(exchangeWorkPath("DXFOUTDEF.DXF"));
+    c.outPath = exchangeForwardSlashes(exchangeWorkPath(dxfOutTextFileName));
+    c.defPath = exchangeForwardSlashes(exchangeWorkPath(dxfOutDefFileName));
     auto definitions = std::make_unique<dxfDBase>();
     bool haveDefinitions = readDxfInto(definitions.get(), dxfResourceSource(templateDxfId())) == 0;
     loadLinetypeLibrary(0);
@@ -112,7 +114,7 @@ closing writeText(bool insUnits) {
         definitions->prepareForWrite();
         // A definitions file that was not written is not inserted: an older one would be stale.
         if (!haveDefinitions ||
-            definitions->writeDxf(exchangeLocalPath("DXFOUTDEF.DXF").c_str(), false) != 0) {
+            definitions->writeDxf(exchangeLocalPath(dxfOutDefFileName).c_str(), false) != 0) {
             exchangeLog(1, 3, 1, "DXF_EOF:03");
             c.definitions = 0;
         }
@@ -120,7 +122,7 @@ closing writeText(bool insUnits) {
     definitions.reset();
     tzbBlockRebuildLT_txt(textOutDb.get()).rebuild();
     textOutDb->prepareForWrite();
-    c.written = textOutDb->writeDxf(exchangeLocalPath("DXFOUTT.DXF").c_str(), false) == 0;
+    c.written = textOutDb->writeDxf(exchangeLocalPath(dxfOutTextFileName).c_str(), false) == 0;
     return c;
 }
 
@@ -141,6 +143,7 @@ void DXF_header() {
     textOutDb = std::make_unique<dxfDBase>();
     if (readDxfInto(textOutDb.get(), dxfResourceSource(oldFormatTemplateId)) != 0)
         exchangeLog(1, 3, 1, "DXF_HEADER");
+    textLevel = dxfFormatLevel(textOutDb.get());
     int insUnits = 0;
     if (exchangeGetInt("INSUNITS", insUnits))
         setInsUnitsVar(textOutDb.get(), insUnits);
@@ -164,6 +167,8 @@ int makeText(const resbuf_16* list) {
     for (int64_t i = 0; i < made.count && result == resultOk; ++i)
         if (!transformRecord(textTransform, made[i], nullptr))
             result = resultRejected;
+    if (result == resultOk && !recordsWritable(made, textLevel))
+        result = resultRejected;
     for (int64_t i = 0; i < made.count; ++i) {
         if (result == resultOk)
             ents->append(ents->copyList(made[i]));
@@ -184,8 +189,10 @@ int entmakeTxtWorker(const resbuf_16* list) {
         return resultError;
     if (textWhole.takesWith(list))
         return resultRejected;
+    sectionDxf* ents = textOutDb->section("ENTITIES", true);
+    const int64_t before = ents ? ents->count() : 0;
     result = makeText(list);
-    textWhole.note(list, result);
+    textWhole.note(list, result, ents, before);
     return result;
 }
 
@@ -253,6 +260,6 @@ int CloseDxfTxt(char* path) {
     copyPath(path, "");
     int rc = DXF_CLOSE();
     if (rc == resultOk)
-        copyPath(path, exchangeWorkPath("DXFOUTT.DXF"));
+        copyPath(path, exchangeWorkPath(dxfOutTextFileName));
     return rc;
 }

@@ -5,6 +5,7 @@
 #include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange_convert.h"
+#include "dxf/exchange_files.h"
 #include "dxf/layer_keys.h"
 #include "dxf/layer_keys_db.h"
 
@@ -63,9 +64,10 @@ int entityCount() {
 
 } // namespace
 
-int loadDxfIn(const char* fileName, bool append, bool skipLayerKeys, bool dropLocked, bool quiet) {
+int loadDxfIn(const char* fileName, const DxfInLoad& how) {
+    const bool append = how.append;
     const DxfCadServices& host = cadServiceTable();
-    std::string path = exchangeLocalPath(fileName ? fileName : "DXFIN.DXF");
+    std::string path = exchangeLocalPath(fileName ? fileName : dxfInFileName);
     std::unique_ptr<dxfDBase> kept;
     if (append)
         kept = std::move(dxfInDb);
@@ -79,12 +81,12 @@ int loadDxfIn(const char* fileName, bool append, bool skipLayerKeys, bool dropLo
         dxfInDb = std::move(kept);
     } else {
         dxfInDb = std::move(db);
-        if (dropLocked) {
+        if (how.dropLocked) {
             sectionDxf* ents = dxfInDb->section("ENTITIES", false);
             int64_t before = ents ? ents->count() : 0;
             dropLockedLayerEntities(dxfInDb.get());
             int64_t after = ents ? ents->count() : 0;
-            if (before > 0 && after == 0 && !quiet && host.messageBox)
+            if (before > 0 && after == 0 && !how.quiet && host.messageBox)
                 host.messageBox(textAllOnLocked);
         }
         reloadLayerMaps(0);
@@ -96,7 +98,7 @@ int loadDxfIn(const char* fileName, bool append, bool skipLayerKeys, bool dropLo
         if (!exchangeGetReal("CELTSCALE", ltScale) || ltScale == 0.0)
             ltScale = 1.0;
         dxfInDb->scaleLtScale(1.0 / ltScale);
-        if (!skipLayerKeys)
+        if (!how.skipLayerKeys)
             dxfInLayersToKeys(dxfInDb.get(), effectiveLayerMap());
         if (append && kept) {
             sectionDxf* ents = dxfInDb->section("ENTITIES", true);

@@ -13,15 +13,22 @@
 
 #include "dxf/database.h"
 #include "dxf/exchange_databases.h"
+#include "dxf/exchange_files.h"
 
 #include <memory>
 
 #define VX_DXF_EXPORT extern "C" __attribute__((visibility("default")))
 
-// Reads `fileName` of the work folder (null: "DXFIN.DXF") into a new input
-// database; `append` keeps the entities loaded before in front of the new
-// ones. The number of ENTITIES records afterwards, or -1 without a database.
-int loadDxfIn(const char* fileName, bool append, bool skipLayerKeys, bool dropLocked, bool quiet);
+// How loadDxfIn takes its file.
+struct DxfInLoad {
+    bool append = false;        // the entities loaded before stay in front of the new ones
+    bool skipLayerKeys = false; // the layers are not turned into their keys
+    bool dropLocked = false;    // entities on locked layers are left out (a message when none is left)
+    bool quiet = false;         // no message for a selection wholly on locked layers
+};
+// Reads `fileName` of the work folder (null: DXFIN.DXF) into a new input
+// database. The number of ENTITIES records afterwards, or -1 without a database.
+int loadDxfIn(const char* fileName, const DxfInLoad& how = {});
 // Frees the input database and the kept layer record (a drawing switch, the end of the run).
 void releaseDxfIn();
 

@@ -93,12 +93,12 @@ const char* handleOf(const resbuf_16* r) {
 
 TEST(InputDb, LoadAppendsPointFileFirstAndScalesLinetypes) {
     Fixture f;
-    EXPECT_EQ(loadDxfIn(nullptr, false, false, false, false), -1); // no file, no database
-    Fixture::write("POINT.DXF", drawing(line("A1", "Wall")));
-    Fixture::write("DXFIN.DXF", drawing(concat({line("B1", "Wall"), line("B2", "0")})));
+    EXPECT_EQ(loadDxfIn(nullptr), -1); // no file, no database
+    Fixture::write(pointFileName, drawing(line("A1", "Wall")));
+    Fixture::write(dxfInFileName, drawing(concat({line("B1", "Wall"), line("B2", "0")})));
     celtScale = 2.0;
-    EXPECT_EQ(loadDxfIn("POINT.DXF", false, false, false, false), 1);
-    EXPECT_EQ(loadDxfIn(nullptr, true, false, false, false), 3);
+    EXPECT_EQ(loadDxfIn(pointFileName), 1);
+    EXPECT_EQ(loadDxfIn(nullptr, {.append = true}), 3);
     const resbuf_16* first = alt_entnext(1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->code, -1); // the entity-name node in front
@@ -110,27 +110,27 @@ TEST(InputDb, LoadAppendsPointFileFirstAndScalesLinetypes) {
     EXPECT_DOUBLE_EQ(scale->value.real, 0.5);
 
     // A file that cannot be read keeps the appended-to database, else leaves none.
-    EXPECT_EQ(loadDxfIn("NONE.DXF", true, false, false, false), 3);
-    EXPECT_EQ(loadDxfIn("NONE.DXF", false, false, false, false), -1);
+    EXPECT_EQ(loadDxfIn("NONE.DXF", {.append = true}), 3);
+    EXPECT_EQ(loadDxfIn("NONE.DXF"), -1);
     EXPECT_EQ(alt_entnext(1), nullptr);
 }
 
 TEST(InputDb, DroppingLockedObjectsTellsOnceUnlessQuiet) {
     Fixture f;
-    Fixture::write("DXFIN.DXF", drawing(concat({line("B1", "Lock"), line("B2", "Lock")})));
-    EXPECT_EQ(loadDxfIn(nullptr, false, false, true, false), 0);
+    Fixture::write(dxfInFileName, drawing(concat({line("B1", "Lock"), line("B2", "Lock")})));
+    EXPECT_EQ(loadDxfIn(nullptr, {.dropLocked = true}), 0);
     EXPECT_EQ(messages, 1);
-    EXPECT_EQ(loadDxfIn(nullptr, false, false, true, true), 0);
+    EXPECT_EQ(loadDxfIn(nullptr, {.dropLocked = true, .quiet = true}), 0);
     EXPECT_EQ(messages, 1);
-    Fixture::write("DXFIN.DXF", drawing(concat({line("B1", "Lock"), line("B2", "Wall")})));
-    EXPECT_EQ(loadDxfIn(nullptr, false, false, true, false), 1);
+    Fixture::write(dxfInFileName, drawing(concat({line("B1", "Lock"), line("B2", "Wall")})));
+    EXPECT_EQ(loadDxfIn(nullptr, {.dropLocked = true}), 1);
     EXPECT_EQ(messages, 1);
 }
 
 TEST(InputDb, CursorsWalkAndRestart) {
     Fixture f;
-    Fixture::write("DXFIN.DXF", drawing(concat({line("1A", "0"), line("1B", "0"), line("1C", "0")})));
-    ASSERT_EQ(loadDxfIn(nullptr, false, false, false, false), 3);
+    Fixture::write(dxfInFileName, drawing(concat({line("1A", "0"), line("1B", "0"), line("1C", "0")})));
+    ASSERT_EQ(loadDxfIn(nullptr), 3);
     EXPECT_STREQ(handleOf(alt_entnext(1)), "1A");
     EXPECT_STREQ(handleOf(alt_entnext(0)), "1B");
     EXPECT_STREQ(handleOf(alt_entnext(0)), "1C");
@@ -138,8 +138,8 @@ TEST(InputDb, CursorsWalkAndRestart) {
     EXPECT_STREQ(handleOf(alt_entnext(0)), "1A"); // a new pass after the null
     alt_entnext(0);
     alt_entnext(0); // the cursor stands at 3
-    Fixture::write("DXFIN.DXF", drawing(line("2A", "0")));
-    ASSERT_EQ(loadDxfIn(nullptr, false, false, false, false), 1);
+    Fixture::write(dxfInFileName, drawing(line("2A", "0")));
+    ASSERT_EQ(loadDxfIn(nullptr), 1);
     EXPECT_STREQ(handleOf(alt_entnext(0)), "2A");
 
     resbuf_16* wide = alt_entnextW(1);
@@ -153,8 +153,8 @@ TEST(InputDb, CursorsWalkAndRestart) {
 
 TEST(InputDb, LayerLookupsUseKeys) {
     Fixture f;
-    Fixture::write("DXFIN.DXF", drawing(line("1A", "Wall")));
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 1);
+    Fixture::write(dxfInFileName, drawing(line("1A", "Wall")));
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 1);
     // The loader reloads the tables; the key is set after it.
     ASSERT_TRUE(SetLayerKey("W", "Wall", "Continuous", "", 1, 0, -3, 1, 0, 0));
     const resbuf_16* wall = alt_layerfind("W");
@@ -207,8 +207,8 @@ TEST(InputDb, InsertBlockNamesAndDynamicBlocks) {
                     {2, "*U8"},
                     {0, "ENDSEC"},
                     {0, "EOF"}};
-    Fixture::write("DXFIN.DXF", tables);
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 2);
+    Fixture::write(dxfInFileName, tables);
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 2);
     char name[64];
     EXPECT_TRUE(GetInsertBlockName("30", name, sizeof name, 1));
     EXPECT_STREQ(name, "Door dynamic");
@@ -261,8 +261,8 @@ TEST(InputDb, ModuleBuiltInputGetsNamesAndHandseed) {
 
 TEST(InputDb, DimStyleIsCopiedNotShared) {
     Fixture f;
-    Fixture::write("DXFIN.DXF", drawing(line("1A", "0")));
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, false, false), 1);
+    Fixture::write(dxfInFileName, drawing(line("1A", "0")));
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 1);
     resbuf_16 value;
     ASSERT_TRUE(getDxfInDimVar("ignored", &value));
     EXPECT_EQ(value.code, 2);
@@ -345,7 +345,8 @@ TEST(InputDb, BinaryFileOfAnotherWriterLoads) {
     const std::string scriptPath = (f.root.path() / "write.py").string();
     std::ofstream(scriptPath) << script;
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + scriptPath + "' '" + path + "'").c_str()), 0);
-    ASSERT_EQ(loadDxfIn(nullptr, false, true, true, true), 2); // the line on the locked layer is dropped
+    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true, .dropLocked = true, .quiet = true}),
+              2); // the line on the locked layer is dropped
     std::vector<std::string> seen;
     for (const resbuf_16* r = alt_entnext(1); r; r = alt_entnext(0))
         seen.push_back(std::string(recordType(r)) + " " + groupText(r, 8));

@@ -3,6 +3,7 @@
 #include "dxf/cad_services.h"
 #include "dxf/dxf_io.h"
 #include "dxf/exchange_databases.h"
+#include "dxf/exchange_files.h"
 #include "dxf/layer_keys_db.h"
 #include "dxf/search_paths.h"
 #include "platform/fs/path.h"
@@ -346,7 +347,7 @@ bool CreatePendingLayers(int create) {
     }
     if (pendingLayers.empty())
         return true;
-    const std::string file = workFile("DXFOUTDEF.DXF");
+    const std::string file = workFile(dxfOutDefFileName);
     if (!file.empty()) {
         const std::string path = forwardSlashes(file);
         if (writeLayerDefinitions(pendingLayers, path) >= 0)
@@ -385,7 +386,7 @@ void ensureEnvLayers(int mode) {
             points.push_back(layerText);
         if (!textLayer.empty())
             points.push_back(text);
-        const std::string file = workFile("DXFOUTDEF.DXF");
+        const std::string file = workFile(dxfOutDefFileName);
         if (!file.empty()) {
             const std::string path = forwardSlashes(file);
             // Written only when it adds a record; inserted only when written.

@@ -6,6 +6,7 @@
 
 #include "common/text_conv.h"
 #include "dxf/dxf_io.h"
+#include "fuzz/fuzz_support.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,12 +32,36 @@ inline std::string written(dxfDBase& db) {
     return w.memory();
 }
 
-// A db that read without error writes text that reads back; after one pass
-// (which trims values and cuts long texts as the format does) the output is
-// stable. Text from a text file always reads back; a binary file may hold
-// values text DXF cannot carry (a record named "SECTION " with its blank).
+// The writer refuses what the format cannot carry (a value over 255
+// characters outside an MTEXT's text, a non-finite number): then the write
+// into memory fails, and the write of a file leaves neither the file nor its
+// temporary behind.
+inline bool writtenOrRefused(dxfDBase& db, std::string& out) {
+    dxfWriter w;
+    w.openMemory();
+    if (writeDxfTo(&db, w) == 0) {
+        w.close();
+        out = w.memory();
+        return true;
+    }
+    w.abandon();
+    const std::filesystem::path dir = privateRoot() / "refused";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "OUT.DXF";
+    check(db.writeDxf(path.c_str(), false) != 0, "a refused write refused to a file too");
+    check(std::filesystem::is_empty(dir), "a refused write left no file");
+    return false;
+}
+
+// A db that read without error writes text that reads back, or the write is
+// refused whole; after one pass (which trims values as the format does) the
+// output is stable. Text from a text file always reads back; a binary file
+// may hold values text DXF cannot carry (a record named "SECTION " with its
+// blank).
 inline void roundTrip(dxfDBase& db, bool fromText) {
-    std::string first = written(db);
+    std::string first;
+    if (!writtenOrRefused(db, first))
+        return;
     dxfDBase second;
     int rc = readAsciiDxfMemory(&second, first.data(), first.size());
     check(rc == 0 || (!fromText && rc == -4), "re-read of our own output");

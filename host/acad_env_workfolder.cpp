@@ -2,6 +2,7 @@
 // cleaned of exchange files, removed at the end when this process made it.
 #include "host/acad_env.h"
 
+#include "dxf/exchange_files.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/cp1250.h"
@@ -19,8 +20,8 @@ bool workFolderCreated = false;
 namespace {
 
 // Exchange files deleted when the folder is prepared, and by DeleteExchangeFiles.
-const char* const kStaleAtPrepare[] = {"DXFIN.DXF", "DXFTMP.DXF", "DXFOUTT.DXF", "DXFOUTB.DXF"};
-const char* const kExchangeFiles[] = {"DXFOUTT.DXF", "DXFIN.DXF", "POINT.DXF", "DXFOUTB.DXF"};
+const char* const kStaleAtPrepare[] = {dxfInFileName, dxfTmpFileName, dxfOutTextFileName, dxfOutBinFileName};
+const char* const kExchangeFiles[] = {dxfOutTextFileName, dxfInFileName, pointFileName, dxfOutBinFileName};
 
 // A folder of ours that no one else can read or write: the exchange files
 // carry the drawing and their names are fixed, so a shared folder would let

@@ -1,5 +1,6 @@
 #include "host/command_text_layers.h"
 
+#include "dxf/exchange_files.h"
 #include "dxf/layer_keys.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
@@ -47,7 +48,7 @@ void applyCommandTextLayerKeys(std::string& working, int mode, bool layerCommand
     }
     if (pending.empty() || workFolder.empty())
         return;
-    std::string path = workFolder + "\\DXFOUTDEF.DXF";
+    std::string path = workFolder + "\\" + dxfOutDefFileName;
     std::replace(path.begin(), path.end(), '\\', '/');
     // A definitions file that cannot be made leaves the text to go on without its layers.
     if (writeLayerDefinitions(pending, path) < 0)

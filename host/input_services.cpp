@@ -2,6 +2,7 @@
 #include "host/input_services.h"
 
 #include "common/resbuf.h"
+#include "dxf/exchange_files.h"
 #include "host/acad_env.h"
 #include "host/acltcmd.h"
 #include "host/cad_channel.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-LoadDxfInFn loadDxfIn = nullptr;
+LoadDxfInFn registeredLoader = nullptr; // SetLoadDxfIn
 
 locale_t cLocale() {
     static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -159,7 +160,7 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
     ResourceScope resources;
 
     std::string folder = workFolder;
-    std::string windowsPath = folder + "\\DXFIN.DXF";
+    std::string windowsPath = folder + "\\" + dxfInFileName;
     std::string path = windowsPath;
     std::replace(path.begin(), path.end(), '\\', '/');
     std::error_code ec;
@@ -201,8 +202,8 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
         result = acltCommand(typeString, text.c_str(), acltEnd);
         if (result == resultOk) {
             int count = -1;
-            if (loadDxfIn) {
-                count = loadDxfIn("DXFIN.DXF", false, false, false, false);
+            if (registeredLoader) {
+                count = registeredLoader(dxfInFileName, {});
             } else {
                 LogEvent(theEventLog, 2, 8, 34, logText, "no loader for the picked objects", logEnd);
                 result = resultFailed;
@@ -243,11 +244,11 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
 } // namespace
 
 int LoadPickedObjects(bool dropLocked) {
-    return loadDxfIn ? loadDxfIn("DXFIN.DXF", false, false, dropLocked, false) : -1;
+    return registeredLoader ? registeredLoader(dxfInFileName, {.dropLocked = dropLocked}) : -1;
 }
 
 void SetLoadDxfIn(LoadDxfInFn fn) {
-    loadDxfIn = fn;
+    registeredLoader = fn;
 }
 
 int SendCommand(const char* text) {

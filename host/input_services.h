@@ -5,6 +5,7 @@
 // with a scripted DXFOUT before they are loaded as the picked objects.
 // Everything runs on the caller's thread.
 
+#include "dxf/input_db.h"
 #include "host/pick_state.h"
 
 #include <atomic>
@@ -19,12 +20,10 @@ struct resbuf_16;
 inline std::atomic<std::uint8_t>& pointRequestActive = pickInProgress;
 
 // Loads the exchange file into the input database (name in the work folder,
-// append, skip layer keys, drop locked, quiet) and gives the entity count or
-// -1; set by the companion's set-up (app/) to the input database's loader.
-// A pointer so the selection services' tests load what they choose. SsGet
-// fails without it.
-using LoadDxfInFn = int (*)(const char* fileName, bool append, bool skipLayerKeys, bool dropLocked,
-                            bool quiet);
+// how to take it) and gives the entity count or -1; set by the companion's set-up (app/) to the input
+// database's loader. A pointer so the selection services' tests load what they choose. SsGet fails without
+// it.
+using LoadDxfInFn = int (*)(const char* fileName, const DxfInLoad& how);
 void SetLoadDxfIn(LoadDxfInFn fn);
 // Loads DXFIN.DXF with the registered loader (layer keys applied, messages
 // allowed); the entity count, or -1 when no loader is registered.

@@ -31,9 +31,9 @@ void appendLine(const char* t) {
 // The picked objects the loader finds, one count per load (the last repeats).
 std::vector<int> loadCounts;
 int loads = 0;
-int fakeLoad(const char* name, bool append, bool, bool, bool) {
-    EXPECT_STREQ(name, "DXFIN.DXF");
-    EXPECT_FALSE(append);
+int fakeLoad(const char* name, const DxfInLoad& how) {
+    EXPECT_STREQ(name, dxfInFileName);
+    EXPECT_FALSE(how.append);
     ++loads;
     int n = loadCounts.front();
     if (loadCounts.size() > 1)

@@ -4,6 +4,7 @@
 #include "dxf/command_state.h"
 #include "dxf/database.h"
 #include "dxf/dxf_read.h"
+#include "dxf/exchange_files.h"
 #include "dxf/layer_keys.h"
 #include "dxf/search_paths.h"
 #include "host/acad_env.h"
@@ -409,10 +410,15 @@ const char* FindLinPatFile(const char* category, int fileType) {
 
 int IsDxfVersionSupported(const char* name) {
     std::string file = textOrResource(name);
-    // The rest of the name is resolved without case: so is its extension.
-    for (std::size_t at = 0; at + 4 <= file.size(); ++at)
-        if (plat::fs::equalsNoCase(std::string_view(file).substr(at, 4), ".dwg"))
-            file.replace(at, 4, ".dxf");
+    // A drawing's .dwg name stands for the .dxf beside it. Only the file's own
+    // extension is judged (without case, as the rest of the name is resolved):
+    // a folder named like a drawing ("Old.DWG") stays as it is.
+    const std::size_t separator = file.find_last_of("\\/");
+    const std::size_t nameAt = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = file.rfind('.');
+    if (dot != std::string::npos && dot >= nameAt &&
+        plat::fs::equalsNoCase(std::string_view(file).substr(dot), ".dwg"))
+        file.replace(dot, 4, ".dxf");
     // A module names the drawing as every caller does (Windows style); a file
     // that cannot be read is not a drawing this host can take.
     dxfDBase db;
@@ -470,7 +476,7 @@ bool EnsureLayers(int count, const char* const* names) {
         return true;
     if (workFolder.empty())
         return false;
-    std::string path = workFolder + "\\DXFOUTDEF.DXF";
+    std::string path = workFolder + "\\" + dxfOutDefFileName;
     std::replace(path.begin(), path.end(), '\\', '/');
     if (writeLayerDefinitions(all, path) < 0)
         return false;
@@ -622,7 +628,7 @@ int runSelection(const char* text, unsigned method, int mode, double* point) {
 int exportSelection(int mode) {
     if (workFolder.empty())
         return resultFailed;
-    const std::string windowsPath = workFolder + "\\DXFIN.DXF";
+    const std::string windowsPath = workFolder + "\\" + dxfInFileName;
     std::string path = windowsPath;
     std::replace(path.begin(), path.end(), '\\', '/');
     // The path goes between quotes into a script: nothing in it may end the text or the line.

@@ -95,6 +95,30 @@ TEST_F(ModuleApi, DxfVersionIsSupportedOnlyForADrawingThatCanBeRead) {
     EXPECT_EQ(IsDxfVersionSupported(nullptr), 0);
 }
 
+// Only the file's own extension stands for its .dxf: a folder named like a
+// drawing is kept, whichever separator the name uses.
+TEST_F(ModuleApi, ADwgNameReadsItsDxfWhateverItsFolderIsNamed) {
+    const std::string drawing = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n0\nEOF\n";
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\Old.DWG"));
+    ASSERT_TRUE(plat::fs::createDirectories("C:\\Old.dxf"));
+    std::ofstream(plat::fs::resolve("C:\\Old.DWG\\plan.dxf")) << drawing;
+    std::ofstream(plat::fs::resolve("C:\\Old.DWG\\plan.dwg.bak")) << drawing;
+    // What reading the folder's name as the drawing's would find instead: no drawing.
+    std::ofstream(plat::fs::resolve("C:\\Old.dxf\\plan.dxf")) << "no drawing\n";
+    const struct {
+        const char* name;
+        int supported;
+    } cases[] = {
+        {"C:\\Old.DWG\\plan.dwg", 1}, {"C:\\Old.DWG\\plan.DWG", 1},     {"C:\\Old.DWG\\plan.dxf", 1},
+        {"C:/Old.DWG/plan.Dwg", 1},   {"C:\\Old.DWG\\plan.dwg.bak", 1}, // its extension is .bak: read as it
+                                                                        // is
+        {"C:\\Old.DWG\\plan", 0},                                       // no extension: nothing to stand for
+        {"C:\\Old.DWG", 0},                                             // the folder itself: no such drawing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDxfVersionSupported(c.name), c.supported) << c.name;
+}
+
 TEST_F(ModuleApi, FlagGuardRestoresTheOuterValue) {
     unsigned char flag = 0;
     {

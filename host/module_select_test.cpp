@@ -33,12 +33,12 @@ void appendLine(const char* t) {
 
 int loadCount = 2;
 std::vector<bool> loads; // dropLocked of each load
-int fakeLoad(const char* name, bool append, bool skipLayerKeys, bool dropLocked, bool quiet) {
-    EXPECT_STREQ(name, "DXFIN.DXF");
-    EXPECT_FALSE(append);
-    EXPECT_FALSE(skipLayerKeys);
-    EXPECT_FALSE(quiet);
-    loads.push_back(dropLocked);
+int fakeLoad(const char* name, const DxfInLoad& how) {
+    EXPECT_STREQ(name, dxfInFileName);
+    EXPECT_FALSE(how.append);
+    EXPECT_FALSE(how.skipLayerKeys);
+    EXPECT_FALSE(how.quiet);
+    loads.push_back(how.dropLocked);
     return loadCount;
 }
 

@@ -4,7 +4,7 @@
 // VX_RECORDER_LOG names: its name, the arguments it got and the types of the
 // picked objects it walked. It makes what VX_RECORDER_MAKE asks ("text",
 // "binary" or "both": a LINE on layer "REC_T" through the text exchange, one
-// on "REC_B" through the binary one) and answers VX_RECORDER_ANSWER_<export>,
+// on "REC_B" through the binary one; "refused": see make()) and answers VX_RECORDER_ANSWER_<export>,
 // else VX_RECORDER_ANSWER, else 1; an answer "1,0,-1" gives one value a call
 // and repeats the last. The size-class exports write "REC_<size>" into the
 // layer buffer. With VX_RECORDER_CLOCK set the line ends in
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,20 +73,49 @@ std::string picked() {
     return out;
 }
 
-void make() {
+// What VX_RECORDER_MAKE asks; for "refused" (through each exchange a
+// polyline whose middle vertex has no finite coordinate, then a LINE on
+// "REC_T" or "REC_B") the answers of the calls, as " made=t:...;b:...".
+std::string make() {
     const std::string what = env("VX_RECORDER_MAKE");
     double a[3] = {0, 0, 0}, b[3] = {10, 10, 0};
     auto line = [&](export2d::EntMakeFn maker, const char* layer) {
         if (!maker)
-            return;
+            return 0;
         resbuf_16* list = buildList(0, "LINE", 8, layer, 10, a, 11, b, LIST_END);
-        maker(list);
+        int rc = maker(list);
         freeResbufList(list);
+        return rc;
     };
     if (what == "text" || what == "both")
         line(export2d::slot<export2d::slotAltEntMakeTxt>(table()), "REC_T");
     if (what == "binary" || what == "both")
         line(export2d::slot<export2d::slotAltEntMakeBin>(table()), "REC_B");
+    if (what != "refused")
+        return "";
+    std::string made = " made=";
+    auto refused = [&](export2d::EntMakeFn maker, const char* name, const char* layer) {
+        if (!maker)
+            return;
+        const double nan = std::nan("");
+        double p0[3] = {0, 0, 0}, bad[3] = {nan, 5, 0}, p2[3] = {20, 0, 0};
+        std::vector<resbuf_16*> lists = {
+            buildList(0, "POLYLINE", 8, "REC_P", 66, 1, 70, 0, LIST_END),
+            buildList(0, "VERTEX", 8, "REC_P", 10, p0, LIST_END),
+            buildList(0, "VERTEX", 8, "REC_P", 10, bad, LIST_END),
+            buildList(0, "VERTEX", 8, "REC_P", 10, p2, LIST_END),
+            buildList(0, "SEQEND", 8, "REC_P", LIST_END),
+        };
+        made += name;
+        for (resbuf_16* list : lists) {
+            made += std::to_string(maker(list)) + ",";
+            freeResbufList(list);
+        }
+        made += std::to_string(line(maker, layer)) + ";";
+    };
+    refused(export2d::slot<export2d::slotAltEntMakeTxt>(table()), "t:", "REC_T");
+    refused(export2d::slot<export2d::slotAltEntMakeBin>(table()), "b:", "REC_B");
+    return made;
 }
 
 long long now() {
@@ -97,7 +127,7 @@ long long now() {
 int record(const char* exportName, const std::string& args) {
     const long long in = now();
     std::string line = std::string(exportName) + " " + args + " picked=" + picked();
-    make();
+    line += make();
     const int result = answer(exportName);
     if (!env("VX_RECORDER_CLOCK").empty())
         line += " clock=" + std::to_string(in) + "," + std::to_string(now());

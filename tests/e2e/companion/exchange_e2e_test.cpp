@@ -104,7 +104,7 @@ void driveExchanges(const fs::path& results) {
     DXF_EOF(1);
     out << "text done\n";
     // Copies of the written files for the audit (the work folder goes with the companion).
-    for (const char* name : {"DXFOUTB.DXF", "DXFOUTT.DXF"}) {
+    for (const char* name : {dxfOutBinFileName, dxfOutTextFileName}) {
         std::error_code ec;
         fs::copy_file(plat::fs::resolve(workFolder + "\\" + name), results.parent_path() / name,
                       fs::copy_options::overwrite_existing, ec);
@@ -154,7 +154,7 @@ TEST(ExchangesEndToEnd, BinaryAndTextOutputInsertedAndPickedBack) {
     EXPECT_EQ(picked.count("picked SOLID Srafy"), 2u) << pickedText; // the hatch as solids
     // The block went out with its nested group as a block of its own, inserted in it.
     dxfDBase binaryOut;
-    ASSERT_EQ(readDxf(&binaryOut, (results.parent_path() / "DXFOUTB.DXF").c_str()), 0);
+    ASSERT_EQ(readDxf(&binaryOut, (results.parent_path() / dxfOutBinFileName).c_str()), 0);
     sectionDxf* blocks = binaryOut.section("BLOCKS", false);
     int64_t outer = blocks ? blocks->findBlock("Sestava") : -1;
     ASSERT_GE(outer, 0);
@@ -166,7 +166,7 @@ TEST(ExchangesEndToEnd, BinaryAndTextOutputInsertedAndPickedBack) {
     EXPECT_EQ(nested.rfind("*U_NESTED_BLOCK_", 0), 0u) << nested;
     // The half ellipse: 21 vertices written, and all of them in the drawing.
     dxfDBase written;
-    ASSERT_EQ(readDxf(&written, (results.parent_path() / "DXFOUTT.DXF").c_str()), 0);
+    ASSERT_EQ(readDxf(&written, (results.parent_path() / dxfOutTextFileName).c_str()), 0);
     int vertices = 0;
     sectionDxf* ents = written.section("ENTITIES", false);
     for (int64_t i = 0; ents && i < ents->count(); ++i)
@@ -230,7 +230,7 @@ TEST(ExchangesEndToEnd, BinaryAndTextOutputInsertedAndPickedBack) {
     EXPECT_EQ(anonymous.rfind("*U", 0), 0u) << anonymous;
 
     // ezdxf reads both files without audit errors.
-    for (const char* name : {"DXFOUTB.DXF", "DXFOUTT.DXF"}) {
+    for (const char* name : {dxfOutBinFileName, dxfOutTextFileName}) {
         fs::path file = results.parent_path() / name;
         ASSERT_TRUE(fs::exists(file)) << name;
         std::string cmd =

@@ -72,7 +72,7 @@ bool sameGroups(const resbuf_16* a, const resbuf_16* b) {
 }
 
 // Each object as type:handle@x,y of its first point.
-int describeExchangeFile(const char* name, bool, bool, bool, bool) {
+int describeExchangeFile(const char* name, const DxfInLoad&) {
     const std::string path = plat::fs::resolve(workFolder + "\\" + name).string();
     std::ifstream f(path, std::ios::binary);
     char head[22] = {};

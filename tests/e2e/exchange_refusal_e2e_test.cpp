@@ -1,0 +1,65 @@
+// A record no file can carry, end to end: the installed companion calls the
+// recording test module (as "ZOVOV.VRX") on a menu pick's round trip against
+// the stand-in CAD; the module hands each exchange a polyline whose middle
+// vertex has no finite coordinate and then a LINE. The module is told at the
+// bad vertex, the polyline goes whole, and the LINEs reach the drawing the CAD
+// saves on closing, read back by ezdxf.
+
+#include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
+#include "tests/e2e/cad_session_testing.h"
+#include "tests/e2e/picked_drawing_testing.h"
+
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecorderEnv {
+    RecorderEnv(const fs::path& log) {
+        setenv("VX_RECORDER_LOG", log.c_str(), 1);
+        setenv("VX_RECORDER_MAKE", "refused", 1);
+        setenv("VX_RECORDER_ANSWER", "1", 1);
+    }
+    ~RecorderEnv() {
+        for (const char* name : {"VX_RECORDER_LOG", "VX_RECORDER_MAKE", "VX_RECORDER_ANSWER"})
+            unsetenv(name);
+    }
+};
+
+} // namespace
+
+TEST(ExchangeRefusalEndToEnd, ABadVertexTakesItsPolylineOnlyAndTheModuleIsTold) {
+    vxtest::TempRuntimeRoot root;
+    vxcad::Installed in;
+    // The drawing stamped as initialised, then a window round its objects and
+    // the description command (95) on them; the CAD closes after the insert.
+    const std::string user = "waitlink\n"
+                             "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+                             "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;2109;\n"
+                             "waitfor dxfoutb.dxf\n"
+                             "waitfor _setenv\\nBUSY\\n0\\n\n"
+                             "close\n";
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::installForCompanionProgram(e2e::writeFile(root.path() / "user.txt", user), in));
+    fs::copy_file(vxtest::buildDir() / "bin" / "testmodules" / "ZOVOV.vrx", in.programFolder / "ZOVOV.VRX");
+    const fs::path drawing = root.path() / "vykres.dxf";
+    const fs::path log = root.path() / "recorder.log";
+    e2e::python({"-c", e2e::kMakePickedDrawing, drawing.string()});
+    {
+        RecorderEnv env(log);
+        e2e::runCompanionProgram(in, drawing);
+    }
+    // Each exchange: POLYLINE and first VERTEX taken, the bad VERTEX refused
+    // (-5003), its last VERTEX and SEQEND refused with it, the LINE made.
+    auto calls = e2e::readLines(log);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find(" made=t:5100,5100,-5003,-5003,-5003,5100;b:5100,5100,-5003,-5003,-5003,5100;"),
+              std::string::npos)
+        << calls[0];
+    // The picked objects were replaced by what the module made: both LINEs, no polyline.
+    EXPECT_EQ(e2e::python({"-c", e2e::kDescribeDrawing, drawing.string()}), "LINE@REC_B LINE@REC_T");
+    EXPECT_EQ(e2e::journal(in, "error"), std::vector<std::string>{});
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+}
