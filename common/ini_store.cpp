@@ -298,6 +298,10 @@ void prf_store::close() {
     file_ = section_ = nullptr;
 }
 
+std::unique_ptr<plat::ini::Batch> prf_store::beginSet() {
+    return file_ ? std::make_unique<plat::ini::Batch>(file_) : nullptr;
+}
+
 bool prf_store::getString(const char* name, char*& text) {
     text = nullptr;
     // A null name would ask for the list of keys: not a value.

@@ -18,9 +18,11 @@
 // Failures are false results with null/zero outputs, except getInt and
 // getDouble, which store the parsed number even when text follows it.
 
+#include "platform/ini/profile.h"
 #include "platform/registry/registry.h"
 
 #include <cstdint>
+#include <memory>
 
 class ini_store {
   public:
@@ -45,6 +47,12 @@ class ini_store {
     virtual bool getBinary(const char* name, unsigned char*& data, int& size) = 0;
     virtual bool setBinary(const char* name, const unsigned char* data, int size) = 0;
 
+    // Opens a set: the writes made until it is committed are one save where
+    // the back end can make them so (an INI file: one replace, joining a set
+    // the caller already has open on the file). Null where every write is a
+    // save of its own.
+    virtual std::unique_ptr<plat::ini::Batch> beginSet() { return nullptr; }
+
     // Switches textMode on.
     void setTextMode() { textMode = true; }
     // Switches it off: numbers and number arrays become binary values.
@@ -66,6 +74,7 @@ class prf_store : public ini_store {
     ~prf_store() override;
     bool open(const char* fileName, const char* sectionName);
     void close() override;
+    std::unique_ptr<plat::ini::Batch> beginSet() override;
 
     bool getString(const char* name, char*& text) override;
     bool setString(const char* name, const char* text) override;

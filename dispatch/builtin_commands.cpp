@@ -18,8 +18,11 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
+#include "platform/text/number.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -42,7 +45,12 @@ void prepareInsertion(CommandContext& c) {
     WriteAcadEnvStr("UVOZOVKY", "\"");
     if (c.number == 45)
         WriteAcadEnvStr("BLROT", "0.0");
-    std::string factor = std::to_string(std::atoi(acadEnvText("XFACTOR").c_str()) * drawingUnits);
+    // The whole number the value starts with; none, or one whose product would
+    // overflow, gives 0.
+    const long long bound = std::numeric_limits<int>::max() / std::max(1, std::abs(drawingUnits));
+    const long long read =
+        plat::text::parseLeadingInteger(acadEnvText("XFACTOR"), nullptr, -bound, bound).value_or(0);
+    std::string factor = std::to_string(read * drawingUnits);
     for (const char* name : {"XFACTOR", "YFACTOR", "ZFACTOR"})
         WriteAcadEnvStr(name, factor.c_str());
     std::string block = "\"" + acadEnvText("A_LIBRARY") + acadEnvText("BLNAME") + "\"";

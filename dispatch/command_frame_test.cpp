@@ -364,6 +364,48 @@ TEST_F(Frame, DrawingInitialisationTexts) {
     exeDir = savedExe;
 }
 
+// Start-up scales that are no finite number keep their defaults instead of
+// reaching the CAD as "nan" or "inf".
+TEST_F(Frame, DamagedStartupScalesKeepTheirDefaults) {
+    std::string savedExe = exeDir;
+    exeDir = "C:\\Vornex";
+    drawingInitStamp = 0;
+    drawingUnits = 1000;
+    drawingScale = 50;
+    const std::string settings = profilePath + "\\DAT\\VORNEXLT.DAT";
+    ASSERT_TRUE(plat::fs::createDirectories(profilePath + "\\DAT"));
+    for (const char* value : {"nan", "-inf", "1e999", "abc", "", "12abc", "1e308"}) {
+        SCOPED_TRACE(value);
+        for (const char* key : {"DIMSCALE", "TEXTSIZE", "LTSCALE", "HPSCALE", "HPSPACE"})
+            ASSERT_TRUE(plat::ini::writeString(settings, "STARTUP", key, value));
+        drawingScale = std::string(value) == "1e308" ? 100 : 50; // 1e308 / 50 * 100 overflows
+        std::string all;
+        for (const std::string& t : drawingInitTexts())
+            all += t;
+        const std::string scale = drawingScale == 100 ? "2" : "";
+        EXPECT_EQ(all.find("nan"), std::string::npos) << all;
+        EXPECT_EQ(all.find("inf"), std::string::npos) << all;
+        // The defaults 100, 250, 500, 100 and 50, scaled by scale / 50.
+        EXPECT_NE(all.find(drawingScale == 100 ? "_TEXTSIZE\n200.000000\n_LTSCALE\n500.000000\n_HPSCALE\n"
+                                                 "1000.000000\n_HPSPACE\n200.000000\n"
+                                               : "_TEXTSIZE\n100.000000\n_LTSCALE\n250.000000\n_HPSCALE\n"
+                                                 "500.000000\n_HPSPACE\n100.000000\n"),
+                  std::string::npos)
+            << all;
+        EXPECT_NE(all.find(drawingScale == 100 ? "_DIMSCALE\n100.000000\n" : "_DIMSCALE\n50.000000\n"),
+                  std::string::npos)
+            << all;
+    }
+    // A sound value is taken.
+    ASSERT_TRUE(plat::ini::writeString(settings, "STARTUP", "TEXTSIZE", "2,5e2"));
+    drawingScale = 50;
+    std::string all;
+    for (const std::string& t : drawingInitTexts())
+        all += t;
+    EXPECT_NE(all.find("_TEXTSIZE\n250.000000\n"), std::string::npos) << all;
+    exeDir = savedExe;
+}
+
 TEST_F(Frame, StartModuleIsAskedForNewDrawingsOnly) {
     // START.VRX comes from the program's folder: the test program's, where the build puts the stand-in.
     fs::path log = root.path() / "start.log";
@@ -487,13 +529,14 @@ TEST_F(Builtin, PreparedInsertionValues) {
         const char* factor;
         const char* expected;
     };
-    for (Row r :
-         {Row{"2", "100"}, Row{"abc", "0"}}) { // units 1000 with USERR5 1000... scaled by the drawing's units
+    for (Row r : {Row{"2", "2000"}, Row{"abc", "0"}, Row{"-3", "-3000"}, Row{"2.7", "2000"}, Row{"nan", "0"},
+                  // beyond what the product can hold: no value, not a wrapped one
+                  Row{"99999999999", "0"}, Row{"2147484", "0"}, Row{"2147483", "2147483000"}}) {
         WriteAcadEnvStr("XFACTOR", r.factor);
         WriteAcadEnvStr("A_LIBRARY", "C:\\Lib\\");
         WriteAcadEnvStr("BLNAME", "dvere");
         run(45);
-        std::string expected = std::to_string(std::atoi(r.factor) * drawingUnits);
+        std::string expected = r.expected;
         for (const char* name : {"XFACTOR", "YFACTOR", "ZFACTOR"})
             EXPECT_EQ(env(name), expected) << name;
         EXPECT_EQ(env("BLNAME"), "\"C:/Lib/dvere\"");

@@ -18,6 +18,7 @@
 #include "platform/text/number.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -109,10 +110,12 @@ std::vector<std::string> drawingInitTexts() {
     WriteAcadEnvStr("TZB_OFFSET", "100");
 
     std::string settings = profilePath + "\\DAT\\VORNEXLT.DAT";
-    auto real = [&](const char* key, const char* def) {
+    // A value that is no finite number ("nan", "1e999", text) keeps its default:
+    // it would reach the CAD as a command's answer.
+    auto real = [&](const char* key, double def) {
         char value[1000] = {};
-        plat::ini::getString(settings, "STARTUP", key, def, value, sizeof value);
-        return std::atof(value);
+        plat::ini::getString(settings, "STARTUP", key, "", value, sizeof value);
+        return plat::text::parseNumberOr(value, def);
     };
     bool celtScale = plat::ini::getInt(settings, "STARTUP", "USE_CELTSCALE", 0) != 0;
     if (celtScale) {
@@ -122,10 +125,13 @@ std::vector<std::string> drawingInitTexts() {
             celtScale = false;
     }
     const double f = drawingUnits == 1 ? 1000 : 1;
-    auto scaled = [&](double setting) { return setting / 50 * drawingScale / f; };
-    const double dimScale = scaled(real("DIMSCALE", "50")), textSize = scaled(real("TEXTSIZE", "100")),
-                 ltScale = scaled(real("LTSCALE", "250")), hpScale = scaled(real("HPSCALE", "500")),
-                 hpSpace = scaled(real("HPSPACE", "100"));
+    auto scaled = [&](const char* key, double def) {
+        const double value = real(key, def) / 50 * drawingScale / f;
+        return std::isfinite(value) ? value : def / 50 * drawingScale / f;
+    };
+    const double dimScale = scaled("DIMSCALE", 50), textSize = scaled("TEXTSIZE", 100),
+                 ltScale = scaled("LTSCALE", 250), hpScale = scaled("HPSCALE", 500),
+                 hpSpace = scaled("HPSPACE", 100);
 
     std::string linetype = format("_LTSCALE\n%lf\n", ltScale);
     if (celtScale) {

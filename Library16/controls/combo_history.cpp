@@ -137,6 +137,9 @@ bool comboHistory::SaveHistory(ini_store& store, const char* name, bool saveCurr
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const posix& a, const posix& b) { return a.order < b.order; });
     CString key = name ? CString(name) : DefaultKey("_CB_HST");
+    // The list and the current value are one save: never the list of one
+    // set with the value of another.
+    auto set = store.beginSet();
     bool ok;
     if (!pairs.empty()) {
         std::vector<const char*> items;
@@ -161,6 +164,8 @@ bool comboHistory::SaveHistory(ini_store& store, const char* name, bool saveCurr
             step = store.setString(actKey.c_str(), value.c_str());
         ok = ok && step;
     }
+    if (set && !set->commit())
+        ok = false;
     return ok;
 }
 

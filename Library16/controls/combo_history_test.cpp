@@ -1,12 +1,15 @@
 #include "Library16/controls/combo_history.h"
 
+#include "platform/fs/files.h"
 #include "platform/ini/profile.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/replace_kills.h"
 #include "tests/support/temp_root.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -144,6 +147,52 @@ TEST_F(History, SavesTheEarliestAndLoadsUpToMaxCount) {
     // The stored current value is not in the list: shown, not added.
     EXPECT_EQ(loaded, (std::vector<std::string>{"e1", "e2", "e3"}));
     EXPECT_EQ(current, "b");
+}
+
+// The list and the current value are saved in one replace, or, inside a
+// dialog's set of the same file, with that set; stopped at the replace, the
+// file keeps the old history and value together.
+TEST_F(History, TheListAndTheCurrentValueAreSavedTogether) {
+    const std::string before = "[Dlg]\r\n#200_CB_HST=000000027800\r\n#200_CB_ACT=x\r\n";
+    struct Case {
+        const char* name;
+        bool inDialogSet;
+    };
+    for (const Case c : {Case{"alone", false}, Case{"in the dialog's set", true}}) {
+        SCOPED_TRACE(c.name);
+        auto reset = [&] { ASSERT_TRUE(fs::writeFileAtomic(file, before)); };
+        auto save = [&] {
+            HistoryDialog dlg(5, 0x1F7);
+            dlg.init = [&](HistoryDialog& d) {
+                for (const char* v : {"a", "b"})
+                    d.combo.AddItem(v, false);
+                d.combo.SetCurSel(d.combo.FindStringExact(-1, "b"));
+                std::optional<ini::Batch> dialogSet;
+                if (c.inDialogSet)
+                    dialogSet.emplace(file);
+                prf_store store;
+                ASSERT_TRUE(store.open(file.c_str(), "Dlg"));
+                d.combo.SaveHistory(store, nullptr, true);
+                ini::writeString(file, "Dlg", "other", "1"); // fails when stopped
+                if (dialogSet)
+                    dialogSet->commit();
+            };
+            script("cancel\n");
+            dlg.DoModal();
+        };
+        reset();
+        save();
+        EXPECT_EQ(ini::readValue(file, "Dlg", "#200_CB_ACT").value_or(""), "b");
+        const int replaces = vxtest::stopAtEachReplace(reset, save, [&](int k) {
+            // Stopped at the first replace: the history is old; a second one (the
+            // other key, alone) may land only after the whole history did.
+            const auto act = ini::readValue(file, "Dlg", "#200_CB_ACT").value_or("");
+            const auto list = ini::readValue(file, "Dlg", "#200_CB_HST").value_or("");
+            EXPECT_EQ(act == "x", list == "000000027800")
+                << "stopped at replace " << k << ": " << act << " " << list;
+        });
+        EXPECT_EQ(replaces, c.inDialogSet ? 1 : 2);
+    }
 }
 
 TEST_F(History, DeleteInTheOpenListKeepsTheLastEntry) {

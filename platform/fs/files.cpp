@@ -335,6 +335,10 @@ void AtomicFile::abandon() {
     }
 }
 
+void removeAbandonedTemporaries(const stdfs::path& target) {
+    removeAbandonedTemps(target.parent_path(), tempPrefix(target));
+}
+
 bool writeNativeFileAtomic(const stdfs::path& native, std::string_view bytes) {
     AtomicFile f;
     return f.open(native) && f.write(bytes) && f.commit();

@@ -87,6 +87,11 @@ class AtomicFile {
     std::filesystem::path temp_;
 };
 
+// Removes the temporary copies of `target` that no live writer holds (what a
+// killed writer left), as AtomicFile::open does; for a save that finds
+// nothing to write.
+void removeAbandonedTemporaries(const std::filesystem::path& target);
+
 // One-shot forms of AtomicFile.
 bool writeNativeFileAtomic(const std::filesystem::path& native, std::string_view bytes);
 bool writeFileAtomic(std::string_view path, std::string_view bytes);

@@ -510,7 +510,23 @@ std::shared_ptr<const Profile> load(std::string_view file) {
     return loadNative(native);
 }
 
-// Reads the file under its lock, applies `edits`, replaces it when anything changed.
+ReplaceHook& replaceHook() {
+    static ReplaceHook hook;
+    return hook;
+}
+
+// The one replace of a file: temporary copy, then the rename.
+bool replaceFile(const stdfs::path& native, std::string_view bytes) {
+    fs::AtomicFile f;
+    if (!f.open(native) || !f.write(bytes))
+        return false;
+    if (replaceHook() && !replaceHook()(native))
+        return false;
+    return f.commit();
+}
+
+// Reads the file under its lock, applies `edits`, replaces it when anything
+// changed; copies that killed saves left are swept either way.
 bool writeEdits(const stdfs::path& native, const std::vector<Edit>& edits, bool fromEmpty = false) {
     os::FileLock lock = writeLock(native);
     if (!lock.held())
@@ -521,16 +537,20 @@ bool writeEdits(const stdfs::path& native, const std::vector<Edit>& edits, bool 
     bool onlyDeletes = true;
     for (const auto& e : edits)
         onlyDeletes = onlyDeletes && (!e.key || !e.value);
-    if (!data && onlyDeletes && !fromEmpty)
+    if (!data && onlyDeletes && !fromEmpty) {
+        fs::removeAbandonedTemporaries(native);
         return true; // nothing to delete in a missing file
+    }
     Profile p = Profile::parse(data && !fromEmpty ? *data : std::string());
     for (const auto& e : edits)
         p.apply(e.section.c_str(), e.key ? e.key->c_str() : nullptr, e.value ? e.value->c_str() : nullptr);
     std::string after = p.serialize();
     forget(native);
-    if (data && after == *data)
+    if (data && after == *data) {
+        fs::removeAbandonedTemporaries(native);
         return true;
-    return fs::writeNativeFileAtomic(native, after);
+    }
+    return replaceFile(native, after);
 }
 
 std::optional<Edit> makeEdit(const char* section, const char* key, const char* value) {
@@ -583,9 +603,15 @@ bool Batch::commit() {
         return true; // the outer batch writes everything
     std::vector<Edit> edits = std::move(state_->edits);
     state_->edits.clear();
-    if (edits.empty() && !state_->fromEmpty)
+    if (edits.empty() && !state_->fromEmpty) {
+        fs::removeAbandonedTemporaries(state_->native);
         return true;
+    }
     return writeEdits(state_->native, edits, state_->fromEmpty);
+}
+
+void setReplaceHook(ReplaceHook hook) {
+    replaceHook() = std::move(hook);
 }
 
 std::uint32_t getString(std::string_view file, const char* section, const char* key, const char* def,

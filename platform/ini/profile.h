@@ -27,6 +27,8 @@
 //   n == 0 writes nothing and gives 0.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -91,6 +93,14 @@ class Batch {
   private:
     std::unique_ptr<State> state_;
 };
+
+// Test seam: while set, called before every replace of an INI file (the
+// rename onto its name) with the file's native path; a false answer makes
+// that replace fail as a process stopped there would (the file keeps what it
+// held, the write reports failure). Null removes it. Process-wide; set it
+// while no other thread writes INI files.
+using ReplaceHook = std::function<bool(const std::filesystem::path& file)>;
+void setReplaceHook(ReplaceHook hook);
 
 // Struct encoding: two upper-case hexadecimal digits per byte, then two for
 // the checksum (the sum of the bytes modulo 256).

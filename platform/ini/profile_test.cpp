@@ -360,3 +360,70 @@ TEST_F(IniTest, AKilledSaveLeavesTheOldSetOrTheNewAndTheNextSaveSweepsItsCopies)
     }
 }
 } // namespace
+
+namespace {
+
+// A save finds a copy that a killed save left and sweeps it, also when it
+// has nothing to change.
+TEST_F(IniTest, ASaveThatChangesNothingSweepsAKilledSavesCopy) {
+    const stdfs::path folder = fs::resolve("C:\\Prog\\Dat");
+    struct Case {
+        const char* name;
+        bool (*save)(const std::string& file);
+    };
+    const Case cases[] = {
+        {"the value it holds", [](const std::string& f) { return ini::writeString(f, "S", "k", "1"); }},
+        {"a batch of the value it holds",
+         [](const std::string& f) {
+             ini::Batch batch(f);
+             return ini::writeString(f, "S", "k", "1") && batch.commit();
+         }},
+        {"a batch without writes", [](const std::string& f) { return ini::Batch(f).commit(); }},
+        {"a key it lacks deleted",
+         [](const std::string& f) { return ini::writeString(f, "S", "gone", nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("[S]\r\nk=1\r\n");
+        const stdfs::path stray = folder / ".Test.ini.tmp-killed1";
+        std::FILE* f = std::fopen(stray.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[S]\r\nk=half", f);
+        std::fclose(f);
+        EXPECT_TRUE(c.save(file));
+        EXPECT_FALSE(stdfs::exists(stray));
+        EXPECT_EQ(content(), "[S]\r\nk=1\r\n");
+    }
+    // A missing file with nothing to write sweeps too.
+    stdfs::remove(fs::resolve(file));
+    const stdfs::path stray = folder / ".Test.ini.tmp-killed2";
+    std::fclose(std::fopen(stray.c_str(), "wb"));
+    EXPECT_TRUE(ini::writeString(file, "S", "k", nullptr));
+    EXPECT_FALSE(stdfs::exists(stray));
+}
+
+// The replace hook sees every replace and can stop it as a kill would.
+TEST_F(IniTest, TheReplaceHookStopsAReplace) {
+    put("[S]\r\nk=1\r\n");
+    std::vector<stdfs::path> seen;
+    bool allow = false;
+    ini::setReplaceHook([&](const stdfs::path& p) {
+        seen.push_back(p);
+        return allow;
+    });
+    EXPECT_FALSE(ini::writeString(file, "S", "k", "2"));
+    EXPECT_EQ(content(), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(ini::getInt(file, "S", "k", 0), 1);
+    allow = true;
+    EXPECT_TRUE(ini::writeString(file, "S", "k", "3"));
+    // Nothing to change: no replace.
+    EXPECT_TRUE(ini::writeString(file, "S", "k", "3"));
+    ini::setReplaceHook(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], fs::resolve(file));
+    EXPECT_EQ(content(), "[S]\r\nk=3\r\n");
+    EXPECT_TRUE(ini::writeString(file, "S", "k", "4"));
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
+#include "platform/ini/profile.h"
 
 namespace drenix {
 
@@ -279,7 +280,16 @@ INT_PTR PCutSheet::DoModal() {
     if (doc->settings->activePage != -1)
         SetActivePage(doc->settings->activePage);
     initialised = 0;
-    return CPropertySheet::DoModal();
+    // The layer history the pages keep and, on OK, the settings and floors
+    // are one replace of the file: a save stopped half-way leaves the old
+    // set or the new one. The caller's own save of the settings then finds
+    // them written.
+    plat::ini::Batch batch(drenixDatPath());
+    const INT_PTR end = CPropertySheet::DoModal();
+    if (end == IDOK)
+        doc->saveFloors();
+    batch.commit();
+    return end;
 }
 
 void PCutSheet::StoreAllPages() {

@@ -6,11 +6,14 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "modules/drenix/sheet/pcut_sheet.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
 #include "platform/text/number.h"
+#include "tests/support/replace_kills.h"
 
 #include <cmath>
 #include <filesystem>
@@ -141,6 +144,35 @@ TEST_F(Sheet, GeneralPageLoadsStoresAndReadsBack) {
     ASSERT_EQ(run(*again), 1);
     EXPECT_DOUBLE_EQ(again->settings->attachLineLength, 4500);
     EXPECT_EQ(again->settings->jointAngleType, 2);
+}
+
+// The sheet's OK and the riser command's save after it (settings, floors and
+// the layer history the general page keeps) are one replace of Drenix.DAT;
+// stopped there, the file keeps the old set whole.
+TEST_F(Sheet, AnOkSavesTheLayerHistoryWithTheSettingsInOneReplace) {
+    std::string before;
+    auto reset = [&] {
+        std::filesystem::remove(plat::fs::resolve(dat));
+        ini::writeString(dat, "GENERAL_PAGE", "LAY_STAND_PIPE", "ZTI-kanal");
+        ini::writeString(dat, "GENERAL_PAGE", "COVER_SOFFIT", "40");
+        before = plat::fs::readFile(dat).value_or("");
+        script(sheetBlock + "set 1014 \"ZTI-dest\"\nset 1020 \"55\"\nok\n");
+    };
+    auto save = [&] {
+        auto doc = document();
+        if (run(*doc) == 1)
+            doc->saveFloors(); // as the riser command does after the sheet's OK
+    };
+    reset();
+    save();
+    const std::string after = plat::fs::readFile(dat).value_or("");
+    EXPECT_NE(after.find("STAND_LAYERHISTORY"), std::string::npos) << after;
+    EXPECT_NE(after.find("COVER_SOFFIT=55"), std::string::npos) << after;
+    const int replaces = vxtest::stopAtEachReplace(
+        reset, save,
+        [&](int k) { EXPECT_EQ(plat::fs::readFile(dat).value_or(""), before) << "stopped at replace " << k; },
+        "Drenix.DAT");
+    EXPECT_EQ(replaces, 1);
 }
 
 // Mended: a stored "waste and rain" stays when the computation page is shown.

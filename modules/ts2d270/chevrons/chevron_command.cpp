@@ -30,8 +30,9 @@ enum : int {
     textNoBand = 27,
 };
 constexpr int inputEnded = 5000;
-// More positions than one exchange should carry: such a band is refused
-// before its count is made an int.
+// More chevrons than one exchange should carry: such a band is refused
+// before its count is made an int. Counted as the user counts them (the
+// message names this number), without the positions left out at the edges.
 constexpr double maxChevrons = 100000;
 
 // Picks a point (in the UCS, a rubber band from `base` when given); false unless one was picked.
@@ -98,7 +99,7 @@ void draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
     auto eof = service<export2d::slotDxfEofBin>();
     if (!header || !make || !eof)
         return;
-    if (!(dialog.values.count >= 0 && dialog.values.count <= maxChevrons)) {
+    if (!(dialog.values.count >= 0 && ChevronShownCount(dialog.values) <= maxChevrons)) {
         messageBox(moduleText(textNoBand), MB_OK | MB_ICONERROR);
         return;
     }

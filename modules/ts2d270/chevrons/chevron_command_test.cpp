@@ -176,6 +176,33 @@ TEST_F(ChevronCommand, ACountBeyondWhatABandTakesIsRefused) {
     EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(27)});
 }
 
+// The limit the message names is the count the user gives: the positions
+// left out at the band's edges do not count against it.
+TEST_F(ChevronCommand, TheCountLimitIsTheOneTheMessageNames) {
+    ASSERT_NE(moduleText(27).find("100 000"), std::string::npos);
+    struct Case {
+        const char* count;
+        bool drawn;
+    };
+    for (const Case c : {Case{"100000", true}, Case{"100001", false}}) {
+        SCOPED_TRACE(c.count);
+        fake_host::clear();
+        std::filesystem::remove(messageBoxLogPath());
+        bandPicks();
+        EXPECT_EQ(run(std::string("dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"") + c.count +
+                      "\"\nfocus 1011\nok\n"),
+                  1);
+        if (c.drawn) {
+            ASSERT_EQ(fake_host::sessions.size(), 1u);
+            EXPECT_EQ(linesOf(fake_host::sessions[0]).size(), 100000u);
+            EXPECT_TRUE(boxTexts().empty());
+        } else {
+            EXPECT_TRUE(fake_host::sessions.empty());
+            EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(27)});
+        }
+    }
+}
+
 TEST_F(ChevronCommand, CancelRepeatAndMissingPicks) {
     bandPicks();
     EXPECT_EQ(run("dialog 148\nset 1019 \"SIPKY\"\ncancel\n"), 0);

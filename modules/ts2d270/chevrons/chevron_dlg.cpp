@@ -7,6 +7,7 @@
 #include "platform/module/module.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace ts2d270 {
 
@@ -50,6 +51,21 @@ std::string ZChevronPlacing::SettingsPath() {
     while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
         path.pop_back();
     return path.empty() ? std::string() : path + "\\DAT\\ChevronPlacing.ini";
+}
+
+INT_PTR ZChevronPlacing::DoModal() {
+    // Every read of the controls stores them; the showing's last store is
+    // what reaches the file, in one replace: a save stopped half-way leaves
+    // the old set or the new one, never the histories of one with the
+    // choices of the other.
+    const std::string file = SettingsPath();
+    std::optional<plat::ini::Batch> set;
+    if (!file.empty())
+        set.emplace(file);
+    const INT_PTR end = CDialog::DoModal();
+    if (set)
+        set->commit();
+    return end;
 }
 
 BOOL ZChevronPlacing::OnInitDialog() {
@@ -128,7 +144,7 @@ bool ZChevronPlacing::ReadValues() {
     const std::string file = SettingsPath();
     if (file.empty())
         return true;
-    plat::ini::Batch batch(file); // the histories and choices in one replace
+    plat::ini::Batch batch(file); // joins the showing's set (DoModal)
     prf_store2 store(1, file.c_str(), section);
     for (lib16::comboEditBox* box : {&countBox, &spacingBox, &startBox, &endBox})
         box->SaveHistory(store, nullptr, true);

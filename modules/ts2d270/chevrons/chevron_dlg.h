@@ -4,7 +4,8 @@
 // may lie on the edges and whether the command repeats. Every change runs
 // the rules of chevron_values.h and shows what they changed; every read of
 // the controls also stores them in "<profile>\DAT\ChevronPlacing.ini",
-// section HISTORY. Lengths are held in drawing units and shown on paper
+// section HISTORY; what one showing stores is written when it ends, in one
+// replace of the file. Lengths are held in drawing units and shown on paper
 // (x 1000 / units). Ends with 1 (OK), 2 (Cancel), 1001 (pick boundary
 // objects) or 1002 (pick a boundary point chain).
 //
@@ -46,6 +47,7 @@ class ZChevronPlacing : public plat::CDialog {
 
     explicit ZChevronPlacing(plat::CWnd* parent);
 
+    plat::INT_PTR DoModal() override;
     plat::BOOL OnInitDialog() override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
     void OnOK() override;

@@ -11,6 +11,7 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/replace_kills.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,25 @@ TEST_F(ChevronDialog, CountModeStoredAndReadBack) {
     EXPECT_EQ(second.values.count, 5);
     EXPECT_DOUBLE_EQ(second.values.spacing, 2500);
     EXPECT_EQ(second.layerText, "SIPKY");
+}
+
+// One OK saves the histories, their values and the choices in one replace;
+// stopped there, the file keeps the old set whole.
+TEST_F(ChevronDialog, AnOkSavesItsSetInOneReplace) {
+    const std::string before = "[HISTORY]\r\nLAYER=STARE\r\nRADIOINDEX1=0\r\n#1009=4\r\n";
+    auto reset = [&] { ASSERT_TRUE(plat::fs::writeFileAtomic(iniPath, before)); };
+    auto save = [&] {
+        Probe dialog;
+        run(dialog, "set 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"3\"\nfocus 1011\ncheck 1008 1\nok\n");
+    };
+    reset();
+    save();
+    EXPECT_EQ(stored("LAYER"), "SIPKY");
+    EXPECT_EQ(stored("#1009"), "3");
+    const int replaces = vxtest::stopAtEachReplace(reset, save, [&](int k) {
+        EXPECT_EQ(plat::fs::readFile(iniPath), before) << "stopped at replace " << k;
+    });
+    EXPECT_EQ(replaces, 1);
 }
 
 // Spacing mode from the end, chevrons on the edges, repeat: what the switches store.

@@ -111,8 +111,19 @@ std::string readString(const std::string& file, const char* section, const char*
     return buffer.data();
 }
 
-// "%.6f" cut to 9 characters (the number fields are 10 wide).
+// Whether a number field of `width` bytes holds `value` without losing
+// whole digits (only decimals may be cut).
+bool fitsField(double value, std::size_t width) {
+    char whole[400];
+    const int n = std::snprintf(whole, sizeof whole, "%.0f", std::trunc(value));
+    return std::isfinite(value) && n > 0 && static_cast<std::size_t>(n) < width;
+}
+
+// "%.6f" cut to 9 characters (the number fields are 10 wide); a value whose
+// whole digits do not fit leaves the field as it was.
 template <std::size_t N> void writeReal(char (&field)[N], double value) {
+    if (!fitsField(value, 10))
+        return;
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", value);
     text[9] = 0;
@@ -205,10 +216,15 @@ void DescStyle::Load(const char* section, const char* file) {
             writeText(ALONG_MARK, "0");
         } else if (k.width) {
             const std::string current = textAt(*this, k);
-            const std::string read = readString(file, section, k.name, current.c_str(), k.width);
-            // A damaged number ("nan", "1e999") keeps the type's default.
-            if (isRealKey(k.name) && !plat::text::parseNumber(read))
-                continue;
+            // Read whole, so that a number too long for its field is seen as such.
+            const std::string read = readString(file, section, k.name, current.c_str(), 400);
+            // A damaged number ("nan", "1e999") or one the field cannot hold
+            // keeps the type's default: cut to the field it would be another number.
+            if (isRealKey(k.name)) {
+                const auto value = plat::text::parseNumber(read);
+                if (read.size() >= k.width || !value || !fitsField(*value, k.width))
+                    continue;
+            }
             copyField(textAt(*this, k), k.width, read.c_str());
         } else {
             intAt(*this, k) = plat::ini::getInt(file, section, k.name, intAt(*this, k));
@@ -488,10 +504,12 @@ void DescContext::LoadTypeSettings() {
     copyField(ANGLE, sizeof ANGLE, plat::text::parseNumber(angle) ? angle.c_str() : "0.0");
     style.Load(s, file.c_str());
     rows.clear();
-    // No more rows than the section has keys.
-    const int count =
-        static_cast<int>(std::min<long long>(plat::ini::getInt(file, s, "TEXTROW_NUM", 0),
-                                             static_cast<long long>(plat::ini::keyNames(file, s).size())));
+    // No more rows than the section has keys; a count that is negative or
+    // beyond them reads the rows that are there.
+    const long long keys = static_cast<long long>(plat::ini::keyNames(file, s).size());
+    const long long stated =
+        plat::text::parseLeadingInteger(readString(file, s, "TEXTROW_NUM", "0", 64)).value_or(0);
+    const int count = static_cast<int>(stated < 0 || stated > keys ? keys : stated);
     for (int i = 0; i < count; ++i) {
         std::string row = readString(file, s, textRowKey(i).c_str(), "", 400);
         if (row.empty())

@@ -288,6 +288,31 @@ TEST(DescSettingsFile, DamagedAndPartialValues) {
          "K1"},
         {"an empty layer key keeps the current one", "[MASK0_TYPE0]\nLAYER_KEY=\n", 0, {}, "typ1", "0"},
         {"an over-long mask is cut", "[COMMON]\nMASK=typ1typ1typ1\n", 0, {}, "typ1typ1t", "0"},
+        // A damaged row count reads the rows that are there.
+        {"a negative row count",
+         "[MASK0_TYPE0]\nTEXTROW_NUM=-5\nTEXTROW_0=a\nTEXTROW_1=b\n",
+         0,
+         {"a", "b"},
+         "typ1",
+         "0"},
+        {"a row count of 2^31",
+         "[MASK0_TYPE0]\nTEXTROW_NUM=2147483648\nTEXTROW_0=a\nTEXTROW_1=b\n",
+         0,
+         {"a", "b"},
+         "typ1",
+         "0"},
+        {"a row count that wraps to 1",
+         "[MASK0_TYPE0]\nTEXTROW_NUM=4294967297\nTEXTROW_0=a\nTEXTROW_1=b\n",
+         0,
+         {"a", "b"},
+         "typ1",
+         "0"},
+        {"a row count below the rows",
+         "[MASK0_TYPE0]\nTEXTROW_NUM=1\nTEXTROW_0=a\nTEXTROW_1=b\n",
+         0,
+         {"a"},
+         "typ1",
+         "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +327,54 @@ TEST(DescSettingsFile, DamagedAndPartialValues) {
         EXPECT_STREQ(ctx.MASK, c.mask);
         EXPECT_EQ(ctx.LAYER_KEY, c.layerKey);
     }
+}
+
+// A number the field cannot hold keeps the type's default instead of being
+// cut to its first digits.
+TEST(DescSettingsFile, NumbersTooLongForTheirFieldKeepTheDefault) {
+    std::string defaultHeight;
+    {
+        vxtest::TempRuntimeRoot root;
+        fake_host::Installed host;
+        writeDat("[COMMON]\n");
+        DescContext ctx;
+        fake_host::attach();
+        ctx.LoadCommonSettings();
+        defaultHeight = ctx.style.HEIGHT_TEXT_SC;
+    }
+    ASSERT_NE(defaultHeight, "");
+    struct Case {
+        const char* value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1e299", defaultHeight},
+        {"999999999999", defaultHeight},
+        {"-12345678.5", defaultHeight}, // longer than the field holds
+        {"123456789", "123456789"},
+        {"1e8", "1e8"},
+        {"2,5", "2,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        vxtest::TempRuntimeRoot root;
+        fake_host::Installed host;
+        writeDat(std::string("[MASK0_TYPE0]\nHEIGHT_TEXT_SC=") + c.value + "\n");
+        DescContext ctx;
+        fake_host::attach();
+        ctx.LoadCommonSettings();
+        EXPECT_EQ(std::string(ctx.style.HEIGHT_TEXT_SC), c.expected);
+    }
+    // Set from a height in drawing units: one whose whole digits do not fit leaves the field.
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    DescContext ctx;
+    fake_host::attach();
+    writeText(ctx.style.WIDTH_TEXT, "0.8");
+    ctx.SetWidthTextReal(1e299);
+    EXPECT_STREQ(ctx.style.WIDTH_TEXT, "0.8");
+    ctx.SetWidthTextReal(12.25);
+    EXPECT_STREQ(ctx.style.WIDTH_TEXT, "12.250000");
 }
 
 TEST(DescSettingsFile, WithoutTheProfileServiceNothingIsReadOrWritten) {

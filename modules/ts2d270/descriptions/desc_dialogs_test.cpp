@@ -296,6 +296,90 @@ TEST_F(DescDialogs, AFailedLibrarySaveIsToldAndKeepsThePreviousLibrary) {
     EXPECT_EQ(save.items.size(), 1u);
 }
 
+// An INI library of `count` items N0, N1, ... of type 1.
+std::string iniLibrary(std::size_t count) {
+    std::string ini = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(count) + "\r\n";
+    for (std::size_t i = 0; i < count; ++i)
+        ini += "[ITEM_" + std::to_string(i) + "]\r\nNAME=N" + std::to_string(i) + "\r\nTYPE=1\r\n";
+    return ini;
+}
+
+// Whether two saved pictures hold the same pixels.
+bool samePicture(const std::filesystem::path& a, const std::filesystem::path& b) {
+    CBitmap x, y;
+    if (!x.LoadPngFile(a) || !y.LoadPngFile(b) || x.GetSize().cx != y.GetSize().cx ||
+        x.GetSize().cy != y.GetSize().cy)
+        return false;
+    for (int row = 0; row < x.GetSize().cy; ++row)
+        for (int col = 0; col < x.GetSize().cx; ++col)
+            if (x.GetPixel(col, row) != y.GetPixel(col, row))
+                return false;
+    return true;
+}
+
+// A library at its item limit takes no new item, one beyond it takes no save
+// at all: the dialog says so in its message line and the file stays as it was.
+// The picture after the refusal is compared with one where the expected
+// message was put into the line by hand, and with one where the line is empty.
+TEST_F(DescDialogs, AFullLibraryRefusesTheSaveInTheDialog) {
+    struct Case {
+        const char* name;
+        std::size_t items;
+        const char* typed;
+        int message;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"full, a new item", libraryItemLimit, "Nová", 92, false},
+        {"full, an item replaced", libraryItemLimit, "N5", 0, true},
+        {"beyond the limit, an item replaced", libraryItemLimit + 1, "N5", 93, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(messageBoxLogPath());
+        ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, iniLibrary(c.items)));
+        const auto before = plat::fs::readFile(libPath);
+        const std::string stem = "desc_library_full_" + std::to_string(&c - cases);
+        std::string steps = "dialog 135\nset 205 \"" + std::string(c.typed) + "\"\nok\n";
+        if (c.message)
+            steps += "picture \"" + stem + "_shown.png\"\nset 210 \"" + moduleText(c.message) +
+                     "\"\npicture \"" + stem + "_expected.png\"\nset 210 \"\"\npicture \"" + stem +
+                     "_empty.png\"\ncancel\n";
+        play(steps);
+        DlgLibSave save(nullptr);
+        save.type = 3;
+        save.rows = {"r"};
+        EXPECT_EQ(run(save), c.saved ? IDOK : IDCANCEL);
+        if (!c.saved) {
+            EXPECT_EQ(plat::fs::readFile(libPath), before);
+            EXPECT_TRUE(samePicture(pictures / (stem + "_shown.png"), pictures / (stem + "_expected.png")));
+            EXPECT_FALSE(samePicture(pictures / (stem + "_shown.png"), pictures / (stem + "_empty.png")));
+            EXPECT_TRUE(boxTexts().empty());
+            continue;
+        }
+        LibItems after;
+        EXPECT_TRUE(ReadLibrary(after, libPath));
+        ASSERT_EQ(after.size(), libraryItemLimit);
+        const auto& item = *after[5];
+        EXPECT_EQ(item.NAME, c.typed);
+        EXPECT_EQ(item.TYPE, 3);
+        EXPECT_EQ(item.rows, std::vector<std::string>{"r"});
+    }
+}
+
+// Deleting from a library that holds more than was read would drop the
+// rest of the file: refused with a message, the file kept.
+TEST_F(DescDialogs, DeletingFromALibraryBeyondTheLimitIsRefused) {
+    ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, iniLibrary(libraryItemLimit + 2)));
+    const auto before = plat::fs::readFile(libPath);
+    play("dialog 134\nclick 115\nok\ncancel\n");
+    DlgLibrary library(nullptr);
+    library.SetTypeFilter(1);
+    EXPECT_EQ(run(library), IDCANCEL);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(93)});
+    EXPECT_EQ(plat::fs::readFile(libPath), before);
+}
+
 } // namespace descDialogsTest
 } // namespace
 } // namespace ts2d270

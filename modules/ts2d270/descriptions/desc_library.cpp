@@ -6,9 +6,11 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -17,6 +19,7 @@ namespace ts2d270 {
 namespace {
 
 constexpr std::streamoff firstItemOffset = 109;
+constexpr int textMergeRefused = 94;
 
 // A string of the binary form: a length byte n, then n bytes whose last is
 // the terminator (the text ends at its first zero byte). False when the file
@@ -48,18 +51,14 @@ bool readBinaryHeader(lib16::vxfstream& in) {
     return std::memcmp(magic, "CC270", 5) == 0 && first == 1 && second == -1;
 }
 
-bool isBinaryLibrary(const std::string& path) {
-    lib16::vxfstream in;
-    in.open(path.c_str(), std::ios::in | std::ios::binary | lib16::vxfstream::nocreate,
-            lib16::vxfstream::shareDenyNone);
-    return in && readBinaryHeader(in);
-}
-
-void readBinaryItems(lib16::vxfstream& in, LibItems& list) {
+// False when an item beyond the limit was left unread.
+bool readBinaryItems(lib16::vxfstream& in, LibItems& list) {
     in.seekg(firstItemOffset);
     std::string name;
     bool ok = readString(in, name);
-    for (std::size_t taken = 0; ok && !name.empty() && taken < libraryItemLimit; ++taken) {
+    for (std::size_t taken = 0; ok && !name.empty(); ++taken) {
+        if (taken == libraryItemLimit)
+            return false;
         char type = 0;
         unsigned char length[4];
         if (!in.read(&type, 1) || !in.read(reinterpret_cast<char*>(length), 4))
@@ -84,6 +83,7 @@ void readBinaryItems(lib16::vxfstream& in, LibItems& list) {
             break;
         ok = readString(in, name);
     }
+    return true;
 }
 
 std::string iniString(const std::string& file, const char* section, const char* key) {
@@ -92,12 +92,13 @@ std::string iniString(const std::string& file, const char* section, const char* 
     return buffer;
 }
 
-void readIniItems(const std::string& path, LibItems& list) {
+// False when an item beyond the limit was left unread.
+bool readIniItems(const std::string& path, LibItems& list) {
     // Every item is a section of its own: no more items than the file has sections.
     const int sections =
         static_cast<int>(std::min<std::size_t>(plat::ini::sectionNames(path).size(), INT32_MAX));
     const int count = std::min(plat::ini::getInt(path, "ITEM_HEADER", "ITEM_NUM", 0), sections);
-    for (int i = 0, taken = 0; i < count && static_cast<std::size_t>(taken) < libraryItemLimit; ++i) {
+    for (int i = 0, taken = 0; i < count; ++i) {
         const std::string section = itemSectionName(i);
         std::string name = iniString(path, section.c_str(), "NAME");
         if (name.empty())
@@ -105,6 +106,8 @@ void readIniItems(const std::string& path, LibItems& list) {
         const int type = plat::ini::getInt(path, section, "TYPE", 0);
         if (type < 0 || type > 8)
             continue;
+        if (static_cast<std::size_t>(taken) == libraryItemLimit)
+            return false;
         auto item = std::make_unique<LibItem>();
         item->NAME = name;
         item->TYPE = type;
@@ -120,6 +123,7 @@ void readIniItems(const std::string& path, LibItems& list) {
         list.push_back(std::move(item));
         ++taken;
     }
+    return true;
 }
 
 // A file's path less its trailing separators.
@@ -155,23 +159,21 @@ void removeStrayLibraryCopies(const std::string& path) {
 
 } // namespace
 
-void ReadLibrary(LibItems& list, const std::string& path) {
+bool ReadLibrary(LibItems& list, const std::string& path) {
     {
         lib16::vxfstream in;
         in.open(path.c_str(), std::ios::in | std::ios::binary | lib16::vxfstream::nocreate,
                 lib16::vxfstream::shareDenyNone);
-        if (in && readBinaryHeader(in)) {
-            readBinaryItems(in, list);
-            return;
-        }
+        if (in && readBinaryHeader(in))
+            return readBinaryItems(in, list);
     }
-    readIniItems(path, list);
+    return readIniItems(path, list);
 }
 
 bool WriteLibrary(const LibItems& list, const std::string& path) {
-    // One whole-file replace: what the file held stays in it (unless it was
-    // binary), and a killed save leaves the old library or the new one.
-    const bool binary = isBinaryLibrary(path);
+    // More items than a read gives back would be lost at the next read.
+    if (list.size() > libraryItemLimit)
+        return false;
     removeStrayLibraryCopies(path);
     // A read-only library is not replaced (a rename would ignore its mode).
     std::error_code ec;
@@ -179,7 +181,10 @@ bool WriteLibrary(const LibItems& list, const std::string& path) {
     if (!ec && std::filesystem::is_regular_file(status) &&
         (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
         return false;
-    plat::ini::Batch batch(path, binary ? plat::ini::Batch::Start::empty : plat::ini::Batch::Start::file);
+    // One whole-file replace, from empty: no section or row of an earlier,
+    // longer library stays behind, and a killed save leaves the old library
+    // or the new one.
+    plat::ini::Batch batch(path, plat::ini::Batch::Start::empty);
     bool ok = batch.write("ITEM_HEADER", "ITEM_NUM", std::to_string(list.size()).c_str());
     for (std::size_t i = 0; ok && i < list.size(); ++i) {
         const LibItem& item = *list[i];
@@ -194,7 +199,8 @@ bool WriteLibrary(const LibItems& list, const std::string& path) {
     return ok && batch.commit();
 }
 
-void MergeLibraries(const LibItems& source, LibItems& target) {
+bool MergeLibraries(const LibItems& source, LibItems& target) {
+    const std::size_t before = target.size();
     for (const auto& item : source) {
         bool known = false;
         for (const auto& t : target)
@@ -202,10 +208,17 @@ void MergeLibraries(const LibItems& source, LibItems& target) {
                 known = true;
                 break;
             }
-        // A merge stops where a read would: beyond the limit the items could not be read back.
-        if (!known && target.size() < libraryItemLimit)
-            target.push_back(std::make_unique<LibItem>(*item));
+        if (known)
+            continue;
+        // Beyond the limit the items could not be read back: the merge is
+        // refused whole rather than cut at some item.
+        if (target.size() == libraryItemLimit) {
+            target.resize(before);
+            return false;
+        }
+        target.push_back(std::make_unique<LibItem>(*item));
     }
+    return true;
 }
 
 void FreeLibraryItems(LibItems& list) {
@@ -229,10 +242,9 @@ bool LibraryPath(std::string& out) {
     return true;
 }
 
-void LoadDefaultLibrary(LibItems& list) {
+bool LoadDefaultLibrary(LibItems& list) {
     std::string path;
-    if (LibraryPath(path))
-        ReadLibrary(list, path);
+    return !LibraryPath(path) || ReadLibrary(list, path);
 }
 
 bool SaveDefaultLibrary(const LibItems& list) {
@@ -260,8 +272,12 @@ int MergeLibraryFiles(const char* source, const char* target) {
     const std::string targetFile = completeLibraryPath(targetPath);
     LibItems from, to;
     ReadLibrary(from, sourceFile);
-    ReadLibrary(to, targetFile);
-    MergeLibraries(from, to);
+    if (!ReadLibrary(to, targetFile) || !MergeLibraries(from, to)) {
+        char text[1024];
+        std::snprintf(text, sizeof text, moduleText(textMergeRefused).c_str(), targetFile.c_str());
+        messageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        return -3;
+    }
     WriteLibrary(to, targetFile);
     return 0;
 }

@@ -20,26 +20,34 @@ struct LibItem {
 };
 using LibItems = std::vector<std::unique_ptr<LibItem>>;
 
-// The most items one read of a library gives and a merge leaves: what the
-// library dialogs' list boxes can hold (their indices are 16-bit). Items
-// beyond it in a file are not read.
+// The most items one read of a library gives and a save or a merge leaves:
+// what the library dialogs' list boxes can hold (their indices are 16-bit).
+// Items beyond it in a file are not read, and such a file is not written
+// (its surplus would be lost).
 constexpr std::size_t libraryItemLimit = 32767;
 
 // Appends the items of the file (binary form when it starts with the binary
-// header, else the INI form; a missing file adds nothing).
-void ReadLibrary(LibItems& list, const std::string& path);
-// Writes the list in the INI form; false (the file as it was) when the file cannot be written.
+// header, else the INI form; a missing file adds nothing). False when the
+// file holds more items than the limit lets it read: the list is then not
+// the whole library.
+bool ReadLibrary(LibItems& list, const std::string& path);
+// Writes the list in the INI form, from empty; false (the file as it was)
+// when the file cannot be written or the list is beyond the limit.
 bool WriteLibrary(const LibItems& list, const std::string& path);
-// Appends to target a copy of every source item whose name target lacks (case ignored).
-void MergeLibraries(const LibItems& source, LibItems& target);
+// Appends to target a copy of every source item whose name target lacks
+// (case ignored); false, target unchanged, when that would pass the limit.
+bool MergeLibraries(const LibItems& source, LibItems& target);
 void FreeLibraryItems(LibItems& list);
 // The default library file; false without the module API.
 bool LibraryPath(std::string& out);
-void LoadDefaultLibrary(LibItems& list);
+// As ReadLibrary on the default file; true (nothing read) without a path.
+bool LoadDefaultLibrary(LibItems& list);
 // False when there is no path or the file cannot be written.
 bool SaveDefaultLibrary(const LibItems& list);
 
-// The merge behind the export mergeLibraryFiles: 0 merged, -1 no source, -2 no target.
+// The merge behind the export mergeLibraryFiles: 0 merged, -1 no source,
+// -2 no target, -3 refused (the target would pass the limit or holds more
+// than it; told to the user, the file unchanged).
 int MergeLibraryFiles(const char* source, const char* target);
 
 } // namespace ts2d270

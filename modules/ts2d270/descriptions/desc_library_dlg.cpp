@@ -12,7 +12,8 @@ using namespace plat;
 
 namespace {
 
-constexpr int textReplaceItem = 85, textRefusedName = 86, textSaveFailed = 89;
+constexpr int textReplaceItem = 85, textRefusedName = 86, textSaveFailed = 89, textLibraryFull = 92,
+              textLibraryOverfull = 93;
 
 std::string formatted(int id, const std::string& argument) {
     const std::string format = moduleText(id);
@@ -38,7 +39,7 @@ BOOL DlgLibrary::OnInitDialog() {
     setDialogIcon(*this);
     names.SubclassDlgItem(idNames, this);
     rowsList.SubclassDlgItem(idRows, this);
-    LoadDefaultLibrary(items);
+    wholeLibrary = LoadDefaultLibrary(items);
     for (int t = 0; t < 9; ++t)
         CheckDlgButton(LibraryFilterBox(t), filters[t] ? 1 : 0);
     fillNames();
@@ -131,6 +132,10 @@ void DlgLibrary::OnOK() {
             chosen = item.get();
             break;
         }
+    if (modified && !wholeLibrary) {
+        messageBox(moduleText(textLibraryOverfull), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (modified) {
         std::string path;
         if (LibraryPath(path) && !WriteLibrary(items, path)) {
@@ -146,7 +151,7 @@ void DlgLibrary::OnOK() {
 BOOL DlgLibSave::OnInitDialog() {
     CDialog::OnInitDialog();
     setDialogIcon(*this);
-    LoadDefaultLibrary(items);
+    wholeLibrary = LoadDefaultLibrary(items);
     nameCombo.SubclassDlgItem(idName, this);
     for (const auto& item : items)
         nameCombo.AddString(item->NAME.c_str());
@@ -167,6 +172,13 @@ void DlgLibSave::OnOK() {
             target = item.get();
             break;
         }
+    // Refused in the dialog's message line, the file untouched: a library
+    // that holds more than was read would lose its surplus, a full one would
+    // give the new item a place no read reaches.
+    if (!wholeLibrary || (!target && items.size() >= libraryItemLimit)) {
+        SetDlgItemText(idMessage, moduleText(wholeLibrary ? textLibraryFull : textLibraryOverfull).c_str());
+        return;
+    }
     if (target && messageBox(formatted(textReplaceItem, name), MB_OKCANCEL) == IDCANCEL)
         return;
     // What the file held stays as it was until the new library is whole.

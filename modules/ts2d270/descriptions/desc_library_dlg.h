@@ -4,7 +4,10 @@
 // one, deletes items (written back on OK) and hands one item's rows back;
 // `DlgLibSave` (template 135) stores the caller's rows and type as a named
 // item. A save that fails is told to the user and the dialog stays open; the
-// library keeps its previous content. Modal, on the caller's thread.
+// library keeps its previous content. A library at its item limit takes no
+// new item, and one that holds more than a read gives is not written at all
+// (its surplus would be lost): `DlgLibSave` says so in its message line.
+// Modal, on the caller's thread.
 
 #include "modules/ts2d270/descriptions/desc_library.h"
 #include "platform/dialog/afxwin.h"
@@ -31,6 +34,7 @@ class DlgLibrary : public plat::CDialog {
     const LibItem* chosen = nullptr;
     int filters[9] = {};
     int modified = 0;
+    bool wholeLibrary = true; // false: the file holds more than was read
 
   private:
     void fillNames();
@@ -42,7 +46,7 @@ class DlgLibrary : public plat::CDialog {
 class DlgLibSave : public plat::CDialog {
   public:
     static constexpr plat::UINT IDD = 135;
-    enum : int { idName = 205 };
+    enum : int { idName = 205, idMessage = 210 };
     explicit DlgLibSave(plat::CWnd* parent) : CDialog(IDD, parent) {}
 
     plat::BOOL OnInitDialog() override;
@@ -53,6 +57,7 @@ class DlgLibSave : public plat::CDialog {
     LibItems items;
     std::vector<std::string> rows;
     int type = 0;
+    bool wholeLibrary = true; // false: the file holds more than was read
 };
 
 // The filter check box of a description type in DlgLibrary.

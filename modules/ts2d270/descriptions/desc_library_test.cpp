@@ -115,13 +115,13 @@ TEST(DescLibrary, IniFormReadAndWrittenBack) {
     EXPECT_EQ(describe(items), "Potrubí:2|&-DN 100||Žlutá;Long:0|" + longRow.substr(0, 259) + ";No rows:0;");
     ASSERT_TRUE(WriteLibrary(items, libPath));
     EXPECT_EQ(describe(read(libPath)), describe(items));
-    // Sections beyond the new count stay in the file and are not read.
+    // A shorter library leaves no section of the longer one behind.
     items.pop_back();
     ASSERT_TRUE(WriteLibrary(items, libPath));
     EXPECT_EQ(describe(read(libPath)), "Potrubí:2|&-DN 100||Žlutá;Long:0|" + longRow.substr(0, 259) + ";");
     auto text = plat::fs::readFile(libPath);
     ASSERT_TRUE(text);
-    EXPECT_NE(text->find("[ITEM_4]"), std::string::npos);
+    EXPECT_EQ(text->find("[ITEM_2]"), std::string::npos);
 }
 
 TEST(DescLibrary, ABinaryLibraryBecomesAnIniLibraryAtItsFirstSave) {
@@ -170,32 +170,87 @@ TEST(DescLibrary, CountsAreBoundedByTheSectionsAndKeysOfTheFile) {
     EXPECT_TRUE(items[1]->rows.empty());
 }
 
+// An INI library of `count` items named N0, N1, ... of type 1.
+std::string iniLibrary(std::size_t count) {
+    std::string ini = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(count) + "\r\n";
+    for (std::size_t i = 0; i < count; ++i)
+        ini += "[ITEM_" + std::to_string(i) + "]\r\nNAME=N" + std::to_string(i) + "\r\nTYPE=1\r\n";
+    return ini;
+}
+
 // No more items than the library dialogs can list are read from either form,
-// and a merge stops there too.
+// and the read says when the file held more; a library at the limit reads whole.
 TEST(DescLibrary, ItemsBeyondWhatTheDialogsCanListAreNotRead) {
     vxtest::TempRuntimeRoot root;
-    const std::size_t over = libraryItemLimit + 3;
-    std::string binary = binaryHeader();
-    for (std::size_t i = 0; i < over; ++i)
-        binary += itemAbc(9);
-    writeFile(libPath, binary);
-    EXPECT_EQ(read(libPath).size(), libraryItemLimit);
+    struct Case {
+        const char* name;
+        std::size_t items;
+        bool binary;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"binary beyond the limit", libraryItemLimit + 3, true, false},
+        {"binary at the limit", libraryItemLimit, true, true},
+        {"INI beyond the limit", libraryItemLimit + 3, false, false},
+        // At the limit, and items a read skips do not count against it.
+        {"INI at the limit with one more that is skipped", libraryItemLimit + 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        if (c.binary) {
+            text = binaryHeader();
+            for (std::size_t i = 0; i < c.items; ++i)
+                text += itemAbc(9);
+        } else {
+            text = iniLibrary(c.items);
+            if (c.items == libraryItemLimit + 1) // item 0 without a name
+                text.replace(text.find("NAME=N0\r\n"), 9, "");
+        }
+        writeFile(libPath, text);
+        LibItems items;
+        EXPECT_EQ(ReadLibrary(items, libPath), c.whole);
+        EXPECT_EQ(items.size(), libraryItemLimit);
+    }
+}
 
-    std::string ini = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(over) + "\r\n";
-    for (std::size_t i = 0; i < over; ++i)
-        ini += "[ITEM_" + std::to_string(i) + "]\r\nNAME=N" + std::to_string(i) + "\r\nTYPE=1\r\n";
-    writeFile(libPath, ini);
-    LibItems items = read(libPath);
-    ASSERT_EQ(items.size(), libraryItemLimit);
-    EXPECT_EQ(items.back()->NAME, "N" + std::to_string(libraryItemLimit - 1));
-
-    items.pop_back();
+// A merge that would pass the limit is refused whole; one that reaches it is taken.
+TEST(DescLibrary, AMergeBeyondTheLimitIsRefusedWhole) {
+    LibItems items;
+    for (std::size_t i = 0; i + 2 < libraryItemLimit; ++i)
+        items.push_back(std::make_unique<LibItem>(LibItem{1, "N" + std::to_string(i), {}}));
     LibItems source;
-    for (const char* name : {"X1", "X2", "X3"})
+    // A name the target has does not count.
+    for (const char* name : {"X1", "n0", "X2", "X3"})
         source.push_back(std::make_unique<LibItem>(LibItem{1, name, {}}));
-    MergeLibraries(source, items);
+    EXPECT_FALSE(MergeLibraries(source, items));
+    ASSERT_EQ(items.size(), libraryItemLimit - 2);
+    EXPECT_EQ(items.back()->NAME, "N" + std::to_string(libraryItemLimit - 3));
+    source.pop_back();
+    EXPECT_TRUE(MergeLibraries(source, items));
     ASSERT_EQ(items.size(), libraryItemLimit);
-    EXPECT_EQ(items.back()->NAME, "X1");
+    EXPECT_EQ(items.back()->NAME, "X2");
+    // And a list beyond the limit is not written.
+    items.push_back(std::make_unique<LibItem>(LibItem{1, "Over", {}}));
+    vxtest::TempRuntimeRoot root;
+    writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=0\r\n");
+    EXPECT_FALSE(WriteLibrary(items, libPath));
+    EXPECT_EQ(plat::fs::readFile(libPath).value_or(""), "[ITEM_HEADER]\r\nITEM_NUM=0\r\n");
+}
+
+// A save writes the library from empty: no section or row of a longer one stays.
+TEST(DescLibrary, ASaveLeavesNoStaleSectionOrRow) {
+    vxtest::TempRuntimeRoot root;
+    writeFile(libPath,
+              "; kept by nobody\r\n[ITEM_HEADER]\r\nITEM_NUM=3\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n"
+              "TEXTROW_NUM=3\r\nTEXTROW_0=a0\r\nTEXTROW_1=a1\r\nTEXTROW_2=a2\r\n[ITEM_1]\r\nNAME=B\r\n"
+              "TYPE=2\r\n[ITEM_2]\r\nNAME=C\r\nTYPE=3\r\n[OTHER]\r\nx=1\r\n");
+    LibItems items;
+    items.push_back(std::make_unique<LibItem>(LibItem{4, "A", {"new"}}));
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    EXPECT_EQ(
+        plat::fs::readFile(libPath).value_or(""),
+        "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0=new\r\n");
 }
 
 // Copies "CC270.LIB.~<pid>" that interrupted saves of earlier versions left

@@ -4,6 +4,10 @@
 #include "modules/ts2d270/descriptions/desc_main_dlg.h"
 #include "modules/ts2d270/descriptions/desc_style_dlg.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/ini/profile.h"
+
+#include <optional>
+#include <string>
 
 namespace ts2d270 {
 
@@ -38,12 +42,26 @@ void RunDescriptionLoop(DescContext& c, CWnd* parent) {
     for (;;) {
         int end = 0;
         {
-            DlgMain dialog(c, parent);
-            end = static_cast<int>(dialog.DoModal());
+            // What one showing of the dialog saves (its histories, then the
+            // type section or the common one) is one replace of the file: a
+            // save stopped half-way leaves the old set or the new one.
+            const std::string file = c.SettingsPath();
+            std::optional<plat::ini::Batch> batch;
+            if (!file.empty())
+                batch.emplace(file);
+            {
+                DlgMain dialog(c, parent);
+                end = static_cast<int>(dialog.DoModal());
+            }
+            if (end == IDOK)
+                c.SaveCommonSettings();
+            else if (end == 110)
+                c.SaveTypeSettings();
+            if (batch)
+                batch->commit();
         }
         switch (end) {
         case IDOK:
-            c.SaveCommonSettings();
             return;
         case 75: {
             backup.CopyFrom(c.style);
@@ -70,7 +88,6 @@ void RunDescriptionLoop(DescContext& c, CWnd* parent) {
             c.MatchText();
             break;
         case 110:
-            c.SaveTypeSettings();
             DrawDescription(c);
             break;
         case 111:

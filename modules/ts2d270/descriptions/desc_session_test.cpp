@@ -7,6 +7,7 @@
 #include "platform/fs/files.h"
 #include "platform/ini/profile.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/replace_kills.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,41 @@ TEST_F(DescSessionTest, CancelKeepsTheStyleAndWritesNothing) {
     ASSERT_EQ(fake_host::sessions.size(), 1u);
     EXPECT_EQ(findGroup(fake_host::sessions[0].lists[0], 40)->value.real, 125);
     EXPECT_EQ(stored("COMMON", "DESC_TYPE"), "<none>");
+}
+
+// What one action of the main dialog saves (the histories with the common
+// section on OK, with the type section on Draw) is one replace of the file;
+// stopped there, the file keeps the old set whole.
+TEST_F(DescSessionTest, AnActionSavesItsSettingsInOneReplace) {
+    struct Case {
+        const char* name;
+        const char* steps;
+    };
+    const Case cases[] = {
+        {"OK", "dialog 76\nset 208 \"Řádek\"\nset 209 \"45\"\ncheck 90 1\nset 87 \"POPISY\"\nok\n"},
+        {"Draw",
+         "dialog 76\nset 208 \"Řádek\"\nset 209 \"45\"\nset 87 \"POPISY\"\nclick 110\ndialog 76\ncancel\n"},
+    };
+    const std::string before = "[COMMON]\r\nMASK=typ1\r\nDESC_TYPE=0\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reset = [&] {
+            ASSERT_TRUE(plat::fs::writeFileAtomic(datPath, before));
+            play(c.steps);
+            fake_host::picks = {fake_host::Pick{{10, 10, 0}}};
+        };
+        auto save = [&] { runSession(); };
+        reset();
+        save();
+        const auto after = plat::fs::readFile(datPath);
+        ASSERT_TRUE(after);
+        ASSERT_NE(*after, before);
+        EXPECT_NE(after->find("POPISY"), std::string::npos) << *after;
+        const int replaces = vxtest::stopAtEachReplace(reset, save, [&](int k) {
+            EXPECT_EQ(plat::fs::readFile(datPath), before) << "stopped at replace " << k;
+        });
+        EXPECT_EQ(replaces, 1);
+    }
 }
 
 TEST_F(DescSessionTest, WithoutTheHostsMainWindowNothingIsShown) {

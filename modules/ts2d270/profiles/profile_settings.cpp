@@ -64,11 +64,11 @@ std::string formatted(const char* format, double value) {
     return buffer;
 }
 
-// An integer key kept only when within [lo, hi].
+// An integer key kept only when it is a whole number within [lo, hi]; a
+// damaged one ("nan", "1e999", out of range) gives `def`.
 void readRanged(const std::string& file, const char* key, int def, int lo, int hi, int& field) {
-    const int v = plat::ini::getInt(file, sectionMain, key, def);
-    if (v >= lo && v <= hi)
-        field = v;
+    const std::string text = readText(file, sectionMain, key, "");
+    field = text.empty() ? def : static_cast<int>(plat::text::parseInteger(text, lo, hi).value_or(def));
 }
 
 // The table name and designation of a history or current entry.

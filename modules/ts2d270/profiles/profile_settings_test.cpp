@@ -172,6 +172,27 @@ TEST(ProfileSettings, OddValuesAndHistory) {
     EXPECT_EQ(e.doc.GetCurrent(), nullptr);
 }
 
+// An insertion point that is no whole number from 0 to 9 takes the
+// default, the middle (4), never the corner that "nan" would read as.
+TEST(ProfileSettings, ADamagedInsertionPointIsTheMiddle) {
+    struct Case {
+        const char* stored;
+        int expected;
+    };
+    for (const Case c : {Case{"nan", 4}, Case{"inf", 4}, Case{"1e999", 4}, Case{"-0x1", 4}, Case{"12", 4},
+                         Case{"2.5", 4}, Case{"", 4}, Case{"0", 0}, Case{"9", 9}, Case{"7", 7}}) {
+        SCOPED_TRACE(c.stored);
+        vxtest::TempRuntimeRoot root;
+        fake_host::Installed host;
+        ASSERT_TRUE(plat::fs::createDirectories(fake_host::profile + "\\DAT"));
+        put("VX_S", "INSERT_POINT", c.stored);
+        LoadedDocument d;
+        d.doc.insertPoint = 2; // whatever it held before
+        d.doc.LoadSettings();
+        EXPECT_EQ(d.doc.insertPoint, c.expected);
+    }
+}
+
 // Without the profile folder service nothing is read or written.
 TEST(ProfileSettings, WithoutTheHostsProfileFolder) {
     vxtest::TempRuntimeRoot root;

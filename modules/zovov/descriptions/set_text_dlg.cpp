@@ -5,6 +5,7 @@
 #include "modules/zovov/descriptions/text_settings.h"
 #include "modules/zovov/shared/arrowheads.h"
 #include "modules/zovov/shared/zovov_app.h"
+#include "platform/ini/profile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +89,9 @@ void CSetTextDlg::ExchangeSettings(bool save) {
     if (save) {
         if (!opened)
             return;
+        // Both histories and the class's defaults are one replace of the
+        // file: a save stopped half-way leaves the old set or the new one.
+        plat::ini::Batch batch(file);
         layerCombo.SaveHistory(layers, "LAYER", true);
         heightCombo.SaveHistory(heights, "VALUE_NEW", true);
         double height = 0;
@@ -97,6 +101,7 @@ void CSetTextDlg::ExchangeSettings(bool save) {
         heightText = text;
         replaceAll(heightText, ',', '.');
         WriteClassDefaults(file, sizeClass, heightText, layerText);
+        batch.commit();
         StoreHostTextSettings();
         return;
     }

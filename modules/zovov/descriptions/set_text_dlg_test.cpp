@@ -9,11 +9,13 @@
 #include "modules/zovov/shared/zovov_app.h"
 
 #include "platform/dialog/dialog.h"
+#include "platform/fs/files.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "tests/standins/icad_host_testing.h"
+#include "tests/support/replace_kills.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,27 @@ TEST_F(ZovovTextSettingsDialog, SavedInTheFirstRunAndReadBackInTheSecond) {
     for (const char* name :
          {"zovov_text_settings_start.png", "zovov_text_settings.png", "zovov_text_settings_again.png"})
         EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / name)) << name;
+}
+
+// One OK saves the text settings file (both histories, their current values
+// and the class's defaults) in one replace; stopped there, the file keeps
+// the old set whole.
+TEST_F(ZovovTextSettingsDialog, AnOkSavesTheTextSettingsInOneReplace) {
+    const std::string before = "[TEXT_HIGHT]\r\nDEFAULT2=2.5\r\n[TEXT_LAYERS]\r\nDEFAULT2=STARE\r\n";
+    auto reset = [&] {
+        ASSERT_TRUE(plat::fs::writeFileAtomic(textSettings, before));
+        setHostValue("2.5,STANDARD,5.0,STANDARD,7.0,STANDARD");
+    };
+    auto save = [&] { run(2, "set 1037 \"POPISY\"\nset 1038 \"3,5\"\nok\n"); };
+    reset();
+    save();
+    EXPECT_EQ(ini(textSettings, "TEXT_HIGHT", "DEFAULT2"), "3.5");
+    EXPECT_EQ(ini(textSettings, "TEXT_LAYERS", "DEFAULT2"), "POPISY");
+    const int replaces = vxtest::stopAtEachReplace(
+        reset, save,
+        [&](int k) { EXPECT_EQ(plat::fs::readFile(textSettings), before) << "stopped at replace " << k; },
+        "LTTEXT.DAT");
+    EXPECT_EQ(replaces, 1);
 }
 
 TEST_F(ZovovTextSettingsDialog, AFreshClassOffersTheDefaults) {

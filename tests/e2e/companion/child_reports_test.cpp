@@ -6,6 +6,10 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,10 +51,21 @@ TEST(ChildSanitizerReports, AReportAfterTheLastTestFailsTheProgram) {
 #if !defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "no sanitizer in this build";
 #endif
+    // A sharded run hands its shard to the rerun, whose one test may then
+    // belong to another shard: the rerun runs unsharded.
+    std::vector<std::pair<const char*, std::optional<std::string>>> sharding;
+    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"}) {
+        const char* value = std::getenv(name);
+        sharding.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
     ::setenv("VX_LATE_CHILD_REPORT", "1", 1);
     std::string out;
     int rc = vxtest::runProgram({"/proc/self/exe", "--gtest_filter=ChildSanitizerReports.NothingHere"}, &out);
     ::unsetenv("VX_LATE_CHILD_REPORT");
+    for (const auto& [name, value] : sharding)
+        if (value)
+            ::setenv(name, value->c_str(), 1);
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     EXPECT_EQ(rc, 1) << out;
 }

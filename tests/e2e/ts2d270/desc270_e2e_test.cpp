@@ -2,9 +2,16 @@
 // beside it and calls its export `desc270` by name while the stand-in CAD
 // plays the user; the drawing the CAD saves is read back by ezdxf.
 
+#include "platform/fs/files.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "tests/outside_host/outside_host_session_testing.h"
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -243,6 +250,81 @@ TEST(DescriptionEndToEnd, StyleChosenInTheStyleDialogIsDrawn) {
                                "[e.dxf.text for e in msp.query('TEXT') if e.dxf.layer != 'POPISY'])"),
               "['TS2D_270_CCB'] ['LWPOLYLINE'] ['Skříň S1']\n");
     EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+}
+
+} // namespace
+
+namespace {
+
+// A saved picture's pixels, or nothing when it cannot be read.
+std::optional<std::vector<plat::COLORREF>> pixelsOf(const fs::path& png) {
+    plat::CBitmap shot;
+    if (!shot.LoadPngFile(png))
+        return std::nullopt;
+    std::vector<plat::COLORREF> out;
+    for (int y = 0; y < shot.GetSize().cy; ++y)
+        for (int x = 0; x < shot.GetSize().cx; ++x)
+            out.push_back(shot.GetPixel(x, y));
+    out.push_back(static_cast<plat::COLORREF>(shot.GetSize().cx));
+    return out;
+}
+
+// "Uložit do knihovny" into a library that holds as many items as a read
+// takes: the save is refused with the message in the save dialog, and the
+// library file is the same bytes afterwards. The picture taken after the
+// refusal must equal one taken after the test itself put the expected
+// message into the dialog's message line, and differ from one with that
+// line empty.
+TEST(DescriptionEndToEnd, ASaveIntoAFullLibraryIsRefusedInTheDialog) {
+    vxtest::TempRuntimeRoot root;
+    const std::string message =
+        "Knihovna popisů je plná (nejvýše 32 767 položek). Novou položku nelze přidat, "
+        "nejdříve některou smažte.";
+    const fs::path pictures = vxtest::buildDir() / "pictures";
+    const std::string stem = "desc_library_full_e2e";
+    for (const char* suffix : {"_shown.png", "_expected.png", "_empty.png"})
+        fs::remove(pictures / (stem + suffix));
+    std::string library = "[ITEM_HEADER]\r\nITEM_NUM=32767\r\n";
+    for (int i = 0; i < 32767; ++i)
+        library += "[ITEM_" + std::to_string(i) + "]\r\nNAME=Položka " + std::to_string(i) +
+                   "\r\nTYPE=0\r\nTEXTROW_NUM=1\r\nTEXTROW_0=Řádek " + std::to_string(i) + "\r\n";
+    const std::string libraryFile = "C:\\Knihovna\\Popisy\\CC270.LIB";
+    const fs::path script = root.path() / "desc_dialogs.txt";
+    e2e::writeFile(script, plat::text::cp1250ToUtf8("dialog 76\nset 208 \"Nový řádek\"\nclick 137\n"
+                                                    "dialog 135\nset 205 \"Nová položka\"\nok\n"
+                                                    "picture \"" +
+                                                    stem +
+                                                    "_shown.png\"\n"
+                                                    "set 210 \"" +
+                                                    message + "\"\npicture \"" + stem +
+                                                    "_expected.png\"\n"
+                                                    "set 210 \"\"\npicture \"" +
+                                                    stem +
+                                                    "_empty.png\"\ncancel\n"
+                                                    "dialog 76\ncancel\n"));
+    outside::Options o;
+    o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string(), "VORNEX_PICTURE_DIR=" + pictures.string()};
+    o.before = [&] {
+        const std::string data = "C:\\ProgramData\\Tessaro\\Vornex LT";
+        ASSERT_TRUE(plat::fs::createDirectories(data + "\\DAT"));
+        ASSERT_TRUE(plat::ini::writeString(data + "\\DAT\\Library.ini", "LIBRARY_PATHS", "DESC_GENERAL",
+                                           "C:\\Knihovna\\Popisy"));
+        ASSERT_TRUE(plat::fs::createDirectories("C:\\Knihovna\\Popisy"));
+        ASSERT_TRUE(plat::fs::writeFileAtomic(libraryFile, library));
+    };
+    auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
+    // The library as it was, byte for byte; no message box instead of the line.
+    EXPECT_EQ(plat::fs::readFile(libraryFile), library);
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    const auto shown = pixelsOf(pictures / (stem + "_shown.png"));
+    const auto expected = pixelsOf(pictures / (stem + "_expected.png"));
+    const auto empty = pixelsOf(pictures / (stem + "_empty.png"));
+    ASSERT_TRUE(shown && expected && empty) << run.output;
+    EXPECT_TRUE(*shown == *expected) << "the dialog shows another text than the refusal";
+    EXPECT_FALSE(*shown == *empty) << "the dialog shows no message";
 }
 
 } // namespace
