@@ -36,10 +36,13 @@ class ListDialog : public CDialog {
     std::filesystem::path scriptFile;
     int popupHeight = -1, popupItemHeight = -1;
     bool editorOpenAtPopup = true;
+    int rowCount = 3;
+    bool editingAtOk = false;
 
     std::vector<std::vector<std::string>> cellsAtOk;
     void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 500, list); }
     void OnOK() override {
+        editingAtOk = list.editing;
         for (int r = 0; r < list.GetItemCount(); ++r)
             cellsAtOk.push_back({list.GetItemText(r, 0), list.GetItemText(r, 1), list.GetItemText(r, 2)});
         CDialog::OnOK();
@@ -49,7 +52,7 @@ class ListDialog : public CDialog {
         list.InsertColumn(0, "Název", 0, 100);
         list.InsertColumn(1, "Počet", 0, 60);
         list.InsertColumn(2, "Dimenze", 0, 80);
-        for (int row = 0; row < 3; ++row) {
+        for (int row = 0; row < rowCount; ++row) {
             list.InsertItem(row, ("řádek " + std::to_string(row)).c_str());
             list.SetItemText(row, 1, std::to_string(row + 1).c_str());
             list.SetItemText(row, 2, "DN 50");
@@ -153,15 +156,34 @@ TEST_F(EditableList, EscapeLeavesTheCellAndAVetoRestoresIt) {
 }
 
 TEST_F(EditableList, ScrollingClosesTheEditorWithoutChange) {
-    ListDialog dlg;
-    dlg.scriptFile = file;
-    dlg.makeScript = [&](ListDialog& d) {
-        return d.clickCell(1, 1) + "type focus \"9\"\nscroll 500 down\nok\n";
+    // A list of 3 rows and one of 30, which scrolls: by a scroll message, the wheel and the bar's arrow.
+    struct Case {
+        int rows;
+        const char* scroll;
     };
-    dlg.DoModal();
-    EXPECT_TRUE(dlg.changes.empty());
-    ASSERT_EQ(dlg.cellsAtOk.size(), 3u);
-    EXPECT_EQ(dlg.cellsAtOk[1][1], "2");
+    for (const Case& c : {Case{3, "scroll 500 down\n"}, Case{30, "scroll 500 down\n"},
+                          Case{30, "wheel 500 down\n"}, Case{30, "bar"}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, " + c.scroll);
+        ListDialog dlg;
+        dlg.scriptFile = file;
+        dlg.rowCount = c.rows;
+        dlg.makeScript = [&](ListDialog& d) {
+            std::string scroll = c.scroll;
+            if (scroll == "bar") {
+                // The down arrow at the bottom of the bar inside the border.
+                RECT r;
+                d.list.GetClientRect(&r);
+                scroll =
+                    "click 500 " + std::to_string(r.right - 9) + " " + std::to_string(r.bottom - 9) + "\n";
+            }
+            return d.clickCell(1, 1) + "type focus \"9\"\n" + scroll + "ok\n";
+        };
+        dlg.DoModal();
+        EXPECT_FALSE(dlg.editingAtOk);
+        EXPECT_TRUE(dlg.changes.empty());
+        ASSERT_EQ(dlg.cellsAtOk.size(), static_cast<size_t>(c.rows));
+        EXPECT_EQ(dlg.cellsAtOk[1][1], "2");
+    }
 }
 
 TEST_F(EditableList, RightClickShowsTheContextMenuAndItsChoiceReachesTheParent) {

@@ -160,7 +160,7 @@ LRESULT comboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 1;
     case WM_MOUSEWHEEL:
         if (s->dropped)
-            wheelRows(*s, droppedView(h, *s), w);
+            wheelRows(h, *s, droppedView(h, *s), w);
         return 0;
     case WM_VSCROLL:
         if (s->dropped)

@@ -231,7 +231,7 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         scrollRows(*s, view(), msg == WM_VSCROLL, LOWORD(w), HIWORD(w));
         return 0;
     case WM_MOUSEWHEEL:
-        wheelRows(*s, view(), w);
+        wheelRows(h, *s, view(), w);
         return 0;
     case WM_KEYDOWN: {
         int next = rowForKey(view(), s->cur, static_cast<UINT>(w));

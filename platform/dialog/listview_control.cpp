@@ -394,7 +394,7 @@ LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         scrollRows(*s, v, msg == WM_VSCROLL, LOWORD(w), HIWORD(w));
         return 0;
     case WM_MOUSEWHEEL:
-        wheelRows(*s, v, w);
+        wheelRows(h, *s, v, w);
         return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:

@@ -31,9 +31,15 @@ void scrollRows(State& s, const RowView& v, bool vertical, UINT code, int thumbP
         s.left = scrollPosition(v.horizontal(s), code, thumbPos, v.rowHeight);
 }
 
-void wheelRows(State& s, const RowView& v, WPARAM w) {
+void wheelRows(HWND h, State& s, const RowView& v, WPARAM w) {
     int rows = -GET_WHEEL_DELTA_WPARAM(w) * 3 / WHEEL_DELTA;
-    s.top = v.vertical(s).clamp(s.top + rows);
+    int top = v.vertical(s).clamp(s.top + rows);
+    if (top == s.top)
+        return;
+    // Through the control's own scrolling, so that a subclass that follows it (an editor over a cell)
+    // hears of the wheel too.
+    sendMessage(h, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, top), 0);
+    sendMessage(h, WM_VSCROLL, SB_ENDSCROLL, 0);
 }
 
 void showRow(State& s, const RowView& v, int row) {
@@ -63,7 +69,10 @@ bool pressRowBars(HWND h, State& s, const RowView& v, POINT p) {
             s.dragGrab = vertical ? p.y - thumb.top : p.x - thumb.left;
             setCapture(h);
         } else if (part != ScrollHit::none) {
-            scrollRows(s, v, vertical, ScrollBar::code(part), 0);
+            // As the platform's bars do, the press reaches the control as a scroll message, so that a
+            // subclass hears of it as of any other scrolling.
+            sendMessage(h, vertical ? WM_VSCROLL : WM_HSCROLL, ScrollBar::code(part), 0);
+            sendMessage(h, vertical ? WM_VSCROLL : WM_HSCROLL, SB_ENDSCROLL, 0);
         }
         return true;
     }
@@ -78,18 +87,22 @@ bool dragRowBars(HWND h, State& s, const RowView& v, UINT msg, POINT p) {
         s.dragging = false;
         return true;
     }
+    const UINT scrollMsg = s.dragVertical ? WM_VSCROLL : WM_HSCROLL;
     if (msg == WM_LBUTTONUP) {
         s.dragging = false;
         if (getCapture() == h)
             releaseCapture();
+        int pos = s.dragVertical ? s.top : s.left;
+        sendMessage(h, scrollMsg, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+        sendMessage(h, scrollMsg, SB_ENDSCROLL, 0);
         return true;
     }
     if (msg != WM_MOUSEMOVE || getCapture() != h)
         return false;
     ScrollBar bar{s.dragVertical ? v.bars.verticalBar : v.bars.horizontalBar, s.dragVertical,
                   s.dragVertical ? v.vertical(s) : v.horizontal(s)};
-    scrollRows(s, v, s.dragVertical, SB_THUMBTRACK,
-               bar.positionForThumb((s.dragVertical ? p.y : p.x) - s.dragGrab));
+    int pos = bar.positionForThumb((s.dragVertical ? p.y : p.x) - s.dragGrab);
+    sendMessage(h, scrollMsg, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
     return true;
 }
 

@@ -133,14 +133,16 @@ RowView rowView(RECT area, int headerHeight, int rowHeight, int count, int conte
 void clampRows(State& s, const RowView& v);
 // WM_VSCROLL / WM_HSCROLL.
 void scrollRows(State& s, const RowView& v, bool vertical, UINT code, int thumbPos);
-// The wheel: three rows a notch, as the platform's default.
-void wheelRows(State& s, const RowView& v, WPARAM w);
+// The wheel: three rows a notch, as the platform's default, sent to the control as WM_VSCROLL.
+void wheelRows(HWND h, State& s, const RowView& v, WPARAM w);
 // The first row shown changes just enough to show the row.
 void showRow(State& s, const RowView& v, int row);
 // A left press on a bar (arrows a line, track a page, the thumb starts a drag with the pointer
-// captured); false when the point lies on no bar.
+// captured); false when the point lies on no bar. The scrolling reaches the control as WM_VSCROLL or
+// WM_HSCROLL (then SB_ENDSCROLL), as the platform's bars send it.
 bool pressRowBars(HWND h, State& s, const RowView& v, POINT p);
-// The pointer moves or lets go: true when a thumb drag took it.
+// The pointer moves (SB_THUMBTRACK) or lets go (SB_THUMBPOSITION, SB_ENDSCROLL): true when a thumb
+// drag took it.
 bool dragRowBars(HWND h, State& s, const RowView& v, UINT msg, POINT p);
 // The row a navigation key moves the selection to (Up, Down, PgUp, PgDn, Home, End), from `cur`
 // (-1: none); -1 for other keys or no rows.
