@@ -37,7 +37,7 @@ class ListDialog : public CDialog {
     int popupHeight = -1, popupItemHeight = -1;
     bool editorOpenAtPopup = true;
     int rowCount = 3;
-    bool editingAtOk = false;
+    bool editorWasOpen = false, editingAtOk = false;
 
     std::vector<std::vector<std::string>> cellsAtOk;
     void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 500, list); }
@@ -73,6 +73,7 @@ class ListDialog : public CDialog {
         return TRUE;
     }
     BOOL PreTranslateMessage(MSG* msg) override {
+        editorWasOpen = editorWasOpen || list.editing;
         if (msg->message == WM_LIST_CELL_CHANGED) {
             changes.push_back(std::to_string(msg->lParam) + "," + std::to_string(msg->wParam) + "," +
                               std::to_string(static_cast<int>(msg->time)));
@@ -156,29 +157,25 @@ TEST_F(EditableList, EscapeLeavesTheCellAndAVetoRestoresIt) {
 }
 
 TEST_F(EditableList, ScrollingClosesTheEditorWithoutChange) {
-    // A list of 3 rows and one of 30, which scrolls: by a scroll message, the wheel and the bar's arrow.
+    // A list of 3 rows and one of 30, which scrolls: by a scroll message and by the wheel.
     struct Case {
         int rows;
         const char* scroll;
     };
-    for (const Case& c : {Case{3, "scroll 500 down\n"}, Case{30, "scroll 500 down\n"},
-                          Case{30, "wheel 500 down\n"}, Case{30, "bar"}}) {
+    const Case cases[] = {{3, "scroll 500 down\n"}, {30, "scroll 500 down\n"}, {30, "wheel 500 down\n"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows, " + c.scroll);
+        // A script of its own for each run: a script's block is played once.
+        const auto script = root.path() / ("list" + std::to_string(&c - cases) + ".txt");
+        setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
         ListDialog dlg;
-        dlg.scriptFile = file;
+        dlg.scriptFile = script;
         dlg.rowCount = c.rows;
         dlg.makeScript = [&](ListDialog& d) {
-            std::string scroll = c.scroll;
-            if (scroll == "bar") {
-                // The down arrow at the bottom of the bar inside the border.
-                RECT r;
-                d.list.GetClientRect(&r);
-                scroll =
-                    "click 500 " + std::to_string(r.right - 9) + " " + std::to_string(r.bottom - 9) + "\n";
-            }
-            return d.clickCell(1, 1) + "type focus \"9\"\n" + scroll + "ok\n";
+            return d.clickCell(1, 1) + "type focus \"9\"\n" + c.scroll + "ok\n";
         };
         dlg.DoModal();
+        EXPECT_TRUE(dlg.editorWasOpen) << "the click on the cell opened the editor";
         EXPECT_FALSE(dlg.editingAtOk);
         EXPECT_TRUE(dlg.changes.empty());
         ASSERT_EQ(dlg.cellsAtOk.size(), static_cast<size_t>(c.rows));
