@@ -4,6 +4,7 @@
 // view, the bars painted where the rows need them; a combo box's dropped list
 // the same way.
 #include "platform/dialog/afxwin.h"
+#include "platform/dialog/frame.h"
 #include "platform/dialog/scrollbar.h"
 #include "platform/dialog/treeview.h"
 
