@@ -36,10 +36,13 @@ class ListDialog : public CDialog {
     std::filesystem::path scriptFile;
     int popupHeight = -1, popupItemHeight = -1;
     bool editorOpenAtPopup = true;
+    int rowCount = 3;
+    bool editorWasOpen = false, editingAtOk = false;
 
     std::vector<std::vector<std::string>> cellsAtOk;
     void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 500, list); }
     void OnOK() override {
+        editingAtOk = list.editing;
         for (int r = 0; r < list.GetItemCount(); ++r)
             cellsAtOk.push_back({list.GetItemText(r, 0), list.GetItemText(r, 1), list.GetItemText(r, 2)});
         CDialog::OnOK();
@@ -49,7 +52,7 @@ class ListDialog : public CDialog {
         list.InsertColumn(0, "Název", 0, 100);
         list.InsertColumn(1, "Počet", 0, 60);
         list.InsertColumn(2, "Dimenze", 0, 80);
-        for (int row = 0; row < 3; ++row) {
+        for (int row = 0; row < rowCount; ++row) {
             list.InsertItem(row, ("řádek " + std::to_string(row)).c_str());
             list.SetItemText(row, 1, std::to_string(row + 1).c_str());
             list.SetItemText(row, 2, "DN 50");
@@ -70,6 +73,7 @@ class ListDialog : public CDialog {
         return TRUE;
     }
     BOOL PreTranslateMessage(MSG* msg) override {
+        editorWasOpen = editorWasOpen || list.editing;
         if (msg->message == WM_LIST_CELL_CHANGED) {
             changes.push_back(std::to_string(msg->lParam) + "," + std::to_string(msg->wParam) + "," +
                               std::to_string(static_cast<int>(msg->time)));
@@ -153,15 +157,30 @@ TEST_F(EditableList, EscapeLeavesTheCellAndAVetoRestoresIt) {
 }
 
 TEST_F(EditableList, ScrollingClosesTheEditorWithoutChange) {
-    ListDialog dlg;
-    dlg.scriptFile = file;
-    dlg.makeScript = [&](ListDialog& d) {
-        return d.clickCell(1, 1) + "type focus \"9\"\nscroll 500 down\nok\n";
+    // A list of 3 rows and one of 30, which scrolls: by a scroll message and by the wheel.
+    struct Case {
+        int rows;
+        const char* scroll;
     };
-    dlg.DoModal();
-    EXPECT_TRUE(dlg.changes.empty());
-    ASSERT_EQ(dlg.cellsAtOk.size(), 3u);
-    EXPECT_EQ(dlg.cellsAtOk[1][1], "2");
+    const Case cases[] = {{3, "scroll 500 down\n"}, {30, "scroll 500 down\n"}, {30, "wheel 500 down\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, " + c.scroll);
+        // A script of its own for each run: a script's block is played once.
+        const auto script = root.path() / ("list" + std::to_string(&c - cases) + ".txt");
+        setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
+        ListDialog dlg;
+        dlg.scriptFile = script;
+        dlg.rowCount = c.rows;
+        dlg.makeScript = [&](ListDialog& d) {
+            return d.clickCell(1, 1) + "type focus \"9\"\n" + c.scroll + "ok\n";
+        };
+        dlg.DoModal();
+        EXPECT_TRUE(dlg.editorWasOpen) << "the click on the cell opened the editor";
+        EXPECT_FALSE(dlg.editingAtOk);
+        EXPECT_TRUE(dlg.changes.empty());
+        ASSERT_EQ(dlg.cellsAtOk.size(), static_cast<size_t>(c.rows));
+        EXPECT_EQ(dlg.cellsAtOk[1][1], "2");
+    }
 }
 
 TEST_F(EditableList, RightClickShowsTheContextMenuAndItsChoiceReachesTheParent) {

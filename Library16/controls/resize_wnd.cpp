@@ -22,6 +22,17 @@ int height(const RECT& r) {
     return r.bottom - r.top;
 }
 
+// Moves and sizes a control as the platform's window positioning does: a control whose size changed
+// hears of it (WM_SIZE), so that a page or a pane anchored here lays out its own children in turn.
+void place(HWND control, const RECT& r) {
+    RECT before = rectOf(control);
+    moveWindow(control, r.left, r.top, width(r), height(r));
+    if (width(before) != width(r) || height(before) != height(r)) {
+        RECT c = getClientRect(control);
+        sendMessage(control, WM_SIZE, 0, MAKELPARAM(c.right, c.bottom));
+    }
+}
+
 int opposite(int kind) {
     return kind == 1 ? 3 : kind == 3 ? 1 : kind == 2 ? 4 : 2;
 }
@@ -148,7 +159,7 @@ int resizeWnd::MoveEdge(CWnd*, resizeCtrl& entry, int delta, void*) {
         return 0;
     for (resizeCtrl* m : set) {
         m->rect = moved(m->rect, m->kind, delta);
-        moveWindow(m->control, m->rect.left, m->rect.top, width(m->rect), height(m->rect));
+        place(m->control, m->rect);
         for (auto& other : controls)
             if (other.control == m->control)
                 other.rect = m->rect;
@@ -175,7 +186,7 @@ void resizeWnd::OnSize(CWnd* dialog, int cx, int cy, bool moveNow, void* deferre
             n.right += dx;
         r.rect = n;
         if (moveNow)
-            moveWindow(r.control, n.left, n.top, width(n), height(n));
+            place(r.control, n);
         for (auto& s : controls)
             if (s.control == r.control && s.kind != 0)
                 s.rect = n;

@@ -1,4 +1,5 @@
 #include "Library16/controls/resize_wnd.h"
+#include "platform/dialog/frame.h"
 
 #include "tests/support/temp_root.h"
 
@@ -64,6 +65,42 @@ TEST(ResizeWnd, AnchorsAndTheMinimumTrackingSize) {
     getWindowRect(d.m_hWnd, w);
     EXPECT_EQ(mmi.ptMinTrackSize.x, d.layout.minWidth);
     EXPECT_GT(d.layout.minWidth, 0);
+}
+
+// A pane with a layout of its own, as a property page has: it hands its WM_SIZE to that layout.
+class LaidOutPane : public CWnd {
+  public:
+    void OnSize(UINT, int cx, int cy) override { layout.OnSize(this, cx, cy, true); }
+    resizeWnd layout;
+    CListBox inner;
+};
+
+// A pane the dialog's layout stretches lays out its own children in turn; one it only moves keeps them.
+TEST(ResizeWnd, APaneTheLayoutStretchesLaysOutItsOwnChildren) {
+    vxtest::TempRuntimeRoot root;
+    SplitDialog d;
+    CBrush face(GetSysColor(COLOR_BTNFACE));
+    const CString cls = AfxRegisterWndClass(0, 0, &face);
+    LaidOutPane stretched, moved;
+    ASSERT_TRUE(stretched.Create(cls.c_str(), "", WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 60}, &d, 900));
+    ASSERT_TRUE(moved.Create(cls.c_str(), "", WS_CHILD | WS_VISIBLE, RECT{120, 10, 170, 60}, &d, 901));
+    for (LaidOutPane* p : {&stretched, &moved}) {
+        ASSERT_TRUE(p->inner.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{5, 5, 45, 45}, p, 902));
+        p->layout.InitFromWindow(p);
+        p->layout.AddControl(&p->inner, 0xF, false);
+    }
+    d.layout.AddControl(&stretched, 0xF, false);
+    d.layout.AddControl(&moved, 0xC, false);
+    RECT c = getClientRect(d.m_hWnd);
+    d.layout.OnSize(&d, c.right + 40, c.bottom + 30, true);
+    // Stretched by (40, 30): the inner list, anchored on all four sides, grows by as much.
+    EXPECT_EQ(d.rectOf(stretched).right, 150);
+    EXPECT_EQ(d.rectOf(stretched.inner).right, 85);
+    EXPECT_EQ(d.rectOf(stretched.inner).bottom, 75);
+    // Moved by (40, 30) at its size: the inner list stays where it sat in the pane.
+    EXPECT_EQ(d.rectOf(moved).left, 160);
+    EXPECT_EQ(d.rectOf(moved.inner).right, 45);
+    EXPECT_EQ(d.rectOf(moved.inner).bottom, 45);
 }
 
 TEST(ResizeWnd, DraggingASplitterStopsAtTheMinimum) {

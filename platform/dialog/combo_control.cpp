@@ -7,6 +7,15 @@ namespace plat::stdctl {
 
 namespace {
 
+// The dropped list: as many rows as there are items, at most the visible count; the rest scrolls.
+RowView droppedView(HWND h, const State& s) {
+    int itemHeight = textHeight(h) + 2;
+    int rows = std::clamp(static_cast<int>(s.items.size()), 1, std::max(1, s.minVisible));
+    RECT r = getClientRect(h);
+    RECT area{0, 0, std::max(s.droppedWidth, static_cast<int>(r.right)), rows * itemHeight};
+    return rowView(area, 0, itemHeight, static_cast<int>(s.items.size()), 0, true, false);
+}
+
 void comboShowDrop(HWND h, State& s, bool show) {
     if (show == s.dropped)
         return;
@@ -18,6 +27,9 @@ void comboShowDrop(HWND h, State& s, bool show) {
             std::string text = getWindowText(h);
             s.cur = text.empty() ? -1 : findItem(s, -1, text.c_str(), false);
         }
+        RowView v = droppedView(h, s);
+        clampRows(s, v);
+        showRow(s, v, s.cur);
     } else {
         s.dropped = false;
         notifyCommand(h, CBN_CLOSEUP);
@@ -29,6 +41,7 @@ void comboSelect(HWND h, State& s, int index) {
     setWindowText(h, s.cur >= 0 ? s.items[s.cur].text : std::string());
     s.selStart = 0;
     s.selEnd = static_cast<int>(getWindowText(h).size());
+    showRow(s, droppedView(h, s), s.cur);
 }
 
 } // namespace
@@ -129,9 +142,33 @@ LRESULT comboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return s->droppedWidth;
     case CB_GETITEMHEIGHT:
         return textHeight(h) + 2;
+    case CB_GETTOPINDEX:
+        return s->top;
+    case CB_SETTOPINDEX:
+        if (!valid(w))
+            return CB_ERR;
+        s->top = static_cast<int>(w);
+        clampRows(*s, droppedView(h, *s));
+        return 0;
+    case CB_GETMINVISIBLE:
+        return s->minVisible;
+    case CB_SETMINVISIBLE:
+        if (static_cast<std::intptr_t>(w) < 1)
+            return 0;
+        s->minVisible = static_cast<int>(w);
+        clampRows(*s, droppedView(h, *s));
+        return 1;
+    case WM_MOUSEWHEEL:
+        if (s->dropped)
+            wheelRows(h, *s, droppedView(h, *s), w);
+        return 0;
+    case WM_VSCROLL:
+        if (s->dropped)
+            scrollRows(*s, droppedView(h, *s), true, LOWORD(w), HIWORD(w));
+        return 0;
     case CB_GETDROPPEDCONTROLRECT: {
         RECT r = windowRectOnScreen(h);
-        int height = std::max(1, count) * (textHeight(h) + 2) + 2;
+        int height = std::clamp(count, 1, std::max(1, s->minVisible)) * (textHeight(h) + 2) + 2;
         *reinterpret_cast<RECT*>(l) =
             RECT{r.left, r.bottom, r.left + std::max(s->droppedWidth, r.right - r.left), r.bottom + height};
         return 1;
@@ -146,8 +183,10 @@ LRESULT comboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             comboShowDrop(h, *s, !s->dropped);
             return 0;
         }
-        if (vk == VK_DOWN || vk == VK_UP) {
-            int next = s->cur < 0 ? 0 : s->cur + (vk == VK_DOWN ? 1 : -1);
+        bool paging = vk == VK_PRIOR || vk == VK_NEXT || ((vk == VK_HOME || vk == VK_END) && dropList);
+        if (vk == VK_DOWN || vk == VK_UP || paging) {
+            // The selection moves through the list, which keeps it in view when it is dropped.
+            int next = rowForKey(droppedView(h, *s), s->cur, vk);
             if (next >= 0 && next < count && next != s->cur) {
                 comboSelect(h, *s, next);
                 notifyCommand(h, CBN_SELCHANGE);

@@ -12,6 +12,16 @@
 // and code in wParam, the control in lParam) or WM_NOTIFY (NMHDR*), sent on
 // the control's thread.
 //
+// Rows that do not fit scroll (list boxes, list controls, a combo box's
+// dropped list): a list box shows a vertical bar when its style has WS_VSCROLL,
+// a horizontal one with WS_HSCROLL when its rows are wider
+// (LB_SETHORIZONTALEXTENT); a list control shows the bars its rows and columns
+// need. The bars take presses (arrows a line, track a page, the thumb dragged),
+// WM_VSCROLL and WM_HSCROLL; the wheel scrolls three rows a notch; Up, Down,
+// PgUp, PgDn, Home and End move the selection and keep it in view, and so does
+// a selection the program makes (LB_SETCURSEL, LVM_ENSUREVISIBLE). The first row
+// shown never leaves empty rows below the last.
+//
 // Coordinates: a child window's rectangle is in its parent's client
 // coordinates; a top-level window's in screen coordinates, its client area
 // inside the dialog frame and caption (see clientOrigin). The focus is per
@@ -131,7 +141,9 @@ constexpr UINT CB_GETEDITSEL = 0x0140, CB_LIMITTEXT = 0x0141, CB_SETEDITSEL = 0x
                CB_FINDSTRING = 0x014C, CB_SELECTSTRING = 0x014D, CB_SETCURSEL = 0x014E,
                CB_SHOWDROPDOWN = 0x014F, CB_GETITEMDATA = 0x0150, CB_SETITEMDATA = 0x0151,
                CB_GETDROPPEDCONTROLRECT = 0x0152, CB_GETITEMHEIGHT = 0x0154, CB_FINDSTRINGEXACT = 0x0158,
-               CB_GETDROPPEDSTATE = 0x0157, CB_GETDROPPEDWIDTH = 0x015F, CB_SETDROPPEDWIDTH = 0x0160;
+               CB_GETDROPPEDSTATE = 0x0157, CB_GETDROPPEDWIDTH = 0x015F, CB_SETDROPPEDWIDTH = 0x0160,
+               CB_GETTOPINDEX = 0x015B, CB_SETTOPINDEX = 0x015C, CB_GETMINVISIBLE = 0x1702,
+               CB_SETMINVISIBLE = 0x1701;
 constexpr int CB_ERR = -1;
 constexpr int CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_KILLFOCUS = 4, CBN_EDITCHANGE = 5,
               CBN_EDITUPDATE = 6, CBN_DROPDOWN = 7, CBN_CLOSEUP = 8, CBN_SELENDOK = 9, CBN_SELENDCANCEL = 10;
@@ -141,9 +153,10 @@ constexpr UINT LB_ADDSTRING = 0x0180, LB_INSERTSTRING = 0x0181, LB_DELETESTRING 
                LB_RESETCONTENT = 0x0184, LB_SETSEL = 0x0185, LB_SETCURSEL = 0x0186, LB_GETSEL = 0x0187,
                LB_GETCURSEL = 0x0188, LB_GETTEXT = 0x0189, LB_GETTEXTLEN = 0x018A, LB_GETCOUNT = 0x018B,
                LB_SELECTSTRING = 0x018C, LB_GETTOPINDEX = 0x018E, LB_FINDSTRING = 0x018F,
-               LB_SETTOPINDEX = 0x0197, LB_GETITEMRECT = 0x0198, LB_GETITEMDATA = 0x0199,
-               LB_SETITEMDATA = 0x019A, LB_SETCARETINDEX = 0x019E, LB_GETCARETINDEX = 0x019F,
-               LB_GETITEMHEIGHT = 0x01A1, LB_FINDSTRINGEXACT = 0x01A2, LB_ITEMFROMPOINT = 0x01A9;
+               LB_GETHORIZONTALEXTENT = 0x0193, LB_SETHORIZONTALEXTENT = 0x0194, LB_SETTOPINDEX = 0x0197,
+               LB_GETITEMRECT = 0x0198, LB_GETITEMDATA = 0x0199, LB_SETITEMDATA = 0x019A,
+               LB_SETCARETINDEX = 0x019E, LB_GETCARETINDEX = 0x019F, LB_GETITEMHEIGHT = 0x01A1,
+               LB_FINDSTRINGEXACT = 0x01A2, LB_ITEMFROMPOINT = 0x01A9;
 constexpr int LB_ERR = -1;
 constexpr int LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN_SETFOCUS = 4, LBN_KILLFOCUS = 5;
 // List controls (report view).

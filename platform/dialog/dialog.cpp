@@ -2,6 +2,7 @@
 
 #include "platform/dialog/afxwin.h"
 #include "platform/dialog/propsheet.h"
+#include "platform/dialog/scrollbar.h"
 #include "platform/dialog/toolbar.h"
 
 #include "platform/ini/profile.h"
@@ -458,7 +459,8 @@ const KeyName keyNames[] = {{"Return", VK_RETURN}, {"Enter", VK_RETURN},  {"Esca
                             {"Tab", VK_TAB},       {"Delete", VK_DELETE}, {"Back", VK_BACK},
                             {"Space", VK_SPACE},   {"Up", VK_UP},         {"Down", VK_DOWN},
                             {"Left", VK_LEFT},     {"Right", VK_RIGHT},   {"Home", VK_HOME},
-                            {"End", VK_END},       {"F4", VK_F4}};
+                            {"End", VK_END},       {"F4", VK_F4},         {"PageUp", VK_PRIOR},
+                            {"PgUp", VK_PRIOR},    {"PageDown", VK_NEXT}, {"PgDn", VK_NEXT}};
 
 void pumpMessages(HWND dialog, const std::function<bool(MSG&)>& preTranslate, bool& quit) {
     MSG msg;
@@ -764,8 +766,9 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
                 why = "no such item";
                 return false;
             }
+            // Scrolled into view as the user would before the click: just far enough to show it.
             RECT r;
-            sendMessage(target, LB_SETTOPINDEX, static_cast<WPARAM>(index));
+            sendMessage(target, LB_SETCARETINDEX, static_cast<WPARAM>(index));
             sendMessage(target, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
             postClick(target, WM_LBUTTONDOWN, WM_LBUTTONUP, r.left + 2, (r.top + r.bottom) / 2);
             return true;
@@ -852,12 +855,48 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
         return true;
     }
     if (verb == "scroll") {
-        if (t.size() < 3 || (t[2].text != "up" && t[2].text != "down")) {
-            why = "expected scroll <ctl> up|down";
+        // A line or a page, as a click on the bar's arrow or track; "to" as the thumb let go there.
+        static const struct {
+            const char* name;
+            UINT message, code;
+        } moves[] = {{"up", WM_VSCROLL, SB_LINEUP},     {"down", WM_VSCROLL, SB_LINEDOWN},
+                     {"pageup", WM_VSCROLL, SB_PAGEUP}, {"pagedown", WM_VSCROLL, SB_PAGEDOWN},
+                     {"left", WM_HSCROLL, SB_LINELEFT}, {"right", WM_HSCROLL, SB_LINERIGHT},
+                     {"top", WM_VSCROLL, SB_TOP},       {"bottom", WM_VSCROLL, SB_BOTTOM}};
+        if (t.size() >= 4 && t[2].text == "to") {
+            long long pos = 0;
+            if (!number(3, pos) || pos < 0 || pos > 0xFFFF) {
+                why = "expected scroll <ctl> to <row>";
+                return false;
+            }
+            sendMessage(target, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<int>(pos)), 0);
+            sendMessage(target, WM_VSCROLL, SB_ENDSCROLL, 0);
+            return true;
+        }
+        for (const auto& m : moves)
+            if (t.size() >= 3 && t[2].text == m.name) {
+                sendMessage(target, m.message, m.code, 0);
+                sendMessage(target, m.message, SB_ENDSCROLL, 0);
+                return true;
+            }
+        why = "expected scroll <ctl> up|down|pageup|pagedown|left|right|top|bottom|to <row>";
+        return false;
+    }
+    if (verb == "wheel") {
+        long long notches = 1;
+        if (t.size() < 3 || (t[2].text != "up" && t[2].text != "down") ||
+            (t.size() > 3 && !number(3, notches)) || notches < 1 || notches > 100) {
+            why = "expected wheel <ctl> up|down [<notches>]";
             return false;
         }
-        // One line, as a click on the scroll bar's arrow.
-        sendMessage(target, WM_VSCROLL, t[2].text == "down" ? 1 : 0, 0);
+        // The pointer rests on the control; a notch at a time, as a wheel turns.
+        RECT c = getClientRect(target);
+        POINT at = clientToScreen(target, POINT{c.right / 2, c.bottom / 2});
+        setCursorPos(at);
+        for (long long i = 0; i < notches; ++i)
+            postMessage(target, WM_MOUSEWHEEL,
+                        MAKEWPARAM(0, t[2].text == "down" ? -WHEEL_DELTA : WHEEL_DELTA),
+                        MAKELPARAM(at.x, at.y));
         return true;
     }
     if (verb == "drop") {

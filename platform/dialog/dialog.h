@@ -38,9 +38,13 @@
 //   dblclick <ctl> <x> <y>
 //   check <ctl> 0|1|2       set a check box and tell the dialog (when it changed)
 //   key <name> [<ctl>]      Return, Escape, Tab, Delete, Back, Space, Up, Down, Left,
-//                           Right, Home, End, F4; prefixes "Ctrl+" and "Shift+"
+//                           Right, Home, End, PageUp (PgUp), PageDown (PgDn), F4;
+//                           prefixes "Ctrl+" and "Shift+"
 //   drop <ctl>              open a combo box's list
-//   scroll <ctl> up|down    scroll a list one line
+//   scroll <ctl> up|down|pageup|pagedown|left|right|top|bottom
+//                           scroll a list a line or a page (the bar's arrows and track)
+//   scroll <ctl> to <row>   scroll a list so that the row is the first shown (the thumb let go there)
+//   wheel <ctl> up|down [<notches>]  turn the wheel with the pointer on the control
 //   focus <ctl>
 //   menu <id> ["<file.png>"]  the command the next pop-up menu answers (and a picture of that menu)
 //   drag <ctl> <x> <y> <x2> <y2>  press the left button at a point, move to another and let go

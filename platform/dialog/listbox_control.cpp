@@ -11,14 +11,26 @@ namespace plat::stdctl {
 
 namespace {
 
-void paintList(HWND h, CDC& dc, State& s, RECT inner) {
-    int itemHeight = textHeight(h);
+// The rows and bars of a list box: a bar shows only where the style allows it.
+RowView listBoxView(HWND h, const State& s) {
+    RECT c = getClientRect(h);
+    int border = (styleOf(h) & WS_BORDER) ? 1 : 0;
+    RECT area{border, border, std::max(border, c.right - border), std::max(border, c.bottom - border)};
+    return rowView(area, 0, textHeight(h), static_cast<int>(s.items.size()), s.horizontalExtent,
+                   styleOf(h) & WS_VSCROLL, styleOf(h) & WS_HSCROLL);
+}
+
+void paintList(CDC& dc, State& s, const RowView& v) {
+    int itemHeight = v.rowHeight;
+    int saved = dc.SaveDC();
+    dc.IntersectClipRect(v.rows.left, v.rows.top, v.rows.right, v.rows.bottom);
     dc.SetBkMode(TRANSPARENT);
+    int right = std::max(v.rows.right, v.rows.left - s.left + v.contentWidth);
     for (int i = s.top; i < static_cast<int>(s.items.size()); ++i) {
-        int y = inner.top + (i - s.top) * itemHeight;
-        if (y >= inner.bottom)
+        int y = v.rows.top + (i - s.top) * itemHeight;
+        if (y >= v.rows.bottom)
             break;
-        RECT r{inner.left, y, inner.right, y + itemHeight};
+        RECT r{v.rows.left - s.left, y, right, y + itemHeight};
         bool selected = i == s.cur;
         if (selected)
             dc.FillSolidRect(r, GetSysColor(COLOR_HIGHLIGHT));
@@ -26,6 +38,8 @@ void paintList(HWND h, CDC& dc, State& s, RECT inner) {
         RECT t{r.left + 2, r.top, r.right, r.bottom};
         dc.DrawText(s.items[i].text, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
+    dc.RestoreDC(saved);
+    paintRowBars(dc, s, v);
 }
 
 } // namespace
@@ -88,19 +102,35 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     int count = static_cast<int>(s->items.size());
     auto valid = [&](WPARAM i) { return static_cast<std::intptr_t>(i) >= 0 && static_cast<int>(i) < count; };
     int itemHeight = textHeight(h);
-    int border = (styleOf(h) & WS_BORDER) ? 1 : 0;
+    // Rows added or removed may leave the first row shown past the end.
+    auto view = [&] {
+        RowView v = listBoxView(h, *s);
+        clampRows(*s, v);
+        return v;
+    };
+    auto select = [&](int index, bool always) {
+        bool changed = always || index != s->cur;
+        s->cur = s->caret = index;
+        showRow(*s, view(), index);
+        if (changed && (styleOf(h) & LBS_NOTIFY))
+            notifyCommand(h, LBN_SELCHANGE);
+    };
+    POINT pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
     switch (msg) {
     case LB_ADDSTRING:
         return insertItem(*s, -1, l ? reinterpret_cast<const char*>(l) : "", sorted);
     case LB_INSERTSTRING:
         return insertItem(*s, static_cast<int>(static_cast<std::intptr_t>(w)),
                           l ? reinterpret_cast<const char*>(l) : "", false);
-    case LB_DELETESTRING:
-        return deleteItem(*s, static_cast<int>(static_cast<std::intptr_t>(w)));
+    case LB_DELETESTRING: {
+        LRESULT r = deleteItem(*s, static_cast<int>(static_cast<std::intptr_t>(w)));
+        view();
+        return r;
+    }
     case LB_RESETCONTENT:
         s->items.clear();
         s->cur = s->caret = -1;
-        s->top = 0;
+        s->top = s->left = 0;
         return 0;
     case LB_GETCOUNT:
         return count;
@@ -108,8 +138,11 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return s->cur;
     case LB_SETCURSEL:
         s->cur = valid(w) ? static_cast<int>(w) : -1;
-        if (s->cur >= 0)
+        if (s->cur >= 0) {
             s->caret = s->cur;
+            // The program's choice comes into view, as the user's would.
+            showRow(*s, view(), s->cur);
+        }
         return valid(w) ? static_cast<LRESULT>(w) : LB_ERR;
     case LB_GETSEL:
         return valid(w) ? static_cast<int>(w) == s->cur : LB_ERR;
@@ -131,58 +164,81 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LB_SELECTSTRING: {
         int i = findItem(*s, static_cast<int>(static_cast<std::intptr_t>(w)),
                          reinterpret_cast<const char*>(l), false);
-        if (i >= 0)
+        if (i >= 0) {
             s->cur = s->caret = i;
+            showRow(*s, view(), i);
+        }
         return i;
     }
     case LB_GETTOPINDEX:
+        view();
         return s->top;
     case LB_SETTOPINDEX:
-        s->top = valid(w) ? static_cast<int>(w) : s->top;
+        if (!valid(w))
+            return LB_ERR;
+        s->top = static_cast<int>(w);
+        view();
         return 0;
     case LB_SETCARETINDEX:
-        s->caret = valid(w) ? static_cast<int>(w) : s->caret;
+        if (!valid(w))
+            return LB_ERR;
+        s->caret = static_cast<int>(w);
+        showRow(*s, view(), s->caret);
         return 0;
     case LB_GETCARETINDEX:
         return s->caret;
     case LB_GETITEMHEIGHT:
         return itemHeight;
+    case LB_SETHORIZONTALEXTENT:
+        s->horizontalExtent = std::max(0, static_cast<int>(w));
+        view();
+        return 0;
+    case LB_GETHORIZONTALEXTENT:
+        return s->horizontalExtent;
     case LB_GETITEMRECT: {
         if (!valid(w))
             return LB_ERR;
-        RECT c = getClientRect(h);
-        int y = border + (static_cast<int>(w) - s->top) * itemHeight;
-        *reinterpret_cast<RECT*>(l) = RECT{border, y, c.right - border, y + itemHeight};
+        RowView v = view();
+        int y = v.rows.top + (static_cast<int>(w) - s->top) * itemHeight;
+        *reinterpret_cast<RECT*>(l) = RECT{v.rows.left, y, v.rows.right, y + itemHeight};
         return 0;
     }
     case LB_ITEMFROMPOINT: {
-        int y = GET_Y_LPARAM(l) - border;
-        RECT c = getClientRect(h);
+        RowView v = view();
+        int y = pt.y - v.rows.top;
         int index = y < 0 ? s->top : s->top + y / itemHeight;
-        bool outside = y < 0 || GET_X_LPARAM(l) < 0 || GET_X_LPARAM(l) >= c.right || index >= count;
+        bool outside =
+            y < 0 || pt.y >= v.rows.bottom || pt.x < v.rows.left || pt.x >= v.rows.right || index >= count;
         index = std::clamp(index, 0, std::max(0, count - 1));
         return MAKELPARAM(index, outside ? 1 : 0);
     }
     case WM_LBUTTONDOWN: {
         setFocus(h);
+        if (pressRowBars(h, *s, view(), pt))
+            return 0;
         LRESULT hit = listBoxProc(h, LB_ITEMFROMPOINT, 0, l);
-        if (HIWORD(static_cast<std::uintptr_t>(hit)) == 0 && count > 0) {
-            s->cur = s->caret = LOWORD(static_cast<std::uintptr_t>(hit));
-            if (styleOf(h) & LBS_NOTIFY)
-                notifyCommand(h, LBN_SELCHANGE);
-        }
+        if (HIWORD(static_cast<std::uintptr_t>(hit)) == 0 && count > 0)
+            select(LOWORD(static_cast<std::uintptr_t>(hit)), true);
         return 0;
     }
-    case WM_KEYDOWN:
-        if ((w == VK_DOWN || w == VK_UP) && count > 0) {
-            int next = std::clamp(s->cur + (w == VK_DOWN ? 1 : -1), 0, count - 1);
-            if (next != s->cur) {
-                s->cur = s->caret = next;
-                if (styleOf(h) & LBS_NOTIFY)
-                    notifyCommand(h, LBN_SELCHANGE);
-            }
-        }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        dragRowBars(h, *s, view(), msg, pt);
         return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        scrollRows(*s, view(), msg == WM_VSCROLL, LOWORD(w), HIWORD(w));
+        return 0;
+    case WM_MOUSEWHEEL:
+        wheelRows(h, *s, view(), w);
+        return 0;
+    case WM_KEYDOWN: {
+        int next = rowForKey(view(), s->cur, static_cast<UINT>(w));
+        if (next >= 0)
+            select(next, false);
+        return 0;
+    }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
@@ -202,7 +258,9 @@ void paintListBox(HWND h, CDC& dc, State& s) {
     RECT c = getClientRect(h);
     dc.FillSolidRect(c, GetSysColor(COLOR_WINDOW));
     int border = (styleOf(h) & WS_BORDER) ? 1 : 0;
-    paintList(h, dc, s, RECT{c.left + border, c.top + border, c.right - border, c.bottom - border});
+    RowView v = listBoxView(h, s);
+    clampRows(s, v);
+    paintList(dc, s, v);
     if (border)
         dc.FrameRect(c, CBrush(RGB(0, 0, 0)));
 }

@@ -1,6 +1,7 @@
 #include "platform/dialog/listview.h"
 
 #include "platform/dialog/control_states.h"
+#include "platform/dialog/standard_control.h"
 
 #include <algorithm>
 #include <utility>
@@ -197,13 +198,16 @@ void paintReport(HWND h, CDC& dc, BaseProc base, ListExtra& x) {
     int cx = 16, cy = 16;
     imageListIconSize(x.small, cx, cy);
     int width0 = static_cast<int>(base(h, LVM_GETCOLUMNWIDTH, 0, 0));
-    RECT client = getClientRect(h);
+    // Only where the rows show: the header and the scroll bars stay as the control painted them.
+    RECT rows = stdctl::listViewRowsRect(h);
+    int saved = dc.SaveDC();
+    dc.IntersectClipRect(rows.left, rows.top, rows.right, rows.bottom);
     dc.SetBkMode(TRANSPARENT);
     for (int row = static_cast<int>(base(h, LVM_GETTOPINDEX, 0, 0)); row < static_cast<int>(x.rows.size());
          ++row) {
         RECT r{LVIR_BOUNDS, 0, 0, 0};
         if (!base(h, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)) ||
-            r.top >= client.bottom)
+            r.top >= rows.bottom)
             break;
         bool selected = base(h, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) != 0;
         RECT cell{r.left, r.top, r.left + width0, r.bottom};
@@ -214,6 +218,7 @@ void paintReport(HWND h, CDC& dc, BaseProc base, ListExtra& x) {
         RECT t{cell.left + cx + 6, cell.top, cell.right - 2, cell.bottom};
         dc.DrawText(s.text, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
+    dc.RestoreDC(saved);
 }
 
 } // namespace

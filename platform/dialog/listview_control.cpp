@@ -116,9 +116,16 @@ LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     };
     int border = (styleOf(h) & WS_BORDER) ? 1 : 0;
     int rowH = rowHeight(h), headH = headerHeight(h);
-    auto rowTop = [&](int row) { return border + headH + (row - s->top) * rowH; };
+    // Rows added or removed, columns grown or the box resized may leave the scrolling past the end.
+    auto view = [&] {
+        RowView v = listViewRows(h, *s);
+        clampRows(*s, v);
+        return v;
+    };
+    RowView v = view();
+    auto rowTop = [&](int row) { return v.rows.top + (row - s->top) * rowH; };
     auto columnLeft = [&](int column) {
-        int x = border;
+        int x = v.rows.left - s->left;
         for (int i = 0; i < column && i < static_cast<int>(s->columns.size()); ++i)
             x += s->columns[i].width;
         return x;
@@ -127,13 +134,13 @@ LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         info.iItem = -1;
         info.iSubItem = 0;
         info.flags = LVHT_NOWHERE;
-        int y = info.pt.y - border - headH;
-        if (y < 0)
+        int y = info.pt.y - v.rows.top;
+        if (y < 0 || info.pt.y >= v.rows.bottom || info.pt.x >= v.rows.right)
             return -1;
         int row = s->top + y / rowH;
         int x = info.pt.x;
         int right = columnLeft(static_cast<int>(s->columns.size()));
-        if (row >= count || x < border || x >= right)
+        if (row >= count || x < v.rows.left || x >= right)
             return -1;
         info.iItem = row;
         info.flags = LVHT_ONITEM;
@@ -144,6 +151,15 @@ LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             }
         return row;
     };
+    auto selectRow = [&](int row) {
+        LVITEM item;
+        item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        for (int i = 0; i < count; ++i)
+            if (i != row)
+                listChangeState(h, *s, i, 0, LVIS_SELECTED);
+        listViewBaseProc(h, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    };
+    POINT pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
     switch (msg) {
     case WM_CREATE: {
         RECT c = getClientRect(h);
@@ -313,7 +329,7 @@ LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         nm.lParam = s->rows[w].param;
         notify(h, nm.hdr);
         s->rows.erase(s->rows.begin() + static_cast<std::ptrdiff_t>(w));
-        s->top = std::clamp(s->top, 0, std::max(0, static_cast<int>(s->rows.size()) - 1));
+        view();
         return 1;
     }
     case LVM_DELETEALLITEMS:
@@ -358,43 +374,41 @@ LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         auto* r = reinterpret_cast<RECT*>(l);
         int top = rowTop(static_cast<int>(w));
         int right = r->left == LVIR_LABEL ? columnLeft(1) : columnLeft(static_cast<int>(s->columns.size()));
-        *r = RECT{border, top, right, top + rowH};
+        *r = RECT{columnLeft(0), top, right, top + rowH};
         return 1;
     }
     case LVM_HITTEST:
     case LVM_SUBITEMHITTEST:
         return hitTest(*reinterpret_cast<LVHITTESTINFO*>(l));
-    case LVM_ENSUREVISIBLE: {
+    case LVM_ENSUREVISIBLE:
         if (!validRow(w))
             return 0;
-        RECT c = getClientRect(h);
-        int visible = std::max(1, (c.bottom - 2 * border - headH) / rowH);
-        int row = static_cast<int>(w);
-        if (row < s->top)
-            s->top = row;
-        else if (row >= s->top + visible)
-            s->top = row - visible + 1;
+        showRow(*s, view(), static_cast<int>(w));
         return 1;
-    }
     case LVM_GETTOPINDEX:
         return s->top;
     case LVM_REDRAWITEMS:
         return 1;
-    case WM_VSCROLL: {
-        int code = LOWORD(w);
-        if (code == 1 && s->top + 1 < count) // SB_LINEDOWN
-            ++s->top;
-        else if (code == 0 && s->top > 0) // SB_LINEUP
-            --s->top;
-        return 0;
-    }
+    case WM_VSCROLL:
     case WM_HSCROLL:
+        scrollRows(*s, v, msg == WM_VSCROLL, LOWORD(w), HIWORD(w));
         return 0;
+    case WM_MOUSEWHEEL:
+        wheelRows(h, *s, v, w);
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        if (dragRowBars(h, *s, v, msg, pt))
+            return 0;
+        return commonProc(h, s.get(), msg, w, l);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
         bool hadFocus = getFocus() == h;
         setFocus(h);
+        if (msg == WM_LBUTTONDOWN && pressRowBars(h, *s, v, pt))
+            return 0;
         LVHITTESTINFO info;
         info.pt = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
         int row = hitTest(info);
@@ -418,20 +432,16 @@ LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             listViewProc(h, LVM_EDITLABELA, static_cast<WPARAM>(row), 0);
         return 0;
     }
-    case WM_KEYDOWN:
-        if ((w == VK_DOWN || w == VK_UP) && count > 0) {
-            int cur =
-                static_cast<int>(listViewProc(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-            int next = std::clamp(cur + (w == VK_DOWN ? 1 : -1), 0, count - 1);
-            LVITEM item;
-            item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-            for (int i = 0; i < count; ++i)
-                if (i != next)
-                    listChangeState(h, *s, i, 0, LVIS_SELECTED);
-            listViewProc(h, LVM_SETITEMSTATE, static_cast<WPARAM>(next), reinterpret_cast<LPARAM>(&item));
-            listViewProc(h, LVM_ENSUREVISIBLE, static_cast<WPARAM>(next), 0);
+    case WM_KEYDOWN: {
+        int cur =
+            static_cast<int>(listViewBaseProc(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+        int next = rowForKey(v, cur, static_cast<UINT>(w));
+        if (next >= 0) {
+            selectRow(next);
+            listViewBaseProc(h, LVM_ENSUREVISIBLE, static_cast<WPARAM>(next), 0);
         }
         return 0;
+    }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS: {
@@ -463,13 +473,27 @@ LRESULT headerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return commonProc(h, stateOf(h).get(), msg, w, l);
 }
 
+RowView listViewRows(HWND h, const State& s) {
+    RECT c = getClientRect(h);
+    int border = (styleOf(h) & WS_BORDER) ? 1 : 0;
+    RECT area{border, border, std::max(border, c.right - border), std::max(border, c.bottom - border)};
+    int width = 0;
+    for (const Column& col : s.columns)
+        width += col.width;
+    return rowView(area, headerHeight(h), rowHeight(h), static_cast<int>(s.rows.size()), width, true, true);
+}
+
 void paintListView(HWND h, CDC& dc, State& s) {
     RECT c = getClientRect(h);
     int border = (styleOf(h) & WS_BORDER) ? 1 : 0;
     dc.FillSolidRect(c, GetSysColor(COLOR_WINDOW));
+    RowView v = listViewRows(h, s);
+    clampRows(s, v);
     int headH = headerHeight(h), rowH = rowHeight(h);
+    int saved = dc.SaveDC();
+    dc.IntersectClipRect(v.bars.view.left, v.bars.view.top, v.bars.view.right, v.bars.view.bottom);
     dc.SetBkMode(TRANSPARENT);
-    int x = border;
+    int x = v.rows.left - s.left;
     for (const Column& col : s.columns) {
         RECT r{x, border, x + col.width, border + headH};
         dc.FillSolidRect(r, GetSysColor(COLOR_BTNFACE));
@@ -479,18 +503,19 @@ void paintListView(HWND h, CDC& dc, State& s) {
         dc.DrawText(col.text, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         x += col.width;
     }
-    if (x < c.right - border)
-        dc.FillSolidRect(RECT{x, border, c.right - border, border + headH}, GetSysColor(COLOR_BTNFACE));
+    if (x < v.bars.view.right)
+        dc.FillSolidRect(RECT{x, border, v.bars.view.right, border + headH}, GetSysColor(COLOR_BTNFACE));
+    dc.IntersectClipRect(v.rows.left, v.rows.top, v.rows.right, v.rows.bottom);
     for (int row = s.top; row < static_cast<int>(s.rows.size()); ++row) {
-        int y = border + headH + (row - s.top) * rowH;
-        if (y >= c.bottom)
+        int y = v.rows.top + (row - s.top) * rowH;
+        if (y >= v.rows.bottom)
             break;
         const Row& r = s.rows[row];
         bool selected = r.state & LVIS_SELECTED;
         if (selected)
-            dc.FillSolidRect(RECT{border, y, x, y + rowH}, GetSysColor(COLOR_HIGHLIGHT));
+            dc.FillSolidRect(RECT{v.rows.left - s.left, y, x, y + rowH}, GetSysColor(COLOR_HIGHLIGHT));
         dc.SetTextColor(selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
-        int cx = border;
+        int cx = v.rows.left - s.left;
         for (size_t col = 0; col < s.columns.size(); ++col) {
             RECT t{cx + 4, y, cx + s.columns[col].width - 2, y + rowH};
             if (col < r.cells.size())
@@ -499,8 +524,15 @@ void paintListView(HWND h, CDC& dc, State& s) {
             cx += s.columns[col].width;
         }
     }
+    dc.RestoreDC(saved);
+    paintRowBars(dc, s, v);
     if (border)
         sunkenFrame(dc, c);
+}
+
+RECT listViewRowsRect(HWND h) {
+    auto s = stateOf(h);
+    return s ? listViewRows(h, *s).rows : RECT{};
 }
 
 } // namespace plat::stdctl

@@ -7,6 +7,7 @@
 
 #include "platform/dialog/control_states.h"
 #include "platform/dialog/controls.h"
+#include "platform/dialog/scrollbar.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,8 +47,14 @@ struct State {
     // Combo and list boxes.
     std::vector<Item> items;
     int cur = -1, caret = -1, top = 0;
+    // Rows scrolled sideways (pixels), a list box's row width (LB_SETHORIZONTALEXTENT) and a scroll
+    // bar's thumb being dragged (where the pointer grabbed it).
+    int left = 0, horizontalExtent = 0;
+    bool dragging = false, dragVertical = true;
+    int dragGrab = 0;
     bool dropped = false;
     int droppedWidth = 0;
+    int minVisible = 30; // rows a dropped list shows before it scrolls (CB_SETMINVISIBLE)
     // List controls.
     std::vector<Column> columns;
     std::vector<Row> rows;
@@ -107,6 +114,43 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 LRESULT listViewProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 LRESULT headerProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 LRESULT staticProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+
+// The rows of a list box, a list control or a dropped list in their box, with the scroll bars
+// (scrollbar.h): the vertical one counts rows, the horizontal one pixels. `area` lies inside the
+// border; a header of `headerHeight` takes the top of the view, the bars run beside it.
+struct RowView {
+    ScrollLayout bars;
+    RECT rows{}; // where the rows show
+    int rowHeight = 1, count = 0, pageRows = 1, contentWidth = 0;
+    ScrollRange vertical(const State& s) const { return {count, pageRows, s.top}; }
+    ScrollRange horizontal(const State& s) const {
+        return {contentWidth, bars.view.right - bars.view.left, s.left};
+    }
+};
+RowView rowView(RECT area, int headerHeight, int rowHeight, int count, int contentWidth, bool verticalBar,
+                bool horizontalBar);
+// Keeps the first row and the sideways offset inside their ranges.
+void clampRows(State& s, const RowView& v);
+// WM_VSCROLL / WM_HSCROLL.
+void scrollRows(State& s, const RowView& v, bool vertical, UINT code, int thumbPos);
+// The wheel: three rows a notch, as the platform's default, sent to the control as WM_VSCROLL.
+void wheelRows(HWND h, State& s, const RowView& v, WPARAM w);
+// The first row shown changes just enough to show the row.
+void showRow(State& s, const RowView& v, int row);
+// A left press on a bar (arrows a line, track a page, the thumb starts a drag with the pointer
+// captured); false when the point lies on no bar. The scrolling reaches the control as WM_VSCROLL or
+// WM_HSCROLL (then SB_ENDSCROLL), as the platform's bars send it.
+bool pressRowBars(HWND h, State& s, const RowView& v, POINT p);
+// The pointer moves (SB_THUMBTRACK) or lets go (SB_THUMBPOSITION, SB_ENDSCROLL): true when a thumb
+// drag took it.
+bool dragRowBars(HWND h, State& s, const RowView& v, UINT msg, POINT p);
+// The row a navigation key moves the selection to (Up, Down, PgUp, PgDn, Home, End), from `cur`
+// (-1: none); -1 for other keys or no rows.
+int rowForKey(const RowView& v, int cur, UINT vk);
+void paintRowBars(CDC& dc, const State& s, const RowView& v);
+// A list control's rows in its report view (listview_control.cpp).
+RowView listViewRows(HWND h, const State& s);
+RECT listViewRowsRect(HWND h);
 
 // Painting: the classic sunken frame, an owner-drawn control's request to its
 // parent (WM_DRAWITEM), and each class's painter (the DC has the window's font).

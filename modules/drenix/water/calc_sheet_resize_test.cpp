@@ -1,0 +1,193 @@
+// The water-supply sheet follows its window: after the user drags it to
+// 1000 x 700 or to the screen's size, or a stored DLGSIZE restores a size,
+// every control of the sheet and of the route page sits where its anchors put
+// it; pictures of the three sizes.
+#include "modules/drenix/water/calc_sheet.h"
+#include "modules/drenix/water/conduit_calc.h"
+#include "modules/drenix/water/water_testing.h"
+#include "platform/dialog/dialog.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ini/profile.h"
+#include "platform/text/cp1250.h"
+#include "platform/window/metrics.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace drenix {
+namespace {
+namespace sheetResizeTest {
+
+using namespace water_testing;
+using namespace plat;
+
+// The anchor flags the controls were added with: 1 top fixed, 2 left fixed, 4 bottom follows,
+// 8 right follows.
+const std::map<int, int> sheetAnchors{{1145, 15}, {IDOK, 12}, {IDCANCEL, 12}, {1001, 12}};
+const std::map<int, int> routeAnchors{{1152, 3}, {1148, 3}, {1153, 3}, {1149, 7}, {1147, 15}, {1155, 9},
+                                      {1151, 9}, {1156, 9}, {1157, 9}, {1179, 9}, {1158, 9},  {1159, 9},
+                                      {1160, 9}, {1161, 9}, {1162, 9}, {1163, 9}, {1164, 9},  {1165, 9},
+                                      {1166, 9}, {1170, 9}, {1176, 9}, {1167, 13}};
+
+// Where a control anchored with `flags` goes when its parent's client area grows by (dx, dy).
+RECT anchored(RECT r, int flags, int dx, int dy) {
+    if (!(flags & 1))
+        r.top += dy;
+    if (flags & 4)
+        r.bottom += dy;
+    if (!(flags & 2))
+        r.left += dx;
+    if (flags & 8)
+        r.right += dx;
+    return r;
+}
+
+// A rectangle's edges, to compare and print.
+std::string edges(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// What a run of the sheet left when it closed: its client size, the route page's place in it and
+// the controls' rectangles in their parents' client coordinates.
+struct Layout {
+    SIZE client{};
+    RECT page{};
+    std::map<int, RECT> sheet, route;
+};
+
+// The sheet, noting its layout as it closes (before its children go).
+struct MeasuredSheet : CPCalcSheet {
+    MeasuredSheet(ConduitCalc* calc, Layout& out) : CPCalcSheet(nullptr, calc), out(out) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_DESTROY) {
+            RECT c = getClientRect(m_hWnd);
+            out.client = SIZE{c.right, c.bottom};
+            HWND page = routePage()->m_hWnd;
+            getWindowRect(page, out.page);
+            for (const auto& [id, flags] : sheetAnchors)
+                getWindowRect(getDlgItem(m_hWnd, id), out.sheet[id]);
+            for (const auto& [id, flags] : routeAnchors)
+                getWindowRect(getDlgItem(page, id), out.route[id]);
+        }
+        return CPCalcSheet::WindowProc(message, wParam, lParam);
+    }
+    Layout& out;
+};
+
+struct CalcSheetResize : WaterNet {
+    ConduitCalc calc;
+    const std::filesystem::path pictures = vxtest::buildDir() / "pictures";
+    const std::string settings = fake_host::profile + "\\DAT\\TzbPlumbingCalc.DAT";
+
+    void SetUp() override {
+        std::filesystem::create_directories(fake_host::Installed::dataFolder());
+        setenv("VORNEX_PICTURE_DIR", pictures.c_str(), 1);
+        house(d);
+        fake_host::input.assign(d.lists.begin(), d.lists.end());
+        ASSERT_TRUE(calc.load() && calc.readNetwork() && calc.buildBranches());
+    }
+    void TearDown() override {
+        unsetenv("VORNEX_DIALOG_SCRIPT");
+        unsetenv("VORNEX_PICTURE_DIR");
+    }
+    // Runs the sheet with the steps; its layout at the end.
+    Layout run(const std::string& steps) {
+        auto p = root.path() / "sheet.txt";
+        std::ofstream(p) << text::cp1250ToUtf8("dialog 110\n" + steps + "ok\n");
+        setenv("VORNEX_DIALOG_SCRIPT", p.c_str(), 1);
+        Layout layout;
+        MeasuredSheet sheet(&calc, layout);
+        EXPECT_EQ(sheet.DoModal(), IDOK);
+        return layout;
+    }
+    // The sheet starts at its template's size again.
+    void forgetSize() { ini::writeString(settings, "PipeCalcSheet", "DLGSIZE", nullptr); }
+    // A fresh picture of the sheet at the end of its steps.
+    std::filesystem::path picture(const char* name) {
+        std::filesystem::remove(pictures / name);
+        return pictures / name;
+    }
+};
+
+// Every control where its anchors put it for the growth of the sheet's client area since `first`.
+void expectAnchored(const Layout& first, const Layout& now) {
+    const int dx = now.client.cx - first.client.cx, dy = now.client.cy - first.client.cy;
+    ASSERT_GT(dx, 0);
+    ASSERT_GT(dy, 0);
+    for (const auto& [id, flags] : sheetAnchors) {
+        SCOPED_TRACE("sheet control " + std::to_string(id));
+        EXPECT_EQ(edges(now.sheet.at(id)), edges(anchored(first.sheet.at(id), flags, dx, dy)));
+    }
+    // The page was added with 15: it grows with the sheet, and its children follow it.
+    EXPECT_EQ(edges(now.page), edges(anchored(first.page, 15, dx, dy)));
+    for (const auto& [id, flags] : routeAnchors) {
+        SCOPED_TRACE("route page control " + std::to_string(id));
+        EXPECT_EQ(edges(now.route.at(id)), edges(anchored(first.route.at(id), flags, dx, dy)));
+    }
+}
+
+// The picture of the sheet: as large as the window, and the section list's white reaching down to
+// where its anchors put its bottom, on the page's face below it.
+void expectPicture(const std::filesystem::path& file, const Layout& layout, SIZE window) {
+    CBitmap picture;
+    ASSERT_TRUE(picture.LoadPngFile(file)) << file;
+    EXPECT_EQ(picture.GetSize().cx, window.cx);
+    EXPECT_EQ(picture.GetSize().cy, window.cy);
+    const int frame = getSystemMetrics(SM_CXFRAME), top = frame + getSystemMetrics(SM_CYCAPTION);
+    const RECT list = layout.route.at(1149);
+    const int x = frame + layout.page.left + (list.left + list.right) / 2;
+    const int bottom = top + layout.page.top + list.bottom;
+    EXPECT_EQ(picture.GetPixel(x, bottom - 4), GetSysColor(COLOR_WINDOW)) << "the section list's rows";
+    EXPECT_EQ(picture.GetPixel(x, bottom + 2), GetSysColor(COLOR_BTNFACE)) << "the page below the list";
+    // The preview's right edge: its frame ends where the page's right-hand column begins.
+    const RECT preview = layout.route.at(1147);
+    const int px = frame + layout.page.left + preview.right;
+    EXPECT_EQ(picture.GetPixel(px + 2, top + layout.page.top + (preview.top + preview.bottom) / 2),
+              GetSysColor(COLOR_BTNFACE));
+    EXPECT_NE(picture.GetPixel(px - 4, top + layout.page.top + (preview.top + preview.bottom) / 2),
+              GetSysColor(COLOR_BTNFACE))
+        << "the preview reaches its right edge";
+}
+
+TEST_F(CalcSheetResize, ControlsFollowTheirAnchors) {
+    const auto firstFile = picture("drenix_calc_size_first.png");
+    const Layout first = run("picture \"drenix_calc_size_first.png\"\n");
+    RECT window;
+    ASSERT_FALSE(first.route.empty());
+    {
+        CBitmap p;
+        ASSERT_TRUE(p.LoadPngFile(firstFile));
+        window = RECT{0, 0, p.GetSize().cx, p.GetSize().cy};
+    }
+    expectPicture(firstFile, first, SIZE{window.right, window.bottom});
+
+    const int screenX = getSystemMetrics(SM_CXSCREEN), screenY = getSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char* name;
+        int cx, cy;
+    };
+    for (const Case& c : {Case{"drenix_calc_size_screen.png", screenX, screenY},
+                          Case{"drenix_calc_size_1000x700.png", 1000, 700}}) {
+        SCOPED_TRACE(c.name);
+        forgetSize();
+        const auto file = picture(c.name);
+        const Layout now = run("resize " + std::to_string(c.cx) + " " + std::to_string(c.cy) +
+                               "\npicture \"" + c.name + "\"\n");
+        // The frame around the client area keeps its size.
+        EXPECT_EQ(now.client.cx - first.client.cx, c.cx - window.right);
+        EXPECT_EQ(now.client.cy - first.client.cy, c.cy - window.bottom);
+        expectAnchored(first, now);
+        expectPicture(file, now, SIZE{c.cx, c.cy});
+    }
+
+    // The size the last run left is restored on the next, and the controls follow it as well.
+    const Layout restored = run("");
+    EXPECT_EQ(restored.client.cx - first.client.cx, 1000 - window.right);
+    expectAnchored(first, restored);
+}
+
+} // namespace sheetResizeTest
+} // namespace
+} // namespace drenix
