@@ -44,9 +44,9 @@ bool convexOverlap(const std::vector<GcGePoint2d>& a, const std::vector<GcGePoin
 
 // The advance of each code page 1250 character from the blank on, in
 // thousandths of the text height at width factor 1: DejaVu Sans as ezdxf
-// measures it (a hundred-character run of each character), the font every
-// reader here draws the section's texts with; 0 where the code page has no
-// character.
+// measures it (a run of twenty of each character; the blank between two
+// letters), the font every reader here draws the section's texts with; 0
+// where the code page has no character.
 constexpr int advances[224] = {
     436,  539,  624,  1144, 867,  1169, 1067, 370, 529, 529,  683,  1142, 429,  491,  428,  462,  868,  866,
     865,  867,  868,  866,  868,  866,  868,  867, 454, 454,  1142, 1142, 1142, 723,  1366, 973,  936,  954,
