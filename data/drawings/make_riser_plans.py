@@ -16,7 +16,11 @@ other, 10 m apart; lengths in millimetres.
 - riser_rectangle.dxf: a rectangle of pipes from the WC back to it;
 - riser_triangle.dxf: a triangle hung on the washbasin's branch at one point;
 - riser_named_floors.dxf: floors named without "NP"/"PP" ("Suterén",
-  "Přízemí", "Patro"), drawn bottom up, each with one kind of fixture.
+  "Přízemí", "Patro"), drawn bottom up, each with one kind of fixture;
+- riser_attic.dxf: stack S1 through 1.NP, 2.NP and an attic "Podkroví"
+  drawn above them, each floor with the bathroom of riser_stack.dxf;
+- riser_20_floors.dxf: stack S1 through 1.NP to 20.NP, each floor with the
+  bathroom of riser_stack.dxf.
 
 Usage: make_riser_plans.py [output folder] (default: beside this script).
 """
@@ -183,13 +187,28 @@ def named_floors_plan():
     return p
 
 
+def attic_plan():
+    p = Plan()
+    for i, floor in enumerate(["1.NP", "2.NP", "Podkroví"]):
+        p.bathroom(0.0, i * FLOOR_STEP, floor)
+    return p
+
+
+def tall_plan(floors=20):
+    p = Plan()
+    for i in range(floors):
+        p.bathroom(0.0, i * FLOOR_STEP, f"{i + 1}.NP")
+    return p
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
     for name, plan in [("riser_stack.dxf", stack_plan()), ("riser_offset.dxf", offset_plan()),
                        ("riser_two_stacks.dxf", two_stacks_plan()), ("riser_loop.dxf", loop_plan()),
                        ("riser_ring.dxf", ring_plan()), ("riser_rectangle.dxf", rectangle_plan()),
-                       ("riser_triangle.dxf", triangle_plan()), ("riser_named_floors.dxf", named_floors_plan())]:
+                       ("riser_triangle.dxf", triangle_plan()), ("riser_named_floors.dxf", named_floors_plan()),
+                       ("riser_attic.dxf", attic_plan()), ("riser_20_floors.dxf", tall_plan())]:
         with open(os.path.join(folder, name), "w", encoding="cp1250", newline="\r\n") as f:
             f.write(plan.text())
 

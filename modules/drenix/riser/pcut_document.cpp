@@ -143,9 +143,7 @@ void PCutDocument::loadSettingsAndFloors() {
                 if (e->type == 1)
                     static_cast<PCutStandMark&>(*e).setFloorName(name.c_str());
     }
-    // Floors named without "NP" or "PP" ("Suterén", "Přízemí", "Patro") have no
-    // number to order them: they keep the order in which the plan draws them,
-    // bottom up (the lowest of each floor's stand marks along the y axis).
+    // Where the plan draws each floor: the lowest of its stand marks along the y axis.
     std::map<std::string, double> planLevel;
     for (const auto& e : elements)
         if (e->type == 1) {
@@ -157,14 +155,8 @@ void PCutDocument::loadSettingsAndFloors() {
         }
     for (PCutFloor& f : floors)
         if (auto at = planLevel.find(f.name); at != planLevel.end())
-            f.planLevel = at->second;
-    std::stable_sort(floors.begin(), floors.end(), [](const PCutFloor& a, const PCutFloor& b) {
-        if (!namedByStorey(a.name) && !namedByStorey(b.name) && a.planLevel != b.planLevel)
-            return a.planLevel < b.planLevel;
-        return compareNatural(a.name.c_str(), b.name.c_str()) < 0;
-    });
-    for (size_t i = 0; i < floors.size(); ++i)
-        floors[i].order = static_cast<int>(i) + 1;
+            f.planLevel = at->second, f.planned = true;
+    orderFloors(floors);
     double level = 0;
     for (size_t i = 0; i < floors.size(); ++i) {
         PCutFloor& f = floors[i];

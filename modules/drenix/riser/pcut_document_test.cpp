@@ -145,9 +145,71 @@ TEST_F(Document, NamedFloorsInThePlansOrder) {
     mark(doc, "Patro", "S2")->position = {5000, 19000}; // a floor is as low as its lowest mark
     mark(doc, "1.NP")->position = {0, -50000};
     doc.loadSettingsAndFloors();
-    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"Suterén", "Přízemí", "Patro", "1.NP"}));
+    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"1.NP", "Suterén", "Přízemí", "Patro"}));
     EXPECT_EQ(doc.floors[1].level, 3600);
-    EXPECT_EQ(doc.floors[2].order, 3);
+    EXPECT_EQ(doc.floors[3].order, 4);
+    for (const PCutFloor& f : doc.floors)
+        EXPECT_FALSE(f.placedByName) << f.name;
+}
+
+// An unnumbered floor takes its place among the numbered ones from the plan
+// (before the first numbered floor drawn above it); the numbered floors keep
+// the name rule's order whatever the plan; where the plan gives no order
+// (drawn level with the floor it is ordered against, or not drawn) the name
+// rule decides and the floor says so.
+TEST(FloorOrder, UnnumberedFloorsTakeTheirPlaceFromThePlan) {
+    struct F {
+        const char* name;
+        double y;
+        bool planned;
+    };
+    const struct {
+        std::vector<F> floors;
+        std::vector<std::string> order, byName;
+    } cases[] = {
+        // An attic drawn above the numbered floors goes on top, not between PP and NP.
+        {{{"Podkroví", 20000, true}, {"2.NP", 10000, true}, {"1.NP", 0, true}},
+         {"1.NP", "2.NP", "Podkroví"},
+         {}},
+        {{{"Mezipatro", 5000, true}, {"1.PP", -10000, true}, {"1.NP", 0, true}, {"2.NP", 10000, true}},
+         {"1.PP", "1.NP", "Mezipatro", "2.NP"},
+         {}},
+        // Numbered floors keep their order though drawn the other way round.
+        {{{"Podkroví", 15000, true}, {"2.NP", 0, true}, {"1.NP", 10000, true}},
+         {"1.NP", "2.NP", "Podkroví"},
+         {}},
+        // Level with a numbered floor, or not drawn: the name rule, flagged.
+        {{{"Podkroví", 10000, true}, {"2.NP", 10000, true}, {"1.NP", 0, true}},
+         {"1.NP", "Podkroví", "2.NP"},
+         {"Podkroví"}},
+        {{{"Podkroví", 0, false}, {"1.NP", 0, true}, {"1.PP", -5000, true}},
+         {"1.PP", "Podkroví", "1.NP"},
+         {"Podkroví"}},
+        // Two unnumbered floors drawn level: by name among themselves.
+        {{{"Patro", 0, true}, {"Dílna", 0, true}, {"Sklep", -9000, true}},
+         {"Sklep", "Dílna", "Patro"},
+         {"Dílna", "Patro"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<PCutFloor> floors;
+        for (const F& f : c.floors) {
+            PCutFloor floor;
+            floor.name = f.name;
+            floor.planLevel = f.y;
+            floor.planned = f.planned;
+            floors.push_back(floor);
+        }
+        orderFloors(floors);
+        std::vector<std::string> got, byName;
+        for (size_t i = 0; i < floors.size(); ++i) {
+            got.push_back(floors[i].name);
+            EXPECT_EQ(floors[i].order, static_cast<int>(i) + 1);
+            if (floors[i].placedByName)
+                byName.push_back(floors[i].name);
+        }
+        EXPECT_EQ(got, c.order) << c.floors.front().name;
+        EXPECT_EQ(byName, c.byName) << c.floors.front().name;
+    }
 }
 
 // A level, height or size that is no usable number is listed, never read as

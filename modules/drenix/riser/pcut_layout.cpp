@@ -93,15 +93,10 @@ void PCutBranchSegment::layout(GcGePoint2d& r, PCutDocument& d) {
         if (j)
             pd = j->projectOutlet(branch->point, e, d) + branch->direction * branch->offset;
         if (j && j->partDef && branch->offset > eps) {
-            const bool three = j->partDef->type == partDoubleBranch;
-            PCutPlacedPart* fit =
-                newPart(three ? d.findThreeWayPart(2, branch->downstreamSize, branch->mainSize)
-                              : d.findBranchPart(2, branch->downstreamSize, branch->mainSize));
-            if (three)
-                fit->placeDoubleOnRun(pd, e, d);
-            else
-                fit->placeBranchOnRun(pd, e, d);
-            set.junction = fit;
+            // A collector drawn shifted off its junction starts bare: the
+            // auxiliary link leads from the junction's outlet to its first
+            // piece. A second branch fitting here would stand with its outlet
+            // on nothing, since the link is a thin line and no pipe.
         } else if (branch->offset < eps && cfg.jointAngleType == 2 && branch->joiningPlace != 2) {
             if (j) {
                 pd = j->c, dd = -j->vc;

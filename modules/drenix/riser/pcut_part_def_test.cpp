@@ -297,7 +297,7 @@ TEST_F(SampleCatalogue, PartDefinitionsLoadByIndexAndBuildTheirGeometry) {
 }
 
 // A placed part written as an INSERT of its definition's element: a pipe
-// piece with its length in whole millimetres, its DN and, for a filler, the
+// piece with its length in millimetres (a tenth kept off the whole), its DN and, for a filler, the
 // fall in whole percent; at A along vA, on the stack-pipe layer, mirrored
 // when the part is.
 TEST_F(SampleCatalogue, PlacedPartsWrittenAsInsertsOfTheirDefinitions) {
@@ -331,7 +331,8 @@ TEST_F(SampleCatalogue, PlacedPartsWrittenAsInsertsOfTheirDefinitions) {
         EXPECT_NEAR(findGroup(insert, 10)->value.point[0], 1000, 1e-9);
         EXPECT_NEAR(findGroup(insert, 10)->value.point[1], 500, 1e-9);
         const resbuf_16* data = findTzbData(insert, nullptr);
-        EXPECT_STREQ(tzbDataValue("L", data), "1000");
+        // 1000 mm falling by 2 % is 1000.2 mm long: drawn 1000, it would end off the next part.
+        EXPECT_STREQ(tzbDataValue("L", data), "1000.2");
         EXPECT_STREQ(tzbDataValue("DN", data), "110");
         if (filler) {
             EXPECT_STREQ(tzbDataValue("_SLOPE", data), "2");

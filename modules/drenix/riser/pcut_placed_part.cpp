@@ -415,7 +415,12 @@ int PCutPlacedPart::write(const PCutDocument& doc, void** api) const {
     if (partDef->type == partPipe) {
         if (TzbAttribute* lengthAttribute = e.lengthAttribute()) {
             std::string millimetres;
-            unitsToMillimetresText(length, millimetres);
+            const double mm = unitsToMillimetresText(length, millimetres);
+            // Off the whole millimetres (a sloped run, a piece up to an offset's
+            // bend) the piece keeps its tenth: drawn whole, it would end up to
+            // half a millimetre off the next part.
+            if (std::fabs(mm - std::round(mm)) >= 0.05)
+                millimetres = formatNumber("%.1f", mm);
             lengthAttribute->value = millimetres;
         }
         if (TzbAttribute* dn = e.findAttribute("DN"); dn && size && !size->dn.empty())

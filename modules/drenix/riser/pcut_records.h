@@ -25,6 +25,10 @@ struct PCutFloor {
     // and its place among the document's floors from 1 (0: not yet ordered).
     double planLevel = 0;
     int order = 0;
+    // Whether the plan draws a stand mark of the floor, and whether the name
+    // rule placed an unnumbered floor because the plan gave no order (no
+    // stand mark, or drawn level with a floor it is ordered against).
+    bool planned = false, placedByName = false;
 
     double topLevel() const { return level + height; }
     double slabUnderside() const { return level + height - ceiling; }
@@ -34,6 +38,13 @@ struct PCutFloor {
 
 // Whether the floor's name numbers it above or below ground ("NP", "PP", any letter case).
 bool namedByStorey(const std::string& name);
+
+// Orders the floors bottom up: numbered floors ("PP", "NP") by the name
+// rule among themselves; an unnumbered floor among them by where the plan
+// draws it (each floor's lowest stand mark along the y axis), before the
+// first numbered floor drawn above it; the name rule where the plan gives
+// no order (flagged `placedByName`). Sets `order` from 1.
+void orderFloors(std::vector<PCutFloor>& floors);
 
 // The floor name without blanks and backslashes; false when nothing is left.
 bool floorKey(const char* name, std::string& key);

@@ -29,11 +29,54 @@ void writeText(entBuilder2D& b, const PCutSettings& s, const GcGePoint2d& at, co
     freeResbufList(list);
 }
 
+// The part's body: its axes from A to the other connection points, half its DN to either side.
+std::vector<std::pair<GcGePoint2d, GcGePoint2d>> bodyAxes(const PCutPlacedPart& p, double& half) {
+    const PCutPartDef* def = p.partDef;
+    const PCutPipeSize* size = p.size ? p.size : def->mainSize;
+    half = 0;
+    if (size)
+        half = millimetresToUnits(plat::text::parseNumberOr(size->dn, 0, {0, 1e5})) / 2;
+    std::vector<std::pair<GcGePoint2d, GcGePoint2d>> axes{{p.a, p.b}};
+    if (def->type == partBranch || def->type == partDoubleBranch)
+        axes.push_back({p.a, p.c});
+    if (def->type == partDoubleBranch)
+        axes.push_back({p.a, p.d});
+    return axes;
+}
+
+// The part's body for the layout, as obstacles.
+void noteBody(const PCutPlacedPart& p) {
+    double half = 0;
+    for (const auto& [from, to] : bodyAxes(p, half))
+        noteSectionLine(from, to, half);
+}
+
+// The part's body as outlines a description stays near.
+void addBodyOutlines(const PCutPlacedPart& p, std::vector<std::vector<GcGePoint2d>>& out) {
+    double half = 0;
+    for (const auto& [from, to] : bodyAxes(p, half)) {
+        GcGeVector2d along = to - from;
+        if (along.length() < 1e-9 || half <= 0) {
+            out.push_back({from, to});
+            continue;
+        }
+        const GcGeVector2d n = along.normal().perpVector() * half;
+        out.push_back({from - n, to - n, to + n, from + n});
+    }
+}
+
 // The text handed to the section's layout, which may move it off what it
 // would cover; `anchor` is the point it describes.
 void placeText(const entBuilder2D& b, const PCutSettings& s, const GcGePoint2d& at, const std::string& text,
-               double angle, const GcGePoint2d& anchor) {
+               double angle, const GcGePoint2d& anchor, const PCutPlacedPart* part = nullptr,
+               const PCutPlacedPart* other = nullptr) {
     SectionTextLayout::Text t;
+    // A description stays within a few text heights of what it describes.
+    for (const PCutPlacedPart* p : {part, other})
+        if (p && p->partDef)
+            addBodyOutlines(*p, t.owner);
+    if (!t.owner.empty())
+        t.reach = 2.5 * s.textHeight;
     t.at = at;
     t.angle = angle;
     t.height = s.textHeight;
@@ -44,21 +87,6 @@ void placeText(const entBuilder2D& b, const PCutSettings& s, const GcGePoint2d& 
         writeText(own, s, where, text, angle);
     };
     placeSectionText(std::move(t));
-}
-
-// The part's body for the layout: its axes from A to the other connection
-// points, half its DN to either side.
-void noteBody(const PCutPlacedPart& p) {
-    const PCutPartDef* def = p.partDef;
-    const PCutPipeSize* size = p.size ? p.size : def->mainSize;
-    double half = 0;
-    if (size)
-        half = millimetresToUnits(plat::text::parseNumberOr(size->dn, 0, {0, 1e5})) / 2;
-    noteSectionLine(p.a, p.b, half);
-    if (def->type == partBranch || def->type == partDoubleBranch)
-        noteSectionLine(p.a, p.c, half);
-    if (def->type == partDoubleBranch)
-        noteSectionLine(p.a, p.d, half);
 }
 
 // The label format with its one "%s" replaced by the value.
@@ -159,7 +187,7 @@ bool drawBranch(const PCutBranch& branch, const PCutNetwork& network, void** api
         if (!pd.part->labelPlacement(at, angle, text, d, pd.other))
             continue;
         d.textLayer(b.layer, &pd.part->partDef->element);
-        placeText(b, s, at, text, angle, pd.part->a + (pd.part->b - pd.part->a) * 0.5);
+        placeText(b, s, at, text, angle, pd.part->a + (pd.part->b - pd.part->a) * 0.5, pd.part, pd.other);
     }
 
     const double angle = signedAngle(X, GcGeVector2d::kXAxis);

@@ -115,14 +115,14 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
         e.markCode = 1;
         e.writeInsert(api);
         // The fixture's symbol as its definition's box, placed as the title reads it.
+        int symbol = -1;
         if (const PCutPartDef* def = f->partDef) {
             const GcGePoint2d r = f->referencePoint();
             const GcGeVector2d& X = d.xAxis;
             const GcGePoint2d low = insertion + X * (def->extentsMin.x - r.x) + Y * (def->extentsMin.y - r.y);
-            const GcGePoint2d high =
-                insertion + X * (def->extentsMax.x - r.x) + Y * (def->extentsMax.y - r.y);
-            const double half = Y.dotProduct(high - low) / 2;
-            noteSectionLine(low + Y * half, low + Y * half + X * X.dotProduct(high - low), half);
+            const GcGeVector2d wide = X * (def->extentsMax.x - def->extentsMin.x),
+                               tall = Y * (def->extentsMax.y - def->extentsMin.y);
+            symbol = noteSectionSymbol({low, low + wide, low + wide + tall, low + tall});
         }
         // The fixture's title above its symbol.
         GcGePoint2d titleAt;
@@ -138,6 +138,12 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
             text.widthFactor = set.titleWidth;
             text.text = title;
             text.anchor = titleAt + d.xAxis * (d.titleWidth(title.c_str()) / 2);
+            // The title stays in its fixture's storey, nearer its own symbol than any other.
+            text.symbol = symbol;
+            if (s.floor) {
+                text.low = Y.dotProduct(d.sectionPoint(0, s.floor->level).asVector());
+                text.high = Y.dotProduct(d.sectionPoint(0, s.floor->topLevel()).asVector());
+            }
             text.write = [t, &set, title, angle, api](const GcGePoint2d& where) {
                 resbuf_16* list = t.text(where, set.titleHeight, title.c_str(), angle, set.titleWidth, 0,
                                          set.titleStyle.c_str(), 0, 0, GcGePoint2d(), 0);

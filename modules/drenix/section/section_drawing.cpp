@@ -221,6 +221,11 @@ bool drawSection(PCutDocument& d, const std::vector<std::unique_ptr<PCutNetwork>
             }
     }
     texts.flush();
+    // Texts drawn away from what they name would mislead unless the user knows.
+    if (const int off = texts.misplaced(); off > 0)
+        messageBox("Popisy bez volného místa u svého prvku: " + std::to_string(off) +
+                       ". Jsou nakresleny na nejbližším volném místě; zkontrolujte je.",
+                   plat::MB_OK | plat::MB_ICONWARNING);
     if (notes)
         plat::freeModule(notes);
     return whole;

@@ -6,11 +6,16 @@
 // layout closes, each text in the order given takes the nearest free place
 // about where its writer put it or about its mirror image on the other side
 // of what it describes, shifted along the stack or across it.
-// A text with no free place within reach stays where its writer put it.
+// A text that names something (a fixture's title, a part's description)
+// takes only a place near what it names: within its reach of its owner, in
+// its storey, nearer its own symbol than any other symbol; where no free
+// place meets that, it takes the free place nearest its owner and is
+// counted as misplaced. A text with no free place at all stays where its
+// writer put it.
 //
-// A text's box is its byte count times height times width factor long,
-// from a descender below the baseline to a little over the cap height:
-// never shorter than a proportional font draws it. Main thread only.
+// A text's box is as long as DejaVu Sans draws it (the font the section's
+// readers draw with) and a little more, from a descender below the baseline
+// to a little over the cap height. Main thread only.
 
 #include "platform/gege/gege.h"
 
@@ -34,6 +39,15 @@ class SectionTextLayout {
         // across the stack's direction through this point.
         GcGePoint2d anchor;
         Writer write;
+        // What the text names: outlines of its part's body or its symbol
+        // (convex; two points for a bare line); none: it names no shape.
+        std::vector<std::vector<GcGePoint2d>> owner;
+        // How far the text may stand off its owner; 0: no limit.
+        double reach = 0;
+        // The levels along the stack the text stays between (its storey); none when not low < high.
+        double low = 0, high = 0;
+        // The symbol (`addSymbol`) it names: it stands nearer that than any other; -1: none.
+        int symbol = -1;
     };
 
     // Opens the layout the writers use until it is closed; the steps go along `stack`.
@@ -52,6 +66,10 @@ class SectionTextLayout {
     void addPolyline(const std::vector<GcGePoint2d>& points);
     void addCircle(const GcGePoint2d& centre, double radius);
     void addText(Text t);
+    // A symbol texts name (a fixture's box), also an obstacle; returns its number.
+    int addSymbol(const std::vector<GcGePoint2d>& corners);
+    // How many texts took a place off what they name since the layout opened.
+    int misplaced() const { return misplaced_; }
 
     // Places every text held (in the order given) and writes it; returns
     // the points chosen, in that order.
@@ -59,6 +77,9 @@ class SectionTextLayout {
 
     // The corners of a text's box at `at`.
     static std::vector<GcGePoint2d> box(const Text& t, const GcGePoint2d& at);
+    // The part of a text's outline the font surely fills: from the baseline
+    // to half the height, its drawn length less a third of the height.
+    static std::vector<GcGePoint2d> core(const Text& t, const GcGePoint2d& at);
 
   private:
     struct Shape {
@@ -66,7 +87,9 @@ class SectionTextLayout {
     };
     GcGeVector2d stack_;
     std::vector<Shape> obstacles_;
+    std::vector<std::vector<GcGePoint2d>> symbols_;
     std::vector<Text> texts_;
+    int misplaced_ = 0;
     SectionTextLayout* outer_;
 };
 
@@ -74,6 +97,8 @@ class SectionTextLayout {
 void noteSectionLine(const GcGePoint2d& p, const GcGePoint2d& q, double halfWidth = 0);
 void noteSectionPolyline(const std::vector<GcGePoint2d>& points);
 void noteSectionCircle(const GcGePoint2d& centre, double radius);
+// Records a symbol that texts name in the open layout; -1 without one.
+int noteSectionSymbol(const std::vector<GcGePoint2d>& corners);
 // Hands the text to the open layout, or writes it at once without one.
 void placeSectionText(SectionTextLayout::Text t);
 

@@ -86,6 +86,57 @@ TEST(SectionTexts, FreeTextStaysBlockedOneMovesLittle) {
     EXPECT_LT(at[2].distanceTo(upright.at), upright.height) << at[2].x << "," << at[2].y;
 }
 
+// A title blocked where its writer put it stays in its storey and nearer
+// its own symbol than its neighbour's, though a free place lies nearer
+// under the floor line or beside the neighbour; a description stays within
+// its reach of its part. Where nothing beside the owner is free, the text
+// takes the free place nearest it and is counted.
+TEST(SectionTexts, NamedTextsStayBesideWhatTheyName) {
+    SectionTextLayout layout({0, 1});
+    // Two fixtures side by side on a floor at level 0 (storey 0..40), a
+    // block over the place above the first; the floor line.
+    const int wc = layout.addSymbol({{0, 0}, {10, 0}, {10, 8}, {0, 8}});
+    layout.addSymbol({{14, 0}, {24, 0}, {24, 8}, {14, 8}});
+    layout.addLine({-200, 0}, {200, 0});
+    layout.addLine({-2, 10}, {12, 10}, 3);
+    SectionTextLayout::Text title = textAt({0, 9}, "WC");
+    title.symbol = wc, title.low = 0, title.high = 40;
+    layout.addText(title);
+    // A pipe's description over a body it must stay near.
+    SectionTextLayout::Text dn = textAt({-40, 20}, "110");
+    dn.owner = {{{-40, 14}, {-20, 14}, {-20, 26}, {-40, 26}}};
+    dn.reach = 2 * dn.height;
+    layout.addLine({-40, 20}, {-20, 20}, 6); // the body itself
+    layout.addText(dn);
+    const std::vector<GcGePoint2d> at = layout.flush();
+    ASSERT_EQ(at.size(), 2u);
+    const AxisBox b = axisBox(SectionTextLayout::box(title, at[0]));
+    EXPECT_GE(b.y0, 0) << "under the floor line";
+    EXPECT_LE(b.y1, 40);
+    const double own = std::max({0.0, 0 - b.x1, b.x0 - 10, 0 - b.y1, b.y0 - 8});
+    const double other = std::max({0.0, 14 - b.x1, b.x0 - 24, 0 - b.y1, b.y0 - 8});
+    EXPECT_LT(own, other) << at[0].x << "," << at[0].y;
+    const AxisBox d = axisBox(SectionTextLayout::box(dn, at[1]));
+    const double off = std::max({0.0, -40 - d.x1, d.x0 + 20, 14 - d.y1, d.y0 - 26});
+    EXPECT_LE(off, dn.reach) << at[1].x << "," << at[1].y;
+    EXPECT_EQ(layout.misplaced(), 0);
+
+    // A title walled in on its storey: the free place nearest its symbol, counted.
+    SectionTextLayout walled({0, 1});
+    const int boxed = walled.addSymbol({{0, 0}, {10, 0}, {10, 8}, {0, 8}});
+    walled.addLine({-300, 20}, {300, 20}, 21); // the whole storey taken, -1 to 41
+    SectionTextLayout::Text lost = textAt({0, 9}, "WC");
+    lost.symbol = boxed, lost.low = 0, lost.high = 40;
+    walled.addText(lost);
+    const std::vector<GcGePoint2d> kept = walled.flush();
+    EXPECT_EQ(walled.misplaced(), 1);
+    ASSERT_EQ(kept.size(), 1u);
+    // Under the wall, next to the symbol, rather than over it, farther away.
+    const AxisBox k = axisBox(SectionTextLayout::box(lost, kept[0]));
+    EXPECT_LE(k.y1, -1 + 1e-9) << kept[0].x << "," << kept[0].y;
+    EXPECT_GT(k.y1, -1 - lost.height) << kept[0].x << "," << kept[0].y;
+}
+
 TEST(SectionTexts, WithoutLayoutWrittenAtOnce) {
     GcGePoint2d written(-1, -1);
     SectionTextLayout::Text t = textAt({7, 8}, "x");

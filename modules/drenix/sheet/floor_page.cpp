@@ -65,7 +65,9 @@ void FloorPage::LoadFloors() {
     list.DeleteAllItems();
     for (size_t i = 0; i < doc->floors.size(); ++i) {
         PCutFloor& f = doc->floors[i];
-        int row = list.InsertItem(static_cast<int>(i), f.name.c_str());
+        // The plan gives this floor no place among the others: say that its name placed it.
+        const std::string shown = f.placedByName ? f.name + " (pořadí podle názvu)" : f.name;
+        int row = list.InsertItem(static_cast<int>(i), shown.c_str());
         list.SetItemData(row, reinterpret_cast<std::uintptr_t>(&f));
         list.SetItemText(row, 1, millimetresText(f.level).c_str());
         list.SetItemText(row, 2, millimetresText(f.ceiling).c_str());
