@@ -4,6 +4,7 @@
 #include "platform/dialog/propsheet.h"
 #include "platform/dialog/scrollbar.h"
 #include "platform/dialog/toolbar.h"
+#include "platform/dialog/treeview.h"
 
 #include "platform/ini/profile.h"
 #include "platform/os/os.h"
@@ -518,6 +519,54 @@ void postClick(HWND target, UINT down, UINT up, int x, int y) {
         postMessage(target, up, 0, MAKELPARAM(x, y));
 }
 
+// What a control shows, for the "read" step: a list control's column
+// headers and rows, one line each, cells joined by tabs; a tree's items in
+// order, each line led by a tab per level; any other control's text.
+std::string controlContent(HWND target, const std::string& cls) {
+    std::string out;
+    if (cls == "syslistview32") {
+        std::vector<std::string> headers;
+        for (LVCOLUMN col;
+             sendMessage(target, LVM_GETCOLUMNA, headers.size(), reinterpret_cast<LPARAM>(&col));)
+            headers.push_back(col.text);
+        for (size_t i = 0; i < headers.size(); ++i)
+            out += (i ? "\t" : "") + headers[i];
+        const auto rows = sendMessage(target, LVM_GETITEMCOUNT);
+        for (LRESULT row = 0; row < rows; ++row) {
+            out += "\n";
+            for (size_t i = 0; i < std::max<size_t>(1, headers.size()); ++i) {
+                LVITEM item;
+                item.iSubItem = static_cast<int>(i);
+                sendMessage(target, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+                            reinterpret_cast<LPARAM>(&item));
+                out += (i ? "\t" : "") + item.text;
+            }
+        }
+        return out;
+    }
+    if (cls == "systreeview32") {
+        auto next = [&](HTREEITEM item, UINT code) {
+            return reinterpret_cast<HTREEITEM>(
+                sendMessage(target, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+        };
+        std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
+            for (; item; item = next(item, TVGN_NEXT)) {
+                TVITEM t;
+                t.mask = TVIF_TEXT | TVIF_HANDLE;
+                t.hItem = item;
+                sendMessage(target, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&t));
+                if (!out.empty())
+                    out += "\n";
+                out += std::string(static_cast<size_t>(depth), '\t') + t.text;
+                walk(next(item, TVGN_CHILD), depth + 1);
+            }
+        };
+        walk(next(nullptr, TVGN_ROOT), 0);
+        return out;
+    }
+    return getWindowText(target);
+}
+
 // Runs one step; false with `why` when it cannot.
 bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&)>& preTranslate, bool& quit,
              std::string& why) {
@@ -902,6 +951,10 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
     if (verb == "drop") {
         setFocus(target);
         sendMessage(target, CB_SHOWDROPDOWN, 1);
+        return true;
+    }
+    if (verb == "read") {
+        recordDialogEvent(dialog, "read", controlContent(target, cls));
         return true;
     }
     why = "unknown step " + verb;

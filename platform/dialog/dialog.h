@@ -51,6 +51,9 @@
 //   hover <ctl> <x> <y>     rest the pointer there: the tip shown is recorded ("tip")
 //   resize <cx> <cy>        drag the dialog's frame to that window size (its minimum tracking size holds)
 //   wait <ms>               let timers and posted messages run
+//   read <ctl>              record what the control shows ("read"): a list control's headers
+//                           and rows (a line each, cells joined by tabs), a tree's items (a line
+//                           each, a tab per level before it), else its text
 //   picture "<file.png>"    save a picture of the dialog (relative names go to
 //                           VORNEX_PICTURE_DIR, else <runtime root>/pictures)
 //   ok | cancel | end <n>   press OK or Cancel, or end the dialog with n
@@ -60,7 +63,8 @@
 // Record: <runtime root>/dialogs.log beside the message-box record, one line
 // per event, UTF-8, tab-separated: pid, template id, caption, event, detail.
 // Events: "show", "step" (the step's text), "error" (a step that could not
-// run), "default" (defaults and OK), "end" (the result). Also on stderr.
+// run), "default" (defaults and OK), "end" (the result), "read" (what a
+// control shows). Also on stderr.
 
 #include "platform/dialog/controls.h"
 #include "platform/resource/resource_module.h"

@@ -313,11 +313,14 @@ double designFlow(const std::vector<const ConduitItem*>& consumers, int method) 
         else
             groups.push_back({item, 1});
     }
-    double q = 0;
+    double q = 0, largest = 0;
     for (const Group& g : groups) {
         const double flow = g.first->qa(), factor = g.first->fi(), n = g.count;
         // A flow or factor the audit refused (negative) adds nothing.
-        if (!(flow > 0) || (method == sumFactor && !(factor > 0)))
+        if (!(flow > 0))
+            continue;
+        largest = std::max(largest, flow);
+        if (method == sumFactor && !(factor > 0))
             continue;
         if (method == sumSquares)
             q += flow * flow * n;
@@ -326,7 +329,13 @@ double designFlow(const std::vector<const ConduitItem*>& consumers, int method) 
         else if (method == sumFactor)
             q += flow * factor * n;
     }
-    return method == sumSquares ? std::sqrt(q) : q;
+    if (method != sumSquares && method != sumRootCount && method != sumFactor)
+        return 0;
+    if (method == sumSquares)
+        q = std::sqrt(q);
+    // A pipe carries at least its largest outlet running alone: method 3 alone
+    // would size the pipe of a single tap for half its flow.
+    return std::max(q, largest);
 }
 
 double requiredDiameter(const BranchNode* node, int method, double velocity) {

@@ -101,7 +101,8 @@ double pathLength(const BranchNode* from, const BranchNode* node);
 // Summation methods of the design flow.
 enum : int { sumSquares = 1, sumRootCount = 2, sumFactor = 3 };
 // The design flow of consumers by a summation method: items of one element
-// id with equal flow and factor form one group of n equal consumers.
+// id with equal flow and factor form one group of n equal consumers; never
+// below the largest single flow among them.
 double designFlow(const std::vector<const ConduitItem*>& consumers, int method);
 // The diameter the node needs for the flows of the consumers it supplies (a
 // heater stands for the hot water it makes); 0 for a velocity that is not a

@@ -62,8 +62,8 @@ struct Tree : ::testing::Test {
 };
 
 // The figures of the design flow, the required diameter and the nominal
-// size it gives (the first of the material's sizes not below it; the
-// diameter itself above the largest).
+// size it gives (the first of the material's sizes not below it; none above
+// the largest). The flow is never below the largest single outlet's.
 TEST_F(Tree, RequiredDiameterFromEndItems) {
     struct Item {
         const char* id;
@@ -86,7 +86,14 @@ TEST_F(Tree, RequiredDiameterFromEndItems) {
         {"Q 0.09 at 1.5 m/s", {{"ZVY-C", 0.09, 1}}, sumSquares, 1.5, 8.74, "12"},
         {"no flow", {{"ZVY-A", 0, 1}, {"ZVY-B", 0, 1}}, sumSquares, 1.0, 0, "12"},
         {"a zero flow adds nothing", {{"ZVY-A", 0, 1}, {"ZVY-B", 0.09, 1}}, sumRootCount, 1.5, 8.74, "12"},
-        {"above the largest size: the diameter", {{"ZVY-D", 1.0, 1}}, sumSquares, 1.0, 35.7, "36"},
+        {"above the largest size: none", {{"ZVY-D", 1.0, 1}}, sumSquares, 1.0, 35.7, ""},
+        {"method 3, one tap: its own flow, not half", {{"ZVY-A", 0.2, 0.5}}, sumFactor, 1.0, 15.97, "18"},
+        {"method 3: 0.1 by the factors, 0.3 alone",
+         {{"ZVY-A", 0.2, 0.5}, {"ZVY-B", 0.3, 0}},
+         sumFactor,
+         1.0,
+         19.55,
+         "22"},
         {"unknown method", mixed, 4, 1.0, 0, "12"},
         {"zero velocity", mixed, sumSquares, 0, 0, "12"},
         {"negative velocity", mixed, sumSquares, -1, 0, "12"},

@@ -127,7 +127,8 @@ void CPCalcAuditPage::fillLists() {
     if (HTREEITEM top = problemTree.GetRootItem())
         problemTree.Select(top, TVGN_FIRSTVISIBLE);
     busy = wasBusy;
-    if (problemList.GetItemCount() == 0 && problemTree.GetCount() == 0 && sheet)
+    // A page the sheet has already let go (its audit emptied by a dimensioning) asks nothing.
+    if (problemList.GetItemCount() == 0 && problemTree.GetCount() == 0 && sheet && sheet->auditPage == this)
         sheet->removeAuditPage();
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace drenix {
 
@@ -26,7 +27,7 @@ namespace {
 constexpr UINT sheetDialog = 110, routeDialog = 109, settingsDialog = 113, waterSheetIcon = 104;
 constexpr int tabControl = 1145, helpButton = 1001;
 constexpr int textEscapeQuestion = 363, textProblemsQuestion = 364, textBackButton = 365;
-constexpr int textSummationFirst = 201, textSection = 204, textFloor = 205, textFlow = 207,
+constexpr int textSummationFirst = 201, textSection = 204, textFloor = 205, textLength = 207,
               textDimension = 206;
 constexpr int textBadVelocity = 366, textByPipes = 361, textByRisers = 362;
 constexpr UINT askWaterSheet = 0x7101;
@@ -34,6 +35,39 @@ constexpr DWORD exDialogModalFrame = 0x1;
 const char* const waterHelpTopic = "::/zdroje\\vv.htm";
 
 AuditPageMaker auditPageMaker = nullptr;
+
+// The size write-back gives the node's element: that of the element's first node.
+std::string writtenSize(const BranchNode* node) {
+    return node->element() ? node->element()->firstNodeDimension() : node->dimension();
+}
+
+// A section cut where the written size changes. A node whose element is written
+// from a node of another section (a heater on its cold and hot sides) is shown
+// there, unless no node of this section is written from here.
+void splitByWrittenSize(const NodePath& section, std::deque<NodePath>& out) {
+    auto ownsSize = [](const BranchNode* n) { return !n->element() || n->element()->nodes().front() == n; };
+    const bool any = std::any_of(section.begin(), section.end(), ownsSize);
+    std::optional<std::string> shown;
+    for (BranchNode* n : section) {
+        if (any && !ownsSize(n))
+            continue;
+        std::string size = writtenSize(n);
+        if (shown != size) {
+            out.emplace_back();
+            shown = std::move(size);
+        }
+        out.back().push_back(n);
+    }
+}
+
+// A run's length along its pipes (an arc by its arc).
+double sectionRunLength(const NodePath& run) {
+    double length = 0;
+    for (const BranchNode* n : run)
+        if (const ConduitPipe* p = n->asPipe())
+            length += p->length();
+    return length;
+}
 
 std::string format(const char* pattern, double value) {
     char buf[64];
@@ -115,6 +149,7 @@ COLORREF CColorTabCtrl::textColour(int index) const {
 CPCalcSheet::CPCalcSheet(CWnd* parent, ConduitCalc* calc) : CDialog(sheetDialog, parent), calc(calc) {
     registerTabControlClass();
     pages.emplace_back(std::make_unique<CPCalcRoutePage>(calc));
+    routePage()->sheet = this;
     if (!calc->scheme.audit.isEmpty())
         if (CPropertyPage* audit =
                 auditPageMaker ? auditPageMaker(*this, *calc) : new CPCalcAuditPage(calc, this)) {
@@ -136,43 +171,111 @@ BOOL CPCalcSheet::OnInitDialog() {
     InitFromWindow(this);
     tab.SubclassDlgItem(tabControl, this);
     AddControl(&tab, 15, false);
-    for (size_t i = 0; i < pages.size(); ++i) {
-        CPropertyPage* page = pages[i].get();
-        // A page is a child of the sheet whatever its template says.
-        auto t = loadDialogTemplate(AfxGetResourceHandle(), page->GetTemplateId());
-        if (t) {
-            t->style = (t->style & ~WS_POPUP) | WS_CHILD;
-            page->InitModalIndirect(*t, this);
-        }
-        if (!t || !page->Create(page->GetTemplateId(), this)) {
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!createPage(i)) {
             EndDialog(-1);
             return TRUE;
         }
-        CString caption;
-        page->GetWindowText(caption);
-        page->ModifyStyle(WS_CAPTION, 0);
-        setWindowLongPtr(page->m_hWnd, GWL_EXSTYLE,
-                         static_cast<LPARAM>(page->GetExStyle() & ~exDialogModalFrame));
-        if (tab.InsertItem(static_cast<int>(i), std::string(caption).substr(0, 255).c_str()) < 0) {
-            EndDialog(-1);
-            return TRUE;
-        }
-        RECT r;
-        tab.GetWindowRect(&r);
-        ScreenToClient(&r);
-        tab.AdjustRect(FALSE, &r);
-        page->MoveWindow(r);
-        page->ShowWindow(SW_HIDE);
-        AddControl(page, 15, false);
-    }
+    pagesCreated = true;
     tab.SetFocus();
     showPage(0);
+    // The route page dimensioned before the other pages existed.
+    auditChanged();
     anchor(*this, this, {IDOK, IDCANCEL, helpButton}, 12);
     prf_store store;
     if (store.open(calc->settingsPath.c_str(), "PipeCalcSheet") &&
         LoadWindowSize(this, store, "DLGSIZE", false))
         fitToScreen();
     return FALSE;
+}
+
+bool CPCalcSheet::createPage(size_t index) {
+    CPropertyPage* page = pages[index].get();
+    // A page is a child of the sheet whatever its template says.
+    auto t = loadDialogTemplate(AfxGetResourceHandle(), page->GetTemplateId());
+    if (t) {
+        t->style = (t->style & ~WS_POPUP) | WS_CHILD;
+        page->InitModalIndirect(*t, this);
+    }
+    if (!t || !page->Create(page->GetTemplateId(), this))
+        return false;
+    CString caption;
+    page->GetWindowText(caption);
+    page->ModifyStyle(WS_CAPTION, 0);
+    setWindowLongPtr(page->m_hWnd, GWL_EXSTYLE,
+                     static_cast<LPARAM>(page->GetExStyle() & ~exDialogModalFrame));
+    if (tab.InsertItem(static_cast<int>(index), std::string(caption).substr(0, 255).c_str()) < 0)
+        return false;
+    RECT r;
+    tab.GetWindowRect(&r);
+    ScreenToClient(&r);
+    tab.AdjustRect(FALSE, &r);
+    page->MoveWindow(r);
+    page->ShowWindow(SW_HIDE);
+    AddControl(page, 15, false);
+    return true;
+}
+
+void CPCalcSheet::auditChanged() {
+    if (!pagesCreated)
+        return;
+    if (calc->scheme.audit.isEmpty()) {
+        if (auditPage) {
+            // As when the page removes itself: a shown audit page gives way to the route page.
+            const bool shown =
+                static_cast<size_t>(current) < pages.size() && pages[current].get() == auditPage;
+            dropAuditPage();
+            if (shown)
+                tab.SetFocus();
+            showPage(current);
+        }
+        return;
+    }
+    if (!auditPage)
+        addAuditPage();
+    else if (auto* page = dynamic_cast<CPCalcAuditPage*>(auditPage); page && page->m_hWnd)
+        page->fillLists(); // its rows point at the problems the dimensioning replaced
+}
+
+void CPCalcSheet::addAuditPage() {
+    CPropertyPage* page = auditPageMaker ? auditPageMaker(*this, *calc) : new CPCalcAuditPage(calc, this);
+    if (!page)
+        return;
+    pages.emplace(pages.begin() + 1, page);
+    if (!createPage(1)) {
+        if (page->m_hWnd)
+            page->DestroyWindow();
+        pages.erase(pages.begin() + 1);
+        return;
+    }
+    auditPage = page;
+    if (tab.colours.size() > 1)
+        tab.colours.insert(tab.colours.begin() + 1, 0x0000FF);
+    else
+        tab.markTab(1);
+    // The page shown stays shown: its tab moved one place on.
+    if (current >= 1)
+        ++current;
+    showPage(current);
+}
+
+void CPCalcSheet::dropAuditPage() {
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i].get() == auditPage) {
+            tab.removeSecondTab();
+            // Usually asked from a handler of the page itself: its window goes now, the object once that
+            // handler has returned.
+            auditPage->ShowWindow(SW_HIDE);
+            retired.push_back(std::move(pages[i]));
+            pages.erase(pages.begin() + static_cast<long>(i));
+            if (current > static_cast<int>(i))
+                --current;
+            else if (current == static_cast<int>(i))
+                current = 0;
+            break;
+        }
+    auditPage = nullptr;
+    PostMessage(WM_APP + 0x139, 0, 0);
 }
 
 void CPCalcSheet::fitToScreen() {
@@ -266,20 +369,10 @@ void CPCalcSheet::removeAuditPage() {
     if (!auditPage)
         return;
     tab.SetFocus();
+    // Taken away before the route page dimensions again, which may bring a page of its own.
+    dropAuditPage();
     showPage(0);
     routePage()->refresh();
-    tab.removeSecondTab();
-    for (auto it = pages.begin(); it != pages.end(); ++it)
-        if (it->get() == auditPage) {
-            // Usually asked from the audit page's own handler: its window goes now, the object once that
-            // handler has returned.
-            auditPage->ShowWindow(SW_HIDE);
-            retired.push_back(std::move(*it));
-            pages.erase(it);
-            break;
-        }
-    auditPage = nullptr;
-    PostMessage(WM_APP + 0x139, 0, 0);
 }
 
 void CPCalcSheet::OnSize(UINT, int cx, int cy) {
@@ -379,7 +472,7 @@ BOOL CPCalcRoutePage::OnInitDialog() {
     sectionList.InsertColumn(0, moduleText(textSection).c_str(), 0, 50);
     sectionList.InsertColumn(1, moduleText(textFloor).c_str(), 0, 50);
     sectionList.InsertColumn(2, moduleText(textDimension).c_str(), 0, 50);
-    sectionList.InsertColumn(3, moduleText(textFlow).c_str(), 0, 70);
+    sectionList.InsertColumn(3, moduleText(textLength).c_str(), 0, 70);
     endItemList.InsertColumn(0, "", 0, 20);
     endItemList.InsertColumn(1, "Zovov", 0, 190);
     endItemList.InsertColumn(2,
@@ -414,23 +507,24 @@ void CPCalcRoutePage::fillSections() {
     for (int i = 0; i < floorList.GetItemCount(); ++i)
         if (floorList.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED)
             floors.push_back(labelNumber(std::string(floorList.GetItemText(i, 0)).c_str()));
-    int row = 0;
+    runs.clear();
     for (int kind = 0; kind < 3; ++kind)
         for (ConduitBranch* branch : calc->scheme.branches[kind]) {
             if (std::find(floors.begin(), floors.end(), branch->rootFloorNumber()) == floors.end())
                 continue;
-            for (NodePath* path : branch->sectionList()) {
-                if (path->empty())
-                    continue;
-                BranchNode* first = path->front();
-                sectionList.InsertItem(row, first->sectionLabel().c_str());
-                sectionList.SetItemText(row, 1, first->element() ? first->floorLabel().c_str() : "");
-                sectionList.SetItemText(row, 2, first->dimension().c_str());
-                sectionList.SetItemText(row, 3, format("%.f", pathLength(first, path->back())).c_str());
-                sectionList.SetItemData(row, reinterpret_cast<std::uintptr_t>(path));
-                ++row;
-            }
+            for (NodePath* path : branch->sectionList())
+                splitByWrittenSize(*path, runs);
         }
+    int row = 0;
+    for (NodePath& run : runs) {
+        BranchNode* first = run.front();
+        sectionList.InsertItem(row, first->sectionLabel().c_str());
+        sectionList.SetItemText(row, 1, first->element() ? first->floorLabel().c_str() : "");
+        sectionList.SetItemText(row, 2, writtenSize(first).c_str());
+        sectionList.SetItemText(row, 3, format("%.f", sectionRunLength(run)).c_str());
+        sectionList.SetItemData(row, reinterpret_cast<std::uintptr_t>(&run));
+        ++row;
+    }
 }
 
 void CPCalcRoutePage::fillEndItems() {
@@ -514,6 +608,8 @@ bool CPCalcRoutePage::recalculate() {
     calc->dimension(summation, material, velocity);
     fillSections();
     repaintPreview();
+    if (sheet)
+        sheet->auditChanged();
     return true;
 }
 
@@ -696,7 +792,7 @@ void CPCalcRoutePage::fitColumns() {
             list.SetColumnWidth(column++, w * width / total);
     };
     fit(floorList, {1});
-    fit(sectionList, {45, 60, 55, 55});
+    fit(sectionList, {40, 55, 55, 70});
     fit(endItemList, {20, 150, 40});
 }
 

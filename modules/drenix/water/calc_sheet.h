@@ -20,14 +20,17 @@
 #include "modules/drenix/preview/preview_btn.h"
 #include "platform/dialog/propsheet.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace drenix {
 
+class BranchNode;
 class ConduitCalc;
 class ConduitElement;
+class CPCalcSheet;
 
 class CColorTabCtrl : public plat::CTabCtrl {
   public:
@@ -49,6 +52,9 @@ class CPCalcRoutePage : public plat::CPropertyPage, public lib16::resizeWnd {
     ~CPCalcRoutePage() override;
     void refresh();
     void repaintPreview();
+    // A row per run of a section's nodes that get one size written (a
+    // section whose size changes along it has a row per size), with the
+    // run's length along its pipes.
     void fillSections();
     // The lists' columns fitted to their widths.
     void fitColumns();
@@ -79,6 +85,10 @@ class CPCalcRoutePage : public plat::CPropertyPage, public lib16::resizeWnd {
     plat::CComboBox materialCombo;
     lib16::comboHistory velocityCombo{20, 0x1F7};
     ConduitCalc* calc;
+    // The sheet told after each dimensioning, whose problems may have changed; null: none.
+    CPCalcSheet* sheet = nullptr;
+    // The runs the section list's rows point at.
+    std::deque<std::vector<BranchNode*>> runs;
     int ready = 0;
     int highlightGuard = 0;
     plat::HWND timerSource = 0;
@@ -108,6 +118,9 @@ class CPCalcSheet : public plat::CDialog, public lib16::resizeWnd {
     ~CPCalcSheet() override;
     // The audit page asks for this once its audit is empty.
     void removeAuditPage();
+    // After a dimensioning: the audit page added, refilled or dropped as the
+    // audit now is (sizes no material size carries come and go with it).
+    void auditChanged();
     CPCalcRoutePage* routePage() const;
 
     plat::BOOL OnInitDialog() override;
@@ -134,6 +147,13 @@ class CPCalcSheet : public plat::CDialog, public lib16::resizeWnd {
 
   private:
     void showPage(int index);
+    // Creates page i's window and its tab; false when either fails.
+    bool createPage(size_t index);
+    void addAuditPage();
+    // Takes the audit page and its tab away; its window goes once the message that asked is done.
+    void dropAuditPage();
+    // Set once every page of the dialog start exists.
+    bool pagesCreated = false;
 };
 
 // Makes the audit page of a sheet whose audit is not empty in place of

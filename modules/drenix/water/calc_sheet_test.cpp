@@ -54,11 +54,34 @@ plat::SIZE expectCalcDialogPicture(const std::filesystem::path& file) {
     return picture.GetSize();
 }
 
+// The sample catalogue's sizes of the four materials, in material order.
+const std::vector<std::vector<std::string>> calcSheetSizes = {
+    {"15", "20", "25", "32", "40", "50", "65", "80", "100"},
+    {"15x1", "18x1", "22x1.2", "28x1.2", "35x1.5", "42x1.5", "54x1.5", "76.1x2", "88.9x2"},
+    {"12x1", "15x1", "18x1", "22x1", "28x1.5", "35x1.5", "42x1.5", "54x2", "64x2", "76.1x2"},
+    {"16x2.2", "20x2.8", "25x3.5", "32x4.4", "40x5.5", "50x6.9", "63x8.6", "75x10.3", "90x12.3", "110x15.1"}};
+
+// TZB_LIN.DAT giving each material these sizes.
+void writeCalcSheetSizes(const std::vector<std::vector<std::string>>& sizes) {
+    std::ofstream f(fake_host::Installed::dataFolder() / "TZB_LIN.DAT", std::ios::binary | std::ios::trunc);
+    f << "[MODULE_Z]\r\n";
+    const ConduitCalc names;
+    for (int i = 0; i < materialCount; ++i)
+        f << "MJ" << i << "=" << names.materials[i].name << "\r\n";
+    for (size_t r = 0; r < 10; ++r) {
+        f << "DIM" << r << "=";
+        for (size_t m = 0; m < sizes.size(); ++m)
+            f << (m ? ";" : "") << (r < sizes[m].size() ? sizes[m][r] : "");
+        f << "\r\n";
+    }
+}
+
 struct CalcSheet : WaterNet {
     ConduitCalc calc;
 
     void SetUp() override {
         std::filesystem::create_directories(fake_host::Installed::dataFolder());
+        writeCalcSheetSizes(calcSheetSizes);
         setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
     }
     void TearDown() override {
@@ -285,6 +308,9 @@ struct SelfRemovingPage : plat::CPropertyPage {
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override {
         if (plat::LOWORD(wParam) == 1024 && plat::HIWORD(wParam) == plat::BN_CLICKED) {
             colourBefore = sheet.tab.textColour(1);
+            // As the audit page does once its last problem is fixed: with problems left, the
+            // route page's next dimensioning would bring the page back.
+            sheet.calc->scheme.audit.clear();
             sheet.removeAuditPage();
             clicks += 1; // still alive here
             pagesAfter = static_cast<int>(sheet.pages.size());
@@ -881,6 +907,71 @@ namespace drenix {
 namespace {
 
 using namespace water_testing;
+
+// A pipe that no size of the material carries is a problem of the audit while
+// the route page's settings leave it so: the audit page comes with the first
+// such velocity and goes with the last, OK asks only while it is there, and
+// such a pipe keeps no size. Plastic with two sizes (bores 11.6 and 14.4):
+// the main's three taps at 1.5 m/s need d 17.16 by method 1; at 3 m/s 12.13.
+TEST_F(CalcSheet, PipesNoSizeCarriesAreProblemsWhileTheyLast) {
+    writeCalcSheetSizes({{}, {}, {}, {"16x2.2", "20x2.8"}});
+    const std::string slow = "set 1165 \"1.5\"\nclick 1170\n", fast = "set 1165 \"3\"\nclick 1170\n";
+    struct Case {
+        std::string steps;
+        size_t questions, problems;
+        const char* mainSize;
+    };
+    const double mainSlow = 35.7 * std::sqrt(std::sqrt(3 * 0.2 * 0.2) / 1.5),
+                 mainFast = 35.7 * std::sqrt(std::sqrt(3 * 0.2 * 0.2) / 3.0);
+    ASSERT_GT(mainSlow, 14.4);
+    ASSERT_LE(mainFast, 14.4);
+    const Case cases[] = {
+        {slow + "choose 1145 1\nread 1150\nok\n", 1, 1, ""},
+        {slow + fast + "ok\n", 0, 0, "20x2.8"},
+        {fast + slow + "choose 1145 1\nread 1150\nchoose 1145 2\nok\n", 1, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        ConduitCalc run;
+        loadInto(run, false);
+        const size_t questions = captionsShown().size();
+        size_t readsBefore = 0;
+        for (const auto& r : plat::readDialogRecords())
+            readsBefore += r.event == "read";
+        script(c.steps, "YES\n");
+        CUseDrenixRes res;
+        EXPECT_EQ(showCalcSheet(run), plat::IDOK);
+        EXPECT_EQ(captionsShown().size() - questions, c.questions);
+        size_t problems = 0;
+        for (const ConduitAuditNode* n : run.scheme.audit.nodeProblems())
+            problems += n->code() == problemNoSize;
+        EXPECT_EQ(problems, c.problems);
+        BranchNode* main = run.scheme.branches[0][0]->root();
+        ASSERT_NE(main, nullptr);
+        // The main pipe from the supply.
+        const BranchNode* mainPipe = nullptr;
+        for (const BranchNode* child : main->children())
+            if (const ConduitPipe* p = child->asPipe();
+                p && (p->endPoint().isEqualTo({1000, 0}) || p->startPoint().isEqualTo({1000, 0})))
+                mainPipe = child;
+        ASSERT_NE(mainPipe, nullptr);
+        EXPECT_EQ(mainPipe->dimension(), c.mainSize);
+        std::vector<std::string> read;
+        size_t seen = 0;
+        for (const auto& r : plat::readDialogRecords())
+            if (r.event == "read" && seen++ >= readsBefore)
+                read.push_back(r.detail);
+        if (c.problems) {
+            // The pipe's problem names the material and the diameter it needs.
+            ASSERT_EQ(read.size(), 1u);
+            const std::string text = plat::text::cp1250ToUtf8(noSizeText(run.materials[3], mainSlow));
+            EXPECT_NE(read[0].find("\n\t" + text), std::string::npos) << read[0];
+            EXPECT_NE(text.find(plat::text::cp1250ToUtf8(run.materials[3].name) + ", d = 17.2 mm"),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
 
 struct CalcSheetMended : CalcSheet {};
 

@@ -68,6 +68,8 @@ int problemTextId(int code) {
         return 317;
     case problemLoop:
         return 318;
+    case problemNoSize:
+        return 319;
     default:
         return 300;
     }
@@ -78,7 +80,7 @@ int problemTextId(int code) {
 ConduitAuditBase::ConduitAuditBase(int code) : tracked_("ConduitAuditBase", this), code_(code) {}
 
 std::string ConduitAuditBase::message() const {
-    return moduleText(problemTextId(code_));
+    return text_.empty() ? moduleText(problemTextId(code_)) : text_;
 }
 
 ConduitAuditNode::ConduitAuditNode(BranchNode* node, int code) : ConduitAuditBase(code), node_(node) {}
@@ -177,6 +179,24 @@ bool ConduitAudit::addNodeProblem(BranchNode* node, int code) {
 
 bool ConduitAudit::addElementProblem(ConduitElement* element, int code) {
     nodeProblems_.push_back(new ConduitAuditNode(element, code));
+    return true;
+}
+
+void ConduitAudit::addSizeProblem(BranchNode* node, std::string text) {
+    auto* entry = new ConduitAuditNode(node, problemNoSize);
+    entry->setText(std::move(text));
+    nodeProblems_.push_back(entry);
+}
+
+bool ConduitAudit::clearSizeProblems() {
+    const auto kept =
+        std::stable_partition(nodeProblems_.begin(), nodeProblems_.end(),
+                              [](const ConduitAuditNode* e) { return e->code() != problemNoSize; });
+    if (kept == nodeProblems_.end())
+        return false;
+    for (auto it = kept; it != nodeProblems_.end(); ++it)
+        delete *it;
+    nodeProblems_.erase(kept, nodeProblems_.end());
     return true;
 }
 

@@ -34,6 +34,7 @@ enum : int {
     problemBadFactor = 19,     // the same of a factor
     problemPipeUnreached = 20, // a pipe that no branch reaches
     problemLoop = 21,          // the pipe that closes a ring of the network
+    problemNoSize = 22,        // a pipe that no size of the material carries
 };
 
 // The module text that describes a problem code.
@@ -47,11 +48,14 @@ class ConduitAuditBase {
     ConduitAuditBase& operator=(const ConduitAuditBase&) = delete;
 
     int code() const { return code_; }
+    // The code's text, or the entry's own when it has one.
     std::string message() const;
+    void setText(std::string text) { text_ = std::move(text); }
 
   private:
     TrackedObject tracked_;
     int code_;
+    std::string text_;
 };
 
 class ConduitAuditNode : public ConduitAuditBase {
@@ -101,6 +105,11 @@ class ConduitAudit {
     // One entry per element and code.
     bool addNodeProblem(BranchNode* node, int code);
     bool addElementProblem(ConduitElement* element, int code);
+    // A pipe's node that no size fits, with the text that names the material
+    // and the diameter; the caller adds an element once.
+    void addSizeProblem(BranchNode* node, std::string text);
+    // Drops the size problems of the last dimensioning; false when there were none.
+    bool clearSizeProblems();
     bool isEmpty() const { return branchProblems_.empty() && nodeProblems_.empty(); }
 
     const std::vector<ConduitAuditBranch*>& branchProblems() const { return branchProblems_; }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace drenix {
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int textConduitSelectPrompt = 200;
 constexpr int textCalcFailed = 301;
+constexpr int textNoSizeLargeEnough = 319;
 
 // The route page's starting values.
 constexpr int startSummation = sumSquares;
@@ -198,10 +200,15 @@ std::string ConduitCalc::pickDimension(int material, double d) const {
         if (v != 0 && v >= d)
             return text;
     }
-    return formatNumber("%.f", d);
+    // The diameter itself would be written as a size the material does not have.
+    return {};
 }
 
 bool ConduitCalc::dimension(int summation, int material, double velocity) {
+    if (material < 0 || material >= materialCount)
+        material = 0;
+    scheme.audit.clearSizeProblems();
+    std::unordered_set<const ConduitElement*> unsized;
     for (int pass = 1; pass <= 3; ++pass) {
         if (pass == 2 && !useParallelDim)
             continue;
@@ -242,14 +249,23 @@ bool ConduitCalc::dimension(int summation, int material, double velocity) {
                                     q->nodes().front()->setDiameter(e);
                         }
                     } else {
-                        for (BranchNode* n : section)
+                        for (BranchNode* n : section) {
                             n->setDimension(pickDimension(material, n->diameter()));
+                            if (n->dimension().empty() && n->asPipe() && unsized.insert(n->element()).second)
+                                scheme.audit.addSizeProblem(n,
+                                                            noSizeText(materials[material], n->diameter()));
+                        }
                     }
                 }
             }
         }
     }
     return true;
+}
+
+std::string noSizeText(const PipeMaterial& material, double d) {
+    return moduleText(textNoSizeLargeEnough) + " " + material.name + ", d = " + formatNumber("%.1f", d) +
+           " mm";
 }
 
 bool ConduitCalc::writeBack() {

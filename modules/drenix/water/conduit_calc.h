@@ -39,10 +39,12 @@ class ConduitCalc {
     void readDimensionLists();
     bool readNetwork();
     bool buildBranches();
-    // The three passes over every section; always true.
+    // The three passes over every section; always true. A pipe that no size
+    // of the material carries keeps no size and is a problem of the audit
+    // (the last run's such problems are dropped first).
     bool dimension(int summation, int material, double velocity);
-    // The first of the material's sizes whose bore is not below d; d itself
-    // ("%.f") when none is.
+    // The first of the material's sizes whose bore is not below d; empty
+    // when none is.
     std::string pickDimension(int material, double d) const;
     bool writeBack();
     void writeSettings();
@@ -59,6 +61,9 @@ class ConduitCalc {
 // The bore of a size text: "DxS" (outside diameter and wall) gives D - 2S, a
 // plain number is the bore itself; 0 for a text that is neither.
 double boreOfSize(const std::string& text);
+
+// The audit's text of a pipe that needs the diameter d and that no size of the material carries.
+std::string noSizeText(const PipeMaterial& material, double d);
 
 // The index of the material named exactly so; 0 when none is.
 int materialIndexOf(const ConduitCalc& calc, const std::string& name);

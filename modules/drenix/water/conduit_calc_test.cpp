@@ -77,13 +77,16 @@ TEST_F(Calc, NominalSizeIsTheFirstNotBelowTheDiameter) {
         double d;
         const char* size;
     };
-    for (const Case& c : {Case{17.3, "20"}, Case{20.0, "20"}, Case{31.0, "31"}, Case{0, "15"},
-                          Case{12.4, "15"}, Case{25.01, "25"}}) {
+    for (const Case& c : {Case{17.3, "20"}, Case{20.0, "20"}, Case{31.0, ""}, Case{0, "15"}, Case{12.4, "15"},
+                          Case{25.01, ""}}) {
         SCOPED_TRACE(c.d);
         EXPECT_EQ(calc.pickDimension(3, c.d), c.size);
     }
-    EXPECT_EQ(calc.pickDimension(0, 17.3), "17") << "a material without sizes gives the diameter";
-    EXPECT_EQ(calc.pickDimension(7, 17.3), "17") << "an index outside takes the first material";
+    // Never a size the material does not have: no size at all.
+    EXPECT_EQ(calc.pickDimension(0, 17.3), "") << "a material without sizes";
+    EXPECT_EQ(calc.pickDimension(7, 17.3), "") << "an index outside takes the first material";
+    calc.materials[0].dimensions = {"15", "20"};
+    EXPECT_EQ(calc.pickDimension(7, 17.3), "20") << "an index outside takes the first material";
 }
 
 TEST_F(Calc, SettingsAreReadAndWrittenWithTheirDefaults) {

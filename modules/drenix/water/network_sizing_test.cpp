@@ -25,9 +25,12 @@ struct WaterConsumer {
     double qa, fi;
 };
 
-// The design flow of consumers by the method, each one counted with its own values.
+// The design flow of consumers by the method, each one counted with its own
+// values; never below the largest single flow (the norm's floor for every method).
 double expectedFlow(const std::vector<WaterConsumer>& cs, int method) {
-    double q = 0;
+    double q = 0, largest = 0;
+    for (const WaterConsumer& c : cs)
+        largest = std::max(largest, c.qa);
     std::vector<std::pair<const WaterConsumer*, int>> groups;
     for (const WaterConsumer& c : cs) {
         auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) {
@@ -40,7 +43,7 @@ double expectedFlow(const std::vector<WaterConsumer>& cs, int method) {
     }
     for (auto [c, n] : groups)
         q += method == 1 ? c->qa * c->qa * n : method == 2 ? c->qa * std::sqrt(n) : c->qa * c->fi * n;
-    return method == 1 ? std::sqrt(q) : q;
+    return std::max(method == 1 ? std::sqrt(q) : q, largest);
 }
 
 double expectedDiameter(const std::vector<WaterConsumer>& cs, int method, double v) {
@@ -256,37 +259,82 @@ TEST_F(WaterSizing, TreesHaveNoRingAndUnreachedPipesAreReported) {
     EXPECT_EQ(unreached, 1);
 }
 
+// The middle of the arc from a to b with a bulge (positive: counter-clockwise).
+P arcMiddle(P a, P b, double bulge) {
+    const double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy), sagitta = bulge * chord / 2;
+    return {(a.x + b.x) / 2 + sagitta * dy / chord, (a.y + b.y) / 2 - sagitta * dx / chord};
+}
+
+// The hot pipe leaves the heater in a half circle instead of a straight line,
+// drawn with the flow (from the heater, bulge 1) or against it (towards the
+// heater, bulge -1): the same arc either way, sized along its length and
+// written back as that arc, bowing to the same side.
 TEST_F(WaterSizing, ArcPipeIsCalculatedAlongItsLengthAndWrittenBackAsAnArc) {
-    house(d);
-    // The hot pipe leaves the heater in a half circle (bulge 1) instead of a straight line.
-    resbuf_16* hot = nullptr;
-    for (resbuf_16* l : d.lists)
-        if (std::string(findGroup(l, 0)->value.text) == "LWPOLYLINE" &&
-            findGroup(l, 10)->value.point[0] == 500)
-            hot = l;
-    ASSERT_NE(hot, nullptr);
-    resbuf_16* first = findGroup(hot, 10);
-    resbuf_16* bulge = buildList(42, 1.0, -9);
-    bulge->next = first->next;
-    first->next = bulge;
-    ASSERT_TRUE(build());
-    EXPECT_EQ(codes(), std::vector<int>{});
-    ConduitPipe* arc = nullptr;
-    for (ConduitPipe* p : scheme.pipes)
-        if (p->isArc())
-            arc = p;
-    ASSERT_NE(arc, nullptr);
-    EXPECT_NEAR(arc->length(), M_PI * 400, 1e-6);
-    ASSERT_FALSE(arc->nodes().empty());
-    EXPECT_NEAR(requiredDiameter(arc->nodes().front(), 1, 1.5),
-                expectedDiameter({kSink, kSink, kSink}, 1, 1.5), 1e-9);
-    const resbuf_16* out = arc->writeBack();
-    ASSERT_NE(out, nullptr);
-    const resbuf_16* b = findGroup(out, 42);
-    ASSERT_NE(b, nullptr);
-    EXPECT_NEAR(std::fabs(b->value.real), 1.0, 1e-9);
-    // Its TZB_DATA has the size.
-    EXPECT_NE(tzbDataValue("Dimenze", findTzbData(out, nullptr)), nullptr);
+    const P heaterOutlet{500, -1000}, corner{1300, -1000}, riser{1300, 300};
+    const P middle = arcMiddle(heaterOutlet, corner, 1.0);
+    ASSERT_NEAR(middle.x, 900, 1e-9);
+    ASSERT_NEAR(middle.y, -1400, 1e-9); // to the right of the way from the heater
+    for (const bool againstFlow : {false, true}) {
+        SCOPED_TRACE(againstFlow ? "against the flow" : "with the flow");
+        Drawing local;
+        house(local);
+        resbuf_16* hot = nullptr;
+        for (resbuf_16* l : local.lists)
+            if (std::string(findGroup(l, 0)->value.text) == "LWPOLYLINE" &&
+                findGroup(l, 10)->value.point[0] == 500)
+                hot = l;
+        ASSERT_NE(hot, nullptr);
+        std::vector<resbuf_16*> vertices;
+        for (resbuf_16* g = hot; g; g = g->next)
+            if (g->code == 10)
+                vertices.push_back(g);
+        ASSERT_EQ(vertices.size(), 3u);
+        const P drawn[3] = {againstFlow ? riser : heaterOutlet, corner, againstFlow ? heaterOutlet : riser};
+        for (size_t i = 0; i < 3; ++i) {
+            vertices[i]->value.point[0] = drawn[i].x;
+            vertices[i]->value.point[1] = drawn[i].y;
+        }
+        // The bulge belongs to the segment between the heater's outlet and the corner.
+        resbuf_16* before = againstFlow ? vertices[1] : vertices[0];
+        resbuf_16* bulge = buildList(42, againstFlow ? -1.0 : 1.0, -9);
+        bulge->next = before->next;
+        before->next = bulge;
+        ConduitScheme s;
+        fake_host::input.assign(local.lists.begin(), local.lists.end());
+        ASSERT_TRUE(s.init(&db) && s.readSelection() && s.connect() && s.attachPipesToItems() &&
+                    s.rebuildBranches());
+        EXPECT_TRUE(s.audit.isEmpty());
+        ConduitPipe* arc = nullptr;
+        for (ConduitPipe* p : s.pipes)
+            if (p->isArc())
+                arc = p;
+        ASSERT_NE(arc, nullptr);
+        EXPECT_NEAR(arc->length(), M_PI * 400, 1e-6);
+        ASSERT_FALSE(arc->nodes().empty());
+        EXPECT_NEAR(requiredDiameter(arc->nodes().front(), 1, 1.5),
+                    expectedDiameter({kSink, kSink, kSink}, 1, 1.5), 1e-9);
+        const resbuf_16* out = arc->writeBack();
+        ASSERT_NE(out, nullptr);
+        std::vector<P> points;
+        std::vector<double> bulges;
+        for (const resbuf_16* g = out; g; g = g->next) {
+            if (g->code == 10)
+                points.emplace_back(g->value.point[0], g->value.point[1]);
+            if (g->code == 42)
+                bulges.push_back(g->value.real);
+        }
+        ASSERT_EQ(points.size(), 2u);
+        ASSERT_FALSE(bulges.empty());
+        const bool sameEnds = (points[0].isEqualTo(heaterOutlet) && points[1].isEqualTo(corner)) ||
+                              (points[0].isEqualTo(corner) && points[1].isEqualTo(heaterOutlet));
+        EXPECT_TRUE(sameEnds);
+        EXPECT_NEAR(std::fabs(bulges[0]), 1.0, 1e-9);
+        const P got = arcMiddle(points[0], points[1], bulges[0]);
+        EXPECT_NEAR(got.x, middle.x, 1e-6);
+        EXPECT_NEAR(got.y, middle.y, 1e-6);
+        EXPECT_NE(tzbDataValue("Dimenze", findTzbData(out, nullptr)), nullptr);
+        fake_host::clearMade();
+    }
 }
 
 TEST(PipeSizes, TakenByTheirBore) {
@@ -301,7 +349,7 @@ TEST(PipeSizes, TakenByTheirBore) {
     calc.materials[3].dimensions = {"16x2.2", "20x2.8", "25x3.5"};
     EXPECT_EQ(calc.pickDimension(3, 11.6), "16x2.2");
     EXPECT_EQ(calc.pickDimension(3, 13.04), "20x2.8"); // 16x2.2 has a bore of 11.6 only
-    EXPECT_EQ(calc.pickDimension(3, 30), "30");
+    EXPECT_EQ(calc.pickDimension(3, 30), "");
 }
 
 // The host's block cursor over one block section, as the module API's entry 22 gives it.

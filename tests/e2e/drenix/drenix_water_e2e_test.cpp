@@ -10,9 +10,12 @@
 // of the material whose bore is not below d.
 
 #include "platform/dialog/dialog.h"
+#include "platform/gdi/gdi.h"
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drenix_session_testing.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -185,19 +188,22 @@ def flow(cons):
     for i in cons:
         key = (i['id'], number(i['pairs'].get('Qa')), number(i['pairs'].get('Fi')))
         groups[key] = groups.get(key, 0) + 1
-    q = 0.0
+    q, largest = 0.0, 0.0
     for (ident, qa, fi), n in groups.items():
+        if qa > 0:
+            largest = max(largest, qa)
         if qa <= 0 or (method == 3 and fi <= 0):
             continue
         q += qa * qa * n if method == 1 else qa * math.sqrt(n) if method == 2 else qa * fi * n
-    return math.sqrt(q) if method == 1 else q
+    # The norm: never below the largest single outlet.
+    return max(math.sqrt(q) if method == 1 else q, largest)
 def bore(text):
     if 'x' in text:
         d, s = text.split('x')
         return float(d) - 2 * float(s)
     return float(text)
 def size(d):
-    return next((t for t in sizes if bore(t) > 0 and bore(t) >= d), '%.f' % d)
+    return next((t for t in sizes if bore(t) > 0 and bore(t) >= d), '')
 def below(parent, order, extra):
     cons = {v: list(consumers_at.get(v, [])) + extra.get(v, []) for v in order}
     for v in reversed(order):
@@ -231,6 +237,40 @@ def xy(p):
 for n, (k, a, b, bulge) in enumerate(pipes):
     print(f'{KINDS[k]} {xy(min(a, b))}-{xy(max(a, b))}' + (' arc' if bulge else '') + ' = ' +
           (size(diameter[n]) if n in diameter else '<unreached>'))
+    if n in diameter and not size(diameter[n]):
+        print(f'NOSIZE {KINDS[k]} {xy(min(a, b))}-{xy(max(a, b))} d {diameter[n]:.1f}')
+)";
+
+// What the drawing holds for the route page's list: every pipe segment as
+// "PIPE|kind|floor|size|length" (its floor from its height, floors 10 m
+// apart; an arc's length along the arc), every item with a size as
+// "ITEM|kind|floor|size" (a riser's kind from its water kind, "*" for others).
+constexpr const char* kWrittenSizes = R"(
+import ezdxf, sys, math
+doc = ezdxf.readfile(sys.argv[1])
+KIND_TEXTS = ['Studen\u00e1 voda', 'Tepl\u00e1 voda', 'Cirkulace']
+def floor(y):
+    return '%d.NP' % (round(y / 10000.0) + 1)
+for e in doc.modelspace():
+    data = [v for c, v in e.get_xdata('TZB_DATA')] if e.has_xdata('TZB_DATA') else []
+    if e.dxftype() in ('LINE', 'LWPOLYLINE') and data and data[0][:3] in ('ZPS', 'ZPT', 'ZPC'):
+        pairs = dict(zip(data[1::2], data[2::2]))
+        pts = [(e.dxf.start[0], e.dxf.start[1], 0), (e.dxf.end[0], e.dxf.end[1], 0)] \
+            if e.dxftype() == 'LINE' else list(e.get_points('xyb'))
+        for a, b in zip(pts, pts[1:]):
+            chord = math.hypot(b[0] - a[0], b[1] - a[1])
+            length = chord
+            if a[2]:
+                angle = 4 * math.atan(abs(a[2]))
+                length = chord / (2 * math.sin(angle / 2)) * angle
+            print('|'.join(['PIPE', data[0][2], floor((a[1] + b[1]) / 2), pairs.get('Dimenze', '<none>'),
+                            '%.3f' % length]))
+    elif e.dxftype() == 'INSERT' and data:
+        pairs = dict(zip(data[3::2], data[4::2]))
+        if 'Dimenze' in pairs:
+            tp = pairs.get('TP')
+            kind = 'STC'[KIND_TEXTS.index(tp)] if tp in KIND_TEXTS else '*'
+            print('|'.join(['ITEM', kind, pairs.get('PD', ''), pairs['Dimenze']]))
 )";
 
 // Every pipe of a drawing as kJudge prints it, with its TZB_DATA values
@@ -353,14 +393,17 @@ class WaterSession : public e2e::DrenixCadSession {
                                      drawing_.string()}),
                      "TAP ");
     }
-    // What kJudge expects of the drawing as it is now: "K ends" -> "size|material|material".
-    PipeMap judged(int method, const char* velocity, int material) const {
+    // What kJudge prints for the drawing as it is now.
+    std::string judge(int method, const char* velocity, int material) const {
         std::string v = velocity;
         for (char& c : v)
             c = c == ',' ? '.' : c;
-        const std::string out =
-            e2e::runPython({"-c", kJudge, drawing_.string(), std::to_string(method), v,
-                            std::to_string(material), (vxtest::sourceDir() / "data" / "tzb").string()});
+        return e2e::runPython({"-c", kJudge, drawing_.string(), std::to_string(method), v,
+                               std::to_string(material), (vxtest::sourceDir() / "data" / "tzb").string()});
+    }
+    // What kJudge expects of the drawing as it is now: "K ends" -> "size|material|material".
+    PipeMap judged(int method, const char* velocity, int material) const {
+        const std::string out = judge(method, velocity, material);
         EXPECT_EQ(out.find("RING"), std::string::npos) << out;
         PipeMap expected = pipeMap(lines(out, ""));
         for (auto& [pipe, size] : expected)
@@ -387,6 +430,33 @@ class WaterSession : public e2e::DrenixCadSession {
     }
     std::string before_;
 };
+
+std::vector<std::string> splitOn(const std::string& text, char separator) {
+    std::vector<std::string> out{""};
+    for (char c : text)
+        if (c == separator)
+            out.emplace_back();
+        else
+            out.back() += c;
+    return out;
+}
+
+double numberIn(const std::string& text) {
+    double v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+    return v;
+}
+
+// What the "read" steps of the last run recorded, in order: a line per row (a
+// list's headers first), cells joined by tabs; a tree's children led by a tab.
+std::vector<std::vector<std::string>> readsRecorded() {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& r : plat::readDialogRecords())
+        if (r.event == "read")
+            out.push_back(splitOn(r.detail, '\n'));
+    return out;
+}
 
 // The sheet's question on OK while problems are left (text 364).
 bool askedAboutProblems() {
@@ -515,6 +585,148 @@ INSTANTIATE_TEST_SUITE_P(DrenixWaterE2e, DrenixWaterRoute,
                                            RouteSettings{"StainlessMethod2Typed", 2, 1, "2.0", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The route page's section list, read from the control before OK, against
+// the drawing OK wrote: a row per run of one size, each pipe counted once
+// under its kind, floor and the size written for it, its length along the
+// pipe (an arc by its arc); a row without pipes shows a size written on an
+// item of its floor. The length column says what it holds.
+class DrenixWaterRouteList : public ::testing::TestWithParam<RouteSettings> {};
+
+TEST_P(DrenixWaterRouteList, RowsAreTheSizesOkWrites) {
+    const RouteSettings& c = GetParam();
+    WaterSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    const PipeMap expected = s.judged(c.method, c.velocity, c.material);
+    const fs::path folder = vxtest::buildDir() / "pictures";
+    const std::string picture = std::string("water_route_") + c.name + ".png";
+    fs::remove(folder / picture);
+    std::string script = routeScript(c);
+    script.insert(script.size() - 3, "read 1149\nresize 1000 700\npicture \"" + picture + "\"\n");
+    setenv("VORNEX_PICTURE_DIR", folder.c_str(), 1);
+    s.runWith(script);
+    unsetenv("VORNEX_PICTURE_DIR");
+    EXPECT_TRUE(fs::exists(folder / picture));
+    EXPECT_EQ(s.pipes(), expected);
+
+    const auto reads = readsRecorded();
+    ASSERT_EQ(reads.size(), 1u);
+    const std::vector<std::string>& rows = reads[0];
+    ASSERT_GT(rows.size(), 1u);
+    EXPECT_EQ(splitOn(rows[0], '\t'), (std::vector<std::string>{"\xC3\x9Asek", "Podla\xC5\xBE\xC3\xAD",
+                                                                "Dimenze", "D\xC3\xA9lka [mm]"}));
+    const std::string written = e2e::runPython({"-c", kWrittenSizes, s.drawing_.string()});
+    std::map<std::string, double> pipeLength;
+    std::set<std::string> itemSizes;
+    for (const std::string& line : lines(written, "PIPE|")) {
+        const auto f = splitOn(line, '|');
+        ASSERT_EQ(f.size(), 4u) << line;
+        pipeLength[f[0] + "|" + f[1] + "|" + f[2]] += numberIn(f[3]);
+    }
+    for (const std::string& line : lines(written, "ITEM|"))
+        itemSizes.insert(line);
+    ASSERT_EQ(pipeLength.size() > 3, true) << written;
+    std::map<std::string, double> rowLength;
+    std::map<std::string, int> rowCount;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const auto cells = splitOn(rows[i], '\t');
+        ASSERT_EQ(cells.size(), 4u) << rows[i];
+        EXPECT_FALSE(cells[2].empty()) << rows[i];
+        const std::string key = cells[0].substr(0, 1) + "|" + cells[1] + "|" + cells[2];
+        const double length = numberIn(cells[3]);
+        if (length > 0) {
+            rowLength[key] += length;
+            ++rowCount[key];
+        } else {
+            EXPECT_TRUE(itemSizes.count(key) || itemSizes.count("*|" + cells[1] + "|" + cells[2])) << rows[i];
+        }
+    }
+    // Each row's length is rounded to the millimetre.
+    ASSERT_EQ(rowLength.size(), pipeLength.size()) << written;
+    for (const auto& [key, length] : pipeLength) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(rowLength.count(key), 1u);
+        EXPECT_NEAR(rowLength[key], length, 0.5 * rowCount[key] + 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DrenixWaterE2e, DrenixWaterRouteList,
+                         ::testing::Values(RouteSettings{"CopperMethod2", 2, 2, "1.0", true},
+                                           RouteSettings{"PlasticMethod1", 1, 3, "1.5", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A tap of 20 l/s: by method 1 at 1.5 m/s the pipes that carry it need a bore
+// of 130 mm, beyond the largest plastic size (110x15.1, bore 79.8). The audit
+// page appears and names each such pipe with the material and the diameter;
+// OK asks; "No" writes nothing, "Yes" writes every other size and no size for
+// those pipes, none made up.
+TEST(DrenixWaterE2e, FlowNoSizeCarriesIsReportedAndNothingInvented) {
+    for (const char* answer : {"NO", "YES"}) {
+        SCOPED_TRACE(answer);
+        WaterSession s;
+        ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+        s.setTapFlow("3.NP", "20");
+        const PipeMap expected = s.judged(1, "1.5", 3);
+        std::vector<std::string> unsized;
+        for (const std::string& line : lines(s.judge(1, "1.5", 3), "NOSIZE ")) {
+            const std::string d = line.substr(line.rfind(" d ") + 3);
+            // 35.7 sqrt(20 / 1.5) = 130.37 (the main's 20.002 l/s of three taps rounds the same).
+            EXPECT_EQ(d, "130.4") << line;
+            unsized.push_back(
+                std::string("\t\xC5\xBD\xC3\xA1"
+                            "dn\xC3\xA1 dimenze materi\xC3\xA1lu "
+                            "nesta\xC4\x8D\xC3\xAD, potrub\xC3\xAD nebylo dimenzov\xC3\xA1no: ") +
+                kMaterials[3] + ", d = " + d + " mm");
+        }
+        // The main from the supply and the top floor's pipe.
+        ASSERT_EQ(unsized.size(), 2u);
+        std::string script = routeScript({"", 1, 3, "1.5", true});
+        script.insert(script.size() - 3, "choose 1145 1\nread 1150\n");
+        s.runWith(script, std::string(answer) + "\n");
+        EXPECT_TRUE(askedAboutProblems());
+        const auto reads = readsRecorded();
+        ASSERT_EQ(reads.size(), 1u);
+        std::vector<std::string> shown;
+        size_t elements = 0;
+        for (const std::string& line : reads[0]) {
+            elements += line.rfind("\t", 0) != 0;
+            if (line.rfind("\t", 0) == 0)
+                shown.push_back(line);
+        }
+        std::sort(shown.begin(), shown.end());
+        std::sort(unsized.begin(), unsized.end());
+        EXPECT_EQ(shown, unsized);
+        EXPECT_EQ(elements, unsized.size());
+        if (std::string(answer) == "NO") {
+            EXPECT_EQ(describe(s.drawing_), s.before_);
+            continue;
+        }
+        EXPECT_EQ(s.pipes(), expected);
+        size_t empty = 0;
+        for (const auto& [pipe, values] : expected)
+            empty += values.rfind("|", 0) == 0;
+        EXPECT_EQ(empty, unsized.size());
+    }
+}
+
+// By method 3 a pipe that feeds one tap carries that tap's own flow, not the
+// flow times its factor: steel at 0.8 m/s, the 2.NP floor pipe's tap of
+// 0.2 l/s needs d = 35.7 sqrt(0.2 / 0.8) = 17.85, DN 20 (half the flow would
+// give d 12.6 and DN 15).
+TEST(DrenixWaterE2e, SingleTapPipeCarriesTheTapsOwnFlowByMethod3) {
+    WaterSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    const double d = 35.7 * std::sqrt(0.2 / 0.8);
+    ASSERT_GT(d, 15.0);
+    ASSERT_LE(d, 20.0);
+    const PipeMap expected = s.judged(3, "0,8", 0);
+    s.runWith(routeScript({"", 3, 0, "0,8", true}));
+    const PipeMap got = s.pipes();
+    EXPECT_EQ(got, expected);
+    ASSERT_EQ(got.count("S 1000.0,10000.0-3000.0,10000.0"), 1u);
+    EXPECT_EQ(got.at("S 1000.0,10000.0-3000.0,10000.0"),
+              std::string("20|") + kMaterials[0] + "|" + kMaterials[0]);
+}
+
 // Taps of one element id with flows 0.2, 0.2 and 1.0 are three consumers,
 // not three of the first one's flow: by every method the main feeding the
 // floors is at least as large as each floor pipe.
@@ -586,8 +798,9 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.index == 0 ? "Nan" : info.index == 1 ? "Inf" : "Negative");
     });
 
-// Two cold pipes that close a ring beside the supply: OK asks about the
-// problem, "No" writes nothing.
+// Two cold pipes that close a ring beside the supply: the audit page shows
+// the ring's problem and nothing else; OK asks, and "No" writes nothing (no
+// pipe is sized as if the ring were a tree).
 TEST(DrenixWaterE2e, RingIsReported) {
     WaterSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
@@ -595,14 +808,43 @@ TEST(DrenixWaterE2e, RingIsReported) {
            "    e = msp.add_line(a, b, dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
            "    e.set_xdata('TZB_DATA', [(1000, 'ZPS000000001')])\n");
     setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
-    s.runWith("dialog 110\nchoose 1145 1\npicture \"water_ring_audit.png\"\nok\n", "NO\n");
+    s.runWith("dialog 110\nchoose 1145 1\nread 1152\nread 1150\npicture \"water_ring_audit.png\"\nok\n",
+              "NO\n");
     unsetenv("VORNEX_PICTURE_DIR");
     EXPECT_TRUE(askedAboutProblems());
+    const auto reads = readsRecorded();
+    ASSERT_EQ(reads.size(), 2u);
+    // The ring cut open leaves a stub that reaches no consumer: at most that, listed as a part that
+    // joins no section (text 306).
+    for (size_t i = 1; i < reads[0].size(); ++i)
+        EXPECT_EQ(reads[0][i], "*\t\xC4\x8C\xC3\xA1st s\xC3\xAD\x74\xC4\x9B nenavazuje na \xC5\xBE\xC3\xA1"
+                               "dn\xC3\xBD \xC3\xBAsek.");
+    // One element with one problem: the ring's (text 318).
+    ASSERT_EQ(reads[1].size(), 2u);
+    EXPECT_NE(reads[1][0].rfind("\t", 0), 0u) << reads[1][0];
+    EXPECT_EQ(reads[1][1], "\tS\xC3\xAD\xC5\xA5 tvo\xC5\x99\xC3\xAD uzav\xC5\x99"
+                           "en\xC3\xBD okruh; okruh nelze dimenzovat jako v\xC4\x9Btev.");
     EXPECT_EQ(describe(s.drawing_), s.before_);
+}
+
+// The rows of the sheet's pictures that hold the tab strip.
+constexpr int kTabTop = 20, kTabBottom = 60;
+
+// The share of the pixels of a picture's rows from `top` to `bottom` that have `colour`.
+double pictureShare(const plat::CBitmap& picture, int top, int bottom, plat::COLORREF colour) {
+    const plat::SIZE size = picture.GetSize();
+    int same = 0, all = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, static_cast<int>(size.cy)); ++y)
+        for (int x = 0; x < size.cx; ++x, ++all)
+            same += picture.GetPixel(x, y) == colour;
+    return all ? double(same) / all : 0;
 }
 
 // Pictures of the sheet to look at: the route page with its lists, and the
 // audit page as it opens (its preview drawn before any problem is picked).
+// Both show the sheet as dragged to 1000 by 700 with its caption bar, and the
+// problem tab's caption in red in the tab strip; the audit page lists the tap
+// without flow under its element, and its picture is not the route page's.
 TEST(DrenixWaterE2e, SheetPictures) {
     const fs::path folder = vxtest::buildDir() / "pictures";
     for (const char* name : {"water_route.png", "water_audit.png"})
@@ -615,11 +857,28 @@ TEST(DrenixWaterE2e, SheetPictures) {
               "resize 1000 700\n"
               "picture \"water_route.png\"\n"
               "choose 1145 1\n"
+              "read 1150\n"
               "picture \"water_audit.png\"\n"
               "cancel\n");
     unsetenv("VORNEX_PICTURE_DIR");
-    EXPECT_TRUE(fs::exists(folder / "water_route.png"));
-    EXPECT_TRUE(fs::exists(folder / "water_audit.png"));
+    const auto reads = readsRecorded();
+    ASSERT_EQ(reads.size(), 1u);
+    ASSERT_EQ(reads[0].size(), 2u);
+    EXPECT_EQ(reads[0][1], "\tV\xC3\xBDtokov\xC3\xA1 armatura nem\xC3\xA1 zadan\xC3\xBD pr\xC5\xAFtok Qa.");
+    plat::CBitmap route, audit;
+    ASSERT_TRUE(route.LoadPngFile(folder / "water_route.png"));
+    ASSERT_TRUE(audit.LoadPngFile(folder / "water_audit.png"));
+    for (const plat::CBitmap* picture : {&route, &audit}) {
+        EXPECT_EQ(picture->GetSize().cx, 1000);
+        EXPECT_EQ(picture->GetSize().cy, 700);
+        EXPECT_GT(pictureShare(*picture, 8, 9, plat::RGB(0, 0, 128)), 0.5);
+        EXPECT_GT(pictureShare(*picture, kTabTop, kTabBottom, plat::RGB(255, 0, 0)), 0.0);
+    }
+    int differ = 0;
+    for (int y = kTabBottom; y < 700; ++y)
+        for (int x = 0; x < 1000; ++x)
+            differ += route.GetPixel(x, y) != audit.GetPixel(x, y);
+    EXPECT_GT(differ, 1000 * 700 / 20);
 }
 
 } // namespace drenixWaterE2e
