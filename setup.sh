@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # The one set-up script: installs the Debian packages that are missing (as
-# root; otherwise names them), configures and builds, then runs what was asked:
-#   ./setup.sh run    the main job (optimised build)
-#   ./setup.sh test   every test (AddressSanitizer and UBSan build)
-#   ./setup.sh build  [test|release]  only configure and build
+# root; otherwise names them), configures and builds, then runs what was asked
+# (see usage below).
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 
@@ -52,8 +50,25 @@ build() {
   cmake --build "$dir" -j "$(jobs)" "${target[@]}"
 }
 
+usage() {
+  cat <<'EOF'
+usage: ./setup.sh run | test | build [test|release] | --help
+  run                    builds the main job's programs in build/release (optimised) and runs the
+                         main job (tools/main_job.sh): four sessions of the companion against the
+                         stand-in CAD, in build/release/mainjob
+  test                   builds everything in build/test (AddressSanitizer and UBSan) and runs
+                         every test (ctest)
+  build [test|release]   only configures and builds build/test (the default) or build/release
+Each first installs the Debian packages that are missing (as root; otherwise it names them).
+EOF
+}
+
 cmd=${1:-}
 case "$cmd" in
+  -h | --help | help)
+    usage
+    exit 0
+    ;;
   run)
     install_missing
     build release main_job  # only what the main job runs, no tests
@@ -71,11 +86,18 @@ case "$cmd" in
     ctest -j "$(($(jobs) * 2))" --output-on-failure --timeout 900
     ;;
   build)
+    kind=${2:-test}
+    if [ "$kind" != test ] && [ "$kind" != release ] || [ $# -gt 2 ]; then
+      echo "setup.sh: unknown build kind: ${*:2}" >&2
+      usage >&2
+      exit 2
+    fi
     install_missing
-    build "${2:-test}"
+    build "$kind"
     ;;
   *)
-    echo "usage: ./setup.sh run | test | build [test|release]" >&2
+    [ -n "$cmd" ] && echo "setup.sh: unknown command: $cmd" >&2
+    usage >&2
     exit 2
     ;;
 esac

@@ -10,9 +10,11 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/os/os.h"
 #include "platform/registry/registry.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text/cp1250.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +36,7 @@ using clock = std::chrono::steady_clock;
 constexpr const char* className = "VXCAD MAIN";
 constexpr plat::UINT wmDdeInput = plat::WM_APP + 1;
 constexpr plat::UINT_PTR scriptTimer = 7, enableTimer = 8, closeItemTimer = 9;
+constexpr int openFailedExit = 4; // the drawing it was started with cannot be opened
 
 struct Settings {
     std::string regPath = "Software\\Autodesk\\AutoCAD LT\\R18\\ACLT-8001:409";
@@ -627,7 +631,21 @@ int CadApp::run(const std::vector<std::string>& args) {
         script_ = std::move(*s);
     }
     // The drawing is the first argument, in quotes when it holds blanks.
-    openDrawing(args.empty() ? std::string() : stripQuotes(args.front()));
+    const std::string drawing = args.empty() ? std::string() : stripQuotes(args.front());
+    openDrawing(drawing);
+    if (!drawing.empty() && !drawing_.loaded()) {
+        // A drawing that cannot be opened ends the start with the user told
+        // why, before anything could be written over it.
+        std::error_code ec;
+        const bool missing = !std::filesystem::exists(plat::fs::resolve(drawing), ec);
+        const std::string why = missing ? "The drawing file was not found." : "The drawing file is damaged.";
+        journal_.write("error", "cannot open " + drawing);
+        plat::messageBox(0, plat::text::utf8ToCp1250("Cannot open " + drawing + "\n" + why).c_str(),
+                         settings_.title.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+        std::fprintf(stderr, "vxcad: cannot open %s: %s\n", drawing.c_str(), why.c_str());
+        journal_.write("exit", std::to_string(openFailedExit));
+        return openFailedExit;
+    }
     if (settings_.startBusyMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(settings_.startBusyMs));
 

@@ -4,6 +4,8 @@
 // thread, serves the DDE command channel and the hook's side of the host
 // link, runs every command text through its command interpreter, keeps its
 // environment values in the shared registry and plays its user from a script.
+// A drawing it cannot open (missing, or not a whole DXF file) is told in a
+// message box, and the CAD ends with exit code 4 without writing anything.
 //
 // Its installation is described by "vxcad.ini" beside the program, section
 // "CAD" (every key optional):

@@ -12,8 +12,6 @@ namespace fs = std::filesystem;
 namespace vxcad {
 namespace {
 
-// A program must be a file of its own in its folder (it finds its settings
-// beside its real path): a hard link when the file system allows, else a copy.
 // The support files of the build (bin/support) into a folder; none built: nothing to copy.
 bool copySupportFiles(const fs::path& from, const fs::path& to, std::string* error) {
     std::error_code ec;
@@ -31,13 +29,15 @@ bool copySupportFiles(const fs::path& from, const fs::path& to, std::string* err
     return true;
 }
 
+// A program must be a file of its own in its folder (it finds its settings
+// beside its real path), and a copy, never a hard link: whatever is later
+// copied over the installed file (another program in its place) would write
+// through into the build's binary. What was there goes first, so an older
+// install's link is replaced, not written through.
 bool copyProgram(const fs::path& from, const fs::path& to, std::string* error) {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
     fs::remove(to, ec);
-    fs::create_hard_link(from, to, ec);
-    if (!ec)
-        return true;
     ec.clear();
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Runs one export of a module through the companion against the stand-in CAD,
+# as a user picking it from the CAD's menu would, and shows what it drew:
+#
+#   tools/run_module.sh [options] <build folder> <module file> <export>
+#
+#   --drawing <file.dxf>   the drawing to work on (copied; default: the sample plan)
+#   --dialogs <script>     the dialog script that answers the module's dialogs
+#   --root <folder>        the runtime root (default <build folder>/runmodule/<module>);
+#                          emptied first
+#
+# The steps are those of tools/main_job.sh: a fresh runtime root, the session
+# installed by `vxcad --install`, the module (and its resource module
+# <Name>.vxr, when the build made one) beside the companion, a command
+# registry naming the export signed with a key pair made for the run, and a
+# CAD user who marks the drawing as initialised (without that the companion
+# first runs the drawing set-up module START.VRX, which is not installed, and
+# the command never comes), picks the command, waits for its end and closes
+# the CAD, which saves the drawing. Exit code: the companion's. What it needs
+# built: cmake --build <build> --target vornexlt vxcad vxHook resource_modules
+# vxregsign <the module's target>.
+set -uo pipefail
+src=$(readlink -f "$(dirname "$(readlink -f "$0")")/..")
+
+usage() {
+  echo "usage: tools/run_module.sh [--drawing <file.dxf>] [--dialogs <script>] [--root <folder>]" \
+    "<build folder> <module file> <export>" >&2
+  exit 2
+}
+
+drawing_in="$src/data/drawings/plan.dxf"
+dialogs=
+root=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --drawing) [ $# -ge 2 ] || usage; drawing_in=$(readlink -f "$2"); shift 2 ;;
+    --dialogs) [ $# -ge 2 ] || usage; dialogs=$(readlink -f "$2"); shift 2 ;;
+    --root) [ $# -ge 2 ] || usage; root=$2; shift 2 ;;
+    -h | --help) usage ;;
+    -*) echo "run_module: unknown option $1" >&2; usage ;;
+    *) break ;;
+  esac
+done
+[ $# -eq 3 ] || usage
+build=$(readlink -f "$1")
+bin="$build/bin"
+module=$2
+export_name=$3
+# A bare name is the build's module.
+[ -e "$module" ] || module="$bin/$module"
+module=$(readlink -f "$module")
+name=$(basename "$module")
+for file in "$bin/vornexlt" "$bin/vornexlt.vxr" "$bin/vxHook.DLL" "$bin/vxcad" "$bin/vxregsign" "$module" \
+  "$drawing_in"; do
+  if [ ! -e "$file" ]; then
+    echo "run_module: $file is missing (build it first)" >&2
+    exit 1
+  fi
+done
+if [[ ! $export_name =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]]; then
+  echo "run_module: $export_name is not an export name" >&2
+  exit 2
+fi
+
+root=${root:-$build/runmodule/${name%.*}}
+rm -rf "$root"
+mkdir -p "$root/drawings"
+chmod 700 "$root"
+root=$(readlink -f "$root")
+export VORNEX_ROOT="$root"
+drawing="$root/drawings/$(basename "$drawing_in")"
+cp "$drawing_in" "$drawing"
+cp "$drawing_in" "$root/before.dxf"
+
+# The CAD's user: waits for the companion's link, marks the drawing as
+# initialised at 1:50 in millimetres, picks the command, waits for the end of
+# its undo group and closes the CAD.
+cat >"$root/session.txt" <<'EOF'
+waitlink
+type _USERR1\n1511.2002\n_USERI1\n50\n
+pick VXMODUL
+waitfor _.undo _end
+close
+EOF
+if ! "$bin/vxcad" --install "$bin" --cad "Script=$root/session.txt" --cad SaveOnClose=1 >"$root/install.txt"; then
+  echo "run_module: installing the session failed" >&2
+  exit 1
+fi
+companion=$(sed -n 's/^companion=//p' "$root/install.txt")
+journal=$(sed -n 's/^journal=//p' "$root/install.txt")
+program_folder=$(dirname "$companion")
+cp "$module" "$program_folder/$name"
+resources="${module%.*}.vxr"
+[ -e "$resources" ] && cp "$resources" "$program_folder/"
+
+# The command registry (CP1250, CR LF): a comment, the module's file, then one
+# line per command ":<title>:<command name>::<export>:"; signed with a key pair
+# made now, whose public half goes into config.ini.
+profile="$root/drives/c/ProgramData/Tessaro/Vornex LT"
+keys="$root/keys"
+mkdir -p "$profile/DAT"
+mkdir -m 700 "$keys"
+printf '; run_module\r\n%s\r\n:%s:VXMODUL::%s:\r\n' "$name" "$export_name" "$export_name" |
+  iconv -f UTF-8 -t CP1250 >"$keys/regCmds.txt"
+if ! { "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" &&
+  "$bin/vxregsign" setting "$keys/public.key" "$program_folder/config.ini" &&
+  "$bin/vxregsign" sign "$keys/private.pem" "$keys/regCmds.txt" "$profile/regCmds.dat"; }; then
+  echo "run_module: signing the command registry failed" >&2
+  exit 1
+fi
+
+[ -n "$dialogs" ] && export VORNEX_DIALOG_SCRIPT="$dialogs"
+export VORNEX_PICTURE_DIR="$root/pictures"
+echo "run_module: $name $export_name on \"$drawing\" (runtime root $root)"
+# Only a hung session is stopped.
+timeout 600 "$companion" "$drawing"
+rc=$?
+echo "run_module: the companion ended with exit code $rc"
+echo "run_module: CAD journal:       $journal"
+echo "run_module: message boxes:     $root/msgbox.log"
+echo "run_module: dialogs shown:     $root/dialogs.log"
+if [ -f "$journal" ]; then
+  echo "run_module: what the CAD received:"
+  grep -E '^(menu|cmd|error|unknown|script-timeout|save|exit) ' "$journal" | sed 's/^/  /'
+fi
+if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
+  echo "run_module: what the command drew, as an independent reader (ezdxf) sees it:"
+  PYTHONPATH="$src/tools" /usr/bin/python3 - "$drawing" "$root/before.dxf" <<'PY' | sed 's/^/  /'
+import sys, ezdxf
+from ezdxf_render import new_entities
+msp = ezdxf.readfile(sys.argv[1]).modelspace()
+new = new_entities(sys.argv[2], msp)
+print(f"{len(new)} new entities")
+for e in new:
+    where = ""
+    if e.dxftype() == "LINE":
+        where = f" from {tuple(round(v, 3) for v in e.dxf.start)} to {tuple(round(v, 3) for v in e.dxf.end)}"
+    elif e.dxf.hasattr("insert"):
+        where = f" at {tuple(round(v, 3) for v in e.dxf.insert)}"
+    print(f"{e.dxftype()} on {e.dxf.layer}{where}")
+PY
+fi
+exit "$rc"
