@@ -8,7 +8,7 @@
 // user waits for, `wc -l` included) and the work inside it. The measures
 // take turns, `runs` rounds, and the minimum and the median are shown, on a
 // warm page cache. With --load the same rounds run again with a CPU hog on
-// every core.
+// every core the process may run on.
 //   dxf_bench <file.dxf> [runs] [--load]
 //   dxf_bench <file.dxf> --once      one read in this process, for a profiler
 //   dxf_bench --measure <what> <file> [out]   one measure (what the rounds exec)
@@ -26,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -181,13 +182,29 @@ std::string loadAverage() {
     return b;
 }
 
-// A CPU hog on every core (children spinning until killed).
+// A CPU hog on every core this process may run on (its affinity mask, which
+// a container or taskset may have narrowed below the machine's cores), each
+// hog held to its own core; children spinning until killed.
 std::vector<pid_t> startHogs() {
     std::vector<pid_t> hogs;
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    for (long i = 0; i < cores; ++i) {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &mask))
+                cores.push_back(c);
+    } else {
+        for (long c = 0, n = sysconf(_SC_NPROCESSORS_ONLN); c < n; ++c)
+            cores.push_back(static_cast<int>(c));
+    }
+    for (int core : cores) {
         pid_t pid = fork();
         if (pid == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            sched_setaffinity(0, sizeof one, &one);
             volatile unsigned long spin = 0;
             for (;;)
                 spin = spin + 1;

@@ -5,7 +5,7 @@
 // with the platform's monotonic clock, into a 1024 x 768 image. Each paint's
 // longest overrun of a slice over its budget, in wall time and in the
 // thread's CPU time (the part the process had the CPU); with --load all of it
-// again with a CPU hog on every core.
+// again with a CPU hog on every core the process may run on.
 //
 //   preview_bench [items...] [--load]      (default: 10000 100000)
 
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,13 +134,29 @@ void run(int items) {
                 times[times.size() / 2], times.back(), static_cast<double>(points) / times.size());
 }
 
-// A CPU hog on every core (children spinning until killed).
+// A CPU hog on every core this process may run on (its affinity mask, which
+// a container or taskset may have narrowed below the machine's cores), each
+// hog held to its own core; children spinning until killed.
 std::vector<pid_t> startPreviewHogs() {
     std::vector<pid_t> hogs;
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    for (long i = 0; i < cores; ++i) {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &mask))
+                cores.push_back(c);
+    } else {
+        for (long c = 0, n = sysconf(_SC_NPROCESSORS_ONLN); c < n; ++c)
+            cores.push_back(static_cast<int>(c));
+    }
+    for (int core : cores) {
         pid_t pid = fork();
         if (pid == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            sched_setaffinity(0, sizeof one, &one);
             volatile unsigned long spin = 0;
             for (;;)
                 spin = spin + 1;

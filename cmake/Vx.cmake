@@ -89,14 +89,14 @@ endfunction()
 # vx_module(<target> OUTPUT_NAME <file name without .vrx> SOURCES ... [LINK ...])
 #   A module: a shared library with the extension ".vrx", every symbol
 #   resolved at link time, linked against the shared platform and against the
-#   pieces compiled into every module (common/: vx_module_common). It reaches the companion only
+#   pieces compiled into every module (common/: vx_module_kit). It reaches the companion only
 #   through the module API table and the bridge exports, looked up by name.
 #   Every module is also entered in the build's list of modules (vx_module_list).
 function(vx_module target)
   cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;LINK" ${ARGN})
   add_library(${target} SHARED ${A_SOURCES})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE vx_module_common platform ${A_LINK})
+  target_link_libraries(${target} PRIVATE vx_module_kit platform_ui ${A_LINK})
   target_link_options(${target} PRIVATE "LINKER:--no-undefined")
   if(NOT A_OUTPUT_NAME)
     set(A_OUTPUT_NAME ${target})
@@ -155,7 +155,7 @@ function(vx_module_folder)
   if(NOT module)
     message(FATAL_ERROR "${dir}: a module without an *_exports.cpp")
   endif()
-  set(links Library16 vx_module_common platform ${A_LINK})
+  set(links Library16 vx_module_kit platform_ui ${A_LINK})
   if(core)
     add_library(${A_NAME}_core STATIC ${core})
     target_include_directories(${A_NAME}_core PUBLIC ${CMAKE_SOURCE_DIR})

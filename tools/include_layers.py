@@ -6,6 +6,10 @@ below for it; an include of any other folder is an arrow back up and fails
 the check. Test support (tests/support/) may be included anywhere; unit
 tests beside the code (*_test.cpp) may also include the stand-ins (tests/).
 
+Inside platform/, the core's subfolders (one shared library) never include the
+drawing side's (the other, PLATFORM_UI): a program that draws nothing links
+the core alone.
+
 Inside modules/, each module folder is checked on its own: no module includes
 another, and a module's folders follow the module's order (MODULE_FOLDERS).
 
@@ -37,7 +41,7 @@ ALLOWED["Library16"] = {"platform", "common"}
 ALLOWED["modules"] = {"platform", "common", "Library16", "varnadb/tzb_database.h"}
 # The stand-in CAD: its own program, reading and writing drawings; it
 # evaluates menu expressions with the companion's evaluator library.
-ALLOWED["cad"] = {"platform", "common", "menu_eval", "gl", "dxf"}
+ALLOWED["cad"] = {"platform", "common", "menu_eval", "dxf"}
 # The module side's tests read and write whole drawings with dxf/.
 TEST_EXTRA = {"Library16": {"dxf"}, "modules": {"dxf"}, "dxf": {"gl"}}
 # Programs and tests over everything: not checked.
@@ -56,12 +60,18 @@ MODULE_FOLDERS = {
     "zovov": ["shared", FAMILIES],
     # Libraries of the module's own below shared/; pictures/ draws the
     # resource module's pictures with the families' code at build time.
-    "ts2d270": ["palette", "vxsqlite3", "vxMFC", "shared", FAMILIES, "pictures"],
+    "ts2d270": ["vxsqlite3", "vxMFC", "shared", FAMILIES, "pictures"],
     # The preview painter (a library of its own) below shared/; riser/ the
     # model and its document, which the sheet and the commands work on;
     # sheet/ the riser section's dialog, which the section command opens.
     "drenix": ["preview", "shared", "riser", "sheet", FAMILIES],
 }
+
+# platform/'s drawing side (libplatform_ui.so): its subfolders, and the files
+# of the core's subfolders that are built into it. Everything else in
+# platform/ is the core (libplatform.so).
+PLATFORM_UI = {"gdi", "dialog"}
+PLATFORM_UI_FILES = {"platform/resource/resource_compiler.cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -74,6 +84,16 @@ def allowed(folder, include, is_test):
     if include.startswith("tests/support/") or (is_test and target == "tests"):
         return True  # test support, linked into test programs only
     return target in permitted or include in permitted
+
+
+def platform_include_error(relative, include):
+    """Why a file of platform/ may not include `include`, or None."""
+    parts, target = relative.split("/"), include.split("/")
+    if len(parts) < 3 or len(target) < 3 or target[0] != "platform":
+        return None
+    if parts[1] in PLATFORM_UI or relative in PLATFORM_UI_FILES or target[1] not in PLATFORM_UI:
+        return None
+    return "the platform's core includes its drawing side"
 
 
 def module_folder_rank(module, sub):
@@ -130,6 +150,9 @@ def check(source):
                         where = f"{relative}:{number}"
                         if not allowed(folder, include, is_test):
                             failures.append(f"{where}: {folder}/ includes {include}")
+                        elif folder == "platform" and platform_include_error("/".join(parts), include):
+                            why = platform_include_error("/".join(parts), include)
+                            failures.append(f"{where}: platform/{parts[1]}/ includes {include} ({why})")
                         elif folder == "modules" and include.startswith("modules/") and len(parts) > 2:
                             why = module_include_error(parts, include, is_test)
                             if why:

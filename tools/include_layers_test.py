@@ -17,9 +17,16 @@ import include_layers  # noqa: E402
 # reach across their own module.
 CLEAN = {
     "platform/text/ascii.h": [],
+    "platform/gdi/gdi.h": ["platform/text/ascii.h"],
+    "platform/dialog/dialog.h": ["platform/gdi/gdi.h", "platform/text/ascii.h"],
+    # The resource compiler reads dialog templates: built into the drawing side.
+    "platform/resource/resource_compiler.cpp": ["platform/dialog/dialog.h"],
+    "platform/resource/resource_module.h": ["platform/text/ascii.h"],
     "common/module_export.h": ["platform/text/ascii.h"],
     "Library16/controls/combo.h": ["common/module_export.h"],
     "dxf/dxf_io.h": ["platform/text/ascii.h"],
+    "gl/tessellate.h": ["platform/text/ascii.h"],
+    "cad/cad_drawing.h": ["dxf/dxf_io.h"],
     "host/config.cpp": ["dxf/dxf_io.h"],
     "varnadb/tzb_database.h": [],
     "modules/zovov/shared/zovov_app.h": ["Library16/controls/combo.h"],
@@ -67,9 +74,9 @@ class IncludeLayers(unittest.TestCase):
         # (file, what it includes, the reason the failure names); each case on its own.
         cases = [
             # One module including another, from any of its folders, tests too.
-            ("modules/drenix/sheet/dialog_controls.cpp", "modules/ts2d270/palette/aci_palette.h",
+            ("modules/drenix/sheet/dialog_controls.cpp", "modules/ts2d270/descriptions/desc_helpers.h",
              "one module includes another"),
-            ("modules/drenix/preview/preview_tables.h", "modules/ts2d270/palette/aci_palette.h",
+            ("modules/drenix/preview/preview_tables.h", "modules/ts2d270/descriptions/desc_helpers.h",
              "one module includes another"),
             ("modules/zovov/shared/zovov_app_test.cpp", "modules/drenix/shared/drenix_app.h",
              "one module includes another"),
@@ -101,6 +108,18 @@ class IncludeLayers(unittest.TestCase):
             ("Library16/controls/combo.cpp", "modules/zovov/shared/zovov_app.h",
              "Library16/ includes modules/zovov/shared/zovov_app.h"),
             ("dxf/dxf_io.cpp", "host/config.h", "dxf/ includes host/config.h"),
+            # The stand-in CAD reads drawings without the scene graph.
+            ("cad/cad_drawing.cpp", "gl/tessellate.h", "cad/ includes gl/tessellate.h"),
+            # ts2d270 has no palette of its own below shared/ (the palette is Library16's).
+            ("modules/ts2d270/shared/ts_app.h", "modules/ts2d270/palette/aci_palette.h",
+             "palette/ is not below shared/"),
+            # The platform's core (headers, code and tests) never reaches its drawing side.
+            ("platform/msgbox/msgbox.cpp", "platform/dialog/dialog.h",
+             "platform/msgbox/ includes platform/dialog/dialog.h (the platform's core includes its drawing side)"),
+            ("platform/window/window.h", "platform/gdi/gdi.h", "the platform's core includes its drawing side"),
+            ("platform/resource/resource_module.cpp", "platform/dialog/dialog.h",
+             "the platform's core includes its drawing side"),
+            ("platform/window/window_test.cpp", "platform/gdi/gdi.h", "the platform's core includes its drawing side"),
         ]
         for path, include, reason in cases:
             with self.subTest(path=path, include=include):

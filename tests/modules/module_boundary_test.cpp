@@ -1,5 +1,6 @@
 // The process's binary boundary: the companion exports exactly its bridge
-// functions; modules link the one shared platform, find their host by module
+// functions; modules link the shared platform (its core or drawing side, one
+// instance a process), find their host by module
 // name and call it by name; a module without its export is refused.
 
 #include "platform/module/module.h"
@@ -114,7 +115,10 @@ TEST(Boundary, ModulesUseTheSharedPlatformAndDefineNoneOfIt) {
         SCOPED_TRACE(module.string());
         std::string out;
         ASSERT_EQ(vxtest::runProgram({"/usr/bin/readelf", "-d", module.string()}, &out), 0) << out;
-        EXPECT_NE(out.find("[libplatform.so]"), std::string::npos) << out;
+        // The platform's core, or its drawing side that brings the core.
+        EXPECT_TRUE(out.find("[libplatform.so]") != std::string::npos ||
+                    out.find("[libplatform_ui.so]") != std::string::npos)
+            << out;
         // A module exports its own functions only: no copy of a platform service.
         // Its own classes stay hidden, so a class's vtable, VTT or type
         // information in its dynamic table is a platform class's (the platform
