@@ -140,13 +140,14 @@ TEST(Boundary, ModulesUseTheSharedPlatformAndDefineNoneOfIt) {
 }
 
 TEST(Boundary, ModuleFolderBuildsItsModuleOverItsCore) {
-    // The export and its signature are all the module shows; the core's
-    // function it calls is linked in and stays hidden.
+    // The exports and their signatures are all the module shows; the core's
+    // functions they call are linked in and stay hidden.
     std::set<std::string> exported;
     for (const std::string& s : dynamicSymbols(bin("VxFolderProbe.vrx")))
         if (!linkerOrSanitizerSymbol(s))
             exported.insert(s);
-    EXPECT_EQ(exported, (std::set<std::string>{"FolderProbeRun", "vxSignature_FolderProbeRun"}));
+    EXPECT_EQ(exported, (std::set<std::string>{"FolderProbeRun", "vxSignature_FolderProbeRun",
+                                               "FolderProbeLine", "vxSignature_FolderProbeLine"}));
     plat::ModuleHandle probe = plat::loadModule(bin("VxFolderProbe.vrx").string());
     ASSERT_TRUE(probe);
     auto run = reinterpret_cast<int (*)()>(plat::moduleSymbol(probe, "FolderProbeRun"));
