@@ -10,8 +10,8 @@
 //
 // The caller's list is never changed. Results: 5100, -5001 for a list
 // without a group 0, -5003 for a type the text exchange drops and for a
-// VERTEX with a non-finite value under assembly (the assembly is left to the caller). Main thread only (the polyline assembly is
-// process-wide).
+// VERTEX with a non-finite value under assembly (the assembly is left to the caller). Main thread only (the
+// polyline assembly is process-wide).
 
 #include "dxf/database.h"
 

@@ -109,11 +109,14 @@ TEST_F(ModuleApi, ADwgNameReadsItsDxfWhateverItsFolderIsNamed) {
         const char* name;
         int supported;
     } cases[] = {
-        {"C:\\Old.DWG\\plan.dwg", 1}, {"C:\\Old.DWG\\plan.DWG", 1},     {"C:\\Old.DWG\\plan.dxf", 1},
-        {"C:/Old.DWG/plan.Dwg", 1},   {"C:\\Old.DWG\\plan.dwg.bak", 1}, // its extension is .bak: read as it
-                                                                        // is
-        {"C:\\Old.DWG\\plan", 0},                                       // no extension: nothing to stand for
-        {"C:\\Old.DWG", 0},                                             // the folder itself: no such drawing
+        {"C:\\Old.DWG\\plan.dwg", 1},
+        {"C:\\Old.DWG\\plan.DWG", 1},
+        {"C:\\Old.DWG\\plan.dxf", 1},
+        {"C:/Old.DWG/plan.Dwg", 1},
+        {"C:\\Old.DWG\\plan.dwg.bak", 1}, // its extension is .bak: read as it
+                                          // is
+        {"C:\\Old.DWG\\plan", 0},         // no extension: nothing to stand for
+        {"C:\\Old.DWG", 0},               // the folder itself: no such drawing
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsDxfVersionSupported(c.name), c.supported) << c.name;
