@@ -135,7 +135,12 @@ LRESULT listViewBaseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         info.iSubItem = 0;
         info.flags = LVHT_NOWHERE;
         int y = info.pt.y - v.rows.top;
-        if (y < 0 || info.pt.y >= v.rows.bottom || info.pt.x >= v.rows.right)
+        // A point on a scroll bar hits no row; one past the box still finds the row laid out there.
+        auto on = [&](const RECT& b) {
+            return info.pt.x >= b.left && info.pt.x < b.right && info.pt.y >= b.top && info.pt.y < b.bottom;
+        };
+        if (y < 0 || (v.bars.vertical && on(v.bars.verticalBar)) ||
+            (v.bars.horizontal && on(v.bars.horizontalBar)))
             return -1;
         int row = s->top + y / rowH;
         int x = info.pt.x;
