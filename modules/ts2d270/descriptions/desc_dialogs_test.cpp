@@ -317,11 +317,15 @@ bool samePicture(const std::filesystem::path& a, const std::filesystem::path& b)
     return true;
 }
 
+// A library at the item limit takes its time to read in this build: these run
+// as a suite of their own, apart from the dialogs' other tests.
+class DescFullLibraryDialogs : public DescDialogs {};
+
 // A library at its item limit takes no new item, one beyond it takes no save
 // at all: the dialog says so in its message line and the file stays as it was.
 // The picture after the refusal is compared with one where the expected
 // message was put into the line by hand, and with one where the line is empty.
-TEST_F(DescDialogs, AFullLibraryRefusesTheSaveInTheDialog) {
+TEST_F(DescFullLibraryDialogs, AFullLibraryRefusesTheSaveInTheDialog) {
     struct Case {
         const char* name;
         std::size_t items;
@@ -369,7 +373,7 @@ TEST_F(DescDialogs, AFullLibraryRefusesTheSaveInTheDialog) {
 
 // Deleting from a library that holds more than was read would drop the
 // rest of the file: refused with a message, the file kept.
-TEST_F(DescDialogs, DeletingFromALibraryBeyondTheLimitIsRefused) {
+TEST_F(DescFullLibraryDialogs, DeletingFromALibraryBeyondTheLimitIsRefused) {
     ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, iniLibrary(libraryItemLimit + 2)));
     const auto before = plat::fs::readFile(libPath);
     play("dialog 134\nclick 115\nok\ncancel\n");
