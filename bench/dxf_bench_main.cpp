@@ -12,6 +12,7 @@
 //   dxf_bench <file.dxf> [runs] [--load]
 //   dxf_bench <file.dxf> --once      one read in this process, for a profiler
 //   dxf_bench --measure <what> <file> [out]   one measure (what the rounds exec)
+#include "bench/cpu_hogs.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_write.h"
 
@@ -182,46 +183,6 @@ std::string loadAverage() {
     return b;
 }
 
-// A CPU hog on every core this process may run on (its affinity mask, which
-// a container or taskset may have narrowed below the machine's cores), each
-// hog held to its own core; children spinning until killed.
-std::vector<pid_t> startHogs() {
-    std::vector<pid_t> hogs;
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    std::vector<int> cores;
-    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &mask))
-                cores.push_back(c);
-    } else {
-        for (long c = 0, n = sysconf(_SC_NPROCESSORS_ONLN); c < n; ++c)
-            cores.push_back(static_cast<int>(c));
-    }
-    for (int core : cores) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(core, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            volatile unsigned long spin = 0;
-            for (;;)
-                spin = spin + 1;
-        }
-        if (pid > 0)
-            hogs.push_back(pid);
-    }
-    return hogs;
-}
-
-void stopHogs(const std::vector<pid_t>& hogs) {
-    for (pid_t p : hogs)
-        kill(p, SIGKILL);
-    for (pid_t p : hogs)
-        waitpid(p, nullptr, 0);
-}
-
 } // namespace
 
 // One measure in this process, started by the rounds with exec: prints the seconds its work took.
@@ -350,10 +311,10 @@ int main(int argc, char** argv) {
         std::vector<pid_t> hogs;
         std::string before = loadAverage();
         if (phase == 1)
-            hogs = startHogs();
+            hogs = vxbench::startCpuHogs();
         runRounds(all, runs);
         std::string after = loadAverage();
-        stopHogs(hogs);
+        vxbench::stopCpuHogs(hogs);
         if (phase == 0)
             std::printf("as the machine is (load average %s before, %s after):\n", before.c_str(),
                         after.c_str());

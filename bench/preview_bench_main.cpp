@@ -9,6 +9,7 @@
 //
 //   preview_bench [items...] [--load]      (default: 10000 100000)
 
+#include "bench/cpu_hogs.h"
 #include "modules/drenix/preview/preview_testing.h"
 
 #include <algorithm>
@@ -134,39 +135,6 @@ void run(int items) {
                 times[times.size() / 2], times.back(), static_cast<double>(points) / times.size());
 }
 
-// A CPU hog on every core this process may run on (its affinity mask, which
-// a container or taskset may have narrowed below the machine's cores), each
-// hog held to its own core; children spinning until killed.
-std::vector<pid_t> startPreviewHogs() {
-    std::vector<pid_t> hogs;
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    std::vector<int> cores;
-    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &mask))
-                cores.push_back(c);
-    } else {
-        for (long c = 0, n = sysconf(_SC_NPROCESSORS_ONLN); c < n; ++c)
-            cores.push_back(static_cast<int>(c));
-    }
-    for (int core : cores) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(core, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            volatile unsigned long spin = 0;
-            for (;;)
-                spin = spin + 1;
-        }
-        if (pid > 0)
-            hogs.push_back(pid);
-    }
-    return hogs;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -182,14 +150,11 @@ int main(int argc, char** argv) {
     for (int n : sizes)
         run(n);
     if (load) {
-        std::vector<pid_t> hogs = startPreviewHogs();
+        std::vector<pid_t> hogs = vxbench::startCpuHogs();
         std::printf("with a CPU hog on each of %zu cores:\n", hogs.size());
         for (int n : sizes)
             run(n);
-        for (pid_t p : hogs)
-            kill(p, SIGKILL);
-        for (pid_t p : hogs)
-            waitpid(p, nullptr, 0);
+        vxbench::stopCpuHogs(hogs);
     }
     return 0;
 }
