@@ -131,7 +131,7 @@ TEST_F(EngineTest, StartNeedsItsTextAndTheCadKey) {
 VX_TEST_CHILD(menuwork_shutdown_without_waiting) {
     acadEnvKeyPath = envKey;
     plat::setCurrentResourceModule(plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr"));
-    static FakeCad* cad = new FakeCad; // the threads may still ask it after the shutdown
+    static mwtest::FakeCad* cad = new mwtest::FakeCad; // the threads may still ask it after the shutdown
     SetCadChannel(cad);
     menuWorkTimings.threadStop = 0; // no thread is waited for
     auto threads = [] {
