@@ -5,6 +5,7 @@
 // the same way.
 #include "platform/dialog/afxwin.h"
 #include "platform/dialog/frame.h"
+#include "platform/dialog/row_pictures_testing.h"
 #include "platform/dialog/scrollbar.h"
 #include "platform/dialog/treeview.h"
 
@@ -19,16 +20,8 @@ namespace rowScrollTest {
 using namespace plat;
 
 constexpr int rowCount = 200;
-// The bar's arrow buttons are as high as the bar is wide.
-constexpr int bar = 17;
-
-// Item k's text; their widths differ from one row to the next, so a picture tells which row shows where.
-std::string itemText(int k) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%03d", k);
-    return std::string("Položka ") + number +
-           (k % 4 ? " " + std::string(static_cast<size_t>(k % 4), 'W') : "");
-}
+using rowpictures::bar;
+using rowpictures::itemText;
 
 class Owner : public CWnd {
   public:
@@ -63,30 +56,8 @@ struct ListFixture {
     }
 };
 
-// The thumb of a vertical bar at column x of a picture, between the arrow buttons from y0 to y1: the
-// face-coloured run of the track, inside the thumb's raised frame (a pixel above, two below).
-std::pair<int, int> thumbRun(const CBitmap& picture, int x, int y0, int y1) {
-    int top = -1, bottom = -1;
-    for (int y = y0 + bar; y < y1 - bar; ++y)
-        if (picture.GetPixel(x, y) == GetSysColor(COLOR_BTNFACE)) {
-            if (top < 0)
-                top = y;
-            bottom = y;
-        }
-    return {top, bottom};
-}
-
-// The right end of the dark pixels of a band of a picture (-1: none).
-int inkRight(const CBitmap& picture, int x0, int x1, int y0, int y1) {
-    int right = -1;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            COLORREF c = picture.GetPixel(x, y);
-            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128)
-                right = std::max(right, x);
-        }
-    return right;
-}
+using rowpictures::inkRight;
+using rowpictures::thumbRun;
 
 int textWidth(const CFont& font, const std::string& text) {
     CDC dc;

@@ -8,6 +8,7 @@
 #include "modules/ts2d270/shared/fake_host_testing.h"
 
 #include "platform/dialog/dialog.h"
+#include "platform/dialog/row_pictures_testing.h"
 #include "platform/fs/files.h"
 #include "platform/text/cp1250.h"
 #include "platform/window/metrics.h"
@@ -25,16 +26,10 @@ using namespace plat;
 
 const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
 constexpr int itemCount = 200;
-// The bar's arrow buttons are as high as the bar is wide.
-constexpr int bar = 17;
-
-// Item k's name (1-based); their widths differ from one to the next, so a picture tells which shows where.
-std::string itemName(int k) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%03d", k);
-    return std::string("Položka ") + number +
-           (k % 4 ? " " + std::string(static_cast<size_t>(k % 4), 'W') : "");
-}
+using rowpictures::bar;
+using rowpictures::inkRight;
+// Item k's name (1-based).
+const auto itemName = rowpictures::itemText;
 
 // The dialog, noting the names' list as it opens and where it was left when OK was pressed.
 struct ObservedLibrary : DlgLibrary {
@@ -95,18 +90,6 @@ class DescLibraryScroll : public ::testing::Test {
     }
 };
 
-// The right end of the dark pixels of a band of a picture (-1: none).
-int inkRight(const CBitmap& picture, int x0, int x1, int y0, int y1) {
-    int right = -1;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            COLORREF c = picture.GetPixel(x, y);
-            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128)
-                right = std::max(right, x);
-        }
-    return right;
-}
-
 // The picture of the dialog shows the names' bar with its thumb where the first row shown puts it, and
 // the names from `top` on at their places, the selected one on the highlight.
 void expectListPicture(const std::filesystem::path& file, const ObservedLibrary& d, int top, int selected) {
@@ -121,13 +104,7 @@ void expectListPicture(const std::filesystem::path& file, const ObservedLibrary&
     EXPECT_EQ(picture.GetPixel(box.right - 4, box.top + 4), GetSysColor(COLOR_BTNFACE)) << "the up button";
     EXPECT_EQ(picture.GetPixel(box.right - 4, box.bottom - 4), GetSysColor(COLOR_BTNFACE))
         << "the down button";
-    int thumbTop = -1, thumbBottom = -1;
-    for (int y = box.top + bar; y < box.bottom - bar; ++y)
-        if (picture.GetPixel(barX, y) == GetSysColor(COLOR_BTNFACE)) {
-            if (thumbTop < 0)
-                thumbTop = y;
-            thumbBottom = y;
-        }
+    const auto [thumbTop, thumbBottom] = rowpictures::thumbRun(picture, barX, box.top, box.bottom);
     // The thumb's share of the track is the share of the rows shown; its place, the first row's share.
     // Its face lies inside its raised frame (a pixel above, two below).
     const double track = height - 2 * bar, length = track * rows / itemCount;
