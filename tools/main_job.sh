@@ -14,6 +14,8 @@ build=$(readlink -f "${1:?build folder}")
 src=$(readlink -f "$(dirname "$(readlink -f "$0")")/..")
 root="$build/mainjob"
 bin="$build/bin"
+me=main_job
+source "$src/tools/session_lib.sh"
 
 for program in vornexlt vxcad vxregsign Zovov.vrx Zovov.vxr Drenix.vrx Drenix.vxr WIZARD.DLL varnadb.dll \
   Ts2D270.vrx Ts2D270.vxr; do
@@ -26,18 +28,11 @@ done
 rm -rf "$root"
 mkdir -p "$root/drawings"
 chmod 700 "$root"
-export VORNEX_ROOT="$root"
 drawing="$root/drawings/plan 1.dxf"
 cp "$src/data/drawings/plan.dxf" "$drawing"
 
-if ! "$bin/vxcad" --install "$bin" --cad "Script=$src/tools/main_session.txt" --cad SaveOnClose=1 \
-    >"$root/install.txt"; then
-  echo "main_job: installing the session failed" >&2
-  exit 1
-fi
-companion=$(sed -n 's/^companion=//p' "$root/install.txt")
-journal=$(sed -n 's/^journal=//p' "$root/install.txt")
-program_folder=$(dirname "$companion")
+install_session "$root" "$src/tools/main_session.txt" description || exit 1
+journal=$session_journal
 # The description module beside the companion, which loads it on the first
 # description command; the drawings the user inserts to describe on C:.
 cp "$bin/Zovov.vrx" "$program_folder/ZOVOV.VRX"
@@ -51,24 +46,12 @@ export VORNEX_PICTURE_DIR="$root/pictures"
 mkdir -p "$VORNEX_PICTURE_DIR"
 # The companion's event log records everything up to severity 4 (its profile
 # folder is the common data folder, C:\ProgramData\Tessaro\Vornex LT).
-profile="$root/drives/c/ProgramData/Tessaro/Vornex LT"
-mkdir -p "$profile/DAT"
 printf '[LOG]\r\nSEVERITY=4\r\n' >"$profile/DAT/VORNEXLT.DAT"
 
 # The command registry: a key pair made now (the private half stays in this
 # run's folder), its public half as config.ini's RegCmdsKey, and regCmds.dat
 # signed with it in the common data folder. Its one command runs menu strings
 # through the companion's own export; the session picks it from a menu.
-# sign_registry <run folder> <registry text, UTF-8>: the key pair in <run folder>/keys,
-# its public half in $program_folder/config.ini, regCmds.dat signed in $profile.
-sign_registry() {
-  local keys="$1/keys"
-  mkdir -m 700 "$keys"
-  printf '%s' "$2" | iconv -f UTF-8 -t CP1250 >"$keys/regCmds.txt"
-  "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" &&
-    "$bin/vxregsign" setting "$keys/public.key" "$program_folder/config.ini" &&
-    "$bin/vxregsign" sign "$keys/private.pem" "$keys/regCmds.txt" "$profile/regCmds.dat"
-}
 if ! sign_registry "$root" $'; příkazy registru hlavní úlohy\r\nVORNEXLT.EXE\r\n:Ukázka registru:VXDEMO:obrys místnosti:acltRunMenuString:_setenv;VXLT_REG;1;:_line;1000,1000;3000,1000;3000,2500;1000,2500;1000,1000;;\r\n'; then
   echo "main_job: signing the command registry failed" >&2
   exit 1
@@ -141,25 +124,16 @@ fi
 riser="$root/riser"
 mkdir -p "$riser/drawings"
 chmod 700 "$riser"
-export VORNEX_ROOT="$riser"
 riser_drawing="$riser/drawings/rez.dxf"
 python3 "$src/data/drawings/make_riser_plans.py" "$riser/plans" &&
   cp "$riser/plans/riser_stack.dxf" "$riser_drawing"
-if ! "$bin/vxcad" --install "$bin" --cad "Script=$src/tools/main_riser_session.txt" --cad SaveOnClose=1 \
-    >"$riser/install.txt"; then
-  echo "main_job: installing the riser-section session failed" >&2
-  exit 1
-fi
-companion=$(sed -n 's/^companion=//p' "$riser/install.txt")
-riser_journal=$(sed -n 's/^journal=//p' "$riser/install.txt")
-program_folder=$(dirname "$companion")
+install_session "$riser" "$src/tools/main_riser_session.txt" riser-section || exit 1
+riser_journal=$session_journal
 for file in Drenix.vrx Drenix.vxr WIZARD.DLL varnadb.dll; do
   cp "$bin/$file" "$program_folder/$file"
 done
 mkdir -p "$riser/drives/c/TZB"
 cp "$build"/data/tzb/{Z,E,T,V}.sqlite "$riser/drives/c/TZB/"
-profile="$riser/drives/c/ProgramData/Tessaro/Vornex LT"
-mkdir -p "$profile/DAT"
 cp "$build"/data/tzb/DAT/{TZB_LIN.DAT,TZB_SET.DAT,TZB.INI} "$profile/DAT/"
 printf '[LOG]\r\nSEVERITY=4\r\n[TZBDBPATH]\r\nDBPATH=C:\\TZB\r\n' >"$profile/DAT/VORNEXLT.DAT"
 if ! sign_registry "$riser" $'; modul Drenix\r\nDrenix.vrx\r\n:Řez kanalizací:VXDRENIX::Drenix:\r\n'; then
@@ -232,23 +206,6 @@ print(f"the section: {len(section)} new entities right of the plan")
 render(doc, msp, sys.argv[2], section)
 PY
 fi
-
-# install_session <runtime root> <CAD user script> <what>: the companion
-# installed in its own runtime root with the stand-in CAD playing the script;
-# sets $companion, $session_journal, $program_folder and $profile (the
-# companion's common data folder, with its DAT folder made).
-install_session() {
-  export VORNEX_ROOT="$1"
-  if ! "$bin/vxcad" --install "$bin" --cad "Script=$2" --cad SaveOnClose=1 >"$1/install.txt"; then
-    echo "main_job: installing the $3 session failed" >&2
-    return 1
-  fi
-  companion=$(sed -n 's/^companion=//p' "$1/install.txt")
-  session_journal=$(sed -n 's/^journal=//p' "$1/install.txt")
-  program_folder=$(dirname "$companion")
-  profile="$1/drives/c/ProgramData/Tessaro/Vornex LT"
-  mkdir -p "$profile/DAT"
-}
 
 # The ts2d270 session: the sample plan in a runtime root of its own
 # (build/.../mainjob/ts2d270), the module beside the companion, the

@@ -21,6 +21,8 @@
 # vxregsign <the module's target>.
 set -uo pipefail
 src=$(readlink -f "$(dirname "$(readlink -f "$0")")/..")
+me=run_module
+source "$src/tools/session_lib.sh"
 
 usage() {
   echo "usage: tools/run_module.sh [--drawing <file.dxf>] [--dialogs <script>] [--root <folder>]" \
@@ -67,7 +69,6 @@ rm -rf "$root"
 mkdir -p "$root/drawings"
 chmod 700 "$root"
 root=$(readlink -f "$root")
-export VORNEX_ROOT="$root"
 drawing="$root/drawings/$(basename "$drawing_in")"
 cp "$drawing_in" "$drawing"
 cp "$drawing_in" "$root/before.dxf"
@@ -82,29 +83,15 @@ pick VXMODUL
 waitfor _.undo _end
 close
 EOF
-if ! "$bin/vxcad" --install "$bin" --cad "Script=$root/session.txt" --cad SaveOnClose=1 >"$root/install.txt"; then
-  echo "run_module: installing the session failed" >&2
-  exit 1
-fi
-companion=$(sed -n 's/^companion=//p' "$root/install.txt")
-journal=$(sed -n 's/^journal=//p' "$root/install.txt")
-program_folder=$(dirname "$companion")
+install_session "$root" "$root/session.txt" module || exit 1
+journal=$session_journal
 cp "$module" "$program_folder/$name"
 resources="${module%.*}.vxr"
 [ -e "$resources" ] && cp "$resources" "$program_folder/"
 
-# The command registry (CP1250, CR LF): a comment, the module's file, then one
-# line per command ":<title>:<command name>::<export>:"; signed with a key pair
-# made now, whose public half goes into config.ini.
-profile="$root/drives/c/ProgramData/Tessaro/Vornex LT"
-keys="$root/keys"
-mkdir -p "$profile/DAT"
-mkdir -m 700 "$keys"
-printf '; run_module\r\n%s\r\n:%s:VXMODUL::%s:\r\n' "$name" "$export_name" "$export_name" |
-  iconv -f UTF-8 -t CP1250 >"$keys/regCmds.txt"
-if ! { "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" &&
-  "$bin/vxregsign" setting "$keys/public.key" "$program_folder/config.ini" &&
-  "$bin/vxregsign" sign "$keys/private.pem" "$keys/regCmds.txt" "$profile/regCmds.dat"; }; then
+# The command registry: the module's file and one command running the export.
+printf -v registry '; run_module\r\n%s\r\n:%s:VXMODUL::%s:\r\n' "$name" "$export_name" "$export_name"
+if ! sign_registry "$root" "$registry"; then
   echo "run_module: signing the command registry failed" >&2
   exit 1
 fi
