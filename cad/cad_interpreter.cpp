@@ -525,8 +525,7 @@ void CommandInterpreter::finish(Active a) {
     Handler run = known != table.end()  ? known->second.run
                   : vars_.count(a.name) ? &CommandInterpreter::runVariable
                                         : nullptr;
-    if (!run) {
-        undoStep(a.typed);
+    if (!run) { // refused as unknown: nothing to take back
         journal_.write("unknown", a.typed);
         return;
     }

@@ -106,14 +106,17 @@ TEST(CadInterpreter, CommandsTheCompanionSends) {
 }
 
 // What the companion sets after a command of its own (the busy flag, the
-// menu state) is no step of the user's: U takes back the drawn line, not
-// the settings; a system variable's setting stays a step.
+// menu state) is no step of the user's, nor is a command the CAD refused as
+// unknown: U takes back the drawn line; a system variable's setting stays a
+// step.
 TEST(CadInterpreter, TheCompanionsSettingsAreNoUndoSteps) {
     InterpreterFixture f;
     f.cli.feed("_line 0,0 1,1 \n");
     ASSERT_EQ(f.cli.undoSteps(), 1u);
     f.cli.execute(std::string("_setenv\nBUSY\n0\n") + '\0');
     f.cli.execute("'_.SETENV\nMS_MNBS\n0\n");
+    f.cli.execute("_NOSUCHCOMMAND\n");
+    EXPECT_EQ(f.journal.texts("unknown"), std::vector<std::string>{"_NOSUCHCOMMAND"});
     EXPECT_EQ(f.cli.undoSteps(), 1u);
     EXPECT_EQ(f.services.env["MS_MNBS"], "0");
     f.cli.feed("_setvar CLAYER K1 ");
