@@ -123,10 +123,10 @@ int makeBlock(int phase, ...) {
     va_end(args);
     return r;
 }
-void eof(int mode) {
+int eof(int mode) {
     seen.end = Clock::now();
     seen.eof = mode;
-    fake_host::dxfEofBin(mode);
+    return fake_host::dxfEofBin(mode);
 }
 
 // The stand labels drawn into the plan (extended data "DRENIX"): one by each stand mark.

@@ -122,8 +122,12 @@ using GetPickedPointsFn = resbuf_16* (*)();
 // The two exchanges (text and binary DXF written for the CAD to insert).
 using EntMakeFn = int (*)(const resbuf_16* list); // alt_entmake_txt, alt_entmake_bin
 using EntMakeBinWFn = int (*)(const resbuf_16* list, const char16_t* unused);
-using DxfHeaderFn = void (*)();      // DXF_HEADER, DXF_HEADER_BIN
-using DxfEofFn = void (*)(int mode); // DXF_EOF, DXF_EOF_BIN: 1 commits, -1 restores the picked objects
+using DxfHeaderFn = void (*)(); // DXF_HEADER, DXF_HEADER_BIN
+// DXF_EOF, DXF_EOF_BIN: 1 commits, -1 restores the picked objects. 5100 the
+// file was written and inserted; 0 there was nothing to insert (nothing made,
+// or nothing picked to restore: nothing is lost); -5001 the file could not be
+// written and nothing was inserted; -5003 no exchange was open.
+using DxfEofFn = int (*)(int mode);
 // Finish without inserting; `path` (a full path's room) gets the file's path.
 using CloseDxfFn = int (*)(char* path); // CloseDxfTxt, CloseDxfBin
 using CloseUndoGroupFn = void (*)();

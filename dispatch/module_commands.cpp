@@ -162,11 +162,19 @@ void dropSessions() {
     entmakeWorker = nullptr;
 }
 
+// Ends the exchanges the row opened with `mode`; the user hears once when a file was not written.
+void finishSessions(const ModuleCommandRow& row, int mode, bool text, bool binary) {
+    bool failed = false;
+    if (text && textSession(row))
+        failed = DXF_EOF(mode) < 0;
+    if (binary && binarySession(row))
+        failed = DXF_EOF_BIN(mode) < 0 || failed;
+    if (failed)
+        tellOutputNotWritten();
+}
+
 void commit(const ModuleCommandRow& row) {
-    if (textSession(row))
-        DXF_EOF(1);
-    if (binarySession(row))
-        DXF_EOF_BIN(1);
+    finishSessions(row, 1, true, true);
 }
 
 // The picked objects that phase 1 erased go back into the drawing.
@@ -177,7 +185,8 @@ void giveBack(const ModuleCommandRow& row) {
         loadDxfIn(nullptr);
     if (!binarySession(row))
         DXF_HEADER_BIN();
-    DXF_EOF_BIN(0);
+    if (DXF_EOF_BIN(0) < 0)
+        tellOutputNotWritten();
     dropSessions();
     // A later command must not read these picked objects as its own.
     unlink_DXF();
@@ -250,10 +259,7 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
         return;
     case ModuleResult::handedOn:
         // Below 1 either exchange gives the picked objects back: once is enough.
-        if (textSession(row))
-            DXF_EOF(result);
-        if (binarySession(row) && (result >= 1 || !textSession(row)))
-            DXF_EOF_BIN(result);
+        finishSessions(row, result, true, result >= 1 || !textSession(row));
         dropSessions();
         c.roundTrip.reset();
         return;
@@ -277,7 +283,8 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
     }
     c.roundTrip.reset();
     if (row.result == ModuleResult::commitOrUndo) {
-        DXF_EOF(1);
+        if (DXF_EOF(1) < 0)
+            tellOutputNotWritten();
         return;
     }
     if (row.result == ModuleResult::positive && row.moduleEndsExchange)
@@ -505,6 +512,12 @@ void moduleCommandBody(CommandContext& context) {
 }
 
 } // namespace
+
+void tellOutputNotWritten() {
+    std::string text = LoadResCString(IDS_OUTPUT_NOT_WRITTEN);
+    std::string caption = QueryAppTitle();
+    plat::messageBox(acadMainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+}
 
 namespace {
 

@@ -141,3 +141,7 @@ void cleanupDispatcherDbStore();
 
 // Numbered text: a picked-point command whose POINT.DXF holds no point.
 inline constexpr unsigned IDS_NO_PICKED_POINT = 1460;
+// Numbered text: an exchange's file could not be written, nothing was inserted.
+inline constexpr unsigned IDS_OUTPUT_NOT_WRITTEN = 1461;
+// Tells the user (text 1461) that what a command made did not reach the drawing.
+void tellOutputNotWritten();

@@ -1,5 +1,6 @@
 #include "dispatch/round_trip.h"
 
+#include "dispatch/module_commands.h"
 #include "dxf/exchange.h"
 #include "dxf/input_db.h"
 #include "host/acad_env.h"
@@ -190,7 +191,8 @@ void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, bool moduleRan,
                 loaded = loadDxfIn(pointFileName, {.append = v == 'B' && loaded >= 0});
             if (loaded > 0) {
                 DXF_HEADER_BIN();
-                DXF_EOF_BIN(0);
+                if (DXF_EOF_BIN(0) < 0)
+                    tellOutputNotWritten();
             }
         }
     }

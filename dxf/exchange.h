@@ -39,11 +39,15 @@ VX_DXF_EXPORT void DXF_HEADER_BIN();
 VX_DXF_EXPORT int alt_entmake_bin(const resbuf_16* list);
 VX_DXF_EXPORT int alt_entmake_binW(const resbuf_16* list, const char16_t* unused);
 VX_DXF_EXPORT int alt_entmake(const resbuf_16* list);
-VX_DXF_EXPORT void DXF_EOF_BIN(int mode);
+// The finishers answer 5100 (written and inserted), 0 (nothing to insert,
+// nothing lost), -5001 (the file could not be written: nothing inserted) or
+// -5003 (no exchange open).
+inline constexpr int resultNothingToInsert = 0;
+VX_DXF_EXPORT int DXF_EOF_BIN(int mode);
 VX_DXF_EXPORT void DXF_HEADER();
 VX_DXF_EXPORT void DXF_header();
 VX_DXF_EXPORT int alt_entmake_txt(const resbuf_16* list);
-VX_DXF_EXPORT void DXF_EOF(int mode);
+VX_DXF_EXPORT int DXF_EOF(int mode);
 VX_DXF_EXPORT int DXF_CLOSE();
 
 // Module API.

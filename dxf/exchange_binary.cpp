@@ -150,49 +150,51 @@ int alt_entmake_binW(const resbuf_16* list, const char16_t* /*unused*/) {
     return rc;
 }
 
-void DXF_EOF_BIN(int mode) {
+int DXF_EOF_BIN(int mode) {
     if (mode < 1) {
         // What the module made is dropped; the exchange's database stays until the next opening.
         binaryOutputMade = 0;
         discardPendingPolyline();
-        giveBackPickedObjects();
+        const int result = giveBackPickedObjects();
         entmakeWorker = nullptr;
-        return;
+        return result;
     }
-    finishBinaryExchange();
+    return finishBinaryExchange();
 }
 
-bool finishBinaryExchange() {
+int finishBinaryExchange() {
     const DxfCadServices& host = cadServiceTable();
     double started = ticks();
     std::string path = exchangeForwardSlashes(exchangeWorkPath(dxfOutBinFileName));
     if (!binaryOutDb) {
         exchangeLog(2, 3, 1, eofBinNoExchange);
-        return false;
+        return resultRejected;
     }
     flushAssembly();
     prepareOutput(binaryOutDb.get());
     bool unitless = host.insertsUnitless && host.insertsUnitless();
     if (unitless)
         setInsUnitsFromCad(binaryOutDb.get());
-    if (!writeOutput(binaryOutDb.get(), path) || !binaryOutputMade) {
+    const bool written = writeOutput(binaryOutDb.get(), path);
+    if (!written || !binaryOutputMade) {
         reportNothing();
-        return false;
+        // Nothing made is nothing lost; made and not written is.
+        return binaryOutputMade ? resultError : resultNothingToInsert;
     }
     binaryOutputMade = 0;
     insertOutput(path, unitless, started);
     entmakeWorker = nullptr;
-    return true;
+    return resultOk;
 }
 
-bool giveBackPickedObjects() {
+int giveBackPickedObjects() {
     const DxfCadServices& host = cadServiceTable();
     double started = ticks();
     std::string path = exchangeForwardSlashes(exchangeWorkPath(dxfOutBinFileName));
     sectionDxf* picked = dxfInDb ? dxfInDb->section("ENTITIES", false) : nullptr;
     if (!picked || picked->count() == 0) {
         reportNothing();
-        return false;
+        return resultNothingToInsert;
     }
     // The records go out as they were picked, through neither the conversion
     // nor a transformation, in a database of their own: an open exchange keeps its output.
@@ -207,10 +209,10 @@ bool giveBackPickedObjects() {
         setInsUnitsFromCad(&db);
     if (!writeOutput(&db, path)) {
         reportNothing();
-        return false;
+        return resultError;
     }
     insertOutput(path, unitless, started);
-    return true;
+    return resultOk;
 }
 
 bool ensureOutputDimStyle(const char* name) {

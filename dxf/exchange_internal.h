@@ -12,12 +12,12 @@ void setInsUnitsFromCad(dxfDBase* db);
 void setInsUnitsVar(dxfDBase* db, int value);
 void copyPath(char* buffer, const std::string& text);
 int readDxfInto(dxfDBase* db, const char* source); // binary reader, text reader on -9
-// DXF_EOF_BIN with mode 1; true when the file went to the CAD (false: nothing
-// to insert, IDCMD 2001 sent).
-bool finishBinaryExchange();
+// DXF_EOF_BIN with mode 1; its result (5100 when the file went to the CAD;
+// otherwise IDCMD 2001 was sent).
+int finishBinaryExchange();
 // The picked objects inserted again as they were picked (DXFOUTB.DXF), the
-// output databases untouched; false as finishBinaryExchange.
-bool giveBackPickedObjects();
+// output databases untouched; the result as finishBinaryExchange.
+int giveBackPickedObjects();
 
 // An entity of several records (a POLYLINE or an INSERT with attributes up to
 // their SEQEND, a block up to its ENDBLK) goes into the file whole or not at

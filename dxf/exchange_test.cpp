@@ -497,6 +497,87 @@ TEST(BinaryExchange, TransformMovesLaterEntitiesAndRefusesWhatItCannot) {
     deleteTransformContexts();
 }
 
+// What each finisher answers: a drawing written and inserted, nothing to
+// insert (nothing lost), a file that could not be written (its name taken by
+// a folder: nothing inserted, no file), no exchange open.
+TEST(Exchanges, TheFinishersAnswerWhetherTheDrawingWasWritten) {
+    const int nothing = 0;
+    struct Case {
+        const char* name;
+        bool text;    // DXF_HEADER/DXF_EOF, else DXF_HEADER_BIN/DXF_EOF_BIN
+        bool picked;  // DXFIN.DXF holds a POINT
+        bool make;    // a LINE is made
+        int mode;     // the finisher's mode
+        bool blocked; // the output file's name is a folder
+        int expected;
+    } cases[] = {
+        {"text written", true, false, true, 1, false, resultOk},
+        {"binary written", false, false, true, 1, false, resultOk},
+        {"text not written", true, false, true, 1, true, resultError},
+        {"binary not written", false, false, true, 1, true, resultError},
+        {"text nothing made", true, false, false, 1, false, nothing},
+        {"binary nothing made", false, false, false, 1, false, nothing},
+        {"text nothing made, blocked", true, false, false, 1, true, nothing},
+        {"binary nothing made, blocked", false, false, false, 1, true, nothing},
+        {"text give-back written", true, true, true, -1, false, resultOk},
+        {"binary give-back written", false, true, true, -1, false, resultOk},
+        {"text give-back not written", true, true, true, -1, true, resultError},
+        {"binary give-back not written", false, true, true, 0, true, resultError},
+        {"binary nothing to give back", false, false, true, -1, true, nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (c.picked) {
+            Fixture::write(dxfInFileName, {{0, "SECTION"},
+                                           {2, "ENTITIES"},
+                                           {0, "POINT"},
+                                           {5, "40"},
+                                           {8, "0"},
+                                           {10, "1"},
+                                           {20, "2"},
+                                           {30, "0"},
+                                           {0, "ENDSEC"},
+                                           {0, "EOF"}});
+            ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 1);
+        }
+        // A give-back always travels as the binary file.
+        const char* file = c.text && c.mode >= 1 ? dxfOutTextFileName : dxfOutBinFileName;
+        const std::filesystem::path out = plat::fs::resolve(std::string("C:\\Work\\") + file);
+        if (c.blocked) {
+            ASSERT_TRUE(std::filesystem::create_directories(out / "blocked"));
+        }
+        c.text ? DXF_HEADER() : DXF_HEADER_BIN();
+        if (c.make) {
+            resbuf_16* line = lineList("0");
+            ASSERT_EQ(alt_entmake(line), resultOk);
+            freeResbufList(line);
+        }
+        sent.clear();
+        altSent.clear();
+        logged.clear();
+        EXPECT_EQ(c.text ? DXF_EOF(c.mode) : DXF_EOF_BIN(c.mode), c.expected);
+        const bool inserted = c.expected == resultOk;
+        EXPECT_EQ(sent.size(), inserted ? 1u : 0u);
+        // An empty drawing may be left when nothing was made; never one that failed.
+        if (c.expected != nothing) {
+            EXPECT_EQ(std::filesystem::is_regular_file(out), inserted);
+        }
+        if (!inserted) {
+            // Logged as before, and the round trip still ends.
+            EXPECT_EQ(logged,
+                      std::vector<std::string>{c.text && c.mode >= 1 ? "DXF_EOF:02" : "DXF_EOF_BIN:02"});
+            EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
+        }
+    }
+
+    Fixture f;
+    EXPECT_EQ(DXF_EOF(1), resultRejected);
+    EXPECT_EQ(DXF_EOF_BIN(1), resultRejected);
+    EXPECT_EQ(logged, (std::vector<std::string>{"DXF_EOF:01", "DXF_EOF_BIN:01"}));
+    EXPECT_TRUE(sent.empty());
+}
+
 TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {
     Fixture f;
     ASSERT_NO_FATAL_FAILURE(Fixture::keyWallLayer());
@@ -1153,7 +1234,7 @@ TEST(Exchanges, AnEntityRefusedAtItsStartTakesItsFollowingRecordsWithIt) {
     struct Exchange {
         const char* name;
         void (*header)();
-        void (*eof)(int);
+        int (*eof)(int);
         const char* file;
         int polylineFlags, vertexFlags;
     } exchanges[] = {{"text", DXF_HEADER, DXF_EOF, dxfOutTextFileName, 0, 0},
@@ -1215,7 +1296,7 @@ TEST(Exchanges, ARecordTheFileCannotCarryTakesOnlyItsOwnEntity) {
     struct Case {
         const char* name;
         void (*header)();
-        void (*eof)(int);
+        int (*eof)(int);
         const char* file;
         int polylineFlags, vertexFlags;
     } cases[] = {{"text", DXF_HEADER, DXF_EOF, dxfOutTextFileName, 0, 0},

@@ -200,28 +200,30 @@ int alt_entmake_txt(const resbuf_16* list) {
     return entmakeTxtWorker(list);
 }
 
-void DXF_EOF(int mode) {
+int DXF_EOF(int mode) {
     const DxfCadServices& host = cadServiceTable();
     double started = ticks();
     if (mode < 1) {
         // The picked objects go back unchanged: the old format would lose or
         // convert some of them, so they travel as the binary exchange's file.
         textOutputMade = 0;
-        if (giveBackPickedObjects())
+        const int result = giveBackPickedObjects();
+        if (result == resultOk)
             sendIdcmdDone();
         entmakeWorker = nullptr;
-        return;
+        return result;
     }
     if (!textOutDb) {
         exchangeLog(1, 3, 1, eofNoExchange);
-        return;
+        return resultRejected;
     }
     bool unitless = host.insertsUnitless && host.insertsUnitless();
     closing c = writeText(unitless);
     if (!c.written || !textOutputMade) {
         exchangeLog(1, 3, 1, eofNothing);
         sendIdcmdDone();
-        return;
+        // Nothing made is nothing lost; made and not written is.
+        return textOutputMade ? resultError : resultNothingToInsert;
     }
     textOutputMade = 0;
     std::string command;
@@ -234,6 +236,7 @@ void DXF_EOF(int mode) {
     sendInsert(command, started);
     sendIdcmdDone();
     entmakeWorker = nullptr;
+    return resultOk;
 }
 
 int DXF_CLOSE() {

@@ -80,11 +80,11 @@ VX_BRIDGE resbuf_16* alt_layernext(int restart);
 VX_BRIDGE void DXF_HEADER_BIN();
 VX_BRIDGE int alt_entmake_bin(const resbuf_16* list);
 VX_BRIDGE int alt_entmake_binW(const resbuf_16* list, const char16_t* unused);
-VX_BRIDGE void DXF_EOF_BIN(int mode);
+VX_BRIDGE int DXF_EOF_BIN(int mode);
 VX_BRIDGE void DXF_HEADER();
 VX_BRIDGE void DXF_header();
 VX_BRIDGE int alt_entmake_txt(const resbuf_16* list);
-VX_BRIDGE void DXF_EOF(int mode);
+VX_BRIDGE int DXF_EOF(int mode);
 VX_BRIDGE int DXF_CLOSE();
 // To the exchange opened last; -5001 when none is open.
 VX_BRIDGE int alt_entmake(const resbuf_16* list);

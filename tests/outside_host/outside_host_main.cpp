@@ -30,7 +30,8 @@
 //                            CLineFAng <text>      int (int ignored, char** texts)
 //                            SetToleranceIC <layer> <x,y,z>
 //                            Bubliny <units> <scale> <colour> <layer> <dimstyle> <type>
-//                              (inside a text and a binary output exchange, both committed after it)
+//                              (inside a text and a binary output exchange, both committed after it;
+//                              a commit that fails is the call's result)
 //                            VxMInit, VxMExit, VxMLayer [<name>], VxMLFromKey [<key>]
 //                              (one record for all of them; the name or key takes the escapes \n,
 //                              \r, \t, \s for a blank and \\; recorded after the call as
@@ -297,9 +298,10 @@ int callExport(plat::ModuleHandle module, const std::vector<std::string>& w) {
                                                 std::strtod(w[3].c_str(), nullptr), std::atoi(w[4].c_str()),
                                                 w[5].c_str(), w[6].c_str(),
                                                 unsigned(std::strtoul(w[7].c_str(), nullptr, 10)));
-        DXF_EOF(1);
-        DXF_EOF_BIN(1);
-        return r;
+        // A drawing that was not written is the call's failure, whatever the export said.
+        const int text = DXF_EOF(1);
+        const int binary = DXF_EOF_BIN(1);
+        return text < 0 ? text : binary < 0 ? binary : r;
     }
     if (name.rfind("VxM", 0) == 0)
         return callLayerHelper(fn, w);

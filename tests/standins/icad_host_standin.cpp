@@ -26,6 +26,7 @@ struct State {
     std::uint64_t window = 0;
     int okCalls = -1;
     int makerCalls = 0;
+    int eofResult = resultOk;
     std::string dimStyle = "VX-POPISY";
     std::vector<std::pair<std::string, resbuf_16*>> made;
     std::map<std::string, std::string> blockHandles;
@@ -64,6 +65,7 @@ void reset() {
     s.window = 0;
     s.okCalls = -1;
     s.makerCalls = 0;
+    s.eofResult = resultOk;
     s.dimStyle = "VX-POPISY";
     s.blockHandles.clear();
     s.log.clear();
@@ -83,8 +85,9 @@ int make(const char* channel, const resbuf_16* list) {
 void dxfHeaderBin() {
     logLine("DXF_HEADER_BIN");
 }
-void dxfEofBin(int mode) {
+int dxfEofBin(int mode) {
     logLine("DXF_EOF_BIN " + std::to_string(mode));
+    return state().eofResult;
 }
 export2d::Window getAcadWindow() {
     return state().window;
@@ -130,6 +133,7 @@ IcadHostControl control = {
         state().okCalls = okCalls;
         state().makerCalls = 0;
     },
+    [](int result) { state().eofResult = result; },
     [] { return static_cast<int>(state().made.size()); },
     [](int i) { return state().made.at(static_cast<size_t>(i)).first.c_str(); },
     [](int i) { return static_cast<const resbuf_16*>(state().made.at(static_cast<size_t>(i)).second); },

@@ -29,6 +29,8 @@ struct IcadHostControl {
     // The makers answer 5100 for their first `okCalls` calls, then -5001
     // (negative: always 5100).
     void (*failMakersAfter)(int okCalls);
+    // What DXF_EOF_BIN answers (5100 until reset; -5001: the drawing was not written).
+    void (*setEofResult)(int result);
     // What was made, in order: the maker's channel ("bin", "txt", "plain")
     // and a copy of the list.
     int (*madeCount)();

@@ -87,6 +87,8 @@ inline std::vector<Block> blocks;
 inline std::vector<Session> sessions;
 inline int headers = 0;
 inline std::vector<int> eofs; // the mode of every DxfEofBin
+// What DxfEofBin answers (a test sets -5001 for a write that fails: nothing is committed then).
+inline int eofResult = 5100;
 inline bool open = false;
 
 namespace detail {
@@ -209,11 +211,12 @@ inline void dxfHeaderBin() {
     sessions.emplace_back();
     open = true;
 }
-inline void dxfEofBin(int mode) {
+inline int dxfEofBin(int mode) {
     eofs.push_back(mode);
-    if (open && mode == 1)
+    if (open && mode == 1 && eofResult >= 0)
         sessions.back().committed = true;
     open = false;
+    return eofResult;
 }
 // Output is kept in order, and in the open session when there is one (a
 // module's writers are also tested on their own, outside a session).
@@ -271,6 +274,7 @@ inline void clearMade() {
     sessions.clear();
     headers = 0;
     eofs.clear();
+    eofResult = 5100;
     open = false;
 }
 // Forgets the output, the user's answers and the picked objects.

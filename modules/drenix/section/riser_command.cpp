@@ -7,6 +7,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
 #include "modules/drenix/sheet/pcut_sheet.h"
+#include "platform/msgbox/msgbox.h"
 
 #include <vector>
 
@@ -66,9 +67,9 @@ int runRiserSection() {
     const std::string pointPrompt = moduleText(textBasePointPrompt);
     double point[3] = {};
     if (!getPoint || getPoint(nullptr, pointPrompt.c_str(), point) != resultOk) {
-        // The host puts the picked objects back.
-        if (finish)
-            finish(-1);
+        // The host puts the picked objects back; those that did not come back are lost: said so.
+        if (finish && finish(-1) < 0)
+            messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
         return -2;
     }
     if (auto toWorld = service<export2d::slotUcsToWcs>())

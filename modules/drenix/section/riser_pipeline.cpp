@@ -363,8 +363,8 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
     auto abandon = [&](RiserOutcome why, const std::string& message) {
         if (!message.empty())
             showError(message);
-        if (finish)
-            finish(-1);
+        if (finish && finish(-1) < 0)
+            showError(moduleText(textNotWritten));
         return why;
     };
 
@@ -453,7 +453,9 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
         input.draw ? input.draw(doc, graph.networks, hostApi) : drawSection(doc, graph.networks, hostApi);
     if (!whole || tally.refused > 0 || tally.made == keptMade)
         return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
-    finish(1);
+    // A section the host could not write is not drawn: the picked objects are asked back.
+    if (finish(1) < 0)
+        return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
     return RiserOutcome::drawn;
 }
 

@@ -89,6 +89,8 @@ int selectWithPrompt(const char* prompt, int method, int mode, double* extra);
 
 // A message box owned by the CAD's main window, captioned with the host's title.
 int messageBox(const std::string& text, unsigned type);
+// Numbered text: the host could not write what a command made into the drawing.
+inline constexpr int textNotWritten = 159;
 
 // The module's application object: the drawing's text styles as the last
 // binding read them.

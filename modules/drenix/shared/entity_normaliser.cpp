@@ -3,6 +3,7 @@
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/tzb_element.h"
 #include "platform/module/module.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/text/ascii.h"
 #include "varnadb/tzb_database.h"
 
@@ -137,7 +138,7 @@ int encodePickedForManager(vxmodule::ByteBlock& bytes) {
     return result;
 }
 
-void insertPlumbingTestElement() {
+bool insertPlumbingTestElement() {
     beginOutput();
     TzbElement element;
     if (element.createFromId("ZZS0000-0841", 1, hostApi) == elementOk &&
@@ -147,8 +148,12 @@ void insertPlumbingTestElement() {
         element.markCode = 1;
         element.writeInsert(hostApi);
     }
-    if (auto finish = service<export2d::slotDxfEofBin>())
-        finish(1);
+    auto finish = service<export2d::slotDxfEofBin>();
+    if (finish && finish(1) < 0) {
+        messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    return true;
 }
 
 } // namespace drenix

@@ -27,7 +27,8 @@ resbuf_16* removeGroups(resbuf_16* list, int code);
 // library; its result, or 1 when the library or the host's reader is missing.
 int encodePickedForManager(vxmodule::ByteBlock& bytes);
 // The element pipeline check's body once the host is bound: inserts the
-// element "ZZS0000-0841" (variant 1) at the origin facing -Y and commits.
-void insertPlumbingTestElement();
+// element "ZZS0000-0841" (variant 1) at the origin facing -Y and commits;
+// false when the host could not write the drawing (the user is told).
+bool insertPlumbingTestElement();
 
 } // namespace drenix

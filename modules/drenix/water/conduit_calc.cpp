@@ -305,8 +305,9 @@ int runPlumbingCalc() {
     // Closing the session in cancel mode makes the host put the picked objects back.
     auto giveBack = [&] {
         beginOutput();
-        if (finish)
-            finish(-1);
+        // The picked objects that did not come back are lost to the drawing: said so.
+        if (finish && finish(-1) < 0)
+            messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
     };
     ConduitCalc calc;
     if (!calc.load() || !calc.readNetwork() || !calc.buildBranches()) {
@@ -320,8 +321,10 @@ int runPlumbingCalc() {
     }
     beginOutput();
     calc.writeBack();
-    if (finish)
-        finish(1);
+    if (finish && finish(1) < 0) {
+        messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
+        return -2;
+    }
     return 0;
 }
 

@@ -92,16 +92,17 @@ void addPointChain(Curves& curves) {
         curves.list.append(new GcGeLineSeg2d(points[i], points[i + 1]));
 }
 
-// The chevrons of one pass into one committed exchange.
-void draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
+// The chevrons of one pass into one committed exchange; false when the host
+// could not write them (the user is told).
+bool draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
     auto header = service<export2d::slotDxfHeaderBin>();
     auto make = service<export2d::slotAltEntMakeBin>();
     auto eof = service<export2d::slotDxfEofBin>();
     if (!header || !make || !eof)
-        return;
+        return true;
     if (!(dialog.values.count >= 0 && ChevronShownCount(dialog.values) <= maxChevrons)) {
         messageBox(moduleText(textNoBand), MB_OK | MB_ICONERROR);
-        return;
+        return true;
     }
     header();
     entBuilder2D builder;
@@ -137,7 +138,11 @@ void draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
             freeResbufList(line);
         }
     }
-    eof(1);
+    if (eof(1) < 0) {
+        messageBox(moduleText(textNotWritten), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
 }
 
 // One pass: the four picks, the dialog (as often as the boundary buttons
@@ -171,7 +176,9 @@ int pass(CWnd* parent) {
         } else if (end == IDCANCEL) {
             return 0;
         } else if (end == IDOK) {
-            draw(dialog, curves.list);
+            // A pass the drawing did not take ends the command as failed.
+            if (!draw(dialog, curves.list))
+                return -1;
             return dialog.values.repeat ? another : 1;
         } else {
             return -1;

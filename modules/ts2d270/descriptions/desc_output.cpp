@@ -3,6 +3,7 @@
 #include "Library16/entities/ent2d.h"
 #include "common/resbuf.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/msgbox/msgbox.h"
 
 #include <cstring>
 
@@ -99,12 +100,16 @@ int OutputSession::endBlock() {
     return block(2, name);
 }
 
-void OutputSession::commit() {
+bool OutputSession::commit() {
     if (!open_)
-        return;
+        return true;
     open_ = false;
-    if (auto eof = service<export2d::slotDxfEofBin>())
-        eof(1);
+    auto eof = service<export2d::slotDxfEofBin>();
+    if (eof && eof(1) < 0) {
+        messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    return true;
 }
 
 resbuf_16* makeLine(const EntityStyle& s, const GcGePoint2d& a, const GcGePoint2d& b) {

@@ -30,8 +30,9 @@ class OutputSession {
     int beginBlock(const char* name);
     int addToBlock(resbuf_16* list);
     int endBlock();
-    // Commits what was added; nothing when the session never opened.
-    void commit();
+    // Commits what was added; nothing when the session never opened. False
+    // when the host could not write the drawing (the user is told).
+    bool commit();
     bool opened() const { return open_; }
 
   private:

@@ -7,6 +7,7 @@
 #include "modules/ts2d270/profiles/profile_geometry.h"
 #include "modules/ts2d270/profiles/profile_slots.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/text/number.h"
 
 #include <cmath>
@@ -20,6 +21,16 @@ namespace {
 
 constexpr const char* wrapperBlock = "VX_S_TEMPORARY";
 constexpr int promptPoint = 150, promptTurn = 151, promptEnd = 152;
+
+// Commits the open output exchange; false when the host could not write it (the user is told).
+bool commitOutput() {
+    auto eof = service<export2d::slotDxfEofBin>();
+    if (eof && eof(1) < 0) {
+        ts2d270::messageBox(ts2d270::moduleText(ts2d270::textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
 
 // Hands a list to the open output exchange (a missing slot is skipped) and frees it.
 void make(resbuf_16* list) {
@@ -124,8 +135,8 @@ int TsSDocument::InsertProfileBlock() {
     endBlock(wrapperBlock);
     b.reset();
     make(b.insert({0, 0}, wrapperBlock, GcGeScale3d(1), 0.0, nullptr, false));
-    if (auto eof = service<export2d::slotDxfEofBin>())
-        eof(1);
+    if (!commitOutput())
+        return resultError;
     const GcGePoint2d base = basePoint(insertPoint, x0, y0, x1, y1);
     double point[3] = {base.x, base.y, 0};
     if (auto toUcs = service<export2d::slotWcsToUcs>())
@@ -239,7 +250,5 @@ int TsSDocument::InsertProfileDrag() {
     b.layer = profileLayerKeys[keyViews];
     make(lineList(b, p + acrossDir * low, p + acrossDir * high));
     make(lineList(b, p + along * length + acrossDir * low, p + along * length + acrossDir * high));
-    if (auto eof = service<export2d::slotDxfEofBin>())
-        eof(1);
-    return resultOk;
+    return commitOutput() ? resultOk : resultError;
 }

@@ -48,5 +48,7 @@ void setDialogIcon(plat::CWnd& dialog);
 std::string messageCaption();
 // A message box with that caption, owned by the CAD's main window.
 int messageBox(const std::string& text, unsigned type);
+// Numbered text: the host could not write what a command made into the drawing.
+inline constexpr int textNotWritten = 95;
 
 } // namespace ts2d270

@@ -4,6 +4,8 @@
 #include "common/resbuf.h"
 #include "modules/zovov/construction_lines/clines_slots.h"
 #include "modules/zovov/shared/zovov_app.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/cp1250.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,7 @@ struct FakeHost {
     resbuf_16* picked = nullptr;
     std::vector<WrittenLine> lines;
     std::vector<std::string> exchange; // header, make, eof
+    int eofAnswer = resultOk;          // -5001: the host could not write the drawing
     std::deque<bool> drags;
     std::vector<Drag> dragCalls;
     std::vector<std::string> setVars;
@@ -178,8 +181,9 @@ int make(const resbuf_16* list) {
     return resultOk;
 }
 
-void eof(int mode) {
+int eof(int mode) {
     fake->exchange.push_back("eof " + std::to_string(mode));
+    return fake->eofAnswer;
 }
 
 std::string promptName(const char* p) {
@@ -450,6 +454,37 @@ TEST_F(ConstructionLines, NothingDrawnWithoutUnitsOrHost) {
                      RunCLPerp2pMid, RunCLineLine})
         EXPECT_EQ(run(nullptr), 0);
     EXPECT_EQ(RunCLineFAng(nullptr, "0"), 0);
+}
+
+// A line the host could not write into the drawing: the user is told once,
+// the command fails and no drag follows (it would take the last object of
+// the drawing, which is not the line).
+TEST_F(ConstructionLines, ALineTheHostCouldNotWriteFailsTheCommandAndIsShown) {
+    struct Case {
+        const char* name;
+        std::function<int(void**)> run;
+        std::vector<Point> picks;
+    } cases[] = {
+        {"placed by picks", RunCLMidAng, {{1, 2}, {3, 2}, {1, 5}}},
+        {"dragged", [](void** t) { return RunCLineFAng(t, "30"); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        host.exchange.clear();
+        host.dragCalls.clear();
+        host.drags = {true, true};
+        host.eofAnswer = resultError;
+        for (const Point& p : c.picks)
+            pick(p);
+        EXPECT_EQ(c.run(table()), 0);
+        EXPECT_EQ(host.exchange, (std::vector<std::string>{"header", "make", "eof 1"}));
+        EXPECT_TRUE(host.dragCalls.empty());
+        auto shown = plat::readMessageBoxRecords();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text,
+                  plat::text::cp1250ToUtf8("Výkres se nepodařilo zapsat; objekty nebyly vloženy."));
+    }
 }
 
 TEST_F(ConstructionLines, WithoutTheDragOneLineIsPlaced) {

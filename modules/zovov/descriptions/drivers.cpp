@@ -104,9 +104,14 @@ void headerBin(void** api) {
         header();
 }
 
-void eofBin(void** api) {
-    if (auto eof = export2d::slot<export2d::slotDxfEofBin>(api))
-        eof(1);
+// False when the host could not write the drawing (the user is told).
+bool eofBin(void** api) {
+    auto eof = export2d::slot<export2d::slotDxfEofBin>(api);
+    if (eof && eof(1) < 0) {
+        showText(textNotWritten);
+        return false;
+    }
+    return true;
 }
 
 // Reads the picked objects into a leader dialog's records and marks the
@@ -127,13 +132,12 @@ bool readDescription(CZovovText& text, CZovovLeader& leader, CTextRowList* rows,
 }
 
 // Runs `write` between the binary header and end of `api` (none when null):
-// 1, or 0 when a writer failed (the end is not written then).
+// 1, or 0 when a writer failed (the end is not written then) or the end failed.
 template <class Write> int writeBracketed(void** api, Write write) {
     headerBin(api);
     if (!write())
         return 0;
-    eofBin(api);
-    return 1;
+    return eofBin(api) ? 1 : 0;
 }
 
 // The host's module API table when the host is the CAD-resident one inside

@@ -165,8 +165,9 @@ int hostKind() {
 void headerBin() {
     companion.calls.push_back("DXF_HEADER_BIN");
 }
-void eofBin(int mode) {
+int eofBin(int mode) {
     companion.calls.push_back("DXF_EOF_BIN " + std::to_string(mode));
+    return resultOk;
 }
 void** getExport2D() {
     static export2d::Table table = [] {

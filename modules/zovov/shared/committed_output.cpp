@@ -2,6 +2,8 @@
 
 #include "common/export2d.h"
 #include "common/resbuf.h"
+#include "modules/zovov/shared/zovov_app.h"
+#include "platform/msgbox/msgbox.h"
 
 namespace zovov {
 
@@ -12,9 +14,15 @@ int WriteCommitted(void** table, resbuf_16* list) {
         header();
     if (auto make = export2d::slot<export2d::slotAltEntMakeBin>(table))
         make(list);
+    int committed = resultOk;
     if (auto eof = export2d::slot<export2d::slotDxfEofBin>(table))
-        eof(1);
+        committed = eof(1);
     freeResbufList(list);
+    if (committed < 0) {
+        const char* title = HostAppTitle();
+        ShowModuleBox(0, ZovovText(textNotWritten), title ? title : "", plat::MB_OK | plat::MB_ICONERROR);
+        return 0;
+    }
     return 1;
 }
 

@@ -51,6 +51,7 @@ enum : int {
     textFunctionMissing = 23,
     textCutToField = 33,
     textTooLongForDrawing = 41,
+    textNotWritten = 43, // the host could not write what a command made into the drawing
 };
 // The most characters a text value of the drawing holds: the DXF writer cuts
 // what is longer, so longer texts are refused before anything is drawn.

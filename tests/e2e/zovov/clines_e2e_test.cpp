@@ -3,7 +3,9 @@
 // the stand-in CAD, which plays the user; the drawing it saves is read back
 // by ezdxf.
 
+#include "platform/fs/path.h"
 #include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "tests/outside_host/outside_host_session_testing.h"
 
@@ -132,6 +134,29 @@ TEST(ConstructionLinesEndToEnd, LinesToAPickedLine) {
         commands += c + "\n";
     EXPECT_NE(commands.find("_userr3 30\n"), std::string::npos) << commands;
     EXPECT_NE(commands.find("_cmdecho 1\n"), std::string::npos) << commands;
+}
+
+// A line the companion cannot write into the drawing (a folder holds the
+// output file's name in its work folder): the module tells the user, the
+// command fails and the drawing gets nothing.
+TEST(ConstructionLinesEndToEnd, ALineTheCompanionCannotWriteFailsTheCommandAndTheUserIsTold) {
+    vxtest::TempRuntimeRoot root;
+    outside::Options o;
+    o.before = [] {
+        const std::filesystem::path work =
+            plat::fs::resolve(plat::fs::shellFolderPath(plat::fs::ShellFolder::Temp) + "\\VXTMP");
+        std::filesystem::create_directories(work / "DXFOUTB.DXF" / "taken");
+        std::filesystem::permissions(work, std::filesystem::perms::owner_all);
+    };
+    auto run =
+        outside::run({"units 1000 50", "call CLMidAng"}, "point 100,100\npoint 110,100\npoint 100,105\n", o);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"CLMidAng 0", "done"}));
+    auto shown = plat::readMessageBoxRecords();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              plat::text::cp1250ToUtf8("Výkres se nepodařilo zapsat; objekty nebyly vloženy."));
+    EXPECT_EQ(outside::ezdxf(run.drawing, linesOnVxkCary), "");
 }
 
 TEST(ToleranceFrameEndToEnd, FrameFromTheGridLandsForTheFrameHostOnly) {
