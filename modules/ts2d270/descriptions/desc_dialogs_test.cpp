@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace ts2d270 {
 namespace {
@@ -304,6 +306,23 @@ std::string iniLibrary(std::size_t count) {
     return ini;
 }
 
+// Whether a library file still holds `before` byte for byte. A difference
+// is told by the sizes and the first offset that differs: the line diff an
+// equality check prints of two libraries of thousands of items outgrows the
+// memory of the machine.
+::testing::AssertionResult unchanged(const char* path, const std::optional<std::string>& before) {
+    const auto now = plat::fs::readFile(path);
+    if (now == before)
+        return ::testing::AssertionSuccess();
+    if (!now || !before)
+        return ::testing::AssertionFailure() << path << (now ? " appeared" : " is gone");
+    const auto at = std::mismatch(now->begin(), now->end(), before->begin(), before->end());
+    return ::testing::AssertionFailure()
+           << path << " changed: " << now->size() << " bytes, were " << before->size()
+           << "; first difference at byte " << (at.first - now->begin()) << ": \""
+           << now->substr(at.first - now->begin(), 60) << "\"";
+}
+
 // Whether two saved pictures hold the same pixels.
 bool samePicture(const std::filesystem::path& a, const std::filesystem::path& b) {
     CBitmap x, y;
@@ -355,7 +374,7 @@ TEST_F(DescFullLibraryDialogs, AFullLibraryRefusesTheSaveInTheDialog) {
         save.rows = {"r"};
         EXPECT_EQ(run(save), c.saved ? IDOK : IDCANCEL);
         if (!c.saved) {
-            EXPECT_EQ(plat::fs::readFile(libPath), before);
+            EXPECT_TRUE(unchanged(libPath, before));
             EXPECT_TRUE(samePicture(pictures / (stem + "_shown.png"), pictures / (stem + "_expected.png")));
             EXPECT_FALSE(samePicture(pictures / (stem + "_shown.png"), pictures / (stem + "_empty.png")));
             EXPECT_TRUE(boxTexts().empty());
@@ -381,7 +400,7 @@ TEST_F(DescFullLibraryDialogs, DeletingFromALibraryBeyondTheLimitIsRefused) {
     library.SetTypeFilter(1);
     EXPECT_EQ(run(library), IDCANCEL);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(93)});
-    EXPECT_EQ(plat::fs::readFile(libPath), before);
+    EXPECT_TRUE(unchanged(libPath, before));
 }
 
 } // namespace descDialogsTest

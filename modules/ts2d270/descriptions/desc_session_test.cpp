@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
+#include <vector>
 
 namespace ts2d270 {
 namespace {
@@ -77,16 +79,28 @@ TEST_F(DescSessionTest, CancelKeepsTheStyleAndWritesNothing) {
 
 // What one action of the main dialog saves (the histories with the common
 // section on OK, with the type section on Draw) is one replace of the file;
-// stopped there, the file keeps the old set whole.
+// stopped there, the file keeps the old set whole. Each case's full save
+// must hold every part of its set, so a case whose action saved less (an
+// Enter caught by a combo saves only the layer and angle) cannot pass.
 TEST_F(DescSessionTest, AnActionSavesItsSettingsInOneReplace) {
     struct Case {
         const char* name;
         const char* steps;
+        // Section, key and value (null: any) the full save must hold.
+        std::vector<std::tuple<const char*, const char*, const char*>> saved;
     };
     const Case cases[] = {
-        {"OK", "dialog 76\nset 208 \"Řádek\"\nset 209 \"45\"\ncheck 90 1\nset 87 \"POPISY\"\nok\n"},
+        {"OK",
+         "dialog 76\nset 208 \"Řádek\"\nset 209 \"45\"\ncheck 90 1\nset 87 \"POPISY\"\nfocus 1\nok\n",
+         {{"HISTORY_LAYER", "#87_CB_HST", nullptr},
+          {"HISTORY_ANGLE", "ANGLE_0", "45.00"},
+          {"COMMON", "X_INSERT", "1"}}},
         {"Draw",
-         "dialog 76\nset 208 \"Řádek\"\nset 209 \"45\"\nset 87 \"POPISY\"\nclick 110\ndialog 76\ncancel\n"},
+         "dialog 76\nset 208 \"Řádek\"\nset 209 \"45\"\nset 87 \"POPISY\"\nclick 110\ndialog 76\ncancel\n",
+         {{"HISTORY_LAYER", "#87_CB_HST", nullptr},
+          {"HISTORY_ANGLE", "ANGLE_0", "45.00"},
+          {"MASK0_TYPE0", "LAYER_KEY", "POPISY"},
+          {"MASK0_TYPE0", "TEXTROW_NUM", "1"}}},
     };
     const std::string before = "[COMMON]\r\nMASK=typ1\r\nDESC_TYPE=0\r\n";
     for (const Case& c : cases) {
@@ -102,7 +116,12 @@ TEST_F(DescSessionTest, AnActionSavesItsSettingsInOneReplace) {
         const auto after = plat::fs::readFile(datPath);
         ASSERT_TRUE(after);
         ASSERT_NE(*after, before);
-        EXPECT_NE(after->find("POPISY"), std::string::npos) << *after;
+        for (const auto& [section, key, value] : c.saved) {
+            if (value)
+                EXPECT_EQ(stored(section, key), value) << section << " " << key << " in\n" << *after;
+            else
+                EXPECT_NE(stored(section, key), "<none>") << section << " " << key << " in\n" << *after;
+        }
         const int replaces = vxtest::stopAtEachReplace(reset, save, [&](int k) {
             EXPECT_EQ(plat::fs::readFile(datPath), before) << "stopped at replace " << k;
         });

@@ -9,6 +9,7 @@
 #include "platform/text/cp1250.h"
 #include "tests/outside_host/outside_host_session_testing.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -316,8 +317,15 @@ TEST(DescriptionEndToEnd, ASaveIntoAFullLibraryIsRefusedInTheDialog) {
     auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
-    // The library as it was, byte for byte; no message box instead of the line.
-    EXPECT_EQ(plat::fs::readFile(libraryFile), library);
+    // The library as it was, byte for byte (told by sizes and the first
+    // difference: a line diff of two such libraries outgrows the machine's
+    // memory); no message box instead of the line.
+    const auto after = plat::fs::readFile(libraryFile);
+    ASSERT_TRUE(after);
+    const auto at = std::mismatch(after->begin(), after->end(), library.begin(), library.end());
+    EXPECT_TRUE(*after == library) << after->size() << " bytes, were " << library.size()
+                                   << "; first difference at byte " << (at.first - after->begin()) << ": \""
+                                   << after->substr(at.first - after->begin(), 60) << "\"";
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
     const auto shown = pixelsOf(pictures / (stem + "_shown.png"));
     const auto expected = pixelsOf(pictures / (stem + "_expected.png"));
