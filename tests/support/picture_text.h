@@ -17,6 +17,7 @@ namespace vxtest::pictures {
 // its strokes.
 struct TextSeen {
     plat::POINT at;
+    plat::SIZE size; // of the strokes' box
     plat::COLORREF ground = 0, ink = 0;
 };
 
@@ -27,8 +28,8 @@ inline constexpr plat::RECT anywhere{0, 0, 1 << 20, 1 << 20};
 plat::CBitmap load(const std::filesystem::path& file);
 
 // Every place inside `within` where `text` shows in `font` as one line (a mnemonic's ampersand not
-// drawn): each stroke pixel of the text drawn alone in that place, each pixel between its strokes the
-// even ground around them, and strokes and ground far apart in colour. One pixel may differ (a caret's
+// drawn): every pixel of the box of its strokes as the text drawn alone there shows it, over an even
+// ground in one ink far from the ground in colour, antialiased edges too. One pixel may differ (a caret's
 // or a focus frame's dot).
 std::vector<TextSeen> findText(const plat::CBitmap& picture, std::string_view text,
                                const plat::RECT& within = anywhere,
@@ -38,9 +39,17 @@ std::vector<TextSeen> findText(const plat::CBitmap& picture, std::string_view te
 TextSeen textOnce(const plat::CBitmap& picture, std::string_view text, const plat::RECT& within = anywhere,
                   const plat::CFont& font = plat::dialogFont());
 
+// The first place a text shows inside `within`, row by row from the top ({-100, -100}: nowhere); for a
+// header or a row's label that other texts repeat further down or right.
+plat::POINT firstPlace(const plat::CBitmap& picture, std::string_view text,
+                       const plat::RECT& within = anywhere);
+
 // The texts that do not show anywhere in `within` (empty when the picture shows them all).
 std::vector<std::string> missingTexts(const plat::CBitmap& picture, const std::vector<std::string>& texts,
                                       const plat::RECT& within = anywhere);
+
+// Whether the check box left of a label (shown once) shows its mark: dark pixels inside the box's frame.
+bool boxChecked(const plat::CBitmap& picture, std::string_view label);
 
 // The share of the pixels of `area` of a picture that have `colour`.
 double shareOf(const plat::CBitmap& picture, const plat::RECT& area, plat::COLORREF colour);

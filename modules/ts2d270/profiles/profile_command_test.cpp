@@ -57,14 +57,6 @@ std::vector<plat::COLORREF> profileTextGrounds(const plat::CBitmap& picture, std
     return grounds;
 }
 
-// Whether the check box left of a label shows its mark.
-bool profileBoxChecked(const plat::CBitmap& picture, std::string_view label) {
-    const pictures::TextSeen seen = pictures::textOnce(picture, label);
-    return pictures::shareOf(picture,
-                             plat::RECT{seen.at.x - 18, seen.at.y - 2, seen.at.x - 4, seen.at.y + 10},
-                             plat::RGB(0, 0, 0)) > 0;
-}
-
 // What a picture of the browser dialog shows: the view `view` of IPE 200
 // chosen (its row on the list's highlight, its item on the tree's grey
 // selection), the strip's buttons along the bottom, and `shows` where they
@@ -149,8 +141,8 @@ TEST_F(Command, RepeatedDialogUntilCancel) {
     EXPECT_EQ(ends, (std::vector<std::string>{"158 end 1", "158 end 1", "158 end 2"}));
     // Opened on the stored section view, with the dialog to open again.
     expectBrowserPicture(strip, "Řez", {"IPE 200"});
-    EXPECT_TRUE(profileBoxChecked(pictures::load(strip), "Po vložení znovu otevřít"));
-    EXPECT_FALSE(profileBoxChecked(pictures::load(strip), "Opakovat vkládání"));
+    EXPECT_TRUE(pictures::boxChecked(pictures::load(strip), "Po vložení znovu otevřít"));
+    EXPECT_FALSE(pictures::boxChecked(pictures::load(strip), "Opakovat vkládání"));
 }
 
 // OK stays disabled while no view is chosen: the dialog does not end with
