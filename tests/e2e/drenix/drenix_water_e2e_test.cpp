@@ -879,9 +879,10 @@ TEST(DrenixWaterE2e, SheetPictures) {
     ASSERT_EQ(reads.size(), 1u);
     ASSERT_EQ(reads[0].size(), 2u);
     EXPECT_EQ(reads[0][1], "\tV\xC3\xBDtokov\xC3\xA1 armatura nem\xC3\xA1 zadan\xC3\xBD pr\xC5\xAFtok Qa.");
-    plat::CBitmap route, audit;
-    ASSERT_TRUE(route.LoadPngFile(folder / "water_route.png"));
-    ASSERT_TRUE(audit.LoadPngFile(folder / "water_audit.png"));
+    namespace pictures = vxtest::pictures;
+    const plat::CBitmap route = pictures::load(folder / "water_route.png"),
+                        audit = pictures::load(folder / "water_audit.png");
+    ASSERT_FALSE(route.isNull() || audit.isNull());
     for (const plat::CBitmap* picture : {&route, &audit}) {
         EXPECT_EQ(picture->GetSize().cx, 1000);
         EXPECT_EQ(picture->GetSize().cy, 700);
@@ -889,7 +890,6 @@ TEST(DrenixWaterE2e, SheetPictures) {
         EXPECT_GT(pictureShare(*picture, kTabTop, kTabBottom, plat::RGB(255, 0, 0)), 0.0);
     }
     // Each page shows its own controls and not the other's; the problem tab's caption in red on both.
-    namespace pictures = vxtest::pictures;
     const std::vector<std::string> routeTexts = {"Podlaží:", "Úseky:", "Koncové prvky:", "Přepočítat"},
                                    auditTexts = {"Problémy prvků:", "Nenavazující části sítě:",
                                                  "Výtoková armatura nemá"};
