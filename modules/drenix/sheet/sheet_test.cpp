@@ -13,6 +13,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
 #include "platform/text/number.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/replace_kills.h"
 
 #include <cmath>
@@ -112,6 +113,10 @@ TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
 // The general page: loaded from GENERAL_PAGE, the offset rule, entries stored
 // and read back by the next run.
 TEST_F(Sheet, GeneralPageLoadsStoresAndReadsBack) {
+    const std::filesystem::path pictures = vxtest::buildDir() / "pictures";
+    // Pictures an earlier run left prove nothing.
+    for (const char* name : {"drenix_sheet_general.png", "drenix_sheet_general_second_run.png"})
+        std::filesystem::remove(pictures / name);
     for (auto [key, value] : {std::pair{"PROD_STAND_PIPE", "HT Systém"},
                               {"MAT_STAND_PIPE", "PP"},
                               {"LAY_STAND_PIPE", "ZTI-kanal"},
@@ -144,6 +149,15 @@ TEST_F(Sheet, GeneralPageLoadsStoresAndReadsBack) {
     ASSERT_EQ(run(*again), 1);
     EXPECT_DOUBLE_EQ(again->settings->attachLineLength, 4500);
     EXPECT_EQ(again->settings->jointAngleType, 2);
+    // The page as loaded, and as the second run shows what the first stored (the line in metres).
+    namespace shown = vxtest::pictures;
+    const plat::CBitmap loaded = shown::load(pictures / "drenix_sheet_general.png"),
+                        stored = shown::load(pictures / "drenix_sheet_general_second_run.png");
+    EXPECT_EQ(shown::missingTexts(loaded, {"HT Systém", "ZTI-kanal", "40", "150"}),
+              std::vector<std::string>{});
+    EXPECT_EQ(shown::missingTexts(loaded, {"4.500"}), std::vector<std::string>{"4.500"});
+    EXPECT_EQ(shown::missingTexts(stored, {"HT Systém", "ZTI-kanal", "55", "75", "4.500"}),
+              std::vector<std::string>{});
 }
 
 // The sheet's OK and the riser command's save after it (settings, floors and

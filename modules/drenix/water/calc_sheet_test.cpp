@@ -16,6 +16,7 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/picture_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,12 +47,28 @@ double calcPictureShare(const plat::CBitmap& picture, int at, plat::COLORREF col
     return count > 0 ? double(same) / count : 0;
 }
 
-// A picture of a dialog: loaded, its caption bar across the top. Its size.
-plat::SIZE expectCalcDialogPicture(const std::filesystem::path& file) {
-    plat::CBitmap picture;
-    EXPECT_TRUE(picture.LoadPngFile(file)) << file;
+namespace pictures = vxtest::pictures;
+
+// A picture of a dialog: loaded, its caption bar across the top, `shows`
+// in it and `hides` nowhere. Its size.
+plat::SIZE expectCalcDialogPicture(const std::filesystem::path& file, const std::vector<std::string>& shows,
+                                   const std::vector<std::string>& hides = {}) {
+    const plat::CBitmap picture = pictures::load(file);
     EXPECT_GT(calcPictureShare(picture, 8, plat::RGB(0, 0, 128)), 0.5) << file;
+    EXPECT_EQ(pictures::missingTexts(picture, shows), std::vector<std::string>{}) << file;
+    for (const std::string& text : hides)
+        EXPECT_EQ(pictures::findText(picture, text).size(), 0u) << file << ": " << text;
     return picture.GetSize();
+}
+
+// The sheet's buttons in its bottom right corner, wherever its size put it.
+void expectCalcButtonsInTheCorner(const std::filesystem::path& file) {
+    const plat::CBitmap picture = pictures::load(file);
+    const plat::SIZE size = picture.GetSize();
+    EXPECT_EQ(pictures::missingTexts(picture, {"OK", "Storno", "Nápověda"},
+                                     plat::RECT{size.cx - 320, size.cy - 60, size.cx, size.cy}),
+              std::vector<std::string>{})
+        << file;
 }
 
 // The sample catalogue's sizes of the four materials, in material order.
@@ -195,7 +212,10 @@ TEST_F(CalcSheet, EndsAndAsksBeforeClosing) {
         }
     }
     // The sheet as the user dragged it to 900 by 650.
-    const plat::SIZE size = expectCalcDialogPicture(resized);
+    // The route page, laid out anew for that size.
+    const plat::SIZE size = expectCalcDialogPicture(
+        resized, {"Trasy", "Podlaží:", "Úseky:", "Koncové prvky:", "Přepočítat", "Součet průtoků"});
+    expectCalcButtonsInTheCorner(resized);
     EXPECT_EQ(size.cx, 900);
     EXPECT_EQ(size.cy, 650);
     // The window's size and place, kept for the next run.
@@ -743,14 +763,34 @@ TEST_F(AuditSheet, PicturesOfTheAuditPageAndTheFixDialog) {
     EXPECT_EQ(std::count(codes.begin(), codes.end(), problemNoPipeKind), 1);
     // The sheet before and after the fix, the same size; the fix dialog; the
     // menu in its frame, its face down the inside of the frame.
-    const std::filesystem::path pictures = vxtest::buildDir() / "pictures";
-    const plat::SIZE audit = expectCalcDialogPicture(pictures / "drenix_calc_audit.png");
-    const plat::SIZE fixed = expectCalcDialogPicture(pictures / "drenix_calc_audit_fixed.png");
+    const std::filesystem::path folder = vxtest::buildDir() / "pictures";
+    // The riser's problem listed until the fix, the others after it too; the
+    // stub that joins no section picked in its list, on the highlight.
+    const std::vector<std::string> problemsLeft = {"Problémy prvků:", "Prvek není připojen k potrubí.",
+                                                   "ZST0000-0001 A (1.NP)",
+                                                   "Část sítě nenavazuje na žádný úsek."};
+    const std::string riser = "ZST0000-0001 2", riserProblem = "Stoupačka nemá zadané";
+    std::vector<std::string> before = problemsLeft;
+    before.insert(before.end(), {riser, riserProblem});
+    const plat::SIZE audit = expectCalcDialogPicture(folder / "drenix_calc_audit.png", before);
+    const plat::SIZE fixed =
+        expectCalcDialogPicture(folder / "drenix_calc_audit_fixed.png", problemsLeft, {riser, riserProblem});
     EXPECT_EQ(audit.cx, fixed.cx);
     EXPECT_EQ(audit.cy, fixed.cy);
-    expectCalcDialogPicture(pictures / "drenix_calc_fix.png");
+    const plat::CBitmap auditPicture = pictures::load(folder / "drenix_calc_audit.png");
+    const pictures::TextSeen stub = pictures::textOnce(auditPicture, "Část sítě nenavazuje na žádný úsek.");
+    EXPECT_EQ(stub.ground, plat::GetSysColor(plat::COLOR_HIGHLIGHT));
+    // The page's tab says in red that there are problems.
+    const pictures::TextSeen tab =
+        pictures::textOnce(auditPicture, "Problémy", plat::RECT{0, 20, audit.cx, 60});
+    EXPECT_GT(plat::GetRValue(tab.ink), 2 * plat::GetGValue(tab.ink)) << std::hex << tab.ink;
+    // The fix dialog with the floor typed.
+    const pictures::TextSeen floor =
+        pictures::textOnce(pictures::load(folder / "drenix_calc_fix.png"), "1.NP");
+    EXPECT_EQ(floor.ground, plat::RGB(255, 255, 255));
+    expectCalcDialogPicture(folder / "drenix_calc_fix.png", {"Podlaží:", "OK", "Storno"});
     plat::CBitmap menu;
-    ASSERT_TRUE(menu.LoadPngFile(pictures / "drenix_calc_fix_menu.png"));
+    ASSERT_TRUE(menu.LoadPngFile(folder / "drenix_calc_fix_menu.png"));
     EXPECT_EQ(menu.GetPixel(0, 0), plat::GetSysColor(plat::COLOR_3DLIGHT));
     EXPECT_GT(calcPictureShare(menu, 2, plat::GetSysColor(plat::COLOR_BTNFACE), true), 0.5);
 }

@@ -11,6 +11,7 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/replace_kills.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,15 @@ class ChevronDialog : public ::testing::Test {
         unsetenv("VORNEX_PICTURE_DIR");
         unsetenv("VORNEX_DIALOG_SCRIPT");
     }
+    // Pictures a test saves: removed before its run, as one an earlier run left proves nothing.
+    void forget(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            std::filesystem::remove(pictures / name);
+    }
+    // The texts of `shows` that a saved picture does not show.
+    std::vector<std::string> missing(const char* name, const std::vector<std::string>& shows) {
+        return vxtest::pictures::missingTexts(vxtest::pictures::load(pictures / name), shows);
+    }
     INT_PTR run(Probe& dialog, const std::string& steps) {
         std::ofstream(script) << text::cp1250ToUtf8("dialog 148\n" + steps);
         AFX_MANAGE_STATE(&moduleState());
@@ -70,6 +80,7 @@ class ChevronDialog : public ::testing::Test {
 
 // The first run stores what it was given; the second shows it again and draws with it.
 TEST_F(ChevronDialog, CountModeStoredAndReadBack) {
+    forget({"chevron_entered.png", "chevron_second_run.png"});
     Probe first;
     EXPECT_EQ(
         run(first,
@@ -92,6 +103,9 @@ TEST_F(ChevronDialog, CountModeStoredAndReadBack) {
     EXPECT_EQ(second.values.count, 5);
     EXPECT_DOUBLE_EQ(second.values.spacing, 2500);
     EXPECT_EQ(second.layerText, "SIPKY");
+    // The band, the count entered, the spacing it gives and the layer, in both runs.
+    for (const char* name : {"chevron_entered.png", "chevron_second_run.png"})
+        EXPECT_EQ(missing(name, {"10000", "3", "2500", "SIPKY"}), std::vector<std::string>{}) << name;
 }
 
 // One OK saves the histories, their values and the choices in one replace;
@@ -115,6 +129,7 @@ TEST_F(ChevronDialog, AnOkSavesItsSetInOneReplace) {
 
 // Spacing mode from the end, chevrons on the edges, repeat: what the switches store.
 TEST_F(ChevronDialog, SpacingModeFromTheEnd) {
+    forget({"chevron_spacing.png"});
     Probe dialog;
     EXPECT_EQ(run(dialog, "set 1019 \"SIPKY\"\nclick 1006\nclick 1003\nset 1010 \"3000\"\nset 1012 \"1000\"\n"
                           "focus 1019\ncheck 215 1\ncheck 1008 1\npicture \"chevron_spacing.png\"\nok\n"),
@@ -130,6 +145,10 @@ TEST_F(ChevronDialog, SpacingModeFromTheEnd) {
     // 9 m after the given offset: 4 positions 3 m apart, the start offset what is left.
     EXPECT_DOUBLE_EQ(dialog.values.count, 4);
     EXPECT_DOUBLE_EQ(dialog.values.startOffset, 0);
+    EXPECT_EQ(missing("chevron_spacing.png", {"3000", "1000"}), std::vector<std::string>{});
+    const plat::CBitmap spacing = vxtest::pictures::load(pictures / "chevron_spacing.png");
+    EXPECT_TRUE(vxtest::pictures::boxChecked(spacing, "Opakovat"));
+    EXPECT_TRUE(vxtest::pictures::boxChecked(spacing, "Šipky i na okrajích pásu"));
     EXPECT_EQ(stored("RADIOINDEX1"), "1");
     EXPECT_EQ(stored("RADIOINDEX2"), "1");
     EXPECT_EQ(stored("REPEAT_ENABLE"), "0");
@@ -157,6 +176,7 @@ TEST_F(ChevronDialog, OffsetThatLeavesNoRoomIsReset) {
 // OK with a value that cannot be read: the dialog stays open and says why;
 // corrected, OK ends it with the corrected value.
 TEST_F(ChevronDialog, OkWithAnInvalidValueKeepsTheDialogOpen) {
+    forget({"chevron_refused.png"});
     Probe dialog;
     EXPECT_EQ(run(dialog, "set 1019 \"SIPKY\"\nset 1009 \"1\"\nok\npicture \"chevron_refused.png\"\n"
                           "set 1009 \"4\"\nok\n"),
@@ -164,6 +184,9 @@ TEST_F(ChevronDialog, OkWithAnInvalidValueKeepsTheDialogOpen) {
     ASSERT_EQ(dialog.statuses.size(), 2u);
     EXPECT_EQ(dialog.statuses[0], "Počet šipek musí být číslo nejméně 2.");
     EXPECT_EQ(dialog.statuses[1], "");
+    // The refused count shown with the reason below the controls.
+    EXPECT_EQ(missing("chevron_refused.png", {"Počet šipek musí být číslo nejméně 2.", "1", "3333,33"}),
+              std::vector<std::string>{});
     EXPECT_EQ(dialog.values.count, 6);
     // Without a layer the same: the layer is asked for.
     Probe noLayer;

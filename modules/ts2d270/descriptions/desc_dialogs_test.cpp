@@ -13,6 +13,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "platform/window/metrics.h"
+#include "tests/support/picture_text.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,9 @@ class DescDialogs : public ::testing::Test {
 };
 
 TEST_F(DescDialogs, MainDialogCommitsRowsLayerAngleMaskAndRepeat) {
+    // Pictures an earlier run left prove nothing.
+    for (const char* name : {"desc_main_start.png", "desc_main_entered.png"})
+        std::filesystem::remove(pictures / name);
     play("dialog 76\npicture \"desc_main_start.png\"\nset 208 \"Řádek A\\n\\nŘádek B\"\n"
          "set 209 \"45.02\"\ncheck 90 1\nset 87 \"POPISY\"\npicture \"desc_main_entered.png\"\nclick 110\n");
     context.LoadCommonSettings();
@@ -129,6 +133,14 @@ TEST_F(DescDialogs, MainDialogCommitsRowsLayerAngleMaskAndRepeat) {
     // The rows one under the other from the top of the editor (the empty one between), not in one line.
     EXPECT_GT(inkInBand(pictures / "desc_main_entered.png", 208, 0.0, 0.25), 5);
     EXPECT_EQ(inkInBand(pictures / "desc_main_entered.png", 208, 0.4, 0.6), 0);
+    // The rows' texts themselves, an empty row apart; the layer, the angle and the repeat as entered.
+    const CBitmap entered = vxtest::pictures::load(pictures / "desc_main_entered.png");
+    const vxtest::pictures::TextSeen rowA = vxtest::pictures::textOnce(entered, "Řádek A"),
+                                     rowB = vxtest::pictures::textOnce(entered, "Řádek B");
+    EXPECT_EQ(rowA.at.x, rowB.at.x);
+    EXPECT_GT(rowB.at.y - rowA.at.y, 2 * rowA.size.cy);
+    EXPECT_EQ(vxtest::pictures::missingTexts(entered, {"POPISY", "45.02"}), std::vector<std::string>{});
+    EXPECT_TRUE(vxtest::pictures::boxChecked(entered, "Opakovat vkládání"));
     // The picture of the free text: white rows on black, no bubbles (cyan).
     EXPECT_GT(pixelsOfColour(pictures / "desc_main_start.png", 76, 74, RGB(0, 0, 0), 1), 5000);
     EXPECT_GT(pixelsOfColour(pictures / "desc_main_start.png", 76, 74, RGB(255, 255, 255), 1), 20);

@@ -10,6 +10,7 @@
 #include "platform/module/module.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/temp_root.h"
 
 #include <cstring>
@@ -179,6 +180,8 @@ TEST_F(BubbleDialogs, SettingsWrittenOnOkAreReadBackAndCancelWritesNothing) {
     // The leader dialog leaves the arrowhead of the leader dialogs alone.
     EXPECT_EQ(stored("STYLE", "Akt"), "<none>");
 
+    const std::filesystem::path readBack = vxtest::buildDir() / "pictures" / "bubble_leader_read_back.png";
+    std::filesystem::remove(readBack); // one an earlier run left proves nothing
     Recording<CBublina> second;
     ASSERT_EQ(run(second, 4, "picture \"bubble_leader_read_back.png\"\nok\n"), IDOK);
     EXPECT_EQ(second.text1, "12");
@@ -193,6 +196,19 @@ TEST_F(BubbleDialogs, SettingsWrittenOnOkAreReadBackAndCancelWritesNothing) {
     EXPECT_EQ(second.circleChecked, 0);
     EXPECT_EQ(second.textChecked, 1);
     EXPECT_EQ(second.enabledAtOk, (std::set<int>{1005, 1009, 1010, 1012, 1017}));
+    // The picture shows them: each value in its field, the text switch checked and the circle's not, the
+    // colour's swatch red left of its name.
+    namespace pictures = vxtest::pictures;
+    const plat::CBitmap picture = pictures::load(readBack);
+    EXPECT_EQ(pictures::missingTexts(picture, {"12,3", "0,500", "90,0", "3,0", "7,0", "3", "Červená"}),
+              std::vector<std::string>{});
+    EXPECT_TRUE(pictures::boxChecked(picture, "Text podle kružnice"));
+    EXPECT_FALSE(pictures::boxChecked(picture, "Kružnice podle textu"));
+    const pictures::TextSeen colour = pictures::textOnce(picture, "Červená");
+    EXPECT_GT(pictures::shareOf(picture,
+                                plat::RECT{colour.at.x - 34, colour.at.y, colour.at.x - 17, colour.at.y + 8},
+                                plat::RGB(255, 0, 0)),
+              0.9);
 
     // Another type keeps its own section; Cancel writes nothing.
     Recording<CBublina1> cancelled;

@@ -18,6 +18,7 @@
 #include "platform/module/module.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -147,5 +148,22 @@ class LeaderDialogTest : public ::testing::Test {
     std::string settings;
     plat::AfxManageState moduleState{&theApp().moduleState};
 };
+
+// A picture of a leader dialog after the settings the tests enter (layer POPISY_NOVE, yellow, small
+// dots of 3, spacings 2 and 6 with the length by the text): each value in its control, the colour's
+// swatch left of its name.
+inline void expectEnteredLeaderPicture(const std::filesystem::path& file) {
+    namespace pictures = vxtest::pictures;
+    const plat::CBitmap picture = pictures::load(file);
+    EXPECT_EQ(pictures::missingTexts(picture, {"POPISY_NOVE", "Tečky malé", "3,0", "2,0", "6,0"}),
+              std::vector<std::string>{})
+        << file;
+    const pictures::TextSeen colour = pictures::textOnce(picture, "Žlutá");
+    EXPECT_GT(pictures::shareOf(picture,
+                                plat::RECT{colour.at.x - 34, colour.at.y, colour.at.x - 17, colour.at.y + 8},
+                                plat::RGB(255, 255, 0)),
+              0.9)
+        << file;
+}
 
 } // namespace zovov::leader_dialog_test

@@ -43,8 +43,9 @@ class ZovovLeaderDialog : public LeaderDialogTest {
 };
 
 TEST_F(ZovovLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
-    // A picture a previous run left proves nothing.
-    std::filesystem::remove(vxtest::buildDir() / "pictures" / "zovov_odkaz_second_run.png");
+    // Pictures a previous run left prove nothing.
+    for (const char* picture : {"zovov_odkaz_under.png", "zovov_odkaz_second_run.png"})
+        std::filesystem::remove(vxtest::buildDir() / "pictures" / picture);
     script("set 1003 \"POPISY_NOVE\"\nkey Return 1003\n"
            "drop 1004\nchoose 1004 3\n"  // "Žlutá"
            "drop 1019\nchoose 1019 12\n" // "Tečky malé"
@@ -120,7 +121,8 @@ TEST_F(ZovovLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
     EXPECT_EQ(again.seen.arrowSize, "3,0");
     EXPECT_EQ(again.lengthByText, 1);
     EXPECT_FALSE(again.seen.secondEnabled); // the text gives the line's length
-    EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / "zovov_odkaz_second_run.png"));
+    for (const char* picture : {"zovov_odkaz_under.png", "zovov_odkaz_second_run.png"})
+        expectEnteredLeaderPicture(vxtest::buildDir() / "pictures" / picture);
 }
 
 // Layer, history, class keys and spacings: one replace of the settings file.

@@ -41,6 +41,9 @@ class ZovovCombinedLeaderDialog : public LeaderDialogTest {
 };
 
 TEST_F(ZovovCombinedLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
+    // Pictures a previous run left prove nothing.
+    for (const char* picture : {"zovov_sd1_under.png", "zovov_sd1_second_run.png"})
+        std::filesystem::remove(vxtest::buildDir() / "pictures" / picture);
     script("set 1003 \"POPISY_NOVE\"\nkey Return 1003\n"
            "drop 1004\nchoose 1004 3\n"  // "Žlutá"
            "drop 1019\nchoose 1019 12\n" // "Tečky malé"
@@ -105,6 +108,8 @@ TEST_F(ZovovCombinedLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThem
     EXPECT_EQ(again.seen.arrowSize, "3,0");
     EXPECT_EQ(again.lengthByText, 1);
     EXPECT_FALSE(again.seen.secondEnabled); // the text gives the line's length
+    for (const char* picture : {"zovov_sd1_under.png", "zovov_sd1_second_run.png"})
+        expectEnteredLeaderPicture(vxtest::buildDir() / "pictures" / picture);
 }
 
 // Layer, history, class keys and spacings: one replace of the settings file.

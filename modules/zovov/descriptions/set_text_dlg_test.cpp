@@ -15,6 +15,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "tests/standins/icad_host_testing.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/replace_kills.h"
 #include "tests/support/temp_root.h"
 
@@ -189,9 +190,17 @@ TEST_F(ZovovTextSettingsDialog, SavedInTheFirstRunAndReadBackInTheSecond) {
     EXPECT_EQ(ini(textSettings, "TEXT_LAYERS", "DEFAULT2"), "POPISY");
     EXPECT_EQ(ini(settings, "STYLE", "Akt_M"), "Tečky");
     EXPECT_EQ(hostValue(), "1,a,3.5,,3,c,4,d");
-    for (const char* name :
-         {"zovov_text_settings_start.png", "zovov_text_settings.png", "zovov_text_settings_again.png"})
-        EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / name)) << name;
+    // The values entered show in their controls, and show again in the second run; not before they were
+    // entered.
+    const std::filesystem::path pictures = vxtest::buildDir() / "pictures";
+    const std::vector<std::string> entered = {"Tečky", "2,0", "POPISY", "3,5"};
+    for (const char* name : {"zovov_text_settings.png", "zovov_text_settings_again.png"})
+        EXPECT_EQ(vxtest::pictures::missingTexts(vxtest::pictures::load(pictures / name), entered),
+                  std::vector<std::string>{})
+            << name;
+    EXPECT_EQ(vxtest::pictures::missingTexts(
+                  vxtest::pictures::load(pictures / "zovov_text_settings_start.png"), {"POPISY"}),
+              std::vector<std::string>{"POPISY"});
 }
 
 // One OK saves the text settings file (both histories, their current values

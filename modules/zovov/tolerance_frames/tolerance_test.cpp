@@ -15,6 +15,7 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/renames_into.h"
 #include "tests/support/temp_root.h"
 
@@ -273,8 +274,31 @@ TEST_F(FrameDialog, CellsEditedStoredAndReadBackInASecondRun) {
     // The size the first run left.
     EXPECT_EQ(again.window.right - again.window.left, 560);
     EXPECT_EQ(again.window.bottom - again.window.top, 300);
-    for (const char* name : {"tolerance_start.png", "tolerance_run1.png", "tolerance_run2.png"})
-        EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / name)) << name;
+    // The cells typed show in their places (row 1 columns 1 and 2, row 3 column 10) in both runs, and not
+    // before they were typed.
+    namespace pictures = vxtest::pictures;
+    const std::filesystem::path folder = vxtest::buildDir() / "pictures";
+    for (const char* name : {"tolerance_run1.png", "tolerance_run2.png"}) {
+        SCOPED_TRACE(name);
+        const plat::CBitmap picture = pictures::load(folder / name);
+        // The headers' row is where "10" shows first; the rows' labels are in the column left of header 1.
+        const plat::SIZE size = picture.GetSize();
+        const int headers = pictures::firstPlace(picture, "10").y;
+        auto header = [&](const char* text) {
+            return pictures::firstPlace(picture, text, plat::RECT{0, headers - 2, size.cx, headers + 14}).x;
+        };
+        const int labels = header("1") - 3;
+        auto label = [&](const char* text) {
+            return pictures::firstPlace(picture, text, plat::RECT{0, headers + 14, labels, size.cy}).y;
+        };
+        for (auto [cell, column, row] : {std::tuple{"A", "1", "1"}, {"0.1", "2", "1"}, {"±0,2", "10", "3"}}) {
+            const pictures::TextSeen seen = pictures::textOnce(picture, cell);
+            EXPECT_NEAR(seen.at.x, header(column), 6) << cell;
+            EXPECT_EQ(seen.at.y, label(row)) << cell;
+        }
+    }
+    EXPECT_EQ(pictures::missingTexts(pictures::load(folder / "tolerance_start.png"), {"0.1", "±0,2"}),
+              (std::vector<std::string>{"0.1", "±0,2"}));
 }
 
 TEST_F(FrameDialog, ColumnWidthsKeepTheirMinimumsAndAreStored) {

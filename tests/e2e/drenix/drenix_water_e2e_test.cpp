@@ -12,7 +12,9 @@
 #include "platform/dialog/dialog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/cp1250.h"
 #include "tests/e2e/drenix_session_testing.h"
+#include "tests/support/picture_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -605,13 +607,19 @@ TEST_P(DrenixWaterRouteList, RowsAreTheSizesOkWrites) {
     setenv("VORNEX_PICTURE_DIR", folder.c_str(), 1);
     s.runWith(script);
     unsetenv("VORNEX_PICTURE_DIR");
-    EXPECT_TRUE(fs::exists(folder / picture));
     EXPECT_EQ(s.pipes(), expected);
 
     const auto reads = readsRecorded();
     ASSERT_EQ(reads.size(), 1u);
     const std::vector<std::string>& rows = reads[0];
     ASSERT_GT(rows.size(), 1u);
+    // The picture shows the list's headers and its first row as the control holds them.
+    std::vector<std::string> shown;
+    for (size_t r : {size_t{0}, size_t{1}})
+        for (const std::string& cell : splitOn(rows[r], '\t'))
+            shown.push_back(plat::text::utf8ToCp1250(cell));
+    EXPECT_EQ(vxtest::pictures::missingTexts(vxtest::pictures::load(folder / picture), shown),
+              std::vector<std::string>{});
     EXPECT_EQ(splitOn(rows[0], '\t'), (std::vector<std::string>{"\xC3\x9Asek", "Podla\xC5\xBE\xC3\xAD",
                                                                 "Dimenze", "D\xC3\xA9lka [mm]"}));
     const std::string written = e2e::runPython({"-c", kWrittenSizes, s.drawing_.string()});
@@ -807,6 +815,7 @@ TEST(DrenixWaterE2e, RingIsReported) {
     s.edit("for a, b in [((1500, 0), (1500, -500)), ((1500, -500), (0, -500))]:\n"
            "    e = msp.add_line(a, b, dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
            "    e.set_xdata('TZB_DATA', [(1000, 'ZPS000000001')])\n");
+    fs::remove(vxtest::buildDir() / "pictures" / "water_ring_audit.png");
     setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
     s.runWith("dialog 110\nchoose 1145 1\nread 1152\nread 1150\npicture \"water_ring_audit.png\"\nok\n",
               "NO\n");
@@ -825,6 +834,11 @@ TEST(DrenixWaterE2e, RingIsReported) {
     EXPECT_EQ(reads[1][1], "\tS\xC3\xAD\xC5\xA5 tvo\xC5\x99\xC3\xAD uzav\xC5\x99"
                            "en\xC3\xBD okruh; okruh nelze dimenzovat jako v\xC4\x9Btev.");
     EXPECT_EQ(describe(s.drawing_), s.before_);
+    // The page shows the ring's problem under its element.
+    EXPECT_EQ(vxtest::pictures::missingTexts(
+                  vxtest::pictures::load(vxtest::buildDir() / "pictures" / "water_ring_audit.png"),
+                  {"Problémy prvků:", "Síť tvoří uzavřený"}),
+              std::vector<std::string>{});
 }
 
 // The rows of the sheet's pictures that hold the tab strip.
@@ -865,14 +879,28 @@ TEST(DrenixWaterE2e, SheetPictures) {
     ASSERT_EQ(reads.size(), 1u);
     ASSERT_EQ(reads[0].size(), 2u);
     EXPECT_EQ(reads[0][1], "\tV\xC3\xBDtokov\xC3\xA1 armatura nem\xC3\xA1 zadan\xC3\xBD pr\xC5\xAFtok Qa.");
-    plat::CBitmap route, audit;
-    ASSERT_TRUE(route.LoadPngFile(folder / "water_route.png"));
-    ASSERT_TRUE(audit.LoadPngFile(folder / "water_audit.png"));
+    namespace pictures = vxtest::pictures;
+    const plat::CBitmap route = pictures::load(folder / "water_route.png"),
+                        audit = pictures::load(folder / "water_audit.png");
+    ASSERT_FALSE(route.isNull() || audit.isNull());
     for (const plat::CBitmap* picture : {&route, &audit}) {
         EXPECT_EQ(picture->GetSize().cx, 1000);
         EXPECT_EQ(picture->GetSize().cy, 700);
         EXPECT_GT(pictureShare(*picture, 8, 9, plat::RGB(0, 0, 128)), 0.5);
         EXPECT_GT(pictureShare(*picture, kTabTop, kTabBottom, plat::RGB(255, 0, 0)), 0.0);
+    }
+    // Each page shows its own controls and not the other's; the problem tab's caption in red on both.
+    const std::vector<std::string> routeTexts = {"Podlaží:", "Úseky:", "Koncové prvky:", "Přepočítat"},
+                                   auditTexts = {"Problémy prvků:", "Nenavazující části sítě:",
+                                                 "Výtoková armatura nemá"};
+    EXPECT_EQ(pictures::missingTexts(route, routeTexts), std::vector<std::string>{});
+    EXPECT_EQ(pictures::missingTexts(audit, auditTexts), std::vector<std::string>{});
+    EXPECT_EQ(pictures::missingTexts(route, auditTexts), auditTexts);
+    EXPECT_EQ(pictures::missingTexts(audit, routeTexts), routeTexts);
+    for (const plat::CBitmap* picture : {&route, &audit}) {
+        const pictures::TextSeen tab =
+            pictures::textOnce(*picture, "Problémy", plat::RECT{0, kTabTop, 1000, kTabBottom});
+        EXPECT_GT(plat::GetRValue(tab.ink), 2 * plat::GetGValue(tab.ink)) << std::hex << tab.ink;
     }
     int differ = 0;
     for (int y = kTabBottom; y < 700; ++y)

@@ -8,6 +8,7 @@
 #include "platform/fs/path.h"
 #include "platform/text/cp1250.h"
 #include "tests/outside_host/outside_host_session_testing.h"
+#include "tests/support/picture_text.h"
 
 namespace {
 
@@ -70,7 +71,12 @@ TEST(ChevronEndToEnd, BetweenTwoPickedCurvedBorders) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.results, (std::vector<std::string>{"chevronPlacing 1", "done"})) << run.output;
     EXPECT_EQ(run.journal("error"), std::vector<std::string>{});
-    EXPECT_TRUE(fs::exists(vxtest::buildDir() / "pictures" / "chevron_e2e.png"));
+    // The dialog shown again after the picks: the band's width between the picked borders, the count
+    // typed, the spacing it gives, the layer.
+    EXPECT_EQ(vxtest::pictures::missingTexts(
+                  vxtest::pictures::load(vxtest::buildDir() / "pictures" / "chevron_e2e.png"),
+                  {"8000", "1333,33", "SIPKY"}),
+              std::vector<std::string>{});
     EXPECT_EQ(judge(run.drawing,
                     "lines.sort(key=lambda l: l.coords[0][0])\n"
                     "check(len(lines)==5, ('count', len(lines)))\n"

@@ -8,6 +8,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "tests/outside_host/outside_host_session_testing.h"
+#include "tests/support/picture_text.h"
 
 namespace {
 
@@ -187,7 +188,24 @@ TEST(ToleranceFrameEndToEnd, FrameFromTheGridLandsForTheFrameHostOnly) {
               // The file keeps the line ends of the text as "^J".
               "KOTY (150.0, 250.0, 0.0) '%%vA%%v0.1^J%%vB^J' VORNEX\n");
     EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
-    EXPECT_TRUE(std::filesystem::exists(vxtest::buildDir() / "pictures" / "tolerance_e2e.png"));
+    // The grid shown as the earlier run left it: each cell's text under its column's header, beside its
+    // row's label (the headers' row is where "10" shows first, the labels left of header 1).
+    namespace pictures = vxtest::pictures;
+    const plat::CBitmap picture = pictures::load(vxtest::buildDir() / "pictures" / "tolerance_e2e.png");
+    const plat::SIZE size = picture.GetSize();
+    const int headers = pictures::firstPlace(picture, "10").y;
+    auto header = [&](const char* text) {
+        return pictures::firstPlace(picture, text, plat::RECT{0, headers - 2, size.cx, headers + 14}).x;
+    };
+    const int labels = header("1") - 3;
+    auto label = [&](const char* text) {
+        return pictures::firstPlace(picture, text, plat::RECT{0, headers + 14, labels, size.cy}).y;
+    };
+    for (auto [cell, column, row] : {std::tuple{"A", "1", "1"}, {"0.1", "2", "1"}, {"B", "5", "4"}}) {
+        const pictures::TextSeen seen = pictures::textOnce(picture, cell);
+        EXPECT_NEAR(seen.at.x, header(column), 6) << cell;
+        EXPECT_EQ(seen.at.y, label(row)) << cell;
+    }
 }
 
 } // namespace
