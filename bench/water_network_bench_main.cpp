@@ -11,12 +11,16 @@
 // their entity lists (LINEs with TZB_DATA codes); the items, whose reading
 // is the catalogue's, are made directly. Prints the time of each step: read,
 // connect (joins and splits), attach, branch trees, parallel pipes, end
-// items, audit, dimensioning, and the ratio of the whole to the previous size.
+// items, audit, dimensioning, and the ratio of the whole to the previous size;
+// with --runs N each size runs N times and the rows give the best and the median.
 #include "modules/drenix/water/branch_node.h"
 #include "modules/drenix/water/conduit_calc.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,31 +153,60 @@ Timing run(int buildings, int floors) {
     return t;
 }
 
-void table(const char* title, const std::vector<std::pair<int, int>>& sizes) {
-    std::printf("%s\n%9s %6s %7s %6s %5s %5s | %7s %7s %7s %7s %7s %7s %7s %7s | %7s %5s\n", title,
-                "buildings", "floors", "pipes", "items", "trees", "audit", "read", "connect", "attach",
-                "trees", "parall", "ends", "audit", "dim", "total", "ratio");
-    double previous = 0;
-    for (auto [buildings, floors] : sizes) {
-        const Timing t = run(buildings, floors);
-        std::printf(
-            "%9d %6d %7zu %6zu %5zu %5zu | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %7.3f %5.1f\n",
-            buildings, floors, t.pipes, t.items, t.branches, t.problems, t.read, t.connect, t.attach, t.trees,
-            t.parallel, t.endItems, t.audit, t.dimension, t.total(),
-            previous > 0 ? t.total() / previous : 0.0);
-        std::fflush(stdout);
-        previous = t.total();
+// Each size `runs` times, the sizes in turn (so no size runs warm after
+// itself); a row gives the stages of the size's fastest run, its best and
+// median whole times and their ratios to the previous size's.
+void table(const char* title, const std::vector<std::pair<int, int>>& sizes, int runs) {
+    std::vector<std::vector<Timing>> times(sizes.size());
+    for (int r = 0; r < runs; ++r)
+        for (size_t i = 0; i < sizes.size(); ++i)
+            times[i].push_back(run(sizes[i].first, sizes[i].second));
+    std::printf(
+        "%s (best of %d)\n%9s %6s %7s %6s %5s %5s | %7s %7s %7s %7s %7s %7s %7s %7s | %7s %5s %7s %5s\n",
+        title, runs, "buildings", "floors", "pipes", "items", "trees", "audit", "read", "connect", "attach",
+        "trees", "parall", "ends", "audit", "dim", "best", "ratio", "median", "ratio");
+    double previousBest = 0, previousMedian = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::vector<Timing>& all = times[i];
+        std::sort(all.begin(), all.end(),
+                  [](const Timing& a, const Timing& b) { return a.total() < b.total(); });
+        const Timing& t = all.front();
+        const double best = t.total(), median = all[all.size() / 2].total();
+        std::printf("%9d %6d %7zu %6zu %5zu %5zu | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %7.3f "
+                    "%5.1f %7.3f "
+                    "%5.1f\n",
+                    sizes[i].first, sizes[i].second, t.pipes, t.items, t.branches, t.problems, t.read,
+                    t.connect, t.attach, t.trees, t.parallel, t.endItems, t.audit, t.dimension, best,
+                    previousBest > 0 ? best / previousBest : 0.0, median,
+                    previousMedian > 0 ? median / previousMedian : 0.0);
+        previousBest = best, previousMedian = median;
     }
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // "--site" or "--tall" runs one table only.
-    const std::string only = argc > 1 ? argv[1] : "";
+    // "--site" or "--tall" runs one table only; "--runs N" runs each size N times (1 by default).
+    std::string only;
+    int runs = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc) {
+            const char* v = argv[++i];
+            int n = 0;
+            if (std::from_chars(v, v + std::strlen(v), n).ec != std::errc() || n < 1 || n > 1000) {
+                std::fprintf(stderr, "water_network_bench: --runs takes 1 to 1000\n");
+                return 2;
+            }
+            runs = n;
+        } else {
+            only = a;
+        }
+    }
     if (only != "--tall")
-        table("A site of buildings of 5 floors (growth per tenfold):", {{1, 5}, {11, 5}, {106, 5}});
+        table("A site of buildings of 5 floors (growth per tenfold)", {{1, 5}, {11, 5}, {106, 5}}, runs);
     if (only != "--site")
-        table("One building, taller:", {{1, 5}, {1, 11}, {1, 22}, {1, 55}});
+        table("One building, taller", {{1, 5}, {1, 11}, {1, 22}, {1, 55}}, runs);
     return 0;
 }
