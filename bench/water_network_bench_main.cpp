@@ -11,12 +11,17 @@
 // their entity lists (LINEs with TZB_DATA codes); the items, whose reading
 // is the catalogue's, are made directly. Prints the time of each step: read,
 // connect (joins and splits), attach, branch trees, parallel pipes, end
-// items, audit, dimensioning, and the ratio of the whole to the previous size.
+// items, audit, dimensioning, and the ratio of the whole to the previous size;
+// with --runs N each size runs N times and the rows give the best and the median.
 #include "modules/drenix/water/branch_node.h"
 #include "modules/drenix/water/conduit_calc.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,9 +46,17 @@ struct Generated {
 
 struct Timing {
     double read = 0, connect = 0, attach = 0, trees = 0, parallel = 0, endItems = 0, audit = 0, dimension = 0;
+    // The thread's CPU time over the steps: at a high load the wall time counts other processes' turns.
+    double cpu = 0;
     size_t pipes = 0, items = 0, branches = 0, problems = 0;
     double total() const { return read + connect + attach + trees + parallel + endItems + audit + dimension; }
 };
+
+double threadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double since(Clock::time_point& from) {
     const auto now = Clock::now();
@@ -64,7 +77,7 @@ Timing run(int buildings, int floors) {
     calc.materials[3].dimensions = {"16", "20", "25", "32", "40", "50", "63", "75", "90", "110"};
 
     auto fitting = [&](const char* id, GcGePoint2d at, const std::string& floor, const char* qa) {
-        auto* f = new ConduitFitting(&s, static_cast<int>(s.items.size()));
+        auto* f = new (s.arena()) ConduitFitting(&s, static_cast<int>(s.items.size()));
         f->setElementId(id);
         f->setQa(qa);
         f->setFi("0.5");
@@ -74,7 +87,7 @@ Timing run(int buildings, int floors) {
         return f;
     };
     auto riser = [&](GcGePoint2d at, int stack, const std::string& floor, int kind) {
-        auto* r = new ConduitRiser(&s, static_cast<int>(s.items.size()));
+        auto* r = new (s.arena()) ConduitRiser(&s, static_cast<int>(s.items.size()));
         r->setRiserLabel(std::to_string(stack + 1).c_str());
         r->setFloorLabel(floor.c_str());
         r->setPipeKind(kind);
@@ -121,6 +134,7 @@ Timing run(int buildings, int floors) {
     }
 
     Timing t;
+    const double cpuFrom = threadCpu();
     auto from = Clock::now();
     for (const resbuf_16* l : g.lists)
         s.readEntity(l);
@@ -141,6 +155,7 @@ Timing run(int buildings, int floors) {
     t.audit = since(from);
     calc.dimension(sumSquares, 3, 1.5);
     t.dimension = since(from);
+    t.cpu = threadCpu() - cpuFrom;
     t.pipes = s.pipes.size();
     t.items = s.items.size();
     for (const auto& b : s.branches)
@@ -149,31 +164,66 @@ Timing run(int buildings, int floors) {
     return t;
 }
 
-void table(const char* title, const std::vector<std::pair<int, int>>& sizes) {
-    std::printf("%s\n%9s %6s %7s %6s %5s %5s | %7s %7s %7s %7s %7s %7s %7s %7s | %7s %5s\n", title,
-                "buildings", "floors", "pipes", "items", "trees", "audit", "read", "connect", "attach",
-                "trees", "parall", "ends", "audit", "dim", "total", "ratio");
-    double previous = 0;
-    for (auto [buildings, floors] : sizes) {
-        const Timing t = run(buildings, floors);
+// Each size `runs` times, the sizes in turn (so no size runs warm after
+// itself); a row gives the stages of the size's fastest run, the best and
+// median whole times, wall and CPU, and their ratios to the previous size's.
+void table(const char* title, const std::vector<std::pair<int, int>>& sizes, int runs) {
+    std::vector<std::vector<Timing>> times(sizes.size());
+    for (int r = 0; r < runs; ++r)
+        for (size_t i = 0; i < sizes.size(); ++i)
+            times[i].push_back(run(sizes[i].first, sizes[i].second));
+    std::printf(
+        "%s, best of %d; wall: best (ratio) median (ratio); CPU: the same\n%9s %6s %7s %6s %5s %5s | %7s "
+        "%7s %7s %7s %7s %7s %7s %7s | %-27s | %-27s\n",
+        title, runs, "buildings", "floors", "pipes", "items", "trees", "audit", "read", "connect", "attach",
+        "trees", "parall", "ends", "audit", "dim", "wall", "CPU");
+    double previous[4] = {};
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::vector<Timing>& all = times[i];
+        std::vector<double> cpu;
+        for (const Timing& t : all)
+            cpu.push_back(t.cpu);
+        std::sort(cpu.begin(), cpu.end());
+        std::sort(all.begin(), all.end(),
+                  [](const Timing& a, const Timing& b) { return a.total() < b.total(); });
+        const Timing& t = all.front();
+        const double now[4] = {t.total(), all[all.size() / 2].total(), cpu.front(), cpu[cpu.size() / 2]};
+        double ratio[4];
+        for (int k = 0; k < 4; ++k)
+            ratio[k] = previous[k] > 0 ? now[k] / previous[k] : 0.0, previous[k] = now[k];
         std::printf(
-            "%9d %6d %7zu %6zu %5zu %5zu | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %7.3f %5.1f\n",
-            buildings, floors, t.pipes, t.items, t.branches, t.problems, t.read, t.connect, t.attach, t.trees,
-            t.parallel, t.endItems, t.audit, t.dimension, t.total(),
-            previous > 0 ? t.total() / previous : 0.0);
-        std::fflush(stdout);
-        previous = t.total();
+            "%9d %6d %7zu %6zu %5zu %5zu | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %6.3f (%4.1f) "
+            "%6.3f (%4.1f) | %6.3f (%4.1f) %6.3f (%4.1f)\n",
+            sizes[i].first, sizes[i].second, t.pipes, t.items, t.branches, t.problems, t.read, t.connect,
+            t.attach, t.trees, t.parallel, t.endItems, t.audit, t.dimension, now[0], ratio[0], now[1],
+            ratio[1], now[2], ratio[2], now[3], ratio[3]);
     }
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // "--site" or "--tall" runs one table only.
-    const std::string only = argc > 1 ? argv[1] : "";
+    // "--site" or "--tall" runs one table only; "--runs N" runs each size N times (1 by default).
+    std::string only;
+    int runs = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc) {
+            const char* v = argv[++i];
+            int n = 0;
+            if (std::from_chars(v, v + std::strlen(v), n).ec != std::errc() || n < 1 || n > 1000) {
+                std::fprintf(stderr, "water_network_bench: --runs takes 1 to 1000\n");
+                return 2;
+            }
+            runs = n;
+        } else {
+            only = a;
+        }
+    }
     if (only != "--tall")
-        table("A site of buildings of 5 floors (growth per tenfold):", {{1, 5}, {11, 5}, {106, 5}});
+        table("A site of buildings of 5 floors (growth per tenfold)", {{1, 5}, {11, 5}, {106, 5}}, runs);
     if (only != "--site")
-        table("One building, taller:", {{1, 5}, {1, 11}, {1, 22}, {1, 55}});
+        table("One building, taller", {{1, 5}, {1, 11}, {1, 22}, {1, 55}}, runs);
     return 0;
 }

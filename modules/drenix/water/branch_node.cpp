@@ -60,7 +60,7 @@ BranchNode::~BranchNode() {
 }
 
 BranchNode* BranchNode::addChild(ConduitElement* element, const GcGePoint2d& point, bool forward) {
-    auto* child = new BranchNode(branch_, this, element, point);
+    auto* child = new (arenaOf(element)) BranchNode(branch_, this, element, point);
     children_.push_back(child);
     ConduitPipe* r = child->asPipe();
     if (!r || !parent_)

@@ -5,6 +5,7 @@
 // tree is cut into numbered sections that end at branching nodes, and each
 // node's required diameter follows from the flows of the end items below it.
 
+#include "modules/drenix/water/scheme_arena.h"
 #include "modules/drenix/water/tracked_object.h"
 #include "platform/gege/gege.h"
 
@@ -20,7 +21,7 @@ class ConduitElement;
 class ConduitItem;
 class ConduitPipe;
 
-class BranchNode {
+class BranchNode : public ArenaObject {
   public:
     // Registers with the element; the parent's children are addChild's business.
     BranchNode(ConduitBranch* branch, BranchNode* parent, ConduitElement* element, const GcGePoint2d& point);
@@ -109,7 +110,7 @@ double designFlow(const std::vector<const ConduitItem*>& consumers, int method);
 // positive number.
 double requiredDiameter(const BranchNode* node, int method, double velocity);
 
-class ConduitBranch {
+class ConduitBranch : public ArenaObject {
   public:
     ConduitBranch(int pipeKind, BranchNode* root);
     virtual ~ConduitBranch();

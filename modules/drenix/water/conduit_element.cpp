@@ -63,6 +63,10 @@ ConduitElement::ConduitElement(const ConduitElement& other)
     : tracked_("ConduitElement", this), scheme_(other.scheme_), index_(other.index_), colour_(other.colour_),
       floorLabel_(other.floorLabel_), entity_(other.entity_), output_(copyResbufList(other.output_)) {}
 
+SchemeArena* arenaOf(const ConduitElement* element) {
+    return element && element->scheme() ? element->scheme()->arena() : nullptr;
+}
+
 ConduitElement::~ConduitElement() {
     freeResbufList(output_);
 }
@@ -116,9 +120,16 @@ void ConduitElement::replaceOutput(resbuf_16* list) {
 ConduitPipe::ConduitPipe(ConduitScheme* scheme, int index) : ConduitElement(scheme, index) {}
 
 ConduitPipe::ConduitPipe(const ConduitPipe& other)
-    : ConduitElement(other), curve_(other.curve_ ? new GcGeLineSeg2d(*other.curve_) : nullptr),
-      bulge_(other.bulge_), segments_(other.segments_), kind_(other.kind_),
-      parallelPipes_(other.parallelPipes_) {}
+    : ConduitElement(other), curve_(other.curve_), bulge_(other.bulge_), segments_(other.segments_),
+      kind_(other.kind_), parallelPipes_(other.parallelPipes_) {}
+
+void ConduitPipe::setCurve(GcGeLineSeg2d* curve) {
+    if (curve)
+        curve_.emplace(*curve);
+    else
+        curve_.reset();
+    delete curve;
+}
 
 int ConduitPipe::kindCode() const {
     switch (kind_) {

@@ -12,11 +12,13 @@
 #include "Library16/entities/ent2d.h"
 #include "common/resbuf.h"
 #include "modules/drenix/shared/tzb_element.h"
+#include "modules/drenix/water/scheme_arena.h"
 #include "modules/drenix/water/tracked_object.h"
 #include "platform/gege/curve2d.h"
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -47,7 +49,7 @@ double bulgeOfArc(const GcGeCircArc2d& arc);
 inline constexpr const char* passThroughItemId = "ZZC0000-0009";
 inline constexpr const char* mainSupplyItemId = "ZZC0000-0024";
 
-class ConduitElement {
+class ConduitElement : public ArenaObject {
   public:
     ConduitElement(ConduitScheme* scheme, int index);
     ConduitElement(const ConduitElement& other);
@@ -95,6 +97,9 @@ class ConduitElement {
     resbuf_16* output_ = nullptr;
 };
 
+// The arena of the element's scheme; null without a scheme (the heap then).
+SchemeArena* arenaOf(const ConduitElement* element);
+
 class ConduitPipe : public ConduitElement {
   public:
     ConduitPipe(ConduitScheme* scheme, int index);
@@ -104,8 +109,10 @@ class ConduitPipe : public ConduitElement {
     const resbuf_16* writeBack() override;
 
     // The chord from start to end: an arc pipe is connected by its ends.
-    const GcGeLineSeg2d* curve() const { return curve_.get(); }
-    void setCurve(GcGeLineSeg2d* curve) { curve_.reset(curve); }
+    const GcGeLineSeg2d* curve() const { return curve_ ? &*curve_ : nullptr; }
+    // Takes the curve (and deletes it); null leaves the pipe without one.
+    void setCurve(GcGeLineSeg2d* curve);
+    void setCurve(const GcGePoint2d& start, const GcGePoint2d& end) { curve_.emplace(start, end); }
     // The bulge of an arc pipe from its start to its end; 0 for a straight one.
     double bulge() const { return bulge_; }
     void setBulge(double b) { bulge_ = b; }
@@ -116,9 +123,9 @@ class ConduitPipe : public ConduitElement {
     GcGePoint2d endPoint() const;
     void reverse();
 
-    const std::vector<const GcGeCurve2d*>& segments() const { return segments_; }
-    void setSegments(const std::vector<const GcGeCurve2d*>& s) { segments_ = s; }
-    void addSegment(const GcGeCurve2d* s) { segments_.push_back(s); }
+    // The source entity's segments, shared by its pipes (the scheme keeps them).
+    std::span<const GcGeCurve2d* const> segments() const { return segments_; }
+    void setSegments(std::span<const GcGeCurve2d* const> s) { segments_ = s; }
 
     int kind() const { return kind_; }
     void setKind(int kind) { kind_ = kind; }
@@ -127,9 +134,10 @@ class ConduitPipe : public ConduitElement {
     std::vector<ConduitPipe*>& parallelPipes() { return parallelPipes_; }
 
   private:
-    std::unique_ptr<GcGeLineSeg2d> curve_;
+    // Kept in the pipe: a curve of its own on the heap cost an allocation per pipe and per cut.
+    std::optional<GcGeLineSeg2d> curve_;
     double bulge_ = 0;
-    std::vector<const GcGeCurve2d*> segments_;
+    std::span<const GcGeCurve2d* const> segments_;
     int kind_ = -1;
     std::vector<ConduitPipe*> parallelPipes_;
 };
@@ -243,7 +251,7 @@ class ConduitCiruclationInput : public ConduitItem {
 };
 
 // The end items of one element id (no duplicates).
-class ConduitEndItems {
+class ConduitEndItems : public ArenaObject {
   public:
     ConduitEndItems();
     virtual ~ConduitEndItems() = default;

@@ -80,6 +80,9 @@ ConduitScheme::~ConduitScheme() {
     for (ConduitPipe* pipe : pipes)
         delete pipe;
     risers.clear();
+    // The arena frees their memory; their destructors are run here.
+    for (const GcGeCurve2d* c : segmentStore_)
+        c->~GcGeCurve2d();
 }
 
 void ConduitScheme::clearBranches() {
@@ -148,8 +151,8 @@ void ConduitScheme::readEntity(const resbuf_16* list) {
             ltInsert2D insert;
             if (element.readFromInsert(list, hostApi) == elementOk && insert.setListCopy(list, true) == 0) {
                 const int index = static_cast<int>(items.size());
-                item = addItem(riser ? static_cast<ConduitItem*>(new ConduitRiser(this, index))
-                                     : new ConduitFitting(this, index),
+                item = addItem(riser ? static_cast<ConduitItem*>(new (&arena_) ConduitRiser(this, index))
+                                     : new (&arena_) ConduitFitting(this, index),
                                element, insert);
             }
         }
@@ -200,33 +203,51 @@ ConduitItem* ConduitScheme::addItem(ConduitItem* item, TzbElement& element, ltIn
     return item;
 }
 
+void ConduitScheme::releaseSegment(const GcGeCurve2d* c) {
+    if (c->gcType() == GcGe::kCircArc2d)
+        arena_.destroy(const_cast<GcGeCircArc2d*>(static_cast<const GcGeCircArc2d*>(c)));
+    else
+        arena_.destroy(const_cast<GcGeLineSeg2d*>(static_cast<const GcGeLineSeg2d*>(c)));
+}
+
 ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& code) {
     if (code.size() < 3)
         return nullptr;
-    std::vector<std::unique_ptr<GcGeCurve2d>> read;
+    // The source's segments, copied into the arena.
+    std::vector<const GcGeCurve2d*>& read = reading_;
+    read.clear();
     if (isType(entityType(list), "LWPOLYLINE")) {
         GcGeCompositeCurve2d curve;
         if (!readPolyline2D(curve, list, nullptr))
             return nullptr;
         // Arcs are pipes too: each keeps its bulge and is written back as an arc.
-        for (int i = 0; i < curve.numCurves(); ++i)
-            if (const GcGeCurve2d* c = curve.curveAt(i);
-                c && (c->gcType() == GcGe::kLineSeg2d || c->gcType() == GcGe::kCircArc2d))
-                read.emplace_back(c->gcCopy());
+        for (int i = 0; i < curve.numCurves(); ++i) {
+            const GcGeCurve2d* c = curve.curveAt(i);
+            if (c && c->gcType() == GcGe::kLineSeg2d)
+                read.push_back(arena_.make<GcGeLineSeg2d>(*static_cast<const GcGeLineSeg2d*>(c)));
+            else if (c && c->gcType() == GcGe::kCircArc2d)
+                read.push_back(arena_.make<GcGeCircArc2d>(*static_cast<const GcGeCircArc2d*>(c)));
+        }
     } else if (isType(entityType(list), "LINE")) {
         GcGeLineSeg2d seg;
         if (!readLine2D(seg, list, nullptr))
             return nullptr;
-        read.emplace_back(seg.gcCopy());
+        read.push_back(arena_.make<GcGeLineSeg2d>(seg));
     } else {
         return nullptr;
     }
-    std::vector<const GcGeCurve2d*> segments;
-    for (const auto& c : read)
-        segments.push_back(c.get());
+    if (read.empty())
+        return nullptr;
     // A second drawing of the same pipe is dropped: it is not written back.
-    if (ConduitPipe* duplicate = findDuplicatePipe(segments))
+    if (ConduitPipe* duplicate = findDuplicatePipe(read)) {
+        for (const GcGeCurve2d* c : read)
+            releaseSegment(c);
         return duplicate;
+    }
+    auto* kept = static_cast<const GcGeCurve2d**>(arena_.allocate(read.size() * sizeof(const GcGeCurve2d*)));
+    std::copy(read.begin(), read.end(), kept);
+    const std::span<const GcGeCurve2d* const> segments(kept, read.size());
+    segmentStore_.insert(segmentStore_.end(), read.begin(), read.end());
 
     int colour = 256;
     if (const resbuf_16* c = findGroup(list, 62))
@@ -237,34 +258,29 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
     }
     const sharedResbuf entity = shareCopy(list);
     ConduitPipe* last = nullptr;
-    ConduitPipe* firstOfEntity = nullptr;
     for (const GcGeCurve2d* c : segments) {
-        auto* pipe = new ConduitPipe(this, static_cast<int>(pipes.size()));
+        auto* pipe = new (&arena_) ConduitPipe(this, static_cast<int>(pipes.size()));
         if (c->gcType() == GcGe::kCircArc2d) {
             auto* arc = static_cast<const GcGeCircArc2d*>(c);
-            pipe->setCurve(new GcGeLineSeg2d(arc->startPoint(), arc->endPoint()));
+            pipe->setCurve(arc->startPoint(), arc->endPoint());
             pipe->setBulge(bulgeOfArc(*arc));
         } else {
             auto* seg = static_cast<const GcGeLineSeg2d*>(c);
-            pipe->setCurve(new GcGeLineSeg2d(seg->startPoint(), seg->endPoint()));
+            pipe->setCurve(seg->startPoint(), seg->endPoint());
         }
         pipe->setSegments(segments);
         pipe->setColour(colour);
         pipe->setKindFromCode(code.c_str());
         pipe->setEntity(entity);
         pipes.push_back(pipe);
+        if (!last)
+            firstPipes_.insert(startOf(segments.front()), pipe);
         last = pipe;
-        if (!firstOfEntity)
-            firstOfEntity = pipe;
     }
-    if (firstOfEntity)
-        firstPipes_.insert(startOf(segments.front()), firstOfEntity);
-    for (auto& c : read)
-        segmentStore_.push_back(std::move(c));
     return last;
 }
 
-ConduitPipe* ConduitScheme::findDuplicatePipe(const std::vector<const GcGeCurve2d*>& segments) const {
+ConduitPipe* ConduitScheme::findDuplicatePipe(std::span<const GcGeCurve2d* const> segments) const {
     if (segments.empty())
         return nullptr;
     const GcGePoint2d at = startOf(segments.front());
@@ -278,8 +294,8 @@ ConduitPipe* ConduitScheme::findDuplicatePipe(const std::vector<const GcGeCurve2
     return first;
 }
 
-bool ConduitScheme::isDuplicate(const ConduitPipe* p, const std::vector<const GcGeCurve2d*>& segments) const {
-    const auto& own = p->segments();
+bool ConduitScheme::isDuplicate(const ConduitPipe* p, std::span<const GcGeCurve2d* const> segments) const {
+    const auto own = p->segments();
     if (own.size() != segments.size())
         return false;
     for (size_t i = 0; i < own.size(); ++i) {
@@ -327,9 +343,9 @@ bool ConduitScheme::splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol
     // Both pieces must keep a length.
     if (a.isEqualTo(cut, exactTol) || b.isEqualTo(cut, exactTol))
         return false;
-    auto* piece = new ConduitPipe(*pipe);
-    piece->setCurve(new GcGeLineSeg2d(cut, b));
-    pipe->setCurve(new GcGeLineSeg2d(a, cut));
+    auto* piece = new (&arena_) ConduitPipe(*pipe);
+    piece->setCurve(cut, b);
+    pipe->setCurve(a, cut);
     pipes.push_back(piece);
     return true;
 }
@@ -387,7 +403,7 @@ bool ConduitScheme::connect() {
                 });
                 if (next == pipes.size())
                     break;
-                p->setCurve(new GcGeLineSeg2d(p->startPoint(), pipes[next]->endPoint()));
+                p->setCurve(p->startPoint(), pipes[next]->endPoint());
                 gone[next] = true;
             }
         }
@@ -605,7 +621,7 @@ ConduitEndItems* ConduitScheme::findEndItems(int kind, const std::string& elemen
     for (ConduitEndItems* e : endItems[kind])
         if (e->firstItemId() == elementId)
             return e;
-    endItems[kind].push_back(new ConduitEndItems);
+    endItems[kind].push_back(new (&arena_) ConduitEndItems);
     return endItems[kind].back();
 }
 
@@ -735,8 +751,8 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
         if (!startRiser || !startRiser->nodes().empty() || !startRiser->riserAbove() ||
             !startRiser->riserBelow() || startRiser->pipeKind() == -1)
             return nullptr;
-        auto* branch = new ConduitBranch(startRiser->pipeKind(), nullptr);
-        auto* root = new BranchNode(branch, nullptr, startRiser, startRiser->position());
+        auto* branch = new (&arena_) ConduitBranch(startRiser->pipeKind(), nullptr);
+        auto* root = new (&arena_) BranchNode(branch, nullptr, startRiser, startRiser->position());
         branch->setRoot(root);
         root->setCrossLink(record.node);
         for (ConduitRiser* next : {startRiser->riserAbove(), startRiser->riserBelow()}) {
@@ -751,8 +767,8 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
     }
 
     std::unordered_set<const ConduitItem*> visited{item};
-    auto* branch = new ConduitBranch(firstPipe->kind(), nullptr);
-    auto* root = new BranchNode(branch, nullptr, item, item->position());
+    auto* branch = new (&arena_) ConduitBranch(firstPipe->kind(), nullptr);
+    auto* root = new (&arena_) BranchNode(branch, nullptr, item, item->position());
     branch->setRoot(root);
     root->setCrossLink(record.node);
     auto addRiserStarts = [&](ConduitRiser* r, BranchNode* node) {
@@ -810,7 +826,7 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
                 });
                 hot = inOrder(std::move(hot));
                 if (!hot.empty()) {
-                    auto* input = new ConduitCiruclationInput(this, static_cast<int>(items.size()));
+                    auto* input = new (&arena_) ConduitCiruclationInput(this, static_cast<int>(items.size()));
                     input->setPipes(hot);
                     r.node->addChild(input, r.point, forward);
                     items.push_back(input);

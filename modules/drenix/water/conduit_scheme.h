@@ -14,6 +14,7 @@
 #include "modules/drenix/water/calc_preview_settings.h"
 #include "modules/drenix/water/conduit_audit.h"
 #include "modules/drenix/water/conduit_element.h"
+#include "modules/drenix/water/scheme_arena.h"
 #include "modules/drenix/water/spatial_grid.h"
 #include "modules/drenix/water/tracked_object.h"
 #include "platform/gege/gege.h"
@@ -46,6 +47,8 @@ inline constexpr double parallelPipeLimitMm = 200.0;
 
 class ConduitScheme {
     TrackedObject tracked_; // registered first, before the audit inside
+    // Before every member that holds its objects, so that it goes last.
+    SchemeArena arena_;
 
   public:
     ConduitScheme();
@@ -59,6 +62,9 @@ class ConduitScheme {
     bool attachPipesToItems();
     bool rebuildBranches();
     bool writeBack();
+
+    // Where the scheme's elements, nodes and branches are made (`new (scheme.arena()) ConduitPipe(...)`).
+    SchemeArena* arena() { return &arena_; }
 
     ConduitItem* itemAt(int index) const;
     ConduitPipe* pipeAt(int index) const;
@@ -112,9 +118,9 @@ class ConduitScheme {
 
   private:
     ConduitPipe* addPipe(const resbuf_16* list, const std::string& code);
-    ConduitPipe* findDuplicatePipe(const std::vector<const GcGeCurve2d*>& segments) const;
+    ConduitPipe* findDuplicatePipe(std::span<const GcGeCurve2d* const> segments) const;
     ConduitItem* addItem(ConduitItem* item, TzbElement& element, ltInsert2D& insert);
-    bool isDuplicate(const ConduitPipe* p, const std::vector<const GcGeCurve2d*>& segments) const;
+    bool isDuplicate(const ConduitPipe* p, std::span<const GcGeCurve2d* const> segments) const;
     bool collectStarts(int kind, std::vector<BranchFloorConnection>& starts);
     ConduitBranch* buildBranch(const BranchFloorConnection& record, ConduitPipe* firstPipe, bool forward,
                                std::vector<BranchFloorConnection>& newStarts);
@@ -131,8 +137,11 @@ class ConduitScheme {
     bool splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol& onTol);
     void clearBranches();
 
-    // The source segments the pipes' segment lists point at.
-    std::vector<std::unique_ptr<GcGeCurve2d>> segmentStore_;
+    // The source segments (in the arena) and the lists of them the pipes point at.
+    std::vector<const GcGeCurve2d*> segmentStore_;
+    // The segments of the entity being read (kept between entities for its capacity).
+    std::vector<const GcGeCurve2d*> reading_;
+    void releaseSegment(const GcGeCurve2d* c);
     bool attributesOpen_ = false;
     ConduitItem* runOwner_ = nullptr;
     // Each source entity's first pipe at the start of its first segment (duplicates on reading).
