@@ -1,5 +1,6 @@
 #include "dxf/dxf_read.h"
 
+#include "dxf/dxf_lines.h"
 #include "dxf/dxf_scan.h"
 #include "dxf/dxf_values.h"
 #include "dxf/dxf_version.h"
@@ -28,20 +29,40 @@ struct DxfTextShare {
     DxfArenaHead* arena = nullptr;
     Slot slot[slots];
 
-    char* get(std::string_view t, DxfArenaHead* a);
+    // Bytes up to `limit` may be read (past the text).
+    char* get(std::string_view t, DxfArenaHead* a, const char* limit);
 };
 
 namespace {
 
 // A text line holds a caret, a zero byte or, above level 1020, a byte with its
-// high bit set: then it is not stored as it stands.
-bool needsWork(std::string_view t, int level) {
+// high bit set: then it is not stored as it stands. Bytes up to `limit` may
+// be read (past the text: they are masked off).
+bool needsWork(std::string_view t, int level, const char* limit = nullptr) {
+    const char* p = t.data();
+    const char* e = p + t.size();
+#ifdef __SSE2__
+    if (limit && limit - p >= static_cast<ptrdiff_t>((t.size() + 15) & ~size_t{15})) {
+        const __m128i caret = _mm_set1_epi8('^'), zero = _mm_setzero_si128();
+        const unsigned high = level > 1020 ? 0xFFFF : 0;
+        for (size_t k = 0; k < t.size(); k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_or_si128(_mm_cmpeq_epi8(v, caret), _mm_cmpeq_epi8(v, zero)))) |
+                           (static_cast<unsigned>(_mm_movemask_epi8(v)) & high);
+            if (t.size() - k < 16)
+                hit &= (1u << (t.size() - k)) - 1;
+            if (hit)
+                return true;
+        }
+        return false;
+    }
+#endif
+    (void)limit;
     // Eight bytes at a time: the has-zero-byte test on the word, on word ^
     // carets, and the high bits.
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     const uint64_t highMask = level > 1020 ? highs : 0;
-    const char* p = t.data();
-    const char* e = p + t.size();
     for (; e - p >= 8; p += 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
@@ -62,7 +83,7 @@ inline std::string_view trimmedLine(std::string_view t) {
     return trimSpaces(t);
 }
 
-resbuf_16* makeNode(int code, DxfArenaHead* arena) {
+inline __attribute__((always_inline)) resbuf_16* makeNode(int code, DxfArenaHead* arena) {
     if (!arena || !*arena)
         return newNode(code, nullptr);
     auto* n = static_cast<resbuf_16*>(dxfArena::allocAligned(sizeof(resbuf_16), arena));
@@ -87,7 +108,7 @@ char* storeText(std::string_view t, DxfArenaHead* arena) {
 
 } // namespace
 
-char* DxfTextShare::get(std::string_view t, DxfArenaHead* a) {
+char* DxfTextShare::get(std::string_view t, DxfArenaHead* a, const char* limit) {
     // Texts of one arena only: the table starts over with every section.
     if (a != arena) {
         std::memset(slot, 0, sizeof slot);
@@ -100,6 +121,9 @@ char* DxfTextShare::get(std::string_view t, DxfArenaHead* a) {
     if (n >= 8) {
         std::memcpy(&x, t.data(), 8);
         std::memcpy(&y, t.data() + n - 8, 8);
+    } else if (limit - t.data() >= 8) {
+        std::memcpy(&x, t.data(), 8);
+        x &= (uint64_t{1} << (8 * n)) - 1;
     } else if (n) {
         std::memcpy(&x, t.data(), n);
     }
@@ -123,10 +147,11 @@ namespace {
 // binary DXF within three times the file size. Arena texts are never freed
 // one by one and are only ever replaced, never written into, so sharing them
 // is safe; handles are unique and not looked up.
-char* storeFileText(std::string_view t, uint32_t word, DxfArenaHead* arena, DxfTextShare* share) {
+char* storeFileText(std::string_view t, uint32_t word, DxfArenaHead* arena, DxfTextShare* share,
+                    const char* limit = nullptr) {
     if (!share || !arena || !*arena || t.size() > DxfTextShare::maxLength || (word & flagHandleText))
         return storeText(t, arena);
-    return share->get(t, arena);
+    return share->get(t, arena, limit ? limit : t.data() + t.size());
 }
 
 unsigned char* storeBytes(const void* b, size_t n, DxfArenaHead* arena) {
@@ -189,6 +214,32 @@ inline uint64_t eightDigitsValue(uint64_t w) {
     return (((w & mask) * mul1) + (((w >> 16) & mask) * mul2)) >> 32;
 }
 
+// The correctly rounded value of m / 10^fraction (m of at most 19 digits,
+// fraction at most 22), or false when it is left to from_chars.
+inline bool decimalValue(uint64_t m, size_t fraction, bool negative, double& v) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr long double longPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                                 1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                                 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
+    double r;
+    if (m <= (uint64_t{1} << 53)) {
+        r = static_cast<double>(m) / powers[fraction];
+    } else {
+        static_assert(std::numeric_limits<long double>::digits == 64);
+        long double q = static_cast<long double>(m) / longPowers[fraction];
+        uint64_t significand;
+        std::memcpy(&significand, &q, 8);
+        const uint64_t low = significand & 0x7FF; // the 11 bits a double drops
+        if (low >= 0x3FF && low <= 0x401)
+            return false;
+        r = static_cast<double>(q);
+    }
+    v = negative ? -r : r;
+    return true;
+}
+
 // Plain decimals ("-12.375", "0.", ".5") of at most 19 digits with at most 22
 // behind the point: the digits as an integer divided by an exact power of
 // ten. Up to 2^53 both are exact doubles and the quotient is the correctly
@@ -199,12 +250,6 @@ inline uint64_t eightDigitsValue(uint64_t w) {
 // of a halfway point between two doubles, which is left to from_chars.
 // False for any other form (the caller takes the general path).
 bool fastDecimal(const char* p, const char* e, double& v) {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    static constexpr long double longPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
-                                                 1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-                                                 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
     bool negative = p < e && *p == '-';
     if (negative)
         ++p;
@@ -230,21 +275,7 @@ bool fastDecimal(const char* p, const char* e, double& v) {
     }
     if (p != e || whole + fraction == 0 || whole + fraction > 19 || fraction > 22)
         return false;
-    double r;
-    if (m <= (uint64_t{1} << 53)) {
-        r = static_cast<double>(m) / powers[fraction];
-    } else {
-        static_assert(std::numeric_limits<long double>::digits == 64);
-        long double q = static_cast<long double>(m) / longPowers[fraction];
-        uint64_t significand;
-        std::memcpy(&significand, &q, 8);
-        const uint64_t low = significand & 0x7FF; // the 11 bits a double drops
-        if (low >= 0x3FF && low <= 0x401)
-            return false;
-        r = static_cast<double>(q);
-    }
-    v = negative ? -r : r;
-    return true;
+    return decimalValue(m, fraction, negative, v);
 }
 
 bool parseReal(std::string_view t, double& v) {
@@ -291,12 +322,12 @@ bool parseInt64(std::string_view t, int64_t& v) {
 
 // Fills a non-point node from a text value line.
 bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead* arena, int level,
-               DxfTextShare* share) {
+               DxfTextShare* share, const char* limit) {
     int kind = static_cast<int>((word >> 8) & 0xFF);
     int64_t i;
     switch (kind) {
     case kindText: {
-        if (needsWork(line, level)) {
+        if (needsWork(line, level, limit)) {
             // A text ends at a zero byte, as the database keeps it: what follows could
             // never be written back, and the blanks before it are trimmed as at a line end.
             line = line.substr(0, line.find('\0'));
@@ -306,7 +337,7 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead*
                 return n->value.text != nullptr;
             }
         }
-        n->value.text = storeFileText(trimmedLine(line), word, arena, share);
+        n->value.text = storeFileText(trimmedLine(line), word, arena, share, limit);
         return n->value.text != nullptr;
     }
     case kindInt16:
@@ -346,28 +377,9 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead*
     }
 }
 
-bool parseCodeLine(dxfReader& r, int& code);
-
-bool readCodeLine(dxfReader& r, int& code) {
-    size_t at = r.position();
-    if (at == r.lastCodeAt) {
-        code = r.lastCode;
-        r.seek(r.lastCodeEnd);
-        return true;
-    }
-    if (!parseCodeLine(r, code))
-        return false;
-    r.lastCodeAt = at;
-    r.lastCode = code;
-    r.lastCodeEnd = r.position();
-    return true;
-}
-
-bool parseCodeLine(dxfReader& r, int& code) {
-    std::string_view line;
-    if (!r.nextLine(line))
-        return false;
-    // Most code lines are one to four digits, right-aligned by some writers.
+// A group code line: most are one to four digits, right-aligned by some
+// writers.
+inline bool parseCode(std::string_view line, int& code) {
     size_t i = 0, n = line.size();
     while (i < n && line[i] == ' ')
         ++i;
@@ -398,52 +410,98 @@ bool parseCodeLine(dxfReader& r, int& code) {
     return true;
 }
 
-} // namespace
+// The text reader's groups, decoded over a table of lines: the table is
+// filled from the reader's window a few hundred lines at a time, and a group
+// (a point with its look-ahead included) reads its lines from it.
+class TextGroups {
+  public:
+    explicit TextGroups(dxfReader& r) : rd_(r) { table_.begin[0] = 0; }
+    bool operator()(dxfReader&, resbuf_16*& node, DxfArenaHead* arena, int level);
 
-bool readTextGroup(dxfReader& r, resbuf_16*& node, DxfArenaHead* arena, int level) {
+  private:
+    // Lines at_ to at_ + k - 1 in the table, as far as the data has them.
+    bool have(unsigned k) {
+        if (count_ - at_ >= k)
+            return true;
+        return refill(k);
+    }
+    bool refill(unsigned k);
+    // Line at_ + k; false when it is longer than a line may be.
+    bool line(unsigned k, std::string_view& text) const {
+        const uint32_t b = table_.begin[at_ + k], e = table_.end[at_ + k];
+        text = std::string_view(reinterpret_cast<const char*>(base_) + b, e - b);
+        return e - b <= dxfMaxLine;
+    }
+    // The longest group read at once, a point with its y and z: six lines.
+    static constexpr unsigned groupLines = 6;
+    static_assert(dxfReader::windowSize >= dxfReader::keepBehind + groupLines * (dxfMaxLine + 2));
+
+    dxfReader& rd_;
+    const unsigned char* base_ = nullptr;
+    const char* limit_ = nullptr; // the end of what may be read from base_
+    unsigned at_ = 0, count_ = 0;
+    bool last_ = false;
+    dxfScan::LineTable table_;
+};
+
+bool TextGroups::refill(unsigned k) {
+    // The lines not yet read are scanned again from their start.
+    rd_.advance(table_.begin[at_]);
+    size_t avail = 0;
+    base_ = rd_.view(groupLines * (dxfMaxLine + 2), avail);
+    limit_ = reinterpret_cast<const char*>(base_) + avail;
+    last_ = rd_.viewReachesEnd();
+    count_ = table_.scan(base_, avail, last_);
+    at_ = 0;
+    return count_ >= k;
+}
+
+bool TextGroups::operator()(dxfReader&, resbuf_16*& node, DxfArenaHead* arena, int level) {
     node = nullptr;
+    std::string_view codeLine, value;
     int code;
-    if (!readCodeLine(r, code))
+    if (!have(2) || !line(0, codeLine) || !parseCode(codeLine, code))
         return false;
     uint32_t word = dxfGroupType(code);
-    std::string_view line;
-    if (!word || !r.nextLine(line))
+    if (!word || !line(1, value))
         return false;
     resbuf_16* n = makeNode(code, arena);
     if (!n)
         return false;
     if (((word >> 8) & 0xFF) != kindPoint) {
-        if (!textValue(n, word, line, arena, level, r.textShare)) {
+        if (!textValue(n, word, value, arena, level, rd_.textShare, limit_)) {
             dropNode(n, arena);
             return false;
         }
+        at_ += 2;
         node = n;
         return true;
     }
-    if (!parseReal(line, n->value.point[0])) {
+    if (!parseReal(value, n->value.point[0])) {
         dropNode(n, arena);
         return false;
     }
-    n->value.point[1] = r.defaultY;
-    n->value.point[2] = r.defaultZ;
+    at_ += 2;
+    n->value.point[1] = rd_.defaultY;
+    n->value.point[2] = rd_.defaultZ;
     // y and z are taken only when they follow in that order; a pair that is
-    // not taken is read again as a group of its own.
-    size_t mark = r.position();
+    // not taken is read as a group of its own.
     for (int k = 1; k <= 2; ++k) {
         int next;
-        if (!readCodeLine(r, next) || next != code + 10 * k || dxfGroupKind(next) != kindReal)
+        if (!have(1) || !line(0, codeLine) || !parseCode(codeLine, next) || next != code + 10 * k ||
+            dxfGroupKind(next) != kindReal)
             break;
-        std::string_view v;
-        if (!r.nextLine(v) || !parseReal(v, n->value.point[k])) {
+        if (!have(2) || !line(1, value) || !parseReal(value, n->value.point[k])) {
             dropNode(n, arena);
             return false;
         }
-        mark = r.position();
+        at_ += 2;
     }
-    r.seek(mark);
     node = n;
     return true;
 }
+
+} // namespace
 
 namespace {
 
@@ -578,7 +636,7 @@ bool isText0(const resbuf_16* g, const char* text) {
 }
 
 // The walk over groups shared by both readers.
-template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup readGroup) {
+template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup& readGroup) {
     DxfArenaHead loose = arenaNoBlock; // groups outside sections
     sectionDxf* cur = nullptr;
     int recordStart = 0;
@@ -691,14 +749,18 @@ int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
         rd.oneByteCodes = rd.readBytes(head, 2) && head[0] == 0 && head[1] == 'S';
         rd.seek(at);
         dxfArena::prepare(rd.remaining() * arenaPerInputByte);
-        return readWalk(db, rd, readBinaryGroup);
+        auto binaryGroup = [](dxfReader& r, resbuf_16*& node, DxfArenaHead* arena, int level) {
+            return readBinaryGroup(r, node, arena, level);
+        };
+        return readWalk(db, rd, binaryGroup);
     }
     if (!rd.isText()) {
         rd.close();
         return -9;
     }
     dxfArena::prepare(rd.remaining() * arenaPerInputByte);
-    return readWalk(db, rd, readTextGroup);
+    auto textGroups = std::make_unique<TextGroups>(rd);
+    return readWalk(db, rd, *textGroups);
 }
 
 } // namespace
