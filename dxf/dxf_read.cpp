@@ -38,7 +38,8 @@ namespace {
 // A text line holds a caret, a zero byte or, above level 1020, a byte with its
 // high bit set: then it is not stored as it stands. Bytes up to `limit` may
 // be read (past the text: they are masked off).
-bool needsWork(std::string_view t, int level, const char* limit = nullptr) {
+inline __attribute__((always_inline)) bool needsWork(std::string_view t, int level,
+                                                     const char* limit = nullptr) {
     const char* p = t.data();
     const char* e = p + t.size();
 #ifdef __SSE2__
@@ -108,7 +109,7 @@ char* storeText(std::string_view t, DxfArenaHead* arena) {
 
 } // namespace
 
-char* DxfTextShare::get(std::string_view t, DxfArenaHead* a, const char* limit) {
+inline char* DxfTextShare::get(std::string_view t, DxfArenaHead* a, const char* limit) {
     // Texts of one arena only: the table starts over with every section.
     if (a != arena) {
         std::memset(slot, 0, sizeof slot);
@@ -147,8 +148,9 @@ namespace {
 // binary DXF within three times the file size. Arena texts are never freed
 // one by one and are only ever replaced, never written into, so sharing them
 // is safe; handles are unique and not looked up.
-char* storeFileText(std::string_view t, uint32_t word, DxfArenaHead* arena, DxfTextShare* share,
-                    const char* limit = nullptr) {
+inline __attribute__((always_inline)) char* storeFileText(std::string_view t, uint32_t word,
+                                                          DxfArenaHead* arena, DxfTextShare* share,
+                                                          const char* limit = nullptr) {
     if (!share || !arena || !*arena || t.size() > DxfTextShare::maxLength || (word & flagHandleText))
         return storeText(t, arena);
     return share->get(t, arena, limit ? limit : t.data() + t.size());
@@ -278,8 +280,95 @@ bool fastDecimal(const char* p, const char* e, double& v) {
     return decimalValue(m, fraction, negative, v);
 }
 
-bool parseReal(std::string_view t, double& v) {
-    if (!t.empty() && fastDecimal(t.data(), t.data() + t.size(), v))
+#ifdef __SSE2__
+// The value of the k (0 to 16) digits right before e, or false when one of
+// them is not a digit; the 16 bytes before e must be readable. The digits
+// are paired, the pairs paired and so on with multiply-adds.
+inline bool trailingDigits(const char* e, unsigned k, uint64_t& v) {
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i keep = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - static_cast<int>(k))));
+    __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16)), _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    if (_mm_movemask_epi8(_mm_andnot_si128(digit, keep)))
+        return false;
+    d = _mm_and_si128(d, keep);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i by10 = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by10),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by10));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+    const auto high = static_cast<uint32_t>(_mm_cvtsi128_si32(eights));
+    const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+    v = uint64_t{high} * 100000000 + low;
+    return true;
+}
+#endif
+
+// fastDecimal for a line inside the reader's window, where the 16 bytes
+// before its end and 8 from its start can be read (`from` and `limit`): up
+// to seven digits before the point in one word, up to sixteen behind it at
+// once. Other forms take fastDecimal.
+inline bool windowDecimal(const char* p, const char* e, const char* from, const char* limit, double& v) {
+#ifdef __SSE2__
+    const bool negative = *p == '-';
+    const char* d = p + negative;
+    if (e - d > 24 || e - 16 < from || limit - d < 8)
+        return fastDecimal(p, e, v);
+    uint64_t w;
+    std::memcpy(&w, d, 8);
+    const uint64_t nonDigit =
+        ((w + 0x4646464646464646ull) | (w - 0x3030303030303030ull)) & 0x8080808080808080ull;
+    if (!nonDigit)
+        return fastDecimal(p, e, v);
+    const auto whole = static_cast<unsigned>(__builtin_ctzll(nonDigit)) / 8;
+    const auto length = static_cast<unsigned>(e - d);
+    if (whole > length || (whole < length && d[whole] != '.'))
+        return fastDecimal(p, e, v);
+    const unsigned fraction = whole < length ? length - whole - 1 : 0;
+    if (fraction > 16 || whole + fraction > 19 || whole + fraction == 0)
+        return fastDecimal(p, e, v);
+    static constexpr uint64_t scale[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000};
+    // The whole digits right-aligned in the word, '0' bytes in front.
+    uint64_t m =
+        whole ? eightDigitsValue((w << (64 - 8 * whole)) | ((0x3030303030303030ull >> (8 * whole - 8)) >> 8))
+              : 0;
+    if (fraction) {
+        uint64_t f;
+        if (!trailingDigits(e, fraction, f))
+            return false;
+        m = m * scale[fraction] + f;
+    }
+    return decimalValue(m, fraction, negative, v);
+#else
+    (void)from;
+    (void)limit;
+    return fastDecimal(p, e, v);
+#endif
+}
+
+// A number; `from` and `limit` bound what may be read around a line of the
+// reader's window (null for any other text).
+bool parseReal(std::string_view t, double& v, const char* from = nullptr, const char* limit = nullptr) {
+    if (!t.empty() && (limit ? windowDecimal(t.data(), t.data() + t.size(), from, limit, v)
+                             : fastDecimal(t.data(), t.data() + t.size(), v)))
         return true;
     t = trimmedLine(t);
     if (t.empty())
@@ -322,7 +411,7 @@ bool parseInt64(std::string_view t, int64_t& v) {
 
 // Fills a non-point node from a text value line.
 bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead* arena, int level,
-               DxfTextShare* share, const char* limit) {
+               DxfTextShare* share, const char* from, const char* limit) {
     int kind = static_cast<int>((word >> 8) & 0xFF);
     int64_t i;
     switch (kind) {
@@ -358,7 +447,7 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead*
         n->value.i64 = i;
         return true;
     case kindReal:
-        if (!parseReal(line, n->value.real))
+        if (!parseReal(line, n->value.real, from, limit))
             return false;
         if (word & flagAngle)
             n->value.real /= dxfDegreesPerRadian;
@@ -381,6 +470,26 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead*
 // writers.
 inline bool parseCode(std::string_view line, int& code) {
     size_t i = 0, n = line.size();
+    if (n == 3) {
+        // Three wide, the common form: "  0", " 10", "100".
+        const unsigned a = static_cast<unsigned char>(line[0]), b = static_cast<unsigned char>(line[1]);
+        const unsigned c = static_cast<unsigned char>(line[2]) - '0';
+        if (c <= 9) {
+            if (b - '0' <= 9) {
+                if (a - '0' <= 9) {
+                    code = static_cast<int>((a - '0') * 100 + (b - '0') * 10 + c);
+                    return true;
+                }
+                if (a == ' ') {
+                    code = static_cast<int>((b - '0') * 10 + c);
+                    return true;
+                }
+            } else if (a == ' ' && b == ' ') {
+                code = static_cast<int>(c);
+                return true;
+            }
+        }
+    }
     while (i < n && line[i] == ' ')
         ++i;
     if (n - i - 1 < 4) {
@@ -438,7 +547,7 @@ class TextGroups {
 
     dxfReader& rd_;
     const unsigned char* base_ = nullptr;
-    const char* limit_ = nullptr; // the end of what may be read from base_
+    const char *from_ = nullptr, *limit_ = nullptr; // what may be read: the table's bytes
     unsigned at_ = 0, count_ = 0;
     bool last_ = false;
     dxfScan::LineTable table_;
@@ -449,7 +558,8 @@ bool TextGroups::refill(unsigned k) {
     rd_.advance(table_.begin[at_]);
     size_t avail = 0;
     base_ = rd_.view(groupLines * (dxfMaxLine + 2), avail);
-    limit_ = reinterpret_cast<const char*>(base_) + avail;
+    from_ = reinterpret_cast<const char*>(base_);
+    limit_ = from_ + avail;
     last_ = rd_.viewReachesEnd();
     count_ = table_.scan(base_, avail, last_);
     at_ = 0;
@@ -469,7 +579,7 @@ bool TextGroups::operator()(dxfReader&, resbuf_16*& node, DxfArenaHead* arena, i
     if (!n)
         return false;
     if (((word >> 8) & 0xFF) != kindPoint) {
-        if (!textValue(n, word, value, arena, level, rd_.textShare, limit_)) {
+        if (!textValue(n, word, value, arena, level, rd_.textShare, from_, limit_)) {
             dropNode(n, arena);
             return false;
         }
@@ -477,7 +587,7 @@ bool TextGroups::operator()(dxfReader&, resbuf_16*& node, DxfArenaHead* arena, i
         node = n;
         return true;
     }
-    if (!parseReal(value, n->value.point[0])) {
+    if (!parseReal(value, n->value.point[0], from_, limit_)) {
         dropNode(n, arena);
         return false;
     }
@@ -491,7 +601,7 @@ bool TextGroups::operator()(dxfReader&, resbuf_16*& node, DxfArenaHead* arena, i
         if (!have(1) || !line(0, codeLine) || !parseCode(codeLine, next) || next != code + 10 * k ||
             dxfGroupKind(next) != kindReal)
             break;
-        if (!have(2) || !line(1, value) || !parseReal(value, n->value.point[k])) {
+        if (!have(2) || !line(1, value) || !parseReal(value, n->value.point[k], from_, limit_)) {
             dropNode(n, arena);
             return false;
         }
@@ -632,7 +742,9 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, DxfArenaHead* arena, int le
 namespace {
 
 bool isText0(const resbuf_16* g, const char* text) {
-    return g->code == 0 && g->value.text && std::strcmp(g->value.text, text) == 0;
+    // Most records are entities, which the first letter tells apart.
+    return g->code == 0 && g->value.text && g->value.text[0] == text[0] &&
+           std::strcmp(g->value.text, text) == 0;
 }
 
 // The walk over groups shared by both readers.
