@@ -109,7 +109,8 @@ char* storeText(std::string_view t, DxfArenaHead* arena) {
 
 } // namespace
 
-inline char* DxfTextShare::get(std::string_view t, DxfArenaHead* a, const char* limit) {
+inline __attribute__((always_inline)) char* DxfTextShare::get(std::string_view t, DxfArenaHead* a,
+                                                              const char* limit) {
     // Texts of one arena only: the table starts over with every section.
     if (a != arena) {
         std::memset(slot, 0, sizeof slot);
@@ -284,7 +285,7 @@ bool fastDecimal(const char* p, const char* e, double& v) {
 // The value of the k (0 to 16) digits right before e, or false when one of
 // them is not a digit; the 16 bytes before e must be readable. The digits
 // are paired, the pairs paired and so on with multiply-adds.
-inline bool trailingDigits(const char* e, unsigned k, uint64_t& v) {
+inline __attribute__((always_inline)) bool trailingDigits(const char* e, unsigned k, uint64_t& v) {
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m128i keep = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - static_cast<int>(k))));
     __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16)), _mm_set1_epi8('0'));
@@ -310,7 +311,8 @@ inline bool trailingDigits(const char* e, unsigned k, uint64_t& v) {
 // before its end and 8 from its start can be read (`from` and `limit`): up
 // to seven digits before the point in one word, up to sixteen behind it at
 // once. Other forms take fastDecimal.
-inline bool windowDecimal(const char* p, const char* e, const char* from, const char* limit, double& v) {
+inline __attribute__((always_inline)) bool windowDecimal(const char* p, const char* e, const char* from,
+                                                         const char* limit, double& v) {
 #ifdef __SSE2__
     const bool negative = *p == '-';
     const char* d = p + negative;
@@ -364,12 +366,8 @@ inline bool windowDecimal(const char* p, const char* e, const char* from, const 
 #endif
 }
 
-// A number; `from` and `limit` bound what may be read around a line of the
-// reader's window (null for any other text).
-bool parseReal(std::string_view t, double& v, const char* from = nullptr, const char* limit = nullptr) {
-    if (!t.empty() && (limit ? windowDecimal(t.data(), t.data() + t.size(), from, limit, v)
-                             : fastDecimal(t.data(), t.data() + t.size(), v)))
-        return true;
+// Any form from_chars reads, blanks around it allowed.
+bool parseRealSlow(std::string_view t, double& v) {
     t = trimmedLine(t);
     if (t.empty())
         return false;
@@ -387,6 +385,16 @@ bool parseReal(std::string_view t, double& v, const char* from = nullptr, const 
         return true;
     }
     return r.ec == std::errc() && r.ptr == e;
+}
+
+// A number; `from` and `limit` bound what may be read around a line of the
+// reader's window (null for any other text).
+inline __attribute__((always_inline)) bool
+parseReal(std::string_view t, double& v, const char* from = nullptr, const char* limit = nullptr) {
+    if (!t.empty() && (limit ? windowDecimal(t.data(), t.data() + t.size(), from, limit, v)
+                             : fastDecimal(t.data(), t.data() + t.size(), v)))
+        return true;
+    return parseRealSlow(t, v);
 }
 
 bool parseInt64(std::string_view t, int64_t& v) {
@@ -468,7 +476,7 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead*
 
 // A group code line: most are one to four digits, right-aligned by some
 // writers.
-inline bool parseCode(std::string_view line, int& code) {
+inline __attribute__((always_inline)) bool parseCode(std::string_view line, int& code) {
     size_t i = 0, n = line.size();
     if (n == 3) {
         // Three wide, the common form: "  0", " 10", "100".
@@ -558,9 +566,13 @@ bool TextGroups::refill(unsigned k) {
     rd_.advance(table_.begin[at_]);
     size_t avail = 0;
     base_ = rd_.view(groupLines * (dxfMaxLine + 2), avail);
+    // The table's offsets are 32-bit: caller's bytes of 4 GB and more are
+    // scanned a gigabyte at a time (a longer line is refused as overlong).
+    constexpr size_t scanLimit = size_t{1} << 30;
+    last_ = rd_.viewReachesEnd() && avail <= scanLimit;
+    avail = std::min(avail, scanLimit);
     from_ = reinterpret_cast<const char*>(base_);
     limit_ = from_ + avail;
-    last_ = rd_.viewReachesEnd();
     count_ = table_.scan(base_, avail, last_);
     at_ = 0;
     return count_ >= k;
