@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -222,6 +223,32 @@ int measureMode(const std::string& what, const char* path, const char* out) {
         ok = readDxf(&db, path) == 0;
         sectionDxf* e = db.section("ENTITIES", false);
         std::fprintf(stderr, "%ld ENTITIES records\n", e ? long(e->count()) : 0L);
+        // Where the database's memory goes: the nodes, the texts (each copy
+        // once, shared ones once), the records' arrays and the arena blocks.
+        size_t nodes = 0, records = 0, textBytes = 0, mapped = 0, front = 0, back = 0;
+        std::unordered_set<const char*> texts;
+        for (size_t i = 0; i < db.sectionCount(); ++i) {
+            sectionDxf* s = db.sectionAt(i);
+            records += size_t(s->count());
+            for (int64_t r = -1; r < s->count(); ++r)
+                for (const resbuf_16* g = r < 0 ? s->spare : s->recordAt(r); g; g = g->next) {
+                    ++nodes;
+                    if (dxfGroupKind(g->code) == kindText && g->value.text &&
+                        texts.insert(g->value.text).second)
+                        textBytes += std::strlen(g->value.text) + 1;
+                }
+            if (DxfArenaHead* a = s->arena(); a && *a && *a != arenaNoBlock)
+                for (const DxfArenaBlock* b = *a; b; b = b->next) {
+                    mapped += b->size;
+                    front += b->fill;
+                    back += b->size - b->top;
+                }
+        }
+        std::fprintf(stderr,
+                     "%zu records, %zu nodes of %zu bytes (%.1f MB), %zu texts of %.1f MB; arena %.1f MB "
+                     "(front %.1f MB, back %.1f MB)\n",
+                     records, nodes, sizeof(resbuf_16), nodes * sizeof(resbuf_16) / 1048576.0, texts.size(),
+                     textBytes / 1048576.0, mapped / 1048576.0, front / 1048576.0, back / 1048576.0);
     } else {
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "dxf/dxf_read.h"
 
+#include "dxf/dxf_lines.h"
 #include "dxf/dxf_scan.h"
 #include "dxf/dxf_values.h"
 #include "dxf/dxf_version.h"
@@ -28,20 +29,41 @@ struct DxfTextShare {
     DxfArenaHead* arena = nullptr;
     Slot slot[slots];
 
-    char* get(std::string_view t, DxfArenaHead* a);
+    // Bytes up to `limit` may be read (past the text).
+    char* get(std::string_view t, DxfArenaHead* a, const char* limit);
 };
 
 namespace {
 
 // A text line holds a caret, a zero byte or, above level 1020, a byte with its
-// high bit set: then it is not stored as it stands.
-bool needsWork(std::string_view t, int level) {
+// high bit set: then it is not stored as it stands. Bytes up to `limit` may
+// be read (past the text: they are masked off).
+inline __attribute__((always_inline)) bool needsWork(std::string_view t, int level,
+                                                     const char* limit = nullptr) {
+    const char* p = t.data();
+    const char* e = p + t.size();
+#ifdef __SSE2__
+    if (limit && limit - p >= static_cast<ptrdiff_t>((t.size() + 15) & ~size_t{15})) {
+        const __m128i caret = _mm_set1_epi8('^'), zero = _mm_setzero_si128();
+        const unsigned high = level > 1020 ? 0xFFFF : 0;
+        for (size_t k = 0; k < t.size(); k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_or_si128(_mm_cmpeq_epi8(v, caret), _mm_cmpeq_epi8(v, zero)))) |
+                           (static_cast<unsigned>(_mm_movemask_epi8(v)) & high);
+            if (t.size() - k < 16)
+                hit &= (1u << (t.size() - k)) - 1;
+            if (hit)
+                return true;
+        }
+        return false;
+    }
+#endif
+    (void)limit;
     // Eight bytes at a time: the has-zero-byte test on the word, on word ^
     // carets, and the high bits.
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     const uint64_t highMask = level > 1020 ? highs : 0;
-    const char* p = t.data();
-    const char* e = p + t.size();
     for (; e - p >= 8; p += 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
@@ -62,7 +84,7 @@ inline std::string_view trimmedLine(std::string_view t) {
     return trimSpaces(t);
 }
 
-resbuf_16* makeNode(int code, DxfArenaHead* arena) {
+inline __attribute__((always_inline)) resbuf_16* makeNode(int code, DxfArenaHead* arena) {
     if (!arena || !*arena)
         return newNode(code, nullptr);
     auto* n = static_cast<resbuf_16*>(dxfArena::allocAligned(sizeof(resbuf_16), arena));
@@ -87,7 +109,8 @@ char* storeText(std::string_view t, DxfArenaHead* arena) {
 
 } // namespace
 
-char* DxfTextShare::get(std::string_view t, DxfArenaHead* a) {
+inline __attribute__((always_inline)) char* DxfTextShare::get(std::string_view t, DxfArenaHead* a,
+                                                              const char* limit) {
     // Texts of one arena only: the table starts over with every section.
     if (a != arena) {
         std::memset(slot, 0, sizeof slot);
@@ -100,6 +123,9 @@ char* DxfTextShare::get(std::string_view t, DxfArenaHead* a) {
     if (n >= 8) {
         std::memcpy(&x, t.data(), 8);
         std::memcpy(&y, t.data() + n - 8, 8);
+    } else if (limit - t.data() >= 8) {
+        std::memcpy(&x, t.data(), 8);
+        x &= (uint64_t{1} << (8 * n)) - 1;
     } else if (n) {
         std::memcpy(&x, t.data(), n);
     }
@@ -123,10 +149,12 @@ namespace {
 // binary DXF within three times the file size. Arena texts are never freed
 // one by one and are only ever replaced, never written into, so sharing them
 // is safe; handles are unique and not looked up.
-char* storeFileText(std::string_view t, uint32_t word, DxfArenaHead* arena, DxfTextShare* share) {
+inline __attribute__((always_inline)) char* storeFileText(std::string_view t, uint32_t word,
+                                                          DxfArenaHead* arena, DxfTextShare* share,
+                                                          const char* limit = nullptr) {
     if (!share || !arena || !*arena || t.size() > DxfTextShare::maxLength || (word & flagHandleText))
         return storeText(t, arena);
-    return share->get(t, arena);
+    return share->get(t, arena, limit ? limit : t.data() + t.size());
 }
 
 unsigned char* storeBytes(const void* b, size_t n, DxfArenaHead* arena) {
@@ -189,6 +217,32 @@ inline uint64_t eightDigitsValue(uint64_t w) {
     return (((w & mask) * mul1) + (((w >> 16) & mask) * mul2)) >> 32;
 }
 
+// The correctly rounded value of m / 10^fraction (m of at most 19 digits,
+// fraction at most 22), or false when it is left to from_chars.
+inline bool decimalValue(uint64_t m, size_t fraction, bool negative, double& v) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr long double longPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                                 1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                                 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
+    double r;
+    if (m <= (uint64_t{1} << 53)) {
+        r = static_cast<double>(m) / powers[fraction];
+    } else {
+        static_assert(std::numeric_limits<long double>::digits == 64);
+        long double q = static_cast<long double>(m) / longPowers[fraction];
+        uint64_t significand;
+        std::memcpy(&significand, &q, 8);
+        const uint64_t low = significand & 0x7FF; // the 11 bits a double drops
+        if (low >= 0x3FF && low <= 0x401)
+            return false;
+        r = static_cast<double>(q);
+    }
+    v = negative ? -r : r;
+    return true;
+}
+
 // Plain decimals ("-12.375", "0.", ".5") of at most 19 digits with at most 22
 // behind the point: the digits as an integer divided by an exact power of
 // ten. Up to 2^53 both are exact doubles and the quotient is the correctly
@@ -199,12 +253,6 @@ inline uint64_t eightDigitsValue(uint64_t w) {
 // of a halfway point between two doubles, which is left to from_chars.
 // False for any other form (the caller takes the general path).
 bool fastDecimal(const char* p, const char* e, double& v) {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    static constexpr long double longPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
-                                                 1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-                                                 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
     bool negative = p < e && *p == '-';
     if (negative)
         ++p;
@@ -230,26 +278,96 @@ bool fastDecimal(const char* p, const char* e, double& v) {
     }
     if (p != e || whole + fraction == 0 || whole + fraction > 19 || fraction > 22)
         return false;
-    double r;
-    if (m <= (uint64_t{1} << 53)) {
-        r = static_cast<double>(m) / powers[fraction];
-    } else {
-        static_assert(std::numeric_limits<long double>::digits == 64);
-        long double q = static_cast<long double>(m) / longPowers[fraction];
-        uint64_t significand;
-        std::memcpy(&significand, &q, 8);
-        const uint64_t low = significand & 0x7FF; // the 11 bits a double drops
-        if (low >= 0x3FF && low <= 0x401)
-            return false;
-        r = static_cast<double>(q);
-    }
-    v = negative ? -r : r;
-    return true;
+    return decimalValue(m, fraction, negative, v);
 }
 
-bool parseReal(std::string_view t, double& v) {
-    if (!t.empty() && fastDecimal(t.data(), t.data() + t.size(), v))
-        return true;
+#ifdef __SSE2__
+// The value of the k (0 to 16) digits right before e, or false when one of
+// them is not a digit; the 16 bytes before e must be readable. The digits
+// are paired, the pairs paired and so on with multiply-adds.
+inline __attribute__((always_inline)) bool trailingDigits(const char* e, unsigned k, uint64_t& v) {
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i keep = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - static_cast<int>(k))));
+    __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16)), _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    if (_mm_movemask_epi8(_mm_andnot_si128(digit, keep)))
+        return false;
+    d = _mm_and_si128(d, keep);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i by10 = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by10),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by10));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+    const auto high = static_cast<uint32_t>(_mm_cvtsi128_si32(eights));
+    const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+    v = uint64_t{high} * 100000000 + low;
+    return true;
+}
+#endif
+
+// fastDecimal for a line inside the reader's window, where the 16 bytes
+// before its end and 8 from its start can be read (`from` and `limit`): up
+// to seven digits before the point in one word, up to sixteen behind it at
+// once. Other forms take fastDecimal.
+inline __attribute__((always_inline)) bool windowDecimal(const char* p, const char* e, const char* from,
+                                                         const char* limit, double& v) {
+#ifdef __SSE2__
+    const bool negative = *p == '-';
+    const char* d = p + negative;
+    if (e - d > 24 || e - 16 < from || limit - d < 8)
+        return fastDecimal(p, e, v);
+    uint64_t w;
+    std::memcpy(&w, d, 8);
+    const uint64_t nonDigit =
+        ((w + 0x4646464646464646ull) | (w - 0x3030303030303030ull)) & 0x8080808080808080ull;
+    if (!nonDigit)
+        return fastDecimal(p, e, v);
+    const auto whole = static_cast<unsigned>(__builtin_ctzll(nonDigit)) / 8;
+    const auto length = static_cast<unsigned>(e - d);
+    if (whole > length || (whole < length && d[whole] != '.'))
+        return fastDecimal(p, e, v);
+    const unsigned fraction = whole < length ? length - whole - 1 : 0;
+    if (fraction > 16 || whole + fraction > 19 || whole + fraction == 0)
+        return fastDecimal(p, e, v);
+    static constexpr uint64_t scale[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000};
+    // The whole digits right-aligned in the word, '0' bytes in front.
+    uint64_t m =
+        whole ? eightDigitsValue((w << (64 - 8 * whole)) | ((0x3030303030303030ull >> (8 * whole - 8)) >> 8))
+              : 0;
+    if (fraction) {
+        uint64_t f;
+        if (!trailingDigits(e, fraction, f))
+            return false;
+        m = m * scale[fraction] + f;
+    }
+    return decimalValue(m, fraction, negative, v);
+#else
+    (void)from;
+    (void)limit;
+    return fastDecimal(p, e, v);
+#endif
+}
+
+// Any form from_chars reads, blanks around it allowed.
+bool parseRealSlow(std::string_view t, double& v) {
     t = trimmedLine(t);
     if (t.empty())
         return false;
@@ -267,6 +385,16 @@ bool parseReal(std::string_view t, double& v) {
         return true;
     }
     return r.ec == std::errc() && r.ptr == e;
+}
+
+// A number; `from` and `limit` bound what may be read around a line of the
+// reader's window (null for any other text).
+inline __attribute__((always_inline)) bool
+parseReal(std::string_view t, double& v, const char* from = nullptr, const char* limit = nullptr) {
+    if (!t.empty() && (limit ? windowDecimal(t.data(), t.data() + t.size(), from, limit, v)
+                             : fastDecimal(t.data(), t.data() + t.size(), v)))
+        return true;
+    return parseRealSlow(t, v);
 }
 
 bool parseInt64(std::string_view t, int64_t& v) {
@@ -291,12 +419,12 @@ bool parseInt64(std::string_view t, int64_t& v) {
 
 // Fills a non-point node from a text value line.
 bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead* arena, int level,
-               DxfTextShare* share) {
+               DxfTextShare* share, const char* from, const char* limit) {
     int kind = static_cast<int>((word >> 8) & 0xFF);
     int64_t i;
     switch (kind) {
     case kindText: {
-        if (needsWork(line, level)) {
+        if (needsWork(line, level, limit)) {
             // A text ends at a zero byte, as the database keeps it: what follows could
             // never be written back, and the blanks before it are trimmed as at a line end.
             line = line.substr(0, line.find('\0'));
@@ -306,7 +434,7 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead*
                 return n->value.text != nullptr;
             }
         }
-        n->value.text = storeFileText(trimmedLine(line), word, arena, share);
+        n->value.text = storeFileText(trimmedLine(line), word, arena, share, limit);
         return n->value.text != nullptr;
     }
     case kindInt16:
@@ -327,7 +455,7 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead*
         n->value.i64 = i;
         return true;
     case kindReal:
-        if (!parseReal(line, n->value.real))
+        if (!parseReal(line, n->value.real, from, limit))
             return false;
         if (word & flagAngle)
             n->value.real /= dxfDegreesPerRadian;
@@ -346,29 +474,30 @@ bool textValue(resbuf_16* n, uint32_t word, std::string_view line, DxfArenaHead*
     }
 }
 
-bool parseCodeLine(dxfReader& r, int& code);
-
-bool readCodeLine(dxfReader& r, int& code) {
-    size_t at = r.position();
-    if (at == r.lastCodeAt) {
-        code = r.lastCode;
-        r.seek(r.lastCodeEnd);
-        return true;
-    }
-    if (!parseCodeLine(r, code))
-        return false;
-    r.lastCodeAt = at;
-    r.lastCode = code;
-    r.lastCodeEnd = r.position();
-    return true;
-}
-
-bool parseCodeLine(dxfReader& r, int& code) {
-    std::string_view line;
-    if (!r.nextLine(line))
-        return false;
-    // Most code lines are one to four digits, right-aligned by some writers.
+// A group code line: most are one to four digits, right-aligned by some
+// writers.
+inline __attribute__((always_inline)) bool parseCode(std::string_view line, int& code) {
     size_t i = 0, n = line.size();
+    if (n == 3) {
+        // Three wide, the common form: "  0", " 10", "100".
+        const unsigned a = static_cast<unsigned char>(line[0]), b = static_cast<unsigned char>(line[1]);
+        const unsigned c = static_cast<unsigned char>(line[2]) - '0';
+        if (c <= 9) {
+            if (b - '0' <= 9) {
+                if (a - '0' <= 9) {
+                    code = static_cast<int>((a - '0') * 100 + (b - '0') * 10 + c);
+                    return true;
+                }
+                if (a == ' ') {
+                    code = static_cast<int>((b - '0') * 10 + c);
+                    return true;
+                }
+            } else if (a == ' ' && b == ' ') {
+                code = static_cast<int>(c);
+                return true;
+            }
+        }
+    }
     while (i < n && line[i] == ' ')
         ++i;
     if (n - i - 1 < 4) {
@@ -398,52 +527,103 @@ bool parseCodeLine(dxfReader& r, int& code) {
     return true;
 }
 
-} // namespace
+// The text reader's groups, decoded over a table of lines: the table is
+// filled from the reader's window a few hundred lines at a time, and a group
+// (a point with its look-ahead included) reads its lines from it.
+class TextGroups {
+  public:
+    explicit TextGroups(dxfReader& r) : rd_(r) { table_.begin[0] = 0; }
+    bool operator()(dxfReader&, resbuf_16*& node, DxfArenaHead* arena, int level);
 
-bool readTextGroup(dxfReader& r, resbuf_16*& node, DxfArenaHead* arena, int level) {
+  private:
+    // Lines at_ to at_ + k - 1 in the table, as far as the data has them.
+    bool have(unsigned k) {
+        if (count_ - at_ >= k)
+            return true;
+        return refill(k);
+    }
+    bool refill(unsigned k);
+    // Line at_ + k; false when it is longer than a line may be.
+    bool line(unsigned k, std::string_view& text) const {
+        const uint32_t b = table_.begin[at_ + k], e = table_.end[at_ + k];
+        text = std::string_view(reinterpret_cast<const char*>(base_) + b, e - b);
+        return e - b <= dxfMaxLine;
+    }
+    // The longest group read at once, a point with its y and z: six lines.
+    static constexpr unsigned groupLines = 6;
+    static_assert(dxfReader::windowSize >= dxfReader::keepBehind + groupLines * (dxfMaxLine + 2));
+
+    dxfReader& rd_;
+    const unsigned char* base_ = nullptr;
+    const char *from_ = nullptr, *limit_ = nullptr; // what may be read: the table's bytes
+    unsigned at_ = 0, count_ = 0;
+    bool last_ = false;
+    dxfScan::LineTable table_;
+};
+
+bool TextGroups::refill(unsigned k) {
+    // The lines not yet read are scanned again from their start.
+    rd_.advance(table_.begin[at_]);
+    size_t avail = 0;
+    base_ = rd_.view(groupLines * (dxfMaxLine + 2), avail);
+    // The table's offsets are 32-bit: caller's bytes of 4 GB and more are
+    // scanned a gigabyte at a time (a longer line is refused as overlong).
+    constexpr size_t scanLimit = size_t{1} << 30;
+    last_ = rd_.viewReachesEnd() && avail <= scanLimit;
+    avail = std::min(avail, scanLimit);
+    from_ = reinterpret_cast<const char*>(base_);
+    limit_ = from_ + avail;
+    count_ = table_.scan(base_, avail, last_);
+    at_ = 0;
+    return count_ >= k;
+}
+
+bool TextGroups::operator()(dxfReader&, resbuf_16*& node, DxfArenaHead* arena, int level) {
     node = nullptr;
+    std::string_view codeLine, value;
     int code;
-    if (!readCodeLine(r, code))
+    if (!have(2) || !line(0, codeLine) || !parseCode(codeLine, code))
         return false;
     uint32_t word = dxfGroupType(code);
-    std::string_view line;
-    if (!word || !r.nextLine(line))
+    if (!word || !line(1, value))
         return false;
     resbuf_16* n = makeNode(code, arena);
     if (!n)
         return false;
     if (((word >> 8) & 0xFF) != kindPoint) {
-        if (!textValue(n, word, line, arena, level, r.textShare)) {
+        if (!textValue(n, word, value, arena, level, rd_.textShare, from_, limit_)) {
             dropNode(n, arena);
             return false;
         }
+        at_ += 2;
         node = n;
         return true;
     }
-    if (!parseReal(line, n->value.point[0])) {
+    if (!parseReal(value, n->value.point[0], from_, limit_)) {
         dropNode(n, arena);
         return false;
     }
-    n->value.point[1] = r.defaultY;
-    n->value.point[2] = r.defaultZ;
+    at_ += 2;
+    n->value.point[1] = rd_.defaultY;
+    n->value.point[2] = rd_.defaultZ;
     // y and z are taken only when they follow in that order; a pair that is
-    // not taken is read again as a group of its own.
-    size_t mark = r.position();
+    // not taken is read as a group of its own.
     for (int k = 1; k <= 2; ++k) {
         int next;
-        if (!readCodeLine(r, next) || next != code + 10 * k || dxfGroupKind(next) != kindReal)
+        if (!have(1) || !line(0, codeLine) || !parseCode(codeLine, next) || next != code + 10 * k ||
+            dxfGroupKind(next) != kindReal)
             break;
-        std::string_view v;
-        if (!r.nextLine(v) || !parseReal(v, n->value.point[k])) {
+        if (!have(2) || !line(1, value) || !parseReal(value, n->value.point[k], from_, limit_)) {
             dropNode(n, arena);
             return false;
         }
-        mark = r.position();
+        at_ += 2;
     }
-    r.seek(mark);
     node = n;
     return true;
 }
+
+} // namespace
 
 namespace {
 
@@ -574,11 +754,13 @@ bool readBinaryGroup(dxfReader& r, resbuf_16*& node, DxfArenaHead* arena, int le
 namespace {
 
 bool isText0(const resbuf_16* g, const char* text) {
-    return g->code == 0 && g->value.text && std::strcmp(g->value.text, text) == 0;
+    // Most records are entities, which the first letter tells apart.
+    return g->code == 0 && g->value.text && g->value.text[0] == text[0] &&
+           std::strcmp(g->value.text, text) == 0;
 }
 
 // The walk over groups shared by both readers.
-template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup readGroup) {
+template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup& readGroup) {
     DxfArenaHead loose = arenaNoBlock; // groups outside sections
     sectionDxf* cur = nullptr;
     int recordStart = 0;
@@ -691,14 +873,18 @@ int readSource(dxfDBase* db, dxfReader& rd, bool binary) {
         rd.oneByteCodes = rd.readBytes(head, 2) && head[0] == 0 && head[1] == 'S';
         rd.seek(at);
         dxfArena::prepare(rd.remaining() * arenaPerInputByte);
-        return readWalk(db, rd, readBinaryGroup);
+        auto binaryGroup = [](dxfReader& r, resbuf_16*& node, DxfArenaHead* arena, int level) {
+            return readBinaryGroup(r, node, arena, level);
+        };
+        return readWalk(db, rd, binaryGroup);
     }
     if (!rd.isText()) {
         rd.close();
         return -9;
     }
     dxfArena::prepare(rd.remaining() * arenaPerInputByte);
-    return readWalk(db, rd, readTextGroup);
+    auto textGroups = std::make_unique<TextGroups>(rd);
+    return readWalk(db, rd, *textGroups);
 }
 
 } // namespace

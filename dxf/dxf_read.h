@@ -20,6 +20,5 @@ int readAsciiDxfMemory(dxfDBase* db, const void* data, size_t size);
 // Binary reader first, the text reader when it answers -9.
 int readDxf(dxfDBase* db, const char* source);
 
-// Group codecs. Nodes come from `arena` (heap when *arena is null).
-bool readTextGroup(dxfReader& reader, resbuf_16*& node, DxfArenaHead* arena, int level);
+// The binary group codec. Nodes come from `arena` (heap when *arena is null).
 bool readBinaryGroup(dxfReader& reader, resbuf_16*& node, DxfArenaHead* arena, int level);

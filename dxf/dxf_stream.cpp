@@ -122,7 +122,6 @@ void dxfReader::close() {
     changed_ = false;
     inDimstyle = false;
     textShare = nullptr;
-    lastCodeAt = SIZE_MAX;
     state = -1;
 }
 

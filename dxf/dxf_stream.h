@@ -97,14 +97,24 @@ class dxfReader {
     // Set while a whole file is read: equal short texts of a section's
     // records share one copy in its arena.
     DxfTextShare* textShare = nullptr;
-    // The last code line parsed (its start, code and end): a point's look-ahead
-    // reads the code line after it, which is then read again as a group.
-    size_t lastCodeAt = SIZE_MAX, lastCodeEnd = 0;
-    int lastCode = 0;
+
+    // The bytes from the position on, for a scan over many lines: at least
+    // `n` of them (at most windowSize - keepBehind) where the data goes that
+    // far; `avail` receives how many there are. They stay valid until the
+    // next call that reads.
+    const unsigned char* view(size_t n, size_t& avail) {
+        ensure(n);
+        avail = size_ - pos_;
+        return base_ + pos_;
+    }
+    // The bytes readable from the position reach the data's end.
+    bool viewReachesEnd() const { return offset_ + size_ >= end_; }
+    // Moves the position on by `n` bytes of what view() gave.
+    void advance(size_t n) { pos_ += n; }
 
   private:
-    // Makes at least `n` bytes (at most keepBehind) past the position
-    // readable, as far as the data goes. (Inline: nearly always they are there.)
+    // Makes at least `n` bytes (at most windowSize - keepBehind) past the
+    // position readable, as far as the data goes. (Inline: nearly always they are there.)
     void ensure(size_t n) {
         if (size_ - pos_ < n && offset_ + size_ < end_) [[unlikely]]
             readAhead();
