@@ -350,8 +350,26 @@ void CadDrawing::rotate(const std::vector<SelectionOp>& objects, const std::arra
                         double degrees) {
     const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
     const std::array<double, 3> origin{0, 0, 0};
+    sectionDxf* entities = db_.section("ENTITIES", true);
     changeSelected(objects, [&](resbuf_16* r) {
         const char* type = recordType(r);
+        // An MTEXT that runs along x holds neither a direction nor an angle:
+        // turned, it gets the direction, as a CAD writes a turned one.
+        auto has = [r](int code) {
+            for (const resbuf_16* g = r; g; g = g->next)
+                if (g->code == code)
+                    return true;
+            return false;
+        };
+        if (equalsNoCase(type, "MTEXT") && !has(11) && !has(50))
+            for (resbuf_16* g = r; g; g = g->next)
+                if (g->code == 10) {
+                    double x[3] = {1, 0, 0};
+                    resbuf_16* direction = entities->buildList(11, x, LIST_END);
+                    direction->next = g->next;
+                    g->next = direction;
+                    break;
+                }
         for (resbuf_16* g = r; g; g = g->next) {
             if (dxfGroupKind(g->code) == kindPoint &&
                 ((g->code >= 10 && g->code <= 18) || isVector(type, g->code))) {

@@ -5,6 +5,7 @@
 #include "cad/cad_services_testing.h"
 #include "common/resbuf.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -456,6 +457,41 @@ TEST(CadDrawingEdit, MoveAndRotateThePreviousSetAndUndo) {
 
 namespace vxcad {
 namespace {
+
+// A turned MTEXT runs along its new direction, whether it held one before or
+// ran along x without one; its insertion point turns round the base.
+TEST(CadDrawingEdit, RotateTurnsAnMtextsDirection) {
+    struct Case {
+        const char* name;
+        const char* direction; // groups 11/21/31 of the text, or none
+        double before;         // its angle before, degrees
+    } cases[] = {{"along x without a direction", "", 0},
+                 {"with a direction", "11\n0.0\n21\n1.0\n31\n0.0\n", 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const auto file =
+            std::filesystem::temp_directory_path() / ("cad-mtext-" + std::to_string(getpid()) + ".dxf");
+        std::ofstream(file)
+            << "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n8\nT\n100\nAcDbMText\n10\n5.0\n20\n6.0\n30\n0."
+               "0\n"
+            << c.direction << "40\n2.5\n41\n20.0\n71\n1\n1\nText\n0\nENDSEC\n0\nEOF\n";
+        f.cli.feed("_-INSERT \"*" + file.string() + "\" 0,0 \n\n_SELECT 5,6 \n_ROTATE _P \n0,0 30 ");
+        std::filesystem::remove(file);
+        std::vector<resbuf_16*> all = f.drawing.select({SelectionOp{"ALL", {}}});
+        ASSERT_EQ(all.size(), 1u);
+        std::vector<std::array<double, 2>> points; // 10, then 11
+        for (resbuf_16* g = all[0]; g; g = g->next)
+            if (g->code == 10 || g->code == 11)
+                points.push_back({g->value.point[0], g->value.point[1]});
+        ASSERT_EQ(points.size(), 2u);
+        const double turn = 30 * M_PI / 180, angle = (c.before + 30) * M_PI / 180;
+        EXPECT_NEAR(points[0][0], 5 * std::cos(turn) - 6 * std::sin(turn), 1e-9);
+        EXPECT_NEAR(points[0][1], 5 * std::sin(turn) + 6 * std::cos(turn), 1e-9);
+        EXPECT_NEAR(points[1][0], std::cos(angle), 1e-9);
+        EXPECT_NEAR(points[1][1], std::sin(angle), 1e-9);
+    }
+}
 
 TEST(CadDrawingEdit, ToleranceFramesAreKeptPickedAndWritten) {
     Fixture f;

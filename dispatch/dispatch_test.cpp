@@ -45,17 +45,52 @@ TEST(RoundTrip, ScriptsOfTheVariants) {
                  "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"C:\\Pracovní složka\\POINT.DXF\""
                  "\n_O\n_L\n\n_BINARY\n_erase\n_L\n\n_FILEDIA\n1\n_CMDECHO\n1\n"
                  "_FILEDIA\n1\n_CMDECHO\n1\n_setenv\nIDCMD\n1004\n");
-    // The description module's rows: variant I with the previous set's POINT part.
-    std::string i = buildRoundTripScript(2109, "W").value();
-    EXPECT_NE(i.find("\"W\\DXFIN.DXF\"\n_O\n_L\n_P\n\n_BINARY\n_erase\n_P\n_R\n_L\n\n_explode\n_L\n\n"
-                     "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"W\\POINT.DXF\"\n_O\n_P\n\n"),
-              std::string::npos)
-        << i;
-    EXPECT_TRUE(i.ends_with("_setenv\nIDCMD\n1090\n"));
+    // The description module's rows (variant I): first the picked objects alone, and nothing erased
+    // before they are known.
+    EXPECT_EQ(buildRoundTripScript(2109, "W"),
+              "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"W\\DXFIN.DXF\"\n_O\n_P\n\n_BINARY\n");
     EXPECT_EQ(findRoundTrip(2005)->phase2Number, 1007u);
     EXPECT_EQ(findRoundTrip(2005)->variant, 'C');
     EXPECT_EQ(findRoundTrip(2223)->phase2Number, 1248u);
     EXPECT_FALSE(findRoundTrip(2027).has_value());
+}
+
+// The rest of variant I: every picked object erased but the picked texts,
+// each taken by a pick at its insertion point; those exploded, and their
+// pieces written to POINT.DXF and erased. Without a text nothing is exploded.
+TEST(RoundTrip, VariantIExplodesThePickedTexts) {
+    const std::string point = "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"W\\POINT.DXF\"\n_O\n_P\n\n"
+                              "_BINARY\n_erase\n_P\n\n_FILEDIA\n1\n_CMDECHO\n1\n";
+    const std::string end = "_FILEDIA\n1\n_CMDECHO\n1\n_setenv\nIDCMD\n1091\n";
+    struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> texts;
+        std::string script;
+    } cases[] = {
+        {"two texts",
+         {{5500, 2900}, {1.5, -0.1}},
+         "_erase\n_P\n_R\n5500,2900\n1.5,-0.1\n\n_explode\n5500,2900\n1.5,-0.1\n\n" + point + end},
+        {"no text", {}, "_erase\n_P\n\n" + point + end},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pickedTextsScript(1091, "W", c.texts), c.script) << c.name;
+}
+
+// The insertion points of the MTEXTs among the picked objects, in their
+// order, exactly as the file holds them; none when the CAD wrote no file.
+TEST(RoundTrip, PickedTextPointsAreTheMtextsInsertionPoints) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path file = root.path() / "DXFIN.DXF";
+    std::ofstream(file)
+        << "0\nSECTION\n2\nENTITIES\n"
+           "0\nMTEXT\n8\nA\n10\n5500.25\n20\n2900.125\n30\n0.0\n1\nPrvní\n"
+           "0\nLINE\n8\nA\n10\n1.0\n20\n2.0\n30\n0.0\n11\n3.0\n21\n4.0\n31\n0.0\n"
+           "0\nTEXT\n8\nA\n10\n7.0\n20\n8.0\n30\n0.0\n40\n2.5\n1\nŘádek\n"
+           "0\nMTEXT\n8\nA\n10\n-0.1\n20\n1e-3\n30\n0.0\n11\n0.0\n21\n1.0\n31\n0.0\n1\nDruhý\n"
+           "0\nENDSEC\n0\nEOF\n";
+    EXPECT_EQ(pickedTextPoints(file.string()),
+              (std::vector<std::array<double, 2>>{{5500.25, 2900.125}, {-0.1, 1e-3}}));
+    EXPECT_TRUE(pickedTextPoints((root.path() / "none.dxf").string()).empty());
 }
 
 TEST(RoundTrip, EveryRowStoresItsPhaseTwoNumberAndLeavesTheUndoGroupOpen) {
@@ -68,6 +103,9 @@ TEST(RoundTrip, EveryRowStoresItsPhaseTwoNumberAndLeavesTheUndoGroupOpen) {
         ++rows;
         ++variants[row->variant];
         std::string s = buildRoundTripScript(n, "C:\\T").value();
+        // Variant I ends in the part sent once the picked objects are known.
+        if (row->variant == 'I')
+            s += pickedTextsScript(row->phase2Number, "C:\\T", {{1, 2}});
         std::string foot = "_setenv\nIDCMD\n" + std::to_string(row->phase2Number) + "\n";
         EXPECT_TRUE(s.ends_with(foot) && foot.size() == 19) << n;
         EXPECT_EQ(s.find("_END"), std::string::npos) << n;

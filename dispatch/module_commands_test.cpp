@@ -539,7 +539,10 @@ TEST_F(ModuleCommands, DescriptionRoundTripsLeaveNoUndoGroupOpen) {
             setenv("VX_RECORDER_MAKE", "both", 1);
             cad.sent.clear();
             inserted.clear();
-            const std::string phaseOne = *buildRoundTripScript(roundTrip, kWork);
+            // Both parts of phase 1: the export, then the picked texts' explosion.
+            const std::string phaseOne =
+                *buildRoundTripScript(roundTrip, kWork) +
+                pickedTextsScript(findRoundTrip(roundTrip)->phase2Number, kWork, {{1, 2}});
             EXPECT_EQ(openUndoGroupsAfter(phaseOne), 2);
             ModuleCommandRow row = *findModuleCommandRow(number);
             std::uint32_t running = number;

@@ -1,6 +1,7 @@
 #include "dispatch/round_trip.h"
 
 #include "dispatch/module_commands.h"
+#include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
 #include "dxf/input_db.h"
 #include "host/acad_env.h"
@@ -9,7 +10,9 @@
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -45,6 +48,9 @@ constexpr RoundTripRange kRoundTrips[] = {
     {2338, 2341, 1222, 'B'}, {2342, 2342, 1226, 'F'}, {2343, 2344, 1227, 'K'}, {2345, 2351, 1229, 'A'},
     {2353, 2355, 1236, 'A'}, {2356, 2357, 1239, 'K'}, {2358, 2358, 1241, 'F'}, {2359, 2359, 1242, 'L'}};
 
+// How long variant I waits beyond the handshake for the CAD to write the picked objects.
+constexpr int pickedExportTimeoutMs = 30000;
+
 constexpr const char* kHead = "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n";
 constexpr const char* kRestore = "_FILEDIA\n1\n_CMDECHO\n1\n";
 
@@ -72,7 +78,8 @@ const char* tail(char variant) {
     case 'H':
         return "\n_O\n_L\n_P\n\n_BINARY\n";
     case 'I':
-        return "\n_O\n_L\n_P\n\n_BINARY\n_erase\n_P\n_R\n_L\n\n_explode\n_L\n\n";
+        // Only the export: what is exploded is known once the picked objects are (pickedTextsScript).
+        return "\n_O\n_P\n\n_BINARY\n";
     case 'J':
         return "\n_O\n_P\n\n_BINARY\n_erase\n_L\n\n_erase\n_L\n\n_explode\n_L\n\n";
     case 'K':
@@ -95,6 +102,12 @@ void removeExchangeFile(const std::string& path) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+// A real as the shortest text that reads back as the same value.
+std::string shortestText(double value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 bool hasPointPart(char variant) {
@@ -124,14 +137,50 @@ std::string buildPointScriptPrevious(const std::string& workFolder) {
     return kHead + fileArgument(workFolder, pointFileName) + "\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n" + kRestore;
 }
 
+std::string pickedTextsScript(unsigned phase2Number, const std::string& workFolder,
+                              const std::vector<std::array<double, 2>>& texts) {
+    // A pick at a text's insertion point selects that text: the CAD's
+    // "last object" would be whatever the user drew after it.
+    std::string picks;
+    for (const auto& at : texts)
+        picks += shortestText(at[0]) + "," + shortestText(at[1]) + "\n";
+    std::string script = "_erase\n_P\n";
+    if (!texts.empty())
+        script += "_R\n" + picks + "\n_explode\n" + picks;
+    return script + "\n" + buildPointScriptPrevious(workFolder) + kRestore + "_setenv\nIDCMD\n" +
+           std::to_string(phase2Number) + "\n";
+}
+
+std::vector<std::array<double, 2>> pickedTextPoints(const std::string& dxfIn) {
+    std::vector<std::array<double, 2>> out;
+    dxfDBase picked;
+    if (readDxf(&picked, plat::fs::resolve(dxfIn).string().c_str()) != 0)
+        return out;
+    const sectionDxf* entities = picked.section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i) {
+        const resbuf_16* e = entities->recordAt(i);
+        const char* type = recordType(e);
+        if (!type || std::strcmp(type, "MTEXT") != 0)
+            continue;
+        for (const resbuf_16* g = e; g; g = g->next)
+            if (g->code == 10) {
+                out.push_back({g->value.point[0], g->value.point[1]});
+                break;
+            }
+    }
+    return out;
+}
+
 std::optional<std::string> buildRoundTripScript(unsigned number, const std::string& workFolder) {
     std::optional<RoundTripRow> row = findRoundTrip(number);
     if (!row)
         return std::nullopt;
+    if (row->variant == 'I')
+        return kHead + fileArgument(workFolder, dxfInFileName) + tail('I');
     std::string point;
     if (row->variant == 'B')
         point = buildPointScriptLast(workFolder);
-    else if (row->variant == 'I' || row->variant == 'J' || row->variant == 'L')
+    else if (row->variant == 'J' || row->variant == 'L')
         point = buildPointScriptPrevious(workFolder);
     return kHead + fileArgument(workFolder, dxfInFileName) + tail(row->variant) + point + kRestore +
            "_setenv\nIDCMD\n" + std::to_string(row->phase2Number) + "\n";
@@ -142,8 +191,18 @@ void sendDxfRoundTrip(unsigned number) {
     std::optional<std::string> script = buildRoundTripScript(number, workFolder);
     if (!script)
         return;
-    plat::fs::deleteFile(workFolder + "\\" + dxfInFileName);
+    const std::string dxfIn = workFolder + "\\" + dxfInFileName;
+    plat::fs::deleteFile(dxfIn);
     alt_send(script->c_str());
+    if (findRoundTrip(number)->variant != 'I')
+        return;
+    // The rest waits for the picked objects: the CAD has written them once
+    // it has cleared BUSY behind the export (a large selection may take it
+    // longer than the handshake's wait). Without the file nothing is exploded.
+    if (AcadBusyHandshake() != busyCleared)
+        WaitBusyCleared(pickedExportTimeoutMs);
+    alt_send(
+        pickedTextsScript(findRoundTrip(number)->phase2Number, workFolder, pickedTextPoints(dxfIn)).c_str());
 }
 
 extern "C" void unlink_DXF() {

@@ -5,9 +5,11 @@
 // and store the command's phase-2 number in IDCMD. The undo group it opens is
 // closed by the phase-2 command. unlink_DXF (host/bridge.h) removes both files.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct RoundTripRow {
     unsigned number;       // the IDCMD of phase 1
@@ -22,11 +24,24 @@ std::optional<RoundTripRow> findRoundTrip(unsigned number);
 // to POINT.DXF and erased.
 std::string buildPointScriptLast(const std::string& workFolder);
 std::string buildPointScriptPrevious(const std::string& workFolder);
-// The whole script of a round trip; nullopt for a number without a row.
+// The whole script of a round trip; nullopt for a number without a row. For
+// variant I only its first part, the export of the picked objects to
+// DXFIN.DXF: the rest (pickedTextsScript) depends on what they are.
 std::optional<std::string> buildRoundTripScript(unsigned number, const std::string& workFolder);
+// The rest of a variant-I round trip once the picked objects are known:
+// erase them but their texts (MTEXTs, each selected by a pick at its
+// insertion point `texts`), explode those texts, write their pieces to
+// POINT.DXF and erase them, restore, store `phase2Number` in IDCMD.
+std::string pickedTextsScript(unsigned phase2Number, const std::string& workFolder,
+                              const std::vector<std::array<double, 2>>& texts);
+// The insertion points (x, y) of the MTEXTs in the DXF file `dxfIn` (a
+// work-folder path), in the file's order; none when it cannot be read.
+std::vector<std::array<double, 2>> pickedTextPoints(const std::string& dxfIn);
 
 // Deletes DXFIN.DXF (so phase 2 never reads an earlier exchange's file) and
-// sends the script to the CAD. A number without a row sends nothing.
+// sends the script to the CAD. A number without a row sends nothing. For
+// variant I it waits for the CAD to write the picked objects (the BUSY
+// handshake) and then sends the rest for the texts among them.
 void sendDxfRoundTrip(unsigned number);
 
 // Phase 1 sent and its phase-2 command (`commandNumber`) not run yet: what

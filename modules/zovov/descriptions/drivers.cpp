@@ -14,6 +14,7 @@
 #include "platform/module/module.h"
 #include "platform/resource/resource_module.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -273,41 +274,34 @@ unsigned long long handleOf(const resbuf_16* list) {
 }
 
 // What the edit's round trip did to the picked objects. Phase 1 erased
-// every picked object but the drawing's last one, which it exploded: the
-// pieces (made after everything in the drawing, so with handles above the
-// last object's) come first in the input, the last object last. An object
-// the CAD could not explode stayed in the drawing, and there are no pieces;
-// the edit explodes the description's MTEXT, whose pieces are TEXTs.
+// every picked object and exploded the picked texts among them: the pieces
+// (TEXTs made after everything in the drawing, so with handles above every
+// picked object's) come first in the input, the picked objects after them.
 class EditInput {
   public:
     explicit EditInput(std::vector<const resbuf_16*> all) : all_(std::move(all)) {
-        if (all_.empty())
-            return;
-        last_ = all_.back();
-        // The pieces of an exploded MTEXT are its TEXT rows; they lead, and
-        // the first picked object ends them (a drawing that another program
-        // wrote may hold handles above the last object's further on).
-        const unsigned long long lastHandle = handleOf(last_);
-        if (!isType(entityType(last_), "MTEXT") || !lastHandle)
-            return;
-        for (const resbuf_16* e : all_) {
-            if (!isType(entityType(e), "TEXT") || handleOf(e) <= lastHandle)
-                break;
-            pieces_.insert(e);
+        // The longest leading run of TEXTs whose every handle is above every
+        // handle after it: a picked TEXT that leads the picked objects has a
+        // handle below some of theirs, or below the pieces'.
+        std::vector<unsigned long long> aboveFrom(all_.size() + 1, 0);
+        for (size_t i = all_.size(); i-- > 0;)
+            aboveFrom[i] = std::max(aboveFrom[i + 1], handleOf(all_[i]));
+        size_t pieces = 0;
+        unsigned long long lowest = ~0ull;
+        for (size_t i = 0; i < all_.size() && isType(entityType(all_[i]), "TEXT"); ++i) {
+            lowest = std::min(lowest, handleOf(all_[i]));
+            if (lowest > aboveFrom[i + 1])
+                pieces = i + 1;
         }
+        pieces_.insert(all_.begin(), all_.begin() + static_cast<long>(pieces));
     }
     const std::vector<const resbuf_16*>& all() const { return all_; }
     // Whether giving `entity` back puts back what phase 1 took: never a
-    // piece of the explosion, never the last object when it is still there.
-    bool erased(const resbuf_16* entity) const {
-        if (pieces_.count(entity))
-            return false;
-        return entity != last_ || !pieces_.empty();
-    }
+    // piece of the explosion, which the drawing never had.
+    bool erased(const resbuf_16* entity) const { return !pieces_.count(entity); }
 
   private:
     std::vector<const resbuf_16*> all_;
-    const resbuf_16* last_ = nullptr;
     std::set<const resbuf_16*> pieces_;
 };
 

@@ -580,31 +580,42 @@ resbuf_16* withHandle(resbuf_16* list, const char* h) {
     return list;
 }
 
-// What the companion's round trip hands the edit: the pieces of the drawing's
-// last object that phase 1 exploded first (made last, so with the highest
-// handles), then the picked objects, the last object at the end. Only what
-// phase 1 erased goes back, once: never a piece, never a last object that
-// could not be exploded and so stayed in the drawing.
+// What the companion's round trip hands the edit: the pieces of the picked
+// texts that phase 1 exploded first (made last, so with the highest
+// handles), then the picked objects in drawing order, every one of them
+// erased. What is not rebuilt goes back once; a piece never does.
 TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
     // What goes back, by whose it is: "stray" the LINE of no description,
-    // "plain" the MTEXT of none, "other" the other description, "edited" the
+    // "plain" an object of none, "other" the other description, "edited" the
     // refused one. {n} stands for the description's LINEs, as many as it has.
     struct Case {
         const char* name;
-        const char* last; // the drawing's last object
+        bool title;     // a TEXT of the drawing, first in drawing order, picked too
+        bool plainText; // an MTEXT of no description picked too, last in drawing order
+        bool rows;      // the descriptions' texts exploded: their rows among the pieces
         std::vector<std::string> back;
     } cases[] = {
-        {"the edited text last, its rows the pieces",
-         "edited MTEXT",
+        {"two descriptions and a stray LINE",
+         false,
+         false,
+         true,
          {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other"}},
-        {"another description's LEADER last, not exploded",
-         "other LEADER",
-         {"LINE bin stray", "MTEXT bin other", "{n} LINE bin other", "MTEXT plain edited",
+        {"a plain MTEXT picked last, its rows pieces too",
+         false,
+         true,
+         true,
+         {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other", "MTEXT bin plain"}},
+        {"a TEXT of the drawing leads the picked objects",
+         true,
+         false,
+         true,
+         {"TEXT bin plain", "LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other"}},
+        {"no text exploded: refused",
+         false,
+         false,
+         false,
+         {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other", "MTEXT plain edited",
           "LEADER plain edited", "{n} LINE plain edited"}},
-        {"a plain MTEXT last, its rows the pieces",
-         "plain MTEXT",
-         {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other", "MTEXT bin plain",
-          "MTEXT plain edited", "LEADER plain edited", "{n} LINE plain edited"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -618,51 +629,38 @@ TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
         const auto lines = std::count_if(other.begin(), other.end(), [](const resbuf_16* l) {
             return std::strcmp(typeOf(l), "LINE") == 0;
         });
-        // Handles in drawing order; the last object gets the highest but the pieces.
+        // Handles in drawing order; the pieces get the highest.
         int next = 0x30;
         auto handled = [&](resbuf_16* l) {
             char h[16];
             std::snprintf(h, sizeof h, "%X", next++);
             return withHandle(l, h);
         };
-        const std::string last = c.last;
-        std::vector<resbuf_16*> drawing, rows, lastOne;
-        for (resbuf_16* l : edited) {
-            if (std::strcmp(typeOf(l), "TEXT") == 0)
-                rows.push_back(l);
-            else if (last == "edited MTEXT" && std::strcmp(typeOf(l), "MTEXT") == 0)
-                lastOne.push_back(l);
-            else
-                drawing.push_back(handled(l));
+        std::vector<resbuf_16*> drawing, pieces;
+        if (c.title)
+            drawing.push_back(handled(row(90, "Půdorys")));
+        for (std::vector<resbuf_16*>* d : {&edited, &other}) {
+            for (resbuf_16* l : *d) {
+                if (std::strcmp(typeOf(l), "TEXT") != 0)
+                    drawing.push_back(handled(l));
+                else if (c.rows)
+                    pieces.push_back(l);
+                else
+                    freeResbufList(l);
+            }
+            if (d == &edited)
+                drawing.push_back(handled(line(0, 0, 5, 5)));
         }
-        drawing.push_back(handled(line(0, 0, 5, 5)));
-        for (resbuf_16* l : other) {
-            if (std::strcmp(typeOf(l), "TEXT") == 0)
-                freeResbufList(l); // its text is not exploded
-            else if (last == "other LEADER" && std::strcmp(typeOf(l), "LEADER") == 0)
-                lastOne.push_back(l);
-            else
-                drawing.push_back(handled(l));
+        if (c.plainText) {
+            drawing.push_back(handled(mtext("Jen text\\Pdruhý řádek")));
+            for (const char* t : {"Jen text", "druhý řádek"})
+                pieces.push_back(row(47.5, t));
         }
-        if (last == "plain MTEXT")
-            lastOne.push_back(mtext("Jen text\\Pdruhý řádek"));
-        ASSERT_EQ(lastOne.size(), 1u);
-        handled(lastOne[0]);
         Selection s;
-        // The pieces of the exploded last object come first: the edited text's rows, or the plain text's.
-        if (last == "edited MTEXT") {
-            for (resbuf_16* r : rows)
-                s.add(handled(r));
-        } else {
-            for (resbuf_16* r : rows)
-                freeResbufList(r);
-            if (last == "plain MTEXT")
-                for (const char* t : {"Jen text", "druhý řádek"})
-                    s.add(handled(row(47.5, t)));
-        }
+        for (resbuf_16* r : pieces)
+            s.add(handled(r));
         for (resbuf_16* l : drawing)
             s.add(l);
-        s.add(lastOne[0]);
         pick(s);
 
         EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), 1);

@@ -16,8 +16,9 @@
 #include "tests/e2e/zovov_session_testing.h"
 #include "tests/support/child.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <sstream>
 
 namespace {
@@ -168,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(ZovovEndToEnd, ZovovGiveBack,
                                            GiveBackCase{"108 without its dialog", 2221, false, ""}),
                          e2e::caseName<GiveBackCase>);
 
-// The user moves the text of a description (here ezdxf does, leaving it
-// the drawing's last entity as the round trip wants it).
+// The user moves the text of a description (here ezdxf does).
 constexpr const char* kMoveText = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
@@ -325,46 +325,118 @@ std::string editScript(const std::string& change, const std::string& edit) {
            change + edit + kRoundTripEnded + "close\n";
 }
 
-// How often each fact of the description outside the edited one appears: the
-// entity counts, and per other description its members.
-std::multiset<std::string> membersOf(const std::string& described) {
-    std::multiset<std::string> out;
-    std::istringstream in(described);
+// What ezdxf sees of a drawing round the description whose MTEXT stands at
+// the point given (x, y): how many such texts, that description's members,
+// its text and rotation, where its LEADER starts and whether it ends on one
+// of its LINEs; then every other entity, one line each (type, attributes
+// but the handle, the owner and a by-layer colour or linetype, vertices,
+// text, extended data; reals rounded), sorted.
+constexpr const char* kEditView = R"(
+import ezdxf, sys, math
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+at = (float(sys.argv[2]), float(sys.argv[3]))
+def ident(e):
+    if not e.has_xdata('VX_ASSOCDESC'):
+        return None
+    return [v for c, v in e.get_xdata('VX_ASSOCDESC') if c == 1000][0]
+def value(v):
+    if isinstance(v, float):
+        return f'{v:.4f}'
+    if isinstance(v, (tuple, list)) or hasattr(v, 'x'):
+        return '(' + ','.join(value(float(c)) for c in v) + ')'
+    return str(v)
+texts = [m for m in msp.query('MTEXT')
+         if ident(m) and math.hypot(m.dxf.insert[0] - at[0], m.dxf.insert[1] - at[1]) < 1e-6]
+print('texts at', len(texts))
+mine = ident(texts[0]) if texts else None
+members = [e for e in msp if mine is not None and ident(e) == mine]
+print('members', ' '.join(sorted(e.dxftype() for e in members)))
+lines = [e for e in members if e.dxftype() == 'LINE']
+def onLine(p, l):
+    a, b = l.dxf.start, l.dxf.end
+    d = b - a
+    t = max(0.0, min(1.0, (p - a).dot(d) / d.dot(d))) if d.magnitude else 0.0
+    return (a + d * t - p).magnitude < 1e-6
+for e in members:
+    if e.dxftype() == 'MTEXT':
+        print('text', e.text)
+        print('rotation', f'{e.get_rotation():.4f}')
+    elif e.dxftype() == 'LEADER':
+        print('leader start', value(e.vertices[0]))
+        print('leader end on its lines', any(onLine(e.vertices[-1], l) for l in lines))
+others = []
+for e in msp:
+    if mine is not None and ident(e) == mine:
+        continue
+    fields = [e.dxftype()]
+    fields += [f'{k}={value(v)}' for k, v in sorted(e.dxf.all_existing_dxf_attribs().items())
+               if k not in ('handle', 'owner') and (k, v) not in (('color', 256), ('linetype', 'BYLAYER'))]
+    if e.dxftype() == 'LEADER':
+        fields += [value(v) for v in e.vertices]
+    if e.dxftype() == 'LWPOLYLINE':
+        fields += [value(v) for v in e.get_points()]
+    if e.dxftype() == 'MTEXT':
+        fields.append(e.text)
+    if e.xdata:
+        for app, tags in sorted(e.xdata.data.items()):
+            fields.append(app + ':' + ' '.join(f'{c}={value(v)}' for c, v in tags))
+    others.append(' '.join(fields))
+for o in sorted(others):
+    print('other', o)
+)";
+
+// kEditView's lines of one kind ("other", ...).
+std::vector<std::string> linesOf(const std::string& view, const std::string& key) {
+    std::vector<std::string> out;
+    std::istringstream in(view);
     for (std::string l; std::getline(in, l);)
-        if (l.rfind("members ", 0) == 0)
-            out.insert(l);
+        if (l.rfind(key + " ", 0) == 0)
+            out.push_back(l);
     return out;
 }
 
-// A plain MTEXT (no description's) added last, inside the edit's window.
-constexpr const char* kAddPlainText = R"(
+// A drawing of the user's with one plain note, to insert after the edited
+// description.
+constexpr const char* kNoteDrawing = R"(
 import ezdxf, sys
-doc = ezdxf.readfile(sys.argv[1])
+doc = ezdxf.new()
 m = doc.modelspace().add_mtext('Jen pozn\u00e1mka', dxfattribs={'layer': 'POZNAMKY', 'char_height': 200, 'width': 1200})
 m.dxf.insert = (6500, 2000)
 doc.saveas(sys.argv[1])
 )";
 
-// The texts of the MTEXTs and TEXTs of a drawing, one a line, sorted.
-constexpr const char* kTexts = R"(
+// The user rewrote the description's text in an earlier session: a third
+// paragraph.
+constexpr const char* kNewText = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
-print('\n'.join(sorted(f'{e.dxftype()} {e.dxf.layer} {e.text if e.dxftype() == "MTEXT" else e.dxf.text}'
-                       for e in doc.modelspace() if e.dxftype() in ('MTEXT', 'TEXT'))))
+m = [e for e in doc.modelspace().query('MTEXT') if e.has_xdata('VX_ASSOCDESC')][0]
+m.text = m.text + '\\Pn\u00e1vrh'
+doc.saveas(sys.argv[1])
 )";
 
-// The edit after the user moved or turned the text with the CAD's own MOVE and
-// ROTATE, while the drawing's last object is another description's or a
-// plain MTEXT: the description is laid out again round its text, and every
-// other object is in the drawing exactly once.
+// The edit after the user moved or turned the description's text with the
+// CAD's own MOVE and ROTATE and then drew or inserted something else, so the
+// text is no longer the drawing's last object; the menu's edit takes the
+// description by a window. The description is laid out again round its text
+// where the user left it, with the text as it is now, and replaces the
+// picked one: one text, one LEADER whose arrowhead stayed and whose end lies
+// on its lines, and every other object of the drawing as it was.
 TEST(ZovovEndToEnd, EditAfterTheCadsMoveAndRotate) {
     struct Case {
         const char* name;
-        const char* change;
-        bool secondDescription; // else a plain MTEXT last
+        const char* change;   // the user's commands before the edit
+        double x, y, degrees; // where the text stands then, and its rotation
+        bool secondDescription, newText, note;
     } cases[] = {
-        {"MOVE, another description last", "menu ^C^C_move;5500,3500;;0,0;0,-600;\n", true},
-        {"ROTATE, a plain MTEXT last", "menu ^C^C_rotate;5500,3500;;5500,3500;10;\n", false},
+        {"MOVE, a LINE drawn after",
+         "menu ^C^C_move;5500,3500;;0,0;0,-600;\ntype _line\\n777,777\\n888,888\\n\\n\n", 5500, 2900, 0,
+         false, false, false},
+        {"ROTATE a rewritten text, a note inserted after", "menu ^C^C_rotate;5500,3500;;5500,3500;10;\n",
+         5500, 3500, 10, false, true, true},
+        {"MOVE, another description drawn after", "menu ^C^C_move;5500,3500;;0,0;0,-600;\n", 5500, 2900, 0,
+         true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,31 +444,55 @@ TEST(ZovovEndToEnd, EditAfterTheCadsMoveAndRotate) {
         s.install();
         s.play(userScript(kTextAndLine, 2109), "");
         ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
-        const std::string drawn = s.after_;
         std::string window = kWindow;
         if (c.secondDescription) {
             e2e::runPython({"-c", kAddSecond, s.drawing_.string()});
             s.play(userScript("1500,5000;1025,4575;", 2109), "");
             ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 2") << s.after_ << s.story();
             window = "_W;100,1000;7900,5900;";
-        } else {
-            e2e::runPython({"-c", kAddPlainText, s.drawing_.string()});
         }
-        const std::string textsBefore = e2e::runPython({"-c", kTexts, s.drawing_.string()});
-        const std::string pick = c.secondDescription ? "5500,2900" : "5500,3500";
-        s.play(editScript(c.change, editMacro(pick, window)), "");
+        std::string text = reinterpret_cast<const char*>(u8"Potrubí DN 100\\Pspád 2 %");
+        if (c.newText) {
+            e2e::runPython({"-c", kNewText, s.drawing_.string()});
+            text += reinterpret_cast<const char*>(u8"\\Pnávrh");
+        }
+        std::string change = c.change;
+        std::vector<std::string> others;
+        if (c.note) {
+            const fs::path note = s.root_.path() / "poznamka.dxf";
+            e2e::runPython({"-c", kNoteDrawing, note.string()});
+            change += "type _-insert\\n*" + note.string() + "\\n0,0\\n1\\n0\\n\n";
+            others = linesOf(e2e::runPython({"-c", kEditView, note.string(), "0", "0"}), "other");
+        }
+        if (change.find("_line") != std::string::npos)
+            others.push_back(
+                "other LINE end=(888.0000,888.0000,0.0000) layer=0 start=(777.0000,777.0000,0.0000)");
+        const std::string before = e2e::runPython({"-c", kEditView, s.drawing_.string(), "5500", "3500"});
+        ASSERT_EQ(line(before, "texts at"), "texts at 1") << before;
+
+        s.play(editScript(change, "menu ^C^C_select;" + window + ";_setenv;IDCMD;2110;\n"), "");
+
+        const std::string after =
+            e2e::runPython({"-c", kEditView, s.drawing_.string(), std::to_string(c.x), std::to_string(c.y)});
+        EXPECT_EQ(line(after, "texts at"), "texts at 1") << after << s.story();
+        // The same members in place (a gained paragraph gains a row line).
+        std::string members = line(before, "members");
+        if (c.newText)
+            members.replace(members.find("LINE"), 4, "LINE LINE");
+        EXPECT_EQ(line(after, "members"), members) << after;
+        EXPECT_EQ(line(after, "text"), "text " + text) << after;
+        char rotation[32];
+        std::snprintf(rotation, sizeof rotation, "rotation %.4f", c.degrees);
+        EXPECT_EQ(line(after, "rotation"), rotation) << after;
+        EXPECT_EQ(line(after, "leader start"), line(before, "leader start")) << after;
+        EXPECT_EQ(line(after, "leader end on its lines"), "leader end on its lines True") << after;
+        // Everything else as it was, and what the user drew or inserted once.
+        for (const std::string& o : linesOf(before, "other"))
+            others.push_back(o);
+        std::sort(others.begin(), others.end());
+        EXPECT_EQ(linesOf(after, "other"), others) << after;
+
         EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
-        // The same descriptions, each whole; nothing of the others twice.
-        EXPECT_EQ(line(s.after_, "descriptions"), line(s.before_, "descriptions")) << s.after_ << s.story();
-        EXPECT_EQ(line(s.after_, "types"), line(s.before_, "types")) << s.before_ << s.after_;
-        EXPECT_EQ(membersOf(s.after_), membersOf(s.before_)) << s.after_;
-        EXPECT_EQ(e2e::runPython({"-c", kTexts, s.drawing_.string()}), textsBefore);
-        EXPECT_EQ(line(s.after_, "picked line"), "picked line 0") << s.after_;
-        if (!c.secondDescription) {
-            // The edited LEADER's arrowhead stays; its end follows the text.
-            EXPECT_EQ(line(s.after_, "leader start"), line(drawn, "leader start")) << s.after_;
-            EXPECT_NE(line(s.after_, "leader end"), line(drawn, "leader end")) << s.after_;
-        }
         std::vector<std::string> shown(c.secondDescription ? 2 : 1, "show 129");
         shown.push_back("show 131");
         EXPECT_EQ(s.dialogs(), shown);
