@@ -115,7 +115,7 @@ inline Run run(const std::vector<std::string>& calls, const std::string& userScr
     argv.insert(argv.end(), o.environment.begin(), o.environment.end());
     argv.insert(argv.end(), {in->companion.string(), "--calls=" + callsFile,
                              "--results=" + resultsFile.string(), r.drawing.string()});
-    r.exitCode = vxtest::runProgram(argv, &r.output);
+    r.exitCode = vxtest::runProgram(argv, &r.output, 600s); // the CAD script's limit above
     r.results = e2e::readLines(resultsFile);
     r.output += e2e::journalText(*in);
     return r;
