@@ -168,4 +168,22 @@ double shareOf(const plat::CBitmap& picture, const plat::RECT& area, plat::COLOR
     return all ? double(same) / all : 0;
 }
 
+void expectCellsInPlace(const plat::CBitmap& picture, const char* headerRow, const char* firstColumn,
+                        const std::vector<GridCell>& cells) {
+    const plat::SIZE size = picture.GetSize();
+    const int headers = firstPlace(picture, headerRow).y;
+    auto column = [&](const char* header) {
+        return firstPlace(picture, header, plat::RECT{0, headers - 2, size.cx, headers + 14}).x;
+    };
+    const int labels = column(firstColumn) - 3;
+    auto row = [&](const char* label) {
+        return firstPlace(picture, label, plat::RECT{0, headers + 14, labels, size.cy}).y;
+    };
+    for (const GridCell& cell : cells) {
+        const TextSeen seen = textOnce(picture, cell.text);
+        EXPECT_NEAR(seen.at.x, column(cell.column), 6) << cell.text;
+        EXPECT_EQ(seen.at.y, row(cell.row)) << cell.text;
+    }
+}
+
 } // namespace vxtest::pictures

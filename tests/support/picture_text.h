@@ -51,6 +51,19 @@ std::vector<std::string> missingTexts(const plat::CBitmap& picture, const std::v
 // Whether the check box left of a label (shown once) shows its mark: dark pixels inside the box's frame.
 bool boxChecked(const plat::CBitmap& picture, std::string_view label);
 
+// A grid's cell: its text, the header of its column and the label of its row.
+struct GridCell {
+    const char* text;
+    const char* column;
+    const char* row;
+};
+
+// Each cell's text shows once, under its column's header and level with its row's label. The headers'
+// row is where `headerRow` (a header that shows nowhere above it) shows first; the rows' labels stand
+// left of the first column's header `firstColumn`.
+void expectCellsInPlace(const plat::CBitmap& picture, const char* headerRow, const char* firstColumn,
+                        const std::vector<GridCell>& cells);
+
 // The share of the pixels of `area` of a picture that have `colour`.
 double shareOf(const plat::CBitmap& picture, const plat::RECT& area, plat::COLORREF colour);
 

@@ -281,21 +281,9 @@ TEST_F(FrameDialog, CellsEditedStoredAndReadBackInASecondRun) {
     for (const char* name : {"tolerance_run1.png", "tolerance_run2.png"}) {
         SCOPED_TRACE(name);
         const plat::CBitmap picture = pictures::load(folder / name);
-        // The headers' row is where "10" shows first; the rows' labels are in the column left of header 1.
-        const plat::SIZE size = picture.GetSize();
-        const int headers = pictures::firstPlace(picture, "10").y;
-        auto header = [&](const char* text) {
-            return pictures::firstPlace(picture, text, plat::RECT{0, headers - 2, size.cx, headers + 14}).x;
-        };
-        const int labels = header("1") - 3;
-        auto label = [&](const char* text) {
-            return pictures::firstPlace(picture, text, plat::RECT{0, headers + 14, labels, size.cy}).y;
-        };
-        for (auto [cell, column, row] : {std::tuple{"A", "1", "1"}, {"0.1", "2", "1"}, {"±0,2", "10", "3"}}) {
-            const pictures::TextSeen seen = pictures::textOnce(picture, cell);
-            EXPECT_NEAR(seen.at.x, header(column), 6) << cell;
-            EXPECT_EQ(seen.at.y, label(row)) << cell;
-        }
+        // Each cell under its column's header, beside its row's label.
+        pictures::expectCellsInPlace(picture, "10", "1",
+                                     {{"A", "1", "1"}, {"0.1", "2", "1"}, {"±0,2", "10", "3"}});
     }
     EXPECT_EQ(pictures::missingTexts(pictures::load(folder / "tolerance_start.png"), {"0.1", "±0,2"}),
               (std::vector<std::string>{"0.1", "±0,2"}));

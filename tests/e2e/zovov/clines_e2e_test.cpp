@@ -189,23 +189,10 @@ TEST(ToleranceFrameEndToEnd, FrameFromTheGridLandsForTheFrameHostOnly) {
               "KOTY (150.0, 250.0, 0.0) '%%vA%%v0.1^J%%vB^J' VORNEX\n");
     EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
     // The grid shown as the earlier run left it: each cell's text under its column's header, beside its
-    // row's label (the headers' row is where "10" shows first, the labels left of header 1).
-    namespace pictures = vxtest::pictures;
-    const plat::CBitmap picture = pictures::load(vxtest::buildDir() / "pictures" / "tolerance_e2e.png");
-    const plat::SIZE size = picture.GetSize();
-    const int headers = pictures::firstPlace(picture, "10").y;
-    auto header = [&](const char* text) {
-        return pictures::firstPlace(picture, text, plat::RECT{0, headers - 2, size.cx, headers + 14}).x;
-    };
-    const int labels = header("1") - 3;
-    auto label = [&](const char* text) {
-        return pictures::firstPlace(picture, text, plat::RECT{0, headers + 14, labels, size.cy}).y;
-    };
-    for (auto [cell, column, row] : {std::tuple{"A", "1", "1"}, {"0.1", "2", "1"}, {"B", "5", "4"}}) {
-        const pictures::TextSeen seen = pictures::textOnce(picture, cell);
-        EXPECT_NEAR(seen.at.x, header(column), 6) << cell;
-        EXPECT_EQ(seen.at.y, label(row)) << cell;
-    }
+    // row's label.
+    vxtest::pictures::expectCellsInPlace(
+        vxtest::pictures::load(vxtest::buildDir() / "pictures" / "tolerance_e2e.png"), "10", "1",
+        {{"A", "1", "1"}, {"0.1", "2", "1"}, {"B", "5", "4"}});
 }
 
 } // namespace
