@@ -90,6 +90,20 @@ struct Fixture {
     static void write(const char* name, const Pairs& pairs) {
         std::ofstream(plat::fs::resolve(std::string("C:\\Work\\") + name)) << dxftest::dxfFrom(pairs);
     }
+    // The input database holds one picked POINT (handle 40), as phase 1 wrote it.
+    static void pickOnePoint() {
+        write(dxfInFileName, {{0, "SECTION"},
+                              {2, "ENTITIES"},
+                              {0, "POINT"},
+                              {5, "40"},
+                              {8, "0"},
+                              {10, "1"},
+                              {20, "2"},
+                              {30, "0"},
+                              {0, "ENDSEC"},
+                              {0, "EOF"}});
+        ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 1);
+    }
     static std::unique_ptr<dxfDBase> read(const char* name) {
         auto db = std::make_unique<dxfDBase>();
         EXPECT_EQ(readDxf(db.get(), plat::fs::resolve(std::string("C:\\Work\\") + name).c_str()), 0) << name;
@@ -529,17 +543,7 @@ TEST(Exchanges, TheFinishersAnswerWhetherTheDrawingWasWritten) {
         SCOPED_TRACE(c.name);
         Fixture f;
         if (c.picked) {
-            Fixture::write(dxfInFileName, {{0, "SECTION"},
-                                           {2, "ENTITIES"},
-                                           {0, "POINT"},
-                                           {5, "40"},
-                                           {8, "0"},
-                                           {10, "1"},
-                                           {20, "2"},
-                                           {30, "0"},
-                                           {0, "ENDSEC"},
-                                           {0, "EOF"}});
-            ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 1);
+            ASSERT_NO_FATAL_FAILURE(Fixture::pickOnePoint());
         }
         // A give-back always travels as the binary file.
         const char* file = c.text && c.mode >= 1 ? dxfOutTextFileName : dxfOutBinFileName;
@@ -1115,17 +1119,7 @@ TEST(BinaryExchange, GivingBackWritesThePickedRecordsAsTheyWere) {
 
 TEST(TextExchange, GivingBackLeavesTheOpenBinaryExchangeAndMarksNothing) {
     Fixture f;
-    Fixture::write(dxfInFileName, {{0, "SECTION"},
-                                   {2, "ENTITIES"},
-                                   {0, "POINT"},
-                                   {5, "40"},
-                                   {8, "0"},
-                                   {10, "1"},
-                                   {20, "2"},
-                                   {30, "0"},
-                                   {0, "ENDSEC"},
-                                   {0, "EOF"}});
-    ASSERT_EQ(loadDxfIn(nullptr, {.skipLayerKeys = true}), 1);
+    ASSERT_NO_FATAL_FAILURE(Fixture::pickOnePoint());
     DXF_HEADER_BIN();
     resbuf_16* line = lineList("Binarni");
     EXPECT_EQ(alt_entmake_bin(line), resultOk);
