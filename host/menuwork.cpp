@@ -437,10 +437,10 @@ void shutdownMenuWork() {
         }
         engine = nullptr;
         publish(nullptr);
-        e->menuKey.close();
         if (!keep) {
             delete e;
         } else {
+            // The key stays open with the engine: a thread left running may still watch or read it.
             e->nextKept = keptEngines;
             keptEngines = e;
         }
