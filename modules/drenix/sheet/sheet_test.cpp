@@ -208,6 +208,11 @@ TEST_F(Sheet, ComputationPageKeepsWasteAndRainAndRecomputesOnReturn) {
     EXPECT_EQ(rainOnly->settings->waste, 0);
     EXPECT_EQ(rainOnly->settings->rain, 1);
     EXPECT_DOUBLE_EQ(rainOnly->settings->rainArea, 80);
+    // The rain flow read the typed area: Qr = i A C = 0.030 * 80 * 1.000, beside its label.
+    const plat::CBitmap rain =
+        vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_computation_rain.png");
+    const plat::POINT qr = vxtest::pictures::textOnce(rain, "Qr [l/s]:").at;
+    EXPECT_EQ(vxtest::pictures::findText(rain, "2.400", {qr.x, qr.y - 4, qr.x + 300, qr.y + 16}).size(), 1u);
 }
 
 // Mended: the colour of element-derived layers is written with the page's values.
@@ -237,6 +242,14 @@ TEST_F(Sheet, DescriptionPageStoresItsSectionAndTheColour) {
     EXPECT_EQ(again->settings->riserBubble, 3);
     ASSERT_EQ(run(*again), 1);
     EXPECT_EQ(again->settings->textBehindColor, 5);
+    // The page as the first run left it: the typed heights, and blue's swatch beside its name.
+    const plat::CBitmap shown =
+        vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_description.png");
+    EXPECT_EQ(vxtest::pictures::missingTexts(shown, {"2.0", "3.0", "4.0"}), std::vector<std::string>{});
+    const plat::POINT blue = vxtest::pictures::textOnce(shown, "Modrá").at;
+    EXPECT_GT(
+        vxtest::pictures::shareOf(shown, {blue.x - 15, blue.y, blue.x - 8, blue.y + 6}, plat::RGB(0, 0, 255)),
+        0.9);
 }
 
 // The description page's number combos: a value list entry that holds no
@@ -278,6 +291,13 @@ TEST_F(Sheet, FloorPageEditsCellsWithSignAndDecimalComma) {
     EXPECT_EQ(doc->floors[0].name, "1.PP"); // the name column is not edited
     EXPECT_DOUBLE_EQ(doc->floors[0].height, doc->floors[1].level + 2850.5);
     EXPECT_DOUBLE_EQ(doc->floors[2].height, 3300);
+    // The typed level in its cell, as typed, and the top floor's height in its combo.
+    const plat::CBitmap shown =
+        vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_floors.png");
+    vxtest::pictures::expectCellsInPlace(
+        shown, "Úroveň [mm]", "Úroveň [mm]",
+        {{"-2850,5", "Úroveň [mm]", "1.PP"}, {"7200", "Úroveň [mm]", "2.NP"}});
+    EXPECT_EQ(vxtest::pictures::missingTexts(shown, {"3300"}), std::vector<std::string>{});
 }
 
 // Help reaches the help launcher from every page with the riser topic, and
