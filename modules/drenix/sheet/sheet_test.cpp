@@ -71,6 +71,13 @@ class Sheet : public ::testing::Test {
 
 const std::string sheetBlock = "dialog \"Řez kanalizací\"\n";
 
+// How often a saved picture of the sheet shows `value` on the line of `label` (shown once), right of it.
+size_t shownBeside(const char* picture, const char* label, const char* value) {
+    const plat::CBitmap shown = vxtest::pictures::load(vxtest::buildDir() / "pictures" / picture);
+    const plat::POINT at = vxtest::pictures::textOnce(shown, label).at;
+    return vxtest::pictures::findText(shown, value, {at.x, at.y - 4, at.x + 300, at.y + 16}).size();
+}
+
 // OK, Cancel, Escape and the close box, and the rain-area request: the
 // runner shows the sheet again on the computation page with the picked area.
 TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
@@ -103,6 +110,9 @@ TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(doc->settings->activePage, 2);
     EXPECT_DOUBLE_EQ(doc->settings->rainArea, 250);
+    // The sheet shown again with the picked area, and the rain flow from it: 0.030 * 250 * 1.000.
+    EXPECT_EQ(shownBeside("drenix_sheet_rain_area.png", "A [m2]:", "250.000"), 1u);
+    EXPECT_EQ(shownBeside("drenix_sheet_rain_area.png", "Qr [l/s]:", "7.500"), 1u);
     auto records = plat::readDialogRecords();
     int shows = 0;
     for (const auto& r : records)
@@ -209,10 +219,7 @@ TEST_F(Sheet, ComputationPageKeepsWasteAndRainAndRecomputesOnReturn) {
     EXPECT_EQ(rainOnly->settings->rain, 1);
     EXPECT_DOUBLE_EQ(rainOnly->settings->rainArea, 80);
     // The rain flow read the typed area: Qr = i A C = 0.030 * 80 * 1.000, beside its label.
-    const plat::CBitmap rain =
-        vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_computation_rain.png");
-    const plat::POINT qr = vxtest::pictures::textOnce(rain, "Qr [l/s]:").at;
-    EXPECT_EQ(vxtest::pictures::findText(rain, "2.400", {qr.x, qr.y - 4, qr.x + 300, qr.y + 16}).size(), 1u);
+    EXPECT_EQ(shownBeside("drenix_sheet_computation_rain.png", "Qr [l/s]:", "2.400"), 1u);
 }
 
 // Mended: the colour of element-derived layers is written with the page's values.
@@ -389,6 +396,12 @@ TEST_F(Sheet, FloorHeightsEscapeAndCommaInK) {
     EXPECT_EQ(doc->settings->heights, (std::vector<double>{2000, 3600}));
     EXPECT_EQ(doc->settings->wasteType, -1);
     EXPECT_DOUBLE_EQ(doc->settings->wasteTypeOther, 0.8);
+    // The typed K, and the waste flow from it: 0.8 * sqrt(40 DU) = 5.060.
+    EXPECT_EQ(vxtest::pictures::missingTexts(
+                  vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_computation_k.png"),
+                  {"0,8"}),
+              std::vector<std::string>{});
+    EXPECT_EQ(shownBeside("drenix_sheet_computation_k.png", "Qww [l/s]:", "5.060"), 1u);
 }
 
 } // namespace
