@@ -358,6 +358,11 @@ TEST_F(Sheet, DescriptionPageFallsBackUntilItStoresAndRefusesABadLayer) {
     EXPECT_DOUBLE_EQ(doc->settings->textHeight, paperMillimetresToUnits(3.5));
     EXPECT_EQ(doc->settings->textLayer, "POPISY");
     ASSERT_EQ(run(*doc), 1);
+    // The page showed the fallback's height and layer.
+    EXPECT_EQ(vxtest::pictures::missingTexts(vxtest::pictures::load(vxtest::buildDir() / "pictures" /
+                                                                    "drenix_sheet_description_fallback.png"),
+                                             {"3.5", "POPISY"}),
+              std::vector<std::string>{});
     char text[64];
     ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_HEIGHT_1", "", text, sizeof text);
     EXPECT_STREQ(text, "2.5");
