@@ -249,14 +249,18 @@ TEST_F(Sheet, DescriptionPageStoresItsSectionAndTheColour) {
     EXPECT_EQ(again->settings->riserBubble, 3);
     ASSERT_EQ(run(*again), 1);
     EXPECT_EQ(again->settings->textBehindColor, 5);
-    // The page as the first run left it: the typed heights, and blue's swatch beside its name.
-    const plat::CBitmap shown =
-        vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_description.png");
-    EXPECT_EQ(vxtest::pictures::missingTexts(shown, {"2.0", "3.0", "4.0"}), std::vector<std::string>{});
-    const plat::POINT blue = vxtest::pictures::textOnce(shown, "Modrá").at;
-    EXPECT_GT(
-        vxtest::pictures::shareOf(shown, {blue.x - 15, blue.y, blue.x - 8, blue.y + 6}, plat::RGB(0, 0, 255)),
-        0.9);
+    // The page as the first run left it and as the second one read it back: the typed heights, and
+    // blue's swatch beside its name.
+    for (const char* name : {"drenix_sheet_description.png", "drenix_sheet_description_second_run.png"}) {
+        const plat::CBitmap shown = vxtest::pictures::load(vxtest::buildDir() / "pictures" / name);
+        EXPECT_EQ(vxtest::pictures::missingTexts(shown, {"2.0", "3.0", "4.0"}), std::vector<std::string>{})
+            << name;
+        const plat::POINT blue = vxtest::pictures::textOnce(shown, "Modrá").at;
+        EXPECT_GT(vxtest::pictures::shareOf(shown, {blue.x - 15, blue.y, blue.x - 8, blue.y + 6},
+                                            plat::RGB(0, 0, 255)),
+                  0.9)
+            << name;
+    }
 }
 
 // The description page's number combos: a value list entry that holds no
