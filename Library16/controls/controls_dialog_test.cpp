@@ -11,6 +11,7 @@
 
 #include "platform/resource/resource_compiler.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/temp_root.h"
 
 #include <cstdlib>
@@ -263,6 +264,10 @@ TEST_F(ControlsDialogRuns, EveryControlPlayedThroughAndReadBackInASecondRun) {
     EXPECT_EQ(second.window.bottom - second.window.top, 460);
     for (const char* name : {"controls_start.png", "controls_run1.png", "controls_run2.png"})
         EXPECT_TRUE(std::filesystem::exists(pictures / name)) << name;
+    // The second run shows what the first one stored, each in its control.
+    EXPECT_EQ(vxtest::pictures::missingTexts(vxtest::pictures::load(pictures / "controls_run2.png"),
+                                             {"druhá", "VODA  (V-POTRUBI-VODA)", "12,3", "abc"}),
+              std::vector<std::string>{});
 }
 
 TEST_F(ControlsDialogRuns, TheDialogCannotShrinkBelowItsFirstSize) {

@@ -71,6 +71,13 @@ class Sheet : public ::testing::Test {
 
 const std::string sheetBlock = "dialog \"Řez kanalizací\"\n";
 
+// How often a saved picture of the sheet shows `value` on the line of `label` (shown once), right of it.
+size_t shownBeside(const char* picture, const char* label, const char* value) {
+    const plat::CBitmap shown = vxtest::pictures::load(vxtest::buildDir() / "pictures" / picture);
+    const plat::POINT at = vxtest::pictures::textOnce(shown, label).at;
+    return vxtest::pictures::findText(shown, value, {at.x, at.y - 4, at.x + 300, at.y + 16}).size();
+}
+
 // OK, Cancel, Escape and the close box, and the rain-area request: the
 // runner shows the sheet again on the computation page with the picked area.
 TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
@@ -103,6 +110,9 @@ TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(doc->settings->activePage, 2);
     EXPECT_DOUBLE_EQ(doc->settings->rainArea, 250);
+    // The sheet shown again with the picked area, and the rain flow from it: 0.030 * 250 * 1.000.
+    EXPECT_EQ(shownBeside("drenix_sheet_rain_area.png", "A [m2]:", "250.000"), 1u);
+    EXPECT_EQ(shownBeside("drenix_sheet_rain_area.png", "Qr [l/s]:", "7.500"), 1u);
     auto records = plat::readDialogRecords();
     int shows = 0;
     for (const auto& r : records)
@@ -208,6 +218,8 @@ TEST_F(Sheet, ComputationPageKeepsWasteAndRainAndRecomputesOnReturn) {
     EXPECT_EQ(rainOnly->settings->waste, 0);
     EXPECT_EQ(rainOnly->settings->rain, 1);
     EXPECT_DOUBLE_EQ(rainOnly->settings->rainArea, 80);
+    // The rain flow read the typed area: Qr = i A C = 0.030 * 80 * 1.000, beside its label.
+    EXPECT_EQ(shownBeside("drenix_sheet_computation_rain.png", "Qr [l/s]:", "2.400"), 1u);
 }
 
 // Mended: the colour of element-derived layers is written with the page's values.
@@ -237,6 +249,18 @@ TEST_F(Sheet, DescriptionPageStoresItsSectionAndTheColour) {
     EXPECT_EQ(again->settings->riserBubble, 3);
     ASSERT_EQ(run(*again), 1);
     EXPECT_EQ(again->settings->textBehindColor, 5);
+    // The page as the first run left it and as the second one read it back: the typed heights, and
+    // blue's swatch beside its name.
+    for (const char* name : {"drenix_sheet_description.png", "drenix_sheet_description_second_run.png"}) {
+        const plat::CBitmap shown = vxtest::pictures::load(vxtest::buildDir() / "pictures" / name);
+        EXPECT_EQ(vxtest::pictures::missingTexts(shown, {"2.0", "3.0", "4.0"}), std::vector<std::string>{})
+            << name;
+        const plat::POINT blue = vxtest::pictures::textOnce(shown, "Modrá").at;
+        EXPECT_GT(vxtest::pictures::shareOf(shown, {blue.x - 15, blue.y, blue.x - 8, blue.y + 6},
+                                            plat::RGB(0, 0, 255)),
+                  0.9)
+            << name;
+    }
 }
 
 // The description page's number combos: a value list entry that holds no
@@ -278,6 +302,13 @@ TEST_F(Sheet, FloorPageEditsCellsWithSignAndDecimalComma) {
     EXPECT_EQ(doc->floors[0].name, "1.PP"); // the name column is not edited
     EXPECT_DOUBLE_EQ(doc->floors[0].height, doc->floors[1].level + 2850.5);
     EXPECT_DOUBLE_EQ(doc->floors[2].height, 3300);
+    // The typed level in its cell, as typed, and the top floor's height in its combo.
+    const plat::CBitmap shown =
+        vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_floors.png");
+    vxtest::pictures::expectCellsInPlace(
+        shown, "Úroveň [mm]", "Úroveň [mm]",
+        {{"-2850,5", "Úroveň [mm]", "1.PP"}, {"7200", "Úroveň [mm]", "2.NP"}});
+    EXPECT_EQ(vxtest::pictures::missingTexts(shown, {"3300"}), std::vector<std::string>{});
 }
 
 // Help reaches the help launcher from every page with the riser topic, and
@@ -331,6 +362,11 @@ TEST_F(Sheet, DescriptionPageFallsBackUntilItStoresAndRefusesABadLayer) {
     EXPECT_DOUBLE_EQ(doc->settings->textHeight, paperMillimetresToUnits(3.5));
     EXPECT_EQ(doc->settings->textLayer, "POPISY");
     ASSERT_EQ(run(*doc), 1);
+    // The page showed the fallback's height and layer.
+    EXPECT_EQ(vxtest::pictures::missingTexts(vxtest::pictures::load(vxtest::buildDir() / "pictures" /
+                                                                    "drenix_sheet_description_fallback.png"),
+                                             {"3.5", "POPISY"}),
+              std::vector<std::string>{});
     char text[64];
     ini::getString(dat, "DESCRIPTION_PAGE", "TEXT_HEIGHT_1", "", text, sizeof text);
     EXPECT_STREQ(text, "2.5");
@@ -369,6 +405,12 @@ TEST_F(Sheet, FloorHeightsEscapeAndCommaInK) {
     EXPECT_EQ(doc->settings->heights, (std::vector<double>{2000, 3600}));
     EXPECT_EQ(doc->settings->wasteType, -1);
     EXPECT_DOUBLE_EQ(doc->settings->wasteTypeOther, 0.8);
+    // The typed K, and the waste flow from it: 0.8 * sqrt(40 DU) = 5.060.
+    EXPECT_EQ(vxtest::pictures::missingTexts(
+                  vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_computation_k.png"),
+                  {"0,8"}),
+              std::vector<std::string>{});
+    EXPECT_EQ(shownBeside("drenix_sheet_computation_k.png", "Qww [l/s]:", "5.060"), 1u);
 }
 
 } // namespace

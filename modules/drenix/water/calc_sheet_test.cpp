@@ -258,6 +258,15 @@ TEST_F(CalcSheet, RoutePageRecalculatesOnEveryChange) {
         for (const auto& t : texts)
             EXPECT_NE(t.find("kladn"), std::string::npos) << t;
     }
+    // The first run's picture: section S1 dimensioned by the sum of squares, in its row under "Dimenze".
+    {
+        const plat::CBitmap route = pictures::load(vxtest::buildDir() / "pictures" / "drenix_calc_route.png");
+        const plat::POINT s1 = pictures::firstPlace(route, "S1"),
+                          column = pictures::firstPlace(route, "Dimenze");
+        EXPECT_EQ(
+            pictures::findText(route, "25x3.5", {column.x - 4, s1.y - 4, column.x + 60, s1.y + 14}).size(),
+            1u);
+    }
     // The material: the scheme's text follows the combo.
     script("drop 1156\nchoose 1156 2\nok\n");
     CUseDrenixRes res;
@@ -275,6 +284,12 @@ TEST_F(CalcSheet, PickedSectionIsHighlightedAndEscapeClearsIt) {
     CUseDrenixRes res;
     EXPECT_EQ(showCalcSheet(calc), plat::IDOK);
     EXPECT_EQ(plat::readMessageBoxRecords().size(), before);
+    // The row shows selected, the others not, and the preview draws the section in its highlight.
+    const plat::CBitmap picked =
+        pictures::load(vxtest::buildDir() / "pictures" / "drenix_calc_route_section.png");
+    EXPECT_EQ(pictures::textOnce(picked, "S1").ground, plat::RGB(0, 0, 128));
+    EXPECT_EQ(pictures::textOnce(picked, "S2").ground, plat::RGB(255, 255, 255));
+    EXPECT_GT(pictures::shareOf(picked, {280, 68, 520, 463}, plat::RGB(255, 255, 170)), 0.002);
     script("choose 1149 0\nwait 300\nkey Escape\nkey Escape\n", "YES\n");
     EXPECT_EQ(showCalcSheet(calc), plat::IDCANCEL);
     EXPECT_EQ(plat::readMessageBoxRecords().size(), before + 1);
@@ -301,6 +316,14 @@ TEST_F(CalcSheet, FloorRowsDriveThePreviewsFloorSelection) {
         ASSERT_EQ(showCalcSheet(calc), plat::IDOK);
         EXPECT_EQ(calc.previewSettings.selectedFloors, c.floors);
     }
+    // The floor list shows 3.NP alone selected, and the sections list that floor's rows alone.
+    const plat::CBitmap floor =
+        pictures::load(vxtest::buildDir() / "pictures" / "drenix_calc_route_floor.png");
+    const plat::RECT floors{24, 100, 270, 190}, sections{24, 235, 270, 465};
+    EXPECT_EQ(pictures::textOnce(floor, "3.NP", floors).ground, plat::RGB(0, 0, 128));
+    EXPECT_EQ(pictures::textOnce(floor, "1.NP", floors).ground, plat::RGB(255, 255, 255));
+    EXPECT_EQ(pictures::missingTexts(floor, {"S5", "T4", "C3"}, sections), std::vector<std::string>{});
+    EXPECT_EQ(pictures::findText(floor, "1.NP", sections).size(), 0u);
 }
 
 // The settings page binds every switch at once; clearing the parallel
@@ -319,6 +342,16 @@ TEST_F(CalcSheet, SettingsPageSetsTheSwitches) {
     EXPECT_FALSE(calc.useParallelDim);
     EXPECT_TRUE(calc.parallelFromEnd);
     EXPECT_DOUBLE_EQ(calc.previewSettings.dimHeight, 2.5);
+    // The picture taken before the clicks: the switches as the run started.
+    const plat::CBitmap shown = pictures::load(vxtest::buildDir() / "pictures" / "drenix_calc_settings.png");
+    const struct {
+        const char* label;
+        bool checked;
+    } boxes[] = {{"Propojení stoupaček", true},       {"Označení úseků", false},
+                 {"Dimenze potrubí", true},           {"Vybírat koncové prvky s úsekem", true},
+                 {"Vybírat souběžná potrubí", false}, {"Stejné dimenze souběžných potrubí", true}};
+    for (const auto& b : boxes)
+        EXPECT_EQ(pictures::boxChecked(shown, b.label), b.checked) << b.label;
 }
 
 // A problem page that removes itself from its own click handler and goes on

@@ -6,9 +6,11 @@
 #include "modules/ts2d270/profiles/profile_panes.h"
 #include "modules/ts2d270/profiles/profile_testing.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
+#include "tests/support/picture_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace profiles_testing;
@@ -138,6 +140,10 @@ TEST_F(Panes, ListAsIconsOrTable) {
     list->SaveListType();
     EXPECT_FALSE(d.doc.listType);
     EXPECT_TRUE(list->SavePicture(vxtest::buildDir() / "pictures" / "profile_list_icons.png"));
+    // The picked item's label shows selected, its neighbour's not.
+    const CBitmap icons = vxtest::pictures::load(vxtest::buildDir() / "pictures" / "profile_list_icons.png");
+    EXPECT_EQ(vxtest::pictures::textOnce(icons, "HEA 120").ground, RGB(0, 0, 128));
+    EXPECT_EQ(vxtest::pictures::textOnce(icons, "HEA 100").ground, RGB(255, 255, 255));
 }
 
 TEST_F(Panes, FormToolTipsAndPreviewOfTheChosenView) {
@@ -157,6 +163,21 @@ TEST_F(Panes, FormToolTipsAndPreviewOfTheChosenView) {
     change(section);
     EXPECT_TRUE(
         pane<TsSPreview>()->SavePicture(vxtest::buildDir() / "pictures" / "profile_preview_pane.png"));
+    // The pipe's section: its ink's box is a square in the middle of the pane, as tall as the pane
+    // leaves room for.
+    const CBitmap preview =
+        vxtest::pictures::load(vxtest::buildDir() / "pictures" / "profile_preview_pane.png");
+    const SIZE size = preview.GetSize();
+    RECT ink{size.cx, size.cy, -1, -1};
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            if (preview.GetPixel(x, y) == RGB(255, 255, 255))
+                ink = RECT{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                           std::max(ink.bottom, y)};
+    EXPECT_NEAR(ink.right - ink.left, ink.bottom - ink.top, 2);
+    EXPECT_NEAR(ink.left + ink.right, size.cx - 1, 3);
+    EXPECT_NEAR(ink.top + ink.bottom, size.cy - 1, 3);
+    EXPECT_GT(ink.bottom - ink.top, size.cy * 3 / 4);
 }
 
 } // namespace profilePanesTest

@@ -6,6 +6,7 @@
 #include "modules/ts2d270/vxMFC/vx_toolbar.h"
 
 #include "platform/dialog/dialog.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,10 @@ TEST(VxToolBar, DropDownMenuPictures) {
     int itemH = (s.cy - 6) / 2;
     EXPECT_EQ(picture.GetPixel(3 + 10, 3 + itemH + itemH / 2), GetSysColor(COLOR_BTNTEXT));
     EXPECT_NE(picture.GetPixel(3 + 10, 3 + itemH / 2), GetSysColor(COLOR_BTNTEXT));
+    // The items' texts, in the buttons' order, each in its own item.
+    const int first = vxtest::pictures::textOnce(picture, "Velké ikony").at.y;
+    EXPECT_LT(first, 3 + itemH);
+    EXPECT_GE(vxtest::pictures::textOnce(picture, "Tabulka").at.y, 3 + itemH);
 
     auto* list = dynamic_cast<vxToolBar::buttonDropDown*>(b.bar.Buttons()->buttons[3]);
     list->menuIcons = 1;

@@ -9,6 +9,7 @@
 #include "common/export2d.h"
 #include "common/resbuf.h"
 #include "platform/dialog/dialog.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -704,7 +705,9 @@ TEST_F(ZovovEditWaitBox, TheBoxLaysTheDescriptionOutHoweverItEnds) {
         EXPECT_EQ(records.back().caption, c.caption);
         EXPECT_EQ(records.back().detail, "255");
     }
-    EXPECT_TRUE(std::filesystem::exists(picturePath));
+    // The box tells the user to wait.
+    EXPECT_EQ(vxtest::pictures::missingTexts(vxtest::pictures::load(picturePath), {"Chvíli strpení..."}),
+              std::vector<std::string>{});
 }
 
 } // namespace

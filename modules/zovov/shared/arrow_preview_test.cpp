@@ -6,6 +6,7 @@
 
 #include "modules/zovov/shared/picture_testing.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/temp_root.h"
 
 #include <algorithm>
@@ -170,7 +171,26 @@ TEST(ArrowPreviewsInADialog, ClicksStepAndTellTheDialog) {
     EXPECT_EQ(hookCalls, (std::vector<std::pair<std::string, int>>{{"dialog", 1}, {"dialog", 2}}));
     // Pressing and releasing never made the buttons notify the dialog.
     EXPECT_TRUE(dlg.notified.empty());
-    EXPECT_TRUE(std::filesystem::exists(pictures / "zovov_arrowheads.png"));
+    // The picture, taken before the clicks, shows every preview's arrowhead in white on black: the
+    // three at the bottom show the ones of their starting indices (1, 1 and 0) as the first row does.
+    const plat::CBitmap picture = vxtest::pictures::load(pictures / "zovov_arrowheads.png");
+    const auto preview = [](int left, int top) { return plat::RECT{left, top, left + 87, top + 28}; };
+    std::vector<plat::RECT> places;
+    for (int i = 0; i < 19; ++i)
+        places.push_back(preview(12 + 98 * (i % 5), std::vector<int>{31, 69, 108, 146}[i / 5]));
+    const auto white = [&](const plat::RECT& r) {
+        return vxtest::pictures::shareOf(picture, r, RGB(255, 255, 255));
+    };
+    for (int i = 0; i < 19; ++i) {
+        EXPECT_GT(vxtest::pictures::shareOf(picture, places[i], RGB(0, 0, 0)), 0.85) << i;
+        EXPECT_GT(white(places[i]), 0.02) << i;
+    }
+    // The dot and the square fill more of theirs than a plain line does.
+    EXPECT_GT(white(places[2]), 3 * white(places[0]));
+    EXPECT_GT(white(places[13]), 3 * white(places[0]));
+    const struct { int left, index; } bottom[] = {{12, 1}, {110, 1}, {208, 0}};
+    for (const auto& b : bottom)
+        EXPECT_NEAR(white(preview(b.left, 197)), white(places[b.index]), 0.002) << b.left;
     unsetenv("VORNEX_PICTURE_DIR");
     unsetenv("VORNEX_DIALOG_SCRIPT");
 }

@@ -6,6 +6,7 @@
 
 #include "modules/zovov/shared/picture_testing.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/picture_text.h"
 #include "tests/support/temp_root.h"
 
 #include <algorithm>
@@ -232,7 +233,12 @@ TEST(PreviewButtonsInADialog, ClicksReachTheParentAndReturnInTheComboNeverCloses
     EXPECT_EQ(dlg.calls, (std::vector<std::string>{"shape 3", "bubble 1", "bubble 2", "bubble 3"}));
     // Once as the key message turned into WM_USER, once more as the message posted to the dialog.
     EXPECT_EQ(dlg.returnsSeen, 2);
-    EXPECT_TRUE(std::filesystem::exists(pictures / "zovov_preview_buttons.png"));
+    // The swatch shows colour 30's orange whole, and the combo box the text typed into it.
+    const plat::CBitmap picture = vxtest::pictures::load(pictures / "zovov_preview_buttons.png");
+    EXPECT_EQ(vxtest::pictures::shareOf(picture, {12, 31, 47, 52}, RGB(255, 128, 0)), 1.0);
+    const vxtest::pictures::TextSeen typed = vxtest::pictures::textOnce(picture, "abc");
+    EXPECT_NEAR(typed.at.x, 16, 3);
+    EXPECT_NEAR(typed.at.y, 124, 4);
     unsetenv("VORNEX_PICTURE_DIR");
     unsetenv("VORNEX_DIALOG_SCRIPT");
 }
