@@ -12,6 +12,7 @@
 #include "platform/text/cp1250.h"
 
 #include "tests/support/picture_text.h"
+#include "tests/support/profile_browser_picture.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -48,36 +49,6 @@ std::filesystem::path freshProfilePicture(const char* name) {
 }
 
 namespace pictures = vxtest::pictures;
-
-// The grounds a text shows on in a picture, one for each place.
-std::vector<plat::COLORREF> profileTextGrounds(const plat::CBitmap& picture, std::string_view text) {
-    std::vector<plat::COLORREF> grounds;
-    for (const pictures::TextSeen& seen : pictures::findText(picture, text))
-        grounds.push_back(seen.ground);
-    return grounds;
-}
-
-// What a picture of the browser dialog shows: the view `view` of IPE 200
-// chosen (its row on the list's highlight, its item on the tree's grey
-// selection), the strip's buttons along the bottom, and `shows` where they
-// are. Its size, for comparing with another picture.
-plat::SIZE expectBrowserPicture(const std::filesystem::path& file, const char* view,
-                                const std::vector<std::string>& shows) {
-    const plat::CBitmap picture = pictures::load(file);
-    const plat::SIZE size = picture.GetSize();
-    EXPECT_GT(size.cx, 300) << file;
-    EXPECT_GT(size.cy, 200) << file;
-    EXPECT_THAT(profileTextGrounds(picture, view),
-                ::testing::UnorderedElementsAre(plat::GetSysColor(plat::COLOR_HIGHLIGHT),
-                                                plat::GetSysColor(plat::COLOR_BTNFACE)))
-        << file;
-    EXPECT_EQ(pictures::missingTexts(picture, {"Vložit", "Storno", "Nápověda", "Opakovat vkládání"},
-                                     plat::RECT{0, size.cy - 40, size.cx, size.cy}),
-              std::vector<std::string>{})
-        << file;
-    EXPECT_EQ(pictures::missingTexts(picture, shows), std::vector<std::string>{}) << file;
-    return size;
-}
 
 struct Command : ::testing::Test {
     vxtest::TempRuntimeRoot root;
@@ -140,7 +111,7 @@ TEST_F(Command, RepeatedDialogUntilCancel) {
             ends.push_back(e);
     EXPECT_EQ(ends, (std::vector<std::string>{"158 end 1", "158 end 1", "158 end 2"}));
     // Opened on the stored section view, with the dialog to open again.
-    expectBrowserPicture(strip, "Řez", {"IPE 200"});
+    pictures::expectProfileBrowser(strip, "Řez", {"IPE 200"});
     EXPECT_TRUE(pictures::boxChecked(pictures::load(strip), "Po vložení znovu otevřít"));
     EXPECT_FALSE(pictures::boxChecked(pictures::load(strip), "Opakovat vkládání"));
 }
@@ -197,13 +168,14 @@ TEST_F(Command, BrowserWalkedThenReopenedOnItsLayout) {
     for (const char* key : {"TREE", "LIST", "PREVIEW", "DETAILS", "FORM"})
         EXPECT_GT(std::atoi(layout[key].c_str()), 0) << key;
     // The details shown below the preview, the length typed.
-    const plat::SIZE firstSize = expectBrowserPicture(first, "Pohled z boku", {"Označení : IPE 200", "2500"});
+    const plat::SIZE firstSize =
+        pictures::expectProfileBrowser(first, "Pohled z boku", {"Označení : IPE 200", "2500"});
 
     play("dialog 158\npicture \"profile_browser_again.png\"\nok\n");
     runCommand();
     // Reopened at the size the first run left it.
     const plat::SIZE againSize =
-        expectBrowserPicture(again, "Pohled z boku", {"IPE 200", "Označení : IPE 200", "2500.0"});
+        pictures::expectProfileBrowser(again, "Pohled z boku", {"IPE 200", "Označení : IPE 200", "2500.0"});
     EXPECT_EQ(againSize.cx, firstSize.cx);
     EXPECT_EQ(againSize.cy, firstSize.cy);
     EXPECT_EQ(fake_host::prompts.size(), 2u) << "the same view inserted again";

@@ -12,7 +12,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "tests/outside_host/outside_host_session_testing.h"
-#include "tests/support/picture_text.h"
+#include "tests/support/profile_browser_picture.h"
 
 #include <gmock/gmock.h>
 
@@ -59,33 +59,6 @@ outside::Run runBrowser(const std::vector<std::pair<std::string, std::string>>& 
     o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
     o.before = [&] { prepare(settings); };
     return outside::run({"module Ts2D270.vrx", "call insertS"}, user, o);
-}
-
-namespace pictures = vxtest::pictures;
-
-// What a picture of the browser dialog shows as the walk below leaves it:
-// IPE 200's side view chosen (its row on the list's highlight, its item on
-// the tree's grey selection), its details below the preview, the length in
-// its box, the strip's buttons along the bottom. Its size, for comparing
-// with another picture.
-plat::SIZE expectBrowserPictureOfTheCad(const fs::path& file, const char* length) {
-    const plat::CBitmap picture = pictures::load(file);
-    const plat::SIZE size = picture.GetSize();
-    EXPECT_GT(size.cx, 300) << file;
-    EXPECT_GT(size.cy, 200) << file;
-    std::vector<plat::COLORREF> grounds;
-    for (const pictures::TextSeen& seen : pictures::findText(picture, "Pohled z boku"))
-        grounds.push_back(seen.ground);
-    EXPECT_THAT(grounds, ::testing::UnorderedElementsAre(plat::GetSysColor(plat::COLOR_HIGHLIGHT),
-                                                         plat::GetSysColor(plat::COLOR_BTNFACE)))
-        << file;
-    EXPECT_EQ(pictures::missingTexts(picture, {"Vložit", "Storno", "Nápověda", "Opakovat vkládání"},
-                                     plat::RECT{0, size.cy - 40, size.cx, size.cy}),
-              std::vector<std::string>{})
-        << file;
-    EXPECT_EQ(pictures::missingTexts(picture, {"Označení : IPE 200", length}), std::vector<std::string>{})
-        << file;
-    return size;
 }
 
 } // namespace
@@ -209,7 +182,9 @@ print(sorted({e.dxf.layer for e in lines}))
 )"),
               "7 5 [90.0]\n['PROFILY_OSY', 'PROFILY_POHLEDY']\n")
         << run.output;
-    const plat::SIZE first = expectBrowserPictureOfTheCad(pictures / "profile_browser_cad.png", "2500");
+    // The side view chosen, its details below the preview, the length in its box.
+    const plat::SIZE first = vxtest::pictures::expectProfileBrowser(
+        pictures / "profile_browser_cad.png", "Pohled z boku", {"Označení : IPE 200", "2500"});
     std::map<std::string, std::string> layout;
     for (const char* key : {"TREE", "LIST", "PREVIEW", "DETAILS", "FORM", "ISLIST", "ISPREVIEW", "ISDETAILS"})
         layout[key] = plat::ini::readValue(settingsFile, "VX_SIZE", key).value_or("");
@@ -225,8 +200,8 @@ print(sorted({e.dxf.layer for e in lines}))
     for (const auto& [key, value] : layout)
         EXPECT_EQ(plat::ini::readValue(settingsFile, "VX_SIZE", key.c_str()).value_or(""), value) << key;
     // Reopened at the size the first run left it.
-    const plat::SIZE second =
-        expectBrowserPictureOfTheCad(pictures / "profile_browser_cad_again.png", "2500.0");
+    const plat::SIZE second = vxtest::pictures::expectProfileBrowser(
+        pictures / "profile_browser_cad_again.png", "Pohled z boku", {"Označení : IPE 200", "2500.0"});
     EXPECT_EQ(second.cx, first.cx);
     EXPECT_EQ(second.cy, first.cy);
 }
