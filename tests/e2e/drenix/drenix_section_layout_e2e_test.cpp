@@ -16,13 +16,6 @@ namespace section_layout {
 
 namespace fs = std::filesystem;
 
-// The facts the section shows, one a line, as tools/ezdxf_text_boxes.py
-// prints them for `layout` (its text names them): boxes of texts from ezdxf's
-// text measurement, a fixture's box and a part's body from its block's lines.
-fs::path factsScript() {
-    return vxtest::sourceDir() / "tools" / "ezdxf_text_boxes.py";
-}
-
 class LayoutSession : public e2e::DrenixCadSession {
   public:
     void run(const char* plan) {
@@ -33,7 +26,11 @@ class LayoutSession : public e2e::DrenixCadSession {
         e2e::runPython({script.string(), made.string()});
         fs::copy_file(made / plan, drawing_);
         DrenixCadSession::run();
-        read_ = e2e::runPython({factsScript().string(), "layout", drawing_.string(), "40000"});
+        // The facts the section shows, one a line, as the script prints them for
+        // `layout` (its text names them): boxes of texts from ezdxf's text
+        // measurement, a fixture's box and a part's body from its block's lines.
+        read_ = e2e::runPython({(vxtest::sourceDir() / "tools" / "ezdxf_text_boxes.py").string(), "layout",
+                                drawing_.string(), "40000"});
     }
     std::string read_;
 };

@@ -30,13 +30,6 @@ with open(os.path.join(folder, 'riser_20_floors.dxf'), 'w', encoding='cp1250', n
     f.write(p.text())
 )";
 
-// The facts of the section's texts, one a line, as tools/ezdxf_text_boxes.py
-// prints them for `apart` (its text names them): how many texts, the pairs of
-// texts whose boxes overlap, the boxes a drawn line crosses.
-fs::path factsScript() {
-    return vxtest::sourceDir() / "tools" / "ezdxf_text_boxes.py";
-}
-
 class TextsSession : public e2e::DrenixCadSession {
   public:
     void install(const char* plan) {
@@ -57,7 +50,11 @@ TEST_P(DrenixSectionTexts, NoTextOverlapsAnotherOrADrawnLine) {
     s.run();
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
-    const std::string out = e2e::runPython({factsScript().string(), "apart", s.drawing_.string(), "40000"});
+    // The facts of the section's texts, one a line, as the script prints them for
+    // `apart` (its text names them): how many texts, the pairs of texts whose
+    // boxes overlap, the boxes a drawn line crosses.
+    const std::string out = e2e::runPython({(vxtest::sourceDir() / "tools" / "ezdxf_text_boxes.py").string(),
+                                            "apart", s.drawing_.string(), "40000"});
     const std::vector<std::string> count = e2e::printedFacts(out, "texts");
     ASSERT_EQ(count.size(), 1u) << out;
     // The section was drawn with its descriptions, titles and labels.
