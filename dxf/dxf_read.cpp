@@ -20,14 +20,25 @@ using dxfScan::isBlank;
 // only costs a copy, so the table stays small and is never searched.
 struct DxfTextShare {
     static constexpr size_t maxLength = 48;
-    static constexpr size_t slots = 4096;
+    static constexpr size_t maxSlots = 4096;
     struct Slot {
         const char* text;
         size_t length;
         uint64_t first, last; // the first and the last eight bytes (zero-padded)
     };
+    // One slot per 64 bytes of input, 64 to maxSlots: a small file clears a
+    // small table. Left uninitialised here; the first text of each arena
+    // clears it (a full table zeroed up front was most of an empty read).
+    explicit DxfTextShare(size_t inputBytes) {
+        size_t n = 64;
+        while (n < maxSlots && n * 64 < inputBytes)
+            n *= 2;
+        slot.reset(new Slot[n]);
+        mask = n - 1;
+    }
     DxfArenaHead* arena = nullptr;
-    Slot slot[slots];
+    std::unique_ptr<Slot[]> slot;
+    size_t mask = 0;
 
     // Bytes up to `limit` may be read (past the text).
     char* get(std::string_view t, DxfArenaHead* a, const char* limit);
@@ -113,7 +124,7 @@ inline __attribute__((always_inline)) char* DxfTextShare::get(std::string_view t
                                                               const char* limit) {
     // Texts of one arena only: the table starts over with every section.
     if (a != arena) {
-        std::memset(slot, 0, sizeof slot);
+        std::memset(slot.get(), 0, (mask + 1) * sizeof(Slot));
         arena = a;
     }
     // The first and the last eight bytes and the length tell the texts of a
@@ -130,7 +141,7 @@ inline __attribute__((always_inline)) char* DxfTextShare::get(std::string_view t
         std::memcpy(&x, t.data(), n);
     }
     uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full) ^ n;
-    Slot& s = slot[(h ^ (h >> 29) ^ (h >> 47)) & (slots - 1)];
+    Slot& s = slot[(h ^ (h >> 29) ^ (h >> 47)) & mask];
     // Up to 16 bytes the two words are the whole text.
     if (s.text && s.length == n && s.first == x && s.last == y &&
         (n <= 16 || std::memcmp(s.text + 8, t.data() + 8, n - 16) == 0))
@@ -768,7 +779,7 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup& 
     bool recordOpen = false;
     DxfVersionTracker lv;
     rd.setPointDefaults(nullptr);
-    auto share = std::make_unique<DxfTextShare>();
+    auto share = std::make_unique<DxfTextShare>(rd.remaining());
     rd.textShare = share.get();
     auto finish = [&](int rc) {
         if (rc != 0 && cur && recordOpen)
