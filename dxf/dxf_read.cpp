@@ -293,89 +293,71 @@ bool fastDecimal(const char* p, const char* e, double& v) {
 }
 
 #ifdef __SSE2__
-// The value of the k (0 to 16) digits right before e, or false when one of
-// them is not a digit; the 16 bytes before e must be readable. The digits
-// are paired, the pairs paired and so on with multiply-adds.
-inline __attribute__((always_inline)) bool trailingDigits(const char* e, unsigned k, uint64_t& v) {
+// fastDecimal for a line inside the reader's window [from, limit), read with
+// vectors: the 16 bytes that end the line, the point taken out by a blend
+// with the same bytes one place earlier, give the last 16 digits in one pass
+// of multiply-adds; up to three digits in front of them are added one by one.
+// Other forms take fastDecimal; false when a byte of the line is neither a
+// digit nor its one point (the caller's general path decides).
+inline __attribute__((always_inline)) bool windowDecimal(const char* p, const char* e, const char* from,
+                                                         const char* limit, double& v) {
+    (void)limit; // the bytes read all lie before the line's end
+    const bool negative = *p == '-';
+    const char* d = p + negative;
+    const auto length = static_cast<unsigned>(e - d); // the digits and the point
+    if (e - from < 17 || length < 2 || length > 20)
+        return fastDecimal(p, e, v);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16));
+    const unsigned inLine = length >= 16 ? 0xFFFF : 0xFFFF & (0xFFFFu << (16 - length));
+    const unsigned dots =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & inLine;
+    if (!dots)
+        return fastDecimal(p, e, v);
+    const unsigned dot = 31 - static_cast<unsigned>(__builtin_clz(dots));
+    const unsigned fraction = 15 - dot;
+    const unsigned digits = length - 1;
+    const unsigned inVector = digits >= 16 ? 16 : digits;
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i keep = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - static_cast<int>(k))));
-    __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16)), _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    if (_mm_movemask_epi8(_mm_andnot_si128(digit, keep)))
+    // The bytes up to the point come from one place earlier: the point goes.
+    const __m128i earlier = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 17));
+    const __m128i upToDot = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(dot + 1)), index);
+    const __m128i joined = _mm_or_si128(_mm_and_si128(upToDot, earlier), _mm_andnot_si128(upToDot, bytes));
+    __m128i n = _mm_sub_epi8(joined, _mm_set1_epi8('0'));
+    const auto isDigit =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(n, _mm_set1_epi8(9)), n)));
+    const unsigned wanted = 0xFFFF & (0xFFFFu << (16 - inVector));
+    if ((isDigit & wanted) != wanted)
         return false;
-    d = _mm_and_si128(d, keep);
+    n = _mm_and_si128(n, _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - inVector))));
+    // Digits paired, the pairs paired and so on.
     const __m128i zero = _mm_setzero_si128();
     const __m128i by10 = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
-    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by10),
-                                          _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by10));
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(n, zero), by10),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(n, zero), by10));
     const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
     const __m128i eights =
         _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
     const auto high = static_cast<uint32_t>(_mm_cvtsi128_si32(eights));
     const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-    v = uint64_t{high} * 100000000 + low;
-    return true;
-}
-#endif
-
-// fastDecimal for a line inside the reader's window, where the 16 bytes
-// before its end and 8 from its start can be read (`from` and `limit`): up
-// to seven digits before the point in one word, up to sixteen behind it at
-// once. Other forms take fastDecimal.
-inline __attribute__((always_inline)) bool windowDecimal(const char* p, const char* e, const char* from,
-                                                         const char* limit, double& v) {
-#ifdef __SSE2__
-    const bool negative = *p == '-';
-    const char* d = p + negative;
-    if (e - d > 24 || e - 16 < from || limit - d < 8)
-        return fastDecimal(p, e, v);
-    uint64_t w;
-    std::memcpy(&w, d, 8);
-    const uint64_t nonDigit =
-        ((w + 0x4646464646464646ull) | (w - 0x3030303030303030ull)) & 0x8080808080808080ull;
-    if (!nonDigit)
-        return fastDecimal(p, e, v);
-    const auto whole = static_cast<unsigned>(__builtin_ctzll(nonDigit)) / 8;
-    const auto length = static_cast<unsigned>(e - d);
-    if (whole > length || (whole < length && d[whole] != '.'))
-        return fastDecimal(p, e, v);
-    const unsigned fraction = whole < length ? length - whole - 1 : 0;
-    if (fraction > 16 || whole + fraction > 19 || whole + fraction == 0)
-        return fastDecimal(p, e, v);
-    static constexpr uint64_t scale[] = {1,
-                                         10,
-                                         100,
-                                         1000,
-                                         10000,
-                                         100000,
-                                         1000000,
-                                         10000000,
-                                         100000000,
-                                         1000000000,
-                                         10000000000,
-                                         100000000000,
-                                         1000000000000,
-                                         10000000000000,
-                                         100000000000000,
-                                         1000000000000000,
-                                         10000000000000000};
-    // The whole digits right-aligned in the word, '0' bytes in front.
-    uint64_t m =
-        whole ? eightDigitsValue((w << (64 - 8 * whole)) | ((0x3030303030303030ull >> (8 * whole - 8)) >> 8))
-              : 0;
-    if (fraction) {
-        uint64_t f;
-        if (!trailingDigits(e, fraction, f))
-            return false;
-        m = m * scale[fraction] + f;
+    uint64_t m = uint64_t{high} * 100000000 + low;
+    // 17 to 19 digits: the first ones lie before the point (at most 15 follow it).
+    if (digits > 16) {
+        uint64_t front = 0;
+        for (unsigned k = 0; k < digits - 16; ++k) {
+            const unsigned c = static_cast<unsigned char>(d[k]) - '0';
+            if (c > 9)
+                return false;
+            front = front * 10 + c;
+        }
+        m += front * 10000000000000000ull;
     }
     return decimalValue(m, fraction, negative, v);
-#else
-    (void)from;
-    (void)limit;
-    return fastDecimal(p, e, v);
-#endif
 }
+#else
+inline bool windowDecimal(const char* p, const char* e, const char*, const char*, double& v) {
+    return fastDecimal(p, e, v);
+}
+#endif
 
 // Any form from_chars reads, blanks around it allowed.
 bool parseRealSlow(std::string_view t, double& v) {
