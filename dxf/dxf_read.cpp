@@ -107,8 +107,21 @@ inline __attribute__((always_inline)) resbuf_16* makeNode(int code, DxfArenaHead
     return n;
 }
 
+// dxfArena::alloc, with its common case inline: bytes off the back of the
+// newest block (a large read stores a text for nearly every handle).
+inline void* arenaBytes(size_t size, DxfArenaHead* head) {
+    if (*head != arenaNoBlock) {
+        DxfArenaBlock* b = (*head)->last;
+        if (b->top - b->fill >= size) {
+            b->top -= size;
+            return reinterpret_cast<unsigned char*>(b) + b->top;
+        }
+    }
+    return dxfArena::alloc(size, head);
+}
+
 char* storeText(std::string_view t, DxfArenaHead* arena) {
-    char* p = arena && *arena ? static_cast<char*>(dxfArena::alloc(t.size() + 1, arena))
+    char* p = arena && *arena ? static_cast<char*>(arenaBytes(t.size() + 1, arena))
                               : static_cast<char*>(std::malloc(t.size() + 1));
     if (!p)
         return nullptr;
@@ -317,18 +330,20 @@ inline __attribute__((always_inline)) bool windowDecimal(const char* p, const ch
     const unsigned fraction = 15 - dot;
     const unsigned digits = length - 1;
     const unsigned inVector = digits >= 16 ? 16 : digits;
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // Masks as unaligned loads from one table: 16 bytes 00, 16 FF, 16 00.
+    alignas(16) static constexpr unsigned char masks[48] = {
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
     // The bytes up to the point come from one place earlier: the point goes.
+    const __m128i upToDot = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 31 - dot));
     const __m128i earlier = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 17));
-    const __m128i upToDot = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(dot + 1)), index);
     const __m128i joined = _mm_or_si128(_mm_and_si128(upToDot, earlier), _mm_andnot_si128(upToDot, bytes));
-    __m128i n = _mm_sub_epi8(joined, _mm_set1_epi8('0'));
-    const auto isDigit =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(n, _mm_set1_epi8(9)), n)));
-    const unsigned wanted = 0xFFFF & (0xFFFFu << (16 - inVector));
-    if ((isDigit & wanted) != wanted)
+    // The last inVector bytes are the digits; the bytes before them count as 0.
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + inVector));
+    __m128i n = _mm_and_si128(_mm_sub_epi8(joined, _mm_set1_epi8('0')), keep);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(n, _mm_set1_epi8(9)), n)) != 0xFFFF)
         return false;
-    n = _mm_and_si128(n, _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - inVector))));
     // Digits paired, the pairs paired and so on.
     const __m128i zero = _mm_setzero_si128();
     const __m128i by10 = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
