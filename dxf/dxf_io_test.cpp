@@ -739,6 +739,21 @@ TEST(Locale, NumbersIgnoreTheUserLocale) {
     EXPECT_STREQ(buf, "-2.25e-003");
 }
 
+TEST(TextReader, HandlesRaiseTheCounterByTheirHexadecimalDigits) {
+    // Either case counts; the value ends at the first byte that is no digit.
+    const struct {
+        const char* handle;
+        uint64_t counter;
+    } cases[] = {{"1AB", 0x1AB}, {"ff", 0xFF}, {"aF09", 0xAF09}, {"7FFFFFFF", 0x7FFFFFFF},
+                 {"2Bz9", 0x2B}, {"Gf", 0},    {"0", 0}};
+    for (const auto& c : cases) {
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {5, c.handle}})}))), 0)
+            << c.handle;
+        EXPECT_EQ(db.handleCounter, c.counter) << c.handle;
+    }
+}
+
 TEST(TextReader, DecimalsReadAsTheCRunTimeReadsThem) {
     // Short decimals take a quick path; every form must give the very value
     // the C run-time gives.

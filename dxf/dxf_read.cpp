@@ -767,6 +767,24 @@ bool isText0(const resbuf_16* g, const char* text) {
            std::strcmp(g->value.text, text) == 0;
 }
 
+// hexToUInt with one test for most digits: nearly every record has a handle.
+// (Out of line: inlined, it made the walk around it slower.)
+__attribute__((noinline)) uint32_t handleValue(const char* t) {
+    uint32_t v = 0;
+    for (;; ++t) {
+        const unsigned c = static_cast<unsigned char>(*t);
+        unsigned d = c - '0';
+        if (d > 9) {
+            d = (c | 0x20) - 'a'; // 'A' to 'F' as 'a' to 'f'
+            if (d > 5)
+                break;
+            d += 10;
+        }
+        v = v * 16 + d;
+    }
+    return v;
+}
+
 // The walk over groups shared by both readers.
 template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup& readGroup) {
     DxfArenaHead loose = arenaNoBlock; // groups outside sections
@@ -838,7 +856,7 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup& 
         }
         uint32_t word = dxfGroupType(g->code);
         if ((word & flagHandleText) && g->value.text)
-            db->raiseHandleCounter(hexToUInt(g->value.text));
+            db->raiseHandleCounter(handleValue(g->value.text));
         if (g->code == recordStart) {
             // The array grows by an eighth while a large section is read, not
             // by 512 entries: hundreds of thousands of records otherwise cost
