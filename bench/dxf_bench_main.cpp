@@ -1,5 +1,6 @@
 // Reads a DXF file into the database and writes it back, and measures the
-// same file side by side with `wc -l` and a plain dxflib read (text DXF only).
+// same file side by side with `wc -l` and a plain dxflib read (text DXF only;
+// dxf_bench_dxflib beside this program, so this one never loads dxflib).
 // A text file is also written as binary DXF beside it, and the binary reader
 // measured on that copy. Every measurement is a process of its own started
 // with exec (this program again in a measuring mode, or `wc` itself), so a
@@ -15,9 +16,6 @@
 #include "bench/cpu_hogs.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_write.h"
-
-#include <dxflib/dl_creationadapter.h>
-#include <dxflib/dl_dxf.h>
 
 #include <algorithm>
 #include <chrono>
@@ -111,6 +109,7 @@ struct Series {
     std::function<Result()> run;
     std::vector<Result> runs;
     bool failed = false;
+    long baseKb = -1; // what its process holds before it works, when not the common one
 
     static double medianOf(std::vector<double> t) {
         std::sort(t.begin(), t.end());
@@ -157,6 +156,8 @@ void runRounds(std::vector<Series*>& all, int runs) {
 }
 
 void row(const Series& s, long base) {
+    if (s.baseKb >= 0)
+        base = s.baseKb;
     if (!s.ok()) {
         std::printf("  %-30s failed\n", s.name);
         return;
@@ -191,10 +192,6 @@ int measureMode(const std::string& what, const char* path, const char* out) {
     double t0 = now();
     bool ok = true;
     if (what == "none") {
-    } else if (what == "dxflib") {
-        DL_CreationAdapter adapter;
-        DL_Dxf dxf;
-        ok = dxf.in(path, &adapter);
     } else if (what == "first") {
         dxfDBase db;
         ok = readDxf(&db, path) == 0;
@@ -316,7 +313,11 @@ int main(int argc, char** argv) {
     const std::string file = path;
     const std::string out = file + ".bench-out.dxf";
     Series wc{"wc -l", [&] { return runProcess({"wc", "-l", file}, true); }, {}};
-    Series dl{"dxflib read (no callbacks)", [&] { return measure("dxflib", file); }, {}};
+    // dxflib's read: its own program beside this one.
+    const std::string dxflibPath = selfPath.substr(0, selfPath.rfind('/') + 1) + "dxf_bench_dxflib";
+    Series dl{"dxflib read (no callbacks)", [&] { return runProcess({dxflibPath, file}, false); }, {}};
+    if (!binary)
+        dl.baseKb = runProcess({dxflibPath, "-"}, false).peakKb;
     Series rd{"our first read", [&] { return measure("first", file); }, {}};
     Series again{"our read again, same process", [&] { return measure("again", file); }, {}};
     Series bin{"binary copy, first read", [&] { return measure("first", binPath); }, {}};

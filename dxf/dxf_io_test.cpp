@@ -739,27 +739,39 @@ TEST(Locale, NumbersIgnoreTheUserLocale) {
     EXPECT_STREQ(buf, "-2.25e-003");
 }
 
+TEST(TextReader, HandlesRaiseTheCounterByTheirHexadecimalDigits) {
+    // Either case counts; the value ends at the first byte that is no digit.
+    const struct {
+        const char* handle;
+        uint64_t counter;
+    } cases[] = {{"1AB", 0x1AB}, {"ff", 0xFF}, {"aF09", 0xAF09}, {"7FFFFFFF", 0x7FFFFFFF},
+                 {"2Bz9", 0x2B}, {"Gf", 0},    {"0", 0}};
+    for (const auto& c : cases) {
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "LINE"}, {5, c.handle}})}))), 0)
+            << c.handle;
+        EXPECT_EQ(db.handleCounter, c.counter) << c.handle;
+    }
+}
+
 TEST(TextReader, DecimalsReadAsTheCRunTimeReadsThem) {
     // Short decimals take a quick path; every form must give the very value
     // the C run-time gives.
-    const char* values[] = {"0.",
-                            "-0.",
-                            ".5",
-                            "1.25",
-                            "-12.375",
-                            "1099.234567890123",
-                            "0.1",
-                            "0.3",
-                            "9007199254740992",
-                            "9007199254740993",
-                            "123456789012345678901",
-                            "0.0000000000000000000001",
-                            "1e5",
-                            "-2.5E-3",
-                            "  7.5  ",
-                            "1.7976931348623157e308",
-                            "4.9e-324",
-                            "3.14159265358979323846"};
+    const char* values[] = {
+        "0.", "-0.", ".5", "1.25", "-12.375", "1099.234567890123", "0.1", "0.3", "9007199254740992",
+        "9007199254740993", "123456789012345678901", "0.0000000000000000000001", "1e5", "-2.5E-3", "  7.5  ",
+        "1.7976931348623157e308", "4.9e-324", "3.14159265358979323846",
+        // 16 to 19 digits around the point; 20 take the general path
+        "1234567.123456789", ".1234567890123456", "0.0000000000000001", "123.4567890123456789",
+        "-1234.567890123456789", "12345678901234567.8", "-9999999999999999.999", "1234567890123456789",
+        // 2^53 = 9007199254740992 as the digits, then one past it
+        "900719925474099.2", "-900719925474099.3", "9007199254740.993", "0.9007199254740993",
+        "90071992547409.925",
+        // exponents, blanks around the number, signed zeros
+        "1.5e3", "-1.5E+3", "1.e2", "2.5e-400", "1.5e400", "  -1.25", "-1.25  ", "\t3.5", "-0.0", "-0.000",
+        "+2.75",
+        // no point, right after lines that have one
+        "12", "-7"};
     for (const char* v : values) {
         dxfDBase db;
         ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"}, {40, v}})}))), 0) << v;
@@ -767,7 +779,24 @@ TEST(TextReader, DecimalsReadAsTheCRunTimeReadsThem) {
         double want = std::strtod(v, nullptr);
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << v << ": " << got << " against " << want;
     }
-    for (const char* bad : {"1.2.3", "1.5x", "-", "."}) {
+    // The same values one after another in one record: the bytes before each
+    // line (points and digits of the lines before) must not leak into it.
+    Pairs circle = {{0, "CIRCLE"}};
+    for (const char* v : values)
+        circle.push_back({40, v});
+    {
+        dxfDBase db;
+        ASSERT_EQ(readText(db, dxfFrom(file({section("ENTITIES", circle)}))), 0);
+        const resbuf_16* g = db.section("ENTITIES", false)->recordAt(0);
+        for (const char* v : values) {
+            g = findGroup(g->next, 40);
+            ASSERT_NE(g, nullptr) << v;
+            double want = std::strtod(v, nullptr);
+            EXPECT_EQ(std::memcmp(&g->value.real, &want, sizeof want), 0) << v << ": " << g->value.real;
+        }
+    }
+    for (const char* bad : {"1.2.3", "1.5x", "-", ".", "1..5", "--1.5", "1.5-", "1-2.5",
+                            "12.34.5678901234567", "-.", "1.23456789012345 6"}) {
         dxfDBase db;
         EXPECT_EQ(readText(db, dxfFrom(file({section("ENTITIES", {{0, "CIRCLE"}, {40, bad}})}))), -4) << bad;
     }

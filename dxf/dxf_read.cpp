@@ -20,14 +20,25 @@ using dxfScan::isBlank;
 // only costs a copy, so the table stays small and is never searched.
 struct DxfTextShare {
     static constexpr size_t maxLength = 48;
-    static constexpr size_t slots = 4096;
+    static constexpr size_t maxSlots = 4096;
     struct Slot {
         const char* text;
         size_t length;
         uint64_t first, last; // the first and the last eight bytes (zero-padded)
     };
+    // One slot per 64 bytes of input, 64 to maxSlots: a small file clears a
+    // small table. Left uninitialised here; the first text of each arena
+    // clears it (a full table zeroed up front was most of an empty read).
+    explicit DxfTextShare(size_t inputBytes) {
+        size_t n = 64;
+        while (n < maxSlots && n * 64 < inputBytes)
+            n *= 2;
+        slot.reset(new Slot[n]);
+        mask = n - 1;
+    }
     DxfArenaHead* arena = nullptr;
-    Slot slot[slots];
+    std::unique_ptr<Slot[]> slot;
+    size_t mask = 0;
 
     // Bytes up to `limit` may be read (past the text).
     char* get(std::string_view t, DxfArenaHead* a, const char* limit);
@@ -96,8 +107,21 @@ inline __attribute__((always_inline)) resbuf_16* makeNode(int code, DxfArenaHead
     return n;
 }
 
+// dxfArena::alloc, with its common case inline: bytes off the back of the
+// newest block (a large read stores a text for nearly every handle).
+inline void* arenaBytes(size_t size, DxfArenaHead* head) {
+    if (*head != arenaNoBlock) {
+        DxfArenaBlock* b = (*head)->last;
+        if (b->top - b->fill >= size) {
+            b->top -= size;
+            return reinterpret_cast<unsigned char*>(b) + b->top;
+        }
+    }
+    return dxfArena::alloc(size, head);
+}
+
 char* storeText(std::string_view t, DxfArenaHead* arena) {
-    char* p = arena && *arena ? static_cast<char*>(dxfArena::alloc(t.size() + 1, arena))
+    char* p = arena && *arena ? static_cast<char*>(arenaBytes(t.size() + 1, arena))
                               : static_cast<char*>(std::malloc(t.size() + 1));
     if (!p)
         return nullptr;
@@ -113,7 +137,7 @@ inline __attribute__((always_inline)) char* DxfTextShare::get(std::string_view t
                                                               const char* limit) {
     // Texts of one arena only: the table starts over with every section.
     if (a != arena) {
-        std::memset(slot, 0, sizeof slot);
+        std::memset(slot.get(), 0, (mask + 1) * sizeof(Slot));
         arena = a;
     }
     // The first and the last eight bytes and the length tell the texts of a
@@ -130,7 +154,7 @@ inline __attribute__((always_inline)) char* DxfTextShare::get(std::string_view t
         std::memcpy(&x, t.data(), n);
     }
     uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full) ^ n;
-    Slot& s = slot[(h ^ (h >> 29) ^ (h >> 47)) & (slots - 1)];
+    Slot& s = slot[(h ^ (h >> 29) ^ (h >> 47)) & mask];
     // Up to 16 bytes the two words are the whole text.
     if (s.text && s.length == n && s.first == x && s.last == y &&
         (n <= 16 || std::memcmp(s.text + 8, t.data() + 8, n - 16) == 0))
@@ -282,89 +306,73 @@ bool fastDecimal(const char* p, const char* e, double& v) {
 }
 
 #ifdef __SSE2__
-// The value of the k (0 to 16) digits right before e, or false when one of
-// them is not a digit; the 16 bytes before e must be readable. The digits
-// are paired, the pairs paired and so on with multiply-adds.
-inline __attribute__((always_inline)) bool trailingDigits(const char* e, unsigned k, uint64_t& v) {
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i keep = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - static_cast<int>(k))));
-    __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16)), _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    if (_mm_movemask_epi8(_mm_andnot_si128(digit, keep)))
+// fastDecimal for a line inside the reader's window [from, limit), read with
+// vectors: the 16 bytes that end the line, the point taken out by a blend
+// with the same bytes one place earlier, give the last 16 digits in one pass
+// of multiply-adds; up to three digits in front of them are added one by one.
+// Other forms take fastDecimal; false when a byte of the line is neither a
+// digit nor its one point (the caller's general path decides).
+inline __attribute__((always_inline)) bool windowDecimal(const char* p, const char* e, const char* from,
+                                                         const char* limit, double& v) {
+    (void)limit; // the bytes read all lie before the line's end
+    const bool negative = *p == '-';
+    const char* d = p + negative;
+    const auto length = static_cast<unsigned>(e - d); // the digits and the point
+    if (e - from < 17 || length < 2 || length > 20)
+        return fastDecimal(p, e, v);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16));
+    const unsigned inLine = length >= 16 ? 0xFFFF : 0xFFFF & (0xFFFFu << (16 - length));
+    const unsigned dots =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & inLine;
+    if (!dots)
+        return fastDecimal(p, e, v);
+    const unsigned dot = 31 - static_cast<unsigned>(__builtin_clz(dots));
+    const unsigned fraction = 15 - dot;
+    const unsigned digits = length - 1;
+    const unsigned inVector = digits >= 16 ? 16 : digits;
+    // Masks as unaligned loads from one table: 16 bytes 00, 16 FF, 16 00.
+    alignas(16) static constexpr unsigned char masks[48] = {
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+    // The bytes up to the point come from one place earlier: the point goes.
+    const __m128i upToDot = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 31 - dot));
+    const __m128i earlier = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 17));
+    const __m128i joined = _mm_or_si128(_mm_and_si128(upToDot, earlier), _mm_andnot_si128(upToDot, bytes));
+    // The last inVector bytes are the digits; the bytes before them count as 0.
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + inVector));
+    __m128i n = _mm_and_si128(_mm_sub_epi8(joined, _mm_set1_epi8('0')), keep);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(n, _mm_set1_epi8(9)), n)) != 0xFFFF)
         return false;
-    d = _mm_and_si128(d, keep);
+    // Digits paired, the pairs paired and so on.
     const __m128i zero = _mm_setzero_si128();
     const __m128i by10 = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
-    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by10),
-                                          _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by10));
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(n, zero), by10),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(n, zero), by10));
     const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
     const __m128i eights =
         _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
     const auto high = static_cast<uint32_t>(_mm_cvtsi128_si32(eights));
     const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-    v = uint64_t{high} * 100000000 + low;
-    return true;
-}
-#endif
-
-// fastDecimal for a line inside the reader's window, where the 16 bytes
-// before its end and 8 from its start can be read (`from` and `limit`): up
-// to seven digits before the point in one word, up to sixteen behind it at
-// once. Other forms take fastDecimal.
-inline __attribute__((always_inline)) bool windowDecimal(const char* p, const char* e, const char* from,
-                                                         const char* limit, double& v) {
-#ifdef __SSE2__
-    const bool negative = *p == '-';
-    const char* d = p + negative;
-    if (e - d > 24 || e - 16 < from || limit - d < 8)
-        return fastDecimal(p, e, v);
-    uint64_t w;
-    std::memcpy(&w, d, 8);
-    const uint64_t nonDigit =
-        ((w + 0x4646464646464646ull) | (w - 0x3030303030303030ull)) & 0x8080808080808080ull;
-    if (!nonDigit)
-        return fastDecimal(p, e, v);
-    const auto whole = static_cast<unsigned>(__builtin_ctzll(nonDigit)) / 8;
-    const auto length = static_cast<unsigned>(e - d);
-    if (whole > length || (whole < length && d[whole] != '.'))
-        return fastDecimal(p, e, v);
-    const unsigned fraction = whole < length ? length - whole - 1 : 0;
-    if (fraction > 16 || whole + fraction > 19 || whole + fraction == 0)
-        return fastDecimal(p, e, v);
-    static constexpr uint64_t scale[] = {1,
-                                         10,
-                                         100,
-                                         1000,
-                                         10000,
-                                         100000,
-                                         1000000,
-                                         10000000,
-                                         100000000,
-                                         1000000000,
-                                         10000000000,
-                                         100000000000,
-                                         1000000000000,
-                                         10000000000000,
-                                         100000000000000,
-                                         1000000000000000,
-                                         10000000000000000};
-    // The whole digits right-aligned in the word, '0' bytes in front.
-    uint64_t m =
-        whole ? eightDigitsValue((w << (64 - 8 * whole)) | ((0x3030303030303030ull >> (8 * whole - 8)) >> 8))
-              : 0;
-    if (fraction) {
-        uint64_t f;
-        if (!trailingDigits(e, fraction, f))
-            return false;
-        m = m * scale[fraction] + f;
+    uint64_t m = uint64_t{high} * 100000000 + low;
+    // 17 to 19 digits: the first ones lie before the point (at most 15 follow it).
+    if (digits > 16) {
+        uint64_t front = 0;
+        for (unsigned k = 0; k < digits - 16; ++k) {
+            const unsigned c = static_cast<unsigned char>(d[k]) - '0';
+            if (c > 9)
+                return false;
+            front = front * 10 + c;
+        }
+        m += front * 10000000000000000ull;
     }
     return decimalValue(m, fraction, negative, v);
-#else
-    (void)from;
-    (void)limit;
-    return fastDecimal(p, e, v);
-#endif
 }
+#else
+inline bool windowDecimal(const char* p, const char* e, const char*, const char*, double& v) {
+    return fastDecimal(p, e, v);
+}
+#endif
 
 // Any form from_chars reads, blanks around it allowed.
 bool parseRealSlow(std::string_view t, double& v) {
@@ -759,6 +767,24 @@ bool isText0(const resbuf_16* g, const char* text) {
            std::strcmp(g->value.text, text) == 0;
 }
 
+// hexToUInt with one test for most digits: nearly every record has a handle.
+// (Out of line: inlined, it made the walk around it slower.)
+__attribute__((noinline)) uint32_t handleValue(const char* t) {
+    uint32_t v = 0;
+    for (;; ++t) {
+        const unsigned c = static_cast<unsigned char>(*t);
+        unsigned d = c - '0';
+        if (d > 9) {
+            d = (c | 0x20) - 'a'; // 'A' to 'F' as 'a' to 'f'
+            if (d > 5)
+                break;
+            d += 10;
+        }
+        v = v * 16 + d;
+    }
+    return v;
+}
+
 // The walk over groups shared by both readers.
 template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup& readGroup) {
     DxfArenaHead loose = arenaNoBlock; // groups outside sections
@@ -768,7 +794,7 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup& 
     bool recordOpen = false;
     DxfVersionTracker lv;
     rd.setPointDefaults(nullptr);
-    auto share = std::make_unique<DxfTextShare>();
+    auto share = std::make_unique<DxfTextShare>(rd.remaining());
     rd.textShare = share.get();
     auto finish = [&](int rc) {
         if (rc != 0 && cur && recordOpen)
@@ -830,7 +856,7 @@ template <class ReadGroup> int readWalk(dxfDBase* db, dxfReader& rd, ReadGroup& 
         }
         uint32_t word = dxfGroupType(g->code);
         if ((word & flagHandleText) && g->value.text)
-            db->raiseHandleCounter(hexToUInt(g->value.text));
+            db->raiseHandleCounter(handleValue(g->value.text));
         if (g->code == recordStart) {
             // The array grows by an eighth while a large section is read, not
             // by 512 entries: hundreds of thousands of records otherwise cost
