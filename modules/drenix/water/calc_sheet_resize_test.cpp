@@ -58,10 +58,25 @@ struct Layout {
     std::map<int, RECT> sheet, route;
 };
 
-// The sheet, noting its layout as it closes (before its children go).
+// The sheet, noting its layout as it closes (before its children go). The preview paints in slices,
+// each asking for the next, and a picture of the sheet takes one paint of each window: before the sheet
+// paints, the preview's slices run until its paint is complete, as the pending paints would.
 struct MeasuredSheet : CPCalcSheet {
     MeasuredSheet(ConduitCalc* calc, Layout& out) : CPCalcSheet(nullptr, calc), out(out) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT && routePage() && routePage()->m_hWnd) {
+            previewBtn& preview = routePage()->preview;
+            const RECT r = getClientRect(preview.m_hWnd);
+            CBitmap scratch;
+            if (scratch.CreateBitmap(std::max<int>(r.right, 1), std::max<int>(r.bottom, 1), 0)) {
+                CDC dc;
+                dc.Attach(scratch);
+                int slices = 0;
+                do
+                    paintWindow(preview.m_hWnd, dc);
+                while (!preview.paintComplete() && ++slices < 1000);
+            }
+        }
         if (message == WM_DESTROY) {
             RECT c = getClientRect(m_hWnd);
             out.client = SIZE{c.right, c.bottom};
@@ -158,10 +173,8 @@ const SectionRow houseSections[] = {{"S1", "1.NP", 1000},        {"S2", "1.NP", 
 
 // What the picture shows of the sheet: each control's text inside its rectangle, each section on its
 // own row of the list with its floor and length under their headers, and the scheme in the preview:
-// whole, on the pane's even ground and drawn to fill the pane's height. The preview paints in slices
-// and a picture takes one paint: at the screen's size the first slice may end before any of the scheme
-// is drawn (the next draws it), so there a pane of bare ground is right too (`schemeDrawn` false).
-void expectContent(const CBitmap& picture, const Layout& layout, bool schemeDrawn) {
+// whole, on the pane's even ground and drawn to fill the pane's height.
+void expectContent(const CBitmap& picture, const Layout& layout) {
     const int frame = getSystemMetrics(SM_CXFRAME), top = frame + getSystemMetrics(SM_CYCAPTION);
     auto onSheet = [&](RECT r) { return RECT{frame + r.left, top + r.top, frame + r.right, top + r.bottom}; };
     auto onPage = [&](RECT r) {
@@ -210,8 +223,6 @@ void expectContent(const CBitmap& picture, const Layout& layout, bool schemeDraw
             if (picture.GetPixel(x, y) != ground)
                 ink = RECT{std::min<int>(ink.left, x), std::min<int>(ink.top, y),
                            std::max<int>(ink.right, x + 1), std::max<int>(ink.bottom, y + 1)};
-    if (!schemeDrawn && ink.left >= ink.right)
-        return;
     ASSERT_LT(ink.left, ink.right) << "no scheme in the preview";
     // The house stands taller than it is wide: its height fits the pane with a margin, not cut.
     EXPECT_GT(ink.top, inside.top);
@@ -224,8 +235,7 @@ void expectContent(const CBitmap& picture, const Layout& layout, bool schemeDraw
 
 // The picture of the sheet: as large as the window, and the section list's white reaching down to
 // where its anchors put its bottom, on the page's face below it.
-void expectPicture(const std::filesystem::path& file, const Layout& layout, SIZE window,
-                   bool schemeDrawn = true) {
+void expectPicture(const std::filesystem::path& file, const Layout& layout, SIZE window) {
     CBitmap picture;
     ASSERT_TRUE(picture.LoadPngFile(file)) << file;
     EXPECT_EQ(picture.GetSize().cx, window.cx);
@@ -244,7 +254,7 @@ void expectPicture(const std::filesystem::path& file, const Layout& layout, SIZE
     EXPECT_NE(picture.GetPixel(px - 4, top + layout.page.top + (preview.top + preview.bottom) / 2),
               GetSysColor(COLOR_BTNFACE))
         << "the preview reaches its right edge";
-    expectContent(picture, layout, schemeDrawn);
+    expectContent(picture, layout);
 }
 
 TEST_F(CalcSheetResize, ControlsFollowTheirAnchors) {
@@ -275,7 +285,7 @@ TEST_F(CalcSheetResize, ControlsFollowTheirAnchors) {
         EXPECT_EQ(now.client.cx - first.client.cx, c.cx - window.right);
         EXPECT_EQ(now.client.cy - first.client.cy, c.cy - window.bottom);
         expectAnchored(first, now);
-        expectPicture(file, now, SIZE{c.cx, c.cy}, c.cx != screenX);
+        expectPicture(file, now, SIZE{c.cx, c.cy});
     }
 
     // The size the last run left is restored on the next, and the controls follow it as well.
