@@ -211,6 +211,43 @@ class ControlsDialogRuns : public ::testing::Test {
     }
 };
 
+namespace shown = vxtest::pictures;
+
+// A row of the table as a picture shows it.
+struct TableRow {
+    const char* label;
+    const char* count;
+    const char* size;
+    bool selected;
+};
+
+// Each row's label once, its count and size on its line under their columns' headers, and its ground
+// the selection's where it is selected, the window's elsewhere.
+void expectTableRows(const CBitmap& picture, const std::vector<TableRow>& rows) {
+    const POINT count = shown::textOnce(picture, "Počet").at, size = shown::textOnce(picture, "Dimenze").at;
+    for (const TableRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        const shown::TextSeen label = shown::textOnce(picture, row.label);
+        EXPECT_GT(label.at.y, count.y + 8) << "under the header";
+        for (const auto& [text, column] : {std::pair{row.count, count}, std::pair{row.size, size}}) {
+            const auto seen = shown::findText(
+                picture, text, RECT{column.x - 6, label.at.y - 3, column.x + 60, label.at.y + 16});
+            ASSERT_EQ(seen.size(), 1u) << text;
+            // On the label's line: the same foot (the label's accent rises above the digits).
+            EXPECT_EQ(seen[0].at.y + seen[0].size.cy, label.at.y + label.size.cy) << text;
+            EXPECT_EQ(seen[0].ground, label.ground) << text;
+        }
+        EXPECT_EQ(label.ground, GetSysColor(row.selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    }
+}
+
+// A value shows once right of its label, on the label's line.
+void expectBesideLabel(const CBitmap& picture, const char* label, const char* value) {
+    const POINT at = shown::textOnce(picture, label).at;
+    EXPECT_EQ(shown::findText(picture, value, RECT{at.x + 20, at.y - 4, at.x + 320, at.y + 16}).size(), 1u)
+        << label << " " << value;
+}
+
 TEST_F(ControlsDialogRuns, EveryControlPlayedThroughAndReadBackInASecondRun) {
     // Pictures a previous run left prove nothing.
     for (const char* name : {"controls_start.png", "controls_run1.png", "controls_run2.png"})
@@ -264,6 +301,39 @@ TEST_F(ControlsDialogRuns, EveryControlPlayedThroughAndReadBackInASecondRun) {
     EXPECT_EQ(second.window.bottom - second.window.top, 460);
     for (const char* name : {"controls_start.png", "controls_run1.png", "controls_run2.png"})
         EXPECT_TRUE(std::filesystem::exists(pictures / name)) << name;
+    // At the start the table holds the rows the dialog put in, none selected; after the first run's
+    // steps each control shows what was typed into it (one decimal, the filtered edit's point), the
+    // edited count in the selected row, and the parts anchored right and bottom moved by the growth.
+    const CBitmap start = shown::load(pictures / "controls_start.png"),
+                  run1 = shown::load(pictures / "controls_run1.png");
+    expectTableRows(
+        start,
+        {{"úsek 1", "1", "DN 50", false}, {"úsek 2", "1", "DN 50", false}, {"úsek 3", "1", "DN 50", false}});
+    expectTableRows(
+        run1,
+        {{"úsek 1", "1", "DN 50", false}, {"úsek 2", "4", "DN 50", true}, {"úsek 3", "1", "DN 50", false}});
+    const std::pair<const char*, const char*> typed[] = {{"Historie:", "druhá"},
+                                                         {"Hladina:", "VODA  (V-POTRUBI-VODA)"},
+                                                         {"Rozteč:", "12,3"},
+                                                         {"Zkratka:", "abc"},
+                                                         {"Délka:", "1.5"}};
+    for (const auto& [label, value] : typed)
+        expectBesideLabel(run1, label, value);
+    EXPECT_EQ(run1.GetSize().cx, 620);
+    EXPECT_EQ(run1.GetSize().cy, 460);
+    const int dx = 620 - start.GetSize().cx, dy = 460 - start.GetSize().cy;
+    ASSERT_GT(dx, 0);
+    ASSERT_GT(dy, 0);
+    struct Moved {
+        const char* text;
+        int dx, dy;
+    };
+    for (const Moved& m : {Moved{"Historie:", 0, 0}, Moved{"Hodnoty", dx, 0},
+                           Moved{"Tabulka hodnot se", dx, 0}, Moved{"OK", dx, dy}, Moved{"Storno", dx, dy}}) {
+        const POINT before = shown::textOnce(start, m.text).at, after = shown::textOnce(run1, m.text).at;
+        EXPECT_EQ(after.x - before.x, m.dx) << m.text;
+        EXPECT_EQ(after.y - before.y, m.dy) << m.text;
+    }
     // The second run shows what the first one stored, each in its control.
     EXPECT_EQ(vxtest::pictures::missingTexts(vxtest::pictures::load(pictures / "controls_run2.png"),
                                              {"druhá", "VODA  (V-POTRUBI-VODA)", "12,3", "abc"}),

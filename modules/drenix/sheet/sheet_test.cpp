@@ -90,11 +90,23 @@ TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
                           {"key Escape 12320\n", 2},
                           {"end 2\n", 2},
                           {"resize 900 650\npicture \"drenix_sheet_resized.png\"\nok\n", 1}};
+    std::filesystem::remove(vxtest::buildDir() / "pictures" / "drenix_sheet_resized.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
         script(sheetBlock + c.steps);
         auto doc = document();
         EXPECT_EQ(run(*doc), c.result);
+    }
+    {
+        // The resized sheet: its size as dragged, its buttons in the new bottom right corner, and the
+        // general page showing the document's first product line as the connection's type.
+        const plat::CBitmap resized =
+            vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_resized.png");
+        EXPECT_EQ(resized.GetSize().cx, 900);
+        EXPECT_EQ(resized.GetSize().cy, 650);
+        EXPECT_EQ(vxtest::pictures::missingTexts(resized, {"OK", "Storno", "Nápověda"}, {600, 600, 900, 650}),
+                  std::vector<std::string>{});
+        EXPECT_EQ(shownBeside("drenix_sheet_resized.png", "Typ:", "HT Systém"), 1u);
     }
     script(sheetBlock + "choose 12320 2\nclick 1043\nclick 1083\n" + sheetBlock +
            "picture \"drenix_sheet_rain_area.png\"\nok\n");
@@ -203,11 +215,24 @@ TEST_F(Sheet, AnOkSavesTheLayerHistoryWithTheSettingsInOneReplace) {
 TEST_F(Sheet, ComputationPageKeepsWasteAndRainAndRecomputesOnReturn) {
     ini::writeString(dat, "COMPUTATION_PAGE", "WASTE", "1");
     ini::writeString(dat, "COMPUTATION_PAGE", "RAIN", "1");
+    std::filesystem::remove(vxtest::buildDir() / "pictures" / "drenix_sheet_computation.png");
     script(sheetBlock + "choose 12320 2\npicture \"drenix_sheet_computation.png\"\nok\n");
     auto doc = document();
     ASSERT_EQ(run(*doc), 1);
     EXPECT_EQ(doc->settings->waste, 1);
     EXPECT_EQ(doc->settings->rain, 1);
+    // The page as shown: both sides enabled (a side switched off greys its labels), and the waste flow
+    // of the runner's 40 DU for dwellings (K = 0.5): 0.5 * sqrt(40) = 3.162.
+    {
+        const plat::CBitmap shown =
+            vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_computation.png");
+        for (const char* label : {"Qww [l/s]:", "Qr [l/s]:"}) {
+            const plat::COLORREF ink = vxtest::pictures::textOnce(shown, label).ink;
+            EXPECT_LT(plat::GetRValue(ink) + plat::GetGValue(ink) + plat::GetBValue(ink), 3 * 64)
+                << label << std::hex << " ink " << ink;
+        }
+    }
+    EXPECT_EQ(shownBeside("drenix_sheet_computation.png", "Qww [l/s]:", "3.162"), 1u);
 
     // A click on the checked waste switch turns rain on alone; Return moves
     // on, the flows read the area, and the sheet stays open for the Cancel.

@@ -10,6 +10,7 @@
 #include "platform/ini/profile.h"
 #include "platform/text/cp1250.h"
 #include "platform/window/metrics.h"
+#include "tests/support/picture_text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -57,10 +58,25 @@ struct Layout {
     std::map<int, RECT> sheet, route;
 };
 
-// The sheet, noting its layout as it closes (before its children go).
+// The sheet, noting its layout as it closes (before its children go). The preview paints in slices,
+// each asking for the next, and a picture of the sheet takes one paint of each window: before the sheet
+// paints, the preview's slices run until its paint is complete, as the pending paints would.
 struct MeasuredSheet : CPCalcSheet {
     MeasuredSheet(ConduitCalc* calc, Layout& out) : CPCalcSheet(nullptr, calc), out(out) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT && routePage() && routePage()->m_hWnd) {
+            previewBtn& preview = routePage()->preview;
+            const RECT r = getClientRect(preview.m_hWnd);
+            CBitmap scratch;
+            if (scratch.CreateBitmap(std::max<int>(r.right, 1), std::max<int>(r.bottom, 1), 0)) {
+                CDC dc;
+                dc.Attach(scratch);
+                int slices = 0;
+                do
+                    paintWindow(preview.m_hWnd, dc);
+                while (!preview.paintComplete() && ++slices < 1000);
+            }
+        }
         if (message == WM_DESTROY) {
             RECT c = getClientRect(m_hWnd);
             out.client = SIZE{c.right, c.bottom};
@@ -128,6 +144,95 @@ void expectAnchored(const Layout& first, const Layout& now) {
     }
 }
 
+namespace pictures = vxtest::pictures;
+
+// The texts the template gives the controls, each to show inside the control's rectangle.
+const std::map<int, const char*> sheetTexts{{IDOK, "OK"}, {IDCANCEL, "Storno"}, {1001, "Nápověda"}};
+const std::map<int, const char*> routeTexts{{1152, "Podlaží:"},
+                                            {1153, "Úseky:"},
+                                            {1155, "Sčítání průtoků:"},
+                                            {1157, "Materiál:"},
+                                            {1179, "Rozsah rychlosti [m/s]:"},
+                                            {1164, "Rychlost [m/s]:"},
+                                            {1170, "Přepočítat"},
+                                            {1176, "Koncové prvky:"}};
+
+// The house's sections as the section list shows them: name, floor and length, the length summed from
+// the pieces of the house's pipes (a circulation that only climbs a riser has none on its floor).
+struct SectionRow {
+    const char* name;
+    const char* floor;
+    int length;
+};
+const SectionRow houseSections[] = {{"S1", "1.NP", 1000},        {"S2", "1.NP", 3000 - 1000},
+                                    {"S3", "1.NP", 1000},        {"S4", "2.NP", 3000 - 1000},
+                                    {"S5", "3.NP", 3000 - 1000}, {"T1", "1.NP", 800 + 1300},
+                                    {"T2", "1.NP", 3000 - 1300}, {"T3", "2.NP", 3000 - 1300},
+                                    {"T4", "3.NP", 1200 + 500},  {"C1", "1.NP", 2100 + 1350 + 500},
+                                    {"C2", "2.NP", 0},           {"C3", "3.NP", 600 + 300}};
+
+// What the picture shows of the sheet: each control's text inside its rectangle, each section on its
+// own row of the list with its floor and length under their headers, and the scheme in the preview:
+// whole, on the pane's even ground and drawn to fill the pane's height.
+void expectContent(const CBitmap& picture, const Layout& layout) {
+    const int frame = getSystemMetrics(SM_CXFRAME), top = frame + getSystemMetrics(SM_CYCAPTION);
+    auto onSheet = [&](RECT r) { return RECT{frame + r.left, top + r.top, frame + r.right, top + r.bottom}; };
+    auto onPage = [&](RECT r) {
+        return onSheet(RECT{layout.page.left + r.left, layout.page.top + r.top, layout.page.left + r.right,
+                            layout.page.top + r.bottom});
+    };
+    for (const auto& [id, text] : sheetTexts)
+        EXPECT_EQ(pictures::missingTexts(picture, {text}, onSheet(layout.sheet.at(id))),
+                  std::vector<std::string>{})
+            << id;
+    for (const auto& [id, text] : routeTexts)
+        EXPECT_EQ(pictures::missingTexts(picture, {text}, onPage(layout.route.at(id))),
+                  std::vector<std::string>{})
+            << id;
+
+    const RECT list = onPage(layout.route.at(1149));
+    const RECT header{list.left, list.top, list.right, list.top + 20};
+    const POINT floorColumn = pictures::firstPlace(picture, "Podlaží", header),
+                lengthColumn = pictures::firstPlace(picture, "Délka [mm]", header);
+    ASSERT_GT(floorColumn.x, list.left) << "the section list's header";
+    ASSERT_GT(lengthColumn.x, floorColumn.x);
+    int previous = header.bottom - 20;
+    for (const SectionRow& row : houseSections) {
+        SCOPED_TRACE(row.name);
+        const int y = pictures::firstPlace(picture, row.name,
+                                           RECT{list.left, header.bottom, floorColumn.x - 3, list.bottom})
+                          .y;
+        EXPECT_GT(y, previous) << "the rows in the list's order";
+        previous = y;
+        for (const auto& [text, column] : {std::pair{std::string(row.floor), floorColumn},
+                                           std::pair{std::to_string(row.length), lengthColumn}}) {
+            const auto seen =
+                pictures::findText(picture, text, RECT{column.x - 6, y - 3, column.x + 80, y + 16});
+            ASSERT_EQ(seen.size(), 1u) << text;
+            EXPECT_EQ(seen[0].at.y, y) << text;
+        }
+    }
+
+    const RECT pane = onPage(layout.route.at(1147));
+    const RECT inside{pane.left + 3, pane.top + 3, pane.right - 3, pane.bottom - 3};
+    const COLORREF ground = picture.GetPixel(inside.left, inside.top);
+    EXPECT_GT(pictures::shareOf(picture, inside, ground), 0.9) << "the preview's ground";
+    RECT ink{inside.right, inside.bottom, inside.left, inside.top};
+    for (int y = inside.top; y < inside.bottom; ++y)
+        for (int x = inside.left; x < inside.right; ++x)
+            if (picture.GetPixel(x, y) != ground)
+                ink = RECT{std::min<int>(ink.left, x), std::min<int>(ink.top, y),
+                           std::max<int>(ink.right, x + 1), std::max<int>(ink.bottom, y + 1)};
+    ASSERT_LT(ink.left, ink.right) << "no scheme in the preview";
+    // The house stands taller than it is wide: its height fits the pane with a margin, not cut.
+    EXPECT_GT(ink.top, inside.top);
+    EXPECT_LT(ink.bottom, inside.bottom);
+    EXPECT_GT(ink.bottom - ink.top, (inside.bottom - inside.top) * 8 / 10);
+    EXPECT_NEAR((ink.left + ink.right) / 2, (inside.left + inside.right) / 2,
+                (inside.right - inside.left) / 10)
+        << "the scheme in the middle of the pane";
+}
+
 // The picture of the sheet: as large as the window, and the section list's white reaching down to
 // where its anchors put its bottom, on the page's face below it.
 void expectPicture(const std::filesystem::path& file, const Layout& layout, SIZE window) {
@@ -149,6 +254,7 @@ void expectPicture(const std::filesystem::path& file, const Layout& layout, SIZE
     EXPECT_NE(picture.GetPixel(px - 4, top + layout.page.top + (preview.top + preview.bottom) / 2),
               GetSysColor(COLOR_BTNFACE))
         << "the preview reaches its right edge";
+    expectContent(picture, layout);
 }
 
 TEST_F(CalcSheetResize, ControlsFollowTheirAnchors) {

@@ -699,6 +699,7 @@ TEST_F(AuditSheet, PreviewMenuSetsTheLeftButtonMode) {
          "60\n",
          0, 2},
     };
+    const std::filesystem::path menuPicture = freshCalcPicture("drenix_calc_preview_menu.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
         script(c.steps + "ok\n", "YES\n");
@@ -714,6 +715,19 @@ TEST_F(AuditSheet, PreviewMenuSetsTheLeftButtonMode) {
             EXPECT_NE(p->cursor.panCursor, p->cursor.zoomCursor);
         }
     }
+    // The menu as it opened on a fresh sheet: the three modes and the redraw, one under another in the
+    // menu's order, and the mark beside the selection, which the left button does until a pick.
+    const plat::CBitmap menu = pictures::load(menuPicture);
+    const char* items[] = {"Posun", "Zoom", "Výběr", "Překreslit"};
+    std::vector<pictures::TextSeen> seen;
+    for (const char* item : items)
+        seen.push_back(pictures::textOnce(menu, item));
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_NEAR(seen[i].at.x, seen[0].at.x, 3) << items[i]; // the letters' own side bearings
+        EXPECT_GT(seen[i].at.y, seen[i - 1].at.y + 10) << items[i];
+    }
+    for (const char* item : {"Posun", "Zoom", "Výběr"})
+        EXPECT_EQ(pictures::boxChecked(menu, item), std::string_view(item) == "Výběr") << item;
 }
 
 // The box the audit page zooms to: widened by the drawing's width (at most
