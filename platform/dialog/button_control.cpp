@@ -128,6 +128,9 @@ void paintButton(HWND h, CDC& dc, State& s) {
     }
     if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
         type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+        // The face under the box and text, as a dialog's own check boxes have: one
+        // that stands on a group's frame (its title) hides the frame's line.
+        dc.FillSolidRect(c, GetSysColor(COLOR_BTNFACE));
         int box = 13, top = (c.bottom - box) / 2;
         RECT b{0, top, box, top + box};
         bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;

@@ -221,12 +221,13 @@ TEST_F(Sheet, ComputationPageKeepsWasteAndRainAndRecomputesOnReturn) {
     ASSERT_EQ(run(*doc), 1);
     EXPECT_EQ(doc->settings->waste, 1);
     EXPECT_EQ(doc->settings->rain, 1);
-    // The page as shown: both sides enabled (a side switched off greys its labels), and the waste flow
-    // of the runner's 40 DU for dwellings (K = 0.5): 0.5 * sqrt(40) = 3.162.
+    // The page as shown: both sides enabled (a side switched off greys its labels), their switches
+    // readable on their groups' frames, and the waste flow of the runner's 40 DU for dwellings
+    // (K = 0.5): 0.5 * sqrt(40) = 3.162.
     {
         const plat::CBitmap shown =
             vxtest::pictures::load(vxtest::buildDir() / "pictures" / "drenix_sheet_computation.png");
-        for (const char* label : {"Qww [l/s]:", "Qr [l/s]:"}) {
+        for (const char* label : {"Splašková voda", "Dešťová voda", "Qww [l/s]:", "Qr [l/s]:"}) {
             const plat::COLORREF ink = vxtest::pictures::textOnce(shown, label).ink;
             EXPECT_LT(plat::GetRValue(ink) + plat::GetGValue(ink) + plat::GetBValue(ink), 3 * 64)
                 << label << std::hex << " ink " << ink;
