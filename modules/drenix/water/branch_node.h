@@ -53,6 +53,7 @@ class BranchNode : public ArenaObject {
     void addEndItem(BranchNode* node);
     // Appends without looking: for callers that know the node is not in the list.
     void appendEndItem(BranchNode* node) { endItems_.push_back(node); }
+    void clearEndItems() { endItems_.clear(); }
     BranchNode* crossLink() const { return crossLink_; }
     void setCrossLink(BranchNode* node) { crossLink_ = node; }
 

@@ -932,36 +932,28 @@ bool ConduitScheme::collectParallelPipes() {
     return true;
 }
 
-namespace {
-
-// Adds end items to nodes, each once per node, in the order they come. A
-// short list is scanned; a long one (a riser's node low in a tall building
-// holds the ends of every floor above it) is asked through a set of its own.
-class EndItemAdder {
-  public:
-    void add(BranchNode* node, BranchNode* end) {
-        const std::vector<BranchNode*>& list = node->endItems();
-        if (list.size() < scannedLength) {
-            if (std::find(list.begin(), list.end(), end) == list.end())
-                node->appendEndItem(end);
-            return;
-        }
-        auto [at, made] = sets_.try_emplace(node);
-        if (made)
-            at->second.insert(list.begin(), list.end());
-        if (at->second.insert(end).second)
-            node->appendEndItem(end);
-    }
-
-  private:
-    static constexpr size_t scannedLength = 32;
-    std::unordered_map<const BranchNode*, std::unordered_set<const BranchNode*>> sets_;
-};
-
-} // namespace
-
 bool ConduitScheme::propagateEndItems() {
-    EndItemAdder adder;
+    // The lists are made anew: each end item then reaches each node above it
+    // in its tree once, and needs no search of the node's list (a riser low in
+    // a tall building holds the ends of every floor above it).
+    auto riserChain = [](BranchNode* root, auto&& visit) {
+        std::unordered_set<const BranchNode*> seen;
+        for (BranchNode* n = root->crossLink(); n && seen.insert(n).second;
+             n = n->parent() ? n->parent() : n->crossLink())
+            visit(n);
+    };
+    auto isRiserRoot = [](const BranchNode* root) {
+        return root && root->isRiserNode() && root->crossLink();
+    };
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* branch : branches[kind]) {
+            walk(branch->root(), [](BranchNode* n) {
+                n->clearEndItems();
+                return true;
+            });
+            if (isRiserRoot(branch->root()))
+                riserChain(branch->root(), [](BranchNode* n) { n->clearEndItems(); });
+        }
     for (int kind = 0; kind < 3; ++kind)
         for (ConduitBranch* branch : branches[kind]) {
             BranchNode* root = branch->root();
@@ -974,13 +966,15 @@ bool ConduitScheme::propagateEndItems() {
                 if (!end->isEndItemNode())
                     continue;
                 for (BranchNode* n = end; n; n = n->parent())
-                    adder.add(n, end);
+                    n->appendEndItem(end);
             }
         }
     // Up the risers: what a riser on a higher floor supplies passes through
     // the nodes that feed it, floor by floor. A riser's root hands down only
     // the end items of its own tree: what it took from the risers above came
-    // down its own way, through every node below it, already.
+    // down its own way, through every node below it, already. Those of its
+    // own tree no other tree's node holds yet; a walk that comes back into
+    // the riser's own tree asks the node's list.
     std::unordered_map<const BranchNode*, size_t> own;
     for (int kind = 0; kind < 3; ++kind)
         for (ConduitBranch* branch : branches[kind])
@@ -989,14 +983,18 @@ bool ConduitScheme::propagateEndItems() {
     for (int kind = 0; kind < 3; ++kind)
         for (auto it = branches[kind].rbegin(); it != branches[kind].rend(); ++it) {
             BranchNode* root = (*it)->root();
-            if (!root || !root->isRiserNode() || !root->crossLink())
+            if (!isRiserRoot(root))
                 continue;
             const size_t count = own[root];
-            std::unordered_set<const BranchNode*> seen;
-            for (BranchNode* n = root->crossLink(); n && seen.insert(n).second;
-                 n = n->parent() ? n->parent() : n->crossLink())
-                for (size_t i = 0; i < count; ++i)
-                    adder.add(n, root->endItems()[i]);
+            riserChain(root, [&](BranchNode* n) {
+                for (size_t i = 0; i < count; ++i) {
+                    BranchNode* e = root->endItems()[i];
+                    if (n->branch() == root->branch())
+                        n->addEndItem(e);
+                    else
+                        n->appendEndItem(e);
+                }
+            });
         }
     return true;
 }
