@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <unordered_set>
 
 namespace drenix {
@@ -276,7 +277,8 @@ namespace {
 // in a tall building) is asked through a set, not scanned per item.
 struct Consumers {
     std::vector<const ConduitItem*> items;
-    std::unordered_set<const ConduitItem*> known; // filled once the list is long
+    // Made once the list is long: most nodes supply a few items.
+    std::unique_ptr<std::unordered_set<const ConduitItem*>> known;
     std::vector<const BranchNode*> seen;
 
     void add(const ConduitItem* item) {
@@ -286,9 +288,9 @@ struct Consumers {
                 items.push_back(item);
             return;
         }
-        if (known.empty())
-            known.insert(items.begin(), items.end());
-        if (known.insert(item).second)
+        if (!known)
+            known = std::make_unique<std::unordered_set<const ConduitItem*>>(items.begin(), items.end());
+        if (known->insert(item).second)
             items.push_back(item);
     }
 };
