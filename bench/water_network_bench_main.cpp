@@ -12,13 +12,15 @@
 // is the catalogue's, are made directly. Prints the time of each step: read,
 // connect (joins and splits), attach, branch trees, parallel pipes, end
 // items, audit, dimensioning, and the ratio of the whole to the previous size;
-// with --runs N each size runs N times and the rows give the best and the median.
+// with --runs N each size runs N times and the rows give the best and the median;
+// --size B F runs only B buildings of F floors (one size for a profiler).
 #include "modules/drenix/water/branch_node.h"
 #include "modules/drenix/water/conduit_calc.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -49,6 +51,10 @@ struct Timing {
     // The thread's CPU time over the steps: at a high load the wall time counts other processes' turns.
     double cpu = 0;
     size_t pipes = 0, items = 0, branches = 0, problems = 0;
+    // A hash of the result (the items' and risers' order, every tree's
+    // nodes with their numbers, sizes and end items): a change that should
+    // only be faster must leave it as it was.
+    std::uint64_t result = 0;
     double total() const { return read + connect + attach + trees + parallel + endItems + audit + dimension; }
 };
 
@@ -63,6 +69,39 @@ double since(Clock::time_point& from) {
     const double s = std::chrono::duration<double>(now - from).count();
     from = now;
     return s;
+}
+
+struct Fingerprint {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    }
+    template <class T> void value(const T& v) { bytes(&v, sizeof v); }
+    void text(const std::string& t) { value(t.size()), bytes(t.data(), t.size()); }
+};
+
+std::uint64_t fingerprint(const ConduitScheme& s) {
+    Fingerprint f;
+    for (const ConduitItem* i : s.items)
+        f.value(i->index()), f.text(i->elementId()), f.text(i->floorLabel());
+    for (const ConduitRiser* r : s.risers)
+        f.value(r->index()), f.text(r->riserLabel()),
+            f.value(r->riserAbove() ? r->riserAbove()->index() : -1);
+    auto elementOf = [](const BranchNode* n) {
+        const ConduitElement* e = n ? n->element() : nullptr;
+        return e ? e->index() * 2 + (n->asPipe() ? 1 : 0) : -1;
+    };
+    for (int kind = 0; kind < 3; ++kind)
+        for (const ConduitBranch* b : s.branches[kind])
+            walk(b->root(), [&](BranchNode* n) {
+                f.value(elementOf(n)), f.value(n->number()), f.value(n->diameter()), f.text(n->dimension());
+                f.value(n->endItems().size());
+                for (const BranchNode* e : n->endItems())
+                    f.value(elementOf(e));
+                return true;
+            });
+    return f.h;
 }
 
 Timing run(int buildings, int floors) {
@@ -161,6 +200,7 @@ Timing run(int buildings, int floors) {
     for (const auto& b : s.branches)
         t.branches += b.size();
     t.problems = s.audit.branchProblems().size() + s.audit.nodeProblems().size();
+    t.result = fingerprint(s);
     return t;
 }
 
@@ -174,9 +214,9 @@ void table(const char* title, const std::vector<std::pair<int, int>>& sizes, int
             times[i].push_back(run(sizes[i].first, sizes[i].second));
     std::printf(
         "%s, best of %d; wall: best (ratio) median (ratio); CPU: the same\n%9s %6s %7s %6s %5s %5s | %7s "
-        "%7s %7s %7s %7s %7s %7s %7s | %-27s | %-27s\n",
+        "%7s %7s %7s %7s %7s %7s %7s | %-27s | %-27s | %s\n",
         title, runs, "buildings", "floors", "pipes", "items", "trees", "audit", "read", "connect", "attach",
-        "trees", "parall", "ends", "audit", "dim", "wall", "CPU");
+        "trees", "parall", "ends", "audit", "dim", "wall", "CPU", "result");
     double previous[4] = {};
     for (size_t i = 0; i < sizes.size(); ++i) {
         std::vector<Timing>& all = times[i];
@@ -193,10 +233,13 @@ void table(const char* title, const std::vector<std::pair<int, int>>& sizes, int
             ratio[k] = previous[k] > 0 ? now[k] / previous[k] : 0.0, previous[k] = now[k];
         std::printf(
             "%9d %6d %7zu %6zu %5zu %5zu | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %6.3f (%4.1f) "
-            "%6.3f (%4.1f) | %6.3f (%4.1f) %6.3f (%4.1f)\n",
+            "%6.3f (%4.1f) | %6.3f (%4.1f) %6.3f (%4.1f) | %016llx%s\n",
             sizes[i].first, sizes[i].second, t.pipes, t.items, t.branches, t.problems, t.read, t.connect,
             t.attach, t.trees, t.parallel, t.endItems, t.audit, t.dimension, now[0], ratio[0], now[1],
-            ratio[1], now[2], ratio[2], now[3], ratio[3]);
+            ratio[1], now[2], ratio[2], now[3], ratio[3], static_cast<unsigned long long>(t.result),
+            std::all_of(all.begin(), all.end(), [&](const Timing& o) { return o.result == t.result; })
+                ? ""
+                : " (the runs differ)");
     }
     std::fflush(stdout);
 }
@@ -204,22 +247,37 @@ void table(const char* title, const std::vector<std::pair<int, int>>& sizes, int
 } // namespace
 
 int main(int argc, char** argv) {
-    // "--site" or "--tall" runs one table only; "--runs N" runs each size N times (1 by default).
+    // "--site" or "--tall" runs one table only; "--runs N" runs each size N times (1 by default);
+    // "--size B F" runs B buildings of F floors alone.
     std::string only;
-    int runs = 1;
+    int runs = 1, buildings = 0, floors = 0;
+    auto count = [&](int& i, int high, int& out) {
+        const char* v = i + 1 < argc ? argv[++i] : "";
+        int n = 0;
+        if (std::from_chars(v, v + std::strlen(v), n).ec != std::errc() || n < 1 || n > high)
+            return false;
+        out = n;
+        return true;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) {
-            const char* v = argv[++i];
-            int n = 0;
-            if (std::from_chars(v, v + std::strlen(v), n).ec != std::errc() || n < 1 || n > 1000) {
+        if (a == "--runs") {
+            if (!count(i, 1000, runs)) {
                 std::fprintf(stderr, "water_network_bench: --runs takes 1 to 1000\n");
                 return 2;
             }
-            runs = n;
+        } else if (a == "--size") {
+            if (!count(i, 1000, buildings) || !count(i, 1000, floors)) {
+                std::fprintf(stderr, "water_network_bench: --size takes buildings and floors, 1 to 1000\n");
+                return 2;
+            }
         } else {
             only = a;
         }
+    }
+    if (buildings > 0) {
+        table("One size", {{buildings, floors}}, runs);
+        return 0;
     }
     if (only != "--tall")
         table("A site of buildings of 5 floors (growth per tenfold)", {{1, 5}, {11, 5}, {106, 5}}, runs);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <memory>
+#include <unordered_set>
 
 namespace drenix {
 namespace {
@@ -271,12 +273,32 @@ namespace {
 // The consumers a node supplies: its end items, a heater (the pass-through
 // item) standing for the end items of the hot-water branch it starts, so
 // that the cold feed carries the hot demand. `seen` guards against a heater
-// reached again through its own hot water.
-void collectConsumers(const BranchNode* node, std::vector<const ConduitItem*>& out,
-                      std::vector<const BranchNode*>& seen) {
-    if (std::find(seen.begin(), seen.end(), node) != seen.end())
+// reached again through its own hot water. A long list (a riser's node low
+// in a tall building) is asked through a set, not scanned per item.
+struct Consumers {
+    std::vector<const ConduitItem*> items;
+    // Made once the list is long: most nodes supply a few items.
+    std::unique_ptr<std::unordered_set<const ConduitItem*>> known;
+    std::vector<const BranchNode*> seen;
+
+    void add(const ConduitItem* item) {
+        static constexpr size_t scanned = 32;
+        if (items.size() < scanned) {
+            if (std::find(items.begin(), items.end(), item) == items.end())
+                items.push_back(item);
+            return;
+        }
+        if (!known)
+            known = std::make_unique<std::unordered_set<const ConduitItem*>>(items.begin(), items.end());
+        if (known->insert(item).second)
+            items.push_back(item);
+    }
+};
+
+void collectConsumers(const BranchNode* node, Consumers& out) {
+    if (std::find(out.seen.begin(), out.seen.end(), node) != out.seen.end())
         return;
-    seen.push_back(node);
+    out.seen.push_back(node);
     for (const BranchNode* end : node->endItems()) {
         const ConduitItem* item = end ? end->asItem() : nullptr;
         if (!item)
@@ -287,9 +309,9 @@ void collectConsumers(const BranchNode* node, std::vector<const ConduitItem*>& o
                 if (n != end && n->isRoot() && n->pipeKind() == 1)
                     hotRoot = n;
         if (hotRoot)
-            collectConsumers(hotRoot, out, seen);
-        else if (std::find(out.begin(), out.end(), item) == out.end())
-            out.push_back(item);
+            collectConsumers(hotRoot, out);
+        else
+            out.add(item);
     }
 }
 
@@ -365,9 +387,9 @@ double requiredDiameter(const BranchNode* node, int method, double velocity) {
         return r;
     }
 
-    std::vector<const ConduitItem*> consumers;
-    std::vector<const BranchNode*> seen;
-    collectConsumers(node, consumers, seen);
+    Consumers collected;
+    collectConsumers(node, collected);
+    const std::vector<const ConduitItem*>& consumers = collected.items;
     // A heater without a hot-water branch of its own passes its parent's diameter on.
     if (ends.size() == 1 && node->parent() && consumers.size() == 1 &&
         consumers.front()->elementId() == passThroughItemId)

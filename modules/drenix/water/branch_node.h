@@ -51,6 +51,9 @@ class BranchNode : public ArenaObject {
     const std::vector<BranchNode*>& children() const { return children_; }
     const std::vector<BranchNode*>& endItems() const { return endItems_; }
     void addEndItem(BranchNode* node);
+    // Appends without looking: for callers that know the node is not in the list.
+    void appendEndItem(BranchNode* node) { endItems_.push_back(node); }
+    void clearEndItems() { endItems_.clear(); }
     BranchNode* crossLink() const { return crossLink_; }
     void setCrossLink(BranchNode* node) { crossLink_ = node; }
 

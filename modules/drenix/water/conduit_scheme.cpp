@@ -22,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -178,16 +179,63 @@ void ConduitScheme::readEntity(const resbuf_16* list) {
     otherEntities.push_back(shareCopy(list));
 }
 
+namespace {
+
+// Stable-sorts `objects` by their labels in the order `compare` gives them.
+// The labels are few (floors, stacks) and their comparisons dear (they fold
+// case and read numbers): each distinct label is ranked once and the objects
+// are laid out by rank, which is the order a stable sort by the labels gives.
+template <class T, class Label, class Compare>
+void stableSortByLabel(std::vector<T*>& objects, Label labelOf, Compare compare) {
+    if (objects.size() < 2)
+        return;
+    std::unordered_map<std::string_view, std::uint32_t> known;
+    std::vector<const std::string*> distinct;
+    std::vector<std::uint32_t> labelOfObject(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const std::string& label = labelOf(objects[i]);
+        const auto [at, added] = known.try_emplace(label, static_cast<std::uint32_t>(distinct.size()));
+        if (added)
+            distinct.push_back(&label);
+        labelOfObject[i] = at->second;
+    }
+    std::vector<std::uint32_t> order(distinct.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return compare(*distinct[a], *distinct[b]) < 0; });
+    // Labels the order holds equal ("1.NP", "1.np") share a rank.
+    std::vector<std::uint32_t> rank(distinct.size());
+    std::uint32_t r = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && compare(*distinct[order[i - 1]], *distinct[order[i]]) < 0)
+            ++r;
+        rank[order[i]] = r;
+    }
+    // A counting sort: stable, one pass over the objects.
+    std::vector<size_t> start(static_cast<size_t>(r) + 2, 0);
+    for (std::uint32_t l : labelOfObject)
+        ++start[rank[l] + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<T*> sorted(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        sorted[start[rank[labelOfObject[i]]]++] = objects[i];
+    objects.swap(sorted);
+}
+
+} // namespace
+
 void ConduitScheme::finishReading() {
-    std::stable_sort(items.begin(), items.end(), [](const ConduitItem* a, const ConduitItem* b) {
-        return compareItemsByFloor(a, b) < 0;
-    });
+    stableSortByLabel(
+        items, [](const ConduitItem* i) -> const std::string& { return i->floorLabel(); },
+        [](const std::string& a, const std::string& b) { return compareNatural(a.c_str(), b.c_str()); });
     std::stable_sort(floorLabels.begin(), floorLabels.end(), [](const std::string& a, const std::string& b) {
         return compareNatural(a.c_str(), b.c_str()) < 0;
     });
-    std::stable_sort(risers.begin(), risers.end(), [](const ConduitRiser* a, const ConduitRiser* b) {
-        return compareRisersByLabel(a, b) < 0;
-    });
+    stableSortByLabel(
+        risers, [](const ConduitRiser* r) -> const std::string& { return r->riserLabel(); },
+        [](const std::string& a, const std::string& b) { return compareNumericText(a.c_str(), b.c_str()); });
     std::stable_sort(riserLabels.begin(), riserLabels.end(), [](const std::string& a, const std::string& b) {
         return compareNumericText(a.c_str(), b.c_str()) < 0;
     });
@@ -885,6 +933,27 @@ bool ConduitScheme::collectParallelPipes() {
 }
 
 bool ConduitScheme::propagateEndItems() {
+    // The lists are made anew: each end item then reaches each node above it
+    // in its tree once, and needs no search of the node's list (a riser low in
+    // a tall building holds the ends of every floor above it).
+    auto riserChain = [](BranchNode* root, auto&& visit) {
+        std::unordered_set<const BranchNode*> seen;
+        for (BranchNode* n = root->crossLink(); n && seen.insert(n).second;
+             n = n->parent() ? n->parent() : n->crossLink())
+            visit(n);
+    };
+    auto isRiserRoot = [](const BranchNode* root) {
+        return root && root->isRiserNode() && root->crossLink();
+    };
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* branch : branches[kind]) {
+            walk(branch->root(), [](BranchNode* n) {
+                n->clearEndItems();
+                return true;
+            });
+            if (isRiserRoot(branch->root()))
+                riserChain(branch->root(), [](BranchNode* n) { n->clearEndItems(); });
+        }
     for (int kind = 0; kind < 3; ++kind)
         for (ConduitBranch* branch : branches[kind]) {
             BranchNode* root = branch->root();
@@ -897,21 +966,35 @@ bool ConduitScheme::propagateEndItems() {
                 if (!end->isEndItemNode())
                     continue;
                 for (BranchNode* n = end; n; n = n->parent())
-                    n->addEndItem(end);
+                    n->appendEndItem(end);
             }
         }
     // Up the risers: what a riser on a higher floor supplies passes through
-    // the nodes that feed it, floor by floor.
+    // the nodes that feed it, floor by floor. A riser's root hands down only
+    // the end items of its own tree: what it took from the risers above came
+    // down its own way, through every node below it, already. Those of its
+    // own tree no other tree's node holds yet; a walk that comes back into
+    // the riser's own tree asks the node's list.
+    std::unordered_map<const BranchNode*, size_t> own;
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* branch : branches[kind])
+            if (BranchNode* root = branch->root())
+                own.try_emplace(root, root->endItems().size());
     for (int kind = 0; kind < 3; ++kind)
         for (auto it = branches[kind].rbegin(); it != branches[kind].rend(); ++it) {
             BranchNode* root = (*it)->root();
-            if (!root || !root->isRiserNode() || !root->crossLink())
+            if (!isRiserRoot(root))
                 continue;
-            std::set<BranchNode*> seen;
-            for (BranchNode* n = root->crossLink(); n && seen.insert(n).second;
-                 n = n->parent() ? n->parent() : n->crossLink())
-                for (BranchNode* e : root->endItems())
-                    n->addEndItem(e);
+            const size_t count = own[root];
+            riserChain(root, [&](BranchNode* n) {
+                for (size_t i = 0; i < count; ++i) {
+                    BranchNode* e = root->endItems()[i];
+                    if (n->branch() == root->branch())
+                        n->addEndItem(e);
+                    else
+                        n->appendEndItem(e);
+                }
+            });
         }
     return true;
 }

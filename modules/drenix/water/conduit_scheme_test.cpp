@@ -6,8 +6,10 @@
 #include "modules/drenix/preview/preview_view.h"
 #include "modules/drenix/water/water_testing.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <set>
 
 namespace drenix {
 namespace {
@@ -252,6 +254,155 @@ TEST_F(Scheme, RebuildLinksRisersAnew) {
     ASSERT_TRUE(scheme.rebuildBranches());
     EXPECT_EQ(c2->riserAbove(), nullptr);
     EXPECT_EQ(c3->riserBelow(), nullptr);
+}
+
+// Items by floor (below ground from the deepest, then other labels, then
+// above ground from the lowest; labels the order holds equal keep their
+// reading order) and risers by label (the number first, "2" and "02" equal).
+TEST(SchemeOrder, ItemsByFloorAndRisersByLabelKeepTheReadingOrderOfEquals) {
+    ConduitScheme scheme;
+    const std::vector<std::string> floors{"2.NP", "1.PP", "1.np", "", "2.PP", "1.NP", "10.NP", "2.np", "PR"};
+    for (const std::string& f : floors) {
+        auto* item = new (scheme.arena()) ConduitFitting(&scheme, static_cast<int>(scheme.items.size()));
+        item->setElementId(("F" + std::to_string(scheme.items.size())).c_str());
+        item->setFloorLabel(f.c_str());
+        scheme.items.push_back(item);
+    }
+    const std::vector<std::string> labels{"10", "2", "", "2a", "02", "1"};
+    for (const std::string& l : labels) {
+        auto* riser = new (scheme.arena()) ConduitRiser(&scheme, static_cast<int>(scheme.items.size()));
+        riser->setElementId(("R" + std::to_string(scheme.risers.size())).c_str());
+        riser->setRiserLabel(l.c_str());
+        riser->setFloorLabel("1.NP");
+        scheme.items.push_back(riser);
+        scheme.risers.push_back(riser);
+    }
+    scheme.finishReading();
+    std::vector<std::string> items, risers;
+    for (const ConduitItem* i : scheme.items)
+        items.push_back(i->elementId());
+    for (const ConduitRiser* r : scheme.risers)
+        risers.push_back(r->elementId());
+    // The risers (all on 1.NP) come after "1.np" and "1.NP" in their own order.
+    EXPECT_EQ(items, (std::vector<std::string>{"F3", "F4", "F1", "F8", "F2", "F5", "R0", "R1", "R2", "R3",
+                                               "R4", "R5", "F0", "F7", "F6"}));
+    EXPECT_EQ(risers, (std::vector<std::string>{"R2", "R5", "R1", "R4", "R3", "R0"}));
+    for (size_t i = 0; i < scheme.items.size(); ++i)
+        EXPECT_EQ(scheme.items[i]->index(), static_cast<int>(i));
+}
+
+// A building of `floors` floors: the supply feeds two cold risers ("1" and
+// "2") by pipes of their own; on every floor each riser feeds a tap up a
+// pipe and one on a T.
+void tallBuilding(Drawing& d, int floors) {
+    d.supply({0, 0});
+    d.line({0, 0}, {1000, 0});
+    d.polyline({{0, 0}, {0, -2000}, {6000, -2000}, {6000, 0}, {5000, 0}});
+    for (int f = 0; f < floors; ++f) {
+        const std::string floor = std::to_string(f + 1) + ".NP";
+        const double y = 10000.0 * f;
+        for (const double x : {1000.0, 5000.0}) {
+            d.riser({x, y}, x < 2000 ? "1" : "2", floor.c_str(), 0);
+            d.line({x, y}, {x, y + 3000});
+            d.tap({x, y + 3000}, floor.c_str());
+            d.line({x, y + 1500}, {x + 500, y + 1500});
+            d.tap({x + 500, y + 1500}, floor.c_str());
+        }
+    }
+}
+
+// Every node's end items, tree by tree, node by node.
+std::vector<std::vector<const BranchNode*>> endItemLists(const ConduitScheme& s) {
+    std::vector<std::vector<const BranchNode*>> out;
+    for (int kind = 0; kind < 3; ++kind)
+        for (const ConduitBranch* b : s.branches[kind])
+            walk(b->root(), [&](BranchNode* n) {
+                out.emplace_back(n->endItems().begin(), n->endItems().end());
+                return true;
+            });
+    return out;
+}
+
+// The end items handed down by searching every node's list for every item
+// that passes it: each end item to every node above it in its tree, then
+// each riser tree's whole list (the upper floors first) down its feed.
+void handDownBySearch(ConduitScheme& s) {
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* b : s.branches[kind])
+            walk(b->root(), [](BranchNode* n) {
+                n->clearEndItems();
+                return true;
+            });
+    for (int kind = 0; kind < 3; ++kind)
+        for (ConduitBranch* b : s.branches[kind]) {
+            std::vector<NodePath> paths;
+            b->root()->collectItemPaths(paths, {}, {});
+            for (const NodePath& path : paths)
+                if (path.back()->isEndItemNode())
+                    for (BranchNode* n = path.back(); n; n = n->parent())
+                        n->addEndItem(path.back());
+        }
+    for (int kind = 0; kind < 3; ++kind)
+        for (auto it = s.branches[kind].rbegin(); it != s.branches[kind].rend(); ++it) {
+            BranchNode* root = (*it)->root();
+            if (!root->isRiserNode() || !root->crossLink())
+                continue;
+            std::set<BranchNode*> seen;
+            for (BranchNode* n = root->crossLink(); n && seen.insert(n).second;
+                 n = n->parent() ? n->parent() : n->crossLink())
+                for (size_t i = 0; i < root->endItems().size(); ++i)
+                    n->addEndItem(root->endItems()[i]);
+        }
+}
+
+// A riser's node holds the taps of its stack on its floor and every floor
+// above, in the order the search over every list gives, for the tall
+// building and the house (hot water, circulation and a heater); a second
+// hand-down changes nothing.
+TEST_F(Scheme, EndItemsUpTheRisersAsTheSearchOverEveryListGivesThem) {
+    constexpr int floors = 9;
+    tallBuilding(d, floors);
+    ASSERT_TRUE(build());
+    EXPECT_TRUE(codes().empty());
+    for (const char* label : {"1", "2"})
+        for (int f = 1; f <= floors; ++f) {
+            const ConduitRiser* riser = nullptr;
+            for (const ConduitRiser* r : scheme.risers)
+                if (r->riserLabel() == label && r->floorNumber() == f)
+                    riser = r;
+            ASSERT_TRUE(riser && riser->nodes().size() == 1) << label << " " << f;
+            const double x = riser->connectionPoints().front().x;
+            std::set<const ConduitItem*> expected, got;
+            for (const ConduitItem* i : scheme.items)
+                if (i->elementId() == tapId && i->floorNumber() >= f &&
+                    std::fabs(i->connectionPoints().front().x - x) <= 500)
+                    expected.insert(i);
+            for (const BranchNode* e : riser->nodes().front()->endItems())
+                got.insert(e->asItem());
+            EXPECT_EQ(got.size(), riser->nodes().front()->endItems().size()) << "each once";
+            EXPECT_EQ(got, expected) << label << " " << f;
+            EXPECT_EQ(expected.size(), 2u * static_cast<size_t>(floors - f + 1));
+        }
+    // The supply starts a tree per pipe: one per stack.
+    size_t supplied = 0;
+    for (const BranchNode* n : itemWith(mainSupplyItemId)->nodes())
+        supplied += n->endItems().size();
+    EXPECT_EQ(supplied, 4u * floors);
+
+    for (const std::function<void(Drawing&)>& draw :
+         std::vector<std::function<void(Drawing&)>>{[](Drawing& g) { tallBuilding(g, 9); }, house}) {
+        Drawing g;
+        draw(g);
+        ConduitScheme other;
+        fake_host::input.assign(g.lists.begin(), g.lists.end());
+        ASSERT_TRUE(other.init(&db) && other.readSelection() && other.connect() &&
+                    other.attachPipesToItems() && other.rebuildBranches());
+        const auto handedDown = endItemLists(other);
+        ASSERT_TRUE(other.propagateEndItems());
+        EXPECT_EQ(endItemLists(other), handedDown) << "a second hand-down";
+        handDownBySearch(other);
+        EXPECT_EQ(endItemLists(other), handedDown);
+    }
 }
 
 // Cold and hot pipes side by side: the limit is 200 mm in the drawing's units.
