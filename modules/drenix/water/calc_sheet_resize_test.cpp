@@ -3,6 +3,7 @@
 // every control of the sheet and of the route page sits where its anchors put
 // it; pictures of the three sizes.
 #include "modules/drenix/water/calc_sheet.h"
+#include "modules/drenix/water/calc_sheet_testing.h"
 #include "modules/drenix/water/conduit_calc.h"
 #include "modules/drenix/water/water_testing.h"
 #include "platform/dialog/dialog.h"
@@ -58,25 +59,11 @@ struct Layout {
     std::map<int, RECT> sheet, route;
 };
 
-// The sheet, noting its layout as it closes (before its children go). The preview paints in slices,
-// each asking for the next, and a picture of the sheet takes one paint of each window: before the sheet
-// paints, the preview's slices run until its paint is complete, as the pending paints would.
-struct MeasuredSheet : CPCalcSheet {
-    MeasuredSheet(ConduitCalc* calc, Layout& out) : CPCalcSheet(nullptr, calc), out(out) {}
+// The sheet, noting its layout as it closes (before its children go), with its preview's paint
+// complete in every picture.
+struct MeasuredSheet : CompletePreviewSheet {
+    MeasuredSheet(ConduitCalc* calc, Layout& out) : CompletePreviewSheet(calc), out(out) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_PAINT && routePage() && routePage()->m_hWnd) {
-            previewBtn& preview = routePage()->preview;
-            const RECT r = getClientRect(preview.m_hWnd);
-            CBitmap scratch;
-            if (scratch.CreateBitmap(std::max<int>(r.right, 1), std::max<int>(r.bottom, 1), 0)) {
-                CDC dc;
-                dc.Attach(scratch);
-                int slices = 0;
-                do
-                    paintWindow(preview.m_hWnd, dc);
-                while (!preview.paintComplete() && ++slices < 1000);
-            }
-        }
         if (message == WM_DESTROY) {
             RECT c = getClientRect(m_hWnd);
             out.client = SIZE{c.right, c.bottom};
@@ -87,7 +74,7 @@ struct MeasuredSheet : CPCalcSheet {
             for (const auto& [id, flags] : routeAnchors)
                 getWindowRect(getDlgItem(page, id), out.route[id]);
         }
-        return CPCalcSheet::WindowProc(message, wParam, lParam);
+        return CompletePreviewSheet::WindowProc(message, wParam, lParam);
     }
     Layout& out;
 };

@@ -7,6 +7,7 @@
 #include "modules/drenix/water/calc_audit_page.h"
 #include "modules/drenix/water/calc_preview.h"
 #include "modules/drenix/water/calc_sheet.h"
+#include "modules/drenix/water/calc_sheet_testing.h"
 #include "modules/drenix/water/conduit_calc.h"
 #include "modules/drenix/water/water_testing.h"
 #include "platform/dialog/cursor_resource.h"
@@ -282,7 +283,10 @@ TEST_F(CalcSheet, PickedSectionIsHighlightedAndEscapeClearsIt) {
     const size_t before = plat::readMessageBoxRecords().size();
     script("choose 1149 0\nwait 300\npicture \"drenix_calc_route_section.png\"\nkey Escape\nok\n");
     CUseDrenixRes res;
-    EXPECT_EQ(showCalcSheet(calc), plat::IDOK);
+    {
+        CompletePreviewSheet sheet(&calc);
+        EXPECT_EQ(sheet.DoModal(), plat::IDOK);
+    }
     EXPECT_EQ(plat::readMessageBoxRecords().size(), before);
     // The row shows selected, the others not, and the preview draws the section in its highlight.
     const plat::CBitmap picked =
