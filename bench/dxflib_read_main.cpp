@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: dxf_bench_dxflib <file.dxf>\n");
+        std::fprintf(stderr, "usage: dxf_bench_dxflib <file.dxf>|-\n");
         return 2;
     }
     const auto t0 = std::chrono::steady_clock::now();
