@@ -180,11 +180,22 @@ bool dxfRecordWritable(const resbuf_16* record, int level) {
 int writeDxfTo(dxfDBase* db, dxfWriter& w) {
     bool ok = true;
     DxfVersionTracker lv;
+    // SECTION, its name, ENDSEC and EOF are text groups like any other: the
+    // name is encoded at the level the readers read it at (UTF-8 above 1020)
+    // and refused over the value limit, never cut; the level follows them as
+    // it follows them when the file is read back.
+    auto frame = [&](int code, const char* text) {
+        resbuf_16 g{};
+        g.code = static_cast<int16_t>(code);
+        g.value.text = const_cast<char*>(text);
+        bool written = writeGroup(w, &g, lv.level, dxfGroupType(code), false);
+        lv.see(&g);
+        return written;
+    };
     for (size_t i = 0; ok && i < db->sectionCount(); ++i) {
         sectionDxf* s = db->sectionAt(i);
         w.setPointDefaults(s->name());
-        std::string name = dxfTextOut(s->name(), 0); // encoded like every other text
-        ok = writePair(w, 0, "SECTION", 7) && writePair(w, 2, name.data(), name.size());
+        ok = frame(0, "SECTION") && frame(2, s->name());
         auto walk = [&](resbuf_16* list) {
             DxfOldFormatGroups old;
             bool inMtext = false;
@@ -202,9 +213,9 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
         walk(s->spare);
         for (int64_t k = 0; ok && k < s->count(); ++k)
             walk(s->recordAt(k));
-        ok = ok && writePair(w, 0, "ENDSEC", 6);
+        ok = ok && frame(0, "ENDSEC");
     }
-    ok = ok && writePair(w, 0, "EOF", 3);
+    ok = ok && frame(0, "EOF");
     return ok ? 0 : -3;
 }
 
