@@ -390,6 +390,16 @@ TEST_F(DescFullLibraryDialogs, AFullLibraryRefusesTheSaveInTheDialog) {
             EXPECT_TRUE(samePicture(pictures / (stem + "_shown.png"), pictures / (stem + "_expected.png")));
             EXPECT_FALSE(samePicture(pictures / (stem + "_shown.png"), pictures / (stem + "_empty.png")));
             EXPECT_TRUE(boxTexts().empty());
+            // The limit in the message stays on one line, however the words wrap.
+            const std::string text = moduleText(c.message);
+            const std::size_t from = text.find("32"), to = text.find("767", from);
+            ASSERT_NE(to, std::string::npos) << text;
+            const std::string number = text.substr(from, to + 3 - from);
+            EXPECT_EQ(
+                vxtest::pictures::findText(vxtest::pictures::load(pictures / (stem + "_shown.png")), number)
+                    .size(),
+                1u)
+                << "\"" << number << "\" is not shown whole on one line";
             continue;
         }
         LibItems after;

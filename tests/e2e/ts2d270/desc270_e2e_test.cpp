@@ -279,7 +279,7 @@ std::optional<std::vector<plat::COLORREF>> pixelsOf(const fs::path& png) {
 TEST(DescriptionEndToEnd, ASaveIntoAFullLibraryIsRefusedInTheDialog) {
     vxtest::TempRuntimeRoot root;
     const std::string message =
-        "Knihovna popisů je plná (nejvýše 32 767 položek). Novou položku nelze přidat, "
+        "Knihovna popisů je plná (nejvýše 32\u00a0767 položek). Novou položku nelze přidat, "
         "nejdříve některou smažte.";
     const fs::path pictures = vxtest::buildDir() / "pictures";
     const std::string stem = "desc_library_full_e2e";
