@@ -390,10 +390,20 @@ TEST_F(DescFullLibraryDialogs, AFullLibraryRefusesTheSaveInTheDialog) {
             EXPECT_TRUE(samePicture(pictures / (stem + "_shown.png"), pictures / (stem + "_expected.png")));
             EXPECT_FALSE(samePicture(pictures / (stem + "_shown.png"), pictures / (stem + "_empty.png")));
             EXPECT_TRUE(boxTexts().empty());
+            // The limit in the message stays on one line, however the words wrap.
+            const std::string text = moduleText(c.message);
+            const std::size_t from = text.find("32"), to = text.find("767", from);
+            ASSERT_NE(to, std::string::npos) << text;
+            const std::string number = text.substr(from, to + 3 - from);
+            EXPECT_EQ(
+                vxtest::pictures::findText(vxtest::pictures::load(pictures / (stem + "_shown.png")), number)
+                    .size(),
+                1u)
+                << "\"" << number << "\" is not shown whole on one line";
             continue;
         }
         LibItems after;
-        EXPECT_TRUE(ReadLibrary(after, libPath));
+        EXPECT_EQ(ReadLibrary(after, libPath), LibraryRead::whole);
         ASSERT_EQ(after.size(), libraryItemLimit);
         const auto& item = *after[5];
         EXPECT_EQ(item.NAME, c.typed);
@@ -413,6 +423,34 @@ TEST_F(DescFullLibraryDialogs, DeletingFromALibraryBeyondTheLimitIsRefused) {
     EXPECT_EQ(run(library), IDCANCEL);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(93)});
     EXPECT_TRUE(unchanged(libPath, before));
+}
+
+// A library with an item section whose header lost its "]" cannot be read
+// whole: saving into it and deleting from it are refused with the reason, in
+// the save dialog's message line and in a box, and the file stays as it was.
+TEST_F(DescDialogs, ADamagedLibraryRefusesTheSaveAndTheDelete) {
+    std::string library = "[ITEM_HEADER]\r\nITEM_NUM=3\r\n";
+    for (const char* header : {"[ITEM_0]", "[ITEM_1", "[ITEM_2]"})
+        library += std::string(header) + "\r\nNAME=I" + header[6] + "\r\nTYPE=1\r\n";
+    ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, library));
+    play("dialog 135\nset 205 \"Nová\"\nok\npicture \"desc_library_damaged_shown.png\"\nset 210 \"" +
+         moduleText(96) + "\"\npicture \"desc_library_damaged_expected.png\"\nset 210 \"\"\n" +
+         "picture \"desc_library_damaged_empty.png\"\ncancel\n");
+    DlgLibSave save(nullptr);
+    save.rows = {"r"};
+    EXPECT_EQ(run(save), IDCANCEL);
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_TRUE(samePicture(pictures / "desc_library_damaged_shown.png",
+                            pictures / "desc_library_damaged_expected.png"));
+    EXPECT_FALSE(samePicture(pictures / "desc_library_damaged_shown.png",
+                             pictures / "desc_library_damaged_empty.png"));
+    EXPECT_TRUE(unchanged(libPath, library));
+    play("dialog 134\nclick 115\nok\ncancel\n");
+    DlgLibrary dialog(nullptr);
+    dialog.SetTypeFilter(1);
+    EXPECT_EQ(run(dialog), IDCANCEL);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(96)});
+    EXPECT_TRUE(unchanged(libPath, library));
 }
 
 } // namespace descDialogsTest

@@ -9,6 +9,7 @@
 #include "platform/msgbox/msgbox.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace ts2d270 {
 namespace {
 
 constexpr std::streamoff firstItemOffset = 109;
-constexpr int textMergeRefused = 94;
+constexpr int textMergeRefused = 94, textMergeRefusedDamaged = 97;
 
 // A string of the binary form: a length byte n, then n bytes whose last is
 // the terminator (the text ends at its first zero byte). False when the file
@@ -51,14 +52,13 @@ bool readBinaryHeader(lib16::vxfstream& in) {
     return std::memcmp(magic, "CC270", 5) == 0 && first == 1 && second == -1;
 }
 
-// False when an item beyond the limit was left unread.
-bool readBinaryItems(lib16::vxfstream& in, LibItems& list) {
+LibraryRead readBinaryItems(lib16::vxfstream& in, LibItems& list) {
     in.seekg(firstItemOffset);
     std::string name;
     bool ok = readString(in, name);
     for (std::size_t taken = 0; ok && !name.empty(); ++taken) {
         if (taken == libraryItemLimit)
-            return false;
+            return LibraryRead::overfull;
         char type = 0;
         unsigned char length[4];
         if (!in.read(&type, 1) || !in.read(reinterpret_cast<char*>(length), 4))
@@ -83,7 +83,7 @@ bool readBinaryItems(lib16::vxfstream& in, LibItems& list) {
             break;
         ok = readString(in, name);
     }
-    return true;
+    return LibraryRead::whole;
 }
 
 std::string iniString(const std::string& file, const char* section, const char* key) {
@@ -92,13 +92,53 @@ std::string iniString(const std::string& file, const char* section, const char* 
     return buffer;
 }
 
-// False when an item beyond the limit was left unread.
-bool readIniItems(const std::string& path, LibItems& list) {
-    // Every item is a section of its own: no more items than the file has sections.
-    const int sections =
-        static_cast<int>(std::min<std::size_t>(plat::ini::sectionNames(path).size(), INT32_MAX));
-    const int count = std::min(plat::ini::getInt(path, "ITEM_HEADER", "ITEM_NUM", 0), sections);
-    for (int i = 0, taken = 0; i < count; ++i) {
+// The indices of the file's item sections, ascending, each once. Only the
+// spelling "ITEM_<i>" counts (letter case aside): a reader asks for no other.
+std::vector<int> itemSectionIndices(const std::string& path) {
+    std::vector<int> out;
+    for (const std::string& section : plat::ini::sectionNames(path)) {
+        if (section.size() <= 5 || !plat::fs::equalsNoCase(std::string_view(section).substr(0, 5), "ITEM_"))
+            continue;
+        int i = -1;
+        const char* end = section.data() + section.size();
+        const auto [at, ec] = std::from_chars(section.data() + 5, end, i);
+        if (ec == std::errc() && at == end && i >= 0 && plat::fs::equalsNoCase(section, itemSectionName(i)))
+            out.push_back(i);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Whether a line of the file opens a section without closing its name: the
+// INI rules read it as a key of the section before, so the item it heads
+// cannot be read (its keys are hidden behind those of that section).
+bool holdsBrokenSectionHeader(const std::string& path) {
+    const auto text = plat::fs::readFile(path);
+    if (!text)
+        return false;
+    std::string_view rest = *text;
+    if (rest.starts_with("\xEF\xBB\xBF"))
+        rest.remove_prefix(3);
+    while (!rest.empty()) {
+        const std::size_t cut = rest.find_first_of("\r\n");
+        std::string_view line = rest.substr(0, cut);
+        rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == '[' &&
+            line.find(']', first) == std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+LibraryRead readIniItems(const std::string& path, LibItems& list) {
+    // Every item section is read, not only those below "ITEM_NUM": a count
+    // that is smaller than the sections, not a number or missing would
+    // otherwise leave items out, and the next save, written from the list,
+    // would delete them.
+    std::size_t taken = 0;
+    for (const int i : itemSectionIndices(path)) {
         const std::string section = itemSectionName(i);
         std::string name = iniString(path, section.c_str(), "NAME");
         if (name.empty())
@@ -106,8 +146,8 @@ bool readIniItems(const std::string& path, LibItems& list) {
         const int type = plat::ini::getInt(path, section, "TYPE", 0);
         if (type < 0 || type > 8)
             continue;
-        if (static_cast<std::size_t>(taken) == libraryItemLimit)
-            return false;
+        if (taken == libraryItemLimit)
+            return LibraryRead::overfull;
         auto item = std::make_unique<LibItem>();
         item->NAME = name;
         item->TYPE = type;
@@ -123,7 +163,7 @@ bool readIniItems(const std::string& path, LibItems& list) {
         list.push_back(std::move(item));
         ++taken;
     }
-    return true;
+    return holdsBrokenSectionHeader(path) ? LibraryRead::damaged : LibraryRead::whole;
 }
 
 // A file's path less its trailing separators.
@@ -159,7 +199,7 @@ void removeStrayLibraryCopies(const std::string& path) {
 
 } // namespace
 
-bool ReadLibrary(LibItems& list, const std::string& path) {
+LibraryRead ReadLibrary(LibItems& list, const std::string& path) {
     {
         lib16::vxfstream in;
         in.open(path.c_str(), std::ios::in | std::ios::binary | lib16::vxfstream::nocreate,
@@ -242,9 +282,9 @@ bool LibraryPath(std::string& out) {
     return true;
 }
 
-bool LoadDefaultLibrary(LibItems& list) {
+LibraryRead LoadDefaultLibrary(LibItems& list) {
     std::string path;
-    return !LibraryPath(path) || ReadLibrary(list, path);
+    return LibraryPath(path) ? ReadLibrary(list, path) : LibraryRead::whole;
 }
 
 bool SaveDefaultLibrary(const LibItems& list) {
@@ -272,9 +312,11 @@ int MergeLibraryFiles(const char* source, const char* target) {
     const std::string targetFile = completeLibraryPath(targetPath);
     LibItems from, to;
     ReadLibrary(from, sourceFile);
-    if (!ReadLibrary(to, targetFile) || !MergeLibraries(from, to)) {
+    const LibraryRead targetRead = ReadLibrary(to, targetFile);
+    if (targetRead != LibraryRead::whole || !MergeLibraries(from, to)) {
+        const int why = targetRead == LibraryRead::damaged ? textMergeRefusedDamaged : textMergeRefused;
         char text[1024];
-        std::snprintf(text, sizeof text, moduleText(textMergeRefused).c_str(), targetFile.c_str());
+        std::snprintf(text, sizeof text, moduleText(why).c_str(), targetFile.c_str());
         messageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return -3;
     }

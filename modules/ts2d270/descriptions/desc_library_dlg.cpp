@@ -13,13 +13,18 @@ using namespace plat;
 namespace {
 
 constexpr int textReplaceItem = 85, textRefusedName = 86, textSaveFailed = 89, textLibraryFull = 92,
-              textLibraryOverfull = 93;
+              textLibraryOverfull = 93, textLibraryDamaged = 96;
 
 std::string formatted(int id, const std::string& argument) {
     const std::string format = moduleText(id);
     std::vector<char> out(format.size() + argument.size() + 64);
     std::snprintf(out.data(), out.size(), format.c_str(), argument.c_str());
     return out.data();
+}
+
+// Why a library read not whole cannot be written back.
+std::string notWholeText(LibraryRead read) {
+    return moduleText(read == LibraryRead::damaged ? textLibraryDamaged : textLibraryOverfull);
 }
 
 } // namespace
@@ -39,7 +44,7 @@ BOOL DlgLibrary::OnInitDialog() {
     setDialogIcon(*this);
     names.SubclassDlgItem(idNames, this);
     rowsList.SubclassDlgItem(idRows, this);
-    wholeLibrary = LoadDefaultLibrary(items);
+    library = LoadDefaultLibrary(items);
     for (int t = 0; t < 9; ++t)
         CheckDlgButton(LibraryFilterBox(t), filters[t] ? 1 : 0);
     fillNames();
@@ -132,8 +137,8 @@ void DlgLibrary::OnOK() {
             chosen = item.get();
             break;
         }
-    if (modified && !wholeLibrary) {
-        messageBox(moduleText(textLibraryOverfull), MB_OK | MB_ICONEXCLAMATION);
+    if (modified && library != LibraryRead::whole) {
+        messageBox(notWholeText(library), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (modified) {
@@ -151,7 +156,7 @@ void DlgLibrary::OnOK() {
 BOOL DlgLibSave::OnInitDialog() {
     CDialog::OnInitDialog();
     setDialogIcon(*this);
-    wholeLibrary = LoadDefaultLibrary(items);
+    library = LoadDefaultLibrary(items);
     nameCombo.SubclassDlgItem(idName, this);
     for (const auto& item : items)
         nameCombo.AddString(item->NAME.c_str());
@@ -173,10 +178,14 @@ void DlgLibSave::OnOK() {
             break;
         }
     // Refused in the dialog's message line, the file untouched: a library
-    // that holds more than was read would lose its surplus, a full one would
-    // give the new item a place no read reaches.
-    if (!wholeLibrary || (!target && items.size() >= libraryItemLimit)) {
-        SetDlgItemText(idMessage, moduleText(wholeLibrary ? textLibraryFull : textLibraryOverfull).c_str());
+    // that holds more than was read would lose what was not read, a full one
+    // would give the new item a place no read reaches.
+    if (library != LibraryRead::whole) {
+        SetDlgItemText(idMessage, notWholeText(library).c_str());
+        return;
+    }
+    if (!target && items.size() >= libraryItemLimit) {
+        SetDlgItemText(idMessage, moduleText(textLibraryFull).c_str());
         return;
     }
     if (target && messageBox(formatted(textReplaceItem, name), MB_OKCANCEL) == IDCANCEL)

@@ -5,8 +5,10 @@
 // `DlgLibSave` (template 135) stores the caller's rows and type as a named
 // item. A save that fails is told to the user and the dialog stays open; the
 // library keeps its previous content. A library at its item limit takes no
-// new item, and one that holds more than a read gives is not written at all
-// (its surplus would be lost): `DlgLibSave` says so in its message line.
+// new item, and one that was not read whole (more items than a read gives,
+// or a damaged section header) is not written at all, since what was not
+// read would be lost: `DlgLibSave` says so in its message line, `DlgLibrary`
+// in a box when OK would write its deletions.
 // Modal, on the caller's thread.
 
 #include "modules/ts2d270/descriptions/desc_library.h"
@@ -34,7 +36,7 @@ class DlgLibrary : public plat::CDialog {
     const LibItem* chosen = nullptr;
     int filters[9] = {};
     int modified = 0;
-    bool wholeLibrary = true; // false: the file holds more than was read
+    LibraryRead library = LibraryRead::whole; // what the read of the file gave
 
   private:
     void fillNames();
@@ -57,7 +59,7 @@ class DlgLibSave : public plat::CDialog {
     LibItems items;
     std::vector<std::string> rows;
     int type = 0;
-    bool wholeLibrary = true; // false: the file holds more than was read
+    LibraryRead library = LibraryRead::whole; // what the read of the file gave
 };
 
 // The filter check box of a description type in DlgLibrary.

@@ -3,6 +3,9 @@
 #include "modules/ts2d270/shared/fake_host_testing.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/ini/profile.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/cp1250.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +173,82 @@ TEST(DescLibrary, CountsAreBoundedByTheSectionsAndKeysOfTheFile) {
     EXPECT_TRUE(items[1]->rows.empty());
 }
 
+// A library whose header does not count its items, or whose item section
+// lost its "]", reads every item it can and says when one could not be read;
+// a save of what was read then holds every item the file held.
+TEST(DescLibrary, ADamagedHeaderLosesNoItem) {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    // Ten items I0..I9 of types 0..8 and 0, each with two rows.
+    auto item = [](int i, const char* header = nullptr) {
+        const std::string n = std::to_string(i);
+        return (header ? std::string(header) : "[ITEM_" + n + "]") + "\r\nNAME=I" + n +
+               "\r\nTYPE=" + std::to_string(i % 9) + "\r\nTEXTROW_NUM=2\r\nTEXTROW_0=a" + n +
+               "\r\nTEXTROW_1=b" + n + "\r\n";
+    };
+    auto library = [&](const std::string& header, int broken = -1) {
+        std::string text = header;
+        for (int i = 0; i < 10; ++i)
+            text += item(i, i == broken ? ("[ITEM_" + std::to_string(i)).c_str() : nullptr);
+        return text;
+    };
+    auto described = [](std::initializer_list<int> indices) {
+        std::string out;
+        for (int i : indices) {
+            const std::string n = std::to_string(i);
+            out += "I" + n + ":" + std::to_string(i % 9) + "|a" + n + "|b" + n + ";";
+        }
+        return out;
+    };
+    const std::string all = described({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    struct Case {
+        const char* name;
+        std::string text;
+        LibraryRead read;
+        std::string items;
+    };
+    const Case cases[] = {
+        {"a count smaller than the sections", library("[ITEM_HEADER]\r\nITEM_NUM=8\r\n"), LibraryRead::whole,
+         all},
+        {"a count that is no number", library("[ITEM_HEADER]\r\nITEM_NUM=osm\r\n"), LibraryRead::whole, all},
+        {"no count", library("[ITEM_HEADER]\r\n"), LibraryRead::whole, all},
+        {"no header section", library(""), LibraryRead::whole, all},
+        {"sections out of order, with a gap and another spelling",
+         "[ITEM_HEADER]\r\nITEM_NUM=2\r\n" + item(7) + item(2) +
+             "[item_0]\r\nNAME=I0\r\nTYPE=0\r\nTEXTROW_NUM=2\r\n"
+             "TEXTROW_0=a0\r\nTEXTROW_1=b0\r\n[ITEM_05]\r\nNAME=Nobody\r\n[ITEM_-1]\r\nNAME=Nobody\r\n",
+         LibraryRead::whole, described({0, 2, 7})},
+        // Item 5's keys fall into item 4's section behind that section's own.
+        {"an item section's header without its ]", library("[ITEM_HEADER]\r\nITEM_NUM=10\r\n", 5),
+         LibraryRead::damaged, described({0, 1, 2, 3, 4, 6, 7, 8, 9})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(libPath, c.text);
+        LibItems items;
+        EXPECT_EQ(ReadLibrary(items, libPath), c.read);
+        EXPECT_EQ(describe(items), c.items);
+        if (c.read != LibraryRead::whole) {
+            // Nor does a merge into it write it: refused with a word, the file as it was.
+            writeFile("C:\\Lib\\source.lib",
+                      "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=New\r\nTYPE=1\r\n");
+            std::filesystem::remove(plat::messageBoxLogPath());
+            EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", libPath), -3);
+            EXPECT_EQ(plat::fs::readFile(libPath), c.text);
+            const auto boxes = plat::readMessageBoxRecords();
+            ASSERT_EQ(boxes.size(), 1u);
+            std::string expected = moduleText(97);
+            expected.replace(expected.find("%s"), 2, libPath);
+            EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
+            continue;
+        }
+        // Saved and read back: the same items, the count written right.
+        ASSERT_TRUE(WriteLibrary(items, libPath));
+        EXPECT_EQ(describe(read(libPath)), c.items);
+        EXPECT_EQ(plat::ini::readValue(libPath, "ITEM_HEADER", "ITEM_NUM"), std::to_string(items.size()));
+    }
+}
+
 // An INI library of `count` items named N0, N1, ... of type 1.
 std::string iniLibrary(std::size_t count) {
     std::string ini = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(count) + "\r\n";
@@ -186,14 +265,14 @@ TEST(DescLibrary, ItemsBeyondWhatTheDialogsCanListAreNotRead) {
         const char* name;
         std::size_t items;
         bool binary;
-        bool whole;
+        LibraryRead read;
     };
     const Case cases[] = {
-        {"binary beyond the limit", libraryItemLimit + 3, true, false},
-        {"binary at the limit", libraryItemLimit, true, true},
-        {"INI beyond the limit", libraryItemLimit + 3, false, false},
+        {"binary beyond the limit", libraryItemLimit + 3, true, LibraryRead::overfull},
+        {"binary at the limit", libraryItemLimit, true, LibraryRead::whole},
+        {"INI beyond the limit", libraryItemLimit + 3, false, LibraryRead::overfull},
         // At the limit, and items a read skips do not count against it.
-        {"INI at the limit with one more that is skipped", libraryItemLimit + 1, false, true},
+        {"INI at the limit with one more that is skipped", libraryItemLimit + 1, false, LibraryRead::whole},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +288,7 @@ TEST(DescLibrary, ItemsBeyondWhatTheDialogsCanListAreNotRead) {
         }
         writeFile(libPath, text);
         LibItems items;
-        EXPECT_EQ(ReadLibrary(items, libPath), c.whole);
+        EXPECT_EQ(ReadLibrary(items, libPath), c.read);
         EXPECT_EQ(items.size(), libraryItemLimit);
     }
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <strings.h>
 
 namespace zovov {
@@ -283,9 +284,12 @@ int CLineLineLoop(void** table, double& angleDefault) {
         std::snprintf(prompt, sizeof prompt, ZovovText(textRotationAngleDefault), angleDefault);
         double typed = angleDefault;
         int answer = getReal(prompt, &typed);
-        // An entry the prompt cannot take (a decimal comma, a word) is asked for again.
-        while (answer == resultError)
-            answer = getReal(prompt, &typed);
+        // An entry the prompt cannot take (a decimal comma, a word) is asked
+        // for again, and the user is told why; a host that refuses every
+        // answer (it cannot ask) ends the command rather than spin.
+        const std::string again = std::string(ZovovText(textAngleNotANumber)) + prompt;
+        for (int refused = 1; answer == resultError && refused <= angleEntriesRefused; ++refused)
+            answer = getReal(again.c_str(), &typed);
         if (answer == resultOk)
             angleDefault = typed;
         else if (answer != 5000) // Enter alone keeps the default

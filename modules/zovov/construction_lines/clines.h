@@ -23,7 +23,12 @@ enum : int {
     textInsertionPoint = 28,
     textRotationAngle = 29,
     textRotationAngleDefault = 32,
+    textAngleNotANumber = 34, // put before the angle prompt asked again
 };
+
+// How many entries in a row the angle prompt asks again for before the
+// command ends: a host that cannot ask at all answers every time at once.
+inline constexpr int angleEntriesRefused = 10;
 
 // A prompt of the drag: none, or the host's own default text.
 inline const char* const noPrompt = nullptr;
@@ -56,6 +61,8 @@ int ConstructionLineLoop(void** table, double angle, const char* movePrompt, con
 // The body of the line-to-line command: a picked LINE, an angle typed
 // relative to it (the default updated with what the user typed), the line
 // placed at that angle; pass after pass until a pick or the angle is refused.
+// An entry the host cannot read as a number is asked for again, with the
+// reason before the prompt, up to `angleEntriesRefused` times in a row.
 int CLineLineLoop(void** table, double& angleDefault);
 
 // The commands.

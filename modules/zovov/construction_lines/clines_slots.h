@@ -13,7 +13,8 @@ using SetSelectionFilterFn = int (*)(const resbuf_16* filter);
 
 // Asks for a real number: 5100 with the typed value stored through `value`,
 // 5000 for Enter alone (value unchanged), -5001 for an entry it cannot read
-// (value unchanged; the caller asks again), any other code for a cancel.
+// (value unchanged; the caller asks again with its reason, a few times in a
+// row at most), any other code for a cancel.
 inline constexpr int slotGetRealInput = 115;
 using GetRealInputFn = int (*)(const char* prompt, double* value);
 

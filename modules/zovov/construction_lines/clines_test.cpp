@@ -597,6 +597,48 @@ TEST_F(ConstructionLines, LineAtAnAngleKeepsItsDefaultInUserr3) {
     }
 }
 
+// An angle the host cannot read (a decimal comma) is asked for again with
+// the reason before the prompt; a host that refuses every answer at once
+// (it cannot ask) ends the command after a few rather than without end.
+TEST_F(ConstructionLines, AnAngleNotReadIsAskedAgainWithTheReason) {
+    const std::string asked = "\nZadejte úhel otočení <15>: ";
+    const std::string again =
+        "\nNesprávné zadání: úhel musí být číslo, desetinnou část oddělte tečkou (například 22.5)." + asked;
+    struct Case {
+        const char* name;
+        std::deque<std::pair<int, double>> answers;
+        std::vector<std::string> prompts;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"a comma, then a number",
+         {{resultError, 0}, {resultError, 0}, {resultOk, 30}},
+         {asked, again, again},
+         1},
+        {"a host that refuses everything", std::deque<std::pair<int, double>>(1000, {resultError, 0}),
+         [&] {
+             std::vector<std::string> p(1 + angleEntriesRefused, again);
+             p[0] = asked;
+             return p;
+         }(),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.lines.clear();
+        host.setVars.clear();
+        host.realPrompts.clear();
+        host.reals["USERR3"] = 15;
+        freeResbufList(host.picked);
+        pickLine("LINE", {0, 0}, {0, 10});
+        host.reals115 = c.answers;
+        host.drags = {true};
+        EXPECT_EQ(RunCLineLine(table()), 0);
+        EXPECT_EQ(host.realPrompts, c.prompts);
+        EXPECT_EQ(host.lines.size(), c.lines);
+    }
+}
+
 // A host may answer a variable with another value type than asked: such a
 // value is not read, as if the host had none.
 TEST_F(ConstructionLines, VariablesAnsweredInAnotherTypeAreNotRead) {

@@ -43,9 +43,9 @@ TEST(ZovovTexts, ResourcesFoundBesideTheModuleFile) {
 }
 
 TEST(ZovovTexts, NumberedTextsFromTheResources) {
-    for (int id = 1; id <= 33; ++id)
+    for (int id = 1; id <= 34; ++id)
         EXPECT_STRNE(ZovovText(id), "") << id;
-    EXPECT_STREQ(ZovovText(34), "");
+    EXPECT_STREQ(ZovovText(35), "");
     EXPECT_STREQ(ZovovText(-1), "");
     EXPECT_STREQ(ZovovText(25), "\nDruhý bod: ");
     EXPECT_STREQ(ZovovText(6),

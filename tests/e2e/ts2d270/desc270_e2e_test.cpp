@@ -279,7 +279,7 @@ std::optional<std::vector<plat::COLORREF>> pixelsOf(const fs::path& png) {
 TEST(DescriptionEndToEnd, ASaveIntoAFullLibraryIsRefusedInTheDialog) {
     vxtest::TempRuntimeRoot root;
     const std::string message =
-        "Knihovna popisů je plná (nejvýše 32 767 položek). Novou položku nelze přidat, "
+        "Knihovna popisů je plná (nejvýše 32\u00a0767 položek). Novou položku nelze přidat, "
         "nejdříve některou smažte.";
     const fs::path pictures = vxtest::buildDir() / "pictures";
     const std::string stem = "desc_library_full_e2e";
@@ -333,6 +333,107 @@ TEST(DescriptionEndToEnd, ASaveIntoAFullLibraryIsRefusedInTheDialog) {
     ASSERT_TRUE(shown && expected && empty) << run.output;
     EXPECT_TRUE(*shown == *expected) << "the dialog shows another text than the refusal";
     EXPECT_FALSE(*shown == *empty) << "the dialog shows no message";
+}
+
+} // namespace
+
+namespace {
+
+// The items of an INI library as the INI reader sees its sections "ITEM_0"
+// to "ITEM_<n-1>" with n its count: "name:type|row|row;" each.
+std::string libraryItems(const std::string& file) {
+    auto value = [&](const std::string& section, const std::string& key) {
+        return plat::ini::readValue(file, section, key).value_or("<none>");
+    };
+    std::string out;
+    const int count = std::stoi(value("ITEM_HEADER", "ITEM_NUM"));
+    for (int i = 0; i < count; ++i) {
+        const std::string section = "ITEM_" + std::to_string(i);
+        out += value(section, "NAME") + ":" + value(section, "TYPE");
+        const int rows = std::stoi(value(section, "TEXTROW_NUM"));
+        for (int j = 0; j < rows; ++j)
+            out += "|" + value(section, "TEXTROW_" + std::to_string(j));
+        out += ";";
+    }
+    return out;
+}
+
+// "Uložit do knihovny" and then a delete in the library dialog, on a library
+// of ten items whose header does not count them, or whose item section lost
+// its "]". Every item the file held is kept: in the first cases the save and
+// the delete are written with all ten read; in the last the library cannot be
+// read whole, both are refused with the reason and the file stays as it was.
+TEST(DescriptionEndToEnd, ALibraryWithADamagedHeaderLosesNoItem) {
+    const std::string libraryFile = "C:\\Knihovna\\Popisy\\CC270.LIB";
+    auto item = [](int i, bool broken = false) {
+        const std::string n = std::to_string(i);
+        return "[ITEM_" + n + (broken ? "" : "]") + "\r\nNAME=Položka " + n +
+               "\r\nTYPE=0\r\nTEXTROW_NUM=2\r\nTEXTROW_0=Řádek " + n + "\r\nTEXTROW_1=Druhý " + n + "\r\n";
+    };
+    auto library = [&](const std::string& header, int broken = -1) {
+        std::string text = header;
+        for (int i = 0; i < 10; ++i)
+            text += item(i, i == broken);
+        return text;
+    };
+    // What the library holds after the save of "Nová položka" and the delete of item 3.
+    std::string kept;
+    for (int i = 0; i < 10; ++i)
+        if (i != 3)
+            kept += "Položka " + std::to_string(i) + ":0|Řádek " + std::to_string(i) + "|Druhý " +
+                    std::to_string(i) + ";";
+    kept += "Nová položka:0|Nový řádek;";
+    const std::string damaged = "Soubor knihovny popisů je poškozený (záhlaví oddílu bez „]“). Nelze jej "
+                                "uložit, nenačtené položky by se ztratily.";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a count of 8 over 10 sections", library("[ITEM_HEADER]\r\nITEM_NUM=8\r\n"), true},
+        {"a count that is no number", library("[ITEM_HEADER]\r\nITEM_NUM=osm\r\n"), true},
+        {"no count", library("[ITEM_HEADER]\r\n"), true},
+        {"an item section's header without its ]", library("[ITEM_HEADER]\r\nITEM_NUM=10\r\n", 6), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        const fs::path script = root.path() / "desc_dialogs.txt";
+        // The main dialog opens the save dialog, then the library dialog, then is
+        // cancelled; refused, those two stay open and are left with Cancel.
+        const std::string refused = c.whole ? "" : "cancel\n";
+        e2e::writeFile(script,
+                       plat::text::cp1250ToUtf8(
+                           "dialog 76\nset 208 \"Nový řádek\"\nclick 137\nclick 138\ncancel\n"
+                           "dialog 135\nset 205 \"Nová položka\"\nok\n" +
+                           refused + "dialog 134\nchoose 202 \"Položka 3\"\nclick 115\nok\n" + refused));
+        outside::Options o;
+        o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
+        o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string()};
+        o.before = [&] {
+            const std::string data = "C:\\ProgramData\\Tessaro\\Vornex LT";
+            ASSERT_TRUE(plat::fs::createDirectories(data + "\\DAT"));
+            ASSERT_TRUE(plat::ini::writeString(data + "\\DAT\\Library.ini", "LIBRARY_PATHS", "DESC_GENERAL",
+                                               "C:\\Knihovna\\Popisy"));
+            ASSERT_TRUE(plat::fs::createDirectories("C:\\Knihovna\\Popisy"));
+            ASSERT_TRUE(plat::fs::writeFileAtomic(libraryFile, c.text));
+        };
+        auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
+        std::vector<std::string> boxes;
+        for (const auto& r : plat::readMessageBoxRecords())
+            boxes.push_back(plat::text::utf8ToCp1250(r.text));
+        if (c.whole) {
+            EXPECT_EQ(libraryItems(libraryFile), kept);
+            EXPECT_EQ(boxes, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(plat::fs::readFile(libraryFile), c.text);
+            // The save is refused in its dialog's message line, the delete in a box.
+            EXPECT_EQ(boxes, std::vector<std::string>{damaged});
+        }
+    }
 }
 
 } // namespace

@@ -135,6 +135,16 @@ TEST(ConstructionLinesEndToEnd, LinesToAPickedLine) {
         commands += c + "\n";
     EXPECT_NE(commands.find("_userr3 30\n"), std::string::npos) << commands;
     EXPECT_NE(commands.find("_cmdecho 1\n"), std::string::npos) << commands;
+    // The angle asked again after the comma says why before it asks.
+    std::vector<std::string> angles;
+    for (const auto& p : run.journal("prompt"))
+        if (p.find("otočení") != std::string::npos)
+            angles.push_back(p);
+    const std::string asked = "\nZadejte úhel otočení <0>: ";
+    EXPECT_EQ(angles, (std::vector<std::string>{"string " + asked,
+                                                "string \nNesprávné zadání: úhel musí být číslo, desetinnou "
+                                                "část oddělte tečkou (například 22.5)." +
+                                                    asked}));
 }
 
 // A line the companion cannot write into the drawing (a folder holds the
