@@ -62,24 +62,12 @@ echo "main_job: starting $companion with \"$drawing\""
 timeout 600 "$companion" "$drawing"
 rc=$?
 eventlog=$(find "$root" -name eventlog.bin -print -quit)
-pictures=("$root"/pictures/*.png)
-echo "main_job: the companion ended with exit code $rc"
-echo "main_job: CAD journal:        $journal"
-echo "main_job: companion log:      ${eventlog:-(none written)}"
-echo "main_job: message boxes:      $root/msgbox.log"
-echo "main_job: dialogs shown:      $root/dialogs.log"
-echo "main_job: resulting drawing:  $drawing"
-if [ -e "${pictures[0]}" ]; then
-  echo "main_job: pictures of the dialogs as the script filled them:"
-  printf '  %s\n' "${pictures[@]}"
-fi
-if [ -f "$journal" ]; then
-  echo "main_job: what the CAD received:"
-  grep -E '^(start|window|dde-client|link|cmd|user|menu|unknown|error|save|exit) ' "$journal" | sed 's/^/  /'
-fi
-if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
-  echo "main_job: the resulting drawing as an independent reader (ezdxf) sees it:"
-  PYTHONPATH="$src/tools" /usr/bin/python3 - "$drawing" "$root/pictures/mainjob_drawing.png" <<'PY' | sed 's/^/  /'
+report_session "$rc" "$journal" --record "companion log" "${eventlog:-(none written)}" \
+  --record "message boxes" "$root/msgbox.log" --record "dialogs shown" "$root/dialogs.log" \
+  --record "resulting drawing" "$drawing" --pictures "$root/pictures" \
+  --journal 'start|window|dde-client|link|cmd|user|menu|unknown|error|save|exit' \
+  --view "the resulting drawing as an independent reader (ezdxf) sees it" \
+  "$drawing" "$root/pictures/mainjob_drawing.png" <<'PY'
 import collections, sys, ezdxf
 from ezdxf_render import audit_and_render
 doc = ezdxf.readfile(sys.argv[1])
@@ -113,7 +101,6 @@ for ident, members in groups.items():
                 print(f"    LEADER overrides {' '.join(pairs)}")
 audit_and_render(doc, msp, sys.argv[2])
 PY
-fi
 
 # The riser section: the three-floor sample plan in a runtime root of its own
 # (build/.../mainjob/riser), the drainage module beside the companion with
@@ -143,14 +130,11 @@ fi
 echo "main_job: starting $companion with \"$riser_drawing\" (the riser section)"
 timeout 600 "$companion" "$riser_drawing"
 riser_rc=$?
-echo "main_job: the companion ended with exit code $riser_rc"
-echo "main_job: CAD journal:        $riser_journal"
-echo "main_job: message boxes:      $riser/msgbox.log"
-echo "main_job: resulting drawing:  $riser_drawing"
-if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
-  echo "main_job: the riser section as an independent reader (ezdxf) sees it:"
-  PYTHONPATH="$src/tools" /usr/bin/python3 - "$riser_drawing" "$root/pictures/mainjob_riser_section.png" \
-    "$riser/plans/riser_stack.dxf" "$root/pictures/mainjob_riser_drawing.png" <<'PY' | sed 's/^/  /'
+report_session "$riser_rc" "$riser_journal" --record "message boxes" "$riser/msgbox.log" \
+  --record "resulting drawing" "$riser_drawing" \
+  --view "the riser section as an independent reader (ezdxf) sees it" "$riser_drawing" \
+  "$root/pictures/mainjob_riser_section.png" "$riser/plans/riser_stack.dxf" \
+  "$root/pictures/mainjob_riser_drawing.png" <<'PY'
 import sys, ezdxf
 from ezdxf_render import audit_and_render, new_entities, render
 doc = ezdxf.readfile(sys.argv[1])
@@ -205,7 +189,6 @@ section = [e for e in section if e.dxftype() == "INSERT" or
 print(f"the section: {len(section)} new entities right of the plan")
 render(doc, msp, sys.argv[2], section)
 PY
-fi
 
 # The ts2d270 session: the sample plan in a runtime root of its own
 # (build/.../mainjob/ts2d270), the module beside the companion, the
@@ -232,19 +215,11 @@ export VORNEX_DIALOG_SCRIPT="$src/tools/main_ts2d270_dialogs.txt"
 echo "main_job: starting $companion with \"$ts_drawing\" (ts2d270)"
 timeout 600 "$companion" "$ts_drawing"
 ts_rc=$?
-echo "main_job: the companion ended with exit code $ts_rc"
-echo "main_job: CAD journal:        $ts_journal"
-echo "main_job: message boxes:      $ts/msgbox.log"
-echo "main_job: dialogs shown:      $ts/dialogs.log"
-echo "main_job: resulting drawing:  $ts_drawing"
-if [ -f "$ts_journal" ]; then
-  echo "main_job: what the CAD received:"
-  grep -E '^(menu|error|unknown|script-timeout|save|exit) ' "$ts_journal" | sed 's/^/  /'
-fi
-if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
-  echo "main_job: the ts2d270 drawing as an independent reader (ezdxf) sees it:"
-  PYTHONPATH="$src/tools" /usr/bin/python3 - "$ts_drawing" "$src/data/drawings/plan.dxf" "$root/pictures" \
-    <<'PY' | sed 's/^/  /'
+report_session "$ts_rc" "$ts_journal" --record "message boxes" "$ts/msgbox.log" \
+  --record "dialogs shown" "$ts/dialogs.log" --record "resulting drawing" "$ts_drawing" \
+  --journal 'menu|error|unknown|script-timeout|save|exit' \
+  --view "the ts2d270 drawing as an independent reader (ezdxf) sees it" \
+  "$ts_drawing" "$src/data/drawings/plan.dxf" "$root/pictures" <<'PY'
 import collections, math, sys, ezdxf, ezdxf.path
 from ezdxf_render import audit_and_render, new_entities, render
 from shapely.geometry import LineString
@@ -309,7 +284,6 @@ render(doc, msp, f"{pictures}/mainjob_ts2d270_sipky.png", chevrons)
 for name, parts in section_parts:
     render(doc, msp, f"{pictures}/mainjob_ts2d270_{name.replace(' ', '').lower()}.png", parts)
 PY
-fi
 
 # The water-supply calculation: the sample house in a runtime root of its own
 # (build/.../mainjob/water), the drainage module with the element-properties
@@ -337,14 +311,10 @@ export VORNEX_DIALOG_SCRIPT="$src/tools/main_water_dialogs.txt"
 echo "main_job: starting $companion with \"$water_drawing\" (the water supply)"
 timeout 600 "$companion" "$water_drawing"
 water_rc=$?
-echo "main_job: the companion ended with exit code $water_rc"
-echo "main_job: CAD journal:        $water_journal"
-echo "main_job: message boxes:      $water/msgbox.log"
-echo "main_job: resulting drawing:  $water_drawing"
-if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
-  echo "main_job: the water-supply network as an independent reader (ezdxf) sees it:"
-  PYTHONPATH="$src/tools" /usr/bin/python3 - "$water_drawing" "$src/data/drawings/water_house.dxf" \
-    "$root/pictures" <<'PY' | sed 's/^/  /'
+report_session "$water_rc" "$water_journal" --record "message boxes" "$water/msgbox.log" \
+  --record "resulting drawing" "$water_drawing" \
+  --view "the water-supply network as an independent reader (ezdxf) sees it" \
+  "$water_drawing" "$src/data/drawings/water_house.dxf" "$root/pictures" <<'PY'
 import collections, math, sys, ezdxf
 from ezdxf_render import audit_and_render, new_entities, render
 doc = ezdxf.readfile(sys.argv[1])
@@ -443,7 +413,6 @@ print(f"{len(pipes)} pipes, {as_computed} with the Dimenze computed over the net
 audit_and_render(doc, msp, f"{sys.argv[3]}/mainjob_water_drawing.png")
 render(doc, msp, f"{sys.argv[3]}/mainjob_water_pipes.png", new_entities(sys.argv[2], msp))
 PY
-fi
 for code in "$rc" "$riser_rc" "$ts_rc" "$water_rc"; do
   [ "$code" -eq 0 ] || exit "$code"
 done

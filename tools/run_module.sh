@@ -6,8 +6,10 @@
 #
 #   --drawing <file.dxf>   the drawing to work on (copied; default: the sample plan)
 #   --dialogs <script>     the dialog script that answers the module's dialogs
-#   --root <folder>        the runtime root (default <build folder>/runmodule/<module>);
-#                          emptied first
+#   --root <folder>        the runtime root (default <build folder>/runmodule/<module>):
+#                          a new or empty folder, or one an earlier run made (it holds
+#                          the file .run_module), which is emptied first; any other
+#                          folder is refused, so that nothing of the user's is deleted
 #
 # The steps are those of tools/main_job.sh: a fresh runtime root, the session
 # installed by `vxcad --install`, the module (and its resource module
@@ -65,10 +67,21 @@ if [[ ! $export_name =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]]; then
 fi
 
 root=${root:-$build/runmodule/${name%.*}}
-rm -rf "$root"
+# Only a runtime root this script made is emptied.
+marker=.run_module
+if [ -f "$root/$marker" ] && [ ! -L "$root" ]; then
+  rm -rf "$root"
+elif [ -e "$root" ] || [ -L "$root" ]; then
+  if [ ! -d "$root" ] || [ -L "$root" ] || [ -n "$(ls -A "$root")" ]; then
+    echo "run_module: $root is not a runtime root this script made (it has no $marker);" \
+      "refusing to empty it: give a new or empty folder with --root" >&2
+    exit 2
+  fi
+fi
 mkdir -p "$root/drawings"
 chmod 700 "$root"
 root=$(readlink -f "$root")
+echo "made by tools/run_module.sh, which empties this folder on its next run here" >"$root/$marker"
 drawing="$root/drawings/$(basename "$drawing_in")"
 cp "$drawing_in" "$drawing"
 cp "$drawing_in" "$root/before.dxf"
@@ -102,21 +115,19 @@ echo "run_module: $name $export_name on \"$drawing\" (runtime root $root)"
 # Only a hung session is stopped.
 timeout 600 "$companion" "$drawing"
 rc=$?
-echo "run_module: the companion ended with exit code $rc"
-echo "run_module: CAD journal:       $journal"
-echo "run_module: message boxes:     $root/msgbox.log"
-echo "run_module: dialogs shown:     $root/dialogs.log"
-if [ -f "$journal" ]; then
-  echo "run_module: what the CAD received:"
-  grep -E '^(menu|cmd|error|unknown|script-timeout|save|exit) ' "$journal" | sed 's/^/  /'
-fi
-if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
-  echo "run_module: what the command drew, as an independent reader (ezdxf) sees it:"
-  PYTHONPATH="$src/tools" /usr/bin/python3 - "$drawing" "$root/before.dxf" <<'PY' | sed 's/^/  /'
+report_session "$rc" "$journal" --record "message boxes" "$root/msgbox.log" \
+  --record "dialogs shown" "$root/dialogs.log" --journal 'menu|cmd|error|unknown|script-timeout|save|exit' \
+  --view "what the command drew, as an independent reader (ezdxf) sees it" "$drawing" "$root/before.dxf" <<'PY'
 import sys, ezdxf
 from ezdxf_render import new_entities
-msp = ezdxf.readfile(sys.argv[1]).modelspace()
-new = new_entities(sys.argv[2], msp)
+# A drawing the CAD could not open is no drawing for ezdxf either: the CAD's
+# message above says why, one line here.
+try:
+    msp = ezdxf.readfile(sys.argv[1]).modelspace()
+    new = new_entities(sys.argv[2], msp)
+except (OSError, ezdxf.DXFError) as error:
+    print(f"nothing: ezdxf cannot read the drawing ({error})")
+    sys.exit(0)
 print(f"{len(new)} new entities")
 for e in new:
     where = ""
@@ -126,5 +137,4 @@ for e in new:
         where = f" at {tuple(round(v, 3) for v in e.dxf.insert)}"
     print(f"{e.dxftype()} on {e.dxf.layer}{where}")
 PY
-fi
 exit "$rc"

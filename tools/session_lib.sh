@@ -1,6 +1,6 @@
 # The steps every session against the stand-in CAD shares, sourced by
-# main_job.sh and run_module.sh once they have set $bin (the build's bin
-# folder) and $me (the name their messages start with).
+# main_job.sh and run_module.sh once they have set $src (the source tree),
+# $bin (the build's bin folder) and $me (the name their messages start with).
 
 # install_session <runtime root> <CAD user script> <what>: the companion
 # installed in its own runtime root with the stand-in CAD playing the script;
@@ -31,4 +31,55 @@ sign_registry() {
   "$bin/vxregsign" keygen "$keys/private.pem" "$keys/public.key" &&
     "$bin/vxregsign" setting "$keys/public.key" "$program_folder/config.ini" &&
     "$bin/vxregsign" sign "$keys/private.pem" "$keys/regCmds.txt" "$profile/regCmds.dat"
+}
+
+# report_session <exit code> <CAD journal> [--record <label> <file>]... [--pictures <folder>]
+#   [--journal <kinds>] [--view <heading> <argument>...]: what a session left, in the order given:
+#   its exit code and the CAD's journal; a file it wrote under its label; the pictures in
+#   <folder>; the CAD journal's lines of <kinds> (names joined by |); and, when ezdxf is
+#   installed, "<heading>:" over what the Python script on standard input prints with the
+#   arguments (tools/ on its module path).
+report_session() {
+  echo "$me: the companion ended with exit code $1"
+  local journal=$2
+  local -a pictures
+  printf '%s: %-20s%s\n' "$me" "CAD journal:" "$journal"
+  shift 2
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --record)
+        printf '%s: %-20s%s\n' "$me" "$2:" "$3"
+        shift 3
+        ;;
+      --pictures)
+        pictures=("$2"/*.png)
+        if [ -e "${pictures[0]}" ]; then
+          echo "$me: pictures of the dialogs as the script filled them:"
+          printf '  %s\n' "${pictures[@]}"
+        fi
+        shift 2
+        ;;
+      --journal)
+        if [ -f "$journal" ]; then
+          echo "$me: what the CAD received:"
+          grep -E "^($2) " "$journal" | sed 's/^/  /'
+        fi
+        shift 2
+        ;;
+      --view)
+        shift
+        break
+        ;;
+      *)
+        echo "$me: report_session: unknown option $1" >&2
+        return 2
+        ;;
+    esac
+  done
+  [ $# -gt 0 ] || return 0
+  if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
+    echo "$me: $1:"
+    shift
+    PYTHONPATH="$src/tools" /usr/bin/python3 - "$@" | sed 's/^/  /'
+  fi
 }

@@ -1,16 +1,19 @@
 #pragma once
 // For the modules' unit tests: a host whose module API table answers from
-// scripted values and records what the module hands it. `Installed` empties
-// the script and the record, fills the table and makes the module kit find
-// it; a module's own test header binds the module on top (its resources, the
-// slots only it needs). Profile folders are Windows paths below the test's
-// runtime root.
+// scripted values and records what the module hands it through either
+// exchange (text and binary), refusing a list when the test says so.
+// `Installed` empties the script and the record, fills the table and makes
+// the module kit find it; a module's own test header binds the module on top
+// (its resources, the slots only it needs). Profile folders are Windows paths
+// below the test's runtime root.
 //
 //   vxtest::TempRuntimeRoot root;
 //   vxtest::fake_host::Installed host;
 //   vxtest::fake_host::picks = {{{10, 20, 0}}, {{30, 20, 0}}};
 //   ... the code under test ...
 //   EXPECT_EQ(vxtest::fake_host::sessions.size(), 1u);
+//
+// tests/modules/folder_probe/lines/probe_line_test.cpp is the smallest whole example.
 
 #include "common/export2d.h"
 #include "common/module_host.h"
@@ -43,8 +46,12 @@ struct Block {
     Point base{};
     std::vector<resbuf_16*> lists;
 };
-// One output session (header to end): what it got and whether it was committed.
+// The two exchanges a module writes the drawing's new objects through.
+inline const std::string binaryExchange = "bin", textExchange = "txt";
+
+// One output session (header to end) of one exchange: what it took and whether it was committed.
 struct Session {
+    std::string exchange; // binaryExchange or textExchange
     std::vector<resbuf_16*> lists;
     std::vector<Block> blocks;
     bool committed = false;
@@ -80,18 +87,32 @@ inline std::string libraryFolder; // empty: GetLibraryPath(23) answers false
 inline Point ucsOrigin{0, 0, 0};
 inline double ucsAngle = 0;
 
-// What the module handed over: every entity list and block in order, and the
-// same grouped by output session. The host owns them.
+// What the module handed over: every entity list (refused ones too) and block
+// in order, with the exchange of each list, and what the host took grouped by
+// output session. The host owns them.
 inline std::vector<resbuf_16*> made;
+inline std::vector<std::string> madeBy; // binaryExchange or textExchange, one for each list of made
 inline std::vector<Block> blocks;
 inline std::vector<Session> sessions;
-inline int headers = 0;
-inline std::vector<int> eofs; // the mode of every DxfEofBin
-// What DxfEofBin answers (a test sets -5001 for a write that fails: nothing is committed then).
+inline int headers = 0;       // of either exchange
+inline std::vector<int> eofs; // the mode of every DxfEof and DxfEofBin
+// What DxfEof and DxfEofBin answer (a test sets -5001 for a write that fails: nothing is committed then).
 inline int eofResult = 5100;
-inline bool open = false;
+// What the entity makers answer: 5100 takes the list, anything else refuses it
+// (kept in made, in no session). With refuseOnly > 0 only the list of that
+// number (1: the first made since clearMade) gets makeAnswer; the rest are taken.
+inline int makeAnswer = resultOk;
+inline size_t refuseOnly = 0;
+// What GetHostKind answers.
+inline int hostKind = 0;
 
 namespace detail {
+// The open session of each exchange (an index of sessions), if any.
+inline std::map<std::string, size_t> openSessions;
+inline Session* openSession(const std::string& exchange) {
+    auto it = openSessions.find(exchange);
+    return it == openSessions.end() ? nullptr : &sessions[it->second];
+}
 inline std::vector<resbuf_16*> kept;
 inline std::vector<const char*> textStylePointers;
 inline std::deque<std::string> varTexts; // stable addresses for text variables
@@ -102,6 +123,14 @@ inline void freeLists(std::vector<resbuf_16*>& lists) {
     lists.clear();
 }
 } // namespace detail
+
+// The group codes of a list, in order.
+inline std::vector<int> codesOf(const resbuf_16* list) {
+    std::vector<int> codes;
+    for (; list; list = list->next)
+        codes.push_back(list->code);
+    return codes;
+}
 
 // Hands a list of the drawing to the host, which frees it with clear().
 inline const resbuf_16* keep(resbuf_16* list) {
@@ -206,27 +235,54 @@ inline export2d::Window getWindow() {
 inline const char* appTitle() {
     return "VORNEX LT";
 }
-inline void dxfHeaderBin() {
+namespace detail {
+inline void header(const std::string& exchange) {
     ++headers;
-    sessions.emplace_back();
-    open = true;
+    sessions.push_back(Session{exchange, {}, {}, false});
+    openSessions[exchange] = sessions.size() - 1;
 }
-inline int dxfEofBin(int mode) {
+inline int eof(const std::string& exchange, int mode) {
     eofs.push_back(mode);
-    if (open && mode == 1 && eofResult >= 0)
-        sessions.back().committed = true;
-    open = false;
+    if (Session* s = openSession(exchange); s && mode == 1 && eofResult >= 0)
+        s->committed = true;
+    openSessions.erase(exchange);
     return eofResult;
 }
-// Output is kept in order, and in the open session when there is one (a
-// module's writers are also tested on their own, outside a session).
+// Output is kept in order, and in the exchange's open session when there is
+// one and the list is taken (a module's writers are also tested on their
+// own, outside a session).
+inline int entMake(const std::string& exchange, const resbuf_16* list) {
+    if (!list)
+        return resultOk;
+    made.push_back(copyResbufList(list));
+    madeBy.push_back(exchange);
+    const int answer = refuseOnly == 0 || made.size() == refuseOnly ? makeAnswer : resultOk;
+    if (Session* s = openSession(exchange); s && answer == resultOk)
+        s->lists.push_back(made.back());
+    return answer;
+}
+} // namespace detail
+
+inline void dxfHeaderBin() {
+    detail::header(binaryExchange);
+}
+inline void dxfHeader() {
+    detail::header(textExchange);
+}
+inline int dxfEofBin(int mode) {
+    return detail::eof(binaryExchange, mode);
+}
+inline int dxfEof(int mode) {
+    return detail::eof(textExchange, mode);
+}
 inline int entMakeBin(const resbuf_16* list) {
-    if (list) {
-        made.push_back(copyResbufList(list));
-        if (open)
-            sessions.back().lists.push_back(made.back());
-    }
-    return resultOk;
+    return detail::entMake(binaryExchange, list);
+}
+inline int entMakeTxt(const resbuf_16* list) {
+    return detail::entMake(textExchange, list);
+}
+inline int getHostKind() {
+    return hostKind;
 }
 inline int blkMakeBin(int phase, ...) {
     va_list args;
@@ -240,16 +296,16 @@ inline int blkMakeBin(int phase, ...) {
         for (double& c : b.base)
             c = va_arg(args, double);
         blocks.push_back(b);
-        if (open)
-            sessions.back().blocks.push_back(b);
+        if (Session* s = detail::openSession(binaryExchange))
+            s->blocks.push_back(b);
     } else if (phase == 1) {
         const resbuf_16* list = va_arg(args, const resbuf_16*);
         if (blocks.empty()) {
             r = resultFailed;
         } else {
             blocks.back().lists.push_back(copyResbufList(list));
-            if (open && !sessions.back().blocks.empty())
-                sessions.back().blocks.back().lists.push_back(blocks.back().lists.back());
+            if (Session* s = detail::openSession(binaryExchange); s && !s->blocks.empty())
+                s->blocks.back().lists.push_back(blocks.back().lists.back());
         }
     } else if (phase == 2) {
         char* buffer = va_arg(args, char*);
@@ -268,14 +324,15 @@ inline void** findTable() {
 // Forgets what the module handed over.
 inline void clearMade() {
     detail::freeLists(made);
+    madeBy.clear();
     for (Block& b : blocks)
         detail::freeLists(b.lists);
     blocks.clear();
     sessions.clear();
+    detail::openSessions.clear();
     headers = 0;
     eofs.clear();
     eofResult = 5100;
-    open = false;
 }
 // Forgets the output, the user's answers and the picked objects.
 inline void clear() {
@@ -290,6 +347,9 @@ inline void clear() {
     bases.clear();
     selections.clear();
     selectResult = resultOk;
+    makeAnswer = resultOk;
+    refuseOnly = 0;
+    hostKind = 0;
 }
 
 // Sets a variable the host answers GetVar with.
@@ -339,6 +399,10 @@ struct Installed {
         setSlot<slotDxfHeaderBin>(table.slots, dxfHeaderBin);
         setSlot<slotDxfEofBin>(table.slots, dxfEofBin);
         setSlot<slotAltEntMakeBin>(table.slots, entMakeBin);
+        setSlot<slotDxfHeader>(table.slots, dxfHeader);
+        setSlot<slotDxfEof>(table.slots, dxfEof);
+        setSlot<slotAltEntMakeTxt>(table.slots, entMakeTxt);
+        setSlot<slotGetHostKind>(table.slots, getHostKind);
         setSlot<slotAltBlkMakeBin>(table.slots, blkMakeBin);
         drawingScale = 50;
         drawingUnits = 1000;

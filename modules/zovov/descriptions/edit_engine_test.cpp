@@ -1,6 +1,6 @@
 #include "modules/zovov/descriptions/edit_engine.h"
 
-#include "modules/zovov/descriptions/recording_host_testing.h"
+#include "modules/zovov/descriptions/fake_companion_testing.h"
 #include "modules/zovov/descriptions/sd1_layout.h"
 #include "modules/zovov/shared/association.h"
 #include "modules/zovov/shared/host_probe.h"
@@ -25,18 +25,8 @@
 namespace zovov {
 namespace {
 
-using namespace recording_host;
-
-struct ListOwner {
-    resbuf_16* list;
-    ListOwner(resbuf_16* l) : list(l) {}
-    ListOwner(ListOwner&& o) noexcept : list(std::exchange(o.list, nullptr)) {}
-    ListOwner& operator=(ListOwner&&) = delete;
-    ~ListOwner() {
-        if (list)
-            freeResbufList(list);
-    }
-};
+namespace fake_host = vxtest::fake_host;
+using fake_host::codesOf;
 
 // An entity of `type` with the association block of `id` (none for a null id).
 resbuf_16* entity(const char* type, const char* id, std::initializer_list<short> values,
@@ -442,21 +432,12 @@ const char* fakeAppTitle() {
     return appTitle;
 }
 
-std::vector<int> codesOf(const resbuf_16* l) {
-    std::vector<int> codes;
-    for (; l; l = l->next)
-        codes.push_back(l->code);
-    return codes;
-}
-
 // An edited combined leader as the command hands it over: MTEXT, LEADER,
 // four TEXT rows in two paragraphs of two rows.
 class ZovovEditOutput : public ::testing::Test {
   protected:
     void SetUp() override {
-        recording_host::install();
         export2d::setSlot<94>(fakeCompanionTable.slots, fakeAppTitle);
-        theApp().companionMode = true;
 
         engine = std::make_unique<CTestDlg>();
         const double at[3] = {100, 50, 0}, p1[3] = {60, 30, 0}, p2[3] = {95, 48, 0};
@@ -501,10 +482,7 @@ class ZovovEditOutput : public ::testing::Test {
             }
         }
     }
-    void TearDown() override {
-        engine.reset();
-        recording_host::uninstall();
-    }
+    void TearDown() override { engine.reset(); }
     static void appendBlock(resbuf_16* list, std::initializer_list<short> values,
                             std::initializer_list<double> reals = {}) {
         while (list->next)
@@ -513,14 +491,15 @@ class ZovovEditOutput : public ::testing::Test {
     }
     std::vector<short> rowNumbers() {
         std::vector<short> numbers;
-        for (const Made& m : made) {
-            AssociationData d = ReadAssociation(m.list);
+        for (const resbuf_16* m : fake_host::made) {
+            AssociationData d = ReadAssociation(m);
             if (d.values.size() == 2 && d.values[0] == roleRowLine)
                 numbers.push_back(d.values[1]);
         }
         return numbers;
     }
     vxtest::TempRuntimeRoot root;
+    CompanionHost companion;
     std::vector<ListOwner> lists;
     std::unique_ptr<CTestDlg> engine;
 };
@@ -529,9 +508,9 @@ TEST_F(ZovovEditOutput, WritesTheDescriptionBackWithWhatWasRead) {
     engine->RunDirect();
     ASSERT_TRUE(engine->WriteMText());
     ASSERT_TRUE(engine->WriteLeader());
-    ASSERT_EQ(made.size(), 2u);
-    const resbuf_16* mtext = made[0].list;
-    EXPECT_EQ(made[0].to, "bin");
+    ASSERT_EQ(fake_host::made.size(), 2u);
+    const resbuf_16* mtext = fake_host::made[0];
+    EXPECT_EQ(fake_host::madeBy[0], "bin");
     EXPECT_EQ(codesOf(mtext), (std::vector<int>{0, 5, 100, 8, 62, 100, 10, 40, 41, 71, 72, 1, 7, -3, 1001,
                                                 1002, 1000, 1002}));
     // The layer is the edited LEADER's; the colour the MTEXT's own.
@@ -544,8 +523,8 @@ TEST_F(ZovovEditOutput, WritesTheDescriptionBackWithWhatWasRead) {
     EXPECT_EQ(ReadAssociation(mtext).id, id);
     EXPECT_TRUE(ReadAssociation(mtext).values.empty());
 
-    const resbuf_16* leader = made[1].list;
-    EXPECT_EQ(made[1].to, "bin");
+    const resbuf_16* leader = fake_host::made[1];
+    EXPECT_EQ(fake_host::madeBy[1], "bin");
     EXPECT_EQ(codesOf(leader),
               (std::vector<int>{0,    5,    100,  8,    100,  3,    62,   76,   10,   10,   77,   71,   72,
                                 75,   -3,   1001, 1000, 1002, 1070, 1040, 1070, 1040, 1070, 1040, 1070, 1070,
@@ -586,27 +565,27 @@ TEST_F(ZovovEditOutput, LinesGoToTheTextOutputNumberedOverAllRows) {
         int shape;
         std::vector<short> numbers;
     } cases[] = {{1, {1, 3}}, {2, {1, 3}}, {3, {2, 4}}, {4, {2, 4}}};
-    hostKind = 3;        // even there
-    engine->RunDirect(); // marks the paragraphs
+    fake_host::hostKind = 3; // even there
+    engine->RunDirect();     // marks the paragraphs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
-        clearMade();
+        fake_host::clearMade();
         engine->leaderShape = c.shape;
         engine->Recompute();
         ASSERT_TRUE(engine->WriteLines());
-        ASSERT_EQ(made.size(), 3u);
-        for (const Made& m : made) {
-            EXPECT_EQ(m.to, "txt");
-            EXPECT_EQ(codesOf(m.list),
+        ASSERT_EQ(fake_host::made.size(), 3u);
+        EXPECT_EQ(fake_host::madeBy, std::vector<std::string>(3, "txt"));
+        for (const resbuf_16* m : fake_host::made) {
+            EXPECT_EQ(codesOf(m),
                       (std::vector<int>{0, 100, 8, 62, 100, 10, 11, -3, 1001, 1002, 1000, 1070, 1070, 1002}));
-            EXPECT_EQ(findGroup(m.list, 62)->value.i32, 3);
-            EXPECT_STREQ(findGroup(m.list, 8)->value.text, "POPISY");
-            EXPECT_EQ(ReadAssociation(m.list).id, engine->text.associationId);
+            EXPECT_EQ(findGroup(m, 62)->value.i32, 3);
+            EXPECT_STREQ(findGroup(m, 8)->value.text, "POPISY");
+            EXPECT_EQ(ReadAssociation(m).id, engine->text.associationId);
         }
-        EXPECT_EQ(ReadAssociation(made[0].list).values, (std::vector<short>{roleMainLine, 1}));
+        EXPECT_EQ(ReadAssociation(fake_host::made[0]).values, (std::vector<short>{roleMainLine, 1}));
         EXPECT_EQ(rowNumbers(), c.numbers);
         // The main line as laid out.
-        const resbuf_16* start = findGroup(made[0].list, 10);
+        const resbuf_16* start = findGroup(fake_host::made[0], 10);
         EXPECT_EQ(start->value.point[0], engine->leader.mainLineStart[0]);
         EXPECT_EQ(start->value.point[1], engine->leader.mainLineStart[1]);
     }
@@ -627,12 +606,12 @@ TEST_F(ZovovEditOutput, ATextThatGainedAParagraphGetsOneMoreRowLine) {
 
 TEST_F(ZovovEditOutput, AHostRefusalStopsTheWriter) {
     engine->RunDirect();
-    answer = resultError;
+    fake_host::makeAnswer = resultError;
     EXPECT_FALSE(engine->WriteMText());
     EXPECT_FALSE(engine->WriteLeader());
     EXPECT_FALSE(engine->WriteLines());
     // The LINE writer stopped at the main line.
-    EXPECT_EQ(made.size(), 3u);
+    EXPECT_EQ(fake_host::made.size(), 3u);
 }
 
 // The wait box: the module's template 131, played without anyone answering it.

@@ -5,6 +5,7 @@
 // installFakeCompanion empties the table and makes the module (and the
 // module kit) find this companion; a test then puts the slots it needs into
 // the table, the shared host's answers among them; removeFakeCompanion ends it.
+// CompanionHost is the shared host whole, with the module's writers bound to it.
 
 #include "common/export2d.h"
 #include "common/module_host.h"
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace zovov {
 
@@ -46,5 +48,45 @@ inline void removeFakeCompanion() {
     SetHostLookup(defaultHostLookup());
     vxmodule::setHostTableFinder(nullptr);
 }
+
+namespace fake_companion_detail {
+struct Found {
+    Found() { installFakeCompanion(); }
+    ~Found() { removeFakeCompanion(); }
+    Found(const Found&) = delete;
+    Found& operator=(const Found&) = delete;
+};
+} // namespace fake_companion_detail
+
+// The shared fake host (vxtest::fake_host) as this companion, for one test:
+// the module in companion mode, its writers handing their lists to the host's
+// two exchanges (recorded in fake_host::made and madeBy, refused as
+// fake_host::makeAnswer says), slot 74 answering fake_host::hostKind, and no
+// arrowhead block in the drawing.
+struct CompanionHost : private fake_companion_detail::Found, vxtest::fake_host::Installed {
+    CompanionHost() {
+        host = HostFunctions{};
+        host.alt_entmake_bin = vxtest::fake_host::entMakeBin;
+        host.alt_entmake_txt = vxtest::fake_host::entMakeTxt;
+        host.alt_blknext = [](int) -> resbuf_16* { return nullptr; };
+        theApp().companionMode = true;
+    }
+    ~CompanionHost() {
+        host = HostFunctions{};
+        theApp().companionMode = false;
+    }
+};
+
+// Frees a list the test built.
+struct ListOwner {
+    resbuf_16* list;
+    ListOwner(resbuf_16* l) : list(l) {}
+    ListOwner(ListOwner&& o) noexcept : list(std::exchange(o.list, nullptr)) {}
+    ListOwner& operator=(ListOwner&&) = delete;
+    ~ListOwner() {
+        if (list)
+            freeResbufList(list);
+    }
+};
 
 } // namespace zovov

@@ -6,7 +6,6 @@
 // settings back.
 
 #include "modules/zovov/descriptions/fake_companion_testing.h"
-#include "modules/zovov/descriptions/recording_host_testing.h"
 #include "modules/zovov/descriptions/text_rows.h"
 #include "modules/zovov/shared/host_probe.h"
 #include "modules/zovov/shared/zovov_app.h"
@@ -31,8 +30,6 @@
 #include <vector>
 
 namespace zovov::leader_dialog_test {
-
-using recording_host::ListOwner;
 
 inline const char* fakeGetVarStr(const char* name) {
     return std::strcmp(name, "CLAYER") == 0 ? "AKTUALNI_HLADINA" : nullptr;

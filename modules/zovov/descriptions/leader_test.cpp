@@ -1,5 +1,5 @@
+#include "modules/zovov/descriptions/fake_companion_testing.h"
 #include "modules/zovov/descriptions/leader.h"
-#include "modules/zovov/descriptions/recording_host_testing.h"
 #include "modules/zovov/descriptions/text_rows.h"
 #include "modules/zovov/descriptions/zovov_text.h"
 #include "modules/zovov/shared/association.h"
@@ -20,7 +20,7 @@ namespace zovov {
 namespace {
 namespace leaderTest {
 
-using namespace recording_host;
+namespace fake_host = vxtest::fake_host;
 
 TEST(ZovovLeaderRecord, ReadsTheLeaderAndItsAcadBlock) {
     double a[3] = {1, 2, 0}, b[3] = {3, 4, 0}, c[3] = {5, 6, 0};
@@ -75,7 +75,6 @@ TEST(ZovovLeaderRecord, ReadsOnlyLines) {
 class ZovovSingleLeaderWriters : public ::testing::Test {
   protected:
     void SetUp() override {
-        recording_host::install();
         text.Init();
         double at[3] = {10, 20, 0};
         ListOwner m{buildList(0, "MTEXT", 5, "2A", 62, 4, 10, at, 40, 2.5, 41, 30.0, 1, "Popis", LIST_END)};
@@ -85,11 +84,9 @@ class ZovovSingleLeaderWriters : public ::testing::Test {
         std::strcpy(leader.handle, "51");
         out = {&text, &leader, 1, 1, 2.5, &rows};
     }
-    void TearDown() override {
-        recording_host::uninstall();
-        text.Release();
-    }
+    void TearDown() override { text.Release(); }
     vxtest::TempRuntimeRoot root;
+    CompanionHost companion;
     CZovovText text;
     CZovovLeader leader;
     CTextRowList rows;
@@ -98,14 +95,15 @@ class ZovovSingleLeaderWriters : public ::testing::Test {
 
 TEST_F(ZovovSingleLeaderWriters, MtextKeepsItsColourAndCarriesTheMarker) {
     ASSERT_TRUE(WriteMText(out));
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].to, "bin");
-    EXPECT_EQ(made[0].codes, (std::vector<int>{0, 5, 100, 8, 62, 100, 10, 40, 41, 71, 72, 1, 7, -3, 1001,
-                                               1002, 1000, 1070, 1002}));
-    EXPECT_EQ(findGroup(made[0].list, 62)->value.i32, 4);
-    EXPECT_STREQ(findGroup(made[0].list, 8)->value.text, "POPISY");
-    EXPECT_STREQ(findGroup(made[0].list, 7)->value.text, "STANDARD");
-    AssociationData d = ReadAssociation(made[0].list);
+    ASSERT_EQ(fake_host::made.size(), 1u);
+    EXPECT_EQ(fake_host::madeBy[0], "bin");
+    EXPECT_EQ(fake_host::codesOf(fake_host::made[0]),
+              (std::vector<int>{0, 5, 100, 8, 62, 100, 10, 40, 41, 71, 72, 1, 7, -3, 1001, 1002, 1000, 1070,
+                                1002}));
+    EXPECT_EQ(findGroup(fake_host::made[0], 62)->value.i32, 4);
+    EXPECT_STREQ(findGroup(fake_host::made[0], 8)->value.text, "POPISY");
+    EXPECT_STREQ(findGroup(fake_host::made[0], 7)->value.text, "STANDARD");
+    AssociationData d = ReadAssociation(fake_host::made[0]);
     EXPECT_EQ(d.id, text.associationId);
     EXPECT_EQ(d.values, std::vector<short>{10});
 }
@@ -118,14 +116,14 @@ TEST_F(ZovovSingleLeaderWriters, LeaderOverridesForEachArrowKind) {
     } cases[] = {{"_NONE", true, 0}, {".", true, 1}, {"_DOTSMALL", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arrow);
-        clearMade();
+        fake_host::clearMade();
         EXPECT_EQ(WriteLeader(out, 0, c.arrow, "ISO-25"), c.written);
         if (!c.written) {
-            EXPECT_TRUE(made.empty());
+            EXPECT_TRUE(fake_host::made.empty());
             continue;
         }
-        ASSERT_EQ(made.size(), 1u);
-        const resbuf_16* l = made[0].list;
+        ASSERT_EQ(fake_host::made.size(), 1u);
+        const resbuf_16* l = fake_host::made[0];
         EXPECT_EQ(findGroup(l, 71)->value.i32, c.arrowFlag);
         EXPECT_EQ(findGroup(l, 62)->value.i32, 1);
         EXPECT_EQ(findGroup(l, 77)->value.i32, 1);
@@ -152,7 +150,7 @@ TEST_F(ZovovSingleLeaderWriters, LeaderOverridesForEachArrowKind) {
 
 TEST_F(ZovovSingleLeaderWriters, UnderlineFromTheRowTheShapeJoins) {
     EXPECT_FALSE(WriteUnderline(out)); // no rows: nothing written
-    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(fake_host::made.empty());
     double p1[3] = {0, 10, 0}, p2[3] = {0, 6, 0};
     ListOwner r1{buildList(0, "TEXT", 10, p1, 40, 2.5, 1, "a", LIST_END)};
     ListOwner r2{buildList(0, "TEXT", 10, p2, 40, 2.5, 1, "b", LIST_END)};
@@ -167,24 +165,25 @@ TEST_F(ZovovSingleLeaderWriters, UnderlineFromTheRowTheShapeJoins) {
     } cases[] = {
         {1, 0, "txt", 9.25}, {4, 3, "bin", 9.25}, {5, 3, "bin", 6 - 2.5 / 3}, {8, 1, "txt", 6 - 2.5 / 3}};
     for (const Case& c : cases) {
-        clearMade();
+        fake_host::clearMade();
         out.shape = c.shape;
-        hostKind = c.kind;
+        fake_host::hostKind = c.kind;
         ASSERT_TRUE(WriteUnderline(out));
-        ASSERT_EQ(made.size(), 1u);
-        EXPECT_EQ(made[0].to, c.to);
-        EXPECT_EQ(made[0].codes, (std::vector<int>{0, 100, 8, 62, 100, 10, 11, -3, 1001, 1002, 1000, 1070,
-                                                   1070, 1070, 1002}));
-        EXPECT_NEAR(findGroup(made[0].list, 10)->value.point[1], c.y, 1e-12);
-        EXPECT_EQ(ReadAssociation(made[0].list).values, (std::vector<short>{2, 1, 10}));
+        ASSERT_EQ(fake_host::made.size(), 1u);
+        EXPECT_EQ(fake_host::madeBy[0], c.to);
+        EXPECT_EQ(
+            fake_host::codesOf(fake_host::made[0]),
+            (std::vector<int>{0, 100, 8, 62, 100, 10, 11, -3, 1001, 1002, 1000, 1070, 1070, 1070, 1002}));
+        EXPECT_NEAR(findGroup(fake_host::made[0], 10)->value.point[1], c.y, 1e-12);
+        EXPECT_EQ(ReadAssociation(fake_host::made[0]).values, (std::vector<short>{2, 1, 10}));
     }
 }
 
 TEST_F(ZovovSingleLeaderWriters, AnyOtherHostAnswerIsFailure) {
-    answer = resultError;
+    fake_host::makeAnswer = resultError;
     EXPECT_FALSE(WriteMText(out));
     EXPECT_FALSE(WriteLeader(out, 0, "_NONE", ""));
-    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(fake_host::made.size(), 2u);
 }
 
 } // namespace leaderTest

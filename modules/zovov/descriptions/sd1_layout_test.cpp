@@ -1,4 +1,4 @@
-#include "modules/zovov/descriptions/recording_host_testing.h"
+#include "modules/zovov/descriptions/fake_companion_testing.h"
 #include "modules/zovov/descriptions/sd1_layout.h"
 #include "modules/zovov/shared/association.h"
 #include "modules/zovov/shared/zovov_app.h"
@@ -18,7 +18,7 @@ namespace zovov {
 namespace {
 namespace sd1LayoutTest {
 
-using namespace recording_host;
+namespace fake_host = vxtest::fake_host;
 
 struct RowSpec {
     double x, y, height;
@@ -390,7 +390,6 @@ TEST(ZovovCombinedLeaderLayout, InitialLayerKeepsFortyNineCharacters) {
 class ZovovCombinedLeaderWriters : public ::testing::Test {
   protected:
     void SetUp() override {
-        recording_host::install();
         const double P1[2] = {0, 0}, P2[2] = {10, 20};
         // Two paragraphs of two rows each.
         fill(d, 1, P1, P2, {{12, 10, 2.5, 1}, {12, 6, 2.5, 0}, {12, 2, 2.5, 1}, {12, -2, 2.5, 0}});
@@ -398,8 +397,8 @@ class ZovovCombinedLeaderWriters : public ::testing::Test {
         d.arrowSize = 2.5;
         std::strcpy(d.arrowBlockName, "_NONE");
     }
-    void TearDown() override { recording_host::uninstall(); }
     vxtest::TempRuntimeRoot root;
+    CompanionHost companion;
     CSd1Data d;
 };
 
@@ -408,19 +407,19 @@ TEST_F(ZovovCombinedLeaderWriters, MtextWithAndWithoutDirection) {
     d.text.hasDirection = 1;
     d.text.direction[0] = 1;
     ASSERT_TRUE(d.WriteMText());
-    ASSERT_EQ(made.size(), 2u);
+    ASSERT_EQ(fake_host::made.size(), 2u);
     const std::vector<int> plain = {0,  5,  100, 8, 62, 100,  10,   40,   41,
                                     71, 72, 1,   7, -3, 1001, 1002, 1000, 1002};
     std::vector<int> turned = plain;
     turned.insert(turned.begin() + 7, 11);
-    EXPECT_EQ(made[0].codes, plain);
-    EXPECT_EQ(made[1].codes, turned);
-    for (const Made& m : made) {
-        EXPECT_EQ(m.to, "bin");
-        EXPECT_STREQ(findGroup(m.list, 8)->value.text, "POPISY");
-        EXPECT_EQ(findGroup(m.list, 62)->value.i32, 256); // the text keeps its own colour
-        EXPECT_EQ(findGroup(m.list, 71)->value.i32, 1);
-        AssociationData a = ReadAssociation(m.list);
+    EXPECT_EQ(fake_host::codesOf(fake_host::made[0]), plain);
+    EXPECT_EQ(fake_host::codesOf(fake_host::made[1]), turned);
+    EXPECT_EQ(fake_host::madeBy, (std::vector<std::string>{"bin", "bin"}));
+    for (const resbuf_16* m : fake_host::made) {
+        EXPECT_STREQ(findGroup(m, 8)->value.text, "POPISY");
+        EXPECT_EQ(findGroup(m, 62)->value.i32, 256); // the text keeps its own colour
+        EXPECT_EQ(findGroup(m, 71)->value.i32, 1);
+        AssociationData a = ReadAssociation(m);
         EXPECT_EQ(a.id, d.text.associationId);
         EXPECT_TRUE(a.values.empty());
     }
@@ -438,16 +437,16 @@ TEST_F(ZovovCombinedLeaderWriters, LeaderForEachArrowKind) {
     } cases[] = {{"_NONE", true, 0}, {".", true, 1}, {"_DOTSMALL", false, 0}, {"", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arrow);
-        clearMade();
+        fake_host::clearMade();
         std::strcpy(d.arrowBlockName, c.arrow);
         EXPECT_EQ(d.WriteLeader(0, "ISO-25"), c.written);
         if (!c.written) {
-            EXPECT_TRUE(made.empty());
+            EXPECT_TRUE(fake_host::made.empty());
             continue;
         }
-        ASSERT_EQ(made.size(), 1u);
-        const resbuf_16* l = made[0].list;
-        EXPECT_EQ(made[0].to, "bin");
+        ASSERT_EQ(fake_host::made.size(), 1u);
+        const resbuf_16* l = fake_host::made[0];
+        EXPECT_EQ(fake_host::madeBy[0], "bin");
         EXPECT_STREQ(findGroup(l, 5)->value.text, "51"); // replaces the picked LINE
         EXPECT_EQ(findGroup(l, 71)->value.i32, c.arrowFlag);
         EXPECT_EQ(findGroup(l, 62)->value.i32, 3);
@@ -478,7 +477,7 @@ TEST_F(ZovovCombinedLeaderWriters, LengthByTextClearedForATextWithoutWidthReache
     d.SetLengthByText(1);
     d.Layout();
     ASSERT_TRUE(d.WriteLeader(0, "ISO-25"));
-    EXPECT_EQ(ReadAssociation(made[0].list).values, (std::vector<short>{0, 1, 3, 0}));
+    EXPECT_EQ(ReadAssociation(fake_host::made[0]).values, (std::vector<short>{0, 1, 3, 0}));
 }
 
 TEST_F(ZovovCombinedLeaderWriters, OneRowLinePerParagraphWhereTheShapeDrawsIt) {
@@ -489,22 +488,23 @@ TEST_F(ZovovCombinedLeaderWriters, OneRowLinePerParagraphWhereTheShapeDrawsIt) {
     } cases[] = {{1, 0, {1, 3}, "txt"}, {2, 3, {1, 3}, "bin"}, {3, 1, {2, 4}, "txt"}, {4, 3, {2, 4}, "bin"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
-        clearMade();
-        hostKind = c.kind;
+        fake_host::clearMade();
+        fake_host::hostKind = c.kind;
         d.SetLeaderShape(c.shape);
         d.Layout();
         ASSERT_TRUE(d.WriteLines());
-        ASSERT_EQ(made.size(), 1 + c.numbers.size());
-        EXPECT_EQ(ReadAssociation(made[0].list).values, (std::vector<short>{1, 1}));
-        EXPECT_EQ(findGroup(made[0].list, 10)->value.point[1], d.leader.mainLineStart[1]);
-        EXPECT_EQ(findGroup(made[0].list, 11)->value.point[1], d.leader.mainLineEnd[1]);
-        for (size_t i = 0; i < made.size(); ++i) {
-            EXPECT_EQ(made[i].to, c.to);
-            EXPECT_EQ(made[i].codes,
+        ASSERT_EQ(fake_host::made.size(), 1 + c.numbers.size());
+        EXPECT_EQ(ReadAssociation(fake_host::made[0]).values, (std::vector<short>{1, 1}));
+        EXPECT_EQ(findGroup(fake_host::made[0], 10)->value.point[1], d.leader.mainLineStart[1]);
+        EXPECT_EQ(findGroup(fake_host::made[0], 11)->value.point[1], d.leader.mainLineEnd[1]);
+        for (size_t i = 0; i < fake_host::made.size(); ++i) {
+            EXPECT_EQ(fake_host::madeBy[i], c.to);
+            EXPECT_EQ(fake_host::codesOf(fake_host::made[i]),
                       (std::vector<int>{0, 100, 8, 62, 100, 10, 11, -3, 1001, 1002, 1000, 1070, 1070, 1002}));
-            EXPECT_EQ(findGroup(made[i].list, 62)->value.i32, 3);
+            EXPECT_EQ(findGroup(fake_host::made[i], 62)->value.i32, 3);
             if (i > 0) {
-                EXPECT_EQ(ReadAssociation(made[i].list).values, (std::vector<short>{2, c.numbers[i - 1]}));
+                EXPECT_EQ(ReadAssociation(fake_host::made[i]).values,
+                          (std::vector<short>{2, c.numbers[i - 1]}));
             }
         }
     }
@@ -513,22 +513,22 @@ TEST_F(ZovovCombinedLeaderWriters, OneRowLinePerParagraphWhereTheShapeDrawsIt) {
 TEST_F(ZovovCombinedLeaderWriters, AnyOtherHostAnswerStopsTheWriter) {
     d.SetLeaderShape(1);
     d.Layout();
-    answer = resultError;
+    fake_host::makeAnswer = resultError;
     struct Case {
         size_t failAt, calls;
     } cases[] = {{1, 1}, {2, 2}, {3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failAt);
-        clearMade();
-        failAt = c.failAt;
+        fake_host::clearMade();
+        fake_host::refuseOnly = c.failAt;
         EXPECT_FALSE(d.WriteLines());
-        EXPECT_EQ(made.size(), c.calls);
+        EXPECT_EQ(fake_host::made.size(), c.calls);
     }
-    clearMade();
-    failAt = 0;
+    fake_host::clearMade();
+    fake_host::refuseOnly = 0;
     EXPECT_FALSE(d.WriteMText());
     EXPECT_FALSE(d.WriteLeader(0, ""));
-    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(fake_host::made.size(), 2u);
 }
 
 } // namespace sd1LayoutTest

@@ -1,6 +1,6 @@
 #include "modules/zovov/descriptions/zovov_text.h"
 
-#include "modules/zovov/descriptions/recording_host_testing.h"
+#include "modules/zovov/descriptions/fake_companion_testing.h"
 #include "modules/zovov/shared/association.h"
 #include "modules/zovov/shared/zovov_app.h"
 
@@ -16,8 +16,6 @@
 namespace zovov {
 namespace {
 namespace zovovTextTest {
-
-using recording_host::ListOwner;
 
 class ZovovTextRecord : public ::testing::Test {
   protected:

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# tools/run_module.sh as a newcomer meets it, run against a build folder that
+# holds the folder probe: it empties no folder it did not make (one holding
+# the user's files, a file in place of the folder), takes an empty folder and
+# empties its own on the next run; a drawing the stand-in CAD cannot open
+# ends with the product's message and one line of ezdxf, no traceback.
+set -uo pipefail
+build=$(readlink -f "${1:?build folder}")
+here=$(dirname "$(readlink -f "$0")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=()
+fail() { failures+=("$1"); }
+run() { "$here/run_module.sh" "$@" "$build" VxFolderProbe.vrx FolderProbeLine 2>&1; }
+
+# Folders it did not make: refused with a word, left as they were.
+mkdir "$work/mine"
+echo "the user's notes" >"$work/mine/notes.txt"
+echo "a file, no folder" >"$work/file"
+for root in "$work/mine" "$work/file"; do
+  out=$(run --root "$root")
+  rc=$?
+  [ "$rc" -eq 2 ] || fail "--root $root: exit code $rc, not 2"
+  grep -q "^run_module: $root is not a runtime root this script made .*refusing to empty it" <<<"$out" ||
+    fail "--root $root: no refusal in: $out"
+done
+[ "$(cat "$work/mine/notes.txt" 2>/dev/null)" = "the user's notes" ] || fail "the user's file is gone"
+[ "$(cat "$work/file" 2>/dev/null)" = "a file, no folder" ] || fail "the file given as the root changed"
+
+# A drawing the stand-in cannot open, in an empty folder of the user's: the
+# product says so; ezdxf one line, no traceback; the companion's exit code.
+printf 'no drawing at all\n' >"$work/damaged.dxf"
+mkdir "$work/empty"
+out=$(run --root "$work/empty" --drawing "$work/damaged.dxf")
+rc=$?
+[ "$rc" -ne 0 ] || fail "a drawing that cannot be opened: exit code 0"
+grep -q 'Program CAD skončil dříve, než se k němu bylo možné připojit.' <<<"$out" ||
+  fail "no message of the companion in: $out"
+[ "$(grep -c '^  nothing: ezdxf cannot read the drawing (' <<<"$out")" -eq 1 ] || fail "no ezdxf line in: $out"
+! grep -q 'Traceback' <<<"$out" || fail "a traceback in: $out"
+[ -f "$work/empty/.run_module" ] || fail "no marker in the folder it filled"
+
+# Its own folder again: emptied first (the stray file goes), then used.
+echo stray >"$work/empty/stray.txt"
+out=$(run --root "$work/empty" --drawing "$work/damaged.dxf")
+[ ! -e "$work/empty/stray.txt" ] || fail "its own folder was not emptied: $out"
+[ -f "$work/empty/drawings/damaged.dxf" ] || fail "the second run did not fill its folder: $out"
+
+if [ ${#failures[@]} -gt 0 ]; then
+  printf 'FAILED: %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "run_module refuses the folders it did not make and reports an unopenable drawing in one line"
