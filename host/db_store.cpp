@@ -1,10 +1,9 @@
 #include "host/db_store.h"
 
+#include "common/tzb_database_path.h"
 #include "host/bridge.h"
 #include "host/errors.h"
 #include "host/host_lookup.h"
-#include "host/internal.h"
-#include "platform/ini/profile.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "varnadb/tzb_database.h"
@@ -12,7 +11,6 @@
 #include <array>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -35,33 +33,11 @@ struct DatabaseState {
 };
 DatabaseState state;
 
-std::string readProfileText(const std::string& file, const char* section, const char* key, const char* def) {
-    // Paths of any length: the buffer grows until the value fits.
-    std::vector<char> buf(4096);
-    for (;;) {
-        std::uint32_t n =
-            plat::ini::getString(file, section, key, def, buf.data(), std::uint32_t(buf.size()));
-        if (n + 1 < buf.size())
-            return std::string(buf.data(), n);
-        buf.resize(buf.size() * 4);
-    }
-}
-
 void readPaths() {
     char profile[516] = "";
     GetProfilePath(0, profile, sizeof profile);
-    std::string file = profile;
-    if (!hostInternal::endsInSeparator(file))
-        file += '\\';
-    file += "Dat\\VornexLT.Dat";
-    std::string base = readProfileText(file, "TZBDBPATH", "DBPATH", "C:\\");
-    if (!hostInternal::endsInSeparator(base))
-        base += '\\';
-    for (int i = 0; i < 4; ++i) {
-        const char key[2] = {categories[i], '\0'};
-        const std::string def = std::string(key) + ".sqlite";
-        state.paths[i] = base + readProfileText(file, "TZBDB", key, def.c_str());
-    }
+    for (int i = 0; i < 4; ++i)
+        state.paths[i] = tzbDatabasePath(profile, categories[i]);
     state.pathsRead = true;
 }
 

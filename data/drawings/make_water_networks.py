@@ -13,6 +13,10 @@ above the other, 10 m apart.
   from the end of the top floor's hot pipe down to the heater. The first pipe
   names the material. Beside it a wall line and a wall polyline drawn along
   -Z, which are no pipes.
+- water_tower.dxf: the cold water of a building of twelve floors: the main
+  supply on 1.NP, a cold riser on every floor, and on each floor a pipe to a
+  tap of 3.5 l/s (by the sum of squares at 1.5 m/s the main and the risers
+  of the eight lowest floors carry more than the largest plastic size).
 - water_problems.dxf: small networks side by side, each with one problem the
   audit reports: a dead-end run of pipes, a riser without a floor, a heater
   reached from another floor, a riser label that is no number, a tap without
@@ -130,6 +134,18 @@ def house():
     return n
 
 
+def tower(floors=12):
+    n = Network()
+    n.supply((0, 0))
+    n.line((0, 0), (1000, 0), "S", MATERIAL)
+    for f in range(floors):
+        floor, y = "%d.NP" % (f + 1), FLOOR_STEP * f
+        n.riser((1000, y), "1", floor, 0)
+        n.line((1000, y), (3000, y), "S")
+        n.item(TAP, (3000, y), floor, "3.5", "0.5")
+    return n
+
+
 def problems():
     n = Network()
     step = 5000.0
@@ -176,7 +192,8 @@ def problems():
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
-    for name, network in [("water_house.dxf", house()), ("water_problems.dxf", problems())]:
+    for name, network in [("water_house.dxf", house()), ("water_tower.dxf", tower()),
+                          ("water_problems.dxf", problems())]:
         network.doc.saveas(os.path.join(folder, name))
 
 

@@ -64,6 +64,9 @@ void previewView::release() {
         delete layer;
         layer = nullptr;
     }
+    delete lastPicture;
+    lastPicture = nullptr;
+    pictureFinished = showLastPicture = false;
     stageFlags = stagesAtStart;
     firstListIndex = secondListIndex = highlightIndex = 0;
 }
@@ -501,6 +504,30 @@ bool previewView::blitFrom(previewView& source) {
     return ok;
 }
 
+bool previewView::blitLastPicture() {
+    previewView* last = lastPicture;
+    if (!hasDC() || !last || !last->hasDC())
+        return false;
+    // The last picture's device box, through the model, onto this window's device.
+    const GcGePoint2d a = toDevice(last->toModel(last->deviceBox.min)),
+                      b = toDevice(last->toModel(last->deviceBox.max));
+    const int x0 = roundHalf(std::min(a.x, b.x)), y0 = roundHalf(std::min(a.y, b.y));
+    const int x1 = roundHalf(std::max(a.x, b.x)), y1 = roundHalf(std::max(a.y, b.y));
+    const int sx = roundHalf(last->deviceBox.min.x), sy = roundHalf(last->deviceBox.min.y);
+    const int sw = (roundHalf(last->deviceBox.max.x) - sx) * last->pixelScale,
+              sh = (roundHalf(last->deviceBox.max.y) - sy) * last->pixelScale;
+    if (x1 <= x0 || y1 <= y0 || sw <= 0 || sh <= 0)
+        return false;
+    dc->FillSolidRect(plat::RECT{roundHalf(deviceBox.min.x), roundHalf(deviceBox.min.y),
+                                 roundHalf(deviceBox.max.x), roundHalf(deviceBox.max.y)},
+                      background);
+    const int keep = dc->SetStretchBltMode(plat::HALFTONE);
+    const bool ok = dc->StretchBlt(x0, y0, x1 - x0, y1 - y0, last->dc, sx * last->pixelScale,
+                                   sy * last->pixelScale, sw, sh, plat::SRCCOPY);
+    dc->SetStretchBltMode(keep);
+    return ok;
+}
+
 // --- paint ------------------------------------------------------------------
 
 void previewView::zeroCounts() {
@@ -571,6 +598,13 @@ bool previewView::paint() {
     if (!layers[0])
         stageFlags |= stageRestart;
     if (stageFlags & stageRestart) {
+        // The finished picture stays on show until the new one is finished; a restart before that keeps
+        // the one already kept.
+        if (pictureFinished) {
+            std::swap(lastPicture, layers[3]);
+            pictureFinished = false;
+            showLastPicture = true;
+        }
         zeroCounts();
         totalTimer = previewTimer{start, true};
         layer(0).prepareLayer(*this);
@@ -705,7 +739,10 @@ bool previewView::paint() {
     const bool finished = !(stageFlags & (stageRestart | stageFirstList | stageCopyA | stageSecondList |
                                           stageCopyB | stageHighlight | stageSnap));
     std::int64_t t = GDI::clockMicroseconds();
-    blitFrom(layer(3));
+    if (finished)
+        pictureFinished = true, showLastPicture = false;
+    if (!showLastPicture || !blitLastPicture())
+        blitFrom(layer(3));
     std::int64_t swap = GDI::clockMicroseconds() - t;
     // Copying to the window is the one cost the user always waits for: the slice grows with it.
     if (80 * swap > static_cast<std::int64_t>(timeBudget))

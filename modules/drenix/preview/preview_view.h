@@ -99,6 +99,13 @@ class previewView {
     unsigned firstListIndex = 0, secondListIndex = 0, highlightIndex = 0;
     int currentSnap = -1;
     previewView* layers[4] = {};
+    // The top layer as the last finished paint left it, kept when a new
+    // picture starts (a resize, a zoom, new items): until the new one is
+    // finished the window shows this one mapped onto the new window, not the
+    // new one's ground filling up. `pictureFinished`: the top layer holds a
+    // finished picture; `showLastPicture`: a new one is on its way.
+    previewView* lastPicture = nullptr;
+    bool pictureFinished = false, showLastPicture = false;
     std::vector<snapRecord> snapPoints;
     GcGePoint2d basePoint;
     bool baseLine = false;
@@ -174,6 +181,9 @@ class previewView {
     void copyDrawingState(previewView& source);
     void fillBackground(std::uint64_t colour);
     bool blitFrom(previewView& source);
+    // The last picture, scaled and placed where its model window now lies, on
+    // the ground; false when there is none to show.
+    bool blitLastPicture();
     void releaseBitmap();
 
     // --- geometry services ---

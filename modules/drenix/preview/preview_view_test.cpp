@@ -142,6 +142,63 @@ TEST(PreviewView, PaintRunsInSlicesUntilTheListIsDone) {
     EXPECT_GT(ink.back(), ink.front());
 }
 
+// The box of the pixels of a colour on a canvas; left > right when there are none.
+plat::RECT inkBox(const Canvas& canvas, COLORREF colour) {
+    const plat::SIZE s = canvas.bitmap.GetSize();
+    plat::RECT r{s.cx, s.cy, 0, 0};
+    for (int y = 0; y < s.cy; ++y)
+        for (int x = 0; x < s.cx; ++x)
+            if (canvas.at(x, y) == colour)
+                r = plat::RECT{std::min<int>(r.left, x), std::min<int>(r.top, y),
+                               std::max<int>(r.right, x + 1), std::max<int>(r.bottom, y + 1)};
+    return r;
+}
+
+// A window enlarged (or zoomed) after a finished picture: a slice of the
+// new picture that cannot finish shows the last one at once, scaled to
+// where its model window now lies on the ground, not the new one's ground
+// filling up; the finished new picture then takes its place.
+TEST(PreviewView, LastPictureShownScaledUntilTheNewOneIsFinished) {
+    previewView v;
+    installDevice(v, 200, 100);
+    addScheme(v, 1, 2, false);
+    extents all = v.getExtents();
+    v.zoomWindow(&all, nullptr);
+    const COLORREF tank = aciToRgb(5, -1, -1, 0);
+    Canvas small(200, 100);
+    {
+        SteppingClock fast(1);
+        ASSERT_GT(paintAll(v, small.dc), 0);
+    }
+    const plat::RECT before = inkBox(small, tank);
+    ASSERT_LT(before.left, before.right);
+    // Twice the size, as the control's own resize asks.
+    const extents twice = box(0, 0, 400, 200);
+    v.zoomWindow(&v.requestedWindow, &twice);
+    constexpr COLORREF unpainted = 0x808080;
+    Canvas big(400, 200, unpainted);
+    {
+        SteppingClock busy(200000); // every reading past the budget: the slice paints no item
+        v.attachDC(&big.dc);
+        EXPECT_FALSE(v.paint());
+        v.attachDC(nullptr);
+    }
+    EXPECT_EQ(big.count(unpainted), 0) << "the whole window painted";
+    const plat::RECT scaled = inkBox(big, tank);
+    ASSERT_LT(scaled.left, scaled.right) << "the last picture shown";
+    {
+        SteppingClock fast(1);
+        ASSERT_GT(paintAll(v, big.dc), 0);
+    }
+    const plat::RECT finished = inkBox(big, tank);
+    // The scaled picture where the finished one lies, within the doubling of a pixel's rounding.
+    EXPECT_NEAR(scaled.left, finished.left, 2);
+    EXPECT_NEAR(scaled.top, finished.top, 2);
+    EXPECT_NEAR(scaled.right, finished.right, 2);
+    EXPECT_NEAR(scaled.bottom, finished.bottom, 2);
+    EXPECT_NEAR(finished.right - finished.left, 2 * (before.right - before.left), 3);
+}
+
 TEST(PreviewView, ChangesRepaintOnlyTheStagesAbove) {
     SteppingClock clock(1); // a paint is one slice, whatever the machine's load
     previewView v;

@@ -15,7 +15,6 @@
 #include "platform/msgbox/msgbox.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -38,13 +37,6 @@ constexpr int fixtureMask = 129;
 
 void showError(const std::string& text) {
     messageBox(text, plat::MB_OK | plat::MB_ICONERROR);
-}
-
-// The text with its first placeholder replaced (the resource text is never used as a format).
-std::string withArgument(std::string text, const char* placeholder, const std::string& value) {
-    if (const size_t at = text.find(placeholder); at != std::string::npos)
-        text.replace(at, std::strlen(placeholder), value);
-    return text;
 }
 
 const char* attributeValue(TzbElement& e, const char* tag) {

@@ -51,6 +51,12 @@ std::string formatNumber(const char* format, double x) {
     return buffer;
 }
 
+std::string withArgument(std::string text, const char* placeholder, const std::string& value) {
+    if (const size_t at = text.find(placeholder); at != std::string::npos)
+        text.replace(at, std::strlen(placeholder), value);
+    return text;
+}
+
 bool hasText(const char* text) {
     return text && *text;
 }

@@ -51,6 +51,8 @@ double paperMillimetresToUnits(double x);
 double atofLocale(const char* text);
 // Numbers as the C library formats them ("%.3f", ...), whatever the user's locale.
 std::string formatNumber(const char* format, double x);
+// The text with its first placeholder replaced (a resource text is never used as a format).
+std::string withArgument(std::string text, const char* placeholder, const std::string& value);
 
 // Plane vectors.
 bool findPointIndex(const GcGePoint2dArray& points, const GcGePoint2d& p, const GcGeTol& tol, int& index);

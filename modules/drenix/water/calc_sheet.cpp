@@ -775,13 +775,16 @@ void CPCalcRoutePage::OnSize(UINT, int cx, int cy) {
 
 void CPCalcRoutePage::fitColumns() {
     // Every column inside the list's width, in the proportions of the widths
-    // above: a column cut at the right edge has no scroll bar to reach it.
+    // above: a column cut at the right edge has no scroll bar to reach it,
+    // and columns no wider than the rows' room beside the vertical bar need
+    // no horizontal one. The list draws its border inside its client area.
     auto fit = [](CListCtrl& list, std::initializer_list<int> weights) {
         if (!list.m_hWnd)
             return;
         RECT r;
         list.GetClientRect(&r);
-        const int width = static_cast<int>(r.right - r.left) - getSystemMetrics(SM_CXVSCROLL);
+        const int border = (list.GetStyle() & WS_BORDER) ? 2 * getSystemMetrics(SM_CXBORDER) : 0;
+        const int width = static_cast<int>(r.right - r.left) - border - getSystemMetrics(SM_CXVSCROLL);
         int total = 0;
         for (int w : weights)
             total += w;

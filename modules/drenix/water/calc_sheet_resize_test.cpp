@@ -2,6 +2,7 @@
 // 1000 x 700 or to the screen's size, or a stored DLGSIZE restores a size,
 // every control of the sheet and of the route page sits where its anchors put
 // it; pictures of the three sizes.
+#include "modules/drenix/preview/preview_testing.h"
 #include "modules/drenix/water/calc_sheet.h"
 #include "modules/drenix/water/calc_sheet_testing.h"
 #include "modules/drenix/water/conduit_calc.h"
@@ -16,6 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
+#include <tuple>
 
 namespace drenix {
 namespace {
@@ -158,16 +162,41 @@ const SectionRow houseSections[] = {{"S1", "1.NP", 1000},        {"S2", "1.NP", 
                                     {"T4", "3.NP", 1200 + 500},  {"C1", "1.NP", 2100 + 1350 + 500},
                                     {"C2", "2.NP", 0},           {"C3", "3.NP", 600 + 300}};
 
+// A rectangle of the sheet's client area on the sheet's picture.
+RECT onSheet(RECT r) {
+    const int frame = getSystemMetrics(SM_CXFRAME), top = frame + getSystemMetrics(SM_CYCAPTION);
+    return RECT{frame + r.left, top + r.top, frame + r.right, top + r.bottom};
+}
+// A rectangle of the route page on the sheet's picture.
+RECT routeOnPicture(const Layout& layout, RECT r) {
+    return onSheet(RECT{layout.page.left + r.left, layout.page.top + r.top, layout.page.left + r.right,
+                        layout.page.top + r.bottom});
+}
+
+// The inside of the preview's pane on the picture (its frame left out).
+RECT previewInside(const Layout& layout) {
+    const RECT pane = routeOnPicture(layout, layout.route.at(1147));
+    return RECT{pane.left + 3, pane.top + 3, pane.right - 3, pane.bottom - 3};
+}
+
+// The box of what is drawn inside `inside` on its ground (the colour of its top left pixel); left >= right
+// when nothing is.
+RECT inkBox(const CBitmap& picture, const RECT& inside) {
+    const COLORREF ground = picture.GetPixel(inside.left, inside.top);
+    RECT ink{inside.right, inside.bottom, inside.left, inside.top};
+    for (int y = inside.top; y < inside.bottom; ++y)
+        for (int x = inside.left; x < inside.right; ++x)
+            if (picture.GetPixel(x, y) != ground)
+                ink = RECT{std::min<int>(ink.left, x), std::min<int>(ink.top, y),
+                           std::max<int>(ink.right, x + 1), std::max<int>(ink.bottom, y + 1)};
+    return ink;
+}
+
 // What the picture shows of the sheet: each control's text inside its rectangle, each section on its
 // own row of the list with its floor and length under their headers, and the scheme in the preview:
 // whole, on the pane's even ground and drawn to fill the pane's height.
 void expectContent(const CBitmap& picture, const Layout& layout) {
-    const int frame = getSystemMetrics(SM_CXFRAME), top = frame + getSystemMetrics(SM_CYCAPTION);
-    auto onSheet = [&](RECT r) { return RECT{frame + r.left, top + r.top, frame + r.right, top + r.bottom}; };
-    auto onPage = [&](RECT r) {
-        return onSheet(RECT{layout.page.left + r.left, layout.page.top + r.top, layout.page.left + r.right,
-                            layout.page.top + r.bottom});
-    };
+    auto onPage = [&](RECT r) { return routeOnPicture(layout, r); };
     for (const auto& [id, text] : sheetTexts)
         EXPECT_EQ(pictures::missingTexts(picture, {text}, onSheet(layout.sheet.at(id))),
                   std::vector<std::string>{})
@@ -200,16 +229,10 @@ void expectContent(const CBitmap& picture, const Layout& layout) {
         }
     }
 
-    const RECT pane = onPage(layout.route.at(1147));
-    const RECT inside{pane.left + 3, pane.top + 3, pane.right - 3, pane.bottom - 3};
+    const RECT inside = previewInside(layout);
     const COLORREF ground = picture.GetPixel(inside.left, inside.top);
     EXPECT_GT(pictures::shareOf(picture, inside, ground), 0.9) << "the preview's ground";
-    RECT ink{inside.right, inside.bottom, inside.left, inside.top};
-    for (int y = inside.top; y < inside.bottom; ++y)
-        for (int x = inside.left; x < inside.right; ++x)
-            if (picture.GetPixel(x, y) != ground)
-                ink = RECT{std::min<int>(ink.left, x), std::min<int>(ink.top, y),
-                           std::max<int>(ink.right, x + 1), std::max<int>(ink.bottom, y + 1)};
+    const RECT ink = inkBox(picture, inside);
     ASSERT_LT(ink.left, ink.right) << "no scheme in the preview";
     // The house stands taller than it is wide: its height fits the pane with a margin, not cut.
     EXPECT_GT(ink.top, inside.top);
@@ -279,6 +302,97 @@ TEST_F(CalcSheetResize, ControlsFollowTheirAnchors) {
     const Layout restored = run("");
     EXPECT_EQ(restored.client.cx - first.client.cx, 1000 - window.right);
     expectAnchored(first, restored);
+}
+
+// The sheet as a busy machine paints it: the preview's paint is complete in
+// the pictures `complete` names (counted from 1 in the order taken); in the
+// others its slice ends before it draws anything, the clock reading past the
+// budget from the sheet's paint on.
+struct BusySheet : MeasuredSheet {
+    BusySheet(ConduitCalc* calc, Layout& out, std::set<int> complete)
+        : MeasuredSheet(calc, out), complete(std::move(complete)) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT) {
+            busy.reset();
+            if (!complete.count(++paints)) {
+                busy.emplace(200000);
+                return CPCalcSheet::WindowProc(message, wParam, lParam);
+            }
+        }
+        return MeasuredSheet::WindowProc(message, wParam, lParam);
+    }
+    std::set<int> complete;
+    int paints = 0;
+    std::optional<preview_test::SteppingClock> busy;
+};
+
+// The sheet enlarged on a busy machine: the picture taken right after the
+// resize shows the scheme at once, the last drawing scaled to where the
+// finished one then lies, not an empty pane.
+TEST_F(CalcSheetResize, EnlargedPreviewShowsTheLastDrawingAtOnce) {
+    forgetSize();
+    const auto atOnce = picture("drenix_calc_enlarged_at_once.png"),
+               finished = picture("drenix_calc_enlarged_finished.png");
+    auto p = root.path() / "sheet.txt";
+    std::ofstream(p) << text::cp1250ToUtf8("dialog 110\npicture \"drenix_calc_enlarged_before.png\"\n"
+                                           "resize 1000 700\npicture \"drenix_calc_enlarged_at_once.png\"\n"
+                                           "picture \"drenix_calc_enlarged_finished.png\"\nok\n");
+    setenv("VORNEX_DIALOG_SCRIPT", p.c_str(), 1);
+    Layout layout;
+    {
+        BusySheet sheet(&calc, layout, {1, 3});
+        EXPECT_EQ(sheet.DoModal(), IDOK);
+    }
+    CBitmap shown, done;
+    ASSERT_TRUE(shown.LoadPngFile(atOnce) && done.LoadPngFile(finished));
+    const RECT inside = previewInside(layout);
+    const RECT scaled = inkBox(shown, inside), whole = inkBox(done, inside);
+    ASSERT_LT(whole.left, whole.right) << "the finished picture";
+    ASSERT_LT(scaled.left, scaled.right) << "no scheme in the preview right after the resize";
+    EXPECT_EQ(shown.GetPixel(inside.left, inside.top), done.GetPixel(inside.left, inside.top))
+        << "the ground";
+    // Where the finished drawing lies, within a few pixels of the scaling's smoothing and the texts'
+    // rounding to whole pixel sizes.
+    for (const auto& [edge, a, b] :
+         {std::tuple{"left", scaled.left, whole.left}, std::tuple{"top", scaled.top, whole.top},
+          std::tuple{"right", scaled.right, whole.right}, std::tuple{"bottom", scaled.bottom, whole.bottom}})
+        EXPECT_NEAR(a, b, 6) << edge;
+}
+
+// The route page of a building of twelve floors: its floor and section lists
+// need their vertical bars, and their columns, fitted to the lists, need no
+// horizontal one.
+struct CalcSheetTower : CalcSheetResize {
+    void SetUp() override {
+        std::filesystem::create_directories(fake_host::Installed::dataFolder());
+        setenv("VORNEX_PICTURE_DIR", pictures.c_str(), 1);
+        tower(d, 12);
+        fake_host::input.assign(d.lists.begin(), d.lists.end());
+        ASSERT_TRUE(calc.load() && calc.readNetwork() && calc.buildBranches());
+    }
+};
+
+TEST_F(CalcSheetTower, ListsShowNoHorizontalBarTheyDoNotNeed) {
+    forgetSize();
+    const auto file = picture("drenix_calc_tower.png");
+    const Layout layout = run("picture \"drenix_calc_tower.png\"\n");
+    CBitmap shown;
+    ASSERT_TRUE(shown.LoadPngFile(file));
+    const int thickV = getSystemMetrics(SM_CXVSCROLL), thickH = getSystemMetrics(SM_CYHSCROLL);
+    // The share of a strip's pixels in a scroll bar's colours (its track and its buttons' face).
+    auto barShare = [&](const RECT& strip) {
+        return pictures::shareOf(shown, strip, RGB(233, 231, 227)) +
+               pictures::shareOf(shown, strip, GetSysColor(COLOR_BTNFACE));
+    };
+    for (int id : {1148, 1149}) {
+        SCOPED_TRACE(id);
+        const RECT list = routeOnPicture(layout, layout.route.at(id));
+        // Inside the list's one-pixel border.
+        const RECT bottom{list.left + 1, list.bottom - 1 - thickH, list.right - 1 - thickV, list.bottom - 1};
+        const RECT right{list.right - 1 - thickV, list.top + 1, list.right - 1, list.bottom - 1 - thickH};
+        EXPECT_GT(barShare(right), 0.5) << "the vertical bar";
+        EXPECT_LT(barShare(bottom), 0.1) << "a horizontal bar";
+    }
 }
 
 } // namespace sheetResizeTest

@@ -13,17 +13,21 @@
 #include "platform/dialog/cursor_resource.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/xmessagebox.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "tests/support/picture_text.h"
+#include "tests/support/replace_kills.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 namespace drenix {
 namespace {
@@ -356,6 +360,69 @@ TEST_F(CalcSheet, SettingsPageSetsTheSwitches) {
                  {"Vybírat souběžná potrubí", false}, {"Stejné dimenze souběžných potrubí", true}};
     for (const auto& b : boxes)
         EXPECT_EQ(pictures::boxChecked(shown, b.label), b.checked) << b.label;
+}
+
+// One OK that changes four switches on the settings page, the velocity and
+// the sheet's size replaces the settings file once, whether the file is new
+// or not: stopped at any of its replaces, as a kill there would, the file
+// holds the old set or the new one, never a mix; the velocity history and
+// the sheet's own section go with the switches.
+TEST_F(CalcSheet, OneOkSavesTheSettingsInOneReplace) {
+    const std::string settings = fake_host::profile + "\\DAT\\TzbPlumbingCalc.DAT";
+    const std::filesystem::path file = plat::fs::resolve(settings);
+    setCalcSheetRunner(showCalcSheet);
+    struct Restore {
+        ~Restore() { setCalcSheetRunner(nullptr); }
+    } restore;
+    // The file's bytes, "<none>" without it.
+    auto bytes = [&] { return plat::fs::readNativeFile(file).value_or("<none>"); };
+    for (const bool firstSave : {true, false}) {
+        SCOPED_TRACE(firstSave ? "a first save" : "a file with every key");
+        std::filesystem::remove(file);
+        if (!firstSave) {
+            ConduitCalc defaults;
+            loadInto(defaults, false);
+        }
+        const std::string before = bytes();
+        auto reset = [&] {
+            if (before == "<none>")
+                std::filesystem::remove(file);
+            else
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
+        };
+        auto save = [&] {
+            script("choose 1145 1\ncheck 1171 1\ncheck 1172 0\ncheck 1177 1\ncheck 1183 0\n"
+                   "choose 1145 0\nset 1165 \"2,5\"\nclick 1170\nresize 900 650\nok\n");
+            CUseDrenixRes res;
+            ConduitCalc run;
+            loadInto(run, false);
+            EXPECT_EQ(runCalcSheet(run), plat::IDOK);
+        };
+        reset();
+        save();
+        const std::string after = bytes();
+        ASSERT_NE(after, before);
+        // The four switches, the velocity's history and the window's size all went in.
+        for (const auto& [section, key, value] :
+             {std::tuple<const char*, const char*, const char*>{"Preview", "ShowSection", "1"},
+              {"Preview", "ShowDimension", "0"},
+              {"Preview", "ShowParallelPipes", "1"},
+              {"Calc", "UseParallelDim", "0"}})
+            EXPECT_EQ(plat::ini::readValue(settings, section, key), value) << key;
+        EXPECT_TRUE(plat::ini::readValue(settings, "PipeCalcSheet", "DLGSIZE"));
+        EXPECT_FALSE(plat::ini::sectionLines(settings, "History").empty()) << after;
+        std::vector<int> mixed;
+        const int replaces = vxtest::stopAtEachReplace(
+            reset, save,
+            [&](int k) {
+                const std::string now = bytes();
+                if (now != before && now != after)
+                    mixed.push_back(k);
+            },
+            "TzbPlumbingCalc.DAT");
+        EXPECT_EQ(replaces, 1);
+        EXPECT_EQ(mixed, std::vector<int>{}) << "replaces stopped that left a mix";
+    }
 }
 
 // A problem page that removes itself from its own click handler and goes on
@@ -1004,6 +1071,9 @@ using namespace water_testing;
 // such velocity and goes with the last, OK asks only while it is there, and
 // such a pipe keeps no size. Plastic with two sizes (bores 11.6 and 14.4):
 // the main's three taps at 1.5 m/s need d 17.16 by method 1; at 3 m/s 12.13.
+// At 1.5 m/s the supply (written with the main's size) and the cold risers
+// of 1.NP and 2.NP (three taps, and two: d 15.5) are left without a size
+// too, and are problems as well.
 TEST_F(CalcSheet, PipesNoSizeCarriesAreProblemsWhileTheyLast) {
     writeCalcSheetSizes({{}, {}, {}, {"16x2.2", "20x2.8"}});
     const std::string slow = "set 1165 \"1.5\"\nclick 1170\n", fast = "set 1165 \"3\"\nclick 1170\n";
@@ -1016,10 +1086,12 @@ TEST_F(CalcSheet, PipesNoSizeCarriesAreProblemsWhileTheyLast) {
                  mainFast = 35.7 * std::sqrt(std::sqrt(3 * 0.2 * 0.2) / 3.0);
     ASSERT_GT(mainSlow, 14.4);
     ASSERT_LE(mainFast, 14.4);
+    ASSERT_GT(35.7 * std::sqrt(std::sqrt(2 * 0.2 * 0.2) / 1.5), 14.4);
+    ASSERT_LE(35.7 * std::sqrt(0.2 / 1.5), 14.4);
     const Case cases[] = {
-        {slow + "choose 1145 1\nread 1150\nok\n", 1, 1, ""},
+        {slow + "choose 1145 1\nread 1150\nok\n", 1, 4, ""},
         {slow + fast + "ok\n", 0, 0, "20x2.8"},
-        {fast + slow + "choose 1145 1\nread 1150\nchoose 1145 2\nok\n", 1, 1, ""},
+        {fast + slow + "choose 1145 1\nread 1150\nchoose 1145 2\nok\n", 1, 4, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);

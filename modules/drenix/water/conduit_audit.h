@@ -34,7 +34,7 @@ enum : int {
     problemBadFactor = 19,     // the same of a factor
     problemPipeUnreached = 20, // a pipe that no branch reaches
     problemLoop = 21,          // the pipe that closes a ring of the network
-    problemNoSize = 22,        // a pipe that no size of the material carries
+    problemNoSize = 22,        // an element that no size of the material carries
 };
 
 // The module text that describes a problem code.
@@ -105,8 +105,8 @@ class ConduitAudit {
     // One entry per element and code.
     bool addNodeProblem(BranchNode* node, int code);
     bool addElementProblem(ConduitElement* element, int code);
-    // A pipe's node that no size fits, with the text that names the material
-    // and the diameter; the caller adds an element once.
+    // The node of an element that no size fits, with the text that names the
+    // material and the diameter; the caller adds an element once.
     void addSizeProblem(BranchNode* node, std::string text);
     // Drops the size problems of the last dimensioning; false when there were none.
     bool clearSizeProblems();

@@ -1,5 +1,6 @@
 #include "modules/drenix/water/conduit_calc.h"
 
+#include "common/tzb_database_path.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 namespace drenix {
@@ -19,6 +21,7 @@ namespace {
 constexpr int textConduitSelectPrompt = 200;
 constexpr int textCalcFailed = 301;
 constexpr int textNoSizeLargeEnough = 319;
+constexpr int textDatabaseUnread = 320;
 
 // The route page's starting values.
 constexpr int startSummation = sumSquares;
@@ -58,6 +61,16 @@ bool& member(ConduitCalc& calc, const Switch& s) {
 
 CalcSheetRunner sheetRunner = nullptr;
 
+// Whether the node's size is what its element is written with: any node of a
+// pipe, the first node of an item (a riser, a tap, a heater); a circulation
+// input is never written.
+bool writesSizeOf(const BranchNode* n) {
+    if (n->asPipe())
+        return true;
+    const ConduitItem* item = n->asItem();
+    return item && item->itemType() != itemCirculationInput && item->nodes().front() == n;
+}
+
 } // namespace
 
 ConduitCalc::ConduitCalc() {
@@ -96,7 +109,11 @@ bool ConduitCalc::load() {
     settingsPath = std::string(profileFolder) + "\\DAT\\TzbPlumbingCalc.DAT";
     readSettings();
     auto getDatabase = service<export2d::slotGetDatabase>();
-    return scheme.init(getDatabase ? getDatabase('Z') : nullptr);
+    tzbDatabase::Database* database = getDatabase ? getDatabase('Z') : nullptr;
+    // The host gives none for a file it cannot read as a database: the user is told which file.
+    if (!database)
+        unreadDatabase = tzbDatabasePath(profileFolder, 'Z');
+    return scheme.init(database);
 }
 
 void ConduitCalc::readSettings() {
@@ -121,15 +138,15 @@ void ConduitCalc::readSettings() {
 void ConduitCalc::writeSettings() {
     if (settingsPath.empty())
         return;
-    auto write = [&](const Switch& s) {
-        plat::ini::writeString(settingsPath, s.section, s.key, member(*this, s) ? "1" : "0");
-    };
+    // The whole set in one replace (joining the sheet's set when one is open).
+    plat::ini::Batch set(settingsPath);
+    auto write = [&](const Switch& s) { set.write(s.section, s.key, member(*this, s) ? "1" : "0"); };
     for (const Switch& s : switchesBeforeHeight)
         write(s);
-    plat::ini::writeString(settingsPath, "Preview", "DimHeight",
-                           formatNumber("%.f", previewSettings.dimHeight).c_str());
+    set.write("Preview", "DimHeight", formatNumber("%.f", previewSettings.dimHeight).c_str());
     for (const Switch& s : switchesAfterHeight)
         write(s);
+    set.commit();
 }
 
 void ConduitCalc::readDimensionLists() {
@@ -251,7 +268,8 @@ bool ConduitCalc::dimension(int summation, int material, double velocity) {
                     } else {
                         for (BranchNode* n : section) {
                             n->setDimension(pickDimension(material, n->diameter()));
-                            if (n->dimension().empty() && n->asPipe() && unsized.insert(n->element()).second)
+                            if (n->dimension().empty() && writesSizeOf(n) &&
+                                unsized.insert(n->element()).second)
                                 scheme.audit.addSizeProblem(n,
                                                             noSizeText(materials[material], n->diameter()));
                         }
@@ -284,12 +302,25 @@ void setCalcSheetRunner(CalcSheetRunner runner) {
 }
 
 int runCalcSheet(ConduitCalc& calc) {
-    if (sheetRunner)
-        return sheetRunner(calc);
-    const int material = materialIndexOf(calc, calc.scheme.materialText);
-    calc.scheme.setMaterialText(calc.materials[material].name);
-    calc.dimension(startSummation, material, startVelocity);
-    return plat::IDOK;
+    // What the sheet keeps as it closes (its size, the velocity history) and
+    // the switches its pages set are one replace of the settings file,
+    // whichever way the sheet ends: a save stopped half-way leaves the old
+    // set or the new one.
+    std::optional<plat::ini::Batch> set;
+    if (!calc.settingsPath.empty())
+        set.emplace(calc.settingsPath);
+    int result = plat::IDOK;
+    if (sheetRunner) {
+        result = sheetRunner(calc);
+    } else {
+        const int material = materialIndexOf(calc, calc.scheme.materialText);
+        calc.scheme.setMaterialText(calc.materials[material].name);
+        calc.dimension(startSummation, material, startVelocity);
+    }
+    calc.writeSettings();
+    if (set)
+        set->commit();
+    return result;
 }
 
 int runPlumbingCalc() {
@@ -311,7 +342,10 @@ int runPlumbingCalc() {
     };
     ConduitCalc calc;
     if (!calc.load() || !calc.readNetwork() || !calc.buildBranches()) {
-        messageBox(moduleText(textCalcFailed), plat::MB_OK | plat::MB_ICONERROR);
+        messageBox(calc.unreadDatabase.empty()
+                       ? moduleText(textCalcFailed)
+                       : withArgument(moduleText(textDatabaseUnread), "%s", calc.unreadDatabase),
+                   plat::MB_OK | plat::MB_ICONERROR);
         giveBack();
         return -2;
     }

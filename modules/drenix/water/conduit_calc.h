@@ -39,9 +39,10 @@ class ConduitCalc {
     void readDimensionLists();
     bool readNetwork();
     bool buildBranches();
-    // The three passes over every section; always true. A pipe that no size
-    // of the material carries keeps no size and is a problem of the audit
-    // (the last run's such problems are dropped first).
+    // The three passes over every section; always true. An element that no
+    // size of the material carries (a pipe, a riser, any item written with a
+    // size) keeps no size and is a problem of the audit (the last run's such
+    // problems are dropped first).
     bool dimension(int summation, int material, double velocity);
     // The first of the material's sizes whose bore is not below d; empty
     // when none is.
@@ -56,13 +57,16 @@ class ConduitCalc {
     PipeMaterial materials[materialCount];
     bool useParallelDim = true;
     bool parallelFromEnd = true;
+    // Set by load when the host gives no building-services database: the
+    // file the profile names for it.
+    std::string unreadDatabase;
 };
 
 // The bore of a size text: "DxS" (outside diameter and wall) gives D - 2S, a
 // plain number is the bore itself; 0 for a text that is neither.
 double boreOfSize(const std::string& text);
 
-// The audit's text of a pipe that needs the diameter d and that no size of the material carries.
+// The audit's text of an element that needs the diameter d and that no size of the material carries.
 std::string noSizeText(const PipeMaterial& material, double d);
 
 // The index of the material named exactly so; 0 when none is.
@@ -71,6 +75,8 @@ int materialIndexOf(const ConduitCalc& calc, const std::string& name);
 // The calculation sheet: IDOK when the user confirms. Until the sheet's
 // pages exist, the network is dimensioned with the values the route page
 // starts with (summation 1, the drawing's material or the first, 1.5 m/s).
+// What the sheet saves and the calculation's settings go into the settings
+// file together, in one replace, however the sheet ends.
 using CalcSheetRunner = int (*)(ConduitCalc& calc);
 void setCalcSheetRunner(CalcSheetRunner runner);
 int runCalcSheet(ConduitCalc& calc);

@@ -8,6 +8,8 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -326,6 +328,73 @@ TEST_F(Command, ConfirmedRunWritesSizeAndMaterialIntoEveryPipe) {
     // 16 drawn pipe segments; the collinear cold pair joined, then split at the
     // riser; the top floor's hot pipe split where the circulation meets it.
     EXPECT_EQ(pipes, 17);
+}
+
+// The TZB_DATA texts of a made entity, in order.
+std::vector<std::string> tzbTexts(const resbuf_16* list) {
+    std::vector<std::string> texts;
+    for (const resbuf_16* n = findTzbGroup(const_cast<resbuf_16*>(list)); n; n = n->next)
+        if (n->code == 1000)
+            texts.emplace_back(n->value.text);
+    return texts;
+}
+
+// The value after `key` in TZB_DATA texts; "<absent>" without one.
+std::string tzbValue(const std::vector<std::string>& texts, const char* key) {
+    for (size_t i = 1; i + 1 < texts.size(); ++i)
+        if (texts[i] == key)
+            return texts[i + 1];
+    return "<absent>";
+}
+
+// What the audit names as left without a size, "pipe" or "riser <floor>", noted by the sheet runner.
+std::vector<std::string> unsizedInAudit;
+
+// Twelve floors with a tap of 3.5 l/s each, plastic pipes, the sum of
+// squares at 1.5 m/s: the main (twelve taps) and every riser that carries
+// five taps or more need more than 110x15.1 (bore 79.8). Every element OK
+// writes without a size was named by the audit before OK, risers and the
+// supply as well as pipes, and nothing else was.
+TEST_F(Command, EveryElementWrittenWithoutASizeIsInTheAudit) {
+    const std::vector<std::string> plastic = {"16x2.2", "20x2.8", "25x3.5",  "32x4.4",  "40x5.5",
+                                              "50x6.9", "63x8.6", "75x10.3", "90x12.3", "110x15.1"};
+    writeLines({ConduitCalc().materials[3].name}, plastic);
+    tower(d, 12, "3.5");
+    // The main, and the supply that is written with the main's size.
+    std::vector<std::string> expected{"pipe", std::string("item ") + mainSupplyItemId};
+    for (int f = 1; f <= 12; ++f)
+        if (35.7 * std::sqrt(std::sqrt(13.0 - f) * 3.5 / 1.5) > 110 - 2 * 15.1)
+            expected.push_back("riser " + std::to_string(f) + ".NP");
+    ASSERT_EQ(expected.size(), 10u);
+    unsizedInAudit.clear();
+    setCalcSheetRunner([](ConduitCalc& calc) {
+        calc.dimension(sumSquares, 3, 1.5);
+        for (const ConduitAuditNode* n : calc.scheme.audit.nodeProblems())
+            if (n->code() == problemNoSize && n->node() && n->node()->element()) {
+                const ConduitElement* e = n->node()->element();
+                const auto* item = dynamic_cast<const ConduitItem*>(e);
+                unsizedInAudit.push_back(!item                           ? "pipe"
+                                         : item->itemType() == itemRiser ? "riser " + e->floorLabel()
+                                                                         : "item " + item->elementId());
+            }
+        return static_cast<int>(plat::IDOK);
+    });
+    EXPECT_EQ(run(), 0);
+    std::vector<std::string> written;
+    for (const resbuf_16* l : fake_host::made) {
+        const std::vector<std::string> texts = tzbTexts(l);
+        if (texts.empty() || tzbValue(texts, "Dimenze") != "")
+            continue;
+        const std::string type = tzbValue(texts, "_TYPE");
+        written.push_back(type == "<absent>" ? "pipe"
+                          : type == "197"    ? "riser " + tzbValue(texts, "PD")
+                                             : "item " + texts[0]);
+    }
+    std::sort(written.begin(), written.end());
+    std::sort(unsizedInAudit.begin(), unsizedInAudit.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(unsizedInAudit, expected);
 }
 
 } // namespace

@@ -157,6 +157,21 @@ inline void house(Drawing& d) {
     d.polyline({{1600, 20600}, {2200, 20600}, {2200, 20300}}, 'C');
 }
 
+// The cold water of a building of `floors` floors 10 m apart: the main
+// supply on 1.NP, a cold riser "1" on every floor, and on each floor a pipe
+// to a tap of `qa` l/s. The main names plastic pipes.
+inline void tower(Drawing& d, int floors, const char* qa = "0.2") {
+    d.supply({0, 0});
+    d.line({0, 0}, {1000, 0}, 'S', "Plastov\xE9 potrub\xED");
+    for (int f = 0; f < floors; ++f) {
+        const std::string floor = std::to_string(f + 1) + ".NP";
+        const double y = 10000.0 * f;
+        d.riser({1000, y}, "1", floor.c_str(), 0);
+        d.line({1000, y}, {3000, y}, 'S');
+        d.tap({3000, y}, floor.c_str(), qa, "0.5");
+    }
+}
+
 // A scheme read from a drawing through the fake host (units: millimetres).
 struct WaterNet : ::testing::Test {
     vxtest::TempRuntimeRoot root;

@@ -10,6 +10,8 @@
 // of the material whose bore is not below d.
 
 #include "platform/dialog/dialog.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/gdi/gdi.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -241,6 +244,42 @@ for n, (k, a, b, bulge) in enumerate(pipes):
           (size(diameter[n]) if n in diameter else '<unreached>'))
     if n in diameter and not size(diameter[n]):
         print(f'NOSIZE {KINDS[k]} {xy(min(a, b))}-{xy(max(a, b))} d {diameter[n]:.1f}')
+# An item is written with the size of the consumers its point supplies: a cold or hot riser all
+# above it and on its floor, the supply every consumer, a tap its own flow (the heater and the
+# circulation risers left out).
+for i in items:
+    riser = i['type'] == '197'
+    if i['id'] == 'ZZC0000-0009' or (riser and i['pairs'].get('TP') not in KIND_TEXTS[:2]):
+        continue
+    p = i['points'][0]
+    for (parent, order), cons, k in ((cold, cold_cons, 0), (hot, hot_cons, 1)):
+        if p not in parent or (riser and i['pairs']['TP'] != KIND_TEXTS[k]):
+            continue
+        q = flow(cons[p])
+        d = 35.7 * math.sqrt(q / velocity) if q > 0 else 0.0
+        name = (f'RISER {KINDS[k]} ' if riser else f"ITEM {i['id']} ") + i['pairs'].get('PD', '')
+        print(f'{name} = {size(d)}')
+        if not size(d):
+            print(f'NOSIZE {name} d {d:.1f}')
+        break
+)";
+
+// The sizes written into the drawing's items as kJudge names them: "RISER K floor = size" for
+// the cold and hot risers, "ITEM id floor = size" for the others but the heater.
+constexpr const char* kWrittenItems = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+KIND_TEXTS = ['Studen\u00e1 voda', 'Tepl\u00e1 voda']
+for e in doc.modelspace().query('INSERT'):
+    data = [v for c, v in e.get_xdata('TZB_DATA')] if e.has_xdata('TZB_DATA') else []
+    pairs = dict(zip(data[3::2], data[4::2]))
+    if not data or 'Dimenze' not in pairs or data[0] == 'ZZC0000-0009':
+        continue
+    if data[2] == '197':
+        if pairs.get('TP') in KIND_TEXTS:
+            print(f"RISER {'ST'[KIND_TEXTS.index(pairs['TP'])]} {pairs.get('PD', '')} = {pairs['Dimenze']}")
+    else:
+        print(f"ITEM {data[0]} {pairs.get('PD', '')} = {pairs['Dimenze']}")
 )";
 
 // What the drawing holds for the route page's list: every pipe segment as
@@ -275,6 +314,18 @@ for e in doc.modelspace():
             print('|'.join(['ITEM', kind, pairs.get('PD', ''), pairs['Dimenze']]))
 )";
 
+// The items' sizes of kJudge's or kWrittenItems' output, "RISER K floor" or "ITEM id floor" -> size.
+std::map<std::string, std::string> itemMap(const std::string& printed) {
+    std::map<std::string, std::string> out;
+    for (const char* head : {"RISER ", "ITEM "})
+        for (const std::string& row : lines(printed, head)) {
+            const size_t at = row.find(" = ");
+            if (at != std::string::npos)
+                out[head + row.substr(0, at)] = row.substr(at + 3);
+        }
+    return out;
+}
+
 // Every pipe of a drawing as kJudge prints it, with its TZB_DATA values
 // "Dimenze|Materiál|_MJ" after the " = ".
 constexpr const char* kDescribePipes = R"(
@@ -306,6 +357,16 @@ PipeMap pipeMap(const std::vector<std::string>& rows) {
         EXPECT_EQ(out.count(key), 0u) << "twice: " << key;
         out[key] = row.substr(at + 3);
     }
+    return out;
+}
+
+std::vector<std::string> splitOn(const std::string& text, char separator) {
+    std::vector<std::string> out{""};
+    for (char c : text)
+        if (c == separator)
+            out.emplace_back();
+        else
+            out.back() += c;
     return out;
 }
 
@@ -343,14 +404,14 @@ std::string routeScript(const RouteSettings& c) {
 
 class WaterSession : public e2e::DrenixCadSession {
   public:
-    // The sample house; without its items when `pipesOnly`.
-    void install(const std::string& user, bool pipesOnly = false) {
+    // The sample house (or another drawing of make_water_networks.py); without its items when `pipesOnly`.
+    void install(const std::string& user, bool pipesOnly = false, const char* sample = "water_house.dxf") {
         ASSERT_NO_FATAL_FAILURE(DrenixCadSession::install(user, {":V\xFDpo\xE8"
                                                                  "et vodovodu:VXVODA::TzbPlumbingCalc:"}));
         const fs::path made = root_.path() / "made";
         e2e::runPython(
             {(vxtest::sourceDir() / "data" / "drawings" / "make_water_networks.py").string(), made.string()});
-        fs::copy_file(made / "water_house.dxf", drawing_);
+        fs::copy_file(made / sample, drawing_);
         if (pipesOnly)
             edit("for e in list(msp.query('INSERT')):\n"
                  "    msp.delete_entity(e)\n");
@@ -407,7 +468,11 @@ class WaterSession : public e2e::DrenixCadSession {
     PipeMap judged(int method, const char* velocity, int material) const {
         const std::string out = judge(method, velocity, material);
         EXPECT_EQ(out.find("RING"), std::string::npos) << out;
-        PipeMap expected = pipeMap(lines(out, ""));
+        std::vector<std::string> rows;
+        for (const std::string& row : lines(out, ""))
+            if (row.rfind("RISER ", 0) != 0 && row.rfind("ITEM ", 0) != 0)
+                rows.push_back(row);
+        PipeMap expected = pipeMap(rows);
         for (auto& [pipe, size] : expected)
             size += std::string("|") + kMaterials[material] + "|" + kMaterials[material];
         return expected;
@@ -415,6 +480,10 @@ class WaterSession : public e2e::DrenixCadSession {
     // The pipes of the drawing as it is now.
     PipeMap pipes() const {
         return pipeMap(lines(e2e::runPython({"-c", kDescribePipes, drawing_.string()}), "PIPE "));
+    }
+    // The sizes written into the drawing's items, as itemMap gives them.
+    std::map<std::string, std::string> items() const {
+        return itemMap(e2e::runPython({"-c", kWrittenItems, drawing_.string()}));
     }
     // Runs the command with a dialog script (and answers to message boxes).
     void runWith(const std::string& dialogs, const std::string& answers = "") {
@@ -432,16 +501,6 @@ class WaterSession : public e2e::DrenixCadSession {
     }
     std::string before_;
 };
-
-std::vector<std::string> splitOn(const std::string& text, char separator) {
-    std::vector<std::string> out{""};
-    for (char c : text)
-        if (c == separator)
-            out.emplace_back();
-        else
-            out.back() += c;
-    return out;
-}
 
 double numberIn(const std::string& text) {
     double v = 0;
@@ -512,6 +571,43 @@ TEST(DrenixWaterE2e, NoItemsGiveTheObjectsBack) {
     EXPECT_NE(boxes[0].text.find("vodovodu nelze"), std::string::npos) << boxes[0].text;
 }
 
+// A building-services database the companion cannot read (cut short, or
+// bytes that are no database): the message says so and names the file, not a
+// selection without water items; the picked objects come back as they were.
+TEST(DrenixWaterE2e, DamagedDatabaseIsNamed) {
+    for (const char* damage : {"truncated", "random"}) {
+        SCOPED_TRACE(damage);
+        WaterSession s;
+        ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+        const fs::path database = plat::fs::resolve("C:\\TZB\\Z.sqlite");
+        std::string bytes = plat::fs::readNativeFile(database).value_or("");
+        ASSERT_GT(bytes.size(), 4096u);
+        if (std::string(damage) == "truncated") {
+            bytes.resize(bytes.size() / 2);
+        } else {
+            std::uint32_t x = 2463534242u;
+            for (char& b : bytes) {
+                x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                b = static_cast<char>(x);
+            }
+        }
+        std::ofstream(database, std::ios::binary | std::ios::trunc) << bytes;
+        s.run();
+        EXPECT_EQ(describe(s.drawing_), s.before_);
+        const auto boxes = plat::readMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("datab\xC3\xA1zi prvk\xC5\xAF TZB nelze p\xC5\x99"
+                                     "e\xC4\x8D\xC3\xADst"),
+                  std::string::npos)
+            << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("C:\\TZB\\Z.sqlite"), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[0].text.find("ve v\xC3\xBD"
+                                     "b\xC4\x9Bru"),
+                  std::string::npos)
+            << boxes[0].text;
+    }
+}
+
 // The 2.NP tap has no flow: the sheet opens with its audit page; the user
 // right-clicks the problem, picks the menu's entry, types the flow with a
 // decimal comma into the fix dialog; the audit page leaves, the route page is
@@ -573,9 +669,18 @@ TEST_P(DrenixWaterRoute, PipesSizedForTheChosenSettings) {
     WaterSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
     const PipeMap expected = s.judged(c.method, c.velocity, c.material);
+    // A cold and a hot riser, a tap and a mixer on each floor. The supply is left out: the calculation
+    // gives it the size of its first section (the main), not of everything it feeds.
+    const std::string supply = "ITEM ZZC0000-0024 1.NP";
+    std::map<std::string, std::string> expectedItems = itemMap(s.judge(c.method, c.velocity, c.material));
+    ASSERT_EQ(expectedItems.erase(supply), 1u);
+    ASSERT_EQ(expectedItems.size(), 12u);
     s.runWith(routeScript(c));
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
     EXPECT_EQ(s.pipes(), expected);
+    std::map<std::string, std::string> items = s.items();
+    items.erase(supply);
+    EXPECT_EQ(items, expectedItems);
     const std::string after = describe(s.drawing_);
     EXPECT_EQ(lines(after, "OTHER "), lines(s.before_, "OTHER ")) << after;
 }
@@ -662,58 +767,84 @@ INSTANTIATE_TEST_SUITE_P(DrenixWaterE2e, DrenixWaterRouteList,
                                            RouteSettings{"PlasticMethod1", 1, 3, "1.5", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A tap of 20 l/s: by method 1 at 1.5 m/s the pipes that carry it need a bore
-// of 130 mm, beyond the largest plastic size (110x15.1, bore 79.8). The audit
-// page appears and names each such pipe with the material and the diameter;
-// OK asks; "No" writes nothing, "Yes" writes every other size and no size for
-// those pipes, none made up.
+// The audit's line of an element left without a size, as the page's tree shows it.
+std::string noSizeLine(int material, const std::string& d) {
+    return std::string("\t\xC5\xBD\xC3\xA1"
+                       "dn\xC3\xA1 dimenze materi\xC3\xA1lu "
+                       "nesta\xC4\x8D\xC3\xAD, potrub\xC3\xAD nebylo dimenzov\xC3\xA1no: ") +
+           kMaterials[material] + ", d = " + d + " mm";
+}
+
+// A flow that no plastic size carries, by method 1 at 1.5 m/s: the audit page
+// appears and names every element OK would leave without a size (pipes,
+// risers, the supply, a tap) with the material and the diameter kJudge works
+// out; OK asks; "No" writes nothing, "Yes" writes every other size, pipes and
+// items as kJudge has them, and no size for those elements, none made up.
+// The house with a tap of 20 l/s on 3.NP (a bore of 130 mm, beyond
+// 110x15.1's 79.8): the main, the top floor's pipe, the three cold risers,
+// the supply and the tap; the tower of twelve floors: the main, the supply
+// and the risers of the eight lowest floors, which carry more than 7.5 l/s.
 TEST(DrenixWaterE2e, FlowNoSizeCarriesIsReportedAndNothingInvented) {
-    for (const char* answer : {"NO", "YES"}) {
-        SCOPED_TRACE(answer);
-        WaterSession s;
-        ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
-        s.setTapFlow("3.NP", "20");
-        const PipeMap expected = s.judged(1, "1.5", 3);
-        std::vector<std::string> unsized;
-        for (const std::string& line : lines(s.judge(1, "1.5", 3), "NOSIZE ")) {
-            const std::string d = line.substr(line.rfind(" d ") + 3);
-            // 35.7 sqrt(20 / 1.5) = 130.37 (the main's 20.002 l/s of three taps rounds the same).
-            EXPECT_EQ(d, "130.4") << line;
-            unsized.push_back(
-                std::string("\t\xC5\xBD\xC3\xA1"
-                            "dn\xC3\xA1 dimenze materi\xC3\xA1lu "
-                            "nesta\xC4\x8D\xC3\xAD, potrub\xC3\xAD nebylo dimenzov\xC3\xA1no: ") +
-                kMaterials[3] + ", d = " + d + " mm");
+    struct Case {
+        const char* name;
+        const char* sample;
+        bool bigTap; // the house's 3.NP tap at 20 l/s
+        size_t unsized, unsizedRisers;
+    };
+    for (const Case& c :
+         {Case{"house", "water_house.dxf", true, 7, 3}, Case{"tower", "water_tower.dxf", false, 10, 8}})
+        for (const char* answer : {"NO", "YES"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + answer);
+            WaterSession s;
+            ASSERT_NO_FATAL_FAILURE(s.install(kPickWater, false, c.sample));
+            if (c.bigTap)
+                s.setTapFlow("3.NP", "20");
+            const PipeMap expected = s.judged(1, "1.5", 3);
+            const std::string judged = s.judge(1, "1.5", 3);
+            std::vector<std::string> unsized;
+            size_t unsizedRisers = 0;
+            for (const std::string& line : lines(judged, "NOSIZE ")) {
+                const std::string d = line.substr(line.rfind(" d ") + 3);
+                // 35.7 sqrt(20 / 1.5) = 130.37 (the main's 20.002 l/s of three taps rounds the same).
+                if (c.bigTap) {
+                    EXPECT_EQ(d, "130.4") << line;
+                }
+                unsized.push_back(noSizeLine(3, d));
+                unsizedRisers += line.rfind("RISER ", 0) == 0;
+            }
+            ASSERT_EQ(unsized.size(), c.unsized) << judged;
+            ASSERT_EQ(unsizedRisers, c.unsizedRisers) << judged;
+            std::string script = routeScript({"", 1, 3, "1.5", true});
+            script.insert(script.size() - 3, "choose 1145 1\nread 1150\n");
+            s.runWith(script, std::string(answer) + "\n");
+            EXPECT_TRUE(askedAboutProblems());
+            const auto reads = readsRecorded();
+            ASSERT_EQ(reads.size(), 1u);
+            std::vector<std::string> shown;
+            size_t elements = 0;
+            for (const std::string& line : reads[0]) {
+                elements += line.rfind("\t", 0) != 0;
+                if (line.rfind("\t", 0) == 0)
+                    shown.push_back(line);
+            }
+            std::sort(shown.begin(), shown.end());
+            std::sort(unsized.begin(), unsized.end());
+            EXPECT_EQ(shown, unsized);
+            EXPECT_EQ(elements, unsized.size());
+            if (std::string(answer) == "NO") {
+                EXPECT_EQ(describe(s.drawing_), s.before_);
+                continue;
+            }
+            EXPECT_EQ(s.pipes(), expected);
+            const std::map<std::string, std::string> items = s.items();
+            EXPECT_EQ(items, itemMap(judged));
+            size_t empty = 0;
+            for (const auto& [pipe, values] : expected)
+                empty += values.rfind("|", 0) == 0;
+            for (const auto& [item, size] : items)
+                empty += size.empty();
+            EXPECT_EQ(empty, unsized.size());
         }
-        // The main from the supply and the top floor's pipe.
-        ASSERT_EQ(unsized.size(), 2u);
-        std::string script = routeScript({"", 1, 3, "1.5", true});
-        script.insert(script.size() - 3, "choose 1145 1\nread 1150\n");
-        s.runWith(script, std::string(answer) + "\n");
-        EXPECT_TRUE(askedAboutProblems());
-        const auto reads = readsRecorded();
-        ASSERT_EQ(reads.size(), 1u);
-        std::vector<std::string> shown;
-        size_t elements = 0;
-        for (const std::string& line : reads[0]) {
-            elements += line.rfind("\t", 0) != 0;
-            if (line.rfind("\t", 0) == 0)
-                shown.push_back(line);
-        }
-        std::sort(shown.begin(), shown.end());
-        std::sort(unsized.begin(), unsized.end());
-        EXPECT_EQ(shown, unsized);
-        EXPECT_EQ(elements, unsized.size());
-        if (std::string(answer) == "NO") {
-            EXPECT_EQ(describe(s.drawing_), s.before_);
-            continue;
-        }
-        EXPECT_EQ(s.pipes(), expected);
-        size_t empty = 0;
-        for (const auto& [pipe, values] : expected)
-            empty += values.rfind("|", 0) == 0;
-        EXPECT_EQ(empty, unsized.size());
-    }
 }
 
 // By method 3 a pipe that feeds one tap carries that tap's own flow, not the
