@@ -540,9 +540,9 @@ TEST_F(ModuleCommands, DescriptionRoundTripsLeaveNoUndoGroupOpen) {
             cad.sent.clear();
             inserted.clear();
             // Both parts of phase 1: the export, then the picked texts' explosion.
-            const std::string phaseOne =
-                *buildRoundTripScript(roundTrip, kWork) +
-                pickedTextsScript(findRoundTrip(roundTrip)->phase2Number, kWork, {{1, 2}});
+            const std::string phaseOne = *buildRoundTripScript(roundTrip, kWork) +
+                                         pickedTextsScript(findRoundTrip(roundTrip)->phase2Number, kWork,
+                                                           {"_-INSERT *C:/T/DXFTXT1.DXF\n0,0,0   "});
             EXPECT_EQ(openUndoGroupsAfter(phaseOne), 2);
             ModuleCommandRow row = *findModuleCommandRow(number);
             std::uint32_t running = number;
