@@ -364,8 +364,9 @@ TEST_F(Frame, DrawingInitialisationTexts) {
     exeDir = savedExe;
 }
 
-// Start-up scales that are no finite number keep their defaults instead of
-// reaching the CAD as "nan" or "inf".
+// Start-up scales that are no positive finite number, or that overflow or
+// vanish once scaled, keep their defaults instead of reaching the CAD as
+// "nan", "inf", 0 or a negative number, which it refuses.
 TEST_F(Frame, DamagedStartupScalesKeepTheirDefaults) {
     std::string savedExe = exeDir;
     exeDir = "C:\\Vornex";
@@ -374,7 +375,8 @@ TEST_F(Frame, DamagedStartupScalesKeepTheirDefaults) {
     drawingScale = 50;
     const std::string settings = profilePath + "\\DAT\\VORNEXLT.DAT";
     ASSERT_TRUE(plat::fs::createDirectories(profilePath + "\\DAT"));
-    for (const char* value : {"nan", "-inf", "1e999", "abc", "", "12abc", "1e308"}) {
+    for (const char* value :
+         {"nan", "-inf", "1e999", "abc", "", "12abc", "1e308", "0", "-0", "-5", "-250", "1e-320", "1e-9"}) {
         SCOPED_TRACE(value);
         for (const char* key : {"DIMSCALE", "TEXTSIZE", "LTSCALE", "HPSCALE", "HPSPACE"})
             ASSERT_TRUE(plat::ini::writeString(settings, "STARTUP", key, value));
@@ -385,6 +387,8 @@ TEST_F(Frame, DamagedStartupScalesKeepTheirDefaults) {
         const std::string scale = drawingScale == 100 ? "2" : "";
         EXPECT_EQ(all.find("nan"), std::string::npos) << all;
         EXPECT_EQ(all.find("inf"), std::string::npos) << all;
+        EXPECT_EQ(all.find("\n-"), std::string::npos) << all;
+        EXPECT_EQ(all.find("\n0.000000\n"), std::string::npos) << all;
         // The defaults 100, 250, 500, 100 and 50, scaled by scale / 50.
         EXPECT_NE(all.find(drawingScale == 100 ? "_TEXTSIZE\n200.000000\n_LTSCALE\n500.000000\n_HPSCALE\n"
                                                  "1000.000000\n_HPSPACE\n200.000000\n"
@@ -445,16 +449,56 @@ TEST_F(Frame, FileDialogsComeBackAsTheUserHadThem) {
     exeDir = savedExe;
 }
 
+// The small operations read their values by the number reader: what is no
+// number of the kind the CAD takes is not sent, and counts as the non-number
+// always did.
 TEST_F(Frame, SmallSettingOperations) {
-    for (auto [name, number] : std::vector<std::pair<std::string, int>>{
-             {"vonlayer", 256}, {"DleBlok", 0}, {"12", 12}, {"ByLayer", 256}, {"x", 0}}) {
+    for (auto [name, number] : std::vector<std::pair<std::string, int>>{{"vonlayer", 256},
+                                                                        {"DleBlok", 0},
+                                                                        {"12", 12},
+                                                                        {"ByLayer", 256},
+                                                                        {"x", 0},
+                                                                        {"256", 256},
+                                                                        {"12abc", 0},
+                                                                        {"300", 0},
+                                                                        {"-1", 0},
+                                                                        {"1e2", 0}}) {
         currentColourName = name;
         EXPECT_EQ(currentColorNumber(), number) << name;
     }
-    WriteAcadEnvStr("VIECTR", "1.5,2,3,4");
-    const double* c = viewCentreFromEnv();
-    EXPECT_EQ(c[0], 1.5);
-    EXPECT_EQ(c[2], 3);
+
+    struct Centre {
+        const char* text;
+        double x, y, z;
+    } centres[] = {{"1.5,2,3,4", 1.5, 2, 3},
+                   {"nan,2,3", 0, 2, 3},
+                   {"1e999,-inf,7", 0, 0, 7},
+                   {"12abc,4,5", 12, 4, 5},
+                   {"-2.5e1,0.5,0", -25, 0.5, 0}};
+    for (const Centre& c : centres) {
+        WriteAcadEnvStr("VIECTR", c.text);
+        const double* at = viewCentreFromEnv();
+        EXPECT_EQ(at[0], c.x) << c.text;
+        EXPECT_EQ(at[1], c.y) << c.text;
+        EXPECT_EQ(at[2], c.z) << c.text;
+    }
+
+    struct Mode {
+        const char* text;
+        const char* sent;
+    } modes[] = {{"0", ""},
+                 {"5000", ""},
+                 {"4095", "_OSMODE\n4095\n"},
+                 {"1", "_OSMODE\n1\n"},
+                 {"12abc", ""},
+                 {"12\n_ERASE", ""},
+                 {" 12 ", "_OSMODE\n12\n"},
+                 {"+12", "_OSMODE\n12\n"},
+                 {"nan", ""},
+                 {"-5", ""},
+                 {"", ""}};
+    for (const Mode& m : modes)
+        EXPECT_EQ(posModeCommand(m.text), m.sent) << m.text;
 }
 
 // The built-in commands, run through the frame on an initialised drawing.

@@ -1,17 +1,21 @@
 // The dispatch core: round-trip scripts, the number map, the guard, the
 // prompt history and the WATCH poller's tick.
+#include "common/resbuf.h"
 #include "dispatch/command_host.h"
 #include "dispatch/command_registry.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/resource_library.h"
 #include "dispatch/round_trip.h"
 #include "dispatch/watch.h"
+#include "dxf/database.h"
+#include "dxf/dxf_read.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
 #include "host/config.h"
 #include "host/errors.h"
 #include "host/pick_state.h"
 #include "host/process_state.h"
+#include "platform/fs/path.h"
 #include "platform/fs/share.h"
 #include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
@@ -55,42 +59,73 @@ TEST(RoundTrip, ScriptsOfTheVariants) {
     EXPECT_FALSE(findRoundTrip(2027).has_value());
 }
 
-// The rest of variant I: every picked object erased but the picked texts,
-// each taken by a pick at its insertion point; those exploded, and their
-// pieces written to POINT.DXF and erased. Without a text nothing is exploded.
+// The rest of variant I: every picked object erased; each picked text
+// inserted again from its own file, gathered by the last object and the
+// previous set (never by a point), exploded, and the pieces written to
+// POINT.DXF and erased. Without a text nothing is inserted or exploded.
 TEST(RoundTrip, VariantIExplodesThePickedTexts) {
     const std::string point = "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"W\\POINT.DXF\"\n_O\n_P\n\n"
                               "_BINARY\n_erase\n_P\n\n_FILEDIA\n1\n_CMDECHO\n1\n";
     const std::string end = "_FILEDIA\n1\n_CMDECHO\n1\n_setenv\nIDCMD\n1091\n";
     struct Case {
         const char* name;
-        std::vector<std::array<double, 2>> texts;
+        std::vector<std::string> inserts;
         std::string script;
     } cases[] = {
         {"two texts",
-         {{5500, 2900}, {1.5, -0.1}},
-         "_erase\n_P\n_R\n5500,2900\n1.5,-0.1\n\n_explode\n5500,2900\n1.5,-0.1\n\n" + point + end},
+         {"<first>", "<second>"},
+         "_erase\n_P\n\n<first>_select\n_L\n\n<second>_select\n_P\n_L\n\n_explode\n_P\n\n" + point + end},
+        {"one text", {"<first>"}, "_erase\n_P\n\n<first>_select\n_L\n\n_explode\n_P\n\n" + point + end},
         {"no text", {}, "_erase\n_P\n\n" + point + end},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pickedTextsScript(1091, "W", c.texts), c.script) << c.name;
+        EXPECT_EQ(pickedTextsScript(1091, "W", c.inserts), c.script) << c.name;
 }
 
-// The insertion points of the MTEXTs among the picked objects, in their
-// order, exactly as the file holds them; none when the CAD wrote no file.
-TEST(RoundTrip, PickedTextPointsAreTheMtextsInsertionPoints) {
+// Each MTEXT among the picked objects goes into a file of its own, in their
+// order, with the picked drawing's tables and no other entity, exactly as the
+// picked file holds it; none when the CAD wrote no file. A later call first
+// takes the files of the earlier one away.
+TEST(RoundTrip, EachPickedTextGetsAFileOfItsOwn) {
     vxtest::TempRuntimeRoot root;
+    const std::string work = root.path().string();
     const fs::path file = root.path() / "DXFIN.DXF";
     std::ofstream(file)
-        << "0\nSECTION\n2\nENTITIES\n"
-           "0\nMTEXT\n8\nA\n10\n5500.25\n20\n2900.125\n30\n0.0\n1\nPrvní\n"
+        << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nPOPISY\n70\n0\n62\n3\n6\n"
+           "CONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"
+           "0\nSECTION\n2\nENTITIES\n"
+           "0\nMTEXT\n8\nPOPISY\n10\n5500.25\n20\n2900.125\n30\n0.0\n1\nPrvní\n"
            "0\nLINE\n8\nA\n10\n1.0\n20\n2.0\n30\n0.0\n11\n3.0\n21\n4.0\n31\n0.0\n"
            "0\nTEXT\n8\nA\n10\n7.0\n20\n8.0\n30\n0.0\n40\n2.5\n1\nŘádek\n"
            "0\nMTEXT\n8\nA\n10\n-0.1\n20\n1e-3\n30\n0.0\n11\n0.0\n21\n1.0\n31\n0.0\n1\nDruhý\n"
            "0\nENDSEC\n0\nEOF\n";
-    EXPECT_EQ(pickedTextPoints(file.string()),
-              (std::vector<std::array<double, 2>>{{5500.25, 2900.125}, {-0.1, 1e-3}}));
-    EXPECT_TRUE(pickedTextPoints((root.path() / "none.dxf").string()).empty());
+    const std::vector<std::string> written = writePickedTexts(file.string(), work);
+    ASSERT_EQ(written, (std::vector<std::string>{work + "\\DXFTXT1.DXF", work + "\\DXFTXT2.DXF"}));
+    struct Expected {
+        const char* layer;
+        double x, y;
+        const char* text;
+    } expected[] = {{"POPISY", 5500.25, 2900.125, "První"}, {"A", -0.1, 1e-3, "Druhý"}};
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(written[i]);
+        dxfDBase db;
+        ASSERT_EQ(readDxf(&db, plat::fs::resolve(written[i]).string().c_str()), 0);
+        const sectionDxf* entities = db.section("ENTITIES", false);
+        ASSERT_TRUE(entities);
+        ASSERT_EQ(entities->count(), 1);
+        const resbuf_16* e = entities->recordAt(0);
+        EXPECT_STREQ(recordType(e), "MTEXT");
+        EXPECT_STREQ(findGroup(e, 8)->value.text, expected[i].layer);
+        EXPECT_EQ(findGroup(e, 10)->value.point[0], expected[i].x);
+        EXPECT_EQ(findGroup(e, 10)->value.point[1], expected[i].y);
+        EXPECT_STREQ(findGroup(e, 1)->value.text, expected[i].text);
+        sectionDxf* tables = db.section("TABLES", false);
+        ASSERT_TRUE(tables);
+        EXPECT_GE(tables->findTableRecord(tables->findTable("LAYER", false), "POPISY"), 0);
+    }
+    EXPECT_TRUE(writePickedTexts((root.path() / "none.dxf").string(), work).empty());
+    EXPECT_FALSE(fs::exists(root.path() / "DXFTXT1.DXF"));
+    EXPECT_FALSE(fs::exists(root.path() / "DXFTXT2.DXF"));
 }
 
 TEST(RoundTrip, EveryRowStoresItsPhaseTwoNumberAndLeavesTheUndoGroupOpen) {
@@ -105,7 +140,7 @@ TEST(RoundTrip, EveryRowStoresItsPhaseTwoNumberAndLeavesTheUndoGroupOpen) {
         std::string s = buildRoundTripScript(n, "C:\\T").value();
         // Variant I ends in the part sent once the picked objects are known.
         if (row->variant == 'I')
-            s += pickedTextsScript(row->phase2Number, "C:\\T", {{1, 2}});
+            s += pickedTextsScript(row->phase2Number, "C:\\T", {"_-INSERT *C:/T/DXFTXT1.DXF\n0,0,0   "});
         std::string foot = "_setenv\nIDCMD\n" + std::to_string(row->phase2Number) + "\n";
         EXPECT_TRUE(s.ends_with(foot) && foot.size() == 19) << n;
         EXPECT_EQ(s.find("_END"), std::string::npos) << n;

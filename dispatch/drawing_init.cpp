@@ -54,6 +54,11 @@ std::string format(const char* fmt, double v) {
     return buffer;
 }
 
+// A scale the CAD takes as "%lf" writes it: finite and above 0 in six decimals.
+bool sendableScale(double v) {
+    return std::isfinite(v) && std::strtod(format("%lf", v).c_str(), nullptr) > 0;
+}
+
 } // namespace
 
 bool isOldInitStamp(double stamp) {
@@ -110,12 +115,14 @@ std::vector<std::string> drawingInitTexts() {
     WriteAcadEnvStr("TZB_OFFSET", "100");
 
     std::string settings = profilePath + "\\DAT\\VORNEXLT.DAT";
-    // A value that is no finite number ("nan", "1e999", text) keeps its default:
-    // it would reach the CAD as a command's answer.
+    // A scale that is no positive finite number ("nan", "1e999", "0", "-5",
+    // text) keeps its default: the CAD refuses it and takes the next line of
+    // the same command text as its answer.
     auto real = [&](const char* key, double def) {
         char value[1000] = {};
         plat::ini::getString(settings, "STARTUP", key, "", value, sizeof value);
-        return plat::text::parseNumberOr(value, def);
+        const double v = plat::text::parseNumberOr(value, def);
+        return v > 0 ? v : def;
     };
     bool celtScale = plat::ini::getInt(settings, "STARTUP", "USE_CELTSCALE", 0) != 0;
     if (celtScale) {
@@ -125,9 +132,10 @@ std::vector<std::string> drawingInitTexts() {
             celtScale = false;
     }
     const double f = drawingUnits == 1 ? 1000 : 1;
+    // So is one that overflows or underflows once scaled: "%lf" would send it as "inf" or 0.
     auto scaled = [&](const char* key, double def) {
         const double value = real(key, def) / 50 * drawingScale / f;
-        return std::isfinite(value) ? value : def / 50 * drawingScale / f;
+        return sendableScale(value) ? value : def / 50 * drawingScale / f;
     };
     const double dimScale = scaled("DIMSCALE", 50), textSize = scaled("TEXTSIZE", 100),
                  ltScale = scaled("LTSCALE", 250), hpScale = scaled("HPSCALE", 500),
@@ -136,7 +144,8 @@ std::vector<std::string> drawingInitTexts() {
     std::string linetype = format("_LTSCALE\n%lf\n", ltScale);
     if (celtScale) {
         if (auto getVar = export2d::slot<export2d::slotGetVar>(FindExport2D()))
-            if (const resbuf_16* current = getVar("LTSCALE", typeReal))
+            if (const resbuf_16* current = getVar("LTSCALE", typeReal);
+                current && sendableScale(ltScale * current->value.real))
                 linetype = format("_CELTSCALE\n%f\n", ltScale * current->value.real);
     }
     char stamp[64];
@@ -171,7 +180,8 @@ const double* viewCentreFromEnv() {
     std::size_t start = 0;
     for (int i = 0; i < 3; ++i) {
         std::size_t comma = text.find(',', start);
-        centre[i] = std::atof(text.substr(start, comma - start).c_str());
+        // A part that is no finite number counts as 0, as a text without digits always did.
+        centre[i] = plat::text::parseLeadingNumber(text.substr(start, comma - start)).value_or(0.0);
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -187,11 +197,16 @@ void orthoModeFromEnv() {
     ext_send(("_SETVAR\nORTHOmode\n" + initEnvText("PORTHO") + "\n").c_str());
 }
 
+std::string posModeCommand(std::string_view osMode) {
+    // Only a whole number goes, and as the number it is: "12abc" would send its rest as answers.
+    if (auto value = plat::text::parseInteger(osMode, 1, 4095))
+        return "_OSMODE\n" + std::to_string(*value) + "\n";
+    return "";
+}
+
 extern "C" void SET_POSMODE() {
-    std::string mode = initEnvText("OSMODE");
-    int value = std::atoi(mode.c_str());
-    if (value >= 1 && value <= 4095)
-        ext_send(("_OSMODE\n" + mode + "\n").c_str());
+    if (std::string text = posModeCommand(initEnvText("OSMODE")); !text.empty())
+        ext_send(text.c_str());
 }
 
 int currentColorNumber() {
@@ -201,7 +216,8 @@ int currentColorNumber() {
     for (const char* name : {"BYLAYER", "DLEHLAD", "VONLAYER"})
         if (plat::fs::equalsNoCase(currentColourName, name))
             return 256;
-    return std::atoi(currentColourName.c_str());
+    // A colour number is 0 to 256; anything else counts as 0, as a non-number always did.
+    return static_cast<int>(plat::text::parseInteger(currentColourName, 0, 256).value_or(0));
 }
 
 void sendUndoSteps(int n) {

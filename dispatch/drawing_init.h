@@ -8,6 +8,7 @@
 #include "host/bridge.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Stamps of earlier editions: no units question, the template redefined.
@@ -23,7 +24,11 @@ std::vector<std::string> drawingInitTexts();
 const double* viewCentreFromEnv();
 double dimDblFromEnv();
 void orthoModeFromEnv();
-// "BYBLOCK" (and its Czech and German names) 0, "BYLAYER" 256, else the number.
+// What SET_POSMODE sends for the OSMODE value `osMode`: "_OSMODE\n" and the
+// number when it is a whole number from 1 to 4095, else nothing ("").
+std::string posModeCommand(std::string_view osMode);
+// "BYBLOCK" (and its Czech and German names) 0, "BYLAYER" 256, else the
+// number from 0 to 256 (anything else 0).
 int currentColorNumber();
 // "_u\n" n times (once below 2).
 void sendUndoSteps(int n);

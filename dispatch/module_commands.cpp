@@ -162,19 +162,66 @@ void dropSessions() {
     entmakeWorker = nullptr;
 }
 
-// Ends the exchanges the row opened with `mode`; the user hears once when a file was not written.
-void finishSessions(const ModuleCommandRow& row, int mode, bool text, bool binary) {
+// What ending the exchanges did: files inserted (each in an undo group of
+// its own unless the frame's group is open) and whether one could not be written.
+struct SessionsEnded {
+    int inserted = 0;
     bool failed = false;
+};
+
+// Ends the exchanges the row opened with `mode`.
+SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool binary) {
+    SessionsEnded ended;
+    auto note = [&](int result) {
+        if (result == resultOk)
+            ++ended.inserted;
+        else if (result < 0)
+            ended.failed = true;
+    };
     if (text && textSession(row))
-        failed = DXF_EOF(mode) < 0;
+        note(DXF_EOF(mode));
     if (binary && binarySession(row))
-        failed = DXF_EOF_BIN(mode) < 0 || failed;
-    if (failed)
-        tellOutputNotWritten();
+        note(DXF_EOF_BIN(mode));
+    return ended;
 }
 
-void commit(const ModuleCommandRow& row) {
-    finishSessions(row, 1, true, true);
+void giveBackRoundTrip(CommandContext& c, bool groupClosed, bool moduleRan);
+bool erasingRoundTrip(const CommandContext& c);
+
+// A file of the command that could not be written: nothing of the command
+// stays in the drawing, and the user hears once. What went in comes out again
+// (its own undo groups); after a round trip that erased the picked objects
+// phase 1 is taken back too, so the drawing is as before the command.
+void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupClosed) {
+    if (!ended.failed)
+        return;
+    if (erasingRoundTrip(c)) {
+        // With phase 1's group still open the inserts are inside it: its one undo takes them too.
+        for (int i = 0; groupClosed && i < ended.inserted; ++i)
+            sendCommandText("_u\n");
+        giveBackRoundTrip(c, groupClosed, false);
+        tellOutputNotWrittenObjectsBack();
+        return;
+    }
+    c.roundTrip.reset();
+    if (ended.inserted > 0 && commandUndoOpen) {
+        // Inside the frame's group an undo would take more than the inserts.
+        tellMessage(IDS_OUTPUT_PARTLY_WRITTEN);
+        return;
+    }
+    for (int i = 0; i < ended.inserted; ++i)
+        sendCommandText("_u\n");
+    tellOutputNotWritten();
+}
+
+// Ends the exchanges with `mode` and settles a file that could not be written.
+void finishSessions(const ModuleCommandRow& row, int mode, bool text, bool binary, CommandContext& c,
+                    bool groupClosed) {
+    settleUnwritten(endSessions(row, mode, text, binary), c, groupClosed);
+}
+
+void commit(const ModuleCommandRow& row, CommandContext& c, bool groupClosed) {
+    finishSessions(row, 1, true, true, c, groupClosed);
 }
 
 // The picked objects that phase 1 erased go back into the drawing.
@@ -259,12 +306,12 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
         return;
     case ModuleResult::handedOn:
         // Below 1 either exchange gives the picked objects back: once is enough.
-        finishSessions(row, result, true, result >= 1 || !textSession(row));
+        finishSessions(row, result, true, result >= 1 || !textSession(row), c, groupClosed);
         dropSessions();
         c.roundTrip.reset();
         return;
     case ModuleResult::alwaysCommit:
-        commit(row);
+        commit(row, c, groupClosed);
         if (row.redraw)
             sendCommandText("_REDRAW\n");
         c.roundTrip.reset();
@@ -281,15 +328,17 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
         c.roundTrip.reset();
         return;
     }
-    c.roundTrip.reset();
     if (row.result == ModuleResult::commitOrUndo) {
-        if (DXF_EOF(1) < 0)
-            tellOutputNotWritten();
+        settleUnwritten(endSessions(row, 1, true, false), c, groupClosed);
+        c.roundTrip.reset();
         return;
     }
-    if (row.result == ModuleResult::positive && row.moduleEndsExchange)
+    if (row.result == ModuleResult::positive && row.moduleEndsExchange) {
+        c.roundTrip.reset();
         return;
-    commit(row);
+    }
+    commit(row, c, groupClosed);
+    c.roundTrip.reset();
 }
 
 // ---- the call
@@ -513,10 +562,18 @@ void moduleCommandBody(CommandContext& context) {
 
 } // namespace
 
-void tellOutputNotWritten() {
-    std::string text = LoadResCString(IDS_OUTPUT_NOT_WRITTEN);
+void tellMessage(unsigned id) {
+    std::string text = LoadResCString(id);
     std::string caption = QueryAppTitle();
     plat::messageBox(acadMainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+}
+
+void tellOutputNotWritten() {
+    tellMessage(IDS_OUTPUT_NOT_WRITTEN);
+}
+
+void tellOutputNotWrittenObjectsBack() {
+    tellMessage(IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK);
 }
 
 namespace {

@@ -143,5 +143,13 @@ void cleanupDispatcherDbStore();
 inline constexpr unsigned IDS_NO_PICKED_POINT = 1460;
 // Numbered text: an exchange's file could not be written, nothing was inserted.
 inline constexpr unsigned IDS_OUTPUT_NOT_WRITTEN = 1461;
+// Numbered text: a file could not be written; nothing inserted, the picked objects back as they were.
+inline constexpr unsigned IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK = 1462;
+// Numbered text: one file could not be written, the other was inserted.
+inline constexpr unsigned IDS_OUTPUT_PARTLY_WRITTEN = 1463;
 // Tells the user (text 1461) that what a command made did not reach the drawing.
 void tellOutputNotWritten();
+// Tells the user (text 1462) that nothing reached the drawing and the picked objects are back.
+void tellOutputNotWrittenObjectsBack();
+// Shows the numbered text `id` as an error box over the CAD.
+void tellMessage(unsigned id);

@@ -540,9 +540,9 @@ TEST_F(ModuleCommands, DescriptionRoundTripsLeaveNoUndoGroupOpen) {
             cad.sent.clear();
             inserted.clear();
             // Both parts of phase 1: the export, then the picked texts' explosion.
-            const std::string phaseOne =
-                *buildRoundTripScript(roundTrip, kWork) +
-                pickedTextsScript(findRoundTrip(roundTrip)->phase2Number, kWork, {{1, 2}});
+            const std::string phaseOne = *buildRoundTripScript(roundTrip, kWork) +
+                                         pickedTextsScript(findRoundTrip(roundTrip)->phase2Number, kWork,
+                                                           {"_-INSERT *C:/T/DXFTXT1.DXF\n0,0,0   "});
             EXPECT_EQ(openUndoGroupsAfter(phaseOne), 2);
             ModuleCommandRow row = *findModuleCommandRow(number);
             std::uint32_t running = number;
@@ -559,6 +559,103 @@ TEST_F(ModuleCommands, DescriptionRoundTripsLeaveNoUndoGroupOpen) {
             EXPECT_FALSE(context.roundTrip); // settled
             forgetOutput();
         }
+}
+
+// The module made a LINE through each exchange and answered success, but an
+// output file cannot be written (a folder holds its name): nothing of the
+// command stays in the drawing and one message says what happened. What
+// went in is undone (one step a file); after a description round trip,
+// phase 1 too, also when the picked objects could not be written back after
+// a cancel. Inside the frame's own undo group an undo would take more than
+// the insert: the message then says that part went in.
+TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
+    const std::string nothing = utf8(u8"Výkres se nepodařilo zapsat; objekty nebyly vloženy.");
+    const std::string back = nothing + utf8(u8" Vybrané objekty jsou ve výkresu, jak byly před příkazem.");
+    const std::string part = utf8(
+        u8"Část výkresu se nepodařilo zapsat; vložena byla jen ta část objektů, kterou se zapsat podařilo.");
+    // Before the call the frame closes phase 1's groups (one where there was no round trip).
+    const std::string groups = "_UNDO\n_END\n_UNDO\n_END\n", group = "_UNDO\n_END\n";
+    struct Case {
+        const char* name;
+        std::uint32_t number;
+        unsigned roundTrip; // 0: none
+        const char* answer;
+        std::vector<const char*> blocked;
+        bool undoOpen;
+        const char* insertedFiles;
+        std::string sent;
+        std::string message;
+    } cases[] = {
+        {"both blocked", 901, 0, "1", {dxfOutTextFileName, dxfOutBinFileName}, false, "", group, nothing},
+        {"text blocked", 901, 0, "1", {dxfOutTextFileName}, false, "B", group + "_u\n", nothing},
+        {"binary blocked", 901, 0, "1", {dxfOutBinFileName}, false, "T", group + "_u\n", nothing},
+        {"binary blocked in the frame's group", 901, 0, "1", {dxfOutBinFileName}, true, "T", "", part},
+        {"round trip, both blocked",
+         95,
+         2109,
+         "1",
+         {dxfOutTextFileName, dxfOutBinFileName},
+         false,
+         "",
+         groups + "_u\n",
+         back},
+        {"round trip, text blocked",
+         95,
+         2109,
+         "1",
+         {dxfOutTextFileName},
+         false,
+         "B",
+         groups + "_u\n_u\n",
+         back},
+        {"round trip, binary blocked",
+         95,
+         2109,
+         "1",
+         {dxfOutBinFileName},
+         false,
+         "T",
+         groups + "_u\n_u\n",
+         back},
+        {"round trip cancelled, the give-back blocked",
+         95,
+         2109,
+         "0",
+         {dxfOutBinFileName},
+         false,
+         "",
+         groups + "_u\n",
+         back},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickedObjects();
+        pickedPoints({"3,4"});
+        for (const char* name : c.blocked) {
+            const fs::path at = plat::fs::resolve(std::string(kWork) + "\\" + name);
+            fs::remove(at); // an earlier case's file
+            ASSERT_TRUE(fs::create_directories(at / "x"));
+        }
+        setenv("VX_RECORDER_ANSWER", c.answer, 1);
+        setenv("VX_RECORDER_MAKE", "both", 1);
+        cad.sent.clear();
+        inserted.clear();
+        commandUndoOpen = c.undoOpen;
+        const std::size_t boxesBefore = plat::readMessageBoxRecords().size();
+        CommandContext context{c.number, c.undoOpen, nullptr,
+                               c.roundTrip ? findRoundTrip(c.roundTrip) : std::nullopt};
+        runModuleCommand(*findModuleCommandRow(c.number), context);
+        EXPECT_EQ(insertedFiles(), c.insertedFiles);
+        EXPECT_EQ(cad.sent, c.sent);
+        auto boxes = plat::readMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.back().text, c.message);
+        EXPECT_FALSE(context.roundTrip);
+        for (const char* name : c.blocked)
+            fs::remove_all(plat::fs::resolve(std::string(kWork) + "\\" + name));
+        commandUndoOpen = false;
+        forgetOutput();
+    }
 }
 
 // What each convention passes: the drawing's values, the colour number, the

@@ -1,6 +1,7 @@
 #include "dispatch/round_trip.h"
 
 #include "dispatch/module_commands.h"
+#include "dxf/cad_services.h"
 #include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
 #include "dxf/input_db.h"
@@ -10,7 +11,6 @@
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -104,12 +104,6 @@ void removeExchangeFile(const std::string& path) {
     }
 }
 
-// A real as the shortest text that reads back as the same value.
-std::string shortestText(double value) {
-    char buffer[32];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
-
 bool hasPointPart(char variant) {
     return variant == 'B' || variant == 'I' || variant == 'J' || variant == 'L';
 }
@@ -119,6 +113,9 @@ struct Pending {
     std::uint32_t commandNumber;
 };
 std::optional<Pending> pending;
+
+// The picked texts' files the last variant-I phase 1 wrote (a count of DXFTXTn.DXF).
+unsigned pickedTextFilesWritten = 0;
 
 } // namespace
 
@@ -138,37 +135,54 @@ std::string buildPointScriptPrevious(const std::string& workFolder) {
 }
 
 std::string pickedTextsScript(unsigned phase2Number, const std::string& workFolder,
-                              const std::vector<std::array<double, 2>>& texts) {
-    // A pick at a text's insertion point selects that text: the CAD's
-    // "last object" would be whatever the user drew after it.
-    std::string picks;
-    for (const auto& at : texts)
-        picks += shortestText(at[0]) + "," + shortestText(at[1]) + "\n";
-    std::string script = "_erase\n_P\n";
-    if (!texts.empty())
-        script += "_R\n" + picks + "\n_explode\n" + picks;
-    return script + "\n" + buildPointScriptPrevious(workFolder) + kRestore + "_setenv\nIDCMD\n" +
+                              const std::vector<std::string>& textInserts) {
+    // Every picked object goes; each text comes back from its own file as the
+    // drawing's last object, and the previous set gathers them. No pick by a
+    // point: that takes whatever lies nearest, picked or not.
+    std::string script = "_erase\n_P\n\n";
+    for (std::size_t i = 0; i < textInserts.size(); ++i)
+        script += textInserts[i] + (i == 0 ? "_select\n_L\n\n" : "_select\n_P\n_L\n\n");
+    if (!textInserts.empty())
+        script += "_explode\n_P\n\n";
+    return script + buildPointScriptPrevious(workFolder) + kRestore + "_setenv\nIDCMD\n" +
            std::to_string(phase2Number) + "\n";
 }
 
-std::vector<std::array<double, 2>> pickedTextPoints(const std::string& dxfIn) {
-    std::vector<std::array<double, 2>> out;
+std::string pickedTextFileName(unsigned i) {
+    return "DXFTXT" + std::to_string(i + 1) + ".DXF";
+}
+
+std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::string& workFolder) {
+    removePickedTextFiles(workFolder);
+    std::vector<std::string> out;
     dxfDBase picked;
     if (readDxf(&picked, plat::fs::resolve(dxfIn).string().c_str()) != 0)
         return out;
     const sectionDxf* entities = picked.section("ENTITIES", false);
     for (int64_t i = 0; entities && i < entities->count(); ++i) {
-        const resbuf_16* e = entities->recordAt(i);
-        const char* type = recordType(e);
+        const char* type = recordType(entities->recordAt(i));
         if (!type || std::strcmp(type, "MTEXT") != 0)
             continue;
-        for (const resbuf_16* g = e; g; g = g->next)
-            if (g->code == 10) {
-                out.push_back({g->value.point[0], g->value.point[1]});
-                break;
-            }
+        // The picked drawing's header and tables, and of its entities this text alone.
+        dxfDBase one;
+        one.copyFrom(&picked);
+        sectionDxf* only = one.section("ENTITIES", true);
+        for (int64_t k = only->count() - 1; k >= 0; --k)
+            if (k != i)
+                only->removeAt(k, true);
+        one.prepareForWrite();
+        const std::string path = workFolder + "\\" + pickedTextFileName(unsigned(out.size()));
+        ++pickedTextFilesWritten;
+        if (one.writeDxf(plat::fs::resolve(path).string().c_str(), false) == 0)
+            out.push_back(path);
     }
     return out;
+}
+
+void removePickedTextFiles(const std::string& workFolder) {
+    for (unsigned i = 0; i < pickedTextFilesWritten; ++i)
+        plat::fs::deleteFile(workFolder + "\\" + pickedTextFileName(i));
+    pickedTextFilesWritten = 0;
 }
 
 std::optional<std::string> buildRoundTripScript(unsigned number, const std::string& workFolder) {
@@ -201,13 +215,18 @@ void sendDxfRoundTrip(unsigned number) {
     // longer than the handshake's wait). Without the file nothing is exploded.
     if (AcadBusyHandshake() != busyCleared)
         WaitBusyCleared(pickedExportTimeoutMs);
-    alt_send(
-        pickedTextsScript(findRoundTrip(number)->phase2Number, workFolder, pickedTextPoints(dxfIn)).c_str());
+    const DxfCadServices& host = cadServiceTable();
+    const bool unitsFlag = !(host.insertsUnitless && host.insertsUnitless());
+    std::vector<std::string> inserts;
+    for (const std::string& path : writePickedTexts(dxfIn, workFolder))
+        inserts.push_back(buildInsertCommand(path.c_str(), nullptr, unitsFlag));
+    alt_send(pickedTextsScript(findRoundTrip(number)->phase2Number, workFolder, inserts).c_str());
 }
 
 extern "C" void unlink_DXF() {
     removeExchangeFile(workFolder + "\\" + dxfInFileName);
     removeExchangeFile(workFolder + "\\" + pointFileName);
+    removePickedTextFiles(workFolder);
 }
 
 void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber) {
@@ -250,8 +269,11 @@ void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, bool moduleRan,
                 loaded = loadDxfIn(pointFileName, {.append = v == 'B' && loaded >= 0});
             if (loaded > 0) {
                 DXF_HEADER_BIN();
-                if (DXF_EOF_BIN(0) < 0)
-                    tellOutputNotWritten();
+                if (DXF_EOF_BIN(0) < 0) {
+                    // They cannot be written back: phase 1's group, the last step, is taken back instead.
+                    send("_u\n");
+                    tellOutputNotWrittenObjectsBack();
+                }
             }
         }
     }

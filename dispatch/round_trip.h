@@ -29,14 +29,24 @@ std::string buildPointScriptPrevious(const std::string& workFolder);
 // DXFIN.DXF: the rest (pickedTextsScript) depends on what they are.
 std::optional<std::string> buildRoundTripScript(unsigned number, const std::string& workFolder);
 // The rest of a variant-I round trip once the picked objects are known:
-// erase them but their texts (MTEXTs, each selected by a pick at its
-// insertion point `texts`), explode those texts, write their pieces to
-// POINT.DXF and erase them, restore, store `phase2Number` in IDCMD.
+// erase them all; insert each picked text (MTEXT) again from its own file
+// (`textInserts`: the command texts that insert them, exploded, at the world
+// origin), so that it is the drawing's last object, and gather them in the
+// previous selection; explode them; write their pieces to POINT.DXF and erase
+// them; restore; store `phase2Number` in IDCMD. No object is taken by a point,
+// so nothing the user did not pick is touched, whatever lies at the texts.
 std::string pickedTextsScript(unsigned phase2Number, const std::string& workFolder,
-                              const std::vector<std::array<double, 2>>& texts);
-// The insertion points (x, y) of the MTEXTs in the DXF file `dxfIn` (a
-// work-folder path), in the file's order; none when it cannot be read.
-std::vector<std::array<double, 2>> pickedTextPoints(const std::string& dxfIn);
+                              const std::vector<std::string>& textInserts);
+// "DXFTXT1.DXF" for the first picked text (`i` 0), and so on.
+std::string pickedTextFileName(unsigned i);
+// Writes each MTEXT of the DXF file `dxfIn` (a work-folder path) into a text
+// DXF file of its own in the work folder (pickedTextFileName, in the file's
+// order), with the picked drawing's header and tables; the paths of the files
+// written. None when `dxfIn` cannot be read; a text whose file cannot be
+// written is left out. The files of the previous call go first.
+std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::string& workFolder);
+// Deletes the files the last writePickedTexts wrote (also done by unlink_DXF).
+void removePickedTextFiles(const std::string& workFolder);
 
 // Deletes DXFIN.DXF (so phase 2 never reads an earlier exchange's file) and
 // sends the script to the CAD. A number without a row sends nothing. For

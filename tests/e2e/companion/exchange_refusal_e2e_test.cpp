@@ -12,6 +12,7 @@
 #include "tests/e2e/cad_session_testing.h"
 #include "tests/e2e/picked_drawing_testing.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <thread>
@@ -70,8 +71,8 @@ TEST(ExchangeRefusalEndToEnd, ABadVertexTakesItsPolylineOnlyAndTheModuleIsTold) 
 
 // The module made a LINE through each exchange and answered success, but
 // neither output file can be written (a folder holds each name in the work
-// folder): nothing is inserted, the round trip still ends, and the user sees
-// one message, not one a file.
+// folder): nothing is inserted, the round trip still ends, the picked objects
+// are back, and the user sees one message, not one a file.
 TEST(ExchangeRefusalEndToEnd, OutputTheCompanionCannotWriteIsNotInsertedAndTheUserIsToldOnce) {
     vxtest::TempRuntimeRoot root;
     vxcad::Installed in;
@@ -107,14 +108,19 @@ TEST(ExchangeRefusalEndToEnd, OutputTheCompanionCannotWriteIsNotInsertedAndTheUs
     auto shown = plat::readMessageBoxRecords();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text,
-              plat::text::cp1250ToUtf8("Výkres se nepodařilo zapsat; objekty nebyly vloženy."));
-    // Neither file was inserted; both exchanges still ended the round trip.
+              plat::text::cp1250ToUtf8("Výkres se nepodařilo zapsat; objekty nebyly vloženy. "
+                                       "Vybrané objekty jsou ve výkresu, jak byly před příkazem."));
+    // Neither output file was inserted; both exchanges still ended the round trip.
     std::string commands;
     for (const auto& c : e2e::journal(in, "cmd"))
         commands += c + "\n";
-    EXPECT_EQ(commands.find("-insert"), std::string::npos) << commands;
-    EXPECT_EQ(commands.find("-INSERT"), std::string::npos) << commands;
+    for (std::string& c : e2e::journal(in, "cmd")) {
+        for (char& ch : c)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_FALSE(c.find("INSERT") != std::string::npos && c.find("DXFOUT") != std::string::npos)
+            << commands;
+    }
     EXPECT_EQ(e2e::journal(in, "script-timeout"), std::vector<std::string>{});
-    // The module's lines are not in the drawing the CAD saved.
-    EXPECT_EQ(e2e::python({"-c", e2e::kDescribeDrawing, drawing.string()}).find("REC_"), std::string::npos);
+    // The module's lines are not in the drawing the CAD saved; the picked objects are.
+    EXPECT_EQ(e2e::python({"-c", e2e::kDescribeDrawing, drawing.string()}), e2e::kPickedEntities);
 }

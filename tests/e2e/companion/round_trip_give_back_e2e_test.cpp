@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 namespace roundTripGiveBackE2e {
@@ -149,7 +150,7 @@ TEST_P(FirstDescription, PickedObjectsComeBackWhateverTheInitialisationAnswers) 
     const bool startModule = GetParam();
     Session s;
     ASSERT_NO_FATAL_FAILURE(s.install("waitlink\n" + pick(2109) +
-                                      (startModule ? "waitfor _insunitsdeftarget\n" : "waitfor _u\\n\n") +
+                                      (startModule ? "waitfor _ctablestyle\n" : "waitfor _u\\n\n") +
                                       "close\n"));
     const fs::path bin = vxtest::buildDir() / "bin";
     fs::copy_file(bin / "testmodules" / "ZOVOV.vrx", s.in_.programFolder / "ZOVOV.VRX");
@@ -174,6 +175,68 @@ TEST_P(FirstDescription, PickedObjectsComeBackWhateverTheInitialisationAnswers) 
         EXPECT_NE(boxes[0].text.find("START.VRX"), std::string::npos) << boxes[0].text;
     }
 }
+
+// A description whose module made a LINE through each exchange and answered
+// success, but an output file cannot be written (a folder holds its name in
+// the work folder): the text output, the binary one or both. Phase 1 had
+// erased the picked objects; whatever was inserted comes out again and phase
+// 1 is undone, so the drawing the CAD saves holds the picked objects and
+// nothing of the module's, and one message says that nothing was inserted
+// and the objects are back.
+class UnwrittenOutput : public ::testing::TestWithParam<std::vector<const char*>> {};
+
+TEST_P(UnwrittenOutput, GivesThePickedObjectsBackAndSaysNothingWasInserted) {
+    const std::vector<const char*> blocked = GetParam();
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(s.install("waitlink\n"
+                                      "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n" +
+                                      pick(2109) + "waitfor failure-shown\nclose\n"));
+    fs::copy_file(vxtest::buildDir() / "bin" / "testmodules" / "ZOVOV.vrx",
+                  s.in_.programFolder / "ZOVOV.VRX");
+    // The companion's work folder, made private beforehand as it would make it.
+    const fs::path work =
+        plat::fs::resolve(plat::fs::shellFolderPath(plat::fs::ShellFolder::Temp) + "\\VXTMP");
+    ASSERT_TRUE(fs::create_directories(work));
+    fs::permissions(work, fs::perms::owner_all);
+    for (const char* name : blocked)
+        ASSERT_TRUE(fs::create_directories(work / name / "taken"));
+    setenv("VX_RECORDER_MAKE", "both", 1);
+    setenv("VX_RECORDER_ANSWER", "1", 1);
+    // Each file inserted is undone, then phase 1.
+    const std::size_t undos = 1 + (2 - blocked.size());
+    std::thread watcher([&] {
+        e2e::waitUntil([&] {
+            return !plat::readMessageBoxRecords().empty() && e2e::journal(s.in_, "undo").size() >= undos;
+        });
+        e2e::tellCad(s.in_, "failure-shown");
+    });
+    s.run();
+    watcher.join();
+    unsetenv("VX_RECORDER_MAKE");
+    unsetenv("VX_RECORDER_ANSWER");
+
+    EXPECT_EQ(e2e::readLines(s.log_).size(), 1u); // the module ran and answered success
+    EXPECT_EQ(s.after_, kPicked);
+    EXPECT_EQ(e2e::journal(s.in_, "undo").size(), undos);
+    EXPECT_EQ(openUndoGroups(e2e::journal(s.in_, "cmd")), 0);
+    EXPECT_EQ(e2e::journal(s.in_, "script-timeout"), std::vector<std::string>{});
+    auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, reinterpret_cast<const char*>(u8"Výkres se nepodařilo zapsat; objekty nebyly "
+                                                           u8"vloženy. Vybrané objekty jsou ve výkresu, jak "
+                                                           u8"byly před příkazem."));
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundTripGiveBack, UnwrittenOutput,
+                         ::testing::Values(std::vector<const char*>{"DXFOUTT.DXF", "DXFOUTB.DXF"},
+                                           std::vector<const char*>{"DXFOUTT.DXF"},
+                                           std::vector<const char*>{"DXFOUTB.DXF"}),
+                         [](const ::testing::TestParamInfo<std::vector<const char*>>& info) {
+                             std::string name = "Blocked";
+                             for (const char* b : info.param)
+                                 name += std::string(b).substr(6, 1); // T or B
+                             return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(RoundTripGiveBack, FirstDescription, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {

@@ -416,27 +416,51 @@ m.text = m.text + '\\Pn\u00e1vrh'
 doc.saveas(sys.argv[1])
 )";
 
+// A block of the user's inserted at the description text's insertion point
+// (a snap there), on a layer of its own.
+constexpr const char* kBlockAtTheText = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+doc.layers.add('ZNACKY')
+b = doc.blocks.new('ZNACKA')
+b.add_circle((0, 0), 150)
+b.add_line((-150, 0), (150, 0))
+doc.modelspace().add_blockref('ZNACKA', (5500, 3500), dxfattribs={'layer': 'ZNACKY'})
+doc.saveas(sys.argv[1])
+)";
+
 // The edit after the user moved or turned the description's text with the
 // CAD's own MOVE and ROTATE and then drew or inserted something else, so the
 // text is no longer the drawing's last object; the menu's edit takes the
 // description by a window. The description is laid out again round its text
 // where the user left it, with the text as it is now, and replaces the
 // picked one: one text, one LEADER whose arrowhead stayed and whose end lies
-// on its lines, and every other object of the drawing as it was.
+// on its lines, and every other object of the drawing as it was. Objects
+// that touch the text (a block reference at its insertion point, inside the
+// window; a LINE from that point out of the window) are neither exploded nor
+// doubled nor erased.
 TEST(ZovovEndToEnd, EditAfterTheCadsMoveAndRotate) {
     struct Case {
         const char* name;
         const char* change;   // the user's commands before the edit
         double x, y, degrees; // where the text stands then, and its rotation
         bool secondDescription, newText, note;
+        const char* drawing = nullptr; // the user's earlier change of the drawing (ezdxf)
+        const char* added = nullptr;   // what the user's commands add, as kEditView shows it
     } cases[] = {
         {"MOVE, a LINE drawn after",
          "menu ^C^C_move;5500,3500;;0,0;0,-600;\ntype _line\\n777,777\\n888,888\\n\\n\n", 5500, 2900, 0,
-         false, false, false},
+         false, false, false, nullptr,
+         "other LINE end=(888.0000,888.0000,0.0000) layer=0 start=(777.0000,777.0000,0.0000)"},
         {"ROTATE a rewritten text, a note inserted after", "menu ^C^C_rotate;5500,3500;;5500,3500;10;\n",
          5500, 3500, 10, false, true, true},
         {"MOVE, another description drawn after", "menu ^C^C_move;5500,3500;;0,0;0,-600;\n", 5500, 2900, 0,
          true, false, false},
+        {"a block reference at the text's insertion point", "", 5500, 3500, 0, false, false, false,
+         kBlockAtTheText},
+        {"a LINE drawn from the text's insertion point out of the window",
+         "type _line\\n5500,3500\\n9000,3500\\n\\n\n", 5500, 3500, 0, false, false, false, nullptr,
+         "other LINE end=(9000.0000,3500.0000,0.0000) layer=0 start=(5500.0000,3500.0000,0.0000)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,6 +480,8 @@ TEST(ZovovEndToEnd, EditAfterTheCadsMoveAndRotate) {
             e2e::runPython({"-c", kNewText, s.drawing_.string()});
             text += reinterpret_cast<const char*>(u8"\\Pnávrh");
         }
+        if (c.drawing)
+            e2e::runPython({"-c", c.drawing, s.drawing_.string()});
         std::string change = c.change;
         std::vector<std::string> others;
         if (c.note) {
@@ -464,9 +490,8 @@ TEST(ZovovEndToEnd, EditAfterTheCadsMoveAndRotate) {
             change += "type _-insert\\n*" + note.string() + "\\n0,0\\n1\\n0\\n\n";
             others = linesOf(e2e::runPython({"-c", kEditView, note.string(), "0", "0"}), "other");
         }
-        if (change.find("_line") != std::string::npos)
-            others.push_back(
-                "other LINE end=(888.0000,888.0000,0.0000) layer=0 start=(777.0000,777.0000,0.0000)");
+        if (c.added)
+            others.push_back(c.added);
         const std::string before = e2e::runPython({"-c", kEditView, s.drawing_.string(), "5500", "3500"});
         ASSERT_EQ(line(before, "texts at"), "texts at 1") << before;
 
