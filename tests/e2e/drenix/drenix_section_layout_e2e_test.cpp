@@ -68,8 +68,9 @@ TEST_P(DrenixSectionLayout, FloorsTextsAndPartsWhereTheyBelong) {
         EXPECT_EQ(e2e::printedFacts(out, "floors"), e2e::printedFacts(out, "plan-floors")) << out;
     } else {
         // The one message names the floors the names placed and the order; no label warning.
-        ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
-        EXPECT_NE(boxes[0].find(reinterpret_cast<const char*>(c.byName)), std::string::npos) << boxes[0];
+        EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+        if (!boxes.empty())
+            EXPECT_NE(boxes[0].find(reinterpret_cast<const char*>(c.byName)), std::string::npos) << boxes[0];
         EXPECT_EQ(e2e::printedFacts(out, "floors"),
                   std::vector<std::string>{reinterpret_cast<const char*>(c.floors)})
             << out;
@@ -98,8 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"riser_two_stacks.dxf", nullptr, nullptr},
         LayoutCase{"riser_20_floors.dxf", nullptr, nullptr}, LayoutCase{"riser_attic.dxf", nullptr, nullptr},
         // Side by side a few centimetres apart along y: the attic on top, the basement at the foot.
-        LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví", "Suterén, 1.NP, 2.NP, Podkroví"},
-        LayoutCase{"riser_side_by_side_named.dxf", u8"Sklep Přízemí Podkroví", "Sklep, Přízemí, Podkroví"}),
+        LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví",
+                   u8"Suterén, Podkroví je určeno podle jejich názvů. Pořadí zdola nahoru: Suterén, 1.NP, "
+                   u8"2.NP, Podkroví."},
+        LayoutCase{"riser_side_by_side_named.dxf", u8"Sklep Přízemí Podkroví",
+                   u8"Sklep, Přízemí, Podkroví je určeno podle jejich názvů. Pořadí zdola nahoru: Sklep, "
+                   u8"Přízemí, Podkroví."}),
     [](const auto& info) {
         std::string name = info.param.plan;
         return name.substr(6, name.size() - 10);
