@@ -26,10 +26,16 @@ layout: the floors, titles, descriptions and route parts where they belong.
                                    (distance to its own, to the other)
     far [<text>] <heights>         a description farther than three text
                                    heights from every part it may describe
-    gap <code> <code> <mm>         two route parts' connection points 0.1 to
-                                   20 mm apart: meant to meet, and missing
+    gap <code> <code> <mm>         a route part's connection point and the
+                                   next part's along the route (the nearest
+                                   point facing it on its axis) more than
+                                   0.1 mm apart, however far
     loose <code> <point>           a branch fitting's outlet that meets no part
                                    and starts no drawn line
+    link <code> ends at <what>     the auxiliary link of a shifted collector,
+                                   from the outlet of fitting <code>, ending at
+                                   no fitting's outlet: the part and point it
+                                   ends at, or nothing
   A fixture's box and a part's body come from its block's drawn lines.
 """
 
@@ -156,14 +162,23 @@ def outline(e):
     return out
 
 
-def points(e):
-    """A route part's connection points in the drawing."""
-    rel = [t[1] for t in e.get_xdata('TZB_INSPT') if t[0] == 1010][0::2]
+def ports(e):
+    """A route part's connection points in the drawing, each with its outward direction
+    (TZB_INSPT holds each point and then the point one unit along its direction)."""
+    rel = [t[1] for t in e.get_xdata('TZB_INSPT') if t[0] == 1010]
     a = math.radians(e.dxf.rotation)
     sx, sy = e.dxf.xscale, e.dxf.yscale
     o = e.dxf.insert
-    return [Vec2(o.x + math.cos(a) * sx * p[0] - math.sin(a) * sy * p[1],
-                 o.y + math.sin(a) * sx * p[0] + math.cos(a) * sy * p[1]) for p in rel]
+
+    def place(p):
+        return Vec2(o.x + math.cos(a) * sx * p[0] - math.sin(a) * sy * p[1],
+                    o.y + math.sin(a) * sx * p[0] + math.cos(a) * sy * p[1])
+    return [(place(p), (place(q) - place(p)).normalize()) for p, q in zip(rel[0::2], rel[1::2])]
+
+
+def points(e):
+    """A route part's connection points in the drawing."""
+    return [p for p, _ in ports(e)]
 
 
 def layout(msp, base_x):
@@ -196,7 +211,8 @@ def layout(msp, base_x):
                                  box=shape.envelope))
         elif t == 'INSERT' and code and code.startswith('Z-HT-'):
             parts.append(dict(code=code, name=pairs.get('_NAME', ''), dn=pairs.get('DN') or code.split('-')[3],
-                              kind=code.split('-')[2], points=points(e), body=unary_union(outline(e))))
+                              kind=code.split('-')[2], points=points(e), ports=ports(e),
+                              body=unary_union(outline(e))))
 
     # Floor lines: the levels of the section's floors; each fixture stands on one.
     levels = sorted({round(e.dxf.start.y, 1) for e in lines
@@ -258,28 +274,61 @@ def layout(msp, base_x):
             print('far', f'[{text}]', f'{near / t.dxf.height:.1f}')
     print('descriptions', n_desc)
 
-    # Route parts meet: a connection point 0.1 to 20 mm from another part's was meant to meet it.
-    ends = [(i, q) for i, p in enumerate(parts) for q in p['points']]
+    # Route parts meet. Each part's connection point is paired with the next
+    # part's along the route: of the other parts' points that face it (outward
+    # directions opposite) ahead of it on its axis (within half a DN 110 of
+    # it, or up to 100 mm back for parts that overlap), the nearest. Every
+    # pair must meet within 0.1 mm, however far it misses.
+    every = [(j, r, w) for j, p in enumerate(parts) for r, w in p['ports']]
+    missed = set()
     for i, p in enumerate(parts):
-        for k, q in enumerate(p['points']):
-            near = min(((q - r).magnitude, j) for j, r in ends if j != i) if len(parts) > 1 else (1e300, -1)
-            if 0.1 < near[0] <= 20 and i < near[1]:
-                print('gap', p['code'], parts[near[1]]['code'], f'{near[0]:.2f}')
-            if p['kind'] in ('OD45', 'OD87', 'DO', 'DO67') and k >= 2 and near[0] > 0.1:
-                # An outlet that meets no part starts a drawn line (a connection's
-                # run, which leaves a socket's gap of some 60 mm, or a link).
-                vertices = []
-                for e in lines:
-                    vertices += [e.dxf.start.vec2, e.dxf.end.vec2] if e.dxftype() == 'LINE' else \
-                        [Vec2(v) for v in e.get_points('xy')]
-                if not any((q - v).magnitude <= 100 for v in vertices):
-                    print('loose', p['code'], 'ABCD'[k])
+        for q, v in p['ports']:
+            mates = [((r - q).magnitude, j) for j, r, w in every
+                     if j != i and v.dot(w) < -0.99 and v.dot(r - q) >= -100 and
+                     abs(v.x * (r - q).y - v.y * (r - q).x) <= 55]
+            if mates:
+                miss, j = min(mates)
+                if miss > 0.1 and (min(i, j), max(i, j)) not in missed:
+                    missed.add((min(i, j), max(i, j)))
+                    print('gap', p['code'], parts[j]['code'], f'{miss:.2f}')
+
+    vertices = []
+    for e in lines:
+        vertices += [e.dxf.start.vec2, e.dxf.end.vec2] if e.dxftype() == 'LINE' else \
+            [Vec2(v) for v in e.get_points('xy')]
+    fittings = ('OD45', 'OD87', 'DO', 'DO67')
+    outlets = [(p, q) for p in parts if p['kind'] in fittings for q in p['points'][2:]]
+    for i, p in enumerate(parts):
+        for k, q in enumerate(p['points'][2:] if p['kind'] in fittings else [], 2):
+            # An outlet that meets no part starts a drawn line (a connection's
+            # run, which leaves a socket's gap of some 60 mm, or a link).
+            if all((q - r).magnitude > 0.1 for j, o in enumerate(parts) if j != i for r in o['points']) and \
+                    not any((q - v).magnitude <= 100 for v in vertices):
+                print('loose', p['code'], 'ABCD'[k])
+
+    # A collector drawn shifted off its junction: the auxiliary link that
+    # leaves the junction's outlet ends at the outlet of the fitting that
+    # starts the collector.
+    for e in lines:
+        if e.dxftype() != 'LWPOLYLINE':
+            continue
+        pts = [Vec2(v) for v in e.get_points('xy')]
+        start = [p for p, q in outlets if (q - pts[0]).magnitude <= 0.1]
+        if len(pts) < 2 or not start:
+            continue
+        if not any((q - pts[-1]).magnitude <= 0.1 for p, q in outlets if p is not start[0]):
+            ends = sorted(((r - pts[-1]).magnitude, o['code'], 'ABCD'[k]) for o in parts
+                          for k, r in enumerate(o['points']))
+            at = f'{ends[0][1]} {ends[0][2]}' if ends and ends[0][0] <= 0.1 else 'nothing'
+            print('link', start[0]['code'], 'ends at', at)
 
 
 CHECKS = {'apart': apart, 'layout': layout}
 
 
 def main():
+    # Names as UTF-8 whatever the locale, so that callers can compare them.
+    sys.stdout.reconfigure(encoding='utf-8')
     if len(sys.argv) != 4 or sys.argv[1] not in CHECKS:
         sys.exit(f'usage: {sys.argv[0]} {"|".join(CHECKS)} DRAWING BASE_X')
     CHECKS[sys.argv[1]](ezdxf.readfile(sys.argv[2]).modelspace(), float(sys.argv[3]))

@@ -20,7 +20,13 @@ other, 10 m apart; lengths in millimetres.
 - riser_attic.dxf: stack S1 through 1.NP, 2.NP and an attic "Podkroví"
   drawn above them, each floor with the bathroom of riser_stack.dxf;
 - riser_20_floors.dxf: stack S1 through 1.NP to 20.NP, each floor with the
-  bathroom of riser_stack.dxf.
+  bathroom of riser_stack.dxf;
+- riser_side_by_side.dxf: the floors' plans laid side by side along x, 6 m
+  apart, a few centimetres off one another along y: "1.NP" at (0, 0),
+  "2.NP" at (6000, 30), an attic "Podkroví" at (12000, -50) and a basement
+  "Suterén" at (18000, 40), each with the bathroom of riser_stack.dxf;
+- riser_side_by_side_named.dxf: the same with floors named without numbers:
+  "Přízemí" at (0, 0), "Podkroví" at (6000, -40), "Sklep" at (12000, 25).
 
 Usage: make_riser_plans.py [output folder] (default: beside this script).
 """
@@ -201,6 +207,14 @@ def tall_plan(floors=20):
     return p
 
 
+def side_by_side_plan(floors):
+    """Each floor's bathroom beside the one before along x, at its own small y."""
+    p = Plan()
+    for i, (floor, y) in enumerate(floors):
+        p.bathroom(i * 6000.0, y, floor)
+    return p
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
@@ -208,7 +222,11 @@ def main():
                        ("riser_two_stacks.dxf", two_stacks_plan()), ("riser_loop.dxf", loop_plan()),
                        ("riser_ring.dxf", ring_plan()), ("riser_rectangle.dxf", rectangle_plan()),
                        ("riser_triangle.dxf", triangle_plan()), ("riser_named_floors.dxf", named_floors_plan()),
-                       ("riser_attic.dxf", attic_plan()), ("riser_20_floors.dxf", tall_plan())]:
+                       ("riser_attic.dxf", attic_plan()), ("riser_20_floors.dxf", tall_plan()),
+                       ("riser_side_by_side.dxf",
+                        side_by_side_plan([("1.NP", 0.0), ("2.NP", 30.0), ("Podkroví", -50.0), ("Suterén", 40.0)])),
+                       ("riser_side_by_side_named.dxf",
+                        side_by_side_plan([("Přízemí", 0.0), ("Podkroví", -40.0), ("Sklep", 25.0)]))]:
         with open(os.path.join(folder, name), "w", encoding="cp1250", newline="\r\n") as f:
             f.write(plan.text())
 

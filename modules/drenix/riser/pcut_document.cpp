@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 
 namespace drenix {
@@ -143,20 +142,29 @@ void PCutDocument::loadSettingsAndFloors() {
                 if (e->type == 1)
                     static_cast<PCutStandMark&>(*e).setFloorName(name.c_str());
     }
-    // Where the plan draws each floor: the lowest of its stand marks along the y axis.
-    std::map<std::string, double> planLevel;
-    for (const auto& e : elements)
-        if (e->type == 1) {
-            const auto& m = static_cast<const PCutStandMark&>(*e);
-            const double y = yAxis.dotProduct(m.position.asVector());
-            auto [at, fresh] = planLevel.emplace(m.floorName, y);
-            if (!fresh)
-                at->second = std::min(at->second, y);
+    // Where the plan draws each floor along the y axis: the lowest of its
+    // stand marks, and how far its stand marks and fixtures reach.
+    for (int type : {1, 3})
+        for (const auto& e : elements) {
+            if (e->type != type)
+                continue;
+            const std::string& name = type == 1 ? static_cast<const PCutStandMark&>(*e).floorName
+                                                : static_cast<const PCutFixture&>(*e).floorName;
+            PCutFloor* f = findFloor(name.c_str());
+            if (!f || (type == 3 && !f->planned))
+                continue;
+            const double y = yAxis.dotProduct(e->position.asVector());
+            if (!f->planned)
+                f->planLevel = f->planLow = f->planHigh = y, f->planned = true;
+            if (type == 1)
+                f->planLevel = std::min(f->planLevel, y);
+            f->planLow = std::min(f->planLow, y);
+            f->planHigh = std::max(f->planHigh, y);
         }
-    for (PCutFloor& f : floors)
-        if (auto at = planLevel.find(f.name); at != planLevel.end())
-            f.planLevel = at->second, f.planned = true;
-    orderFloors(floors);
+    // Floor plans side by side stand a few centimetres apart along y, or a
+    // floor drawn with its stand mark alone a little off the others: a metre
+    // of clear space is no such slip.
+    orderFloors(floors, settings->floorHeight, millimetresToUnits(1000));
     double level = 0;
     for (size_t i = 0; i < floors.size(); ++i) {
         PCutFloor& f = floors[i];

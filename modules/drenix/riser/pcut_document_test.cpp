@@ -152,43 +152,83 @@ TEST_F(Document, NamedFloorsInThePlansOrder) {
         EXPECT_FALSE(f.placedByName) << f.name;
 }
 
-// An unnumbered floor takes its place among the numbered ones from the plan
-// (before the first numbered floor drawn above it); the numbered floors keep
-// the name rule's order whatever the plan; where the plan gives no order
-// (drawn level with the floor it is ordered against, or not drawn) the name
-// rule decides and the floor says so.
-TEST(FloorOrder, UnnumberedFloorsTakeTheirPlaceFromThePlan) {
+// A floor without a number takes its place from the plan only where the
+// plan draws it clearly apart along y from the floor it is ordered against
+// (lowest stand marks more than a storey apart, or more than a metre of
+// clear space between the drawings); elsewhere the name rule decides, which
+// knows the words for attics and basements, and the floor says so. Numbered
+// floors keep the order of their numbers whatever the plan.
+TEST(FloorOrder, ThePlanOrdersOnlyFloorsDrawnClearlyApart) {
     struct F {
         const char* name;
-        double y;
+        double y;       // lowest stand mark
+        double low, hi; // the drawing's extent; both 0: the stand mark alone
         bool planned;
     };
     const struct {
+        const char* what;
         std::vector<F> floors;
         std::vector<std::string> order, byName;
     } cases[] = {
-        // An attic drawn above the numbered floors goes on top, not between PP and NP.
-        {{{"Podkroví", 20000, true}, {"2.NP", 10000, true}, {"1.NP", 0, true}},
+        {"attic drawn above",
+         {{"Podkroví", 20000, 0, 0, true}, {"2.NP", 10000, 0, 0, true}, {"1.NP", 0, 0, 0, true}},
          {"1.NP", "2.NP", "Podkroví"},
          {}},
-        {{{"Mezipatro", 5000, true}, {"1.PP", -10000, true}, {"1.NP", 0, true}, {"2.NP", 10000, true}},
+        {"mezzanine drawn between",
+         {{"Mezipatro", 5000, 0, 0, true},
+          {"1.PP", -10000, 0, 0, true},
+          {"1.NP", 0, 0, 0, true},
+          {"2.NP", 10000, 0, 0, true}},
          {"1.PP", "1.NP", "Mezipatro", "2.NP"},
          {}},
-        // Numbered floors keep their order though drawn the other way round.
-        {{{"Podkroví", 15000, true}, {"2.NP", 0, true}, {"1.NP", 10000, true}},
+        {"numbers over the plan",
+         {{"Podkroví", 15000, 0, 0, true}, {"2.NP", 0, 0, 0, true}, {"1.NP", 10000, 0, 0, true}},
          {"1.NP", "2.NP", "Podkroví"},
          {}},
-        // Level with a numbered floor, or not drawn: the name rule, flagged.
-        {{{"Podkroví", 10000, true}, {"2.NP", 10000, true}, {"1.NP", 0, true}},
-         {"1.NP", "Podkroví", "2.NP"},
+        // Side by side a few centimetres apart: the words, not the centimetres.
+        {"side by side",
+         {{"1.NP", 0, -900, 800, true},
+          {"2.NP", 30, -870, 830, true},
+          {"Podkroví", -50, -950, 750, true},
+          {"Suterén", 40, -860, 840, true}},
+         {"Suterén", "1.NP", "2.NP", "Podkroví"},
+         {"Suterén", "Podkroví"}},
+        {"unnumbered side by side",
+         {{"Přízemí", 0, -900, 800, true},
+          {"Půda", -40, -940, 760, true},
+          {"Sklep", 25, -875, 825, true},
+          {"Střecha", 10, 0, 0, true},
+          {"Podkroví", 5, -895, 805, true}},
+         {"Sklep", "Přízemí", "Podkroví", "Půda", "Střecha"},
+         {"Sklep", "Přízemí", "Podkroví", "Půda", "Střecha"}},
+        // A stand mark alone 50 mm under the others is no drawing apart from them;
+        // drawings a metre and a half apart are, though their marks are not a storey apart.
+        {"mark alone",
+         {{"Střecha", -950, 0, 0, true}, {"1.NP", 0, -900, 800, true}},
+         {"1.NP", "Střecha"},
+         {"Střecha"}},
+        {"compact drawings stacked",
+         {{"Dílna", 0, -900, 800, true}, {"Archiv", 3000, 2300, 4000, true}},
+         {"Dílna", "Archiv"},
+         {}},
+        {"level with a numbered floor, or not drawn",
+         {{"Dílna", 10000, 0, 0, true}, {"2.NP", 10000, 0, 0, true}, {"1.NP", 0, 0, 0, true}},
+         {"1.NP", "Dílna", "2.NP"},
+         {"Dílna"}},
+        {"not drawn",
+         {{"Podkroví", 0, 0, 0, false}, {"1.NP", 0, 0, 0, true}, {"1.PP", -5000, 0, 0, true}},
+         {"1.PP", "1.NP", "Podkroví"},
          {"Podkroví"}},
-        {{{"Podkroví", 0, false}, {"1.NP", 0, true}, {"1.PP", -5000, true}},
-         {"1.PP", "Podkroví", "1.NP"},
-         {"Podkroví"}},
-        // Two unnumbered floors drawn level: by name among themselves.
-        {{{"Patro", 0, true}, {"Dílna", 0, true}, {"Sklep", -9000, true}},
+        {"two drawn level",
+         {{"Patro", 0, 0, 0, true}, {"Dílna", 0, 0, 0, true}, {"Sklep", -9000, 0, 0, true}},
          {"Sklep", "Dílna", "Patro"},
          {"Dílna", "Patro"}},
+        // Numbered floors drawn top down around a floor the plan puts between
+        // them: the numbers hold, and the floor says it was placed by its name.
+        {"numbers against the plan",
+         {{"1.NP", 20000, 0, 0, true}, {"Dílna", 10000, 0, 0, true}, {"2.NP", 0, 0, 0, true}},
+         {"Dílna", "1.NP", "2.NP"},
+         {"Dílna"}},
     };
     for (const auto& c : cases) {
         std::vector<PCutFloor> floors;
@@ -196,10 +236,12 @@ TEST(FloorOrder, UnnumberedFloorsTakeTheirPlaceFromThePlan) {
             PCutFloor floor;
             floor.name = f.name;
             floor.planLevel = f.y;
+            floor.planLow = f.low == f.hi ? f.y : f.low;
+            floor.planHigh = f.low == f.hi ? f.y : f.hi;
             floor.planned = f.planned;
             floors.push_back(floor);
         }
-        orderFloors(floors);
+        orderFloors(floors, 3600, 1000);
         std::vector<std::string> got, byName;
         for (size_t i = 0; i < floors.size(); ++i) {
             got.push_back(floors[i].name);
@@ -207,8 +249,8 @@ TEST(FloorOrder, UnnumberedFloorsTakeTheirPlaceFromThePlan) {
             if (floors[i].placedByName)
                 byName.push_back(floors[i].name);
         }
-        EXPECT_EQ(got, c.order) << c.floors.front().name;
-        EXPECT_EQ(byName, c.byName) << c.floors.front().name;
+        EXPECT_EQ(got, c.order) << c.what;
+        EXPECT_EQ(byName, c.byName) << c.what;
     }
 }
 

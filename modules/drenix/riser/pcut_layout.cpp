@@ -32,6 +32,14 @@ PCutPlacedPart* lowestConnectionPart(const PCutBranchSegment& s, const PCutDocum
     return best;
 }
 
+// The point of a collector's parts that stands at its parent's outlet: the
+// outlet of the fitting that starts a shifted collector, else the first point.
+GcGePoint2d outletLevelPoint(const PCutSegmentParts& set) {
+    if (!set.before.empty() && set.before.front()->startsShiftedCollector())
+        return set.before.front()->c;
+    return set.firstPoint();
+}
+
 // The raw pointers of a list the parts set takes over.
 void takeInto(std::vector<PCutPlacedPart*>& to, PlacedPartList& from) {
     for (auto& p : from)
@@ -93,10 +101,16 @@ void PCutBranchSegment::layout(GcGePoint2d& r, PCutDocument& d) {
         if (j)
             pd = j->projectOutlet(branch->point, e, d) + branch->direction * branch->offset;
         if (j && j->partDef && branch->offset > eps) {
-            // A collector drawn shifted off its junction starts bare: the
-            // auxiliary link leads from the junction's outlet to its first
-            // piece. A second branch fitting here would stand with its outlet
-            // on nothing, since the link is a thin line and no pipe.
+            // A collector drawn shifted off its junction starts with a fitting
+            // like the junction's; the auxiliary link from the junction's
+            // outlet ends at this fitting's outlet, and the run goes on from it.
+            const bool three = j->partDef->type == partDoubleBranch;
+            PCutPlacedPart* fit =
+                newPart(three ? d.findThreeWayPart(2, branch->downstreamSize, branch->mainSize)
+                              : d.findBranchPart(2, branch->downstreamSize, branch->mainSize));
+            fit->placeCollectorStart(pd, e, d);
+            set.before.push_back(fit);
+            pd = fit->a;
         } else if (branch->offset < eps && cfg.jointAngleType == 2 && branch->joiningPlace != 2) {
             if (j) {
                 pd = j->c, dd = -j->vc;
@@ -257,7 +271,7 @@ bool PCutBranch::measureFirstSegment(GcGePoint2d& first, GcGePoint2d& runEnd, Gc
     auto read = [&] {
         if (!s.parts || s.parts->isEmpty())
             return false;
-        first = s.parts->firstPoint(), last = s.parts->lastPoint();
+        first = outletLevelPoint(*s.parts), last = s.parts->lastPoint();
         s.parts->runEnd(runEnd);
         return true;
     };
@@ -432,7 +446,7 @@ void PCutBranch::layoutParts(PCutDocument& d) {
                 if (fit && low)
                     t = std::max(t, y.dotProduct(fit->b - low->a));
             } else {
-                t = y.dotProduct(s.parts->firstPoint() - outletStart(d));
+                t = y.dotProduct(outletLevelPoint(*s.parts) - outletStart(d));
             }
             s.parts->moveBy(y * -t);
             s.parts->handOver(parts);

@@ -288,6 +288,37 @@ void PCutPlacedPart::placeBendOnStack(const GcGePoint2d& p, const GcGeVector2d& 
     mirrored = turnsOpposite(-Y, w, g.direction, g.side) ? 1 : 0;
 }
 
+void PCutPlacedPart::placeCollectorStart(const GcGePoint2d& p, const GcGeVector2d& dir,
+                                         const PCutDocument& doc) {
+    const GcGeVector2d& Y = doc.yAxis;
+    const GcGeVector2d u = doc.fallDirection(dir);
+    // The run from A back toward the parent, the outlet on its lower side.
+    const GcGeVector2d run = -u;
+    GcGeVector2d down = u.perpVector();
+    if (down.dotProduct(Y) > 0)
+        down.negate();
+    atPoint(p);
+    d = p;
+    va = u, vb = vc = vd = run;
+    if (!partDef)
+        return;
+    const BranchGeometry g = partDef->branchGeometry();
+    b = a + run * g.runLength;
+    c = a + down * g.sideOffset + run * g.branchOffset;
+    vc = rotateToward(run, g.branchAngle, down);
+    mirrored = turnsOpposite(down, run, g.side, g.main) ? 1 : 0;
+    if (partDef->type == partDoubleBranch) {
+        d = a - down * g.sideOffset + run * g.branchOffset;
+        vd = rotateToward(run, g.branchAngle, -down);
+    }
+    moveBy(Y * Y.dotProduct(p - c));
+}
+
+bool PCutPlacedPart::startsShiftedCollector() const {
+    return partDef && partDef->variant == 2 &&
+           (partDef->type == partBranch || partDef->type == partDoubleBranch);
+}
+
 GcGePoint2d PCutPlacedPart::projectOutlet(const GcGePoint2d& src, const GcGeVector2d& dir,
                                           const PCutDocument& doc) const {
     const GcGeVector2d u = doc.fallDirection(dir);

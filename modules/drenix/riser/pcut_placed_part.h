@@ -52,6 +52,14 @@ class PCutPlacedPart : public PCutElement {
     void placeBendFrom(const GcGePoint2d& p, const GcGeVector2d& dirA, const GcGeVector2d& toward);
     void placeBendTo(const GcGePoint2d& p, const GcGeVector2d& dirB, const GcGeVector2d& toward);
     void placeBendOnStack(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+    // The fitting that starts a collector drawn shifted off its junction, for
+    // a collector running along dir: A at P facing the collector, the run back
+    // toward the parent, the outlet C turned down toward where the auxiliary
+    // link comes in (a three-way's second outlet D turned up), and the whole
+    // lifted so that C stands at P's level.
+    void placeCollectorStart(const GcGePoint2d& p, const GcGeVector2d& dir, const PCutDocument& doc);
+    // Whether the part is that fitting: a branch or three-way of variant 2.
+    bool startsShiftedCollector() const;
 
     GcGePoint2d projectOutlet(const GcGePoint2d& src, const GcGeVector2d& dir, const PCutDocument& doc) const;
     GcGePoint2d stackAxisPoint(const PCutDocument& doc) const;

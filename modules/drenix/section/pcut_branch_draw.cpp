@@ -103,13 +103,15 @@ bool isStackTopMark(const PCutElement* e) {
 } // namespace
 
 double drawnOffset(const PCutBranch& branch, const PCutDocument& d) {
-    if (branch.parts.empty())
+    // The fitting heads its first segment's parts (the branch's own list is
+    // sorted by level, and a connection's fitting may hang lower).
+    if (branch.segments.empty() || !branch.segments.front()->parts)
         return branch.offset;
-    const PCutPlacedPart& first = *branch.parts.front();
-    const PCutPartDef* def = first.partDef;
-    if (def && def->variant == 2 && (def->type == partBranch || def->type == partDoubleBranch))
-        return branch.offset - std::fabs(d.xAxis.dotProduct(first.c - first.a));
-    return branch.offset;
+    const std::vector<PCutPlacedPart*>& before = branch.segments.front()->parts->before;
+    if (before.empty() || !before.front()->startsShiftedCollector())
+        return branch.offset;
+    const PCutPlacedPart& first = *before.front();
+    return branch.offset - std::fabs(d.xAxis.dotProduct(first.c - first.a));
 }
 
 const char* stackTopNote(const PCutBranch& branch) {

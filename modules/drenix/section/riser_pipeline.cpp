@@ -32,6 +32,7 @@ constexpr int textPipeLoop = 155;
 constexpr int textStackedFixtures = 156;
 constexpr int textDrawingFailed = 157;
 constexpr int textUnusableValues = 158;
+constexpr int textFloorsByName = 160;
 constexpr int standMarkMask = 197;
 constexpr int fixtureMask = 129;
 
@@ -334,6 +335,30 @@ std::string joinedNames(const std::vector<std::string>& names) {
     return out;
 }
 
+// The message naming the floors placed by their names and the order bottom
+// up; empty when the plan orders every floor.
+std::string floorsByNameMessage(const PCutDocument& doc) {
+    std::vector<std::string> byName, all;
+    for (const PCutFloor& f : doc.floors) {
+        all.push_back(f.name);
+        if (f.placedByName)
+            byName.push_back(f.name);
+    }
+    if (byName.empty())
+        return "";
+    // Each placeholder in turn; a floor name is never read as one.
+    std::string text = moduleText(textFloorsByName), out;
+    size_t from = 0;
+    for (const std::string& value : {joinedNames(byName), joinedNames(all)}) {
+        const size_t at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        out += text.substr(from, at - from) + value;
+        from = at + 2;
+    }
+    return out + text.substr(from);
+}
+
 } // namespace
 
 RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input) {
@@ -378,6 +403,10 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
         return abandon(RiserOutcome::pipeLoop, moduleText(textPipeLoop));
     if (!graph.hasTree())
         return abandon(RiserOutcome::noTree, moduleText(textNoTree));
+
+    // The sheet opens on its general page: floors the plan does not order are said here too.
+    if (const std::string message = floorsByNameMessage(doc); !message.empty())
+        messageBox(message, plat::MB_OK | plat::MB_ICONWARNING);
 
     if (input.sheet) {
         // The computation page shows the first network's tree.

@@ -1,10 +1,12 @@
 // Where the riser section draws things, end to end: the section drawn by
 // the command Drenix from a sample plan (data/drawings/make_riser_plans.py)
-// is read by ezdxf. The floors stand in the order the plan draws them; every
-// fixture's title lies in its own storey and nearer its own fixture than any
-// other; every other description lies within three text heights of what it
-// describes; every route part meets the parts next to it, on the stack's
-// axis and off it; no fitting's outlet leads nowhere.
+// is read by ezdxf. The floors stand in the order the plan draws them, or,
+// where the plan draws them side by side, in the order their names give
+// (said in a message); every fixture's title lies in its own storey and
+// nearer its own fixture than any other; every other description lies within
+// three text heights of what it describes; every route part meets the next
+// one along the route, on the stack's axis and off it; no fitting's outlet
+// leads nowhere; a shifted collector's link ends at its fitting's outlet.
 
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drenix_session_testing.h"
@@ -35,21 +37,44 @@ class LayoutSession : public e2e::DrenixCadSession {
     std::string read_;
 };
 
-class DrenixSectionLayout : public ::testing::TestWithParam<const char*> {};
+// A plan, the section's floors bottom up when the plan does not draw them
+// one above the other (null: as the plan draws them), and what the message
+// then says; UTF-8, as the reader prints them and the message is recorded.
+struct LayoutCase {
+    const char* plan;
+    const char8_t* floors;
+    const char8_t* byName;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.plan;
+}
+
+class DrenixSectionLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(DrenixSectionLayout, FloorsTextsAndPartsWhereTheyBelong) {
+    const LayoutCase& c = GetParam();
     LayoutSession s;
-    ASSERT_NO_FATAL_FAILURE(s.run(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(s.run(c.plan));
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
     std::vector<std::string> boxes;
     for (const auto& b : plat::readMessageBoxRecords())
         boxes.push_back(b.text);
-    // No message: every text found its place beside what it names.
-    EXPECT_EQ(boxes, std::vector<std::string>{});
     const std::string& out = s.read_;
 
-    // The floors bottom up as the plan draws them (an attic above the numbered floors).
-    EXPECT_EQ(e2e::printedFacts(out, "floors"), e2e::printedFacts(out, "plan-floors")) << out;
+    if (!c.floors) {
+        // No message: every text found its place beside what it names.
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+        // The floors bottom up as the plan draws them (an attic above the numbered floors).
+        EXPECT_EQ(e2e::printedFacts(out, "floors"), e2e::printedFacts(out, "plan-floors")) << out;
+    } else {
+        // The one message names the floors the names placed and the order; no label warning.
+        EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+        if (!boxes.empty())
+            EXPECT_NE(boxes[0].find(reinterpret_cast<const char*>(c.byName)), std::string::npos) << boxes[0];
+        EXPECT_EQ(e2e::printedFacts(out, "floors"),
+                  std::vector<std::string>{reinterpret_cast<const char*>(c.floors)})
+            << out;
+    }
 
     const std::vector<std::string> titles = e2e::printedFacts(out, "titles"),
                                    descriptions = e2e::printedFacts(out, "descriptions");
@@ -64,15 +89,26 @@ TEST_P(DrenixSectionLayout, FloorsTextsAndPartsWhereTheyBelong) {
 
     EXPECT_EQ(e2e::printedFacts(out, "gap"), std::vector<std::string>{}) << out;
     EXPECT_EQ(e2e::printedFacts(out, "loose"), std::vector<std::string>{}) << out;
+    EXPECT_EQ(e2e::printedFacts(out, "link"), std::vector<std::string>{}) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Plans, DrenixSectionLayout,
-                         ::testing::Values("riser_stack.dxf", "riser_offset.dxf", "riser_two_stacks.dxf",
-                                           "riser_20_floors.dxf", "riser_attic.dxf"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             return name.substr(6, name.size() - 10);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Plans, DrenixSectionLayout,
+    ::testing::Values(
+        LayoutCase{"riser_stack.dxf", nullptr, nullptr}, LayoutCase{"riser_offset.dxf", nullptr, nullptr},
+        LayoutCase{"riser_two_stacks.dxf", nullptr, nullptr},
+        LayoutCase{"riser_20_floors.dxf", nullptr, nullptr}, LayoutCase{"riser_attic.dxf", nullptr, nullptr},
+        // Side by side a few centimetres apart along y: the attic on top, the basement at the foot.
+        LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví",
+                   u8"Suterén, Podkroví je určeno podle jejich názvů. Pořadí zdola nahoru: Suterén, 1.NP, "
+                   u8"2.NP, Podkroví."},
+        LayoutCase{"riser_side_by_side_named.dxf", u8"Sklep Přízemí Podkroví",
+                   u8"Sklep, Přízemí, Podkroví je určeno podle jejich názvů. Pořadí zdola nahoru: Sklep, "
+                   u8"Přízemí, Podkroví."}),
+    [](const auto& info) {
+        std::string name = info.param.plan;
+        return name.substr(6, name.size() - 10);
+    });
 
 } // namespace section_layout
 } // namespace
