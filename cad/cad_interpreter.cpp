@@ -3,10 +3,11 @@
 //   construction, the UCS and undo steps, system variables, points;
 //   input: DDE executes and typed characters cut into tokens (Enter, cancel,
 //     quotes, transparent commands);
-//   needs: how many answers each command still takes;
-//   the command table (name to handler, and whether U takes it back), finish
-//     (the default journals an unknown command) and the handlers, one a
-//     command, in the table's order.
+//   needs: how many answers a command still takes (its count in the command
+//     table; one for a system variable), and the counts, one a shape of answers;
+//   the command table (name to handler, whether U takes it back, its count),
+//     finish (the default journals an unknown command) and the handlers, one
+//     a command, in the table's order.
 
 #include "cad/cad_interpreter.h"
 
@@ -386,131 +387,144 @@ void CommandInterpreter::start(const std::string& tok) {
 }
 
 int CommandInterpreter::needs(const Active& a) const {
-    const auto& n = a.name;
-    const size_t have = a.args.size();
-    auto upTo = [&](size_t k) { return have >= k ? 0 : int(k - have); };
-    if (n == "SETENV" || n == "SETVAR")
-        return upTo(2);
-    if (n == "LINE")
-        return have >= 1 && a.args.back().empty() ? 0 : 1; // points until an empty answer
-    if (n == "-INSERT") {
-        // name, point, then scale and rotation for an exploded insert ("*name"), else x, y scale and
-        // rotation; options before the point fix a scale or the rotation and skip its prompt.
-        if (have < 1)
-            return 1;
-        const InsertPresets p = insertPresets(a.args);
-        if (!p.complete)
-            return 1;
-        std::string name = unquoted(a.args[0]);
-        const bool exploded = !name.empty() && name.front() == '*';
-        return upTo(p.point + 1 + (p.scale ? 0 : exploded ? 1 : 2) + (p.rotation ? 0 : 1));
-    }
-    if (n == "-LAYER")
-        return layerCommandNeeds(a.args, vars_.count("CLAYER") ? vars_.at("CLAYER") : std::string("0"));
-    if (n == "-PURGE")
-        return purgeCommandNeeds(a.args);
-    if (n == "SCRIPT" || n == "POINT" || n == "STYLE")
-        return upTo(1);
-    if (n == "-DIMSTYLE") {
-        // _R and _S take a name; saving over a style the drawing holds asks to confirm.
-        if (have < 2)
-            return 1;
-        const std::string o = option(a.args[0]);
-        if ((o == "S" || o == "SAVE") && services_.hasDimStyle(unquoted(a.args[1])))
-            return upTo(3);
-        return 0;
-    }
-    if (n == "UNDO" || n == "UCS" || n == "OPEN" || n == "ERASE") {
-        if (n == "UCS" && have >= 1) {
-            std::string o = option(a.args[0]);
-            // Options that take a name or point after them.
-            if ((o == "NA" || o == "NAMED" || o == "S" || o == "SAVE" || o == "R" || o == "RESTORE" ||
-                 o == "O" || o == "ORIGIN") &&
-                have < 2)
-                return 1;
-            // Saving over a name the drawing holds asks to replace it.
-            if ((o == "S" || o == "SAVE") && namedUcs_.count(asciiUpper(unquoted(a.args[1]))))
-                return upTo(3);
-        }
-        if (n == "ERASE") {
-            size_t next = 0;
-            return parseSelection(a.args, 0, next) ? 0 : 1;
-        }
-        return upTo(1);
-    }
-    if (n == "-TOOLBAR") {
-        if (have >= 1 && option(a.args[0]) == "ALL")
-            return upTo(2);
-        return upTo(2);
-    }
-    if (n == "SELECT" || n == "EXPLODE") {
-        size_t next = 0;
-        return parseSelection(a.args, 0, next) ? 0 : 1;
-    }
-    if (n == "COPY") {
-        // The objects, a base point, then second points until an empty answer.
-        size_t next = 0;
-        if (!parseSelection(a.args, 0, next))
-            return 1;
-        if (have < next + 3)
-            return int(next + 3 - have);
-        return a.args.back().empty() ? 0 : 1;
-    }
-    if (n == "MOVE" || n == "ROTATE") {
-        // The objects, a base point, then the second point (MOVE) or the angle (ROTATE).
-        size_t next = 0;
-        if (!parseSelection(a.args, 0, next))
-            return 1;
-        return upTo(next + 2);
-    }
-    if (n == "DXFOUT") {
-        // path, then "_O" and objects until an empty answer, then the format ("_B" or a precision).
-        if (have < 1)
-            return 1;
-        if (have < 2)
-            return 1;
-        if (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS") {
-            // The selection, then the format.
-            size_t next = 0;
-            if (!parseSelection(a.args, 2, next))
-                return 1;
-            return have > next ? 0 : 1;
-        }
-        return 0;
-    }
-    if (vars_.count(n))
-        return upTo(1); // a system variable typed as a command
+    const auto& table = commands();
+    if (const auto known = table.find(a.name); known != table.end())
+        return (this->*known->second.needs)(a);
+    return vars_.count(a.name) ? upTo(a, 1) : 0; // a system variable typed as a command
+}
+
+int CommandInterpreter::upTo(const Active& a, size_t count) {
+    return a.args.size() >= count ? 0 : int(count - a.args.size());
+}
+
+int CommandInterpreter::needsNone(const Active&) const {
     return 0;
 }
 
-// The commands the stand-in knows: each name's handler, and whether the
-// command is a step U takes back. SETENV is none, as in a CAD: the settings
+int CommandInterpreter::needsOne(const Active& a) const {
+    return upTo(a, 1);
+}
+
+int CommandInterpreter::needsTwo(const Active& a) const {
+    return upTo(a, 2);
+}
+
+int CommandInterpreter::needsLine(const Active& a) const {
+    return !a.args.empty() && a.args.back().empty() ? 0 : 1; // points until an empty answer
+}
+
+int CommandInterpreter::needsInsert(const Active& a) const {
+    // name, point, then scale and rotation for an exploded insert ("*name"), else x, y scale and
+    // rotation; options before the point fix a scale or the rotation and skip its prompt.
+    if (a.args.empty())
+        return 1;
+    const InsertPresets p = insertPresets(a.args);
+    if (!p.complete)
+        return 1;
+    std::string name = unquoted(a.args[0]);
+    const bool exploded = !name.empty() && name.front() == '*';
+    return upTo(a, p.point + 1 + (p.scale ? 0 : exploded ? 1 : 2) + (p.rotation ? 0 : 1));
+}
+
+int CommandInterpreter::needsLayer(const Active& a) const {
+    return layerCommandNeeds(a.args, vars_.count("CLAYER") ? vars_.at("CLAYER") : std::string("0"));
+}
+
+int CommandInterpreter::needsPurge(const Active& a) const {
+    return purgeCommandNeeds(a.args);
+}
+
+int CommandInterpreter::needsDimStyle(const Active& a) const {
+    // _R and _S take a name; saving over a style the drawing holds asks to confirm.
+    if (a.args.size() < 2)
+        return 1;
+    const std::string o = option(a.args[0]);
+    if ((o == "S" || o == "SAVE") && services_.hasDimStyle(unquoted(a.args[1])))
+        return upTo(a, 3);
+    return 0;
+}
+
+int CommandInterpreter::needsUcs(const Active& a) const {
+    if (!a.args.empty()) {
+        std::string o = option(a.args[0]);
+        // Options that take a name or point after them.
+        if ((o == "NA" || o == "NAMED" || o == "S" || o == "SAVE" || o == "R" || o == "RESTORE" || o == "O" ||
+             o == "ORIGIN") &&
+            a.args.size() < 2)
+            return 1;
+        // Saving over a name the drawing holds asks to replace it.
+        if ((o == "S" || o == "SAVE") && namedUcs_.count(asciiUpper(unquoted(a.args[1]))))
+            return upTo(a, 3);
+    }
+    return upTo(a, 1);
+}
+
+int CommandInterpreter::needsSelection(const Active& a) const {
+    size_t next = 0;
+    return parseSelection(a.args, 0, next) ? 0 : 1;
+}
+
+int CommandInterpreter::needsCopy(const Active& a) const {
+    // The objects, a base point, then second points until an empty answer.
+    size_t next = 0;
+    if (!parseSelection(a.args, 0, next))
+        return 1;
+    if (a.args.size() < next + 3)
+        return int(next + 3 - a.args.size());
+    return a.args.back().empty() ? 0 : 1;
+}
+
+int CommandInterpreter::needsMoveOrRotate(const Active& a) const {
+    // The objects, a base point, then the second point (MOVE) or the angle (ROTATE).
+    size_t next = 0;
+    if (!parseSelection(a.args, 0, next))
+        return 1;
+    return upTo(a, next + 2);
+}
+
+int CommandInterpreter::needsDxfOut(const Active& a) const {
+    // path, then "_O" and objects until an empty answer, then the format ("_B" or a precision).
+    if (a.args.size() < 2)
+        return 1;
+    if (option(a.args[1]) == "O" || option(a.args[1]) == "OBJECTS") {
+        // The selection, then the format.
+        size_t next = 0;
+        if (!parseSelection(a.args, 2, next))
+            return 1;
+        return a.args.size() > next ? 0 : 1;
+    }
+    return 0;
+}
+
+// The commands the stand-in knows: each name's handler, whether the command
+// is a step U takes back, and how many answers it still takes. SETENV is none, as in a CAD: the settings
 // the companion makes after its commands would otherwise be the steps the
 // user's U takes back first.
 const std::map<std::string, CommandInterpreter::Command>& CommandInterpreter::commands() {
+    using C = CommandInterpreter;
     static const std::map<std::string, Command> table = {
-        {"SETENV", {&CommandInterpreter::runSetEnv, false}},
-        {"SETVAR", {&CommandInterpreter::runSetVar, true}},
-        {"UNDO", {&CommandInterpreter::runUndo, false}},
-        {"U", {&CommandInterpreter::runU, false}},
-        {"POINT", {&CommandInterpreter::runPoint, true}},
-        {"STYLE", {&CommandInterpreter::runStyle, true}},
-        {"LINE", {&CommandInterpreter::runLine, true}},
-        {"-INSERT", {&CommandInterpreter::runInsert, true}},
-        {"ERASE", {&CommandInterpreter::runErase, true}},
-        {"-LAYER", {&CommandInterpreter::runLayer, true}},
-        {"-PURGE", {&CommandInterpreter::runPurge, true}},
-        {"UCS", {&CommandInterpreter::runUcs, true}},
-        {"SCRIPT", {&CommandInterpreter::runScript, true}},
-        {"-DIMSTYLE", {&CommandInterpreter::runDimStyle, true}},
-        {"-TOOLBAR", {&CommandInterpreter::runToolbar, true}},
-        {"OPEN", {&CommandInterpreter::runOpen, false}},
-        {"DXFOUT", {&CommandInterpreter::runDxfOut, true}},
-        {"SELECT", {&CommandInterpreter::runSelectOrExplode, true}},
-        {"EXPLODE", {&CommandInterpreter::runSelectOrExplode, true}},
-        {"COPY", {&CommandInterpreter::runCopy, true}},
-        {"MOVE", {&CommandInterpreter::runMoveOrRotate, true}},
-        {"ROTATE", {&CommandInterpreter::runMoveOrRotate, true}},
+        {"SETENV", {&C::runSetEnv, false, &C::needsTwo}},
+        {"SETVAR", {&C::runSetVar, true, &C::needsTwo}},
+        {"UNDO", {&C::runUndo, false, &C::needsOne}},
+        {"U", {&C::runU, false, &C::needsNone}},
+        {"POINT", {&C::runPoint, true, &C::needsOne}},
+        {"STYLE", {&C::runStyle, true, &C::needsOne}},
+        {"LINE", {&C::runLine, true, &C::needsLine}},
+        {"-INSERT", {&C::runInsert, true, &C::needsInsert}},
+        {"ERASE", {&C::runErase, true, &C::needsSelection}},
+        {"-LAYER", {&C::runLayer, true, &C::needsLayer}},
+        {"-PURGE", {&C::runPurge, true, &C::needsPurge}},
+        {"UCS", {&C::runUcs, true, &C::needsUcs}},
+        {"SCRIPT", {&C::runScript, true, &C::needsOne}},
+        {"-DIMSTYLE", {&C::runDimStyle, true, &C::needsDimStyle}},
+        {"-TOOLBAR", {&C::runToolbar, true, &C::needsTwo}},
+        {"OPEN", {&C::runOpen, false, &C::needsOne}},
+        {"DXFOUT", {&C::runDxfOut, true, &C::needsDxfOut}},
+        {"SELECT", {&C::runSelectOrExplode, true, &C::needsSelection}},
+        {"EXPLODE", {&C::runSelectOrExplode, true, &C::needsSelection}},
+        {"COPY", {&C::runCopy, true, &C::needsCopy}},
+        {"MOVE", {&C::runMoveOrRotate, true, &C::needsMoveOrRotate}},
+        {"ROTATE", {&C::runMoveOrRotate, true, &C::needsMoveOrRotate}},
     };
     return table;
 }

@@ -126,15 +126,32 @@ class CommandInterpreter {
     void feedText(std::string_view input);
     void token(std::string tok);
     void start(const std::string& tok);
-    // Tokens the active command still needs given what it has (0: complete).
+    // Tokens the active command still needs given what it has (0: complete):
+    // its count from commands(), one for a system variable, else none.
     int needs(const Active& a) const;
+    static int upTo(const Active& a, size_t count);
+    int needsNone(const Active& a) const;
+    int needsOne(const Active& a) const;
+    int needsTwo(const Active& a) const;
+    int needsLine(const Active& a) const;
+    int needsInsert(const Active& a) const;
+    int needsLayer(const Active& a) const;
+    int needsPurge(const Active& a) const;
+    int needsDimStyle(const Active& a) const;
+    int needsUcs(const Active& a) const;
+    int needsSelection(const Active& a) const;
+    int needsCopy(const Active& a) const;
+    int needsMoveOrRotate(const Active& a) const;
+    int needsDxfOut(const Active& a) const;
     // Runs a complete command: its handler from commands(), a system
     // variable's setting, or (the default) an unknown command journaled.
     void finish(Active a);
     using Handler = void (CommandInterpreter::*)(const Active& a);
+    using Needs = int (CommandInterpreter::*)(const Active& a) const;
     struct Command {
         Handler run;
         bool undoStep; // a step U takes back
+        Needs needs;   // the answers it still takes
     };
     static const std::map<std::string, Command>& commands();
     void runSetEnv(const Active& a);

@@ -6,6 +6,7 @@
 // compile instead of being called with the wrong arguments), and the entry
 // every export of a module runs (with the kit of module_host.h).
 
+#include "common/byte_block.h"
 #include "common/module_host.h"
 #include "platform/dialog/afxwin.h"
 
@@ -79,14 +80,7 @@ struct VxMInfo {
 };
 using LayerHelperExport = int (*)(VxMInfo* info);
 
-// The growable byte array drenix's Tzb2Manager fills: its elements
-// (malloc'd by whoever fills it), capacity, count and growth step.
-struct ByteBlock {
-    std::uint8_t* data = nullptr;
-    std::uint32_t capacity = 0;
-    std::uint32_t count = 0;
-    std::uint32_t growth = 8;
-};
+// What drenix's Tzb2Manager fills (common/byte_block.h).
 using Tzb2ManagerExport = int (*)(tzbDatabase::Database* database, ByteBlock& block);
 
 // What an export runs before its body (designated initializers read best:

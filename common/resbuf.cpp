@@ -1,3 +1,12 @@
+// The group-code value lists, in this order:
+//   the group-code type table;
+//   the arena of the database's lists (the block pool and its allocations);
+//   heap helpers (texts, wide texts, bytes, hexadecimal handles);
+//   lists: nodes, freeing, copying, wide and narrow texts, finding, splicing;
+//   building a list from typed arguments (va_list or an array), with its
+//     error hook;
+//   the array of lists (resbufArray).
+
 #include "common/resbuf.h"
 
 #include "common/text_conv.h"

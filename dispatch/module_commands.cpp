@@ -1,3 +1,14 @@
+// The commands that call a module's export, in this order:
+//   the bindings of each command number and the rows of the table;
+//   the building-services databases the rows pass;
+//   input and output: the picked objects loaded, the exchanges opened,
+//     finished or dropped, what a result does (commit, give back, undo);
+//   the call: the layer and dimension-style buffers, the arguments, the body
+//     every row runs;
+//   the rows read from the configuration (parsing each row and its
+//     arguments), finding a row, its database;
+//   running a row and registering the rows as commands.
+
 #include "dispatch/module_commands.h"
 
 #include "common/module_export.h"

@@ -1,7 +1,13 @@
 // The module commands against the recording module of the tests (built as
 // "ZOVOV.VRX" and "TZB_INS.VRX"), with the exchanges' CAD side and the
 // command text recorded: what each row passes, what each result does to the
-// output exchanges, the picked objects and the exchange files.
+// output exchanges, the picked objects and the exchange files. In this order:
+//   the recording CAD, the recording modules and the rows of the tests;
+//   the fixture; the system's rows and configured lines;
+//   result kinds, undo groups of the round trips, arguments and their
+//     conventions, a row for every round-trip command, a missing module,
+//     the dimension style, picked objects and points, one binding a number,
+//     a missing export, the initialisation gate, the databases by number.
 #include "dispatch/module_commands.h"
 
 #include "dispatch/command_frame.h"

@@ -1,3 +1,14 @@
+// Reading and writing DXF files, in this order:
+//   the binary builder (Bin); the text reader's line ends, points, values by
+//     kind, errors, heap sections and second files; text levels; the binary
+//     reader;
+//   the writer: real formats, texts with carets, codecs, the round trip, old
+//     formats, whole replacement, failed writes, file modes; templates; the
+//     locale;
+//   the text reader again: handles, decimals read as the C run-time reads
+//     them, texts of sections kept apart, a file cut while it is read; the
+//     same bytes read through the window and in memory.
+
 #include "dxf/dxf_io.h"
 
 #include "dxf/dxf_testing.h"

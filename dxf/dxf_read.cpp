@@ -1,3 +1,14 @@
+// The DXF readers (text and binary) into the database's arenas, in this
+// order:
+//   texts shared between equal values (DxfTextShare), nodes and bytes in the
+//     arena;
+//   numbers: integers, decimals read fast as the C run-time reads them (and
+//     the slow way where the fast one cannot), 64-bit integers;
+//   group codes and text values; the text reader's groups (TextGroups);
+//   the binary reader's groups;
+//   the walk over groups shared by both readers (sections, tables, blocks,
+//     entities), and the entry points: files and memory, text or binary.
+
 #include "dxf/dxf_read.h"
 
 #include "dxf/dxf_lines.h"

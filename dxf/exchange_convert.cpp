@@ -1,4 +1,9 @@
-// Entity conversion for the exchanges (text: old-format records; binary: every type).
+// Entity conversion for the exchanges, in this order:
+//   the record builder and type tests;
+//   the text exchange's old-format records: light-weight polylines and
+//     ellipses as polylines, hatches as solids, resbufToDxfText;
+//   the binary exchange's every type: line weights, the polyline assembled
+//     from its vertices, the subclass markers each type needs, resbufToDxfBin.
 
 #include "dxf/exchange_convert.h"
 

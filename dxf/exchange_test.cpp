@@ -1,3 +1,18 @@
+// The exchanges between the companion's modules and the CAD, in this order:
+//   the fixture (the CAD's side recorded: command texts, variables, the
+//     handshake) and its list helpers;
+//   the binary exchange: the insert inside an undo group, units and UCS,
+//     nothing made, giving back the picked objects; the text exchange's order
+//     and closing; the blocks the makers build (placeholders, handles,
+//     linetypes, texts, dictionaries, nested groups); transforms; the
+//     finishers' answers;
+//   the old-format text file read by ezdxf as by us;
+//   giving back picked records unchanged, non-finite numbers, transformed
+//     ellipses, refused entities and the records they take with them, the
+//     subclass markers of every type;
+//   every type a module makes through both exchanges, judged by ezdxf's own
+//     transformation.
+
 #include "dxf/exchange.h"
 
 #include "dxf/cad_services.h"

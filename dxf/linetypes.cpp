@@ -1,3 +1,10 @@
+// Shape files and linetype files, in this order:
+//   helpers of the text (spaces, numbers) and the linetype list builder;
+//   shape files: opening, parsing, a shape's number and bytes by name;
+//   linetype files: loading, parsing the records and their complex
+//     elements, finding a linetype, its dash lengths, an entry by index;
+//   the module API's functions (GetLinFileShapes, OpenLinFile, CloseLinFile).
+
 #include "dxf/linetypes.h"
 
 #include "dxf/search_paths.h"

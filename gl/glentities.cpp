@@ -1,3 +1,11 @@
+// The scene graph's entity classes, each drawn, streamed, measured and
+// transformed, in this order:
+//   helpers (vertices, colours, face attributes, frame matrices, the faces'
+//     drawing, streaming and transforming);
+//   GLLine; GLFace and GLFace4; GLCircle; GLEllipse; GLShell and
+//     GLPolygonArray (their vertex arrays); GLMesh; GLTeaPot; GLPolygon;
+//     GLSelectPoint; GLArrow; GLName, GLPushMatrix and GLPopMatrix.
+
 #include "gl/glentities.h"
 
 #include "gl/glstream.h"

@@ -7,8 +7,11 @@ the check. Test support (tests/support/) may be included anywhere; unit
 tests beside the code (*_test.cpp) may also include the stand-ins (tests/).
 
 Inside platform/, the core's subfolders (one shared library) never include the
-drawing side's (the other, PLATFORM_UI): a program that draws nothing links
-the core alone.
+drawing side's (the other, PLATFORM_UI). Nor does anything built into a program
+that draws nothing (CORE_ONLY: the DXF library, the stand-in CAD, the scene
+graph, the database library, the signing tool, the benches and fuzz replays
+that read), directly or through a header of another folder: such a program
+links the core alone.
 
 Inside modules/, each module folder is checked on its own: no module includes
 another, and a module's folders follow the module's order (MODULE_FOLDERS).
@@ -73,6 +76,20 @@ MODULE_FOLDERS = {
 PLATFORM_UI = {"gdi", "dialog"}
 PLATFORM_UI_FILES = {"platform/resource/resource_compiler.cpp"}
 
+# What links the platform's core alone (tools/CMakeLists.txt loads each such
+# program and refuses a drawing library): whole folders, common/ but for the
+# modules' entry kit (vx_module_kit) and its tests, and single programs of the
+# unchecked folders with what they include.
+CORE_ONLY_FOLDERS = {"common", "menu_eval", "gl", "varnadb", "dxf", "cad"}
+CORE_ONLY_EXCEPT = {"common/module_host.h", "common/module_host.cpp", "common/module_export.h",
+                    "common/module_export_check.inc"}
+CORE_ONLY_FILES = {
+    "tools/vxregsign_main.cpp",
+    "bench/dxf_bench_main.cpp", "bench/dxf_generate_main.cpp", "bench/dxflib_read_main.cpp", "bench/cpu_hogs.cpp",
+    "fuzz/replay_main.cpp",
+} | {f"fuzz/{name}_fuzz.cpp" for name in ("dxf_text", "dxf_binary", "text_conv", "lin_file", "shape_file",
+                                          "hatch_pattern", "layer_map", "ini", "resource", "dde", "window_entry")}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -94,6 +111,68 @@ def platform_include_error(relative, include):
     if parts[1] in PLATFORM_UI or relative in PLATFORM_UI_FILES or target[1] not in PLATFORM_UI:
         return None
     return "the platform's core includes its drawing side"
+
+
+def is_drawing_side(relative):
+    """Whether a file of the tree is built into the platform's drawing side."""
+    parts = relative.split("/")
+    return parts[0] == "platform" and (len(parts) > 2 and parts[1] in PLATFORM_UI or relative in PLATFORM_UI_FILES)
+
+
+def is_core_only(relative):
+    """Whether a file is built only into programs that link the platform's core alone."""
+    if relative in CORE_ONLY_FILES:
+        return True
+    folder = relative.split("/")[0]
+    if folder == "common":
+        return relative not in CORE_ONLY_EXCEPT and "_test" not in relative
+    return folder in CORE_ONLY_FOLDERS
+
+
+def drawing_side_path(include, graph, seen=None):
+    """The chain of includes from `include` to a header of the drawing side, or None."""
+    if is_drawing_side(include):
+        return [include]
+    seen = set() if seen is None else seen
+    if include in seen:
+        return None
+    seen.add(include)
+    for nested in graph.get(include, ()):
+        chain = drawing_side_path(nested, graph, seen)
+        if chain:
+            return [include] + chain
+    return None
+
+
+def core_include_error(relative, include, graph):
+    """Why a file that links the platform's core alone may not include `include`, or None."""
+    if not is_core_only(relative) or is_core_only(include):
+        return None  # a core-only header answers for its own includes
+    chain = drawing_side_path(include, graph)
+    if not chain:
+        return None
+    through = f" through {' -> '.join(chain[1:])}" if len(chain) > 1 else ""
+    return f"a program that draws nothing reaches the platform's drawing side{through}"
+
+
+def include_graph(source, folders):
+    """Every source file of the tree (relative path) with the tree's headers it includes, line by line."""
+    graph = {}
+    for folder in sorted(folders):
+        for base, dirs, files in os.walk(os.path.join(source, folder)):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith((".cpp", ".h", ".c", ".inc")):
+                    continue
+                relative = os.path.relpath(os.path.join(base, name), source).replace(os.sep, "/")
+                lines = []
+                with open(os.path.join(base, name), encoding="utf-8", errors="replace") as text:
+                    for number, line in enumerate(text, 1):
+                        m = INCLUDE.match(line)
+                        if m and m.group(1).split("/")[0] in folders:
+                            lines.append((number, m.group(1)))
+                graph[relative] = lines
+    return graph
 
 
 def module_folder_rank(module, sub):
@@ -127,38 +206,32 @@ def module_include_error(path_parts, include, is_test):
 def check(source):
     """The failures of the tree at `source`, one line each."""
     folders = {d for d in os.listdir(source) if os.path.isdir(os.path.join(source, d)) and not d.startswith(".")}
+    folders -= {"build"}
     known = set(ALLOWED) | TOP
+    lines = include_graph(source, folders)
+    graph = {path: [include for _, include in includes] for path, includes in lines.items()}
     failures = []
-    for folder in sorted(folders & set(ALLOWED)):
-        for base, dirs, files in os.walk(os.path.join(source, folder)):
-            dirs.sort()
-            for name in sorted(files):
-                if not name.endswith((".cpp", ".h", ".c")):
-                    continue
-                path = os.path.join(base, name)
-                relative = os.path.relpath(path, source)
-                parts = relative.split(os.sep)
-                is_test = "_test" in name or name.endswith("_testing.h")
-                with open(path, encoding="utf-8", errors="replace") as text:
-                    for number, line in enumerate(text, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        include = m.group(1)
-                        if include.split("/")[0] not in folders:
-                            continue  # a header beside the file or a system one
-                        where = f"{relative}:{number}"
-                        if not allowed(folder, include, is_test):
-                            failures.append(f"{where}: {folder}/ includes {include}")
-                        elif folder == "platform" and platform_include_error("/".join(parts), include):
-                            why = platform_include_error("/".join(parts), include)
-                            failures.append(f"{where}: platform/{parts[1]}/ includes {include} ({why})")
-                        elif folder == "modules" and include.startswith("modules/") and len(parts) > 2:
-                            why = module_include_error(parts, include, is_test)
-                            if why:
-                                owner = "/".join(parts[:-1])
-                                failures.append(f"{where}: {owner}/ includes {include} ({why})")
-    unknown = sorted(folders - known - {"build", "cmake", "data", "resources"})
+    for relative, includes in lines.items():
+        parts = relative.split("/")
+        folder, name = parts[0], parts[-1]
+        is_test = "_test" in name or name.endswith("_testing.h")
+        for number, include in includes:
+            where = f"{relative}:{number}"
+            if folder in ALLOWED and not allowed(folder, include, is_test):
+                failures.append(f"{where}: {folder}/ includes {include}")
+            elif folder == "platform" and platform_include_error(relative, include):
+                why = platform_include_error(relative, include)
+                failures.append(f"{where}: platform/{parts[1]}/ includes {include} ({why})")
+            elif core_include_error(relative, include, graph):
+                why = core_include_error(relative, include, graph)
+                owner = "/".join(parts[:-1]) if folder in TOP else folder
+                failures.append(f"{where}: {owner}/ includes {include} ({why})")
+            elif folder == "modules" and include.startswith("modules/") and len(parts) > 2:
+                why = module_include_error(parts, include, is_test)
+                if why:
+                    owner = "/".join(parts[:-1])
+                    failures.append(f"{where}: {owner}/ includes {include} ({why})")
+    unknown = sorted(folders - known - {"cmake", "data", "resources"})
     for folder in unknown:
         failures.append(f"{folder}/: a folder with no place in the include layers (tools/include_layers.py)")
     return failures

@@ -22,11 +22,26 @@ CLEAN = {
     # The resource compiler reads dialog templates: built into the drawing side.
     "platform/resource/resource_compiler.cpp": ["platform/dialog/dialog.h"],
     "platform/resource/resource_module.h": ["platform/text/ascii.h"],
-    "common/module_export.h": ["platform/text/ascii.h"],
+    "common/module_export.h": ["common/module_host.h", "common/byte_block.h"],
+    "common/byte_block.h": [],
+    # The modules' entry kit is built on the drawing side, and so are its tests.
+    "common/module_host.h": ["platform/dialog/dialog.h"],
+    "common/module_host_test.cpp": ["common/module_export.h"],
+    "common/resbuf.h": ["platform/text/ascii.h"],
     "Library16/controls/combo.h": ["common/module_export.h"],
     "dxf/dxf_io.h": ["platform/text/ascii.h"],
     "gl/tessellate.h": ["platform/text/ascii.h"],
-    "cad/cad_drawing.h": ["dxf/dxf_io.h"],
+    "cad/cad_drawing.h": ["dxf/dxf_io.h", "common/resbuf.h"],
+    "cad/cad_drawing_test.cpp": ["cad/cad_drawing.h", "tests/support/temp_root.h"],
+    "varnadb/rb_convert.cpp": ["common/byte_block.h", "varnadb/tzb_database.h"],
+    # Test support: some of it reads pictures with the drawing side.
+    "tests/support/temp_root.h": ["platform/text/ascii.h"],
+    "tests/support/picture_text.h": ["platform/gdi/gdi.h"],
+    # Programs of the unchecked folders: those that draw nothing and one that paints.
+    "tools/vxregsign_main.cpp": ["platform/text/ascii.h"],
+    "bench/dxf_bench_main.cpp": ["dxf/dxf_io.h", "tests/support/temp_root.h"],
+    "bench/preview_bench_main.cpp": ["platform/gdi/gdi.h", "tests/support/picture_text.h"],
+    "fuzz/dxf_text_fuzz.cpp": ["dxf/dxf_io.h"],
     "host/config.cpp": ["dxf/dxf_io.h"],
     "varnadb/tzb_database.h": [],
     "modules/zovov/shared/zovov_app.h": ["Library16/controls/combo.h"],
@@ -120,6 +135,26 @@ class IncludeLayers(unittest.TestCase):
             ("platform/resource/resource_module.cpp", "platform/dialog/dialog.h",
              "the platform's core includes its drawing side"),
             ("platform/window/window_test.cpp", "platform/gdi/gdi.h", "the platform's core includes its drawing side"),
+            # Nor does anything that links the core alone, tests too, directly or through another folder's header.
+            ("dxf/dxf_io.cpp", "platform/dialog/dialog.h",
+             "dxf/ includes platform/dialog/dialog.h (a program that draws nothing reaches the platform's drawing side)"),
+            ("dxf/dxf_write.h", "platform/gdi/gdi.h", "a program that draws nothing reaches"),
+            ("dxf/dxf_io_test.cpp", "tests/support/picture_text.h",
+             "drawing side through platform/gdi/gdi.h"),
+            ("cad/cad_app.cpp", "platform/dialog/dialog.h",
+             "cad/ includes platform/dialog/dialog.h (a program that draws nothing reaches the platform's drawing side)"),
+            ("cad/cad_drawing_test.cpp", "platform/gdi/gdi.h", "a program that draws nothing reaches"),
+            ("cad/cad_app.cpp", "common/module_export.h",
+             "drawing side through common/module_host.h -> platform/dialog/dialog.h"),
+            ("gl/glscene.cpp", "platform/gdi/gdi.h", "a program that draws nothing reaches"),
+            ("varnadb/rb_convert.cpp", "common/module_export.h", "drawing side through common/module_host.h"),
+            ("menu_eval/menu_eval.cpp", "platform/dialog/dialog.h", "a program that draws nothing reaches"),
+            ("common/ini_store.cpp", "platform/dialog/dialog.h", "a program that draws nothing reaches"),
+            ("tools/vxregsign_main.cpp", "platform/dialog/dialog.h",
+             "tools/ includes platform/dialog/dialog.h (a program that draws nothing"),
+            ("bench/dxf_bench_main.cpp", "tests/support/picture_text.h",
+             "bench/ includes tests/support/picture_text.h (a program that draws nothing"),
+            ("fuzz/dxf_text_fuzz.cpp", "platform/gdi/gdi.h", "fuzz/ includes platform/gdi/gdi.h (a program"),
         ]
         for path, include, reason in cases:
             with self.subTest(path=path, include=include):
@@ -146,16 +181,18 @@ class IncludeLayers(unittest.TestCase):
         ])
 
     def test_main_fails_on_a_refused_include(self):
-        with tempfile.TemporaryDirectory() as root:
-            write_tree(root, {**CLEAN, "modules/zovov/bubbles/x.cpp": ["modules/ts2d270/descriptions/desc_helpers.h"]})
-            argv = sys.argv
-            sys.argv = ["include_layers.py", root]
-            try:
-                self.assertEqual(include_layers.main(), 1)
-                write_tree(root, {"modules/zovov/bubbles/x.cpp": []})
-                self.assertEqual(include_layers.main(), 0)
-            finally:
-                sys.argv = argv
+        for path, include in [("modules/zovov/bubbles/x.cpp", "modules/ts2d270/descriptions/desc_helpers.h"),
+                              ("dxf/x.cpp", "platform/dialog/dialog.h"), ("cad/x.cpp", "platform/dialog/dialog.h")]:
+            with self.subTest(path=path), tempfile.TemporaryDirectory() as root:
+                write_tree(root, {**CLEAN, path: [include]})
+                argv = sys.argv
+                sys.argv = ["include_layers.py", root]
+                try:
+                    self.assertEqual(include_layers.main(), 1)
+                    write_tree(root, {path: []})
+                    self.assertEqual(include_layers.main(), 0)
+                finally:
+                    sys.argv = argv
 
 
 if __name__ == "__main__":

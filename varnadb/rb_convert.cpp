@@ -1,5 +1,5 @@
 // The byte block of picked entities that the building-services manager reads.
-#include "common/module_export.h"
+#include "common/byte_block.h"
 #include "common/resbuf.h"
 #include "varnadb/tzb_database.h"
 

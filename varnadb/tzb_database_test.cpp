@@ -1,6 +1,6 @@
 #include "varnadb/tzb_database.h"
 
-#include "common/module_export.h"
+#include "common/byte_block.h"
 #include "common/resbuf.h"
 
 #include "platform/fs/files.h"

@@ -2,18 +2,26 @@
 #include "platform/dialog/standard_control.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace plat::stdctl {
 
 namespace {
 
-// The dropped list: as many rows as there are items, at most the visible count; the rest scrolls.
+// The dropped list's box on the screen, below the box: as wide as the box or its dropped width, as
+// many rows high as there are items, at most the visible count (the rest scrolls), in a frame of a pixel.
+RECT droppedRect(HWND h, const State& s) {
+    const RECT r = windowRectOnScreen(h);
+    const int rows = std::clamp(static_cast<int>(s.items.size()), 1, std::max(1, s.minVisible));
+    return RECT{r.left, r.bottom, r.left + std::max(s.droppedWidth, static_cast<int>(r.right - r.left)),
+                r.bottom + rows * (textHeight(h) + 2) + 2};
+}
+
+// The dropped list's rows and bar, in the list's box.
 RowView droppedView(HWND h, const State& s) {
-    int itemHeight = textHeight(h) + 2;
-    int rows = std::clamp(static_cast<int>(s.items.size()), 1, std::max(1, s.minVisible));
-    RECT r = getClientRect(h);
-    RECT area{0, 0, std::max(s.droppedWidth, static_cast<int>(r.right)), rows * itemHeight};
-    return rowView(area, 0, itemHeight, static_cast<int>(s.items.size()), 0, true, false);
+    const RECT d = droppedRect(h, s);
+    const RECT area{1, 1, d.right - d.left - 1, d.bottom - d.top - 1};
+    return rowView(area, 0, textHeight(h) + 2, static_cast<int>(s.items.size()), 0, true, false);
 }
 
 void comboShowDrop(HWND h, State& s, bool show) {
@@ -166,13 +174,9 @@ LRESULT comboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (s->dropped)
             scrollRows(*s, droppedView(h, *s), true, LOWORD(w), HIWORD(w));
         return 0;
-    case CB_GETDROPPEDCONTROLRECT: {
-        RECT r = windowRectOnScreen(h);
-        int height = std::clamp(count, 1, std::max(1, s->minVisible)) * (textHeight(h) + 2) + 2;
-        *reinterpret_cast<RECT*>(l) =
-            RECT{r.left, r.bottom, r.left + std::max(s->droppedWidth, r.right - r.left), r.bottom + height};
+    case CB_GETDROPPEDCONTROLRECT:
+        *reinterpret_cast<RECT*>(l) = droppedRect(h, *s);
         return 1;
-    }
     case WM_CHAR:
         if (!dropList)
             editChar(h, *s, static_cast<unsigned char>(w));
@@ -241,6 +245,27 @@ void paintCombo(HWND h, CDC& dc, State& s) {
     } else {
         paintEditText(h, dc, t, getWindowText(h));
     }
+}
+
+std::optional<RECT> droppedListRect(HWND h) {
+    const auto s = stateOf(h);
+    if (!s || !s->dropped || (s->cls != "combobox" && s->cls != "comboboxex32"))
+        return std::nullopt;
+    return droppedRect(h, *s);
+}
+
+void paintDroppedList(HWND h, CDC& dc) {
+    const auto s = stateOf(h);
+    if (!s || !s->dropped)
+        return;
+    const RECT d = droppedRect(h, *s);
+    const RECT box{0, 0, d.right - d.left, d.bottom - d.top};
+    dc.FillSolidRect(box, GetSysColor(COLOR_WINDOW));
+    dc.SelectObject(windowFont(h));
+    const RowView v = droppedView(h, *s);
+    clampRows(*s, v);
+    paintRows(dc, *s, v);
+    dc.FrameRect(box, CBrush(RGB(0, 0, 0)));
 }
 
 } // namespace plat::stdctl

@@ -1,3 +1,22 @@
+// Dialog templates, modal dialogs and the dialog script that plays them, in
+// this order:
+//   template text: the flag names, cutting a line into words, numbers, flags
+//     and rectangles, quoting;
+//   modal dialogs: each dialog's data (its procedure, result, icons);
+//   the script: its blocks ("dialog <id>|\"<caption>\"" and their steps),
+//     read again when the file changes, each block taken once;
+//   running steps: the key names, pumping messages, clicks, what "read"
+//     records; the step being run (Step) and the handlers of the verbs, those
+//     of the dialog (ok, cancel, end, wait, resize, menu, picture, key), then
+//     those on a control (focus, type, set, choose with a chooser a class,
+//     drag, hover, the clicks, check, scroll, wheel, drop, read); the table of
+//     verbs (stepVerbs) and runStep;
+//   templates: parsing and writing their text, loading one from a resource
+//     module, dialog units;
+//   dialogs: finding controls, creating them from a template, ending, the
+//     dialog keys, the modal loop that runs the script, dialogBoxParam;
+//   the record of dialogs and steps.
+
 #include "platform/dialog/dialog.h"
 
 #include "platform/dialog/afxwin.h"
@@ -567,18 +586,20 @@ std::string controlContent(HWND target, const std::string& cls) {
     return getWindowText(target);
 }
 
-// Runs one step; false with `why` when it cannot.
-bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&)>& preTranslate, bool& quit,
-             std::string& why) {
-    std::vector<Token> t;
-    if (!tokenize(step, t, why))
-        return false;
-    if (t.empty() || t[0].kind != Token::word) {
-        why = "no step";
-        return false;
-    }
-    const std::string& verb = t[0].text;
-    auto control = [&](size_t i) -> HWND {
+// A step being run: its words, the dialog, and for a verb on a control the
+// control its second word names, with that control's class in lower case.
+struct Step {
+    HWND dialog;
+    const std::vector<Token>& t;
+    const std::function<bool(MSG&)>& preTranslate;
+    bool& quit;
+    std::string& why;
+    HWND target = 0;
+    std::string cls;
+
+    // The control word i names: "focus" (the one with the focus), or "a/b/c":
+    // control c below control b below control a (panes repeat their ids).
+    HWND control(size_t i) const {
         if (i >= t.size()) {
             why = "missing control";
             return 0;
@@ -589,7 +610,6 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
                 why = "no control has the focus";
             return f;
         }
-        // "a/b/c": control c below control b below control a (panes repeat their ids).
         HWND h = dialog;
         std::string_view path = t[i].text;
         while (h) {
@@ -607,358 +627,446 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
         if (!h)
             why = "no control " + t[i].text;
         return h;
-    };
-    auto number = [&](size_t i, long long& v) {
+    }
+    bool number(size_t i, long long& v) const {
         if (i >= t.size() || !parseInt(t[i].text, v)) {
             why = "expected a number";
             return false;
         }
         return true;
-    };
+    }
+    // Word i as a text; false with `why` ("missing <what>") when there is none.
+    bool has(size_t i, const char* what) const {
+        if (i < t.size())
+            return true;
+        why = std::string("missing ") + what;
+        return false;
+    }
+    const std::string& verb() const { return t[0].text; }
+    bool isCombo() const { return cls == "combobox" || cls == "comboboxex32"; }
+};
 
-    if (verb == "ok" || verb == "cancel") {
-        int id = verb == "ok" ? IDOK : IDCANCEL;
-        sendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                    static_cast<LPARAM>(getDlgItem(dialog, id)));
-        return true;
-    }
-    if (verb == "end") {
-        long long v = 0;
-        if (!number(1, v))
-            return false;
-        endDialog(dialog, static_cast<std::intptr_t>(v));
-        return true;
-    }
-    if (verb == "wait") {
-        long long ms = 0;
-        if (!number(1, ms) || ms < 0)
-            return false;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!isDialogEnded(dialog) && !quit) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            msgWaitForMultipleObjects({}, false, static_cast<std::uint32_t>(left.count()));
-            pumpMessages(dialog, preTranslate, quit);
-        }
-        return true;
-    }
-    if (verb == "resize") {
-        long long cx = 0, cy = 0;
-        if (!number(1, cx) || !number(2, cy))
-            return false;
-        // As the user drags the frame: never below the window's minimum tracking size.
-        MINMAXINFO mmi;
-        sendMessage(dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-        int w = std::max(static_cast<int>(cx), mmi.ptMinTrackSize.x);
-        int h = std::max(static_cast<int>(cy), mmi.ptMinTrackSize.y);
-        RECT r;
-        getWindowRect(dialog, r);
-        moveWindow(dialog, r.left, r.top, w, h);
-        RECT c = getClientRect(dialog);
-        sendMessage(dialog, WM_SIZE, 0, MAKELPARAM(c.right, c.bottom));
-        return true;
-    }
-    if (verb == "menu") {
-        long long id = 0;
-        if (t.size() > 1 && t[1].kind == Token::quoted)
-            CMenu::SetScriptedChoiceText(t[1].text);
-        else if (!number(1, id))
-            return false;
-        else
-            CMenu::SetScriptedChoice(static_cast<UINT_PTR>(id));
-        if (t.size() > 2) {
-            stdfs::path file = text::cp1250ToUtf8(t[2].text);
-            CMenu::SetScriptedPicture(file.is_relative() ? pictureFolder() / file : file);
-        }
-        return true;
-    }
-    if (verb == "picture") {
-        if (t.size() < 2) {
-            why = "missing file name";
-            return false;
-        }
-        stdfs::path file = text::cp1250ToUtf8(t[1].text);
-        if (file.is_relative())
-            file = pictureFolder() / file;
-        if (!saveWindowPicture(dialog, file)) {
-            why = "cannot save " + file.string();
-            return false;
-        }
-        return true;
-    }
-    if (verb == "key") {
-        if (t.size() < 2) {
-            why = "missing key";
-            return false;
-        }
-        std::string name = t[1].text;
-        bool ctrl = false, shift = false;
-        for (;;) {
-            if (name.rfind("Ctrl+", 0) == 0) {
-                ctrl = true;
-                name = name.substr(5);
-            } else if (name.rfind("Shift+", 0) == 0) {
-                shift = true;
-                name = name.substr(6);
-            } else {
-                break;
-            }
-        }
-        UINT vk = 0;
-        for (const KeyName& k : keyNames)
-            if (strcasecmp(k.name, name.c_str()) == 0)
-                vk = k.vk;
-        if (!vk && name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
-            vk = static_cast<UINT>(std::toupper(static_cast<unsigned char>(name[0])));
-        if (!vk) {
-            why = "unknown key " + name;
-            return false;
-        }
-        HWND target = getFocus();
-        if (t.size() > 2) {
-            target = control(2);
-            if (!target)
-                return false;
-            setFocus(target);
-        }
-        if (!target)
-            target = dialog;
-        if (ctrl)
-            postMessage(target, WM_KEYDOWN, VK_CONTROL, 1);
-        if (shift)
-            postMessage(target, WM_KEYDOWN, VK_SHIFT, 1);
-        postMessage(target, WM_KEYDOWN, vk, 1);
-        postMessage(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
-        if (shift)
-            postMessage(target, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
-        if (ctrl)
-            postMessage(target, WM_KEYUP, VK_CONTROL, static_cast<LPARAM>(0xC0000001u));
-        return true;
-    }
-    HWND target = control(1);
-    if (!target)
+// --- the dialog's steps: ok, cancel, end, wait, resize, menu, picture, key ---
+
+bool stepOkOrCancel(Step& s) {
+    const int id = s.verb() == "ok" ? IDOK : IDCANCEL;
+    sendMessage(s.dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                static_cast<LPARAM>(getDlgItem(s.dialog, id)));
+    return true;
+}
+
+bool stepEnd(Step& s) {
+    long long v = 0;
+    if (!s.number(1, v))
         return false;
-    std::string cls = text::asciiLower(getClassName(target));
-    if (verb == "focus") {
-        setFocus(target);
-        return true;
+    endDialog(s.dialog, static_cast<std::intptr_t>(v));
+    return true;
+}
+
+bool stepWait(Step& s) {
+    long long ms = 0;
+    if (!s.number(1, ms) || ms < 0)
+        return false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!isDialogEnded(s.dialog) && !s.quit) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        msgWaitForMultipleObjects({}, false, static_cast<std::uint32_t>(left.count()));
+        pumpMessages(s.dialog, s.preTranslate, s.quit);
     }
-    if (verb == "type") {
-        if (t.size() < 3) {
-            why = "missing text";
-            return false;
-        }
-        if (getFocus() != target)
-            sendMessage(getParent(target), WM_NEXTDLGCTL, target, 1);
-        for (unsigned char c : t[2].text)
-            postMessage(target, WM_CHAR, c, 1);
-        return true;
+    return true;
+}
+
+bool stepResize(Step& s) {
+    long long cx = 0, cy = 0;
+    if (!s.number(1, cx) || !s.number(2, cy))
+        return false;
+    // As the user drags the frame: never below the window's minimum tracking size.
+    MINMAXINFO mmi;
+    sendMessage(s.dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    int w = std::max(static_cast<int>(cx), mmi.ptMinTrackSize.x);
+    int h = std::max(static_cast<int>(cy), mmi.ptMinTrackSize.y);
+    RECT r;
+    getWindowRect(s.dialog, r);
+    moveWindow(s.dialog, r.left, r.top, w, h);
+    RECT c = getClientRect(s.dialog);
+    sendMessage(s.dialog, WM_SIZE, 0, MAKELPARAM(c.right, c.bottom));
+    return true;
+}
+
+bool stepMenu(Step& s) {
+    long long id = 0;
+    if (s.t.size() > 1 && s.t[1].kind == Token::quoted)
+        CMenu::SetScriptedChoiceText(s.t[1].text);
+    else if (!s.number(1, id))
+        return false;
+    else
+        CMenu::SetScriptedChoice(static_cast<UINT_PTR>(id));
+    if (s.t.size() > 2) {
+        stdfs::path file = text::cp1250ToUtf8(s.t[2].text);
+        CMenu::SetScriptedPicture(file.is_relative() ? pictureFolder() / file : file);
     }
-    if (verb == "set") {
-        if (t.size() < 3) {
-            why = "missing text";
-            return false;
-        }
-        if (getFocus() != target)
-            setFocus(target);
-        if (cls == "edit") {
-            sendMessage(target, EM_SETSEL, 0, -1);
-            sendMessage(target, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(t[2].text.c_str()));
-            sendMessage(target, EM_SETSEL, static_cast<WPARAM>(-1), 0);
-        } else if (cls == "combobox" || cls == "comboboxex32") {
-            // Replace the edit field's text as typing would: select all, type the new text.
-            sendMessage(target, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
-            if (t[2].text.empty())
-                postMessage(target, WM_CHAR, VK_BACK, 1);
-            for (unsigned char c : t[2].text)
-                postMessage(target, WM_CHAR, c, 1);
+    return true;
+}
+
+bool stepPicture(Step& s) {
+    if (!s.has(1, "file name"))
+        return false;
+    stdfs::path file = text::cp1250ToUtf8(s.t[1].text);
+    if (file.is_relative())
+        file = pictureFolder() / file;
+    if (!saveWindowPicture(s.dialog, file)) {
+        s.why = "cannot save " + file.string();
+        return false;
+    }
+    return true;
+}
+
+bool stepKey(Step& s) {
+    if (!s.has(1, "key"))
+        return false;
+    std::string name = s.t[1].text;
+    bool ctrl = false, shift = false;
+    for (;;) {
+        if (name.rfind("Ctrl+", 0) == 0) {
+            ctrl = true;
+            name = name.substr(5);
+        } else if (name.rfind("Shift+", 0) == 0) {
+            shift = true;
+            name = name.substr(6);
         } else {
-            sendMessage(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t[2].text.c_str()));
+            break;
         }
-        return true;
     }
-    if (verb == "choose") {
-        if (t.size() < 3) {
-            why = "missing item";
-            return false;
-        }
-        long long index = -1;
-        bool byText = t[2].kind == Token::quoted || !parseInt(t[2].text, index);
-        if (getFocus() != target)
-            setFocus(target);
-        if (cls == "combobox" || cls == "comboboxex32") {
-            if (byText)
-                index = sendMessage(target, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                    reinterpret_cast<LPARAM>(t[2].text.c_str()));
-            if (index < 0 || index >= sendMessage(target, CB_GETCOUNT)) {
-                why = "no such item";
-                return false;
-            }
-            bool dropped = sendMessage(target, CB_GETDROPPEDSTATE);
-            sendMessage(target, CB_SETCURSEL, static_cast<WPARAM>(index));
-            sendMessage(getParent(target), WM_COMMAND, MAKEWPARAM(GetDlgCtrlIdOf(target), CBN_SELCHANGE),
-                        static_cast<LPARAM>(target));
-            if (dropped) {
-                sendMessage(getParent(target), WM_COMMAND, MAKEWPARAM(GetDlgCtrlIdOf(target), CBN_SELENDOK),
-                            static_cast<LPARAM>(target));
-                sendMessage(target, CB_SHOWDROPDOWN, 0);
-            }
-            return true;
-        }
-        if (cls == "listbox") {
-            if (byText)
-                index = sendMessage(target, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                    reinterpret_cast<LPARAM>(t[2].text.c_str()));
-            if (index < 0 || index >= sendMessage(target, LB_GETCOUNT)) {
-                why = "no such item";
-                return false;
-            }
-            // Scrolled into view as the user would before the click: just far enough to show it.
-            RECT r;
-            sendMessage(target, LB_SETCARETINDEX, static_cast<WPARAM>(index));
-            sendMessage(target, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
-            postClick(target, WM_LBUTTONDOWN, WM_LBUTTONUP, r.left + 2, (r.top + r.bottom) / 2);
-            return true;
-        }
-        if (cls == "syslistview32") {
-            if (byText || index < 0 || index >= sendMessage(target, LVM_GETITEMCOUNT)) {
-                why = "no such row";
-                return false;
-            }
-            LVITEM item;
-            item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-            sendMessage(target, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
-                        reinterpret_cast<LPARAM>(&item));
-            sendMessage(target, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index));
-            return true;
-        }
-        if (cls == "systabcontrol32") {
-            // The user clicks the tab.
-            RECT r;
-            if (byText || !sendMessage(target, TCM_GETITEMRECT, static_cast<WPARAM>(index),
-                                       reinterpret_cast<LPARAM>(&r))) {
-                why = "no such tab";
-                return false;
-            }
-            postClick(target, WM_LBUTTONDOWN, WM_LBUTTONUP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-            return true;
-        }
-        // Other lists (tree views, tool bars) choose for themselves.
-        ScriptChoice choice;
-        choice.index = byText ? -1 : static_cast<int>(index);
-        choice.text = t[2].text;
-        if (sendMessage(target, WM_SCRIPT_CHOOSE, 0, reinterpret_cast<LPARAM>(&choice)))
-            return true;
-        why = choice.why.empty() ? "not a list" : choice.why;
+    UINT vk = 0;
+    for (const KeyName& k : keyNames)
+        if (strcasecmp(k.name, name.c_str()) == 0)
+            vk = k.vk;
+    if (!vk && name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+        vk = static_cast<UINT>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (!vk) {
+        s.why = "unknown key " + name;
         return false;
     }
-    if (verb == "drag" || verb == "hover") {
-        long long x = 0, y = 0, x2 = 0, y2 = 0;
-        if (!number(2, x) || !number(3, y))
+    HWND target = getFocus();
+    if (s.t.size() > 2) {
+        target = s.control(2);
+        if (!target)
             return false;
-        if (verb == "hover") {
-            std::string tip = requestToolTip(target, POINT{static_cast<int>(x), static_cast<int>(y)});
-            recordDialogEvent(dialog, "tip", text::cp1250ToUtf8(tip));
-            return true;
-        }
-        if (!number(4, x2) || !number(5, y2))
-            return false;
-        postMessage(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<int>(x), static_cast<int>(y)));
-        postMessage(target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<int>(x2), static_cast<int>(y2)));
-        postMessage(target, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<int>(x2), static_cast<int>(y2)));
-        return true;
-    }
-    if (verb == "click" || verb == "rclick" || verb == "dblclick") {
-        if (t.size() >= 4) {
-            long long x = 0, y = 0;
-            if (!number(2, x) || !number(3, y))
-                return false;
-            if (verb == "click")
-                postClick(target, WM_LBUTTONDOWN, WM_LBUTTONUP, static_cast<int>(x), static_cast<int>(y));
-            else if (verb == "rclick")
-                postClick(target, WM_RBUTTONDOWN, WM_RBUTTONUP, static_cast<int>(x), static_cast<int>(y));
-            else
-                postClick(target, WM_LBUTTONDBLCLK, WM_LBUTTONUP, static_cast<int>(x), static_cast<int>(y));
-            return true;
-        }
-        if (!isWindowEnabled(target)) {
-            why = "the control is disabled";
-            return false;
-        }
-        RECT c = getClientRect(target);
-        postClick(target, verb == "rclick" ? WM_RBUTTONDOWN : WM_LBUTTONDOWN,
-                  verb == "rclick" ? WM_RBUTTONUP : WM_LBUTTONUP, c.right / 2, c.bottom / 2);
-        return true;
-    }
-    if (verb == "check") {
-        long long v = 0;
-        if (!number(2, v))
-            return false;
-        if (sendMessage(target, BM_GETCHECK) != v) {
-            sendMessage(target, BM_SETCHECK, static_cast<WPARAM>(v));
-            sendMessage(getParent(target), WM_COMMAND, MAKEWPARAM(GetDlgCtrlIdOf(target), BN_CLICKED),
-                        static_cast<LPARAM>(target));
-        }
-        return true;
-    }
-    if (verb == "scroll") {
-        // A line or a page, as a click on the bar's arrow or track; "to" as the thumb let go there.
-        static const struct {
-            const char* name;
-            UINT message, code;
-        } moves[] = {{"up", WM_VSCROLL, SB_LINEUP},     {"down", WM_VSCROLL, SB_LINEDOWN},
-                     {"pageup", WM_VSCROLL, SB_PAGEUP}, {"pagedown", WM_VSCROLL, SB_PAGEDOWN},
-                     {"left", WM_HSCROLL, SB_LINELEFT}, {"right", WM_HSCROLL, SB_LINERIGHT},
-                     {"top", WM_VSCROLL, SB_TOP},       {"bottom", WM_VSCROLL, SB_BOTTOM}};
-        if (t.size() >= 4 && t[2].text == "to") {
-            long long pos = 0;
-            if (!number(3, pos) || pos < 0 || pos > 0xFFFF) {
-                why = "expected scroll <ctl> to <row>";
-                return false;
-            }
-            sendMessage(target, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<int>(pos)), 0);
-            sendMessage(target, WM_VSCROLL, SB_ENDSCROLL, 0);
-            return true;
-        }
-        for (const auto& m : moves)
-            if (t.size() >= 3 && t[2].text == m.name) {
-                sendMessage(target, m.message, m.code, 0);
-                sendMessage(target, m.message, SB_ENDSCROLL, 0);
-                return true;
-            }
-        why = "expected scroll <ctl> up|down|pageup|pagedown|left|right|top|bottom|to <row>";
-        return false;
-    }
-    if (verb == "wheel") {
-        long long notches = 1;
-        if (t.size() < 3 || (t[2].text != "up" && t[2].text != "down") ||
-            (t.size() > 3 && !number(3, notches)) || notches < 1 || notches > 100) {
-            why = "expected wheel <ctl> up|down [<notches>]";
-            return false;
-        }
-        // The pointer rests on the control; a notch at a time, as a wheel turns.
-        RECT c = getClientRect(target);
-        POINT at = clientToScreen(target, POINT{c.right / 2, c.bottom / 2});
-        setCursorPos(at);
-        for (long long i = 0; i < notches; ++i)
-            postMessage(target, WM_MOUSEWHEEL,
-                        MAKEWPARAM(0, t[2].text == "down" ? -WHEEL_DELTA : WHEEL_DELTA),
-                        MAKELPARAM(at.x, at.y));
-        return true;
-    }
-    if (verb == "drop") {
         setFocus(target);
-        sendMessage(target, CB_SHOWDROPDOWN, 1);
-        return true;
     }
-    if (verb == "read") {
-        recordDialogEvent(dialog, "read", controlContent(target, cls));
-        return true;
+    if (!target)
+        target = s.dialog;
+    if (ctrl)
+        postMessage(target, WM_KEYDOWN, VK_CONTROL, 1);
+    if (shift)
+        postMessage(target, WM_KEYDOWN, VK_SHIFT, 1);
+    postMessage(target, WM_KEYDOWN, vk, 1);
+    postMessage(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    if (shift)
+        postMessage(target, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+    if (ctrl)
+        postMessage(target, WM_KEYUP, VK_CONTROL, static_cast<LPARAM>(0xC0000001u));
+    return true;
+}
+
+// --- steps on a control: focus, type, set, choose, drag, hover, clicks, check, scroll, wheel, drop, read ---
+
+bool stepFocus(Step& s) {
+    setFocus(s.target);
+    return true;
+}
+
+bool stepType(Step& s) {
+    if (!s.has(2, "text"))
+        return false;
+    if (getFocus() != s.target)
+        sendMessage(getParent(s.target), WM_NEXTDLGCTL, s.target, 1);
+    for (unsigned char c : s.t[2].text)
+        postMessage(s.target, WM_CHAR, c, 1);
+    return true;
+}
+
+bool stepSet(Step& s) {
+    if (!s.has(2, "text"))
+        return false;
+    const std::string& text = s.t[2].text;
+    if (getFocus() != s.target)
+        setFocus(s.target);
+    if (s.cls == "edit") {
+        sendMessage(s.target, EM_SETSEL, 0, -1);
+        sendMessage(s.target, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(text.c_str()));
+        sendMessage(s.target, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    } else if (s.isCombo()) {
+        // Replace the edit field's text as typing would: select all, type the new text.
+        sendMessage(s.target, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+        if (text.empty())
+            postMessage(s.target, WM_CHAR, VK_BACK, 1);
+        for (unsigned char c : text)
+            postMessage(s.target, WM_CHAR, c, 1);
+    } else {
+        sendMessage(s.target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
-    why = "unknown step " + verb;
+    return true;
+}
+
+// The item of a combo or list box a choice names, by its index or (`byText`) its text found with
+// `find`; false with `why` when the box has no such item.
+bool chosenItem(Step& s, long long& index, bool byText, UINT find, UINT count) {
+    if (byText)
+        index = sendMessage(s.target, find, static_cast<WPARAM>(-1),
+                            reinterpret_cast<LPARAM>(s.t[2].text.c_str()));
+    if (index < 0 || index >= sendMessage(s.target, count)) {
+        s.why = "no such item";
+        return false;
+    }
+    return true;
+}
+
+// Choosing an item of a list by its index, or by its text when `byText`.
+bool chooseInCombo(Step& s, long long index, bool byText) {
+    if (!chosenItem(s, index, byText, CB_FINDSTRINGEXACT, CB_GETCOUNT))
+        return false;
+    const bool dropped = sendMessage(s.target, CB_GETDROPPEDSTATE);
+    const HWND parent = getParent(s.target);
+    const int id = GetDlgCtrlIdOf(s.target);
+    sendMessage(s.target, CB_SETCURSEL, static_cast<WPARAM>(index));
+    sendMessage(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), static_cast<LPARAM>(s.target));
+    if (dropped) {
+        sendMessage(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), static_cast<LPARAM>(s.target));
+        sendMessage(s.target, CB_SHOWDROPDOWN, 0);
+    }
+    return true;
+}
+
+bool chooseInListBox(Step& s, long long index, bool byText) {
+    if (!chosenItem(s, index, byText, LB_FINDSTRINGEXACT, LB_GETCOUNT))
+        return false;
+    // Scrolled into view as the user would before the click: just far enough to show it.
+    RECT r;
+    sendMessage(s.target, LB_SETCARETINDEX, static_cast<WPARAM>(index));
+    sendMessage(s.target, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    postClick(s.target, WM_LBUTTONDOWN, WM_LBUTTONUP, r.left + 2, (r.top + r.bottom) / 2);
+    return true;
+}
+
+bool chooseInListView(Step& s, long long index, bool byText) {
+    if (byText || index < 0 || index >= sendMessage(s.target, LVM_GETITEMCOUNT)) {
+        s.why = "no such row";
+        return false;
+    }
+    LVITEM item;
+    item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    sendMessage(s.target, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    sendMessage(s.target, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index));
+    return true;
+}
+
+bool chooseTab(Step& s, long long index, bool byText) {
+    // The user clicks the tab.
+    RECT r;
+    if (byText ||
+        !sendMessage(s.target, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) {
+        s.why = "no such tab";
+        return false;
+    }
+    postClick(s.target, WM_LBUTTONDOWN, WM_LBUTTONUP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return true;
+}
+
+// Other lists (tree views, tool bars) choose for themselves.
+bool chooseByControl(Step& s, long long index, bool byText) {
+    ScriptChoice choice;
+    choice.index = byText ? -1 : static_cast<int>(index);
+    choice.text = s.t[2].text;
+    if (sendMessage(s.target, WM_SCRIPT_CHOOSE, 0, reinterpret_cast<LPARAM>(&choice)))
+        return true;
+    s.why = choice.why.empty() ? "not a list" : choice.why;
     return false;
+}
+
+const struct {
+    const char* cls;
+    bool (*choose)(Step&, long long index, bool byText);
+} choosers[] = {{"combobox", chooseInCombo},
+                {"comboboxex32", chooseInCombo},
+                {"listbox", chooseInListBox},
+                {"syslistview32", chooseInListView},
+                {"systabcontrol32", chooseTab}};
+
+bool stepChoose(Step& s) {
+    if (!s.has(2, "item"))
+        return false;
+    long long index = -1;
+    const bool byText = s.t[2].kind == Token::quoted || !parseInt(s.t[2].text, index);
+    if (getFocus() != s.target)
+        setFocus(s.target);
+    for (const auto& c : choosers)
+        if (s.cls == c.cls)
+            return c.choose(s, index, byText);
+    return chooseByControl(s, index, byText);
+}
+
+bool stepDrag(Step& s) {
+    long long x = 0, y = 0, x2 = 0, y2 = 0;
+    if (!s.number(2, x) || !s.number(3, y) || !s.number(4, x2) || !s.number(5, y2))
+        return false;
+    postMessage(s.target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<int>(x), static_cast<int>(y)));
+    postMessage(s.target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<int>(x2), static_cast<int>(y2)));
+    postMessage(s.target, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<int>(x2), static_cast<int>(y2)));
+    return true;
+}
+
+bool stepHover(Step& s) {
+    long long x = 0, y = 0;
+    if (!s.number(2, x) || !s.number(3, y))
+        return false;
+    std::string tip = requestToolTip(s.target, POINT{static_cast<int>(x), static_cast<int>(y)});
+    recordDialogEvent(s.dialog, "tip", text::cp1250ToUtf8(tip));
+    return true;
+}
+
+// click, rclick, dblclick: at a point of the control, else (a plain click of
+// the right or left button) at its middle, refused when it is disabled.
+bool stepClick(Step& s) {
+    const bool right = s.verb() == "rclick";
+    if (s.t.size() >= 4) {
+        long long x = 0, y = 0;
+        if (!s.number(2, x) || !s.number(3, y))
+            return false;
+        const UINT down = right ? WM_RBUTTONDOWN : s.verb() == "dblclick" ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+        postClick(s.target, down, right ? WM_RBUTTONUP : WM_LBUTTONUP, static_cast<int>(x),
+                  static_cast<int>(y));
+        return true;
+    }
+    if (!isWindowEnabled(s.target)) {
+        s.why = "the control is disabled";
+        return false;
+    }
+    RECT c = getClientRect(s.target);
+    postClick(s.target, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? WM_RBUTTONUP : WM_LBUTTONUP,
+              c.right / 2, c.bottom / 2);
+    return true;
+}
+
+bool stepCheck(Step& s) {
+    long long v = 0;
+    if (!s.number(2, v))
+        return false;
+    if (sendMessage(s.target, BM_GETCHECK) != v) {
+        sendMessage(s.target, BM_SETCHECK, static_cast<WPARAM>(v));
+        sendMessage(getParent(s.target), WM_COMMAND, MAKEWPARAM(GetDlgCtrlIdOf(s.target), BN_CLICKED),
+                    static_cast<LPARAM>(s.target));
+    }
+    return true;
+}
+
+bool stepScroll(Step& s) {
+    // A line or a page, as a click on the bar's arrow or track; "to" as the thumb let go there.
+    static const struct {
+        const char* name;
+        UINT message, code;
+    } moves[] = {{"up", WM_VSCROLL, SB_LINEUP},     {"down", WM_VSCROLL, SB_LINEDOWN},
+                 {"pageup", WM_VSCROLL, SB_PAGEUP}, {"pagedown", WM_VSCROLL, SB_PAGEDOWN},
+                 {"left", WM_HSCROLL, SB_LINELEFT}, {"right", WM_HSCROLL, SB_LINERIGHT},
+                 {"top", WM_VSCROLL, SB_TOP},       {"bottom", WM_VSCROLL, SB_BOTTOM}};
+    if (s.t.size() >= 4 && s.t[2].text == "to") {
+        long long pos = 0;
+        if (!s.number(3, pos) || pos < 0 || pos > 0xFFFF) {
+            s.why = "expected scroll <ctl> to <row>";
+            return false;
+        }
+        sendMessage(s.target, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<int>(pos)), 0);
+        sendMessage(s.target, WM_VSCROLL, SB_ENDSCROLL, 0);
+        return true;
+    }
+    for (const auto& m : moves)
+        if (s.t.size() >= 3 && s.t[2].text == m.name) {
+            sendMessage(s.target, m.message, m.code, 0);
+            sendMessage(s.target, m.message, SB_ENDSCROLL, 0);
+            return true;
+        }
+    s.why = "expected scroll <ctl> up|down|pageup|pagedown|left|right|top|bottom|to <row>";
+    return false;
+}
+
+bool stepWheel(Step& s) {
+    long long notches = 1;
+    if (s.t.size() < 3 || (s.t[2].text != "up" && s.t[2].text != "down") ||
+        (s.t.size() > 3 && !s.number(3, notches)) || notches < 1 || notches > 100) {
+        s.why = "expected wheel <ctl> up|down [<notches>]";
+        return false;
+    }
+    // The pointer rests on the control; a notch at a time, as a wheel turns.
+    RECT c = getClientRect(s.target);
+    POINT at = clientToScreen(s.target, POINT{c.right / 2, c.bottom / 2});
+    setCursorPos(at);
+    for (long long i = 0; i < notches; ++i)
+        postMessage(s.target, WM_MOUSEWHEEL,
+                    MAKEWPARAM(0, s.t[2].text == "down" ? -WHEEL_DELTA : WHEEL_DELTA),
+                    MAKELPARAM(at.x, at.y));
+    return true;
+}
+
+bool stepDrop(Step& s) {
+    setFocus(s.target);
+    sendMessage(s.target, CB_SHOWDROPDOWN, 1);
+    return true;
+}
+
+bool stepRead(Step& s) {
+    recordDialogEvent(s.dialog, "read", controlContent(s.target, s.cls));
+    return true;
+}
+
+// The script's verbs: each with its handler, and whether its second word
+// names the control it works on (found before the handler runs).
+const struct StepVerb {
+    const char* name;
+    bool onControl;
+    bool (*run)(Step&);
+} stepVerbs[] = {
+    {"ok", false, stepOkOrCancel},   {"cancel", false, stepOkOrCancel},
+    {"end", false, stepEnd},         {"wait", false, stepWait},
+    {"resize", false, stepResize},   {"menu", false, stepMenu},
+    {"picture", false, stepPicture}, {"key", false, stepKey},
+    {"focus", true, stepFocus},      {"type", true, stepType},
+    {"set", true, stepSet},          {"choose", true, stepChoose},
+    {"drag", true, stepDrag},        {"hover", true, stepHover},
+    {"click", true, stepClick},      {"rclick", true, stepClick},
+    {"dblclick", true, stepClick},   {"check", true, stepCheck},
+    {"scroll", true, stepScroll},    {"wheel", true, stepWheel},
+    {"drop", true, stepDrop},        {"read", true, stepRead},
+};
+
+// Runs one step; false with `why` when it cannot.
+bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&)>& preTranslate, bool& quit,
+             std::string& why) {
+    std::vector<Token> t;
+    if (!tokenize(step, t, why))
+        return false;
+    if (t.empty() || t[0].kind != Token::word) {
+        why = "no step";
+        return false;
+    }
+    Step s{dialog, t, preTranslate, quit, why, 0, {}};
+    const auto verb = std::find_if(std::begin(stepVerbs), std::end(stepVerbs),
+                                   [&](const StepVerb& v) { return s.verb() == v.name; });
+    const bool known = verb != std::end(stepVerbs);
+    // An unknown verb is named only after its control is found, as a verb on a control is run.
+    if (!known || verb->onControl) {
+        s.target = s.control(1);
+        if (!s.target)
+            return false;
+        s.cls = text::asciiLower(getClassName(s.target));
+    }
+    if (!known) {
+        why = "unknown step " + s.verb();
+        return false;
+    }
+    return verb->run(s);
 }
 
 } // namespace

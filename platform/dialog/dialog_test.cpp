@@ -1,3 +1,15 @@
+// Dialog templates and modal dialogs played by dialog scripts, in this order:
+//   the script and message-box answers of a test, the test dialog;
+//   templates: parsing and writing, defects named by line, compiled by vxrc;
+//   dialogs: exports' resources, no script, the script's verbs reaching the
+//     controls through their notifications, data exchange, combo items, the
+//     tab walk, refused values, unanswerable dialogs, timers and posts,
+//     message-box answers, the script named by the runtime root, blocks taken
+//     by id or caption;
+//   pictures: frames and texts, bitmaps, icons, a multi-line edit;
+//   menus; a raw dialog procedure; a script that is no regular file; menu
+//     notifications and module cursors.
+
 #include "platform/dialog/afxwin.h"
 #include "platform/dialog/cursor_resource.h"
 #include "platform/dialog/dialog.h"

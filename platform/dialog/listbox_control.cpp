@@ -20,7 +20,9 @@ RowView listBoxView(HWND h, const State& s) {
                    styleOf(h) & WS_VSCROLL, styleOf(h) & WS_HSCROLL);
 }
 
-void paintList(CDC& dc, State& s, const RowView& v) {
+} // namespace
+
+void paintRows(CDC& dc, State& s, const RowView& v) {
     int itemHeight = v.rowHeight;
     int saved = dc.SaveDC();
     dc.IntersectClipRect(v.rows.left, v.rows.top, v.rows.right, v.rows.bottom);
@@ -41,8 +43,6 @@ void paintList(CDC& dc, State& s, const RowView& v) {
     dc.RestoreDC(saved);
     paintRowBars(dc, s, v);
 }
-
-} // namespace
 
 int insertItem(State& s, int index, std::string text, bool sorted) {
     if (sorted) {
@@ -260,7 +260,7 @@ void paintListBox(HWND h, CDC& dc, State& s) {
     int border = (styleOf(h) & WS_BORDER) ? 1 : 0;
     RowView v = listBoxView(h, s);
     clampRows(s, v);
-    paintList(dc, s, v);
+    paintRows(dc, s, v);
     if (border)
         dc.FrameRect(c, CBrush(RGB(0, 0, 0)));
 }

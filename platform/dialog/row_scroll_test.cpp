@@ -9,8 +9,10 @@
 #include "platform/dialog/scrollbar.h"
 #include "platform/dialog/treeview.h"
 
+#include "tests/support/picture_text.h"
 #include "tests/support/temp_root.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -361,13 +363,18 @@ TEST(ListViewScroll, WideColumnsScrollSideways) {
 
 // A combo box's dropped list: the keys move the selection and keep it among the rows it shows, the wheel
 // and WM_VSCROLL scroll it.
-TEST(ComboScroll, DroppedListKeepsTheSelectionInView) {
-    ListFixture f;
-    CComboBox combo;
-    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{0, 0, 150, 200}, &f.owner, 100));
+// A combo box of 200 rows in the owner whose dropped list shows 10 of them.
+void fillCombo(ListFixture& f, CComboBox& combo, std::uint32_t style, RECT r) {
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | style, r, &f.owner, 100));
     for (int k = 1; k <= rowCount; ++k)
         combo.AddString(itemText(k).c_str());
     combo.SendMessage(CB_SETMINVISIBLE, 10);
+}
+
+TEST(ComboScroll, DroppedListKeepsTheSelectionInView) {
+    ListFixture f;
+    CComboBox combo;
+    fillCombo(f, combo, CBS_DROPDOWNLIST, RECT{0, 0, 150, 200});
     RECT dropped;
     combo.SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
     EXPECT_EQ(dropped.bottom - dropped.top, 10 * combo.SendMessage(CB_GETITEMHEIGHT) + 2);
@@ -390,6 +397,47 @@ TEST(ComboScroll, DroppedListKeepsTheSelectionInView) {
     EXPECT_EQ(combo.GetCurSel(), 19);
     combo.SetCurSel(150);
     EXPECT_EQ(top(), 141);
+}
+
+// An open combo box's list is painted over its window, below the box and beyond the window's edge (the
+// picture grows to hold it): its rows from the first one shown, the selected one highlighted, its bar's
+// thumb where that first row puts it, its frame.
+TEST(ComboScroll, DroppedListShowsInThePicture) {
+    ListFixture f;
+    CComboBox combo;
+    fillCombo(f, combo, CBS_DROPDOWN, RECT{10, 200, 210, 224});
+    combo.SetCurSel(150);
+    combo.SendMessage(CB_SHOWDROPDOWN, 1);
+    ASSERT_EQ(combo.SendMessage(CB_GETTOPINDEX), 141);
+    const int itemHeight = static_cast<int>(combo.SendMessage(CB_GETITEMHEIGHT));
+    // The list's box in the picture, whose origin is the owner's top left (no frame).
+    const RECT list{10, 224, 210, 224 + 10 * itemHeight + 2};
+    const auto file = vxtest::buildDir() / "pictures" / "combo_dropped_list.png";
+    ASSERT_TRUE(f.owner.SavePicture(file));
+    const CBitmap picture = vxtest::pictures::load(file);
+    ASSERT_EQ(picture.GetSize().cx, 300);
+    ASSERT_EQ(picture.GetSize().cy, list.bottom) << "the list hangs below the window";
+
+    std::vector<std::string> shown;
+    for (int k = 142; k <= 151; ++k)
+        shown.push_back(itemText(k));
+    EXPECT_EQ(vxtest::pictures::missingTexts(picture, shown, list), std::vector<std::string>{});
+    for (int k : {141, 152})
+        EXPECT_TRUE(vxtest::pictures::findText(picture, itemText(k)).empty()) << itemText(k);
+    const auto selected = vxtest::pictures::textOnce(picture, itemText(151), list);
+    EXPECT_EQ(selected.ground, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(selected.ink, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    EXPECT_EQ(vxtest::pictures::textOnce(picture, itemText(142), list).ground, GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(picture.GetPixel(list.left, list.top + 5), RGB(0, 0, 0)) << "the frame";
+    EXPECT_EQ(picture.GetPixel(list.right - 1, list.bottom - 5), RGB(0, 0, 0)) << "the frame";
+
+    const int barX = list.right - 2 - bar / 2, y0 = list.top + 1, y1 = list.bottom - 1;
+    EXPECT_EQ(picture.GetPixel(barX, y0 + 8), GetSysColor(COLOR_BTNTEXT)) << "the up arrow";
+    const auto [top, bottom] = thumbRun(picture, barX, y0, y1);
+    // The classic thumb is never shorter than 8 pixels: a page of 10 rows in 200 would make it shorter.
+    const double track = y1 - y0 - 2 * bar, length = std::max(8.0, track * 10 / rowCount);
+    EXPECT_NEAR(bottom - top + 1 + 3, length, 1);
+    EXPECT_NEAR(top - 1 - (y0 + bar), (track - length) * 141 / (rowCount - 10), 1.5);
 }
 
 // A list control and a tree of 200 rows scrolled to their middle by the bar, by the wheel and by the

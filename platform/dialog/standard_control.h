@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,8 @@ bool dragRowBars(HWND h, State& s, const RowView& v, UINT msg, POINT p);
 // (-1: none); -1 for other keys or no rows.
 int rowForKey(const RowView& v, int cur, UINT vk);
 void paintRowBars(CDC& dc, const State& s, const RowView& v);
+// A list box's or a dropped list's rows (the selected one highlighted) and bars.
+void paintRows(CDC& dc, State& s, const RowView& v);
 // A list control's rows in its report view (listview_control.cpp).
 RowView listViewRows(HWND h, const State& s);
 RECT listViewRowsRect(HWND h);
@@ -161,6 +164,11 @@ void paintEditText(HWND h, CDC& dc, RECT r, const std::string& text);
 void paintButton(HWND h, CDC& dc, State& s);
 void paintEdit(HWND h, CDC& dc);
 void paintCombo(HWND h, CDC& dc, State& s);
+// A combo box's dropped list: its box on the screen while it is dropped, and the list painted into a DC
+// whose origin is the box's top-left. It lies over whatever is below the combo box, inside the window
+// or not, so a window's picture paints it last (paintWindowToBitmap).
+std::optional<RECT> droppedListRect(HWND h);
+void paintDroppedList(HWND h, CDC& dc);
 void paintListBox(HWND h, CDC& dc, State& s);
 void paintListView(HWND h, CDC& dc, State& s);
 void paintStatic(HWND h, CDC& dc, const State* s);

@@ -1,3 +1,13 @@
+// The tree-view control and the framework's tree classes, in this order:
+//   the items and the tree's state; what an item shows (text, image, the
+//     owner's answers on demand); the items shown, their levels and rows;
+//   geometry (indent, rows, item boxes), selecting, expanding, bringing into
+//     view, deleting, hit tests;
+//   painting with the scroll bars, scrolling, bar presses and thumb drags;
+//   the class procedure: the TVM_ messages, the mouse, the keys, the bars,
+//     the wheel, focus, the script's choice, painting, the end;
+//   the framework classes (CTreeCtrl, CTreeView).
+
 #include "platform/dialog/treeview.h"
 
 #include "platform/dialog/control_states.h"

@@ -1,15 +1,30 @@
 // Painting a window and its visible children into a DC, a picture of a
-// top-level window with its frame and caption, and the picture saved as PNG.
+// top-level window with its frame and caption and the open combo boxes'
+// lists over it, and the picture saved as PNG.
 
 #include "platform/dialog/standard_control.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace plat {
 namespace {
 
 thread_local CDC* tPaintDC = nullptr;
+
+// The open combo boxes among the visible windows below `h`, with their dropped lists' boxes on the screen.
+void droppedLists(HWND h, std::vector<std::pair<HWND, RECT>>& out) {
+    for (HWND c : getChildWindows(h)) {
+        if (!isWindowVisible(c))
+            continue;
+        if (const auto list = stdctl::droppedListRect(c))
+            out.emplace_back(c, *list);
+        droppedLists(c, out);
+    }
+}
 
 } // namespace
 
@@ -38,10 +53,26 @@ bool paintWindowToBitmap(HWND h, CBitmap& out) {
     if (!getWindowRect(h, r) || r.right <= r.left || r.bottom <= r.top)
         return false;
     int width = r.right - r.left, height = r.bottom - r.top;
-    if (!out.CreateBitmap(width, height, GetSysColor(COLOR_BTNFACE)))
+    // An open combo box's list lies over the window and beyond its edge, as the platform's pop-up
+    // list does: the picture grows to show it whole, transparent beyond the window.
+    std::vector<std::pair<HWND, RECT>> lists;
+    droppedLists(h, lists);
+    const RECT screen = windowRectOnScreen(h);
+    int pictureWidth = width, pictureHeight = height;
+    for (auto& [combo, list] : lists) {
+        list = RECT{list.left - screen.left, list.top - screen.top, list.right - screen.left,
+                    list.bottom - screen.top};
+        pictureWidth = std::max(pictureWidth, static_cast<int>(list.right));
+        pictureHeight = std::max(pictureHeight, static_cast<int>(list.bottom));
+    }
+    const bool grown = pictureWidth > width || pictureHeight > height;
+    if (!(grown ? out.CreateTransparent(pictureWidth, pictureHeight)
+                : out.CreateBitmap(width, height, GetSysColor(COLOR_BTNFACE))))
         return false;
     CDC dc;
     dc.Attach(out);
+    if (grown)
+        dc.FillSolidRect(RECT{0, 0, width, height}, GetSysColor(COLOR_BTNFACE));
     RECT nc = stdctl::nonClient(h);
     if (!(stdctl::styleOf(h) & WS_CHILD) && (nc.left || nc.top)) {
         RECT all{0, 0, width, height};
@@ -70,6 +101,11 @@ bool paintWindowToBitmap(HWND h, CBitmap& out) {
     if (!inner.CreateChild(dc, nc.left, nc.top, client.right, client.bottom))
         return false;
     paintWindow(h, inner);
+    for (const auto& [combo, list] : lists) {
+        CDC listDC;
+        if (listDC.CreateChild(dc, list.left, list.top, list.right - list.left, list.bottom - list.top))
+            stdctl::paintDroppedList(combo, listDC);
+    }
     return true;
 }
 

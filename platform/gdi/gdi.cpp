@@ -1,3 +1,13 @@
+// Device contexts, fonts and bitmaps over Cairo, in this order:
+//   the headless screen: font caches, the measuring context, system colours;
+//   fonts (their families and sizes, the dialog font);
+//   bitmaps: made, loaded, copied, saved as PNG, read pixel by pixel;
+//   device contexts: attached and child DCs, selected objects, colours and
+//     modes, the viewport origin; pens, brushes and hatches; lines, polygons,
+//     rectangles, ellipses and arcs; filled and framed rectangles, pixels;
+//     text metrics, extents, TextOut and DrawText; blits and stretches;
+//     clipping, SaveDC and RestoreDC.
+
 #include "platform/gdi/gdi.h"
 
 #include "platform/resource/resource_module.h"

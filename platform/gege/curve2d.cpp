@@ -1,4 +1,9 @@
-// The curve classes of the 2D geometry library.
+// The curve classes of the 2D geometry library, in this order:
+//   the curve base (kinds, points and derivatives, on-curve tests, length,
+//     ends, the area by Green's theorem, sample points);
+//   lines, segments and rays; circular arcs; elliptical arcs;
+//   composite curves (their pieces' store, parameters, splitting, exploding,
+//     transforming) and the box tree over their pieces.
 #include "platform/gege/curve2d.h"
 #include "platform/gege/curve_index.h"
 

@@ -1,3 +1,14 @@
+// The registry over one SQLite store a runtime root, shared live between
+// processes, in this order:
+//   the connection of a runtime root, one operation's hold on it and the
+//     write transaction; names folded as the platform folds them, paths split
+//     and redirected for the 32-bit view; the change marks that wake watches;
+//   Key: opening and creating keys below a hive or an open key, values of
+//     every type (strings, little-endian integers, multi-strings), deleting
+//     keys and trees, enumerating, counting;
+//   ChangeWatch: arming, re-arming, asking and waiting;
+//   where the store lies.
+
 #include "platform/registry/registry.h"
 
 #include "platform/fs/path.h"

@@ -1,3 +1,14 @@
+// The preview painter's view of entity lists, in this order:
+//   helpers and the paint's timer;
+//   life: building and releasing the view;
+//   window and zoom: model and device coordinates, colours, extents, zooming;
+//   items: blocks, their items, clearing;
+//   highlight: by id, by a touched box;
+//   layers: the drawing state copied, the layer bitmaps, the background, blits;
+//   paint: the counts, the log, the time-sliced paint itself;
+//   device output: the DC and its state, pens and brushes from the caches,
+//     polylines and polygons, the transforms of inserts.
+
 #include "modules/drenix/preview/preview_view.h"
 
 #include <algorithm>

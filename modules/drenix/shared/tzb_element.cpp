@@ -1,3 +1,15 @@
+// A building-services element as the drawing holds it (an insert with the
+// TZB_ extended data), in this order:
+//   the category tables of the database library (slots bound a letter) and
+//     the list helpers;
+//   the element's attributes and connection points read from the database;
+//   the element wizard's loading and sessions;
+//   property names and indexes, finding the TZB data and telling an element
+//     from other inserts;
+//   TzbElement: parameters, attributes, connection points, direction and
+//     slope; reading from the data, an insert or an id; the extended data
+//     rebuilt; regenerating, building the block, writing the insert.
+
 #include "modules/drenix/shared/tzb_element.h"
 
 #include "common/export2d.h"

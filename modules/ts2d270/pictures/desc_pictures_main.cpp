@@ -4,6 +4,7 @@
 // (light lines and texts on black), the alignment, justification and marker
 // pictures on the button face, dark.
 
+#include "common/program_usage.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 #include "platform/gdi/gdi.h"
 
@@ -229,10 +230,8 @@ bool save(const Canvas& k, const std::filesystem::path& folder, int id) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: desc_pictures <folder>\n");
+    if (vxprogram::refuseArguments(argc, argv, "desc_pictures", "usage: desc_pictures <folder>\n", 1))
         return 2;
-    }
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "bitmap";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

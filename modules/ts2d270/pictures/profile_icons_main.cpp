@@ -5,6 +5,7 @@
 // bar's buttons (preview, details, large icons, table, and the others of
 // the resource module's 155 to 174), and the description dialogs' icon 74.
 
+#include "common/program_usage.h"
 #include "platform/gdi/gdi.h"
 
 #include <cstdio>
@@ -66,10 +67,8 @@ void drawFolder(Icon& i, bool open) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: profile_icons <folder>\n");
+    if (vxprogram::refuseArguments(argc, argv, "profile_icons", "usage: profile_icons <folder>\n", 1))
         return 2;
-    }
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "icon";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -1,3 +1,16 @@
+// The description module's exports driven as the companion drives them, in
+// this order:
+//   picked objects; the companion as the module sees it (its exports and the
+//     module API table, what the module made);
+//   the description commands: the size class's layer key, one associated
+//     group, the leader, refused selections and dialog ends, the host that
+//     refuses, the bracketed output of host kind 3;
+//   the edit: the description rebuilt and the rest handed back, its colour,
+//     a partial description refused;
+//   the IntelliCAD entries through the module file inside another process:
+//     the support module asked, the layer keys, the host kind, the leader
+//     values, the default layer, the text settings, the missing module.
+
 #include "modules/zovov/descriptions/drivers.h"
 
 #include "common/export2d.h"

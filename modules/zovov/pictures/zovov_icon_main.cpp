@@ -3,6 +3,7 @@
 // ground, which vxrc compiles into Zovov.vxr: a bubble on a leader with its
 // arrowhead, and a row of text beside it.
 
+#include "common/program_usage.h"
 #include "platform/gdi/gdi.h"
 
 #include <cstdio>
@@ -12,10 +13,8 @@
 using namespace plat;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zovov_icon <folder>\n");
+    if (vxprogram::refuseArguments(argc, argv, "zovov_icon", "usage: zovov_icon <folder>\n", 1))
         return 2;
-    }
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "icon";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -54,6 +54,31 @@ TEST(CadStandInStart, RefusesOptionsItDoesNotKnowWithItsUsage) {
     EXPECT_FALSE(fs::exists(root.path() / "vxcad" / "journal.log"));
 }
 
+// The companion and the programs that draw the modules' pictures answer an
+// option with their usage and exit code 2: "--help" was once taken for the
+// output folder (pictures written into ./--help/), and the companion started
+// a session (its configuration box when there was none to read).
+TEST(ProgramStart, OptionsAreAnsweredWithTheUsage) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path bin = vxtest::buildDir() / "bin";
+    for (const char* program : {"vornexlt", "desc_pictures", "profile_icons", "zovov_icon"})
+        for (const char* option : {"--help", "--bogus", "-x"}) {
+            SCOPED_TRACE(std::string(program) + " " + option);
+            const fs::path where = root.path() / "work" / program / option;
+            fs::create_directories(where);
+            std::string out;
+            EXPECT_EQ(runWithErrors({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" \"$3\"", "sh", where.string(),
+                                     (bin / program).string(), option},
+                                    &out),
+                      2)
+                << out;
+            EXPECT_EQ(out.rfind("usage: " + std::string(program), 0) == 0, std::string(option) == "--help")
+                << out;
+            EXPECT_NE(out.find("usage: " + std::string(program) + " "), std::string::npos) << out;
+            EXPECT_TRUE(fs::is_empty(where)) << "written into " << where;
+        }
+}
+
 // A drawing the CAD cannot open ends its start with a message box naming the
 // file and a non-zero exit; a damaged file is left as it was, even with
 // SaveOnClose (the user's script would close the CAD at once).
