@@ -270,6 +270,24 @@ std::optional<std::vector<plat::COLORREF>> pixelsOf(const fs::path& png) {
     return out;
 }
 
+// desc270 run by the outside host with the dialog script given and the
+// description library on its path holding the text given.
+outside::Options withLibrary(const fs::path& script, const std::string& libraryFile,
+                             const std::string& text) {
+    outside::Options o;
+    o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string()};
+    o.before = [libraryFile, text] {
+        const std::string data = "C:\\ProgramData\\Tessaro\\Vornex LT";
+        ASSERT_TRUE(plat::fs::createDirectories(data + "\\DAT"));
+        ASSERT_TRUE(plat::ini::writeString(data + "\\DAT\\Library.ini", "LIBRARY_PATHS", "DESC_GENERAL",
+                                           "C:\\Knihovna\\Popisy"));
+        ASSERT_TRUE(plat::fs::createDirectories("C:\\Knihovna\\Popisy"));
+        ASSERT_TRUE(plat::fs::writeFileAtomic(libraryFile, text));
+    };
+    return o;
+}
+
 // "Uložit do knihovny" into a library that holds as many items as a read
 // takes: the save is refused with the message in the save dialog, and the
 // library file is the same bytes afterwards. The picture taken after the
@@ -303,17 +321,8 @@ TEST(DescriptionEndToEnd, ASaveIntoAFullLibraryIsRefusedInTheDialog) {
                                                     stem +
                                                     "_empty.png\"\ncancel\n"
                                                     "dialog 76\ncancel\n"));
-    outside::Options o;
-    o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
-    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string(), "VORNEX_PICTURE_DIR=" + pictures.string()};
-    o.before = [&] {
-        const std::string data = "C:\\ProgramData\\Tessaro\\Vornex LT";
-        ASSERT_TRUE(plat::fs::createDirectories(data + "\\DAT"));
-        ASSERT_TRUE(plat::ini::writeString(data + "\\DAT\\Library.ini", "LIBRARY_PATHS", "DESC_GENERAL",
-                                           "C:\\Knihovna\\Popisy"));
-        ASSERT_TRUE(plat::fs::createDirectories("C:\\Knihovna\\Popisy"));
-        ASSERT_TRUE(plat::fs::writeFileAtomic(libraryFile, library));
-    };
+    outside::Options o = withLibrary(script, libraryFile, library);
+    o.environment.push_back("VORNEX_PICTURE_DIR=" + pictures.string());
     auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
@@ -408,17 +417,7 @@ TEST(DescriptionEndToEnd, ALibraryWithADamagedHeaderLosesNoItem) {
                            "dialog 76\nset 208 \"Nový řádek\"\nclick 137\nclick 138\ncancel\n"
                            "dialog 135\nset 205 \"Nová položka\"\nok\n" +
                            refused + "dialog 134\nchoose 202 \"Položka 3\"\nclick 115\nok\n" + refused));
-        outside::Options o;
-        o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
-        o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string()};
-        o.before = [&] {
-            const std::string data = "C:\\ProgramData\\Tessaro\\Vornex LT";
-            ASSERT_TRUE(plat::fs::createDirectories(data + "\\DAT"));
-            ASSERT_TRUE(plat::ini::writeString(data + "\\DAT\\Library.ini", "LIBRARY_PATHS", "DESC_GENERAL",
-                                               "C:\\Knihovna\\Popisy"));
-            ASSERT_TRUE(plat::fs::createDirectories("C:\\Knihovna\\Popisy"));
-            ASSERT_TRUE(plat::fs::writeFileAtomic(libraryFile, c.text));
-        };
+        const outside::Options o = withLibrary(script, libraryFile, c.text);
         auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
