@@ -1,10 +1,11 @@
 // Where the riser section draws things, end to end: the section drawn by
 // the command Drenix from a sample plan (data/drawings/make_riser_plans.py)
 // is read by ezdxf. The floors stand in the order the plan draws them; every
-// fixture's title lies in its own storey and nearer its own fixture than any
-// other; every other description lies within three text heights of what it
-// describes; every route part meets the parts next to it, on the stack's
-// axis and off it; no fitting's outlet leads nowhere.
+// fixture's title lies in its own storey and at most half as far from its
+// own fixture as from any other, or is tied to it by a leader; every other
+// description lies within three text heights of what it describes; every
+// route part meets the parts next to it, on the stack's axis and off it; no
+// fitting's outlet leads nowhere.
 
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drenix_session_testing.h"
@@ -68,7 +69,8 @@ TEST_P(DrenixSectionLayout, FloorsTextsAndPartsWhereTheyBelong) {
 
 INSTANTIATE_TEST_SUITE_P(Plans, DrenixSectionLayout,
                          ::testing::Values("riser_stack.dxf", "riser_offset.dxf", "riser_two_stacks.dxf",
-                                           "riser_20_floors.dxf", "riser_attic.dxf"),
+                                           "riser_20_floors.dxf", "riser_attic.dxf", "riser_two_flats.dxf",
+                                           "riser_two_sets.dxf"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(6, name.size() - 10);
