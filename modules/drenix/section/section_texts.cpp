@@ -239,8 +239,9 @@ class ShapeGrid {
     std::unordered_map<long long, std::vector<size_t>> buckets_;
 };
 
-// Shape tags: a drawn line, body or symbol, a placed text; in the symbols' grid a symbol's tag is its number.
-constexpr int tagLine = -1, tagText = -2;
+// Shape tags: a drawn line, body or symbol, a placed text, a leader; in the
+// symbols' grid a symbol's tag is its number.
+constexpr int tagLine = -1, tagText = -2, tagLeader = -3;
 
 // Offsets on a grid of steps, along and across the stack, nearest first; the
 // same for every section, so made once.
@@ -251,6 +252,8 @@ struct Offset {
 constexpr int offsetRange = 120;
 // How far (in steps) a title may stand from its symbol when a leader ties it there.
 constexpr int leaderRange = 40;
+// How much farther (in steps) a leader clear of the parts' bodies may take its text than one across them.
+constexpr int spareRange = 8;
 const std::vector<Offset>& sortedOffsets() {
     static const std::vector<Offset> offsets = [] {
         std::vector<Offset> o;
@@ -440,17 +443,44 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
             return tag != t.symbol && convexDistance(outer, c) < 2 * own;
         });
     };
-    // Whether a leader from the text's box to its symbol crosses no other text and no other symbol.
-    auto leaderClear = [&](const Text& t, const std::vector<GcGePoint2d>& outer, GcGePoint2d& from,
-                           GcGePoint2d& to) {
-        nearestPoints(outer, symbols_[static_cast<size_t>(t.symbol)], from, to);
-        const std::vector<GcGePoint2d> leader{from, to};
-        const Bounds b(leader);
-        return !shapes.any(b, [&](const std::vector<GcGePoint2d>& c, int tag) {
-            return tag == tagText && convexOverlap(leader, c);
-        }) && !symbols.any(b, [&](const std::vector<GcGePoint2d>& c, int tag) {
-            return tag != t.symbol && convexOverlap(leader, c);
+    // Whether a leader from the text's box to its symbol crosses no other
+    // symbol, text or leader, and with `strict` no part's body either (the
+    // stack's among them): one across the stack or another leader seems to
+    // tie the text to another symbol as readily. Drawn lines (pipes, floor
+    // lines) it may cross. Tries the shortest leader, then one from each
+    // corner of the box, the shortest first.
+    auto leaderClear = [&](const Text& t, const std::vector<GcGePoint2d>& outer, bool strict,
+                           GcGePoint2d& from, GcGePoint2d& to) {
+        const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
+        auto clear = [&](const GcGePoint2d& a, const GcGePoint2d& b) {
+            const std::vector<GcGePoint2d> leader{a, b};
+            const Bounds bounds(leader);
+            if (shapes.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+                    return (tag != tagLine || (strict && c.size() > 2)) && convexOverlap(leader, c);
+                }))
+                return false;
+            return strict || !symbols.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+                return tag != t.symbol && convexOverlap(leader, c);
+            });
+        };
+        nearestPoints(outer, symbol, from, to);
+        if (clear(from, to))
+            return true;
+        std::vector<std::pair<GcGePoint2d, GcGePoint2d>> corners;
+        for (const GcGePoint2d& c : outer) {
+            GcGePoint2d a, b;
+            nearestPoints({c}, symbol, a, b);
+            corners.push_back({a, b});
+        }
+        std::sort(corners.begin(), corners.end(), [](const auto& p, const auto& q) {
+            return p.first.distanceTo(p.second) < q.first.distanceTo(q.second);
         });
+        for (const auto& [a, b] : corners)
+            if (clear(a, b)) {
+                from = a, to = b;
+                return true;
+            }
+        return false;
     };
 
     // Where each text goes and whether a leader ties it to its symbol.
@@ -496,19 +526,30 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
     auto otherPlace = [&](const Text& t, const Search& q, Place& p) {
         p.at = t.at;
         const GcGeVector2d toCentred = q.centred - t.at;
+        // A leader across a body only where none clear of them lies about as near.
+        Place spare;
+        double spareCost = 0;
         if (t.symbol >= 0 && t.writeLeader)
             for (const Offset& o : offsets) {
-                if (o.cost > leaderRange)
+                if (o.cost > leaderRange || (spare.tied && o.cost > spareCost + spareRange))
                     break;
                 const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across * (o.j * q.step);
                 if (!inStorey(t, q, stack_.dotProduct(by)))
                     continue;
                 const std::vector<GcGePoint2d>& outer = moved(2, q.box, by);
-                if (isFree(outer) && leaderClear(t, outer, p.from, p.to)) {
+                if (!isFree(outer))
+                    continue;
+                if (leaderClear(t, outer, true, p.from, p.to)) {
                     p.at = t.at + by, p.tied = true;
                     return;
                 }
+                if (!spare.tied && leaderClear(t, outer, false, spare.from, spare.to))
+                    spare.at = t.at + by, spare.tied = true, spareCost = o.cost;
             }
+        if (spare.tied) {
+            p = spare;
+            return;
+        }
         for (const Offset& o : offsets) {
             const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across * (o.j * q.step);
             if (isFree(moved(2, q.box, by))) {
@@ -530,7 +571,7 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
             blockers.clear(); // they point into the shapes, which grow
             shapes.add(box(texts_[n], p.at), tagText);
             if (p.tied)
-                shapes.add({p.from, p.to}, tagLine), ++out.tied;
+                shapes.add({p.from, p.to}, tagLeader), ++out.tied;
         };
         for (size_t n = 0; n < texts_.size(); ++n) {
             const Text& t = texts_[n];
