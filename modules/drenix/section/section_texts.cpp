@@ -253,7 +253,7 @@ constexpr int offsetRange = 120;
 // How far (in steps) a title may stand from its symbol when a leader ties it there.
 constexpr int leaderRange = 40;
 // How much farther (in steps) a leader clear of the parts' bodies may take its text than one across them.
-constexpr int spareRange = 8;
+constexpr int spareRange = 4;
 const std::vector<Offset>& sortedOffsets() {
     static const std::vector<Offset> offsets = [] {
         std::vector<Offset> o;
@@ -309,6 +309,8 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
     // The last shapes that barred a place: the next candidates, about the
     // same place, are most often barred by one of them.
     std::vector<const std::vector<GcGePoint2d>*> blockers;
+    // The last shape that barred a leader, and whether it bars a leader that may cross bodies too.
+    std::pair<const std::vector<GcGePoint2d>*, bool> leaderBlocker{nullptr, false};
     auto isFree = [&](const std::vector<GcGePoint2d>& corners) {
         const Bounds b(corners);
         for (const std::vector<GcGePoint2d>* c : blockers)
@@ -447,16 +449,25 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
     // symbol, text or leader, and with `strict` no part's body either (the
     // stack's among them): one across the stack or another leader seems to
     // tie the text to another symbol as readily. Drawn lines (pipes, floor
-    // lines) it may cross. Tries the shortest leader, then one from each
-    // corner of the box, the shortest first.
+    // lines) it may cross. Tries the shortest leader, then one from each of
+    // the two corners of the box nearest the symbol.
     auto leaderClear = [&](const Text& t, const std::vector<GcGePoint2d>& outer, bool strict,
                            GcGePoint2d& from, GcGePoint2d& to) {
         const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
         auto clear = [&](const GcGePoint2d& a, const GcGePoint2d& b) {
             const std::vector<GcGePoint2d> leader{a, b};
             const Bounds bounds(leader);
+            // The shape that barred the last leader most often bars this one.
+            if (leaderBlocker.first && (leaderBlocker.second || strict) &&
+                bounds.meets(Bounds(*leaderBlocker.first)) && convexOverlap(leader, *leaderBlocker.first))
+                return false;
             if (shapes.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
-                    return (tag != tagLine || (strict && c.size() > 2)) && convexOverlap(leader, c);
+                    const bool body = tag == tagLine && c.size() > 2;
+                    if ((tag != tagLine || (strict && body)) && convexOverlap(leader, c)) {
+                        leaderBlocker = {&c, !body};
+                        return true;
+                    }
+                    return false;
                 }))
                 return false;
             return strict || !symbols.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
@@ -473,11 +484,13 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
             corners.push_back({a, b});
         }
         std::sort(corners.begin(), corners.end(), [](const auto& p, const auto& q) {
-            return p.first.distanceTo(p.second) < q.first.distanceTo(q.second);
+            const GcGeVector2d a = p.second - p.first, b = q.second - q.first;
+            return a.dotProduct(a) < b.dotProduct(b);
         });
-        for (const auto& [a, b] : corners)
-            if (clear(a, b)) {
-                from = a, to = b;
+        // The two corners nearest the symbol: a leader from the far side would cross the text itself.
+        for (size_t i = 0; i < 2 && i < corners.size(); ++i)
+            if (clear(corners[i].first, corners[i].second)) {
+                from = corners[i].first, to = corners[i].second;
                 return true;
             }
         return false;
@@ -564,11 +577,13 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
     auto run = [&](bool later) {
         shapes = drawn;
         blockers.clear();
+        leaderBlocker = {nullptr, false};
         Outcome out;
         out.places.resize(texts_.size());
         std::vector<size_t> deferred;
         auto settle = [&](size_t n, Place& p) {
             blockers.clear(); // they point into the shapes, which grow
+            leaderBlocker = {nullptr, false};
             shapes.add(box(texts_[n], p.at), tagText);
             if (p.tied)
                 shapes.add({p.from, p.to}, tagLeader), ++out.tied;
