@@ -138,11 +138,11 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
             text.widthFactor = set.titleWidth;
             text.text = title;
             text.anchor = titleAt + d.xAxis * (d.titleWidth(title.c_str()) / 2);
-            // The title stays in its fixture's storey, within its gap and two
-            // heights of its symbol and clearly nearer that than any other, or
+            // The title stays in its fixture's storey, within its gap and a
+            // height of its symbol and clearly nearer that than any other, or
             // tied to it by a leader.
             text.symbol = symbol;
-            text.reach = set.titleGap + 2 * set.titleHeight;
+            text.reach = set.titleGap + set.titleHeight;
             if (s.floor) {
                 text.low = Y.dotProduct(d.sectionPoint(0, s.floor->level).asVector());
                 text.high = Y.dotProduct(d.sectionPoint(0, s.floor->topLevel()).asVector());

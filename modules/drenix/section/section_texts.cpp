@@ -1,6 +1,7 @@
 #include "modules/drenix/section/section_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -267,6 +268,19 @@ const std::vector<Offset>& sortedOffsets() {
     return offsets;
 }
 
+// The point of an outline nearest p.
+GcGePoint2d nearestOnOutline(const GcGePoint2d& p, const std::vector<GcGePoint2d>& outline) {
+    GcGePoint2d best = p;
+    double least = 1e300;
+    const size_t n = outline.size();
+    for (size_t i = 0; i < n; ++i) {
+        const GcGePoint2d q = nearestOnSegment(p, outline[i], outline[(i + 1) % n]);
+        if (const double d = (p - q).dotProduct(p - q); d < least)
+            least = d, best = q;
+    }
+    return best;
+}
+
 // The nearest points of two convex outlines that do not meet: `from` on a, `to` on b.
 void nearestPoints(const std::vector<GcGePoint2d>& a, const std::vector<GcGePoint2d>& b, GcGePoint2d& from,
                    GcGePoint2d& to) {
@@ -404,8 +418,9 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
         return q;
     };
     // The corners moved by `by`, into one of a few buffers kept for the
-    // whole layout: the candidates are many, their outlines short-lived.
-    std::vector<GcGePoint2d> buffers[3];
+    // whole layout (the last for a leader): the candidates are many, their
+    // outlines short-lived.
+    std::vector<GcGePoint2d> buffers[4];
     auto moved = [&](int buffer, const std::vector<GcGePoint2d>& corners,
                      const GcGeVector2d& by) -> const std::vector<GcGePoint2d>& {
         std::vector<GcGePoint2d>& out = buffers[buffer];
@@ -455,7 +470,8 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
                            GcGePoint2d& from, GcGePoint2d& to) {
         const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
         auto clear = [&](const GcGePoint2d& a, const GcGePoint2d& b) {
-            const std::vector<GcGePoint2d> leader{a, b};
+            std::vector<GcGePoint2d>& leader = buffers[3];
+            leader.assign({a, b});
             const Bounds bounds(leader);
             // The shape that barred the last leader most often bars this one.
             if (leaderBlocker.first && (leaderBlocker.second || strict) &&
@@ -477,18 +493,16 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
         nearestPoints(outer, symbol, from, to);
         if (clear(from, to))
             return true;
-        std::vector<std::pair<GcGePoint2d, GcGePoint2d>> corners;
-        for (const GcGePoint2d& c : outer) {
-            GcGePoint2d a, b;
-            nearestPoints({c}, symbol, a, b);
-            corners.push_back({a, b});
-        }
-        std::sort(corners.begin(), corners.end(), [](const auto& p, const auto& q) {
+        std::array<std::pair<GcGePoint2d, GcGePoint2d>, 4> corners;
+        const size_t n = std::min(outer.size(), corners.size());
+        for (size_t i = 0; i < n; ++i)
+            corners[i] = {outer[i], nearestOnOutline(outer[i], symbol)};
+        std::sort(corners.begin(), corners.begin() + n, [](const auto& p, const auto& q) {
             const GcGeVector2d a = p.second - p.first, b = q.second - q.first;
             return a.dotProduct(a) < b.dotProduct(b);
         });
         // The two corners nearest the symbol: a leader from the far side would cross the text itself.
-        for (size_t i = 0; i < 2 && i < corners.size(); ++i)
+        for (size_t i = 0; i < 2 && i < n; ++i)
             if (clear(corners[i].first, corners[i].second)) {
                 from = corners[i].first, to = corners[i].second;
                 return true;
