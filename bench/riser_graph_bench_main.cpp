@@ -2,9 +2,10 @@
 // 10 stacks, each stack with a WC and a washbasin on one collector per floor
 // (20 fixtures a floor), from the picked objects to the drawn section through
 // the command's pipeline (drawRiserSection) on the sample catalogue, with a
-// host that keeps the output session in memory. Prints, for 2 to 20 floors,
-// the stages as the host sees them: the model (elements read, pipe graph,
-// trees, sizes, route parts, layout) up to the output session's header, the
+// host that keeps the output session in memory. Prints, for 2 to 20 floors
+// (or the floor counts given as arguments: the tests run it at 2), the
+// stages as the host sees them: the model (elements read, pipe graph, trees,
+// sizes, route parts, layout) up to the output session's header, the
 // picked objects made again, and the section drawn; the best of five runs;
 // how often a run loaded the element library, and the time per entity made
 // (flat when the run grows linearly with what it draws).
@@ -19,8 +20,10 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,7 +152,18 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const int floors = std::atoi(argv[i]);
+        if (floors < 1 || floors > 200) {
+            std::fprintf(stderr, "usage: %s [floors 1-200 ...]\n", argv[0]);
+            return 2;
+        }
+        sizes.push_back(floors);
+    }
+    if (sizes.empty())
+        sizes = {2, 5, 10, 15, 20};
     vxtest::TempRuntimeRoot root;
     plat::ModuleHandle lib = plat::loadModule((vxtest::buildDir() / "bin" / "varnadb.dll").string());
     if (!lib) {
@@ -187,7 +201,7 @@ int main() {
                     "made", "blocks", "loads", "model s", "plan s", "section s", "total s", "ratio",
                     "us/made");
         double previous = 0;
-        for (int floors : {2, 5, 10, 15, 20}) {
+        for (int floors : sizes) {
             Plan plan;
             makePlan(plan, floors);
             const std::vector<const resbuf_16*> picked = plan.picked();
@@ -200,6 +214,7 @@ int main() {
                 seen.kept = picked.size();
                 const auto from = Clock::now();
                 const RiserOutcome outcome = drawRiserSection(picked, input);
+                // A message (shown on standard error as it is recorded) fails the run.
                 if (outcome != RiserOutcome::drawn || seen.eof != 1 ||
                     !plat::readMessageBoxRecords().empty()) {
                     std::fprintf(stderr, "%d floors: not drawn cleanly (outcome %d)\n", floors,

@@ -22,8 +22,12 @@ layout: the floors, titles, descriptions and route parts where they belong.
                                    each by its lowest stand mark along y
     titles <n> / descriptions <n>  how many texts of each kind were judged
     storey [<title>] <lo> <hi>     a title's box reaching out of its storey
-    nearer [<title>] <mm> <mm>     a title nearer another fixture than its own
-                                   (distance to its own, to the other)
+    nearer [<title>] <mm> <mm>     a title more than half as far from its own
+                                   fixture as from another, and tied to its
+                                   own by no leader (a LINE on the title's
+                                   layer from beside its box to the
+                                   fixture's box):
+                                   distance to its own, to the other
     far [<text>] <heights>         a description farther than three text
                                    heights from every part it may describe
     gap <code> <code> <mm>         a route part's connection point and the
@@ -181,6 +185,51 @@ def points(e):
     return [p for p, _ in ports(e)]
 
 
+def titles_beside(titles, fixtures, lines, storey):
+    """Prints the storey and nearer facts of the titles (see the module's text); returns how many were judged.
+    A title's own fixture: of the fixtures of its name, the pairs of title and
+    fixture taken nearest first, each once; a title tied to a fixture by a
+    leader belongs to that fixture."""
+    def tied(t, b, f):
+        # The leader starts off the measured box by less than half the text's height (the writer's box
+        # is a little larger) and ends on the fixture's box.
+        def ends(p, q):
+            return b.distance(Point(p.vec2)) <= t.dxf.height / 2 and f['box'].distance(Point(q.vec2)) <= 1
+        return any(e.dxftype() == 'LINE' and e.dxf.layer == t.dxf.layer and
+                   (ends(e.dxf.start, e.dxf.end) or ends(e.dxf.end, e.dxf.start)) for e in lines)
+
+    boxes = [text_box(t) for t in titles]
+    pairs = sorted(((0 if tied(t, boxes[a], f) else boxes[a].distance(f['box']), a, b)
+                    for a, t in enumerate(titles) for b, f in enumerate(fixtures) if f['name'] == t.dxf.text),
+                   key=lambda p: p[0])
+    owner, taken = {}, set()
+    for d, a, b in pairs:
+        if a not in owner and b not in taken:
+            owner[a] = b
+            taken.add(b)
+    judged = 0
+    for a, t in enumerate(titles):
+        if a not in owner:
+            print('storey', f'[{t.dxf.text}]', 'no fixture')
+            continue
+        f = fixtures[owner[a]]
+        name = t.dxf.text
+        judged += 1
+        b = boxes[a]
+        lo, hi = storey(f['y'])
+        if b.bounds[1] < lo - 0.1 or b.bounds[3] > hi + 0.1:
+            print('storey', f'[{name}]', f'{b.bounds[1] - lo:.0f}', f'{b.bounds[3] - hi:.0f}')
+        if tied(t, b, f):
+            continue
+        # Clearly nearer its own: at most half as far from it as from any other.
+        d_own = b.distance(f['box'])
+        for g in fixtures:
+            if g is not f and 2 * d_own > b.distance(g['box']):
+                print('nearer', f'[{name}]', f'{d_own:.0f}', f'{b.distance(g["box"]):.0f}')
+                break
+    return judged
+
+
 def layout(msp, base_x):
     """The facts of the floors, titles, descriptions and parts where they belong (see the module's text)."""
     # The plan's floors with fixtures bottom up, by their lowest stand mark.
@@ -227,35 +276,8 @@ def layout(msp, base_x):
         above = [l for l in levels if l > y + 0.1]
         return (below[-1] if below else -1e300), (above[0] if above else 1e300)
 
-    # Titles: the fixtures' names. A title's own fixture: of the fixtures of its
-    # name, the pairs of title and fixture taken nearest first, each once.
     names = {f['name'] for f in fixtures}
-    titles = [t for t in texts if t.dxf.text in names]
-    pairs = sorted(((text_box(t).distance(f['box']), a, b) for a, t in enumerate(titles)
-                    for b, f in enumerate(fixtures) if f['name'] == t.dxf.text), key=lambda p: p[0])
-    owner, taken = {}, set()
-    for d, a, b in pairs:
-        if a not in owner and b not in taken:
-            owner[a] = b
-            taken.add(b)
-    n_titles = 0
-    for a, t in enumerate(titles):
-        if a not in owner:
-            print('storey', f'[{t.dxf.text}]', 'no fixture')
-            continue
-        f = fixtures[owner[a]]
-        name = t.dxf.text
-        n_titles += 1
-        b = text_box(t)
-        lo, hi = storey(f['y'])
-        if b.bounds[1] < lo - 0.1 or b.bounds[3] > hi + 0.1:
-            print('storey', f'[{name}]', f'{b.bounds[1] - lo:.0f}', f'{b.bounds[3] - hi:.0f}')
-        d_own = b.distance(f['box'])
-        for g in fixtures:
-            if g is not f and b.distance(g['box']) <= d_own:
-                print('nearer', f'[{name}]', f'{d_own:.0f}', f'{b.distance(g["box"]):.0f}')
-                break
-    print('titles', n_titles)
+    print('titles', titles_beside([t for t in texts if t.dxf.text in names], fixtures, lines, storey))
 
     # Descriptions: a part's name ("2x" and the name for a pair of bends) or a pipe's DN.
     n_desc = 0

@@ -27,6 +27,11 @@ other, 10 m apart; lengths in millimetres.
   "Suterén" at (18000, 40), each with the bathroom of riser_stack.dxf;
 - riser_side_by_side_named.dxf: the same with floors named without numbers:
   "Přízemí" at (0, 0), "Podkroví" at (6000, -40), "Sklep" at (12000, 25).
+- riser_two_flats.dxf: stack S1 through 1.NP to 3.NP, each floor with two
+  flats' bathrooms, one each side of the stand mark;
+- riser_two_sets.dxf: stack S1 through 1.NP to 3.NP, each floor with one
+  collector serving a washbasin, a shower and a WC and then a second such
+  set farther along it.
 
 Usage: make_riser_plans.py [output folder] (default: beside this script).
 """
@@ -96,6 +101,15 @@ class Plan:
         self.line((x0, y0), (x0 + 1500, y0))
         self.line((x0 + 500, y0), (x0 + 500, y0 + 800))
         self.polyline([(x0 + 1000, y0), (x0 + 1000, y0 - 500), (x0 + 1000, y0 - 900)])
+
+    def mirrored_bathroom(self, x0, y0, floor):
+        """The bathroom of `bathroom` on the other side of the stand mark at (x0, y0), which it shares."""
+        self.fixture((x0 - 1500, y0), "WC", floor)
+        self.fixture((x0 - 500, y0 + 800), "UMY", floor)
+        self.fixture((x0 - 1000, y0 - 900), "SPR", floor)
+        self.line((x0, y0), (x0 - 1500, y0))
+        self.line((x0 - 500, y0), (x0 - 500, y0 + 800))
+        self.polyline([(x0 - 1000, y0), (x0 - 1000, y0 - 500), (x0 - 1000, y0 - 900)])
 
     def text(self):
         out = ["0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "9", "$DWGCODEPAGE", "3",
@@ -215,6 +229,32 @@ def side_by_side_plan(floors):
     return p
 
 
+def two_flats_plan():
+    p = Plan()
+    for i, floor in enumerate(["1.NP", "2.NP", "3.NP"]):
+        p.bathroom(0.0, i * FLOOR_STEP, floor)
+        p.mirrored_bathroom(0.0, i * FLOOR_STEP, floor)
+    return p
+
+
+def two_sets_plan():
+    p = Plan()
+    for i, floor in enumerate(["1.NP", "2.NP", "3.NP"]):
+        y = i * FLOOR_STEP
+        p.stand((0.0, y), "S1", floor)
+        # Washbasin, shower and WC twice along one collector, the WC of the first set on it as a branch.
+        for x in (0.0, 1800.0):
+            p.fixture((x + 500, y + 800), "UMY", floor)
+            p.fixture((x + 1000, y - 900), "SPR", floor)
+            p.line((x + 500, y), (x + 500, y + 800))
+            p.polyline([(x + 1000, y), (x + 1000, y - 500), (x + 1000, y - 900)])
+        p.fixture((1500.0, y + 600), "WC", floor)
+        p.line((1500.0, y), (1500.0, y + 600))
+        p.fixture((3300.0, y), "WC", floor)
+        p.line((0.0, y), (3300.0, y))
+    return p
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
@@ -226,7 +266,8 @@ def main():
                        ("riser_side_by_side.dxf",
                         side_by_side_plan([("1.NP", 0.0), ("2.NP", 30.0), ("Podkroví", -50.0), ("Suterén", 40.0)])),
                        ("riser_side_by_side_named.dxf",
-                        side_by_side_plan([("Přízemí", 0.0), ("Podkroví", -40.0), ("Sklep", 25.0)]))]:
+                        side_by_side_plan([("Přízemí", 0.0), ("Podkroví", -40.0), ("Sklep", 25.0)])),
+                       ("riser_two_flats.dxf", two_flats_plan()), ("riser_two_sets.dxf", two_sets_plan())]:
         with open(os.path.join(folder, name), "w", encoding="cp1250", newline="\r\n") as f:
             f.write(plan.text())
 

@@ -138,8 +138,11 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
             text.widthFactor = set.titleWidth;
             text.text = title;
             text.anchor = titleAt + d.xAxis * (d.titleWidth(title.c_str()) / 2);
-            // The title stays in its fixture's storey, nearer its own symbol than any other.
+            // The title stays in its fixture's storey, within its gap and a
+            // height of its symbol and clearly nearer that than any other, or
+            // tied to it by a leader.
             text.symbol = symbol;
+            text.reach = set.titleGap + set.titleHeight;
             if (s.floor) {
                 text.low = Y.dotProduct(d.sectionPoint(0, s.floor->level).asVector());
                 text.high = Y.dotProduct(d.sectionPoint(0, s.floor->topLevel()).asVector());
@@ -147,6 +150,12 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
             text.write = [t, &set, title, angle, api](const GcGePoint2d& where) {
                 resbuf_16* list = t.text(where, set.titleHeight, title.c_str(), angle, set.titleWidth, 0,
                                          set.titleStyle.c_str(), 0, 0, GcGePoint2d(), 0);
+                if (auto make = export2d::slot<export2d::slotAltEntMakeBin>(api); make && list)
+                    make(list);
+                freeResbufList(list);
+            };
+            text.writeLeader = [t, api](const GcGePoint2d& from, const GcGePoint2d& to) {
+                resbuf_16* list = t.line(GcGeLineSeg2d(from, to), GcGeMatrix2d(), nullptr);
                 if (auto make = export2d::slot<export2d::slotAltEntMakeBin>(api); make && list)
                     make(list);
                 freeResbufList(list);

@@ -1,6 +1,7 @@
 #include "modules/drenix/section/section_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -21,7 +22,8 @@ bool convexOverlap(const std::vector<GcGePoint2d>& a, const std::vector<GcGePoin
             const GcGePoint2d& e0 = edges[i];
             const GcGePoint2d& e1 = edges[(i + 1) % n];
             const GcGeVector2d axis = (e1 - e0).perpVector();
-            if (axis.length() < 1e-9)
+            const double length = std::sqrt(axis.dotProduct(axis));
+            if (length < 1e-9)
                 continue;
             double pMin = 1e300, pMax = -1e300, qMin = 1e300, qMax = -1e300;
             for (const GcGePoint2d& v : p) {
@@ -33,7 +35,7 @@ bool convexOverlap(const std::vector<GcGePoint2d>& a, const std::vector<GcGePoin
                 qMin = std::min(qMin, t), qMax = std::max(qMax, t);
             }
             // A margin of a millionth of the axis' length: edges that only touch are apart.
-            const double slack = 1e-6 * axis.length();
+            const double slack = 1e-6 * length;
             if (pMax <= qMin + slack || qMax <= pMin + slack)
                 return true;
         }
@@ -77,11 +79,17 @@ double drawnLength(const std::string& text, double height, double widthFactor) {
     return sum / 1000 * height * widthFactor;
 }
 
-double pointSegment(const GcGePoint2d& p, const GcGePoint2d& a, const GcGePoint2d& b) {
+// The point of the segment ab nearest p.
+GcGePoint2d nearestOnSegment(const GcGePoint2d& p, const GcGePoint2d& a, const GcGePoint2d& b) {
     const GcGeVector2d ab = b - a;
     const double l2 = ab.dotProduct(ab);
-    const double t = l2 > 0 ? std::clamp(ab.dotProduct(p - a) / l2, 0.0, 1.0) : 0.0;
-    return p.distanceTo(a + ab * t);
+    return a + ab * (l2 > 0 ? std::clamp(ab.dotProduct(p - a) / l2, 0.0, 1.0) : 0.0);
+}
+
+// The square of the distance from p to the segment ab.
+double pointSegment2(const GcGePoint2d& p, const GcGePoint2d& a, const GcGePoint2d& b) {
+    const GcGeVector2d d = p - nearestOnSegment(p, a, b);
+    return d.dotProduct(d);
 }
 
 // The distance between two convex outlines (two points for a segment); 0 when they meet.
@@ -96,20 +104,22 @@ double convexDistance(const std::vector<GcGePoint2d>& a, const std::vector<GcGeP
         const size_t n = to.size();
         for (const GcGePoint2d& p : from)
             for (size_t i = 0; i < n; ++i)
-                best = std::min(best, pointSegment(p, to[i], to[(i + 1) % n]));
+                best = std::min(best, pointSegment2(p, to[i], to[(i + 1) % n]));
     };
     edges(a, b);
     edges(b, a);
-    return best;
+    return std::sqrt(best);
 }
 
 struct Bounds {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    Bounds() = default;
     explicit Bounds(const std::vector<GcGePoint2d>& pts) {
         for (const GcGePoint2d& p : pts)
             x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
     bool meets(const Bounds& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    GcGePoint2d centre() const { return {(x0 + x1) / 2, (y0 + y1) / 2}; }
 };
 
 } // namespace
@@ -186,60 +196,154 @@ std::vector<GcGePoint2d> SectionTextLayout::core(const Text& t, const GcGePoint2
     return {at, at + l, at + l + up, at + up};
 }
 
+namespace {
+
+// Convex shapes in square buckets a few text heights wide, so that a query
+// meets only the shapes about it; each shape carries a tag.
+class ShapeGrid {
+  public:
+    explicit ShapeGrid(double cell) : cell_(cell) {}
+    void add(std::vector<GcGePoint2d> corners, int tag) {
+        const Bounds b(corners);
+        for (long long i = cellOf(b.x0); i <= cellOf(b.x1); ++i)
+            for (long long j = cellOf(b.y0); j <= cellOf(b.y1); ++j)
+                buckets_[key(i, j)].push_back(shapes_.size());
+        shapes_.push_back({std::move(corners), b, tag});
+    }
+    // Whether `test` holds for some shape whose bounds meet `b`; a shape in
+    // several buckets may be tested more than once.
+    template <class Test> bool any(const Bounds& b, Test test) const {
+        for (long long i = cellOf(b.x0); i <= cellOf(b.x1); ++i)
+            for (long long j = cellOf(b.y0); j <= cellOf(b.y1); ++j) {
+                const auto found = buckets_.find(key(i, j));
+                if (found == buckets_.end())
+                    continue;
+                for (size_t n : found->second) {
+                    const Entry& e = shapes_[n];
+                    if (b.meets(e.bounds) && test(e.corners, e.tag))
+                        return true;
+                }
+            }
+        return false;
+    }
+
+  private:
+    struct Entry {
+        std::vector<GcGePoint2d> corners;
+        Bounds bounds;
+        int tag;
+    };
+    long long cellOf(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+    static long long key(long long i, long long j) { return i * 4000037LL + j; }
+    double cell_;
+    std::vector<Entry> shapes_;
+    std::unordered_map<long long, std::vector<size_t>> buckets_;
+};
+
+// Shape tags: a drawn line, body or symbol, a placed text, a leader; in the
+// symbols' grid a symbol's tag is its number.
+constexpr int tagLine = -1, tagText = -2, tagLeader = -3;
+
+// Offsets on a grid of steps, along and across the stack, nearest first; the
+// same for every section, so made once.
+struct Offset {
+    double cost;
+    int k, j;
+};
+constexpr int offsetRange = 120;
+// How far (in steps) a title may stand from its symbol when a leader ties it there.
+constexpr int leaderRange = 40;
+// How much farther (in steps) a leader clear of the parts' bodies may take its text than one across them.
+constexpr int spareRange = 4;
+const std::vector<Offset>& sortedOffsets() {
+    static const std::vector<Offset> offsets = [] {
+        std::vector<Offset> o;
+        for (int k = -offsetRange; k <= offsetRange; ++k)
+            for (int j = -offsetRange; j <= offsetRange; ++j)
+                o.push_back({std::hypot(k, j), k, j});
+        std::stable_sort(o.begin(), o.end(),
+                         [](const Offset& a, const Offset& b) { return a.cost < b.cost; });
+        return o;
+    }();
+    return offsets;
+}
+
+// The point of an outline nearest p.
+GcGePoint2d nearestOnOutline(const GcGePoint2d& p, const std::vector<GcGePoint2d>& outline) {
+    GcGePoint2d best = p;
+    double least = 1e300;
+    const size_t n = outline.size();
+    for (size_t i = 0; i < n; ++i) {
+        const GcGePoint2d q = nearestOnSegment(p, outline[i], outline[(i + 1) % n]);
+        if (const double d = (p - q).dotProduct(p - q); d < least)
+            least = d, best = q;
+    }
+    return best;
+}
+
+// The nearest points of two convex outlines that do not meet: `from` on a, `to` on b.
+void nearestPoints(const std::vector<GcGePoint2d>& a, const std::vector<GcGePoint2d>& b, GcGePoint2d& from,
+                   GcGePoint2d& to) {
+    double best = 1e300;
+    auto scan = [&](const std::vector<GcGePoint2d>& vertices, const std::vector<GcGePoint2d>& edges,
+                    bool flip) {
+        const size_t n = edges.size();
+        for (const GcGePoint2d& p : vertices)
+            for (size_t i = 0; i < n; ++i) {
+                const GcGePoint2d q = nearestOnSegment(p, edges[i], edges[(i + 1) % n]);
+                if (const double d = (p - q).dotProduct(p - q); d < best) {
+                    best = d;
+                    from = flip ? q : p, to = flip ? p : q;
+                }
+            }
+    };
+    scan(a, b, false);
+    scan(b, a, true);
+}
+
+} // namespace
+
 std::vector<GcGePoint2d> SectionTextLayout::flush() {
     std::vector<GcGePoint2d> chosen;
     if (texts_.empty())
         return chosen;
-    // The obstacles and the texts placed so far in square buckets a few text
-    // heights wide, so that a candidate meets only its neighbours.
     double cell = 0;
     for (const Text& t : texts_)
         cell = std::max(cell, 4 * t.height);
     if (!(cell > 0))
         cell = 1;
-    std::vector<std::vector<GcGePoint2d>> shapes;
-    std::vector<Bounds> bounds;
-    std::unordered_map<long long, std::vector<size_t>> buckets;
-    auto cellOf = [&](double v) { return static_cast<long long>(std::floor(v / cell)); };
-    auto key = [](long long i, long long j) { return i * 4000037LL + j; };
-    auto add = [&](std::vector<GcGePoint2d> corners) {
-        const Bounds b(corners);
-        for (long long i = cellOf(b.x0); i <= cellOf(b.x1); ++i)
-            for (long long j = cellOf(b.y0); j <= cellOf(b.y1); ++j)
-                buckets[key(i, j)].push_back(shapes.size());
-        shapes.push_back(std::move(corners));
-        bounds.push_back(b);
-    };
+    // The obstacles (symbols among them) and the texts placed so far; the
+    // symbols again, for the question which symbol a place is nearest.
+    ShapeGrid drawn(cell), symbols(cell);
+    for (const Shape& o : obstacles_)
+        drawn.add(o.corners, tagLine);
+    for (size_t k = 0; k < symbols_.size(); ++k)
+        symbols.add(symbols_[k], static_cast<int>(k));
+    ShapeGrid shapes = drawn;
+    // The last shapes that barred a place: the next candidates, about the
+    // same place, are most often barred by one of them.
+    std::vector<const std::vector<GcGePoint2d>*> blockers;
+    // The last shape that barred a leader, and whether it bars a leader that may cross bodies too.
+    std::pair<const std::vector<GcGePoint2d>*, bool> leaderBlocker{nullptr, false};
     auto isFree = [&](const std::vector<GcGePoint2d>& corners) {
         const Bounds b(corners);
-        for (long long i = cellOf(b.x0); i <= cellOf(b.x1); ++i)
-            for (long long j = cellOf(b.y0); j <= cellOf(b.y1); ++j) {
-                const auto found = buckets.find(key(i, j));
-                if (found == buckets.end())
-                    continue;
-                for (size_t n : found->second)
-                    if (b.meets(bounds[n]) && convexOverlap(corners, shapes[n]))
-                        return false;
-            }
-        return true;
+        for (const std::vector<GcGePoint2d>* c : blockers)
+            if (b.meets(Bounds(*c)) && convexOverlap(corners, *c))
+                return false;
+        const std::vector<GcGePoint2d>* hit = nullptr;
+        shapes.any(b, [&](const std::vector<GcGePoint2d>& c, int) {
+            return convexOverlap(corners, c) ? (hit = &c, true) : false;
+        });
+        if (!hit)
+            return true;
+        if (blockers.size() == 4)
+            blockers.erase(blockers.begin());
+        blockers.push_back(hit);
+        return false;
     };
-    for (const Shape& o : obstacles_)
-        add(o.corners);
-
-    // Offsets on a grid of half text heights, along and across the stack, nearest first.
-    constexpr int along = 120;
-    struct Offset {
-        double cost;
-        int k, j;
-    };
-    std::vector<Offset> offsets;
-    for (int k = -along; k <= along; ++k)
-        for (int j = -along; j <= along; ++j)
-            offsets.push_back({std::hypot(k, j), k, j});
-    std::stable_sort(offsets.begin(), offsets.end(),
-                     [](const Offset& a, const Offset& b) { return a.cost < b.cost; });
-
+    const std::vector<Offset>& offsets = sortedOffsets();
     const GcGeVector2d across = stack_.perpVector();
+
     // The least distance from a placed text to what it names.
     auto ownerDistance = [&](const Text& t, const std::vector<GcGePoint2d>& inner) {
         double best = t.symbol >= 0 ? convexDistance(inner, symbols_[static_cast<size_t>(t.symbol)]) : 1e300;
@@ -247,86 +351,294 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
             best = std::min(best, convexDistance(inner, o));
         return best;
     };
-    // Whether a place keeps the text beside what it names: the whole box in
-    // the storey; the core, which the drawn text surely covers, within reach
-    // of the owner; nearer its own symbol than any other, however long the
-    // drawn text turns out (its core to its own, its box to the others).
-    auto beside = [&](const Text& t, const GcGePoint2d& at) {
-        if (t.low < t.high)
-            for (const GcGePoint2d& c : box(t, at)) {
-                const double level = stack_.dotProduct(c.asVector());
-                if (level < t.low || level > t.high)
-                    return false;
-            }
-        if (t.reach > 0 && !t.owner.empty() && ownerDistance(t, core(t, at)) > t.reach)
-            return false;
-        if (t.symbol >= 0) {
-            const double own = convexDistance(core(t, at), symbols_[static_cast<size_t>(t.symbol)]);
-            const std::vector<GcGePoint2d> outer = box(t, at);
-            const Bounds b(outer);
-            for (size_t k = 0; k < symbols_.size(); ++k) {
-                if (static_cast<int>(k) == t.symbol)
-                    continue;
-                const Bounds o(symbols_[k]);
-                // Farther than `own` along either axis: cannot be nearer.
-                if (o.x0 - b.x1 > own || b.x0 - o.x1 > own || o.y0 - b.y1 > own || b.y0 - o.y1 > own)
-                    continue;
-                if (convexDistance(outer, symbols_[k]) <= own)
-                    return false;
-            }
-        }
-        return true;
+    // What a text's search needs: its box and core at its writer's place (a
+    // candidate's are those moved), the other side, what it names as one
+    // box, the place that centres the text's box on that, and how far to look.
+    struct Search {
+        bool named, owned, mirrored;
+        std::vector<GcGePoint2d> box, core;
+        Bounds coreBounds, ownerBounds;
+        Bounds reachable;       // none: no reach
+        double boxLow, boxHigh; // the box's levels along the stack
+        GcGePoint2d other, centred;
+        double step, otherCost;
+        int radius, sideways;
     };
-    for (Text& t : texts_) {
-        const bool named = t.symbol >= 0 || !t.owner.empty() || t.low < t.high;
-        const std::vector<GcGePoint2d> own = box(t, t.at);
+    auto prepare = [&](const Text& t) {
+        Search q;
+        q.named = t.symbol >= 0 || !t.owner.empty() || t.low < t.high;
+        q.owned = t.symbol >= 0 || !t.owner.empty();
+        q.box = box(t, t.at);
+        q.core = core(t, t.at);
+        q.coreBounds = Bounds(q.core);
+        q.boxLow = 1e300, q.boxHigh = -1e300;
+        for (const GcGePoint2d& c : q.box) {
+            const double level = stack_.dotProduct(c.asVector());
+            q.boxLow = std::min(q.boxLow, level), q.boxHigh = std::max(q.boxHigh, level);
+        }
+        q.step = 0.5 * t.height;
         // The other side: the box mirrored across the stack's line through the anchor.
         double lo = 1e300, hi = -1e300;
-        for (const GcGePoint2d& c : own) {
+        for (const GcGePoint2d& c : q.box) {
             const double d = across.dotProduct(c - t.anchor);
             lo = std::min(lo, d), hi = std::max(hi, d);
         }
-        const GcGePoint2d other = t.at + across * (-(lo + hi));
-        const double step = 0.5 * t.height;
+        q.other = t.at + across * (-(lo + hi));
+        q.otherCost = q.step > 0 ? q.other.distanceTo(t.at) / q.step : 0;
+        // A text about its anchor (a title over its symbol's middle) has no other side.
+        q.mirrored = q.otherCost >= 1;
+        std::vector<GcGePoint2d> ownerCorners;
+        if (t.symbol >= 0)
+            ownerCorners = symbols_[static_cast<size_t>(t.symbol)];
+        for (const auto& o : t.owner)
+            ownerCorners.insert(ownerCorners.end(), o.begin(), o.end());
+        q.ownerBounds = Bounds(ownerCorners);
+        const GcGePoint2d boxCentre = Bounds(q.box).centre();
+        q.centred = q.owned ? t.at + (q.ownerBounds.centre() - boxCentre) : t.at;
+        // Where a place can lie (as the move from the writer's) and still be
+        // beside what it names: the core's box within reach of the owner's;
+        // how far (in steps) to look for it from either side.
+        q.radius = offsetRange;
+        if (q.owned && t.reach > 0 && q.step > 0) {
+            const Bounds& c = q.coreBounds;
+            const Bounds& o = q.ownerBounds;
+            q.reachable.x0 = o.x0 - t.reach - c.x1, q.reachable.x1 = o.x1 + t.reach - c.x0;
+            q.reachable.y0 = o.y0 - t.reach - c.y1, q.reachable.y1 = o.y1 + t.reach - c.y0;
+            double far = 0;
+            for (const GcGeVector2d& from : {GcGeVector2d(), q.other - t.at})
+                for (const double x : {q.reachable.x0, q.reachable.x1})
+                    for (const double y : {q.reachable.y0, q.reachable.y1})
+                        far = std::max(far, (GcGeVector2d(x, y) - from).length());
+            q.radius = std::min(offsetRange, static_cast<int>(std::ceil(far / q.step)) + 1);
+        }
         // Across the stack no farther than the text's own breadth and a step
         // or two, unless what it names keeps it near.
-        const int sideways =
-            named ? along : std::min(along, static_cast<int>(std::ceil((hi - lo) / step)) + 2);
-        const double otherCost = step > 0 ? other.distanceTo(t.at) / step : 0;
-        GcGePoint2d at = t.at;
-        bool found = isFree(own) && (!named || beside(t, t.at));
-        // Where nothing beside the owner is free: the free place nearest it.
-        bool fallback = false;
-        GcGePoint2d nearest = t.at;
-        double nearestDistance = 1e300;
-        if (named && !found && isFree(own))
-            fallback = true, nearestDistance = ownerDistance(t, core(t, t.at));
-        // Both places' offsets merged by cost, this side first on a tie.
-        for (size_t a = 0, b = 0; !found && step > 0 && (a < offsets.size() || b < offsets.size());) {
-            const bool mine =
-                b >= offsets.size() || (a < offsets.size() && offsets[a].cost <= offsets[b].cost + otherCost);
-            const Offset& o = mine ? offsets[a++] : offsets[b++];
-            if (std::abs(o.j) > sideways)
-                continue;
-            const GcGePoint2d candidate =
-                (mine ? t.at : other) + stack_ * (o.k * step) + across * (o.j * step);
-            if (!isFree(box(t, candidate)))
-                continue;
-            if (!named || beside(t, candidate)) {
-                at = candidate, found = true;
-                break;
+        q.sideways = q.named ? offsetRange
+                             : std::min(offsetRange, static_cast<int>(std::ceil((hi - lo) / q.step)) + 2);
+        return q;
+    };
+    // The corners moved by `by`, into one of a few buffers kept for the
+    // whole layout (the last for a leader): the candidates are many, their
+    // outlines short-lived.
+    std::vector<GcGePoint2d> buffers[4];
+    auto moved = [&](int buffer, const std::vector<GcGePoint2d>& corners,
+                     const GcGeVector2d& by) -> const std::vector<GcGePoint2d>& {
+        std::vector<GcGePoint2d>& out = buffers[buffer];
+        out.clear();
+        for (const GcGePoint2d& c : corners)
+            out.push_back(c + by);
+        return out;
+    };
+    // Whether the text's box, moved by `along` along the stack, stays in its storey.
+    auto inStorey = [&](const Text& t, const Search& q, double along) {
+        return !(t.low < t.high) || (q.boxLow + along >= t.low && q.boxHigh + along <= t.high);
+    };
+    // Whether a place (the writer's moved by `by`) keeps the text beside what
+    // it names: the whole box in the storey; the core, which the drawn text
+    // surely covers, within reach of the owner; at most half as far from its
+    // own symbol as from any other, however long the drawn text turns out
+    // (its core to its own, its box to the others). The cheap questions first.
+    auto beside = [&](const Text& t, const Search& q, const GcGeVector2d& by) {
+        if (!inStorey(t, q, stack_.dotProduct(by)))
+            return false;
+        const bool reached = t.reach > 0 && q.owned;
+        if (reached && (by.x < q.reachable.x0 || by.x > q.reachable.x1 || by.y < q.reachable.y0 ||
+                        by.y > q.reachable.y1))
+            return false;
+        const std::vector<GcGePoint2d>& inner = moved(0, q.core, by);
+        const double near = reached || t.symbol >= 0 ? ownerDistance(t, inner) : 0;
+        if (reached && near > t.reach)
+            return false;
+        if (t.symbol < 0)
+            return true;
+        const double own =
+            t.owner.empty() ? near : convexDistance(inner, symbols_[static_cast<size_t>(t.symbol)]);
+        const std::vector<GcGePoint2d>& outer = moved(1, q.box, by);
+        Bounds about(outer);
+        about.x0 -= 2 * own, about.y0 -= 2 * own, about.x1 += 2 * own, about.y1 += 2 * own;
+        return !symbols.any(about, [&](const std::vector<GcGePoint2d>& c, int tag) {
+            return tag != t.symbol && convexDistance(outer, c) < 2 * own;
+        });
+    };
+    // Whether a leader from the text's box to its symbol crosses no other
+    // symbol, text or leader, and with `strict` no part's body either (the
+    // stack's among them): one across the stack or another leader seems to
+    // tie the text to another symbol as readily. Drawn lines (pipes, floor
+    // lines) it may cross. Tries the shortest leader, then one from each of
+    // the two corners of the box nearest the symbol.
+    auto leaderClear = [&](const Text& t, const std::vector<GcGePoint2d>& outer, bool strict,
+                           GcGePoint2d& from, GcGePoint2d& to) {
+        const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
+        auto clear = [&](const GcGePoint2d& a, const GcGePoint2d& b) {
+            std::vector<GcGePoint2d>& leader = buffers[3];
+            leader.assign({a, b});
+            const Bounds bounds(leader);
+            // The shape that barred the last leader most often bars this one.
+            if (leaderBlocker.first && (leaderBlocker.second || strict) &&
+                bounds.meets(Bounds(*leaderBlocker.first)) && convexOverlap(leader, *leaderBlocker.first))
+                return false;
+            if (shapes.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+                    const bool body = tag == tagLine && c.size() > 2;
+                    if ((tag != tagLine || (strict && body)) && convexOverlap(leader, c)) {
+                        leaderBlocker = {&c, !body};
+                        return true;
+                    }
+                    return false;
+                }))
+                return false;
+            return strict || !symbols.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+                return tag != t.symbol && convexOverlap(leader, c);
+            });
+        };
+        nearestPoints(outer, symbol, from, to);
+        if (clear(from, to))
+            return true;
+        std::array<std::pair<GcGePoint2d, GcGePoint2d>, 4> corners;
+        const size_t n = std::min(outer.size(), corners.size());
+        for (size_t i = 0; i < n; ++i)
+            corners[i] = {outer[i], nearestOnOutline(outer[i], symbol)};
+        std::sort(corners.begin(), corners.begin() + n, [](const auto& p, const auto& q) {
+            const GcGeVector2d a = p.second - p.first, b = q.second - q.first;
+            return a.dotProduct(a) < b.dotProduct(b);
+        });
+        // The two corners nearest the symbol: a leader from the far side would cross the text itself.
+        for (size_t i = 0; i < 2 && i < n; ++i)
+            if (clear(corners[i].first, corners[i].second)) {
+                from = corners[i].first, to = corners[i].second;
+                return true;
             }
-            if (const double d = ownerDistance(t, core(t, candidate)); d < nearestDistance)
-                nearest = candidate, nearestDistance = d, fallback = true;
+        return false;
+    };
+
+    // Where each text goes and whether a leader ties it to its symbol.
+    struct Place {
+        GcGePoint2d at, from, to;
+        bool tied = false;
+    };
+    struct Outcome {
+        std::vector<Place> places;
+        int misplaced = 0, tied = 0;
+    };
+    // The free place beside what a text names nearest its writer's place (or its other side).
+    auto besidePlace = [&](const Text& t, const Search& q, GcGePoint2d& at) {
+        at = t.at;
+        if (isFree(q.box) && (!q.named || beside(t, q, {})))
+            return true;
+        // Both places' offsets merged by cost, this side first on a tie; the
+        // other place is as far again from what the text names.
+        const GcGeVector2d toOther = q.other - t.at;
+        for (size_t a = 0, b = 0; q.step > 0;) {
+            const bool aLeft = a < offsets.size() && offsets[a].cost <= q.radius;
+            const bool bLeft = q.mirrored && b < offsets.size() && offsets[b].cost <= q.radius + q.otherCost;
+            if (!aLeft && !bLeft)
+                break;
+            const bool mine = !bLeft || (aLeft && offsets[a].cost <= offsets[b].cost + q.otherCost);
+            const Offset& o = mine ? offsets[a++] : offsets[b++];
+            if (std::abs(o.j) > q.sideways)
+                continue;
+            const GcGeVector2d by =
+                (mine ? GcGeVector2d() : toOther) + stack_ * (o.k * q.step) + across * (o.j * q.step);
+            if (q.named && !beside(t, q, by))
+                continue;
+            if (isFree(moved(2, q.box, by))) {
+                at = t.at + by;
+                return true;
+            }
         }
-        if (!found && fallback)
-            at = nearest;
-        if (named && !found)
-            ++misplaced_;
-        add(box(t, at));
-        chosen.push_back(at);
-        if (t.write)
-            t.write(at);
+        return false;
+    };
+    // Nothing beside it free: a title takes the free place in its storey
+    // nearest its symbol that a leader can tie to it; failing that, a text
+    // takes the free place nearest what it names and is counted.
+    auto otherPlace = [&](const Text& t, const Search& q, Place& p) {
+        p.at = t.at;
+        const GcGeVector2d toCentred = q.centred - t.at;
+        // A leader across a body only where none clear of them lies about as near.
+        Place spare;
+        double spareCost = 0;
+        if (t.symbol >= 0 && t.writeLeader)
+            for (const Offset& o : offsets) {
+                if (o.cost > leaderRange || (spare.tied && o.cost > spareCost + spareRange))
+                    break;
+                const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across * (o.j * q.step);
+                if (!inStorey(t, q, stack_.dotProduct(by)))
+                    continue;
+                const std::vector<GcGePoint2d>& outer = moved(2, q.box, by);
+                if (!isFree(outer))
+                    continue;
+                if (leaderClear(t, outer, true, p.from, p.to)) {
+                    p.at = t.at + by, p.tied = true;
+                    return;
+                }
+                if (!spare.tied && leaderClear(t, outer, false, spare.from, spare.to))
+                    spare.at = t.at + by, spare.tied = true, spareCost = o.cost;
+            }
+        if (spare.tied) {
+            p = spare;
+            return;
+        }
+        for (const Offset& o : offsets) {
+            const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across * (o.j * q.step);
+            if (isFree(moved(2, q.box, by))) {
+                p.at = t.at + by;
+                return;
+            }
+        }
+    };
+    // Places every text in the order given; with `later`, those that find
+    // no free place beside what they name only after all the others, so
+    // that a leader takes what is left.
+    auto run = [&](bool later) {
+        shapes = drawn;
+        blockers.clear();
+        leaderBlocker = {nullptr, false};
+        Outcome out;
+        out.places.resize(texts_.size());
+        std::vector<size_t> deferred;
+        auto settle = [&](size_t n, Place& p) {
+            blockers.clear(); // they point into the shapes, which grow
+            leaderBlocker = {nullptr, false};
+            shapes.add(box(texts_[n], p.at), tagText);
+            if (p.tied)
+                shapes.add({p.from, p.to}, tagLeader), ++out.tied;
+        };
+        for (size_t n = 0; n < texts_.size(); ++n) {
+            const Text& t = texts_[n];
+            const Search q = prepare(t);
+            Place& p = out.places[n];
+            if (!besidePlace(t, q, p.at) && q.named && q.step > 0) {
+                if (later) {
+                    deferred.push_back(n);
+                    continue;
+                }
+                otherPlace(t, q, p);
+                out.misplaced += p.tied ? 0 : 1;
+            }
+            settle(n, p);
+        }
+        for (size_t n : deferred) {
+            Place& p = out.places[n];
+            otherPlace(texts_[n], prepare(texts_[n]), p);
+            out.misplaced += p.tied ? 0 : 1;
+            settle(n, p);
+        }
+        return out;
+    };
+    // The leaders last first; where that leaves a text misplaced, the order
+    // given as it is, whichever misplaces fewer (then ties fewer).
+    Outcome best = run(true);
+    if (best.misplaced > 0)
+        if (Outcome second = run(false); second.misplaced < best.misplaced ||
+                                         (second.misplaced == best.misplaced && second.tied < best.tied))
+            best = std::move(second);
+    misplaced_ += best.misplaced;
+    for (size_t n = 0; n < texts_.size(); ++n) {
+        const Place& p = best.places[n];
+        chosen.push_back(p.at);
+        if (texts_[n].write)
+            texts_[n].write(p.at);
+        if (p.tied)
+            texts_[n].writeLeader(p.from, p.to);
     }
     texts_.clear();
     return chosen;

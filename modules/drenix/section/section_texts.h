@@ -8,10 +8,15 @@
 // of what it describes, shifted along the stack or across it.
 // A text that names something (a fixture's title, a part's description)
 // takes only a place near what it names: within its reach of its owner, in
-// its storey, nearer its own symbol than any other symbol; where no free
-// place meets that, it takes the free place nearest its owner and is
-// counted as misplaced. A text with no free place at all stays where its
-// writer put it.
+// its storey, at most half as far from its own symbol as from any other
+// symbol. Where no free place meets that, a text that can draw a leader
+// takes the free place in its storey nearest its symbol from which a leader
+// to the symbol crosses no other text or symbol; any other takes the free
+// place nearest its owner and is counted as misplaced. The texts that need
+// such a place take it after all the others, unless taking it in the order
+// given misplaces fewer. A text with no free place at all stays where its
+// writer put it. A search goes no farther than a place could meet the text's
+// reach (or a leader's), so the texts cost about as much as the lines.
 //
 // A text's box is as long as DejaVu Sans draws it (the font the section's
 // readers draw with) and a little more, from a descender below the baseline
@@ -46,8 +51,11 @@ class SectionTextLayout {
         double reach = 0;
         // The levels along the stack the text stays between (its storey); none when not low < high.
         double low = 0, high = 0;
-        // The symbol (`addSymbol`) it names: it stands nearer that than any other; -1: none.
+        // The symbol (`addSymbol`) it names, from which it stands at most half
+        // as far as from any other; -1: none.
         int symbol = -1;
+        // Draws a leader from the text's box to its symbol; none: the text never takes one.
+        std::function<void(const GcGePoint2d& from, const GcGePoint2d& to)> writeLeader;
     };
 
     // Opens the layout the writers use until it is closed; the steps go along `stack`.

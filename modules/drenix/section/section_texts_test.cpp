@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace drenix {
 namespace {
 
@@ -86,8 +89,8 @@ TEST(SectionTexts, FreeTextStaysBlockedOneMovesLittle) {
     EXPECT_LT(at[2].distanceTo(upright.at), upright.height) << at[2].x << "," << at[2].y;
 }
 
-// A title blocked where its writer put it stays in its storey and nearer
-// its own symbol than its neighbour's, though a free place lies nearer
+// A title blocked where its writer put it stays in its storey and at most
+// half as far from its own symbol as from its neighbour's, though a free place lies nearer
 // under the floor line or beside the neighbour; a description stays within
 // its reach of its part. Where nothing beside the owner is free, the text
 // takes the free place nearest it and is counted.
@@ -115,7 +118,7 @@ TEST(SectionTexts, NamedTextsStayBesideWhatTheyName) {
     EXPECT_LE(b.y1, 40);
     const double own = std::max({0.0, 0 - b.x1, b.x0 - 10, 0 - b.y1, b.y0 - 8});
     const double other = std::max({0.0, 14 - b.x1, b.x0 - 24, 0 - b.y1, b.y0 - 8});
-    EXPECT_LT(own, other) << at[0].x << "," << at[0].y;
+    EXPECT_LE(2 * own, other) << at[0].x << "," << at[0].y;
     const AxisBox d = axisBox(SectionTextLayout::box(dn, at[1]));
     const double off = std::max({0.0, -40 - d.x1, d.x0 + 20, 14 - d.y1, d.y0 - 26});
     EXPECT_LE(off, dn.reach) << at[1].x << "," << at[1].y;
@@ -135,6 +138,74 @@ TEST(SectionTexts, NamedTextsStayBesideWhatTheyName) {
     const AxisBox k = axisBox(SectionTextLayout::box(lost, kept[0]));
     EXPECT_LE(k.y1, -1 + 1e-9) << kept[0].x << "," << kept[0].y;
     EXPECT_GT(k.y1, -1 - lost.height) << kept[0].x << "," << kept[0].y;
+}
+
+// The least distance between two axis-aligned boxes.
+double boxDistance(const AxisBox& a, const AxisBox& b) {
+    return std::hypot(std::max({0.0, a.x0 - b.x1, b.x0 - a.x1}), std::max({0.0, a.y0 - b.y1, b.y0 - a.y1}));
+}
+
+// Whether the segment pq meets the box's inside (sampled finely: the boxes here are a few units wide).
+bool segmentEnters(const GcGePoint2d& p, const GcGePoint2d& q, const AxisBox& b) {
+    for (int i = 1; i < 1000; ++i) {
+        const GcGePoint2d s = p + (q - p) * (i / 1000.0);
+        if (s.x > b.x0 + 1e-6 && s.x < b.x1 - 1e-6 && s.y > b.y0 + 1e-6 && s.y < b.y1 - 1e-6)
+            return true;
+    }
+    return false;
+}
+
+// Titles far longer than their fixtures are apart, each written over its
+// own fixture: none can stand clearly nearer its own symbol, so each is
+// tied to it by a leader from its box to the symbol that crosses neither
+// the other title nor the stack's body beside them; none is misplaced.
+TEST(SectionTexts, TitlesTooLongToStandClearlyNearerAreTiedByLeaders) {
+    SectionTextLayout layout({0, 1});
+    const AxisBox symbols[2] = {{0, 0, 4, 6}, {7, 0, 11, 6}};
+    int number[2];
+    for (int i = 0; i < 2; ++i) {
+        const AxisBox& b = symbols[i];
+        number[i] = layout.addSymbol({{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}});
+    }
+    layout.addLine({-300, 0}, {300, 0});        // the floor line
+    layout.addLine({-3, -100}, {-3, 100}, 0.5); // the stack's body
+    std::vector<SectionTextLayout::Text> titles;
+    GcGePoint2d from[2], to[2];
+    int tied[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const AxisBox& b = symbols[i];
+        SectionTextLayout::Text t = textAt({(b.x0 + b.x1) / 2 - 15, 8}, "Umyvadlo keramické 550 mm");
+        t.anchor = {(b.x0 + b.x1) / 2, 8};
+        t.symbol = number[i], t.low = 0, t.high = 30, t.reach = 3 * t.height;
+        t.writeLeader = [&, i](const GcGePoint2d& a, const GcGePoint2d& z) {
+            from[i] = a, to[i] = z, ++tied[i];
+        };
+        titles.push_back(t);
+        layout.addText(t);
+    }
+    const std::vector<GcGePoint2d> at = layout.flush();
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_EQ(layout.misplaced(), 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const AxisBox b = axisBox(SectionTextLayout::box(titles[i], at[i]));
+        EXPECT_GE(b.y0, 0) << "under the floor line";
+        EXPECT_LE(b.y1, 30);
+        const double own = boxDistance(b, symbols[i]), other = boxDistance(b, symbols[1 - i]);
+        if (tied[i] == 0) {
+            EXPECT_LE(2 * own, other) << at[i].x << "," << at[i].y;
+            continue;
+        }
+        EXPECT_EQ(tied[i], 1);
+        const AxisBox p{from[i].x, from[i].y, from[i].x, from[i].y}, q{to[i].x, to[i].y, to[i].x, to[i].y};
+        EXPECT_LT(boxDistance(p, b), 1e-6) << "starts on its title's box";
+        EXPECT_LT(boxDistance(q, symbols[i]), 1e-6) << "ends on its own symbol";
+        EXPECT_FALSE(segmentEnters(from[i], to[i], symbols[1 - i]));
+        EXPECT_FALSE(
+            segmentEnters(from[i], to[i], axisBox(SectionTextLayout::box(titles[1 - i], at[1 - i]))));
+        EXPECT_FALSE(segmentEnters(from[i], to[i], {-3.5, -100, -2.5, 100})) << "across the stack";
+    }
+    EXPECT_GE(tied[0] + tied[1], 1) << "neither can stand clearly nearer its own";
 }
 
 TEST(SectionTexts, WithoutLayoutWrittenAtOnce) {

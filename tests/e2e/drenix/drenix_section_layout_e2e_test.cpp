@@ -2,11 +2,12 @@
 // the command Drenix from a sample plan (data/drawings/make_riser_plans.py)
 // is read by ezdxf. The floors stand in the order the plan draws them, or,
 // where the plan draws them side by side, in the order their names give
-// (said in a message); every fixture's title lies in its own storey and
-// nearer its own fixture than any other; every other description lies within
-// three text heights of what it describes; every route part meets the next
-// one along the route, on the stack's axis and off it; no fitting's outlet
-// leads nowhere; a shifted collector's link ends at its fitting's outlet.
+// (said in a message); every fixture's title lies in its own storey and at
+// most half as far from its own fixture as from any other, or is tied to it
+// by a leader; every other description lies within three text heights of
+// what it describes; every route part meets the next one along the route, on
+// the stack's axis and off it; no fitting's outlet leads nowhere; a shifted
+// collector's link ends at its fitting's outlet.
 
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drenix_session_testing.h"
@@ -98,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"riser_stack.dxf", nullptr, nullptr}, LayoutCase{"riser_offset.dxf", nullptr, nullptr},
         LayoutCase{"riser_two_stacks.dxf", nullptr, nullptr},
         LayoutCase{"riser_20_floors.dxf", nullptr, nullptr}, LayoutCase{"riser_attic.dxf", nullptr, nullptr},
+        // Two flats' bathrooms each side of one stack; two sets of fixtures on one collector.
+        LayoutCase{"riser_two_flats.dxf", nullptr, nullptr},
+        LayoutCase{"riser_two_sets.dxf", nullptr, nullptr},
         // Side by side a few centimetres apart along y: the attic on top, the basement at the foot.
         LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví",
                    u8"Suterén, Podkroví je určeno podle jejich názvů. Pořadí zdola nahoru: Suterén, 1.NP, "
