@@ -497,9 +497,9 @@ int CommandInterpreter::needsDxfOut(const Active& a) const {
 }
 
 // The commands the stand-in knows: each name's handler, whether the command
-// is a step U takes back, and how many answers it still takes. SETENV is none, as in a CAD: the settings
-// the companion makes after its commands would otherwise be the steps the
-// user's U takes back first.
+// is a step U takes back, and how many answers it still takes. SETENV is no
+// step, as in a CAD: the settings the companion makes after its commands
+// would otherwise be the steps the user's U takes back first.
 const std::map<std::string, CommandInterpreter::Command>& CommandInterpreter::commands() {
     using C = CommandInterpreter;
     static const std::map<std::string, Command> table = {

@@ -115,14 +115,11 @@ std::vector<std::string> drawingInitTexts() {
     WriteAcadEnvStr("TZB_OFFSET", "100");
 
     std::string settings = profilePath + "\\DAT\\VORNEXLT.DAT";
-    // A scale that is no positive finite number ("nan", "1e999", "0", "-5",
-    // text) keeps its default: the CAD refuses it and takes the next line of
-    // the same command text as its answer.
+    // A value that is no finite number ("nan", "1e999", text) keeps its default.
     auto real = [&](const char* key, double def) {
         char value[1000] = {};
         plat::ini::getString(settings, "STARTUP", key, "", value, sizeof value);
-        const double v = plat::text::parseNumberOr(value, def);
-        return v > 0 ? v : def;
+        return plat::text::parseNumberOr(value, def);
     };
     bool celtScale = plat::ini::getInt(settings, "STARTUP", "USE_CELTSCALE", 0) != 0;
     if (celtScale) {
@@ -132,7 +129,9 @@ std::vector<std::string> drawingInitTexts() {
             celtScale = false;
     }
     const double f = drawingUnits == 1 ? 1000 : 1;
-    // So is one that overflows or underflows once scaled: "%lf" would send it as "inf" or 0.
+    // So does a scale that is not above 0 once scaled ("0", "-5", an underflow
+    // "%lf" would send as 0) or overflows: the CAD refuses it and takes the
+    // next line of the same command text as its answer.
     auto scaled = [&](const char* key, double def) {
         const double value = real(key, def) / 50 * drawingScale / f;
         return sendableScale(value) ? value : def / 50 * drawingScale / f;

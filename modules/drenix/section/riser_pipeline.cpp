@@ -346,17 +346,7 @@ std::string floorsByNameMessage(const PCutDocument& doc) {
     }
     if (byName.empty())
         return "";
-    // Each placeholder in turn; a floor name is never read as one.
-    std::string text = moduleText(textFloorsByName), out;
-    size_t from = 0;
-    for (const std::string& value : {joinedNames(byName), joinedNames(all)}) {
-        const size_t at = text.find("%s", from);
-        if (at == std::string::npos)
-            break;
-        out += text.substr(from, at - from) + value;
-        from = at + 2;
-    }
-    return out + text.substr(from);
+    return withArguments(moduleText(textFloorsByName), "%s", {joinedNames(byName), joinedNames(all)});
 }
 
 } // namespace

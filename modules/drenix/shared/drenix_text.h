@@ -13,6 +13,7 @@
 #include "platform/gege/curve2d.h"
 #include "platform/gege/gege.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace drenix {
@@ -53,6 +54,10 @@ double atofLocale(const char* text);
 std::string formatNumber(const char* format, double x);
 // The text with its first placeholder replaced (a resource text is never used as a format).
 std::string withArgument(std::string text, const char* placeholder, const std::string& value);
+// The text with its placeholders replaced in turn by `values`; a value is never
+// searched for a placeholder.
+std::string withArguments(const std::string& text, const char* placeholder,
+                          std::initializer_list<std::string> values);
 
 // Plane vectors.
 bool findPointIndex(const GcGePoint2dArray& points, const GcGePoint2d& p, const GcGeTol& tol, int& index);

@@ -7,9 +7,9 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -97,13 +97,12 @@ std::string iniString(const std::string& file, const char* section, const char* 
 std::vector<int> itemSectionIndices(const std::string& path) {
     std::vector<int> out;
     for (const std::string& section : plat::ini::sectionNames(path)) {
-        if (section.size() <= 5 || !plat::fs::equalsNoCase(std::string_view(section).substr(0, 5), "ITEM_"))
+        if (section.size() <= 5)
             continue;
-        int i = -1;
-        const char* end = section.data() + section.size();
-        const auto [at, ec] = std::from_chars(section.data() + 5, end, i);
-        if (ec == std::errc() && at == end && i >= 0 && plat::fs::equalsNoCase(section, itemSectionName(i)))
-            out.push_back(i);
+        // The name made back from the number must be the section's: no sign, no leading zero.
+        const auto i = plat::text::parseInteger(std::string_view(section).substr(5), 0, INT32_MAX);
+        if (i && plat::fs::equalsNoCase(section, itemSectionName(static_cast<int>(*i))))
+            out.push_back(static_cast<int>(*i));
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
