@@ -72,7 +72,8 @@ def write_tree(root, files):
         with open(full, "w", encoding="utf-8") as out:
             out.write("#pragma once\n")
             for include in includes:
-                out.write(f'#include "{include}"\n')
+                # An include given with its delimiters is written as given.
+                out.write(f"#include {include}\n" if include[0] in '<"' else f'#include "{include}"\n')
 
 
 class IncludeLayers(unittest.TestCase):
@@ -163,6 +164,65 @@ class IncludeLayers(unittest.TestCase):
                 self.assertTrue(failures[0].startswith(f"{path}:2: "), failures[0])
                 self.assertIn(include, failures[0])
                 self.assertIn(reason, failures[0])
+
+    def test_every_spelling_is_checked_as_the_file_it_reads(self):
+        # (file, the include as written, the tree path it reads, the reason); a file beside the
+        # includer is found first for "...", the source root (the include path) for both.
+        cases = [
+            ("dxf/tables.cpp", "<platform/dialog/dialog.h>", "platform/dialog/dialog.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("dxf/tables.cpp", '"../platform/dialog/dialog.h"', "platform/dialog/dialog.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("dxf/tables.cpp", '"platform/fs/../dialog/dialog.h"', "platform/dialog/dialog.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("dxf/tables.cpp", "<platform/text/../gdi/./gdi.h>", "platform/gdi/gdi.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("dxf/tables.cpp", '"./../dxf/../platform/gdi/gdi.h"', "platform/gdi/gdi.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("cad/cad_app.cpp", '"../common/module_export.h"', "common/module_export.h",
+             "drawing side through common/module_host.h -> platform/dialog/dialog.h"),
+            ("platform/msgbox/msgbox.cpp", '"../dialog/dialog.h"', "platform/dialog/dialog.h",
+             "the platform's core includes its drawing side"),
+            ("platform/window/window.h", "<platform/gdi/gdi.h>", "platform/gdi/gdi.h",
+             "the platform's core includes its drawing side"),
+            ("dxf/dxf_io.cpp", '"../host/config.h"', "host/config.h", "dxf/ includes host/config.h as"),
+            ("modules/zovov/bubbles/bubble_dlg.cpp", '"../descriptions/sd1_dlg.h"',
+             "modules/zovov/descriptions/sd1_dlg.h", "one family includes another family's folder"),
+            ("modules/zovov/bubbles/bubble_dlg.cpp", "<modules/zovov/descriptions/sd1_dlg.h>",
+             "modules/zovov/descriptions/sd1_dlg.h", "one family includes another family's folder"),
+            ("modules/zovov/bubbles/bubble_dlg.cpp", '"../../drenix/shared/drenix_app.h"',
+             "modules/drenix/shared/drenix_app.h", "one module includes another"),
+            ("modules/drenix/shared/entity_normaliser.cpp", '"../riser/pcut_document.h"',
+             "modules/drenix/riser/pcut_document.h", "riser/ is not below shared/"),
+        ]
+        for path, written, tree, reason in cases:
+            with self.subTest(path=path, written=written):
+                failures = self.failures({path: [written]})
+                self.assertEqual(len(failures), 1, failures)
+                self.assertTrue(failures[0].startswith(f"{path}:2: "), failures[0])
+                self.assertIn(f"includes {tree} as {written}", failures[0])
+                self.assertIn(reason, failures[0])
+
+    def test_spellings_of_allowed_includes_pass(self):
+        # The same files written from beside the includer, in angle brackets or through "..",
+        # and headers outside the tree: nothing to refuse.
+        self.assertEqual(self.failures({
+            "modules/zovov/bubbles/bubble_dlg.cpp": ['"b.h"', '"../shared/zovov_app.h"', "<vector>",
+                                                     "<gtest/gtest.h>", "<modules/zovov/bubbles/b.h>"],
+            "dxf/dxf_io.cpp": ["<platform/text/ascii.h>", '"../platform/text/ascii.h"', '"dxf_io.h"'],
+            "platform/gdi/gdi.cpp": ['"../dialog/dialog.h"', '"gdi.h"'],
+        }), [])
+
+    def test_a_chain_through_any_spelling_is_followed(self):
+        # A header outside the checked folders reaching the drawing side as "../..": the
+        # core-only test that includes it is refused, and the chain names the tree paths.
+        failures = self.failures({
+            "tests/support/odd_testing.h": ['"../../platform/gdi/gdi.h"'],
+            "dxf/dxf_io_test.cpp": ["<tests/support/odd_testing.h>"],
+        })
+        self.assertEqual(failures, [
+            "dxf/dxf_io_test.cpp:2: dxf/ includes tests/support/odd_testing.h as <tests/support/odd_testing.h> "
+            "(a program that draws nothing reaches the platform's drawing side through platform/gdi/gdi.h)"])
 
     def test_every_failure_is_named(self):
         failures = self.failures({
