@@ -9,8 +9,8 @@
 #   --root <folder>        the runtime root (default <build folder>/runmodule/<module>):
 #                          a new or empty folder, or one an earlier run made (it holds
 #                          the file .run_module), which is emptied first; any other
-#                          folder, and a link, is refused, so that nothing of the
-#                          user's is deleted
+#                          folder, a link, and one that holds the build or the sources
+#                          is refused, so that nothing of the user's is deleted
 #
 # The drawing, the dialog script and the module are copied before the root is
 # emptied, so they may lie inside it (the drawing an earlier run left there).
@@ -82,6 +82,10 @@ refuse_root() {
 }
 [ -L "$root" ] && refuse_root "it is a link"
 root=$(readlink -m "$root")
+# Nor one that holds the build or the sources it runs from.
+for tree in "$build" "$src"; do
+  case "$tree/" in "$root"/*) refuse_root "it holds $tree" ;; esac
+done
 # Only a runtime root this script made is emptied.
 if [ -f "$root/$marker" ] && [ ! -L "$root/$marker" ]; then
   emptied=1

@@ -61,6 +61,18 @@ for root in "$work/link" "$work/link/" "$work/link//"; do
 done
 rm "$work/empty/keep.txt"
 
+# A root of its own that holds the build folder it is given: refused, the
+# build left as it was.
+mkdir -p "$work/holder/build/bin"
+touch "$work/holder/.run_module"
+for file in "$build"/bin/*; do ln -s "$file" "$work/holder/build/bin/"; done
+out=$("$here/run_module.sh" --root "$work/holder" "$work/holder/build" VxFolderProbe.vrx FolderProbeLine 2>&1)
+rc=$?
+[ "$rc" -eq 2 ] || fail "a root holding the build: exit code $rc, not 2: $out"
+grep -q "^run_module: $work/holder is not a runtime root this script made (it holds $work/holder/build)" <<<"$out" ||
+  fail "a root holding the build: no refusal in: $out"
+[ -e "$work/holder/build/bin/vornexlt" ] || fail "the build inside the root was deleted"
+
 # The drawing and the dialog script given from inside the root it empties
 # (the drawing an earlier run left there): copied first, then used.
 printf '# answers\nok\n' >"$work/empty/answers.txt"
