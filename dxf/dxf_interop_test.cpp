@@ -526,8 +526,9 @@ TEST_F(Interop, BinaryDataOfAnyLengthReachesReadersInChunksOfTheFormatsSize) {
     ASSERT_EQ(writeBinaryDxfFile(&d.db, binary.c_str()), 0);
 
     for (auto& [code, value] : pairsOf(slurp(text))) {
-        if (code == 310 || code == 1004)
+        if (code == 310 || code == 1004) {
             ASSERT_LE(value.size(), 254u) << code;
+        }
     }
     for (const fs::path& file : {text, binary}) {
         dxfDBase back;
