@@ -63,7 +63,7 @@ TEST_F(ZovovLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
         ASSERT_EQ(d.DoModal(), IDOK);
         EXPECT_EQ(d.seen.message, "");
         EXPECT_EQ(d.seen.width, "600.00 (mm)"); // 30 m at 1:50
-        EXPECT_EQ(d.shape, 3);
+        EXPECT_EQ(d.leaderShape, 3);
         EXPECT_EQ(d.colour, 2);
         EXPECT_STREQ(d.arrowBlockName, "_DOTSMALL");
         EXPECT_STREQ(d.leader.layer, "POPISY_NOVE");
@@ -107,7 +107,7 @@ TEST_F(ZovovLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThemBack) {
     ProbedOdkaz again;
     feed(again, 2);
     ASSERT_EQ(again.DoModal(), IDOK);
-    EXPECT_EQ(again.shape, 3);
+    EXPECT_EQ(again.leaderShape, 3);
     EXPECT_EQ(again.colourIndex, 3);
     EXPECT_EQ(again.colour, 2);
     EXPECT_STREQ(again.arrowBlockName, "_DOTSMALL");
@@ -260,7 +260,7 @@ TEST_F(ZovovLeaderDialog, ShapeGroupsMoveTheGapAndShowTheTextOption) {
         ProbedOdkaz d;
         feed(d, 1, 256, c.width);
         d.DoModal();
-        EXPECT_EQ(d.shape, c.shape);
+        EXPECT_EQ(d.leaderShape, c.shape);
         EXPECT_EQ(d.seen.firstTop - templateTop, c.moved);
         EXPECT_EQ(d.sketchSelector, c.sketch);
         EXPECT_EQ(d.seen.checkVisible, c.option);
@@ -288,7 +288,7 @@ TEST_F(ZovovLeaderDialog, WithoutSizeClassNoClassKeysAreUsed) {
     EXPECT_STREQ(d.arrowBlockName, "_OPEN");
     // The layer of the picked MTEXT.
     EXPECT_STREQ(d.leader.layer, "POPISY");
-    EXPECT_EQ(d.shape, 1);
+    EXPECT_EQ(d.leaderShape, 1);
     EXPECT_EQ(stored("LAYER_S"), "Z_TRIDY");
     EXPECT_EQ(stored("Picture_S1"), "4");
     for (const char* key : {"LAYER_M", "LAYER_L", "Akt_M1", "Size_S1", "Picture_M1", "Colour_S1"})
@@ -306,7 +306,7 @@ TEST_F(ZovovLeaderDialog, StoredValuesOutsideTheirRangeFallBack) {
     ProbedOdkaz d;
     feed(d, 1, 5);
     ASSERT_EQ(d.DoModal(), IDOK);
-    EXPECT_EQ(d.shape, 1);
+    EXPECT_EQ(d.leaderShape, 1);
     EXPECT_EQ(d.Output().colour, 256);
 }
 
