@@ -10,6 +10,7 @@
 //   vxtest::TempRuntimeRoot root;
 //   vxtest::fake_host::Installed host;
 //   vxtest::fake_host::picks = {{{10, 20, 0}}, {{30, 20, 0}}};
+//   vxtest::fake_host::refuseKind("TEXT"); // every TEXT refused, the rest taken
 //   ... the code under test ...
 //   EXPECT_EQ(vxtest::fake_host::sessions.size(), 1u);
 //
