@@ -118,13 +118,17 @@ TEST(DescLibrary, IniFormReadAndWrittenBack) {
     EXPECT_EQ(describe(items), "Potrubí:2|&-DN 100||Žlutá;Long:0|" + longRow.substr(0, 259) + ";No rows:0;");
     ASSERT_TRUE(WriteLibrary(items, libPath));
     EXPECT_EQ(describe(read(libPath)), describe(items));
-    // A shorter library leaves no section of the longer one behind.
+    // A shorter library leaves no item of the longer one behind; the
+    // sections skipped and the long row as it stood are kept.
     items.pop_back();
     ASSERT_TRUE(WriteLibrary(items, libPath));
     EXPECT_EQ(describe(read(libPath)), "Potrubí:2|&-DN 100||Žlutá;Long:0|" + longRow.substr(0, 259) + ";");
     auto text = plat::fs::readFile(libPath);
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->find("[ITEM_2]"), std::string::npos);
+    EXPECT_EQ(text->find("No rows"), std::string::npos);
+    EXPECT_NE(text->find("[ITEM_1]\r\nNAME=\r\nTYPE=1\r\n"), std::string::npos);
+    EXPECT_NE(text->find("[ITEM_2]\r\nNAME=Bad type\r\nTYPE=9\r\n"), std::string::npos);
+    EXPECT_NE(text->find("TEXTROW_0=" + longRow + "\r\n"), std::string::npos);
 }
 
 TEST(DescLibrary, ABinaryLibraryBecomesAnIniLibraryAtItsFirstSave) {
@@ -217,7 +221,7 @@ TEST(DescLibrary, ADamagedHeaderLosesNoItem) {
          "[ITEM_HEADER]\r\nITEM_NUM=2\r\n" + item(7) + item(2) +
              "[item_0]\r\nNAME=I0\r\nTYPE=0\r\nTEXTROW_NUM=2\r\n"
              "TEXTROW_0=a0\r\nTEXTROW_1=b0\r\n[ITEM_05]\r\nNAME=Nobody\r\n[ITEM_-1]\r\nNAME=Nobody\r\n",
-         LibraryRead::whole, described({0, 2, 7})},
+         LibraryRead::skipped, described({0, 2, 7})},
         // Item 5's keys fall into item 4's section behind that section's own.
         {"an item section's header without its ]", library("[ITEM_HEADER]\r\nITEM_NUM=10\r\n", 5),
          LibraryRead::damaged, described({0, 1, 2, 3, 4, 6, 7, 8, 9})},
@@ -228,7 +232,7 @@ TEST(DescLibrary, ADamagedHeaderLosesNoItem) {
         LibItems items;
         EXPECT_EQ(ReadLibrary(items, libPath), c.read);
         EXPECT_EQ(describe(items), c.items);
-        if (c.read != LibraryRead::whole) {
+        if (!LibraryWritable(c.read)) {
             // Nor does a merge into it write it: refused with a word, the file as it was.
             writeFile("C:\\Lib\\source.lib",
                       "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=New\r\nTYPE=1\r\n");
@@ -272,7 +276,7 @@ TEST(DescLibrary, ItemsBeyondWhatTheDialogsCanListAreNotRead) {
         {"binary at the limit", libraryItemLimit, true, LibraryRead::whole},
         {"INI beyond the limit", libraryItemLimit + 3, false, LibraryRead::overfull},
         // At the limit, and items a read skips do not count against it.
-        {"INI at the limit with one more that is skipped", libraryItemLimit + 1, false, LibraryRead::whole},
+        {"INI at the limit with one more that is skipped", libraryItemLimit + 1, false, LibraryRead::skipped},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,8 +321,9 @@ TEST(DescLibrary, AMergeBeyondTheLimitIsRefusedWhole) {
     EXPECT_EQ(plat::fs::readFile(libPath).value_or(""), "[ITEM_HEADER]\r\nITEM_NUM=0\r\n");
 }
 
-// A save writes the library from empty: no section or row of a longer one stays.
-TEST(DescLibrary, ASaveLeavesNoStaleSectionOrRow) {
+// A save leaves no item section of a longer library behind, and keeps the
+// lines and sections that are no items as they stand.
+TEST(DescLibrary, ASaveLeavesNoStaleItemAndKeepsWhatIsNoItem) {
     vxtest::TempRuntimeRoot root;
     writeFile(libPath,
               "; kept by nobody\r\n[ITEM_HEADER]\r\nITEM_NUM=3\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n"
@@ -329,7 +334,8 @@ TEST(DescLibrary, ASaveLeavesNoStaleSectionOrRow) {
     ASSERT_TRUE(WriteLibrary(items, libPath));
     EXPECT_EQ(
         plat::fs::readFile(libPath).value_or(""),
-        "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0=new\r\n");
+        "; kept by nobody\r\n[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=1\r\n"
+        "TEXTROW_0=new\r\n[OTHER]\r\nx=1\r\n");
 }
 
 // Copies "CC270.LIB.~<pid>" that interrupted saves of earlier versions left
