@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 
 namespace ts2d270 {
 namespace {
@@ -89,9 +90,11 @@ bool refusable(const Library& lib) {
 TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
     damage::Tally tally;
     std::vector<std::string> failures;
+    std::set<std::uint32_t> failed;
     int files = 0;
     auto fail = [&](std::uint32_t seed, const std::string& what) {
         failures.push_back("seed " + std::to_string(seed) + ": " + what);
+        failed.insert(seed);
     };
     auto judge = [&](std::uint32_t seed, const Library& lib, const char* op, bool done,
                      const std::string& after, const std::string& deleted, const std::vector<Item>& added) {
@@ -188,7 +191,7 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
             std::cout << " " << outcome << " " << n << ";";
         std::cout << "\n";
     }
-    std::cout << failures.size() << " failures\n";
+    std::cout << failures.size() << " failures in " << failed.size() << " of " << files << " files\n";
     for (std::size_t i = 0; i < failures.size() && i < 12; ++i)
         ADD_FAILURE() << plat::text::cp1250ToUtf8(failures[i]);
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << files << " files";

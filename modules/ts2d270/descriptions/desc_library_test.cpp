@@ -73,33 +73,46 @@ LibItems read(const std::string& path) {
 }
 
 // The binary form against its byte example: the item length decides which
-// rows are taken and whether reading goes on.
+// rows are taken and whether reading goes on; the read says whether it
+// reached the end of the list (a save of a list that did not would lose the rest).
 TEST(DescLibrary, BinaryFormByTheByteExample) {
     struct Case {
         const char* name;
         std::string bytes;
         std::string items;
+        LibraryRead read;
     };
+    const auto whole = LibraryRead::whole, cut = LibraryRead::binaryCut;
     const Case cases[] = {
-        {"length 9, then the end mark", binaryHeader() + itemAbc(9) + '\0', "ABC:3|R1|R2;"},
-        {"length 9, a second item", binaryHeader() + itemAbc(9) + itemXy() + '\0', "ABC:3|R1|R2;XY:4|Row;"},
+        {"length 9, then the end mark", binaryHeader() + itemAbc(9) + '\0', "ABC:3|R1|R2;", whole},
+        {"length 9, a second item", binaryHeader() + itemAbc(9) + itemXy() + '\0', "ABC:3|R1|R2;XY:4|Row;",
+         whole},
+        // A length too long by a byte: the next item is read where the terminator ends.
+        {"length 10, a second item", binaryHeader() + itemAbc(10) + itemXy() + '\0', "ABC:3|R1|R2;XY:4|Row;",
+         whole},
         // The binary form does not check types (the INI form skips them when read).
-        {"a type outside 0..8", binaryHeader() + itemXy('\xFE') + '\0', "XY:-2|Row;"},
-        {"length 9, the file ends instead of the end mark", binaryHeader() + itemAbc(9), "ABC:3|R1|R2;"},
+        {"a type outside 0..8", binaryHeader() + itemXy('\xFE') + '\0', "XY:-2|Row;", whole},
+        {"length 9, the file ends instead of the end mark", binaryHeader() + itemAbc(9), "ABC:3|R1|R2;",
+         whole},
         {"length 8: both rows, then reading stops", binaryHeader() + itemAbc(8) + itemXy() + '\0',
-         "ABC:3|R1|R2;"},
-        {"length 7: only R1", binaryHeader() + itemAbc(7) + itemXy() + '\0', "ABC:3|R1;"},
-        {"cut inside the second row", (binaryHeader() + itemAbc(9)).substr(0, 109 + 15), "ABC:3|R1;"},
-        {"cut inside the length", (binaryHeader() + itemAbc(9)).substr(0, 109 + 7), ""},
-        {"the numbers 1 and 0 make it an INI file", binaryHeader(0) + itemAbc(9) + '\0', ""},
-        {"an empty file", "", ""},
-        {"the header alone", binaryHeader(), ""},
+         "ABC:3|R1|R2;", cut},
+        {"length 8 on the last item, then the end mark", binaryHeader() + itemAbc(8) + '\0', "ABC:3|R1|R2;",
+         whole},
+        {"length 7: only R1", binaryHeader() + itemAbc(7) + itemXy() + '\0', "ABC:3|R1;", cut},
+        {"cut inside the second row", (binaryHeader() + itemAbc(9)).substr(0, 109 + 15), "ABC:3|R1;", cut},
+        {"cut inside the length", (binaryHeader() + itemAbc(9)).substr(0, 109 + 7), "", cut},
+        {"cut inside the first name", (binaryHeader() + itemAbc(9)).substr(0, 109 + 2), "", cut},
+        {"the numbers 1 and 0 make it an INI file", binaryHeader(0) + itemAbc(9) + '\0', "", whole},
+        {"an empty file", "", "", whole},
+        {"the header alone", binaryHeader(), "", whole},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vxtest::TempRuntimeRoot root;
         writeFile(libPath, c.bytes);
-        EXPECT_EQ(describe(read(libPath)), c.items);
+        LibItems items;
+        EXPECT_EQ(ReadLibrary(items, libPath), c.read);
+        EXPECT_EQ(describe(items), c.items);
     }
 }
 
@@ -355,6 +368,70 @@ TEST(DescLibrary, TheNextSaveRemovesStrayCopies) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"CC270.LIB", "CC270.LIB.~keep"}));
     EXPECT_EQ(describe(read(libPath)), "New:2|a;");
+}
+
+// A merge keeps what the target holds beside its items, refuses a target
+// it could not write back whole, and says when its source was not read
+// whole; the items it could read are merged all the same.
+TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    const std::string target =
+        "; Knihovna oddělení\r\n[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=Stará\r\n"
+        "TYPE=1\r\nTEXTROW_NUM=1\r\nTEXTROW_0=a\r\nTEXTROW_1=zbytek\r\n[ITEM_0]\r\nNAME=Skrytá\r\n"
+        "TYPE=2\r\n[Moje]\r\nklic=hodnota\r\n";
+    struct Case {
+        const char* name;
+        std::string source;
+        int result;
+        int told; // the text told, 0 none
+        std::string items;
+    };
+    const std::string clean = "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=Nová\r\nTYPE=3\r\n";
+    const Case cases[] = {
+        {"a sound source", clean, 0, 0, "Stará:1|a;Nová:3;"},
+        {"a source with an item of type 9", clean + "[ITEM_1]\r\nNAME=Devítka\r\nTYPE=9\r\n", 0, 110,
+         "Stará:1|a;Nová:3;"},
+        {"a source with [ITEM 1]", clean + "[ITEM 1]\r\nNAME=Mezera\r\nTYPE=1\r\n", 0, 110,
+         "Stará:1|a;Nová:3;"},
+        {"a binary source cut inside a row", (binaryHeader() + itemAbc(9) + itemXy()).substr(0, 109 + 30), 0,
+         110, "Stará:1|a;ABC:3|R1|R2;XY:4;"},
+        // A comment or a section of the user's own is no item: nothing to tell.
+        {"a source with a comment and a section of its own", "; poznámka\r\n" + clean + "[Moje]\r\nx=1\r\n",
+         0, 0, "Stará:1|a;Nová:3;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(libPath, target);
+        writeFile("C:\\Lib\\source.lib", c.source);
+        std::filesystem::remove(plat::messageBoxLogPath());
+        EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", libPath), c.result);
+        EXPECT_EQ(describe(read(libPath)), c.items);
+        // The target's comment, hidden second section, row beyond its count and own section stay.
+        const std::string after = plat::fs::readFile(libPath).value_or("");
+        for (const char* kept : {"; Knihovna oddělení\r\n", "TEXTROW_1=zbytek\r\n",
+                                 "[ITEM_0]\r\nNAME=Skrytá\r\nTYPE=2\r\n", "[Moje]\r\nklic=hodnota\r\n"})
+            EXPECT_NE(after.find(kept), std::string::npos) << kept;
+        const auto boxes = plat::readMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            std::string expected = moduleText(c.told);
+            expected.replace(expected.find("%s"), 2, "C:\\Lib\\source.lib");
+            EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
+        }
+    }
+    // A binary target cut inside an item is not written: refused with the reason.
+    const std::string binary = (binaryHeader() + itemAbc(9) + itemXy()).substr(0, 109 + 20);
+    writeFile(libPath, binary);
+    writeFile("C:\\Lib\\source.lib", clean);
+    std::filesystem::remove(plat::messageBoxLogPath());
+    EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", libPath), -3);
+    EXPECT_EQ(plat::fs::readFile(libPath), binary);
+    const auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    std::string expected = moduleText(99);
+    expected.replace(expected.find("%s"), 2, libPath);
+    EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
 }
 
 TEST(DescLibrary, MergeAddsOnlyNamesTheTargetLacks) {
