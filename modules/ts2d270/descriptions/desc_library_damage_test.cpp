@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 
 namespace ts2d270 {
@@ -91,10 +92,12 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
     damage::Tally tally;
     std::vector<std::string> failures;
     std::set<std::uint32_t> failed;
+    std::map<std::string, int> failedOps;
     int files = 0;
     auto fail = [&](std::uint32_t seed, const std::string& what) {
         failures.push_back("seed " + std::to_string(seed) + ": " + what);
         failed.insert(seed);
+        ++failedOps[what.substr(0, what.find(' ', what.find(' ') + 1))];
     };
     auto judge = [&](std::uint32_t seed, const Library& lib, const char* op, bool done,
                      const std::string& after, const std::string& deleted, const std::vector<Item>& added) {
@@ -184,14 +187,20 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
             fail(seed,
                  lacks ? "a merge from it lacks items and says nothing" : "a merge from it told for nothing");
     }
-    std::cout << files << " damaged libraries; outcomes per kind of damage:\n";
+    std::cout << files << " damaged libraries; outcomes per kind of damage (all files with it | it alone):\n";
     for (const auto& [kind, outcomes] : tally.counts) {
         std::cout << "  " << damage::kindName(kind) << ":";
         for (const auto& [outcome, n] : outcomes)
             std::cout << " " << outcome << " " << n << ";";
+        std::cout << " |";
+        for (const auto& [outcome, n] : tally.alone[kind])
+            std::cout << " " << outcome << " " << n << ";";
         std::cout << "\n";
     }
-    std::cout << failures.size() << " failures in " << failed.size() << " of " << files << " files\n";
+    std::cout << failures.size() << " failures in " << failed.size() << " of " << files << " files:";
+    for (const auto& [op, n] : failedOps)
+        std::cout << " " << op << " " << n << ";";
+    std::cout << "\n";
     for (std::size_t i = 0; i < failures.size() && i < 12; ++i)
         ADD_FAILURE() << plat::text::cp1250ToUtf8(failures[i]);
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << files << " files";

@@ -604,12 +604,15 @@ inline std::string missing(const Library& before, std::string_view after, const 
     return {};
 }
 
-// Tallies of outcomes per kind of damage.
+// Tallies of outcomes per kind of damage: over every file with that kind,
+// and over the files with that kind alone.
 struct Tally {
-    std::map<Kind, std::map<std::string, int>> counts;
+    std::map<Kind, std::map<std::string, int>> counts, alone;
     void add(const Library& lib, const std::string& outcome) {
         for (Kind k : lib.kinds)
             ++counts[k][outcome];
+        if (std::all_of(lib.kinds.begin(), lib.kinds.end(), [&](Kind k) { return k == lib.kinds[0]; }))
+            ++alone[lib.kinds[0]][outcome];
     }
 };
 
