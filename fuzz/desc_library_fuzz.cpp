@@ -99,15 +99,7 @@ void runSeed(std::uint32_t seed) {
 
     put(file, lib.bytes);
     const std::vector<Item> source = generator.items(2, 2, "Sloučená ");
-    std::string sourceText = "[ITEM_HEADER]\r\nITEM_NUM=2\r\n";
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        sourceText += "[ITEM_" + std::to_string(i) + "]\r\nNAME=" + source[i].name +
-                      "\r\nTYPE=" + std::to_string(source[i].type) +
-                      "\r\nTEXTROW_NUM=" + std::to_string(source[i].rows.size()) + "\r\n";
-        for (std::size_t j = 0; j < source[i].rows.size(); ++j)
-            sourceText += "TEXTROW_" + std::to_string(j) + "=" + source[i].rows[j] + "\r\n";
-    }
-    put(other, sourceText);
+    put(other, ts2d270::damage::iniText(source));
     judge(seed, lib, "merge", ts2d270::MergeLibraryFiles(other.c_str(), file.c_str()) == 0, file, "", source);
 }
 

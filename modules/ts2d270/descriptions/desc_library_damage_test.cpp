@@ -68,18 +68,6 @@ std::string libraryFile(const char* path) {
     return plat::fs::readFile(path).value_or("<none>");
 }
 
-std::string iniOf(const std::vector<Item>& items) {
-    std::string out = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(items.size()) + "\r\n";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        out += "[ITEM_" + std::to_string(i) + "]\r\nNAME=" + items[i].name +
-               "\r\nTYPE=" + std::to_string(items[i].type) +
-               "\r\nTEXTROW_NUM=" + std::to_string(items[i].rows.size()) + "\r\n";
-        for (std::size_t j = 0; j < items[i].rows.size(); ++j)
-            out += "TEXTROW_" + std::to_string(j) + "=" + items[i].rows[j] + "\r\n";
-    }
-    return out;
-}
-
 // Whether the damage is of a kind whose unread part no save could keep.
 bool refusable(const Library& lib) {
     for (Kind k : lib.kinds)
@@ -156,7 +144,7 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
         // A merge into it of two new items.
         ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, lib.bytes));
         const std::vector<Item> source = generator.items(2, 2, "Sloučená ");
-        ASSERT_TRUE(plat::fs::writeFileAtomic(otherPath, iniOf(source)));
+        ASSERT_TRUE(plat::fs::writeFileAtomic(otherPath, damage::iniText(source)));
         const bool merged = MergeLibraryFiles(otherPath, libPath) == 0;
         judge(seed, lib, "merge", merged, libraryFile(libPath), "", source);
         boxes();
@@ -164,7 +152,7 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
         // A merge from it into another library: what could not be read is told.
         ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, lib.bytes));
         const std::vector<Item> target = generator.items(1, 1, "Cílová ");
-        ASSERT_TRUE(plat::fs::writeFileAtomic(otherPath, iniOf(target)));
+        ASSERT_TRUE(plat::fs::writeFileAtomic(otherPath, damage::iniText(target)));
         if (MergeLibraryFiles(libPath, otherPath) != 0) {
             fail(seed, "a merge into a sound library refused");
             continue;

@@ -440,6 +440,19 @@ inline bool Generator::hidesItems(const std::vector<Section>& sections) {
     return false;
 }
 
+// A sound INI library of the items.
+inline std::string iniText(const std::vector<Item>& items) {
+    std::string out = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(items.size()) + "\r\n";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out += "[ITEM_" + std::to_string(i) + "]\r\nNAME=" + items[i].name +
+               "\r\nTYPE=" + std::to_string(items[i].type) +
+               "\r\nTEXTROW_NUM=" + std::to_string(items[i].rows.size()) + "\r\n";
+        for (std::size_t j = 0; j < items[i].rows.size(); ++j)
+            out += "TEXTROW_" + std::to_string(j) + "=" + items[i].rows[j] + "\r\n";
+    }
+    return out;
+}
+
 // ---- the judge ----
 
 // An INI file by the documented rules: a UTF-8 byte order mark is no line;

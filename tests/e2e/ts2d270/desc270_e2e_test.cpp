@@ -368,6 +368,30 @@ std::string libraryItems(const std::string& file) {
     return out;
 }
 
+// desc270 with "Uložit do knihovny" of "Nová položka" (row "Nový řádek") and
+// then the delete of `name` in the library dialog, on a library holding
+// `text`. Refused, those two dialogs stay open after OK and are left with
+// Cancel (the save dialog after `refusedSave`). The message boxes' texts.
+std::vector<std::string> saveAndDelete(const fs::path& root, const std::string& libraryFile,
+                                       const std::string& text, const std::string& name, bool refused,
+                                       const std::string& refusedSave = "") {
+    const fs::path script = root / "desc_dialogs.txt";
+    const std::string cancel = refused ? "cancel\n" : "";
+    e2e::writeFile(
+        script, plat::text::cp1250ToUtf8("dialog 76\nset 208 \"Nový řádek\"\nclick 137\nclick 138\ncancel\n"
+                                         "dialog 135\nset 205 \"Nová položka\"\nok\n" +
+                                         (refused ? refusedSave : "") + cancel + "dialog 134\nchoose 202 \"" +
+                                         name + "\"\nclick 115\nok\n" + cancel));
+    const outside::Options o = withLibrary(script, libraryFile, text);
+    auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
+    std::vector<std::string> boxes;
+    for (const auto& r : plat::readMessageBoxRecords())
+        boxes.push_back(plat::text::utf8ToCp1250(r.text));
+    return boxes;
+}
+
 // "Uložit do knihovny" and then a delete in the library dialog, on a library
 // of ten items whose header does not count them, or whose item section lost
 // its "]". Every item the file held is kept: in the first cases the save and
@@ -409,22 +433,7 @@ TEST(DescriptionEndToEnd, ALibraryWithADamagedHeaderLosesNoItem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vxtest::TempRuntimeRoot root;
-        const fs::path script = root.path() / "desc_dialogs.txt";
-        // The main dialog opens the save dialog, then the library dialog, then is
-        // cancelled; refused, those two stay open and are left with Cancel.
-        const std::string refused = c.whole ? "" : "cancel\n";
-        e2e::writeFile(script,
-                       plat::text::cp1250ToUtf8(
-                           "dialog 76\nset 208 \"Nový řádek\"\nclick 137\nclick 138\ncancel\n"
-                           "dialog 135\nset 205 \"Nová položka\"\nok\n" +
-                           refused + "dialog 134\nchoose 202 \"Položka 3\"\nclick 115\nok\n" + refused));
-        const outside::Options o = withLibrary(script, libraryFile, c.text);
-        auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
-        std::vector<std::string> boxes;
-        for (const auto& r : plat::readMessageBoxRecords())
-            boxes.push_back(plat::text::utf8ToCp1250(r.text));
+        const auto boxes = saveAndDelete(root.path(), libraryFile, c.text, "Položka 3", !c.whole);
         if (c.whole) {
             EXPECT_EQ(libraryItems(libraryFile), kept);
             EXPECT_EQ(boxes, std::vector<std::string>{});
@@ -497,20 +506,8 @@ TEST(DescriptionEndToEnd, ALibrarySaveKeepsWhatItDidNotRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vxtest::TempRuntimeRoot root;
-        const fs::path script = root.path() / "desc_dialogs.txt";
-        const std::string refused = c.kept ? "" : "read 210\ncancel\n";
-        e2e::writeFile(script, plat::text::cp1250ToUtf8(
-                                   "dialog 76\nset 208 \"Nový řádek\"\nclick 137\nclick 138\ncancel\n"
-                                   "dialog 135\nset 205 \"Nová položka\"\nok\n" +
-                                   refused + "dialog 134\nchoose 202 \"Položka 1\"\nclick 115\nok\n" +
-                                   (c.kept ? "" : "cancel\n")));
-        const outside::Options o = withLibrary(script, libraryFile, c.text);
-        auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
-        std::vector<std::string> boxes;
-        for (const auto& r : plat::readMessageBoxRecords())
-            boxes.push_back(plat::text::utf8ToCp1250(r.text));
+        const auto boxes =
+            saveAndDelete(root.path(), libraryFile, c.text, "Položka 1", !c.kept, "read 210\n");
         const std::string after = plat::fs::readFile(libraryFile).value_or("");
         if (!c.kept) {
             EXPECT_EQ(after, c.text);
