@@ -469,6 +469,9 @@ bool WriteLibrary(const LibItems& list, const std::string& path) {
     // stays behind to be read again, and a killed save leaves the old library
     // or the new one.
     const auto file = plat::fs::readFile(path);
+    // A library that is there but cannot be read would lose all it holds.
+    if (!file && plat::fs::exists(path))
+        return false;
     return plat::fs::writeFileAtomic(path, libraryText(list, path, file ? *file : std::string()));
 }
 

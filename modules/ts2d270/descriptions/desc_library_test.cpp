@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ts2d270 {
 namespace {
@@ -432,6 +433,43 @@ TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
     std::string expected = moduleText(99);
     expected.replace(expected.find("%s"), 2, libPath);
     EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
+}
+
+// An item replaced (the library dialogs' save under an existing name) gets
+// its new values first in its section; its comment, its own key and its row
+// beyond the count stay after them, its old rows go. An item as read is
+// written back as it stood, spelling and all.
+TEST(DescLibrary, AReplacedItemKeepsWhatItsSectionHeldBesideIt) {
+    vxtest::TempRuntimeRoot root;
+    writeFile(
+        libPath,
+        "[ITEM_HEADER]\r\nITEM_NUM=2\r\n[ITEM_0]\r\n; vzor\r\nNAME=A\r\nTYPE=1\r\nTEXTROW_NUM=1\r\n"
+        "TEXTROW_0=old\r\nTEXTROW_1=stale\r\nAUTOR=Novák\r\n[item_1] ; druhá\r\nNAME = B \r\nTYPE=02\r\n");
+    LibItems items = read(libPath);
+    ASSERT_EQ(describe(items), "A:1|old;B:2;");
+    items[0]->TYPE = 4;
+    items[0]->rows = {"n1", "n2"};
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    EXPECT_EQ(
+        plat::fs::readFile(libPath),
+        "[ITEM_HEADER]\r\nITEM_NUM=2\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=2\r\nTEXTROW_0=n1\r\n"
+        "TEXTROW_1=n2\r\n; vzor\r\nTEXTROW_1=stale\r\nAUTOR=Novák\r\n[ITEM_1] ; druhá\r\nNAME = B "
+        "\r\nTYPE=02\r\n");
+    EXPECT_EQ(describe(read(libPath)), "A:4|n1|n2;B:2;");
+}
+
+// A library that is there but cannot be read is not replaced.
+TEST(DescLibrary, AnUnreadableLibraryIsNotReplaced) {
+    vxtest::TempRuntimeRoot root;
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n");
+    std::filesystem::permissions(plat::fs::resolve(libPath), std::filesystem::perms::owner_write);
+    LibItems items;
+    items.push_back(std::make_unique<LibItem>(LibItem{2, "New", {"a"}}));
+    EXPECT_FALSE(WriteLibrary(items, libPath));
+    std::filesystem::permissions(plat::fs::resolve(libPath), std::filesystem::perms::owner_all);
+    EXPECT_EQ(describe(read(libPath)), "A:1;");
 }
 
 TEST(DescLibrary, MergeAddsOnlyNamesTheTargetLacks) {
