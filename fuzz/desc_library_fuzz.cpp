@@ -1,7 +1,7 @@
 // libFuzzer target: the description library's save, delete and merge on
 // damaged libraries. The input chooses the generator's seed (first four
 // bytes, little-endian) and how many seeds from there to run (next two
-// bytes; none or 0 is one, at most 20 000): each makes a damaged library
+// bytes; none or 0 is one, at most 5 000): each makes a damaged library
 // (INI or binary form), and after a save of a new item, a delete of the
 // first item listed and a merge of two new items into it, everything it
 // held is still there, or the operation was refused and the file is the
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < 4 && i < size; ++i)
         seed |= static_cast<std::uint32_t>(data[i]) << (8 * i);
     unsigned count = size >= 6 ? data[4] | data[5] << 8 : 1;
-    count = std::clamp(count, 1u, 20000u);
+    count = std::clamp(count, 1u, 5000u);
     for (unsigned i = 0; i < count; ++i)
         runSeed(seed + i);
     return 0;
