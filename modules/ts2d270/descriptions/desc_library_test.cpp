@@ -433,6 +433,17 @@ TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
     std::string expected = moduleText(99);
     expected.replace(expected.find("%s"), 2, libPath);
     EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
+    // A target that cannot be written is told, not reported merged.
+    writeFile(libPath, target);
+    ASSERT_TRUE(plat::fs::setReadOnly(libPath, true));
+    std::filesystem::remove(plat::messageBoxLogPath());
+    EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", libPath), -3);
+    EXPECT_EQ(plat::fs::readFile(libPath), target);
+    const auto failed = plat::readMessageBoxRecords();
+    ASSERT_EQ(failed.size(), 1u);
+    expected = moduleText(89);
+    expected.replace(expected.find("%s"), 2, libPath);
+    EXPECT_EQ(plat::text::utf8ToCp1250(failed[0].text), expected);
 }
 
 // An item replaced (the library dialogs' save under an existing name) gets
