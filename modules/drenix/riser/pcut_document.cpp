@@ -161,41 +161,61 @@ void PCutDocument::loadSettingsAndFloors() {
             f->planLow = std::min(f->planLow, y);
             f->planHigh = std::max(f->planHigh, y);
         }
-    // Floor plans side by side stand a few centimetres apart along y, or a
-    // floor drawn with its stand mark alone a little off the others: a metre
-    // of clear space is no such slip.
-    orderFloors(floors, settings->floorHeight, millimetresToUnits(1000));
-    double level = 0;
-    for (size_t i = 0; i < floors.size(); ++i) {
-        PCutFloor& f = floors[i];
+    // Each floor's values in FLOOR_INFO; a level the user typed places its floor.
+    for (PCutFloor& f : floors) {
         std::string key;
         const bool keyed = floorKey(f.name.c_str(), key);
         auto read = [&](const char* suffix, double& field) {
             char text[260];
             ini::getString(file, "FLOOR_INFO", (key + suffix).c_str(), "", text, sizeof text);
             if (!*text)
-                return;
+                return false;
             const std::optional<double> v = plat::text::parseNumber(text);
             if (v && std::isfinite(millimetresToUnits(*v)))
-                field = millimetresToUnits(*v);
-            else
-                refusedValues.push_back("FLOOR_INFO " + key + suffix);
+                return field = millimetresToUnits(*v), true;
+            refusedValues.push_back("FLOOR_INFO " + key + suffix);
+            return false;
         };
-        if (i == 0 && keyed)
-            read("_LEVEL", level);
-        f.level = level;
         f.height = settings->floorHeight;
         f.soffit = settings->floorSoffit;
         f.ceiling = settings->floorCeiling;
-        if (keyed) {
-            read("_HEIGHT", f.height);
-            read("_SOFFIT", f.soffit);
-            read("_CEILING", f.ceiling);
-        }
-        level += f.height;
-        if (!(f.height > 0) || !std::isfinite(level))
+        if (!keyed)
+            continue;
+        double typed = 0;
+        const bool levelRead = read("_LEVEL", f.level);
+        f.levelTyped = levelRead && read("_LEVEL_TYPED", typed) && typed != 0;
+        read("_HEIGHT", f.height);
+        read("_SOFFIT", f.soffit);
+        read("_CEILING", f.ceiling);
+        if (!(f.height > 0))
             refusedValues.push_back("FLOOR_INFO " + key + "_HEIGHT");
     }
+    // The floors the user gave no level are ordered by their names and the
+    // plan. Floor plans side by side stand a few centimetres apart along y:
+    // only clear space of a fifth of a metre draws one floor over another.
+    std::vector<PCutFloor> ruled, typed;
+    for (PCutFloor& f : floors)
+        (f.levelTyped ? typed : ruled).push_back(std::move(f));
+    orderFloors(ruled, millimetresToUnits(200));
+    std::stable_sort(typed.begin(), typed.end(),
+                     [](const PCutFloor& a, const PCutFloor& b) { return a.level < b.level; });
+    // Bottom up from the lowest ruled floor's stored level, each floor where
+    // the one below ends; a typed floor at its level, taken in as soon as the
+    // floors below reach it.
+    floors.clear();
+    double level = ruled.empty() ? 0 : ruled.front().level;
+    for (size_t r = 0, t = 0; r < ruled.size() || t < typed.size();) {
+        PCutFloor& f =
+            t < typed.size() && (r == ruled.size() || typed[t].level <= level) ? typed[t++] : ruled[r++];
+        if (!f.levelTyped)
+            f.level = level;
+        level = f.level + f.height;
+        if (std::string key; !std::isfinite(level) && floorKey(f.name.c_str(), key))
+            refusedValues.push_back("FLOOR_INFO " + key + "_HEIGHT");
+        floors.push_back(std::move(f));
+    }
+    for (size_t i = 0; i < floors.size(); ++i)
+        floors[i].order = static_cast<int>(i) + 1;
     if (!(settings->floorHeight > 0))
         refusedValues.push_back("FLOOR_PAGE FLOOR_HEIGHT");
     readDescriptionSettings(descriptionStore, *settings, exactTolerance.equalPoint());
@@ -256,6 +276,8 @@ void PCutDocument::saveFloors() {
             ini::writeString(file, "FLOOR_INFO", (key + suffix).c_str(), text.c_str());
         };
         write("_LEVEL", f.level);
+        if (f.levelTyped)
+            ini::writeString(file, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
         write("_HEIGHT", f.height);
         write("_SOFFIT", f.soffit);
         write("_CEILING", f.ceiling);
@@ -396,7 +418,7 @@ int PCutDocument::ensureFloor(const char* name) {
 
 PCutFloor* PCutDocument::findFloor(const char* name, int* index) {
     for (size_t i = 0; i < floors.size(); ++i)
-        if (compareNatural(floors[i].name.c_str(), name) == 0) {
+        if (compareStoreys(floors[i].name.c_str(), name) == 0) {
             if (index)
                 *index = static_cast<int>(i);
             return &floors[i];
@@ -586,7 +608,7 @@ const PCutPipeSize* PCutDocument::pipeSizeForFlow(double flow, const PCutPipeSiz
     const bool skipSmall = equalNoCase(settings->standPipeProduct, smallDnProduct.c_str());
     for (const PCutPipeSize& size : pipeSizes) {
         if (skipSmall &&
-            (compareNatural(size.dn.c_str(), "30") == 0 || compareNatural(size.dn.c_str(), "32") == 0))
+            (compareStoreys(size.dn.c_str(), "30") == 0 || compareStoreys(size.dn.c_str(), "32") == 0))
             continue;
         if (size.capacity > flow) {
             if (least && compareDn(size.dn.c_str(), least->dn.c_str()) < 0)

@@ -133,36 +133,36 @@ TEST_F(Document, FloorsWithTheirLevels) {
     EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_PAGE", "FLOOR_HEIGHT").value_or(""), "3300");
 }
 
-// Floors named without "NP"/"PP" have no number: they stack in the order
-// the plan draws them, bottom up, never by the alphabet; numbered floors
-// keep their place around them.
-TEST_F(Document, NamedFloorsInThePlansOrder) {
+// A floor whose name says no storey takes its place from the plan; a floor
+// is as low as its lowest stand mark or fixture; names for one storey
+// written two ways are one floor.
+TEST_F(Document, UnnamedFloorsInThePlansOrder) {
     PCutDocument doc;
     doc.initFromHost();
-    mark(doc, "Patro")->position = {0, 20000};
+    mark(doc, "Strojovna")->position = {0, 20000};
     mark(doc, "Suterén")->position = {0, 0};
     mark(doc, "Přízemí")->position = {0, 10000};
-    mark(doc, "Patro", "S2")->position = {5000, 19000}; // a floor is as low as its lowest mark
-    mark(doc, "1.NP")->position = {0, -50000};
+    mark(doc, "Strojovna", "S2")->position = {5000, 19000};
+    mark(doc, "1. NP", "S2")->position = {5000, 10000};
     doc.loadSettingsAndFloors();
-    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"1.NP", "Suterén", "Přízemí", "Patro"}));
+    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"Suterén", "Přízemí", "Strojovna"}));
     EXPECT_EQ(doc.floors[1].level, 3600);
-    EXPECT_EQ(doc.floors[3].order, 4);
+    EXPECT_EQ(doc.floors[2].order, 3);
+    EXPECT_EQ(doc.floors[2].planLow, 19000);
+    EXPECT_EQ(doc.findFloor("1.NP"), &doc.floors[1]);
     for (const PCutFloor& f : doc.floors)
         EXPECT_FALSE(f.placedByName) << f.name;
 }
 
-// A floor without a number takes its place from the plan only where the
-// plan draws it clearly apart along y from the floor it is ordered against
-// (lowest stand marks more than a storey apart, or more than a metre of
-// clear space between the drawings); elsewhere the name rule decides, which
-// knows the words for attics and basements, and the floor says so. Numbered
-// floors keep the order of their numbers whatever the plan.
-TEST(FloorOrder, ThePlanOrdersOnlyFloorsDrawnClearlyApart) {
+// Where every name says its storey, the names decide whatever the plan;
+// the plan orders the floors whose names say none, where it draws them
+// clearly apart (more than the clearance of clear space along y) and agrees
+// with every floor the names place; a floor placed by neither is placed by
+// the name rule and flagged.
+TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
     struct F {
         const char* name;
-        double y;       // lowest stand mark
-        double low, hi; // the drawing's extent; both 0: the stand mark alone
+        double low, high; // the drawing's extent along y
         bool planned;
     };
     const struct {
@@ -171,77 +171,85 @@ TEST(FloorOrder, ThePlanOrdersOnlyFloorsDrawnClearlyApart) {
         std::vector<std::string> order, byName;
     } cases[] = {
         {"attic drawn above",
-         {{"Podkroví", 20000, 0, 0, true}, {"2.NP", 10000, 0, 0, true}, {"1.NP", 0, 0, 0, true}},
+         {{"Podkroví", 20000, 20000, true}, {"2.NP", 10000, 10000, true}, {"1.NP", 0, 0, true}},
          {"1.NP", "2.NP", "Podkroví"},
+         {}},
+        {"top down, the attic under both",
+         {{"Podkroví", -20000, -19000, true}, {"2.NP", -10000, -9000, true}, {"1.NP", 0, 1000, true}},
+         {"1.NP", "2.NP", "Podkroví"},
+         {}},
+        {"attic far below",
+         {{"Podkroví", -40000, -40000, true}, {"2.NP", 3000, 4700, true}, {"1.NP", 0, 1700, true}},
+         {"1.NP", "2.NP", "Podkroví"},
+         {}},
+        {"numbers as numbers",
+         {{"NP10", 9000, 9000, true},
+          {"NP2", 1000, 1000, true},
+          {"NP9", 8000, 8000, true},
+          {"NP1", 0, 0, true}},
+         {"NP1", "NP2", "NP9", "NP10"},
+         {}},
+        {"side by side",
+         {{"1.NP", -900, 800, true},
+          {"2.NP", -870, 830, true},
+          {"Podkroví", -950, 750, true},
+          {"Suterén", -860, 840, true}},
+         {"Suterén", "1.NP", "2.NP", "Podkroví"},
          {}},
         {"mezzanine drawn between",
-         {{"Mezipatro", 5000, 0, 0, true},
-          {"1.PP", -10000, 0, 0, true},
-          {"1.NP", 0, 0, 0, true},
-          {"2.NP", 10000, 0, 0, true}},
+         {{"Mezipatro", 5000, 5000, true},
+          {"1.PP", -10000, -10000, true},
+          {"1.NP", 0, 0, true},
+          {"2.NP", 10000, 10000, true}},
          {"1.PP", "1.NP", "Mezipatro", "2.NP"},
          {}},
-        {"numbers over the plan",
-         {{"Podkroví", 15000, 0, 0, true}, {"2.NP", 0, 0, 0, true}, {"1.NP", 10000, 0, 0, true}},
-         {"1.NP", "2.NP", "Podkroví"},
+        // 2.6 m apart with 0.9 m clear between the drawings: stacked.
+        {"tight stacking",
+         {{"Dílna", 0, 1700, true}, {"Archiv", 2600, 4300, true}, {"Strojovna", 5200, 6900, true}},
+         {"Dílna", "Archiv", "Strojovna"},
          {}},
-        // Side by side a few centimetres apart: the words, not the centimetres.
-        {"side by side",
-         {{"1.NP", 0, -900, 800, true},
-          {"2.NP", 30, -870, 830, true},
-          {"Podkroví", -50, -950, 750, true},
-          {"Suterén", 40, -860, 840, true}},
-         {"Suterén", "1.NP", "2.NP", "Podkroví"},
-         {"Suterén", "Podkroví"}},
-        {"unnumbered side by side",
-         {{"Přízemí", 0, -900, 800, true},
-          {"Půda", -40, -940, 760, true},
-          {"Sklep", 25, -875, 825, true},
-          {"Střecha", 10, 0, 0, true},
-          {"Podkroví", 5, -895, 805, true}},
-         {"Sklep", "Přízemí", "Podkroví", "Půda", "Střecha"},
-         {"Sklep", "Přízemí", "Podkroví", "Půda", "Střecha"}},
-        // A stand mark alone 50 mm under the others is no drawing apart from them;
-        // drawings a metre and a half apart are, though their marks are not a storey apart.
-        {"mark alone",
-         {{"Střecha", -950, 0, 0, true}, {"1.NP", 0, -900, 800, true}},
-         {"1.NP", "Střecha"},
-         {"Střecha"}},
-        {"compact drawings stacked",
-         {{"Dílna", 0, -900, 800, true}, {"Archiv", 3000, 2300, 4000, true}},
-         {"Dílna", "Archiv"},
-         {}},
-        {"level with a numbered floor, or not drawn",
-         {{"Dílna", 10000, 0, 0, true}, {"2.NP", 10000, 0, 0, true}, {"1.NP", 0, 0, 0, true}},
-         {"1.NP", "Dílna", "2.NP"},
-         {"Dílna"}},
-        {"not drawn",
-         {{"Podkroví", 0, 0, 0, false}, {"1.NP", 0, 0, 0, true}, {"1.PP", -5000, 0, 0, true}},
-         {"1.PP", "1.NP", "Podkroví"},
-         {"Podkroví"}},
-        {"two drawn level",
-         {{"Patro", 0, 0, 0, true}, {"Dílna", 0, 0, 0, true}, {"Sklep", -9000, 0, 0, true}},
-         {"Sklep", "Dílna", "Patro"},
-         {"Dílna", "Patro"}},
-        // Numbered floors drawn top down around a floor the plan puts between
-        // them: the numbers hold, and the floor says it was placed by its name.
-        {"numbers against the plan",
-         {{"1.NP", 20000, 0, 0, true}, {"Dílna", 10000, 0, 0, true}, {"2.NP", 0, 0, 0, true}},
+        {"mark alone a little under a drawing",
+         {{"Strojovna", -950, -950, true}, {"1.NP", -900, 800, true}},
+         {"Strojovna", "1.NP"},
+         {"Strojovna"}},
+        // A plan that puts 2.NP under 1.NP is no evidence for any floor.
+        {"plan against the names",
+         {{"1.NP", 20000, 20000, true}, {"Dílna", 10000, 10000, true}, {"2.NP", 0, 0, true}},
          {"Dílna", "1.NP", "2.NP"},
          {"Dílna"}},
+        // Only through an unnamed floor: Dílna over 2.NP, 1.NP over Dílna.
+        {"against the names through another floor",
+         {{"1.NP", 10000, 10000, true}, {"Dílna", 5000, 5000, true}, {"2.NP", 4500, 4500, true}},
+         {"Dílna", "1.NP", "2.NP"},
+         {"Dílna"}},
+        {"two drawn level",
+         {{"Patro", 0, 0, true}, {"Dílna", 0, 0, true}, {"Sklep", -9000, -9000, true}},
+         {"Sklep", "Dílna", "Patro"},
+         {"Dílna", "Patro"}},
+        {"not drawn",
+         {{"Mezanin", 0, 0, false}, {"1.NP", 0, 0, true}, {"1.PP", -5000, -5000, true}},
+         {"1.PP", "Mezanin", "1.NP"},
+         {"Mezanin"}},
+        // A 2x2 grid: the rows order the floors, not the columns.
+        {"grid",
+         {{"1.NP", 0, 1700, true},
+          {"Dílna", 0, 1700, true},
+          {"Archiv", 3000, 4700, true},
+          {"2.NP", 3000, 4700, true}},
+         {"Dílna", "1.NP", "Archiv", "2.NP"},
+         {"Dílna", "Archiv"}},
     };
     for (const auto& c : cases) {
         std::vector<PCutFloor> floors;
         for (const F& f : c.floors) {
             PCutFloor floor;
             floor.name = f.name;
-            floor.planLevel = f.y;
-            floor.planLow = f.low == f.hi ? f.y : f.low;
-            floor.planHigh = f.low == f.hi ? f.y : f.hi;
+            floor.planLevel = floor.planLow = f.low;
+            floor.planHigh = f.high;
             floor.planned = f.planned;
             floors.push_back(floor);
         }
-        orderFloors(floors, 3600, 1000);
+        orderFloors(floors, 200);
         std::vector<std::string> got, byName;
         for (size_t i = 0; i < floors.size(); ++i) {
             got.push_back(floors[i].name);

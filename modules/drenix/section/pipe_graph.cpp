@@ -460,7 +460,7 @@ PCutFloor* PipeGraph::floorOfPipe(const PCutPipe* pipe) const {
     const char* a = floorName(pipe->startElement);
     const char* b = floorName(pipe->endElement);
     for (PCutFloor& f : doc_.floors)
-        if ((a && f.name == a) || (b && f.name == b))
+        if ((a && compareStoreys(f.name.c_str(), a) == 0) || (b && compareStoreys(f.name.c_str(), b) == 0))
             return &f;
     return nullptr;
 }
