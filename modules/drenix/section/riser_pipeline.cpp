@@ -362,19 +362,19 @@ bool floorsOutOfOrder(const PCutDocument& doc) {
     return false;
 }
 
-RiserOutcome runRiserSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input,
-                             bool rerun);
+RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input,
+                        bool rerun);
 
 } // namespace
 
 RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input) {
-    return runRiserSection(picked, input, false);
+    return runSection(picked, input, false);
 }
 
 namespace {
 
-RiserOutcome runRiserSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input,
-                             bool rerun) {
+RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input,
+                        bool rerun) {
     PCutDocument* const previous = currentDocument;
     PCutDocument doc;
     struct Current {
@@ -438,7 +438,7 @@ RiserOutcome runRiserSection(const std::vector<const resbuf_16*>& picked, const 
             RiserSectionInput again = input;
             again.sheet = nullptr;
             again.settings = &chosen;
-            return runRiserSection(picked, again, true);
+            return runSection(picked, again, true);
         }
     } else {
         selectProductLine(doc);
