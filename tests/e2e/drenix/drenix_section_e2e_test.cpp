@@ -320,23 +320,29 @@ TEST(DrenixSectionE2e, OffsetLinesCarryTheirDn) {
         EXPECT_NE(std::find(pipes.begin(), pipes.end(), offset), pipes.end()) << offset << "\n" << after;
 }
 
-// Floors named without "NP" or "PP" keep the plan's order, bottom up: the
-// basement's shower lowest, the ground floor's washbasin, the WC on top.
-TEST(DrenixSectionE2e, NamedFloorsKeepThePlansOrder) {
-    SectionSession s;
-    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_named_floors.dxf"));
-    s.run();
-    const std::string after = s.read();
-    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+// The section's fixtures by their codes, bottom up.
+std::vector<std::string> fixturesBottomUp(const std::string& read) {
     std::vector<std::pair<double, std::string>> fixtures;
-    for (const std::string& f : e2e::printedFacts(after, "section-fixture"))
+    for (const std::string& f : e2e::printedFacts(read, "section-fixture"))
         // The code as written: the section's elements carry "i" at its eighth character.
         fixtures.emplace_back(std::atof(f.c_str()), f.substr(f.find(' ') + 1, 7));
     std::sort(fixtures.begin(), fixtures.end());
     std::vector<std::string> order;
     for (const auto& f : fixtures)
         order.push_back(f.second);
-    EXPECT_EQ(order, (std::vector<std::string>{"Z-SPR-0", "Z-UMY-0", "Z-WC-01"})) << after;
+    return order;
+}
+
+// Floors named without "NP" or "PP": "Suterén" and "Přízemí" by their
+// words, "Patro" (no number: no storey) by the plan, which agrees with them;
+// bottom up the basement's shower, the ground floor's washbasin, the WC.
+TEST(DrenixSectionE2e, NamedFloorsKeepThePlansOrder) {
+    SectionSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_named_floors.dxf"));
+    s.run();
+    const std::string after = s.read();
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    EXPECT_EQ(fixturesBottomUp(after), (std::vector<std::string>{"Z-SPR-0", "Z-UMY-0", "Z-WC-01"})) << after;
 }
 
 // A level typed on the floor page places its floor: the rows re-sort by
@@ -356,16 +362,6 @@ TEST(DrenixSectionE2e, ATypedLevelOrdersTheFloorsAndTheNextRunKeepsIt) {
                                       "click 1038 150 65\ntype focus \"-3000\"\nkey Return focus\n"
                                       "picture \"" +
                                           std::string(picture) + "\"\nok\n"));
-    auto fixturesBottomUp = [](const std::string& read) {
-        std::vector<std::pair<double, std::string>> fixtures;
-        for (const std::string& f : e2e::printedFacts(read, "section-fixture"))
-            fixtures.emplace_back(std::atof(f.c_str()), f.substr(f.find(' ') + 1, 7));
-        std::sort(fixtures.begin(), fixtures.end());
-        std::vector<std::string> order;
-        for (const auto& f : fixtures)
-            order.push_back(f.second);
-        return order;
-    };
     s.run();
     unsetenv("VORNEX_PICTURE_DIR");
     const std::vector<std::string> typed{"Z-WC-01", "Z-SPR-0", "Z-UMY-0"};
