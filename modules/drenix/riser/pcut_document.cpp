@@ -162,6 +162,7 @@ void PCutDocument::loadSettingsAndFloors() {
             f->planHigh = std::max(f->planHigh, y);
         }
     // Each floor's values in FLOOR_INFO; a level the user typed places its floor.
+    std::vector<std::string> levelStored;
     for (PCutFloor& f : floors) {
         std::string key;
         const bool keyed = floorKey(f.name.c_str(), key);
@@ -183,6 +184,8 @@ void PCutDocument::loadSettingsAndFloors() {
             continue;
         double typed = 0;
         const bool levelRead = read("_LEVEL", f.level);
+        if (levelRead)
+            levelStored.push_back(f.name);
         f.levelTyped = levelRead && read("_LEVEL_TYPED", typed) && typed != 0;
         read("_HEIGHT", f.height);
         read("_SOFFIT", f.soffit);
@@ -193,20 +196,50 @@ void PCutDocument::loadSettingsAndFloors() {
     // The floors the user gave no level are ordered by their names and the
     // plan. Floor plans side by side stand a few centimetres apart along y:
     // only clear space of a fifth of a metre draws one floor over another.
+    const double clearance = millimetresToUnits(200);
     std::vector<PCutFloor> ruled, typed;
     for (PCutFloor& f : floors)
         (f.levelTyped ? typed : ruled).push_back(std::move(f));
-    orderFloors(ruled, millimetresToUnits(200));
+    // Where the rule alone would put every floor: for a typed floor level
+    // with a ruled one, and for ruled floors no stored level starts.
+    std::vector<std::string> byRule;
+    if (!typed.empty()) {
+        std::vector<PCutFloor> all = ruled;
+        all.insert(all.end(), typed.begin(), typed.end());
+        orderFloors(all, clearance);
+        for (const PCutFloor& f : all)
+            byRule.push_back(f.name);
+    }
+    auto rulePlace = [&](const PCutFloor& f) {
+        return std::find(byRule.begin(), byRule.end(), f.name) - byRule.begin();
+    };
+    orderFloors(ruled, clearance);
     std::stable_sort(typed.begin(), typed.end(),
                      [](const PCutFloor& a, const PCutFloor& b) { return a.level < b.level; });
     // Bottom up from the lowest ruled floor's stored level, each floor where
     // the one below ends; a typed floor at its level, taken in as soon as the
-    // floors below reach it.
+    // floors below reach it. Without a stored level the ruled floors the rule
+    // puts under the first typed floor stand under it.
+    double level = 0;
+    if (!ruled.empty() &&
+        std::find(levelStored.begin(), levelStored.end(), ruled.front().name) != levelStored.end()) {
+        level = ruled.front().level;
+    } else if (!ruled.empty() && !typed.empty()) {
+        const PCutFloor* first = &typed.front();
+        for (const PCutFloor& t : typed)
+            if (rulePlace(t) < rulePlace(*first))
+                first = &t;
+        level = first->level;
+        for (const PCutFloor& r : ruled)
+            if (rulePlace(r) < rulePlace(*first))
+                level -= r.height;
+    }
     floors.clear();
-    double level = ruled.empty() ? 0 : ruled.front().level;
     for (size_t r = 0, t = 0; r < ruled.size() || t < typed.size();) {
-        PCutFloor& f =
-            t < typed.size() && (r == ruled.size() || typed[t].level <= level) ? typed[t++] : ruled[r++];
+        const bool typedNext =
+            t < typed.size() && (r == ruled.size() || typed[t].level < level ||
+                                 (typed[t].level == level && rulePlace(typed[t]) < rulePlace(ruled[r])));
+        PCutFloor& f = typedNext ? typed[t++] : ruled[r++];
         if (!f.levelTyped)
             f.level = level;
         level = f.level + f.height;

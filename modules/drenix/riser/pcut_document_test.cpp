@@ -154,6 +154,44 @@ TEST_F(Document, UnnamedFloorsInThePlansOrder) {
         EXPECT_FALSE(f.placedByName) << f.name;
 }
 
+// A level the user typed (saved with its mark) places its floor among the
+// others, which the rule orders and stacks from the lowest one's stored
+// level; without one, the floors the rule puts under the first typed floor
+// stand under it (Mezanin, which no name places, just under the ground
+// floor). A stored level the user never typed places nothing.
+TEST_F(Document, TypedLevelsPlaceTheirFloors) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> info; // FLOOR_INFO keys and values
+        std::vector<std::string> floors;                       // name, level and "typed", bottom up
+    } cases[] = {
+        {"a new floor under a typed one",
+         {{"1.NP_LEVEL", "0"}, {"1.NP_LEVEL_TYPED", "1"}},
+         {"1.PP -7200", "Mezanin -3600", "1.NP 0 typed", "2.NP 3600"}},
+        {"typed among the ruled",
+         {{"1.PP_LEVEL", "-3000"}, {"Mezanin_LEVEL", "5000"}, {"Mezanin_LEVEL_TYPED", "1"}},
+         {"1.PP -3000", "1.NP 600", "2.NP 4200", "Mezanin 5000 typed"}},
+        {"stored but not typed",
+         {{"1.PP_LEVEL", "-3000"}, {"Mezanin_LEVEL", "99000"}, {"2.NP_LEVEL", "-9000"}},
+         {"1.PP -3000", "Mezanin 600", "1.NP 4200", "2.NP 7800"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(plat::fs::resolve(drenixDat));
+        for (auto [key, value] : c.info)
+            ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", key, value));
+        PCutDocument doc;
+        doc.initFromHost();
+        for (const char* floor : {"2.NP", "Mezanin", "1.NP", "1.PP"})
+            mark(doc, floor);
+        doc.loadSettingsAndFloors();
+        std::vector<std::string> got;
+        for (const PCutFloor& f : doc.floors)
+            got.push_back(f.name + " " + std::to_string(static_cast<int>(f.level)) +
+                          (f.levelTyped ? " typed" : ""));
+        EXPECT_EQ(got, c.floors) << c.what;
+    }
+}
+
 // Where every name says its storey, the names decide whatever the plan;
 // the plan orders the floors whose names say none, where it draws them
 // clearly apart (more than the clearance of clear space along y) and agrees
