@@ -142,8 +142,8 @@ void PCutDocument::loadSettingsAndFloors() {
                 if (e->type == 1)
                     static_cast<PCutStandMark&>(*e).setFloorName(name.c_str());
     }
-    // Where the plan draws each floor along the y axis: the lowest of its
-    // stand marks, and how far its stand marks and fixtures reach.
+    // Where the plan draws each floor along the y axis: how far its stand
+    // marks and fixtures reach.
     for (int type : {1, 3})
         for (const auto& e : elements) {
             if (e->type != type)
@@ -155,9 +155,7 @@ void PCutDocument::loadSettingsAndFloors() {
                 continue;
             const double y = yAxis.dotProduct(e->position.asVector());
             if (!f->planned)
-                f->planLevel = f->planLow = f->planHigh = y, f->planned = true;
-            if (type == 1)
-                f->planLevel = std::min(f->planLevel, y);
+                f->planLow = f->planHigh = y, f->planned = true;
             f->planLow = std::min(f->planLow, y);
             f->planHigh = std::max(f->planHigh, y);
         }

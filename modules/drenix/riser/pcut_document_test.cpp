@@ -282,7 +282,7 @@ TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
         for (const F& f : c.floors) {
             PCutFloor floor;
             floor.name = f.name;
-            floor.planLevel = floor.planLow = f.low;
+            floor.planLow = f.low;
             floor.planHigh = f.high;
             floor.planned = f.planned;
             floors.push_back(floor);

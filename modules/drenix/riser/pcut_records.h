@@ -21,10 +21,10 @@ struct FloorGroup;
 struct PCutFloor {
     std::string name;
     double level = 0, height = 0, soffit = 0, ceiling = 0;
-    // Where the plan draws the floor along the y axis: its lowest stand mark,
-    // and the extent of its stand marks and fixtures; its place among the
-    // document's floors from 1 (0: not yet ordered).
-    double planLevel = 0, planLow = 0, planHigh = 0;
+    // Where the plan draws the floor along the y axis: the extent of its
+    // stand marks and fixtures; its place among the document's floors from 1
+    // (0: not yet ordered).
+    double planLow = 0, planHigh = 0;
     int order = 0;
     // Whether the plan draws a stand mark of the floor; whether the order
     // rule placed it by its name alone, neither its name nor the plan
