@@ -260,6 +260,11 @@ TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
          {{"1.NP", 10000, 10000, true}, {"Dílna", 5000, 5000, true}, {"2.NP", 4500, 4500, true}},
          {"Dílna", "1.NP", "2.NP"},
          {"Dílna"}},
+        // Two words for the attic say nothing of each other: the plan orders them.
+        {"two attic words",
+         {{"Mansarda", 10000, 10000, true}, {"Dílna", 5000, 5000, true}, {"Podkroví", 0, 0, true}},
+         {"Podkroví", "Dílna", "Mansarda"},
+         {}},
         {"two drawn level",
          {{"Patro", 0, 0, true}, {"Dílna", 0, 0, true}, {"Sklep", -9000, -9000, true}},
          {"Sklep", "Dílna", "Patro"},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace drenix {
 
@@ -23,9 +24,10 @@ bool drawnBelow(const PCutFloor& a, const PCutFloor& b, double clearance) {
 
 void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
     const size_t n = floors.size();
+    std::vector<std::optional<FloorStorey>> storeys(n);
     std::vector<char> named(n);
     for (size_t i = 0; i < n; ++i)
-        named[i] = floorStorey(floors[i].name.c_str()).has_value();
+        named[i] = (storeys[i] = floorStorey(floors[i].name.c_str())).has_value();
     auto byRule = [&](size_t a, size_t b) {
         return compareStoreys(floors[a].name.c_str(), floors[b].name.c_str()) < 0;
     };
@@ -37,7 +39,10 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j)
             if (i != j && named[i] && named[j]) {
-                below[i][j] = byRule(i, j);
+                // Two words for one place ("Podkroví", "Mansarda") say nothing of each other.
+                below[i][j] =
+                    (storeys[i]->storey != storeys[j]->storey || storeys[i]->rank != storeys[j]->rank) &&
+                    byRule(i, j);
                 if (below[i][j] && drawnBelow(floors[j], floors[i], clearance))
                     planAgrees = false;
             }
