@@ -159,21 +159,31 @@ void PCutDocument::loadSettingsAndFloors() {
             f->planLow = std::min(f->planLow, y);
             f->planHigh = std::max(f->planHigh, y);
         }
-    // Each floor's values in FLOOR_INFO; a level the user typed places its floor.
-    std::vector<std::string> levelStored;
+    // Each floor's values in FLOOR_INFO; a level the user typed places its
+    // floor. A stored level that is no number is refused where it is used:
+    // typed, or the lowest ruled floor's.
+    struct StoredLevel {
+        std::string name, key;
+        bool usable;
+    };
+    std::vector<StoredLevel> levelStored;
     for (PCutFloor& f : floors) {
         std::string key;
         const bool keyed = floorKey(f.name.c_str(), key);
-        auto read = [&](const char* suffix, double& field) {
-            char text[260];
-            ini::getString(file, "FLOOR_INFO", (key + suffix).c_str(), "", text, sizeof text);
-            if (!*text)
+        auto text = [&](const char* suffix) {
+            char value[260];
+            ini::getString(file, "FLOOR_INFO", (key + suffix).c_str(), "", value, sizeof value);
+            return std::string(value);
+        };
+        auto number = [](const std::string& value, double& field) {
+            const std::optional<double> v = plat::text::parseNumber(value);
+            if (!v || !std::isfinite(millimetresToUnits(*v)))
                 return false;
-            const std::optional<double> v = plat::text::parseNumber(text);
-            if (v && std::isfinite(millimetresToUnits(*v)))
-                return field = millimetresToUnits(*v), true;
-            refusedValues.push_back("FLOOR_INFO " + key + suffix);
-            return false;
+            return field = millimetresToUnits(*v), true;
+        };
+        auto read = [&](const char* suffix, double& field) {
+            if (const std::string value = text(suffix); !value.empty() && !number(value, field))
+                refusedValues.push_back("FLOOR_INFO " + key + suffix);
         };
         f.height = settings->floorHeight;
         f.soffit = settings->floorSoffit;
@@ -181,10 +191,14 @@ void PCutDocument::loadSettingsAndFloors() {
         if (!keyed)
             continue;
         double typed = 0;
-        const bool levelRead = read("_LEVEL", f.level);
-        if (levelRead)
-            levelStored.push_back(f.name);
-        f.levelTyped = levelRead && read("_LEVEL_TYPED", typed) && typed != 0;
+        const bool typedMark = number(text("_LEVEL_TYPED"), typed) && typed != 0;
+        if (const std::string value = text("_LEVEL"); !value.empty()) {
+            const bool usable = number(value, f.level);
+            levelStored.push_back({f.name, key, usable});
+            f.levelTyped = typedMark && usable;
+            if (typedMark && !usable)
+                refusedValues.push_back("FLOOR_INFO " + key + "_LEVEL");
+        }
         read("_HEIGHT", f.height);
         read("_SOFFIT", f.soffit);
         read("_CEILING", f.ceiling);
@@ -219,8 +233,12 @@ void PCutDocument::loadSettingsAndFloors() {
     // floors below reach it. Without a stored level the ruled floors the rule
     // puts under the first typed floor stand under it.
     double level = 0;
-    if (!ruled.empty() &&
-        std::find(levelStored.begin(), levelStored.end(), ruled.front().name) != levelStored.end()) {
+    const auto base = std::find_if(levelStored.begin(), levelStored.end(), [&](const StoredLevel& l) {
+        return !ruled.empty() && l.name == ruled.front().name;
+    });
+    if (base != levelStored.end() && !base->usable)
+        refusedValues.push_back("FLOOR_INFO " + base->key + "_LEVEL");
+    if (base != levelStored.end()) {
         level = ruled.front().level;
     } else if (!ruled.empty() && !typed.empty()) {
         const PCutFloor* first = &typed.front();

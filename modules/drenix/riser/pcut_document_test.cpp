@@ -336,6 +336,19 @@ TEST_F(Document, UnusableValuesAreRefused) {
     doc.loadSettingsAndFloors();
     EXPECT_TRUE(doc.refusedValues.empty());
     EXPECT_EQ(doc.floors[0].level, -1500.5);
+
+    // A higher floor's stored level is not used, unless the user typed it.
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "2.NP_LEVEL", "abc"));
+    for (const char* typed : {"", "1"}) {
+        ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "2.NP_LEVEL_TYPED", typed));
+        PCutDocument two;
+        two.initFromHost();
+        mark(two, "2.NP");
+        mark(two, "1.NP");
+        two.loadSettingsAndFloors();
+        EXPECT_EQ(two.refusedValues,
+                  *typed ? std::vector<std::string>{"FLOOR_INFO 2.NP_LEVEL"} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(Document, WithoutFloorNamesOneDefaultFloor) {
