@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <strings.h>
 
 namespace drenix {
@@ -467,12 +468,16 @@ PCutFloor* PipeGraph::floorOfPipe(const PCutPipe* pipe) const {
 
 void PipeGraph::groupNetworks() {
     PipeList remaining = ptrs();
+    // Each pipe's floor once: the offering below goes over the pipes again and again.
+    std::map<const PCutPipe*, PCutFloor*> floorOf;
+    for (const PCutPipe* p : remaining)
+        floorOf[p] = floorOfPipe(p);
     bool tookAny = true;
     while (!remaining.empty() && tookAny) {
         auto net = std::make_unique<PCutNetwork>();
         tookAny = false;
         for (size_t i = 0; i < remaining.size();) {
-            if (net->tryAddPipe(remaining[i], floorOfPipe(remaining[i]))) {
+            if (net->tryAddPipe(remaining[i], floorOf[remaining[i]])) {
                 remaining.erase(remaining.begin() + static_cast<long>(i));
                 tookAny = true;
                 i = 0;
