@@ -127,8 +127,8 @@ void FloorPage::SortRowsByLevel() {
 }
 
 void FloorPage::StoreFloors() {
-    // The rows are bottom up by level; each floor's height reaches the next
-    // row's level. Two floors typed at one level keep their heights: a
+    // Bottom up by level (as the rows stand), each floor's height reaches
+    // the next floor's level. Two floors typed at one level keep their heights: a
     // height is never negative, nor nothing.
     std::vector<PCutFloor*> rows;
     for (int row = 0; row < list.GetItemCount(); ++row) {
@@ -140,6 +140,8 @@ void FloorPage::StoreFloors() {
         f->soffit = cellUnits(list.GetItemText(row, 3));
         rows.push_back(f);
     }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PCutFloor* a, const PCutFloor* b) { return a->level < b->level; });
     for (size_t i = 1; i < rows.size(); ++i)
         if (const double h = rows[i]->level - rows[i - 1]->level; h > 0)
             rows[i - 1]->height = h;
