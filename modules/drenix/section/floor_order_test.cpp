@@ -227,6 +227,7 @@ TEST_F(FloorOrderGenerated, NamesDecideThePlanPlacesTheRestTheWarningNamesTheGue
     CUseDrenixRes resources;
     std::mt19937 random(20261214);
     int cases = 0, wrongOrders = 0, wrongFlags = 0, wrongMessages = 0, withGuesses = 0, oneOrder = 0;
+    int wrongByLayout[layouts] = {};
     for (size_t s = 0; s < nameSets.size(); ++s)
         for (int layout = 0; layout < layouts; ++layout)
             for (int shuffle = 0; shuffle < 6; ++shuffle) {
@@ -272,6 +273,7 @@ TEST_F(FloorOrderGenerated, NamesDecideThePlanPlacesTheRestTheWarningNamesTheGue
                     message.empty() ? std::vector<std::string>{} : namedInMessage(message);
                 const bool one = message.find("neurčuje jeho název") != std::string::npos;
                 wrongOrders += !allowed;
+                wrongByLayout[layout] += !allowed;
                 wrongFlags += flagged != guessed;
                 wrongMessages += named != guessed || (!guessed.empty() && one != (guessed.size() == 1));
                 SCOPED_TRACE(std::string(layoutNames[layout]) + ", set " + std::to_string(s) + ": " +
@@ -286,6 +288,9 @@ TEST_F(FloorOrderGenerated, NamesDecideThePlanPlacesTheRestTheWarningNamesTheGue
     std::cout << "generated plans: " << cases << " (" << oneOrder << " with one order allowed, "
               << withGuesses << " with floors placed by the rule), wrong orders: " << wrongOrders
               << ", wrong floors flagged: " << wrongFlags << ", wrong warnings: " << wrongMessages << "\n";
+    for (int layout = 0; layout < layouts; ++layout)
+        std::cout << "  wrong orders " << layoutNames[layout] << ": " << wrongByLayout[layout] << " of "
+                  << cases / layouts << "\n";
     EXPECT_EQ(cases, 324);
 }
 
