@@ -2,6 +2,7 @@
 #include "app/cad_launch.h"
 
 #include "app/mainwnd_splash.h"
+#include "common/text_fill.h"
 #include "dispatch/command_registry.h"
 #include "dispatch/watch.h"
 #include "dxf/layer_keys.h"
@@ -76,13 +77,9 @@ std::string resText(unsigned id) {
     return {};
 }
 
-// A numbered text with its "%s" replaced by `detail` (which is text, never a format).
+// A numbered text with its "%s" replaced by `detail`.
 std::string resTextWith(unsigned id, const std::string& detail) {
-    std::string text = LoadResCString(id);
-    const size_t at = text.find("%s");
-    if (at == std::string::npos)
-        return text + "\n" + detail;
-    return text.replace(at, 2, detail);
+    return withDetail(LoadResCString(id), "%s", detail);
 }
 
 // A launch step that failed: its box and its log entry, so that the

@@ -4,6 +4,7 @@
 
 #include "app/mainwnd.h"
 #include "app/winmain_registry.h"
+#include "common/text_fill.h"
 #include "dispatch/watch.h"
 #include "dxf/transform.h"
 #include "host/acad_env.h"
@@ -162,12 +163,7 @@ int WinMain(VxInstance instance, VxInstance, const char* cmdLine, int showCmd) {
             return -1;
         }
         // Nothing can start without the configuration: say so instead of ending by an exception.
-        std::string text = LoadResCString(IDS_CONFIG_UNREADABLE);
-        const size_t at = text.find("%s");
-        if (at == std::string::npos)
-            text += "\n" + e.path();
-        else
-            text.replace(at, 2, e.path()); // the path is text, never a format
+        const std::string text = withDetail(LoadResCString(IDS_CONFIG_UNREADABLE), "%s", e.path());
         plat::messageBox(0, text.c_str(), kOneInstanceCaption, plat::MB_OK | plat::MB_ICONERROR);
         LogEvent(theEventLog, 2, 3, 6, logText, "%0 (%1) - %2", logText, __FILE__, logInt, __LINE__, logText,
                  e.what(), logEnd);

@@ -1,5 +1,6 @@
 #include "app/winmain_registry.h"
 
+#include "common/text_fill.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "platform/msgbox/msgbox.h"
@@ -18,12 +19,7 @@ void reportRegistryFailure(const configFileError& e) {
         OpenEventLog(e.profileFolder());
     LogEvent(theEventLog, 1, 3, 6, logText, "%0 (%1) - %2", logText, __FILE__, logInt, __LINE__, logText,
              e.what(), logEnd);
-    std::string text = LoadResCString(IDS_REGISTRY_UNREADABLE);
-    const size_t at = text.find("%s");
-    if (at == std::string::npos)
-        text += "\n" + e.registryKey();
-    else
-        text.replace(at, 2, e.registryKey()); // the key is text, never a format
+    const std::string text = withDetail(LoadResCString(IDS_REGISTRY_UNREADABLE), "%s", e.registryKey());
     plat::messageBox(0, text.c_str(), kCaption, plat::MB_OK | plat::MB_ICONERROR);
     CloseEventLog();
 }

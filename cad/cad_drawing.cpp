@@ -69,7 +69,21 @@ void CadDrawing::forgetUndo() {
 bool CadDrawing::appendUndoable(resbuf_16* entity, const std::string* owner) {
     sectionDxf* entities = db_.section("ENTITIES", true);
     const int64_t before = entities->count();
-    const bool ok = appendEntity(db_, entity, owner ? *owner : modelSpaceHandle(db_));
+    // The records of a sequence belong to the entity that heads it, as a CAD keeps them.
+    const char* type = recordType(entity);
+    const bool member =
+        equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") || equalsNoCase(type, "SEQEND");
+    const bool ok = appendEntity(db_, entity,
+                                 member && !sequenceOwner_.empty() ? sequenceOwner_
+                                 : owner                           ? *owner
+                                                                   : modelSpaceHandle(db_));
+    if (ok &&
+        (equalsNoCase(type, "POLYLINE") || (equalsNoCase(type, "INSERT") && attributesFlagged(entity)))) {
+        const char* handle = groupText(entity, 5);
+        sequenceOwner_ = handle ? handle : "";
+    } else if (!member || equalsNoCase(type, "SEQEND")) {
+        sequenceOwner_.clear();
+    }
     if (entities->count() > before && !openAdd_) {
         undoLog_.push_back({before, {}, {}, {}});
         openAdd_ = true;
@@ -159,6 +173,27 @@ bool CadDrawing::save() {
     return db_.writeDxf(native.c_str()) == 0;
 }
 
+std::vector<resbuf_16*> CadDrawing::withAttributes(const std::vector<resbuf_16*>& chosen) {
+    sectionDxf* entities = db_.section("ENTITIES", false);
+    const int64_t count = entities ? entities->count() : 0;
+    const std::unordered_set<const resbuf_16*> picked(chosen.begin(), chosen.end());
+    std::vector<bool> taken(size_t(count), false);
+    for (int64_t i = 0; i < count; ++i) {
+        const resbuf_16* r = entities->recordAt(i);
+        if (!picked.count(r))
+            continue;
+        taken[size_t(i)] = true;
+        if (equalsNoCase(recordType(r), "INSERT") && attributesFlagged(r))
+            for (int64_t k = attributeRunAfter(entities, i).records(); k > 0; --k)
+                taken[size_t(i + k)] = true;
+    }
+    std::vector<resbuf_16*> out;
+    for (int64_t i = 0; i < count; ++i)
+        if (taken[size_t(i)])
+            out.push_back(entities->recordAt(i));
+    return out;
+}
+
 bool CadDrawing::dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects) {
     const std::string native = plat::fs::resolve(path).string();
     // Like a CAD's DXFOUT, not synced to disk before the rename: the rename
@@ -170,6 +205,7 @@ bool CadDrawing::dxfOut(const std::string& path, bool binary, const std::vector<
     // A copy of the drawing that keeps only the selected entities (none: an empty drawing).
     std::vector<resbuf_16*> chosen = select(*objects);
     journal_.write("selected", std::to_string(chosen.size()));
+    chosen = withAttributes(chosen);
     dxfDBase out;
     out.copyFrom(&db_);
     sectionDxf* from = db_.section("ENTITIES", false);
@@ -184,7 +220,7 @@ bool CadDrawing::dxfOut(const std::string& path, bool binary, const std::vector<
 }
 
 void CadDrawing::erase(const std::vector<SelectionOp>& objects) {
-    std::vector<resbuf_16*> chosen = select(objects);
+    std::vector<resbuf_16*> chosen = withAttributes(select(objects));
     sectionDxf* entities = db_.section("ENTITIES", false);
     UndoOp op;
     for (int64_t i = entities ? entities->count() - 1 : -1; i >= 0; --i)
@@ -293,7 +329,7 @@ double mtextRowWidth(const std::string& row, double height) {
 
 void CadDrawing::changeSelected(const std::vector<SelectionOp>& objects,
                                 const std::function<void(resbuf_16*)>& change) {
-    std::vector<resbuf_16*> chosen = select(objects);
+    std::vector<resbuf_16*> chosen = withAttributes(select(objects));
     sectionDxf* entities = db_.section("ENTITIES", true);
     UndoOp op;
     std::vector<resbuf_16*> changed;
@@ -321,11 +357,12 @@ void CadDrawing::move(const std::vector<SelectionOp>& objects, const std::array<
 
 void CadDrawing::copy(const std::vector<SelectionOp>& objects, const std::vector<std::array<double, 3>>& by) {
     std::vector<resbuf_16*> chosen = select(objects);
+    const std::vector<resbuf_16*> whole = withAttributes(chosen);
     sectionDxf* entities = db_.section("ENTITIES", true);
     size_t made = 0;
     openAdd_ = false; // one undo step for the copies
     for (const std::array<double, 3>& d : by)
-        for (resbuf_16* r : chosen) {
+        for (resbuf_16* r : whole) {
             resbuf_16* copy = entities->copyList(r);
             // The copy gets a handle and an owner of its own when appended.
             for (resbuf_16** g = &copy->next; *g;) {

@@ -105,6 +105,10 @@ class CadDrawing {
     std::uint32_t writeLayerKeys(const std::string& path);
 
   private:
+    // The chosen entities in drawing order with the attributes of each chosen
+    // INSERT (its ATTRIBs and their SEQEND): a CAD writes, erases, moves and
+    // copies them with their block reference, never alone.
+    std::vector<resbuf_16*> withAttributes(const std::vector<resbuf_16*>& chosen);
     bool explodeInsert(const resbuf_16* insert, std::vector<resbuf_16*>& pieces);
     std::vector<resbuf_16*> groupMembers(const std::string& name);
     // Appends to the model space (`owner`: its block record's handle, when known).
@@ -126,6 +130,9 @@ class CadDrawing {
     void changeSelected(const std::vector<SelectionOp>& objects,
                         const std::function<void(resbuf_16*)>& change);
     bool openAdd_ = false; // the last log entry takes further added entities
+    // The handle of the INSERT or POLYLINE whose ATTRIB, VERTEX and SEQEND
+    // records are being appended (they are owned by it); empty otherwise.
+    std::string sequenceOwner_;
 
     Journal& journal_;
     PointParser parsePoint_;

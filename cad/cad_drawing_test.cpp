@@ -425,6 +425,89 @@ TEST(CadDrawingEdit, CopyMakesTheNewestObjectsAndLeavesTheOriginalsPrevious) {
     EXPECT_EQ(previous, std::vector<resbuf_16*>{all[2]}); // the original
 }
 
+// What ezdxf reads of a drawing: each block reference's insertion point and
+// its attributes (text at point), and its audit's errors and fixes.
+constexpr const char* kReadAttributes = R"PY(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace():
+    if e.dxftype() == 'INSERT':
+        print('INSERT %g,%g' % (e.dxf.insert.x, e.dxf.insert.y),
+              ' '.join('%s@%g,%g' % (a.dxf.text, a.dxf.insert.x, a.dxf.insert.y) for a in e.attribs))
+a = doc.audit()
+print('audit', len(a.errors), len(a.fixes))
+)PY";
+
+// A block reference with attributes is one object to the CAD: an exploded
+// insert brings its ATTRIBs and SEQEND owned by it; DXFOUT of it writes them
+// (ezdxf reads the values and its audit finds nothing); MOVE moves them, COPY
+// copies them under the copy, ERASE takes them with it and U brings them back
+// in place.
+TEST(CadDrawingEdit, AttributesGoWhereverTheirBlockReferenceGoes) {
+    Fixture f;
+    const auto dir = std::filesystem::temp_directory_path() / ("cad-attributes-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto source = dir / "source.dxf", picked = dir / "picked.dxf", whole = dir / "whole.dxf",
+               reader = dir / "read.py";
+    std::ofstream(reader) << kReadAttributes;
+    const std::string make = "/usr/bin/python3 -c \""
+                             "import sys, ezdxf\n"
+                             "doc = ezdxf.new('R2010')\n"
+                             "b = doc.blocks.new('ZNACKA')\n"
+                             "b.add_circle((0, 0), 1)\n"
+                             "b.add_attdef('CISLO', (1, 0))\n"
+                             "m = doc.modelspace()\n"
+                             "m.add_line((0, 0), (10, 0))\n"
+                             "i = m.add_blockref('ZNACKA', (50, 50))\n"
+                             "i.add_attrib('CISLO', 'A-42', (51, 50))\n"
+                             "i.add_attrib('NAZEV', 'Sachta', (51, 47))\n"
+                             "m.add_text('T').set_placement((100, 100))\n"
+                             "doc.saveas(sys.argv[1])\" " +
+                             source.string();
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    auto read = [&](const std::filesystem::path& file) {
+        std::string out;
+        if (FILE* p =
+                popen(("/usr/bin/python3 " + reader.string() + " " + file.string() + " 2>&1").c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p))
+                out += buf;
+            pclose(p);
+        }
+        return out;
+    };
+    const std::string window = "_W 40,40 60,60 \n";
+    ASSERT_TRUE(f.drawing.open(source.string()));
+    f.cli.feed("_-INSERT \"*" + source.string() + "\" 0,200 \n\n");
+    ASSERT_EQ(f.entities().size(), 12u);
+    std::vector<resbuf_16*> all = f.drawing.select({SelectionOp{"ALL", {}}});
+    for (int i : {8, 9, 10})
+        EXPECT_STREQ(groupText(all[size_t(i)], 330), groupText(all[7], 5)) << "owned by their INSERT";
+
+    f.cli.feed("_DXFOUT \"" + picked.string() + "\" _O " + window + "_BINARY ");
+    EXPECT_EQ(read(picked), "INSERT 50,50 A-42@51,50 Sachta@51,47\naudit 0 0\n");
+
+    f.cli.feed("_MOVE " + window + "0,0 10,5 ");
+    f.cli.feed("_COPY _W 50,50 70,60 \n0,0 0,100 \n");
+    all = f.drawing.select({SelectionOp{"ALL", {}}});
+    ASSERT_EQ(all.size(), 16u);
+    for (int i : {13, 14, 15})
+        EXPECT_STREQ(groupText(all[size_t(i)], 330), groupText(all[12], 5)) << "the copy owns its own";
+
+    f.cli.feed("_ERASE _W 50,50 70,60 \n");
+    std::vector<std::string> left = f.entities();
+    ASSERT_EQ(left.size(), 12u);
+    EXPECT_EQ(left[1], "TEXT 0 100,100");
+    f.cli.feed("_U ");
+    EXPECT_EQ(f.entities()[1], "INSERT 0 60,55");
+    EXPECT_EQ(f.entities()[4], "SEQEND 0");
+    f.cli.feed("_DXFOUT \"" + whole.string() + "\" 16 ");
+    EXPECT_EQ(read(whole), "INSERT 60,55 A-42@61,55 Sachta@61,52\n"
+                           "INSERT 50,250 A-42@51,250 Sachta@51,247\n"
+                           "INSERT 60,155 A-42@61,155 Sachta@61,152\naudit 0 0\n");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CadDrawingEdit, MoveAndRotateThePreviousSetAndUndo) {
     Fixture f;
     insertSample(f);

@@ -274,3 +274,20 @@ include([==[${CMAKE_SOURCE_DIR}/cmake/VxTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
+
+# vx_tests_build_first(<name> TESTS <test> ... TARGETS <target> ...)
+#   Tests run by a script that read what TARGETS build (programs, modules): CTest
+#   has no build dependencies, so a fixture test BuildFor.<name> builds the
+#   targets (custom target build_for_<name>) before any of the TESTS runs, and a
+#   targeted build that left them out runs them too. One build of the tree at a
+#   time; where everything is built it is a no-op. Called where the tests are added.
+function(vx_tests_build_first name)
+  cmake_parse_arguments(A "" "" "TESTS;TARGETS" ${ARGN})
+  add_custom_target(build_for_${name})
+  add_dependencies(build_for_${name} ${A_TARGETS})
+  add_test(NAME BuildFor.${name}
+    COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --parallel 4 --target build_for_${name})
+  set_tests_properties(BuildFor.${name} PROPERTIES FIXTURES_SETUP vx_built_${name} RESOURCE_LOCK vx_build_tree
+    TIMEOUT 1800)
+  set_tests_properties(${A_TESTS} PROPERTIES FIXTURES_REQUIRED vx_built_${name})
+endfunction()

@@ -21,6 +21,23 @@ const char* groupText(const resbuf_16* list, int code) {
     return n && dxfGroupKind(code) == kindText ? n->value.text : nullptr;
 }
 
+AttributeRun attributeRunAfter(const sectionDxf* section, int64_t index) {
+    AttributeRun run;
+    if (!section)
+        return run;
+    int64_t i = index + 1;
+    while (equalsNoCase(recordType(section->recordAt(i)), "ATTRIB"))
+        ++i;
+    run.attribs = i - index - 1;
+    run.ended = equalsNoCase(recordType(section->recordAt(i)), "SEQEND");
+    return run;
+}
+
+bool attributesFlagged(const resbuf_16* insert) {
+    const resbuf_16* flag = findGroup(insert, 66);
+    return flag && flag->value.i16 != 0;
+}
+
 // ---------------------------------------------------------------------------
 // sectionDxf
 

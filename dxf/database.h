@@ -154,3 +154,13 @@ const char* groupText(const resbuf_16* list, int code);
 inline const char* recordType(const resbuf_16* record) {
     return groupText(record, 0);
 }
+// The records behind the record at `index` of `section` that would be its
+// attributes: the ATTRIB records that follow it, and whether a SEQEND ends them.
+struct AttributeRun {
+    int64_t attribs = 0;
+    bool ended = false;
+    int64_t records() const { return attribs + (ended ? 1 : 0); }
+};
+AttributeRun attributeRunAfter(const sectionDxf* section, int64_t index);
+// The INSERT says its attributes follow (a group 66 that is not 0).
+bool attributesFlagged(const resbuf_16* insert);

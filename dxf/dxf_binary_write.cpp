@@ -5,6 +5,7 @@
 #include "dxf/dxf_version.h"
 #include "platform/text/cp1250.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -77,11 +78,16 @@ struct BinaryOut {
             return std::isnan(p[2]) || dxfGroupKind(n->code + 20) != kindReal || real(n->code + 20, p[2]);
         }
         case kindBinary: {
-            size_t count = n->value.bin.bytes ? n->value.bin.count : 0;
-            if (count > 255)
-                return false; // one chunk holds at most 255 bytes
-            return code(n->code) && put<std::uint8_t>(static_cast<std::uint8_t>(count)) &&
-                   (count == 0 || w.write(n->value.bin.bytes, count));
+            const size_t count = n->value.bin.bytes ? n->value.bin.count : 0;
+            size_t at = 0;
+            do {
+                const size_t part = std::min(count - at, dxfBinaryChunkBytes);
+                if (!code(n->code) || !put<std::uint8_t>(static_cast<std::uint8_t>(part)) ||
+                    (part && !w.write(n->value.bin.bytes + at, part)))
+                    return false;
+                at += part;
+            } while (at < count);
+            return true;
         }
         case kindEntityName:
             return true; // entity names live only in memory
@@ -113,10 +119,15 @@ int writeBinaryDxfTo(dxfDBase* db, dxfWriter& w) {
         sectionDxf* s = db->sectionAt(i);
         ok = out.text(0, "SECTION", lv.level) && out.text(2, s->name(), lv.level);
         bool inDimstyle = false;
+        DxfAttributesFlag flag;
         auto walk = [&](resbuf_16* list) {
             DxfOldFormatGroups old;
             for (resbuf_16* n = list; ok && n; n = n->next) {
                 if (DxfOldFormatGroups::applies(lv.level) && old.leavesOut(n))
+                    continue;
+                if (const resbuf_16* added = flag.before(n))
+                    ok = out.group(added, lv.level, inDimstyle);
+                if (!ok || !flag.writes(n))
                     continue;
                 if (n->code == 0 && dxfGroupKind(0) == kindText && n->value.text)
                     inDimstyle = strcasecmp(n->value.text, "DIMSTYLE") == 0;
@@ -125,9 +136,12 @@ int writeBinaryDxfTo(dxfDBase* db, dxfWriter& w) {
                     lv.see(n);
             }
         };
+        flag.start(s, -1);
         walk(s->spare);
-        for (int64_t k = 0; ok && k < s->count(); ++k)
+        for (int64_t k = 0; ok && k < s->count(); ++k) {
+            flag.start(s, k);
             walk(s->recordAt(k));
+        }
         ok = ok && out.text(0, "ENDSEC", lv.level);
     }
     ok = ok && out.text(0, "EOF", lv.level);

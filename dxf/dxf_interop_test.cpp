@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 using namespace dxftest;
@@ -327,6 +328,228 @@ TEST_F(Interop, OurDrawingsOpenInEzdxfAndDxflib) {
     auto theirs = probeEzdxf(files);
     for (auto& f : files)
         EXPECT_EQ(theirs[f.string()], oursByFile[f.string()]) << f;
+}
+
+// ezdxf's "attached" report of several files, by file (its lines after the FILE line).
+std::map<std::string, std::vector<std::string>> attachedEzdxf(const std::vector<fs::path>& files) {
+    std::vector<std::string> argv{python, probeScript().string(), "attached"};
+    for (auto& f : files)
+        argv.push_back(f.string());
+    std::string out;
+    EXPECT_EQ(vxtest::runProgram(argv, &out), 0) << "ezdxf could not read every file\n" << out;
+    std::map<std::string, std::vector<std::string>> reports;
+    std::vector<std::string>* current = nullptr;
+    for (auto& l : lines(out)) {
+        if (l.rfind("FILE|", 0) == 0)
+            current = &reports[l.substr(5)];
+        else if (current)
+            current->push_back(l);
+    }
+    return reports;
+}
+
+// A drawing from a template resource with the block ZNACKA defined, and the
+// model space's handle for its entities (null in a drawing without handles).
+struct TemplateDrawing {
+    dxfDBase db;
+    const char* owner = nullptr;
+    sectionDxf* entities = nullptr;
+    explicit TemplateDrawing(unsigned id) {
+        EXPECT_EQ(readDxf(&db, dxfResourceSource(id)), 0) << id;
+        sectionDxf* tables = db.section("TABLES", false);
+        sectionDxf* blocks = db.section("BLOCKS", true);
+        char record[32] = "";
+        if (db.level > 1009) {
+            int64_t br = tables->findTable("BLOCK_RECORD", false);
+            owner = groupText(tables->recordAt(tables->findTableRecord(br, "*Model_Space")), 5);
+            EXPECT_TRUE(tables->makeBlockRecord(br, "ZNACKA", record, sizeof record));
+        }
+        const char* blockOwner = db.level > 1009 ? record : nullptr;
+        EXPECT_TRUE(blocks->beginBlock("ZNACKA", nullptr, blockOwner, 0, 0, 0, 0));
+        double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+        resbuf_16* line =
+            blocks->buildList(0, "LINE", 100, "AcDbEntity", 8, "0", 100, "AcDbLine", 10, a, 11, b, LIST_END);
+        EXPECT_TRUE(blockOwner ? blocks->appendOwned(blockOwner, line) : blocks->append(line) >= 0);
+        EXPECT_TRUE(blocks->endBlock(blockOwner));
+        entities = db.section("ENTITIES", true);
+    }
+    void add(resbuf_16* r) {
+        ASSERT_TRUE(owner ? entities->appendOwned(owner, r) : entities->append(r) >= 0);
+    }
+};
+
+// Block references with attributes, over drawings a seeded generator makes:
+// an INSERT's flag set, cleared or missing, before or after its name; no to
+// three ATTRIBs behind it, their SEQEND there or not; stray ATTRIBs and
+// SEQENDs and other entities between; old-format and current drawings. Both
+// writers give files ezdxf reads, each INSERT carrying exactly the ATTRIBs
+// that follow it up to a SEQEND, and its audit removes only the ATTRIBs that
+// belong to no INSERT.
+TEST_F(Interop, AttributesReachReadersWithTheirBlockReferenceAndNoOtherEntity) {
+    auto mod = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    ASSERT_NE(mod, nullptr);
+    auto previous = plat::setCurrentResourceModule(mod);
+    std::mt19937 rng(7301);
+    constexpr int cases = 120;
+    std::vector<fs::path> files;
+    std::map<std::string, std::vector<std::string>> expected;
+    for (int c = 0; c < cases; ++c) {
+        TemplateDrawing d(rng() % 2 ? 206u : 195u);
+        double p[3] = {double(c), 1, 0}, q[3] = {double(c), 2, 0};
+        int attribute = 0;
+        auto attrib = [&] {
+            const std::string text = "A" + std::to_string(c) + "_" + std::to_string(attribute++);
+            d.add(d.entities->buildList(0, "ATTRIB", 100, "AcDbEntity", 8, "0", 100, "AcDbText", 10, p, 40,
+                                        2.5, 1, text.c_str(), 100, "AcDbAttribute", 2, "CISLO", 70, 0,
+                                        LIST_END));
+        };
+        auto seqend = [&] { d.add(d.entities->buildList(0, "SEQEND", 100, "AcDbEntity", 8, "0", LIST_END)); };
+        for (int items = 1 + int(rng() % 6); items > 0; --items) {
+            switch (rng() % 7) {
+            case 0:
+                d.add(d.entities->buildList(0, "LINE", 100, "AcDbEntity", 8, "0", 100, "AcDbLine", 10, p, 11,
+                                            q, LIST_END));
+                break;
+            case 1:
+                d.add(d.entities->buildList(0, "TEXT", 100, "AcDbEntity", 8, "0", 100, "AcDbText", 10, p, 40,
+                                            2.5, 1, "T", 100, "AcDbText", LIST_END));
+                break;
+            case 2:
+                rng() % 2 ? attrib() : seqend(); // a stray
+                break;
+            default: {
+                const unsigned flag = rng() % 3; // missing, 0, 1
+                const bool late = rng() % 2;
+                resbuf_16* head = d.entities->buildList(0, "INSERT", 100, "AcDbEntity", 8, "0", 100,
+                                                        "AcDbBlockReference", LIST_END);
+                resbuf_16* name = d.entities->buildList(2, "ZNACKA", 10, p, LIST_END);
+                resbuf_16* f = flag ? d.entities->buildList(66, int(flag - 1), LIST_END) : nullptr;
+                d.add(late || !f ? d.entities->buildList(LIST_SPLICE, head, LIST_SPLICE, name, LIST_SPLICE, f,
+                                                         LIST_END)
+                                 : d.entities->buildList(LIST_SPLICE, head, LIST_SPLICE, f, LIST_SPLICE, name,
+                                                         LIST_END));
+                for (unsigned k = rng() % 4; k > 0; --k)
+                    attrib();
+                if (rng() % 4)
+                    seqend();
+            }
+            }
+        }
+        // What a reader must see: an INSERT owns the ATTRIBs that a SEQEND ends.
+        std::vector<std::string> want;
+        int strays = 0;
+        for (int64_t i = 0; i < d.entities->count(); ++i) {
+            std::string type = recordType(d.entities->recordAt(i));
+            if (type == "ATTRIB")
+                ++strays;
+            if (type != "INSERT")
+                continue;
+            int64_t j = i + 1;
+            std::string texts;
+            while (j < d.entities->count() && std::string(recordType(d.entities->recordAt(j))) == "ATTRIB")
+                texts += (texts.empty() ? "" : ";") + std::string(groupText(d.entities->recordAt(j++), 1));
+            const bool ended =
+                j < d.entities->count() && std::string(recordType(d.entities->recordAt(j))) == "SEQEND";
+            want.push_back("INSERT|" + std::to_string(ended ? j - i - 1 : 0) + "|" + (ended ? texts : ""));
+            if (ended)
+                strays -= int(j - i - 1);
+        }
+        want.push_back("AUDIT|0|" + std::to_string(strays));
+        d.db.prepareForWrite();
+        for (bool binary : {false, true}) {
+            fs::path file = root.path() / ("attributes" + std::to_string(c) + (binary ? "b" : "t") + ".dxf");
+            ASSERT_EQ(binary ? writeBinaryDxfFile(&d.db, file.c_str()) : d.db.writeDxf(file.c_str()), 0)
+                << file;
+            files.push_back(file);
+            expected[file.string()] = want;
+        }
+    }
+    plat::setCurrentResourceModule(previous);
+    auto reports = attachedEzdxf(files);
+    for (auto& f : files)
+        EXPECT_EQ(reports[f.string()], expected[f.string()]) << f;
+}
+
+// Binary data of every length reaches readers whole: a text DXF holds at most
+// 127 bytes (254 hexadecimal digits) a line, as a CAD writes it, and ezdxf
+// joins the chunks into the same bytes, for proxy graphics (310) and binary
+// extended data (1004) alike, from both writers; our reader gives the same
+// bytes back as consecutive groups.
+TEST_F(Interop, BinaryDataOfAnyLengthReachesReadersInChunksOfTheFormatsSize) {
+    auto mod = plat::loadResourceModule(vxtest::buildDir() / "bin" / "vornexlt.vxr");
+    ASSERT_NE(mod, nullptr);
+    auto previous = plat::setCurrentResourceModule(mod);
+    TemplateDrawing d(206);
+    plat::setCurrentResourceModule(previous);
+    sectionDxf* tables = d.db.section("TABLES", false);
+    ASSERT_TRUE(tables->makeAppId(tables->findTable("APPID", true), "VXTEST"));
+    std::mt19937 rng(1004);
+    std::vector<std::size_t> lengths = {1, 126, 127, 128, 200, 254, 255, 256, 381, 382, 1000};
+    while (lengths.size() < 200)
+        lengths.push_back(1 + rng() % 700);
+    auto bytesNode = [&](int code, const std::string& bytes) {
+        resbuf_16* n = d.entities->newNode(code);
+        auto* copy = static_cast<unsigned char*>(d.entities->alloc(bytes.size()));
+        std::memcpy(copy, bytes.data(), bytes.size());
+        n->value.bin.count = static_cast<uint16_t>(bytes.size());
+        n->value.bin.bytes = copy;
+        return n;
+    };
+    auto hex = [](const std::string& bytes) {
+        std::string out;
+        char b[3];
+        for (unsigned char c : bytes) {
+            std::snprintf(b, sizeof b, "%02X", c);
+            out += b;
+        }
+        return out;
+    };
+    std::vector<std::string> want, proxies, extended;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        std::string proxy(lengths[i], '\0'), data(lengths[(i + 7) % lengths.size()], '\0');
+        for (char& c : proxy)
+            c = char(rng());
+        for (char& c : data)
+            c = char(rng());
+        double p[3] = {double(i), 0, 0}, q[3] = {double(i), 1, 0};
+        d.add(d.entities->buildList(0, "LINE", 100, "AcDbEntity", 8, "0", 92, int(proxy.size()), LIST_SPLICE,
+                                    bytesNode(310, proxy), 100, "AcDbLine", 10, p, 11, q, 1001, "VXTEST",
+                                    LIST_SPLICE, bytesNode(1004, data), LIST_END));
+        want.push_back("DATA|" + hex(proxy) + "|" + hex(data));
+        proxies.push_back(proxy);
+        extended.push_back(data);
+    }
+    want.push_back("AUDIT|0|0");
+    d.db.prepareForWrite();
+    const fs::path text = root.path() / "chunks.dxf", binary = root.path() / "chunksb.dxf";
+    ASSERT_EQ(d.db.writeDxf(text.c_str()), 0);
+    ASSERT_EQ(writeBinaryDxfFile(&d.db, binary.c_str()), 0);
+
+    for (auto& [code, value] : pairsOf(slurp(text))) {
+        if (code == 310 || code == 1004) {
+            ASSERT_LE(value.size(), 254u) << code;
+        }
+    }
+    for (const fs::path& file : {text, binary}) {
+        dxfDBase back;
+        ASSERT_EQ(readDxf(&back, file.c_str()), 0) << file;
+        sectionDxf* e = back.section("ENTITIES", false);
+        ASSERT_EQ(e->count(), int64_t(lengths.size())) << file;
+        for (int64_t i = 0; i < e->count(); ++i) {
+            std::string got[2];
+            for (const resbuf_16* n = e->recordAt(i); n; n = n->next)
+                if (n->code == 310 || n->code == 1004) {
+                    EXPECT_LE(n->value.bin.count, 127) << file;
+                    got[n->code == 1004].append(reinterpret_cast<const char*>(n->value.bin.bytes),
+                                                n->value.bin.count);
+                }
+            EXPECT_EQ(got[0], proxies[size_t(i)]) << file << " " << i;
+            EXPECT_EQ(got[1], extended[size_t(i)]) << file << " " << i;
+        }
+    }
+    auto reports = attachedEzdxf({text, binary});
+    EXPECT_EQ(reports[text.string()], want);
+    EXPECT_EQ(reports[binary.string()], want);
 }
 
 } // namespace

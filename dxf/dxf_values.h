@@ -30,6 +30,10 @@ std::string caretEncode(std::string_view text);
 // Hexadecimal text to bytes; false on an odd count or a non-digit.
 bool hexToBinary(std::string_view hex, std::string& bytes);
 std::string binaryToHex(const unsigned char* bytes, size_t count);
+// The most bytes one binary group carries in a file: longer data goes as
+// consecutive groups of the same code, as a CAD writes it (a text line of
+// more than 254 hexadecimal digits is beyond what readers take).
+constexpr size_t dxfBinaryChunkBytes = 127;
 std::string_view trimSpaces(std::string_view text);
 // A real in the file form (16 significant digits, C locale).
 size_t formatDxfReal(double value, char* out); // out holds at least 32 bytes

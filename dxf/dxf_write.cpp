@@ -3,6 +3,7 @@
 #include "dxf/dxf_values.h"
 #include "dxf/dxf_version.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -141,10 +142,18 @@ bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word, bool inMte
         return std::isnan(p[2]) || !zFits || writeReal(w, n->code + 20, p[2]);
     }
     case kindBinary: {
-        std::string hex =
-            binaryToHex(n->value.bin.bytes ? n->value.bin.bytes : reinterpret_cast<const unsigned char*>(""),
-                        n->value.bin.bytes ? n->value.bin.count : 0);
-        return writePair(w, n->code, hex.data(), hex.size());
+        const unsigned char* bytes = n->value.bin.bytes;
+        const size_t count = bytes ? n->value.bin.count : 0;
+        size_t at = 0;
+        do {
+            const size_t part = std::min(count - at, dxfBinaryChunkBytes);
+            std::string hex =
+                binaryToHex(bytes ? bytes + at : reinterpret_cast<const unsigned char*>(""), part);
+            if (!writePair(w, n->code, hex.data(), hex.size()))
+                return false;
+            at += part;
+        } while (at < count);
+        return true;
     }
     case kindEntityName:
         return true; // entity names live only in memory
@@ -154,6 +163,29 @@ bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word, bool inMte
 }
 
 } // namespace
+
+void DxfAttributesFlag::start(const sectionDxf* section, int64_t index) {
+    const resbuf_16* record = section->recordAt(index);
+    insert_ = record && record->code == 0 && equalsNoCase(record->value.text, "INSERT");
+    follow_ = insert_ && attributeRunAfter(section, index).ended;
+    pending_ = follow_ && !attributesFlagged(record);
+    if (pending_) {
+        one_.code = 66;
+        one_.value.i32 = 1;
+    }
+}
+
+const resbuf_16* DxfAttributesFlag::before(const resbuf_16* n) {
+    // In the block reference's own groups, where readers look for it.
+    if (!pending_ || (n->code != 2 && n->code < 1000))
+        return nullptr;
+    pending_ = false;
+    return &one_;
+}
+
+bool DxfAttributesFlag::writes(const resbuf_16* n) const {
+    return !insert_ || n->code != 66 || (follow_ && n->value.i16 != 0);
+}
 
 bool writeTextGroup(dxfWriter& w, resbuf_16* n, int level) {
     return writeGroup(w, n, level, dxfGroupType(n->code), false);
@@ -196,11 +228,16 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
         sectionDxf* s = db->sectionAt(i);
         w.setPointDefaults(s->name());
         ok = frame(0, "SECTION") && frame(2, s->name());
+        DxfAttributesFlag flag;
         auto walk = [&](resbuf_16* list) {
             DxfOldFormatGroups old;
             bool inMtext = false;
             for (resbuf_16* n = list; ok && n; n = n->next) {
                 if (DxfOldFormatGroups::applies(lv.level) && old.leavesOut(n))
+                    continue;
+                if (const resbuf_16* added = flag.before(n))
+                    ok = writeGroup(w, const_cast<resbuf_16*>(added), lv.level, dxfGroupType(66), false);
+                if (!ok || !flag.writes(n))
                     continue;
                 uint32_t word = dxfGroupType(n->code);
                 if (n->code == 0)
@@ -210,9 +247,12 @@ int writeDxfTo(dxfDBase* db, dxfWriter& w) {
                     lv.see(n);
             }
         };
+        flag.start(s, -1);
         walk(s->spare);
-        for (int64_t k = 0; ok && k < s->count(); ++k)
+        for (int64_t k = 0; ok && k < s->count(); ++k) {
+            flag.start(s, k);
             walk(s->recordAt(k));
+        }
         ok = ok && frame(0, "ENDSEC");
     }
     ok = ok && frame(0, "EOF");

@@ -20,6 +20,28 @@ bool writeTextGroup(dxfWriter& writer, resbuf_16* node, int level);
 // the whole file at its end.
 bool dxfRecordWritable(const resbuf_16* record, int level);
 
+// The "attributes follow" flag (66) of an INSERT as both writers write it: 1
+// exactly when ATTRIB records and the SEQEND that ends them follow the INSERT
+// in its section. A flag copied from a drawing that lost its attributes would
+// make a reader take the next entity for one (and refuse the file), and
+// attributes behind an INSERT without it are dropped as strays: so a flag set
+// without them is left out, and one missing before them goes in before the
+// block name. One per section walk; start() before each record.
+class DxfAttributesFlag {
+  public:
+    void start(const sectionDxf* section, int64_t index);
+    // The node to write before `n` (the added flag), or null.
+    const resbuf_16* before(const resbuf_16* n);
+    // False for a flag node of the record that is not written.
+    bool writes(const resbuf_16* n) const;
+
+  private:
+    bool insert_ = false;
+    bool follow_ = false;  // the attributes and their SEQEND follow
+    bool pending_ = false; // a flag still to add
+    resbuf_16 one_{};
+};
+
 // Writes the db as binary DXF into an open writer: 0, or -3 when a write failed.
 int writeBinaryDxfTo(dxfDBase* db, dxfWriter& writer);
 // Writes a binary DXF file: 0, -1 when it cannot be made, -3 when a write

@@ -13,6 +13,7 @@
 #include "platform/text/number.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& item : items)
         rows += item->rows.size();
     vxfuzz::require(items.size() <= size && rows <= size, "counts bounded by the file");
+    // A save keeps what the file it replaces holds beside its items: none here.
+    std::filesystem::remove(saved);
     if (ts2d270::WriteLibrary(items, saved)) {
         ts2d270::LibItems back;
         ts2d270::ReadLibrary(back, saved);

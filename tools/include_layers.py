@@ -16,10 +16,15 @@ links the core alone.
 Inside modules/, each module folder is checked on its own: no module includes
 another, and a module's folders follow the module's order (MODULE_FOLDERS).
 
+Every include is checked as the file of the tree it reads, however written:
+<platform/x.h>, "../platform/x.h" beside the includer and "platform/y/../x.h"
+are all platform/x.h (the source root is on the include path).
+
     tools/include_layers.py [source folder]
 """
 
 import os
+import posixpath
 import re
 import sys
 
@@ -90,7 +95,9 @@ CORE_ONLY_FILES = {
 } | {f"fuzz/{name}_fuzz.cpp" for name in ("dxf_text", "dxf_binary", "text_conv", "lin_file", "shape_file",
                                           "hatch_pattern", "layer_map", "ini", "resource", "dde", "window_entry")}
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# Both spellings: "..." looks beside the including file first, then on the
+# include path (the source root); <...> on the include path only.
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def allowed(folder, include, is_test):
@@ -155,8 +162,23 @@ def core_include_error(relative, include, graph):
     return f"a program that draws nothing reaches the platform's drawing side{through}"
 
 
+def tree_path(source, folders, relative, written, quoted):
+    """The file of the tree that an include of `written` in `relative` reads, as a path from the
+    source root ("../platform/x.h", <platform/x.h> and "platform/fs/../x.h" alike), or None when
+    it names no folder of the tree (a system header)."""
+    candidates = ([posixpath.join(posixpath.dirname(relative), written)] if quoted else []) + [written]
+    paths = [posixpath.normpath(c) for c in candidates if not posixpath.isabs(c)]
+    paths = [p for p in paths if p.split("/")[0] in folders]
+    for path in paths:
+        if os.path.isfile(os.path.join(source, path)):
+            return path
+    # A header the tree does not hold (yet): where the include path would find it.
+    return paths[-1] if paths else None
+
+
 def include_graph(source, folders):
-    """Every source file of the tree (relative path) with the tree's headers it includes, line by line."""
+    """Every source file of the tree (relative path) with the tree's headers it includes, line by
+    line: (line number, the include as written, the tree path it reads)."""
     graph = {}
     for folder in sorted(folders):
         for base, dirs, files in os.walk(os.path.join(source, folder)):
@@ -169,8 +191,13 @@ def include_graph(source, folders):
                 with open(os.path.join(base, name), encoding="utf-8", errors="replace") as text:
                     for number, line in enumerate(text, 1):
                         m = INCLUDE.match(line)
-                        if m and m.group(1).split("/")[0] in folders:
-                            lines.append((number, m.group(1)))
+                        if not m:
+                            continue
+                        quoted = m.group(1) is not None
+                        written = m.group(1) if quoted else m.group(2)
+                        path = tree_path(source, folders, relative, written, quoted)
+                        if path:
+                            lines.append((number, f'"{written}"' if quoted else f"<{written}>", path))
                 graph[relative] = lines
     return graph
 
@@ -209,28 +236,30 @@ def check(source):
     folders -= {"build"}
     known = set(ALLOWED) | TOP
     lines = include_graph(source, folders)
-    graph = {path: [include for _, include in includes] for path, includes in lines.items()}
+    graph = {path: [include for _, _, include in includes] for path, includes in lines.items()}
     failures = []
     for relative, includes in lines.items():
         parts = relative.split("/")
         folder, name = parts[0], parts[-1]
         is_test = "_test" in name or name.endswith("_testing.h")
-        for number, include in includes:
+        for number, written, include in includes:
             where = f"{relative}:{number}"
+            # The tree path is checked and named; a spelling of it other than "folder/..." too.
+            shown = include if written == f'"{include}"' else f"{include} as {written}"
             if folder in ALLOWED and not allowed(folder, include, is_test):
-                failures.append(f"{where}: {folder}/ includes {include}")
+                failures.append(f"{where}: {folder}/ includes {shown}")
             elif folder == "platform" and platform_include_error(relative, include):
                 why = platform_include_error(relative, include)
-                failures.append(f"{where}: platform/{parts[1]}/ includes {include} ({why})")
+                failures.append(f"{where}: platform/{parts[1]}/ includes {shown} ({why})")
             elif core_include_error(relative, include, graph):
                 why = core_include_error(relative, include, graph)
                 owner = "/".join(parts[:-1]) if folder in TOP else folder
-                failures.append(f"{where}: {owner}/ includes {include} ({why})")
+                failures.append(f"{where}: {owner}/ includes {shown} ({why})")
             elif folder == "modules" and include.startswith("modules/") and len(parts) > 2:
                 why = module_include_error(parts, include, is_test)
                 if why:
                     owner = "/".join(parts[:-1])
-                    failures.append(f"{where}: {owner}/ includes {include} ({why})")
+                    failures.append(f"{where}: {owner}/ includes {shown} ({why})")
     unknown = sorted(folders - known - {"cmake", "data", "resources"})
     for folder in unknown:
         failures.append(f"{folder}/: a folder with no place in the include layers (tools/include_layers.py)")

@@ -5,6 +5,9 @@
 """
 
 import os
+import posixpath
+import random
+import re
 import sys
 import tempfile
 import unittest
@@ -65,6 +68,102 @@ CLEAN = {
 }
 
 
+# (file, what it includes, the reason the failure names).
+REFUSED = [
+    # One module including another, from any of its folders, tests too.
+    ("modules/drenix/sheet/dialog_controls.cpp", "modules/ts2d270/descriptions/desc_helpers.h",
+     "one module includes another"),
+    ("modules/drenix/preview/preview_tables.h", "modules/ts2d270/descriptions/desc_helpers.h",
+     "one module includes another"),
+    ("modules/zovov/shared/zovov_app_test.cpp", "modules/drenix/shared/drenix_app.h",
+     "one module includes another"),
+    # A family including another family's folder.
+    ("modules/zovov/bubbles/bubble_dlg.cpp", "modules/zovov/descriptions/sd1_dlg.h",
+     "one family includes another family's folder"),
+    ("modules/drenix/water/calc_sheet.cpp", "modules/drenix/section/riser_command.h",
+     "one family includes another family's folder"),
+    ("modules/newmod/family/family_exports.cpp", "modules/newmod/other/other.h",
+     "one family includes another family's folder"),
+    # shared/ including the families above it.
+    ("modules/zovov/shared/zovov_app.cpp", "modules/zovov/bubbles/b.h", "bubbles/ is not below shared/"),
+    ("modules/drenix/shared/drenix_exports.cpp", "modules/drenix/water/calc_sheet.h",
+     "water/ is not below shared/"),
+    # drenix's folders in their order: the model reads alone, the sheet under the command.
+    ("modules/drenix/riser/pcut_branch.cpp", "modules/drenix/section/riser_command.h",
+     "section/ is not below riser/"),
+    ("modules/drenix/riser/pcut_branch.cpp", "modules/drenix/sheet/pcut_sheet.h",
+     "sheet/ is not below riser/"),
+    ("modules/drenix/sheet/floor_page.cpp", "modules/drenix/section/riser_command.h",
+     "section/ is not below sheet/"),
+    ("modules/drenix/shared/entity_normaliser.cpp", "modules/drenix/riser/pcut_document.h",
+     "riser/ is not below shared/"),
+    ("modules/drenix/preview/preview_view.cpp", "modules/drenix/shared/drenix_app.h",
+     "shared/ is not below preview/"),
+    # The process side's layers still hold for the modules' side.
+    ("modules/zovov/bubbles/bubble_dlg.cpp", "dxf/dxf_io.h", "modules/ includes dxf/dxf_io.h"),
+    ("modules/zovov/bubbles/bubble_dlg.cpp", "host/config.h", "modules/ includes host/config.h"),
+    ("Library16/controls/combo.cpp", "modules/zovov/shared/zovov_app.h",
+     "Library16/ includes modules/zovov/shared/zovov_app.h"),
+    ("dxf/dxf_io.cpp", "host/config.h", "dxf/ includes host/config.h"),
+    # The stand-in CAD reads drawings without the scene graph.
+    ("cad/cad_drawing.cpp", "gl/tessellate.h", "cad/ includes gl/tessellate.h"),
+    # ts2d270 has no palette of its own below shared/ (the palette is Library16's).
+    ("modules/ts2d270/shared/ts_app.h", "modules/ts2d270/palette/aci_palette.h",
+     "palette/ is not below shared/"),
+    # The platform's core (headers, code and tests) never reaches its drawing side.
+    ("platform/msgbox/msgbox.cpp", "platform/dialog/dialog.h",
+     "platform/msgbox/ includes platform/dialog/dialog.h (the platform's core includes its drawing side)"),
+    ("platform/window/window.h", "platform/gdi/gdi.h", "the platform's core includes its drawing side"),
+    ("platform/resource/resource_module.cpp", "platform/dialog/dialog.h",
+     "the platform's core includes its drawing side"),
+    ("platform/window/window_test.cpp", "platform/gdi/gdi.h", "the platform's core includes its drawing side"),
+    # Nor does anything that links the core alone, tests too, directly or through another folder's header.
+    ("dxf/dxf_io.cpp", "platform/dialog/dialog.h",
+     "dxf/ includes platform/dialog/dialog.h (a program that draws nothing reaches the platform's drawing side)"),
+    ("dxf/dxf_write.h", "platform/gdi/gdi.h", "a program that draws nothing reaches"),
+    ("dxf/dxf_io_test.cpp", "tests/support/picture_text.h",
+     "drawing side through platform/gdi/gdi.h"),
+    ("cad/cad_app.cpp", "platform/dialog/dialog.h",
+     "cad/ includes platform/dialog/dialog.h (a program that draws nothing reaches the platform's drawing side)"),
+    ("cad/cad_drawing_test.cpp", "platform/gdi/gdi.h", "a program that draws nothing reaches"),
+    ("cad/cad_app.cpp", "common/module_export.h",
+     "drawing side through common/module_host.h -> platform/dialog/dialog.h"),
+    ("gl/glscene.cpp", "platform/gdi/gdi.h", "a program that draws nothing reaches"),
+    ("varnadb/rb_convert.cpp", "common/module_export.h", "drawing side through common/module_host.h"),
+    ("menu_eval/menu_eval.cpp", "platform/dialog/dialog.h", "a program that draws nothing reaches"),
+    ("common/ini_store.cpp", "platform/dialog/dialog.h", "a program that draws nothing reaches"),
+    ("tools/vxregsign_main.cpp", "platform/dialog/dialog.h",
+     "tools/ includes platform/dialog/dialog.h (a program that draws nothing"),
+    ("bench/dxf_bench_main.cpp", "tests/support/picture_text.h",
+     "bench/ includes tests/support/picture_text.h (a program that draws nothing"),
+    ("fuzz/dxf_text_fuzz.cpp", "platform/gdi/gdi.h", "fuzz/ includes platform/gdi/gdi.h (a program"),
+]
+
+
+def detoured(rng, parts):
+    """The path of `parts` with up to two detours a compiler walks through: "./", or a
+    folder just passed left and entered again ("a/../a/")."""
+    parts = list(parts)
+    for _ in range(rng.randint(0, 2)):
+        i = rng.randrange(len(parts))
+        if i > 0 and parts[i - 1] not in (".", "..") and rng.random() < 0.6:
+            parts[i:i] = ["..", parts[i - 1]]
+        else:
+            parts.insert(i, ".")
+    return "/".join(parts)
+
+
+def spelling(rng, includer, include):
+    """One way to write an include of the tree path `include` in `includer` that the compiler
+    reads as that file: <...> or "..." from the source root, or "..." beside the includer."""
+    form = rng.choice(["angle", "root", "beside"])
+    if form == "beside":
+        written = detoured(rng, posixpath.relpath(include, posixpath.dirname(includer)).split("/"))
+        return f'"{written}"'
+    written = detoured(rng, include.split("/"))
+    return f"<{written}>" if form == "angle" else f'"{written}"'
+
+
 def write_tree(root, files):
     for path, includes in files.items():
         full = os.path.join(root, path)
@@ -72,7 +171,8 @@ def write_tree(root, files):
         with open(full, "w", encoding="utf-8") as out:
             out.write("#pragma once\n")
             for include in includes:
-                out.write(f'#include "{include}"\n')
+                # An include given with its delimiters is written as given.
+                out.write(f"#include {include}\n" if include[0] in '<"' else f'#include "{include}"\n')
 
 
 class IncludeLayers(unittest.TestCase):
@@ -86,83 +186,95 @@ class IncludeLayers(unittest.TestCase):
         self.assertEqual(self.failures({}), [])
 
     def test_refused_includes(self):
-        # (file, what it includes, the reason the failure names); each case on its own.
-        cases = [
-            # One module including another, from any of its folders, tests too.
-            ("modules/drenix/sheet/dialog_controls.cpp", "modules/ts2d270/descriptions/desc_helpers.h",
-             "one module includes another"),
-            ("modules/drenix/preview/preview_tables.h", "modules/ts2d270/descriptions/desc_helpers.h",
-             "one module includes another"),
-            ("modules/zovov/shared/zovov_app_test.cpp", "modules/drenix/shared/drenix_app.h",
-             "one module includes another"),
-            # A family including another family's folder.
-            ("modules/zovov/bubbles/bubble_dlg.cpp", "modules/zovov/descriptions/sd1_dlg.h",
-             "one family includes another family's folder"),
-            ("modules/drenix/water/calc_sheet.cpp", "modules/drenix/section/riser_command.h",
-             "one family includes another family's folder"),
-            ("modules/newmod/family/family_exports.cpp", "modules/newmod/other/other.h",
-             "one family includes another family's folder"),
-            # shared/ including the families above it.
-            ("modules/zovov/shared/zovov_app.cpp", "modules/zovov/bubbles/b.h", "bubbles/ is not below shared/"),
-            ("modules/drenix/shared/drenix_exports.cpp", "modules/drenix/water/calc_sheet.h",
-             "water/ is not below shared/"),
-            # drenix's folders in their order: the model reads alone, the sheet under the command.
-            ("modules/drenix/riser/pcut_branch.cpp", "modules/drenix/section/riser_command.h",
-             "section/ is not below riser/"),
-            ("modules/drenix/riser/pcut_branch.cpp", "modules/drenix/sheet/pcut_sheet.h",
-             "sheet/ is not below riser/"),
-            ("modules/drenix/sheet/floor_page.cpp", "modules/drenix/section/riser_command.h",
-             "section/ is not below sheet/"),
-            ("modules/drenix/shared/entity_normaliser.cpp", "modules/drenix/riser/pcut_document.h",
-             "riser/ is not below shared/"),
-            ("modules/drenix/preview/preview_view.cpp", "modules/drenix/shared/drenix_app.h",
-             "shared/ is not below preview/"),
-            # The process side's layers still hold for the modules' side.
-            ("modules/zovov/bubbles/bubble_dlg.cpp", "dxf/dxf_io.h", "modules/ includes dxf/dxf_io.h"),
-            ("modules/zovov/bubbles/bubble_dlg.cpp", "host/config.h", "modules/ includes host/config.h"),
-            ("Library16/controls/combo.cpp", "modules/zovov/shared/zovov_app.h",
-             "Library16/ includes modules/zovov/shared/zovov_app.h"),
-            ("dxf/dxf_io.cpp", "host/config.h", "dxf/ includes host/config.h"),
-            # The stand-in CAD reads drawings without the scene graph.
-            ("cad/cad_drawing.cpp", "gl/tessellate.h", "cad/ includes gl/tessellate.h"),
-            # ts2d270 has no palette of its own below shared/ (the palette is Library16's).
-            ("modules/ts2d270/shared/ts_app.h", "modules/ts2d270/palette/aci_palette.h",
-             "palette/ is not below shared/"),
-            # The platform's core (headers, code and tests) never reaches its drawing side.
-            ("platform/msgbox/msgbox.cpp", "platform/dialog/dialog.h",
-             "platform/msgbox/ includes platform/dialog/dialog.h (the platform's core includes its drawing side)"),
-            ("platform/window/window.h", "platform/gdi/gdi.h", "the platform's core includes its drawing side"),
-            ("platform/resource/resource_module.cpp", "platform/dialog/dialog.h",
-             "the platform's core includes its drawing side"),
-            ("platform/window/window_test.cpp", "platform/gdi/gdi.h", "the platform's core includes its drawing side"),
-            # Nor does anything that links the core alone, tests too, directly or through another folder's header.
-            ("dxf/dxf_io.cpp", "platform/dialog/dialog.h",
-             "dxf/ includes platform/dialog/dialog.h (a program that draws nothing reaches the platform's drawing side)"),
-            ("dxf/dxf_write.h", "platform/gdi/gdi.h", "a program that draws nothing reaches"),
-            ("dxf/dxf_io_test.cpp", "tests/support/picture_text.h",
-             "drawing side through platform/gdi/gdi.h"),
-            ("cad/cad_app.cpp", "platform/dialog/dialog.h",
-             "cad/ includes platform/dialog/dialog.h (a program that draws nothing reaches the platform's drawing side)"),
-            ("cad/cad_drawing_test.cpp", "platform/gdi/gdi.h", "a program that draws nothing reaches"),
-            ("cad/cad_app.cpp", "common/module_export.h",
-             "drawing side through common/module_host.h -> platform/dialog/dialog.h"),
-            ("gl/glscene.cpp", "platform/gdi/gdi.h", "a program that draws nothing reaches"),
-            ("varnadb/rb_convert.cpp", "common/module_export.h", "drawing side through common/module_host.h"),
-            ("menu_eval/menu_eval.cpp", "platform/dialog/dialog.h", "a program that draws nothing reaches"),
-            ("common/ini_store.cpp", "platform/dialog/dialog.h", "a program that draws nothing reaches"),
-            ("tools/vxregsign_main.cpp", "platform/dialog/dialog.h",
-             "tools/ includes platform/dialog/dialog.h (a program that draws nothing"),
-            ("bench/dxf_bench_main.cpp", "tests/support/picture_text.h",
-             "bench/ includes tests/support/picture_text.h (a program that draws nothing"),
-            ("fuzz/dxf_text_fuzz.cpp", "platform/gdi/gdi.h", "fuzz/ includes platform/gdi/gdi.h (a program"),
-        ]
-        for path, include, reason in cases:
+        # Each case on its own.
+        for path, include, reason in REFUSED:
             with self.subTest(path=path, include=include):
                 failures = self.failures({path: [include]})
                 self.assertEqual(len(failures), 1, failures)
                 self.assertTrue(failures[0].startswith(f"{path}:2: "), failures[0])
                 self.assertIn(include, failures[0])
                 self.assertIn(reason, failures[0])
+
+    def test_every_spelling_is_checked_as_the_file_it_reads(self):
+        # (file, the include as written, the tree path it reads, the reason); a file beside the
+        # includer is found first for "...", the source root (the include path) for both.
+        cases = [
+            ("dxf/tables.cpp", "<platform/dialog/dialog.h>", "platform/dialog/dialog.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("dxf/tables.cpp", '"../platform/dialog/dialog.h"', "platform/dialog/dialog.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("dxf/tables.cpp", '"platform/fs/../dialog/dialog.h"', "platform/dialog/dialog.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("dxf/tables.cpp", "<platform/text/../gdi/./gdi.h>", "platform/gdi/gdi.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("dxf/tables.cpp", '"./../dxf/../platform/gdi/gdi.h"', "platform/gdi/gdi.h",
+             "a program that draws nothing reaches the platform's drawing side"),
+            ("cad/cad_app.cpp", '"../common/module_export.h"', "common/module_export.h",
+             "drawing side through common/module_host.h -> platform/dialog/dialog.h"),
+            ("platform/msgbox/msgbox.cpp", '"../dialog/dialog.h"', "platform/dialog/dialog.h",
+             "the platform's core includes its drawing side"),
+            ("platform/window/window.h", "<platform/gdi/gdi.h>", "platform/gdi/gdi.h",
+             "the platform's core includes its drawing side"),
+            ("dxf/dxf_io.cpp", '"../host/config.h"', "host/config.h", "dxf/ includes host/config.h as"),
+            ("modules/zovov/bubbles/bubble_dlg.cpp", '"../descriptions/sd1_dlg.h"',
+             "modules/zovov/descriptions/sd1_dlg.h", "one family includes another family's folder"),
+            ("modules/zovov/bubbles/bubble_dlg.cpp", "<modules/zovov/descriptions/sd1_dlg.h>",
+             "modules/zovov/descriptions/sd1_dlg.h", "one family includes another family's folder"),
+            ("modules/zovov/bubbles/bubble_dlg.cpp", '"../../drenix/shared/drenix_app.h"',
+             "modules/drenix/shared/drenix_app.h", "one module includes another"),
+            ("modules/drenix/shared/entity_normaliser.cpp", '"../riser/pcut_document.h"',
+             "modules/drenix/riser/pcut_document.h", "riser/ is not below shared/"),
+        ]
+        for path, written, tree, reason in cases:
+            with self.subTest(path=path, written=written):
+                failures = self.failures({path: [written]})
+                self.assertEqual(len(failures), 1, failures)
+                self.assertTrue(failures[0].startswith(f"{path}:2: "), failures[0])
+                self.assertIn(f"includes {tree} as {written}", failures[0])
+                self.assertIn(reason, failures[0])
+
+    def test_spellings_of_allowed_includes_pass(self):
+        # The same files written from beside the includer, in angle brackets or through "..",
+        # and headers outside the tree: nothing to refuse.
+        self.assertEqual(self.failures({
+            "modules/zovov/bubbles/bubble_dlg.cpp": ['"b.h"', '"../shared/zovov_app.h"', "<vector>",
+                                                     "<gtest/gtest.h>", "<modules/zovov/bubbles/b.h>"],
+            "dxf/dxf_io.cpp": ["<platform/text/ascii.h>", '"../platform/text/ascii.h"', '"dxf_io.h"'],
+            "platform/gdi/gdi.cpp": ['"../dialog/dialog.h"', '"gdi.h"'],
+        }), [])
+
+    def test_a_chain_through_any_spelling_is_followed(self):
+        # A header outside the checked folders reaching the drawing side as "../..": the
+        # core-only test that includes it is refused, and the chain names the tree paths.
+        failures = self.failures({
+            "tests/support/odd_testing.h": ['"../../platform/gdi/gdi.h"'],
+            "dxf/dxf_io_test.cpp": ["<tests/support/odd_testing.h>"],
+        })
+        self.assertEqual(failures, [
+            "dxf/dxf_io_test.cpp:2: dxf/ includes tests/support/odd_testing.h as <tests/support/odd_testing.h> "
+            "(a program that draws nothing reaches the platform's drawing side through platform/gdi/gdi.h)"])
+
+    def test_no_spelling_changes_the_verdict(self):
+        # Every refused include of the table and every include of the clean tree, each written
+        # in ways a seeded generator picks (a few hundred in all): the same failures, line for
+        # line, as the tree path written "folder/...", or none; nothing else in the tree changes.
+        rng = random.Random(7501)
+        pairs = [(path, include) for path, include, _ in REFUSED]
+        pairs += [(path, include) for path, includes in CLEAN.items() for include in includes]
+        per_pair = -(-300 // len(pairs))
+        for path, include in pairs:
+            # The included file exists, as it must for the compiler to read it.
+            tree = {include: CLEAN.get(include, []), path: [include]}
+            written = [spelling(rng, path, include) for _ in range(per_pair)]
+            with self.subTest(path=path, include=include, written=written):
+                canonical = self.failures(tree)
+                expected = [f for f in canonical if not f.startswith(f"{path}:")]
+                for number in range(2, 2 + len(written)):
+                    expected += [f.replace(f"{path}:2: ", f"{path}:{number}: ", 1)
+                                 for f in canonical if f.startswith(f"{path}:")]
+                got = [re.sub(r' as [<"][^ ]*[>"]', "", f) for f in self.failures({**tree, path: written})]
+                self.assertEqual(sorted(got), sorted(expected))
+        self.assertGreaterEqual(per_pair * len(pairs), 300)
 
     def test_every_failure_is_named(self):
         failures = self.failures({

@@ -9,7 +9,11 @@
 #   --root <folder>        the runtime root (default <build folder>/runmodule/<module>):
 #                          a new or empty folder, or one an earlier run made (it holds
 #                          the file .run_module), which is emptied first; any other
-#                          folder is refused, so that nothing of the user's is deleted
+#                          folder, a link, and one that holds the build or the sources
+#                          is refused, so that nothing of the user's is deleted
+#
+# The drawing, the dialog script and the module are copied before the root is
+# emptied, so they may lie inside it (the drawing an earlier run left there).
 #
 # The steps are those of tools/main_job.sh: a fresh runtime root, the session
 # installed by `vxcad --install`, the module (and its resource module
@@ -55,7 +59,7 @@ export_name=$3
 module=$(readlink -f "$module")
 name=$(basename "$module")
 for file in "$bin/vornexlt" "$bin/vornexlt.vxr" "$bin/vxHook.DLL" "$bin/vxcad" "$bin/vxregsign" "$module" \
-  "$drawing_in"; do
+  "$drawing_in" ${dialogs:+"$dialogs"}; do
   if [ ! -e "$file" ]; then
     echo "run_module: $file is missing (build it first)" >&2
     exit 1
@@ -67,24 +71,53 @@ if [[ ! $export_name =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]]; then
 fi
 
 root=${root:-$build/runmodule/${name%.*}}
-# Only a runtime root this script made is emptied.
+# The root as the checks see it: "link/" names the link, not the folder behind
+# it; the folders above it are resolved, the root itself never through a link.
+while [[ $root == */ && $root != / ]]; do root=${root%/}; done
 marker=.run_module
-if [ -f "$root/$marker" ] && [ ! -L "$root" ]; then
-  rm -rf "$root"
-elif [ -e "$root" ] || [ -L "$root" ]; then
-  if [ ! -d "$root" ] || [ -L "$root" ] || [ -n "$(ls -A "$root")" ]; then
-    echo "run_module: $root is not a runtime root this script made (it has no $marker);" \
-      "refusing to empty it: give a new or empty folder with --root" >&2
-    exit 2
+refuse_root() {
+  echo "run_module: $root is not a runtime root this script made ($1);" \
+    "refusing to empty it: give a new or empty folder with --root" >&2
+  exit 2
+}
+[ -L "$root" ] && refuse_root "it is a link"
+root=$(readlink -m "$root")
+# Nor one that holds the build or the sources it runs from.
+for tree in "$build" "$src"; do
+  case "$tree/" in "$root"/*) refuse_root "it holds $tree" ;; esac
+done
+# Only a runtime root this script made is emptied.
+if [ -f "$root/$marker" ] && [ ! -L "$root/$marker" ]; then
+  emptied=1
+elif [ -e "$root" ]; then
+  if [ ! -d "$root" ] || [ -n "$(ls -A "$root")" ]; then
+    refuse_root "it has no $marker"
   fi
 fi
+
+# What the run was given is copied before the root is emptied: any of it may
+# lie inside the root.
+given=$(mktemp -d) || exit 1
+trap 'rm -rf "$given"' EXIT
+cp "$drawing_in" "$given/drawing" && cp "$module" "$given/module" || exit 1
+resources="${module%.*}.vxr"
+if [ -e "$resources" ]; then
+  cp "$resources" "$given/resources" || exit 1
+fi
+if [ -n "$dialogs" ]; then
+  cp "$dialogs" "$given/dialogs" || exit 1
+fi
+[ -n "${emptied:-}" ] && rm -rf "$root"
 mkdir -p "$root/drawings"
 chmod 700 "$root"
-root=$(readlink -f "$root")
 echo "made by tools/run_module.sh, which empties this folder on its next run here" >"$root/$marker"
 drawing="$root/drawings/$(basename "$drawing_in")"
-cp "$drawing_in" "$drawing"
-cp "$drawing_in" "$root/before.dxf"
+cp "$given/drawing" "$drawing"
+cp "$given/drawing" "$root/before.dxf"
+if [ -n "$dialogs" ]; then
+  dialogs="$root/dialog_script.txt"
+  cp "$given/dialogs" "$dialogs"
+fi
 
 # The CAD's user: waits for the companion's link, marks the drawing as
 # initialised at 1:50 in millimetres, picks the command, waits for the end of
@@ -98,9 +131,8 @@ close
 EOF
 install_session "$root" "$root/session.txt" module || exit 1
 journal=$session_journal
-cp "$module" "$program_folder/$name"
-resources="${module%.*}.vxr"
-[ -e "$resources" ] && cp "$resources" "$program_folder/"
+cp "$given/module" "$program_folder/$name"
+[ -e "$given/resources" ] && cp "$given/resources" "$program_folder/$(basename "$resources")"
 
 # The command registry: the module's file and one command running the export.
 printf -v registry '; run_module\r\n%s\r\n:%s:VXMODUL::%s:\r\n' "$name" "$export_name" "$export_name"
@@ -112,6 +144,7 @@ fi
 [ -n "$dialogs" ] && export VORNEX_DIALOG_SCRIPT="$dialogs"
 export VORNEX_PICTURE_DIR="$root/pictures"
 echo "run_module: $name $export_name on \"$drawing\" (runtime root $root)"
+[ -n "$dialogs" ] && echo "run_module: the dialogs answered by $dialogs"
 # Only a hung session is stopped.
 timeout 600 "$companion" "$drawing"
 rc=$?

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/run_module.sh as a newcomer meets it, run against a build folder that
 # holds the folder probe: it empties no folder it did not make (one holding
-# the user's files, a file in place of the folder), takes an empty folder and
-# empties its own on the next run; a drawing the stand-in CAD cannot open
+# the user's files, a file in place of the folder, a link to a folder however
+# written), takes an empty folder and empties its own on the next run, keeping
+# what it was given from inside it; a drawing the stand-in CAD cannot open
 # ends with the product's message and one line of ezdxf, no traceback.
 set -uo pipefail
 build=$(readlink -f "${1:?build folder}")
@@ -46,8 +47,49 @@ out=$(run --root "$work/empty" --drawing "$work/damaged.dxf")
 [ ! -e "$work/empty/stray.txt" ] || fail "its own folder was not emptied: $out"
 [ -f "$work/empty/drawings/damaged.dxf" ] || fail "the second run did not fill its folder: $out"
 
+# A link to a folder it made, with or without a trailing slash: refused as a
+# link, the folder behind it keeps its files.
+echo "kept" >"$work/empty/keep.txt"
+ln -s "$work/empty" "$work/link"
+for root in "$work/link" "$work/link/" "$work/link//"; do
+  out=$(run --root "$root")
+  rc=$?
+  [ "$rc" -eq 2 ] || fail "--root $root: exit code $rc, not 2"
+  grep -q "^run_module: $work/link is not a runtime root this script made (it is a link)" <<<"$out" ||
+    fail "--root $root: no refusal in: $out"
+  [ "$(cat "$work/empty/keep.txt" 2>/dev/null)" = "kept" ] || fail "--root $root emptied the folder behind the link"
+done
+rm "$work/empty/keep.txt"
+
+# A root of its own that holds the build folder it is given: refused, the
+# build left as it was.
+mkdir -p "$work/holder/build/bin"
+touch "$work/holder/.run_module"
+for file in "$build"/bin/*; do ln -s "$file" "$work/holder/build/bin/"; done
+out=$("$here/run_module.sh" --root "$work/holder" "$work/holder/build" VxFolderProbe.vrx FolderProbeLine 2>&1)
+rc=$?
+[ "$rc" -eq 2 ] || fail "a root holding the build: exit code $rc, not 2: $out"
+grep -q "^run_module: $work/holder is not a runtime root this script made (it holds $work/holder/build)" <<<"$out" ||
+  fail "a root holding the build: no refusal in: $out"
+[ -e "$work/holder/build/bin/vornexlt" ] || fail "the build inside the root was deleted"
+
+# The drawing and the dialog script given from inside the root it empties
+# (the drawing an earlier run left there): copied first, then used.
+printf '# answers\nok\n' >"$work/empty/answers.txt"
+out=$(run --root "$work/empty" --drawing "$work/empty/drawings/damaged.dxf" --dialogs "$work/empty/answers.txt")
+rc=$?
+! grep -q 'cannot stat' <<<"$out" || fail "a file given inside the root was lost: $out"
+grep -q 'Program CAD skončil dříve, než se k němu bylo možné připojit.' <<<"$out" ||
+  fail "the run inside its root did not reach the companion: exit code $rc: $out"
+[ "$(cat "$work/empty/drawings/damaged.dxf" 2>/dev/null)" = "no drawing at all" ] ||
+  fail "the drawing given inside the root is not the run's: $out"
+[ "$(cat "$work/empty/dialog_script.txt" 2>/dev/null)" = "$(printf '# answers\nok')" ] ||
+  fail "the dialog script given inside the root is not the run's: $out"
+grep -q "^run_module: the dialogs answered by $work/empty/dialog_script.txt" <<<"$out" ||
+  fail "the run does not name its dialog script: $out"
+
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${failures[@]}"
   exit 1
 fi
-echo "run_module refuses the folders it did not make and reports an unopenable drawing in one line"
+echo "run_module refuses the folders it did not make and links, keeps what it is given, and reports an unopenable drawing in one line"

@@ -2,6 +2,7 @@
 #include "Library16/Inc/geBase"
 #include "common/module_host.h"
 #include "platform/module/module.h"
+#include "tests/support/fake_host_testing.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -484,32 +485,23 @@ TEST(Wrappers, HatchReadWriteAndClip) {
 
 namespace {
 
-// The host's block cursor over a fixed BLOCKS section.
-std::vector<resbuf_16*> blockSection;
-size_t blockAt = 0;
-resbuf_16* nextBlockList(int restart) {
-    if (restart)
-        blockAt = 0;
-    return blockAt < blockSection.size() ? blockSection[blockAt++] : nullptr;
-}
+namespace fake_host = vxtest::fake_host;
 
 TEST(Wrappers, BlockDefinitionsThroughTheHostCursor) {
-    blockSection = {
+    fake_host::Installed host;
+    fake_host::blockSection = fake_host::keep({
         buildList(0, "BLOCK", 2, "Door", 10, pt(1, 1), LIST_END),
-        buildList(0, "CIRCLE", 10, pt(0, 0), 40, 1.0, LIST_END),
-        buildList(0, "ENDBLK", LIST_END),
+        buildList(0, "CIRCLE", 10, pt(0, 0), 40, 1.0, LIST_END), buildList(0, "ENDBLK", LIST_END),
         buildList(0, "block", 2, "DOOR", 10, pt(5, 5), LIST_END), // same name, other case: not taken
-        buildList(0, "ENDBLK", LIST_END),
-        buildList(0, "BLOCK", 2, "Sign", 10, pt(0, 0), LIST_END),
+        buildList(0, "ENDBLK", LIST_END), buildList(0, "BLOCK", 2, "Sign", 10, pt(0, 0), LIST_END),
         buildList(0, "LINE", 10, pt(0, 0), 11, pt(1, 0), LIST_END),
         buildList(0, "MTEXT", 100, "AcDbEntity", 100, "AcDbMText", 1, "x", LIST_END),
         buildList(0, "ENDBLK", LIST_END),
         buildList(0, "LINE", 10, pt(0, 0), 11, pt(9, 9), LIST_END), // after ENDBLK: not part of it
-    };
-    static void* table[128] = {};
-    table[22] = reinterpret_cast<void*>(&nextBlockList);
-    // The insert reads its block through the kit's host table, here the test's.
-    vxmodule::setHostTableFinder([] { return table; });
+    });
+    // The insert reads its block through the kit's host table, the fake host's.
+    void** table = vxmodule::hostTable();
+    ASSERT_EQ(table, fake_host::table.slots);
 
     ltInsert2D sign;
     sign.blockName = "SIGN";
@@ -531,10 +523,6 @@ TEST(Wrappers, BlockDefinitionsThroughTheHostCursor) {
     EXPECT_FALSE(def.read(table, "Window"));
     vxmodule::setHostTableFinder([]() -> void** { return nullptr; });
     EXPECT_FALSE(sign.getBlockEntities(out));
-    vxmodule::setHostTableFinder(nullptr);
-    for (resbuf_16* l : blockSection)
-        freeResbufList(l);
-    blockSection.clear();
 }
 
 // Without a stand-in table the insert finds the host program loaded in the

@@ -3,6 +3,7 @@
 
     ezdxf_probe.py make <version> <text|binary> <path> [...]   writes sample drawings
     ezdxf_probe.py probe <path> [...]                          prints what drawings hold
+    ezdxf_probe.py attached <path> [...]                       prints what entities carry
 
 Several drawings go in one call: starting the interpreter and importing ezdxf
 takes far longer than a drawing, and seconds on a loaded test machine.
@@ -15,11 +16,20 @@ ERROR|<message> and the exit code 1:
     LAYER|<name>|<colour>|<linetype>
     <type>|<layer>|<numbers ; separated>|<text>
 Numbers are printed with 6 decimals; angles in degrees.
+
+attached prints, after each FILE line, one line per model-space entity that
+carries something: INSERT|<attribute count>|<attribute texts ; separated> for
+every block reference, DATA|<proxy graphic as hexadecimal>|<the binary
+extended data of application VXTEST as hexadecimal> for every LINE with
+either; then
+AUDIT|<errors>|<fixes>.
 """
+import io
 import math
 import sys
 
 import ezdxf
+from ezdxf.lldxf.tagger import ascii_tags_loader, binary_tags_loader, tag_compiler
 from ezdxf.document import Drawing
 
 CZECH = "P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148 \u00fap\u011bl \u010f\u00e1belsk\u00e9 \u00f3dy"
@@ -96,6 +106,49 @@ def probe(path):
         print("%s|%s|%s|%s" % (t, layer, nums, text))
 
 
+def proxy_graphics(path):
+    """The 310 data of each LINE of ENTITIES, in file order, from ezdxf's own
+    tag loaders (its entities do not keep a LINE's proxy graphic)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.startswith(b"AutoCAD Binary DXF"):
+        tags = binary_tags_loader(data)
+    else:
+        text = io.StringIO(data.decode("cp1252", "surrogateescape"), newline=None)
+        tags = tag_compiler(ascii_tags_loader(text))
+    out, section, previous, line = [], None, None, None
+    for tag in tags:
+        if tag.code == 0:
+            line = None
+            if tag.value == "LINE" and section == "ENTITIES":
+                line = b""
+                out.append(line)
+        elif tag.code == 2 and previous == (0, "SECTION"):
+            section = tag.value
+        elif tag.code == 310 and line is not None:
+            out[-1] += tag.value
+        previous = (tag.code, tag.value)
+    return out
+
+
+def attached(path):
+    print("FILE|%s" % path)
+    doc = ezdxf.readfile(path)
+    proxies = iter(proxy_graphics(path))
+    for e in doc.modelspace():
+        if e.dxftype() == "INSERT":
+            print("INSERT|%d|%s" % (len(e.attribs), ";".join(a.dxf.text for a in e.attribs)))
+        elif e.dxftype() == "LINE":
+            proxy = next(proxies, b"")
+            xdata = b""
+            if e.has_xdata("VXTEST"):
+                xdata = b"".join(t.value for t in e.get_xdata("VXTEST") if t.code == 1004)
+            if proxy or xdata:
+                print("DATA|%s|%s" % (proxy.hex().upper(), xdata.hex().upper()))
+    auditor = doc.audit()
+    print("AUDIT|%d|%d" % (len(auditor.errors), len(auditor.fixes)))
+
+
 if __name__ == "__main__":
     sys.stdout.reconfigure(encoding="utf-8")
     args = sys.argv[2:]
@@ -108,7 +161,7 @@ if __name__ == "__main__":
         failed = False
         for path in args:
             try:
-                probe(path)
+                (attached if sys.argv[1] == "attached" else probe)(path)
             except Exception as e:  # the other drawings are still probed
                 print("ERROR|%s" % str(e).replace("\n", " "))
                 failed = True

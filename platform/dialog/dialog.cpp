@@ -1054,17 +1054,20 @@ bool runStep(HWND dialog, const std::string& step, const std::function<bool(MSG&
     Step s{dialog, t, preTranslate, quit, why, 0, {}};
     const auto verb = std::find_if(std::begin(stepVerbs), std::end(stepVerbs),
                                    [&](const StepVerb& v) { return s.verb() == v.name; });
-    const bool known = verb != std::end(stepVerbs);
-    // An unknown verb is named only after its control is found, as a verb on a control is run.
-    if (!known || verb->onControl) {
+    // A mistyped verb is named as such (with the verbs there are), not taken
+    // for a step on a control that is not there.
+    if (verb == std::end(stepVerbs)) {
+        why = "unknown step " + s.verb() + " (steps: ";
+        for (const StepVerb& v : stepVerbs)
+            why += std::string(&v == stepVerbs ? "" : ", ") + v.name;
+        why += ")";
+        return false;
+    }
+    if (verb->onControl) {
         s.target = s.control(1);
         if (!s.target)
             return false;
         s.cls = text::asciiLower(getClassName(s.target));
-    }
-    if (!known) {
-        why = "unknown step " + s.verb();
-        return false;
     }
     return verb->run(s);
 }

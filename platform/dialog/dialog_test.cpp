@@ -2,10 +2,10 @@
 //   the script and message-box answers of a test, the test dialog;
 //   templates: parsing and writing, defects named by line, compiled by vxrc;
 //   dialogs: exports' resources, no script, the script's verbs reaching the
-//     controls through their notifications, data exchange, combo items, the
-//     tab walk, refused values, unanswerable dialogs, timers and posts,
-//     message-box answers, the script named by the runtime root, blocks taken
-//     by id or caption;
+//     controls through their notifications, steps that cannot run, data
+//     exchange, combo items, the tab walk, refused values, unanswerable
+//     dialogs, timers and posts, message-box answers, the script named by the
+//     runtime root, blocks taken by id or caption;
 //   pictures: frames and texts, bitmaps, icons, a multi-line edit;
 //   menus; a raw dialog procedure; a script that is no regular file; menu
 //     notifications and module cursors.
@@ -275,6 +275,40 @@ key Escape
     auto errors = eventsOf("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].detail, "click 103: the control is disabled");
+}
+
+// A step that cannot run is recorded with what is wrong in it, and the script
+// goes on: a mistyped verb is named with the verbs there are, a known verb on
+// a control that is not there names the control.
+TEST(Dialog, AStepThatCannotRunSaysWhy) {
+    const std::string steps =
+        "(steps: ok, cancel, end, wait, resize, menu, picture, key, focus, type, set, choose, "
+        "drag, hover, click, rclick, dblclick, check, scroll, wheel, drop, read)";
+    struct Case {
+        const char* step;
+        std::string why;
+    } cases[] = {
+        {"okk", "unknown step okk " + steps},
+        {"clik 9999", "unknown step clik " + steps},
+        {"clik 100", "unknown step clik " + steps}, // even where the control is there
+        {"OK", "unknown step OK " + steps},         // verbs are lower case
+        {"click 9999", "no control 9999"},
+        {"click", "missing control"},
+        {"click 1x", "bad control id 1x"},
+        {"click 100/7", "no control 100/7"},
+        {"end", "expected a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        vxtest::TempRuntimeRoot root;
+        DialogScript script(root, std::string("dialog \"Zkouška\"\n") + c.step + "\ntype 100 \"dál\"\n");
+        TestDialog dlg;
+        EXPECT_EQ(dlg.DoModal(), IDOK); // the next step ran, then the default OK
+        EXPECT_EQ(dlg.name, "dál");
+        auto errors = eventsOf("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].detail, std::string(c.step) + ": " + c.why);
+    }
 }
 
 TEST(Dialog, TypedTextAndChecksReachDataExchange) {

@@ -1,7 +1,8 @@
 // The process's binary boundary: the companion exports exactly its bridge
-// functions; modules link the shared platform (its core or drawing side, one
-// instance a process), find their host by module
-// name and call it by name; a module without its export is refused.
+// functions; modules take the platform from its shared libraries (its core or
+// drawing side, one instance a process) and hold no copy of it, find their
+// host by module name and call it by name; a module without its export is
+// refused.
 
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
@@ -10,10 +11,12 @@
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -46,18 +49,67 @@ std::set<std::string> bridgeHeaderNames() {
     return names;
 }
 
+// A file's symbols as nm lists them with `options`: (type, name) pairs; an
+// undefined symbol has no address.
+std::vector<std::pair<char, std::string>> symbolTable(const fs::path& file,
+                                                      std::vector<std::string> options) {
+    options.insert(options.begin(), "/usr/bin/nm");
+    options.push_back(file.string());
+    std::string out;
+    EXPECT_EQ(vxtest::runProgram(options, &out), 0) << out;
+    std::vector<std::pair<char, std::string>> symbols;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string field; fields >> field;)
+            f.push_back(field);
+        if (f.size() == 2 || f.size() == 3)
+            symbols.emplace_back(f[f.size() - 2][0], f.back());
+    }
+    return symbols;
+}
+
 // The defined global symbols of a file's dynamic symbol table (nm's upper-case
 // types; lower-case ones are local and cannot be bound).
 std::set<std::string> dynamicSymbols(const fs::path& file) {
-    std::string out;
-    EXPECT_EQ(vxtest::runProgram({"/usr/bin/nm", "-D", "--defined-only", file.string()}, &out), 0) << out;
     std::set<std::string> names;
-    std::istringstream lines(out);
-    std::string address, type, name;
-    while (lines >> address >> type >> name)
-        if (std::isupper(static_cast<unsigned char>(type[0])))
+    for (const auto& [type, name] : symbolTable(file, {"-D", "--defined-only"}))
+        if (std::isupper(static_cast<unsigned char>(type)))
             names.insert(name);
     return names;
+}
+
+// Every symbol a file defines, its local ones too (the full symbol table): a
+// module's hidden functions are local there.
+std::set<std::string> definedSymbols(const fs::path& file) {
+    std::set<std::string> names;
+    for (const auto& [type, name] : symbolTable(file, {"--defined-only"}))
+        names.insert(name);
+    return names;
+}
+
+// What a file takes from the libraries it is loaded with.
+std::set<std::string> undefinedSymbols(const fs::path& file) {
+    std::set<std::string> names;
+    for (const auto& [type, name] : symbolTable(file, {"-D", "--undefined-only"}))
+        names.insert(name);
+    return names;
+}
+
+// A symbol of the standard library or the type information of a function
+// type: instantiated wherever it is used, in the platform and any module alike.
+bool standardOrFunctionTypeSymbol(const std::string& name) {
+    for (const char* prefix : {"_ZTV", "_ZTT", "_ZTI", "_ZTS", "_ZGV", "_ZZ", "_Z"})
+        if (name.rfind(prefix, 0) == 0) {
+            const std::string rest = name.substr(std::string(prefix).size());
+            for (const char* standard : {"St", "NSt", "NKSt", "N9__gnu_cxx", "F", "PF", "PKF"})
+                if (rest.rfind(standard, 0) == 0)
+                    return true;
+            return false;
+        }
+    return false;
 }
 
 // What the linker and the sanitizer runtime (test build) put into every program.
@@ -104,37 +156,66 @@ std::vector<fs::path> builtModules() {
     return modules;
 }
 
+std::set<std::string> intersection(const std::set<std::string>& a, const std::set<std::string>& b) {
+    std::set<std::string> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(both, both.end()));
+    return both;
+}
+
 TEST(Boundary, ModulesUseTheSharedPlatformAndDefineNoneOfIt) {
-    // The description module subclasses the platform's dialogs and controls:
-    // their vtables and type information are the platform library's, not
-    // copies of its own.
-    std::set<std::string> checked;
+    // What the platform's two libraries export: the core and the drawing side.
+    const std::set<std::string> core = dynamicSymbols(bin("libplatform.so"));
+    const std::set<std::string> drawing = dynamicSymbols(bin("libplatform_ui.so"));
+    ASSERT_TRUE(core.count("_ZN4plat10loadModuleERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"));
+    std::set<std::string> platform = core;
+    platform.insert(drawing.begin(), drawing.end());
+    std::set<std::string> checked, taking;
     std::string names;
     for (const fs::path& module : builtModules()) {
-        const std::string name = module.filename().string();
+        const std::string name = module.lexically_relative(vxtest::buildDir() / "bin").string();
         SCOPED_TRACE(module.string());
+        // What it takes of the platform, it takes from the shared libraries: the
+        // library that defines it is needed (the drawing side brings the core).
+        // A module that takes nothing (a linker dropping unused libraries drops
+        // the platform from it) holds none of the platform either (below).
         std::string out;
         ASSERT_EQ(vxtest::runProgram({"/usr/bin/readelf", "-d", module.string()}, &out), 0) << out;
-        // The platform's core, or its drawing side that brings the core.
-        EXPECT_TRUE(out.find("[libplatform.so]") != std::string::npos ||
-                    out.find("[libplatform_ui.so]") != std::string::npos)
+        const bool needsCore = out.find("[libplatform.so]") != std::string::npos;
+        const bool needsDrawing = out.find("[libplatform_ui.so]") != std::string::npos;
+        const std::set<std::string> taken = undefinedSymbols(module);
+        const std::set<std::string> fromCore = intersection(taken, core);
+        const std::set<std::string> fromDrawing = intersection(taken, drawing);
+        EXPECT_TRUE(fromDrawing.empty() || needsDrawing)
+            << name << " takes " << *fromDrawing.begin() << " without needing the drawing side\n"
             << out;
-        // A module exports its own functions only: no copy of a platform service.
-        // Its own classes stay hidden, so a class's vtable, VTT or type
-        // information in its dynamic table is a platform class's (the platform
-        // exports what its headers declare), also one outside the namespace plat.
+        EXPECT_TRUE(fromCore.empty() || needsCore || needsDrawing)
+            << name << " takes " << *fromCore.begin() << " without needing the platform\n"
+            << out;
+        if (!fromCore.empty() || !fromDrawing.empty())
+            taking.insert(name);
+        // No copy of a platform service: nothing the platform exports is defined
+        // in the module, not even hidden (a static copy's functions are local).
+        for (const std::string& s : intersection(definedSymbols(module), platform))
+            EXPECT_TRUE(standardOrFunctionTypeSymbol(s)) << name << " holds a copy of the platform's " << s;
+        // A module exports its own functions only. Its own classes stay hidden,
+        // so a class's vtable, VTT or type information in its dynamic table is a
+        // platform class's (the platform exports what its headers declare), also
+        // one outside the namespace plat.
         for (const std::string& s : dynamicSymbols(module)) {
             EXPECT_EQ(s.find("plat"), std::string::npos) << name << " defines " << s;
             EXPECT_FALSE(classTableSymbol(s)) << name << " defines " << s;
         }
         checked.insert(name);
-        names += (names.empty() ? "" : " ") + module.lexically_relative(vxtest::buildDir() / "bin").string();
+        names += (names.empty() ? "" : " ") + name;
     }
     std::cout << "checked: " << names << "\n";
-    // The list is the build's: the three modules, the test modules and the folder probe are in it.
+    // The list is the build's: the three modules, the test modules and the folder
+    // probe are in it, and those that call the platform were seen taking from it.
     for (const char* module :
          {"Zovov.vrx", "Ts2D270.vrx", "Drenix.vrx", "VxProbe.vrx", "VxNoExport.vrx", "VxFolderProbe.vrx"})
         EXPECT_TRUE(checked.count(module)) << module << " is not among: " << names;
+    for (const char* module : {"Zovov.vrx", "Ts2D270.vrx", "Drenix.vrx", "VxProbe.vrx", "VxFolderProbe.vrx"})
+        EXPECT_TRUE(taking.count(module)) << module << " takes nothing from the platform";
     EXPECT_TRUE(dynamicSymbols(bin("VxProbe.vrx")).count("ProbeRun"));
     EXPECT_FALSE(dynamicSymbols(bin("VxNoExport.vrx")).count("ProbeRun"));
 }

@@ -4,7 +4,9 @@
 // VX_RECORDER_LOG names: its name, the arguments it got and the types of the
 // picked objects it walked. It makes what VX_RECORDER_MAKE asks ("text",
 // "binary" or "both": a LINE on layer "REC_T" through the text exchange, one
-// on "REC_B" through the binary one; "refused": see make()) and answers VX_RECORDER_ANSWER_<export>,
+// on "REC_B" through the binary one; "picked-text", "picked-binary": every
+// picked object handed back through that exchange as it was walked, as an
+// edit gives back what it keeps; "refused": see make()) and answers VX_RECORDER_ANSWER_<export>,
 // else VX_RECORDER_ANSWER, else 1; an answer "1,0,-1" gives one value a call
 // and repeats the last. The size-class exports write "REC_<size>" into the
 // layer buffer. With VX_RECORDER_CLOCK set the line ends in
@@ -87,6 +89,14 @@ std::string make() {
         freeResbufList(list);
         return rc;
     };
+    if (what == "picked-text" || what == "picked-binary") {
+        auto maker = what == "picked-text" ? export2d::slot<export2d::slotAltEntMakeTxt>(table())
+                                           : export2d::slot<export2d::slotAltEntMakeBin>(table());
+        auto next = export2d::slot<export2d::slotAltEntNext>(table());
+        for (const resbuf_16* r = next && maker ? next(1) : nullptr; r; r = next(0))
+            maker(r);
+        return "";
+    }
     if (what == "text" || what == "both")
         line(export2d::slot<export2d::slotAltEntMakeTxt>(table()), "REC_T");
     if (what == "binary" || what == "both")

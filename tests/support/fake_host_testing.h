@@ -10,6 +10,7 @@
 //   vxtest::TempRuntimeRoot root;
 //   vxtest::fake_host::Installed host;
 //   vxtest::fake_host::picks = {{{10, 20, 0}}, {{30, 20, 0}}};
+//   vxtest::fake_host::refuseKind("TEXT"); // every TEXT refused, the rest taken
 //   ... the code under test ...
 //   EXPECT_EQ(vxtest::fake_host::sessions.size(), 1u);
 //
@@ -25,9 +26,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace vxtest::fake_host {
@@ -64,6 +67,11 @@ inline std::deque<Pick> picks;
 inline std::vector<std::string> prompts; // every GetPoint prompt, in order
 inline std::vector<const double*> bases; // and its base point (null: none)
 
+// The drawing's block definitions, BLOCK to ENDBLK in turn: what alt_blknext walks.
+// Handed to the host with keep(), like the picked objects.
+inline std::vector<const resbuf_16*> blockSection;
+inline size_t blockCursor = 0;
+
 // The drawing's picked objects: what alt_entnext walks. The test owns the lists
 // unless it hands them over with keep().
 inline std::vector<const resbuf_16*> input;
@@ -99,10 +107,13 @@ inline std::vector<int> eofs; // the mode of every DxfEof and DxfEofBin
 // What DxfEof and DxfEofBin answer (a test sets -5001 for a write that fails: nothing is committed then).
 inline int eofResult = 5100;
 // What the entity makers answer: 5100 takes the list, anything else refuses it
-// (kept in made, in no session). With refuseOnly > 0 only the list of that
-// number (1: the first made since clearMade) gets makeAnswer; the rest are taken.
+// (kept in made, in no session). Which lists get makeAnswer: with refuseOnly > 0
+// the list of that number (1: the first made since clearMade), else with
+// refuseWhen set the lists it holds for (refuseKind below), else all; the rest
+// are taken.
 inline int makeAnswer = resultOk;
 inline size_t refuseOnly = 0;
+inline std::function<bool(const resbuf_16* list)> refuseWhen;
 // What GetHostKind answers.
 inline int hostKind = 0;
 
@@ -130,6 +141,24 @@ inline std::vector<int> codesOf(const resbuf_16* list) {
     for (; list; list = list->next)
         codes.push_back(list->code);
     return codes;
+}
+
+// The entity kind of a list (its group 0), "" without one.
+inline std::string kindOf(const resbuf_16* list) {
+    for (; list; list = list->next)
+        if (list->code == 0)
+            return list->value.text ? list->value.text : "";
+    return "";
+}
+
+// Refuses every entity of one kind (compared as the host does, in any case)
+// with `answer`; the others are taken.
+inline void refuseKind(const std::string& kind, int answer = resultRejected) {
+    refuseOnly = 0;
+    makeAnswer = answer;
+    refuseWhen = [kind](const resbuf_16* list) {
+        return strcasecmp(kindOf(list).c_str(), kind.c_str()) == 0;
+    };
 }
 
 // Hands a list of the drawing to the host, which frees it with clear().
@@ -180,6 +209,11 @@ inline resbuf_16* entNext(int restart) {
     if (restart)
         cursor = 0;
     return cursor < input.size() ? const_cast<resbuf_16*>(input[cursor++]) : nullptr;
+}
+inline resbuf_16* blkNext(int restart) {
+    if (restart)
+        blockCursor = 0;
+    return blockCursor < blockSection.size() ? const_cast<resbuf_16*>(blockSection[blockCursor++]) : nullptr;
 }
 // A point variable asked for as a 2D point loses its z, as a host converts it.
 inline resbuf_16* getVar(const char* name, int type) {
@@ -256,7 +290,8 @@ inline int entMake(const std::string& exchange, const resbuf_16* list) {
         return resultOk;
     made.push_back(copyResbufList(list));
     madeBy.push_back(exchange);
-    const int answer = refuseOnly == 0 || made.size() == refuseOnly ? makeAnswer : resultOk;
+    const bool chosen = refuseOnly > 0 ? made.size() == refuseOnly : !refuseWhen || refuseWhen(list);
+    const int answer = chosen ? makeAnswer : resultOk;
     if (Session* s = openSession(exchange); s && answer == resultOk)
         s->lists.push_back(made.back());
     return answer;
@@ -341,6 +376,8 @@ inline void clear() {
     input.clear();
     appendedInput.clear();
     cursor = 0;
+    blockSection.clear();
+    blockCursor = 0;
     vars.clear();
     picks.clear();
     prompts.clear();
@@ -349,6 +386,7 @@ inline void clear() {
     selectResult = resultOk;
     makeAnswer = resultOk;
     refuseOnly = 0;
+    refuseWhen = nullptr;
     hostKind = 0;
 }
 
@@ -385,6 +423,7 @@ struct Installed {
         setSlot<slotWcsToUcs>(table.slots, wcsToUcs);
         setSlot<slotSelectObjects>(table.slots, selectObjects);
         setSlot<slotAltEntNext>(table.slots, entNext);
+        setSlot<slotAltBlkNext>(table.slots, blkNext);
         setSlot<slotGetVar>(table.slots, getVar);
         setSlot<slotGetVarStr>(table.slots, getVarStr);
         setSlot<slotGetDrawingScale>(table.slots, getScale);

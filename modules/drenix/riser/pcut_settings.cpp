@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <variant>
 
 namespace drenix {
 
@@ -19,24 +20,92 @@ constexpr const char* general = "GENERAL_PAGE";
 constexpr const char* floorPage = "FLOOR_PAGE";
 constexpr const char* computation = "COMPUTATION_PAGE";
 
-enum class Kind { length, percent, number };
+// How a key is stored: lengths as whole millimetres, ratios as whole percent,
+// plain numbers "%.3f", ints "%d", flags "1"/"0", texts as they are; the
+// remembered floor heights as HEIGHT_NUM and HEIGHT_%d.
+enum class Kind { length, percent, number, integer, flag, text, heights };
+
+using Field =
+    std::variant<std::monostate, double PCutSettings::*, int PCutSettings::*, std::string PCutSettings::*>;
+
+// A key of the file and its field, in the order a save writes them.
+struct Key {
+    const char* section;
+    const char* name;
+    Kind kind;
+    Field field;
+    const char* missing = nullptr; // numbers: the text a missing key reads as
+    // Null: always written; else written only when this holds.
+    bool (*writtenWhen)(const PCutSettings&) = nullptr;
+};
+
+using S = PCutSettings;
+const Key keys[] = {
+    {other, "OFFSET_FITTING", Kind::length, &S::offsetFitting, "500"},
+    {other, "OFFSET_Y", Kind::length, &S::offsetY, "100"},
+    {other, "OFFSET_CIRC_RAD", Kind::length, &S::offsetCircleRadius, "30"},
+    {other, "OFFSET_PIPE", Kind::length, &S::offsetPipe, "60"},
+    {other, "LAY_FLOOR", Kind::text, &S::floorLayer},
+    {other, "LAY_SOFFIT", Kind::text, &S::soffitLayer},
+    {other, "LAY_AUXILIARY", Kind::text, &S::auxiliaryLayer},
+
+    {general, "PROD_STAND_PIPE", Kind::text, &S::standPipeProduct},
+    {general, "MAT_STAND_PIPE", Kind::text, &S::standPipeMaterial},
+    {general, "LAY_STAND_PIPE", Kind::text, &S::standPipeLayer},
+    {general, "PROD_FLINE", Kind::text, &S::connectionProduct},
+    {general, "TYPE_FLINE", Kind::text, &S::connectionType},
+    {general, "MAT_FLINE", Kind::text, &S::connectionMaterial},
+    {general, "COVER_SOFFIT", Kind::length, &S::coverSoffit, "30"},
+    {general, "COVER_CEILING", Kind::length, &S::coverCeiling, "30"},
+    {general, "JOINT_ATYPE", Kind::integer, &S::jointAngleType},
+    {general, "OFF_TYPE", Kind::integer, &S::offsetType},
+    // The lead length means something only to offsets of type 1: another
+    // type leaves the one stored before in the file.
+    {general, "OFF_LEAD_LEN", Kind::length, &S::offsetLeadLength, "100",
+     [](const PCutSettings& s) { return s.offsetType == 1; }},
+    {general, "OFF_ELBOW", Kind::integer, &S::offsetElbow},
+    {general, "STRAIGHT_LEN", Kind::length, &S::straightLength, "50"},
+    {general, "ATT_LINE_LEN", Kind::length, &S::attachLineLength, "5000"},
+    {general, "CLEAN_HEIGHT", Kind::length, &S::cleanHeight, "1000"},
+    {general, "DESC_PERC", Kind::percent, &S::descent, "2"},
+    {general, "INSERT_FITTING", Kind::flag, &S::insertFitting},
+
+    {floorPage, "FLOOR_HEIGHT", Kind::length, &S::floorHeight, "3600"},
+    {floorPage, "FLOOR_SOFFIT", Kind::length, &S::floorSoffit, "500"},
+    {floorPage, "FLOOR_CEILING", Kind::length, &S::floorCeiling, "150"},
+    {floorPage, "FLOOR_EXT", Kind::length, &S::floorExtension, "1000"},
+    {floorPage, "HEIGHT_NUM", Kind::heights, {}},
+    {floorPage, "DRAW_HDIM", Kind::integer, &S::drawHeightDimensions},
+
+    {computation, "WASTE", Kind::flag, &S::waste},
+    {computation, "WASTE_TYPE", Kind::integer, &S::wasteType},
+    {computation, "WASTE_TYPE_OTHER", Kind::number, &S::wasteTypeOther, "0.5"},
+    {computation, "WASTE_FLOW_QC", Kind::number, &S::wasteFlowQc, "2.0"},
+    {computation, "WASTE_FLOW_QP", Kind::number, &S::wasteFlowQp, "1.0"},
+    {computation, "RAIN", Kind::flag, &S::rain},
+    {computation, "RAIN_I", Kind::number, &S::rainIntensity, "0.03"},
+    {computation, "RAIN_AREA_A_M2", Kind::number, &S::rainArea, "100"},
+    {computation, "RAIN_FACTOR_C", Kind::number, &S::rainFactor, "1.0"},
+    {computation, "STAND_FILL_H", Kind::number, &S::standFillRatio, "0.7"},
+    {computation, "STAND_DESCENT_L", Kind::percent, &S::standDescent, "2"},
+    {computation, "STAND_KSER", Kind::number, &S::standRoughness, "0.4"},
+};
 
 // A number key: the default text when missing, unchanged when present but
 // empty; a text that is no usable number leaves the field too and is listed
 // in `refused` ("SECTION KEY").
-void readNumber(std::vector<std::string>& refused, const std::string& file, const char* section,
-                const char* key, const char* def, Kind kind, double& field) {
+void readNumber(std::vector<std::string>& refused, const std::string& file, const Key& k, double& field) {
     char text[260];
-    ini::getString(file, section, key, def, text, sizeof text);
+    ini::getString(file, k.section, k.name, k.missing, text, sizeof text);
     if (!*text)
         return;
     const std::optional<double> v = plat::text::parseNumber(text);
-    const double value = !v                      ? NAN
-                         : kind == Kind::length  ? millimetresToUnits(*v)
-                         : kind == Kind::percent ? *v * 0.01
-                                                 : *v;
+    const double value = !v                        ? NAN
+                         : k.kind == Kind::length  ? millimetresToUnits(*v)
+                         : k.kind == Kind::percent ? *v * 0.01
+                                                   : *v;
     if (!std::isfinite(value)) {
-        refused.push_back(std::string(section) + " " + key);
+        refused.push_back(std::string(k.section) + " " + k.name);
         return;
     }
     field = value;
@@ -49,21 +118,38 @@ void readText(const std::string& file, const char* section, const char* key, std
         field = text;
 }
 
-void readInt(const std::string& file, const char* section, const char* key, int& field) {
-    field = ini::getInt(file, section, key, field);
+// The remembered heights: at most maxHeights, up to the first missing or empty one.
+void readHeights(std::vector<std::string>& refused, const std::string& f, std::vector<double>& heights) {
+    heights.clear();
+    const int count = ini::getInt(f, floorPage, "HEIGHT_NUM", 0);
+    for (int i = 0; i < count && i < PCutSettings::maxHeights; ++i) {
+        char key[32], text[260];
+        std::snprintf(key, sizeof key, "HEIGHT_%d", i);
+        ini::getString(f, floorPage, key, "", text, sizeof text);
+        if (!*text)
+            break;
+        const std::optional<double> v = plat::text::parseNumber(text);
+        if (!v || !std::isfinite(millimetresToUnits(*v))) {
+            refused.push_back(std::string(floorPage) + " " + key);
+            break;
+        }
+        heights.push_back(millimetresToUnits(*v));
+    }
 }
 
 void write(const std::string& file, const char* section, const char* key, const std::string& value) {
     ini::writeString(file, section, key, value.c_str());
 }
 
-std::string percent(double ratio) {
-    std::string text;
-    ratioToPercentText(ratio, text);
-    return text;
-}
-
-std::string number3(double x) {
+// The text a number key is stored as.
+std::string storedNumber(Kind kind, double x) {
+    if (kind == Kind::length)
+        return millimetresText(x);
+    if (kind == Kind::percent) {
+        std::string text;
+        ratioToPercentText(x, text);
+        return text;
+    }
     return formatNumber("%.3f", x);
 }
 
@@ -103,116 +189,37 @@ int PCutSettings::colorOrByLayer() const {
 
 void PCutSettings::load(const std::string& f) {
     refused.clear();
-    readNumber(refused, f, other, "OFFSET_FITTING", "500", Kind::length, offsetFitting);
-    readNumber(refused, f, other, "OFFSET_Y", "100", Kind::length, offsetY);
-    readNumber(refused, f, other, "OFFSET_CIRC_RAD", "30", Kind::length, offsetCircleRadius);
-    readNumber(refused, f, other, "OFFSET_PIPE", "60", Kind::length, offsetPipe);
-    readText(f, other, "LAY_FLOOR", floorLayer);
-    readText(f, other, "LAY_SOFFIT", soffitLayer);
-    readText(f, other, "LAY_AUXILIARY", auxiliaryLayer);
-
-    readText(f, general, "PROD_STAND_PIPE", standPipeProduct);
-    readText(f, general, "MAT_STAND_PIPE", standPipeMaterial);
-    readText(f, general, "LAY_STAND_PIPE", standPipeLayer);
-    readText(f, general, "PROD_FLINE", connectionProduct);
-    readText(f, general, "TYPE_FLINE", connectionType);
-    readText(f, general, "MAT_FLINE", connectionMaterial);
-    readNumber(refused, f, general, "COVER_SOFFIT", "30", Kind::length, coverSoffit);
-    readNumber(refused, f, general, "COVER_CEILING", "30", Kind::length, coverCeiling);
-    readInt(f, general, "JOINT_ATYPE", jointAngleType);
-    readInt(f, general, "OFF_TYPE", offsetType);
-    readNumber(refused, f, general, "OFF_LEAD_LEN", "100", Kind::length, offsetLeadLength);
-    readInt(f, general, "OFF_ELBOW", offsetElbow);
-    readNumber(refused, f, general, "STRAIGHT_LEN", "50", Kind::length, straightLength);
-    readNumber(refused, f, general, "ATT_LINE_LEN", "5000", Kind::length, attachLineLength);
-    readNumber(refused, f, general, "CLEAN_HEIGHT", "1000", Kind::length, cleanHeight);
-    readNumber(refused, f, general, "DESC_PERC", "2", Kind::percent, descent);
-    readInt(f, general, "INSERT_FITTING", insertFitting);
-
-    readNumber(refused, f, floorPage, "FLOOR_HEIGHT", "3600", Kind::length, floorHeight);
-    readNumber(refused, f, floorPage, "FLOOR_SOFFIT", "500", Kind::length, floorSoffit);
-    readNumber(refused, f, floorPage, "FLOOR_CEILING", "150", Kind::length, floorCeiling);
-    readNumber(refused, f, floorPage, "FLOOR_EXT", "1000", Kind::length, floorExtension);
-    heights.clear();
-    const int count = ini::getInt(f, floorPage, "HEIGHT_NUM", 0);
-    for (int i = 0; i < count && i < maxHeights; ++i) {
-        char key[32], text[260];
-        std::snprintf(key, sizeof key, "HEIGHT_%d", i);
-        ini::getString(f, floorPage, key, "", text, sizeof text);
-        if (!*text)
-            break;
-        const std::optional<double> v = plat::text::parseNumber(text);
-        if (!v || !std::isfinite(millimetresToUnits(*v))) {
-            refused.push_back(std::string(floorPage) + " " + key);
-            break;
-        }
-        heights.push_back(millimetresToUnits(*v));
+    for (const Key& k : keys) {
+        if (k.kind == Kind::heights)
+            readHeights(refused, f, heights);
+        else if (k.kind == Kind::text)
+            readText(f, k.section, k.name, this->*std::get<std::string S::*>(k.field));
+        else if (k.kind == Kind::integer || k.kind == Kind::flag)
+            this->*std::get<int S::*>(k.field) =
+                ini::getInt(f, k.section, k.name, this->*std::get<int S::*>(k.field));
+        else
+            readNumber(refused, f, k, this->*std::get<double S::*>(k.field));
     }
-    readInt(f, floorPage, "DRAW_HDIM", drawHeightDimensions);
-
-    readInt(f, computation, "WASTE", waste);
-    readInt(f, computation, "WASTE_TYPE", wasteType);
-    readNumber(refused, f, computation, "WASTE_TYPE_OTHER", "0.5", Kind::number, wasteTypeOther);
-    readNumber(refused, f, computation, "WASTE_FLOW_QC", "2.0", Kind::number, wasteFlowQc);
-    readNumber(refused, f, computation, "WASTE_FLOW_QP", "1.0", Kind::number, wasteFlowQp);
-    readInt(f, computation, "RAIN", rain);
-    readNumber(refused, f, computation, "RAIN_I", "0.03", Kind::number, rainIntensity);
-    readNumber(refused, f, computation, "RAIN_AREA_A_M2", "100", Kind::number, rainArea);
-    readNumber(refused, f, computation, "RAIN_FACTOR_C", "1.0", Kind::number, rainFactor);
-    readNumber(refused, f, computation, "STAND_FILL_H", "0.7", Kind::number, standFillRatio);
-    readNumber(refused, f, computation, "STAND_DESCENT_L", "2", Kind::percent, standDescent);
-    readNumber(refused, f, computation, "STAND_KSER", "0.4", Kind::number, standRoughness);
 }
 
 void PCutSettings::save(const std::string& f) const {
-    write(f, other, "OFFSET_FITTING", millimetresText(offsetFitting));
-    write(f, other, "OFFSET_Y", millimetresText(offsetY));
-    write(f, other, "OFFSET_CIRC_RAD", millimetresText(offsetCircleRadius));
-    write(f, other, "OFFSET_PIPE", millimetresText(offsetPipe));
-    write(f, other, "LAY_FLOOR", floorLayer);
-    write(f, other, "LAY_SOFFIT", soffitLayer);
-    write(f, other, "LAY_AUXILIARY", auxiliaryLayer);
-
-    write(f, general, "PROD_STAND_PIPE", standPipeProduct);
-    write(f, general, "MAT_STAND_PIPE", standPipeMaterial);
-    write(f, general, "LAY_STAND_PIPE", standPipeLayer);
-    write(f, general, "PROD_FLINE", connectionProduct);
-    write(f, general, "TYPE_FLINE", connectionType);
-    write(f, general, "MAT_FLINE", connectionMaterial);
-    write(f, general, "COVER_SOFFIT", millimetresText(coverSoffit));
-    write(f, general, "COVER_CEILING", millimetresText(coverCeiling));
-    write(f, general, "JOINT_ATYPE", std::to_string(jointAngleType));
-    write(f, general, "OFF_TYPE", std::to_string(offsetType));
-    if (offsetType == 1)
-        write(f, general, "OFF_LEAD_LEN", millimetresText(offsetLeadLength));
-    write(f, general, "OFF_ELBOW", std::to_string(offsetElbow));
-    write(f, general, "STRAIGHT_LEN", millimetresText(straightLength));
-    write(f, general, "ATT_LINE_LEN", millimetresText(attachLineLength));
-    write(f, general, "CLEAN_HEIGHT", millimetresText(cleanHeight));
-    write(f, general, "DESC_PERC", percent(descent));
-    write(f, general, "INSERT_FITTING", insertFitting ? "1" : "0");
-
-    write(f, floorPage, "FLOOR_HEIGHT", millimetresText(floorHeight));
-    write(f, floorPage, "FLOOR_SOFFIT", millimetresText(floorSoffit));
-    write(f, floorPage, "FLOOR_CEILING", millimetresText(floorCeiling));
-    write(f, floorPage, "FLOOR_EXT", millimetresText(floorExtension));
-    write(f, floorPage, "HEIGHT_NUM", std::to_string(heights.size()));
-    for (size_t i = 0; i < heights.size() && i < maxHeights; ++i)
-        write(f, floorPage, ("HEIGHT_" + std::to_string(i)).c_str(), millimetresText(heights[i]));
-    write(f, floorPage, "DRAW_HDIM", std::to_string(drawHeightDimensions));
-
-    write(f, computation, "WASTE", waste ? "1" : "0");
-    write(f, computation, "WASTE_TYPE", std::to_string(wasteType));
-    write(f, computation, "WASTE_TYPE_OTHER", number3(wasteTypeOther));
-    write(f, computation, "WASTE_FLOW_QC", number3(wasteFlowQc));
-    write(f, computation, "WASTE_FLOW_QP", number3(wasteFlowQp));
-    write(f, computation, "RAIN", rain ? "1" : "0");
-    write(f, computation, "RAIN_I", number3(rainIntensity));
-    write(f, computation, "RAIN_AREA_A_M2", number3(rainArea));
-    write(f, computation, "RAIN_FACTOR_C", number3(rainFactor));
-    write(f, computation, "STAND_FILL_H", number3(standFillRatio));
-    write(f, computation, "STAND_DESCENT_L", percent(standDescent));
-    write(f, computation, "STAND_KSER", number3(standRoughness));
+    for (const Key& k : keys) {
+        if (k.writtenWhen && !k.writtenWhen(*this))
+            continue;
+        if (k.kind == Kind::heights) {
+            write(f, k.section, k.name, std::to_string(heights.size()));
+            for (size_t i = 0; i < heights.size() && i < maxHeights; ++i)
+                write(f, k.section, ("HEIGHT_" + std::to_string(i)).c_str(), millimetresText(heights[i]));
+        } else if (k.kind == Kind::text) {
+            write(f, k.section, k.name, this->*std::get<std::string S::*>(k.field));
+        } else if (k.kind == Kind::integer) {
+            write(f, k.section, k.name, std::to_string(this->*std::get<int S::*>(k.field)));
+        } else if (k.kind == Kind::flag) {
+            write(f, k.section, k.name, this->*std::get<int S::*>(k.field) ? "1" : "0");
+        } else {
+            write(f, k.section, k.name, storedNumber(k.kind, this->*std::get<double S::*>(k.field)));
+        }
+    }
 }
 
 } // namespace drenix

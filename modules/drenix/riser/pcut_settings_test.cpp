@@ -7,9 +7,16 @@
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "platform/ini/profile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace drenix {
 namespace {
@@ -30,99 +37,143 @@ class Settings : public ::testing::Test {
     }
 };
 
+// Every key of the file with its field, what a missing key loads in a drawing
+// in metres, and what a save of that writes.
+using Field = std::variant<double PCutSettings::*, int PCutSettings::*, std::string PCutSettings::*>;
+struct Stored {
+    const char* section;
+    const char* key;
+    Field field;
+    double loaded;     // numbers: the field after loading a missing key
+    const char* saved; // the text a save writes of it (null: not written)
+};
+using S = PCutSettings;
+const Stored stored[] = {
+    {"OTHER", "OFFSET_FITTING", &S::offsetFitting, 0.5, "500"},
+    {"OTHER", "OFFSET_Y", &S::offsetY, 0.1, "100"},
+    {"OTHER", "OFFSET_CIRC_RAD", &S::offsetCircleRadius, 0.03, "30"},
+    {"OTHER", "OFFSET_PIPE", &S::offsetPipe, 0.06, "60"},
+    {"OTHER", "LAY_FLOOR", &S::floorLayer, 0, "VXREZPODLAZI"},
+    {"OTHER", "LAY_SOFFIT", &S::soffitLayer, 0, "VXREZPODLAZI_PODHLED"},
+    {"OTHER", "LAY_AUXILIARY", &S::auxiliaryLayer, 0, "Z-pomocne_cary"},
+    {"GENERAL_PAGE", "PROD_STAND_PIPE", &S::standPipeProduct, 0, ""},
+    {"GENERAL_PAGE", "MAT_STAND_PIPE", &S::standPipeMaterial, 0, ""},
+    {"GENERAL_PAGE", "LAY_STAND_PIPE", &S::standPipeLayer, 0, ""},
+    {"GENERAL_PAGE", "PROD_FLINE", &S::connectionProduct, 0, ""},
+    {"GENERAL_PAGE", "TYPE_FLINE", &S::connectionType, 0, ""},
+    {"GENERAL_PAGE", "MAT_FLINE", &S::connectionMaterial, 0, ""},
+    {"GENERAL_PAGE", "COVER_SOFFIT", &S::coverSoffit, 0.03, "30"},
+    {"GENERAL_PAGE", "COVER_CEILING", &S::coverCeiling, 0.03, "30"},
+    {"GENERAL_PAGE", "JOINT_ATYPE", &S::jointAngleType, 2, "2"},
+    {"GENERAL_PAGE", "OFF_TYPE", &S::offsetType, 2, "2"},
+    {"GENERAL_PAGE", "OFF_LEAD_LEN", &S::offsetLeadLength, 0.1, nullptr}, // written only for offset type 1
+    {"GENERAL_PAGE", "OFF_ELBOW", &S::offsetElbow, 1, "1"},
+    {"GENERAL_PAGE", "STRAIGHT_LEN", &S::straightLength, 0.05, "50"},
+    {"GENERAL_PAGE", "ATT_LINE_LEN", &S::attachLineLength, 5, "5000"},
+    {"GENERAL_PAGE", "CLEAN_HEIGHT", &S::cleanHeight, 1, "1000"},
+    {"GENERAL_PAGE", "DESC_PERC", &S::descent, 0.02, "2"},
+    {"GENERAL_PAGE", "INSERT_FITTING", &S::insertFitting, 1, "1"},
+    {"FLOOR_PAGE", "FLOOR_HEIGHT", &S::floorHeight, 3.6, "3600"},
+    {"FLOOR_PAGE", "FLOOR_SOFFIT", &S::floorSoffit, 0.5, "500"},
+    {"FLOOR_PAGE", "FLOOR_CEILING", &S::floorCeiling, 0.15, "150"},
+    {"FLOOR_PAGE", "FLOOR_EXT", &S::floorExtension, 1, "1000"},
+    {"FLOOR_PAGE", "DRAW_HDIM", &S::drawHeightDimensions, 0, "0"},
+    {"COMPUTATION_PAGE", "WASTE", &S::waste, 1, "1"},
+    {"COMPUTATION_PAGE", "WASTE_TYPE", &S::wasteType, 0, "0"},
+    {"COMPUTATION_PAGE", "WASTE_TYPE_OTHER", &S::wasteTypeOther, 0.5, "0.500"},
+    {"COMPUTATION_PAGE", "WASTE_FLOW_QC", &S::wasteFlowQc, 2, "2.000"},
+    {"COMPUTATION_PAGE", "WASTE_FLOW_QP", &S::wasteFlowQp, 1, "1.000"},
+    {"COMPUTATION_PAGE", "RAIN", &S::rain, 0, "0"},
+    {"COMPUTATION_PAGE", "RAIN_I", &S::rainIntensity, 0.03, "0.030"},
+    {"COMPUTATION_PAGE", "RAIN_AREA_A_M2", &S::rainArea, 100, "100.000"},
+    {"COMPUTATION_PAGE", "RAIN_FACTOR_C", &S::rainFactor, 1, "1.000"},
+    {"COMPUTATION_PAGE", "STAND_FILL_H", &S::standFillRatio, 0.7, "0.700"},
+    {"COMPUTATION_PAGE", "STAND_DESCENT_L", &S::standDescent, 0.02, "2"},
+    {"COMPUTATION_PAGE", "STAND_KSER", &S::standRoughness, 0.4, "0.400"},
+};
+
 TEST_F(Settings, MissingFileGivesEveryDefaultAndSaveWritesThem) {
     fake_host::drawingUnits = 1; // drawing in metres: lengths are converted
     bindHost();
     PCutSettings s;
     s.load(file);
-    struct Length {
-        const char* key;
-        double PCutSettings::*field;
-        double millimetres;
-    } lengths[] = {{"OFFSET_FITTING", &PCutSettings::offsetFitting, 500},
-                   {"OFFSET_Y", &PCutSettings::offsetY, 100},
-                   {"OFFSET_CIRC_RAD", &PCutSettings::offsetCircleRadius, 30},
-                   {"OFFSET_PIPE", &PCutSettings::offsetPipe, 60},
-                   {"COVER_SOFFIT", &PCutSettings::coverSoffit, 30},
-                   {"COVER_CEILING", &PCutSettings::coverCeiling, 30},
-                   {"OFF_LEAD_LEN", &PCutSettings::offsetLeadLength, 100},
-                   {"STRAIGHT_LEN", &PCutSettings::straightLength, 50},
-                   {"ATT_LINE_LEN", &PCutSettings::attachLineLength, 5000},
-                   {"CLEAN_HEIGHT", &PCutSettings::cleanHeight, 1000},
-                   {"FLOOR_HEIGHT", &PCutSettings::floorHeight, 3600},
-                   {"FLOOR_SOFFIT", &PCutSettings::floorSoffit, 500},
-                   {"FLOOR_CEILING", &PCutSettings::floorCeiling, 150},
-                   {"FLOOR_EXT", &PCutSettings::floorExtension, 1000}};
-    for (const Length& l : lengths)
-        EXPECT_DOUBLE_EQ(s.*l.field, l.millimetres / 1000) << l.key;
-    EXPECT_DOUBLE_EQ(s.descent, 0.02);
-    EXPECT_DOUBLE_EQ(s.standDescent, 0.02);
-    EXPECT_EQ(s.wasteTypeOther, 0.5);
-    EXPECT_EQ(s.wasteFlowQc, 2.0);
-    EXPECT_EQ(s.wasteFlowQp, 1.0);
-    EXPECT_EQ(s.rainIntensity, 0.03);
-    EXPECT_EQ(s.rainArea, 100);
-    EXPECT_EQ(s.rainFactor, 1.0);
-    EXPECT_EQ(s.standFillRatio, 0.7);
-    EXPECT_EQ(s.standRoughness, 0.4);
-    EXPECT_EQ(s.jointAngleType, 2);
-    EXPECT_EQ(s.offsetType, 2);
-    EXPECT_EQ(s.offsetElbow, 1);
-    EXPECT_EQ(s.insertFitting, 1);
-    EXPECT_EQ(s.drawHeightDimensions, 0);
-    EXPECT_EQ(s.waste, 1);
-    EXPECT_EQ(s.wasteType, 0);
-    EXPECT_EQ(s.rain, 0);
-    EXPECT_EQ(s.floorLayer, "VXREZPODLAZI");
-    EXPECT_EQ(s.soffitLayer, "VXREZPODLAZI_PODHLED");
-    EXPECT_EQ(s.auxiliaryLayer, "Z-pomocne_cary");
+    EXPECT_TRUE(s.refused.empty());
     EXPECT_TRUE(s.heights.empty());
-
     s.save(file);
-    for (const Length& l : lengths) {
-        const std::string key = l.key;
-        const char* section = key.starts_with("OFFSET")  ? "OTHER"
-                              : key.starts_with("FLOOR") ? "FLOOR_PAGE"
-                                                         : "GENERAL_PAGE";
-        if (key != "OFF_LEAD_LEN") { // written only for offset type 1
-            EXPECT_EQ(get(section, l.key), formatNumber("%.0f", l.millimetres)) << l.key;
-        }
+    for (const Stored& k : stored) {
+        SCOPED_TRACE(k.key);
+        if (auto d = std::get_if<double S::*>(&k.field))
+            EXPECT_NEAR(s.**d, k.loaded, 1e-12);
+        else if (auto i = std::get_if<int S::*>(&k.field))
+            EXPECT_EQ(s.**i, k.loaded);
+        else
+            EXPECT_EQ(s.*std::get<std::string S::*>(k.field), k.saved);
+        EXPECT_EQ(get(k.section, k.key), k.saved ? k.saved : "(missing)");
     }
-    EXPECT_EQ(get("GENERAL_PAGE", "OFF_LEAD_LEN"), "(missing)");
-    EXPECT_EQ(get("GENERAL_PAGE", "DESC_PERC"), "2");
-    EXPECT_EQ(get("COMPUTATION_PAGE", "STAND_DESCENT_L"), "2");
-    EXPECT_EQ(get("COMPUTATION_PAGE", "STAND_FILL_H"), "0.700");
-    EXPECT_EQ(get("COMPUTATION_PAGE", "WASTE"), "1");
     EXPECT_EQ(get("FLOOR_PAGE", "HEIGHT_NUM"), "0");
 }
 
-TEST_F(Settings, ChangedValuesAreReadBack) {
-    PCutSettings s;
-    s.offsetY = 250;
-    s.floorLayer = "PODLAZI";
-    s.standPipeProduct = "Výrobek č. 2";
-    s.offsetType = 1;
-    s.offsetLeadLength = 320;
-    s.descent = 0.03;
-    s.heights = {2800, 3000, 3300};
-    s.wasteType = 5;
-    s.rain = 1;
-    s.rainArea = 245.5;
-    s.standRoughness = 1.5;
-    s.save(file);
-    PCutSettings r;
-    r.load(file);
-    EXPECT_EQ(r.offsetY, 250);
-    EXPECT_EQ(r.floorLayer, "PODLAZI");
-    EXPECT_EQ(r.standPipeProduct, "Výrobek č. 2");
-    EXPECT_EQ(r.offsetType, 1);
-    EXPECT_EQ(r.offsetLeadLength, 320);
-    EXPECT_DOUBLE_EQ(r.descent, 0.03);
-    EXPECT_EQ(r.heights, s.heights);
-    EXPECT_EQ(r.wasteType, 5);
-    EXPECT_EQ(r.rain, 1);
-    EXPECT_DOUBLE_EQ(r.rainArea, 245.5);
-    EXPECT_DOUBLE_EQ(r.standRoughness, 1.5);
+// Over generated settings: a save and a load give back every field as stored
+// (lengths whole millimetres, ratios whole percent, plain numbers to 0.001,
+// flags 1 or 0), the lead length only for offset type 1, the first 20 heights.
+TEST_F(Settings, GeneratedSettingsAreReadBackAsStored) {
+    std::mt19937 random(1412);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::vector<std::string> words = {"PODLAZI", "Výrobek č. 2", "ZTI-st_zovov", "PVC-KG", "a;b", "Ž"};
+    // 20 runs of 41 keys: each save replaces the file some 60 times, each replace synced.
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        std::filesystem::remove(std::filesystem::path(fake_host::Installed::dataFolder()) / "Drenix.DAT");
+        PCutSettings s;
+        // What each field reads back as, from the value as the file holds it.
+        std::map<std::string, double> number;
+        std::map<std::string, std::string> text;
+        for (const Stored& k : stored) {
+            const std::string key = k.key;
+            if (auto d = std::get_if<double S::*>(&k.field)) {
+                const bool ratio = key == "DESC_PERC" || key == "STAND_DESCENT_L";
+                const bool plain = k.saved && std::strchr(k.saved, '.');
+                // Plain numbers to 0.001 (the stored text has a decimal point),
+                // ratios in whole percent, lengths in whole millimetres (a drawing in
+                // millimetres) or a quarter more, which the whole millimetres round away.
+                const int whole = below(plain ? 100000 : ratio ? 100 : 20000);
+                const double value = plain ? whole / 1000.0 : ratio ? whole / 100.0 : whole + 0.25 * below(2);
+                s.** d = value;
+                number[key] = plain ? whole / 1000.0 : ratio ? whole / 100.0 : whole;
+            } else if (auto i = std::get_if<int S::*>(&k.field)) {
+                const int value = below(9) - 1;
+                s.** i = value;
+                const bool flag = key == "INSERT_FITTING" || key == "WASTE" || key == "RAIN";
+                number[key] = flag ? value != 0 : value;
+            } else {
+                s.*std::get<std::string S::*>(k.field) = text[key] = words[static_cast<size_t>(below(6))];
+            }
+        }
+        s.heights.resize(static_cast<size_t>(below(26)));
+        for (double& h : s.heights)
+            h = 1000 + below(5000);
+        s.save(file);
+
+        PCutSettings r;
+        r.load(file);
+        EXPECT_TRUE(r.refused.empty());
+        for (const Stored& k : stored) {
+            SCOPED_TRACE(k.key);
+            double expected = number[k.key];
+            if (std::string(k.key) == "OFF_LEAD_LEN" && s.offsetType != 1)
+                expected = 100; // not written: the default
+            if (auto d = std::get_if<double S::*>(&k.field))
+                EXPECT_NEAR(r.**d, expected, 1e-9);
+            else if (auto i = std::get_if<int S::*>(&k.field))
+                EXPECT_EQ(r.**i, expected);
+            else
+                EXPECT_EQ(r.*std::get<std::string S::*>(k.field), text[k.key]);
+        }
+        const size_t kept = std::min<size_t>(s.heights.size(), 20);
+        EXPECT_EQ(r.heights, std::vector<double>(s.heights.begin(),
+                                                 s.heights.begin() + static_cast<std::ptrdiff_t>(kept)));
+        EXPECT_EQ(get("FLOOR_PAGE", "HEIGHT_NUM"), std::to_string(s.heights.size()));
+    }
 }
 
 TEST_F(Settings, EdgeCases) {

@@ -89,12 +89,6 @@ void placeText(const entBuilder2D& b, const PCutSettings& s, const GcGePoint2d& 
     placeSectionText(std::move(t));
 }
 
-// The label format with its one "%s" replaced by the value.
-std::string formatLabel(const std::string& format, const std::string& value) {
-    const size_t at = format.find("%s");
-    return at == std::string::npos ? format : format.substr(0, at) + value + format.substr(at + 2);
-}
-
 bool isStackTopMark(const PCutElement* e) {
     auto* m = e && e->type == 1 ? static_cast<const PCutStandMark*>(e) : nullptr;
     return m && m->kind == 2 && isStackPartType(m->standPartType);
@@ -226,10 +220,10 @@ bool drawBranch(const PCutBranch& branch, const PCutNetwork& network, void** api
             d.sectionPoint(d.sectionX(branch.point + X * s.textGap), d.sectionLevel(network.min) - step);
         std::string value;
         valueText3(flow, value);
-        placeText(b, s, q, formatLabel(d.flowLabelFormat, value), angle, branch.point);
+        placeText(b, s, q, withArgument(d.flowLabelFormat, "%s", value), angle, branch.point);
         q = q - Y * step;
         valueText3(branch.mainSize ? branch.mainSize->capacity : 0.0, value);
-        placeText(b, s, q, formatLabel(d.sizeLabelFormat, value), angle, branch.point);
+        placeText(b, s, q, withArgument(d.sizeLabelFormat, "%s", value), angle, branch.point);
     }
 
     for (const auto& seg : branch.segments)

@@ -51,24 +51,6 @@ std::string formatNumber(const char* format, double x) {
     return buffer;
 }
 
-std::string withArgument(std::string text, const char* placeholder, const std::string& value) {
-    return withArguments(text, placeholder, {value});
-}
-
-std::string withArguments(const std::string& text, const char* placeholder,
-                          std::initializer_list<std::string> values) {
-    std::string out;
-    size_t from = 0;
-    for (const std::string& value : values) {
-        const size_t at = text.find(placeholder, from);
-        if (at == std::string::npos)
-            break;
-        out += text.substr(from, at - from) + value;
-        from = at + std::strlen(placeholder);
-    }
-    return out + text.substr(from);
-}
-
 bool hasText(const char* text) {
     return text && *text;
 }

@@ -10,10 +10,10 @@
 // atofLocale. Stateless; main thread only (the area step resets the geometry
 // library's global tolerance to its default).
 
+#include "common/text_fill.h"
 #include "platform/gege/curve2d.h"
 #include "platform/gege/gege.h"
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -75,12 +75,7 @@ double paperMillimetresToUnits(double x);
 double atofLocale(const char* text);
 // Numbers as the C library formats them ("%.3f", ...), whatever the user's locale.
 std::string formatNumber(const char* format, double x);
-// The text with its first placeholder replaced (a resource text is never used as a format).
-std::string withArgument(std::string text, const char* placeholder, const std::string& value);
-// The text with its placeholders replaced in turn by `values`; a value is never
-// searched for a placeholder.
-std::string withArguments(const std::string& text, const char* placeholder,
-                          std::initializer_list<std::string> values);
+// Texts with placeholders: withArgument and withArguments of common/text_fill.h.
 
 // Plane vectors.
 bool findPointIndex(const GcGePoint2dArray& points, const GcGePoint2d& p, const GcGeTol& tol, int& index);

@@ -453,6 +453,63 @@ TEST_F(DescDialogs, ADamagedLibraryRefusesTheSaveAndTheDelete) {
     EXPECT_TRUE(unchanged(libPath, library));
 }
 
+// What the save dialog's message line showed, as the script read it.
+std::vector<std::string> messageLines() {
+    std::vector<std::string> out;
+    for (const auto& r : readDialogRecords())
+        if (r.event == "read")
+            out.push_back(text::utf8ToCp1250(r.detail));
+    return out;
+}
+
+// A binary library that could not be read to its end, and a row longer than
+// a read of the library takes: the save is refused in the message line (and
+// the delete in a box) and the file stays as it was.
+TEST_F(DescDialogs, ASaveThatWouldLoseOrCutIsRefused) {
+    // Two items, the second cut inside its row.
+    std::string binary = std::string("CC270\x01\x00\xFF\xFF", 9) + std::string(100, ' ');
+    binary += std::string("\x02"
+                          "A\0"
+                          "\x01\x05\0\0\0"
+                          "\x04Row\0"
+                          "\0",
+                          14);
+    binary += std::string("\x02"
+                          "B\0"
+                          "\x01\x05\0\0\0"
+                          "\x04R",
+                          11);
+    struct Case {
+        const char* name;
+        std::string library;
+        std::vector<std::string> rows;
+        int message;
+    };
+    const std::string sound = "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n";
+    const Case cases[] = {
+        {"a binary library cut inside an item", binary, {"r"}, 98},
+        {"a row of 260 characters", sound, {"r", std::string(260, 'x')}, 111},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, c.library));
+        std::filesystem::remove(dialogLogPath());
+        play("dialog 135\nset 205 \"Nová\"\nok\nread 210\ncancel\n");
+        DlgLibSave save(nullptr);
+        save.rows = c.rows;
+        EXPECT_EQ(run(save), IDCANCEL);
+        EXPECT_EQ(messageLines(), std::vector<std::string>{moduleText(c.message)});
+        EXPECT_TRUE(unchanged(libPath, c.library));
+    }
+    ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, binary));
+    play("dialog 134\nclick 115\nok\ncancel\n");
+    DlgLibrary dialog(nullptr);
+    dialog.SetTypeFilter(1);
+    EXPECT_EQ(run(dialog), IDCANCEL);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(98)});
+    EXPECT_TRUE(unchanged(libPath, binary));
+}
+
 } // namespace descDialogsTest
 } // namespace
 } // namespace ts2d270

@@ -14,13 +14,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 
 namespace ts2d270 {
 
 namespace {
 
 constexpr std::streamoff firstItemOffset = 109;
-constexpr int textMergeRefused = 94, textMergeRefusedDamaged = 97;
+constexpr int textMergeWriteFailed = 89, textMergeRefused = 94, textMergeRefusedDamaged = 97,
+              textMergeRefusedBinaryCut = 99, textMergeSourceNotWhole = 110;
+// A read takes a name or a row with a buffer of 260.
+constexpr std::size_t readLimit = 259;
+constexpr std::string_view bom = "\xEF\xBB\xBF";
 
 // A string of the binary form: a length byte n, then n bytes whose last is
 // the terminator (the text ends at its first zero byte). False when the file
@@ -54,15 +59,19 @@ bool readBinaryHeader(lib16::vxfstream& in) {
 
 LibraryRead readBinaryItems(lib16::vxfstream& in, LibItems& list) {
     in.seekg(firstItemOffset);
+    // A file that ends where a name would start ends the list as the end mark does.
+    if (in.peek() == std::char_traits<char>::eof())
+        return LibraryRead::whole;
     std::string name;
-    bool ok = readString(in, name);
-    for (std::size_t taken = 0; ok && !name.empty(); ++taken) {
+    if (!readString(in, name))
+        return LibraryRead::binaryCut;
+    for (std::size_t taken = 0; !name.empty(); ++taken) {
         if (taken == libraryItemLimit)
             return LibraryRead::overfull;
         char type = 0;
         unsigned char length[4];
         if (!in.read(&type, 1) || !in.read(reinterpret_cast<char*>(length), 4))
-            break;
+            return LibraryRead::binaryCut;
         const std::uint32_t l = length[0] | length[1] << 8 | length[2] << 16 | std::uint32_t(length[3]) << 24;
         // The rows and their terminator must lie within the item's length.
         const std::streamoff end = static_cast<std::streamoff>(in.tellg()) + l;
@@ -70,18 +79,29 @@ LibraryRead readBinaryItems(lib16::vxfstream& in, LibItems& list) {
         item->NAME = name;
         item->TYPE = static_cast<signed char>(type);
         std::string row;
-        bool rowOk = readString(in, row);
+        bool rowOk = readString(in, row), rowDropped = false;
         while (rowOk && !row.empty()) {
-            if (static_cast<std::streamoff>(in.tellg()) > end)
+            if (static_cast<std::streamoff>(in.tellg()) > end) {
+                rowDropped = true;
                 break;
+            }
             item->rows.push_back(row);
             rowOk = readString(in, row);
         }
         list.push_back(std::move(item));
-        // A failed read leaves the stream without a position: the file ends here.
-        if (!in || static_cast<std::streamoff>(in.tellg()) > end)
-            break;
-        ok = readString(in, name);
+        // A failed read leaves the stream without a position: the file ends inside the item.
+        if (!rowOk || rowDropped)
+            return LibraryRead::binaryCut;
+        if (static_cast<std::streamoff>(in.tellg()) > end) {
+            // Reading stops here; only the end mark or the end of the file may follow.
+            const auto next = in.peek();
+            return next == std::char_traits<char>::eof() || next == 0 ? LibraryRead::whole
+                                                                      : LibraryRead::binaryCut;
+        }
+        if (in.peek() == std::char_traits<char>::eof())
+            return LibraryRead::whole;
+        if (!readString(in, name))
+            return LibraryRead::binaryCut;
     }
     return LibraryRead::whole;
 }
@@ -109,29 +129,148 @@ std::vector<int> itemSectionIndices(const std::string& path) {
     return out;
 }
 
-// Whether a line of the file opens a section without closing its name: the
-// INI rules read it as a key of the section before, so the item it heads
-// cannot be read (its keys are hidden behind those of that section).
-bool holdsBrokenSectionHeader(const std::string& path) {
-    const auto text = plat::fs::readFile(path);
-    if (!text)
-        return false;
-    std::string_view rest = *text;
-    if (rest.starts_with("\xEF\xBB\xBF"))
-        rest.remove_prefix(3);
-    while (!rest.empty()) {
-        const std::size_t cut = rest.find_first_of("\r\n");
-        std::string_view line = rest.substr(0, cut);
-        rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first != std::string_view::npos && line[first] == '[' &&
-            line.find(']', first) == std::string_view::npos)
-            return true;
+// One line of an INI file as the profile functions see it.
+struct RawLine {
+    std::string text; // as it stands, without its line end
+    enum class Kind { other, section, key } kind = Kind::other;
+    std::string name;  // section or key name, trimmed
+    std::string value; // key value, trimmed, quotes stripped
+};
+
+struct RawSection {
+    RawLine header;
+    std::string tail; // what follows the last "]" of the header line
+    std::vector<RawLine> body;
+};
+
+// An INI file split the way the profile functions read it: a UTF-8 byte
+// order mark left out, CRLF, LF and a lone CR each end a line, ";" first
+// makes a comment, "[" with a "]" after it a section header, any other line
+// that is not blank a key (a "[" without "]" too, as Windows reads it).
+struct RawIni {
+    bool bom = false;
+    std::vector<RawLine> prelude; // lines before the first section
+    std::vector<RawSection> sections;
+};
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+RawIni parseRawIni(std::string_view data) {
+    RawIni ini;
+    if (data.starts_with(bom)) {
+        ini.bom = true;
+        data.remove_prefix(bom.size());
     }
-    return false;
+    while (!data.empty()) {
+        const std::size_t cut = data.find_first_of("\r\n");
+        RawLine line;
+        line.text = std::string(data.substr(0, cut));
+        if (cut == std::string_view::npos)
+            data = {};
+        else
+            data.remove_prefix(cut + (data.compare(cut, 2, "\r\n") == 0 ? 2 : 1));
+        const std::string_view t = trimBlanks(line.text);
+        std::string tail;
+        if (!t.empty() && t.front() != ';') {
+            const std::size_t close = t.front() == '[' ? t.rfind(']') : std::string_view::npos;
+            if (close != std::string_view::npos) {
+                line.kind = RawLine::Kind::section;
+                line.name = std::string(trimBlanks(t.substr(1, close - 1)));
+                tail = std::string(t.substr(close + 1));
+            } else {
+                line.kind = RawLine::Kind::key;
+                const std::size_t eq = t.find('=');
+                line.name = std::string(trimBlanks(t.substr(0, eq)));
+                if (eq != std::string_view::npos) {
+                    std::string_view v = trimBlanks(t.substr(eq + 1));
+                    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                        v = v.substr(1, v.size() - 2);
+                    line.value = std::string(v);
+                }
+            }
+        }
+        if (line.kind == RawLine::Kind::section)
+            ini.sections.push_back(RawSection{std::move(line), std::move(tail), {}});
+        else if (ini.sections.empty())
+            ini.prelude.push_back(std::move(line));
+        else
+            ini.sections.back().body.push_back(std::move(line));
+    }
+    return ini;
+}
+
+// Whether a line opens a section without closing its name: the INI rules
+// read it as a key of the section before, so the item it heads cannot be
+// read (its keys are hidden behind those of that section).
+bool isBrokenSectionHeader(const RawLine& line) {
+    return line.kind == RawLine::Kind::key && line.name.starts_with('[');
+}
+
+bool holdsBrokenSectionHeader(const RawIni& ini) {
+    auto broken = [](const std::vector<RawLine>& lines) {
+        return std::any_of(lines.begin(), lines.end(), isBrokenSectionHeader);
+    };
+    return broken(ini.prelude) || std::any_of(ini.sections.begin(), ini.sections.end(),
+                                              [&](const RawSection& s) { return broken(s.body); });
+}
+
+// The first section of each name (letter case aside), by folded name.
+std::unordered_map<std::string, std::size_t> firstSections(const RawIni& ini) {
+    std::unordered_map<std::string, std::size_t> first;
+    for (std::size_t i = 0; i < ini.sections.size(); ++i)
+        first.emplace(plat::fs::foldCase(ini.sections[i].header.name), i);
+    return first;
+}
+
+// Whether a section's name reads as an item's to a user: "ITEM" and more,
+// not the header. Such a section that is not read as an item is told.
+bool looksLikeItem(const std::string& name) {
+    return name.size() > 4 && plat::fs::equalsNoCase(std::string_view(name).substr(0, 4), "ITEM") &&
+           !plat::fs::equalsNoCase(name, "ITEM_HEADER");
+}
+
+// The source of an item read from `section`: its lines, and which of them
+// the read took (the first NAME, TYPE, TEXTROW_NUM and row keys below the
+// row count). `cut` tells whether the name or a row was longer than a read takes.
+std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const LibItem& item, bool& cut) {
+    auto source = std::make_shared<LibItemSource>();
+    source->TYPE = item.TYPE;
+    source->NAME = item.NAME;
+    source->rows = item.rows;
+    source->headerTail = section.tail;
+    std::vector<std::string> takenKeys = {"NAME", "TYPE", "TEXTROW_NUM"};
+    for (std::size_t j = 0; j < item.rows.size(); ++j)
+        takenKeys.push_back(textRowKey(static_cast<int>(j)));
+    for (const RawLine& line : section.body) {
+        source->lines.push_back(line.text);
+        auto at =
+            line.kind == RawLine::Kind::key
+                ? std::find_if(takenKeys.begin(), takenKeys.end(),
+                               [&](const std::string& k) { return plat::fs::equalsNoCase(k, line.name); })
+                : takenKeys.end();
+        if (at == takenKeys.end()) {
+            source->untaken.push_back(line.text);
+            continue;
+        }
+        if (*at != "TYPE" && *at != "TEXTROW_NUM")
+            cut = cut || line.value.size() > readLimit;
+        at->clear(); // later lines of the same key are not read
+    }
+    return source;
 }
 
 LibraryRead readIniItems(const std::string& path, LibItems& list) {
+    const auto text = plat::fs::readFile(path);
+    const RawIni raw = parseRawIni(text ? std::string_view(*text) : std::string_view());
+    const auto first = firstSections(raw);
+    std::vector<bool> read(raw.sections.size(), false);
+    bool cut = false;
     // Every item section is read, not only those below "ITEM_NUM": a count
     // that is smaller than the sections, not a number or missing would
     // otherwise leave items out, and the next save, written from the list,
@@ -159,10 +298,108 @@ LibraryRead readIniItems(const std::string& path, LibItems& list) {
         const int rows = std::min(plat::ini::getInt(path, section, "TEXTROW_NUM", 0), rowKeys);
         for (int j = 0; j < rows; ++j)
             item->rows.push_back(iniString(path, section.c_str(), textRowKey(j).c_str()));
+        if (auto at = first.find(plat::fs::foldCase(section)); at != first.end()) {
+            item->source = itemSource(raw.sections[at->second], *item, cut);
+            read[at->second] = true;
+        }
         list.push_back(std::move(item));
         ++taken;
     }
-    return holdsBrokenSectionHeader(path) ? LibraryRead::damaged : LibraryRead::whole;
+    if (holdsBrokenSectionHeader(raw))
+        return LibraryRead::damaged;
+    for (std::size_t i = 0; i < raw.sections.size(); ++i)
+        cut = cut || (!read[i] && looksLikeItem(raw.sections[i].header.name));
+    return cut ? LibraryRead::skipped : LibraryRead::whole;
+}
+
+bool isBinaryLibrary(std::string_view bytes) {
+    return bytes.size() >= 9 && bytes.substr(0, 9) == std::string_view("CC270\x01\x00\xFF\xFF", 9);
+}
+
+bool holdsLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
+
+// Whether an item is as it was read from its section.
+bool asRead(const LibItem& item) {
+    return item.source && item.NAME == item.source->NAME && item.TYPE == item.source->TYPE &&
+           item.rows == item.source->rows;
+}
+
+// The library text of the list, with what `file` (the library as it stands)
+// holds beside the items it gives: its lines before the first section, its
+// header's other lines, and every section no item is read from, in the order
+// they stand.
+std::string libraryText(const LibItems& list, const std::string& path, std::string_view file) {
+    const RawIni raw = isBinaryLibrary(file) ? RawIni{} : parseRawIni(file);
+    const auto first = firstSections(raw);
+    std::vector<bool> rewritten(raw.sections.size(), false);
+    const RawSection* header = nullptr;
+    if (auto at = first.find(plat::fs::foldCase("ITEM_HEADER")); at != first.end()) {
+        header = &raw.sections[at->second];
+        rewritten[at->second] = true;
+    }
+    // The sections a read takes items from: the list stands for them.
+    if (!raw.sections.empty())
+        for (const int i : itemSectionIndices(path)) {
+            const std::string section = itemSectionName(i);
+            const int type = plat::ini::getInt(path, section, "TYPE", 0);
+            if (!iniString(path, section.c_str(), "NAME").empty() && type >= 0 && type <= 8)
+                if (auto at = first.find(plat::fs::foldCase(section)); at != first.end())
+                    rewritten[at->second] = true;
+        }
+    std::string out;
+    auto line = [&out](std::string_view text) {
+        out += text;
+        out += "\r\n";
+    };
+    auto key = [&line](std::string_view name, std::string_view value) {
+        line(std::string(name) + "=" + std::string(value));
+    };
+    if (raw.bom)
+        out += bom;
+    for (const RawLine& l : raw.prelude)
+        line(l.text);
+    line("[ITEM_HEADER]" + (header ? header->tail : std::string()));
+    key("ITEM_NUM", std::to_string(list.size()));
+    if (header) {
+        bool count = false; // the first count is the one written above
+        for (const RawLine& l : header->body) {
+            if (!count && l.kind == RawLine::Kind::key && plat::fs::equalsNoCase(l.name, "ITEM_NUM")) {
+                count = true;
+                continue;
+            }
+            line(l.text);
+        }
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const LibItem& item = *list[i];
+        const LibItemSource* source = item.source.get();
+        line("[" + itemSectionName(static_cast<int>(i)) + "]" +
+             (source ? source->headerTail : std::string()));
+        if (asRead(item)) {
+            // As it stood: rows longer than a read takes stay whole.
+            for (const std::string& l : source->lines)
+                line(l);
+            continue;
+        }
+        key("NAME", item.NAME);
+        key("TYPE", std::to_string(item.TYPE));
+        key("TEXTROW_NUM", std::to_string(item.rows.size()));
+        for (std::size_t j = 0; j < item.rows.size(); ++j)
+            key(textRowKey(static_cast<int>(j)), item.rows[j]);
+        if (source)
+            for (const std::string& l : source->untaken)
+                line(l);
+    }
+    for (std::size_t i = 0; i < raw.sections.size(); ++i) {
+        if (rewritten[i])
+            continue;
+        line(raw.sections[i].header.text);
+        for (const RawLine& l : raw.sections[i].body)
+            line(l.text);
+    }
+    return out;
 }
 
 // A file's path less its trailing separators.
@@ -209,10 +446,18 @@ LibraryRead ReadLibrary(LibItems& list, const std::string& path) {
     return readIniItems(path, list);
 }
 
+bool LibraryWritable(LibraryRead read) {
+    return read == LibraryRead::whole || read == LibraryRead::skipped;
+}
+
 bool WriteLibrary(const LibItems& list, const std::string& path) {
     // More items than a read gives back would be lost at the next read.
     if (list.size() > libraryItemLimit)
         return false;
+    // A line break would make lines of its own, as the INI writer refuses it.
+    for (const auto& item : list)
+        if (holdsLineBreak(item->NAME) || std::any_of(item->rows.begin(), item->rows.end(), holdsLineBreak))
+            return false;
     removeStrayLibraryCopies(path);
     // A read-only library is not replaced (a rename would ignore its mode).
     std::error_code ec;
@@ -220,22 +465,14 @@ bool WriteLibrary(const LibItems& list, const std::string& path) {
     if (!ec && std::filesystem::is_regular_file(status) &&
         (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
         return false;
-    // One whole-file replace, from empty: no section or row of an earlier,
-    // longer library stays behind, and a killed save leaves the old library
+    // One whole-file replace: no item section of an earlier, longer library
+    // stays behind to be read again, and a killed save leaves the old library
     // or the new one.
-    plat::ini::Batch batch(path, plat::ini::Batch::Start::empty);
-    bool ok = batch.write("ITEM_HEADER", "ITEM_NUM", std::to_string(list.size()).c_str());
-    for (std::size_t i = 0; ok && i < list.size(); ++i) {
-        const LibItem& item = *list[i];
-        const std::string section = itemSectionName(static_cast<int>(i));
-        const char* s = section.c_str();
-        ok = batch.write(s, "NAME", item.NAME.c_str()) &&
-             batch.write(s, "TYPE", std::to_string(item.TYPE).c_str()) &&
-             batch.write(s, "TEXTROW_NUM", std::to_string(item.rows.size()).c_str());
-        for (std::size_t j = 0; ok && j < item.rows.size(); ++j)
-            ok = batch.write(s, textRowKey(static_cast<int>(j)).c_str(), item.rows[j].c_str());
-    }
-    return ok && batch.commit();
+    const auto file = plat::fs::readFile(path);
+    // A library that is there but cannot be read would lose all it holds.
+    if (!file && plat::fs::exists(path))
+        return false;
+    return plat::fs::writeFileAtomic(path, libraryText(list, path, file ? *file : std::string()));
 }
 
 bool MergeLibraries(const LibItems& source, LibItems& target) {
@@ -255,7 +492,8 @@ bool MergeLibraries(const LibItems& source, LibItems& target) {
             target.resize(before);
             return false;
         }
-        target.push_back(std::make_unique<LibItem>(*item));
+        // The values alone: the source's section is no part of the target.
+        target.push_back(std::make_unique<LibItem>(LibItem{item->TYPE, item->NAME, item->rows}));
     }
     return true;
 }
@@ -310,16 +548,27 @@ int MergeLibraryFiles(const char* source, const char* target) {
     const std::string sourceFile = completeLibraryPath(source);
     const std::string targetFile = completeLibraryPath(targetPath);
     LibItems from, to;
-    ReadLibrary(from, sourceFile);
+    const LibraryRead sourceRead = ReadLibrary(from, sourceFile);
     const LibraryRead targetRead = ReadLibrary(to, targetFile);
-    if (targetRead != LibraryRead::whole || !MergeLibraries(from, to)) {
-        const int why = targetRead == LibraryRead::damaged ? textMergeRefusedDamaged : textMergeRefused;
+    auto tell = [](int id, const std::string& file) {
         char text[1024];
-        std::snprintf(text, sizeof text, moduleText(why).c_str(), targetFile.c_str());
+        std::snprintf(text, sizeof text, moduleText(id).c_str(), file.c_str());
         messageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    };
+    if (!LibraryWritable(targetRead) || !MergeLibraries(from, to)) {
+        tell(targetRead == LibraryRead::damaged     ? textMergeRefusedDamaged
+             : targetRead == LibraryRead::binaryCut ? textMergeRefusedBinaryCut
+                                                    : textMergeRefused,
+             targetFile);
         return -3;
     }
-    WriteLibrary(to, targetFile);
+    if (!WriteLibrary(to, targetFile)) {
+        tell(textMergeWriteFailed, targetFile);
+        return -3;
+    }
+    // What the source held beyond its items read did not come over.
+    if (sourceRead != LibraryRead::whole)
+        tell(textMergeSourceNotWhole, sourceFile);
     return 0;
 }
 

@@ -5,6 +5,16 @@
 // form that is read and written. Writing always gives the INI form, through
 // a copy that replaces the file only when every write succeeded, so a failed
 // save leaves the previous library as it was.
+//
+// A save keeps what the read did not take: the lines before the first
+// section, the header's other keys, every section that is not an item read
+// (the user's own, other spellings of "ITEM_<i>", a second section of a
+// number, items skipped for an empty name or a type outside 0..8) and, in an
+// item's section, its comments, other keys, row keys beyond its count and
+// rows longer than a read takes. Those stand in the saved file as they stood
+// (line ends become CRLF). A file whose unread part a save cannot carry (a
+// section header without its "]", a binary library not read to its end, more
+// items than a read takes) is not written by its callers at all.
 
 #include <cstddef>
 #include <memory>
@@ -13,10 +23,25 @@
 
 namespace ts2d270 {
 
+struct LibItemSource;
+
 struct LibItem {
     int TYPE = 0;
     std::string NAME;
     std::vector<std::string> rows;
+    // The INI section the item was read from (null for a new item or one of
+    // the binary form): a save writes it back as it stood while the item is
+    // as read, and keeps its lines that the read did not take otherwise.
+    std::shared_ptr<const LibItemSource> source = nullptr;
+};
+
+struct LibItemSource {
+    int TYPE = 0; // the item as read
+    std::string NAME;
+    std::vector<std::string> rows;
+    std::string headerTail;           // what follows "]" on the section's header line
+    std::vector<std::string> lines;   // the section's lines below its header
+    std::vector<std::string> untaken; // those of them the read did not take
 };
 using LibItems = std::vector<std::unique_ptr<LibItem>>;
 
@@ -26,21 +51,30 @@ using LibItems = std::vector<std::unique_ptr<LibItem>>;
 // (its surplus would be lost).
 constexpr std::size_t libraryItemLimit = 32767;
 
-// What a read of a library file gave. Anything but `whole` means the list
-// lacks items the file holds, so writing the list back would lose them.
+// What a read of a library file gave.
 enum class LibraryRead {
-    whole,
-    overfull, // more items than the limit: those beyond it were not read
-    damaged,  // a section header without its "]": what stands under it cannot be read
+    whole,     // every item the file holds is in the list
+    skipped,   // sections like items that are not read as items, or rows cut to
+               // what a read takes: the list lacks them, a save keeps them
+    overfull,  // more items than the limit: those beyond it were not read
+    damaged,   // a section header without its "]": what stands under it cannot be read
+    binaryCut, // the binary form ends inside an item, or an item's rows run
+               // past its length field with more of the file after it
 };
+
+// Whether the list of such a read can be written back to its file: the other
+// reads lack what a save could not keep.
+bool LibraryWritable(LibraryRead read);
 
 // Appends the items of the file (binary form when it starts with the binary
 // header, else the INI form; a missing file adds nothing). The INI form's
 // items are its sections "ITEM_<i>" in the order of i, whatever its item
 // count says: a count smaller than the sections, or none, loses none of them.
 LibraryRead ReadLibrary(LibItems& list, const std::string& path);
-// Writes the list in the INI form, from empty; false (the file as it was)
-// when the file cannot be written or the list is beyond the limit.
+// Writes the list in the INI form, with what the file holds beside the items
+// the list was read from (see above); false (the file as it was) when the
+// file cannot be written, the list is beyond the limit or a name or row
+// holds a line break.
 bool WriteLibrary(const LibItems& list, const std::string& path);
 // Appends to target a copy of every source item whose name target lacks
 // (case ignored); false, target unchanged, when that would pass the limit.
@@ -54,8 +88,9 @@ LibraryRead LoadDefaultLibrary(LibItems& list);
 bool SaveDefaultLibrary(const LibItems& list);
 
 // The merge behind the export mergeLibraryFiles: 0 merged, -1 no source,
-// -2 no target, -3 refused (the target would pass the limit, holds more
-// than it or is damaged; told to the user, the file unchanged).
+// -2 no target, -3 refused or failed (the target would pass the limit, was
+// not read whole or cannot be written; told to the user, the file unchanged).
+// A source not read whole is merged with the items read, and told.
 int MergeLibraryFiles(const char* source, const char* target);
 
 } // namespace ts2d270

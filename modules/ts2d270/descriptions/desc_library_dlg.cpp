@@ -4,6 +4,7 @@
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ts2d270 {
@@ -13,7 +14,10 @@ using namespace plat;
 namespace {
 
 constexpr int textReplaceItem = 85, textRefusedName = 86, textSaveFailed = 89, textLibraryFull = 92,
-              textLibraryOverfull = 93, textLibraryDamaged = 96;
+              textLibraryOverfull = 93, textLibraryDamaged = 96, textLibraryBinaryCut = 98,
+              textLibraryRowTooLong = 111;
+// A read of the library takes a row with a buffer of 260.
+constexpr std::size_t longestRow = 259;
 
 std::string formatted(int id, const std::string& argument) {
     const std::string format = moduleText(id);
@@ -22,9 +26,11 @@ std::string formatted(int id, const std::string& argument) {
     return out.data();
 }
 
-// Why a library read not whole cannot be written back.
+// Why a library read so cannot be written back.
 std::string notWholeText(LibraryRead read) {
-    return moduleText(read == LibraryRead::damaged ? textLibraryDamaged : textLibraryOverfull);
+    return moduleText(read == LibraryRead::damaged     ? textLibraryDamaged
+                      : read == LibraryRead::binaryCut ? textLibraryBinaryCut
+                                                       : textLibraryOverfull);
 }
 
 } // namespace
@@ -137,7 +143,7 @@ void DlgLibrary::OnOK() {
             chosen = item.get();
             break;
         }
-    if (modified && library != LibraryRead::whole) {
+    if (modified && !LibraryWritable(library)) {
         messageBox(notWholeText(library), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -180,8 +186,13 @@ void DlgLibSave::OnOK() {
     // Refused in the dialog's message line, the file untouched: a library
     // that holds more than was read would lose what was not read, a full one
     // would give the new item a place no read reaches.
-    if (library != LibraryRead::whole) {
+    if (!LibraryWritable(library)) {
         SetDlgItemText(idMessage, notWholeText(library).c_str());
+        return;
+    }
+    // A longer row would come back cut from the next read of the library.
+    if (std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.size() > longestRow; })) {
+        SetDlgItemText(idMessage, moduleText(textLibraryRowTooLong).c_str());
         return;
     }
     if (!target && items.size() >= libraryItemLimit) {

@@ -5,10 +5,12 @@
 // `DlgLibSave` (template 135) stores the caller's rows and type as a named
 // item. A save that fails is told to the user and the dialog stays open; the
 // library keeps its previous content. A library at its item limit takes no
-// new item, and one that was not read whole (more items than a read gives,
-// or a damaged section header) is not written at all, since what was not
-// read would be lost: `DlgLibSave` says so in its message line, `DlgLibrary`
-// in a box when OK would write its deletions.
+// new item, and one whose unread part a save could not keep (more items than
+// a read gives, a damaged section header, a binary library not read to its
+// end) is not written at all: `DlgLibSave` says so in its message line,
+// `DlgLibrary` in a box when OK would write its deletions. Other parts a
+// read does not take are kept by the save (desc_library.h). `DlgLibSave`
+// refuses rows longer than a read of the library takes.
 // Modal, on the caller's thread.
 
 #include "modules/ts2d270/descriptions/desc_library.h"

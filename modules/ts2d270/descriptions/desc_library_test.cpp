@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ts2d270 {
 namespace {
@@ -73,33 +74,46 @@ LibItems read(const std::string& path) {
 }
 
 // The binary form against its byte example: the item length decides which
-// rows are taken and whether reading goes on.
+// rows are taken and whether reading goes on; the read says whether it
+// reached the end of the list (a save of a list that did not would lose the rest).
 TEST(DescLibrary, BinaryFormByTheByteExample) {
     struct Case {
         const char* name;
         std::string bytes;
         std::string items;
+        LibraryRead read;
     };
+    const auto whole = LibraryRead::whole, cut = LibraryRead::binaryCut;
     const Case cases[] = {
-        {"length 9, then the end mark", binaryHeader() + itemAbc(9) + '\0', "ABC:3|R1|R2;"},
-        {"length 9, a second item", binaryHeader() + itemAbc(9) + itemXy() + '\0', "ABC:3|R1|R2;XY:4|Row;"},
+        {"length 9, then the end mark", binaryHeader() + itemAbc(9) + '\0', "ABC:3|R1|R2;", whole},
+        {"length 9, a second item", binaryHeader() + itemAbc(9) + itemXy() + '\0', "ABC:3|R1|R2;XY:4|Row;",
+         whole},
+        // A length too long by a byte: the next item is read where the terminator ends.
+        {"length 10, a second item", binaryHeader() + itemAbc(10) + itemXy() + '\0', "ABC:3|R1|R2;XY:4|Row;",
+         whole},
         // The binary form does not check types (the INI form skips them when read).
-        {"a type outside 0..8", binaryHeader() + itemXy('\xFE') + '\0', "XY:-2|Row;"},
-        {"length 9, the file ends instead of the end mark", binaryHeader() + itemAbc(9), "ABC:3|R1|R2;"},
+        {"a type outside 0..8", binaryHeader() + itemXy('\xFE') + '\0', "XY:-2|Row;", whole},
+        {"length 9, the file ends instead of the end mark", binaryHeader() + itemAbc(9), "ABC:3|R1|R2;",
+         whole},
         {"length 8: both rows, then reading stops", binaryHeader() + itemAbc(8) + itemXy() + '\0',
-         "ABC:3|R1|R2;"},
-        {"length 7: only R1", binaryHeader() + itemAbc(7) + itemXy() + '\0', "ABC:3|R1;"},
-        {"cut inside the second row", (binaryHeader() + itemAbc(9)).substr(0, 109 + 15), "ABC:3|R1;"},
-        {"cut inside the length", (binaryHeader() + itemAbc(9)).substr(0, 109 + 7), ""},
-        {"the numbers 1 and 0 make it an INI file", binaryHeader(0) + itemAbc(9) + '\0', ""},
-        {"an empty file", "", ""},
-        {"the header alone", binaryHeader(), ""},
+         "ABC:3|R1|R2;", cut},
+        {"length 8 on the last item, then the end mark", binaryHeader() + itemAbc(8) + '\0', "ABC:3|R1|R2;",
+         whole},
+        {"length 7: only R1", binaryHeader() + itemAbc(7) + itemXy() + '\0', "ABC:3|R1;", cut},
+        {"cut inside the second row", (binaryHeader() + itemAbc(9)).substr(0, 109 + 15), "ABC:3|R1;", cut},
+        {"cut inside the length", (binaryHeader() + itemAbc(9)).substr(0, 109 + 7), "", cut},
+        {"cut inside the first name", (binaryHeader() + itemAbc(9)).substr(0, 109 + 2), "", cut},
+        {"the numbers 1 and 0 make it an INI file", binaryHeader(0) + itemAbc(9) + '\0', "", whole},
+        {"an empty file", "", "", whole},
+        {"the header alone", binaryHeader(), "", whole},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vxtest::TempRuntimeRoot root;
         writeFile(libPath, c.bytes);
-        EXPECT_EQ(describe(read(libPath)), c.items);
+        LibItems items;
+        EXPECT_EQ(ReadLibrary(items, libPath), c.read);
+        EXPECT_EQ(describe(items), c.items);
     }
 }
 
@@ -118,13 +132,17 @@ TEST(DescLibrary, IniFormReadAndWrittenBack) {
     EXPECT_EQ(describe(items), "Potrubí:2|&-DN 100||Žlutá;Long:0|" + longRow.substr(0, 259) + ";No rows:0;");
     ASSERT_TRUE(WriteLibrary(items, libPath));
     EXPECT_EQ(describe(read(libPath)), describe(items));
-    // A shorter library leaves no section of the longer one behind.
+    // A shorter library leaves no item of the longer one behind; the
+    // sections skipped and the long row as it stood are kept.
     items.pop_back();
     ASSERT_TRUE(WriteLibrary(items, libPath));
     EXPECT_EQ(describe(read(libPath)), "Potrubí:2|&-DN 100||Žlutá;Long:0|" + longRow.substr(0, 259) + ";");
     auto text = plat::fs::readFile(libPath);
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->find("[ITEM_2]"), std::string::npos);
+    EXPECT_EQ(text->find("No rows"), std::string::npos);
+    EXPECT_NE(text->find("[ITEM_1]\r\nNAME=\r\nTYPE=1\r\n"), std::string::npos);
+    EXPECT_NE(text->find("[ITEM_2]\r\nNAME=Bad type\r\nTYPE=9\r\n"), std::string::npos);
+    EXPECT_NE(text->find("TEXTROW_0=" + longRow + "\r\n"), std::string::npos);
 }
 
 TEST(DescLibrary, ABinaryLibraryBecomesAnIniLibraryAtItsFirstSave) {
@@ -217,7 +235,7 @@ TEST(DescLibrary, ADamagedHeaderLosesNoItem) {
          "[ITEM_HEADER]\r\nITEM_NUM=2\r\n" + item(7) + item(2) +
              "[item_0]\r\nNAME=I0\r\nTYPE=0\r\nTEXTROW_NUM=2\r\n"
              "TEXTROW_0=a0\r\nTEXTROW_1=b0\r\n[ITEM_05]\r\nNAME=Nobody\r\n[ITEM_-1]\r\nNAME=Nobody\r\n",
-         LibraryRead::whole, described({0, 2, 7})},
+         LibraryRead::skipped, described({0, 2, 7})},
         // Item 5's keys fall into item 4's section behind that section's own.
         {"an item section's header without its ]", library("[ITEM_HEADER]\r\nITEM_NUM=10\r\n", 5),
          LibraryRead::damaged, described({0, 1, 2, 3, 4, 6, 7, 8, 9})},
@@ -228,7 +246,7 @@ TEST(DescLibrary, ADamagedHeaderLosesNoItem) {
         LibItems items;
         EXPECT_EQ(ReadLibrary(items, libPath), c.read);
         EXPECT_EQ(describe(items), c.items);
-        if (c.read != LibraryRead::whole) {
+        if (!LibraryWritable(c.read)) {
             // Nor does a merge into it write it: refused with a word, the file as it was.
             writeFile("C:\\Lib\\source.lib",
                       "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=New\r\nTYPE=1\r\n");
@@ -272,7 +290,7 @@ TEST(DescLibrary, ItemsBeyondWhatTheDialogsCanListAreNotRead) {
         {"binary at the limit", libraryItemLimit, true, LibraryRead::whole},
         {"INI beyond the limit", libraryItemLimit + 3, false, LibraryRead::overfull},
         // At the limit, and items a read skips do not count against it.
-        {"INI at the limit with one more that is skipped", libraryItemLimit + 1, false, LibraryRead::whole},
+        {"INI at the limit with one more that is skipped", libraryItemLimit + 1, false, LibraryRead::skipped},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,8 +335,9 @@ TEST(DescLibrary, AMergeBeyondTheLimitIsRefusedWhole) {
     EXPECT_EQ(plat::fs::readFile(libPath).value_or(""), "[ITEM_HEADER]\r\nITEM_NUM=0\r\n");
 }
 
-// A save writes the library from empty: no section or row of a longer one stays.
-TEST(DescLibrary, ASaveLeavesNoStaleSectionOrRow) {
+// A save leaves no item section of a longer library behind, and keeps the
+// lines and sections that are no items as they stand.
+TEST(DescLibrary, ASaveLeavesNoStaleItemAndKeepsWhatIsNoItem) {
     vxtest::TempRuntimeRoot root;
     writeFile(libPath,
               "; kept by nobody\r\n[ITEM_HEADER]\r\nITEM_NUM=3\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n"
@@ -329,7 +348,8 @@ TEST(DescLibrary, ASaveLeavesNoStaleSectionOrRow) {
     ASSERT_TRUE(WriteLibrary(items, libPath));
     EXPECT_EQ(
         plat::fs::readFile(libPath).value_or(""),
-        "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0=new\r\n");
+        "; kept by nobody\r\n[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=1\r\n"
+        "TEXTROW_0=new\r\n[OTHER]\r\nx=1\r\n");
 }
 
 // Copies "CC270.LIB.~<pid>" that interrupted saves of earlier versions left
@@ -349,6 +369,118 @@ TEST(DescLibrary, TheNextSaveRemovesStrayCopies) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"CC270.LIB", "CC270.LIB.~keep"}));
     EXPECT_EQ(describe(read(libPath)), "New:2|a;");
+}
+
+// A merge keeps what the target holds beside its items, refuses a target
+// it could not write back whole, and says when its source was not read
+// whole; the items it could read are merged all the same.
+TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    const std::string target =
+        "; Knihovna oddělení\r\n[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=Stará\r\n"
+        "TYPE=1\r\nTEXTROW_NUM=1\r\nTEXTROW_0=a\r\nTEXTROW_1=zbytek\r\n[ITEM_0]\r\nNAME=Skrytá\r\n"
+        "TYPE=2\r\n[Moje]\r\nklic=hodnota\r\n";
+    struct Case {
+        const char* name;
+        std::string source;
+        int result;
+        int told; // the text told, 0 none
+        std::string items;
+    };
+    const std::string clean = "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=Nová\r\nTYPE=3\r\n";
+    const Case cases[] = {
+        {"a sound source", clean, 0, 0, "Stará:1|a;Nová:3;"},
+        {"a source with an item of type 9", clean + "[ITEM_1]\r\nNAME=Devítka\r\nTYPE=9\r\n", 0, 110,
+         "Stará:1|a;Nová:3;"},
+        {"a source with [ITEM 1]", clean + "[ITEM 1]\r\nNAME=Mezera\r\nTYPE=1\r\n", 0, 110,
+         "Stará:1|a;Nová:3;"},
+        {"a binary source cut inside a row", (binaryHeader() + itemAbc(9) + itemXy()).substr(0, 109 + 30), 0,
+         110, "Stará:1|a;ABC:3|R1|R2;XY:4;"},
+        // A comment or a section of the user's own is no item: nothing to tell.
+        {"a source with a comment and a section of its own", "; poznámka\r\n" + clean + "[Moje]\r\nx=1\r\n",
+         0, 0, "Stará:1|a;Nová:3;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(libPath, target);
+        writeFile("C:\\Lib\\source.lib", c.source);
+        std::filesystem::remove(plat::messageBoxLogPath());
+        EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", libPath), c.result);
+        EXPECT_EQ(describe(read(libPath)), c.items);
+        // The target's comment, hidden second section, row beyond its count and own section stay.
+        const std::string after = plat::fs::readFile(libPath).value_or("");
+        for (const char* kept : {"; Knihovna oddělení\r\n", "TEXTROW_1=zbytek\r\n",
+                                 "[ITEM_0]\r\nNAME=Skrytá\r\nTYPE=2\r\n", "[Moje]\r\nklic=hodnota\r\n"})
+            EXPECT_NE(after.find(kept), std::string::npos) << kept;
+        const auto boxes = plat::readMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            std::string expected = moduleText(c.told);
+            expected.replace(expected.find("%s"), 2, "C:\\Lib\\source.lib");
+            EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
+        }
+    }
+    // A binary target cut inside an item is not written: refused with the reason.
+    const std::string binary = (binaryHeader() + itemAbc(9) + itemXy()).substr(0, 109 + 20);
+    writeFile(libPath, binary);
+    writeFile("C:\\Lib\\source.lib", clean);
+    std::filesystem::remove(plat::messageBoxLogPath());
+    EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", libPath), -3);
+    EXPECT_EQ(plat::fs::readFile(libPath), binary);
+    const auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    std::string expected = moduleText(99);
+    expected.replace(expected.find("%s"), 2, libPath);
+    EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
+    // A target that cannot be written is told, not reported merged.
+    writeFile(libPath, target);
+    ASSERT_TRUE(plat::fs::setReadOnly(libPath, true));
+    std::filesystem::remove(plat::messageBoxLogPath());
+    EXPECT_EQ(MergeLibraryFiles("C:\\Lib\\source.lib", libPath), -3);
+    EXPECT_EQ(plat::fs::readFile(libPath), target);
+    const auto failed = plat::readMessageBoxRecords();
+    ASSERT_EQ(failed.size(), 1u);
+    expected = moduleText(89);
+    expected.replace(expected.find("%s"), 2, libPath);
+    EXPECT_EQ(plat::text::utf8ToCp1250(failed[0].text), expected);
+}
+
+// An item replaced (the library dialogs' save under an existing name) gets
+// its new values first in its section; its comment, its own key and its row
+// beyond the count stay after them, its old rows go. An item as read is
+// written back as it stood, spelling and all.
+TEST(DescLibrary, AReplacedItemKeepsWhatItsSectionHeldBesideIt) {
+    vxtest::TempRuntimeRoot root;
+    writeFile(
+        libPath,
+        "[ITEM_HEADER]\r\nITEM_NUM=2\r\n[ITEM_0]\r\n; vzor\r\nNAME=A\r\nTYPE=1\r\nTEXTROW_NUM=1\r\n"
+        "TEXTROW_0=old\r\nTEXTROW_1=stale\r\nAUTOR=Novák\r\n[item_1] ; druhá\r\nNAME = B \r\nTYPE=02\r\n");
+    LibItems items = read(libPath);
+    ASSERT_EQ(describe(items), "A:1|old;B:2;");
+    items[0]->TYPE = 4;
+    items[0]->rows = {"n1", "n2"};
+    ASSERT_TRUE(WriteLibrary(items, libPath));
+    EXPECT_EQ(
+        plat::fs::readFile(libPath),
+        "[ITEM_HEADER]\r\nITEM_NUM=2\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=2\r\nTEXTROW_0=n1\r\n"
+        "TEXTROW_1=n2\r\n; vzor\r\nTEXTROW_1=stale\r\nAUTOR=Novák\r\n[ITEM_1] ; druhá\r\nNAME = B "
+        "\r\nTYPE=02\r\n");
+    EXPECT_EQ(describe(read(libPath)), "A:4|n1|n2;B:2;");
+}
+
+// A library that is there but cannot be read is not replaced.
+TEST(DescLibrary, AnUnreadableLibraryIsNotReplaced) {
+    vxtest::TempRuntimeRoot root;
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n");
+    std::filesystem::permissions(plat::fs::resolve(libPath), std::filesystem::perms::owner_write);
+    LibItems items;
+    items.push_back(std::make_unique<LibItem>(LibItem{2, "New", {"a"}}));
+    EXPECT_FALSE(WriteLibrary(items, libPath));
+    std::filesystem::permissions(plat::fs::resolve(libPath), std::filesystem::perms::owner_all);
+    EXPECT_EQ(describe(read(libPath)), "A:1;");
 }
 
 TEST(DescLibrary, MergeAddsOnlyNamesTheTargetLacks) {

@@ -13,6 +13,7 @@
 // settings file is known. Lives on the command's stack, one thread.
 
 #include "modules/zovov/descriptions/leader.h"
+#include "modules/zovov/descriptions/leader_dialog_steps.h"
 #include "modules/zovov/descriptions/leader_dialogs.h"
 #include "modules/zovov/descriptions/leader_layout.h"
 #include "modules/zovov/descriptions/leader_previews.h"
@@ -26,16 +27,20 @@
 
 namespace zovov {
 
-class COdkaz : public CLeaderDialog {
+class COdkaz : public CLeaderDialogSteps<COdkaz> {
   public:
     static constexpr plat::UINT IDD = 135;
     // Control ids of the template besides the shared ones.
     enum : int {
-        idSketch = 1009,
         idWidth = 1036,
     };
     // The shape buttons' ids, shape 1 first.
-    static constexpr int shapeButtonIds[8] = {1026, 1027, 1028, 1029, 1031, 1033, 1034, 1035};
+    static constexpr int shapeCount = 8;
+    static constexpr int shapeButtonIds[shapeCount] = {1026, 1027, 1028, 1029, 1031, 1033, 1034, 1035};
+    static constexpr int idSketch = 1009;
+    static constexpr bool sketchLineToEachParagraph = false;
+    // Shapes 1, 2, 5, 6 put the connecting line beside the text.
+    static bool beside(int shape) { return shape == 1 || shape == 2 || shape == 5 || shape == 6; }
 
     explicit COdkaz(plat::CWnd* parent = nullptr);
     ~COdkaz() override;
@@ -58,17 +63,11 @@ class COdkaz : public CLeaderDialog {
 
     plat::BOOL OnInitDialog() override;
     void OnOK() override;
-    void DoDataExchange(plat::CDataExchange* dx) override;
-    void OnPaint() override;
 
-    void SelectShape(int shape) override;
-    void SetArrowIndex(int index) override;
     void OnColourSelected() override;
     void OnArrowSelected() override;
     void OnLengthByText() override;
     void OnHelp() override;
-    void SaveSpacings();
-    void LoadSpacings(int shape);
     void LayoutLeft();
     void LayoutRight();
     void LayoutCentre();
@@ -76,7 +75,7 @@ class COdkaz : public CLeaderDialog {
     // State (see the class comment).
     int pickedColour = 0;
     int units = 0;
-    int shape = 1;
+    int leaderShape = 1;
     int colour = 0;
     int sizeClass = 0;
     double arrowSize = 0;
@@ -100,11 +99,12 @@ class COdkaz : public CLeaderDialog {
     CStyl2 arrowPreview{1};
     OButton shapeButtons[8];
 
+    // For the shared steps (leader_dialog_steps.h).
+    void handPreview(OButton& button, int flag) { button.SetLengthByText(flag); }
+    std::string settingsFileName() const { return knownSettingsFile(); }
+    const char* settingsSectionName() const { return settingsSection.c_str(); }
+
   private:
-    bool widthKnown() const { return text.width != 0; }
-    void showShapeGroupControls();
-    void updateUnderPreviews();
-    bool shapeBeside() const override;
     void acceptSpacing(lib16::comboEditBox& box, plat::CString& own, const plat::CString& candidate,
                        double value, bool fromList) override;
     bool settingsKnown() const { return !settingsFile.empty() && !settingsSection.empty(); }

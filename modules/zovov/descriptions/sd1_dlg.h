@@ -11,6 +11,7 @@
 // combo. Settings are written only when the settings file is known. A colour
 // left unchosen (no item of the colour combo) means "by layer" (256).
 
+#include "modules/zovov/descriptions/leader_dialog_steps.h"
 #include "modules/zovov/descriptions/leader_dialogs.h"
 #include "modules/zovov/descriptions/sd1_layout.h"
 #include "modules/zovov/shared/arrow_preview.h"
@@ -18,20 +19,26 @@
 #include "platform/dialog/afxwin.h"
 
 #include <array>
+#include <string>
 
 namespace zovov {
 
-class CSd1 : public CLeaderDialog, public CSd1Data {
+class CSd1 : public CLeaderDialogSteps<CSd1>, public CSd1Data {
   public:
     static constexpr plat::UINT templateId = 129;
     static constexpr const char* settingsSection = "SDRUZENY_ODKAZ";
 
     // Control ids of the template besides the shared ones.
     enum : int {
-        idSketchFrame = 1009,
-        idShape1 = 1026, // 1026-1029: shapes 1-4
+        idSketch = 1009,
         idWidth = 1031,
     };
+    // The shape buttons' ids, shape 1 first.
+    static constexpr int shapeCount = 4;
+    static constexpr int shapeButtonIds[shapeCount] = {1026, 1027, 1028, 1029};
+    static constexpr bool sketchLineToEachParagraph = true;
+    // Shapes 1 and 2 put the connecting lines beside the text.
+    static bool beside(int shape) { return shape == 1 || shape == 2; }
 
     explicit CSd1(plat::CWnd* parent = nullptr);
     ~CSd1() override;
@@ -40,32 +47,24 @@ class CSd1 : public CLeaderDialog, public CSd1Data {
     // cannot be created.
     plat::BOOL OnInitDialog() override;
     void OnOK() override;
-    void DoDataExchange(plat::CDataExchange* dx) override;
-    void OnPaint() override;
 
-    // Selects `index` in the arrowhead combo and sets the arrow block name
-    // from it; outside 0-18 only the selection is cleared.
-    void SetArrowIndex(int index) override;
-    // A click on one of the four shape previews.
-    void SelectShape(int shape) override;
     void OnLengthByText() override;
-    void UpdateShapePreviews();
     void OnColourSelected() override;
     void OnArrowSelected() override;
-    void SaveSpacings();
-    void LoadSpacings(int shape);
     void OnHelp() override;
 
     // Controls besides the shared.
     CStyl arrowPreview;
-    std::array<Button, 4> shapeButtons;
+    std::array<Button, shapeCount> shapeButtons;
+
+    // For the shared steps (leader_dialog_steps.h): a preview gets both spacings with the flag.
+    void handPreview(Button& button, int flag);
+    std::string settingsFileName() const;
+    const char* settingsSectionName() const { return settingsSection; }
 
   private:
-    bool shapeBeside() const override;
     void acceptSpacing(lib16::comboEditBox& box, plat::CString& own, const plat::CString& candidate,
                        double value, bool fromList) override;
-    void showShapeGroupControls();
-    bool widthKnown() const { return text.width != 0.0; }
 };
 
 } // namespace zovov

@@ -23,12 +23,11 @@ using namespace leader_dialog_test;
 
 using ProbedSd1 = Probed<CSd1>;
 
-class ZovovCombinedLeaderDialog : public LeaderDialogTest {
+class ZovovCombinedLeaderDialog : public LeaderDialogCases<CSd1> {
   protected:
-    ZovovCombinedLeaderDialog() : LeaderDialogTest(CSd1::templateId, CSd1::settingsSection) {}
-    // What the command reads into the dialog: an MTEXT 30 wide at (12, 12.5)
-    // attached top left, the LINE (0, 0) to (10, 20), two rows.
-    void feed(CSd1& d, int sizeClass, int lineColour = 256, double width = 30) {
+    ZovovCombinedLeaderDialog() : LeaderDialogCases(CSd1::templateId, CSd1::settingsSection) {}
+    // The combined-leader command hands over the initial layer PREDANA.
+    void feedDialog(CSd1& d, int sizeClass, int lineColour, double width) override {
         d.SetUnits(1);
         d.SetScale(50);
         d.SetSizeClass(sizeClass);
@@ -44,90 +43,21 @@ TEST_F(ZovovCombinedLeaderDialog, OkStoresTheClassSettingsAndASecondRunReadsThem
     // Pictures a previous run left prove nothing.
     for (const char* picture : {"zovov_sd1_under.png", "zovov_sd1_second_run.png"})
         std::filesystem::remove(vxtest::buildDir() / "pictures" / picture);
-    script("set 1003 \"POPISY_NOVE\"\nkey Return 1003\n"
-           "drop 1004\nchoose 1004 3\n"  // "Žlutá"
-           "drop 1019\nchoose 1019 12\n" // "Tečky malé"
-           "set 1002 \"3\"\n"
-           "click 1028\n" // shape 3
-           "check 1008 1\n"
-           "set 1012 \"2,0\"\nfocus 1012\nfocus 1013\n"
-           "set 1013 \"6,0\"\nfocus 1013\nfocus 1012\n"
-           "picture \"zovov_sd1_under.png\"\n"
-           "ok\n");
     {
         ProbedSd1 d;
-        feed(d, 2);
-        ASSERT_EQ(d.DoModal(), IDOK);
-        EXPECT_EQ(d.seen.message, "");
-        EXPECT_EQ(d.leaderShape, 3);
-        EXPECT_EQ(d.colour, 2);
-        EXPECT_STREQ(d.arrowBlockName, "_DOTSMALL");
-        EXPECT_STREQ(d.leader.layer, "POPISY_NOVE");
-        EXPECT_EQ(d.firstSpacing, 2.0);
-        EXPECT_EQ(d.secondSpacing, 6.0);
-        EXPECT_EQ(d.lengthByText, 1);
-        // 3 paper millimetres at 1:50 in a drawing in metres.
-        EXPECT_DOUBLE_EQ(d.arrowSize, 3 * 50 / 1000.0);
+        enterSettings(d, "click 1028\n", "zovov_sd1_under.png"); // shape 3
         // The layout ran: the text moved by the first spacing (0.1 m) beside P2.
         EXPECT_DOUBLE_EQ(d.text.insertion[0], 12 + 0.1);
     }
-    EXPECT_EQ(stored("LAYER_M"), "POPISY_NOVE");
-    EXPECT_NE(stored("LAYER_M_HISTORY"), "<none>");
-    EXPECT_EQ(stored("Akt_M1"), "Tečky malé");
-    EXPECT_EQ(stored("Size_M1"), "3,0");
-    EXPECT_EQ(stored("Lenght_M1"), "1");
-    EXPECT_EQ(stored("Picture_M1"), "3");
-    EXPECT_EQ(stored("Colour_M1"), "3");
-    EXPECT_EQ(stored("DIM1_2_3"), "2,0");
-    EXPECT_EQ(stored("DIM2_2_3"), "6,0");
     // Leaving shape 1 stored its spacings too.
-    EXPECT_EQ(stored("DIM1_2_1"), "1,0");
-    EXPECT_EQ(stored("DIM2_2_1"), "5,0");
-    // Nothing of another class.
-    EXPECT_EQ(stored("LAYER_S"), "<none>");
-    EXPECT_EQ(stored("Akt_S1"), "<none>");
-
-    // The second run takes its defaults and OK.
-    script("picture \"zovov_sd1_second_run.png\"\nok\n");
-    ProbedSd1 again;
-    feed(again, 2);
-    ASSERT_EQ(again.DoModal(), IDOK);
-    EXPECT_EQ(again.leaderShape, 3);
-    EXPECT_EQ(again.colourIndex, 3);
-    EXPECT_EQ(again.colour, 2);
-    EXPECT_STREQ(again.arrowBlockName, "_DOTSMALL");
-    EXPECT_EQ(again.arrowPreview.arrowIndex, 12);
-    EXPECT_STREQ(again.leader.layer, "POPISY_NOVE");
-    // The history read back (the layer extension, when built beside the program, adds its own items after
-    // it).
-    ASSERT_FALSE(again.seen.layers.empty());
-    EXPECT_EQ(again.seen.layers.front(), "POPISY_NOVE");
-    EXPECT_EQ(std::count(again.seen.layers.begin(), again.seen.layers.end(), "POPISY_NOVE"), 1);
-    EXPECT_EQ(again.seen.first, "2,0");
-    EXPECT_EQ(again.seen.second, "6,0");
-    EXPECT_EQ(again.seen.arrowSize, "3,0");
-    EXPECT_EQ(again.lengthByText, 1);
-    EXPECT_FALSE(again.seen.secondEnabled); // the text gives the line's length
+    expectEnteredSettingsStored({1});
+    expectSecondRunReadsThemBack("zovov_sd1_second_run.png");
     for (const char* picture : {"zovov_sd1_under.png", "zovov_sd1_second_run.png"})
         expectEnteredLeaderPicture(vxtest::buildDir() / "pictures" / picture);
 }
 
-// Layer, history, class keys and spacings: one replace of the settings file.
 TEST_F(ZovovCombinedLeaderDialog, OkSavesTheClassSettingsInOneReplace) {
-    store("KEPT", "1");
-    script("set 1003 \"POPISY_NOVE\"\nkey Return 1003\nok\n");
-    vxtest::RenamesInto renames(root.path());
-    ASSERT_TRUE(renames.watching());
-    {
-        ProbedSd1 d;
-        feed(d, 2);
-        ASSERT_EQ(d.DoModal(), IDOK);
-    }
-    EXPECT_EQ(renames.count("Zovov.dat"), 1);
-    EXPECT_EQ(stored("KEPT"), "1");
-    EXPECT_NE(stored("LAYER_M_HISTORY"), "<none>");
-    EXPECT_NE(stored("Picture_M1"), "<none>");
-    EXPECT_NE(stored("DIM1_2_1"), "<none>");
+    expectOkSavesInOneReplace();
 }
 
 TEST_F(ZovovCombinedLeaderDialog, EntryChecksKeepTheDialogOpen) {
@@ -138,14 +68,7 @@ TEST_F(ZovovCombinedLeaderDialog, EntryChecksKeepTheDialogOpen) {
         store("1", "1.0", section);
         store("2", "5.0", section);
     }
-    struct Case {
-        const char* what;
-        int shape;
-        std::string steps;
-        const char* message;
-        const char* first;
-        const char* second;
-    } cases[] = {
+    const EntryCase cases[] = {
         {"shape 1: a gap as large as the offset", 1, "set 1012 \"5,0\"\nfocus 1012\nfocus 1013\n",
          "Hodnota musí být menší než 5,0.", "1,0", "5,0"},
         {"shape 2: the same gap chosen from the list", 2, "drop 1012\nchoose 1012 \"5,0\"\n",
@@ -168,24 +91,7 @@ TEST_F(ZovovCombinedLeaderDialog, EntryChecksKeepTheDialogOpen) {
          "set 1002 \"\"\nfocus 1002\nfocus 1013\nset 1002 \"2\"\nset 1012 \"2\"\nfocus 1012\nfocus 1013\n",
          "", "2,0", "5,0"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        store("Picture_S1", std::to_string(c.shape).c_str());
-        script(c.steps + "cancel\n");
-        ProbedSd1 d;
-        feed(d, 1);
-        EXPECT_EQ(d.DoModal(), IDCANCEL);
-        EXPECT_EQ(d.seen.message, c.message);
-        if (c.first) {
-            EXPECT_EQ(d.seen.first, c.first);
-        }
-        if (c.second) {
-            EXPECT_EQ(d.seen.second, c.second);
-        }
-    }
-    // Cancel stored nothing of the class.
-    EXPECT_EQ(stored("Akt_S1"), "<none>");
-    EXPECT_EQ(stored("DIM1_1_1"), "<none>");
+    expectEntryChecks(cases);
 }
 
 TEST_F(ZovovCombinedLeaderDialog, ARefusedLayerKeepsTheDialogOpen) {
@@ -199,13 +105,7 @@ TEST_F(ZovovCombinedLeaderDialog, ARefusedLayerKeepsTheDialogOpen) {
 }
 
 TEST_F(ZovovCombinedLeaderDialog, ColourChoices) {
-    struct Case {
-        const char* what;
-        int sizeClass, lineColour;
-        const char* stored;
-        const char* steps;
-        int colour, swatch;
-    } cases[] = {
+    const ColourCase cases[] = {
         {"the picked line's by-layer colour", 1, 256, "2", "drop 1004\nchoose 1004 0\n", 256, 0},
         {"the picked line's own colour", 1, 5, "2", "drop 1004\nchoose 1004 0\n", 5, 5},
         {"by layer", 1, 5, "2", "drop 1004\nchoose 1004 1\n", 256, 0},
@@ -215,38 +115,11 @@ TEST_F(ZovovCombinedLeaderDialog, ColourChoices) {
         {"a stored index beyond the list is by layer", 1, 5, "12", "", 256, 0},
         {"no class: nothing chosen is by layer", 0, 5, "0", "", 256, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        store("Colour_S1", c.stored);
-        script(std::string(c.steps) + "ok\n");
-        ProbedSd1 d;
-        feed(d, c.sizeClass, c.lineColour);
-        ASSERT_EQ(d.DoModal(), IDOK);
-        EXPECT_EQ(d.colour, c.colour);
-        EXPECT_EQ(d.swatch.colourIndex, c.swatch);
-    }
+    expectColourChoices(cases);
 }
 
 TEST_F(ZovovCombinedLeaderDialog, ShapeGroupsMoveTheGapAndShowTheTextOption) {
-    // Template position of combo 1012 in pixels.
-    int templateTop = 0;
-    {
-        script("cancel\n");
-        store("Picture_S1", "3");
-        ProbedSd1 d;
-        feed(d, 1);
-        d.DoModal();
-        templateTop = d.seen.firstTop;
-        EXPECT_EQ(d.sketchSelector, 1);
-    }
-    struct Case {
-        const char* what;
-        int startShape;
-        double width;
-        const char* steps;
-        int shape, moved, sketch;
-        bool option, secondEnabled;
-    } cases[] = {
+    const ShapeCase cases[] = {
         {"shape 1 opens with the gap moved down", 1, 30, "", 1, 20, 0, false, true},
         {"1 to 3 moves it up again", 1, 30, "click 1028\n", 3, 0, 1, true, true},
         {"3 to 1 moves it down", 3, 30, "click 1026\n", 1, 20, 0, false, true},
@@ -257,47 +130,14 @@ TEST_F(ZovovCombinedLeaderDialog, ShapeGroupsMoveTheGapAndShowTheTextOption) {
         // The settings file is outside input: a shape it cannot mean is the first.
         {"a stored shape out of range", 9, 30, "", 1, 20, 0, false, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        store("Picture_S1", std::to_string(c.startShape).c_str());
-        store("Lenght_S1", "0");
-        script(std::string(c.steps) + "picture \"zovov_sd1_shapes.png\"\ncancel\n");
-        ProbedSd1 d;
-        feed(d, 1, 256, c.width);
-        d.DoModal();
-        EXPECT_EQ(d.leaderShape, c.shape);
-        EXPECT_EQ(d.seen.firstTop - templateTop, c.moved);
-        EXPECT_EQ(d.sketchSelector, c.sketch);
-        EXPECT_EQ(d.seen.checkVisible, c.option);
-        EXPECT_EQ(d.seen.widthVisible, c.option);
-        EXPECT_EQ(d.seen.secondEnabled, c.secondEnabled);
-        int marked = 0;
-        for (Button& b : d.shapeButtons)
-            marked += b.selected;
-        EXPECT_EQ(marked, 1);
-        EXPECT_EQ(d.shapeButtons[c.shape - 1].selected, 1);
-        EXPECT_EQ(d.seen.probe, 1);
-    }
+    expectShapeGroups(cases, "zovov_sd1_shapes.png");
 }
 
 TEST_F(ZovovCombinedLeaderDialog, WithoutSizeClassNoClassKeysAreUsed) {
-    store("Akt", "Otevřené");
-    store("LAYER_S", "Z_TRIDY");
-    store("Akt_S1", "Tečky");
-    store("Picture_S1", "4");
-    script("picture \"zovov_sd1_beside.png\"\nok\n");
     ProbedSd1 d;
-    feed(d, 0);
-    ASSERT_EQ(d.DoModal(), IDOK);
-    EXPECT_STREQ(d.arrowBlockName, "_OPEN");
+    expectNoClassKeysUsed(d, "zovov_sd1_beside.png");
+    // The layer of the picked LINE.
     EXPECT_STREQ(d.leader.layer, "ZVOLENA");
-    EXPECT_EQ(d.leaderShape, 1);
-    EXPECT_EQ(stored("LAYER_S"), "Z_TRIDY");
-    EXPECT_EQ(stored("Picture_S1"), "4");
-    for (const char* key : {"LAYER_M", "LAYER_L", "Akt_M1", "Size_S1", "Picture_M1", "Colour_S1"})
-        EXPECT_EQ(stored(key), "<none>") << key;
-    // The spacings of class 0 are kept as any other.
-    EXPECT_EQ(stored("DIM1_0_1"), "1,0");
 }
 
 TEST_F(ZovovCombinedLeaderDialog, AnUnknownStoredArrowheadSelectsNothing) {
@@ -310,23 +150,11 @@ TEST_F(ZovovCombinedLeaderDialog, AnUnknownStoredArrowheadSelectsNothing) {
 }
 
 TEST_F(ZovovCombinedLeaderDialog, ArrowPreviewClickSelectsTheNextArrowhead) {
-    store("Akt_S1", "Vxline");
-    script("click 1032\nok\n");
-    ProbedSd1 d;
-    feed(d, 1);
-    ASSERT_EQ(d.DoModal(), IDOK);
-    EXPECT_EQ(d.arrowPreview.arrowIndex, 0);
-    EXPECT_STREQ(d.arrowBlockName, "_NONE");
-    EXPECT_EQ(stored("Akt_S1"), "Žádné");
+    expectArrowPreviewClickSelectsTheNext();
 }
 
 TEST_F(ZovovCombinedLeaderDialog, HelpOpensItsTopic) {
-    std::string log = helpLogOf([&] {
-        ProbedSd1 d;
-        feed(d, 1);
-        d.DoModal();
-    });
-    EXPECT_NE(log.find("vornexlt.hlp|1|69|"), std::string::npos) << log;
+    expectHelpTopic(69);
 }
 
 } // namespace

@@ -46,9 +46,11 @@ class Session {
         for (const char* name : {"VX_RECORDER_LOG", "VX_RECORDER_MAKE", "VX_RECORDER_ANSWER"})
             unsetenv(name);
     }
-    // Runs the companion on the drawing while the CAD's user plays `user`;
-    // the module answers `answers` (one a call).
-    void run(const std::string& user, const std::string& answers) {
+    // Runs the companion on the drawing (with the attributed block when
+    // `block`) while the CAD's user plays `user`; the module makes `make` and
+    // answers `answers` (one a call).
+    void run(const std::string& user, const std::string& answers, const char* make = "both",
+             bool block = false) {
         ASSERT_NO_FATAL_FAILURE(
             e2e::installForCompanionProgram(e2e::writeFile(root_.path() / "user.txt", user), in_));
         const fs::path bin = vxtest::buildDir() / "bin";
@@ -64,10 +66,13 @@ class Session {
         ASSERT_TRUE(plat::ini::writeString(plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
                                                "\\Tessaro\\Vornex LT\\DAT\\VornexLT.Dat",
                                            "TZBDBPATH", "DBPATH", "C:\\TZB"));
-        python({"-c", kMakeDrawing, drawing_.string()});
+        std::vector<std::string> makeDrawing{"-c", kMakeDrawing, drawing_.string()};
+        if (block)
+            makeDrawing.push_back("block");
+        python(makeDrawing);
         before_ = python({"-c", kDescribe, drawing_.string()});
         setenv("VX_RECORDER_LOG", log_.c_str(), 1);
-        setenv("VX_RECORDER_MAKE", "both", 1);
+        setenv("VX_RECORDER_MAKE", make, 1);
         setenv("VX_RECORDER_ANSWER", answers.c_str(), 1);
         e2e::runCompanionProgram(in_, drawing_);
         after_ = python({"-c", kDescribe, drawing_.string()});
@@ -100,16 +105,20 @@ std::string userScript(const std::string& picks) {
            "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n" +
            picks + "close\n";
 }
-// A window round the LINE, the TEXT and the MTEXT (the last object, exploded by phase 1), then the
-// round trip: in every outcome it ends with the binary output's insert and the BUSY handshake behind it.
-std::string roundTrip(int idcmd) {
+// A window round the LINE, the TEXT (the block) and the MTEXT (the last object, exploded by phase 1),
+// then the round trip: it ends with the insert of `last` (the binary output in every outcome but
+// the text exchange's alone) and the BUSY handshake behind it.
+std::string roundTrip(int idcmd, const char* last = "dxfoutb.dxf") {
     return "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) +
            ";\n"
-           "waitfor dxfoutb.dxf\n"
+           "waitfor " +
+           last +
+           "\n"
            "waitfor _setenv\\nBUSY\\n0\\n\n";
 }
 
 const char* const kPicked = e2e::kPickedEntities;
+const char* const kPickedBlock = e2e::kPickedEntitiesWithBlock;
 
 struct RoundTripCase {
     const char* name;
@@ -117,6 +126,9 @@ struct RoundTripCase {
     const char* answer;
     const char* drawing; // afterwards
     const char* call;    // the module's line, up to the picked objects
+    bool block = false;  // the drawing holds the attributed block
+    const char* make = "both";
+    const char* last = "dxfoutb.dxf"; // the last file inserted
 };
 // Named by its case in the test list.
 void PrintTo(const RoundTripCase& c, std::ostream* os) {
@@ -127,15 +139,19 @@ class ModuleCommandRoundTrip : public ::testing::TestWithParam<RoundTripCase> {}
 TEST_P(ModuleCommandRoundTrip, DescriptionDrawnOrGivenBack) {
     const RoundTripCase& c = GetParam();
     Session s;
-    s.run(userScript(roundTrip(c.idcmd)), c.answer);
-    EXPECT_EQ(s.before_, kPicked);
+    s.run(userScript(roundTrip(c.idcmd, c.last)), c.answer, c.make, c.block);
+    EXPECT_EQ(s.before_, c.block ? kPickedBlock : kPicked);
     EXPECT_EQ(s.after_, c.drawing);
     auto calls = s.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].substr(0, calls[0].find(" picked=")), c.call);
-    // The picked objects (and the pieces of the exploded last one) reached the module.
+    // The picked objects (and the pieces of the exploded last one) reached the module, a block
+    // reference with its attributes.
     for (const char* type : {"LINE", "TEXT", "MTEXT"})
         EXPECT_NE(calls[0].find(type), std::string::npos) << calls[0];
+    if (c.block) {
+        EXPECT_NE(calls[0].find("INSERT,ATTRIB,ATTRIB,SEQEND"), std::string::npos) << calls[0];
+    }
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
@@ -151,7 +167,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
         RoundTripCase{"96 refused", 2110, "0", kPicked, "ZovovEdit units=1000 scale=50 colour=0"},
         RoundTripCase{"106 drawn", 2219, "1", "LINE@REC_B LINE@REC_T",
-                      "ZovovOdkazLT units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2 size=2"}),
+                      "ZovovOdkazLT units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2 size=2"},
+        // An attributed block in the window comes back whole, its values as they were.
+        RoundTripCase{"95 cancelled with a block", 2109, "0", kPickedBlock,
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true},
+        RoundTripCase{"96 refused with a block", 2110, "0", kPickedBlock,
+                      "ZovovEdit units=1000 scale=50 colour=0", true},
+        // An edit that hands every picked object back (the exploded MTEXT's rows too) through either
+        // exchange; the old format has no MTEXT.
+        RoundTripCase{
+            "95 edited with a block, binary", 2109, "1",
+            "INSERT@Znacky[CISLO=A-42,NAZEV=Sachta] LINE@Steny MTEXT@POPISY TEXT@POPISY TEXT@POPISY "
+            "TEXT@Texty",
+            "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true, "picked-binary"},
+        RoundTripCase{"95 edited with a block, text", 2109, "1",
+                      "INSERT@Znacky[CISLO=A-42,NAZEV=Sachta] LINE@Steny TEXT@POPISY TEXT@POPISY TEXT@Texty",
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true, "picked-text",
+                      "dxfoutt.dxf"}),
     e2e::caseName<RoundTripCase>);
 
 // The building-services insertion runs from its number without a round trip:

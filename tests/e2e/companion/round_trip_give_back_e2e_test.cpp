@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 
 namespace {
 namespace roundTripGiveBackE2e {
@@ -61,11 +62,16 @@ class Session {
         for (const char* name : {"VX_RECORDER_LOG", "VX_START_ANSWER", "VX_START_LOG"})
             unsetenv(name);
     }
+    // The picked drawing, with the attributed block when `block`.
     void install(const std::string& user,
-                 const std::vector<std::pair<std::string, std::string>>& cadSettings = {}) {
+                 const std::vector<std::pair<std::string, std::string>>& cadSettings = {},
+                 bool block = false) {
         ASSERT_NO_FATAL_FAILURE(e2e::installForCompanionProgram(
             e2e::writeFile(root_.path() / "user.txt", user), in_, cadSettings));
-        python({"-c", e2e::kMakePickedDrawing, drawing_.string()});
+        std::vector<std::string> make{"-c", e2e::kMakePickedDrawing, drawing_.string()};
+        if (block)
+            make.push_back("block");
+        python(make);
         before_ = python({"-c", e2e::kDescribeDrawing, drawing_.string()});
     }
     void run() {
@@ -94,8 +100,12 @@ std::string pick(int idcmd) {
 // positive with undo steps), J (2124, commit or drop, a wait window), K
 // (2125, always commit), L (2336, positive, the slOnly switch). Each shows
 // why (texts 108 and 123) and undoes phase 1: the drawing the CAD saves holds
-// every picked object, and no undo group is left open.
-TEST(RoundTripGiveBack, EveryErasingVariantWhoseModuleIsMissing) {
+// every picked object (a block reference with its attributes' values), and
+// no undo group is left open.
+class EveryErasingVariant : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EveryErasingVariant, WhoseModuleIsMissingGivesThePickedObjectsBack) {
+    const bool block = GetParam();
     const int roundTrips[] = {2002, 2003, 2005, 2010, 2024, 2061, 2124, 2125, 2336};
     std::string user = "waitlink\n"
                        "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n";
@@ -103,11 +113,12 @@ TEST(RoundTripGiveBack, EveryErasingVariantWhoseModuleIsMissing) {
         user += pick(n) + "waitfor _u\\n\n"; // the undo of phase 1: the command's last text
     user += "close\n";
     Session s;
-    ASSERT_NO_FATAL_FAILURE(s.install(user));
-    EXPECT_EQ(s.before_, kPicked);
+    ASSERT_NO_FATAL_FAILURE(s.install(user, {}, block));
+    const char* const picked = block ? e2e::kPickedEntitiesWithBlock : kPicked;
+    EXPECT_EQ(s.before_, picked);
     s.run();
 
-    EXPECT_EQ(s.after_, kPicked);
+    EXPECT_EQ(s.after_, picked);
     EXPECT_EQ(openUndoGroups(e2e::journal(s.in_, "cmd")), 0);
     EXPECT_EQ(e2e::journal(s.in_, "script-timeout"), std::vector<std::string>{});
     // Each phase 1 undone once, as a whole.
@@ -144,14 +155,15 @@ TEST(RoundTripGiveBack, APickRightAfterTheLinkIsNotLost) {
 // gives them back before it initialises the drawing, whether the start
 // module is missing (its messages, nothing initialised) or there (the
 // drawing initialised). The description module is not called either way.
-class FirstDescription : public ::testing::TestWithParam<bool> {};
+// With a block reference in the window, its attributes come back with it.
+class FirstDescription : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(FirstDescription, PickedObjectsComeBackWhateverTheInitialisationAnswers) {
-    const bool startModule = GetParam();
+    const auto [startModule, block] = GetParam();
     Session s;
-    ASSERT_NO_FATAL_FAILURE(s.install("waitlink\n" + pick(2109) +
-                                      (startModule ? "waitfor _ctablestyle\n" : "waitfor _u\\n\n") +
-                                      "close\n"));
+    ASSERT_NO_FATAL_FAILURE(s.install(
+        "waitlink\n" + pick(2109) + (startModule ? "waitfor _ctablestyle\n" : "waitfor _u\\n\n") + "close\n",
+        {}, block));
     const fs::path bin = vxtest::buildDir() / "bin";
     fs::copy_file(bin / "testmodules" / "ZOVOV.vrx", s.in_.programFolder / "ZOVOV.VRX");
     if (startModule) {
@@ -163,7 +175,7 @@ TEST_P(FirstDescription, PickedObjectsComeBackWhateverTheInitialisationAnswers) 
     s.run();
 
     // The picked objects are back.
-    EXPECT_EQ(s.after_, kPicked);
+    EXPECT_EQ(s.after_, block ? e2e::kPickedEntitiesWithBlock : kPicked);
     EXPECT_FALSE(fs::exists(s.log_)); // the module was not called
     EXPECT_EQ(openUndoGroups(e2e::journal(s.in_, "cmd")), 0);
     EXPECT_EQ(e2e::journal(s.in_, "script-timeout"), std::vector<std::string>{});
@@ -238,9 +250,17 @@ INSTANTIATE_TEST_SUITE_P(RoundTripGiveBack, UnwrittenOutput,
                              return name;
                          });
 
-INSTANTIATE_TEST_SUITE_P(RoundTripGiveBack, FirstDescription, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(RoundTripGiveBack, FirstDescription,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::Values(false, true)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "StartModuleThere"
+                                                                        : "NoStartModule") +
+                                    (std::get<1>(info.param) ? "AttributedBlock" : "");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(RoundTripGiveBack, EveryErasingVariant, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "StartModuleThere" : "NoStartModule");
+                             return std::string(info.param ? "AttributedBlock" : "Plain");
                          });
 
 } // namespace roundTripGiveBackE2e

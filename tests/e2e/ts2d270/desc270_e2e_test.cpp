@@ -2,6 +2,7 @@
 // beside it and calls its export `desc270` by name while the stand-in CAD
 // plays the user; the drawing the CAD saves is read back by ezdxf.
 
+#include "platform/dialog/dialog.h"
 #include "platform/fs/files.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ini/profile.h"
@@ -367,6 +368,30 @@ std::string libraryItems(const std::string& file) {
     return out;
 }
 
+// desc270 with "Uložit do knihovny" of "Nová položka" (row "Nový řádek") and
+// then the delete of `name` in the library dialog, on a library holding
+// `text`. Refused, those two dialogs stay open after OK and are left with
+// Cancel (the save dialog after `refusedSave`). The message boxes' texts.
+std::vector<std::string> saveAndDelete(const fs::path& root, const std::string& libraryFile,
+                                       const std::string& text, const std::string& name, bool refused,
+                                       const std::string& refusedSave = "") {
+    const fs::path script = root / "desc_dialogs.txt";
+    const std::string cancel = refused ? "cancel\n" : "";
+    e2e::writeFile(
+        script, plat::text::cp1250ToUtf8("dialog 76\nset 208 \"Nový řádek\"\nclick 137\nclick 138\ncancel\n"
+                                         "dialog 135\nset 205 \"Nová položka\"\nok\n" +
+                                         (refused ? refusedSave : "") + cancel + "dialog 134\nchoose 202 \"" +
+                                         name + "\"\nclick 115\nok\n" + cancel));
+    const outside::Options o = withLibrary(script, libraryFile, text);
+    auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
+    std::vector<std::string> boxes;
+    for (const auto& r : plat::readMessageBoxRecords())
+        boxes.push_back(plat::text::utf8ToCp1250(r.text));
+    return boxes;
+}
+
 // "Uložit do knihovny" and then a delete in the library dialog, on a library
 // of ten items whose header does not count them, or whose item section lost
 // its "]". Every item the file held is kept: in the first cases the save and
@@ -408,22 +433,7 @@ TEST(DescriptionEndToEnd, ALibraryWithADamagedHeaderLosesNoItem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vxtest::TempRuntimeRoot root;
-        const fs::path script = root.path() / "desc_dialogs.txt";
-        // The main dialog opens the save dialog, then the library dialog, then is
-        // cancelled; refused, those two stay open and are left with Cancel.
-        const std::string refused = c.whole ? "" : "cancel\n";
-        e2e::writeFile(script,
-                       plat::text::cp1250ToUtf8(
-                           "dialog 76\nset 208 \"Nový řádek\"\nclick 137\nclick 138\ncancel\n"
-                           "dialog 135\nset 205 \"Nová položka\"\nok\n" +
-                           refused + "dialog 134\nchoose 202 \"Položka 3\"\nclick 115\nok\n" + refused));
-        const outside::Options o = withLibrary(script, libraryFile, c.text);
-        auto run = outside::run({"module Ts2D270.vrx", "call desc270"}, "", o);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(run.results, (std::vector<std::string>{"desc270 0", "done"})) << run.output;
-        std::vector<std::string> boxes;
-        for (const auto& r : plat::readMessageBoxRecords())
-            boxes.push_back(plat::text::utf8ToCp1250(r.text));
+        const auto boxes = saveAndDelete(root.path(), libraryFile, c.text, "Položka 3", !c.whole);
         if (c.whole) {
             EXPECT_EQ(libraryItems(libraryFile), kept);
             EXPECT_EQ(boxes, std::vector<std::string>{});
@@ -432,6 +442,89 @@ TEST(DescriptionEndToEnd, ALibraryWithADamagedHeaderLosesNoItem) {
             // The save is refused in its dialog's message line, the delete in a box.
             EXPECT_EQ(boxes, std::vector<std::string>{damaged});
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// "Uložit do knihovny" of a new item and then the delete of "Položka 1" in the
+// library dialog, on libraries damaged as users' hands and older versions do.
+// What the reader does not take as items (a comment, a section of the user's
+// own, a second [ITEM_3], [ITEM_03] and [ITEM 3], an item of type 9 and one
+// without a name, a row key beyond TEXTROW_NUM, a row of 300 characters) is in
+// the file afterwards as it stood; a binary library whose item length is 3
+// bytes short, with five items after it, is not written: the save is refused
+// in its dialog's message line, the delete in a box, the file as it was.
+TEST(DescriptionEndToEnd, ALibrarySaveKeepsWhatItDidNotRead) {
+    const std::string libraryFile = "C:\\Knihovna\\Popisy\\CC270.LIB";
+    auto item = [](int i, const std::string& extra = "") {
+        const std::string n = std::to_string(i);
+        return "[ITEM_" + n + "]\r\nNAME=Položka " + n + "\r\nTYPE=0\r\nTEXTROW_NUM=1\r\nTEXTROW_0=Řádek " +
+               n + "\r\n" + extra;
+    };
+    const std::string longRow = "TEXTROW_0=" + std::string(300, 'd') + "\r\n";
+    const std::vector<std::string> unread = {
+        "; Knihovna oddělení statiky\r\n",
+        "[Poznámky]\r\nautor=Novák\r\n",
+        "[ITEM_3]\r\nNAME=Druhá trojka\r\nTYPE=1\r\n",
+        "[ITEM_03]\r\nNAME=Nula tři\r\nTYPE=1\r\n",
+        "[ITEM 3]\r\nNAME=Mezera tři\r\nTYPE=1\r\n",
+        "[ITEM_5]\r\nNAME=Devítka\r\nTYPE=9\r\n",
+        "[ITEM_6]\r\nNAME=\r\nTYPE=2\r\n",
+        "TEXTROW_1=Za počtem\r\n",
+        longRow,
+    };
+    const std::string ini =
+        "; Knihovna oddělení statiky\r\n[ITEM_HEADER]\r\nITEM_NUM=8\r\n" + item(0) + item(1) +
+        item(2, "TEXTROW_1=Za počtem\r\n") + item(3) + "[Poznámky]\r\nautor=Novák\r\n" +
+        "[ITEM_3]\r\nNAME=Druhá trojka\r\nTYPE=1\r\n" + "[ITEM_03]\r\nNAME=Nula tři\r\nTYPE=1\r\n" +
+        "[ITEM 3]\r\nNAME=Mezera tři\r\nTYPE=1\r\n" + item(4).substr(0, item(4).find("TEXTROW_0")) + longRow +
+        "[ITEM_5]\r\nNAME=Devítka\r\nTYPE=9\r\n" + "[ITEM_6]\r\nNAME=\r\nTYPE=2\r\n";
+    // Binary: seven items of one row each, the second's length 3 bytes short.
+    std::string binary = std::string("CC270\x01\x00\xFF\xFF", 9) + std::string(100, ' ');
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = "Položka " + std::to_string(i), row = "Řádek " + std::to_string(i);
+        binary += static_cast<char>(name.size() + 1) + name + '\0' + '\0';
+        const std::uint32_t length = static_cast<std::uint32_t>(row.size() + 3) - (i == 1 ? 3 : 0);
+        for (int b = 0; b < 4; ++b)
+            binary += static_cast<char>((length >> (8 * b)) & 0xFF);
+        binary += static_cast<char>(row.size() + 1) + row + '\0' + '\0';
+    }
+    binary += '\0';
+    const std::string refusedSave =
+        "Soubor knihovny popisů ve starším binárním tvaru je poškozený nebo zkrácený a nelze "
+        "jej přečíst celý. Nelze jej uložit, nenačtené položky by se ztratily.";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {{"INI with what the reader does not take", ini, true},
+                          {"binary with a length 3 bytes short", binary, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        const auto boxes =
+            saveAndDelete(root.path(), libraryFile, c.text, "Položka 1", !c.kept, "read 210\n");
+        const std::string after = plat::fs::readFile(libraryFile).value_or("");
+        if (!c.kept) {
+            EXPECT_EQ(after, c.text);
+            EXPECT_EQ(boxes, std::vector<std::string>{refusedSave});
+            std::vector<std::string> lines;
+            for (const auto& r : plat::readDialogRecords())
+                if (r.event == "read")
+                    lines.push_back(plat::text::utf8ToCp1250(r.detail));
+            EXPECT_EQ(lines, std::vector<std::string>{refusedSave});
+            continue;
+        }
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+        for (const std::string& line : unread)
+            EXPECT_NE(after.find(line), std::string::npos) << plat::text::cp1250ToUtf8(line);
+        EXPECT_EQ(after.find("Položka 1\r\n"), std::string::npos);
+        EXPECT_TRUE(libraryItems(libraryFile).ends_with("Nová položka:0|Nový řádek;"))
+            << libraryItems(libraryFile);
     }
 }
 

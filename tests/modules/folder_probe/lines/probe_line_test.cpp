@@ -44,18 +44,35 @@ TEST(FolderProbeLine, DrawsOneLineThroughTheTextExchange) {
     EXPECT_EQ(pointOf(line, 11), (std::array<double, 3>{4000, 2500, 0}));
 }
 
+// The host refusing every list, or every entity of one kind: a refused line
+// is handed over once, taken by no session, and the exchange ends giving the
+// picked objects back; a line of a kind the host takes is committed.
 TEST(FolderProbeLine, ARefusedLineIsNotCommitted) {
-    fake_host::Installed host;
-    fake_host::makeAnswer = resultRejected;
-    EXPECT_FALSE(folderprobe::drawProbeLine(vxmodule::hostTable()));
+    struct Case {
+        const char* what;
+        const char* refusedKind; // null: the host refuses every list
+        bool taken;
+    } cases[] = {
+        {"every list refused", nullptr, false},
+        {"every LINE refused", "LINE", false},
+        {"the kind in other case", "line", false},
+        {"only TEXT refused", "TEXT", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_host::Installed host;
+        if (c.refusedKind)
+            fake_host::refuseKind(c.refusedKind);
+        else
+            fake_host::makeAnswer = resultRejected;
+        EXPECT_EQ(folderprobe::drawProbeLine(vxmodule::hostTable()), c.taken);
 
-    // Handed over once, taken by no session, and the exchange ended giving
-    // the picked objects back.
-    EXPECT_EQ(fake_host::made.size(), 1u);
-    ASSERT_EQ(fake_host::sessions.size(), 1u);
-    EXPECT_TRUE(fake_host::sessions[0].lists.empty());
-    EXPECT_FALSE(fake_host::sessions[0].committed);
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
+        EXPECT_EQ(fake_host::made.size(), 1u);
+        ASSERT_EQ(fake_host::sessions.size(), 1u);
+        EXPECT_EQ(fake_host::sessions[0].lists.size(), c.taken ? 1u : 0u);
+        EXPECT_EQ(fake_host::sessions[0].committed, c.taken);
+        EXPECT_EQ(fake_host::eofs, std::vector<int>{c.taken ? 1 : -1});
+    }
 }
 
 TEST(FolderProbeLine, AHostWithoutTheTextExchangeIsNotWritten) {
