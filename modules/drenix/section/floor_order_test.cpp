@@ -118,9 +118,9 @@ Plan makePlan(const std::vector<Name>& set, Layout layout, std::mt19937& random)
         case grid:
             f.x = static_cast<double>(i % 2) * 15000, f.y = static_cast<double>(i / 2) * 3000;
             break;
-        case tight:
+        case tight: // 0.9 m clear between the drawings
             f.y = at * 2600;
-            break; // 0.9 m clear between the drawings
+            break;
         case farAway:
             f.y = i == far ? (farBelow ? -40000 : 40000 + at * 3000) : at * 3000;
             break;
