@@ -142,8 +142,8 @@ void PCutDocument::loadSettingsAndFloors() {
                 if (e->type == 1)
                     static_cast<PCutStandMark&>(*e).setFloorName(name.c_str());
     }
-    // Where the plan draws each floor along the y axis: the lowest of its
-    // stand marks, and how far its stand marks and fixtures reach.
+    // Where the plan draws each floor along the y axis: how far its stand
+    // marks and fixtures reach.
     for (int type : {1, 3})
         for (const auto& e : elements) {
             if (e->type != type)
@@ -155,47 +155,116 @@ void PCutDocument::loadSettingsAndFloors() {
                 continue;
             const double y = yAxis.dotProduct(e->position.asVector());
             if (!f->planned)
-                f->planLevel = f->planLow = f->planHigh = y, f->planned = true;
-            if (type == 1)
-                f->planLevel = std::min(f->planLevel, y);
+                f->planLow = f->planHigh = y, f->planned = true;
             f->planLow = std::min(f->planLow, y);
             f->planHigh = std::max(f->planHigh, y);
         }
-    // Floor plans side by side stand a few centimetres apart along y, or a
-    // floor drawn with its stand mark alone a little off the others: a metre
-    // of clear space is no such slip.
-    orderFloors(floors, settings->floorHeight, millimetresToUnits(1000));
-    double level = 0;
-    for (size_t i = 0; i < floors.size(); ++i) {
-        PCutFloor& f = floors[i];
+    // Each floor's values in FLOOR_INFO; a level the user typed places its
+    // floor. A stored level that is no number is refused where it is used:
+    // typed, or the lowest ruled floor's.
+    struct StoredLevel {
+        std::string name, key;
+        bool usable;
+    };
+    std::vector<StoredLevel> levelStored;
+    for (PCutFloor& f : floors) {
         std::string key;
         const bool keyed = floorKey(f.name.c_str(), key);
+        auto text = [&](const char* suffix) {
+            char value[260];
+            ini::getString(file, "FLOOR_INFO", (key + suffix).c_str(), "", value, sizeof value);
+            return std::string(value);
+        };
+        auto number = [](const std::string& value, double& field) {
+            const std::optional<double> v = plat::text::parseNumber(value);
+            if (!v || !std::isfinite(millimetresToUnits(*v)))
+                return false;
+            return field = millimetresToUnits(*v), true;
+        };
         auto read = [&](const char* suffix, double& field) {
-            char text[260];
-            ini::getString(file, "FLOOR_INFO", (key + suffix).c_str(), "", text, sizeof text);
-            if (!*text)
-                return;
-            const std::optional<double> v = plat::text::parseNumber(text);
-            if (v && std::isfinite(millimetresToUnits(*v)))
-                field = millimetresToUnits(*v);
-            else
+            if (const std::string value = text(suffix); !value.empty() && !number(value, field))
                 refusedValues.push_back("FLOOR_INFO " + key + suffix);
         };
-        if (i == 0 && keyed)
-            read("_LEVEL", level);
-        f.level = level;
         f.height = settings->floorHeight;
         f.soffit = settings->floorSoffit;
         f.ceiling = settings->floorCeiling;
-        if (keyed) {
-            read("_HEIGHT", f.height);
-            read("_SOFFIT", f.soffit);
-            read("_CEILING", f.ceiling);
+        if (!keyed)
+            continue;
+        double typed = 0;
+        const bool typedMark = number(text("_LEVEL_TYPED"), typed) && typed != 0;
+        if (const std::string value = text("_LEVEL"); !value.empty()) {
+            const bool usable = number(value, f.level);
+            levelStored.push_back({f.name, key, usable});
+            f.levelTyped = typedMark && usable;
+            if (typedMark && !usable)
+                refusedValues.push_back("FLOOR_INFO " + key + "_LEVEL");
         }
-        level += f.height;
-        if (!(f.height > 0) || !std::isfinite(level))
+        read("_HEIGHT", f.height);
+        read("_SOFFIT", f.soffit);
+        read("_CEILING", f.ceiling);
+        if (!(f.height > 0))
             refusedValues.push_back("FLOOR_INFO " + key + "_HEIGHT");
     }
+    // The floors the user gave no level are ordered by their names and the
+    // plan. Floor plans side by side stand a few centimetres apart along y:
+    // only clear space of a fifth of a metre draws one floor over another.
+    const double clearance = millimetresToUnits(200);
+    std::vector<PCutFloor> ruled, typed;
+    for (PCutFloor& f : floors)
+        (f.levelTyped ? typed : ruled).push_back(std::move(f));
+    // Where the rule alone would put every floor: for a typed floor level
+    // with a ruled one, and for ruled floors no stored level starts.
+    std::vector<std::string> byRule;
+    if (!typed.empty()) {
+        std::vector<PCutFloor> all = ruled;
+        all.insert(all.end(), typed.begin(), typed.end());
+        orderFloors(all, clearance);
+        for (const PCutFloor& f : all)
+            byRule.push_back(f.name);
+    }
+    auto rulePlace = [&](const PCutFloor& f) {
+        return std::find(byRule.begin(), byRule.end(), f.name) - byRule.begin();
+    };
+    orderFloors(ruled, clearance);
+    std::stable_sort(typed.begin(), typed.end(),
+                     [](const PCutFloor& a, const PCutFloor& b) { return a.level < b.level; });
+    // Bottom up from the lowest ruled floor's stored level, each floor where
+    // the one below ends; a typed floor at its level, taken in as soon as the
+    // floors below reach it. Without a stored level the ruled floors the rule
+    // puts under the first typed floor stand under it.
+    double level = 0;
+    const auto base = std::find_if(levelStored.begin(), levelStored.end(), [&](const StoredLevel& l) {
+        return !ruled.empty() && l.name == ruled.front().name;
+    });
+    if (base != levelStored.end() && !base->usable)
+        refusedValues.push_back("FLOOR_INFO " + base->key + "_LEVEL");
+    if (base != levelStored.end()) {
+        level = ruled.front().level;
+    } else if (!ruled.empty() && !typed.empty()) {
+        const PCutFloor* first = &typed.front();
+        for (const PCutFloor& t : typed)
+            if (rulePlace(t) < rulePlace(*first))
+                first = &t;
+        level = first->level;
+        for (const PCutFloor& r : ruled)
+            if (rulePlace(r) < rulePlace(*first))
+                level -= r.height;
+    }
+    floors.clear();
+    for (size_t r = 0, t = 0; r < ruled.size() || t < typed.size();) {
+        const bool typedNext =
+            t < typed.size() && (r == ruled.size() || typed[t].level < level ||
+                                 (typed[t].level == level && rulePlace(typed[t]) < rulePlace(ruled[r])));
+        PCutFloor& f = typedNext ? typed[t++] : ruled[r++];
+        if (!f.levelTyped)
+            f.level = level;
+        level = f.level + f.height;
+        if (std::string key; !std::isfinite(level) && floorKey(f.name.c_str(), key))
+            refusedValues.push_back("FLOOR_INFO " + key + "_HEIGHT");
+        floors.push_back(std::move(f));
+    }
+    for (size_t i = 0; i < floors.size(); ++i)
+        floors[i].order = static_cast<int>(i) + 1;
     if (!(settings->floorHeight > 0))
         refusedValues.push_back("FLOOR_PAGE FLOOR_HEIGHT");
     readDescriptionSettings(descriptionStore, *settings, exactTolerance.equalPoint());
@@ -256,6 +325,8 @@ void PCutDocument::saveFloors() {
             ini::writeString(file, "FLOOR_INFO", (key + suffix).c_str(), text.c_str());
         };
         write("_LEVEL", f.level);
+        if (f.levelTyped)
+            ini::writeString(file, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
         write("_HEIGHT", f.height);
         write("_SOFFIT", f.soffit);
         write("_CEILING", f.ceiling);
@@ -396,7 +467,7 @@ int PCutDocument::ensureFloor(const char* name) {
 
 PCutFloor* PCutDocument::findFloor(const char* name, int* index) {
     for (size_t i = 0; i < floors.size(); ++i)
-        if (compareNatural(floors[i].name.c_str(), name) == 0) {
+        if (compareStoreys(floors[i].name.c_str(), name) == 0) {
             if (index)
                 *index = static_cast<int>(i);
             return &floors[i];
@@ -586,7 +657,7 @@ const PCutPipeSize* PCutDocument::pipeSizeForFlow(double flow, const PCutPipeSiz
     const bool skipSmall = equalNoCase(settings->standPipeProduct, smallDnProduct.c_str());
     for (const PCutPipeSize& size : pipeSizes) {
         if (skipSmall &&
-            (compareNatural(size.dn.c_str(), "30") == 0 || compareNatural(size.dn.c_str(), "32") == 0))
+            (compareStoreys(size.dn.c_str(), "30") == 0 || compareStoreys(size.dn.c_str(), "32") == 0))
             continue;
         if (size.capacity > flow) {
             if (least && compareDn(size.dn.c_str(), least->dn.c_str()) < 0)

@@ -133,36 +133,74 @@ TEST_F(Document, FloorsWithTheirLevels) {
     EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_PAGE", "FLOOR_HEIGHT").value_or(""), "3300");
 }
 
-// Floors named without "NP"/"PP" have no number: they stack in the order
-// the plan draws them, bottom up, never by the alphabet; numbered floors
-// keep their place around them.
-TEST_F(Document, NamedFloorsInThePlansOrder) {
+// A floor whose name says no storey takes its place from the plan; a floor
+// is as low as its lowest stand mark or fixture; names for one storey
+// written two ways are one floor.
+TEST_F(Document, UnnamedFloorsInThePlansOrder) {
     PCutDocument doc;
     doc.initFromHost();
-    mark(doc, "Patro")->position = {0, 20000};
+    mark(doc, "Strojovna")->position = {0, 20000};
     mark(doc, "Suterén")->position = {0, 0};
     mark(doc, "Přízemí")->position = {0, 10000};
-    mark(doc, "Patro", "S2")->position = {5000, 19000}; // a floor is as low as its lowest mark
-    mark(doc, "1.NP")->position = {0, -50000};
+    mark(doc, "Strojovna", "S2")->position = {5000, 19000};
+    mark(doc, "1. NP", "S2")->position = {5000, 10000};
     doc.loadSettingsAndFloors();
-    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"1.NP", "Suterén", "Přízemí", "Patro"}));
+    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"Suterén", "Přízemí", "Strojovna"}));
     EXPECT_EQ(doc.floors[1].level, 3600);
-    EXPECT_EQ(doc.floors[3].order, 4);
+    EXPECT_EQ(doc.floors[2].order, 3);
+    EXPECT_EQ(doc.floors[2].planLow, 19000);
+    EXPECT_EQ(doc.findFloor("1.NP"), &doc.floors[1]);
     for (const PCutFloor& f : doc.floors)
         EXPECT_FALSE(f.placedByName) << f.name;
 }
 
-// A floor without a number takes its place from the plan only where the
-// plan draws it clearly apart along y from the floor it is ordered against
-// (lowest stand marks more than a storey apart, or more than a metre of
-// clear space between the drawings); elsewhere the name rule decides, which
-// knows the words for attics and basements, and the floor says so. Numbered
-// floors keep the order of their numbers whatever the plan.
-TEST(FloorOrder, ThePlanOrdersOnlyFloorsDrawnClearlyApart) {
+// A level the user typed (saved with its mark) places its floor among the
+// others, which the rule orders and stacks from the lowest one's stored
+// level; without one, the floors the rule puts under the first typed floor
+// stand under it (Mezanin, which no name places, just under the ground
+// floor). A stored level the user never typed places nothing.
+TEST_F(Document, TypedLevelsPlaceTheirFloors) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> info; // FLOOR_INFO keys and values
+        std::vector<std::string> floors;                       // name, level and "typed", bottom up
+    } cases[] = {
+        {"a new floor under a typed one",
+         {{"1.NP_LEVEL", "0"}, {"1.NP_LEVEL_TYPED", "1"}},
+         {"1.PP -7200", "Mezanin -3600", "1.NP 0 typed", "2.NP 3600"}},
+        {"typed among the ruled",
+         {{"1.PP_LEVEL", "-3000"}, {"Mezanin_LEVEL", "5000"}, {"Mezanin_LEVEL_TYPED", "1"}},
+         {"1.PP -3000", "1.NP 600", "2.NP 4200", "Mezanin 5000 typed"}},
+        {"stored but not typed",
+         {{"1.PP_LEVEL", "-3000"}, {"Mezanin_LEVEL", "99000"}, {"2.NP_LEVEL", "-9000"}},
+         {"1.PP -3000", "Mezanin 600", "1.NP 4200", "2.NP 7800"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(plat::fs::resolve(drenixDat));
+        for (auto [key, value] : c.info)
+            ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", key, value));
+        PCutDocument doc;
+        doc.initFromHost();
+        for (const char* floor : {"2.NP", "Mezanin", "1.NP", "1.PP"})
+            mark(doc, floor);
+        doc.loadSettingsAndFloors();
+        std::vector<std::string> got;
+        for (const PCutFloor& f : doc.floors)
+            got.push_back(f.name + " " + std::to_string(static_cast<int>(f.level)) +
+                          (f.levelTyped ? " typed" : ""));
+        EXPECT_EQ(got, c.floors) << c.what;
+    }
+}
+
+// Where every name says its storey, the names decide whatever the plan;
+// the plan orders the floors whose names say none, where it draws them
+// clearly apart (more than the clearance of clear space along y) and agrees
+// with every floor the names place; a floor placed by neither is placed by
+// the name rule and flagged.
+TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
     struct F {
         const char* name;
-        double y;       // lowest stand mark
-        double low, hi; // the drawing's extent; both 0: the stand mark alone
+        double low, high; // the drawing's extent along y
         bool planned;
     };
     const struct {
@@ -171,77 +209,94 @@ TEST(FloorOrder, ThePlanOrdersOnlyFloorsDrawnClearlyApart) {
         std::vector<std::string> order, byName;
     } cases[] = {
         {"attic drawn above",
-         {{"Podkroví", 20000, 0, 0, true}, {"2.NP", 10000, 0, 0, true}, {"1.NP", 0, 0, 0, true}},
+         {{"Podkroví", 20000, 20000, true}, {"2.NP", 10000, 10000, true}, {"1.NP", 0, 0, true}},
          {"1.NP", "2.NP", "Podkroví"},
+         {}},
+        {"top down, the attic under both",
+         {{"Podkroví", -20000, -19000, true}, {"2.NP", -10000, -9000, true}, {"1.NP", 0, 1000, true}},
+         {"1.NP", "2.NP", "Podkroví"},
+         {}},
+        {"attic far below",
+         {{"Podkroví", -40000, -40000, true}, {"2.NP", 3000, 4700, true}, {"1.NP", 0, 1700, true}},
+         {"1.NP", "2.NP", "Podkroví"},
+         {}},
+        {"attic 2.8 m below",
+         {{"Podkroví", -2800, -1100, true}, {"2.NP", 3000, 4700, true}, {"1.NP", 0, 1700, true}},
+         {"1.NP", "2.NP", "Podkroví"},
+         {}},
+        {"numbers as numbers",
+         {{"NP10", 9000, 9000, true},
+          {"NP2", 1000, 1000, true},
+          {"NP9", 8000, 8000, true},
+          {"NP1", 0, 0, true}},
+         {"NP1", "NP2", "NP9", "NP10"},
+         {}},
+        {"side by side",
+         {{"1.NP", -900, 800, true},
+          {"2.NP", -870, 830, true},
+          {"Podkroví", -950, 750, true},
+          {"Suterén", -860, 840, true}},
+         {"Suterén", "1.NP", "2.NP", "Podkroví"},
          {}},
         {"mezzanine drawn between",
-         {{"Mezipatro", 5000, 0, 0, true},
-          {"1.PP", -10000, 0, 0, true},
-          {"1.NP", 0, 0, 0, true},
-          {"2.NP", 10000, 0, 0, true}},
+         {{"Mezipatro", 5000, 5000, true},
+          {"1.PP", -10000, -10000, true},
+          {"1.NP", 0, 0, true},
+          {"2.NP", 10000, 10000, true}},
          {"1.PP", "1.NP", "Mezipatro", "2.NP"},
          {}},
-        {"numbers over the plan",
-         {{"Podkroví", 15000, 0, 0, true}, {"2.NP", 0, 0, 0, true}, {"1.NP", 10000, 0, 0, true}},
-         {"1.NP", "2.NP", "Podkroví"},
+        // 2.6 m apart with 0.9 m clear between the drawings: stacked.
+        {"tight stacking",
+         {{"Dílna", 0, 1700, true}, {"Archiv", 2600, 4300, true}, {"Strojovna", 5200, 6900, true}},
+         {"Dílna", "Archiv", "Strojovna"},
          {}},
-        // Side by side a few centimetres apart: the words, not the centimetres.
-        {"side by side",
-         {{"1.NP", 0, -900, 800, true},
-          {"2.NP", 30, -870, 830, true},
-          {"Podkroví", -50, -950, 750, true},
-          {"Suterén", 40, -860, 840, true}},
-         {"Suterén", "1.NP", "2.NP", "Podkroví"},
-         {"Suterén", "Podkroví"}},
-        {"unnumbered side by side",
-         {{"Přízemí", 0, -900, 800, true},
-          {"Půda", -40, -940, 760, true},
-          {"Sklep", 25, -875, 825, true},
-          {"Střecha", 10, 0, 0, true},
-          {"Podkroví", 5, -895, 805, true}},
-         {"Sklep", "Přízemí", "Podkroví", "Půda", "Střecha"},
-         {"Sklep", "Přízemí", "Podkroví", "Půda", "Střecha"}},
-        // A stand mark alone 50 mm under the others is no drawing apart from them;
-        // drawings a metre and a half apart are, though their marks are not a storey apart.
-        {"mark alone",
-         {{"Střecha", -950, 0, 0, true}, {"1.NP", 0, -900, 800, true}},
-         {"1.NP", "Střecha"},
-         {"Střecha"}},
-        {"compact drawings stacked",
-         {{"Dílna", 0, -900, 800, true}, {"Archiv", 3000, 2300, 4000, true}},
-         {"Dílna", "Archiv"},
-         {}},
-        {"level with a numbered floor, or not drawn",
-         {{"Dílna", 10000, 0, 0, true}, {"2.NP", 10000, 0, 0, true}, {"1.NP", 0, 0, 0, true}},
-         {"1.NP", "Dílna", "2.NP"},
-         {"Dílna"}},
-        {"not drawn",
-         {{"Podkroví", 0, 0, 0, false}, {"1.NP", 0, 0, 0, true}, {"1.PP", -5000, 0, 0, true}},
-         {"1.PP", "1.NP", "Podkroví"},
-         {"Podkroví"}},
-        {"two drawn level",
-         {{"Patro", 0, 0, 0, true}, {"Dílna", 0, 0, 0, true}, {"Sklep", -9000, 0, 0, true}},
-         {"Sklep", "Dílna", "Patro"},
-         {"Dílna", "Patro"}},
-        // Numbered floors drawn top down around a floor the plan puts between
-        // them: the numbers hold, and the floor says it was placed by its name.
-        {"numbers against the plan",
-         {{"1.NP", 20000, 0, 0, true}, {"Dílna", 10000, 0, 0, true}, {"2.NP", 0, 0, 0, true}},
+        {"mark alone a little under a drawing",
+         {{"Strojovna", -950, -950, true}, {"1.NP", -900, 800, true}},
+         {"Strojovna", "1.NP"},
+         {"Strojovna"}},
+        // A plan that puts 2.NP under 1.NP is no evidence for any floor.
+        {"plan against the names",
+         {{"1.NP", 20000, 20000, true}, {"Dílna", 10000, 10000, true}, {"2.NP", 0, 0, true}},
          {"Dílna", "1.NP", "2.NP"},
          {"Dílna"}},
+        // Only through an unnamed floor: Dílna over 2.NP, 1.NP over Dílna.
+        {"against the names through another floor",
+         {{"1.NP", 10000, 10000, true}, {"Dílna", 5000, 5000, true}, {"2.NP", 4500, 4500, true}},
+         {"Dílna", "1.NP", "2.NP"},
+         {"Dílna"}},
+        // Two words for the attic say nothing of each other: the plan orders them.
+        {"two attic words",
+         {{"Mansarda", 10000, 10000, true}, {"Dílna", 5000, 5000, true}, {"Podkroví", 0, 0, true}},
+         {"Podkroví", "Dílna", "Mansarda"},
+         {}},
+        {"two drawn level",
+         {{"Patro", 0, 0, true}, {"Dílna", 0, 0, true}, {"Sklep", -9000, -9000, true}},
+         {"Sklep", "Dílna", "Patro"},
+         {"Dílna", "Patro"}},
+        {"not drawn",
+         {{"Mezanin", 0, 0, false}, {"1.NP", 0, 0, true}, {"1.PP", -5000, -5000, true}},
+         {"1.PP", "Mezanin", "1.NP"},
+         {"Mezanin"}},
+        // A 2x2 grid: the rows order the floors, not the columns.
+        {"grid",
+         {{"1.NP", 0, 1700, true},
+          {"Dílna", 0, 1700, true},
+          {"Archiv", 3000, 4700, true},
+          {"2.NP", 3000, 4700, true}},
+         {"Dílna", "1.NP", "Archiv", "2.NP"},
+         {"Dílna", "Archiv"}},
     };
     for (const auto& c : cases) {
         std::vector<PCutFloor> floors;
         for (const F& f : c.floors) {
             PCutFloor floor;
             floor.name = f.name;
-            floor.planLevel = f.y;
-            floor.planLow = f.low == f.hi ? f.y : f.low;
-            floor.planHigh = f.low == f.hi ? f.y : f.hi;
+            floor.planLow = f.low;
+            floor.planHigh = f.high;
             floor.planned = f.planned;
             floors.push_back(floor);
         }
-        orderFloors(floors, 3600, 1000);
+        orderFloors(floors, 200);
         std::vector<std::string> got, byName;
         for (size_t i = 0; i < floors.size(); ++i) {
             got.push_back(floors[i].name);
@@ -285,6 +340,19 @@ TEST_F(Document, UnusableValuesAreRefused) {
     doc.loadSettingsAndFloors();
     EXPECT_TRUE(doc.refusedValues.empty());
     EXPECT_EQ(doc.floors[0].level, -1500.5);
+
+    // A higher floor's stored level is not used, unless the user typed it.
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "2.NP_LEVEL", "abc"));
+    for (const char* typed : {"", "1"}) {
+        ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "2.NP_LEVEL_TYPED", typed));
+        PCutDocument two;
+        two.initFromHost();
+        mark(two, "2.NP");
+        mark(two, "1.NP");
+        two.loadSettingsAndFloors();
+        EXPECT_EQ(two.refusedValues,
+                  *typed ? std::vector<std::string>{"FLOOR_INFO 2.NP_LEVEL"} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(Document, WithoutFloorNamesOneDefaultFloor) {

@@ -223,7 +223,7 @@ int compareFloorGroups(const FloorGroup* a, const FloorGroup* b) {
     // The document's floor order when both floors have one.
     if (a->floor->order > 0 && b->floor->order > 0)
         return a->floor->order < b->floor->order ? -1 : a->floor->order > b->floor->order ? 1 : 0;
-    return compareNatural(a->floor->name.c_str(), b->floor->name.c_str());
+    return compareStoreys(a->floor->name.c_str(), b->floor->name.c_str());
 }
 
 void PCutNetwork::sortGroups() {

@@ -8,140 +8,103 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace drenix {
 
-bool namedByStorey(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded.find("np") != std::string::npos || folded.find("pp") != std::string::npos;
-}
-
 namespace {
 
-// The words Czech plans name the storeys above the numbered floors with
-// (attic, loft, roof: lowest first) and those below them (basement, cellar,
-// underground), as stems of the folded name.
-struct StoreyWord {
-    const char* stem;
-    int rank;
-};
-constexpr StoreyWord wordsAbove[] = {{"podkrov", 0}, {"mansard", 0}, {"půd", 1}, {"střech", 2}, {"střeš", 2}};
-constexpr StoreyWord wordsBelow[] = {{"suter", 0}, {"sklep", 0}, {"podzem", 0}};
-
-enum StoreyClass { belowNumbered, belowWord, plainName, aboveNumbered, aboveWord };
-
-StoreyClass storeyClass(const std::string& name, int& rank) {
-    rank = 0;
-    const std::string folded = plat::fs::foldCase(name);
-    // As the name rule classes them: "PP" anywhere is below ground, even beside "NP".
-    if (namedByStorey(name))
-        return folded.find("pp") != std::string::npos ? belowNumbered : aboveNumbered;
-    for (const StoreyWord& w : wordsAbove)
-        if (folded.find(w.stem) != std::string::npos)
-            return rank = w.rank, aboveWord;
-    for (const StoreyWord& w : wordsBelow)
-        if (folded.find(w.stem) != std::string::npos)
-            return rank = w.rank, belowWord;
-    return plainName;
-}
-
-// Whether the plan draws two floors clearly apart along the y axis: their
-// lowest stand marks more than a storey apart, or their drawings (stand
-// marks and fixtures) with more than `clearance` of clear space between them.
-bool drawnApart(const PCutFloor& a, const PCutFloor& b, double storey, double clearance) {
-    if (!a.planned || !b.planned)
-        return false;
-    return std::fabs(a.planLevel - b.planLevel) > storey || b.planLow - a.planHigh > clearance ||
-           a.planLow - b.planHigh > clearance;
+// The plan draws floor a clearly below floor b: more than `clearance` of
+// clear space between a's highest and b's lowest stand mark or fixture.
+bool drawnBelow(const PCutFloor& a, const PCutFloor& b, double clearance) {
+    return a.planned && b.planned && b.planLow - a.planHigh > clearance;
 }
 
 } // namespace
 
-int compareStoreyNames(const std::string& a, const std::string& b) {
-    int ra = 0, rb = 0;
-    const StoreyClass ca = storeyClass(a, ra), cb = storeyClass(b, rb);
-    if (ca != cb)
-        return ca < cb ? -1 : 1;
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    return compareNatural(a.c_str(), b.c_str());
-}
-
-void orderFloors(std::vector<PCutFloor>& floors, double storey, double clearance) {
+void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
     const size_t n = floors.size();
+    std::vector<std::optional<FloorStorey>> storeys(n);
+    std::vector<char> named(n);
+    for (size_t i = 0; i < n; ++i)
+        named[i] = (storeys[i] = floorStorey(floors[i].name.c_str())).has_value();
+    auto byRule = [&](size_t a, size_t b) {
+        return compareStoreys(floors[a].name.c_str(), floors[b].name.c_str()) < 0;
+    };
+
+    // below[i][j]: floor i goes below floor j. The names order the floors
+    // they place; the plan, where it agrees with them, the others.
+    std::vector<std::vector<char>> below(n, std::vector<char>(n, 0));
+    bool planAgrees = true;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            if (i != j && named[i] && named[j]) {
+                // Two words for one place ("Podkroví", "Mansarda") say nothing of each other.
+                below[i][j] =
+                    (storeys[i]->storey != storeys[j]->storey || storeys[i]->rank != storeys[j]->rank) &&
+                    byRule(i, j);
+                if (below[i][j] && drawnBelow(floors[j], floors[i], clearance))
+                    planAgrees = false;
+            }
+    auto closure = [&](std::vector<std::vector<char>> r) {
+        for (size_t k = 0; k < n; ++k)
+            for (size_t i = 0; i < n; ++i)
+                if (r[i][k])
+                    for (size_t j = 0; j < n; ++j)
+                        if (r[k][j])
+                            r[i][j] = 1;
+        return r;
+    };
+    std::vector<std::vector<char>> reach = closure(below);
+    if (planAgrees && std::find(named.begin(), named.end(), 0) != named.end()) {
+        std::vector<std::vector<char>> withPlan = below;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j)
+                if (i != j && (!named[i] || !named[j]) && drawnBelow(floors[i], floors[j], clearance))
+                    withPlan[i][j] = 1;
+        withPlan = closure(withPlan);
+        // Through the unnamed floors the plan may still put one named floor
+        // under another against their names: then it orders nothing.
+        bool cycle = false;
+        for (size_t i = 0; i < n; ++i)
+            cycle = cycle || withPlan[i][i];
+        if (!cycle)
+            reach = std::move(withPlan);
+    }
+
+    // Bottom up: next the floor first by the name rule of those with
+    // nothing left below them.
     std::vector<size_t> byName(n);
     for (size_t i = 0; i < n; ++i)
         byName[i] = i;
-    std::stable_sort(byName.begin(), byName.end(), [&](size_t a, size_t b) {
-        return compareStoreyNames(floors[a].name, floors[b].name) < 0;
-    });
-    std::vector<size_t> rank(n);
-    for (size_t k = 0; k < n; ++k)
-        rank[byName[k]] = k;
-    std::vector<char> numbered(n);
-    for (size_t i = 0; i < n; ++i)
-        numbered[i] = namedByStorey(floors[i].name);
-
-    // below[i][j]: floor i goes below floor j. Numbered floors by their
-    // numbers; a floor without a number against any other where the plan
-    // draws the two clearly apart, the one drawn lower below.
-    std::vector<std::vector<char>> below(n, std::vector<char>(n, 0));
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) {
-            if (i == j)
-                continue;
-            if (numbered[i] && numbered[j])
-                below[i][j] = rank[i] < rank[j];
-            else if (drawnApart(floors[i], floors[j], storey, clearance))
-                below[i][j] = floors[i].planLevel < floors[j].planLevel;
-        }
-
-    // Bottom up: next the floor first by name of those with nothing left
-    // below them; a plan drawing numbered floors against their numbers
-    // leaves none, and then only the numbers hold.
+    std::stable_sort(byName.begin(), byName.end(), byRule);
     std::vector<char> placed(n, 0);
-    std::vector<size_t> order, at(n);
-    auto ready = [&](size_t i, bool planToo) {
-        for (size_t k = 0; k < n; ++k)
-            if (!placed[k] && below[k][i] && (planToo || (numbered[k] && numbered[i])))
-                return false;
-        return true;
-    };
+    std::vector<size_t> order;
     while (order.size() < n) {
         size_t pick = n;
-        for (bool planToo : {true, false}) {
-            for (size_t k : byName)
-                if (!placed[k] && ready(k, planToo)) {
-                    pick = k;
-                    break;
-                }
-            if (pick < n)
+        for (size_t k : byName) {
+            bool ready = !placed[k];
+            for (size_t j = 0; j < n && ready; ++j)
+                ready = placed[j] || !reach[j][k];
+            if (ready) {
+                pick = k;
                 break;
+            }
         }
+        // (The relation has no cycle; were one left, the rule alone goes on.)
+        for (size_t k : byName)
+            if (pick == n && !placed[k])
+                pick = k;
         placed[pick] = 1;
-        at[pick] = order.size();
         order.push_back(pick);
     }
-
-    // A floor without a number was placed by its name unless the plan (with
-    // the numbers) puts it below or above every other floor, and puts it
-    // where it stands.
-    std::vector<std::vector<char>> reach = below;
-    for (size_t k = 0; k < n; ++k)
-        for (size_t i = 0; i < n; ++i)
-            if (reach[i][k])
-                for (size_t j = 0; j < n; ++j)
-                    if (reach[k][j])
-                        reach[i][j] = 1;
+    // A floor the names do not place was placed by the rule unless its place
+    // against every other floor is known.
     for (size_t i = 0; i < n; ++i) {
-        bool byNameOnly = false;
-        for (size_t j = 0; j < n && !numbered[i]; ++j)
-            if (j != i && ((!reach[i][j] && !reach[j][i]) || (below[i][j] && at[i] > at[j]) ||
-                           (below[j][i] && at[j] > at[i])))
-                byNameOnly = true;
-        floors[i].placedByName = byNameOnly;
+        bool guessed = false;
+        for (size_t j = 0; j < n && !named[i]; ++j)
+            guessed = guessed || (j != i && !reach[i][j] && !reach[j][i]);
+        floors[i].placedByName = guessed;
     }
     std::vector<PCutFloor> sorted;
     for (size_t i : order)

@@ -21,15 +21,15 @@ struct FloorGroup;
 struct PCutFloor {
     std::string name;
     double level = 0, height = 0, soffit = 0, ceiling = 0;
-    // Where the plan draws the floor along the y axis: its lowest stand mark,
-    // and the extent of its stand marks and fixtures; its place among the
-    // document's floors from 1 (0: not yet ordered).
-    double planLevel = 0, planLow = 0, planHigh = 0;
+    // Where the plan draws the floor along the y axis: the extent of its
+    // stand marks and fixtures; its place among the document's floors from 1
+    // (0: not yet ordered).
+    double planLow = 0, planHigh = 0;
     int order = 0;
-    // Whether the plan draws a stand mark of the floor, and whether the name
-    // rule placed an unnumbered floor because the plan gave no order (no
-    // stand mark, or drawn beside a floor rather than clearly above or below it).
-    bool planned = false, placedByName = false;
+    // Whether the plan draws a stand mark of the floor; whether the order
+    // rule placed it by its name alone, neither its name nor the plan
+    // placing it; whether the user typed its level (which then places it).
+    bool planned = false, placedByName = false, levelTyped = false;
 
     double topLevel() const { return level + height; }
     double slabUnderside() const { return level + height - ceiling; }
@@ -37,24 +37,15 @@ struct PCutFloor {
     double topLessCover(double coverSoffit) const { return level + height - coverSoffit; }
 };
 
-// Whether the floor's name numbers it above or below ground ("NP", "PP", any letter case).
-bool namedByStorey(const std::string& name);
-
-// The name rule of the floor order, bottom up: numbered floors below ground
-// ("PP", deepest first), the words for basements and cellars ("Suterén",
-// "Sklep", "Podzemí"), other names by the alphabet, numbered floors above
-// ground ("NP", upward), the words for attics, lofts and roofs ("Podkroví",
-// "Mansarda", then "Půda", then "Střecha"). Negative, 0 or positive.
-int compareStoreyNames(const std::string& a, const std::string& b);
-
-// Orders the floors bottom up. Numbered floors ("PP", "NP") keep the order
-// of their numbers. A floor without a number goes below or above another
-// floor as the plan draws them only where the plan draws the two clearly
-// apart along the y axis (lowest stand marks more than `storey` apart, or
-// drawings more than `clearance` apart); everywhere else the name rule
-// decides. A floor without a number whose place the plan does not fix
-// against every other floor is flagged `placedByName`. Sets `order` from 1.
-void orderFloors(std::vector<PCutFloor>& floors, double storey, double clearance);
+// Orders the floors bottom up. Where every floor's name says its storey
+// (compareStoreys), the names decide. Otherwise the plan orders the floors
+// whose names say none, where it draws two floors one clearly above the
+// other (more than `clearance` of clear space between their stand marks
+// and fixtures along y), and only when it agrees with every floor the names
+// place; a plan that contradicts them orders nothing. A floor placed by
+// neither is placed by the name rule and flagged `placedByName`. Sets
+// `order` from 1.
+void orderFloors(std::vector<PCutFloor>& floors, double clearance);
 
 // The floor name without blanks and backslashes; false when nothing is left.
 bool floorKey(const char* name, std::string& key);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <strings.h>
 
 namespace drenix {
@@ -460,19 +461,23 @@ PCutFloor* PipeGraph::floorOfPipe(const PCutPipe* pipe) const {
     const char* a = floorName(pipe->startElement);
     const char* b = floorName(pipe->endElement);
     for (PCutFloor& f : doc_.floors)
-        if ((a && f.name == a) || (b && f.name == b))
+        if ((a && compareStoreys(f.name.c_str(), a) == 0) || (b && compareStoreys(f.name.c_str(), b) == 0))
             return &f;
     return nullptr;
 }
 
 void PipeGraph::groupNetworks() {
     PipeList remaining = ptrs();
+    // Each pipe's floor once: the offering below goes over the pipes again and again.
+    std::map<const PCutPipe*, PCutFloor*> floorOf;
+    for (const PCutPipe* p : remaining)
+        floorOf[p] = floorOfPipe(p);
     bool tookAny = true;
     while (!remaining.empty() && tookAny) {
         auto net = std::make_unique<PCutNetwork>();
         tookAny = false;
         for (size_t i = 0; i < remaining.size();) {
-            if (net->tryAddPipe(remaining[i], floorOfPipe(remaining[i]))) {
+            if (net->tryAddPipe(remaining[i], floorOf[remaining[i]])) {
                 remaining.erase(remaining.begin() + static_cast<long>(i));
                 tookAny = true;
                 i = 0;

@@ -33,6 +33,7 @@ constexpr int textStackedFixtures = 156;
 constexpr int textDrawingFailed = 157;
 constexpr int textUnusableValues = 158;
 constexpr int textFloorsByName = 160;
+constexpr int textFloorByName = 390;
 constexpr int standMarkMask = 197;
 constexpr int fixtureMask = 129;
 
@@ -335,9 +336,9 @@ std::string joinedNames(const std::vector<std::string>& names) {
     return out;
 }
 
-// The message naming the floors placed by their names and the order bottom
-// up; empty when the plan orders every floor.
-std::string floorsByNameMessage(const PCutDocument& doc) {
+} // namespace
+
+std::string floorOrderMessage(const PCutDocument& doc) {
     std::vector<std::string> byName, all;
     for (const PCutFloor& f : doc.floors) {
         all.push_back(f.name);
@@ -346,12 +347,34 @@ std::string floorsByNameMessage(const PCutDocument& doc) {
     }
     if (byName.empty())
         return "";
-    return withArguments(moduleText(textFloorsByName), "%s", {joinedNames(byName), joinedNames(all)});
+    return withArguments(moduleText(byName.size() == 1 ? textFloorByName : textFloorsByName), "%s",
+                         {joinedNames(byName), joinedNames(all)});
 }
+
+namespace {
+
+// Whether the floors are no longer bottom up by level: a level typed on the
+// floor page moved a floor past another.
+bool floorsOutOfOrder(const PCutDocument& doc) {
+    for (size_t i = 1; i < doc.floors.size(); ++i)
+        if (doc.floors[i].level < doc.floors[i - 1].level)
+            return true;
+    return false;
+}
+
+RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input,
+                        bool rerun);
 
 } // namespace
 
 RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input) {
+    return runSection(picked, input, false);
+}
+
+namespace {
+
+RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const RiserSectionInput& input,
+                        bool rerun) {
     PCutDocument* const previous = currentDocument;
     PCutDocument doc;
     struct Current {
@@ -395,7 +418,7 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
         return abandon(RiserOutcome::noTree, moduleText(textNoTree));
 
     // The sheet opens on its general page: floors the plan does not order are said here too.
-    if (const std::string message = floorsByNameMessage(doc); !message.empty())
+    if (const std::string message = floorOrderMessage(doc); !message.empty() && !rerun)
         messageBox(message, plat::MB_OK | plat::MB_ICONWARNING);
 
     if (input.sheet) {
@@ -405,6 +428,18 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
             sumDu = graph.networks.front()->tree->sumDischargeUnits(maxDu);
         if (input.sheet(doc, sumDu, maxDu) != plat::IDOK)
             return abandon(RiserOutcome::sheetCancelled, "");
+        // Levels typed out of the floors' order reorder them: the networks
+        // and trees were built in the old order, so the run starts again
+        // from the picked objects with the typed levels saved, which place
+        // those floors, and the settings as the sheet left them.
+        if (floorsOutOfOrder(doc)) {
+            doc.saveFloors();
+            const PCutSettings chosen = *doc.settings;
+            RiserSectionInput again = input;
+            again.sheet = nullptr;
+            again.settings = &chosen;
+            return runSection(picked, again, true);
+        }
     } else {
         selectProductLine(doc);
     }
@@ -469,5 +504,7 @@ RiserOutcome drawRiserSection(const std::vector<const resbuf_16*>& picked, const
         return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
     return RiserOutcome::drawn;
 }
+
+} // namespace
 
 } // namespace drenix

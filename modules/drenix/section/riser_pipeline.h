@@ -12,7 +12,9 @@
 // Every abandonment closes the output session in cancel mode, so that the
 // host puts the picked objects back as they were, after the message that
 // says why (none for a cancelled sheet). Parts the route lacks stop the run
-// with their list: a section is never drawn with parts missing.
+// with their list: a section is never drawn with parts missing. Levels typed
+// on the floor page that reorder the floors save them and run again from the
+// picked objects, without the sheet, in the order they give.
 //
 // The picked lists are only read; they must live through the call. Runs
 // on the main thread inside one export call, with the host bound.
@@ -21,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct resbuf_16;
@@ -59,6 +62,11 @@ enum class RiserOutcome {
     drawingFailed,  // the host refused an entity, or the section drew nothing
     noOutput,       // the host offers no output session
 };
+
+// The warning that names the floors neither their names nor the plan placed
+// (the order rule placed them) and the floors bottom up; empty when there
+// is none.
+std::string floorOrderMessage(const PCutDocument& doc);
 
 // Draws the riser section of the picked entity lists from the base point;
 // the outcome (drawn: the session committed; otherwise cancelled).

@@ -10,6 +10,8 @@
 #include "modules/drenix/riser/sample_document_testing.h"
 #include "modules/drenix/section/riser_command.h"
 #include "modules/drenix/section/riser_pipeline.h"
+#include "modules/drenix/section/section_drawing.h"
+#include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -153,6 +155,39 @@ TEST_F(RiserPipeline, OffsetAndTwoStackPlansDrawn) {
         EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
         EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
     }
+}
+
+// Levels typed on the floor page out of the floors' order: the run starts
+// again from the picked objects with the typed levels saved, without the
+// sheet and without a second warning, and draws the floors in their order;
+// the picked objects are made once, in one session.
+TEST_F(RiserPipeline, TypedLevelsReorderTheSection) {
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    int sheets = 0, draws = 0;
+    std::vector<std::string> drawn;
+    input.sheet = [&](PCutDocument& doc, double, double) {
+        ++sheets;
+        EXPECT_EQ(doc.floors.size(), 3u);
+        // The user puts the lowest floor above the second: 1.NP at 4000, 2.NP at 0.
+        doc.floors[0].level = 4000, doc.floors[0].levelTyped = true;
+        doc.floors[1].level = 0, doc.floors[1].levelTyped = true;
+        doc.floors[1].height = 4000;
+        return plat::IDOK;
+    };
+    input.draw = [&](PCutDocument& doc, const std::vector<std::unique_ptr<PCutNetwork>>& networks,
+                     void** api) {
+        ++draws;
+        for (const PCutFloor& f : doc.floors)
+            drawn.push_back(f.name + " " + millimetresText(f.level));
+        return drawSection(doc, networks, api);
+    };
+    ASSERT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn) << ::testing::PrintToString(messages());
+    EXPECT_EQ(sheets, 1);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"2.NP 0", "1.NP 4000", "3.NP 7600"}));
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
+    EXPECT_EQ(fake_host::headers, 1);
+    EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
 }
 
 // The module's old labels (a circle, a text, a labelled block with its

@@ -104,6 +104,131 @@ int compareNatural(const char* a, const char* b) {
     return compareFolded(a, b);
 }
 
+namespace {
+
+// Czech and Slovak letters of the code page and their letters without diacritics.
+constexpr char accented[] = "áäčďéěëíĺľňóôöŕřšťúůüýžÁÄČĎÉĚËÍĹĽŇÓÔÖŔŘŠŤÚŮÜÝŽ";
+constexpr char plain[] = "aacdeeeillnooorrstuuuyzaacdeeeillnooorrstuuuyz";
+static_assert(sizeof accented == sizeof plain);
+
+char foldedLetter(char c) {
+    if (const char* at = std::strchr(accented, c); at && c)
+        return plain[at - accented];
+    return plat::text::asciiLower(c);
+}
+
+bool isLetter(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The folded name in words, numbers and single other characters; blanks
+// only part words ("1 NP" and "1NP" read alike).
+std::vector<std::string> storeyTokens(const char* name) {
+    std::vector<std::string> tokens;
+    char kind = 0; // 'a' a word, '0' a number, 0 anything else
+    for (const char* p = name ? name : ""; *p; ++p) {
+        const char c = foldedLetter(*p);
+        const char k = isLetter(c) ? 'a' : isDigit(c) ? '0' : 0;
+        if (c == ' ' || c == '\t') {
+            kind = 0;
+            continue;
+        }
+        if (k && k == kind)
+            tokens.back() += c;
+        else
+            tokens.emplace_back(1, c);
+        kind = k;
+    }
+    return tokens;
+}
+
+bool startsWith(const std::string& word, const char* stem) {
+    return word.rfind(stem, 0) == 0;
+}
+
+// The storey number next to token k: the number before it or after it, a
+// point between allowed ("1.NP", "NP1", "1. patro"); 1 to 999, else 0.
+int numberBeside(const std::vector<std::string>& t, size_t k, bool after) {
+    auto number = [&](long i) {
+        if (i < 0 || i >= static_cast<long>(t.size()) || !isDigit(t[i][0]) || t[i].size() > 3)
+            return 0;
+        return std::atoi(t[i].c_str());
+    };
+    const long i = static_cast<long>(k);
+    int n = number(i - 1);
+    if (!n && i >= 1 && t[i - 1] == ".")
+        n = number(i - 2);
+    if (!n && after) {
+        n = number(i + 1);
+        if (!n && i + 1 < static_cast<long>(t.size()) && t[i + 1] == ".")
+            n = number(i + 2);
+    }
+    return n;
+}
+
+} // namespace
+
+std::string foldedFloorName(const char* name) {
+    std::string out;
+    for (const char* p = name ? name : ""; *p; ++p)
+        if (*p != ' ' && *p != '\t')
+            out += foldedLetter(*p);
+    return out;
+}
+
+std::optional<FloorStorey> floorStorey(const char* name) {
+    const std::vector<std::string> t = storeyTokens(name);
+    auto numbered = [](int storey) { return FloorStorey{storey, 0, true}; };
+    for (size_t k = 0; k < t.size(); ++k) {
+        const std::string& w = t[k];
+        const bool podlazi = k + 1 < t.size() && startsWith(t[k + 1], "podlaz");
+        int n = 0;
+        if ((w == "np" || w == "pp") && (n = numberBeside(t, k, true)))
+            return numbered(w == "np" ? n - 1 : -n);
+        if (podlazi && startsWith(w, "nadzemn") && (n = numberBeside(t, k, false)))
+            return numbered(n - 1);
+        if (podlazi && startsWith(w, "podzemn") && (n = numberBeside(t, k, false)))
+            return numbered(-n);
+        if (startsWith(w, "patr") && (n = numberBeside(t, k, true)))
+            return numbered(n);
+    }
+    for (const std::string& w : t)
+        if (startsWith(w, "prizem"))
+            return numbered(0);
+    for (const std::string& w : t)
+        if (startsWith(w, "suter") || startsWith(w, "sklep") || startsWith(w, "podzem"))
+            return FloorStorey{-1, 1, false};
+    for (const std::string& w : t) {
+        if (startsWith(w, "podkrov") || startsWith(w, "mansard"))
+            return FloorStorey{INT_MAX, 0, false};
+        if (w == "puda" || w == "pudy" || w == "pude" || w == "pudu" || w == "pudou")
+            return FloorStorey{INT_MAX, 1, false};
+        if (startsWith(w, "strech") || startsWith(w, "stres"))
+            return FloorStorey{INT_MAX, 2, false};
+    }
+    return std::nullopt;
+}
+
+int compareStoreys(const char* a, const char* b) {
+    const bool ha = hasText(a), hb = hasText(b);
+    if (!ha || !hb)
+        return ha == hb ? 0 : ha ? 1 : -1;
+    // Names no storey holds: under the ground floor, over the basement words.
+    const FloorStorey unplaced{-1, 2, false};
+    const FloorStorey sa = floorStorey(a).value_or(unplaced), sb = floorStorey(b).value_or(unplaced);
+    if (sa.storey != sb.storey)
+        return sa.storey < sb.storey ? -1 : 1;
+    if (sa.rank != sb.rank)
+        return sa.rank < sb.rank ? -1 : 1;
+    if (sa.numbered && sb.numbered)
+        return 0;
+    const int byText = foldedFloorName(a).compare(foldedFloorName(b));
+    return byText < 0 ? -1 : byText > 0 ? 1 : 0;
+}
+
 int compareDn(const char* a, const char* b) {
     const bool ha = hasText(a), hb = hasText(b);
     if (!ha || !hb)

@@ -14,6 +14,7 @@
 #include "platform/gege/curve2d.h"
 #include "platform/gege/gege.h"
 
+#include <optional>
 #include <string>
 
 namespace drenix {
@@ -26,6 +27,28 @@ int compareNumericText(const char* a, const char* b);
 // above ground ("np") upward.
 int compareNatural(const char* a, const char* b);
 int compareDn(const char* a, const char* b);
+
+// The storey a floor's name gives, the ground floor 0: a number with "NP" or
+// "PP" wherever it stands ("1.NP", "NP1", "1 NP", "2.PP"; 1.NP is 0, 1.PP
+// is -1), "n. nadzemní podlaží" and "n. podzemní podlaží", "Přízemí" (0),
+// "n. patro" (n storeys above the ground floor); the words for basements
+// ("Suterén", "Sklep", "Podzemí") just under the ground floor and those for
+// attics and roofs ("Podkroví", "Mansarda", then "Půda", then "Střecha")
+// above every numbered storey, `rank` ordering the words of one place.
+// Case, diacritics and blanks aside. Nothing for a name that says none.
+struct FloorStorey {
+    int storey = 0, rank = 0;
+    bool numbered = false; // a storey by number (or "Přízemí"), not a word for a kind of storey
+};
+std::optional<FloorStorey> floorStorey(const char* name);
+// The floor name as the storey rule reads it: lower case, no diacritics, no blanks.
+std::string foldedFloorName(const char* name);
+// The order of two floor names by the storey rule, bottom up: by storey;
+// names no storey holds sort just under the ground floor, above the basement
+// words, among themselves by their folded text (as do words of one place).
+// 0 for one floor: the same numbered storey, or the same folded name; empty
+// names first.
+int compareStoreys(const char* a, const char* b);
 // The number a label begins with (negated for "pp"); INT_MIN without one.
 int labelNumber(const char* label);
 

@@ -64,6 +64,90 @@ TEST(DrenixText, Compares) {
             << (c.a ? c.a : "(null)") << " : " << (c.b ? c.b : "(null)");
 }
 
+// The storey a floor name says, the ground floor 0, however it is written.
+TEST(DrenixText, FloorStoreys) {
+    const int top = INT_MAX;
+    const struct {
+        const char* name;
+        bool placed;
+        int storey, rank;
+    } cases[] = {
+        {"1.NP", true, 0, 0},
+        {"NP1", true, 0, 0},
+        {"1 NP", true, 0, 0},
+        {"1. NP", true, 0, 0},
+        {"np 12", true, 11, 0},
+        {"Byt 3.np", true, 2, 0},
+        {"Kancelář NP2", true, 1, 0},
+        {"2.PP", true, -2, 0},
+        {"PP1", true, -1, 0},
+        {"1.PP a NP", true, -1, 0},
+        {"1. nadzemní podlaží", true, 0, 0},
+        {"3. NADZEMNÍ PODLAŽÍ", true, 2, 0},
+        {"2. podzemní podlaží", true, -2, 0},
+        {"Přízemí", true, 0, 0},
+        {"PRIZEMI", true, 0, 0},
+        {"1. patro", true, 1, 0},
+        {"4.patro", true, 4, 0},
+        {"Suterén", true, -1, 1},
+        {"sklep", true, -1, 1},
+        {"Podzemí", true, -1, 1},
+        {"Podkroví", true, top, 0},
+        {"MANSARDA", true, top, 0},
+        {"Půda", true, top, 1},
+        {"Střecha", true, top, 2},
+        {"strecha", true, top, 2},
+        // No storey: no number with NP, a number too long, a word for no storey.
+        {"NP", false, 0, 0},
+        {"1234.NP", false, 0, 0},
+        {"0.NP", false, 0, 0},
+        {"Mezanin", false, 0, 0},
+        {"Strojovna", false, 0, 0},
+        {"Technické podlaží", false, 0, 0},
+        {"Půdorys", false, 0, 0},
+        {"Snp1", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<FloorStorey> s = floorStorey(c.name);
+        ASSERT_EQ(s.has_value(), c.placed) << c.name;
+        if (s) {
+            EXPECT_EQ(s->storey, c.storey) << c.name;
+            EXPECT_EQ(s->rank, c.rank) << c.name;
+        }
+    }
+    EXPECT_FALSE(floorStorey(nullptr));
+}
+
+// The storey order, and where it differs from the text order of compareNatural.
+TEST(DrenixText, StoreyOrder) {
+    const std::vector<const char*> bottomUp = {"2.PP",    "1. podzemní podlaží",
+                                               "Sklep",   "Archiv",
+                                               "Mezanin", "1.NP",
+                                               "NP2",     "2. patro",
+                                               "NP9",     "NP10",
+                                               "11.NP",   "Mansarda",
+                                               "Půda",    "Střecha"};
+    for (size_t i = 0; i < bottomUp.size(); ++i)
+        for (size_t j = 0; j < bottomUp.size(); ++j)
+            EXPECT_EQ(sign(compareStoreys(bottomUp[i], bottomUp[j])), i < j   ? -1
+                                                                      : i > j ? 1
+                                                                              : 0)
+                << bottomUp[i] << " : " << bottomUp[j];
+    // One storey, one floor: written in any of its ways.
+    for (const char* same : {"NP1", "1 NP", "1. np", "Přízemí", "1. nadzemní podlaží", "1.NP "})
+        EXPECT_EQ(compareStoreys("1.NP", same), 0) << same;
+    EXPECT_EQ(compareStoreys("Mezanin", " MEZANÍN"), 0);
+    EXPECT_NE(compareStoreys("Podkroví", "Mansarda"), 0);
+    EXPECT_EQ(sign(compareStoreys("", "Mezanin")), -1);
+    // compareNatural orders numbers as text after the first and puts the
+    // ground floor under the first floor of the patro count.
+    EXPECT_EQ(sign(compareNatural("NP10", "NP9")), -1);
+    EXPECT_EQ(sign(compareStoreys("NP10", "NP9")), 1);
+    EXPECT_EQ(sign(compareNatural("Přízemí", "2. patro")), 1);
+    EXPECT_EQ(sign(compareStoreys("Přízemí", "2. patro")), -1);
+}
+
 TEST(DrenixText, LabelNumbers) {
     const std::pair<const char*, int> cases[] = {
         {"12", 12},      {"1pp", -1},   {"2PP", -2},    {"3NP", 3},          {"-1", -1},

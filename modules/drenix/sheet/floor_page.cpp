@@ -3,6 +3,9 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/sheet/pcut_sheet.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace drenix {
 
 using namespace plat;
@@ -61,21 +64,33 @@ BOOL FloorPage::OnInitDialog() {
     return TRUE;
 }
 
+namespace {
+
+// A row's name: a floor the order rule placed, neither its name nor the plan, says so.
+std::string rowName(const PCutFloor& f) {
+    return f.placedByName ? f.name + " (pořadí podle názvu)" : f.name;
+}
+
+} // namespace
+
 void FloorPage::LoadFloors() {
     list.DeleteAllItems();
-    for (size_t i = 0; i < doc->floors.size(); ++i) {
-        PCutFloor& f = doc->floors[i];
-        // The plan gives this floor no place among the others: say that its name placed it.
-        const std::string shown = f.placedByName ? f.name + " (pořadí podle názvu)" : f.name;
-        int row = list.InsertItem(static_cast<int>(i), shown.c_str());
-        list.SetItemData(row, reinterpret_cast<std::uintptr_t>(&f));
-        list.SetItemText(row, 1, millimetresText(f.level).c_str());
-        list.SetItemText(row, 2, millimetresText(f.ceiling).c_str());
-        list.SetItemText(row, 3, millimetresText(f.soffit).c_str());
+    // Bottom up by level: a level typed earlier in this run has moved its floor.
+    std::vector<PCutFloor*> rows;
+    for (PCutFloor& f : doc->floors)
+        rows.push_back(&f);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PCutFloor* a, const PCutFloor* b) { return a->level < b->level; });
+    for (PCutFloor* f : rows) {
+        int row = list.InsertItem(list.GetItemCount(), rowName(*f).c_str());
+        list.SetItemData(row, reinterpret_cast<std::uintptr_t>(f));
+        list.SetItemText(row, 1, millimetresText(f->level).c_str());
+        list.SetItemText(row, 2, millimetresText(f->ceiling).c_str());
+        list.SetItemText(row, 3, millimetresText(f->soffit).c_str());
     }
-    if (doc->floors.empty())
+    if (rows.empty())
         return;
-    const PCutFloor& top = doc->floors.back();
+    const PCutFloor& top = *rows.back();
     heightCombo.ResetContent();
     for (double h : settings().heights)
         if (h > top.ceiling + top.soffit)
@@ -87,7 +102,35 @@ void FloorPage::LoadFloors() {
     heightCombo.SetCurSel(i);
 }
 
+void FloorPage::SortRowsByLevel() {
+    struct Row {
+        PCutFloor* floor;
+        std::string cells[3];
+        double level;
+    };
+    std::vector<Row> rows;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        Row r{reinterpret_cast<PCutFloor*>(list.GetItemData(row)), {}, 0};
+        for (int column = 1; column <= 3; ++column)
+            r.cells[column - 1] = list.GetItemText(row, column);
+        r.level = cellUnits(r.cells[0]);
+        rows.push_back(std::move(r));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.level < b.level; });
+    list.DeleteAllItems();
+    for (const Row& r : rows) {
+        int row = list.InsertItem(list.GetItemCount(), r.floor ? rowName(*r.floor).c_str() : "");
+        list.SetItemData(row, reinterpret_cast<std::uintptr_t>(r.floor));
+        for (int column = 1; column <= 3; ++column)
+            list.SetItemText(row, column, r.cells[column - 1].c_str());
+    }
+}
+
 void FloorPage::StoreFloors() {
+    // Bottom up by level (as the rows stand), each floor's height reaches
+    // the next floor's level. Two floors typed at one level keep their heights: a
+    // height is never negative, nor nothing.
+    std::vector<PCutFloor*> rows;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(row));
         if (!f)
@@ -95,15 +138,18 @@ void FloorPage::StoreFloors() {
         f->level = cellUnits(list.GetItemText(row, 1));
         f->ceiling = cellUnits(list.GetItemText(row, 2));
         f->soffit = cellUnits(list.GetItemText(row, 3));
+        rows.push_back(f);
     }
-    auto& floors = doc->floors;
-    for (size_t i = 1; i < floors.size(); ++i)
-        floors[i - 1].height = floors[i].level - floors[i - 1].level;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PCutFloor* a, const PCutFloor* b) { return a->level < b->level; });
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (const double h = rows[i]->level - rows[i - 1]->level; h > 0)
+            rows[i - 1]->height = h;
     CString typed;
     heightCombo.GetWindowText(typed);
-    if (floors.empty() || typed.empty())
+    if (rows.empty() || typed.empty())
         return;
-    PCutFloor& top = floors.back();
+    PCutFloor& top = *rows.back();
     const double least = top.ceiling + top.soffit;
     if (double h = millimetresTextToUnits(typed.c_str()); h > least)
         top.height = h;
@@ -183,8 +229,16 @@ BOOL FloorPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     case LVN_ENDLABELEDITA: {
         auto* info = reinterpret_cast<NMLVDISPINFO*>(lParam);
         if (editColumn != 0 && editRow >= 0) {
-            if (info->pszText)
+            bool levelTyped = false;
+            if (info->pszText) {
                 list.SetItemText(editRow, editColumn, info->pszText);
+                // A typed level places its floor: now, among the rows, and in later runs.
+                if (auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(editRow)); f && editColumn == 1) {
+                    f->levelTyped = true;
+                    f->placedByName = false;
+                    levelTyped = true;
+                }
+            }
             if (CEdit* editor = list.GetEditControl(); editor && editorProcSaved)
                 setWindowProc(editor->m_hWnd, editorPrevious);
             editorPrevious = nullptr;
@@ -192,6 +246,8 @@ BOOL FloorPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
             editorPinned = 0;
             editRow = -1;
             editColumn = 0;
+            if (levelTyped)
+                SortRowsByLevel();
         }
         *result = 0;
         return TRUE;

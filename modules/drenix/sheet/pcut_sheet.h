@@ -86,6 +86,8 @@ class FloorPage : public PCutPage {
     bool Store() override { return StoreFloors(), true; }
     void LoadFloors();
     void StoreFloors();
+    // The rows bottom up by the levels in their cells.
+    void SortRowsByLevel();
 
     plat::CListCtrl list;
     lib16::comboHistory heightCombo{20, 0x176};

@@ -16,6 +16,7 @@
 #include "tests/support/picture_text.h"
 #include "tests/support/replace_kills.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -49,10 +50,11 @@ class Sheet : public ::testing::Test {
         std::ofstream(p) << plat::text::cp1250ToUtf8(text);
         setenv("VORNEX_DIALOG_SCRIPT", p.c_str(), 1);
     }
-    // A document over the profile's Drenix.DAT with floors 1.PP, 1.NP and 2.NP.
-    std::unique_ptr<PCutDocument> document() {
+    // A document over the profile's Drenix.DAT with floors 1.PP, 1.NP and 2.NP (or those given).
+    std::unique_ptr<PCutDocument> document(std::initializer_list<const char*> floors = {"1.NP", "1.PP",
+                                                                                        "2.NP"}) {
         auto doc = std::make_unique<PCutDocument>();
-        for (const char* floor : {"1.NP", "1.PP", "2.NP"}) {
+        for (const char* floor : floors) {
             auto m = std::make_unique<PCutStandMark>();
             m->setFloorName(floor);
             m->setName("S1");
@@ -335,6 +337,64 @@ TEST_F(Sheet, FloorPageEditsCellsWithSignAndDecimalComma) {
         shown, "Úroveň [mm]", "Úroveň [mm]",
         {{"-2850,5", "Úroveň [mm]", "1.PP"}, {"7200", "Úroveň [mm]", "2.NP"}});
     EXPECT_EQ(vxtest::pictures::missingTexts(shown, {"3300"}), std::vector<std::string>{});
+}
+
+// A level typed for a floor places it: the rows re-sort by level, the
+// heights follow, and the next run keeps the order from the typed level
+// while the other floors are placed by the rule again.
+TEST_F(Sheet, ATypedLevelReordersTheFloorsNowAndInTheNextRun) {
+    // The rule puts Mezanin, which no name or plan places, just under 1.NP:
+    // rows 1.PP 0, Mezanin 3600, 1.NP 7200, 2.NP 10800. Row 1 is Mezanin.
+    script(sheetBlock + "choose 12320 1\npicture \"drenix_sheet_floors_by_rule.png\"\nclick 1038 150 45\n"
+                        "click 1038 150 45\ntype focus \"9000\"\nkey Return focus\n"
+                        "picture \"drenix_sheet_floors_typed.png\"\nok\n");
+    auto doc = document({"1.NP", "1.PP", "2.NP", "Mezanin"});
+    auto names = [](const PCutDocument& d) {
+        std::vector<std::string> out;
+        for (const PCutFloor& f : d.floors)
+            out.push_back(f.name + " " + millimetresText(f.level) + (f.levelTyped ? " typed" : "") +
+                          (f.placedByName ? " guessed" : ""));
+        return out;
+    };
+    ASSERT_EQ(names(*doc),
+              (std::vector<std::string>{"1.PP 0", "Mezanin 3600 guessed", "1.NP 7200", "2.NP 10800"}));
+    ASSERT_EQ(run(*doc), 1);
+    // The records stay where the networks point at them; their levels and heights follow the rows.
+    EXPECT_EQ(names(*doc),
+              (std::vector<std::string>{"1.PP 0", "Mezanin 9000 typed", "1.NP 7200", "2.NP 10800"}));
+    const double heights[] = {7200, 1800, 1800, 3600}; // 1.PP to 1.NP, Mezanin to 2.NP, 1.NP to Mezanin, top
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(doc->floors[i].height, heights[i]) << doc->floors[i].name;
+
+    // The picture: the rows bottom up by level, Mezanin between 1.NP and 2.NP.
+    namespace shown = vxtest::pictures;
+    const std::filesystem::path pictures = vxtest::buildDir() / "pictures";
+    auto rowsTopDown = [&](const char* picture) {
+        const plat::CBitmap p = shown::load(pictures / picture);
+        std::vector<std::pair<long, std::string>> rows;
+        for (const char* label : {"1.PP", "1.NP", "2.NP", "Mezanin"})
+            rows.emplace_back(shown::firstPlace(p, label).y, label);
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> out;
+        for (const auto& r : rows)
+            out.push_back(r.second);
+        return out;
+    };
+    EXPECT_EQ(rowsTopDown("drenix_sheet_floors_by_rule.png"),
+              (std::vector<std::string>{"1.PP", "Mezanin", "1.NP", "2.NP"}));
+    EXPECT_EQ(rowsTopDown("drenix_sheet_floors_typed.png"),
+              (std::vector<std::string>{"1.PP", "1.NP", "Mezanin", "2.NP"}));
+    shown::expectCellsInPlace(shown::load(pictures / "drenix_sheet_floors_typed.png"), "Úroveň [mm]",
+                              "Úroveň [mm]",
+                              {{"9000", "Úroveň [mm]", "Mezanin"}, {"7200", "Úroveň [mm]", "1.NP"}});
+
+    // The next run: the typed level saved places Mezanin again; the others by their names.
+    doc->saveFloors();
+    EXPECT_EQ(ini::readValue(dat, "FLOOR_INFO", "Mezanin_LEVEL_TYPED").value_or(""), "1");
+    EXPECT_EQ(ini::readValue(dat, "FLOOR_INFO", "1.NP_LEVEL_TYPED").value_or(""), "");
+    auto next = document({"1.NP", "Mezanin", "2.NP", "1.PP"});
+    EXPECT_EQ(names(*next),
+              (std::vector<std::string>{"1.PP 0", "1.NP 7200", "Mezanin 9000 typed", "2.NP 10800"}));
 }
 
 // Help reaches the help launcher from every page with the riser topic, and

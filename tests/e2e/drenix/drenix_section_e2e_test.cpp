@@ -9,8 +9,11 @@
 // point and the plan with a loop give the picked objects back unchanged.
 
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/cp1250.h"
 #include "tests/e2e/drenix_session_testing.h"
+#include "tests/support/picture_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -317,23 +320,69 @@ TEST(DrenixSectionE2e, OffsetLinesCarryTheirDn) {
         EXPECT_NE(std::find(pipes.begin(), pipes.end(), offset), pipes.end()) << offset << "\n" << after;
 }
 
-// Floors named without "NP" or "PP" keep the plan's order, bottom up: the
-// basement's shower lowest, the ground floor's washbasin, the WC on top.
-TEST(DrenixSectionE2e, NamedFloorsKeepThePlansOrder) {
-    SectionSession s;
-    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_named_floors.dxf"));
-    s.run();
-    const std::string after = s.read();
-    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+// The section's fixtures by their codes, bottom up.
+std::vector<std::string> fixturesBottomUp(const std::string& read) {
     std::vector<std::pair<double, std::string>> fixtures;
-    for (const std::string& f : e2e::printedFacts(after, "section-fixture"))
+    for (const std::string& f : e2e::printedFacts(read, "section-fixture"))
         // The code as written: the section's elements carry "i" at its eighth character.
         fixtures.emplace_back(std::atof(f.c_str()), f.substr(f.find(' ') + 1, 7));
     std::sort(fixtures.begin(), fixtures.end());
     std::vector<std::string> order;
     for (const auto& f : fixtures)
         order.push_back(f.second);
-    EXPECT_EQ(order, (std::vector<std::string>{"Z-SPR-0", "Z-UMY-0", "Z-WC-01"})) << after;
+    return order;
+}
+
+// Floors named without "NP" or "PP": "Suterén" and "Přízemí" by their
+// words, "Patro" (no number: no storey) by the plan, which agrees with them;
+// bottom up the basement's shower, the ground floor's washbasin, the WC.
+TEST(DrenixSectionE2e, NamedFloorsKeepThePlansOrder) {
+    SectionSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_named_floors.dxf"));
+    s.run();
+    const std::string after = s.read();
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    EXPECT_EQ(fixturesBottomUp(after), (std::vector<std::string>{"Z-SPR-0", "Z-UMY-0", "Z-WC-01"})) << after;
+}
+
+// A level typed on the floor page places its floor: the rows re-sort by
+// level (the picture), the section stands the floors in that order, and the
+// next run, with the sheet as it opens, keeps the order from the typed level
+// saved in Drenix.DAT.
+TEST(DrenixSectionE2e, ATypedLevelOrdersTheFloorsAndTheNextRunKeepsIt) {
+    const fs::path pictures = vxtest::buildDir() / "pictures";
+    const char* picture = "drenix_section_floor_typed.png";
+    fs::remove(pictures / picture);
+    setenv("VORNEX_PICTURE_DIR", pictures.c_str(), 1);
+    SectionSession s;
+    // Rows Suterén 0, Přízemí 3600, Patro 7200: Patro (row 2) typed under the basement.
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_named_floors.dxf",
+                                      "dialog \"\xC5\x98"
+                                      "ez kanalizac\xC3\xAD\"\nchoose 12320 1\nclick 1038 150 65\n"
+                                      "click 1038 150 65\ntype focus \"-3000\"\nkey Return focus\n"
+                                      "picture \"" +
+                                          std::string(picture) + "\"\nok\n"));
+    s.run();
+    unsetenv("VORNEX_PICTURE_DIR");
+    const std::vector<std::string> typed{"Z-WC-01", "Z-SPR-0", "Z-UMY-0"};
+    EXPECT_EQ(fixturesBottomUp(s.read()), typed) << s.story();
+    const plat::CBitmap shown = vxtest::pictures::load(pictures / picture);
+    std::vector<std::pair<long, std::string>> rows;
+    for (const char* label : {"Patro", "Suter\xC3\xA9n", "P\xC5\x99\xC3\xADzem\xC3\xAD"})
+        rows.emplace_back(vxtest::pictures::firstPlace(shown, plat::text::utf8ToCp1250(label)).y, label);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows[0].second, "Patro");
+    EXPECT_EQ(rows[1].second, "Suter\xC3\xA9n");
+    EXPECT_GT(rows[0].first, 0);
+    EXPECT_EQ(vxtest::pictures::missingTexts(shown, {"-3000"}), std::vector<std::string>{});
+
+    // The next run on the plan drawn afresh, the sheet taking its defaults.
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    fs::copy_file(s.root_.path() / "made" / "riser_named_floors.dxf", s.drawing_,
+                  fs::copy_options::overwrite_existing);
+    s.run();
+    EXPECT_EQ(fixturesBottomUp(s.read()), typed) << s.story();
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
 
 struct GiveBack {
