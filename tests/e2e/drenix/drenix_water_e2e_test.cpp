@@ -904,7 +904,10 @@ TEST(DrenixWaterE2e, FlowNoSizeCarriesIsReportedAndNothingInvented) {
             size_t elements = 0;
             for (const std::string& line : reads[0]) {
                 elements += line.rfind("\t", 0) != 0;
-                if (line.rfind("\t", 0) == 0)
+                // An entry too long for the tree goes on in the rows below it.
+                if (line.rfind("\t\t", 0) == 0 && !shown.empty())
+                    shown.back() += " " + line.substr(2);
+                else if (line.rfind("\t", 0) == 0)
                     shown.push_back(line);
             }
             std::sort(shown.begin(), shown.end());
