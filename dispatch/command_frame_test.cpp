@@ -20,14 +20,19 @@
 #include "platform/registry/registry.h"
 #include "platform/resource/resource_module.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/number.h"
 #include "tests/support/companion_config.h"
 #include "tests/support/temp_root.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
+#include <optional>
+#include <random>
 
 namespace {
 
@@ -407,6 +412,164 @@ TEST_F(Frame, DamagedStartupScalesKeepTheirDefaults) {
     for (const std::string& t : drawingInitTexts())
         all += t;
     EXPECT_NE(all.find("_TEXTSIZE\n250.000000\n"), std::string::npos) << all;
+    exeDir = savedExe;
+}
+
+// Every number drawing initialisation sends, against the range the CAD takes
+// for its setting: whatever scale and units the drawing or the start module
+// gave (USERI1 0 of an old drawing, a negative or non-finite answer, units 0)
+// and whatever the start-up settings hold. A scale the stamp cannot hold is
+// the default 50; units other than metres are millimetres.
+TEST_F(Frame, EveryNumberSentAtDrawingStartIsOneTheCadTakes) {
+    struct Range {
+        const char* setting;
+        bool whole;
+        double min, max;
+        bool aboveMin; // min itself refused
+        int count;     // how many times each start sends it (0: either this or its pair)
+    };
+    const double big = std::numeric_limits<double>::max();
+    const Range ranges[] = {
+        {"_TEXTSIZE", false, 0, big, true, 1},   {"_LTSCALE", false, 0, big, true, 0},
+        {"_CELTSCALE", false, 0, big, true, 0},  {"_HPSCALE", false, 0, big, true, 1},
+        {"_HPSPACE", false, 0, big, true, 1},    {"_USERI1", true, 1, 32767, false, 1},
+        {"_USERR1", false, -big, big, false, 1}, {"_DIMSCALE", false, 0, big, true, 6},
+        {"_DIMLFAC", false, 0, big, true, 6},    {"_INSUNITSDEFTARGET", true, 0, 20, false, 1},
+        {"_FILEDIA", true, 0, 1, false, 2},
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    // Checks every value sent; gives each setting's values in the order sent.
+    auto check = [&](const std::vector<std::string>& texts) {
+        std::map<std::string, std::vector<double>> sent;
+        std::string all;
+        for (const std::string& t : texts)
+            all += t;
+        EXPECT_EQ(all.find("nan"), std::string::npos) << all;
+        EXPECT_EQ(all.find("inf"), std::string::npos) << all;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, next; at < all.size(); at = next + 1) {
+            next = all.find('\n', at);
+            if (next == std::string::npos)
+                next = all.size();
+            lines.push_back(all.substr(at, next - at));
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Range* range = nullptr;
+            for (const Range& r : ranges)
+                if (lines[i] == r.setting)
+                    range = &r;
+            if (!range) {
+                // A number after a setting the table does not name would go unchecked.
+                EXPECT_FALSE(i > 0 && lines[i - 1].rfind("_", 0) == 0 && plat::text::parseNumber(lines[i]))
+                    << lines[i - 1] << " " << lines[i];
+                continue;
+            }
+            const std::string value = i + 1 < lines.size() ? lines[i + 1] : "";
+            std::optional<double> number;
+            if (!range->whole)
+                number = plat::text::parseNumber(value);
+            else if (auto whole = plat::text::parseInteger(value))
+                number = static_cast<double>(*whole);
+            ++i;
+            if (!number) {
+                ADD_FAILURE() << range->setting << " " << value;
+                continue;
+            }
+            EXPECT_TRUE(*number >= range->min && *number <= range->max &&
+                        !(range->aboveMin && *number == range->min))
+                << range->setting << " " << value;
+            sent[range->setting].push_back(*number);
+        }
+        for (const Range& r : ranges) {
+            if (r.count) {
+                EXPECT_EQ(sent[r.setting].size(), static_cast<std::size_t>(r.count)) << r.setting;
+            }
+        }
+        EXPECT_EQ(sent["_LTSCALE"].size() + sent["_CELTSCALE"].size(), 1u);
+        return sent;
+    };
+    std::string savedExe = exeDir;
+    exeDir = "C:\\Vornex";
+    struct Case {
+        double stamp;
+        int units;
+        double scale;
+        int expectUnits;
+        double expectScale;
+    };
+    // Sends for `c` and checks the values that follow from its expected scale and units.
+    auto run = [&](const Case& c, bool defaultSettings) {
+        drawingInitStamp = c.stamp;
+        drawingUnits = c.units;
+        drawingScale = c.scale;
+        auto sent = check(drawingInitTexts());
+        auto first = [&](const char* setting) { return sent[setting].empty() ? nan : sent[setting][0]; };
+        const double f = c.expectUnits == 1 ? 1000 : 1;
+        EXPECT_EQ(first("_USERI1"), std::trunc(c.expectScale));
+        EXPECT_EQ(first("_DIMLFAC"), 1000 / c.expectUnits);
+        if (defaultSettings) { // the defaults 100 and 50 by the formula setting / 50 x scale / f
+            EXPECT_NEAR(first("_TEXTSIZE"), 100 / 50.0 * c.expectScale / f, 5e-7);
+            EXPECT_NEAR(first("_DIMSCALE"), c.expectScale / f, 5e-7);
+        }
+    };
+    // The values users' drawings and start modules give, with the scale and units each starts with.
+    const Case cases[] = {
+        {1311.1997, 0, 0, 1000, 50}, {202.1997, 1, 0, 1, 50},
+        {0, 1000, -5, 1000, 50},     {0, 1, -5, 1, 50},
+        {0, 1000, nan, 1000, 50},    {0, 1000, inf, 1000, 50},
+        {0, 1000, -inf, 1000, 50},   {0, 1000, 1e300, 1000, 50},
+        {0, 1000, 0.5, 1000, 50},    {0, 1000, 4.9e-324, 1000, 50},
+        {0, 1000, 32768, 1000, 50},  {0, 1000, 1e6, 1000, 50},
+        {0, 0, 50, 1000, 50},        {0, -3, 100, 1000, 100},
+        {0, 7, 20, 1000, 20},        {0, std::numeric_limits<int>::min(), 50, 1000, 50},
+        {0, 1, 32767, 1, 32767},     {0, 1000, 1, 1000, 1},
+        {0, 1, 100, 1, 100},         {0, 1000, 12.5, 1000, 12.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "stamp " << c.stamp << " units " << c.units << " scale " << c.scale);
+        run(c, true);
+    }
+
+    // Generated drawings and start-up settings: any units, scale and settings text.
+    const std::string settings = profilePath + "\\DAT\\VORNEXLT.DAT";
+    ASSERT_TRUE(plat::fs::createDirectories(profilePath + "\\DAT"));
+    std::mt19937 random(73002);
+    const double scalePool[] = {0, -0.0, -5,  nan,   inf,     -inf,  1e300, 0.5,
+                                1, 50,   100, 32767, 32767.9, 32768, 1e9};
+    const int unitPool[] = {1, 1000, 0, -1, 7, 999, std::numeric_limits<int>::max()};
+    const char* const textPool[] = {"",    "nan",   "inf",   "1e999", "1e308", "-5",    "0", "1e-320",
+                                    "abc", "12abc", "2,5e2", "0.001", "1e-9",  "1e300", "75"};
+    const double stampPool[] = {0, 1511.2002, 202.1997, 3110.2001, 1204.2};
+    const int generated = 300;
+    for (int n = 0; n < generated; ++n) {
+        Case c{};
+        c.stamp = stampPool[random() % std::size(stampPool)];
+        c.units = unitPool[random() % std::size(unitPool)];
+        switch (random() % 3) {
+        case 0:
+            c.scale = scalePool[random() % std::size(scalePool)];
+            break;
+        case 1:
+            c.scale = std::uniform_real_distribution<double>(-1e5, 1e5)(random);
+            break;
+        default:
+            c.scale = std::pow(10.0, std::uniform_real_distribution<double>(-330, 330)(random));
+            break;
+        }
+        c.expectUnits = c.units == 1 ? 1 : 1000;
+        c.expectScale = std::isfinite(c.scale) && c.scale >= 1 && c.scale <= 32767 ? c.scale : 50;
+        std::string written;
+        for (const char* key : {"DIMSCALE", "TEXTSIZE", "LTSCALE", "HPSCALE", "HPSPACE"}) {
+            const char* text = textPool[random() % std::size(textPool)];
+            ASSERT_TRUE(plat::ini::writeString(settings, "STARTUP", key, text));
+            written += std::string(key) + "=" + text + " ";
+        }
+        ASSERT_TRUE(plat::ini::writeString(settings, "STARTUP", "USE_CELTSCALE", random() % 2 ? "1" : "0"));
+        SCOPED_TRACE(testing::Message() << "case " << n << " stamp " << c.stamp << " units " << c.units
+                                        << " scale " << c.scale << " " << written);
+        run(c, false);
+    }
     exeDir = savedExe;
 }
 

@@ -48,10 +48,11 @@ std::string profileFolder(int flag) {
     return buffer;
 }
 
+// `fmt` with its one number, whole however long "%lf" makes a large value.
 std::string format(const char* fmt, double v) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, fmt, v);
-    return buffer;
+    std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, fmt, v)), '\0');
+    std::snprintf(text.data(), text.size() + 1, fmt, v);
+    return text;
 }
 
 // A scale the CAD takes as "%lf" writes it: finite and above 0 in six decimals.
@@ -60,6 +61,19 @@ bool sendableScale(double v) {
 }
 
 } // namespace
+
+double startScale(double scale) {
+    // USERI1 keeps the scale as the CAD's 16-bit integer; a scale it cannot
+    // hold (0 of an old drawing, a negative, nan or overflowing answer) would
+    // send zero or non-finite scales and a wrapped stamp.
+    return std::isfinite(scale) && scale >= 1 && scale <= kMaxStartScale ? scale : kDefaultStartScale;
+}
+
+int startUnits(int units) {
+    // Anything but metres is millimetres, as the script choice always took it;
+    // units 0 of an old drawing would divide DIMLFAC by zero.
+    return units == 1 ? 1 : 1000;
+}
 
 bool isOldInitStamp(double stamp) {
     for (double s : kOldStamps)
@@ -75,6 +89,8 @@ int initDrawing() {
     if (!isOldInitStamp(drawingInitStamp) && reinterpret_cast<vxmodule::StartExport>(startExport)(
                                                  acadMainWindow, &drawingUnits, &drawingScale) == 0)
         return 0;
+    drawingUnits = startUnits(drawingUnits);
+    drawingScale = startScale(drawingScale);
     std::vector<std::string> texts = drawingInitTexts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         alt_send(texts[i].c_str());
@@ -86,6 +102,8 @@ int initDrawing() {
 
 std::vector<std::string> drawingInitTexts() {
     const bool old = isOldInitStamp(drawingInitStamp);
+    const int units = startUnits(drawingUnits);
+    const double scale = startScale(drawingScale);
     std::vector<std::string> texts;
     // The file dialogs are off for the insert and the script and come back as the user had them
     // (as the CAD starts when the value cannot be read).
@@ -95,7 +113,7 @@ std::vector<std::string> drawingInitTexts() {
     std::string insert = std::string("_-INSERT\n") + (old ? "VER50LT=" : "") + exeDir + "\\TEMPLATE" +
                          "\\VORNEXLT.DWG" + "\n" + "0,0,0\n\n\n\n";
     std::string script = std::string("_SCRIPT\n\"") + exeDir +
-                         (drawingUnits == 1 ? "\\SCR\\INIT4M.SCR" : "\\SCR\\INIT4MM.SCR") + "\"\n";
+                         (units == 1 ? "\\SCR\\INIT4M.SCR" : "\\SCR\\INIT4MM.SCR") + "\"\n";
 
     WriteAcadEnvStr("VXROOT", forwardSlashes(exeDir).c_str());
     // No short path names here: the long form, as when the short one cannot be had.
@@ -128,13 +146,13 @@ std::vector<std::string> drawingInitTexts() {
         if (acltGetVar("DWGTITLED", &titled) == resultOk && titled.value.i16 == 0)
             celtScale = false;
     }
-    const double f = drawingUnits == 1 ? 1000 : 1;
+    const double f = units == 1 ? 1000 : 1;
     // So does a scale that is not above 0 once scaled ("0", "-5", an underflow
     // "%lf" would send as 0) or overflows: the CAD refuses it and takes the
     // next line of the same command text as its answer.
     auto scaled = [&](const char* key, double def) {
-        const double value = real(key, def) / 50 * drawingScale / f;
-        return sendableScale(value) ? value : def / 50 * drawingScale / f;
+        const double value = real(key, def) / 50 * scale / f;
+        return sendableScale(value) ? value : def / 50 * scale / f;
     };
     const double dimScale = scaled("DIMSCALE", 50), textSize = scaled("TEXTSIZE", 100),
                  ltScale = scaled("LTSCALE", 250), hpScale = scaled("HPSCALE", 500),
@@ -148,25 +166,22 @@ std::vector<std::string> drawingInitTexts() {
                 linetype = format("_CELTSCALE\n%f\n", ltScale * current->value.real);
     }
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "_USERI1\n%d\n", static_cast<int>(drawingScale));
+    std::snprintf(stamp, sizeof stamp, "_USERI1\n%d\n", static_cast<int>(scale));
     std::string scales = format("_TEXTSIZE\n%lf\n", textSize) + linetype +
                          format("_HPSCALE\n%lf\n", hpScale) + format("_HPSPACE\n%lf\n", hpSpace) + stamp +
                          format("_USERR1\n%lf\n", initStamp) + script;
     texts.push_back("_FILEDIA\n0\n" + insert);
     texts.push_back(scales);
 
-    const double dimLfac = 1000.0 / drawingUnits;
-    for (const char* style : {"VORNEX$2", "VORNEX$3", "VORNEX$4", "VORNEX$6", "VORNEX$7", "VORNEX"}) {
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      "_-DIMSTYLE\n_r\n%s\n_DIMSCALE\n%lf\n_DIMLFAC\n%lf\n_-DIMSTYLE\n_s\n%s\n_y\n", style,
-                      dimScale, dimLfac, style);
-        texts.push_back(text);
-    }
+    const double dimLfac = 1000.0 / units;
+    for (const char* style : {"VORNEX$2", "VORNEX$3", "VORNEX$4", "VORNEX$6", "VORNEX$7", "VORNEX"})
+        texts.push_back(std::string("_-DIMSTYLE\n_r\n") + style + "\n" +
+                        format("_DIMSCALE\n%lf\n", dimScale) + format("_DIMLFAC\n%lf\n", dimLfac) +
+                        "_-DIMSTYLE\n_s\n" + style + "\n_y\n");
     if (ConfigHostRelease() >= 2005) {
         char text[256];
         std::snprintf(text, sizeof text, "_CTABLESTYLE\n\"%s\"\n_INSUNITSDEFTARGET\n%u\n",
-                      drawingUnits == 1000 ? "vornex mm" : "vornex m", drawingUnits == 1000 ? 4u : 6u);
+                      units == 1000 ? "vornex mm" : "vornex m", units == 1000 ? 4u : 6u);
         texts.push_back(text);
     }
     texts.push_back("_FILEDIA\n" + std::to_string(userFileDia) + "\n");

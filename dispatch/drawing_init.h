@@ -11,6 +11,13 @@
 #include <string_view>
 #include <vector>
 
+// The scale a drawing starts with: `scale` when USERI1 can hold it (a finite
+// number from 1 to 32767), else the default 50.
+constexpr double kDefaultStartScale = 50;
+constexpr double kMaxStartScale = 32767;
+double startScale(double scale);
+// The units a drawing starts with: 1 (metres) or 1000 (millimetres, for anything else).
+int startUnits(int units);
 // Stamps of earlier editions: no units question, the template redefined.
 bool isOldInitStamp(double stamp);
 int initDrawing();

@@ -1,21 +1,27 @@
 #include "dispatch/round_trip.h"
 
 #include "dispatch/module_commands.h"
+#include "dispatch/resource_library.h"
 #include "dxf/cad_services.h"
 #include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
 #include "dxf/input_db.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
+#include "host/host_lookup.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"
+#include "platform/msgbox/msgbox.h"
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 namespace {
+
+// "%s": the picked text's exchange file that could not be written.
+constexpr unsigned kPickedTextUnwrittenText = 1470;
 
 // Round-trip numbers, a range at a time: first, last, the first's phase-2
 // number (the range maps element by element), the script variant.
@@ -152,7 +158,8 @@ std::string pickedTextFileName(unsigned i) {
     return "DXFTXT" + std::to_string(i + 1) + ".DXF";
 }
 
-std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::string& workFolder) {
+std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::string& workFolder,
+                                          std::vector<std::string>* unwritten) {
     removePickedTextFiles(workFolder);
     std::vector<std::string> out;
     dxfDBase picked;
@@ -175,6 +182,8 @@ std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::s
         ++pickedTextFilesWritten;
         if (one.writeDxf(plat::fs::resolve(path).string().c_str(), false) == 0)
             out.push_back(path);
+        else if (unwritten)
+            unwritten->push_back(path);
     }
     return out;
 }
@@ -217,9 +226,17 @@ void sendDxfRoundTrip(unsigned number) {
         WaitBusyCleared(pickedExportTimeoutMs);
     const DxfCadServices& host = cadServiceTable();
     const bool unitsFlag = !(host.insertsUnitless && host.insertsUnitless());
-    std::vector<std::string> inserts;
-    for (const std::string& path : writePickedTexts(dxfIn, workFolder))
+    std::vector<std::string> inserts, unwritten;
+    for (const std::string& path : writePickedTexts(dxfIn, workFolder, &unwritten))
         inserts.push_back(buildInsertCommand(path.c_str(), nullptr, unitsFlag));
+    // Else the module meets a text without its pieces and can only call the selection wrong.
+    for (const std::string& path : unwritten) {
+        std::string text = libraryText(kPickedTextUnwrittenText);
+        if (std::size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, path);
+        plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(),
+                         plat::MB_OK | plat::MB_ICONERROR);
+    }
     alt_send(pickedTextsScript(findRoundTrip(number)->phase2Number, workFolder, inserts).c_str());
 }
 

@@ -43,15 +43,19 @@ std::string pickedTextFileName(unsigned i);
 // DXF file of its own in the work folder (pickedTextFileName, in the file's
 // order), with the picked drawing's header and tables; the paths of the files
 // written. None when `dxfIn` cannot be read; a text whose file cannot be
-// written is left out. The files of the previous call go first.
-std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::string& workFolder);
+// written is left out, its path added to `unwritten` when given. The files
+// of the previous call go first.
+std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::string& workFolder,
+                                          std::vector<std::string>* unwritten = nullptr);
 // Deletes the files the last writePickedTexts wrote (also done by unlink_DXF).
 void removePickedTextFiles(const std::string& workFolder);
 
 // Deletes DXFIN.DXF (so phase 2 never reads an earlier exchange's file) and
 // sends the script to the CAD. A number without a row sends nothing. For
 // variant I it waits for the CAD to write the picked objects (the BUSY
-// handshake) and then sends the rest for the texts among them.
+// handshake) and then sends the rest for the texts among them; a text whose
+// file cannot be written is named to the user (it stays in the drawing, its
+// module gets it without its pieces).
 void sendDxfRoundTrip(unsigned number);
 
 // Phase 1 sent and its phase-2 command (`commandNumber`) not run yet: what

@@ -60,7 +60,10 @@ tzbDatabase::Database* database(int i) {
         DBPointerStore::openErrorBox(path);
         return nullptr;
     }
-    if (db->Open() != 0) {
+    // Another letter's database in this one's place would be read as a catalogue it is not.
+    tzbDatabase::vxString category;
+    if (db->Open() != 0 ||
+        (db->GetCategory(category) == tzbDatabase::errorNone && category != std::string(1, categories[i]))) {
         state.deleteDatabase(db);
         return nullptr;
     }
@@ -115,7 +118,7 @@ bool DBPointerStore::loadLibrary() {
         return true;
     state.library = LoadLibraryBesideHost(libraryName);
     if (!state.library) {
-        std::string text = LoadResCString(IDS_DATABASE_LIBRARY_MISSING);
+        std::string text = OwnResCString(IDS_DATABASE_LIBRARY_MISSING);
         err_message(text.c_str());
         return false;
     }
@@ -126,8 +129,9 @@ bool DBPointerStore::loadLibrary() {
 }
 
 void DBPointerStore::openErrorBox(const char* path) {
-    std::string format = LoadResCString(IDS_DATABASE_OPEN_FAILED);
-    std::string caption = LoadResCString(IDS_DATABASE_OPEN_CAPTION);
+    // The companion's texts, also while the module asking has its own resources current.
+    std::string format = OwnResCString(IDS_DATABASE_OPEN_FAILED);
+    std::string caption = OwnResCString(IDS_DATABASE_OPEN_CAPTION);
     int n = std::snprintf(nullptr, 0, format.c_str(), path);
     std::string text(n > 0 ? std::size_t(n) : 0, '\0');
     if (n > 0)

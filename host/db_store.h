@@ -9,7 +9,9 @@
 // library; a later first reference reads the paths again. A database that
 // cannot be had is null: the library missing (string 111 through
 // err_message, tried again on the next request), the file not opening (the
-// open-failure box with its path) or not usable (silently).
+// open-failure box with its path) or not usable (silently): no building-services
+// database, or one of another letter. The boxes take the companion's own texts
+// whichever module's resources are current.
 //
 // Main thread only (the dispatcher and the module calls it makes); no lock.
 

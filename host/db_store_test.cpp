@@ -3,6 +3,7 @@
 #include "host/bridge.h"
 #include "host/configured_root_testing.h"
 #include "host/host_lookup.h"
+#include "host/menuwork.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
@@ -156,6 +157,45 @@ TEST_F(BuildingServicesDatabases, FilesThatDoNotOpen) {
     EXPECT_EQ(store.databaseT(), nullptr);
     EXPECT_EQ(boxes().size(), 1u);
     EXPECT_NE(store.databaseZ(), nullptr);
+}
+
+// What a module asking for a database meets, with its own resources current:
+// the companion's box with its texts for a file that is missing or a folder;
+// another letter's database in the place of this one's is none of its, as a
+// file without the table of items is (both silently null, so the module names
+// the file).
+TEST_F(BuildingServicesDatabases, ModuleAskingMeetsTheCompanionsTextsAndNoForeignDatabase) {
+    putLibraryBesideHost();
+    setting("TZBDBPATH", "DBPATH", "C:\\TZB");
+    plat::ResourceModule moduleTexts; // a module's resources: none of the companion's texts
+    const plat::ResourceHandle savedOwn = resourceModule;
+    resourceModule = resources;
+    plat::setCurrentResourceModule(&moduleTexts);
+    fs::remove(plat::fs::resolve("C:\\TZB\\E.sqlite"));
+    fs::remove(plat::fs::resolve("C:\\TZB\\T.sqlite"));
+    fs::create_directories(plat::fs::resolve("C:\\TZB\\T.sqlite")); // a folder in its place
+    fs::copy_file(plat::fs::resolve("C:\\TZB\\Z.sqlite"), plat::fs::resolve("C:\\TZB\\V.sqlite"),
+                  fs::copy_options::overwrite_existing); // the water database as the fourth
+    DBPointerStore store;
+    EXPECT_EQ(store.databaseE(), nullptr);
+    EXPECT_EQ(store.databaseT(), nullptr);
+    EXPECT_EQ(store.databaseV(), nullptr);
+    EXPECT_NE(store.databaseZ(), nullptr);
+    auto shown = boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, utf8(u8"Databázi TZB nelze otevřít:\nC:\\TZB\\E.sqlite"));
+    EXPECT_EQ(shown[1].text, utf8(u8"Databázi TZB nelze otevřít:\nC:\\TZB\\T.sqlite"));
+    for (const auto& box : shown)
+        EXPECT_EQ(box.caption, utf8(u8"Databáze TZB"));
+    // The library missing, likewise in the companion's words.
+    DBPointerStore::closeAll();
+    fs::remove(hostFolder / "varnadb.dll");
+    EXPECT_EQ(store.databaseZ(), nullptr);
+    shown = boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].text, utf8(u8"Knihovnu databází TZB (varnadb.dll) nelze načíst."));
+    resourceModule = savedOwn;
+    plat::setCurrentResourceModule(resources);
 }
 
 TEST_F(BuildingServicesDatabases, GetDatabaseByCategoryLetter) {

@@ -1,6 +1,7 @@
 #include "host/errors.h"
 
 #include "host/host_lookup.h"
+#include "host/menuwork.h"
 #include "platform/module/module.h"
 #include "platform/resource/resource_module.h"
 #include "platform/text/ascii.h"
@@ -176,6 +177,13 @@ std::string LoadResCString(unsigned id) {
     if (!h)
         return {};
     auto t = h->text(id);
+    return t ? std::string(t->substr(0, 1023)) : std::string();
+}
+
+std::string OwnResCString(unsigned id) {
+    if (!resourceModule)
+        return LoadResCString(id);
+    auto t = resourceModule->text(id);
     return t ? std::string(t->substr(0, 1023)) : std::string();
 }
 

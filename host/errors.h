@@ -53,6 +53,11 @@ std::string SystemErrorText(int errorCode);
 char* LoadResText(unsigned id);
 // String `id` of the current resource module (at most 1023 bytes), empty when missing.
 std::string LoadResCString(unsigned id);
+// String `id` of the companion's own resource module (the one current when the
+// menu engine started), as LoadResCString: a box of the companion's shown while
+// a module's resources are current keeps its texts. The current module's
+// while none is known.
+std::string OwnResCString(unsigned id);
 
 // Formats into a caller's buffer of 1024 bytes (cut to 1023 and a NUL).
 int FormatText1024(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -34,13 +34,20 @@ class SqliteDatabase final : public Database {
         options.busyTimeoutMs = busyTimeoutMs;
         if (!db_.open(plat::fs::resolve(path_), options))
             return errorNotOpen;
-        if (!hasKnownFormat()) {
+        if (!hasKnownFormat() || !hasItems()) {
             db_.close(); // after the statement's end
             return errorNotTzb;
         }
         return errorNone;
     }
     void EnableExceptionMessaging(bool enable) override { messaging_ = enable; }
+    eCode GetCategory(vxString& category) override {
+        plat::sqlite::Statement st(db_, "SELECT value FROM info WHERE key = 'category'");
+        if (!st.ok() || st.step() != plat::sqlite::Statement::Step::row)
+            return errorNotFound;
+        category = plat::text::utf8ToCp1250(st.text(0));
+        return errorNone;
+    }
     const char* GetPathName() const override { return path_.c_str(); }
 
     eCode GoIndexID(const char* id) override {
@@ -185,6 +192,14 @@ class SqliteDatabase final : public Database {
             return errorNotFound;
         out = plat::text::utf8ToCp1250(st.text(0));
         return errorNone;
+    }
+
+    // Without it every element would be unknown, and a picked selection
+    // would read as one without building-services elements.
+    bool hasItems() {
+        plat::sqlite::Statement st(db_, "SELECT idi, id, text, layer, properties, params, points, route, "
+                                        "material, dn, type FROM items LIMIT 0");
+        return st.ok();
     }
 
     bool hasKnownFormat() {

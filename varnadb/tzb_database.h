@@ -73,7 +73,8 @@ class Database {
     // Opens the file for reading and checks that it is a building-services
     // database: 0 when it is open and usable, else errorNotOpen (also when
     // another process holds the file locked for longer than a few seconds)
-    // or errorNotTzb. The file is never changed.
+    // or errorNotTzb (no known format, or no table of items with the columns
+    // the queries read). The file is never changed.
     virtual eCode Open() = 0;
     // Whether the library may show its own message boxes for errors; this
     // library reports errors through results only, whatever the setting.
@@ -120,6 +121,9 @@ class Database {
         (void)materials, (void)materialCount, (void)reserved, (void)routeIds, (void)routeCount;
         return (void)typeCodes, (void)typeCount, (void)callback, (void)context, errorNotFound;
     }
+
+    // The category letter the file says it holds ("Z", "E", "T" or "V"), errorNotFound when it names none.
+    virtual eCode GetCategory(vxString& category) { return (void)category, errorNotFound; }
 
   protected:
     virtual ~Database() = default;

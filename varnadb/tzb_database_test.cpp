@@ -99,6 +99,9 @@ TEST_F(VarnadbLibrary, OpensEachSampleDatabase) {
         EXPECT_EQ(db->Open(), tzbDatabase::errorNone);
         db->EnableExceptionMessaging(false);
         EXPECT_EQ(db->Open(), tzbDatabase::errorNone); // opening again is harmless
+        tzbDatabase::vxString category;
+        EXPECT_EQ(db->GetCategory(category), tzbDatabase::errorNone);
+        EXPECT_EQ(category, std::string(1, c));
         del(db);
     }
     del(nullptr);
@@ -120,6 +123,16 @@ TEST_F(VarnadbLibrary, FilesThatAreNoDatabase) {
     std::string damaged = "C:\\Databaze TZB\\damaged.sqlite";
     makeDamagedDatabase(damaged);
     std::string missing = "C:\\Databaze TZB\\missing.sqlite";
+    // The known format without the table of items, or with one that lacks the columns read.
+    std::string noItems = "C:\\Databaze TZB\\no items.sqlite";
+    makeInfoDatabase(noItems, true, true);
+    std::string oldItems = "C:\\Databaze TZB\\old items.sqlite";
+    makeInfoDatabase(oldItems, true, true);
+    {
+        plat::sqlite::Database db;
+        ASSERT_TRUE(db.open(plat::fs::resolve(oldItems)));
+        ASSERT_TRUE(db.exec("CREATE TABLE items(idi INTEGER PRIMARY KEY, id TEXT, text TEXT)"));
+    }
 
     EXPECT_EQ(open(nullptr, true), nullptr);
     EXPECT_EQ(open("", false), nullptr);
@@ -131,7 +144,8 @@ TEST_F(VarnadbLibrary, FilesThatAreNoDatabase) {
         {garbage, tzbDatabase::errorNotOpen},    {foreign, tzbDatabase::errorNotTzb},
         {missing, tzbDatabase::errorNotOpen}, // allowed to be missing, still never created
         {otherFormat, tzbDatabase::errorNotTzb}, {noFormat, tzbDatabase::errorNotTzb},
-        {damaged, tzbDatabase::errorNotTzb},
+        {damaged, tzbDatabase::errorNotTzb},     {noItems, tzbDatabase::errorNotTzb},
+        {oldItems, tzbDatabase::errorNotTzb},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);

@@ -84,6 +84,7 @@ BOOL CPCalcAuditPage::OnInitDialog() {
     problemList.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     problemList.InsertColumn(0, "", 0, 40);
     problemList.InsertColumn(1, "Zovov", 0, 300);
+    widening.start(*this, previewId);
     fillLists();
     busy = 0;
     repaintPreview();
@@ -126,6 +127,8 @@ void CPCalcAuditPage::fillLists() {
     }
     if (HTREEITEM top = problemTree.GetRootItem())
         problemTree.Select(top, TVGN_FIRSTVISIBLE);
+    fitTexts();
+    wrapLongEntries();
     busy = wasBusy;
     // A page the sheet has already let go (its audit emptied by a dimensioning) asks nothing.
     if (problemList.GetItemCount() == 0 && problemTree.GetCount() == 0 && sheet && sheet->auditPage == this)
@@ -292,6 +295,98 @@ BOOL CPCalcAuditPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 void CPCalcAuditPage::OnSize(UINT, int cx, int cy) {
     resizeWnd::OnSize(this, cx, cy, true);
+    widening.anchorsPlaced();
+    if (busy || !problemTree.m_hWnd || problemTree.GetCount() == 0) {
+        fitTexts();
+        return;
+    }
+    // The entries wrapped again for the tree's new width, the selected problem kept.
+    const std::uintptr_t selected = reinterpret_cast<std::uintptr_t>(selectedProblem());
+    fillLists();
+    for (HTREEITEM root = problemTree.GetRootItem(); selected && root;
+         root = problemTree.GetNextSiblingItem(root))
+        for (HTREEITEM child = problemTree.GetChildItem(root); child;
+             child = problemTree.GetNextSiblingItem(child))
+            if (problemTree.GetItemData(child) == selected) {
+                const int wasBusy = busy;
+                busy = 1;
+                problemTree.SelectItem(child);
+                busy = wasBusy;
+                return;
+            }
+}
+
+namespace {
+
+// `text` in lines no wider than `first` (the first) and `next` (the others),
+// split at blanks; a word wider than its line keeps a line of its own.
+std::vector<std::string> wrapText(CDC& dc, const std::string& text, int first, int next) {
+    std::vector<std::string> lines(1);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(at, end - at);
+        std::string& line = lines.back();
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (line.empty() || dc.GetTextExtent(longer.c_str()).cx <= (lines.size() == 1 ? first : next))
+            line = longer;
+        else
+            lines.push_back(word);
+        at = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+void CPCalcAuditPage::wrapLongEntries() {
+    if (!problemTree.m_hWnd)
+        return;
+    RECT client;
+    problemTree.GetClientRect(&client);
+    const int frame = (problemTree.GetStyle() & WS_BORDER) ? 2 * getSystemMetrics(SM_CXBORDER) : 0;
+    const int room =
+        static_cast<int>(client.right - client.left) - frame - getSystemMetrics(SM_CXVSCROLL) - 4;
+    CDC dc;
+    dc.SelectObject(*problemTree.GetFont());
+    for (HTREEITEM root = problemTree.GetRootItem(); root; root = problemTree.GetNextSiblingItem(root)) {
+        RECT rootText;
+        if (!problemTree.GetItemRect(root, &rootText, TRUE))
+            continue;
+        for (HTREEITEM child = problemTree.GetChildItem(root); child;
+             child = problemTree.GetNextSiblingItem(child)) {
+            RECT text;
+            if (!problemTree.GetItemRect(child, &text, TRUE) || text.right <= room)
+                continue;
+            // A level further in: the rows below start one indent to the right.
+            const int indent = static_cast<int>(text.left - rootText.left);
+            const std::vector<std::string> lines =
+                wrapText(dc, std::string(problemTree.GetItemText(child)), room - static_cast<int>(text.left),
+                         room - static_cast<int>(text.left) - indent);
+            if (lines.size() < 2)
+                continue;
+            problemTree.SetItemText(child, lines[0].c_str());
+            for (size_t i = 1; i < lines.size(); ++i) {
+                // No icon: the row goes on with the problem above it (-1 would ask the page for one).
+                constexpr int noImage = -2;
+                HTREEITEM more = problemTree.InsertItem(lines[i].c_str(), noImage, noImage, child);
+                problemTree.SetItemData(more, problemTree.GetItemData(child));
+            }
+            problemTree.Expand(child, TVE_EXPAND);
+        }
+    }
+}
+
+void CPCalcAuditPage::fitTexts() {
+    // An entry names the material and the diameter at its end: it is read whole or not at all.
+    if (!problemTree.m_hWnd)
+        return;
+    widening.apply(*this, {1155, problemTreeId, 1154, problemListId},
+                   std::max(treeShortfall(problemTree), columnShortfall(problemList)) + widening.left(), {},
+                   0);
+    fitColumnsToContent(problemList, {1, 300});
 }
 
 void CPCalcAuditPage::OnGetMinMaxInfo(MINMAXINFO* info) {

@@ -15,6 +15,7 @@
 #include "modules/drenix/preview/preview_btn.h"
 #include "modules/drenix/water/calc_preview_settings.h"
 #include "modules/drenix/water/conduit_audit.h"
+#include "modules/drenix/water/list_columns.h"
 #include "platform/dialog/imagelist.h"
 #include "platform/dialog/propsheet.h"
 #include "platform/dialog/treeview.h"
@@ -44,6 +45,12 @@ class CPCalcAuditPage : public plat::CPropertyPage, public lib16::resizeWnd {
     void showFixMenu();
     // Fixes the selected problem; false when it failed or was cancelled.
     bool fix(const FixChoice& choice);
+    // The tree and list widened into the preview as far as their texts need
+    // and it can spare, the list's columns fitted to their content.
+    void fitTexts();
+    // Entries still too long for the tree go on in rows of their own below
+    // them (the same problem), split between words.
+    void wrapLongEntries();
 
     plat::BOOL OnInitDialog() override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
@@ -66,6 +73,7 @@ class CPCalcAuditPage : public plat::CPropertyPage, public lib16::resizeWnd {
     int busy = 1;
     // The fix menu shown last: a pick by position names its item in it, after the menu has closed.
     std::unique_ptr<plat::CMenu> fixMenu;
+    SideWidening widening;
 };
 
 class CDlgFixParam : public plat::CDialog {

@@ -8,6 +8,7 @@
 #include "modules/drenix/water/calc_preview.h"
 #include "modules/drenix/water/conduit_calc.h"
 #include "modules/drenix/water/conduit_element.h"
+#include "modules/drenix/water/list_columns.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/xmessagebox.h"
 #include "platform/gdi/gdi.h"
@@ -479,6 +480,7 @@ BOOL CPCalcRoutePage::OnInitDialog() {
                              "Po\xE8"
                              "et",
                              0, 40);
+    widening.start(*this, 1147);
     fitColumns();
     refresh();
     return TRUE;
@@ -525,6 +527,7 @@ void CPCalcRoutePage::fillSections() {
         sectionList.SetItemData(row, reinterpret_cast<std::uintptr_t>(&run));
         ++row;
     }
+    fitColumns();
 }
 
 void CPCalcRoutePage::fillEndItems() {
@@ -538,6 +541,7 @@ void CPCalcRoutePage::fillEndItems() {
             endItemList.SetItemData(row, reinterpret_cast<std::uintptr_t>(group));
             ++row;
         }
+    fitColumns();
 }
 
 void CPCalcRoutePage::onSummation() {
@@ -770,33 +774,23 @@ BOOL CPCalcRoutePage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 void CPCalcRoutePage::OnSize(UINT, int cx, int cy) {
     resizeWnd::OnSize(this, cx, cy, true);
+    widening.anchorsPlaced();
     fitColumns();
 }
 
 void CPCalcRoutePage::fitColumns() {
-    // Every column inside the list's width, in the proportions of the widths
-    // above: a column cut at the right edge has no scroll bar to reach it,
-    // and columns no wider than the rows' room beside the vertical bar need
-    // no horizontal one. The list draws its border inside its client area.
-    auto fit = [](CListCtrl& list, std::initializer_list<int> weights) {
-        if (!list.m_hWnd)
-            return;
-        RECT r;
-        list.GetClientRect(&r);
-        const int border = (list.GetStyle() & WS_BORDER) ? 2 * getSystemMetrics(SM_CXBORDER) : 0;
-        const int width = static_cast<int>(r.right - r.left) - border - getSystemMetrics(SM_CXVSCROLL);
-        int total = 0;
-        for (int w : weights)
-            total += w;
-        if (width <= 0 || total <= 0)
-            return;
-        int column = 0;
-        for (int w : weights)
-            list.SetColumnWidth(column++, w * width / total);
-    };
-    fit(floorList, {1});
-    fit(sectionList, {40, 55, 55, 70});
-    fit(endItemList, {20, 150, 40});
+    // Every column as wide as its content when the list has the room (the
+    // lists of both sides widened into the preview for it), the rest shared
+    // in the proportions below; a column cut at the right edge has no scroll
+    // bar to reach it, so a list short of room scales its columns down.
+    if (!floorList.m_hWnd)
+        return;
+    widening.apply(*this, {1152, 1148, 1153, 1149},
+                   std::max(columnShortfall(floorList), columnShortfall(sectionList)) + widening.left(),
+                   {1167}, columnShortfall(endItemList) + widening.right());
+    fitColumnsToContent(floorList, {1});
+    fitColumnsToContent(sectionList, {40, 55, 55, 70});
+    fitColumnsToContent(endItemList, {20, 150, 40});
 }
 
 LRESULT CPCalcRoutePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -18,6 +18,7 @@
 #include "Library16/controls/combo_history.h"
 #include "Library16/controls/resize_wnd.h"
 #include "modules/drenix/preview/preview_btn.h"
+#include "modules/drenix/water/list_columns.h"
 #include "platform/dialog/propsheet.h"
 
 #include <deque>
@@ -56,7 +57,8 @@ class CPCalcRoutePage : public plat::CPropertyPage, public lib16::resizeWnd {
     // section whose size changes along it has a row per size), with the
     // run's length along its pipes.
     void fillSections();
-    // The lists' columns fitted to their widths.
+    // The lists' columns fitted to their content, the lists widened into the
+    // preview for it as far as it can spare.
     void fitColumns();
     void fillEndItems();
     void onSummation();
@@ -95,6 +97,7 @@ class CPCalcRoutePage : public plat::CPropertyPage, public lib16::resizeWnd {
     int summation = 1;
     int material = 0;
     double velocity = 1.5;
+    SideWidening widening;
 };
 
 class CPCalcSettingsPage : public plat::CPropertyPage, public lib16::resizeWnd {

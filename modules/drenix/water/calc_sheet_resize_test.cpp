@@ -5,6 +5,7 @@
 #include "modules/drenix/preview/preview_testing.h"
 #include "modules/drenix/water/calc_sheet.h"
 #include "modules/drenix/water/calc_sheet_testing.h"
+#include "modules/drenix/water/conduit_audit.h"
 #include "modules/drenix/water/conduit_calc.h"
 #include "modules/drenix/water/water_testing.h"
 #include "platform/dialog/dialog.h"
@@ -302,6 +303,110 @@ TEST_F(CalcSheetResize, ControlsFollowTheirAnchors) {
     const Layout restored = run("");
     EXPECT_EQ(restored.client.cx - first.client.cx, 1000 - window.right);
     expectAnchored(first, restored);
+}
+
+// The sizes and the audit's entries show whole at the template's size
+// (778 x 552) and on a sheet enlarged to the screen: the section list's
+// columns take their content's width, the lists of the page's sides widened
+// into the preview as far as their texts need (the preview keeping half its
+// width); the audit's entries, which end in the material and diameter, in a
+// tree as wide as they are.
+TEST_F(CalcSheetResize, SizesAndAuditEntriesShowWhole) {
+    const std::string big = "110x15.1";
+    struct Case {
+        const char* name;
+        const char* steps;
+        SIZE window;
+    };
+    const int screenX = getSystemMetrics(SM_CXSCREEN), screenY = getSystemMetrics(SM_CYSCREEN);
+    for (const Case& c :
+         {Case{"drenix_calc_sizes_template.png", "", SIZE{778, 552}},
+          Case{"drenix_calc_sizes_screen.png", "resize 1920 1080\n", SIZE{screenX, screenY}}}) {
+        SCOPED_TRACE(c.name);
+        forgetSize();
+        // One size that carries every pipe: each section's row shows it.
+        for (PipeMaterial& m : calc.materials)
+            m.dimensions = {big};
+        const auto file = picture(c.name);
+        const Layout layout = run(std::string(c.steps) + "picture \"" + c.name + "\"\n");
+        const CBitmap shown = pictures::load(file);
+        ASSERT_EQ(shown.GetSize().cx, c.window.cx);
+        ASSERT_EQ(shown.GetSize().cy, c.window.cy);
+        const RECT list = routeOnPicture(layout, layout.route.at(1149));
+        EXPECT_EQ(pictures::findText(shown, big, list).size(), std::size(houseSections));
+        EXPECT_EQ(pictures::missingTexts(shown, {"Dimenze", "Délka [mm]"}, list), std::vector<std::string>{});
+        // The lists beside the preview, not over it; the preview still the page's largest part.
+        const RECT preview = layout.route.at(1147);
+        EXPECT_LE(layout.route.at(1149).right, preview.left);
+        EXPECT_LE(layout.route.at(1148).right, preview.left);
+        EXPECT_LE(preview.right, layout.route.at(1167).left);
+    }
+
+    // Sizes too small for the house: the audit lists the pipes no size carries, with material and
+    // diameter; each entry reads whole in its rows (a row of its own, or the rows below it that go on
+    // with it), and the first entry's rows show whole in the picture.
+    for (const Case& c :
+         {Case{"drenix_calc_audit_template.png", "", SIZE{778, 552}},
+          Case{"drenix_calc_audit_screen.png", "resize 1920 1080\n", SIZE{screenX, screenY}}}) {
+        SCOPED_TRACE(c.name);
+        forgetSize();
+        for (PipeMaterial& m : calc.materials)
+            m.dimensions = {"12x1"};
+        const auto file = picture(c.name);
+        auto p = root.path() / "sheet.txt";
+        std::ofstream(p) << text::cp1250ToUtf8("dialog 110\n" + std::string(c.steps) +
+                                               "choose 1145 1\nread 1150\npicture \"" + c.name + "\"\nok\n");
+        setenv("VORNEX_DIALOG_SCRIPT", p.c_str(), 1);
+        auto answers = root.path() / "answers.txt";
+        std::ofstream(answers) << "YES\n";
+        setenv("VORNEX_MSGBOX_SCRIPT", answers.c_str(), 1);
+        {
+            Layout layout;
+            MeasuredSheet sheet(&calc, layout);
+            EXPECT_EQ(sheet.DoModal(), IDOK);
+        }
+        unsetenv("VORNEX_MSGBOX_SCRIPT");
+        std::vector<std::string> entries;
+        for (const ConduitAuditNode* problem : calc.scheme.audit.nodeProblems())
+            entries.push_back(problem->message());
+        ASSERT_FALSE(entries.empty());
+        EXPECT_NE(entries.front().find(calc.materials[materialIndexOf(calc, calc.scheme.materialText)].name +
+                                       ", d = "),
+                  std::string::npos)
+            << entries.front();
+        // The tree's rows: an entry at depth 1, the rows that go on with it at depth 2.
+        std::string read;
+        for (const auto& r : readDialogRecords())
+            if (r.event == "read")
+                read = text::utf8ToCp1250(r.detail);
+        std::vector<std::vector<std::string>> shownEntries;
+        size_t at = 0;
+        while (at < read.size()) {
+            size_t end = read.find('\n', at);
+            if (end == std::string::npos)
+                end = read.size();
+            const std::string line = read.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("\t\t", 0) == 0 && !shownEntries.empty())
+                shownEntries.back().push_back(line.substr(2));
+            else if (line.rfind("\t", 0) == 0)
+                shownEntries.push_back({line.substr(1)});
+        }
+        std::vector<std::string> joined;
+        for (const auto& rows : shownEntries) {
+            std::string whole;
+            for (const std::string& row : rows)
+                whole += (whole.empty() ? "" : " ") + row;
+            joined.push_back(whole);
+        }
+        std::sort(joined.begin(), joined.end());
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(joined, entries);
+        const CBitmap shown = pictures::load(file);
+        ASSERT_EQ(shown.GetSize().cx, c.window.cx);
+        ASSERT_FALSE(shownEntries.empty());
+        EXPECT_EQ(pictures::missingTexts(shown, shownEntries.front()), std::vector<std::string>{});
+    }
 }
 
 // The sheet as a busy machine paints it: the preview's paint is complete in

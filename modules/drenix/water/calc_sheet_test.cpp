@@ -1128,7 +1128,11 @@ TEST_F(CalcSheet, PipesNoSizeCarriesAreProblemsWhileTheyLast) {
             // The pipe's problem names the material and the diameter it needs.
             ASSERT_EQ(read.size(), 1u);
             const std::string text = plat::text::cp1250ToUtf8(noSizeText(run.materials[3], mainSlow));
-            EXPECT_NE(read[0].find("\n\t" + text), std::string::npos) << read[0];
+            // An entry too long for the tree goes on in the rows below it (one level further in).
+            std::string joined = read[0];
+            for (size_t at; (at = joined.find("\n\t\t")) != std::string::npos;)
+                joined.replace(at, 3, " ");
+            EXPECT_NE(joined.find("\n\t" + text), std::string::npos) << read[0];
             EXPECT_NE(text.find(plat::text::cp1250ToUtf8(run.materials[3].name) + ", d = 17.2 mm"),
                       std::string::npos)
                 << text;

@@ -4,6 +4,7 @@
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
+#include "platform/fs/files.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/number.h"
@@ -21,7 +22,13 @@ namespace {
 constexpr int textConduitSelectPrompt = 200;
 constexpr int textCalcFailed = 301;
 constexpr int textNoSizeLargeEnough = 319;
-constexpr int textDatabaseUnread = 320;
+// The building-services database as the load finds its file: missing, a
+// folder, a file that is no water database (damaged, without its items, or of
+// another category). The settings file that cannot be written.
+constexpr int textDatabaseMissing = 370;
+constexpr int textDatabaseFolder = 371;
+constexpr int textDatabaseUnusable = 372;
+constexpr int textSettingsUnsaved = 373;
 
 // The route page's starting values.
 constexpr int startSummation = sumSquares;
@@ -135,9 +142,26 @@ void ConduitCalc::readSettings() {
     readDimensionLists();
 }
 
-void ConduitCalc::writeSettings() {
-    if (settingsPath.empty())
+void ConduitCalc::reportSettingsUnsaved() {
+    if (settingsUnsavedReported)
         return;
+    settingsUnsavedReported = true;
+    messageBox(withArgument(moduleText(textSettingsUnsaved), "%s", settingsPath),
+               plat::MB_OK | plat::MB_ICONWARNING);
+}
+
+std::string ConduitCalc::loadFailureText() const {
+    if (unreadDatabase.empty())
+        return moduleText(textCalcFailed);
+    const int text = plat::fs::isDirectory(unreadDatabase) ? textDatabaseFolder
+                     : plat::fs::exists(unreadDatabase)    ? textDatabaseUnusable
+                                                           : textDatabaseMissing;
+    return withArgument(moduleText(text), "%s", unreadDatabase);
+}
+
+bool ConduitCalc::writeSettings() {
+    if (settingsPath.empty())
+        return true;
     // The whole set in one replace (joining the sheet's set when one is open).
     plat::ini::Batch set(settingsPath);
     auto write = [&](const Switch& s) { set.write(s.section, s.key, member(*this, s) ? "1" : "0"); };
@@ -146,7 +170,10 @@ void ConduitCalc::writeSettings() {
     set.write("Preview", "DimHeight", formatNumber("%.f", previewSettings.dimHeight).c_str());
     for (const Switch& s : switchesAfterHeight)
         write(s);
-    set.commit();
+    if (set.commit())
+        return true;
+    reportSettingsUnsaved();
+    return false;
 }
 
 void ConduitCalc::readDimensionLists() {
@@ -318,8 +345,8 @@ int runCalcSheet(ConduitCalc& calc) {
         calc.dimension(startSummation, material, startVelocity);
     }
     calc.writeSettings();
-    if (set)
-        set->commit();
+    if (set && !set->commit())
+        calc.reportSettingsUnsaved();
     return result;
 }
 
@@ -342,10 +369,7 @@ int runPlumbingCalc() {
     };
     ConduitCalc calc;
     if (!calc.load() || !calc.readNetwork() || !calc.buildBranches()) {
-        messageBox(calc.unreadDatabase.empty()
-                       ? moduleText(textCalcFailed)
-                       : withArgument(moduleText(textDatabaseUnread), "%s", calc.unreadDatabase),
-                   plat::MB_OK | plat::MB_ICONERROR);
+        messageBox(calc.loadFailureText(), plat::MB_OK | plat::MB_ICONERROR);
         giveBack();
         return -2;
     }

@@ -48,7 +48,14 @@ class ConduitCalc {
     // when none is.
     std::string pickDimension(int material, double d) const;
     bool writeBack();
-    void writeSettings();
+    // Writes the settings; a file that cannot be written is named to the
+    // user (once a run) and false.
+    bool writeSettings();
+    // Tells the user, once a run, that the settings file cannot be written.
+    void reportSettingsUnsaved();
+    // The message of a failed load: the building-services database named by
+    // what is wrong with its file, else the failure of the selection.
+    std::string loadFailureText() const;
 
     ConduitScheme scheme;
     char profileFolder[260] = {};
@@ -60,6 +67,7 @@ class ConduitCalc {
     // Set by load when the host gives no building-services database: the
     // file the profile names for it.
     std::string unreadDatabase;
+    bool settingsUnsavedReported = false;
 };
 
 // The bore of a size text: "DxS" (outside diameter and wall) gives D - 2S, a

@@ -27,7 +27,7 @@ namespace zovov {
 
 namespace {
 
-constexpr int textWrongSelection = 8, textEditNotShown = 42;
+constexpr int textWrongSelection = 8, textEditNotShown = 42, textRowsNotHandedOver = 44;
 constexpr size_t layerBufferSize = 260;
 constexpr size_t supportTextSize = 272;
 
@@ -323,6 +323,7 @@ int ZovovEditDriver(int units, double scale, int colour) {
             picked.push_back(r);
     const EditInput input(std::move(picked));
     std::vector<const resbuf_16*> others;
+    bool textSeen = false, leaderSeen = false;
     for (const resbuf_16* r : input.all()) {
         switch (engine.Classify(r)) {
         case CTestDlg::classOther:
@@ -332,6 +333,7 @@ int ZovovEditDriver(int units, double scale, int colour) {
             rows->AddEditRow(r);
             break;
         case CTestDlg::classMtext:
+            textSeen = true;
             engine.text.ReadMtextForEdit(r);
             break;
         case CTestDlg::classLeader:
@@ -339,6 +341,7 @@ int ZovovEditDriver(int units, double scale, int colour) {
             // writes a by-layer object: the CAD's current colour is not its.
             engine.leader.colour = 256;
             engine.leader.ReadLeader(r);
+            leaderSeen = true;
             break;
         default:
             break; // its LINEs are rebuilt
@@ -369,7 +372,10 @@ int ZovovEditDriver(int units, double scale, int colour) {
         }
         return engine.WriteMText() && engine.WriteLeader() && engine.WriteLines() ? 1 : 0;
     }
-    showText(textWrongSelection);
+    // The text and its LEADER without a row: the round trip could not hand
+    // the text's pieces over (the companion named the file). The selection
+    // was right.
+    showText(companion && textSeen && leaderSeen ? textRowsNotHandedOver : textWrongSelection);
     if (!companion)
         return 0;
     // The round trip erased them: the refused description goes back unchanged.

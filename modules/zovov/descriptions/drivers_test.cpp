@@ -738,31 +738,43 @@ TEST_F(ZovovDrivers, EditKeepsTheColourOfTheDescription) {
     }
 }
 
+// A description picked without its LEADER is a wrong selection; one whose
+// text came without its rows (the exchange could not hand them over) is
+// said to be so in the companion, and goes back unchanged either way.
 TEST_F(ZovovDrivers, EditOfAPartialDescriptionIsRefused) {
+    const std::string wrong = "err_message Nesprávný výběr.",
+                      notHandedOver =
+                          "err_message Popis nelze upravit: jeho text nedošel z výměnného souboru, "
+                          "text je bez řádků. Popis zůstal beze změny.";
     struct Case {
         const char* name;
         bool companionMode;
         int result;
         bool keptBack;
-    } cases[] = {{"companion", true, 1, true}, {"other host", false, 0, false}};
+        const char* dropped; // the entity type left out of the selection
+        std::string message;
+    } cases[] = {{"companion", true, 1, true, "LEADER", wrong},
+                 {"companion, rows not handed over", true, 1, true, "TEXT", notHandedOver},
+                 {"other host", false, 0, false, "LEADER", wrong},
+                 {"other host, no rows", false, 0, false, "TEXT", wrong}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         companion.clear();
+        fakeProgram = "C:\\Program Files\\Vornex LT\\vornexlt.exe"; // the companion, for the description
         begin();
         std::vector<resbuf_16*> d = writtenDescription("2A");
         companion.calls.clear();
         begin(c.companionMode);
-        // The MTEXT and the rows, without the LEADER.
         Selection s;
         for (resbuf_16* l : d) {
-            if (std::strcmp(typeOf(l), "LEADER") == 0)
+            if (std::strcmp(typeOf(l), c.dropped) == 0)
                 freeResbufList(l);
             else
                 s.add(l);
         }
         pick(s);
         EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), c.result);
-        EXPECT_EQ(companion.calls, std::vector<std::string>{"err_message Nesprávný výběr."});
+        EXPECT_EQ(companion.calls, std::vector<std::string>{c.message});
         std::vector<std::string> back;
         for (const Made& m : companion.made)
             back.push_back(std::string(typeOf(m.list)) + " " + m.channel);

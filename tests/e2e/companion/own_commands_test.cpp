@@ -202,6 +202,20 @@ const InitCase kInitCases[] = {
     {"old stamp, metres 1:200", "0", "type _USERR5\\n1\\n_USERI1\\n200\\n_USERR1\\n202.1997\\n\n", false,
      "_-INSERT VER50LT=", "INIT4M.SCR", "0.400000", "1.000000", "0.400000", "200", "0.200000", "1000.000000",
      "\"vornex m\"", "6"},
+    // What the CAD cannot take is not sent: an old drawing's USERI1 and USERR5 at
+    // their 0, a start module answering a scale that is no positive finite
+    // number or units 0 start at millimetres 1:50 (metres stay metres).
+    {"old stamp, scale and units 0", "0", "type _USERR1\\n1311.1997\\n\n", false,
+     "_-INSERT VER50LT=", "INIT4MM.SCR", "100.000000", "250.000000", "100.000000", "50", "50.000000",
+     "1.000000", "\"vornex mm\"", "4"},
+    {"start answers nan", "1000,nan", "", true, "_-INSERT ", "INIT4MM.SCR", "100.000000", "250.000000",
+     "100.000000", "50", "50.000000", "1.000000", "\"vornex mm\"", "4"},
+    {"start answers 1e999", "1000,1e999", "", true, "_-INSERT ", "INIT4MM.SCR", "100.000000", "250.000000",
+     "100.000000", "50", "50.000000", "1.000000", "\"vornex mm\"", "4"},
+    {"start answers units 0", "0,50", "", true, "_-INSERT ", "INIT4MM.SCR", "100.000000", "250.000000",
+     "100.000000", "50", "50.000000", "1.000000", "\"vornex mm\"", "4"},
+    {"start answers metres 1:-5", "1,-5", "", true, "_-INSERT ", "INIT4M.SCR", "0.100000", "0.250000",
+     "0.100000", "50", "0.050000", "1000.000000", "\"vornex m\"", "6"},
 };
 class OwnCommandsInitialisation : public ::testing::TestWithParam<InitCase> {};
 

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -596,8 +597,7 @@ TEST(DrenixWaterE2e, DamagedDatabaseIsNamed) {
         EXPECT_EQ(describe(s.drawing_), s.before_);
         const auto boxes = plat::readMessageBoxRecords();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].text.find("datab\xC3\xA1zi prvk\xC5\xAF TZB nelze p\xC5\x99"
-                                     "e\xC4\x8D\xC3\xADst"),
+        EXPECT_NE(boxes[0].text.find(plat::text::cp1250ToUtf8("soubor není použitelná databáze prvků TZB")),
                   std::string::npos)
             << boxes[0].text;
         EXPECT_NE(boxes[0].text.find("C:\\TZB\\Z.sqlite"), std::string::npos) << boxes[0].text;
@@ -605,6 +605,86 @@ TEST(DrenixWaterE2e, DamagedDatabaseIsNamed) {
                                      "b\xC4\x9Bru"),
                   std::string::npos)
             << boxes[0].text;
+    }
+}
+
+// Every failure of the start names itself and its file, in the words of the
+// program that met it: the companion's box (its own texts, though the
+// module's resources are current) for a database file it cannot open, then
+// the module's naming what is wrong with the file; a database without its
+// table of items, or another category's database in its place, is no
+// selection without water items. A settings file that cannot be written is
+// named, and the calculation is written all the same. Every box's text.
+TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
+    const std::string database = "C:\\TZB\\Z.sqlite";
+    const std::string settings = WaterSession::profileFolder() + "\\DAT\\TzbPlumbingCalc.DAT";
+    const std::string cannotOpen = "Databázi TZB nelze otevřít:\n" + database;
+    const std::string failed = "Výpočet vodovodu nelze provést: ";
+    const std::string unusable = failed +
+                                 "soubor není použitelná databáze prvků TZB pro vodovod (kategorie Z). "
+                                 "Je poškozený, chybí v něm tabulka prvků, nebo je to databáze jiné "
+                                 "kategorie:\n" +
+                                 database;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file, const fs::path& settingsFile)> damage;
+        std::vector<std::string> boxes; // CP1250, as the literals here are compiled
+        bool written;                   // the calculation went on and wrote the pipes
+    };
+    const Case cases[] = {
+        {"database missing",
+         [](const fs::path& file, const fs::path&) { fs::remove(file); },
+         {cannotOpen, failed + "databáze prvků TZB nebyla nalezena, soubor chybí:\n" + database},
+         false},
+        {"a folder in its place",
+         [](const fs::path& file, const fs::path&) {
+             fs::remove(file);
+             fs::create_directories(file);
+         },
+         {cannotOpen, failed + "na místě databáze prvků TZB je složka, ne soubor:\n" + database},
+         false},
+        {"without its table of items",
+         [](const fs::path& file, const fs::path&) {
+             e2e::runPython({"-c",
+                             "import sqlite3, sys\n"
+                             "db = sqlite3.connect(sys.argv[1])\n"
+                             "db.execute('DROP TABLE items')\n"
+                             "db.commit()\n",
+                             file.string()});
+         },
+         {unusable},
+         false},
+        {"the electrical database in its place",
+         [](const fs::path& file, const fs::path&) {
+             fs::copy_file(file.parent_path() / "E.sqlite", file, fs::copy_options::overwrite_existing);
+         },
+         {unusable},
+         false},
+        {"settings file a folder",
+         [](const fs::path&, const fs::path& settingsFile) { fs::create_directories(settingsFile); },
+         {"Nastavení výpočtu vodovodu se nepodařilo uložit, soubor nastavení nelze zapsat:\n" + settings},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaterSession s;
+        ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+        const PipeMap expected = s.judged(1, "1.5", 3);
+        c.damage(plat::fs::resolve(database), plat::fs::resolve(settings));
+        s.run();
+        std::vector<std::string> shown, wanted;
+        for (const auto& box : plat::readMessageBoxRecords()) {
+            shown.push_back(box.text);
+            EXPECT_FALSE(box.caption.empty()) << box.text;
+        }
+        for (const std::string& text : c.boxes)
+            wanted.push_back(plat::text::cp1250ToUtf8(text));
+        EXPECT_EQ(shown, wanted);
+        if (c.written)
+            EXPECT_EQ(s.pipes(), expected);
+        else
+            EXPECT_EQ(describe(s.drawing_), s.before_);
+        EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
     }
 }
 
@@ -824,7 +904,10 @@ TEST(DrenixWaterE2e, FlowNoSizeCarriesIsReportedAndNothingInvented) {
             size_t elements = 0;
             for (const std::string& line : reads[0]) {
                 elements += line.rfind("\t", 0) != 0;
-                if (line.rfind("\t", 0) == 0)
+                // An entry too long for the tree goes on in the rows below it.
+                if (line.rfind("\t\t", 0) == 0 && !shown.empty())
+                    shown.back() += " " + line.substr(2);
+                else if (line.rfind("\t", 0) == 0)
                     shown.push_back(line);
             }
             std::sort(shown.begin(), shown.end());

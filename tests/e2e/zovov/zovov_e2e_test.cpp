@@ -224,6 +224,43 @@ TEST(ZovovEndToEnd, EditOfPartOfADescriptionLeavesItAsItWas) {
     EXPECT_EQ(shown, std::vector<std::string>{plat::text::cp1250ToUtf8("Nesprávný výběr.")});
 }
 
+// The picked text's exchange file cannot be written (a folder of that name
+// in the work folder): the companion names the file, the module says the
+// text did not come through (not a wrong selection), and the description is
+// back as it was.
+TEST(ZovovEndToEnd, UnwritableTextExchangeIsNamedAndTheDescriptionStays) {
+    Session s;
+    s.install();
+    s.play(userScript(kTextAndLine, 2109), "");
+    ASSERT_EQ(line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+    e2e::runPython({"-c", kMoveText, s.drawing_.string()});
+    // The user's own temporary folder as the work folder, the text's file a folder in it.
+    const fs::path work = s.root_.path() / "temp";
+    fs::create_directories(work / "DXFTXT1.DXF");
+    fs::permissions(work, fs::perms::owner_all, fs::perm_options::replace);
+    const char* savedTemp = std::getenv("TEMP");
+    const std::string kept = savedTemp ? savedTemp : "";
+    setenv("TEMP", work.c_str(), 1);
+    s.play(userScript(kWindow, 2110), "");
+    if (savedTemp)
+        setenv("TEMP", kept.c_str(), 1);
+    else
+        unsetenv("TEMP");
+    EXPECT_EQ(s.after_, s.before_) << s.story();
+    std::vector<std::string> shown;
+    for (const auto& box : plat::readMessageBoxRecords())
+        shown.push_back(box.text);
+    const std::string file = plat::text::utf8ToCp1250(work.string()) + "\\DXFTXT1.DXF";
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{
+                  plat::text::cp1250ToUtf8("Text popisu se nepodařilo předat modulu k úpravě: výměnný soubor "
+                                           "textu nelze zapsat. Text zůstal ve výkresu beze změny:\n" +
+                                           file),
+                  plat::text::cp1250ToUtf8("Popis nelze upravit: jeho text nedošel z výměnného souboru, text "
+                                           "je bez řádků. Popis zůstal beze změny.")}));
+    EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
+}
+
 // A second description waiting in the left-hand room (its text the last entity).
 constexpr const char* kAddSecond = R"(
 import ezdxf, sys
