@@ -121,14 +121,15 @@ void libraryShareFile::releaseAll() {
 
 std::unique_ptr<libraryShareFile[]> libraryShareLock;
 
-// The box of a refused write lock; AutoCAD's main window (its owner) is
-// enabled for the box when a module's dialog had disabled it.
+// The box of a refused write lock; the CAD's main window (its owner) is
+// enabled for the box when a module's dialog had disabled it. A module asks
+// with its own resources current, so the text is the companion's own.
 void tellWriteRefused() {
     plat::HWND owner = acadMainWindow;
     bool wasDisabled = owner && !plat::isWindowEnabled(owner);
     if (wasDisabled)
         plat::enableWindow(owner, true);
-    std::string text = LoadResCString(IDS_LIBRARY_LOCKED);
+    std::string text = OwnResCString(IDS_LIBRARY_LOCKED);
     plat::messageBox(owner, text.c_str(), "VORNEX", plat::MB_OK | plat::MB_ICONINFORMATION);
     if (wasDisabled)
         plat::enableWindow(owner, false);

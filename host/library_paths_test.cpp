@@ -2,6 +2,7 @@
 
 #include "host/config.h"
 #include "host/configured_root_testing.h"
+#include "host/menuwork.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"
@@ -57,9 +58,12 @@ class LibraryPaths : public ::testing::Test {
             .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         module = plat::loadResourceModule(file);
         saved = plat::setCurrentResourceModule(module);
+        savedOwn = resourceModule;
+        resourceModule = module;
     }
     void TearDown() override {
         FreeLibraryShareLocks();
+        resourceModule = savedOwn;
         plat::setCurrentResourceModule(saved);
         plat::freeResourceModule(module);
     }
@@ -79,7 +83,7 @@ class LibraryPaths : public ::testing::Test {
     const vxtest::TempRuntimeRoot& root = configured.root;
     const std::string& profile = configured.profile;
     std::string ini;
-    plat::ResourceHandle module = nullptr, saved = nullptr;
+    plat::ResourceHandle module = nullptr, saved = nullptr, savedOwn = nullptr;
 };
 
 TEST_F(LibraryPaths, FoldersByIndex) {
@@ -181,7 +185,11 @@ TEST_F(LibraryPaths, ContendingWithAnotherProcess) {
 
         EXPECT_EQ(LockLibrary(1, lockLibraryWrite), shareLockReadOnly);
         EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+        // A module asks with its own resources current, none of them the companion's texts.
+        plat::ResourceModule moduleTexts;
+        plat::setCurrentResourceModule(&moduleTexts);
         EXPECT_EQ(LockLibrary(1, lockLibraryWrite | lockLibraryTellRefusal), shareLockReadOnly);
+        plat::setCurrentResourceModule(module);
         auto boxes = plat::readMessageBoxRecords();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "VORNEX");
