@@ -317,6 +317,8 @@ struct Outcome {
     std::vector<Place> places;
     // The texts that found no free place beside what they name, in order.
     std::vector<size_t> needy;
+    // The texts placed off what they name, in order.
+    std::vector<size_t> lost;
     int misplaced = 0, across = 0, tied = 0;
     bool betterThan(const Outcome& o) const {
         if (misplaced != o.misplaced)
@@ -669,6 +671,7 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later) {
         if (!leaderPlace(texts_[n], q, p)) {
             nearestFreePlace(texts_[n], q, p);
             ++out.misplaced;
+            out.lost.push_back(n);
         }
         settle(n, p, out);
     };
@@ -692,22 +695,43 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later) {
 
 // The places of the pass a reader would hold least against: the leaders
 // last first; where that leaves a text off what it names or a leader across
-// a body, also the order given as it is, and the texts that needed another
-// place first, so that they take the room near their own before the others
-// crowd it.
+// a body, also the order given as it is, the texts that needed another place
+// first, and then (a few rounds) those still off what they name first, so
+// that they take the room near their own before the others crowd it.
 Outcome bestPlaces(TextPlacer& placer, size_t count) {
-    std::vector<size_t> given(count);
-    std::iota(given.begin(), given.end(), size_t{0});
+    const std::vector<size_t> given = [count] {
+        std::vector<size_t> o(count);
+        std::iota(o.begin(), o.end(), size_t{0});
+        return o;
+    }();
     Outcome best = placer.run(given, true);
     if (best.misplaced == 0 && best.across == 0)
         return best;
-    std::vector<size_t> needyFirst = best.needy;
-    for (size_t n : given)
-        if (std::find(best.needy.begin(), best.needy.end(), n) == best.needy.end())
-            needyFirst.push_back(n);
+    // An order with the given texts first, the others after them as given.
+    auto first = [&](const std::vector<size_t>& these) {
+        std::vector<size_t> order = these;
+        for (size_t n : given)
+            if (std::find(these.begin(), these.end(), n) == these.end())
+                order.push_back(n);
+        return order;
+    };
+    const std::vector<size_t> needyFirst = first(best.needy);
     for (const std::vector<size_t>* order : {&given, &needyFirst})
         if (Outcome other = placer.run(*order, false); other.betterThan(best))
             best = std::move(other);
+    // The texts still off what they name first, those of the rounds before after them.
+    std::vector<size_t> lost;
+    for (int round = 0; round < 4 && best.misplaced > 0; ++round) {
+        std::vector<size_t> before = lost;
+        lost = best.lost;
+        for (size_t n : before)
+            if (std::find(lost.begin(), lost.end(), n) == lost.end())
+                lost.push_back(n);
+        Outcome other = placer.run(first(lost), false);
+        if (!other.betterThan(best))
+            break;
+        best = std::move(other);
+    }
     return best;
 }
 
