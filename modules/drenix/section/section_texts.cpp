@@ -698,7 +698,9 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later) {
 // a body, also the order given as it is, the texts that needed another place
 // first, and then (a few rounds) those still off what they name first, so
 // that they take the room near their own before the others crowd it.
-Outcome bestPlaces(TextPlacer& placer, size_t count) {
+Outcome bestPlaces(TextPlacer& placer, const std::vector<Text>& texts,
+                   const std::vector<std::vector<GcGePoint2d>>& symbols, const GcGeVector2d& across) {
+    const size_t count = texts.size();
     const std::vector<size_t> given = [count] {
         std::vector<size_t> o(count);
         std::iota(o.begin(), o.end(), size_t{0});
@@ -716,7 +718,24 @@ Outcome bestPlaces(TextPlacer& placer, size_t count) {
         return order;
     };
     const std::vector<size_t> needyFirst = first(best.needy);
-    for (const std::vector<size_t>* order : {&given, &needyFirst})
+    // The texts that name no symbol as given, then the titles by their symbols across the stack, from
+    // either side.
+    std::vector<size_t> byAcross = given;
+    auto place = [&](size_t n) {
+        return texts[n].symbol < 0
+                   ? -1e300
+                   : across.dotProduct(
+                         Bounds(symbols[static_cast<size_t>(texts[n].symbol)]).centre().asVector());
+    };
+    std::stable_sort(byAcross.begin(), byAcross.end(),
+                     [&](size_t a, size_t b) { return place(a) < place(b); });
+    std::vector<size_t> byAcrossBack = byAcross;
+    std::stable_sort(byAcrossBack.begin(), byAcrossBack.end(), [&](size_t a, size_t b) {
+        return (texts[a].symbol < 0) > (texts[b].symbol < 0) ||
+               ((texts[a].symbol < 0) == (texts[b].symbol < 0) && place(a) > place(b));
+    });
+    for (const std::vector<size_t>* order :
+         std::initializer_list<const std::vector<size_t>*>{&given, &needyFirst, &byAcross, &byAcrossBack})
         if (Outcome other = placer.run(*order, false); other.betterThan(best))
             best = std::move(other);
     // The texts still off what they name first, those of the rounds before after them.
@@ -754,7 +773,7 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
     for (size_t k = 0; k < symbols_.size(); ++k)
         symbols.add(symbols_[k], static_cast<int>(k));
     TextPlacer placer(stack_, texts_, symbols_, drawn, symbols);
-    const Outcome best = bestPlaces(placer, texts_.size());
+    const Outcome best = bestPlaces(placer, texts_, symbols_, stack_.perpVector());
     misplaced_ += best.misplaced;
     for (size_t n = 0; n < texts_.size(); ++n) {
         const Place& p = best.places[n];
