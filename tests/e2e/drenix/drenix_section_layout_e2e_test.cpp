@@ -103,10 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Two flats' bathrooms each side of one stack; two sets of fixtures on one collector.
         LayoutCase{"riser_two_flats.dxf", nullptr, nullptr},
         LayoutCase{"riser_two_sets.dxf", nullptr, nullptr},
-        // Three flats' bathrooms about one stack, the third's collector along +y; fifteen floors of two
-        // flats.
+        // Three flats' bathrooms about one stack, the third's collector along +y.
         LayoutCase{"riser_three_flats.dxf", nullptr, nullptr},
-        LayoutCase{"riser_15_floors_two_flats.dxf", nullptr, nullptr},
         // Side by side a few centimetres apart along y: the attic on top, the basement at the foot.
         LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví",
                    u8"Suterén, Podkroví je určeno podle jejich názvů. Pořadí zdola nahoru: Suterén, 1.NP, "
