@@ -734,10 +734,17 @@ Outcome bestPlaces(TextPlacer& placer, const std::vector<Text>& texts,
         return (texts[a].symbol < 0) > (texts[b].symbol < 0) ||
                ((texts[a].symbol < 0) == (texts[b].symbol < 0) && place(a) > place(b));
     });
+    // Each pass costs about as much as the first: none once one leaves nothing to mend, and where only
+    // leaders across a body are left, none after one that mends nothing.
     for (const std::vector<size_t>* order :
-         std::initializer_list<const std::vector<size_t>*>{&given, &needyFirst, &byAcross, &byAcrossBack})
-        if (Outcome other = placer.run(*order, false); other.betterThan(best))
+         std::initializer_list<const std::vector<size_t>*>{&given, &byAcross, &byAcrossBack, &needyFirst}) {
+        Outcome other = placer.run(*order, false);
+        const bool better = other.betterThan(best);
+        if (better)
             best = std::move(other);
+        if ((best.misplaced == 0 && best.across == 0) || (best.misplaced == 0 && !better))
+            return best;
+    }
     // The texts still off what they name first, those of the rounds before after them.
     std::vector<size_t> lost;
     for (int round = 0; round < 4 && best.misplaced > 0; ++round) {
