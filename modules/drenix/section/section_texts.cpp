@@ -534,6 +534,9 @@ bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& oute
     auto clear = [&](const GcGePoint2d& a, const GcGePoint2d& b) {
         std::vector<GcGePoint2d>& leader = buffers_[3];
         leader.assign({a, b});
+        // Not through the text itself: from a corner whose edges do not face the symbol it would be.
+        if (convexOverlap(leader, outer))
+            return false;
         const Bounds bounds(leader);
         // The shape that barred the last leader most often bars this one.
         if (leaderBlocker_.first && (leaderBlocker_.second || strict) &&
@@ -566,7 +569,7 @@ bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& oute
         corners[i] = {(on - outer[i]).dotProduct(on - outer[i]), outer[i], on};
     }
     std::sort(corners.begin(), corners.end(), [](const Corner& a, const Corner& b) { return a.d2 < b.d2; });
-    // The two corners nearest the symbol: a leader from the far side would cross the text itself.
+    // The two corners nearest the symbol (a leader from the far side would cross the text itself).
     for (size_t i = 0; i < 2; ++i)
         if (corners[i].d2 < 1e300 && clear(corners[i].from, corners[i].to)) {
             from = corners[i].from, to = corners[i].to;
