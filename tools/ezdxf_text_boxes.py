@@ -33,7 +33,10 @@ layout: the floors, titles, descriptions and route parts where they belong.
     gap <code> <code> <mm>         a route part's connection point and the
                                    next part's along the route (the nearest
                                    point facing it on its axis) more than
-                                   0.1 mm apart, however far
+                                   0.1 mm apart,
+                                   however far (an open point with no mate
+                                   on its axis: with the nearest open point
+                                   facing it at any distance across)
     loose <code> <point>           a branch fitting's outlet that meets no part
                                    and starts no drawn line
     link <code> ends at <what>     the auxiliary link of a shifted collector,
@@ -229,6 +232,43 @@ def titles_beside(titles, fixtures, lines, storey):
                 break
     return judged
 
+# The branch fittings, whose outlets (their third and fourth points) start connections' runs.
+FITTINGS = ('OD45', 'OD87', 'DO', 'DO67')
+
+
+def meetings(parts, vertices):
+    """The gap facts of route parts that do not meet (see the module's text). Each part's connection point
+    is paired with the next part's along the route: of the other parts' points that face it (outward
+    directions opposite) ahead of it (or up to 100 mm back for parts that overlap), the nearest on its
+    axis (within half a DN 110 of it). Every pair must meet within 0.1 mm, however far it misses. An open
+    point (one that meets no other part's point, starts no drawn line and is no branch fitting's outlet,
+    which the loose fact judges) with no mate on its axis is paired with the nearest open point facing it
+    at any distance across; with none it ends the route (the stack's top and foot)."""
+    every = [(j, r, w) for j, p in enumerate(parts) for r, w in p['ports']]
+
+    def is_open(i, k, q):
+        # A connection's run leaves a socket's gap of some 60 mm.
+        return not (parts[i]['kind'] in FITTINGS and k >= 2) and \
+            all((q - r).magnitude > 0.1 for j, r, w in every if j != i) and \
+            all((q - x).magnitude > 100 for x in vertices)
+    open_points = [(j, r, w) for j, p in enumerate(parts) for k, (r, w) in enumerate(p['ports']) if is_open(j, k, r)]
+    missed, facts = set(), []
+    for i, p in enumerate(parts):
+        for k, (q, v) in enumerate(p['ports']):
+            mates = [((r - q).magnitude, j) for j, r, w in every
+                     if j != i and v.dot(w) < -0.99 and v.dot(r - q) >= -100 and
+                     abs(v.x * (r - q).y - v.y * (r - q).x) <= 55]
+            if not mates and is_open(i, k, q):
+                mates = [((r - q).magnitude, j) for j, r, w in open_points
+                         if j != i and v.dot(w) < -0.99 and v.dot(r - q) >= -100]
+            if not mates:
+                continue
+            miss, j = min(mates)
+            if miss > 0.1 and (min(i, j), max(i, j)) not in missed:
+                missed.add((min(i, j), max(i, j)))
+                facts.append(('gap', p['code'], parts[j]['code'], f'{miss:.2f}'))
+    return facts
+
 
 def layout(msp, base_x):
     """The facts of the floors, titles, descriptions and parts where they belong (see the module's text)."""
@@ -296,32 +336,16 @@ def layout(msp, base_x):
             print('far', f'[{text}]', f'{near / t.dxf.height:.1f}')
     print('descriptions', n_desc)
 
-    # Route parts meet. Each part's connection point is paired with the next
-    # part's along the route: of the other parts' points that face it (outward
-    # directions opposite) ahead of it on its axis (within half a DN 110 of
-    # it, or up to 100 mm back for parts that overlap), the nearest. Every
-    # pair must meet within 0.1 mm, however far it misses.
-    every = [(j, r, w) for j, p in enumerate(parts) for r, w in p['ports']]
-    missed = set()
-    for i, p in enumerate(parts):
-        for q, v in p['ports']:
-            mates = [((r - q).magnitude, j) for j, r, w in every
-                     if j != i and v.dot(w) < -0.99 and v.dot(r - q) >= -100 and
-                     abs(v.x * (r - q).y - v.y * (r - q).x) <= 55]
-            if mates:
-                miss, j = min(mates)
-                if miss > 0.1 and (min(i, j), max(i, j)) not in missed:
-                    missed.add((min(i, j), max(i, j)))
-                    print('gap', p['code'], parts[j]['code'], f'{miss:.2f}')
-
     vertices = []
     for e in lines:
         vertices += [e.dxf.start.vec2, e.dxf.end.vec2] if e.dxftype() == 'LINE' else \
             [Vec2(v) for v in e.get_points('xy')]
-    fittings = ('OD45', 'OD87', 'DO', 'DO67')
-    outlets = [(p, q) for p in parts if p['kind'] in fittings for q in p['points'][2:]]
+    for fact in meetings(parts, vertices):
+        print(*fact)
+
+    outlets = [(p, q) for p in parts if p['kind'] in FITTINGS for q in p['points'][2:]]
     for i, p in enumerate(parts):
-        for k, q in enumerate(p['points'][2:] if p['kind'] in fittings else [], 2):
+        for k, q in enumerate(p['points'][2:] if p['kind'] in FITTINGS else [], 2):
             # An outlet that meets no part starts a drawn line (a connection's
             # run, which leaves a socket's gap of some 60 mm, or a link).
             if all((q - r).magnitude > 0.1 for j, o in enumerate(parts) if j != i for r in o['points']) and \

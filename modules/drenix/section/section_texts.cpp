@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <unordered_map>
 
 namespace drenix {
@@ -301,6 +302,468 @@ void nearestPoints(const std::vector<GcGePoint2d>& a, const std::vector<GcGePoin
     scan(b, a, true);
 }
 
+using Text = SectionTextLayout::Text;
+
+// Where a text goes, and the leader that ties it to its symbol; `across`:
+// the leader crosses a part's body (the stack's among them).
+struct Place {
+    GcGePoint2d at, from, to;
+    bool tied = false, across = false;
+};
+
+// The places of one pass over the texts, and what a reader would hold
+// against them: texts off what they name, leaders across a body, leaders.
+struct Outcome {
+    std::vector<Place> places;
+    // The texts that found no free place beside what they name, in order.
+    std::vector<size_t> needy;
+    // The texts placed off what they name, in order.
+    std::vector<size_t> lost;
+    int misplaced = 0, across = 0, tied = 0;
+    bool betterThan(const Outcome& o) const {
+        if (misplaced != o.misplaced)
+            return misplaced < o.misplaced;
+        if (across != o.across)
+            return across < o.across;
+        return tied < o.tied;
+    }
+};
+
+// What a text's search needs: its box and core at its writer's place (a
+// candidate's are those moved), the other side, what it names as one box,
+// the place that centres the text's box on that, and how far to look.
+struct Search {
+    bool named, owned, mirrored;
+    std::vector<GcGePoint2d> box, core;
+    Bounds coreBounds, ownerBounds;
+    Bounds reachable;       // none: no reach
+    double boxLow, boxHigh; // the box's levels along the stack
+    GcGePoint2d other, centred;
+    double step, otherCost;
+    int radius, sideways;
+};
+
+// One layout's texts placed one after another among what is drawn: each
+// pass starts from the drawn shapes alone and adds every text (and leader)
+// it places, so that passes in other orders can be compared.
+class TextPlacer {
+  public:
+    TextPlacer(const GcGeVector2d& stack, const std::vector<Text>& texts,
+               const std::vector<std::vector<GcGePoint2d>>& symbols, const ShapeGrid& drawn,
+               const ShapeGrid& symbolGrid)
+        : stack_(stack), across_(stack.perpVector()), texts_(texts), symbols_(symbols), drawn_(drawn),
+          symbolGrid_(symbolGrid), shapes_(drawn), offsets_(sortedOffsets()) {}
+
+    // Places the texts in `order`; with `later`, those that find no free
+    // place beside what they name only after all the others, so that a
+    // leader takes what is left.
+    Outcome run(const std::vector<size_t>& order, bool later);
+
+  private:
+    Search prepare(const Text& t) const;
+    void bound(const Text& t, Search& q) const;
+    bool isFree(const std::vector<GcGePoint2d>& corners);
+    const std::vector<GcGePoint2d>& moved(int buffer, const std::vector<GcGePoint2d>& corners,
+                                          const GcGeVector2d& by);
+    bool inStorey(const Text& t, const Search& q, double along) const;
+    double ownerDistance(const Text& t, const std::vector<GcGePoint2d>& inner) const;
+    bool beside(const Text& t, const Search& q, const GcGeVector2d& by);
+    bool leaderClear(const Text& t, const std::vector<GcGePoint2d>& outer, bool strict, GcGePoint2d& from,
+                     GcGePoint2d& to);
+    bool besidePlace(const Text& t, const Search& q, GcGePoint2d& at);
+    bool leaderPlace(const Text& t, const Search& q, Place& p);
+    void nearestFreePlace(const Text& t, const Search& q, Place& p);
+    void settle(size_t n, const Place& p, Outcome& out);
+    void forgetBlockers() {
+        blockers_.clear(); // they point into the shapes, which grow
+        leaderBlocker_ = {nullptr, false};
+    }
+
+    GcGeVector2d stack_, across_;
+    const std::vector<Text>& texts_;
+    const std::vector<std::vector<GcGePoint2d>>& symbols_;
+    const ShapeGrid& drawn_;
+    const ShapeGrid& symbolGrid_;
+    // The drawn shapes and the texts and leaders placed so far in this pass.
+    ShapeGrid shapes_;
+    const std::vector<Offset>& offsets_;
+    // The last shapes that barred a place: the next candidates, about the
+    // same place, are most often barred by one of them.
+    std::vector<const std::vector<GcGePoint2d>*> blockers_;
+    // The last shape that barred a leader, and whether it bars a leader that may cross bodies too.
+    std::pair<const std::vector<GcGePoint2d>*, bool> leaderBlocker_{nullptr, false};
+    // Outlines moved to a candidate place (the last for a leader): the
+    // candidates are many, their outlines short-lived.
+    std::vector<GcGePoint2d> buffers_[4];
+};
+
+bool TextPlacer::isFree(const std::vector<GcGePoint2d>& corners) {
+    const Bounds b(corners);
+    for (const std::vector<GcGePoint2d>* c : blockers_)
+        if (b.meets(Bounds(*c)) && convexOverlap(corners, *c))
+            return false;
+    const std::vector<GcGePoint2d>* hit = nullptr;
+    shapes_.any(b, [&](const std::vector<GcGePoint2d>& c, int) {
+        return convexOverlap(corners, c) ? (hit = &c, true) : false;
+    });
+    if (!hit)
+        return true;
+    if (blockers_.size() == 4)
+        blockers_.erase(blockers_.begin());
+    blockers_.push_back(hit);
+    return false;
+}
+
+const std::vector<GcGePoint2d>& TextPlacer::moved(int buffer, const std::vector<GcGePoint2d>& corners,
+                                                  const GcGeVector2d& by) {
+    std::vector<GcGePoint2d>& out = buffers_[buffer];
+    out.clear();
+    for (const GcGePoint2d& c : corners)
+        out.push_back(c + by);
+    return out;
+}
+
+// The least distance from a placed text to what it names.
+double TextPlacer::ownerDistance(const Text& t, const std::vector<GcGePoint2d>& inner) const {
+    double best = t.symbol >= 0 ? convexDistance(inner, symbols_[static_cast<size_t>(t.symbol)]) : 1e300;
+    for (const auto& o : t.owner)
+        best = std::min(best, convexDistance(inner, o));
+    return best;
+}
+
+Search TextPlacer::prepare(const Text& t) const {
+    Search q;
+    q.named = t.symbol >= 0 || !t.owner.empty() || t.low < t.high;
+    q.owned = t.symbol >= 0 || !t.owner.empty();
+    q.box = SectionTextLayout::box(t, t.at);
+    q.core = SectionTextLayout::core(t, t.at);
+    q.coreBounds = Bounds(q.core);
+    q.boxLow = 1e300, q.boxHigh = -1e300;
+    for (const GcGePoint2d& c : q.box) {
+        const double level = stack_.dotProduct(c.asVector());
+        q.boxLow = std::min(q.boxLow, level), q.boxHigh = std::max(q.boxHigh, level);
+    }
+    q.step = 0.5 * t.height;
+    // The other side: the box mirrored across the stack's line through the anchor.
+    double lo = 1e300, hi = -1e300;
+    for (const GcGePoint2d& c : q.box) {
+        const double d = across_.dotProduct(c - t.anchor);
+        lo = std::min(lo, d), hi = std::max(hi, d);
+    }
+    q.other = t.at + across_ * (-(lo + hi));
+    q.otherCost = q.step > 0 ? q.other.distanceTo(t.at) / q.step : 0;
+    // A text about its anchor (a title over its symbol's middle) has no other side.
+    q.mirrored = q.otherCost >= 1;
+    std::vector<GcGePoint2d> ownerCorners;
+    if (t.symbol >= 0)
+        ownerCorners = symbols_[static_cast<size_t>(t.symbol)];
+    for (const auto& o : t.owner)
+        ownerCorners.insert(ownerCorners.end(), o.begin(), o.end());
+    q.ownerBounds = Bounds(ownerCorners);
+    const GcGePoint2d boxCentre = Bounds(q.box).centre();
+    q.centred = q.owned ? t.at + (q.ownerBounds.centre() - boxCentre) : t.at;
+    bound(t, q);
+    // Across the stack no farther than the text's own breadth and a step
+    // or two, unless what it names keeps it near.
+    q.sideways =
+        q.named ? offsetRange : std::min(offsetRange, static_cast<int>(std::ceil((hi - lo) / q.step)) + 2);
+    return q;
+}
+
+// Where a place can lie (as the move from the writer's) and still be beside
+// what the text names: the core's box within reach of the owner's; how far
+// (in steps) to look for it from either side.
+void TextPlacer::bound(const Text& t, Search& q) const {
+    q.radius = offsetRange;
+    if (!q.owned || t.reach <= 0 || q.step <= 0)
+        return;
+    const Bounds& c = q.coreBounds;
+    const Bounds& o = q.ownerBounds;
+    q.reachable.x0 = o.x0 - t.reach - c.x1, q.reachable.x1 = o.x1 + t.reach - c.x0;
+    q.reachable.y0 = o.y0 - t.reach - c.y1, q.reachable.y1 = o.y1 + t.reach - c.y0;
+    double far = 0;
+    for (const GcGeVector2d& from : {GcGeVector2d(), q.other - t.at})
+        for (const double x : {q.reachable.x0, q.reachable.x1})
+            for (const double y : {q.reachable.y0, q.reachable.y1})
+                far = std::max(far, (GcGeVector2d(x, y) - from).length());
+    q.radius = std::min(offsetRange, static_cast<int>(std::ceil(far / q.step)) + 1);
+}
+
+// Whether the text's box, moved by `along` along the stack, stays in its storey.
+bool TextPlacer::inStorey(const Text& t, const Search& q, double along) const {
+    return !(t.low < t.high) || (q.boxLow + along >= t.low && q.boxHigh + along <= t.high);
+}
+
+// Whether a place (the writer's moved by `by`) keeps the text beside what
+// it names: the whole box in the storey; the core, which the drawn text
+// surely covers, within reach of the owner; at most half as far from its
+// own symbol as from any other, however long the drawn text turns out (its
+// core to its own, its box to the others). The cheap questions first.
+bool TextPlacer::beside(const Text& t, const Search& q, const GcGeVector2d& by) {
+    if (!inStorey(t, q, stack_.dotProduct(by)))
+        return false;
+    const bool reached = t.reach > 0 && q.owned;
+    if (reached &&
+        (by.x < q.reachable.x0 || by.x > q.reachable.x1 || by.y < q.reachable.y0 || by.y > q.reachable.y1))
+        return false;
+    const std::vector<GcGePoint2d>& inner = moved(0, q.core, by);
+    const double near = reached || t.symbol >= 0 ? ownerDistance(t, inner) : 0;
+    if (reached && near > t.reach)
+        return false;
+    if (t.symbol < 0)
+        return true;
+    const double own =
+        t.owner.empty() ? near : convexDistance(inner, symbols_[static_cast<size_t>(t.symbol)]);
+    const std::vector<GcGePoint2d>& outer = moved(1, q.box, by);
+    Bounds about(outer);
+    about.x0 -= 2 * own, about.y0 -= 2 * own, about.x1 += 2 * own, about.y1 += 2 * own;
+    return !symbolGrid_.any(about, [&](const std::vector<GcGePoint2d>& c, int tag) {
+        return tag != t.symbol && convexDistance(outer, c) < 2 * own;
+    });
+}
+
+// Whether a leader from the text's box to its symbol crosses no other
+// symbol, text or leader, and with `strict` no part's body either (the
+// stack's among them): one across the stack or another leader seems to tie
+// the text to another symbol as readily. Drawn lines (pipes, floor lines) it
+// may cross. Tries the shortest leader, then one from each of the two
+// corners of the box nearest the symbol.
+bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& outer, bool strict,
+                             GcGePoint2d& from, GcGePoint2d& to) {
+    const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
+    auto clear = [&](const GcGePoint2d& a, const GcGePoint2d& b) {
+        std::vector<GcGePoint2d>& leader = buffers_[3];
+        leader.assign({a, b});
+        // Not through the text itself: from a corner whose edges do not face the symbol it would be.
+        if (convexOverlap(leader, outer))
+            return false;
+        const Bounds bounds(leader);
+        // The shape that barred the last leader most often bars this one.
+        if (leaderBlocker_.first && (leaderBlocker_.second || strict) &&
+            bounds.meets(Bounds(*leaderBlocker_.first)) && convexOverlap(leader, *leaderBlocker_.first))
+            return false;
+        if (shapes_.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+                const bool body = tag == tagLine && c.size() > 2;
+                if ((tag != tagLine || (strict && body)) && convexOverlap(leader, c)) {
+                    leaderBlocker_ = {&c, !body};
+                    return true;
+                }
+                return false;
+            }))
+            return false;
+        return strict || !symbolGrid_.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+            return tag != t.symbol && convexOverlap(leader, c);
+        });
+    };
+    nearestPoints(outer, symbol, from, to);
+    if (clear(from, to))
+        return true;
+    // The box's corners by their distance to the symbol (a box has four).
+    struct Corner {
+        double d2 = 1e300;
+        GcGePoint2d from, to;
+    };
+    std::array<Corner, 4> corners{};
+    for (size_t i = 0; i < std::min(outer.size(), corners.size()); ++i) {
+        const GcGePoint2d on = nearestOnOutline(outer[i], symbol);
+        corners[i] = {(on - outer[i]).dotProduct(on - outer[i]), outer[i], on};
+    }
+    std::sort(corners.begin(), corners.end(), [](const Corner& a, const Corner& b) { return a.d2 < b.d2; });
+    // The two corners nearest the symbol (a leader from the far side would cross the text itself).
+    for (size_t i = 0; i < 2; ++i)
+        if (corners[i].d2 < 1e300 && clear(corners[i].from, corners[i].to)) {
+            from = corners[i].from, to = corners[i].to;
+            return true;
+        }
+    return false;
+}
+
+// The free place beside what a text names nearest its writer's place (or its other side).
+bool TextPlacer::besidePlace(const Text& t, const Search& q, GcGePoint2d& at) {
+    at = t.at;
+    if (isFree(q.box) && (!q.named || beside(t, q, {})))
+        return true;
+    // Both places' offsets merged by cost, this side first on a tie; the
+    // other place is as far again from what the text names.
+    const GcGeVector2d toOther = q.other - t.at;
+    for (size_t a = 0, b = 0; q.step > 0;) {
+        const bool aLeft = a < offsets_.size() && offsets_[a].cost <= q.radius;
+        const bool bLeft = q.mirrored && b < offsets_.size() && offsets_[b].cost <= q.radius + q.otherCost;
+        if (!aLeft && !bLeft)
+            break;
+        const bool mine = !bLeft || (aLeft && offsets_[a].cost <= offsets_[b].cost + q.otherCost);
+        const Offset& o = mine ? offsets_[a++] : offsets_[b++];
+        if (std::abs(o.j) > q.sideways)
+            continue;
+        const GcGeVector2d by =
+            (mine ? GcGeVector2d() : toOther) + stack_ * (o.k * q.step) + across_ * (o.j * q.step);
+        if (q.named && !beside(t, q, by))
+            continue;
+        if (isFree(moved(2, q.box, by))) {
+            at = t.at + by;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The free place in the title's storey nearest its symbol that a leader
+// clear of other symbols and texts ties to it; one whose leader crosses a
+// part's body only where none clear of them lies about as near.
+bool TextPlacer::leaderPlace(const Text& t, const Search& q, Place& p) {
+    if (t.symbol < 0 || !t.writeLeader)
+        return false;
+    const GcGeVector2d toCentred = q.centred - t.at;
+    Place spare;
+    double spareCost = 0;
+    for (const Offset& o : offsets_) {
+        if (o.cost > leaderRange || (spare.tied && o.cost > spareCost + spareRange))
+            break;
+        const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across_ * (o.j * q.step);
+        if (!inStorey(t, q, stack_.dotProduct(by)))
+            continue;
+        const std::vector<GcGePoint2d>& outer = moved(2, q.box, by);
+        if (!isFree(outer))
+            continue;
+        if (leaderClear(t, outer, true, p.from, p.to)) {
+            p.at = t.at + by, p.tied = true, p.across = false;
+            return true;
+        }
+        if (!spare.tied && leaderClear(t, outer, false, spare.from, spare.to))
+            spare.at = t.at + by, spare.tied = true, spare.across = true, spareCost = o.cost;
+    }
+    if (spare.tied)
+        p = spare;
+    return spare.tied;
+}
+
+// The free place nearest what the text names, in its storey where one is.
+void TextPlacer::nearestFreePlace(const Text& t, const Search& q, Place& p) {
+    const GcGeVector2d toCentred = q.centred - t.at;
+    bool found = false;
+    for (const Offset& o : offsets_) {
+        const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across_ * (o.j * q.step);
+        const bool storey = inStorey(t, q, stack_.dotProduct(by));
+        if ((found && !storey) || !isFree(moved(2, q.box, by)))
+            continue;
+        p.at = t.at + by, found = true;
+        if (storey)
+            return;
+    }
+}
+
+void TextPlacer::settle(size_t n, const Place& p, Outcome& out) {
+    forgetBlockers();
+    shapes_.add(SectionTextLayout::box(texts_[n], p.at), tagText);
+    if (p.tied) {
+        shapes_.add({p.from, p.to}, tagLeader);
+        ++out.tied, out.across += p.across ? 1 : 0;
+    }
+}
+
+Outcome TextPlacer::run(const std::vector<size_t>& order, bool later) {
+    shapes_ = drawn_;
+    forgetBlockers();
+    Outcome out;
+    out.places.resize(texts_.size());
+    // Nothing beside it free: a title takes a place a leader ties to it;
+    // failing that, a text takes the free place nearest what it names and is counted.
+    auto elsewhere = [&](size_t n, const Search& q) {
+        Place& p = out.places[n];
+        p.at = texts_[n].at;
+        if (!leaderPlace(texts_[n], q, p)) {
+            nearestFreePlace(texts_[n], q, p);
+            ++out.misplaced;
+            out.lost.push_back(n);
+        }
+        settle(n, p, out);
+    };
+    std::vector<size_t> deferred;
+    for (size_t n : order) {
+        const Search q = prepare(texts_[n]);
+        if (!besidePlace(texts_[n], q, out.places[n].at) && q.named && q.step > 0) {
+            out.needy.push_back(n);
+            if (later)
+                deferred.push_back(n);
+            else
+                elsewhere(n, q);
+            continue;
+        }
+        settle(n, out.places[n], out);
+    }
+    for (size_t n : deferred)
+        elsewhere(n, prepare(texts_[n]));
+    return out;
+}
+
+// The places of the pass a reader would hold least against: the leaders
+// last first; where that leaves a text off what it names or a leader across
+// a body, also the order given as it is, the texts that needed another place
+// first, and then (a few rounds) those still off what they name first, so
+// that they take the room near their own before the others crowd it.
+Outcome bestPlaces(TextPlacer& placer, const std::vector<Text>& texts,
+                   const std::vector<std::vector<GcGePoint2d>>& symbols, const GcGeVector2d& across) {
+    const size_t count = texts.size();
+    const std::vector<size_t> given = [count] {
+        std::vector<size_t> o(count);
+        std::iota(o.begin(), o.end(), size_t{0});
+        return o;
+    }();
+    Outcome best = placer.run(given, true);
+    if (best.misplaced == 0 && best.across == 0)
+        return best;
+    // An order with the given texts first, the others after them as given.
+    auto first = [&](const std::vector<size_t>& these) {
+        std::vector<size_t> order = these;
+        for (size_t n : given)
+            if (std::find(these.begin(), these.end(), n) == these.end())
+                order.push_back(n);
+        return order;
+    };
+    const std::vector<size_t> needyFirst = first(best.needy);
+    // The texts that name no symbol as given, then the titles by their symbols across the stack, from
+    // either side.
+    std::vector<size_t> byAcross = given;
+    auto place = [&](size_t n) {
+        return texts[n].symbol < 0
+                   ? -1e300
+                   : across.dotProduct(
+                         Bounds(symbols[static_cast<size_t>(texts[n].symbol)]).centre().asVector());
+    };
+    std::stable_sort(byAcross.begin(), byAcross.end(),
+                     [&](size_t a, size_t b) { return place(a) < place(b); });
+    std::vector<size_t> byAcrossBack = byAcross;
+    std::stable_sort(byAcrossBack.begin(), byAcrossBack.end(), [&](size_t a, size_t b) {
+        return (texts[a].symbol < 0) > (texts[b].symbol < 0) ||
+               ((texts[a].symbol < 0) == (texts[b].symbol < 0) && place(a) > place(b));
+    });
+    // Each pass costs about as much as the first: none once one leaves nothing to mend, and where only
+    // leaders across a body are left, none after one that mends nothing.
+    for (const std::vector<size_t>* order :
+         std::initializer_list<const std::vector<size_t>*>{&given, &byAcross, &byAcrossBack, &needyFirst}) {
+        Outcome other = placer.run(*order, false);
+        const bool better = other.betterThan(best);
+        if (better)
+            best = std::move(other);
+        if ((best.misplaced == 0 && best.across == 0) || (best.misplaced == 0 && !better))
+            return best;
+    }
+    // The texts still off what they name first, those of the rounds before after them.
+    std::vector<size_t> lost;
+    for (int round = 0; round < 4 && best.misplaced > 0; ++round) {
+        std::vector<size_t> before = lost;
+        lost = best.lost;
+        for (size_t n : before)
+            if (std::find(lost.begin(), lost.end(), n) == lost.end())
+                lost.push_back(n);
+        Outcome other = placer.run(first(lost), false);
+        if (!other.betterThan(best))
+            break;
+        best = std::move(other);
+    }
+    return best;
+}
+
 } // namespace
 
 std::vector<GcGePoint2d> SectionTextLayout::flush() {
@@ -312,325 +775,15 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
         cell = std::max(cell, 4 * t.height);
     if (!(cell > 0))
         cell = 1;
-    // The obstacles (symbols among them) and the texts placed so far; the
-    // symbols again, for the question which symbol a place is nearest.
+    // The obstacles (symbols among them); the symbols again, for the question
+    // which symbol a place is nearest.
     ShapeGrid drawn(cell), symbols(cell);
     for (const Shape& o : obstacles_)
         drawn.add(o.corners, tagLine);
     for (size_t k = 0; k < symbols_.size(); ++k)
         symbols.add(symbols_[k], static_cast<int>(k));
-    ShapeGrid shapes = drawn;
-    // The last shapes that barred a place: the next candidates, about the
-    // same place, are most often barred by one of them.
-    std::vector<const std::vector<GcGePoint2d>*> blockers;
-    // The last shape that barred a leader, and whether it bars a leader that may cross bodies too.
-    std::pair<const std::vector<GcGePoint2d>*, bool> leaderBlocker{nullptr, false};
-    auto isFree = [&](const std::vector<GcGePoint2d>& corners) {
-        const Bounds b(corners);
-        for (const std::vector<GcGePoint2d>* c : blockers)
-            if (b.meets(Bounds(*c)) && convexOverlap(corners, *c))
-                return false;
-        const std::vector<GcGePoint2d>* hit = nullptr;
-        shapes.any(b, [&](const std::vector<GcGePoint2d>& c, int) {
-            return convexOverlap(corners, c) ? (hit = &c, true) : false;
-        });
-        if (!hit)
-            return true;
-        if (blockers.size() == 4)
-            blockers.erase(blockers.begin());
-        blockers.push_back(hit);
-        return false;
-    };
-    const std::vector<Offset>& offsets = sortedOffsets();
-    const GcGeVector2d across = stack_.perpVector();
-
-    // The least distance from a placed text to what it names.
-    auto ownerDistance = [&](const Text& t, const std::vector<GcGePoint2d>& inner) {
-        double best = t.symbol >= 0 ? convexDistance(inner, symbols_[static_cast<size_t>(t.symbol)]) : 1e300;
-        for (const auto& o : t.owner)
-            best = std::min(best, convexDistance(inner, o));
-        return best;
-    };
-    // What a text's search needs: its box and core at its writer's place (a
-    // candidate's are those moved), the other side, what it names as one
-    // box, the place that centres the text's box on that, and how far to look.
-    struct Search {
-        bool named, owned, mirrored;
-        std::vector<GcGePoint2d> box, core;
-        Bounds coreBounds, ownerBounds;
-        Bounds reachable;       // none: no reach
-        double boxLow, boxHigh; // the box's levels along the stack
-        GcGePoint2d other, centred;
-        double step, otherCost;
-        int radius, sideways;
-    };
-    auto prepare = [&](const Text& t) {
-        Search q;
-        q.named = t.symbol >= 0 || !t.owner.empty() || t.low < t.high;
-        q.owned = t.symbol >= 0 || !t.owner.empty();
-        q.box = box(t, t.at);
-        q.core = core(t, t.at);
-        q.coreBounds = Bounds(q.core);
-        q.boxLow = 1e300, q.boxHigh = -1e300;
-        for (const GcGePoint2d& c : q.box) {
-            const double level = stack_.dotProduct(c.asVector());
-            q.boxLow = std::min(q.boxLow, level), q.boxHigh = std::max(q.boxHigh, level);
-        }
-        q.step = 0.5 * t.height;
-        // The other side: the box mirrored across the stack's line through the anchor.
-        double lo = 1e300, hi = -1e300;
-        for (const GcGePoint2d& c : q.box) {
-            const double d = across.dotProduct(c - t.anchor);
-            lo = std::min(lo, d), hi = std::max(hi, d);
-        }
-        q.other = t.at + across * (-(lo + hi));
-        q.otherCost = q.step > 0 ? q.other.distanceTo(t.at) / q.step : 0;
-        // A text about its anchor (a title over its symbol's middle) has no other side.
-        q.mirrored = q.otherCost >= 1;
-        std::vector<GcGePoint2d> ownerCorners;
-        if (t.symbol >= 0)
-            ownerCorners = symbols_[static_cast<size_t>(t.symbol)];
-        for (const auto& o : t.owner)
-            ownerCorners.insert(ownerCorners.end(), o.begin(), o.end());
-        q.ownerBounds = Bounds(ownerCorners);
-        const GcGePoint2d boxCentre = Bounds(q.box).centre();
-        q.centred = q.owned ? t.at + (q.ownerBounds.centre() - boxCentre) : t.at;
-        // Where a place can lie (as the move from the writer's) and still be
-        // beside what it names: the core's box within reach of the owner's;
-        // how far (in steps) to look for it from either side.
-        q.radius = offsetRange;
-        if (q.owned && t.reach > 0 && q.step > 0) {
-            const Bounds& c = q.coreBounds;
-            const Bounds& o = q.ownerBounds;
-            q.reachable.x0 = o.x0 - t.reach - c.x1, q.reachable.x1 = o.x1 + t.reach - c.x0;
-            q.reachable.y0 = o.y0 - t.reach - c.y1, q.reachable.y1 = o.y1 + t.reach - c.y0;
-            double far = 0;
-            for (const GcGeVector2d& from : {GcGeVector2d(), q.other - t.at})
-                for (const double x : {q.reachable.x0, q.reachable.x1})
-                    for (const double y : {q.reachable.y0, q.reachable.y1})
-                        far = std::max(far, (GcGeVector2d(x, y) - from).length());
-            q.radius = std::min(offsetRange, static_cast<int>(std::ceil(far / q.step)) + 1);
-        }
-        // Across the stack no farther than the text's own breadth and a step
-        // or two, unless what it names keeps it near.
-        q.sideways = q.named ? offsetRange
-                             : std::min(offsetRange, static_cast<int>(std::ceil((hi - lo) / q.step)) + 2);
-        return q;
-    };
-    // The corners moved by `by`, into one of a few buffers kept for the
-    // whole layout (the last for a leader): the candidates are many, their
-    // outlines short-lived.
-    std::vector<GcGePoint2d> buffers[4];
-    auto moved = [&](int buffer, const std::vector<GcGePoint2d>& corners,
-                     const GcGeVector2d& by) -> const std::vector<GcGePoint2d>& {
-        std::vector<GcGePoint2d>& out = buffers[buffer];
-        out.clear();
-        for (const GcGePoint2d& c : corners)
-            out.push_back(c + by);
-        return out;
-    };
-    // Whether the text's box, moved by `along` along the stack, stays in its storey.
-    auto inStorey = [&](const Text& t, const Search& q, double along) {
-        return !(t.low < t.high) || (q.boxLow + along >= t.low && q.boxHigh + along <= t.high);
-    };
-    // Whether a place (the writer's moved by `by`) keeps the text beside what
-    // it names: the whole box in the storey; the core, which the drawn text
-    // surely covers, within reach of the owner; at most half as far from its
-    // own symbol as from any other, however long the drawn text turns out
-    // (its core to its own, its box to the others). The cheap questions first.
-    auto beside = [&](const Text& t, const Search& q, const GcGeVector2d& by) {
-        if (!inStorey(t, q, stack_.dotProduct(by)))
-            return false;
-        const bool reached = t.reach > 0 && q.owned;
-        if (reached && (by.x < q.reachable.x0 || by.x > q.reachable.x1 || by.y < q.reachable.y0 ||
-                        by.y > q.reachable.y1))
-            return false;
-        const std::vector<GcGePoint2d>& inner = moved(0, q.core, by);
-        const double near = reached || t.symbol >= 0 ? ownerDistance(t, inner) : 0;
-        if (reached && near > t.reach)
-            return false;
-        if (t.symbol < 0)
-            return true;
-        const double own =
-            t.owner.empty() ? near : convexDistance(inner, symbols_[static_cast<size_t>(t.symbol)]);
-        const std::vector<GcGePoint2d>& outer = moved(1, q.box, by);
-        Bounds about(outer);
-        about.x0 -= 2 * own, about.y0 -= 2 * own, about.x1 += 2 * own, about.y1 += 2 * own;
-        return !symbols.any(about, [&](const std::vector<GcGePoint2d>& c, int tag) {
-            return tag != t.symbol && convexDistance(outer, c) < 2 * own;
-        });
-    };
-    // Whether a leader from the text's box to its symbol crosses no other
-    // symbol, text or leader, and with `strict` no part's body either (the
-    // stack's among them): one across the stack or another leader seems to
-    // tie the text to another symbol as readily. Drawn lines (pipes, floor
-    // lines) it may cross. Tries the shortest leader, then one from each of
-    // the two corners of the box nearest the symbol.
-    auto leaderClear = [&](const Text& t, const std::vector<GcGePoint2d>& outer, bool strict,
-                           GcGePoint2d& from, GcGePoint2d& to) {
-        const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
-        auto clear = [&](const GcGePoint2d& a, const GcGePoint2d& b) {
-            std::vector<GcGePoint2d>& leader = buffers[3];
-            leader.assign({a, b});
-            const Bounds bounds(leader);
-            // The shape that barred the last leader most often bars this one.
-            if (leaderBlocker.first && (leaderBlocker.second || strict) &&
-                bounds.meets(Bounds(*leaderBlocker.first)) && convexOverlap(leader, *leaderBlocker.first))
-                return false;
-            if (shapes.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
-                    const bool body = tag == tagLine && c.size() > 2;
-                    if ((tag != tagLine || (strict && body)) && convexOverlap(leader, c)) {
-                        leaderBlocker = {&c, !body};
-                        return true;
-                    }
-                    return false;
-                }))
-                return false;
-            return strict || !symbols.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
-                return tag != t.symbol && convexOverlap(leader, c);
-            });
-        };
-        nearestPoints(outer, symbol, from, to);
-        if (clear(from, to))
-            return true;
-        std::array<std::pair<GcGePoint2d, GcGePoint2d>, 4> corners;
-        const size_t n = std::min(outer.size(), corners.size());
-        for (size_t i = 0; i < n; ++i)
-            corners[i] = {outer[i], nearestOnOutline(outer[i], symbol)};
-        std::sort(corners.begin(), corners.begin() + n, [](const auto& p, const auto& q) {
-            const GcGeVector2d a = p.second - p.first, b = q.second - q.first;
-            return a.dotProduct(a) < b.dotProduct(b);
-        });
-        // The two corners nearest the symbol: a leader from the far side would cross the text itself.
-        for (size_t i = 0; i < 2 && i < n; ++i)
-            if (clear(corners[i].first, corners[i].second)) {
-                from = corners[i].first, to = corners[i].second;
-                return true;
-            }
-        return false;
-    };
-
-    // Where each text goes and whether a leader ties it to its symbol.
-    struct Place {
-        GcGePoint2d at, from, to;
-        bool tied = false;
-    };
-    struct Outcome {
-        std::vector<Place> places;
-        int misplaced = 0, tied = 0;
-    };
-    // The free place beside what a text names nearest its writer's place (or its other side).
-    auto besidePlace = [&](const Text& t, const Search& q, GcGePoint2d& at) {
-        at = t.at;
-        if (isFree(q.box) && (!q.named || beside(t, q, {})))
-            return true;
-        // Both places' offsets merged by cost, this side first on a tie; the
-        // other place is as far again from what the text names.
-        const GcGeVector2d toOther = q.other - t.at;
-        for (size_t a = 0, b = 0; q.step > 0;) {
-            const bool aLeft = a < offsets.size() && offsets[a].cost <= q.radius;
-            const bool bLeft = q.mirrored && b < offsets.size() && offsets[b].cost <= q.radius + q.otherCost;
-            if (!aLeft && !bLeft)
-                break;
-            const bool mine = !bLeft || (aLeft && offsets[a].cost <= offsets[b].cost + q.otherCost);
-            const Offset& o = mine ? offsets[a++] : offsets[b++];
-            if (std::abs(o.j) > q.sideways)
-                continue;
-            const GcGeVector2d by =
-                (mine ? GcGeVector2d() : toOther) + stack_ * (o.k * q.step) + across * (o.j * q.step);
-            if (q.named && !beside(t, q, by))
-                continue;
-            if (isFree(moved(2, q.box, by))) {
-                at = t.at + by;
-                return true;
-            }
-        }
-        return false;
-    };
-    // Nothing beside it free: a title takes the free place in its storey
-    // nearest its symbol that a leader can tie to it; failing that, a text
-    // takes the free place nearest what it names and is counted.
-    auto otherPlace = [&](const Text& t, const Search& q, Place& p) {
-        p.at = t.at;
-        const GcGeVector2d toCentred = q.centred - t.at;
-        // A leader across a body only where none clear of them lies about as near.
-        Place spare;
-        double spareCost = 0;
-        if (t.symbol >= 0 && t.writeLeader)
-            for (const Offset& o : offsets) {
-                if (o.cost > leaderRange || (spare.tied && o.cost > spareCost + spareRange))
-                    break;
-                const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across * (o.j * q.step);
-                if (!inStorey(t, q, stack_.dotProduct(by)))
-                    continue;
-                const std::vector<GcGePoint2d>& outer = moved(2, q.box, by);
-                if (!isFree(outer))
-                    continue;
-                if (leaderClear(t, outer, true, p.from, p.to)) {
-                    p.at = t.at + by, p.tied = true;
-                    return;
-                }
-                if (!spare.tied && leaderClear(t, outer, false, spare.from, spare.to))
-                    spare.at = t.at + by, spare.tied = true, spareCost = o.cost;
-            }
-        if (spare.tied) {
-            p = spare;
-            return;
-        }
-        for (const Offset& o : offsets) {
-            const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across * (o.j * q.step);
-            if (isFree(moved(2, q.box, by))) {
-                p.at = t.at + by;
-                return;
-            }
-        }
-    };
-    // Places every text in the order given; with `later`, those that find
-    // no free place beside what they name only after all the others, so
-    // that a leader takes what is left.
-    auto run = [&](bool later) {
-        shapes = drawn;
-        blockers.clear();
-        leaderBlocker = {nullptr, false};
-        Outcome out;
-        out.places.resize(texts_.size());
-        std::vector<size_t> deferred;
-        auto settle = [&](size_t n, Place& p) {
-            blockers.clear(); // they point into the shapes, which grow
-            leaderBlocker = {nullptr, false};
-            shapes.add(box(texts_[n], p.at), tagText);
-            if (p.tied)
-                shapes.add({p.from, p.to}, tagLeader), ++out.tied;
-        };
-        for (size_t n = 0; n < texts_.size(); ++n) {
-            const Text& t = texts_[n];
-            const Search q = prepare(t);
-            Place& p = out.places[n];
-            if (!besidePlace(t, q, p.at) && q.named && q.step > 0) {
-                if (later) {
-                    deferred.push_back(n);
-                    continue;
-                }
-                otherPlace(t, q, p);
-                out.misplaced += p.tied ? 0 : 1;
-            }
-            settle(n, p);
-        }
-        for (size_t n : deferred) {
-            Place& p = out.places[n];
-            otherPlace(texts_[n], prepare(texts_[n]), p);
-            out.misplaced += p.tied ? 0 : 1;
-            settle(n, p);
-        }
-        return out;
-    };
-    // The leaders last first; where that leaves a text misplaced, the order
-    // given as it is, whichever misplaces fewer (then ties fewer).
-    Outcome best = run(true);
-    if (best.misplaced > 0)
-        if (Outcome second = run(false); second.misplaced < best.misplaced ||
-                                         (second.misplaced == best.misplaced && second.tied < best.tied))
-            best = std::move(second);
+    TextPlacer placer(stack_, texts_, symbols_, drawn, symbols);
+    const Outcome best = bestPlaces(placer, texts_, symbols_, stack_.perpVector());
     misplaced_ += best.misplaced;
     for (size_t n = 0; n < texts_.size(); ++n) {
         const Place& p = best.places[n];

@@ -12,11 +12,14 @@
 // symbol. Where no free place meets that, a text that can draw a leader
 // takes the free place in its storey nearest its symbol from which a leader
 // to the symbol crosses no other text or symbol; any other takes the free
-// place nearest its owner and is counted as misplaced. The texts that need
-// such a place take it after all the others, unless taking it in the order
-// given misplaces fewer. A text with no free place at all stays where its
-// writer put it. A search goes no farther than a place could meet the text's
-// reach (or a leader's), so the texts cost about as much as the lines.
+// place nearest its owner (in its storey where one is free) and is counted
+// as misplaced. The texts that need such a place take it after all the
+// others, unless another order (as given; those texts first; the titles by
+// their symbols across the stack, from either side; those still misplaced
+// first) misplaces fewer, then crosses fewer bodies by leaders. A text with
+// no free place at all stays where its writer put it. A search goes no
+// farther than a place could meet the text's reach (or a leader's), so the
+// texts cost about as much as the lines.
 //
 // A text's box is as long as DejaVu Sans draws it (the font the section's
 // readers draw with) and a little more, from a descender below the baseline

@@ -70,8 +70,9 @@ TEST_P(DrenixSectionLayout, FloorsTextsAndPartsWhereTheyBelong) {
     } else {
         // The one message names the floors the names placed and the order; no label warning.
         EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
-        if (!boxes.empty())
+        if (!boxes.empty()) {
             EXPECT_NE(boxes[0].find(reinterpret_cast<const char*>(c.byName)), std::string::npos) << boxes[0];
+        }
         EXPECT_EQ(e2e::printedFacts(out, "floors"),
                   std::vector<std::string>{reinterpret_cast<const char*>(c.floors)})
             << out;
@@ -102,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Two flats' bathrooms each side of one stack; two sets of fixtures on one collector.
         LayoutCase{"riser_two_flats.dxf", nullptr, nullptr},
         LayoutCase{"riser_two_sets.dxf", nullptr, nullptr},
+        // Three flats' bathrooms about one stack, the third's collector along +y.
+        LayoutCase{"riser_three_flats.dxf", nullptr, nullptr},
         // Side by side a few centimetres apart along y: the attic on top, the basement at the foot.
         LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví",
                    u8"Suterén, Podkroví je určeno podle jejich názvů. Pořadí zdola nahoru: Suterén, 1.NP, "

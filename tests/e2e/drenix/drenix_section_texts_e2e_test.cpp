@@ -65,7 +65,7 @@ TEST_P(DrenixSectionTexts, NoTextOverlapsAnotherOrADrawnLine) {
 
 INSTANTIATE_TEST_SUITE_P(Plans, DrenixSectionTexts,
                          ::testing::Values("riser_stack.dxf", "riser_offset.dxf", "riser_two_stacks.dxf",
-                                           "riser_20_floors.dxf"),
+                                           "riser_20_floors.dxf", "riser_three_flats.dxf"),
                          [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(6, name.size() - 10);
