@@ -40,7 +40,8 @@ class LayoutSession : public e2e::DrenixCadSession {
 
 // A plan, the section's floors bottom up when the plan does not draw them
 // one above the other (null: as the plan draws them), and what the message
-// then says; UTF-8, as the reader prints them and the message is recorded.
+// then says (null: none, the names placing every floor); UTF-8, as the
+// reader prints them and the message is recorded.
 struct LayoutCase {
     const char* plan;
     const char8_t* floors;
@@ -68,9 +69,10 @@ TEST_P(DrenixSectionLayout, FloorsTextsAndPartsWhereTheyBelong) {
         // The floors bottom up as the plan draws them (an attic above the numbered floors).
         EXPECT_EQ(e2e::printedFacts(out, "floors"), e2e::printedFacts(out, "plan-floors")) << out;
     } else {
-        // The one message names the floors the names placed and the order; no label warning.
-        EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
-        if (!boxes.empty()) {
+        // A message only where the rule had to place a floor: it names those floors and the
+        // order; no label warning.
+        EXPECT_EQ(boxes.size(), c.byName ? 1u : 0u) << ::testing::PrintToString(boxes);
+        if (c.byName && !boxes.empty()) {
             EXPECT_NE(boxes[0].find(reinterpret_cast<const char*>(c.byName)), std::string::npos) << boxes[0];
         }
         EXPECT_EQ(e2e::printedFacts(out, "floors"),
@@ -96,22 +98,20 @@ TEST_P(DrenixSectionLayout, FloorsTextsAndPartsWhereTheyBelong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, DrenixSectionLayout,
-    ::testing::Values(
-        LayoutCase{"riser_stack.dxf", nullptr, nullptr}, LayoutCase{"riser_offset.dxf", nullptr, nullptr},
-        LayoutCase{"riser_two_stacks.dxf", nullptr, nullptr},
-        LayoutCase{"riser_20_floors.dxf", nullptr, nullptr}, LayoutCase{"riser_attic.dxf", nullptr, nullptr},
-        // Two flats' bathrooms each side of one stack; two sets of fixtures on one collector.
-        LayoutCase{"riser_two_flats.dxf", nullptr, nullptr},
-        LayoutCase{"riser_two_sets.dxf", nullptr, nullptr},
-        // Three flats' bathrooms about one stack, the third's collector along +y.
-        LayoutCase{"riser_three_flats.dxf", nullptr, nullptr},
-        // Side by side a few centimetres apart along y: the attic on top, the basement at the foot.
-        LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví",
-                   u8"Suterén, Podkroví je určeno podle jejich názvů. Pořadí zdola nahoru: Suterén, 1.NP, "
-                   u8"2.NP, Podkroví."},
-        LayoutCase{"riser_side_by_side_named.dxf", u8"Sklep Přízemí Podkroví",
-                   u8"Sklep, Přízemí, Podkroví je určeno podle jejich názvů. Pořadí zdola nahoru: Sklep, "
-                   u8"Přízemí, Podkroví."}),
+    ::testing::Values(LayoutCase{"riser_stack.dxf", nullptr, nullptr},
+                      LayoutCase{"riser_offset.dxf", nullptr, nullptr},
+                      LayoutCase{"riser_two_stacks.dxf", nullptr, nullptr},
+                      LayoutCase{"riser_20_floors.dxf", nullptr, nullptr},
+                      LayoutCase{"riser_attic.dxf", nullptr, nullptr},
+                      // Two flats' bathrooms each side of one stack; two sets of fixtures on one collector.
+                      LayoutCase{"riser_two_flats.dxf", nullptr, nullptr},
+                      LayoutCase{"riser_two_sets.dxf", nullptr, nullptr},
+                      // Three flats' bathrooms about one stack, the third's collector along +y.
+                      LayoutCase{"riser_three_flats.dxf", nullptr, nullptr},
+                      // Side by side a few centimetres apart along y: every name says its storey, so the
+                      // names order them (the attic on top, the basement at the foot) with no message.
+                      LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví", nullptr},
+                      LayoutCase{"riser_side_by_side_named.dxf", u8"Sklep Přízemí Podkroví", nullptr}),
     [](const auto& info) {
         std::string name = info.param.plan;
         return name.substr(6, name.size() - 10);
