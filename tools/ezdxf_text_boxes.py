@@ -28,6 +28,13 @@ layout: the floors, titles, descriptions and route parts where they belong.
                                    layer from beside its box to the
                                    fixture's box):
                                    distance to its own, to the other
+    across [<title>] <x>           a title whose box's middle stands across
+                                   a stack's axis (at x; an upright pipe
+                                   at the title's height) from its own
+                                   fixture's box's middle
+    leader [<title>] crosses <code>
+                                   a title's leader (a LINE on a title's
+                                   layer) meeting a route part's body
     far [<text>] <heights>         a description farther than three text
                                    heights from every part it may describe
     gap <code> <code> <mm>         a route part's connection point and the
@@ -188,8 +195,9 @@ def points(e):
     return [p for p, _ in ports(e)]
 
 
-def titles_beside(titles, fixtures, lines, storey):
-    """Prints the storey and nearer facts of the titles (see the module's text); returns how many were judged.
+def titles_beside(titles, fixtures, lines, storey, axes):
+    """Prints the storey, nearer and across facts of the titles (see the module's text); returns how many
+    were judged. `axes`: the stacks' upright pipes, each as its x and the lowest and highest y it stands for.
     A title's own fixture: of the fixtures of its name, the pairs of title and
     fixture taken nearest first, each once; a title tied to a fixture by a
     leader belongs to that fixture."""
@@ -222,6 +230,10 @@ def titles_beside(titles, fixtures, lines, storey):
         lo, hi = storey(f['y'])
         if b.bounds[1] < lo - 0.1 or b.bounds[3] > hi + 0.1:
             print('storey', f'[{name}]', f'{b.bounds[1] - lo:.0f}', f'{b.bounds[3] - hi:.0f}')
+        mid, own = b.centroid, f['box'].centroid.x
+        for x, bottom, top in axes:
+            if bottom <= mid.y <= top and min(mid.x, own) < x < max(mid.x, own):
+                print('across', f'[{name}]', f'{x:.0f}')
         if tied(t, b, f):
             continue
         # Clearly nearer its own: at most half as far from it as from any other.
@@ -316,8 +328,24 @@ def layout(msp, base_x):
         above = [l for l in levels if l > y + 0.1]
         return (below[-1] if below else -1e300), (above[0] if above else 1e300)
 
+    # A stack's axis: where its upright pipes' connection points stand (both on one vertical), with the
+    # fittings between them the whole storey high.
+    axes = [(p['points'][0].x, min(q.y for q in p['points']) - 400, max(q.y for q in p['points']) + 400)
+            for p in parts if p['kind'] == 'TR' and len(p['points']) == 2 and
+            abs(p['points'][0].x - p['points'][1].x) <= 0.1 and abs(p['points'][0].y - p['points'][1].y) > 0.1]
     names = {f['name'] for f in fixtures}
-    print('titles', titles_beside([t for t in texts if t.dxf.text in names], fixtures, lines, storey))
+    titles = [t for t in texts if t.dxf.text in names]
+    print('titles', titles_beside(titles, fixtures, lines, storey, axes))
+    # Leaders: the lines on a title's layer; none runs through a part.
+    title_layers = {t.dxf.layer for t in titles}
+    for e in lines:
+        if e.dxftype() != 'LINE' or e.dxf.layer not in title_layers:
+            continue
+        leader = LineString([e.dxf.start.vec2, e.dxf.end.vec2])
+        near = min(titles, key=lambda t: text_box(t).distance(leader))
+        for p in parts:
+            if leader.intersects(p['body']):
+                print('leader', f'[{near.dxf.text}]', 'crosses', p['code'])
 
     # Descriptions: a part's name ("2x" and the name for a pair of bends) or a pipe's DN.
     n_desc = 0

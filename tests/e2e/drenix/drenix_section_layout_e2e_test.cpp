@@ -4,7 +4,8 @@
 // where the plan draws them side by side, in the order their names give
 // (said in a message); every fixture's title lies in its own storey and at
 // most half as far from its own fixture as from any other, or is tied to it
-// by a leader; every other description lies within three text heights of
+// by a leader, on its fixture's side of the stack, its leader through no
+// part; every other description lies within three text heights of
 // what it describes; every route part meets the next one along the route, on
 // the stack's axis and off it; no fitting's outlet leads nowhere; a shifted
 // collector's link ends at its fitting's outlet.
@@ -89,6 +90,10 @@ TEST_P(DrenixSectionLayout, FloorsTextsAndPartsWhereTheyBelong) {
     EXPECT_GT(std::stoi(descriptions[0]), 5) << out;
     EXPECT_EQ(e2e::printedFacts(out, "storey"), std::vector<std::string>{}) << out;
     EXPECT_EQ(e2e::printedFacts(out, "nearer"), std::vector<std::string>{}) << out;
+    // A title stands on its fixture's side of the stack, and no leader runs through a part (the
+    // one-bathroom plan's WC titles once stood across the stack, their leaders crossing it).
+    EXPECT_EQ(e2e::printedFacts(out, "across"), std::vector<std::string>{}) << out;
+    EXPECT_EQ(e2e::printedFacts(out, "leader"), std::vector<std::string>{}) << out;
     EXPECT_EQ(e2e::printedFacts(out, "far"), std::vector<std::string>{}) << out;
 
     EXPECT_EQ(e2e::printedFacts(out, "gap"), std::vector<std::string>{}) << out;
