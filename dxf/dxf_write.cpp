@@ -165,7 +165,7 @@ void DxfAttributesFlag::start(const sectionDxf* section, int64_t index) {
     pending_ = follow_ && !attributesFlagged(record);
     if (pending_) {
         one_.code = 66;
-        one_.value.i32 = 1;
+        one_.value.i16 = 1; // 66 is a 16-bit group: the writers read i16
     }
 }
 
