@@ -5,7 +5,6 @@
 #include "dxf/dxf_version.h"
 #include "platform/text/cp1250.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -78,16 +77,12 @@ struct BinaryOut {
             return std::isnan(p[2]) || dxfGroupKind(n->code + 20) != kindReal || real(n->code + 20, p[2]);
         }
         case kindBinary: {
-            const size_t count = n->value.bin.bytes ? n->value.bin.count : 0;
-            size_t at = 0;
-            do {
-                const size_t part = std::min(count - at, dxfBinaryChunkBytes);
-                if (!code(n->code) || !put<std::uint8_t>(static_cast<std::uint8_t>(part)) ||
-                    (part && !w.write(n->value.bin.bytes + at, part)))
-                    return false;
-                at += part;
-            } while (at < count);
-            return true;
+            return forEachDxfBinaryChunk(n->value.bin.bytes, n->value.bin.bytes ? n->value.bin.count : 0,
+                                         [&](const unsigned char* chunk, size_t part) {
+                                             return code(n->code) &&
+                                                    put<std::uint8_t>(static_cast<std::uint8_t>(part)) &&
+                                                    (part == 0 || w.write(chunk, part));
+                                         });
         }
         case kindEntityName:
             return true; // entity names live only in memory

@@ -34,6 +34,18 @@ std::string binaryToHex(const unsigned char* bytes, size_t count);
 // consecutive groups of the same code, as a CAD writes it (a text line of
 // more than 254 hexadecimal digits is beyond what readers take).
 constexpr size_t dxfBinaryChunkBytes = 127;
+// Hands `emit(bytes, count)` each chunk of the data in turn (one empty chunk
+// for no data, so the group is still written); false once emit fails.
+template <class Emit> bool forEachDxfBinaryChunk(const unsigned char* bytes, size_t count, Emit emit) {
+    size_t at = 0;
+    do {
+        const size_t part = count - at < dxfBinaryChunkBytes ? count - at : dxfBinaryChunkBytes;
+        if (!emit(bytes + at, part))
+            return false;
+        at += part;
+    } while (at < count);
+    return true;
+}
 std::string_view trimSpaces(std::string_view text);
 // A real in the file form (16 significant digits, C locale).
 size_t formatDxfReal(double value, char* out); // out holds at least 32 bytes

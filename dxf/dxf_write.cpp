@@ -3,7 +3,6 @@
 #include "dxf/dxf_values.h"
 #include "dxf/dxf_version.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -142,18 +141,13 @@ bool writeGroup(dxfWriter& w, resbuf_16* n, int level, uint32_t word, bool inMte
         return std::isnan(p[2]) || !zFits || writeReal(w, n->code + 20, p[2]);
     }
     case kindBinary: {
-        const unsigned char* bytes = n->value.bin.bytes;
-        const size_t count = bytes ? n->value.bin.count : 0;
-        size_t at = 0;
-        do {
-            const size_t part = std::min(count - at, dxfBinaryChunkBytes);
-            std::string hex =
-                binaryToHex(bytes ? bytes + at : reinterpret_cast<const unsigned char*>(""), part);
-            if (!writePair(w, n->code, hex.data(), hex.size()))
-                return false;
-            at += part;
-        } while (at < count);
-        return true;
+        const unsigned char* bytes =
+            n->value.bin.bytes ? n->value.bin.bytes : reinterpret_cast<const unsigned char*>("");
+        return forEachDxfBinaryChunk(bytes, n->value.bin.bytes ? n->value.bin.count : 0,
+                                     [&](const unsigned char* chunk, size_t part) {
+                                         const std::string hex = binaryToHex(chunk, part);
+                                         return writePair(w, n->code, hex.data(), hex.size());
+                                     });
     }
     case kindEntityName:
         return true; // entity names live only in memory
@@ -171,7 +165,7 @@ void DxfAttributesFlag::start(const sectionDxf* section, int64_t index) {
     pending_ = follow_ && !attributesFlagged(record);
     if (pending_) {
         one_.code = 66;
-        one_.value.i32 = 1;
+        one_.value.i16 = 1; // 66 is a 16-bit group: the writers read i16
     }
 }
 
