@@ -129,6 +129,26 @@ std::vector<int> itemSectionIndices(const std::string& path) {
     return out;
 }
 
+// An item section a read takes an item from, with the item's name and type.
+struct ItemSection {
+    std::string section, name;
+    int type = 0;
+};
+
+// The item sections in the order of their numbers, less those a read skips:
+// an empty name or a type outside 0..8.
+std::vector<ItemSection> readableItemSections(const std::string& path) {
+    std::vector<ItemSection> out;
+    for (const int i : itemSectionIndices(path)) {
+        ItemSection s{itemSectionName(i), {}, 0};
+        s.name = iniString(path, s.section.c_str(), "NAME");
+        s.type = plat::ini::getInt(path, s.section, "TYPE", 0);
+        if (!s.name.empty() && s.type >= 0 && s.type <= 8)
+            out.push_back(std::move(s));
+    }
+    return out;
+}
+
 // One line of an INI file as the profile functions see it.
 struct RawLine {
     std::string text; // as it stands, without its line end
@@ -276,18 +296,11 @@ LibraryRead readIniItems(const std::string& path, LibItems& list) {
     // otherwise leave items out, and the next save, written from the list,
     // would delete them.
     std::size_t taken = 0;
-    for (const int i : itemSectionIndices(path)) {
-        const std::string section = itemSectionName(i);
-        std::string name = iniString(path, section.c_str(), "NAME");
-        if (name.empty())
-            continue;
-        const int type = plat::ini::getInt(path, section, "TYPE", 0);
-        if (type < 0 || type > 8)
-            continue;
+    for (auto& [section, name, type] : readableItemSections(path)) {
         if (taken == libraryItemLimit)
             return LibraryRead::overfull;
         auto item = std::make_unique<LibItem>();
-        item->NAME = name;
+        item->NAME = std::move(name);
         item->TYPE = type;
         // Every row is a key "TEXTROW_<j>" of the section: no more rows than those.
         int rowKeys = 0;
@@ -341,13 +354,9 @@ std::string libraryText(const LibItems& list, const std::string& path, std::stri
     }
     // The sections a read takes items from: the list stands for them.
     if (!raw.sections.empty())
-        for (const int i : itemSectionIndices(path)) {
-            const std::string section = itemSectionName(i);
-            const int type = plat::ini::getInt(path, section, "TYPE", 0);
-            if (!iniString(path, section.c_str(), "NAME").empty() && type >= 0 && type <= 8)
-                if (auto at = first.find(plat::fs::foldCase(section)); at != first.end())
-                    rewritten[at->second] = true;
-        }
+        for (const ItemSection& s : readableItemSections(path))
+            if (auto at = first.find(plat::fs::foldCase(s.section)); at != first.end())
+                rewritten[at->second] = true;
     std::string out;
     auto line = [&out](std::string_view text) {
         out += text;

@@ -1,4 +1,4 @@
-// The library dialogs' save and delete and the library merge on libraries
+// The library dialogs' save, replace and delete and the library merge on libraries
 // damaged by a seeded generator (INI and binary form): after each, every
 // item, section and key the file held is still there, or the operation was
 // refused and the file is the same bytes. A merge from a library that could
@@ -88,7 +88,8 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
         ++failedOps[what.substr(0, what.find(' ', what.find(' ') + 1))];
     };
     auto judge = [&](std::uint32_t seed, const Library& lib, const char* op, bool done,
-                     const std::string& after, const std::string& deleted, const std::vector<Item>& added) {
+                     const std::string& after, const std::string& deleted, const std::vector<Item>& added,
+                     const std::string& replaced = {}) {
         if (!done) {
             tally.add(lib, std::string(op) + " refused");
             if (after != lib.bytes)
@@ -98,7 +99,7 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
             return;
         }
         tally.add(lib, std::string(op) + " kept");
-        if (const std::string lost = damage::missing(lib, after, deleted, added); !lost.empty())
+        if (const std::string lost = damage::missing(lib, after, deleted, added, replaced); !lost.empty())
             fail(seed, std::string(op) + " lost " + lost);
     };
     for (std::uint32_t seed = 1; seed <= cases; ++seed) {
@@ -138,6 +139,19 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
                 f = 1;
             const bool done = run(dialog) == plat::IDOK;
             judge(seed, lib, "delete", done, libraryFile(libPath), first, {});
+        }
+        boxes();
+
+        // "Uložit do knihovny" under that item's name: the item gets new values, its section keeps the rest.
+        if (!first.empty()) {
+            ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, lib.bytes));
+            const Item replacement{(added.type + 1) % 9, first, {"nový " + std::to_string(seed)}};
+            play("dialog 135\nset 205 \"" + first + "\"\nok\ncancel\n");
+            DlgLibSave save(nullptr);
+            save.type = replacement.type;
+            save.rows = replacement.rows;
+            const bool done = run(save) == plat::IDOK;
+            judge(seed, lib, "replace", done, libraryFile(libPath), "", {replacement}, first);
         }
         boxes();
 

@@ -126,6 +126,22 @@ class Generator {
 
     Library make() { return chance(25) ? binary() : ini(); }
 
+    // A number as the INI reader takes it: blanks, a sign, the digits up to
+    // the first other character; none is `def`.
+    static long long leadingNumber(const std::string* value, long long def) {
+        if (!value)
+            return def;
+        std::size_t i = value->find_first_not_of(" \t");
+        if (i == std::string::npos)
+            return def;
+        const bool minus = (*value)[i] == '-';
+        i += (*value)[i] == '-' || (*value)[i] == '+';
+        long long n = 0;
+        for (; i < value->size() && (*value)[i] >= '0' && (*value)[i] <= '9' && n < 1000000; ++i)
+            n = n * 10 + ((*value)[i] - '0');
+        return minus ? -n : n;
+    }
+
   private:
     struct Section {
         std::string header;
@@ -307,22 +323,6 @@ class Generator {
                 lib.bytes += l + end();
         }
         return lib;
-    }
-
-    // A number as the INI reader takes it: blanks, a sign, the digits up to
-    // the first other character; none is `def`.
-    static long long leadingNumber(const std::string* value, long long def) {
-        if (!value)
-            return def;
-        std::size_t i = value->find_first_not_of(" \t");
-        if (i == std::string::npos)
-            return def;
-        const bool minus = (*value)[i] == '-';
-        i += (*value)[i] == '-' || (*value)[i] == '+';
-        long long n = 0;
-        for (; i < value->size() && (*value)[i] >= '0' && (*value)[i] <= '9' && n < 1000000; ++i)
-            n = n * 10 + ((*value)[i] - '0');
-        return minus ? -n : n;
     }
 
     // Whether a section that looks like an item ("ITEM" and more, not the
@@ -556,8 +556,40 @@ inline bool containsAll(std::vector<std::string> have, const std::vector<std::st
 // the item count, which is written anew, and the sections of the deleted
 // name (a delete); every held item of a binary library; and the items added.
 // Empty when kept, else what is missing.
+// An item section less the lines a read takes for its item: the first NAME,
+// TYPE and TEXTROW_NUM, and the first TEXTROW_<j> for each row read (no more
+// rows than the count says nor than there are row keys).
+inline IniSection withoutTakenLines(IniSection s) {
+    auto keyOf = [](const std::string& l) {
+        const std::string t = trimmed(l);
+        return t.empty() || t[0] == ';' ? std::string() : upper(trimmed(t.substr(0, t.find('='))));
+    };
+    std::string v;
+    long long rowKeys = 0;
+    for (const auto& l : s.lines) {
+        const std::string k = keyOf(l);
+        rowKeys += k.size() > 8 && k.rfind("TEXTROW_", 0) == 0 && k != "TEXTROW_NUM";
+    }
+    const long long rows = std::min(Generator::leadingNumber(firstValue(s, "TEXTROW_NUM", v), 0), rowKeys);
+    std::vector<std::string> taken = {"NAME", "TYPE", "TEXTROW_NUM"};
+    for (long long j = 0; j < rows; ++j)
+        taken.push_back("TEXTROW_" + std::to_string(j));
+    std::vector<std::string> kept;
+    for (const auto& l : s.lines) {
+        const auto at = std::find(taken.begin(), taken.end(), keyOf(l));
+        if (at == taken.end())
+            kept.push_back(l);
+        else
+            at->clear();
+    }
+    s.lines = kept;
+    return s;
+}
+
+// `replaced`: the name of an item given new values (among `added`): its
+// section must keep the lines the read did not take.
 inline std::string missing(const Library& before, std::string_view after, const std::string& deleted,
-                           const std::vector<Item>& added) {
+                           const std::vector<Item>& added, const std::string& replaced = {}) {
     const IniFile now = parseIni(after);
     std::vector<bool> used(now.sections.size(), false);
     auto findItem = [&](const Item& item) {
@@ -571,7 +603,7 @@ inline std::string missing(const Library& before, std::string_view after, const 
             return "the item added, " + item.name;
     if (before.binary) {
         for (const auto& item : before.held)
-            if (item.name != deleted) {
+            if (item.name != deleted && item.name != replaced) {
                 const int at = findItem(item);
                 if (at < 0)
                     return "the item " + item.name;
@@ -595,12 +627,15 @@ inline std::string missing(const Library& before, std::string_view after, const 
                 break;
             }
     }
+    std::string name;
+    for (auto& s : want)
+        if (!replaced.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) && name == replaced)
+            s = withoutTakenLines(s);
     // The largest first, so that a section with fewer lines does not take the place of one with more.
     std::stable_sort(want.begin(), want.end(), [](const IniSection& a, const IniSection& b) {
         return a.lines.size() > b.lines.size();
     });
     for (const auto& s : want) {
-        std::string name;
         if (!deleted.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) && name == deleted)
             continue;
         bool found = false;
