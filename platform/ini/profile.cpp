@@ -677,6 +677,31 @@ std::vector<std::string> keyNames(std::string_view file, std::string_view sectio
     return p ? namesOfKeys(*p, section) : std::vector<std::string>{};
 }
 
+Text parseText(std::string_view data) {
+    const Profile p = Profile::parse(data);
+    auto line = [](const Line& l) {
+        TextLine t;
+        t.text = l.text;
+        t.kind = l.kind == Kind::Section ? TextLine::Kind::section
+                 : l.kind == Kind::Key   ? TextLine::Kind::key
+                                         : TextLine::Kind::other;
+        t.name = l.name;
+        t.value = unquote(l.value);
+        return t;
+    };
+    Text text;
+    text.bom = p.bom;
+    for (const Line& l : p.prelude)
+        text.prelude.push_back(line(l));
+    for (const Section& s : p.sections) {
+        TextSection& out = text.sections.emplace_back();
+        out.header = line(s.header);
+        for (const Line& l : s.body)
+            out.body.push_back(line(l));
+    }
+    return text;
+}
+
 std::vector<std::string> sectionLines(std::string_view file, std::string_view section) {
     auto p = load(file);
     return p ? linesOfSection(*p, section) : std::vector<std::string>{};

@@ -122,6 +122,28 @@ std::vector<std::string> keyNames(std::string_view file, std::string_view sectio
 // "key=value" lines of a section, as getSection gives them.
 std::vector<std::string> sectionLines(std::string_view file, std::string_view section);
 
+// An INI text split into its lines as the functions above read it, for a
+// writer of its own that must keep every line (comments, keyless lines, later
+// duplicates) where it stood. A line is a section header, a key (any other
+// line not blank and not a comment, a "[" without "]" too) or other.
+struct TextLine {
+    enum class Kind { other, section, key };
+    std::string text; // as it stands, without its line ending
+    Kind kind = Kind::other;
+    std::string name;  // section or key name, trimmed
+    std::string value; // key value, trimmed, quotes stripped as readValue strips them
+};
+struct TextSection {
+    TextLine header;
+    std::vector<TextLine> body; // every line up to the next header
+};
+struct Text {
+    bool bom = false;              // a UTF-8 byte order mark, left out of the lines
+    std::vector<TextLine> prelude; // lines before the first section
+    std::vector<TextSection> sections;
+};
+Text parseText(std::string_view data);
+
 } // namespace plat::ini
 
 #pragma GCC visibility pop

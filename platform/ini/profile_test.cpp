@@ -83,6 +83,44 @@ TEST_F(IniTest, ReadsValuesWithTheWindowsRules) {
     EXPECT_EQ(ini::getInt("C:\\Prog\\Dat\\missing.ini", "a", "b", 17), 17);
 }
 
+// The lines a writer of its own gets are those the readers read: the same
+// sections, keys and values, and every other line where it stood.
+TEST(IniText, SplitsLinesAsTheReadersReadThem) {
+    using K = plat::ini::TextLine::Kind;
+    const plat::ini::Text t = plat::ini::parseText("\xEF\xBB\xBF; head\r\nloose=1\r\n"
+                                                   " [ A ] tail\nk = \"v\" \r[B\r\n\r\n;c\r\nk2\r\n[a]\nk=w");
+    EXPECT_TRUE(t.bom);
+    ASSERT_EQ(t.prelude.size(), 2u);
+    EXPECT_EQ(t.prelude[0].kind, K::other);
+    EXPECT_EQ(t.prelude[1].kind, K::key);
+    ASSERT_EQ(t.sections.size(), 2u);
+    EXPECT_EQ(t.sections[0].header.name, "A");
+    EXPECT_EQ(t.sections[0].header.text, " [ A ] tail");
+    struct Row {
+        K kind;
+        const char* text;
+        const char* name;
+        const char* value;
+    };
+    const Row rows[] = {{K::key, "k = \"v\" ", "k", "v"},
+                        {K::key, "[B", "[B", ""},
+                        {K::other, "", "", ""},
+                        {K::other, ";c", "", ""},
+                        {K::key, "k2", "k2", ""}};
+    const auto& body = t.sections[0].body;
+    ASSERT_EQ(body.size(), std::size(rows));
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        EXPECT_EQ(body[i].kind, rows[i].kind) << i;
+        EXPECT_EQ(body[i].text, rows[i].text) << i;
+        EXPECT_EQ(body[i].name, rows[i].name) << i;
+        EXPECT_EQ(body[i].value, rows[i].value) << i;
+    }
+    // A second section of the same name is kept as a section of its own.
+    EXPECT_EQ(t.sections[1].header.name, "a");
+    ASSERT_EQ(t.sections[1].body.size(), 1u);
+    EXPECT_EQ(t.sections[1].body[0].value, "w");
+}
+
 TEST_F(IniTest, CutsValuesAndListsToTheBufferLikeWindows) {
     put("[one]\nval=abcdef\n[two]\nk1=1\nk2=2\n");
     EXPECT_EQ(get("one", "val", "", 7), "abcdef");

@@ -149,80 +149,16 @@ std::vector<ItemSection> readableItemSections(const std::string& path) {
     return out;
 }
 
-// One line of an INI file as the profile functions see it.
-struct RawLine {
-    std::string text; // as it stands, without its line end
-    enum class Kind { other, section, key } kind = Kind::other;
-    std::string name;  // section or key name, trimmed
-    std::string value; // key value, trimmed, quotes stripped
-};
+using RawLine = plat::ini::TextLine;
+using RawSection = plat::ini::TextSection;
+using RawIni = plat::ini::Text;
 
-struct RawSection {
-    RawLine header;
-    std::string tail; // what follows the last "]" of the header line
-    std::vector<RawLine> body;
-};
-
-// An INI file split the way the profile functions read it: a UTF-8 byte
-// order mark left out, CRLF, LF and a lone CR each end a line, ";" first
-// makes a comment, "[" with a "]" after it a section header, any other line
-// that is not blank a key (a "[" without "]" too, as Windows reads it).
-struct RawIni {
-    bool bom = false;
-    std::vector<RawLine> prelude; // lines before the first section
-    std::vector<RawSection> sections;
-};
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-RawIni parseRawIni(std::string_view data) {
-    RawIni ini;
-    if (data.starts_with(bom)) {
-        ini.bom = true;
-        data.remove_prefix(bom.size());
-    }
-    while (!data.empty()) {
-        const std::size_t cut = data.find_first_of("\r\n");
-        RawLine line;
-        line.text = std::string(data.substr(0, cut));
-        if (cut == std::string_view::npos)
-            data = {};
-        else
-            data.remove_prefix(cut + (data.compare(cut, 2, "\r\n") == 0 ? 2 : 1));
-        const std::string_view t = trimBlanks(line.text);
-        std::string tail;
-        if (!t.empty() && t.front() != ';') {
-            const std::size_t close = t.front() == '[' ? t.rfind(']') : std::string_view::npos;
-            if (close != std::string_view::npos) {
-                line.kind = RawLine::Kind::section;
-                line.name = std::string(trimBlanks(t.substr(1, close - 1)));
-                tail = std::string(t.substr(close + 1));
-            } else {
-                line.kind = RawLine::Kind::key;
-                const std::size_t eq = t.find('=');
-                line.name = std::string(trimBlanks(t.substr(0, eq)));
-                if (eq != std::string_view::npos) {
-                    std::string_view v = trimBlanks(t.substr(eq + 1));
-                    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-                        v = v.substr(1, v.size() - 2);
-                    line.value = std::string(v);
-                }
-            }
-        }
-        if (line.kind == RawLine::Kind::section)
-            ini.sections.push_back(RawSection{std::move(line), std::move(tail), {}});
-        else if (ini.sections.empty())
-            ini.prelude.push_back(std::move(line));
-        else
-            ini.sections.back().body.push_back(std::move(line));
-    }
-    return ini;
+// What follows the last "]" of a section's header line, kept when the
+// header is written again.
+std::string headerTail(const RawSection& section) {
+    std::string_view t = section.header.text;
+    t.remove_suffix(t.size() - t.find_last_not_of(" \t") - 1);
+    return std::string(t.substr(t.rfind(']') + 1));
 }
 
 // Whether a line opens a section without closing its name: the INI rules
@@ -263,7 +199,7 @@ std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const
     source->TYPE = item.TYPE;
     source->NAME = item.NAME;
     source->rows = item.rows;
-    source->headerTail = section.tail;
+    source->headerTail = headerTail(section);
     std::vector<std::string> takenKeys = {"NAME", "TYPE", "TEXTROW_NUM"};
     for (std::size_t j = 0; j < item.rows.size(); ++j)
         takenKeys.push_back(textRowKey(static_cast<int>(j)));
@@ -287,7 +223,7 @@ std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const
 
 LibraryRead readIniItems(const std::string& path, LibItems& list) {
     const auto text = plat::fs::readFile(path);
-    const RawIni raw = parseRawIni(text ? std::string_view(*text) : std::string_view());
+    const RawIni raw = plat::ini::parseText(text ? std::string_view(*text) : std::string_view());
     const auto first = firstSections(raw);
     std::vector<bool> read(raw.sections.size(), false);
     bool cut = false;
@@ -344,7 +280,7 @@ bool asRead(const LibItem& item) {
 // header's other lines, and every section no item is read from, in the order
 // they stand.
 std::string libraryText(const LibItems& list, const std::string& path, std::string_view file) {
-    const RawIni raw = isBinaryLibrary(file) ? RawIni{} : parseRawIni(file);
+    const RawIni raw = isBinaryLibrary(file) ? RawIni{} : plat::ini::parseText(file);
     const auto first = firstSections(raw);
     std::vector<bool> rewritten(raw.sections.size(), false);
     const RawSection* header = nullptr;
@@ -369,7 +305,7 @@ std::string libraryText(const LibItems& list, const std::string& path, std::stri
         out += bom;
     for (const RawLine& l : raw.prelude)
         line(l.text);
-    line("[ITEM_HEADER]" + (header ? header->tail : std::string()));
+    line("[ITEM_HEADER]" + (header ? headerTail(*header) : std::string()));
     key("ITEM_NUM", std::to_string(list.size()));
     if (header) {
         bool count = false; // the first count is the one written above
