@@ -657,7 +657,7 @@ const PCutPipeSize* PCutDocument::pipeSizeForFlow(double flow, const PCutPipeSiz
     const bool skipSmall = equalNoCase(settings->standPipeProduct, smallDnProduct.c_str());
     for (const PCutPipeSize& size : pipeSizes) {
         if (skipSmall &&
-            (compareStoreys(size.dn.c_str(), "30") == 0 || compareStoreys(size.dn.c_str(), "32") == 0))
+            (compareNatural(size.dn.c_str(), "30") == 0 || compareNatural(size.dn.c_str(), "32") == 0))
             continue;
         if (size.capacity > flow) {
             if (least && compareDn(size.dn.c_str(), least->dn.c_str()) < 0)
