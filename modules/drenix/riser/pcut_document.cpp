@@ -164,7 +164,7 @@ void PCutDocument::loadSettingsAndFloors() {
     // typed, or the lowest ruled floor's.
     struct StoredLevel {
         std::string name, key;
-        bool usable;
+        bool usable, refused; // refused: marked typed, so listed already
     };
     std::vector<StoredLevel> levelStored;
     for (PCutFloor& f : floors) {
@@ -194,7 +194,7 @@ void PCutDocument::loadSettingsAndFloors() {
         const bool typedMark = number(text("_LEVEL_TYPED"), typed) && typed != 0;
         if (const std::string value = text("_LEVEL"); !value.empty()) {
             const bool usable = number(value, f.level);
-            levelStored.push_back({f.name, key, usable});
+            levelStored.push_back({f.name, key, usable, typedMark && !usable});
             f.levelTyped = typedMark && usable;
             if (typedMark && !usable)
                 refusedValues.push_back("FLOOR_INFO " + key + "_LEVEL");
@@ -236,7 +236,7 @@ void PCutDocument::loadSettingsAndFloors() {
     const auto base = std::find_if(levelStored.begin(), levelStored.end(), [&](const StoredLevel& l) {
         return !ruled.empty() && l.name == ruled.front().name;
     });
-    if (base != levelStored.end() && !base->usable)
+    if (base != levelStored.end() && !base->usable && !base->refused)
         refusedValues.push_back("FLOOR_INFO " + base->key + "_LEVEL");
     if (base != levelStored.end()) {
         level = ruled.front().level;
@@ -657,7 +657,7 @@ const PCutPipeSize* PCutDocument::pipeSizeForFlow(double flow, const PCutPipeSiz
     const bool skipSmall = equalNoCase(settings->standPipeProduct, smallDnProduct.c_str());
     for (const PCutPipeSize& size : pipeSizes) {
         if (skipSmall &&
-            (compareStoreys(size.dn.c_str(), "30") == 0 || compareStoreys(size.dn.c_str(), "32") == 0))
+            (compareNatural(size.dn.c_str(), "30") == 0 || compareNatural(size.dn.c_str(), "32") == 0))
             continue;
         if (size.capacity > flow) {
             if (least && compareDn(size.dn.c_str(), least->dn.c_str()) < 0)

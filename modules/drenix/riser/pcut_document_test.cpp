@@ -353,6 +353,17 @@ TEST_F(Document, UnusableValuesAreRefused) {
         EXPECT_EQ(two.refusedValues,
                   *typed ? std::vector<std::string>{"FLOOR_INFO 2.NP_LEVEL"} : std::vector<std::string>{});
     }
+    // The lowest floor's unusable level, marked typed or not, is listed once.
+    std::filesystem::remove(plat::fs::resolve(drenixDat));
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "1.NP_LEVEL", "abc"));
+    for (const char* typed : {"", "1"}) {
+        ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "1.NP_LEVEL_TYPED", typed));
+        PCutDocument low;
+        low.initFromHost();
+        mark(low, "1.NP");
+        low.loadSettingsAndFloors();
+        EXPECT_EQ(low.refusedValues, std::vector<std::string>{"FLOOR_INFO 1.NP_LEVEL"}) << "typed: " << typed;
+    }
 }
 
 TEST_F(Document, WithoutFloorNamesOneDefaultFloor) {

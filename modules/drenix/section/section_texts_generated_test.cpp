@@ -175,6 +175,7 @@ int misplacedTitles(double fromX, const std::string& floorLayer, std::string& ou
     struct Title {
         std::string text, layer;
         Box box;
+        double height;
     };
     std::vector<Fixture> fixtures;
     std::vector<Title> texts;
@@ -198,7 +199,7 @@ int misplacedTitles(double fromX, const std::string& floorLayer, std::string& ou
             Box b;
             for (const GcGePoint2d& c : SectionTextLayout::box(t, GcGePoint2d(at.x, at.y)))
                 b.add({c.x, c.y});
-            texts.push_back({t.text, textOf(l, 8), b});
+            texts.push_back({t.text, textOf(l, 8), b, t.height});
         } else if (type == "INSERT") {
             std::string code;
             const resbuf_16* pairs = findTzbData(l, &code);
@@ -227,7 +228,7 @@ int misplacedTitles(double fromX, const std::string& floorLayer, std::string& ou
     // A leader: a line on the title's layer starting within half a text height of its box, ending on the
     // fixture's.
     auto tied = [&](const Title& t, const Fixture& f) {
-        const double h = (t.box.y1 - t.box.y0) / 1.36 / 2;
+        const double h = t.height / 2;
         for (size_t i = 0; i < lines.size(); ++i) {
             const auto& [p, q] = lines[i];
             if (lineLayers[i] == t.layer && ((t.box.distance(p) <= h && f.box.distance(q) <= 1) ||

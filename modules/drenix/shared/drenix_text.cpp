@@ -169,8 +169,7 @@ int numberBeside(const std::vector<std::string>& t, size_t k, bool after) {
     return n;
 }
 
-} // namespace
-
+// The floor name as the storey rule reads it: lower case, no diacritics, no blanks.
 std::string foldedFloorName(const char* name) {
     std::string out;
     for (const char* p = name ? name : ""; *p; ++p)
@@ -178,6 +177,8 @@ std::string foldedFloorName(const char* name) {
             out += foldedLetter(*p);
     return out;
 }
+
+} // namespace
 
 std::optional<FloorStorey> floorStorey(const char* name) {
     const std::vector<std::string> t = storeyTokens(name);

@@ -41,8 +41,6 @@ struct FloorStorey {
     bool numbered = false; // a storey by number (or "Přízemí"), not a word for a kind of storey
 };
 std::optional<FloorStorey> floorStorey(const char* name);
-// The floor name as the storey rule reads it: lower case, no diacritics, no blanks.
-std::string foldedFloorName(const char* name);
 // The order of two floor names by the storey rule, bottom up: by storey;
 // names no storey holds sort just under the ground floor, above the basement
 // words, among themselves by their folded text (as do words of one place).
