@@ -1,5 +1,6 @@
 #include "dispatch/round_trip.h"
 
+#include "common/text_fill.h"
 #include "dispatch/module_commands.h"
 #include "dispatch/resource_library.h"
 #include "dxf/cad_services.h"
@@ -231,9 +232,7 @@ void sendDxfRoundTrip(unsigned number) {
         inserts.push_back(buildInsertCommand(path.c_str(), nullptr, unitsFlag));
     // Else the module meets a text without its pieces and can only call the selection wrong.
     for (const std::string& path : unwritten) {
-        std::string text = libraryText(kPickedTextUnwrittenText);
-        if (std::size_t at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, path);
+        const std::string text = withDetail(libraryText(kPickedTextUnwrittenText), "%s", path);
         plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(),
                          plat::MB_OK | plat::MB_ICONERROR);
     }

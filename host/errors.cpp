@@ -172,19 +172,24 @@ char* LoadResText(unsigned id) {
     return out;
 }
 
-std::string LoadResCString(unsigned id) {
-    plat::ResourceHandle h = plat::currentResourceModule();
+namespace {
+
+// String `id` of `h` (at most 1023 bytes), empty when there is none.
+std::string resCString(plat::ResourceHandle h, unsigned id) {
     if (!h)
         return {};
     auto t = h->text(id);
     return t ? std::string(t->substr(0, 1023)) : std::string();
 }
 
+} // namespace
+
+std::string LoadResCString(unsigned id) {
+    return resCString(plat::currentResourceModule(), id);
+}
+
 std::string OwnResCString(unsigned id) {
-    if (!resourceModule)
-        return LoadResCString(id);
-    auto t = resourceModule->text(id);
-    return t ? std::string(t->substr(0, 1023)) : std::string();
+    return resCString(resourceModule ? resourceModule : plat::currentResourceModule(), id);
 }
 
 int FormatText1024(char* buffer, const char* format, ...) {
