@@ -3,8 +3,8 @@
 
 Each top folder may include its own headers and those of the folders listed
 below for it; an include of any other folder is an arrow back up and fails
-the check. Test support (tests/support/) may be included anywhere; unit
-tests beside the code (*_test.cpp) may also include the stand-ins (tests/).
+the check. Tests beside the code (*_test.cpp, *_testing.h) may also include
+test support and the stand-ins (tests/); nothing else may.
 
 Inside platform/, the core's subfolders (one shared library) never include the
 drawing side's (the other, PLATFORM_UI). Nor does anything built into a program
@@ -16,17 +16,27 @@ links the core alone.
 Inside modules/, each module folder is checked on its own: no module includes
 another, and a module's folders follow the module's order (MODULE_FOLDERS).
 
-Every include is checked as the file of the tree it reads, however written:
-<platform/x.h>, "../platform/x.h" beside the includer and "platform/y/../x.h"
-are all platform/x.h (the source root is on the include path).
+The includes are the compiler's own reading: each translation unit of the
+build (its compile_commands.json) preprocessed with -E -dI, which prints every
+#include it carried out with macros expanded and splices, comments and
+digraphs resolved, and none from a comment, a string or a skipped #if branch.
+Each is checked as the file of the tree it reads (a linked folder as the
+folder it names), however written. Without a build folder, every source file
+of the tree is read as one unit with the source root on the include path.
 
-    tools/include_layers.py [source folder]
+    tools/include_layers.py [source folder] [build folder]
 """
 
+import concurrent.futures
+import json
 import os
-import posixpath
 import re
+import shlex
+import subprocess
 import sys
+import tempfile
+
+from unity_batch_check import bare_command
 
 # The process side, bottom to top: each folder may include those before it.
 PROCESS = ["platform", "common", "menu_eval", "gl", "varnadb", "dxf", "host", "dispatch", "app"]
@@ -95,18 +105,13 @@ CORE_ONLY_FILES = {
 } | {f"fuzz/{name}_fuzz.cpp" for name in ("dxf_text", "dxf_binary", "text_conv", "lin_file", "shape_file",
                                           "hatch_pattern", "layer_map", "ini", "resource", "dde", "window_entry")}
 
-# Both spellings: "..." looks beside the including file first, then on the
-# include path (the source root); <...> on the include path only.
-INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
-
-
 def allowed(folder, include, is_test):
     target = include.split("/")[0]
     if target == folder:
         return True
     permitted = ALLOWED[folder] | (TEST_EXTRA.get(folder, set()) if is_test else set())
-    if include.startswith("tests/support/") or (is_test and target == "tests"):
-        return True  # test support, linked into test programs only
+    if is_test and target == "tests":
+        return True  # test support and stand-ins, linked into test programs only
     return target in permitted or include in permitted
 
 
@@ -162,44 +167,158 @@ def core_include_error(relative, include, graph):
     return f"a program that draws nothing reaches the platform's drawing side{through}"
 
 
-def tree_path(source, folders, relative, written, quoted):
-    """The file of the tree that an include of `written` in `relative` reads, as a path from the
-    source root ("../platform/x.h", <platform/x.h> and "platform/fs/../x.h" alike), or None when
-    it names no folder of the tree (a system header)."""
-    candidates = ([posixpath.join(posixpath.dirname(relative), written)] if quoted else []) + [written]
-    paths = [posixpath.normpath(c) for c in candidates if not posixpath.isabs(c)]
-    paths = [p for p in paths if p.split("/")[0] in folders]
-    for path in paths:
-        if os.path.isfile(os.path.join(source, path)):
-            return path
-    # A header the tree does not hold (yet): where the include path would find it.
-    return paths[-1] if paths else None
+# What the compiler prints with -E -dI: a line marker ("# 12 "file" 1": the next line is line 12
+# of file; flag 1 enters it, 2 returns to it), and every #include it carried out, macros expanded,
+# splices and comments gone, wherever it stood (a skipped #if branch, a comment or a string is no
+# directive).
+MARKER = re.compile(r'^# (\d+) "((?:[^"\\]|\\.)*)"((?: \d+)*)$')
+DIRECTIVE = re.compile(r'^#\s*(include|include_next|import)\s*([<"].*[>"])\s*$')
+SOURCES = (".cpp", ".cc", ".cxx", ".c", ".h", ".hpp", ".hh", ".hxx", ".inc", ".ipp", ".tpp")
 
 
-def include_graph(source, folders):
-    """Every source file of the tree (relative path) with the tree's headers it includes, line by
-    line: (line number, the include as written, the tree path it reads)."""
+def raw_string_state(line, state):
+    """The raw string literal still open at the end of a line of preprocessed output (its closing
+    text, `)delim"`), given the one open at its start (or None). Other literals end on their line."""
+    i = 0
+    while i < len(line):
+        if state:
+            end = line.find(state, i)
+            if end < 0:
+                return state
+            i, state = end + len(state), None
+            continue
+        c = line[i]
+        if c == '"':
+            raw = re.search(r'(?:^|[^A-Za-z0-9_])(?:u8|u|U|L)?R$', line[:i])
+            if raw:
+                delim = line[i + 1:line.find("(", i)] if "(" in line[i:] else ""
+                state, i = f"){delim}\"", i + 2 + len(delim)
+                continue
+            i += 1
+            while i < len(line) and line[i] != '"':
+                i += 2 if line[i] == "\\" else 1
+        elif c == "'" and not (i > 0 and line[i - 1].isalnum()):  # not a digit separator
+            i += 1
+            while i < len(line) and line[i] != "'":
+                i += 2 if line[i] == "\\" else 1
+        i += 1
+    return state
+
+
+def search_dirs(arguments):
+    """The folders a compile command searches for "..." (after the includer's own) and <...>."""
+    quote, angle = [], []
+    i = 0
+    while i < len(arguments):
+        a = arguments[i]
+        for flag, lists in (("-iquote", (quote,)), ("-I", (quote, angle)), ("-isystem", (quote, angle)),
+                            ("-idirafter", (quote, angle))):
+            if a == flag and i + 1 < len(arguments):
+                value, i = arguments[i + 1], i + 1
+            elif a.startswith(flag) and len(a) > len(flag) and not a.startswith(flag + "-"):
+                value = a[len(flag):]
+            else:
+                continue
+            for found in lists:
+                found.append(value)
+            break
+        i += 1
+    return quote, angle
+
+
+def resolve(includer, written, arguments, directory):
+    """The file an include of `written` in `includer` reads, found as the compiler looks for it."""
+    quote, angle = search_dirs(arguments)
+    name = written[1:-1]
+    dirs = ([os.path.dirname(includer)] + quote) if written[0] == '"' else angle
+    for d in dirs:
+        candidate = os.path.join(directory, d, name)
+        if os.path.isfile(candidate):
+            return os.path.realpath(candidate)
+    return None
+
+
+def preprocessed_includes(arguments, directory, source):
+    """Each #include the compiler carries out when it reads `source` with a compile command:
+    (the real path of the file that holds it, its line, the include as the compiler read it, the
+    real path of the file it reads or None)."""
+    command = bare_command(arguments) + ["-E", "-dI", "-w", "-x", "c++", "-o", "-", source]
+    run = subprocess.run(command, cwd=directory, capture_output=True, text=True, errors="replace")
+    if run.returncode != 0:
+        raise RuntimeError(f"the compiler could not read {source}:\n{run.stderr.strip()}")
+    found, pending = [], None
+    current, number, raw = source, 1, None
+    for line in run.stdout.split("\n"):
+        m = MARKER.match(line) if raw is None else None
+        if m:
+            name = re.sub(r"\\(.)", r"\1", m.group(2))
+            path = os.path.realpath(os.path.join(directory, name))
+            flags = m.group(3).split()
+            if pending is not None and "1" in flags:
+                # The file the last directive entered: where the compiler found it.
+                found[pending] = found[pending][:3] + (path,)
+            if flags:
+                pending = None  # entered, or back in an includer: the directive read nothing new
+            current, number = path, int(m.group(1))
+            continue
+        d = DIRECTIVE.match(line) if raw is None else None
+        if d:
+            written = d.group(2)
+            found.append((current, number, written, resolve(current, written, arguments, directory)))
+            pending = len(found) - 1
+        elif line.strip():
+            pending = None
+        raw = raw_string_state(line, raw)
+        number += 1
+    return found
+
+
+def compile_units(source, build):
+    """The translation units to read, (arguments, folder, file), and what keeps them: a build's own
+    (compile_commands.json, one per unity batch or file); without a build, one unit of ours (a
+    temporary file) that includes every source file of the tree."""
+    if build:
+        with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+            entries = json.load(f)
+        return [(e.get("arguments") or shlex.split(e["command"]), e["directory"], e["file"]) for e in entries], None
+    every = []
+    for base, dirs, files in os.walk(source):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not (base == source and d == "build"))
+        every += [os.path.join(base, name) for name in sorted(files) if name.endswith(SOURCES)]
+    unit = tempfile.NamedTemporaryFile("w", suffix="_every_file.cxx", encoding="utf-8")
+    unit.writelines(f'#include "{path}"\n' for path in every)
+    unit.flush()
+    return [(["c++", "-std=c++20", "-I", source], source, unit.name)], unit
+
+
+def include_graph(source, folders, build=None):
+    """Every source file of the tree that the compiler reads (relative path) with the tree's
+    headers it includes: (line number, the include as the compiler read it, the tree path)."""
+    root = os.path.realpath(source)
+
+    def in_tree(path):
+        if not path or not path.startswith(root + os.sep):
+            return None
+        relative = os.path.relpath(path, root).replace(os.sep, "/")
+        return relative if relative.split("/")[0] in folders else None
+
+    units, keep = compile_units(source, build)
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
+            read = list(pool.map(lambda unit: preprocessed_includes(*unit), units))
+    finally:
+        if keep:
+            keep.close()
     graph = {}
-    for folder in sorted(folders):
-        for base, dirs, files in os.walk(os.path.join(source, folder)):
-            dirs.sort()
-            for name in sorted(files):
-                if not name.endswith((".cpp", ".h", ".c", ".inc")):
-                    continue
-                relative = os.path.relpath(os.path.join(base, name), source).replace(os.sep, "/")
-                lines = []
-                with open(os.path.join(base, name), encoding="utf-8", errors="replace") as text:
-                    for number, line in enumerate(text, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        quoted = m.group(1) is not None
-                        written = m.group(1) if quoted else m.group(2)
-                        path = tree_path(source, folders, relative, written, quoted)
-                        if path:
-                            lines.append((number, f'"{written}"' if quoted else f"<{written}>", path))
-                graph[relative] = lines
-    return graph
+    for includer, number, written, target in (include for unit in read for include in unit):
+        relative = in_tree(includer)
+        if relative is None:
+            continue
+        lines = graph.setdefault(relative, set())
+        path = in_tree(target)
+        if path:
+            lines.add((number, written, path))
+    return {relative: sorted(lines) for relative, lines in sorted(graph.items())}
 
 
 def module_folder_rank(module, sub):
@@ -230,12 +349,13 @@ def module_include_error(path_parts, include, is_test):
     return None
 
 
-def check(source):
-    """The failures of the tree at `source`, one line each."""
+def check(source, build=None):
+    """The failures of the tree at `source`, one line each: the includes of every file that the
+    build at `build` compiles (its compile_commands.json), or of every source file of the tree."""
     folders = {d for d in os.listdir(source) if os.path.isdir(os.path.join(source, d)) and not d.startswith(".")}
     folders -= {"build"}
     known = set(ALLOWED) | TOP
-    lines = include_graph(source, folders)
+    lines = include_graph(source, folders, build)
     graph = {path: [include for _, _, include in includes] for path, includes in lines.items()}
     failures = []
     for relative, includes in lines.items():
@@ -268,7 +388,8 @@ def check(source):
 
 def main():
     source = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    failures = check(os.path.abspath(source))
+    build = sys.argv[2] if len(sys.argv) > 2 else None
+    failures = check(os.path.abspath(source), build)
     for f in failures:
         print(f)
     return 1 if failures else 0

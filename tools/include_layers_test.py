@@ -8,6 +8,7 @@ import os
 import posixpath
 import random
 import re
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -20,6 +21,8 @@ import include_layers  # noqa: E402
 # reach across their own module.
 CLEAN = {
     "platform/text/ascii.h": [],
+    # A folder the spellings below walk through ("platform/fs/../dialog/dialog.h").
+    "platform/fs/files.h": [],
     "platform/gdi/gdi.h": ["platform/text/ascii.h"],
     "platform/dialog/dialog.h": ["platform/gdi/gdi.h", "platform/text/ascii.h"],
     # The resource compiler reads dialog templates: built into the drawing side.
@@ -140,6 +143,48 @@ REFUSED = [
 ]
 
 
+# Ways to write (or seem to write) an include of host/config.h in dxf/x.cpp, which dxf/ may not
+# include: (what the row tries, the files it adds, whether the compiler reads host/config.h). A
+# file's text "-> target" makes it a symbolic link. The check must refuse exactly the rows whose
+# include the compiler carries out.
+H = '"host/config.h"'
+SPELLINGS = [
+    ("plain", {"dxf/x.cpp": f"#include {H}"}, True),
+    ("angle brackets", {"dxf/x.cpp": "#include <host/config.h>"}, True),
+    ("beside the includer", {"dxf/x.cpp": '#include "../host/config.h"'}, True),
+    ("detours", {"dxf/x.cpp": '#include "./../dxf/../host/config.h"'}, True),
+    ("blanks and tabs", {"dxf/x.cpp": f"  #\t include\t{H}"}, True),
+    ("a macro", {"dxf/x.cpp": f"#define HEADER {H}\n#include HEADER"}, True),
+    ("a macro of angle brackets", {"dxf/x.cpp": "#define HEADER <host/config.h>\n#include HEADER"}, True),
+    ("a macro that pastes the name",
+     {"dxf/x.cpp": "#define STR(x) #x\n#define XSTR(x) STR(x)\n#define HEADER(n) XSTR(host/n.h)\n"
+                   "#include HEADER(config)"}, True),
+    ("a splice in the keyword", {"dxf/x.cpp": f"#inc\\\nlude {H}"}, True),
+    ("a splice after the hash", {"dxf/x.cpp": f"#\\\ninclude {H}"}, True),
+    ("a comment inside the directive", {"dxf/x.cpp": f"#include /* why */ {H}"}, True),
+    ("a comment before the hash", {"dxf/x.cpp": f"/* why */ #include {H}"}, True),
+    ("a digraph", {"dxf/x.cpp": f"%:include {H}"}, True),
+    ("#include_next", {"dxf/x.cpp": "#include_next <host/config.h>"}, True),
+    ("#import", {"dxf/x.cpp": f"#import {H}"}, True),
+    ("a .hpp header", {"dxf/x.hpp": f"#include {H}", "dxf/x.cpp": '#include "x.hpp"'}, True),
+    ("a linked folder", {"dxf/hostlink": "-> ../host", "dxf/x.cpp": '#include "hostlink/config.h"'}, True),
+    ("a linked file", {"dxf/cfg.h": "-> ../host/config.h", "dxf/x.cpp": '#include "cfg.h"'}, True),
+    ("an active #if", {"dxf/x.cpp": f"#if 1\n#include {H}\n#endif"}, True),
+    ("after a char literal of a quote", {"dxf/x.cpp": f"char c = '\"';\n#include {H}"}, True),
+    ("after a digit separator", {"dxf/x.cpp": f"int n = 1'000;\n#include {H}"}, True),
+    ("inside a block comment", {"dxf/x.cpp": f"/*\n#include {H}\n*/"}, False),
+    ("inside a line comment spliced on", {"dxf/x.cpp": f"// see \\\n#include {H}"}, False),
+    ("inside a raw string", {"dxf/x.cpp": f'const char* s = R"(\n#include {H}\n)";'}, False),
+    ("inside a raw string with a delimiter",
+     {"dxf/x.cpp": f'const char* s = u8R"x(\n)"\n#include {H}\n)x";'}, False),
+    ("inside a string spliced on", {"dxf/x.cpp": 'const char* s = "\\\n#include \\"host/config.h\\"";'},
+     False),
+    ("a skipped #if", {"dxf/x.cpp": f"#if 0\n#include {H}\n#endif"}, False),
+    ("an undefined #ifdef", {"dxf/x.cpp": f"#ifdef NEVER_DEFINED\n#include {H}\n#endif"}, False),
+    ("__has_include only", {"dxf/x.cpp": f"#if __has_include({H})\nint found;\n#endif"}, False),
+]
+
+
 def detoured(rng, parts):
     """The path of `parts` with up to two detours a compiler walks through: "./", or a
     folder just passed left and entered again ("a/../a/")."""
@@ -165,6 +210,9 @@ def spelling(rng, includer, include):
 
 
 def write_tree(root, files):
+    """The files of a tree, each a pragma and its includes (line 2 on); a tree file that one of
+    them includes and the tree does not hold is made empty, since the compiler must find it."""
+    wanted = set()
     for path, includes in files.items():
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -173,6 +221,16 @@ def write_tree(root, files):
             for include in includes:
                 # An include given with its delimiters is written as given.
                 out.write(f"#include {include}\n" if include[0] in '<"' else f'#include "{include}"\n')
+                if include[0] not in '<"':
+                    wanted.add(include)
+            # The compiler takes files of the same bytes for one file under #pragma once.
+            out.write(f"// {path}\n")
+    for path in sorted(wanted - set(files)):
+        full = os.path.join(root, path)
+        if not os.path.exists(full):
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as out:
+                out.write(f"// {path}\n")
 
 
 class IncludeLayers(unittest.TestCase):
@@ -227,11 +285,51 @@ class IncludeLayers(unittest.TestCase):
         ]
         for path, written, tree, reason in cases:
             with self.subTest(path=path, written=written):
-                failures = self.failures({path: [written]})
+                failures = self.failures({tree: CLEAN.get(tree, []), path: [written]})
                 self.assertEqual(len(failures), 1, failures)
                 self.assertTrue(failures[0].startswith(f"{path}:2: "), failures[0])
                 self.assertIn(f"includes {tree} as {written}", failures[0])
                 self.assertIn(reason, failures[0])
+
+    def test_every_spelling_is_judged_as_the_compiler_reads_it(self):
+        # The verdict agrees with the compiler's own list of the files it read (-M), with the
+        # includer entered as a build's unity batch enters it: by its full path.
+        for what, files, reads in SPELLINGS:
+            with self.subTest(what), tempfile.TemporaryDirectory() as root:
+                write_tree(root, {**CLEAN, "host/config.h": []})
+                for path, text in files.items():
+                    full = os.path.join(root, path)
+                    if text.startswith("-> "):
+                        os.symlink(text[3:], full)
+                    else:
+                        with open(full, "w", encoding="utf-8") as out:
+                            out.write(text + "\n")
+                with tempfile.NamedTemporaryFile("w", suffix=".cxx") as unit:
+                    unit.write(f'#include "{os.path.join(root, "dxf/x.cpp")}"\n')
+                    unit.flush()
+                    deps = subprocess.run(["c++", "-std=c++20", "-w", "-M", "-I", root, "-x", "c++", unit.name],
+                                          capture_output=True, text=True, check=True).stdout
+                read = {os.path.realpath(d) for d in deps.replace("\\\n", " ").split()[1:]}
+                self.assertEqual(os.path.realpath(os.path.join(root, "host/config.h")) in read, reads)
+                failures = include_layers.check(root)
+                refused = [f for f in failures if "includes host/config.h" in f]
+                self.assertEqual(len(refused), 1 if reads else 0, failures)
+                self.assertEqual(len(failures), len(refused), failures)
+                if reads:
+                    includer = "dxf/x.hpp" if "dxf/x.hpp" in files else "dxf/x.cpp"
+                    self.assertTrue(refused[0].startswith(f"{includer}:"), refused[0])
+                    self.assertIn("dxf/ includes host/config.h", refused[0])
+
+    def test_test_support_is_for_tests_only(self):
+        # A module's header reaching dxf/ through a support header is refused; its tests may use it.
+        support = {"tests/support/drawing_testing.h": ["dxf/dxf_io.h"]}
+        self.assertEqual(self.failures({**support, "modules/zovov/shared/zovov_app.h": [
+            "tests/support/drawing_testing.h"]}), [
+            "modules/zovov/shared/zovov_app.h:2: modules/ includes tests/support/drawing_testing.h"])
+        for tester in ("modules/zovov/shared/zovov_app_test.cpp", "modules/zovov/shared/app_testing.h",
+                       "dxf/dxf_io_test.cpp"):
+            with self.subTest(tester):
+                self.assertEqual(self.failures({**support, tester: ["tests/support/drawing_testing.h"]}), [])
 
     def test_spellings_of_allowed_includes_pass(self):
         # The same files written from beside the includer, in angle brackets or through "..",

@@ -41,8 +41,9 @@ def targets(build):
     return {key: ([f for _, f in sorted(batches[key])], *commands[key]) for key in batches}
 
 
-def syntax_command(arguments, source):
-    """The batch's compile command turned into a syntax-only compile of `source`."""
+def bare_command(arguments):
+    """A compile command without its launcher, its output, its dependency files and its source:
+    the compiler and the flags that decide how it reads a file."""
     args = list(arguments)
     while args and os.path.basename(args[0]) in LAUNCHERS:
         args.pop(0)
@@ -55,10 +56,15 @@ def syntax_command(arguments, source):
         if a in ("-o", "-MF", "-MT", "-MQ"):
             skip = True
             continue
-        if a in ("-c", "-MD", "-MMD") or a.endswith(".cxx"):
+        if a in ("-c", "-MD", "-MMD") or a.endswith((".cxx", ".cpp", ".cc", ".c")):
             continue
         out.append(a)
-    return out + ["-fsyntax-only", "-x", "c++", source]
+    return out
+
+
+def syntax_command(arguments, source):
+    """The batch's compile command turned into a syntax-only compile of `source`."""
+    return bare_command(arguments) + ["-fsyntax-only", "-x", "c++", source]
 
 
 def check_target(batches, arguments, directory, target):
