@@ -414,16 +414,19 @@ int runRegisteredCommand(int id) {
             e->exportFn =
                 reinterpret_cast<RegisteredExport>(plat::moduleSymbol(m.module, e->exportName.c_str()));
             if (!e->exportFn) {
-                int err = errno;
-                // The title goes into a text that is used as a format once more: its "%" must stay text.
-                std::string title;
-                for (char c : e->title)
-                    title += c == '%' ? std::string("%%") : std::string(1, c);
+                // The title and the loader's text (which names the export; errno would only say
+                // "Invalid argument") go into a text used as a format once more: "%" stays text.
+                auto escaped = [](const std::string& s) {
+                    std::string out;
+                    for (char c : s)
+                        out += c == '%' ? std::string("%%") : std::string(1, c);
+                    return out;
+                };
                 std::string format = LoadResCString(kExportMissingText);
                 char text[1024];
-                std::snprintf(text, sizeof text, format.empty() ? "%s\n%s" : format.c_str(), title.c_str(),
-                              "%s");
-                ErrorBox(GetAcadWindow(), text, nullptr, err, plat::MB_ICONERROR);
+                std::snprintf(text, sizeof text, format.empty() ? "%s\n%s" : format.c_str(),
+                              escaped(e->title).c_str(), escaped(plat::lastModuleError()).c_str());
+                ErrorBox(GetAcadWindow(), text, nullptr, 0, plat::MB_ICONERROR);
                 continue;
             }
             const auto* signature = static_cast<const char*>(

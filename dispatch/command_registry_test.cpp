@@ -229,6 +229,9 @@ TEST_F(SignedRegistry, RunsTheExportWithItsArgumentsAndReportsWhatIsMissing) {
     auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[0].text.find("Chybi"), std::string::npos) << boxes[0].text;
+    // The missing export by its name, not a stray system text.
+    EXPECT_NE(boxes[0].text.find("NoSuchExport"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("Invalid argument"), std::string::npos) << boxes[0].text;
     EXPECT_NE(boxes[1].text.find("Nenalezeny.vrx"), std::string::npos) << boxes[1].text;
     plat::ModuleHandle h = commandRegistry[0].module;
     commandRegistry.clear();

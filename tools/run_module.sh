@@ -6,6 +6,12 @@
 #
 #   --drawing <file.dxf>   the drawing to work on (copied; default: the sample plan)
 #   --dialogs <script>     the dialog script that answers the module's dialogs
+#   --answers <file>       the CAD user's answers to the command's prompts: lines of
+#                          the stand-in CAD's user script (cad/cad_script.h), played
+#                          after the command is picked, e.g. "waitprompt", then
+#                          "string _ALL" and "string " for a selection, or
+#                          "point 40000,0" for a point; without them a command that
+#                          asks waits out the CAD user's time-out
 #   --root <folder>        the runtime root (default <build folder>/runmodule/<module>):
 #                          a new or empty folder, or one an earlier run made (it holds
 #                          the file .run_module), which is emptied first; any other
@@ -31,18 +37,21 @@ me=run_module
 source "$src/tools/session_lib.sh"
 
 usage() {
-  echo "usage: tools/run_module.sh [--drawing <file.dxf>] [--dialogs <script>] [--root <folder>]" \
+  echo "usage: tools/run_module.sh [--drawing <file.dxf>] [--dialogs <script>] [--answers <file>]" \
+    "[--root <folder>]" \
     "<build folder> <module file> <export>" >&2
   exit 2
 }
 
 drawing_in="$src/data/drawings/plan.dxf"
 dialogs=
+answers=
 root=
 while [ $# -gt 0 ]; do
   case "$1" in
     --drawing) [ $# -ge 2 ] || usage; drawing_in=$(readlink -f "$2"); shift 2 ;;
     --dialogs) [ $# -ge 2 ] || usage; dialogs=$(readlink -f "$2"); shift 2 ;;
+    --answers) [ $# -ge 2 ] || usage; answers=$(readlink -f "$2"); shift 2 ;;
     --root) [ $# -ge 2 ] || usage; root=$2; shift 2 ;;
     -h | --help) usage ;;
     -*) echo "run_module: unknown option $1" >&2; usage ;;
@@ -59,7 +68,7 @@ export_name=$3
 module=$(readlink -f "$module")
 name=$(basename "$module")
 for file in "$bin/vornexlt" "$bin/vornexlt.vxr" "$bin/vxHook.DLL" "$bin/vxcad" "$bin/vxregsign" "$module" \
-  "$drawing_in" ${dialogs:+"$dialogs"}; do
+  "$drawing_in" ${dialogs:+"$dialogs"} ${answers:+"$answers"}; do
   if [ ! -e "$file" ]; then
     echo "run_module: $file is missing (build it first)" >&2
     exit 1
@@ -67,6 +76,12 @@ for file in "$bin/vornexlt" "$bin/vornexlt.vxr" "$bin/vxHook.DLL" "$bin/vxcad" "
 done
 if [[ ! $export_name =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]]; then
   echo "run_module: $export_name is not an export name" >&2
+  exit 2
+fi
+# A misspelt export would only end in the companion's error box: named here instead.
+exports=$(nm -D --defined-only "$module" 2>/dev/null | awk '$2 == "T" { print $3 }' | sort)
+if ! grep -qx "$export_name" <<<"$exports"; then
+  echo "run_module: $(basename "$module") has no export $export_name; its exports:" $exports >&2
   exit 2
 fi
 
@@ -107,6 +122,9 @@ fi
 if [ -n "$dialogs" ]; then
   cp "$dialogs" "$given/dialogs" || exit 1
 fi
+if [ -n "$answers" ]; then
+  cp "$answers" "$given/answers" || exit 1
+fi
 [ -n "${emptied:-}" ] && rm -rf "$root"
 mkdir -p "$root/drawings"
 chmod 700 "$root"
@@ -120,15 +138,13 @@ if [ -n "$dialogs" ]; then
 fi
 
 # The CAD's user: waits for the companion's link, marks the drawing as
-# initialised at 1:50 in millimetres, picks the command, waits for the end of
-# its undo group and closes the CAD.
-cat >"$root/session.txt" <<'EOF'
-waitlink
-type _USERR1\n1511.2002\n_USERI1\n50\n
-pick VXMODUL
-waitfor _.undo _end
-close
-EOF
+# initialised at 1:50 in millimetres, picks the command, answers its prompts
+# (--answers), waits for the end of its undo group and closes the CAD.
+{
+  printf '%s\n' waitlink 'type _USERR1\n1511.2002\n_USERI1\n50\n' 'pick VXMODUL'
+  if [ -n "$answers" ]; then cat "$given/answers" && echo; fi
+  printf '%s\n' 'waitfor _.undo _end' close
+} >"$root/session.txt"
 install_session "$root" "$root/session.txt" module || exit 1
 journal=$session_journal
 cp "$given/module" "$program_folder/$name"

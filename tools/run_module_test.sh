@@ -4,7 +4,8 @@
 # the user's files, a file in place of the folder, a link to a folder however
 # written), takes an empty folder and empties its own on the next run, keeping
 # what it was given from inside it; a drawing the stand-in CAD cannot open
-# ends with the product's message and one line of ezdxf, no traceback.
+# ends with the product's message and one line of ezdxf, no traceback; a
+# misspelt export is named; a command that asks is answered from --answers.
 set -uo pipefail
 build=$(readlink -f "${1:?build folder}")
 here=$(dirname "$(readlink -f "$0")")
@@ -88,8 +89,29 @@ grep -q 'Program CAD skončil dříve, než se k němu bylo možné připojit.' 
 grep -q "^run_module: the dialogs answered by $work/empty/dialog_script.txt" <<<"$out" ||
   fail "the run does not name its dialog script: $out"
 
+# A misspelt export: refused before anything runs, by its name, with the module's exports.
+out=$("$here/run_module.sh" --root "$work/typo" "$build" VxFolderProbe.vrx FolderProbeLinee 2>&1)
+rc=$?
+[ "$rc" -eq 2 ] || fail "a misspelt export: exit code $rc, not 2: $out"
+grep -q "^run_module: VxFolderProbe.vrx has no export FolderProbeLinee; its exports: .*FolderProbeLine" <<<"$out" ||
+  fail "a misspelt export is not named: $out"
+[ ! -e "$work/typo" ] || fail "a misspelt export still made its runtime root"
+
+# A command that asks: the chevrons between two picked borders (a point prompt
+# for the band, a selection for the borders), answered from --answers.
+printf 'dialog 148\nset 1019 "SIPKY"\nfocus 1009\nset 1009 "5"\nfocus 1011\nclick 207\ndialog 148\nok\n' \
+  >"$work/chevron_dialogs.txt"
+printf 'point 0,0\npoint 0,3000\npoint 0,0\npoint 4000,0\npoint 2000,3000\npoint 4000,1500\nstring\n' \
+  >"$work/chevron_answers.txt"
+out=$("$here/run_module.sh" --root "$work/chevrons" --dialogs "$work/chevron_dialogs.txt" \
+  --answers "$work/chevron_answers.txt" "$build" Ts2D270.vrx chevronPlacing 2>&1)
+rc=$?
+[ "$rc" -eq 0 ] || fail "the chevrons with answers: exit code $rc: $out"
+! grep -q 'script-timeout' <<<"$out" || fail "the chevrons waited out a prompt: $out"
+grep -q '^  5 new entities$' <<<"$out" || fail "the chevrons with answers drew no five chevrons: $out"
+
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${failures[@]}"
   exit 1
 fi
-echo "run_module refuses the folders it did not make and links, keeps what it is given, and reports an unopenable drawing in one line"
+echo "run_module refuses the folders it did not make and links, keeps what it is given, reports an unopenable drawing in one line, names a misspelt export and answers prompts"

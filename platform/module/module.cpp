@@ -237,7 +237,14 @@ void* moduleSymbol(ModuleHandle h, const char* name) {
     if (!h || !name)
         return nullptr;
     std::lock_guard g(lock());
-    return ::dlsym(h->dl, name);
+    ::dlerror();
+    void* address = ::dlsym(h->dl, name);
+    if (!address) {
+        // The loader's own words name the symbol, where errno would say nothing of it.
+        const char* why = ::dlerror();
+        tlsError = why ? why : std::string("no symbol ") + name;
+    }
+    return address;
 }
 
 stdfs::path modulePath(ModuleHandle h) {

@@ -39,7 +39,7 @@ ModuleHandle findModule(std::string_view baseName);
 // The running program.
 ModuleHandle programModule();
 
-// The address of an exported symbol, or null.
+// The address of an exported symbol, or null (lastModuleError() then names it).
 void* moduleSymbol(ModuleHandle h, const char* name);
 // The module's file path (a null handle: the program's).
 std::filesystem::path modulePath(ModuleHandle h);
