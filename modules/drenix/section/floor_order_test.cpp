@@ -300,7 +300,7 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
     CUseDrenixRes resources;
     Random random(20261215);
     int plans = 0, floorsDrawn = 0, withGuesses = 0, withTyped = 0, planProposes = 0;
-    int wrongOrders = 0, silentWrongOrders = 0, wronglyNamed = 0, wronglyMarked = 0;
+    int wrongOrders = 0, silentWrongOrders = 0, wronglyNamed = 0, wronglyMarked = 0, floorsLost = 0;
     int wrongByLayout[layouts] = {};
     for (int building = 0; building < 70; ++building) {
         std::vector<Floor> floors = makeBuilding(random);
@@ -383,10 +383,19 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
                 if (i < n && guessed[i])
                     expected.push_back(f.name);
             }
+            std::string meant; // the building bottom up: name, place, typed level
+            for (const Floor& f : floors)
+                meant += "\n  \"" + f.name + "\" " + (f.place == none ? "-" : std::to_string(f.place)) +
+                         (f.typedLevel ? " typed " + std::to_string(*f.typedLevel) : "") + " at " +
+                         std::to_string(static_cast<int>(f.x)) + "," + std::to_string(static_cast<int>(f.y));
             SCOPED_TRACE(std::string(layoutNames[layout]) + ", building " + std::to_string(building) + ": " +
-                         ::testing::PrintToString(gotNames));
-            ASSERT_EQ(got.size(), n);
-            ASSERT_EQ(std::count(got.begin(), got.end(), n), 0);
+                         ::testing::PrintToString(gotNames) + meant);
+            // Every floor its own: a name the rule misreads may take another floor's storey.
+            if (got.size() != n || std::count(got.begin(), got.end(), n) != 0) {
+                ADD_FAILURE() << "floors taken as one";
+                ++floorsLost;
+                continue;
+            }
             // Pairs out of order, and whether the warning names a floor of each.
             const std::vector<std::string> named = [&] {
                 const std::string message = floorOrderMessage(doc);
@@ -434,7 +443,8 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
               << planProposes << " where the plan agrees with the names)\n"
               << "wrong orders: " << wrongOrders << " (silent: " << silentWrongOrders
               << "), wrongly named floors in the warning: " << wronglyNamed
-              << ", wrongly marked floors: " << wronglyMarked << "\n";
+              << ", wrongly marked floors: " << wronglyMarked
+              << ", plans with two floors taken as one: " << floorsLost << "\n";
     for (int layout = 0; layout < layouts; ++layout)
         std::cout << "  wrong orders " << layoutNames[layout] << ": " << wrongByLayout[layout] << " of "
                   << plans / layouts << "\n";
