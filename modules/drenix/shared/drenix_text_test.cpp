@@ -108,6 +108,8 @@ TEST(DrenixText, FloorStoreys) {
         {"2. NP - mezanin", true, 1, 1},
         {"Mezanin nad přízemím", true, 0, 1},
         {"Mezipatro 1.PP", true, -1, 1},
+        {"Mezipatro Podlaží 3", true, 2, 1},
+        {"Mezanin nad IV. NP", true, 3, 1},
         {"Suterén", true, -1, 2},
         {"sklep", true, -1, 2},
         {"Podzemí", true, -1, 2},
