@@ -20,10 +20,7 @@ bool drawnBelow(const PCutFloor& a, const PCutFloor& b, double clearance) {
     return a.planned && b.planned && b.planLow - a.planHigh > clearance;
 }
 
-} // namespace
-
-namespace {
-
+// Two names of one place (storey and rank), such as "Sklep" and "Suterén".
 bool samePlace(const std::optional<FloorStorey>& a, const std::optional<FloorStorey>& b) {
     return a && b && a->storey == b->storey && a->rank == b->rank;
 }
