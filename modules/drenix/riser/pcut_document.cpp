@@ -265,6 +265,8 @@ void PCutDocument::loadSettingsAndFloors() {
     }
     for (size_t i = 0; i < floors.size(); ++i)
         floors[i].order = static_cast<int>(i) + 1;
+    // Among the typed floors too: a ruled floor whose place a typed one shares is guessed.
+    markGuessedFloors(floors);
     if (!(settings->floorHeight > 0))
         refusedValues.push_back("FLOOR_PAGE FLOOR_HEIGHT");
     readDescriptionSettings(descriptionStore, *settings, exactTolerance.equalPoint());

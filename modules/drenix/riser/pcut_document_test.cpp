@@ -133,9 +133,9 @@ TEST_F(Document, FloorsWithTheirLevels) {
     EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_PAGE", "FLOOR_HEIGHT").value_or(""), "3300");
 }
 
-// A floor whose name says no storey takes its place from the plan; a floor
-// is as low as its lowest stand mark or fixture; names for one storey
-// written two ways are one floor.
+// A floor whose name says no storey takes its place from the plan, and is
+// said to be guessed; a floor is as low as its lowest stand mark or
+// fixture; names for one storey written two ways are one floor.
 TEST_F(Document, UnnamedFloorsInThePlansOrder) {
     PCutDocument doc;
     doc.initFromHost();
@@ -151,13 +151,13 @@ TEST_F(Document, UnnamedFloorsInThePlansOrder) {
     EXPECT_EQ(doc.floors[2].planLow, 19000);
     EXPECT_EQ(doc.findFloor("1.NP"), &doc.floors[1]);
     for (const PCutFloor& f : doc.floors)
-        EXPECT_FALSE(f.placedByName) << f.name;
+        EXPECT_EQ(f.placedByName, f.name == "Strojovna") << f.name;
 }
 
 // A level the user typed (saved with its mark) places its floor among the
 // others, which the rule orders and stacks from the lowest one's stored
 // level; without one, the floors the rule puts under the first typed floor
-// stand under it (Mezanin, which no name places, just under the ground
+// stand under it (Archiv, which no name places, just under the ground
 // floor). A stored level the user never typed places nothing.
 TEST_F(Document, TypedLevelsPlaceTheirFloors) {
     const struct {
@@ -167,13 +167,13 @@ TEST_F(Document, TypedLevelsPlaceTheirFloors) {
     } cases[] = {
         {"a new floor under a typed one",
          {{"1.NP_LEVEL", "0"}, {"1.NP_LEVEL_TYPED", "1"}},
-         {"1.PP -7200", "Mezanin -3600", "1.NP 0 typed", "2.NP 3600"}},
+         {"1.PP -7200", "Archiv -3600", "1.NP 0 typed", "2.NP 3600"}},
         {"typed among the ruled",
-         {{"1.PP_LEVEL", "-3000"}, {"Mezanin_LEVEL", "5000"}, {"Mezanin_LEVEL_TYPED", "1"}},
-         {"1.PP -3000", "1.NP 600", "2.NP 4200", "Mezanin 5000 typed"}},
+         {{"1.PP_LEVEL", "-3000"}, {"Archiv_LEVEL", "5000"}, {"Archiv_LEVEL_TYPED", "1"}},
+         {"1.PP -3000", "1.NP 600", "2.NP 4200", "Archiv 5000 typed"}},
         {"stored but not typed",
-         {{"1.PP_LEVEL", "-3000"}, {"Mezanin_LEVEL", "99000"}, {"2.NP_LEVEL", "-9000"}},
-         {"1.PP -3000", "Mezanin 600", "1.NP 4200", "2.NP 7800"}},
+         {{"1.PP_LEVEL", "-3000"}, {"Archiv_LEVEL", "99000"}, {"2.NP_LEVEL", "-9000"}},
+         {"1.PP -3000", "Archiv 600", "1.NP 4200", "2.NP 7800"}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(plat::fs::resolve(drenixDat));
@@ -181,7 +181,7 @@ TEST_F(Document, TypedLevelsPlaceTheirFloors) {
             ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", key, value));
         PCutDocument doc;
         doc.initFromHost();
-        for (const char* floor : {"2.NP", "Mezanin", "1.NP", "1.PP"})
+        for (const char* floor : {"2.NP", "Archiv", "1.NP", "1.PP"})
             mark(doc, floor);
         doc.loadSettingsAndFloors();
         std::vector<std::string> got;
@@ -192,11 +192,11 @@ TEST_F(Document, TypedLevelsPlaceTheirFloors) {
     }
 }
 
-// Where every name says its storey, the names decide whatever the plan;
-// the plan orders the floors whose names say none, where it draws them
-// clearly apart (more than the clearance of clear space along y) and agrees
-// with every floor the names place; a floor placed by neither is placed by
-// the name rule and flagged.
+// Where the names place floors apart, they decide whatever the plan; the
+// plan orders the rest (names that say no storey, two names of one place)
+// where it draws them clearly apart (more than the clearance of clear
+// space along y) and agrees with every floor the names place, else the name
+// rule does; either way each such floor is flagged.
 TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
     struct F {
         const char* name;
@@ -249,7 +249,7 @@ TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
         {"tight stacking",
          {{"Dílna", 0, 1700, true}, {"Archiv", 2600, 4300, true}, {"Strojovna", 5200, 6900, true}},
          {"Dílna", "Archiv", "Strojovna"},
-         {}},
+         {"Dílna", "Archiv", "Strojovna"}},
         {"mark alone a little under a drawing",
          {{"Strojovna", -950, -950, true}, {"1.NP", -900, 800, true}},
          {"Strojovna", "1.NP"},
@@ -268,15 +268,35 @@ TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
         {"two attic words",
          {{"Mansarda", 10000, 10000, true}, {"Dílna", 5000, 5000, true}, {"Podkroví", 0, 0, true}},
          {"Podkroví", "Dílna", "Mansarda"},
+         {"Podkroví", "Dílna", "Mansarda"}},
+        {"two basement words",
+         {{"Suterén", 5000, 5000, true}, {"1.NP", 10000, 10000, true}, {"Sklep", 0, 0, true}},
+         {"Sklep", "Suterén", "1.NP"},
+         {"Sklep", "Suterén"}},
+        // Side by side, one floor 2 m lower: the plan puts it under the row, and says so.
+        {"one floor off the row",
+         {{"1.PP", -900, 800, true}, {"Strojovna", -2900, -1200, true}, {"1.NP", -870, 830, true}},
+         {"Strojovna", "1.PP", "1.NP"},
+         {"Strojovna"}},
+        {"roman numbers drawn top down",
+         {{"I. NP", 0, 0, true},
+          {"II. NP", -3000, -3000, true},
+          {"IV. NP", -9000, -9000, true},
+          {"III. NP", -6000, -6000, true}},
+         {"I. NP", "II. NP", "III. NP", "IV. NP"},
+         {}},
+        {"podlaží drawn top down",
+         {{"Podlaží 1", 0, 0, true}, {"Podlaží 2", -3000, -3000, true}, {"10. podlaží", -9000, -9000, true}},
+         {"Podlaží 1", "Podlaží 2", "10. podlaží"},
          {}},
         {"two drawn level",
          {{"Patro", 0, 0, true}, {"Dílna", 0, 0, true}, {"Sklep", -9000, -9000, true}},
          {"Sklep", "Dílna", "Patro"},
          {"Dílna", "Patro"}},
         {"not drawn",
-         {{"Mezanin", 0, 0, false}, {"1.NP", 0, 0, true}, {"1.PP", -5000, -5000, true}},
-         {"1.PP", "Mezanin", "1.NP"},
-         {"Mezanin"}},
+         {{"Archiv", 0, 0, false}, {"1.NP", 0, 0, true}, {"1.PP", -5000, -5000, true}},
+         {"1.PP", "Archiv", "1.NP"},
+         {"Archiv"}},
         // A 2x2 grid: the rows order the floors, not the columns.
         {"grid",
          {{"1.NP", 0, 1700, true},

@@ -20,7 +20,24 @@ bool drawnBelow(const PCutFloor& a, const PCutFloor& b, double clearance) {
     return a.planned && b.planned && b.planLow - a.planHigh > clearance;
 }
 
+// Two names of one place (storey and rank), such as "Sklep" and "Suterén".
+bool samePlace(const std::optional<FloorStorey>& a, const std::optional<FloorStorey>& b) {
+    return a && b && a->storey == b->storey && a->rank == b->rank;
+}
+
 } // namespace
+
+void markGuessedFloors(std::vector<PCutFloor>& floors) {
+    std::vector<std::optional<FloorStorey>> storeys;
+    for (const PCutFloor& f : floors)
+        storeys.push_back(floorStorey(f.name.c_str()));
+    for (size_t i = 0; i < floors.size(); ++i) {
+        bool guessed = false;
+        for (size_t j = 0; j < floors.size() && !floors[i].levelTyped; ++j)
+            guessed = guessed || (j != i && (!storeys[i] || samePlace(storeys[i], storeys[j])));
+        floors[i].placedByName = guessed;
+    }
+}
 
 void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
     const size_t n = floors.size();
@@ -33,19 +50,20 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
     };
 
     // below[i][j]: floor i goes below floor j. The names order the floors
-    // they place; the plan, where it agrees with them, the others.
+    // they place at different places; the plan, where it agrees with them,
+    // proposes the rest.
     std::vector<std::vector<char>> below(n, std::vector<char>(n, 0));
-    bool planAgrees = true;
+    bool planAgrees = true, namesLeaveSome = false;
     for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j)
-            if (i != j && named[i] && named[j]) {
-                // Two words for one place ("Podkroví", "Mansarda") say nothing of each other.
-                below[i][j] =
-                    (storeys[i]->storey != storeys[j]->storey || storeys[i]->rank != storeys[j]->rank) &&
-                    byRule(i, j);
-                if (below[i][j] && drawnBelow(floors[j], floors[i], clearance))
-                    planAgrees = false;
-            }
+        for (size_t j = 0; j < n; ++j) {
+            if (i == j)
+                continue;
+            // Two words for one place ("Podkroví", "Mansarda") say nothing of each other.
+            below[i][j] = named[i] && named[j] && !samePlace(storeys[i], storeys[j]) && byRule(i, j);
+            if (below[i][j] && drawnBelow(floors[j], floors[i], clearance))
+                planAgrees = false;
+            namesLeaveSome = namesLeaveSome || !named[i] || samePlace(storeys[i], storeys[j]);
+        }
     auto closure = [&](std::vector<std::vector<char>> r) {
         for (size_t k = 0; k < n; ++k)
             for (size_t i = 0; i < n; ++i)
@@ -56,15 +74,16 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
         return r;
     };
     std::vector<std::vector<char>> reach = closure(below);
-    if (planAgrees && std::find(named.begin(), named.end(), 0) != named.end()) {
+    if (planAgrees && namesLeaveSome) {
         std::vector<std::vector<char>> withPlan = below;
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j)
-                if (i != j && (!named[i] || !named[j]) && drawnBelow(floors[i], floors[j], clearance))
+                if (i != j && (!named[i] || !named[j] || samePlace(storeys[i], storeys[j])) &&
+                    drawnBelow(floors[i], floors[j], clearance))
                     withPlan[i][j] = 1;
         withPlan = closure(withPlan);
-        // Through the unnamed floors the plan may still put one named floor
-        // under another against their names: then it orders nothing.
+        // Through the floors the names leave open the plan may still put one
+        // named floor under another against their names: then it proposes nothing.
         bool cycle = false;
         for (size_t i = 0; i < n; ++i)
             cycle = cycle || withPlan[i][i];
@@ -98,20 +117,13 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
         placed[pick] = 1;
         order.push_back(pick);
     }
-    // A floor the names do not place was placed by the rule unless its place
-    // against every other floor is known.
-    for (size_t i = 0; i < n; ++i) {
-        bool guessed = false;
-        for (size_t j = 0; j < n && !named[i]; ++j)
-            guessed = guessed || (j != i && !reach[i][j] && !reach[j][i]);
-        floors[i].placedByName = guessed;
-    }
     std::vector<PCutFloor> sorted;
     for (size_t i : order)
         sorted.push_back(std::move(floors[i]));
     floors = std::move(sorted);
     for (size_t i = 0; i < floors.size(); ++i)
         floors[i].order = static_cast<int>(i) + 1;
+    markGuessedFloors(floors);
 }
 
 bool floorKey(const char* name, std::string& key) {

@@ -26,9 +26,10 @@ struct PCutFloor {
     // (0: not yet ordered).
     double planLow = 0, planHigh = 0;
     int order = 0;
-    // Whether the plan draws a stand mark of the floor; whether the order
-    // rule placed it by its name alone, neither its name nor the plan
-    // placing it; whether the user typed its level (which then places it).
+    // Whether the plan draws a stand mark of the floor; whether neither its
+    // name nor a typed level fixes its place (the plan or the name rule
+    // placed it, and the run says so); whether the user typed its level
+    // (which then places it).
     bool planned = false, placedByName = false, levelTyped = false;
 
     double topLevel() const { return level + height; }
@@ -37,15 +38,19 @@ struct PCutFloor {
     double topLessCover(double coverSoffit) const { return level + height - coverSoffit; }
 };
 
-// Orders the floors bottom up. Where every floor's name says its storey
-// (compareStoreys), the names decide. Otherwise the plan orders the floors
-// whose names say none, where it draws two floors one clearly above the
-// other (more than `clearance` of clear space between their stand marks
-// and fixtures along y), and only when it agrees with every floor the names
-// place; a plan that contradicts them orders nothing. A floor placed by
-// neither is placed by the name rule and flagged `placedByName`. Sets
-// `order` from 1.
+// Orders the floors bottom up. The names order the floors they place at
+// different storeys or places (compareStoreys). The plan proposes the
+// order of the rest (floors whose names say no storey, two names of one
+// place), where it draws two floors one clearly above the other (more than
+// `clearance` of clear space between their stand marks and fixtures along
+// y), and only when it agrees with every floor the names place; a plan that
+// contradicts them proposes nothing and the name rule places the rest.
+// Sets `order` from 1 and flags the floors as markGuessedFloors does.
 void orderFloors(std::vector<PCutFloor>& floors, double clearance);
+// Flags `placedByName` on every floor whose place neither its name nor its
+// typed level fixes: its name says no storey, or another floor's name gives
+// the same place; never a floor with a typed level, nor a floor alone.
+void markGuessedFloors(std::vector<PCutFloor>& floors);
 
 // The floor name without blanks and backslashes; false when nothing is left.
 bool floorKey(const char* name, std::string& key);

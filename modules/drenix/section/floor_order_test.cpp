@@ -1,110 +1,224 @@
-// The floor order over generated plans: sets of floor names (numbered
-// before and after "NP"/"PP", the Czech storey words, mixed, names that say
-// no storey) drawn in six layouts (bottom up, top down, side by side a few
-// centimetres apart, a grid of two columns, stacked tightly, one floor far
-// away) with the file's elements shuffled. The expected order is worked out
-// here from what the names and the layout say, by trying every order of the
-// floors: where the names place every floor they decide, the plan places
-// the others where it agrees with them, and the warning names exactly the
-// floors neither placed.
+// The floor order over generated plans. Each plan is a building drawn from a
+// grammar of Czech floor names: numbered storeys (arabic and roman numbers
+// with NP and PP, "podlaží", "patro", "Přízemí"), basement, attic,
+// mezzanine and technical words, and names that say no storey, each written
+// in any case, with or without diacritics, extra blanks and a described
+// part after a dash. The plan draws the floors where the building has them
+// in one of seven layouts, the file's elements shuffled, and now and then a
+// floor carries a typed level. What each name means is the generator's own
+// (it wrote the name), never what the storey rule reads. Properties: the
+// order puts every two floors their names place at different places in
+// the names' order, typed floors by their levels, and follows the plan
+// wherever the plan agrees with the names; the floor page's mark and the
+// warning name exactly the floors neither a name nor a typed level fixes.
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "platform/fs/path.h"
+#include "platform/ini/profile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
+#include <set>
 
 namespace drenix {
 namespace generated_floors {
 
-// A floor name with its place bottom up as its words mean it (written by
-// hand: storey x 10, the attic words from 1000; none: the name says none),
-// and the same name written another way.
-struct Name {
-    const char* text;
-    const char* otherWay;
-    int storey;
-};
-constexpr int none = INT_MIN;
+using Random = std::mt19937;
 
-// Each set bottom up in the order the generated plans draw the floors.
-const std::vector<std::vector<Name>> nameSets = {
-    {{"2.PP", "2 pp", -20},
-     {"1.PP", "PP1", -10},
-     {"1.NP", "1. np", 0},
-     {"2.NP", "NP 2", 10},
-     {"3.NP", "3 NP", 20}},
-    {{"NP1", "np1", 0},
-     {"NP2", "NP 2", 10},
-     {"NP9", "9.NP", 80},
-     {"NP10", "10.np", 90},
-     {"NP11", "11 NP", 100},
-     {"NP12", "np 12", 110}},
-    {{"Sklep", "SKLEP", -5},
-     {"Přízemí", "Prizemi", 0},
-     {"1. patro", "1.PATRO", 10},
-     {"2. patro", "2 patro", 20},
-     {"Podkroví", "PODKROVI", 1000}},
-    {{"2. podzemní podlaží", "2. Podzemni Podlazi", -20},
-     {"Suterén", "suteren", -5},
-     {"1. nadzemní podlaží", "1. NADZEMNÍ PODLAŽÍ", 0},
-     {"2. nadzemní podlaží", "2.nadzemni podlazi", 10},
-     {"Půda", "PUDA", 1001},
-     {"Střecha", "strecha", 1002}},
-    {{"1.PP", "1 PP", -10},
-     {"Přízemí", "přízemí", 0},
-     {"NP2", "2.NP", 10},
-     {"2. patro", "2. Patro", 20},
-     {"4 NP", "NP4", 30},
-     {"Mansarda", "mansarda", 1000}},
-    {{"Dílna", "Dílna", none},
-     {"Archiv", "Archiv", none},
-     {"Strojovna", "Strojovna", none},
-     {"Mezanin", "Mezanin", none}},
-    {{"1.PP", "PP1", -10},
-     {"1.NP", "NP1", 0},
-     {"Mezanin", "MEZANIN", none},
-     {"2.NP", "2. NP", 10},
-     {"Podkroví", "Podkrovi", 1000}},
-    {{"Strojovna", "STROJOVNA", none},
-     {"Přízemí", "Prizemi", 0},
-     {"Technické podlaží", "Technicke podlazi", none},
-     {"1. patro", "1 patro", 10},
-     {"Střecha", "STŘECHA", 1002}},
-    {{"Garáž", "Garaz", none}, {"1.NP", "1.np", 0}},
-};
+int draw(Random& random, int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+}
+template <class T> const T& oneOf(Random& random, const std::vector<T>& items) {
+    return items[static_cast<size_t>(draw(random, 0, static_cast<int>(items.size()) - 1))];
+}
 
-enum Layout { bottomUp, topDown, sideBySide, grid, tight, farAway, layouts };
-const char* const layoutNames[] = {"bottom up", "top down", "side by side", "grid", "tight", "far away"};
+// Where a name puts its floor, bottom up: storey s at 10 s, its mezzanine at
+// 10 s + 3, the basement words between the first basement and the ground
+// floor, the attic words above everything in their own order. `none`: the
+// name says no place.
+constexpr long none = LONG_MIN;
+constexpr long basementWordPlace = -4, atticPlace = 1000000;
+
+// Letters of the code page with their capitals and their plain letters.
+constexpr char lowerAccented[] = "áčďéěíňóřšťúůýž";
+constexpr char upperAccented[] = "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ";
+constexpr char plainLetters[] = "acdeeinorstuuyz";
+static_assert(sizeof lowerAccented == sizeof plainLetters && sizeof upperAccented == sizeof plainLetters);
+
+std::string roman(int n) {
+    static const std::pair<int, const char*> digits[] = {
+        {100, "C"}, {90, "XC"}, {50, "L"}, {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
+    std::string out;
+    for (const auto& [value, text] : digits)
+        for (; n >= value; n -= value)
+            out += text;
+    return out;
+}
+
+// A number as a Czech engineer may write it.
+std::string number(Random& random, int n, bool romanAllowed = true) {
+    switch (draw(random, 0, romanAllowed ? 3 : 2)) {
+    case 0:
+        return "0" + std::to_string(n);
+    case 3:
+        return roman(n);
+    default:
+        return std::to_string(n);
+    }
+}
+
+// A name of storey s (the ground floor 0), one of the forms Czech plans use.
+std::string storeyName(Random& random, int s) {
+    if (s < 0) {
+        const int m = -s;
+        const std::string n = number(random, m);
+        return oneOf<std::string>(random, {n + ".PP", n + ". PP", "PP" + std::to_string(m), "PP " + n,
+                                           n + " PP", "-" + std::to_string(m) + ".PP",
+                                           number(random, m, false) + ". podzemní podlaží"});
+    }
+    const int m = s + 1;
+    const std::string n = number(random, m);
+    std::vector<std::string> forms = {n + ".NP",
+                                      n + ". NP",
+                                      "NP" + number(random, m, false),
+                                      "NP " + n,
+                                      "+" + std::to_string(m) + ".NP",
+                                      number(random, m, false) + ". nadzemní podlaží",
+                                      n + ". podlaží",
+                                      "Podlaží " + n};
+    if (s == 0)
+        forms.push_back("Přízemí");
+    else
+        for (const std::string& p : {number(random, s) + ". patro", "Patro " + number(random, s)})
+            forms.push_back(p);
+    return oneOf(random, forms);
+}
+
+// Writes a name the ways people type it: capitals or not, diacritics or
+// not, blanks doubled or around it.
+std::string written(Random& random, std::string name) {
+    const int letterCase = draw(random, 0, 3), plain = draw(random, 0, 2) == 0;
+    for (char& c : name) {
+        const char* at = c ? std::strchr(lowerAccented, c) : nullptr;
+        const char* atUpper = c ? std::strchr(upperAccented, c) : nullptr;
+        if (plain && (at || atUpper))
+            c = plainLetters[at ? at - lowerAccented : atUpper - upperAccented];
+        if (letterCase == 1) {
+            if (const char* l = std::strchr(lowerAccented, c); l && c)
+                c = upperAccented[l - lowerAccented];
+            else if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        } else if (letterCase == 2) {
+            if (const char* u = std::strchr(upperAccented, c); u && c)
+                c = lowerAccented[u - upperAccented];
+            else if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (draw(random, 0, 3) == 0)
+        if (const size_t blank = name.find(' '); blank != std::string::npos)
+            name.insert(blank, " ");
+    if (draw(random, 0, 5) == 0)
+        name = " " + name + " ";
+    return name;
+}
+
+// What a part of the building holds, after a dash.
+std::string described(Random& random, std::string name) {
+    if (draw(random, 0, 3) != 0)
+        return name;
+    return name + oneOf<std::string>(random, {" - byty", " – kanceláře", " -sklady", " — obchod"});
+}
 
 struct Floor {
     std::string name;
-    int storey;
-    double x, y; // where the plan draws its stand mark; its fixtures 850 mm below and above
+    long place = none;   // what the name says
+    double building = 0; // where the building has it, bottom up
+    double x = 0, y = 0;
+    std::optional<int> typedLevel;
 };
 
-struct Plan {
-    std::vector<Floor> floors; // bottom up as the set lists them
-    // below[a][b]: the layout draws floor a clearly under floor b.
-    std::vector<std::vector<char>> below;
-};
+// A building of floors bottom up, each named from the grammar.
+std::vector<Floor> makeBuilding(Random& random) {
+    std::vector<Floor> floors;
+    std::set<std::string> keys; // names the document would take for one floor, written once
+    auto add = [&](std::string name, long place, double building) {
+        std::string key;
+        for (char c : name) {
+            if (const char* at = c ? std::strchr(lowerAccented, c) : nullptr)
+                c = plainLetters[at - lowerAccented];
+            if (c != ' ')
+                key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (!keys.insert(key).second)
+            return;
+        Floor f;
+        f.name = written(random, std::move(name));
+        f.place = place;
+        f.building = building;
+        floors.push_back(f);
+    };
+    const int basements = draw(random, 0, 2), above = draw(random, 1, 12);
+    for (int s = -basements; s < above; ++s)
+        if (draw(random, 0, 6) != 0)
+            add(described(random, storeyName(random, s)), 10L * s, 10.0 * s);
+    // Two words of one place are drawn on purpose now and then.
+    std::vector<std::string> basement = {"Sklep", "Suterén", "Podzemí"};
+    std::shuffle(basement.begin(), basement.end(), random);
+    for (int k = draw(random, -1, 2); k > 0; --k)
+        add(basement[static_cast<size_t>(k)], basementWordPlace, basementWordPlace + 0.1 * k);
+    const std::vector<std::pair<std::string, int>> attic = {
+        {"Podkroví", 0}, {"Mansarda", 0}, {"Půda", 1}, {"Střecha", 2}};
+    std::set<size_t> attics;
+    for (int k = draw(random, -1, 2); k > 0; --k)
+        attics.insert(static_cast<size_t>(draw(random, 0, 3)));
+    for (size_t a : attics)
+        add(attic[a].first, atticPlace + attic[a].second, atticPlace + attic[a].second + 0.01 * a);
+    for (int k = draw(random, -1, 2); k > 0; --k) {
+        const int s = draw(random, 0, above - 1);
+        std::string name =
+            s == 0 && draw(random, 0, 1)
+                ? oneOf<std::string>(random, {"Mezipatro", "Mezanin", "Mezanín"})
+                : oneOf<std::string>(random, {"Mezipatro ", "Mezanin nad "}) + storeyName(random, s);
+        add(name, 10L * s + 3, 10.0 * s + 3 + 0.1 * k);
+    }
+    // Names that say no storey stand anywhere in the building.
+    std::vector<std::string> words = {"Strojovna", "Technické podlaží", "Garáže", "Dílna",
+                                      "Archiv",    "Kotelna",           "Sklad",  "Technická místnost",
+                                      "Kóje",      "Výměníková stanice"};
+    std::shuffle(words.begin(), words.end(), random);
+    for (int k = draw(random, -2, 3); k > 0; --k) {
+        std::string name = words[static_cast<size_t>(k)];
+        if (draw(random, 0, 2) == 0)
+            name += " " + std::to_string(draw(random, 1, 12));
+        add(name, none, draw(random, -30, 130) + 0.5);
+    }
+    std::sort(floors.begin(), floors.end(),
+              [](const Floor& a, const Floor& b) { return a.building < b.building; });
+    return floors;
+}
 
-Plan makePlan(const std::vector<Name>& set, Layout layout, std::mt19937& random) {
-    Plan p;
-    const size_t n = set.size();
-    std::uniform_int_distribution<int> coin(0, 1), slip(-50, 50);
-    std::uniform_int_distribution<size_t> pick(0, n - 1);
-    const size_t far = pick(random);
-    const bool farBelow = coin(random);
+enum Layout { bottomUp, topDown, sideBySide, oneOffTheRow, grid, tight, farAway, layouts };
+const char* const layoutNames[] = {"bottom up", "top down", "side by side", "one off the row",
+                                   "grid",      "tight",    "far away"};
+
+// Where the plan draws each floor's stand mark; its fixtures 850 mm below and above.
+void drawPlan(std::vector<Floor>& floors, Layout layout, Random& random) {
+    const size_t n = floors.size(), odd = static_cast<size_t>(draw(random, 0, static_cast<int>(n) - 1));
+    const bool up = draw(random, 0, 1);
     for (size_t i = 0; i < n; ++i) {
-        Floor f{coin(random) ? set[i].text : set[i].otherWay, set[i].storey, 0, 0};
+        Floor& f = floors[i];
         const double at = static_cast<double>(i);
+        f.x = 0, f.y = 0;
         switch (layout) {
         case bottomUp:
             f.y = at * 3000;
@@ -113,7 +227,10 @@ Plan makePlan(const std::vector<Name>& set, Layout layout, std::mt19937& random)
             f.y = -at * 3000;
             break;
         case sideBySide:
-            f.x = at * 15000, f.y = slip(random);
+            f.x = at * 15000, f.y = draw(random, -50, 50);
+            break;
+        case oneOffTheRow: // 2 m off the row: 0.3 m clear
+            f.x = at * 15000, f.y = i == odd ? (up ? 2000 : -2000) : draw(random, -50, 50);
             break;
         case grid:
             f.x = static_cast<double>(i % 2) * 15000, f.y = static_cast<double>(i / 2) * 3000;
@@ -122,80 +239,35 @@ Plan makePlan(const std::vector<Name>& set, Layout layout, std::mt19937& random)
             f.y = at * 2600;
             break;
         case farAway:
-            f.y = i == far ? (farBelow ? -40000 : 40000 + at * 3000) : at * 3000;
+            f.y = i == odd ? (up ? 40000 + at * 3000 : -40000) : at * 3000;
             break;
         default:
             break;
         }
-        p.floors.push_back(f);
     }
-    p.below.assign(n, std::vector<char>(n, 0));
-    for (size_t a = 0; a < n; ++a)
-        for (size_t b = 0; b < n; ++b) {
-            const double ya = p.floors[a].y, yb = p.floors[b].y;
-            switch (layout) {
-            case sideBySide:
-                break;
-            case grid:
-                p.below[a][b] = a / 2 < b / 2;
-                break;
-            default:
-                p.below[a][b] = ya < yb;
-                break;
-            }
-        }
-    return p;
 }
 
-// Every order of the floors (indexes bottom up) that the names and, unless
-// it contradicts them, the plan allow.
-std::vector<std::vector<size_t>> allowedOrders(const Plan& p) {
-    const size_t n = p.floors.size();
-    auto allows = [&](const std::vector<size_t>& order, bool withPlan) {
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j) {
-                const Floor &lower = p.floors[order[i]], &upper = p.floors[order[j]];
-                if (lower.storey != none && upper.storey != none && lower.storey > upper.storey)
-                    return false;
-                if (withPlan && p.below[order[j]][order[i]])
-                    return false;
-            }
-        return true;
+// The plan draws a clearly under b: more than 0.2 m between a's highest
+// and b's lowest fixture.
+bool drawnBelow(const Floor& a, const Floor& b) {
+    return (b.y - 850) - (a.y + 850) > 200;
+}
+
+bool hasCycle(const std::vector<std::vector<char>>& edge) {
+    const size_t n = edge.size();
+    std::vector<int> state(n, 0); // 0 new, 1 on the path, 2 done
+    std::function<bool(size_t)> visit = [&](size_t i) {
+        state[i] = 1;
+        for (size_t j = 0; j < n; ++j)
+            if (edge[i][j] && (state[j] == 1 || (state[j] == 0 && visit(j))))
+                return true;
+        state[i] = 2;
+        return false;
     };
-    std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
-        order[i] = i;
-    std::vector<std::vector<size_t>> withPlan, namesOnly;
-    do {
-        if (allows(order, true))
-            withPlan.push_back(order);
-        if (allows(order, false))
-            namesOnly.push_back(order);
-    } while (std::next_permutation(order.begin(), order.end()));
-    return withPlan.empty() ? namesOnly : withPlan;
-}
-
-// The floors no name places whose place differs between the allowed orders
-// (so neither the names nor the plan put them below or above some floor).
-std::vector<std::string> guessedFloors(const Plan& p, const std::vector<std::vector<size_t>>& orders,
-                                       const std::vector<std::string>& got) {
-    std::vector<std::string> out;
-    for (const std::string& name : got) {
-        size_t floor = 0;
-        while (p.floors[floor].name != name)
-            ++floor;
-        if (p.floors[floor].storey != none)
-            continue;
-        const auto at = [&](const std::vector<size_t>& o) {
-            return std::find(o.begin(), o.end(), floor) - o.begin();
-        };
-        for (const auto& o : orders)
-            if (at(o) != at(orders.front())) {
-                out.push_back(name);
-                break;
-            }
-    }
-    return out;
+        if (state[i] == 0 && visit(i))
+            return true;
+    return false;
 }
 
 // The floors the warning names before its order bottom up.
@@ -220,78 +292,162 @@ class FloorOrderGenerated : public ::testing::Test {
     vxtest::TempRuntimeRoot root;
     fake_host::Catalogue db;
     fake_host::Installed host{&db};
+    const std::string drenixDat = fake_host::profile + "\\DAT\\Drenix.DAT";
     void SetUp() override { std::filesystem::create_directories(fake_host::Installed::dataFolder()); }
 };
 
-TEST_F(FloorOrderGenerated, NamesDecideThePlanPlacesTheRestTheWarningNamesTheGuesses) {
+TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNamesEveryGuess) {
     CUseDrenixRes resources;
-    std::mt19937 random(20261214);
-    int cases = 0, wrongOrders = 0, wrongFlags = 0, wrongMessages = 0, withGuesses = 0, oneOrder = 0;
+    Random random(20261215);
+    int plans = 0, floorsDrawn = 0, withGuesses = 0, withTyped = 0, planProposes = 0;
+    int wrongOrders = 0, silentWrongOrders = 0, wronglyNamed = 0, wronglyMarked = 0, floorsLost = 0;
     int wrongByLayout[layouts] = {};
-    for (size_t s = 0; s < nameSets.size(); ++s)
-        for (int layout = 0; layout < layouts; ++layout)
-            for (int shuffle = 0; shuffle < 6; ++shuffle) {
-                ++cases;
-                const Plan plan = makePlan(nameSets[s], static_cast<Layout>(layout), random);
-                PCutDocument doc;
-                doc.initFromHost();
-                for (const Floor& f : plan.floors) {
-                    auto mark = std::make_unique<PCutStandMark>();
-                    mark->setName("S1");
-                    mark->setFloorName(f.name.c_str());
-                    mark->position = {f.x, f.y};
-                    doc.elements.push_back(std::move(mark));
-                    for (const double dy : {-850.0, 850.0}) {
-                        auto fixture = std::make_unique<PCutFixture>();
-                        fixture->setFloorName(f.name.c_str());
-                        fixture->position = {f.x + dy, f.y + dy};
-                        doc.elements.push_back(std::move(fixture));
-                    }
+    for (int building = 0; building < 70; ++building) {
+        std::vector<Floor> floors = makeBuilding(random);
+        if (floors.empty())
+            continue;
+        if (draw(random, 0, 3) == 0)
+            for (int k = draw(random, 1, 2); k > 0; --k)
+                floors[static_cast<size_t>(draw(random, 0, static_cast<int>(floors.size()) - 1))].typedLevel =
+                    draw(random, -200, 400) * 100;
+        for (int layout = 0; layout < layouts; ++layout) {
+            ++plans;
+            floorsDrawn += static_cast<int>(floors.size());
+            drawPlan(floors, static_cast<Layout>(layout), random);
+            std::filesystem::remove(plat::fs::resolve(drenixDat));
+            PCutDocument doc;
+            doc.initFromHost();
+            for (const Floor& f : floors) {
+                auto mark = std::make_unique<PCutStandMark>();
+                mark->setName("S1");
+                mark->setFloorName(f.name.c_str());
+                mark->position = {f.x, f.y};
+                doc.elements.push_back(std::move(mark));
+                for (const double dy : {-850.0, 850.0}) {
+                    auto fixture = std::make_unique<PCutFixture>();
+                    fixture->setFloorName(f.name.c_str());
+                    fixture->position = {f.x + dy, f.y + dy};
+                    doc.elements.push_back(std::move(fixture));
                 }
-                std::shuffle(doc.elements.begin(), doc.elements.end(), random);
-                doc.loadSettingsAndFloors();
-
-                std::vector<std::string> got, flagged;
-                for (const PCutFloor& f : doc.floors) {
-                    got.push_back(f.name);
-                    if (f.placedByName)
-                        flagged.push_back(f.name);
-                }
-                const auto orders = allowedOrders(plan);
-                bool allowed = false;
-                for (const auto& o : orders) {
-                    std::vector<std::string> names;
-                    for (size_t i : o)
-                        names.push_back(plan.floors[i].name);
-                    allowed = allowed || names == got;
-                }
-                const std::vector<std::string> guessed = guessedFloors(plan, orders, got);
-                withGuesses += !guessed.empty();
-                oneOrder += orders.size() == 1;
-                const std::string message = floorOrderMessage(doc);
-                const std::vector<std::string> named =
-                    message.empty() ? std::vector<std::string>{} : namedInMessage(message);
-                const bool one = message.find("neurčuje jeho název") != std::string::npos;
-                wrongOrders += !allowed;
-                wrongByLayout[layout] += !allowed;
-                wrongFlags += flagged != guessed;
-                wrongMessages += named != guessed || (!guessed.empty() && one != (guessed.size() == 1));
-                SCOPED_TRACE(std::string(layoutNames[layout]) + ", set " + std::to_string(s) + ": " +
-                             ::testing::PrintToString(got));
-                EXPECT_TRUE(allowed);
-                EXPECT_EQ(flagged, guessed);
-                EXPECT_EQ(named, guessed) << message;
-                if (!guessed.empty()) {
-                    EXPECT_EQ(one, guessed.size() == 1) << message;
+                if (f.typedLevel) {
+                    std::string key;
+                    for (const char c : f.name)
+                        if (c != ' ')
+                            key += c;
+                    plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL").c_str(),
+                                           std::to_string(*f.typedLevel).c_str());
+                    plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
                 }
             }
-    std::cout << "generated plans: " << cases << " (" << oneOrder << " with one order allowed, "
-              << withGuesses << " with floors placed by the rule), wrong orders: " << wrongOrders
-              << ", wrong floors flagged: " << wrongFlags << ", wrong warnings: " << wrongMessages << "\n";
+            std::shuffle(doc.elements.begin(), doc.elements.end(), random);
+            doc.loadSettingsAndFloors();
+
+            // Expected from what the generator meant: a floor is fixed by its
+            // typed level, or by a name whose place no other floor shares.
+            const size_t n = floors.size();
+            std::vector<char> guessed(n, 0);
+            bool anyTyped = false;
+            for (size_t i = 0; i < n; ++i) {
+                anyTyped = anyTyped || floors[i].typedLevel;
+                for (size_t j = 0; j < n && !floors[i].typedLevel; ++j)
+                    guessed[i] = guessed[i] ||
+                                 (j != i && (floors[i].place == none || floors[i].place == floors[j].place));
+            }
+            withTyped += anyTyped;
+            // Among the floors without a typed level: the names' order, and the
+            // plan's where it contradicts them nowhere (not even through others).
+            std::vector<std::vector<char>> byNames(n, std::vector<char>(n, 0)), withPlan;
+            for (size_t i = 0; i < n; ++i)
+                for (size_t j = 0; j < n; ++j)
+                    byNames[i][j] = !floors[i].typedLevel && !floors[j].typedLevel &&
+                                    floors[i].place != none && floors[j].place != none &&
+                                    floors[i].place < floors[j].place;
+            withPlan = byNames;
+            for (size_t i = 0; i < n; ++i)
+                for (size_t j = 0; j < n; ++j)
+                    withPlan[i][j] = withPlan[i][j] || (!floors[i].typedLevel && !floors[j].typedLevel &&
+                                                        drawnBelow(floors[i], floors[j]));
+            const bool planHolds = !hasCycle(withPlan);
+            planProposes += planHolds;
+
+            std::vector<size_t> got; // floor indexes bottom up
+            std::vector<std::string> gotNames, marked, expected;
+            for (const PCutFloor& f : doc.floors) {
+                gotNames.push_back(f.name);
+                size_t i = 0;
+                while (i < n && floors[i].name != f.name)
+                    ++i;
+                got.push_back(i);
+                if (f.placedByName)
+                    marked.push_back(f.name);
+                if (i < n && guessed[i])
+                    expected.push_back(f.name);
+            }
+            std::string meant; // the building bottom up: name, place, typed level
+            for (const Floor& f : floors)
+                meant += "\n  \"" + f.name + "\" " + (f.place == none ? "-" : std::to_string(f.place)) +
+                         (f.typedLevel ? " typed " + std::to_string(*f.typedLevel) : "") + " at " +
+                         std::to_string(static_cast<int>(f.x)) + "," + std::to_string(static_cast<int>(f.y));
+            SCOPED_TRACE(std::string(layoutNames[layout]) + ", building " + std::to_string(building) + ": " +
+                         ::testing::PrintToString(gotNames) + meant);
+            // Every floor its own: a name the rule misreads may take another floor's storey.
+            if (got.size() != n || std::count(got.begin(), got.end(), n) != 0) {
+                ADD_FAILURE() << "floors taken as one";
+                ++floorsLost;
+                continue;
+            }
+            // Pairs out of order, and whether the warning names a floor of each.
+            const std::vector<std::string> named = [&] {
+                const std::string message = floorOrderMessage(doc);
+                return message.empty() ? std::vector<std::string>{} : namedInMessage(message);
+            }();
+            bool wrong = false, silent = false;
+            for (size_t a = 0; a < n; ++a)
+                for (size_t b = a + 1; b < n; ++b) {
+                    const Floor &lower = floors[got[a]], &upper = floors[got[b]];
+                    const bool bothTyped = lower.typedLevel && upper.typedLevel;
+                    const auto& rule = planHolds ? withPlan : byNames;
+                    if (rule[got[b]][got[a]] || (bothTyped && *lower.typedLevel > *upper.typedLevel)) {
+                        wrong = true;
+                        const auto said = [&](const Floor& f) {
+                            return std::find(named.begin(), named.end(), f.name) != named.end();
+                        };
+                        silent = silent || (!said(lower) && !said(upper));
+                        ADD_FAILURE() << "out of order: " << upper.name << " under " << lower.name;
+                    }
+                }
+            wrongOrders += wrong;
+            silentWrongOrders += silent;
+            wrongByLayout[layout] += wrong;
+            withGuesses += !expected.empty();
+            auto differ = [](std::vector<std::string> a, std::vector<std::string> b) {
+                std::sort(a.begin(), a.end());
+                std::sort(b.begin(), b.end());
+                std::vector<std::string> out;
+                std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(),
+                                              std::back_inserter(out));
+                return static_cast<int>(out.size());
+            };
+            wronglyNamed += differ(named, expected);
+            wronglyMarked += differ(marked, expected);
+            EXPECT_EQ(marked, expected);
+            EXPECT_EQ(named, expected) << floorOrderMessage(doc);
+            if (!expected.empty()) {
+                const bool one = floorOrderMessage(doc).find("neurčuje jeho název") != std::string::npos;
+                EXPECT_EQ(one, expected.size() == 1) << floorOrderMessage(doc);
+            }
+        }
+    }
+    std::cout << "generated plans: " << plans << " (" << floorsDrawn << " floors; " << withGuesses
+              << " with floors no name or typed level fixes, " << withTyped << " with typed levels, "
+              << planProposes << " where the plan agrees with the names)\n"
+              << "wrong orders: " << wrongOrders << " (silent: " << silentWrongOrders
+              << "), wrongly named floors in the warning: " << wronglyNamed
+              << ", wrongly marked floors: " << wronglyMarked
+              << ", plans with two floors taken as one: " << floorsLost << "\n";
     for (int layout = 0; layout < layouts; ++layout)
         std::cout << "  wrong orders " << layoutNames[layout] << ": " << wrongByLayout[layout] << " of "
-                  << cases / layouts << "\n";
-    EXPECT_EQ(cases, 324);
+                  << plans / layouts << "\n";
 }
 
 } // namespace generated_floors

@@ -149,67 +149,186 @@ bool startsWith(const std::string& word, const char* stem) {
     return word.rfind(stem, 0) == 0;
 }
 
+// A roman number written the one usual way ("iv", not "iiii"), 1 to 999;
+// 0 for anything else.
+int romanNumber(const std::string& word) {
+    static const struct {
+        const char* text;
+        int value;
+    } digits[] = {{"cm", 900}, {"d", 500}, {"cd", 400}, {"c", 100}, {"xc", 90}, {"l", 50},
+                  {"xl", 40},  {"x", 10},  {"ix", 9},   {"v", 5},   {"iv", 4},  {"i", 1}};
+    if (word.empty() || word.size() > 15 || word.find_first_not_of("ivxlcdm") != std::string::npos)
+        return 0;
+    auto value = [](char c) {
+        return c == 'i'   ? 1
+               : c == 'v' ? 5
+               : c == 'x' ? 10
+               : c == 'l' ? 50
+               : c == 'c' ? 100
+               : c == 'd' ? 500
+                          : 1000;
+    };
+    int number = 0;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const int here = value(word[i]);
+        number += i + 1 < word.size() && here < value(word[i + 1]) ? -here : here;
+    }
+    if (number < 1 || number > 999)
+        return 0;
+    // Written back the usual way, the number must give the word again.
+    std::string usual;
+    for (int left = number; const auto& d : digits)
+        for (; left >= d.value; left -= d.value)
+            usual += d.text;
+    return usual == word ? number : 0;
+}
+
+// A storey number as one token: arabic of at most three digits or roman; 1 to 999, else 0.
+int storeyNumber(const std::string& token) {
+    if (isDigit(token[0]))
+        return token.size() > 3 ? 0 : std::atoi(token.c_str());
+    return romanNumber(token);
+}
+
 // The storey number next to token k: the number before it or after it, a
-// point between allowed ("1.NP", "NP1", "1. patro"); 1 to 999, else 0.
-int numberBeside(const std::vector<std::string>& t, size_t k, bool after) {
-    auto number = [&](long i) {
-        if (i < 0 || i >= static_cast<long>(t.size()) || !isDigit(t[i][0]) || t[i].size() > 3)
+// point between allowed ("1.NP", "NP1", "1. patro", "IV. NP", "NP IV");
+// 1 to 999, else 0. A roman number right before the word without a point
+// counts only where `bareRoman` says so: "v" is also a Czech word.
+int numberBeside(const std::vector<std::string>& t, size_t k, bool after, bool bareRoman = false) {
+    auto number = [&](long i, bool roman) {
+        if (i < 0 || i >= static_cast<long>(t.size()) || (!roman && !isDigit(t[i][0])))
             return 0;
-        return std::atoi(t[i].c_str());
+        return storeyNumber(t[i]);
     };
     const long i = static_cast<long>(k);
-    int n = number(i - 1);
+    int n = number(i - 1, bareRoman);
     if (!n && i >= 1 && t[i - 1] == ".")
-        n = number(i - 2);
+        n = number(i - 2, true);
     if (!n && after) {
-        n = number(i + 1);
+        n = number(i + 1, true);
         if (!n && i + 1 < static_cast<long>(t.size()) && t[i + 1] == ".")
-            n = number(i + 2);
+            n = number(i + 2, true);
     }
     return n;
 }
 
-// The floor name as the storey rule reads it: lower case, no diacritics, no blanks.
-std::string foldedFloorName(const char* name) {
-    std::string out;
-    for (const char* p = name ? name : ""; *p; ++p)
+bool isMezzanineWord(const std::string& w) {
+    return startsWith(w, "mezipat") || startsWith(w, "mezanin");
+}
+
+// A word that qualifies the noun after it: a Czech adjective of its kind
+// ends in -é or -í (folded: e, i), a roman number does not count.
+bool qualifies(const std::string& word) {
+    return isLetter(word[0]) && (word.back() == 'e' || word.back() == 'i') && !romanNumber(word);
+}
+
+// The storey a name gives by number ("Přízemí" 0); nothing without one.
+std::optional<int> numberedStorey(const std::vector<std::string>& t) {
+    for (size_t k = 0; k < t.size(); ++k) {
+        const std::string& w = t[k];
+        const bool podlazi = k + 1 < t.size() && startsWith(t[k + 1], "podlaz");
+        int n = 0;
+        if ((w == "np" || w == "pp") && (n = numberBeside(t, k, true, true)))
+            return w == "np" ? n - 1 : -n;
+        if (podlazi && startsWith(w, "nadzemn") && (n = numberBeside(t, k, false)))
+            return n - 1;
+        if (podlazi && startsWith(w, "podzemn") && (n = numberBeside(t, k, false)))
+            return -n;
+        // "2. podlaží" and "Podlaží 2" count above ground as "2. nadzemní
+        // podlaží" does; an adjective before it (-é, -í: "Technické podlaží
+        // 2") makes it a kind of storey, not a count.
+        if (startsWith(w, "podlaz") && (k == 0 || !qualifies(t[k - 1])) && (n = numberBeside(t, k, true)))
+            return n - 1;
+        if (startsWith(w, "patr") && (n = numberBeside(t, k, true)))
+            return n;
+    }
+    for (const std::string& w : t)
+        if (startsWith(w, "prizem"))
+            return 0;
+    return std::nullopt;
+}
+
+// Ranks within a storey, bottom up: the numbered storey, its mezzanine, the
+// basement words (just under the ground floor), names no storey holds.
+constexpr int rankMezzanine = 1, rankBasementWord = 2, rankUnplaced = 3;
+
+bool isBasementWord(const std::string& w) {
+    return startsWith(w, "suter") || startsWith(w, "sklep") || startsWith(w, "podzem");
+}
+// The rank of an attic or roof word, -1 for any other word.
+int atticRank(const std::string& w) {
+    if (startsWith(w, "podkrov") || startsWith(w, "mansard"))
+        return 0;
+    if (w == "puda" || w == "pudy" || w == "pude" || w == "pudu" || w == "pudou")
+        return 1;
+    if (startsWith(w, "strech") || startsWith(w, "stres"))
+        return 2;
+    return -1;
+}
+
+// The name as the storey rule reads it (lower case, no diacritics, no
+// blanks), its numbers compared as numbers ("Sklad 10" above "Sklad 9").
+int compareFoldedNames(const char* a, const char* b) {
+    std::string x, y;
+    for (const char* p = a; *p; ++p)
         if (*p != ' ' && *p != '\t')
-            out += foldedLetter(*p);
-    return out;
+            x += foldedLetter(*p);
+    for (const char* p = b; *p; ++p)
+        if (*p != ' ' && *p != '\t')
+            y += foldedLetter(*p);
+    size_t i = 0, j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (isDigit(x[i]) && isDigit(y[j])) {
+            size_t ei = i, ej = j;
+            while (ei < x.size() && isDigit(x[ei]))
+                ++ei;
+            while (ej < y.size() && isDigit(y[ej]))
+                ++ej;
+            size_t si = i, sj = j; // leading zeros aside
+            while (si + 1 < ei && x[si] == '0')
+                ++si;
+            while (sj + 1 < ej && y[sj] == '0')
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            if (const int c = x.compare(si, ei - si, y, sj, ej - sj))
+                return c < 0 ? -1 : 1;
+            i = ei, j = ej;
+            continue;
+        }
+        if (x[i] != y[j])
+            return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[j]) ? -1 : 1;
+        ++i, ++j;
+    }
+    const int c = (i < x.size()) - (j < y.size());
+    // Equal as numbers but written apart ("01", "1"): still two names.
+    return c ? c : x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
 }
 
 } // namespace
 
 std::optional<FloorStorey> floorStorey(const char* name) {
     const std::vector<std::string> t = storeyTokens(name);
-    auto numbered = [](int storey) { return FloorStorey{storey, 0, true}; };
-    for (size_t k = 0; k < t.size(); ++k) {
-        const std::string& w = t[k];
-        const bool podlazi = k + 1 < t.size() && startsWith(t[k + 1], "podlaz");
-        int n = 0;
-        if ((w == "np" || w == "pp") && (n = numberBeside(t, k, true)))
-            return numbered(w == "np" ? n - 1 : -n);
-        if (podlazi && startsWith(w, "nadzemn") && (n = numberBeside(t, k, false)))
-            return numbered(n - 1);
-        if (podlazi && startsWith(w, "podzemn") && (n = numberBeside(t, k, false)))
-            return numbered(-n);
-        if (startsWith(w, "patr") && (n = numberBeside(t, k, true)))
-            return numbered(n);
+    const bool mezzanine = std::any_of(t.begin(), t.end(), isMezzanineWord);
+    const std::optional<int> numbered = numberedStorey(t);
+    if (mezzanine) {
+        // Just above the storey it names, else above the ground floor; a
+        // number or a word that reads as no storey leaves it unplaced.
+        if (numbered)
+            return FloorStorey{*numbered, rankMezzanine, false};
+        for (const std::string& w : t)
+            if (isDigit(w[0]) || isBasementWord(w) || atticRank(w) >= 0)
+                return std::nullopt;
+        return FloorStorey{0, rankMezzanine, false};
     }
+    if (numbered)
+        return FloorStorey{*numbered, 0, true};
     for (const std::string& w : t)
-        if (startsWith(w, "prizem"))
-            return numbered(0);
+        if (isBasementWord(w))
+            return FloorStorey{-1, rankBasementWord, false};
     for (const std::string& w : t)
-        if (startsWith(w, "suter") || startsWith(w, "sklep") || startsWith(w, "podzem"))
-            return FloorStorey{-1, 1, false};
-    for (const std::string& w : t) {
-        if (startsWith(w, "podkrov") || startsWith(w, "mansard"))
-            return FloorStorey{INT_MAX, 0, false};
-        if (w == "puda" || w == "pudy" || w == "pude" || w == "pudu" || w == "pudou")
-            return FloorStorey{INT_MAX, 1, false};
-        if (startsWith(w, "strech") || startsWith(w, "stres"))
-            return FloorStorey{INT_MAX, 2, false};
-    }
+        if (const int rank = atticRank(w); rank >= 0)
+            return FloorStorey{INT_MAX, rank, false};
     return std::nullopt;
 }
 
@@ -218,7 +337,7 @@ int compareStoreys(const char* a, const char* b) {
     if (!ha || !hb)
         return ha == hb ? 0 : ha ? 1 : -1;
     // Names no storey holds: under the ground floor, over the basement words.
-    const FloorStorey unplaced{-1, 2, false};
+    const FloorStorey unplaced{-1, rankUnplaced, false};
     const FloorStorey sa = floorStorey(a).value_or(unplaced), sb = floorStorey(b).value_or(unplaced);
     if (sa.storey != sb.storey)
         return sa.storey < sb.storey ? -1 : 1;
@@ -226,8 +345,7 @@ int compareStoreys(const char* a, const char* b) {
         return sa.rank < sb.rank ? -1 : 1;
     if (sa.numbered && sb.numbered)
         return 0;
-    const int byText = foldedFloorName(a).compare(foldedFloorName(b));
-    return byText < 0 ? -1 : byText > 0 ? 1 : 0;
+    return compareFoldedNames(a, b);
 }
 
 int compareDn(const char* a, const char* b) {

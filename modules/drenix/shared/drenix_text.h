@@ -28,24 +28,28 @@ int compareNumericText(const char* a, const char* b);
 int compareNatural(const char* a, const char* b);
 int compareDn(const char* a, const char* b);
 
-// The storey a floor's name gives, the ground floor 0: a number with "NP" or
-// "PP" wherever it stands ("1.NP", "NP1", "1 NP", "2.PP"; 1.NP is 0, 1.PP
-// is -1), "n. nadzemní podlaží" and "n. podzemní podlaží", "Přízemí" (0),
-// "n. patro" (n storeys above the ground floor); the words for basements
-// ("Suterén", "Sklep", "Podzemí") just under the ground floor and those for
-// attics and roofs ("Podkroví", "Mansarda", then "Půda", then "Střecha")
-// above every numbered storey, `rank` ordering the words of one place.
-// Case, diacritics and blanks aside. Nothing for a name that says none.
+// The storey a floor's name gives, the ground floor 0: a number, arabic or
+// roman, with "NP" or "PP" wherever it stands ("1.NP", "NP1", "1 NP",
+// "IV. NP", "2.PP"; 1.NP is 0, 1.PP is -1), "n. nadzemní podlaží" and
+// "n. podzemní podlaží", "n. podlaží" and "Podlaží n" (as "n. nadzemní
+// podlaží"), "Přízemí" (0), "n. patro" (n storeys above the ground floor);
+// "Mezipatro" and "Mezanin" just above the storey the name gives besides,
+// else above the ground floor (rank 1 of that storey); the words for
+// basements ("Suterén", "Sklep", "Podzemí") just under the ground floor and
+// those for attics and roofs ("Podkroví", "Mansarda", then "Půda", then
+// "Střecha") above every numbered storey, `rank` ordering the places within
+// a storey. Case, diacritics and blanks aside. Nothing for a name that says
+// none, nor for a mezzanine beside a number or word the rule cannot read.
 struct FloorStorey {
     int storey = 0, rank = 0;
     bool numbered = false; // a storey by number (or "Přízemí"), not a word for a kind of storey
 };
 std::optional<FloorStorey> floorStorey(const char* name);
-// The order of two floor names by the storey rule, bottom up: by storey;
-// names no storey holds sort just under the ground floor, above the basement
-// words, among themselves by their folded text (as do words of one place).
-// 0 for one floor: the same numbered storey, or the same folded name; empty
-// names first.
+// The order of two floor names by the storey rule, bottom up: by storey and
+// rank; names no storey holds sort just under the ground floor, above the
+// basement words, among themselves by their folded text with numbers
+// compared as numbers (as do two names of one place). 0 for one floor: the
+// same numbered storey, or the same folded name; empty names first.
 int compareStoreys(const char* a, const char* b);
 // The number a label begins with (negated for "pp"); INT_MIN without one.
 int labelNumber(const char* label);

@@ -89,9 +89,30 @@ TEST(DrenixText, FloorStoreys) {
         {"PRIZEMI", true, 0, 0},
         {"1. patro", true, 1, 0},
         {"4.patro", true, 4, 0},
-        {"Suterén", true, -1, 1},
-        {"sklep", true, -1, 1},
-        {"Podzemí", true, -1, 1},
+        // Roman numbers; "podlaží" counted as above ground.
+        {"IV. NP", true, 3, 0},
+        {"ii np", true, 1, 0},
+        {"NP IX", true, 8, 0},
+        {"I.PP", true, -1, 0},
+        {"3. podlaží", true, 2, 0},
+        {"Podlaží 1", true, 0, 0},
+        {"PODLAZI 10", true, 9, 0},
+        {"II. podlaží - byty", true, 1, 0},
+        {"II. patro", true, 2, 0},
+        {"Patro 3", true, 3, 0},
+        // Mezzanines just above the storey they name, else above the ground floor.
+        {"Mezanin", true, 0, 1},
+        {"Mezipatro", true, 0, 1},
+        {"MEZANÍN", true, 0, 1},
+        {"Mezipatro 2.NP", true, 1, 1},
+        {"2. NP - mezanin", true, 1, 1},
+        {"Mezanin nad přízemím", true, 0, 1},
+        {"Mezipatro 1.PP", true, -1, 1},
+        {"Mezipatro Podlaží 3", true, 2, 1},
+        {"Mezanin nad IV. NP", true, 3, 1},
+        {"Suterén", true, -1, 2},
+        {"sklep", true, -1, 2},
+        {"Podzemí", true, -1, 2},
         {"Podkroví", true, top, 0},
         {"MANSARDA", true, top, 0},
         {"Půda", true, top, 1},
@@ -101,7 +122,13 @@ TEST(DrenixText, FloorStoreys) {
         {"NP", false, 0, 0},
         {"1234.NP", false, 0, 0},
         {"0.NP", false, 0, 0},
-        {"Mezanin", false, 0, 0},
+        {"Mezipatro 3", false, 0, 0},
+        {"Mezanin sklepa", false, 0, 0},
+        {"Technické podlaží 2", false, 0, 0},
+        {"Podlaží", false, 0, 0},
+        {"IIII. NP", false, 0, 0},
+        {"IC NP", false, 0, 0},
+        {"V patro", false, 0, 0},
         {"Strojovna", false, 0, 0},
         {"Technické podlaží", false, 0, 0},
         {"Půdorys", false, 0, 0},
@@ -121,13 +148,14 @@ TEST(DrenixText, FloorStoreys) {
 
 // The storey order, and where it differs from the text order of compareNatural.
 TEST(DrenixText, StoreyOrder) {
-    const std::vector<const char*> bottomUp = {"2.PP",    "1. podzemní podlaží",
-                                               "Sklep",   "Archiv",
-                                               "Mezanin", "1.NP",
-                                               "NP2",     "2. patro",
-                                               "NP9",     "NP10",
-                                               "11.NP",   "Mansarda",
-                                               "Půda",    "Střecha"};
+    const std::vector<const char*> bottomUp = {"2.PP",     "1. podzemní podlaží",
+                                               "Sklep",    "Archiv",
+                                               "1.NP",     "Mezanin",
+                                               "NP2",      "Mezipatro 2.NP",
+                                               "2. patro", "NP9",
+                                               "NP10",     "11.NP",
+                                               "Mansarda", "Půda",
+                                               "Střecha"};
     for (size_t i = 0; i < bottomUp.size(); ++i)
         for (size_t j = 0; j < bottomUp.size(); ++j)
             EXPECT_EQ(sign(compareStoreys(bottomUp[i], bottomUp[j])), i < j   ? -1
@@ -135,7 +163,8 @@ TEST(DrenixText, StoreyOrder) {
                                                                               : 0)
                 << bottomUp[i] << " : " << bottomUp[j];
     // One storey, one floor: written in any of its ways.
-    for (const char* same : {"NP1", "1 NP", "1. np", "Přízemí", "1. nadzemní podlaží", "1.NP "})
+    for (const char* same : {"NP1", "1 NP", "1. np", "Přízemí", "1. nadzemní podlaží", "1.NP ", "I. NP",
+                             "1. podlaží", "Podlaží 01"})
         EXPECT_EQ(compareStoreys("1.NP", same), 0) << same;
     EXPECT_EQ(compareStoreys("Mezanin", " MEZANÍN"), 0);
     EXPECT_NE(compareStoreys("Podkroví", "Mansarda"), 0);
@@ -146,6 +175,23 @@ TEST(DrenixText, StoreyOrder) {
     EXPECT_EQ(sign(compareStoreys("NP10", "NP9")), 1);
     EXPECT_EQ(sign(compareNatural("Přízemí", "2. patro")), 1);
     EXPECT_EQ(sign(compareStoreys("Přízemí", "2. patro")), -1);
+    // Numbers as numbers in every form, and the mezzanine above the ground floor.
+    const struct {
+        const char *lower, *upper;
+        int natural; // what compareNatural says of lower against upper
+    } numbers[] = {
+        {"V. NP", "IX. NP", 1},           {"2. podlaží", "10. podlaží", 1}, {"Podlaží 9", "Podlaží 10", 1},
+        {"III. patro", "XII. patro", -1}, {"1.NP", "Mezipatro", 1},         {"Sklad 9", "Sklad 10", 1},
+        {"Sklad 2", "Sklad 010", 1},
+    };
+    for (const auto& c : numbers) {
+        EXPECT_EQ(sign(compareStoreys(c.lower, c.upper)), -1) << c.lower << " : " << c.upper;
+        EXPECT_EQ(sign(compareStoreys(c.upper, c.lower)), 1) << c.lower << " : " << c.upper;
+        EXPECT_EQ(sign(compareNatural(c.lower, c.upper)), c.natural) << c.lower << " : " << c.upper;
+    }
+    // Two names of one place are two floors, ordered by their text.
+    EXPECT_NE(compareStoreys("Mezipatro", "Mezanin"), 0);
+    EXPECT_NE(compareStoreys("Sklad 1", "Sklad 01"), 0);
 }
 
 TEST(DrenixText, LabelNumbers) {

@@ -343,12 +343,12 @@ TEST_F(Sheet, FloorPageEditsCellsWithSignAndDecimalComma) {
 // heights follow, and the next run keeps the order from the typed level
 // while the other floors are placed by the rule again.
 TEST_F(Sheet, ATypedLevelReordersTheFloorsNowAndInTheNextRun) {
-    // The rule puts Mezanin, which no name or plan places, just under 1.NP:
-    // rows 1.PP 0, Mezanin 3600, 1.NP 7200, 2.NP 10800. Row 1 is Mezanin.
+    // The rule puts Archiv, which no name or plan places, just under 1.NP:
+    // rows 1.PP 0, Archiv 3600, 1.NP 7200, 2.NP 10800. Row 1 is Archiv.
     script(sheetBlock + "choose 12320 1\npicture \"drenix_sheet_floors_by_rule.png\"\nclick 1038 150 45\n"
                         "click 1038 150 45\ntype focus \"9000\"\nkey Return focus\n"
                         "picture \"drenix_sheet_floors_typed.png\"\nok\n");
-    auto doc = document({"1.NP", "1.PP", "2.NP", "Mezanin"});
+    auto doc = document({"1.NP", "1.PP", "2.NP", "Archiv"});
     auto names = [](const PCutDocument& d) {
         std::vector<std::string> out;
         for (const PCutFloor& f : d.floors)
@@ -357,22 +357,22 @@ TEST_F(Sheet, ATypedLevelReordersTheFloorsNowAndInTheNextRun) {
         return out;
     };
     ASSERT_EQ(names(*doc),
-              (std::vector<std::string>{"1.PP 0", "Mezanin 3600 guessed", "1.NP 7200", "2.NP 10800"}));
+              (std::vector<std::string>{"1.PP 0", "Archiv 3600 guessed", "1.NP 7200", "2.NP 10800"}));
     ASSERT_EQ(run(*doc), 1);
     // The records stay where the networks point at them; their levels and heights follow the rows.
     EXPECT_EQ(names(*doc),
-              (std::vector<std::string>{"1.PP 0", "Mezanin 9000 typed", "1.NP 7200", "2.NP 10800"}));
-    const double heights[] = {7200, 1800, 1800, 3600}; // 1.PP to 1.NP, Mezanin to 2.NP, 1.NP to Mezanin, top
+              (std::vector<std::string>{"1.PP 0", "Archiv 9000 typed", "1.NP 7200", "2.NP 10800"}));
+    const double heights[] = {7200, 1800, 1800, 3600}; // 1.PP to 1.NP, Archiv to 2.NP, 1.NP to Archiv, top
     for (size_t i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(doc->floors[i].height, heights[i]) << doc->floors[i].name;
 
-    // The picture: the rows bottom up by level, Mezanin between 1.NP and 2.NP.
+    // The picture: the rows bottom up by level, Archiv between 1.NP and 2.NP.
     namespace shown = vxtest::pictures;
     const std::filesystem::path pictures = vxtest::buildDir() / "pictures";
     auto rowsTopDown = [&](const char* picture) {
         const plat::CBitmap p = shown::load(pictures / picture);
         std::vector<std::pair<long, std::string>> rows;
-        for (const char* label : {"1.PP", "1.NP", "2.NP", "Mezanin"})
+        for (const char* label : {"1.PP", "1.NP", "2.NP", "Archiv"})
             rows.emplace_back(shown::firstPlace(p, label).y, label);
         std::sort(rows.begin(), rows.end());
         std::vector<std::string> out;
@@ -381,20 +381,20 @@ TEST_F(Sheet, ATypedLevelReordersTheFloorsNowAndInTheNextRun) {
         return out;
     };
     EXPECT_EQ(rowsTopDown("drenix_sheet_floors_by_rule.png"),
-              (std::vector<std::string>{"1.PP", "Mezanin", "1.NP", "2.NP"}));
+              (std::vector<std::string>{"1.PP", "Archiv", "1.NP", "2.NP"}));
     EXPECT_EQ(rowsTopDown("drenix_sheet_floors_typed.png"),
-              (std::vector<std::string>{"1.PP", "1.NP", "Mezanin", "2.NP"}));
+              (std::vector<std::string>{"1.PP", "1.NP", "Archiv", "2.NP"}));
     shown::expectCellsInPlace(shown::load(pictures / "drenix_sheet_floors_typed.png"), "Úroveň [mm]",
                               "Úroveň [mm]",
-                              {{"9000", "Úroveň [mm]", "Mezanin"}, {"7200", "Úroveň [mm]", "1.NP"}});
+                              {{"9000", "Úroveň [mm]", "Archiv"}, {"7200", "Úroveň [mm]", "1.NP"}});
 
-    // The next run: the typed level saved places Mezanin again; the others by their names.
+    // The next run: the typed level saved places Archiv again; the others by their names.
     doc->saveFloors();
-    EXPECT_EQ(ini::readValue(dat, "FLOOR_INFO", "Mezanin_LEVEL_TYPED").value_or(""), "1");
+    EXPECT_EQ(ini::readValue(dat, "FLOOR_INFO", "Archiv_LEVEL_TYPED").value_or(""), "1");
     EXPECT_EQ(ini::readValue(dat, "FLOOR_INFO", "1.NP_LEVEL_TYPED").value_or(""), "");
-    auto next = document({"1.NP", "Mezanin", "2.NP", "1.PP"});
+    auto next = document({"1.NP", "Archiv", "2.NP", "1.PP"});
     EXPECT_EQ(names(*next),
-              (std::vector<std::string>{"1.PP 0", "1.NP 7200", "Mezanin 9000 typed", "2.NP 10800"}));
+              (std::vector<std::string>{"1.PP 0", "1.NP 7200", "Archiv 9000 typed", "2.NP 10800"}));
 }
 
 // Help reaches the help launcher from every page with the riser topic, and

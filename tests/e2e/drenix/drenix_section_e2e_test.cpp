@@ -333,15 +333,26 @@ std::vector<std::string> fixturesBottomUp(const std::string& read) {
     return order;
 }
 
+// The one message of a run that names exactly "Patro", the floor no name places.
+void expectPatroSaid() {
+    const auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(
+        boxes[0].text.rfind(reinterpret_cast<const char*>(u8"Pořadí podlaží Patro neurčuje jeho název"), 0),
+        0u)
+        << boxes[0].text;
+}
+
 // Floors named without "NP" or "PP": "Suterén" and "Přízemí" by their
-// words, "Patro" (no number: no storey) by the plan, which agrees with them;
-// bottom up the basement's shower, the ground floor's washbasin, the WC.
+// words, "Patro" (no number: no storey) by the plan, which agrees with them,
+// and the run says so; bottom up the basement's shower, the ground floor's
+// washbasin, the WC.
 TEST(DrenixSectionE2e, NamedFloorsKeepThePlansOrder) {
     SectionSession s;
     ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_named_floors.dxf"));
     s.run();
     const std::string after = s.read();
-    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    expectPatroSaid();
     EXPECT_EQ(fixturesBottomUp(after), (std::vector<std::string>{"Z-SPR-0", "Z-UMY-0", "Z-WC-01"})) << after;
 }
 
@@ -375,6 +386,9 @@ TEST(DrenixSectionE2e, ATypedLevelOrdersTheFloorsAndTheNextRunKeepsIt) {
     EXPECT_EQ(rows[1].second, "Suter\xC3\xA9n");
     EXPECT_GT(rows[0].first, 0);
     EXPECT_EQ(vxtest::pictures::missingTexts(shown, {"-3000"}), std::vector<std::string>{});
+    // Said before the sheet opened; typed, Patro is guessed no more.
+    expectPatroSaid();
+    fs::remove(plat::messageBoxLogPath());
 
     // The next run on the plan drawn afresh, the sheet taking its defaults.
     unsetenv("VORNEX_DIALOG_SCRIPT");
