@@ -205,64 +205,22 @@ void PCutDocument::loadSettingsAndFloors() {
         if (!(f.height > 0))
             refusedValues.push_back("FLOOR_INFO " + key + "_HEIGHT");
     }
-    // The floors the user gave no level are ordered by their names and the
-    // plan. Floor plans side by side stand a few centimetres apart along y:
-    // only clear space of a fifth of a metre draws one floor over another.
-    const double clearance = millimetresToUnits(200);
-    std::vector<PCutFloor> ruled, typed;
-    for (PCutFloor& f : floors)
-        (f.levelTyped ? typed : ruled).push_back(std::move(f));
-    // Where the rule alone would put every floor: for a typed floor level
-    // with a ruled one, and for ruled floors no stored level starts.
-    std::vector<std::string> byRule;
-    if (!typed.empty()) {
-        std::vector<PCutFloor> all = ruled;
-        all.insert(all.end(), typed.begin(), typed.end());
-        orderFloors(all, clearance);
-        for (const PCutFloor& f : all)
-            byRule.push_back(f.name);
-    }
-    auto rulePlace = [&](const PCutFloor& f) {
-        return std::find(byRule.begin(), byRule.end(), f.name) - byRule.begin();
+    const auto stored = [&](const PCutFloor& f) {
+        return std::any_of(levelStored.begin(), levelStored.end(),
+                           [&](const StoredLevel& l) { return l.name == f.name; });
     };
-    orderFloors(ruled, clearance);
-    std::stable_sort(typed.begin(), typed.end(),
-                     [](const PCutFloor& a, const PCutFloor& b) { return a.level < b.level; });
-    // Bottom up from the lowest ruled floor's stored level, each floor where
-    // the one below ends; a typed floor at its level, taken in as soon as the
-    // floors below reach it. Without a stored level the ruled floors the rule
-    // puts under the first typed floor stand under it.
-    double level = 0;
+    placeFloors(floors, stored);
+    // The lowest ruled floor's stored level is the base of the others.
+    const auto lowestRuled =
+        std::find_if(floors.begin(), floors.end(), [](const PCutFloor& f) { return !f.levelTyped; });
     const auto base = std::find_if(levelStored.begin(), levelStored.end(), [&](const StoredLevel& l) {
-        return !ruled.empty() && l.name == ruled.front().name;
+        return lowestRuled != floors.end() && l.name == lowestRuled->name;
     });
     if (base != levelStored.end() && !base->usable && !base->refused)
         refusedValues.push_back("FLOOR_INFO " + base->key + "_LEVEL");
-    if (base != levelStored.end()) {
-        level = ruled.front().level;
-    } else if (!ruled.empty() && !typed.empty()) {
-        const PCutFloor* first = &typed.front();
-        for (const PCutFloor& t : typed)
-            if (rulePlace(t) < rulePlace(*first))
-                first = &t;
-        level = first->level;
-        for (const PCutFloor& r : ruled)
-            if (rulePlace(r) < rulePlace(*first))
-                level -= r.height;
-    }
-    floors.clear();
-    for (size_t r = 0, t = 0; r < ruled.size() || t < typed.size();) {
-        const bool typedNext =
-            t < typed.size() && (r == ruled.size() || typed[t].level < level ||
-                                 (typed[t].level == level && rulePlace(typed[t]) < rulePlace(ruled[r])));
-        PCutFloor& f = typedNext ? typed[t++] : ruled[r++];
-        if (!f.levelTyped)
-            f.level = level;
-        level = f.level + f.height;
-        if (std::string key; !std::isfinite(level) && floorKey(f.name.c_str(), key))
+    for (const PCutFloor& f : floors)
+        if (std::string key; !std::isfinite(f.level + f.height) && floorKey(f.name.c_str(), key))
             refusedValues.push_back("FLOOR_INFO " + key + "_HEIGHT");
-        floors.push_back(std::move(f));
-    }
     for (size_t i = 0; i < floors.size(); ++i)
         floors[i].order = static_cast<int>(i) + 1;
     // Among the typed floors too: a ruled floor whose place a typed one shares is guessed.
@@ -311,6 +269,61 @@ void PCutDocument::loadSettingsAndFloors() {
     }
 }
 
+void PCutDocument::placeFloors(std::vector<PCutFloor>& floors,
+                               const std::function<bool(const PCutFloor&)>& levelStored) const {
+    // The floors the user gave no level are ordered by their names and the
+    // plan. Floor plans side by side stand a few centimetres apart along y:
+    // only clear space of a fifth of a metre draws one floor over another.
+    const double clearance = millimetresToUnits(200);
+    std::vector<PCutFloor> ruled, typed;
+    for (PCutFloor& f : floors)
+        (f.levelTyped ? typed : ruled).push_back(std::move(f));
+    // Where the rule alone would put every floor: for a typed floor level
+    // with a ruled one, and for ruled floors no stored level starts.
+    std::vector<std::string> byRule;
+    if (!typed.empty()) {
+        std::vector<PCutFloor> all = ruled;
+        all.insert(all.end(), typed.begin(), typed.end());
+        orderFloors(all, clearance);
+        for (const PCutFloor& f : all)
+            byRule.push_back(f.name);
+    }
+    auto rulePlace = [&](const PCutFloor& f) {
+        return std::find(byRule.begin(), byRule.end(), f.name) - byRule.begin();
+    };
+    orderFloors(ruled, clearance);
+    std::stable_sort(typed.begin(), typed.end(),
+                     [](const PCutFloor& a, const PCutFloor& b) { return a.level < b.level; });
+    // Bottom up from the lowest ruled floor's stored level, each floor where
+    // the one below ends; a typed floor at its level, taken in as soon as the
+    // floors below reach it. Without a stored level the ruled floors the rule
+    // puts under the first typed floor stand under it.
+    double level = 0;
+    if (!ruled.empty() && levelStored(ruled.front())) {
+        level = ruled.front().level;
+    } else if (!ruled.empty() && !typed.empty()) {
+        const PCutFloor* first = &typed.front();
+        for (const PCutFloor& t : typed)
+            if (rulePlace(t) < rulePlace(*first))
+                first = &t;
+        level = first->level;
+        for (const PCutFloor& r : ruled)
+            if (rulePlace(r) < rulePlace(*first))
+                level -= r.height;
+    }
+    floors.clear();
+    for (size_t r = 0, t = 0; r < ruled.size() || t < typed.size();) {
+        const bool typedNext =
+            t < typed.size() && (r == ruled.size() || typed[t].level < level ||
+                                 (typed[t].level == level && rulePlace(typed[t]) < rulePlace(ruled[r])));
+        PCutFloor& f = typedNext ? typed[t++] : ruled[r++];
+        if (!f.levelTyped)
+            f.level = level;
+        level = f.level + f.height;
+        floors.push_back(std::move(f));
+    }
+}
+
 void PCutDocument::saveFloors() {
     if (!service<export2d::slotGetProfilePath>())
         return;
@@ -327,8 +340,8 @@ void PCutDocument::saveFloors() {
             ini::writeString(file, "FLOOR_INFO", (key + suffix).c_str(), text.c_str());
         };
         write("_LEVEL", f.level);
-        if (f.levelTyped)
-            ini::writeString(file, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
+        // A floor given back to the rule loses its mark, or the next run would keep the level.
+        ini::writeString(file, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), f.levelTyped ? "1" : nullptr);
         write("_HEIGHT", f.height);
         write("_SOFFIT", f.soffit);
         write("_CEILING", f.ceiling);

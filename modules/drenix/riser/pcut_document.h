@@ -76,6 +76,13 @@ class PCutDocument {
     void loadSettingsAndFloors();
     // The settings and each floor's values back into Drenix.DAT.
     void saveFloors();
+    // Puts the floors bottom up: a typed floor at its level, the others in
+    // the order of their names and the plan, each where the floor below
+    // ends, from the lowest ruled floor's own level when `levelStored` says
+    // it has one (else under the first typed floor, or from 0). Sets `order`
+    // and `placedByName` as orderFloors does.
+    void placeFloors(std::vector<PCutFloor>& floors,
+                     const std::function<bool(const PCutFloor&)>& levelStored) const;
 
     void productCode(std::string& out) const;
     void textLayer(std::string& out, const TzbElement* definitionElement = nullptr) const;

@@ -3,7 +3,11 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/sheet/pcut_sheet.h"
 
+#include "platform/gdi/gdi.h"
+#include "platform/text/number.h"
+
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace drenix {
@@ -13,7 +17,14 @@ using namespace plat;
 namespace {
 
 constexpr UINT floorDialog = 103, floorPicture = 105;
-constexpr int floorList = 1038, heightCombo = 1106, drawHeights = 1119, heightNotes = 1120;
+constexpr int floorList = 1038, heightCombo = 1106, drawHeights = 1119, heightNotes = 1120,
+              levelMessage = 1123;
+// Why a typed level was not taken: the head (floor, kept level), then the reason.
+constexpr int textLevelRefused = 600, textLevelNoNumber = 601, textLevelsNear = 602, textStoreyTall = 603,
+              textLevelByRule = 604;
+// Two floors closer than this are one floor typed twice; a storey taller than
+// this is a slip of a digit (no building storey reaches it).
+constexpr double leastFloorGapMm = 1500, tallestStoreyMm = 20000;
 
 // The one cell editor that exists at a time: its previous procedure and the pin.
 WNDPROC editorPrevious;
@@ -64,14 +75,27 @@ BOOL FloorPage::OnInitDialog() {
     return TRUE;
 }
 
-namespace {
-
-// A row's name: a floor the order rule placed, neither its name nor the plan, says so.
-std::string rowName(const PCutFloor& f) {
-    return f.placedByName ? f.name + " (pořadí podle názvu)" : f.name;
+std::string FloorPage::rowName(const PCutFloor& f) const {
+    // A floor the order rule placed, neither its name nor the plan, says so.
+    return f.placedByName ? storeyNames(f) + " (pořadí podle názvu)" : storeyNames(f);
 }
 
-} // namespace
+std::string FloorPage::storeyNames(const PCutFloor& f) const {
+    // Every name the plan gives the storey: wings of one storey share its record.
+    std::vector<std::string> names{f.name};
+    for (const auto& e : doc->elements) {
+        const std::string* name = e->type == 1   ? &static_cast<const PCutStandMark&>(*e).floorName
+                                  : e->type == 3 ? &static_cast<const PCutFixture&>(*e).floorName
+                                                 : nullptr;
+        if (name && !name->empty() && std::find(names.begin(), names.end(), *name) == names.end() &&
+            doc->findFloor(name->c_str()) == &f)
+            names.push_back(*name);
+    }
+    std::string text;
+    for (const std::string& n : names)
+        text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
 
 void FloorPage::LoadFloors() {
     list.DeleteAllItems();
@@ -88,6 +112,7 @@ void FloorPage::LoadFloors() {
         list.SetItemText(row, 2, millimetresText(f->ceiling).c_str());
         list.SetItemText(row, 3, millimetresText(f->soffit).c_str());
     }
+    FitNameColumn();
     if (rows.empty())
         return;
     const PCutFloor& top = *rows.back();
@@ -124,6 +149,23 @@ void FloorPage::SortRowsByLevel() {
         for (int column = 1; column <= 3; ++column)
             list.SetItemText(row, column, r.cells[column - 1].c_str());
     }
+    FitNameColumn();
+}
+
+void FloorPage::FitNameColumn() {
+    // A fifth of the list, wider where a storey's names need it (the list
+    // draws a cell's text 4 pixels in and stops 2 short of its edge). The
+    // order rule's note may be cut: the names are what tells the rows apart.
+    RECT c;
+    list.GetClientRect(&c);
+    int width = (c.right - c.left) / 5;
+    CDC dc;
+    if (const CFont* font = list.GetFont())
+        dc.SelectObject(*font);
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row)))
+            width = std::max<int>(width, static_cast<int>(dc.GetTextExtent(storeyNames(*f)).cx) + 8);
+    list.SetColumnWidth(0, width);
 }
 
 void FloorPage::StoreFloors() {
@@ -161,6 +203,113 @@ void FloorPage::StoreFloors() {
         if (double h = millimetresTextToUnits(entry.c_str()); h > least)
             heights.push_back(h);
     }
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+} // namespace
+
+double FloorPage::RuleLevel(const PCutFloor& floor, bool& placedByName) const {
+    // The rows as they stand, the floor given back to the rule, placed as the
+    // next run will place them: every row's level is saved, so the lowest
+    // ruled floor's own level is the base.
+    std::vector<PCutFloor> rows;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row))) {
+            rows.push_back(*f);
+            rows.back().level = cellUnits(list.GetItemText(row, 1));
+            rows.back().levelTyped = f != &floor && f->levelTyped;
+        }
+    doc->placeFloors(rows, [](const PCutFloor&) { return true; });
+    for (const PCutFloor& f : rows)
+        if (f.name == floor.name) {
+            placedByName = f.placedByName;
+            return f.level;
+        }
+    placedByName = floor.placedByName;
+    return floor.level;
+}
+
+std::string FloorPage::LevelRefusal(int editedRow, const PCutFloor& floor, double level) const {
+    struct Row {
+        const PCutFloor* floor;
+        double level;
+    };
+    std::vector<Row> before, after;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row));
+        const double cell = cellUnits(list.GetItemText(row, 1));
+        before.push_back({f, cell});
+        after.push_back({f, row == editedRow ? level : cell});
+        if (row != editedRow && std::fabs(cell - level) < millimetresToUnits(leastFloorGapMm))
+            return withArguments(moduleText(textLevelsNear), "%s",
+                                 {floor.name, f ? f->name : "", millimetresText(std::fabs(cell - level)),
+                                  formatNumber("%.0f", leastFloorGapMm)});
+    }
+    auto byLevel = [](const Row& a, const Row& b) { return a.level < b.level; };
+    std::stable_sort(before.begin(), before.end(), byLevel);
+    std::stable_sort(after.begin(), after.end(), byLevel);
+    // Only a storey the edit makes is judged: one stored too tall before
+    // must not lock every other cell.
+    for (size_t i = 1; i < after.size(); ++i) {
+        const double height = after[i].level - after[i - 1].level;
+        if (!(height > millimetresToUnits(tallestStoreyMm)))
+            continue;
+        bool stood = false;
+        for (size_t j = 1; j < before.size() && !stood; ++j)
+            stood = before[j - 1].floor == after[i - 1].floor && before[j].floor == after[i].floor &&
+                    before[j].level - before[j - 1].level == height;
+        if (!stood)
+            return withArguments(moduleText(textStoreyTall), "%s",
+                                 {after[i - 1].floor ? after[i - 1].floor->name : "", millimetresText(height),
+                                  formatNumber("%.0f", tallestStoreyMm)});
+    }
+    return "";
+}
+
+bool FloorPage::TakeLevel(int row, PCutFloor& floor, const char* text) {
+    const std::string old = list.GetItemText(row, 1);
+    std::string typed = trimmed(text);
+    // Unchanged (or only refused keys pressed): nothing was typed.
+    if (typed == old)
+        return false;
+    const bool byRule = typed.empty();
+    bool placedByName = false;
+    double level = 0;
+    std::string why;
+    if (byRule) {
+        // An emptied cell gives the floor back to the rule.
+        level = RuleLevel(floor, placedByName);
+        if (why = LevelRefusal(row, floor, level); !why.empty())
+            why = withArgument(moduleText(textLevelByRule), "%s", millimetresText(level)) + " " + why;
+    } else if (const std::optional<double> mm = plat::text::parseNumber(typed);
+               !mm || !std::isfinite(millimetresToUnits(*mm))) {
+        why = withArgument(moduleText(textLevelNoNumber), "%s", typed);
+    } else {
+        level = millimetresToUnits(*mm);
+        if (level == 0)
+            level = 0, typed = "0"; // "-0" is the level 0
+        why = LevelRefusal(row, floor, level);
+    }
+    if (!why.empty()) {
+        SetDlgItemText(
+            levelMessage,
+            (withArguments(moduleText(textLevelRefused), "%s", {floor.name, old}) + " " + why).c_str());
+        return false;
+    }
+    SetDlgItemText(levelMessage, "");
+    list.SetItemText(row, 1, byRule ? millimetresText(level).c_str() : typed.c_str());
+    // A typed level places its floor: now, among the rows, and in later runs.
+    floor.levelTyped = !byRule;
+    floor.placedByName = byRule && placedByName;
+    return true;
 }
 
 BOOL FloorPage::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -220,7 +369,7 @@ BOOL FloorPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
                                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(editRow));
             if (f)
-                list.SetItemText(editRow, 0, f->name.c_str());
+                list.SetItemText(editRow, 0, rowName(*f).c_str());
             editorPinned = 1;
         }
         *result = 0;
@@ -231,13 +380,11 @@ BOOL FloorPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         if (editColumn != 0 && editRow >= 0) {
             bool levelTyped = false;
             if (info->pszText) {
-                list.SetItemText(editRow, editColumn, info->pszText);
-                // A typed level places its floor: now, among the rows, and in later runs.
-                if (auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(editRow)); f && editColumn == 1) {
-                    f->levelTyped = true;
-                    f->placedByName = false;
-                    levelTyped = true;
-                }
+                auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(editRow));
+                if (f && editColumn == 1)
+                    levelTyped = TakeLevel(editRow, *f, info->pszText);
+                else
+                    list.SetItemText(editRow, editColumn, info->pszText);
             }
             if (CEdit* editor = list.GetEditControl(); editor && editorProcSaved)
                 setWindowProc(editor->m_hWnd, editorPrevious);

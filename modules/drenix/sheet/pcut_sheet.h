@@ -14,7 +14,8 @@
 // Mended here: the computation page keeps a stored "waste and rain" (both
 // set) when it opens; the description page stores TEXT_BEHIND_COLOR with
 // its other values; the floor table's cell editor takes a sign and a decimal
-// comma, read with atofLocale.
+// comma, read with atofLocale; a level typed there is checked before it is
+// taken, and an emptied level cell gives its floor back to the rule.
 //
 // Main thread only; the module's resources must be current.
 
@@ -32,6 +33,7 @@ namespace drenix {
 
 class PCutDocument;
 class PCutSettings;
+struct PCutFloor;
 
 // The system colour index of menus (the computation page's group boxes).
 constexpr int sysColorMenu = 4;
@@ -88,6 +90,20 @@ class FloorPage : public PCutPage {
     void StoreFloors();
     // The rows bottom up by the levels in their cells.
     void SortRowsByLevel();
+    // The name column wide enough for every row's names.
+    void FitNameColumn();
+    // A row's name: every name of the floor's storey, and the order rule's note.
+    std::string rowName(const PCutFloor& f) const;
+    std::string storeyNames(const PCutFloor& f) const;
+    // An edited level cell: unchanged text is no edit; an empty one gives the
+    // floor back to the rule; a number is taken when it keeps every floor
+    // 1.5 m from the others and no storey it makes is over 20 m. A refused
+    // text keeps the cell and says why on the page. True when the level was taken.
+    bool TakeLevel(int row, PCutFloor& floor, const char* text);
+    // The level the rule gives the floor among the rows as they stand.
+    double RuleLevel(const PCutFloor& floor, bool& placedByName) const;
+    // Why the floor of `row` cannot stand at `level` ("" when it can).
+    std::string LevelRefusal(int row, const PCutFloor& floor, double level) const;
 
     plat::CListCtrl list;
     lib16::comboHistory heightCombo{20, 0x176};

@@ -21,6 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <regex>
 
 namespace drenix {
 namespace {
@@ -87,6 +90,11 @@ TEST_F(Sheet, RunnerEndsWithOkCancelEscapeAndShowsAgainAfterTheRainArea) {
         std::string steps;
         int result;
     };
+    // 2.NP typed at 9000 mm; the lowest floor's level, the base of the ruled ones, stored too.
+    const std::vector<std::pair<const char*, const char*>> typed9000{
+        {"1.PP_LEVEL", "0"}, {"2.NP_LEVEL", "9000"}, {"2.NP_LEVEL_TYPED", "1"}};
+    auto withTyped1NP = typed9000;
+    withTyped1NP.insert(withTyped1NP.end(), {{"1.NP_LEVEL", "5000"}, {"1.NP_LEVEL_TYPED", "1"}});
     const Case cases[] = {{"ok\n", 1},
                           {"cancel\n", 2},
                           {"key Escape 12320\n", 2},
@@ -395,6 +403,269 @@ TEST_F(Sheet, ATypedLevelReordersTheFloorsNowAndInTheNextRun) {
     auto next = document({"1.NP", "Archiv", "2.NP", "1.PP"});
     EXPECT_EQ(names(*next),
               (std::vector<std::string>{"1.PP 0", "1.NP 7200", "Archiv 9000 typed", "2.NP 10800"}));
+}
+
+// The script steps that edit the level cell of a row (rows 15 pixels apart
+// from row 0 at 30): the focus moved off the list, so that the second click
+// opens the editor, then the step that edits, then Return.
+std::string editLevel(int row, const std::string& step) {
+    const std::string click = "click 1038 150 " + std::to_string(30 + 15 * row) + "\n";
+    return "focus 1106\n" + click + click + (step.empty() ? "" : step + "\n") + "key Return focus\n";
+}
+
+// The level cells' rules, case by case: an emptied or unchanged cell types
+// nothing (an emptied one gives a typed floor back to the rule, in this run
+// and in the file); a text that is no number, a level within 1.5 m of
+// another floor's or one that makes a storey over 20 m is refused with its
+// reason on the page and the old level kept.
+TEST_F(Sheet, FloorPageTakesOnlyCheckedLevels) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> stored; // FLOOR_INFO as a run left it
+        int row; // 0 1.PP, 1 1.NP, 2 2.NP (at 0, 3600 and 7200 unless stored)
+        std::string step;
+        double level;
+        bool typed;
+        const char* reason; // a word of the reason the page shows, or none
+    };
+    // 2.NP typed at 9000 mm; the lowest floor's level, the base of the ruled ones, stored too.
+    const std::vector<std::pair<const char*, const char*>> typed9000{
+        {"1.PP_LEVEL", "0"}, {"2.NP_LEVEL", "9000"}, {"2.NP_LEVEL_TYPED", "1"}};
+    auto withTyped1NP = typed9000;
+    withTyped1NP.insert(withTyped1NP.end(), {{"1.NP_LEVEL", "5000"}, {"1.NP_LEVEL_TYPED", "1"}});
+    const Case cases[] = {
+        {"emptied", {}, 2, "set focus \"\"", 7200, false, nullptr},
+        {"left unchanged", {}, 2, "", 7200, false, nullptr},
+        {"only refused letters", {}, 2, "type focus \"abc\"", 7200, false, nullptr},
+        {"the same text typed again", {}, 2, "type focus \"7200\"", 7200, false, nullptr},
+        {"taken", {}, 2, "type focus \"9000\"", 9000, true, nullptr},
+        {"a basement below", {}, 0, "type focus \"-3000\"", -3000, true, nullptr},
+        {"exactly 1.5 m over the floor below", {}, 2, "type focus \"5100\"", 5100, true, nullptr},
+        {"a storey of exactly 20 m", {}, 2, "type focus \"23600\"", 23600, true, nullptr},
+        {"minus zero is the ground floor's level", {}, 2, "type focus \"-0\"", 7200, false, "nejméně"},
+        {"another floor's level", {}, 2, "type focus \"3600\"", 7200, false, "nejméně"},
+        {"near another floor", {}, 2, "type focus \"4500\"", 7200, false, "nejméně"},
+        {"1e9 with the e refused is 19 mm", {}, 2, "type focus \"1e9\"", 7200, false, "nejméně"},
+        {"a storey 1000 km tall", {}, 2, "type focus \"999999999\"", 7200, false, "nejvýše"},
+        {"a storey just over 20 m", {}, 2, "type focus \"23601\"", 7200, false, "nejvýše"},
+        {"a basement 30 m down", {}, 0, "type focus \"-30000\"", 0, false, "nejvýše"},
+        {"pasted letters", {}, 2, "set focus \"12a\"", 7200, false, "číslo"},
+        {"a sign alone", {}, 2, "type focus \"-\"", 7200, false, "číslo"},
+        {"a typed floor emptied goes back to the rule", typed9000, 2, "set focus \"\"", 7200, false, nullptr},
+        {"a typed floor left unchanged stays typed", typed9000, 2, "", 9000, true, nullptr},
+        {"a typed floor moved", typed9000, 2, "type focus \"8000\"", 8000, true, nullptr},
+        // The rule would stack 2.NP on 1.PP at 3600, 1400 mm under 1.NP typed at 5000.
+        {"emptied where the rule puts the floor near another", withTyped1NP, 2, "set focus \"\"", 9000, true,
+         "pravidlu"},
+    };
+    namespace shown = vxtest::pictures;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(plat::fs::resolve(dat));
+        for (const auto& [key, value] : c.stored)
+            ini::writeString(dat, "FLOOR_INFO", key, value);
+        const std::string picture = "drenix_sheet_floor_level_" + std::to_string(i) + ".png";
+        std::filesystem::remove(vxtest::buildDir() / "pictures" / picture);
+        script(sheetBlock + "choose 12320 1\n" + editLevel(c.row, c.step) + "picture \"" + picture +
+               "\"\nok\n");
+        auto doc = document();
+        ASSERT_EQ(doc->floors.size(), 3u);
+        ASSERT_EQ(run(*doc), 1);
+        const PCutFloor& edited = doc->floors[c.row];
+        EXPECT_DOUBLE_EQ(edited.level, c.level);
+        EXPECT_EQ(edited.levelTyped, c.typed);
+        doc->saveFloors();
+        const std::string key = edited.name;
+        EXPECT_EQ(ini::readValue(dat, "FLOOR_INFO", key + "_LEVEL").value_or(""),
+                  formatNumber("%.0f", c.level));
+        EXPECT_EQ(ini::readValue(dat, "FLOOR_INFO", key + "_LEVEL_TYPED").value_or(""), c.typed ? "1" : "");
+        // The page says why, or says nothing.
+        const plat::CBitmap page = shown::load(vxtest::buildDir() / "pictures" / picture);
+        const std::vector<std::string> words{"přijata", c.reason ? c.reason : "přijata"};
+        EXPECT_EQ(shown::missingTexts(page, words).size(), c.reason ? 0u : 2u);
+    }
+}
+
+// Stand marks naming two wings of one storey: one floor, its row showing both names.
+TEST_F(Sheet, FloorPageShowsEveryNameOfAStorey) {
+    const std::string picture = "drenix_sheet_floor_wings.png";
+    std::filesystem::remove(vxtest::buildDir() / "pictures" / picture);
+    script(sheetBlock + "choose 12320 1\npicture \"" + picture + "\"\nok\n");
+    auto doc = document({"1.NP - byt 1", "2.NP", "1.NP - byt 2", "1.NP - byt 1"});
+    ASSERT_EQ(doc->floors.size(), 2u);
+    ASSERT_EQ(run(*doc), 1);
+    const plat::CBitmap page = vxtest::pictures::load(vxtest::buildDir() / "pictures" / picture);
+    EXPECT_EQ(vxtest::pictures::missingTexts(page, {"1.NP - byt 1, 1.NP - byt 2", "2.NP"}),
+              std::vector<std::string>{});
+}
+
+// Over generated edit sequences (emptied, unchanged, letters, another
+// floor's level, near, far, negative, huge), what the page takes is a
+// checked level: every floor at least 1.5 m from the others, no storey
+// between two floors over 20 m, a floor typed only by a level that was
+// taken; a refused edit keeps the level and the page says why. The expected
+// rows come from a model of the rules written here; an emptied cell (whose
+// level the rule gives) ends a sequence and is judged by the invariant alone.
+TEST_F(Sheet, FloorPageLevelEditsKeepTheFloorsChecked) {
+    struct Floor {
+        std::string name, cell;
+        double level;
+        bool typed = false;
+    };
+    enum class Said { nothing, noNumber, near, tall };
+    const char* const sayWords[] = {"", "číslo", "nejméně", "nejvýše"};
+    std::mt19937 random(20261215);
+    auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const std::regex number("-?[0-9]+([.,][0-9]+)?");
+    namespace shown = vxtest::pictures;
+    const std::string picture = "drenix_sheet_floor_levels_generated.png";
+    for (int sequence = 0; sequence < 50; ++sequence) {
+        std::vector<Floor> rows{
+            {"1.PP", "0", 0}, {"1.NP", "3600", 3600}, {"2.NP", "7200", 7200}, {"3.NP", "10800", 10800}};
+        std::string steps, trace;
+        Said said = Said::nothing;
+        int emptiedRow = -1;
+        const int edits = draw(1, 8);
+        for (int e = 0; e < edits && emptiedRow < 0; ++e) {
+            const int row = draw(0, 3);
+            Floor& f = rows[row];
+            const double other = rows[(row + draw(1, 3)) % 4].level;
+            std::string step, text; // text: what the editor holds at Return
+            bool typing = true;
+            switch (draw(0, 9)) {
+            case 0: // emptied: the last edit
+                step = "set focus \"\"", emptiedRow = row, typing = false;
+                break;
+            case 1: // left unchanged
+                typing = false;
+                break;
+            case 2: { // letters, and a number with letters in it: the letters refused
+                std::string typed;
+                for (int k = draw(1, 5); k > 0; --k)
+                    typed += draw(0, 2) ? char('a' + draw(0, 25)) : char('0' + draw(0, 9));
+                step = "type focus \"" + typed + "\"";
+                break;
+            }
+            case 3: // another floor's level
+                text = formatNumber("%.0f", other);
+                break;
+            case 4: // near another floor
+                text = formatNumber("%.0f", other + draw(-1499, 1499));
+                break;
+            case 5: // far from it, up or down
+                text = formatNumber("%.0f", other + (draw(0, 1) ? 1 : -1) * draw(1500, 9000));
+                break;
+            case 6: // negative, with a decimal comma now and then
+                text = "-" + std::to_string(draw(0, 25000)) + (draw(0, 3) ? "" : ",5");
+                break;
+            case 7: // huge
+                text = std::to_string(draw(20000, 999999999));
+                break;
+            case 8: { // pasted: letters and signs the editor cannot refuse
+                const char* const pasted[] = {"12a", "-", "1-2", "3,5,0", "x", "--4"};
+                step = "set focus \"" + std::string(pasted[draw(0, 5)]) + "\"";
+                text = step.substr(11, step.size() - 12);
+                typing = false;
+                break;
+            }
+            default: // a level just inside or outside the 20 m storey over the floor below
+                text = formatNumber("%.0f", other + draw(19000, 21000));
+                break;
+            }
+            if (!text.empty() && typing)
+                step = "type focus \"" + text + "\"";
+            if (step.rfind("type", 0) == 0) {
+                // The editor lets only digits, signs and decimal marks through.
+                const std::string typed = step.substr(12, step.size() - 13);
+                text.clear();
+                for (char c : typed)
+                    if ((c >= '0' && c <= '9') || c == '-' || c == ',' || c == '.')
+                        text += c;
+            }
+            steps += editLevel(row, step);
+            trace += " [" + f.name + " " + step + "]";
+            if (emptiedRow >= 0 || text.empty() || text == f.cell)
+                continue; // unchanged (or the emptied cell, judged after the run)
+            if (!std::regex_match(text, number)) {
+                said = Said::noNumber;
+                continue;
+            }
+            std::string point = text;
+            std::replace(point.begin(), point.end(), ',', '.');
+            const double level = std::strtod(point.c_str(), nullptr);
+            bool near = false;
+            std::vector<double> levels{level};
+            for (const Floor& g : rows)
+                if (&g != &f) {
+                    near = near || std::fabs(g.level - level) < 1500;
+                    levels.push_back(g.level);
+                }
+            std::sort(levels.begin(), levels.end());
+            bool tall = false;
+            for (size_t i = 1; i < levels.size(); ++i)
+                tall = tall || levels[i] - levels[i - 1] > 20000;
+            if (near || tall) {
+                said = near ? Said::near : Said::tall;
+                continue;
+            }
+            said = Said::nothing;
+            f.level = level == 0 ? 0 : level;
+            f.cell = level == 0 ? "0" : text;
+            f.typed = true;
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const Floor& a, const Floor& b) { return a.level < b.level; });
+        }
+        SCOPED_TRACE("sequence " + std::to_string(sequence) + ":" + trace);
+        std::filesystem::remove(plat::fs::resolve(dat));
+        std::filesystem::remove(vxtest::buildDir() / "pictures" / picture);
+        script(sheetBlock + "choose 12320 1\n" + steps + "picture \"" + picture + "\"\nok\n");
+        auto doc = document({"1.NP", "3.NP", "1.PP", "2.NP"});
+        ASSERT_EQ(run(*doc), 1);
+        doc->saveFloors();
+
+        // The invariant, from the document and from FLOOR_INFO as the next run reads it.
+        std::vector<const PCutFloor*> byLevel;
+        for (const PCutFloor& f : doc->floors)
+            byLevel.push_back(&f);
+        std::sort(byLevel.begin(), byLevel.end(),
+                  [](const PCutFloor* a, const PCutFloor* b) { return a->level < b->level; });
+        for (size_t i = 1; i < byLevel.size(); ++i) {
+            const double storey = byLevel[i]->level - byLevel[i - 1]->level;
+            EXPECT_GE(storey, 1500) << byLevel[i - 1]->name << " to " << byLevel[i]->name;
+            EXPECT_LE(storey, 20000) << byLevel[i - 1]->name << " to " << byLevel[i]->name;
+        }
+        // Every floor as the model has it; the emptied one not typed when the rule's level was taken.
+        const plat::CBitmap page = shown::load(vxtest::buildDir() / "pictures" / picture);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const Floor& m = rows[r];
+            const PCutFloor* f = doc->findFloor(m.name.c_str());
+            ASSERT_TRUE(f) << m.name;
+            const std::string stored = ini::readValue(dat, "FLOOR_INFO", m.name + "_LEVEL").value_or("");
+            const std::string mark = ini::readValue(dat, "FLOOR_INFO", m.name + "_LEVEL_TYPED").value_or("");
+            EXPECT_EQ(stored, formatNumber("%.0f", f->level)) << m.name;
+            EXPECT_EQ(mark, f->levelTyped ? "1" : "") << m.name;
+            if (static_cast<int>(r) == emptiedRow) {
+                const bool refused = shown::missingTexts(page, {"pravidlu"}).empty();
+                if (refused) {
+                    EXPECT_DOUBLE_EQ(f->level, m.level) << m.name;
+                    EXPECT_EQ(f->levelTyped, m.typed) << m.name;
+                } else {
+                    EXPECT_FALSE(f->levelTyped) << m.name;
+                }
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(f->level, m.level) << m.name;
+            EXPECT_EQ(f->levelTyped, m.typed) << m.name;
+        }
+        // The page says why the last refused level was refused, until a level is taken.
+        if (emptiedRow < 0) {
+            std::vector<std::string> words{"přijata"};
+            if (said != Said::nothing)
+                words.push_back(sayWords[static_cast<int>(said)]);
+            EXPECT_EQ(shown::missingTexts(page, words).size(), said == Said::nothing ? 1u : 0u);
+        }
+    }
 }
 
 // Help reaches the help launcher from every page with the riser topic, and
