@@ -76,8 +76,8 @@ BOOL FloorPage::OnInitDialog() {
 }
 
 std::string FloorPage::rowName(const PCutFloor& f) const {
-    // A floor the order rule placed, neither its name nor the plan, says so.
-    return f.placedByName ? storeyNames(f) + " (pořadí podle názvu)" : storeyNames(f);
+    // A floor whose place neither its name nor a typed level fixes says its order is a guess.
+    return f.placedByName ? storeyNames(f) + " (pořadí odhadnuto)" : storeyNames(f);
 }
 
 std::string FloorPage::storeyNames(const PCutFloor& f) const {
