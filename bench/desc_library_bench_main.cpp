@@ -7,7 +7,7 @@
 // the best of N runs, and the save's CPU time per item so that the growth
 // shows. The library lives in a private folder of the runtime root.
 //
-//   desc_library_bench [runs]   (default 3)
+//   desc_library_bench [runs [items...]]   (default 3 runs of 200, 2,000 and 20,000 items)
 #include "modules/ts2d270/descriptions/desc_library.h"
 #include "platform/fs/files.h"
 #include "platform/runtime/runtime.h"
@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,7 +82,14 @@ int main(int argc, char** argv) {
     const std::string path = (folder / "CC270.LIB").string();
     std::printf("%7s | %8s %8s %8s | %8s %8s | %8s %8s | %7s\n", "items", "save s", "cpu s", "us/item",
                 "changed", "cpu s", "read s", "cpu s", "KiB");
-    for (int n : {200, 2000, 20000}) {
+    std::vector<int> sizes = {200, 2000, 20000};
+    if (argc > 2) {
+        sizes.clear();
+        for (int a = 2; a < argc; ++a)
+            sizes.push_back(
+                std::clamp(std::atoi(argv[a]), 1, static_cast<int>(ts2d270::libraryItemLimit) - 1));
+    }
+    for (int n : sizes) {
         Time save, saveChanged, read, readChanged;
         for (int run = 0; run < runs; ++run) {
             std::filesystem::remove(path);

@@ -279,11 +279,57 @@ bool asRead(const LibItem& item) {
            item.rows == item.source->rows;
 }
 
+// The value of a section's first key of that name, as the INI reader gives it.
+std::optional<std::string_view> firstValue(const RawSection& section, std::string_view key) {
+    for (const RawLine& line : section.body)
+        if (line.kind == RawLine::Kind::key && plat::fs::equalsNoCase(line.name, key))
+            return line.value;
+    return std::nullopt;
+}
+
+// A number as the INI reader's getInt reads it: blanks, a sign, digits,
+// wrapping like the Windows reader; 0 for a missing or empty value.
+int iniInt(std::optional<std::string_view> value) {
+    if (!value || value->empty())
+        return 0;
+    std::size_t at = value->find_first_not_of(" \t");
+    if (at == std::string_view::npos)
+        return 0;
+    bool negative = false;
+    if ((*value)[at] == '+' || (*value)[at] == '-')
+        negative = (*value)[at++] == '-';
+    std::uint32_t n = 0;
+    for (; at < value->size() && (*value)[at] >= '0' && (*value)[at] <= '9'; ++at)
+        n = n * 10u + static_cast<std::uint32_t>((*value)[at] - '0');
+    return static_cast<int>(negative ? 0u - n : n);
+}
+
+// The sections of the text that a read takes items from (as
+// readableItemSections finds them through the INI reader), found in the
+// parsed text itself: a save of a large library looks up no key in the file.
+std::vector<std::size_t> readItemSections(const RawIni& raw,
+                                          const std::unordered_map<std::string, std::size_t>& first) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < raw.sections.size(); ++i) {
+        const std::string& section = raw.sections[i].header.name;
+        if (section.size() <= 5 || first.at(plat::fs::foldCase(section)) != i)
+            continue;
+        const auto n = plat::text::parseInteger(std::string_view(section).substr(5), 0, INT32_MAX);
+        if (!n || !plat::fs::equalsNoCase(section, itemSectionName(static_cast<int>(*n))))
+            continue;
+        const auto name = firstValue(raw.sections[i], "NAME");
+        const int type = iniInt(firstValue(raw.sections[i], "TYPE"));
+        if (name && !name->empty() && type >= 0 && type <= 8)
+            out.push_back(i);
+    }
+    return out;
+}
+
 // The library text of the list, with what `file` (the library as it stands)
 // holds beside the items it gives: its lines before the first section, its
 // header's other lines, and every section no item is read from, in the order
 // they stand.
-std::string libraryText(const LibItems& list, const std::string& path, std::string_view file) {
+std::string libraryText(const LibItems& list, std::string_view file) {
     const RawIni raw = isBinaryLibrary(file) ? RawIni{} : plat::ini::parseText(file);
     const auto first = firstSections(raw);
     std::vector<bool> rewritten(raw.sections.size(), false);
@@ -293,10 +339,8 @@ std::string libraryText(const LibItems& list, const std::string& path, std::stri
         rewritten[at->second] = true;
     }
     // The sections a read takes items from: the list stands for them.
-    if (!raw.sections.empty())
-        for (const ItemSection& s : readableItemSections(path))
-            if (auto at = first.find(plat::fs::foldCase(s.section)); at != first.end())
-                rewritten[at->second] = true;
+    for (const std::size_t i : readItemSections(raw, first))
+        rewritten[i] = true;
     std::string out;
     auto line = [&out](std::string_view text) {
         out += text;
@@ -450,14 +494,14 @@ bool writableList(const LibItems& list) {
 }
 
 // WriteLibrary with the lock already held by the caller.
-LibrarySave writeLibraryText(const LibItems& list, const std::string& path,
-                             const std::optional<std::string>& file, std::string& text) {
+LibrarySave writeLibraryText(const LibItems& list, const std::optional<std::string>& file,
+                             std::string& text) {
     if (!writableList(list))
         return LibrarySave::failed;
     // One whole-file replace: no item section of an earlier, longer library
     // stays behind to be read again, and a killed save leaves the old library
     // or the new one.
-    text = libraryText(list, path, file ? *file : std::string());
+    text = libraryText(list, file ? *file : std::string());
     return LibrarySave::saved;
 }
 
@@ -524,7 +568,7 @@ bool WriteLibrary(const LibItems& list, const std::string& path) {
     if (!writableList(list))
         return false;
     return saveUnderLock(path, [&](const std::optional<std::string>& file, std::string& text) {
-               return writeLibraryText(list, path, file, text);
+               return writeLibraryText(list, file, text);
            }) == LibrarySave::saved;
 }
 
@@ -546,14 +590,14 @@ LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryCh
         return LibrarySave::failed;
     return saveUnderLock(path, [&](const std::optional<std::string>& file, std::string& text) {
         if (file == snapshot.bytes)
-            return writeLibraryText(list, path, file, text);
+            return writeLibraryText(list, file, text);
         // Changed since the dialog read it: its one change goes into the file as it now stands.
         LibItems now;
         if (!LibraryWritable(ReadLibrary(now, path)))
             return LibrarySave::notWhole;
         if (const LibrarySave applied = applyChanges(now, changes); applied != LibrarySave::saved)
             return applied;
-        return writeLibraryText(now, path, file, text);
+        return writeLibraryText(now, file, text);
     });
 }
 
@@ -645,7 +689,7 @@ int MergeLibraryFiles(const char* source, const char* target) {
             targetRead = ReadLibrary(to, targetFile);
             if (!LibraryWritable(targetRead) || !MergeLibraries(from, to))
                 return LibrarySave::notWhole;
-            return writeLibraryText(to, targetFile, file, text);
+            return writeLibraryText(to, file, text);
         });
     auto tell = [](int id, const std::string& file) {
         char text[1024];
