@@ -319,7 +319,7 @@ TEST_F(DescLibrarySessions, TwoSessionsLoseNoChangeOrTheLaterIsTold) {
             }
         }
     }
-    std::cout << "two sessions: " << runs << " runs, " << failed
+    std::cout << "two sessions: " << runs << " runs, " << refused << " with the later told, " << failed
               << " with a change lost or refused wrongly\n";
     EXPECT_EQ(failed, 0) << firstFailure;
 }
