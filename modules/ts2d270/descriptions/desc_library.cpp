@@ -588,10 +588,14 @@ LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryCh
                                const LibrarySnapshot& snapshot, const std::string& path) {
     if (!writableList(list))
         return LibrarySave::failed;
+    // What the dialog read lacks what its file holds: written back, that would be lost.
+    if (!LibraryWritable(snapshot.read))
+        return LibrarySave::notWhole;
     return saveUnderLock(path, [&](const std::optional<std::string>& file, std::string& text) {
         if (file == snapshot.bytes)
             return writeLibraryText(list, file, text);
         // Changed since the dialog read it: its one change goes into the file as it now stands.
+        // The one place a save asks whether the file as it now stands was read whole.
         LibItems now;
         if (!LibraryWritable(ReadLibrary(now, path)))
             return LibrarySave::notWhole;

@@ -104,7 +104,8 @@ struct LibraryChange {
 enum class LibrarySave {
     saved,
     changedMeanwhile, // another changed what the change touches since the read: nothing written
-    notWhole,         // the file as it stands now cannot be read whole: nothing written
+    notWhole,         // the dialog's read, or the read of the file as it now stands, was not
+                      // whole (a save would lose what it lacks): nothing written
     failed,           // the file cannot be written (not ours to write, a broken link, a failed write)
 };
 
