@@ -443,18 +443,26 @@ bool userMayWrite(const struct stat& st) {
     return (st.st_mode & S_IWOTH) != 0;
 }
 
+// Gives a replaced library back its owner and group: the rename made it
+// the writer's. Only an administrator may give a file to another user; the
+// group at least stays where the user is in it.
+bool giveBack(const std::filesystem::path& target, const struct stat& before) {
+    struct stat now;
+    if (::stat(target.c_str(), &now) != 0 || (now.st_uid == before.st_uid && now.st_gid == before.st_gid))
+        return true;
+    return ::chown(target.c_str(), before.st_uid, before.st_gid) == 0 ||
+           ::chown(target.c_str(), static_cast<uid_t>(-1), before.st_gid) == 0;
+}
+
 // Replaces the library with `text` (a new file when `before` is null): a
-// temporary file beside it renamed over it, with the file's mode, and its
-// owner and group given back where the system lets us. The temporary copies
-// that killed saves of it left go with it; no other file beside it is touched.
+// temporary file beside it renamed over it, with the file's mode, owner and
+// group. The temporary copies that killed saves of it left go with it; no
+// other file beside it is touched.
 bool replaceLibrary(const std::filesystem::path& target, std::string_view text, const struct stat* before) {
     if (!plat::fs::writeNativeFileAtomic(target, text))
         return false;
-    struct stat now;
-    if (before && ::stat(target.c_str(), &now) == 0 &&
-        (now.st_uid != before->st_uid || now.st_gid != before->st_gid) &&
-        ::chown(target.c_str(), before->st_uid, before->st_gid) != 0) [[maybe_unused]]
-        const int kept = ::chown(target.c_str(), static_cast<uid_t>(-1), before->st_gid);
+    if (before)
+        giveBack(target, *before);
     return true;
 }
 
