@@ -26,6 +26,8 @@
 //           it is cut to n-2 bytes plus two NULs and the result is n-2.
 //   n == 0 writes nothing and gives 0.
 
+#include "platform/os/os.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -101,6 +103,11 @@ class Batch {
 // while no other thread writes INI files.
 using ReplaceHook = std::function<bool(const std::filesystem::path& file)>;
 void setReplaceHook(ReplaceHook hook);
+
+// The exclusive lock that every read-modify-write of the native file above
+// holds, taken for a writer of its own that replaces the same file; waits for
+// the other holders. Not held (held() false) when the lock file cannot be made.
+os::FileLock lockForWrite(const std::filesystem::path& native);
 
 // Struct encoding: two upper-case hexadecimal digits per byte, then two for
 // the checksum (the sum of the bytes modulo 256).

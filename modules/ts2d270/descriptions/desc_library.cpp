@@ -7,6 +7,7 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/os/os.h"
 #include "platform/text/number.h"
 
 #include <algorithm>
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace ts2d270 {
@@ -275,11 +279,57 @@ bool asRead(const LibItem& item) {
            item.rows == item.source->rows;
 }
 
+// The value of a section's first key of that name, as the INI reader gives it.
+std::optional<std::string_view> firstValue(const RawSection& section, std::string_view key) {
+    for (const RawLine& line : section.body)
+        if (line.kind == RawLine::Kind::key && plat::fs::equalsNoCase(line.name, key))
+            return line.value;
+    return std::nullopt;
+}
+
+// A number as the INI reader's getInt reads it: blanks, a sign, digits,
+// wrapping like the Windows reader; 0 for a missing or empty value.
+int iniInt(std::optional<std::string_view> value) {
+    if (!value || value->empty())
+        return 0;
+    std::size_t at = value->find_first_not_of(" \t");
+    if (at == std::string_view::npos)
+        return 0;
+    bool negative = false;
+    if ((*value)[at] == '+' || (*value)[at] == '-')
+        negative = (*value)[at++] == '-';
+    std::uint32_t n = 0;
+    for (; at < value->size() && (*value)[at] >= '0' && (*value)[at] <= '9'; ++at)
+        n = n * 10u + static_cast<std::uint32_t>((*value)[at] - '0');
+    return static_cast<int>(negative ? 0u - n : n);
+}
+
+// The sections of the text that a read takes items from (as
+// readableItemSections finds them through the INI reader), found in the
+// parsed text itself: a save of a large library looks up no key in the file.
+std::vector<std::size_t> readItemSections(const RawIni& raw,
+                                          const std::unordered_map<std::string, std::size_t>& first) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < raw.sections.size(); ++i) {
+        const std::string& section = raw.sections[i].header.name;
+        if (section.size() <= 5 || first.at(plat::fs::foldCase(section)) != i)
+            continue;
+        const auto n = plat::text::parseInteger(std::string_view(section).substr(5), 0, INT32_MAX);
+        if (!n || !plat::fs::equalsNoCase(section, itemSectionName(static_cast<int>(*n))))
+            continue;
+        const auto name = firstValue(raw.sections[i], "NAME");
+        const int type = iniInt(firstValue(raw.sections[i], "TYPE"));
+        if (name && !name->empty() && type >= 0 && type <= 8)
+            out.push_back(i);
+    }
+    return out;
+}
+
 // The library text of the list, with what `file` (the library as it stands)
 // holds beside the items it gives: its lines before the first section, its
 // header's other lines, and every section no item is read from, in the order
 // they stand.
-std::string libraryText(const LibItems& list, const std::string& path, std::string_view file) {
+std::string libraryText(const LibItems& list, std::string_view file) {
     const RawIni raw = isBinaryLibrary(file) ? RawIni{} : plat::ini::parseText(file);
     const auto first = firstSections(raw);
     std::vector<bool> rewritten(raw.sections.size(), false);
@@ -289,10 +339,8 @@ std::string libraryText(const LibItems& list, const std::string& path, std::stri
         rewritten[at->second] = true;
     }
     // The sections a read takes items from: the list stands for them.
-    if (!raw.sections.empty())
-        for (const ItemSection& s : readableItemSections(path))
-            if (auto at = first.find(plat::fs::foldCase(s.section)); at != first.end())
-                rewritten[at->second] = true;
+    for (const std::size_t i : readItemSections(raw, first))
+        rewritten[i] = true;
     std::string out;
     auto line = [&out](std::string_view text) {
         out += text;
@@ -361,21 +409,150 @@ std::string completeLibraryPath(const std::string& path) {
     return trimSeparators(path) + "\\CC270.LIB";
 }
 
-// Copies "<library>.~<pid>" that saves of earlier versions left when they
-// were stopped half-way: no save makes them any more.
-void removeStrayLibraryCopies(const std::string& path) {
-    const std::string pattern = path + ".~*";
-    plat::fs::FileFinder finder(pattern);
-    const std::size_t cut = path.find_last_of("\\/");
-    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    const std::string stem = path.substr(folder.size()) + ".~";
-    plat::fs::FindData entry;
-    for (bool more = finder.first(entry); more; more = finder.next(entry)) {
-        std::string_view pid = std::string_view(entry.name).substr(std::min(stem.size(), entry.name.size()));
-        if (entry.directory || pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos)
+// The file a save of `path` replaces: the file a link names (a chain of
+// links followed to its end), so that the link stays and its file is
+// written. None for a link that names no file.
+std::optional<std::filesystem::path> writeTarget(const std::string& path) {
+    std::filesystem::path native = plat::fs::resolve(path);
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(native, ec)))
+        return native;
+    auto target = std::filesystem::canonical(native, ec);
+    if (ec)
+        return std::nullopt;
+    return target;
+}
+
+bool inGroup(gid_t gid) {
+    if (gid == ::getegid())
+        return true;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))));
+    const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(0, n), gid) != groups.begin() + std::max(0, n);
+}
+
+// Whether the user may write the file by its owner and mode, as for any
+// user: an administrator's power over every file does not make another's
+// library his to replace. A rename in a folder he may write would replace
+// it all the same, and the file would become his.
+bool userMayWrite(const struct stat& st) {
+    if (st.st_uid == ::geteuid())
+        return (st.st_mode & S_IWUSR) != 0;
+    if (inGroup(st.st_gid))
+        return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
+// Gives a replaced library back its owner and group: the rename made it
+// the writer's. Only an administrator may give a file to another user; the
+// group at least stays where the user is in it.
+bool giveBack(const std::filesystem::path& target, const struct stat& before) {
+    struct stat now;
+    if (::stat(target.c_str(), &now) != 0 || (now.st_uid == before.st_uid && now.st_gid == before.st_gid))
+        return true;
+    return ::chown(target.c_str(), before.st_uid, before.st_gid) == 0 ||
+           ::chown(target.c_str(), static_cast<uid_t>(-1), before.st_gid) == 0;
+}
+
+// Replaces the library with `text` (a new file when `before` is null): a
+// temporary file beside it renamed over it, with the file's mode, owner and
+// group. The temporary copies that killed saves of it left go with it; no
+// other file beside it is touched.
+bool replaceLibrary(const std::filesystem::path& target, std::string_view text, const struct stat* before) {
+    if (!plat::fs::writeNativeFileAtomic(target, text))
+        return false;
+    if (before)
+        giveBack(target, *before);
+    return true;
+}
+
+// The save of a library under its write lock: the file as it stands is read
+// (none when missing) and `make` gives the text to write from it, or why
+// nothing is written.
+template <class Make> LibrarySave saveUnderLock(const std::string& path, Make make) {
+    const auto target = writeTarget(path);
+    if (!target)
+        return LibrarySave::failed;
+    plat::os::FileLock lock = plat::ini::lockForWrite(*target);
+    if (!lock.held())
+        return LibrarySave::failed;
+    struct stat st;
+    const bool exists = ::stat(target->c_str(), &st) == 0;
+    if (exists && (!S_ISREG(st.st_mode) || !userMayWrite(st)))
+        return LibrarySave::failed;
+    const auto file = plat::fs::readNativeFile(*target);
+    // A library that is there but cannot be read would lose all it holds.
+    if (!file && exists)
+        return LibrarySave::failed;
+    std::string text;
+    if (const LibrarySave made = make(file, text); made != LibrarySave::saved)
+        return made;
+    return replaceLibrary(*target, text, exists ? &st : nullptr) ? LibrarySave::saved : LibrarySave::failed;
+}
+
+bool writableList(const LibItems& list) {
+    // More items than a read gives back would be lost at the next read.
+    if (list.size() > libraryItemLimit)
+        return false;
+    // A line break would make lines of its own, as the INI writer refuses it.
+    for (const auto& item : list)
+        if (holdsLineBreak(item->NAME) || std::any_of(item->rows.begin(), item->rows.end(), holdsLineBreak))
+            return false;
+    return true;
+}
+
+// WriteLibrary with the lock already held by the caller.
+LibrarySave writeLibraryText(const LibItems& list, const std::optional<std::string>& file,
+                             std::string& text) {
+    if (!writableList(list))
+        return LibrarySave::failed;
+    // One whole-file replace: no item section of an earlier, longer library
+    // stays behind to be read again, and a killed save leaves the old library
+    // or the new one.
+    text = libraryText(list, file ? *file : std::string());
+    return LibrarySave::saved;
+}
+
+bool sameItem(const LibItem& a, const LibItem& b) {
+    return a.NAME == b.NAME && a.TYPE == b.TYPE && a.rows == b.rows;
+}
+
+// Applies a dialog's changes to the library as it now stands: what they
+// touch must be there as the dialog read it.
+LibrarySave applyChanges(LibItems& now, const std::vector<LibraryChange>& changes) {
+    for (const LibraryChange& change : changes) {
+        if (change.kind == LibraryChange::Kind::remove) {
+            std::vector<const LibItem*> found;
+            for (const auto& item : now)
+                if (item->NAME == change.name)
+                    found.push_back(item.get());
+            // All gone already: another removed them too, which is what this change wants.
+            if (found.empty())
+                continue;
+            if (found.size() != change.asRead.size() ||
+                !std::equal(found.begin(), found.end(), change.asRead.begin(),
+                            [](const LibItem* a, const LibItem& b) { return sameItem(*a, b); }))
+                return LibrarySave::changedMeanwhile;
+            std::erase_if(now, [&](const auto& item) { return item->NAME == change.name; });
             continue;
-        plat::fs::deleteFile(folder + entry.name);
+        }
+        auto at = std::find_if(now.begin(), now.end(), [&](const auto& item) {
+            return collateCompare(item->NAME.c_str(), change.name.c_str()) == 0;
+        });
+        if (change.asRead.empty()) {
+            // Another added an item of this name: the user was not asked whether to replace it.
+            if (at != now.end())
+                return LibrarySave::changedMeanwhile;
+            now.push_back(std::make_unique<LibItem>());
+            at = now.end() - 1;
+        } else if (at == now.end() || !sameItem(**at, change.asRead.front())) {
+            return LibrarySave::changedMeanwhile;
+        }
+        (*at)->NAME = change.name;
+        (*at)->TYPE = change.type;
+        (*at)->rows = change.rows;
     }
+    return LibrarySave::saved;
 }
 
 } // namespace
@@ -396,28 +573,44 @@ bool LibraryWritable(LibraryRead read) {
 }
 
 bool WriteLibrary(const LibItems& list, const std::string& path) {
-    // More items than a read gives back would be lost at the next read.
-    if (list.size() > libraryItemLimit)
+    if (!writableList(list))
         return false;
-    // A line break would make lines of its own, as the INI writer refuses it.
-    for (const auto& item : list)
-        if (holdsLineBreak(item->NAME) || std::any_of(item->rows.begin(), item->rows.end(), holdsLineBreak))
-            return false;
-    removeStrayLibraryCopies(path);
-    // A read-only library is not replaced (a rename would ignore its mode).
-    std::error_code ec;
-    const auto status = std::filesystem::status(plat::fs::resolve(path), ec);
-    if (!ec && std::filesystem::is_regular_file(status) &&
-        (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
-        return false;
-    // One whole-file replace: no item section of an earlier, longer library
-    // stays behind to be read again, and a killed save leaves the old library
-    // or the new one.
-    const auto file = plat::fs::readFile(path);
-    // A library that is there but cannot be read would lose all it holds.
-    if (!file && plat::fs::exists(path))
-        return false;
-    return plat::fs::writeFileAtomic(path, libraryText(list, path, file ? *file : std::string()));
+    return saveUnderLock(path, [&](const std::optional<std::string>& file, std::string& text) {
+               return writeLibraryText(list, file, text);
+           }) == LibrarySave::saved;
+}
+
+LibraryRead ReadLibraryForChange(LibItems& list, const std::string& path, LibrarySnapshot& snapshot) {
+    snapshot = {};
+    const auto target = writeTarget(path);
+    // Under the lock: no save of ours is half way between the bytes and the items.
+    plat::os::FileLock lock;
+    if (target)
+        lock = plat::ini::lockForWrite(*target);
+    snapshot.bytes = target ? plat::fs::readNativeFile(*target) : std::nullopt;
+    snapshot.read = ReadLibrary(list, path);
+    return snapshot.read;
+}
+
+LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryChange>& changes,
+                               const LibrarySnapshot& snapshot, const std::string& path) {
+    if (!writableList(list))
+        return LibrarySave::failed;
+    // What the dialog read lacks what its file holds: written back, that would be lost.
+    if (!LibraryWritable(snapshot.read))
+        return LibrarySave::notWhole;
+    return saveUnderLock(path, [&](const std::optional<std::string>& file, std::string& text) {
+        if (file == snapshot.bytes)
+            return writeLibraryText(list, file, text);
+        // Changed since the dialog read it: its one change goes into the file as it now stands.
+        // The one place a save asks whether the file as it now stands was read whole.
+        LibItems now;
+        if (!LibraryWritable(ReadLibrary(now, path)))
+            return LibrarySave::notWhole;
+        if (const LibrarySave applied = applyChanges(now, changes); applied != LibrarySave::saved)
+            return applied;
+        return writeLibraryText(now, file, text);
+    });
 }
 
 bool MergeLibraries(const LibItems& source, LibItems& target) {
@@ -469,6 +662,12 @@ LibraryRead LoadDefaultLibrary(LibItems& list) {
     return LibraryPath(path) ? ReadLibrary(list, path) : LibraryRead::whole;
 }
 
+LibraryRead LoadDefaultLibrary(LibItems& list, LibrarySnapshot& snapshot) {
+    std::string path;
+    snapshot = {};
+    return LibraryPath(path) ? ReadLibraryForChange(list, path, snapshot) : LibraryRead::whole;
+}
+
 bool SaveDefaultLibrary(const LibItems& list) {
     std::string path;
     return LibraryPath(path) && WriteLibrary(list, path);
@@ -494,20 +693,29 @@ int MergeLibraryFiles(const char* source, const char* target) {
     const std::string targetFile = completeLibraryPath(targetPath);
     LibItems from, to;
     const LibraryRead sourceRead = ReadLibrary(from, sourceFile);
-    const LibraryRead targetRead = ReadLibrary(to, targetFile);
+    LibraryRead targetRead = LibraryRead::whole;
+    // The target is read, merged into and written under its lock, so that no
+    // save between its read and its write is lost.
+    const LibrarySave saved =
+        saveUnderLock(targetFile, [&](const std::optional<std::string>& file, std::string& text) {
+            targetRead = ReadLibrary(to, targetFile);
+            if (!LibraryWritable(targetRead) || !MergeLibraries(from, to))
+                return LibrarySave::notWhole;
+            return writeLibraryText(to, file, text);
+        });
     auto tell = [](int id, const std::string& file) {
         char text[1024];
         std::snprintf(text, sizeof text, moduleText(id).c_str(), file.c_str());
         messageBox(text, MB_OK | MB_ICONEXCLAMATION);
     };
-    if (!LibraryWritable(targetRead) || !MergeLibraries(from, to)) {
+    if (saved == LibrarySave::notWhole) {
         tell(targetRead == LibraryRead::damaged     ? textMergeRefusedDamaged
              : targetRead == LibraryRead::binaryCut ? textMergeRefusedBinaryCut
                                                     : textMergeRefused,
              targetFile);
         return -3;
     }
-    if (!WriteLibrary(to, targetFile)) {
+    if (saved != LibrarySave::saved) {
         tell(textMergeWriteFailed, targetFile);
         return -3;
     }

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,50 @@ LibraryRead ReadLibrary(LibItems& list, const std::string& path);
 // Writes the list in the INI form, with what the file holds beside the items
 // the list was read from (see above); false (the file as it was) when the
 // file cannot be written, the list is beyond the limit or a name or row
-// holds a line break.
+// holds a line break. A link is written through to the file it names; a
+// file that is not this user's to write (by its owner and mode) is refused.
+// Under the library's write lock, which every save and merge holds from its
+// read of the file as it stands to the replace.
 bool WriteLibrary(const LibItems& list, const std::string& path);
+// What a dialog's read of a library saw, kept for its save: the file's bytes
+// then (none: there was no file) and what the read gave.
+struct LibrarySnapshot {
+    std::optional<std::string> bytes;
+    LibraryRead read = LibraryRead::whole;
+};
+
+// One change a dialog makes to the library it read.
+struct LibraryChange {
+    enum class Kind { put, remove };
+    Kind kind = Kind::put;
+    // put: the name typed (an item of it is looked for ignoring case, as the
+    // save dialog looks); remove: every item of exactly this name goes.
+    std::string name;
+    int type = 0; // put: the item's new type and rows
+    std::vector<std::string> rows;
+    // The items the change replaces or removes as the dialog read them (none
+    // for a put that adds a new item).
+    std::vector<LibItem> asRead;
+};
+
+enum class LibrarySave {
+    saved,
+    changedMeanwhile, // another changed what the change touches since the read: nothing written
+    notWhole,         // the dialog's read, or the read of the file as it now stands, was not
+                      // whole (a save would lose what it lacks): nothing written
+    failed,           // the file cannot be written (not ours to write, a broken link, a failed write)
+};
+
+// As ReadLibrary, under the library's write lock, and keeps what the read saw.
+LibraryRead ReadLibraryForChange(LibItems& list, const std::string& path, LibrarySnapshot& snapshot);
+// Saves a dialog's changes under the library's write lock. When the file
+// is as the snapshot saw it, `list` (the list read with the changes made)
+// is written; otherwise the file is read again and the changes are applied
+// to it as it now stands, unless another changed or removed an item they
+// touch or added one of the name a put adds (changedMeanwhile).
+LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryChange>& changes,
+                               const LibrarySnapshot& snapshot, const std::string& path);
+
 // Appends to target a copy of every source item whose name target lacks
 // (case ignored); false, target unchanged, when that would pass the limit.
 bool MergeLibraries(const LibItems& source, LibItems& target);
@@ -84,6 +127,8 @@ void FreeLibraryItems(LibItems& list);
 bool LibraryPath(std::string& out);
 // As ReadLibrary on the default file; whole (nothing read) without a path.
 LibraryRead LoadDefaultLibrary(LibItems& list);
+// The same for a dialog that changes the library: its snapshot is kept too.
+LibraryRead LoadDefaultLibrary(LibItems& list, LibrarySnapshot& snapshot);
 // False when there is no path or the file cannot be written.
 bool SaveDefaultLibrary(const LibItems& list);
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int textReplaceItem = 85, textRefusedName = 86, textSaveFailed = 89, textLibraryFull = 92,
               textLibraryOverfull = 93, textLibraryDamaged = 96, textLibraryBinaryCut = 98,
-              textLibraryRowTooLong = 111;
+              textLibraryRowTooLong = 111, textLibraryChangedMeanwhile = 140, textLibraryNotWholeNow = 141;
 // A read of the library takes a row with a buffer of 260.
 constexpr std::size_t longestRow = 259;
 
@@ -31,6 +31,23 @@ std::string notWholeText(LibraryRead read) {
     return moduleText(read == LibraryRead::damaged     ? textLibraryDamaged
                       : read == LibraryRead::binaryCut ? textLibraryBinaryCut
                                                        : textLibraryOverfull);
+}
+
+// Saves a dialog's change to the default library and tells the user when
+// it was not saved; true when saved (or there is no library path).
+bool saveChanges(const LibItems& items, const std::vector<LibraryChange>& changes,
+                 const LibrarySnapshot& snapshot) {
+    std::string path;
+    if (!LibraryPath(path))
+        return true;
+    const LibrarySave saved = SaveLibraryChanges(items, changes, snapshot, path);
+    if (saved == LibrarySave::saved)
+        return true;
+    messageBox(saved == LibrarySave::changedMeanwhile ? formatted(textLibraryChangedMeanwhile, path)
+               : saved == LibrarySave::notWhole       ? formatted(textLibraryNotWholeNow, path)
+                                                      : formatted(textSaveFailed, path),
+               MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 } // namespace
@@ -50,7 +67,7 @@ BOOL DlgLibrary::OnInitDialog() {
     setDialogIcon(*this);
     names.SubclassDlgItem(idNames, this);
     rowsList.SubclassDlgItem(idRows, this);
-    library = LoadDefaultLibrary(items);
+    library = LoadDefaultLibrary(items, snapshot);
     for (int t = 0; t < 9; ++t)
         CheckDlgButton(LibraryFilterBox(t), filters[t] ? 1 : 0);
     fillNames();
@@ -124,6 +141,11 @@ BOOL DlgLibrary::OnCommand(WPARAM wParam, LPARAM lParam) {
                     names.GetText(at + 1, text);
                     next = text;
                 }
+                LibraryChange deletion{LibraryChange::Kind::remove, name, 0, {}, {}};
+                for (const auto& item : items)
+                    if (item->NAME == name)
+                        deletion.asRead.push_back(LibItem{item->TYPE, item->NAME, item->rows});
+                deletions.push_back(std::move(deletion));
                 std::erase_if(items, [&](const auto& item) { return item->NAME == name; });
                 modified = 1;
                 fillNames();
@@ -147,22 +169,18 @@ void DlgLibrary::OnOK() {
         messageBox(notWholeText(library), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (modified) {
-        std::string path;
-        if (LibraryPath(path) && !WriteLibrary(items, path)) {
-            // The deletions stay unsaved; the user is told and may try again.
-            messageBox(formatted(textSaveFailed, path), MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
-    }
+    // Not saved: the deletions stay unsaved; the user is told and may try again or cancel.
+    if (modified && !saveChanges(items, deletions, snapshot))
+        return;
     modified = 0;
+    deletions.clear();
     CDialog::OnOK();
 }
 
 BOOL DlgLibSave::OnInitDialog() {
     CDialog::OnInitDialog();
     setDialogIcon(*this);
-    library = LoadDefaultLibrary(items);
+    library = LoadDefaultLibrary(items, snapshot);
     nameCombo.SubclassDlgItem(idName, this);
     for (const auto& item : items)
         nameCombo.AddString(item->NAME.c_str());
@@ -204,6 +222,9 @@ void DlgLibSave::OnOK() {
     // What the file held stays as it was until the new library is whole.
     LibItem before;
     const bool added = !target;
+    LibraryChange put{LibraryChange::Kind::put, name, type, rows, {}};
+    if (target)
+        put.asRead.push_back(LibItem{target->TYPE, target->NAME, target->rows});
     if (added) {
         items.push_back(std::make_unique<LibItem>());
         target = items.back().get();
@@ -213,9 +234,7 @@ void DlgLibSave::OnOK() {
     target->NAME = name;
     target->TYPE = type;
     target->rows = rows;
-    std::string path;
-    if (LibraryPath(path) && !WriteLibrary(items, path)) {
-        messageBox(formatted(textSaveFailed, path), MB_OK | MB_ICONEXCLAMATION);
+    if (!saveChanges(items, {put}, snapshot)) {
         if (added)
             items.pop_back();
         else

@@ -10,7 +10,10 @@
 // end) is not written at all: `DlgLibSave` says so in its message line,
 // `DlgLibrary` in a box when OK would write its deletions. Other parts a
 // read does not take are kept by the save (desc_library.h). `DlgLibSave`
-// refuses rows longer than a read of the library takes.
+// refuses rows longer than a read of the library takes. A library another
+// changed since the dialog read it gets the dialog's change applied to it as
+// it now stands; when another changed what the change touches, the save is
+// refused with a message and the dialog stays open.
 // Modal, on the caller's thread.
 
 #include "modules/ts2d270/descriptions/desc_library.h"
@@ -39,6 +42,8 @@ class DlgLibrary : public plat::CDialog {
     int filters[9] = {};
     int modified = 0;
     LibraryRead library = LibraryRead::whole; // what the read of the file gave
+    LibrarySnapshot snapshot;                 // the file as the dialog read it
+    std::vector<LibraryChange> deletions;     // what OK writes, for a file changed meanwhile
 
   private:
     void fillNames();
@@ -62,6 +67,7 @@ class DlgLibSave : public plat::CDialog {
     std::vector<std::string> rows;
     int type = 0;
     LibraryRead library = LibraryRead::whole; // what the read of the file gave
+    LibrarySnapshot snapshot;                 // the file as the dialog read it
 };
 
 // The filter check box of a description type in DlgLibrary.

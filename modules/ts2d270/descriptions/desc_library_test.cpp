@@ -352,13 +352,14 @@ TEST(DescLibrary, ASaveLeavesNoStaleItemAndKeepsWhatIsNoItem) {
         "TEXTROW_0=new\r\n[OTHER]\r\nx=1\r\n");
 }
 
-// Copies "CC270.LIB.~<pid>" that interrupted saves of earlier versions left
-// are removed by the next save; other files stay.
-TEST(DescLibrary, TheNextSaveRemovesStrayCopies) {
+// A save removes only what the program itself left beside the library: the
+// temporary copy of a killed save, which no live writer holds. Copies named
+// like the library with "~" and a number may be the user's: they stay.
+TEST(DescLibrary, ASaveRemovesOnlyItsOwnAbandonedCopies) {
     vxtest::TempRuntimeRoot root;
     writeFile(libPath, "[ITEM_HEADER]\r\nITEM_NUM=0\r\n");
-    for (const char* name :
-         {"C:\\Lib\\CC270.LIB.~123", "C:\\Lib\\CC270.LIB.~99999", "C:\\Lib\\CC270.LIB.~keep"})
+    for (const char* name : {"C:\\Lib\\CC270.LIB.~123", "C:\\Lib\\CC270.LIB.~99999",
+                             "C:\\Lib\\CC270.LIB.~keep", "C:\\Lib\\.CC270.LIB.tmp-killed"})
         writeFile(name, "[ITEM_HEADER]\r\nITEM_NUM=1\r\n");
     LibItems items;
     items.push_back(std::make_unique<LibItem>(LibItem{2, "New", {"a"}}));
@@ -367,7 +368,8 @@ TEST(DescLibrary, TheNextSaveRemovesStrayCopies) {
     for (const auto& e : std::filesystem::directory_iterator(plat::fs::resolve(folder)))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"CC270.LIB", "CC270.LIB.~keep"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"CC270.LIB", "CC270.LIB.~123", "CC270.LIB.~99999",
+                                               "CC270.LIB.~keep"}));
     EXPECT_EQ(describe(read(libPath)), "New:2|a;");
 }
 
