@@ -11,6 +11,8 @@
 // request's (a late answer to an earlier request that timed out) is never
 // taken for the answer.
 
+#include "platform/sync/waitable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,7 +79,9 @@ class hostLink {
   public:
     // Registers VX_IC_INIT, clears the state (run once at start).
     static void init();
-    static bool open(std::uint32_t target, std::uint32_t key);
+    // `peer`, when given, is the CAD's process: every wait of a request
+    // also ends (false) once it has ended. Not owned; it outlives the link.
+    static bool open(std::uint32_t target, std::uint32_t key, plat::Waitable* peer = nullptr);
     static void close();
     static bool isOpen();
     static std::uint32_t key();
