@@ -3,6 +3,9 @@
 // state, system variables, paused macros, user input, text styles, layer-key
 // overrides) over three named events and one named 4096-byte page, all named
 // after a key (the CAD's GUI thread id). One request and its reply at a time.
+// A request waiting for its reply or for the user ends (false) when the link
+// closes, from any thread or from a message its own wait dispatches, and when
+// the CAD's process ends; nothing it uses is freed under it.
 //
 // Page layout, little endian. Request: u64 length from offset 8 on, u32
 // opcode, u32 sequence, payload. Reply (written over the request): u64 length
