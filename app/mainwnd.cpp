@@ -70,6 +70,17 @@ bool acadWindowAlive() {
     return acadMainWindow != 0 && plat::isWindow(acadMainWindow);
 }
 
+// A close that waits for the running command to end (the CAD went while it waited).
+constexpr plat::UINT_PTR closeAfterCommandTimerId = 0x1020;
+constexpr std::uint32_t closeAfterCommandMs = 100;
+
+void closeAfterCommand(plat::HWND window, plat::UINT, plat::UINT_PTR, std::uint32_t) {
+    if (hostBusy)
+        return;
+    plat::killTimer(window, closeAfterCommandTimerId);
+    plat::postMessage(window, plat::WM_CLOSE);
+}
+
 } // namespace
 
 namespace mainwnd_detail {
@@ -106,6 +117,15 @@ plat::LRESULT MainWndProc(plat::HWND window, unsigned message, plat::WPARAM wPar
             std::string text = LoadResCString(IDS_CLOSE_WHILE_BUSY);
             std::string caption = QueryAppTitle();
             plat::messageBox(window, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONINFORMATION);
+            return 0;
+        }
+        if (hostBusy && acadMainWindow != 0) {
+            // The CAD went while a command waits for it: its waits end now
+            // (the engine stops, the host link closes), and the window goes
+            // once the command is over, since the command still uses what
+            // the window's end frees.
+            endMenuWorkWaits();
+            plat::setTimer(window, closeAfterCommandTimerId, closeAfterCommandMs, closeAfterCommand);
             return 0;
         }
         destroyTzbInsDialogs();

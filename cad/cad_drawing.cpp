@@ -308,6 +308,14 @@ bool elevenIsDirection(const char* type) {
            (equalsNoCase(type, "MTEXT") || equalsNoCase(type, "TOLERANCE") || equalsNoCase(type, "ELLIPSE"));
 }
 
+// Entities whose rotation is group 50, 0 when the group is left out.
+bool hasRotation(const char* type) {
+    for (const char* kind : {"INSERT", "TEXT", "ATTRIB", "ATTDEF", "SHAPE"})
+        if (type && equalsNoCase(type, kind))
+            return true;
+    return false;
+}
+
 bool isVector(const char* type, int code) {
     return (code == 11 && elevenIsDirection(type)) || (code >= 210 && code <= 213);
 }
@@ -398,15 +406,23 @@ void CadDrawing::rotate(const std::vector<SelectionOp>& objects, const std::arra
                     return true;
             return false;
         };
-        if (equalsNoCase(type, "MTEXT") && !has(11) && !has(50))
+        // Puts `added` behind the insertion point (group 10, in the entity's own subclass).
+        auto addBehindInsertion = [r](resbuf_16* added) {
             for (resbuf_16* g = r; g; g = g->next)
                 if (g->code == 10) {
-                    double x[3] = {1, 0, 0};
-                    resbuf_16* direction = entities->buildList(11, x, LIST_END);
-                    direction->next = g->next;
-                    g->next = direction;
-                    break;
+                    added->next = g->next;
+                    g->next = added;
+                    return;
                 }
+        };
+        if (equalsNoCase(type, "MTEXT") && !has(11) && !has(50)) {
+            double x[3] = {1, 0, 0};
+            addBehindInsertion(entities->buildList(11, x, LIST_END));
+        }
+        // A rotation of 0 is not stored (a writer leaves the group out): the
+        // entity still has the angle, and turned, it gets it.
+        if (hasRotation(type) && !has(50) && has(10))
+            addBehindInsertion(entities->buildList(50, 0.0, LIST_END));
         for (resbuf_16* g = r; g; g = g->next) {
             if (dxfGroupKind(g->code) == kindPoint &&
                 ((g->code >= 10 && g->code <= 18) || isVector(type, g->code))) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <unistd.h>
 
@@ -621,6 +622,145 @@ TEST(CadDrawingEdit, SelectionLastsUntilItsEmptyAnswer) {
         f.cli.feed(c.typed);
         EXPECT_EQ(f.cli.selecting(), c.selecting) << c.typed;
     }
+}
+
+} // namespace
+} // namespace vxcad
+
+namespace vxcad {
+namespace {
+
+// Drawings of random entities for the rotation check, one a round: INSERTs
+// of a block with up to two attributes, TEXTs and CIRCLEs (which have no
+// angle); each INSERT, TEXT and ATTRIB has its rotation stored or left out
+// (as ezdxf writes a 0). Arguments: folder, rounds, entities a round, seed.
+constexpr const char* kMakeRotated = R"PY(
+import sys, random, ezdxf
+folder, rounds, count, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+rnd = random.Random(seed)
+def at():
+    return (rnd.uniform(-1000, 1000), rnd.uniform(-1000, 1000))
+def turned(a):
+    if rnd.random() < 0.5:
+        a['rotation'] = rnd.uniform(-360, 360)
+    return a
+for k in range(rounds):
+    doc = ezdxf.new('R2010')
+    block = doc.blocks.new('B')
+    block.add_line((0, 0), (10, 0))
+    msp = doc.modelspace()
+    for i in range(count):
+        kind = rnd.choice(['INSERT', 'TEXT', 'CIRCLE'])
+        if kind == 'INSERT':
+            ins = msp.add_blockref('B', at(), dxfattribs=turned({}))
+            for n in range(rnd.randint(0, 2)):
+                ins.add_attrib('T%d' % n, 'a%d' % i, at(), dxfattribs=turned({'height': 2.5}))
+        elif kind == 'TEXT':
+            msp.add_text('t%d' % i, dxfattribs=turned({'insert': at(), 'height': 2.5}))
+        else:
+            msp.add_circle(at(), rnd.uniform(1, 50))
+    doc.saveas('%s/round%d.dxf' % (folder, k))
+)PY";
+
+// ezdxf's own transformation of each round's entities (turned by the
+// round's angle about its base point) beside the stand-in's result, a line
+// "kind|x|y|degrees" an entity ("-" for no angle), attributes behind their
+// INSERT. Prints "ok" or what differs.
+constexpr const char* kCompareRotated = R"PY(
+import sys, math, ezdxf
+from ezdxf.math import Matrix44
+folder, rounds = sys.argv[1], int(sys.argv[2])
+bad = []
+for k in range(rounds):
+    bx, by, a = (float(v) for v in open('%s/round%d.rot' % (folder, k)).read().split())
+    m = Matrix44.chain(Matrix44.translate(-bx, -by, 0), Matrix44.z_rotate(math.radians(a)),
+                       Matrix44.translate(bx, by, 0))
+    doc = ezdxf.readfile('%s/round%d.dxf' % (folder, k))
+    expected = []
+    for e in doc.modelspace():
+        e.transform(m)
+        for x in [e] + (list(e.attribs) if e.dxftype() == 'INSERT' else []):
+            at = x.dxf.center if x.dxftype() == 'CIRCLE' else x.dxf.insert
+            angle = None if x.dxftype() == 'CIRCLE' else x.dxf.get('rotation', 0.0)
+            expected.append((x.dxftype(), at.x, at.y, angle))
+    ours = [l.split('|') for l in open('%s/round%d.ours' % (folder, k)).read().splitlines()]
+    if len(ours) != len(expected):
+        bad.append('round %d: %d entities, ezdxf %d' % (k, len(ours), len(expected)))
+        continue
+    for i, (o, (kind, x, y, angle)) in enumerate(zip(ours, expected)):
+        where = 'round %d entity %d %s' % (k, i, kind)
+        if o[0] != kind:
+            bad.append('%s: ours %s' % (where, o[0]))
+            continue
+        if abs(float(o[1]) - x) > 1e-6 or abs(float(o[2]) - y) > 1e-6:
+            bad.append('%s: at %s,%s, ezdxf %.9g,%.9g' % (where, o[1], o[2], x, y))
+        if angle is None:
+            if o[3] != '-':
+                bad.append('%s: an angle %s' % (where, o[3]))
+        elif o[3] == '-' or abs((float(o[3]) - angle + 180) % 360 - 180) > 1e-6:
+            bad.append('%s: angle %s, ezdxf %.9g' % (where, o[3], angle))
+print('ok' if not bad else '\n'.join(bad[:20]))
+)PY";
+
+// ROTATE turns every entity that has an angle by the rotation, whether its
+// file stored the angle or left a 0 out, and takes every insertion point
+// round the base: judged by ezdxf's own transformation of the same
+// generated entities, turned about random base points by random angles.
+TEST(CadDrawingEdit, RotateTurnsEntitiesAsEzdxfTransformsThem) {
+    constexpr int rounds = 8, perRound = 40;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("cad-rotate-ezdxf-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "make.py") << kMakeRotated;
+    std::ofstream(dir / "compare.py") << kCompareRotated;
+    std::mt19937 rng(20261215);
+    const std::string make = "/usr/bin/python3 " + (dir / "make.py").string() + " " + dir.string() + " " +
+                             std::to_string(rounds) + " " + std::to_string(perRound) + " " +
+                             std::to_string(rng());
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    std::uniform_real_distribution<double> coordinate(-1000, 1000), degrees(-360, 360);
+    for (int k = 0; k < rounds; ++k) {
+        const std::string round = (dir / ("round" + std::to_string(k))).string();
+        const double bx = coordinate(rng), by = coordinate(rng), angle = degrees(rng);
+        char rotation[128];
+        std::snprintf(rotation, sizeof rotation, "%.17g %.17g %.17g", bx, by, angle);
+        std::ofstream(round + ".rot") << rotation << "\n";
+        char command[160];
+        std::snprintf(command, sizeof command, "_ROTATE _ALL \n%.17g,%.17g %.17g ", bx, by, angle);
+        Fixture f;
+        f.cli.feed("_-INSERT \"*" + round + ".dxf\" 0,0 \n\n" + command);
+        std::ofstream ours(round + ".ours");
+        for (resbuf_16* r : f.drawing.select({SelectionOp{"ALL", {}}})) {
+            const std::string type = recordType(r);
+            if (type == "SEQEND")
+                continue;
+            const resbuf_16* at = findGroup(r, 10);
+            const resbuf_16* turn = findGroup(r, 50);
+            ASSERT_NE(at, nullptr) << type;
+            char line[256];
+            std::snprintf(line, sizeof line, "%s|%.17g|%.17g|", type.c_str(), at->value.point[0],
+                          at->value.point[1]);
+            ours << line;
+            if (turn) {
+                std::snprintf(line, sizeof line, "%.17g", turn->value.real * 180.0 / 3.14159265358979323846);
+                ours << line << "\n";
+            } else {
+                ours << "-\n";
+            }
+        }
+    }
+    std::string report;
+    if (FILE* p = popen(("/usr/bin/python3 " + (dir / "compare.py").string() + " " + dir.string() + " " +
+                         std::to_string(rounds) + " 2>&1")
+                            .c_str(),
+                        "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p))
+            report += buf;
+        pclose(p);
+    }
+    EXPECT_EQ(report, "ok\n");
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -195,6 +195,10 @@ CommandBodyFn overrideCommandBody(std::uint32_t commandNumber, CommandBodyFn bod
     return replaced;
 }
 
+void clearCommandBodies() {
+    bodies().clear();
+}
+
 void sendCommandText(const char* text) {
     if (commandTextSender)
         commandTextSender(text);

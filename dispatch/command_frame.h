@@ -54,6 +54,9 @@ void setCommandBodyLookup(CommandBodyLookup lookup);
 // replaced (null when none). For what takes a number over on purpose: a
 // module command row laid over another, a test's or a benchmark's body.
 CommandBodyFn overrideCommandBody(std::uint32_t commandNumber, CommandBodyFn body);
+// Forgets every body registered or put in place, so that a test of the
+// set-up's registrations starts from none in a process that ran others.
+void clearCommandBodies();
 
 // What initialises a drawing that lacks the stamp (0: the command is
 // abandoned, as it always is after an initialisation): initDrawing, set by

@@ -96,8 +96,11 @@ class Frame : public ::testing::Test {
         drawingStateCaptured = false;
         commandUndoOpen = false;
         drawingInitStamp = 0;
+        // Each test starts from no bodies, whatever ran before it in this process.
+        clearCommandBodies();
     }
     void TearDown() override {
+        clearCommandBodies();
         setCommandTextSender(nullptr);
         recording = nullptr;
         SetCadChannel(nullptr);
@@ -669,9 +672,7 @@ class Builtin : public Frame {
   protected:
     void SetUp() override {
         Frame::SetUp();
-        // Once a process: the suite's tests share it.
-        static const bool registered = registerBuiltinCommands();
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(registerBuiltinCommands());
         cad.vars = {{"USERI1", "50"},          {"USERR5", "1000"},   {"CLAYER", "0"},
                     {"USERR1", "1511.2002"},   {"VIEWCTR", "0,0,0"}, {"VIEWSIZE", "10"},
                     {"SCREENSIZE", "800,600"}, {"PDMODE", "0"},      {"DWGPREFIX", "C:\\V\\"},
@@ -699,9 +700,16 @@ TEST_F(Builtin, SecondRegistrationIsRefusedAndOverrideTakesTheNumberOver) {
     EXPECT_EQ(runs, expected);
 }
 
+// The set-up's registrations from no bodies, whatever ran before in this process.
+class SetUpRegistration : public ::testing::Test {
+  protected:
+    void SetUp() override { clearCommandBodies(); }
+    void TearDown() override { clearCommandBodies(); }
+};
+
 // A number registered twice in the set-up stops the start-up where it
 // happens: the box names the command, and what came after it is not registered.
-TEST(SetUpRegistration, ATakenNumberFailsTheSetUpNamingTheCommand) {
+TEST_F(SetUpRegistration, ATakenNumberFailsTheSetUpNamingTheCommand) {
     vxtest::TempRuntimeRoot root;
     const CommandBodyFn other = [](CommandContext&) {};
     ASSERT_TRUE(registerCommandBody(128, other));

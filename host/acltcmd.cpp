@@ -114,16 +114,35 @@ bool buildText(int type, va_list args, std::string& text, int& terminator) {
     }
 }
 
+// Waits for one of the engine's objects or for the engine's stop (the CAD
+// went away), dispatching the calling thread's messages: the stop may come
+// from those very messages, and the hold keeps what the wait uses.
+constexpr std::uint32_t waitStopped = plat::WAIT_OBJECT_0 + 1;
+std::uint32_t waitOrStop(const MenuWorkHold& hold, plat::Waitable& object, std::uint32_t timeoutMs) {
+    plat::Waitable* objects[] = {&object, &hold.stopped()};
+    return plat::waitDispatchingMessages(objects, false, timeoutMs);
+}
+
+// A send whose wait the engine's stop ended: cancelled while running.
+int engineStopped() {
+    LogEvent(theEventLog, 2, 8, 21, logText, "menu-command engine stopped during a wait", logEnd);
+    return resultCancel;
+}
+
 // The unpaused wait: MS_MNBS back at 0, or the CAD idle for too many cycles.
-int waitUnpaused(bool forever) {
+int waitUnpaused(const MenuWorkHold& hold, bool forever) {
     const MenuWorkTimings& t = menuWorkTimings;
     int counted = 0;
     for (;;) {
-        if (WaitWithMessages(*menuIdleEvent, forever ? plat::INFINITE : t.menuIdleCycle) ==
-            plat::WAIT_OBJECT_0)
+        std::uint32_t w = waitOrStop(hold, hold.menuIdle(), forever ? plat::INFINITE : t.menuIdleCycle);
+        if (w == plat::WAIT_OBJECT_0)
             return resultOk;
-        if (WaitWithMessages(*cadIdleEvent, forever ? plat::INFINITE : t.cadIdleCycle) !=
-            plat::WAIT_OBJECT_0) {
+        if (w == waitStopped)
+            return engineStopped();
+        w = waitOrStop(hold, hold.cadIdle(), forever ? plat::INFINITE : t.cadIdleCycle);
+        if (w == waitStopped)
+            return engineStopped();
+        if (w != plat::WAIT_OBJECT_0) {
             counted = 0; // the CAD is still busy: the wait goes on
             continue;
         }
@@ -135,10 +154,14 @@ int waitUnpaused(bool forever) {
 // Waits up to `ms` for the watcher to see MS_MNBS back at 0; gives the
 // cancel state then. On a loaded machine the watcher may not have run yet
 // when the CAD is through, so before the wait counts as failed the values
-// themselves are read: a macro that ran is never reported as not run.
-std::optional<bool> waitMenuIdle(std::uint32_t ms) {
-    if (WaitWithMessages(*menuIdleEvent, ms) == plat::WAIT_OBJECT_0)
+// themselves are read: a macro that ran is never reported as not run. An
+// engine that stopped meanwhile gives nothing.
+std::optional<bool> waitMenuIdle(const MenuWorkHold& hold, std::uint32_t ms) {
+    std::uint32_t w = waitOrStop(hold, hold.menuIdle(), ms);
+    if (w == plat::WAIT_OBJECT_0)
         return bool(menuCancelled);
+    if (w == waitStopped)
+        return std::nullopt;
     char value[acadEnvBufferSize] = "";
     if (GetAcadEnvStr("MS_MNBS", value) != 0 || std::atoi(value) != 0)
         return std::nullopt;
@@ -147,10 +170,13 @@ std::optional<bool> waitMenuIdle(std::uint32_t ms) {
     return ((std::atoi(value) % 10) & 3) == 3;
 }
 
-int waitPaused(const std::string& menuMacro) {
+int waitPaused(const MenuWorkHold& hold, const std::string& menuMacro) {
     const MenuWorkTimings& t = menuWorkTimings;
     LogEvent(theEventLog, 3, 8, 19, logText, menuMacro.c_str(), logEnd);
-    bool seen = WaitWithMessages(*cadBusySeenEvent, t.busySeen) == plat::WAIT_OBJECT_0;
+    std::uint32_t w = waitOrStop(hold, hold.cadBusySeen(), t.busySeen);
+    if (w == waitStopped)
+        return engineStopped();
+    bool seen = w == plat::WAIT_OBJECT_0;
     if (!seen) {
         // The poller's answers may come late on a loaded machine: the CAD is
         // asked once more before a macro waiting for its user counts as never started.
@@ -159,33 +185,40 @@ int waitPaused(const std::string& menuMacro) {
         // The poller has not seen it busy: an idle state it holds (the
         // engine's first, say) is older than this answer.
         if (seen)
-            cadIdleEvent->reset();
+            hold.cadIdle().reset();
     }
     if (seen) {
         logCode(14);
         settle();
-        WaitWithMessages(*cadIdleEvent, plat::INFINITE);
+        // The user answers the macro's pauses for as long as it takes; only the CAD's going ends it
+        // otherwise.
+        if (waitOrStop(hold, hold.cadIdle(), plat::INFINITE) != plat::WAIT_OBJECT_0)
+            return engineStopped();
         logCode(16);
         settle();
-        if (auto cancelled = waitMenuIdle(t.menuIdleAfter)) {
+        if (auto cancelled = waitMenuIdle(hold, t.menuIdleAfter)) {
             logCode(17);
             settle();
             return *cancelled ? resultError : resultOk;
         }
+        if (hold.stopped().isSet())
+            return engineStopped();
         logCode(18);
         return resultCancel;
     }
     logCode(15);
-    if (auto cancelled = waitMenuIdle(t.menuIdleAfter)) {
+    if (auto cancelled = waitMenuIdle(hold, t.menuIdleAfter)) {
         logCode(17);
         return *cancelled ? resultError : resultOk;
     }
+    if (hold.stopped().isSet())
+        return engineStopped();
     logCode(18);
     return resultError;
 }
 
-// Sends a built text and waits for it (commandMutex held by the caller).
-int sendAndWait(std::string text, int terminator) {
+// Sends a built text and waits for it (the engine's command mutex held by the caller).
+int sendAndWait(const MenuWorkHold& hold, std::string text, int terminator) {
     text = pendingBefore + text + pendingAfter;
     pendingBefore.clear();
     pendingAfter.clear();
@@ -217,13 +250,14 @@ int sendAndWait(std::string text, int terminator) {
     // pause was 40 ms of every exchange's insert.
     if (paused)
         settle();
-    pollEndedEvent->reset();
+    hold.pollEnded().reset();
     bool previousPoll = SetPollActive(true);
-    int result = paused ? waitPaused(menuMacro) : waitUnpaused(terminator == acltWaitForever);
+    int result = paused ? waitPaused(hold, menuMacro) : waitUnpaused(hold, terminator == acltWaitForever);
     SetPollActive(previousPoll);
     // Polling that stays on (a send inside a selection) has no period end to
     // wait for: the wait would only ever run out.
-    if (previousPoll || WaitWithMessages(*pollEndedEvent, menuWorkTimings.pollEnded) != plat::WAIT_OBJECT_0) {
+    if (previousPoll ||
+        waitOrStop(hold, hold.pollEnded(), menuWorkTimings.pollEnded) != plat::WAIT_OBJECT_0) {
         logCode(24);
     } else {
         logCode(23);
@@ -246,18 +280,26 @@ int acltCommandV(int type, va_list args) {
         AppendPendingCommand(text.c_str(), commandCollectMode > 0);
         return resultOk;
     }
-    if (!menuWorkRunning()) {
+    // Held to the end: a shutdown meanwhile ends the wait but frees nothing it uses.
+    const MenuWorkHold hold;
+    if (!hold) {
         // Without the engine nobody learns when the CAD is through: refuse loudly.
         LogEvent(theEventLog, 2, 8, 21, logText, "menu-command engine not running: %0", logText, text.c_str(),
                  logEnd);
         AppendPendingCommand(nullptr, false);
         return resultFailed;
     }
-    plat::Mutex& mutex = *commandMutex;
-    plat::waitForSingleObject(mutex, plat::INFINITE);
-    int result = sendAndWait(std::move(text), terminator);
+    plat::Waitable* turn[] = {&hold.commandMutex(), &hold.stopped()};
+    if (plat::waitForMultipleObjects(turn, false, plat::INFINITE) != plat::WAIT_OBJECT_0) {
+        // The engine stopped before this send's turn came: nothing was sent.
+        LogEvent(theEventLog, 2, 8, 21, logText, "menu-command engine stopped: %0", logText, text.c_str(),
+                 logEnd);
+        AppendPendingCommand(nullptr, false);
+        return resultFailed;
+    }
+    int result = sendAndWait(hold, std::move(text), terminator);
     WriteAcadEnvStr("MS_MNBS", "0");
-    mutex.release();
+    hold.commandMutex().release();
     return result;
 }
 

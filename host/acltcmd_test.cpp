@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mwtest;
@@ -288,6 +289,39 @@ TEST_F(AcltCommandTest, MenuStringStopsAtTheFirstFailure) {
     auto s = cad.sent();
     ASSERT_EQ(s.size(), 3u); // undo begin, LINE, undo end; CIRCLE never sent
     EXPECT_EQ(s.back(), "_UNDO\n_E\n");
+}
+
+// The engine stopped by a message that a send's own wait dispatches (the
+// CAD's close reaching the main window while the user is asked): the wait
+// ends, cancelled, and nothing it waits on is freed under it.
+TEST_F(AcltCommandTest, EngineStoppedFromInsideASendsWaitEndsIt) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int terminator;
+    } rows[] = {
+        {"unpaused, waited for without time-outs", "_LINE", acltWaitForever},
+        {"paused, the user never answers", "\\", acltEnd}, // the fake's macro stays busy: last
+    };
+    cad.runTails = false;
+    cad.macroBusyAnswers = 1 << 30;
+    MainWindowStandIn main;
+    main.onCommand = [](plat::WPARAM, plat::LPARAM) { shutdownMenuWork(); };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(initMenuWork(1));
+        // Once the CAD has been asked in the wait (busy, or never through), the main window hears of its end.
+        const int pollsBefore = cad.polls;
+        std::thread closing([&] {
+            const auto until = std::chrono::steady_clock::now() + vxtest::hangLimit;
+            while (cad.polls < pollsBefore + 2 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            plat::postMessage(main.window, WM_VX_IDCMD, 0, 0);
+        });
+        EXPECT_EQ(acltCommand(typeString, r.text, r.terminator), resultCancel);
+        closing.join();
+        EXPECT_FALSE(menuWorkRunning());
+    }
 }
 
 TEST(AcltCommandWithoutEngine, FailsLoudly) {

@@ -3,6 +3,7 @@
 
 #include "host/cmdline_text.h"
 #include "host/hostlink.h"
+#include "host/process_state.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -15,6 +16,9 @@ bool CadChannel::sendText(std::string_view text) {
 }
 bool CadChannel::openLink(std::uint32_t cadThreadId) {
     return StartHostLink(cadThreadId);
+}
+void CadChannel::closeLink() {
+    hostLink::close();
 }
 bool CadChannel::linkOpen() {
     return hostLink::isOpen();
@@ -43,7 +47,8 @@ void SetCadChannel(CadChannel* c) {
 }
 
 bool StartHostLink(std::uint32_t cadThreadId) {
-    if (!hostLink::open(cadThreadId, cadThreadId))
+    // The CAD's process (when the companion started it) ends every wait of the link with it.
+    if (!hostLink::open(cadThreadId, cadThreadId, acadProcess.process.get()))
         return false;
     if (hostLink::target()) {
         std::uint32_t seq = hostLink::takeSequence();

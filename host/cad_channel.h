@@ -32,6 +32,8 @@ class CadChannel {
     virtual bool sendText(std::string_view text);
     // Opens the host link keyed by the CAD's GUI thread and tells the hook.
     virtual bool openLink(std::uint32_t cadThreadId);
+    // Closes the host link; a request waiting on it ends (false).
+    virtual void closeLink();
     virtual bool linkOpen();
     // Host-link requests (opcodes 1, 3, 2, 5, 6).
     virtual bool queryBusy(int& flag);

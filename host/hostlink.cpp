@@ -10,10 +10,25 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <span>
 
 unsigned hostLink::replyTimeoutMs = 500;
 
 namespace {
+
+// The objects of one opening of the link. A request holds them for its
+// whole exchange, so that a close meanwhile (from another thread, or from a
+// message the request's wait dispatches on its own thread) frees nothing
+// the wait uses.
+struct LinkObjects {
+    std::unique_ptr<plat::NamedEvent> request, reply, done;
+    std::unique_ptr<plat::SharedMemory> mapping;
+    // Set by close() before it takes the lock, and never reset: ends a
+    // request's wait for this opening, whenever the request gets to it.
+    plat::Event closing{true, false};
+    plat::Waitable* peer = nullptr; // the CAD's process, or none
+};
 
 struct LinkState {
     plat::CriticalSection lock;
@@ -21,10 +36,19 @@ struct LinkState {
     std::uint32_t target = 0;
     std::uint16_t sequence = 0;
     std::uint32_t initMessage = 0;
-    std::unique_ptr<plat::NamedEvent> request, reply, done;
-    std::unique_ptr<plat::SharedMemory> mapping;
-    // Set by close() before it takes the lock: ends an interactive wait that holds it.
-    plat::Event closing{true, false};
+    // Null while closed. Replaced under `lock`; read under `objectsLock` by
+    // close(), which must reach a waiting request without the main lock.
+    std::shared_ptr<LinkObjects> objects;
+    std::mutex objectsLock;
+
+    std::shared_ptr<LinkObjects> current() {
+        std::lock_guard l(objectsLock);
+        return objects;
+    }
+    void replace(std::shared_ptr<LinkObjects> o) {
+        std::lock_guard l(objectsLock);
+        objects = std::move(o);
+    }
 };
 
 // Never destroyed: a thread of the menu-command engine that did not end at
@@ -38,8 +62,9 @@ std::uint32_t registeredMessage(std::string_view name) {
     return plat::registerWindowMessage(name);
 }
 
-// Waits for a reply whose sequence is `seq`; resets the event after each wait.
-bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
+// Waits for a reply whose sequence is `seq`; resets the event after each
+// wait. Every wait also ends when the link closes or the CAD's process ends.
+bool waitReply(LinkObjects& s, std::uint32_t seq, std::uint32_t opcode) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(hostLink::replyTimeoutMs);
     for (;;) {
@@ -49,16 +74,19 @@ bool waitReply(LinkState& s, std::uint32_t seq, std::uint32_t opcode) {
         const bool interactive = opcode == hostLinkWire::opGetString || opcode == hostLinkWire::opGetPoint;
         // Interactive requests keep the calling thread's windows answering while they wait.
         auto wait = [&](plat::Waitable& event, std::uint32_t ms) {
-            plat::Waitable* objects[] = {&event, &s.closing};
-            return interactive ? plat::waitDispatchingMessages(objects, false, ms)
-                               : plat::waitForMultipleObjects(objects, false, ms);
+            plat::Waitable* objects[] = {&event, &s.closing, s.peer};
+            std::span<plat::Waitable* const> some(objects, s.peer ? 3 : 2);
+            return interactive ? plat::waitDispatchingMessages(some, false, ms)
+                               : plat::waitForMultipleObjects(some, false, ms);
         };
         std::uint32_t w = wait(*s.reply, std::uint32_t(left));
         s.reply->reset();
         if (w != plat::WAIT_OBJECT_0)
             return false;
         if (interactive) {
-            // Accepted; the user answers in the CAD for as long as it takes.
+            // Accepted; the user answers in the CAD for as long as it takes,
+            // unless the CAD goes first (its process ends, or the companion
+            // closes the link when the CAD's window went).
             if (wait(*s.done, plat::INFINITE) != plat::WAIT_OBJECT_0)
                 return false;
             s.done->reset();
@@ -89,7 +117,7 @@ std::uint32_t hostLink::initMessage() {
     return s.initMessage;
 }
 
-bool hostLink::open(std::uint32_t target, std::uint32_t key) {
+bool hostLink::open(std::uint32_t target, std::uint32_t key, plat::Waitable* peer) {
     LinkState& s = linkState();
     if (isOpen())
         close();
@@ -97,33 +125,27 @@ bool hostLink::open(std::uint32_t target, std::uint32_t key) {
         key = target;
     if (key == 0)
         return false;
+    auto o = std::make_shared<LinkObjects>();
+    o->peer = peer;
+    o->request = plat::NamedEvent::create(hostLinkWire::requestEventName(key), true, false);
+    o->reply = plat::NamedEvent::create(hostLinkWire::replyEventName(key), true, false);
+    o->done = plat::NamedEvent::create(hostLinkWire::doneEventName(key), true, false);
+    o->mapping = plat::SharedMemory::create(hostLinkWire::mappingName(key), hostLinkWire::pageSize);
+    if (!o->request || !o->reply || !o->done || !o->mapping)
+        return false;
     plat::CriticalSection::Lock l(s.lock);
     s.target = target;
-    s.request = plat::NamedEvent::create(hostLinkWire::requestEventName(key), true, false);
-    s.reply = plat::NamedEvent::create(hostLinkWire::replyEventName(key), true, false);
-    s.done = plat::NamedEvent::create(hostLinkWire::doneEventName(key), true, false);
-    s.mapping = plat::SharedMemory::create(hostLinkWire::mappingName(key), hostLinkWire::pageSize);
-    if (!s.request || !s.reply || !s.done || !s.mapping) {
-        s.request.reset();
-        s.reply.reset();
-        s.done.reset();
-        s.mapping.reset();
-        s.target = 0;
-        return false;
-    }
+    s.replace(std::move(o));
     s.key = key;
     return true;
 }
 
 void hostLink::close() {
     LinkState& s = linkState();
-    s.closing.set();
+    if (std::shared_ptr<LinkObjects> o = s.current())
+        o->closing.set();
     plat::CriticalSection::Lock l(s.lock);
-    s.closing.reset();
-    s.request.reset();
-    s.reply.reset();
-    s.done.reset();
-    s.mapping.reset();
+    s.replace(nullptr);
     s.key = 0;
     s.target = 0;
     s.sequence = 0;
@@ -154,20 +176,22 @@ std::uint16_t hostLink::takeSequence() {
 bool hostLink::exchange(std::uint32_t opcode, std::string_view payload, unsigned char* reply) {
     LinkState& s = linkState();
     plat::CriticalSection::Lock l(s.lock);
-    if (s.key == 0 || !s.mapping)
+    const std::shared_ptr<LinkObjects> o = s.current();
+    if (s.key == 0 || !o)
         return false;
     // Taken under the lock, so no two requests carry the same number.
     const std::uint32_t seq = s.sequence++;
-    auto* page = static_cast<unsigned char*>(s.mapping->data());
+    auto* page = static_cast<unsigned char*>(o->mapping->data());
     hostLinkWire::buildRequest(page, opcode, seq, payload);
-    s.reply->reset();
-    if (!s.request->set())
+    o->reply->reset();
+    if (!o->request->set())
         return false;
-    if (!waitReply(s, seq, opcode))
+    if (!waitReply(*o, seq, opcode))
         return false;
-    if (s.key == 0 || !s.mapping)
+    // Closed meanwhile (the wait's own messages may have closed it): no answer.
+    if (s.key == 0 || s.current() != o)
         return false;
-    std::memcpy(reply, s.mapping->data(), hostLinkWire::pageSize);
+    std::memcpy(reply, o->mapping->data(), hostLinkWire::pageSize);
     return true;
 }
 

@@ -3,6 +3,9 @@
 // state, system variables, paused macros, user input, text styles, layer-key
 // overrides) over three named events and one named 4096-byte page, all named
 // after a key (the CAD's GUI thread id). One request and its reply at a time.
+// A request waiting for its reply or for the user ends (false) when the link
+// closes, from any thread or from a message its own wait dispatches, and when
+// the CAD's process ends; nothing it uses is freed under it.
 //
 // Page layout, little endian. Request: u64 length from offset 8 on, u32
 // opcode, u32 sequence, payload. Reply (written over the request): u64 length
@@ -10,6 +13,8 @@
 // echoed, u32 result code, payload. A reply whose sequence is not the
 // request's (a late answer to an earlier request that timed out) is never
 // taken for the answer.
+
+#include "platform/sync/waitable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +82,9 @@ class hostLink {
   public:
     // Registers VX_IC_INIT, clears the state (run once at start).
     static void init();
-    static bool open(std::uint32_t target, std::uint32_t key);
+    // `peer`, when given, is the CAD's process: every wait of a request
+    // also ends (false) once it has ended. Not owned; it outlives the link.
+    static bool open(std::uint32_t target, std::uint32_t key, plat::Waitable* peer = nullptr);
     static void close();
     static bool isOpen();
     static std::uint32_t key();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 MenuWorkTimings menuWorkTimings;
 plat::Mutex* commandMutex = nullptr;
@@ -32,21 +33,12 @@ plat::Event* menuIdleEvent = nullptr;
 std::atomic<int> menuCancelled{0};
 plat::ResourceHandle resourceModule = nullptr;
 
-namespace {
-
-// Numbered texts: the command prompt printed after an unknown name, and what is appended to the name.
-constexpr unsigned IDS_COMMAND_PROMPT = 101;
-constexpr unsigned IDS_UNKNOWN_COMMAND = 110;
-constexpr std::uint32_t threadStack = 8192;
-
-MenuWorkDispatch dispatch;
-
-struct QueueRecord {
-    char name[menuQueueRecordSize] = {};
-    bool tooLong = false; // the name did not fit; it runs as unknown
-};
-
-struct Engine {
+// The engine: its objects, its threads and what they share.
+struct MenuWorkEngine {
+    struct QueueRecord {
+        char name[menuQueueRecordSize] = {};
+        bool tooLong = false; // the name did not fit; it runs as unknown
+    };
     plat::reg::Key menuKey;
     std::unique_ptr<plat::Mutex> commandMutex;
     std::mutex queueMutex;
@@ -68,14 +60,34 @@ struct Engine {
     // mark for the CAD's answer to it.
     std::mutex menuBusyLock;
     bool menuBusy = false;
-    Engine* nextKept = nullptr;
 };
+
+namespace {
+
+// Numbered texts: the command prompt printed after an unknown name, and what is appended to the name.
+constexpr unsigned IDS_COMMAND_PROMPT = 101;
+constexpr unsigned IDS_UNKNOWN_COMMAND = 110;
+constexpr std::uint32_t threadStack = 8192;
+
+MenuWorkDispatch dispatch;
+
+using Engine = MenuWorkEngine;
+using QueueRecord = MenuWorkEngine::QueueRecord;
+
 // Published once complete; cleared at shutdown after its threads ended.
 std::atomic<Engine*> engine{nullptr};
+// The published engine's owner (a send's hold copies it); cleared with `engine`.
+// The engine is freed by whoever lets go of it last: the shutdown, or a send
+// whose wait the shutdown ended.
+std::mutex ownerLock;
+std::shared_ptr<Engine> owner;
 // Engines left allocated at shutdown for a thread that did not end in time:
-// held here so that they stay reachable (a plain pointer chain, which no
-// destructor at exit takes away) rather than lost.
-Engine* keptEngines = nullptr;
+// held here so that they stay reachable (a list that no destructor at exit
+// takes away) rather than lost.
+std::vector<std::shared_ptr<Engine>>& keptEngines() {
+    static auto* kept = new std::vector<std::shared_ptr<Engine>>;
+    return *kept;
+}
 std::atomic<bool> pollActiveFlag{false};
 
 void log0(std::uint32_t code) {
@@ -362,7 +374,8 @@ bool initMenuWork(std::uint32_t cadThreadId) {
     std::size_t cut = exe.find_last_of("\\/");
     setenv("LtExecDir", cut == std::string::npos ? "" : exe.substr(0, cut).c_str(), 1);
 
-    auto* e = new Engine;
+    auto owned = std::make_shared<Engine>();
+    Engine* e = owned.get();
     bool ok = true;
     e->text101 = LoadResCString(IDS_COMMAND_PROMPT);
     e->text110 = LoadResCString(IDS_UNKNOWN_COMMAND);
@@ -391,9 +404,11 @@ bool initMenuWork(std::uint32_t cadThreadId) {
         ok = e->commandMutex->valid() && e->queueEvent && e->cadBusySeen && e->cadIdle && e->pollActive &&
              e->pollIdle && e->pollEnded && e->menuIdle && e->stop && e->done;
     }
-    if (!ok) {
-        delete e;
-    } else {
+    if (ok) {
+        {
+            std::lock_guard lock(ownerLock);
+            owner = owned;
+        }
         engine = e;
         publish(e);
         e->watcher = plat::Thread::start([e] { return registryWatchThread(e); }, threadStack);
@@ -411,9 +426,12 @@ bool initMenuWork(std::uint32_t cadThreadId) {
 void shutdownMenuWork() {
     logShutdown("%0 (%1) - %2 - entry", __LINE__);
     Engine* e = engine;
+    if (e && e->stop)
+        e->stop->set();
+    // The link is the engine's: closed, a request still waiting on it (the
+    // user's answer, or the poller's reply from a CAD that is gone) ends.
+    cadChannel().closeLink();
     if (e) {
-        if (e->stop)
-            e->stop->set();
         std::uint32_t self = plat::currentThreadId();
         // A thread that did not end (or the calling one) may still touch the
         // engine: its objects are then left allocated.
@@ -435,17 +453,53 @@ void shutdownMenuWork() {
                 keep = true;
             }
         }
+        std::shared_ptr<Engine> owned;
+        {
+            std::lock_guard lock(ownerLock);
+            owned = std::move(owner);
+        }
         engine = nullptr;
         publish(nullptr);
-        if (!keep) {
-            delete e;
-        } else {
-            // The key stays open with the engine: a thread left running may still watch or read it.
-            e->nextKept = keptEngines;
-            keptEngines = e;
-        }
+        // Otherwise freed here, or by the last send still holding it once its wait has ended.
+        // (The key stays open with a kept engine: a thread left running may still watch or read it.)
+        if (keep)
+            keptEngines().push_back(std::move(owned));
     }
     if (dispatch.freeCommandRegistry)
         dispatch.freeCommandRegistry();
     logShutdown("%0 (%1) - %2 - exit", __LINE__);
+}
+
+void endMenuWorkWaits() {
+    std::shared_ptr<Engine> e;
+    {
+        std::lock_guard lock(ownerLock);
+        e = owner;
+    }
+    if (e)
+        e->stop->set();
+    cadChannel().closeLink();
+}
+
+MenuWorkHold::MenuWorkHold() {
+    std::lock_guard lock(ownerLock);
+    engine_ = owner;
+}
+plat::Mutex& MenuWorkHold::commandMutex() const {
+    return *engine_->commandMutex;
+}
+plat::Event& MenuWorkHold::cadBusySeen() const {
+    return *engine_->cadBusySeen;
+}
+plat::Event& MenuWorkHold::cadIdle() const {
+    return *engine_->cadIdle;
+}
+plat::Event& MenuWorkHold::pollEnded() const {
+    return *engine_->pollEnded;
+}
+plat::Event& MenuWorkHold::menuIdle() const {
+    return *engine_->menuIdle;
+}
+plat::Event& MenuWorkHold::stopped() const {
+    return *engine_->stop;
 }

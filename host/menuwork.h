@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // ---- the dispatcher seam
 
@@ -76,11 +77,40 @@ extern plat::ResourceHandle resourceModule;
 // True while the engine runs.
 bool menuWorkRunning();
 
+// What a send holds of the running engine while it waits: the engine's
+// objects stay allocated as long as a hold has them, whatever
+// shutdownMenuWork does meanwhile (it may run inside the wait, from the
+// messages the wait dispatches), and `stopped` is set once the engine stops,
+// so that a wait that also waits for it ends when the CAD goes away. An
+// empty hold (no engine running) has none of them.
+struct MenuWorkEngine;
+class MenuWorkHold {
+  public:
+    MenuWorkHold(); // the running engine's
+    explicit operator bool() const { return engine_ != nullptr; }
+    plat::Mutex& commandMutex() const;
+    plat::Event& cadBusySeen() const;
+    plat::Event& cadIdle() const;
+    plat::Event& pollEnded() const;
+    plat::Event& menuIdle() const;
+    plat::Event& stopped() const;
+
+  private:
+    std::shared_ptr<MenuWorkEngine> engine_;
+};
+
 // Starts the engine: opens the host link, sets LtExecDir, loads its texts,
 // opens the CAD's environment key, creates the objects and starts the three
 // threads. False (and everything released) on failure.
 bool initMenuWork(std::uint32_t cadThreadId);
+// Stops the engine: sets its stop event (which ends every send's wait),
+// closes the host link it opened (which ends a request waiting for the
+// user), ends the threads and frees the objects once no hold has them.
 void shutdownMenuWork();
+// Ends every wait on the CAD at once (it went while a command waits for it):
+// the engine's stop event is set and the host link closed, nothing is freed.
+// shutdownMenuWork still follows.
+void endMenuWorkWaits();
 
 // Marks a send on its way: MS_MNBS "1", and the engine's menu-idle state
 // busy at the same moment, so that an earlier idle state is never taken for
