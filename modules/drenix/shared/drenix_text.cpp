@@ -201,13 +201,13 @@ int storeyNumber(const std::string& token) {
 // The storey number next to token k: the number before it or after it, a
 // point between allowed ("1.NP", "NP1", "1. patro", "IV. NP", "NP IV");
 // 1 to 999, else 0. A roman number right before the word without a point
-// counts only where `bareRoman` says so, and never a bare "v": the Czech
-// "in" ("Garáže v PP").
+// counts only where `bareRoman` says so; a "v" right before the word never
+// does: the Czech "in" ("Garáže v PP"). After it, "NP V" is the fifth.
 int numberBeside(const std::vector<std::string>& t, size_t k, bool after, bool bareRoman = false) {
     auto number = [&](long i, bool roman) {
         if (i < 0 || i >= static_cast<long>(t.size()) || (!roman && !isDigit(t[i][0])))
             return 0;
-        if (!isDigit(t[i][0]) && t[i] == "v" && i == static_cast<long>(k) - 1)
+        if (t[i] == "v" && i + 1 == static_cast<long>(k))
             return 0;
         return storeyNumber(t[i]);
     };
