@@ -96,6 +96,10 @@ TEST(FloorOrderEdges, NamesReadAsAnEngineerReadsThem) {
         {"Mezipatro nad 2.NP", 1, 1},
         {"Mezipatro pod 2.NP", 0, 1},
         {"Mezanin pod 1.NP", -1, 1},
+        {"Mezipatro pod II. NP", 0, 1},
+        {"Mezipatro pod NP 3", 1, 1},
+        {"Mezanin pod přízemím", -1, 1},
+        {"Mezipatro 2.NP pod schodištěm", 1, 1},
         {"Mezipatro\xA0"
          "2.NP",
          1, 1},

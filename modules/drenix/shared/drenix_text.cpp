@@ -337,12 +337,18 @@ std::optional<FloorStorey> floorStorey(const char* name) {
     const bool mezzanine = std::any_of(t.begin(), t.end(), isMezzanineWord);
     const std::optional<int> numbered = numberedStorey(t);
     if (mezzanine) {
-        // Just above the storey it names ("pod": under it, so above the one
-        // below), else above the ground floor; a number or a word that reads
-        // as no storey leaves it unplaced.
-        if (numbered)
-            return FloorStorey{*numbered - (std::count(t.begin(), t.end(), "pod") ? 1 : 0), rankMezzanine,
-                               false};
+        // Just above the storey it names ("pod 2.NP": under it, so above the
+        // one below), else above the ground floor; a number or a word that
+        // reads as no storey leaves it unplaced.
+        if (numbered) {
+            bool under = false;
+            for (size_t k = 0; k + 1 < t.size(); ++k) {
+                const std::string& next = t[k + 1];
+                under = under || (t[k] == "pod" && (isDigit(next[0]) || romanNumber(next) ||
+                                                    storeyAt(t, k + 1) || startsWith(next, "prizem")));
+            }
+            return FloorStorey{*numbered - (under ? 1 : 0), rankMezzanine, false};
+        }
         for (const std::string& w : t)
             if (isDigit(w[0]) || isBasementWord(w) || atticRank(w) >= 0)
                 return std::nullopt;
