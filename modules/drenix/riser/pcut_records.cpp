@@ -32,9 +32,18 @@ void markGuessedFloors(std::vector<PCutFloor>& floors) {
     for (const PCutFloor& f : floors)
         storeys.push_back(floorStorey(f.name.c_str()));
     for (size_t i = 0; i < floors.size(); ++i) {
+        const PCutFloor& f = floors[i];
         bool guessed = false;
-        for (size_t j = 0; j < floors.size() && !floors[i].levelTyped; ++j)
-            guessed = guessed || (j != i && (!storeys[i] || samePlace(storeys[i], storeys[j])));
+        for (size_t j = 0; j < floors.size(); ++j) {
+            if (j == i)
+                continue;
+            // Typed levels order two names of one place only when they differ.
+            if (!f.levelTyped)
+                guessed = guessed || !storeys[i] || samePlace(storeys[i], storeys[j]);
+            else
+                guessed = guessed || (floors[j].levelTyped && floors[j].level == f.level &&
+                                      samePlace(storeys[i], storeys[j]));
+        }
         floors[i].placedByName = guessed;
     }
 }

@@ -49,7 +49,8 @@ struct PCutFloor {
 void orderFloors(std::vector<PCutFloor>& floors, double clearance);
 // Flags `placedByName` on every floor whose place neither its name nor its
 // typed level fixes: its name says no storey, or another floor's name gives
-// the same place; never a floor with a typed level, nor a floor alone.
+// the same place; a floor with a typed level only when another floor of the
+// same place has the same typed level; never a floor alone.
 void markGuessedFloors(std::vector<PCutFloor>& floors);
 
 // The floor name without blanks and backslashes; false when nothing is left.

@@ -124,6 +124,11 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Blanks as the keyboard types them: space, tab, the non-breaking space.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\xA0';
+}
+
 // The folded name in words, numbers and single other characters; blanks
 // only part words ("1 NP" and "1NP" read alike).
 std::vector<std::string> storeyTokens(const char* name) {
@@ -132,7 +137,7 @@ std::vector<std::string> storeyTokens(const char* name) {
     for (const char* p = name ? name : ""; *p; ++p) {
         const char c = foldedLetter(*p);
         const char k = isLetter(c) ? 'a' : isDigit(c) ? '0' : 0;
-        if (c == ' ' || c == '\t') {
+        if (isBlank(c)) {
             kind = 0;
             continue;
         }
@@ -183,20 +188,26 @@ int romanNumber(const std::string& word) {
     return usual == word ? number : 0;
 }
 
-// A storey number as one token: arabic of at most three digits or roman; 1 to 999, else 0.
+// A storey number as one token: arabic of at most three digits (leading
+// zeros aside) or roman; 1 to 999, else 0.
 int storeyNumber(const std::string& token) {
-    if (isDigit(token[0]))
-        return token.size() > 3 ? 0 : std::atoi(token.c_str());
+    if (isDigit(token[0])) {
+        const size_t from = std::min(token.find_first_not_of('0'), token.size());
+        return token.size() - from > 3 ? 0 : std::atoi(token.c_str() + from);
+    }
     return romanNumber(token);
 }
 
 // The storey number next to token k: the number before it or after it, a
 // point between allowed ("1.NP", "NP1", "1. patro", "IV. NP", "NP IV");
 // 1 to 999, else 0. A roman number right before the word without a point
-// counts only where `bareRoman` says so: "v" is also a Czech word.
+// counts only where `bareRoman` says so; a "v" right before the word never
+// does: the Czech "in" ("Garáže v PP"). After it, "NP V" is the fifth.
 int numberBeside(const std::vector<std::string>& t, size_t k, bool after, bool bareRoman = false) {
     auto number = [&](long i, bool roman) {
         if (i < 0 || i >= static_cast<long>(t.size()) || (!roman && !isDigit(t[i][0])))
+            return 0;
+        if (t[i] == "v" && i + 1 == static_cast<long>(k))
             return 0;
         return storeyNumber(t[i]);
     };
@@ -222,26 +233,40 @@ bool qualifies(const std::string& word) {
     return isLetter(word[0]) && (word.back() == 'e' || word.back() == 'i') && !romanNumber(word);
 }
 
-// The storey a name gives by number ("Přízemí" 0); nothing without one.
+// The storey token k gives with the number beside it; nothing without one.
+std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k) {
+    const std::string& w = t[k];
+    const bool podlazi = k + 1 < t.size() && startsWith(t[k + 1], "podlaz");
+    int n = 0;
+    if ((w == "np" || w == "pp") && (n = numberBeside(t, k, true, true)))
+        return w == "np" ? n - 1 : -n;
+    if (podlazi && startsWith(w, "nadzemn") && (n = numberBeside(t, k, false)))
+        return n - 1;
+    if (podlazi && startsWith(w, "podzemn") && (n = numberBeside(t, k, false)))
+        return -n;
+    // "2. podlaží" and "Podlaží 2" count above ground as "2. nadzemní
+    // podlaží" does; an adjective before it (-é, -í: "Technické podlaží
+    // 2") makes it a kind of storey, not a count.
+    if (startsWith(w, "podlaz") && (k == 0 || !qualifies(t[k - 1])) && (n = numberBeside(t, k, true)))
+        return n - 1;
+    if (startsWith(w, "patr") && (n = numberBeside(t, k, true)))
+        return n;
+    return std::nullopt;
+}
+
+// The storey a name gives by number ("Přízemí" 0); nothing without one,
+// nor for a name of two storeys ("2.NP/3.NP").
 std::optional<int> numberedStorey(const std::vector<std::string>& t) {
+    std::optional<int> found;
     for (size_t k = 0; k < t.size(); ++k) {
-        const std::string& w = t[k];
-        const bool podlazi = k + 1 < t.size() && startsWith(t[k + 1], "podlaz");
-        int n = 0;
-        if ((w == "np" || w == "pp") && (n = numberBeside(t, k, true, true)))
-            return w == "np" ? n - 1 : -n;
-        if (podlazi && startsWith(w, "nadzemn") && (n = numberBeside(t, k, false)))
-            return n - 1;
-        if (podlazi && startsWith(w, "podzemn") && (n = numberBeside(t, k, false)))
-            return -n;
-        // "2. podlaží" and "Podlaží 2" count above ground as "2. nadzemní
-        // podlaží" does; an adjective before it (-é, -í: "Technické podlaží
-        // 2") makes it a kind of storey, not a count.
-        if (startsWith(w, "podlaz") && (k == 0 || !qualifies(t[k - 1])) && (n = numberBeside(t, k, true)))
-            return n - 1;
-        if (startsWith(w, "patr") && (n = numberBeside(t, k, true)))
-            return n;
+        const std::optional<int> here = storeyAt(t, k);
+        if (here && found && *here != *found)
+            return std::nullopt;
+        if (here)
+            found = here;
     }
+    if (found)
+        return found;
     for (const std::string& w : t)
         if (startsWith(w, "prizem"))
             return 0;
@@ -271,10 +296,10 @@ int atticRank(const std::string& w) {
 int compareFoldedNames(const char* a, const char* b) {
     std::string x, y;
     for (const char* p = a; *p; ++p)
-        if (*p != ' ' && *p != '\t')
+        if (!isBlank(*p))
             x += foldedLetter(*p);
     for (const char* p = b; *p; ++p)
-        if (*p != ' ' && *p != '\t')
+        if (!isBlank(*p))
             y += foldedLetter(*p);
     size_t i = 0, j = 0;
     while (i < x.size() && j < y.size()) {
@@ -312,10 +337,18 @@ std::optional<FloorStorey> floorStorey(const char* name) {
     const bool mezzanine = std::any_of(t.begin(), t.end(), isMezzanineWord);
     const std::optional<int> numbered = numberedStorey(t);
     if (mezzanine) {
-        // Just above the storey it names, else above the ground floor; a
-        // number or a word that reads as no storey leaves it unplaced.
-        if (numbered)
-            return FloorStorey{*numbered, rankMezzanine, false};
+        // Just above the storey it names ("pod 2.NP": under it, so above the
+        // one below), else above the ground floor; a number or a word that
+        // reads as no storey leaves it unplaced.
+        if (numbered) {
+            bool under = false;
+            for (size_t k = 0; k + 1 < t.size(); ++k) {
+                const std::string& next = t[k + 1];
+                under = under || (t[k] == "pod" && (isDigit(next[0]) || romanNumber(next) ||
+                                                    storeyAt(t, k + 1) || startsWith(next, "prizem")));
+            }
+            return FloorStorey{*numbered - (under ? 1 : 0), rankMezzanine, false};
+        }
         for (const std::string& w : t)
             if (isDigit(w[0]) || isBasementWord(w) || atticRank(w) >= 0)
                 return std::nullopt;
@@ -323,6 +356,9 @@ std::optional<FloorStorey> floorStorey(const char* name) {
     }
     if (numbered)
         return FloorStorey{*numbered, 0, true};
+    // A basement or attic word with a count ("2. suterén"): which one, the rule cannot read.
+    if (std::any_of(t.begin(), t.end(), [](const std::string& w) { return isDigit(w[0]); }))
+        return std::nullopt;
     for (const std::string& w : t)
         if (isBasementWord(w))
             return FloorStorey{-1, rankBasementWord, false};

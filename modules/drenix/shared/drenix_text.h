@@ -33,13 +33,16 @@ int compareDn(const char* a, const char* b);
 // "IV. NP", "2.PP"; 1.NP is 0, 1.PP is -1), "n. nadzemní podlaží" and
 // "n. podzemní podlaží", "n. podlaží" and "Podlaží n" (as "n. nadzemní
 // podlaží"), "Přízemí" (0), "n. patro" (n storeys above the ground floor);
-// "Mezipatro" and "Mezanin" just above the storey the name gives besides,
-// else above the ground floor (rank 1 of that storey); the words for
-// basements ("Suterén", "Sklep", "Podzemí") just under the ground floor and
-// those for attics and roofs ("Podkroví", "Mansarda", then "Půda", then
+// "Mezipatro" and "Mezanin" just above the storey the name gives besides
+// (above the one below for "pod 2.NP"), else above the ground floor (rank 1
+// of that storey); the words for basements ("Suterén", "Sklep", "Podzemí")
+// just under the ground floor and those for attics and roofs ("Podkroví", "Mansarda", then "Půda", then
 // "Střecha") above every numbered storey, `rank` ordering the places within
-// a storey. Case, diacritics and blanks aside. Nothing for a name that says
-// none, nor for a mezzanine beside a number or word the rule cannot read.
+// a storey. Case, diacritics, blanks (the non-breaking one too) and leading
+// zeros aside; a bare "v" before NP or PP is the Czech "in". Nothing for a
+// name that says none or two storeys ("2.NP/3.NP"), nor for a mezzanine,
+// basement or attic word beside a number or word the rule cannot read
+// ("2. suterén").
 struct FloorStorey {
     int storey = 0, rank = 0;
     bool numbered = false; // a storey by number (or "Přízemí"), not a word for a kind of storey

@@ -1,0 +1,279 @@
+// The floor order at the edges of how names are typed: blanks the keyboard
+// makes (tab, non-breaking space), dashes and signs, leading zeros, numbers
+// too long to be a storey, roman numbers written the unusual way, Czech
+// words that look like roman numbers, names that give two storeys, and
+// plans where such names meet. Expected values are what a Czech engineer
+// reads in the name.
+#include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/section/riser_pipeline.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+#include "modules/drenix/shared/fake_host_testing.h"
+#include "platform/fs/path.h"
+#include "platform/ini/profile.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace drenix {
+namespace {
+
+constexpr int none = INT_MIN;
+
+// The storey a name gives (the ground floor 0), `none` when it says none or
+// the rule cannot read it; rank 1 a mezzanine over that storey.
+TEST(FloorOrderEdges, NamesReadAsAnEngineerReadsThem) {
+    const struct {
+        const char* name;
+        int storey, rank;
+    } cases[] = {
+        // Blanks and punctuation around the number.
+        {"1.NP.", 0, 0},
+        {"1 . NP", 0, 0},
+        {"1NP", 0, 0},
+        {"1.\tNP", 0, 0},
+        {"\t2.NP\t", 1, 0},
+        {"1.\xA0NP", 0, 0},
+        {"\xA0"
+         "3.NP\xA0",
+         2, 0},
+        {"Podlaží\xA0"
+         "4",
+         3, 0},
+        // Leading zeros and signs: numbers as numbers.
+        {"01.NP", 0, 0},
+        {"+01.NP", 0, 0},
+        {"0001.NP", 0, 0},
+        {"NP 0002", 1, 0},
+        {"-1.PP", -1, 0},
+        {"\x96"
+         "2.PP",
+         -2, 0},
+        {"- 1. PP", -1, 0},
+        // Numbers no storey has.
+        {"99999999999.NP", none, 0},
+        {"NP99999999999", none, 0},
+        {"0.NP", none, 0},
+        {"-0.PP", none, 0},
+        {"00.NP", none, 0},
+        {"0. podlaží", none, 0},
+        {"1000.NP", none, 0},
+        // Roman numbers.
+        {"XL. NP", 39, 0},
+        {"XL.NP", 39, 0},
+        {"NP XL", 39, 0},
+        {"MMMM. NP", none, 0},
+        {"IIII.NP", none, 0},
+        {"VV. NP", none, 0},
+        {"IL. NP", none, 0},
+        {"CMXCIX. NP", 998, 0},
+        // The storey inside a longer name.
+        {"Byt 2.NP vlevo", 1, 0},
+        {"Kancelář ve 3.NP", 2, 0},
+        {"Sklepy v 1.PP", -1, 0},
+        // Czech "v" (in) is no roman five: "in the basement", "above ground".
+        {"Garáže v PP", none, 0},
+        {"Kóje v PP", none, 0},
+        {"Sklad v NP", none, 0},
+        {"Byty v V. NP", 4, 0},
+        // A basement or attic word with a count: which one, the rule cannot read.
+        {"2. suterén", none, 0},
+        {"Suterén 2", none, 0},
+        {"2. podkroví", none, 0},
+        // A name of two storeys says no one storey.
+        {"2.NP/3.NP", none, 0},
+        {"1.NP - 3.NP", none, 0},
+        {"Schodiště 1.PP-4.NP", none, 0},
+        // ...unless both name one storey.
+        {"2.NP / II. NP", 1, 0},
+        // Mezzanines: the storey they follow, or the one under the storey they stand under.
+        {"Mezipatro nad 2.NP", 1, 1},
+        {"Mezipatro pod 2.NP", 0, 1},
+        {"Mezanin pod 1.NP", -1, 1},
+        {"Mezipatro pod II. NP", 0, 1},
+        {"Mezipatro pod NP 3", 1, 1},
+        {"Mezanin pod přízemím", -1, 1},
+        {"Mezipatro 2.NP pod schodištěm", 1, 1},
+        {"Mezipatro\xA0"
+         "2.NP",
+         1, 1},
+        // Blanks only say nothing.
+        {"   ", none, 0},
+        {"\t", none, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<FloorStorey> s = floorStorey(c.name);
+        if (c.storey == none) {
+            EXPECT_FALSE(s) << "\"" << c.name << "\" read as " << s->storey << "/" << s->rank;
+            continue;
+        }
+        if (!s) {
+            ADD_FAILURE() << "\"" << c.name << "\" read as no storey";
+            continue;
+        }
+        EXPECT_EQ(s->storey, c.storey) << c.name;
+        EXPECT_EQ(s->rank, c.rank) << c.name;
+    }
+}
+
+struct PlanFloor {
+    const char* name;
+    double y;            // where the plan draws its stand mark
+    double typed = none; // a typed level (mm), `none` without
+};
+
+class FloorOrderEdgesPlan : public ::testing::Test {
+  protected:
+    vxtest::TempRuntimeRoot root;
+    fake_host::Catalogue db;
+    fake_host::Installed host{&db};
+    const std::string drenixDat = fake_host::profile + "\\DAT\\Drenix.DAT";
+    void SetUp() override { std::filesystem::create_directories(fake_host::Installed::dataFolder()); }
+
+    // The document's floors bottom up and the floors the warning names, for a plan.
+    void load(PCutDocument& doc, const std::vector<PlanFloor>& plan) {
+        std::filesystem::remove(plat::fs::resolve(drenixDat));
+        doc.initFromHost();
+        for (const PlanFloor& f : plan) {
+            auto mark = std::make_unique<PCutStandMark>();
+            mark->setName("S1");
+            mark->setFloorName(f.name);
+            mark->position = {0, f.y};
+            doc.elements.push_back(std::move(mark));
+            for (const double dy : {-850.0, 850.0}) {
+                auto fixture = std::make_unique<PCutFixture>();
+                fixture->setFloorName(f.name);
+                fixture->position = {dy, f.y + dy};
+                doc.elements.push_back(std::move(fixture));
+            }
+            if (f.typed != none) {
+                std::string key;
+                ASSERT_TRUE(floorKey(f.name, key));
+                plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL").c_str(),
+                                       std::to_string(static_cast<int>(f.typed)).c_str());
+                plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
+            }
+        }
+        doc.loadSettingsAndFloors();
+    }
+};
+
+// Plans whose names the rule reads wrong or not at all: the order is the
+// storeys the names give, the plan proposes the rest, and exactly the floors
+// no name or typed level places are marked and named in the warning.
+TEST_F(FloorOrderEdgesPlan, EveryFloorTheNamesLeaveOpenIsSaid) {
+    CUseDrenixRes resources;
+    const struct {
+        const char* what;
+        std::vector<PlanFloor> plan;
+        std::vector<std::string> bottomUp, said;
+    } cases[] = {
+        {"\"v PP\" is no fifth basement",
+         {{"1.NP", 6000}, {"Garáže v PP", 3000}, {"1.PP", 0}},
+         {"1.PP", "Garáže v PP", "1.NP"},
+         {"Garáže v PP"}},
+        {"a mezzanine under the storey it names",
+         {{"2.NP", 6000}, {"Mezipatro pod 2.NP", 3000}, {"1.NP", 0}},
+         {"1.NP", "Mezipatro pod 2.NP", "2.NP"},
+         {}},
+        {"a second basement under the first",
+         {{"1.NP", 6000}, {"1.PP", 3000}, {"2. suterén", 0}},
+         {"2. suterén", "1.PP", "1.NP"},
+         {"2. suterén"}},
+        {"a floor of two storeys is its own floor",
+         {{"1.NP", 0}, {"2.NP", 3000}, {"2.NP/3.NP", 6000}, {"4.NP", 9000}},
+         {"1.NP", "2.NP", "2.NP/3.NP", "4.NP"},
+         {"2.NP/3.NP"}},
+        {"a non-breaking space is a blank", {{"2.NP", 0}, {"1.\xA0NP", 3000}}, {"1.\xA0NP", "2.NP"}, {}},
+        {"an en dash before a basement",
+         {{"\x96"
+           "1.PP",
+           3000},
+          {"1.NP", 0}},
+         {"\x96"
+          "1.PP",
+          "1.NP"},
+         {}},
+        {"a mezzanine under the ground floor, over the basement",
+         {{"1.NP", 0}, {"Mezanin pod 1.NP", 3000}, {"1.PP", 6000}},
+         {"1.PP", "Mezanin pod 1.NP", "1.NP"},
+         {}},
+        {"a name of blanks only says no storey", {{"1.NP", 0}, {"\t  ", 3000}}, {"1.NP", "\t  "}, {"\t  "}},
+        {"a second attic over the first",
+         {{"Podkroví", 3000}, {"2. podkroví", 6000}, {"1.NP", 0}},
+         {"1.NP", "Podkroví", "2. podkroví"},
+         {"2. podkroví"}},
+        {"two basement words at one typed level: the levels order nothing",
+         {{"Sklep", 0, 0}, {"Suterén", 3000, 0}, {"1.NP", 6000}},
+         {"Sklep", "Suterén", "1.NP"},
+         {"Sklep", "Suterén"}},
+        {"typed levels against the names: the levels decide, nothing guessed",
+         {{"2.NP", 0, 0}, {"1.NP", 3000, 3000}},
+         {"2.NP", "1.NP"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PCutDocument doc;
+        load(doc, c.plan);
+        std::vector<std::string> got, marked;
+        for (const PCutFloor& f : doc.floors) {
+            got.push_back(f.name);
+            if (f.placedByName)
+                marked.push_back(f.name);
+        }
+        EXPECT_EQ(got, c.bottomUp);
+        std::vector<std::string> said = c.said;
+        std::sort(said.begin(), said.end());
+        std::sort(marked.begin(), marked.end());
+        EXPECT_EQ(marked, said);
+        const std::string message = floorOrderMessage(doc);
+        EXPECT_EQ(message.empty(), said.empty()) << message;
+        for (const std::string& name : said)
+            EXPECT_NE(message.find(name), std::string::npos) << message;
+    }
+}
+
+// Forty storeys in every form the rule reads, drawn top down: the names
+// place every one, so the order is theirs and nothing is said.
+TEST_F(FloorOrderEdgesPlan, FortyStoreysInMixedFormsOrderByNumber) {
+    CUseDrenixRes resources;
+    auto roman = [](int n) {
+        static const std::pair<int, const char*> digits[] = {{40, "XL"}, {10, "X"}, {9, "IX"},
+                                                             {5, "V"},   {4, "IV"}, {1, "I"}};
+        std::string out;
+        for (const auto& [value, text] : digits)
+            for (; n >= value; n -= value)
+                out += text;
+        return out;
+    };
+    std::vector<std::string> names;
+    for (int n = 1; n <= 40; ++n) {
+        const std::string arabic = std::to_string(n);
+        const std::string forms[] = {arabic + ".NP",    "Podlaží " + arabic,
+                                     roman(n) + ". NP", "0" + arabic + ". podlaží",
+                                     "NP\t" + arabic,   "Podlaží " + roman(n)};
+        names.push_back(forms[(n * 7) % 6]);
+    }
+    std::vector<PlanFloor> plan;
+    for (size_t i = 0; i < names.size(); ++i)
+        plan.push_back({names[i].c_str(), -3000.0 * static_cast<double>(i)});
+    PCutDocument doc;
+    load(doc, plan);
+    std::vector<std::string> got;
+    for (const PCutFloor& f : doc.floors) {
+        got.push_back(f.name);
+        EXPECT_FALSE(f.placedByName) << f.name;
+    }
+    EXPECT_EQ(got, names);
+    EXPECT_EQ(floorOrderMessage(doc), "");
+}
+
+} // namespace
+} // namespace drenix
