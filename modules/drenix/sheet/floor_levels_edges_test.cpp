@@ -23,6 +23,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 
 namespace drenix {
 namespace levels_edges {
@@ -271,8 +272,9 @@ TEST_F(FloorLevelsEdges, TheNextRunKeepsWhatThePageTook) {
                 const std::string text = ini::readValue(dat, "FLOOR_INFO", f.name + suffix).value_or("");
                 const auto v = plat::text::parseNumber(text);
                 EXPECT_TRUE(v) << f.name << suffix << " = " << text;
-                if (v && std::string(suffix) == "_HEIGHT")
+                if (v && std::string(suffix) == "_HEIGHT") {
                     EXPECT_GT(*v, 0) << f.name;
+                }
             }
         auto next = document(c.floors);
         expectChecked(*next, "next run");
@@ -308,6 +310,52 @@ TEST_F(FloorLevelsEdges, StornoSavesNoLevel) {
         for (const auto& [name, was] : before) {
             EXPECT_DOUBLE_EQ(after.at(name).level, was.level) << name;
             EXPECT_EQ(after.at(name).typed, was.typed) << name;
+        }
+    }
+}
+
+// Generated edit sequences over five floors, an emptied cell anywhere in
+// them and the top floor's height changed now and then: whatever the page
+// took, the floors are checked after OK and the next run reads each floor
+// back where this one left it. (The levels drawn cross the others' order
+// often: a ruled floor's place depends on the floors under it.)
+TEST_F(FloorLevelsEdges, GeneratedEditsSurviveTheNextRun) {
+    std::mt19937 random(20261215);
+    auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const std::vector<std::string> five{"2.NP", "1.PP", "3.NP", "1.NP", "4.NP"};
+    for (int sequence = 0; sequence < 40; ++sequence) {
+        std::string steps;
+        for (int e = draw(1, 6); e > 0; --e) {
+            const int row = draw(0, 4);
+            switch (draw(0, 5)) {
+            case 0:
+                steps += editLevel(row, "set focus \"\"");
+                break;
+            case 1:
+                steps += "set 1106 \"" + std::to_string(draw(2000, 30000)) + "\"\n";
+                break;
+            case 2: // on a floor's level, up to 2 m off
+                steps += editLevel(row, "type focus \"" +
+                                            std::to_string(3600 * draw(-1, 5) + draw(-2000, 2000)) + "\"");
+                break;
+            default: // anywhere within the building and a storey round it
+                steps += editLevel(row, "type focus \"" + std::to_string(draw(-20000, 34000)) + "\"");
+                break;
+            }
+        }
+        SCOPED_TRACE("sequence " + std::to_string(sequence) + ":\n" + steps);
+        store({});
+        script(steps, "drenix_floor_edges_generated.png");
+        auto doc = document(five);
+        ASSERT_EQ(run(*doc), 1);
+        expectChecked(*doc, "this run");
+        doc->saveFloors();
+        auto next = document(five);
+        expectChecked(*next, "next run");
+        const auto taken = levels(*doc), again = levels(*next);
+        for (const auto& [name, was] : taken) {
+            EXPECT_NEAR(again.at(name).level, was.level, 0.5) << name << " in the next run";
+            EXPECT_EQ(again.at(name).typed, was.typed) << name << " in the next run";
         }
     }
 }
