@@ -360,5 +360,47 @@ TEST_F(FloorLevelsEdges, GeneratedEditsSurviveTheNextRun) {
     }
 }
 
+// A storey two wings name keeps both names on its row when a level moves
+// the rows, and the slab cells take no part in the levels' checks.
+TEST_F(FloorLevelsEdges, EveryNameOfAStoreyAfterTheRowsMove) {
+    struct Case {
+        const char* what;
+        std::string steps;
+        const char* first; // the first row's name cell: the lowest floor
+    };
+    // Rows: 0 the wings' storey at 0, 1 2.NP at 3600. The names widen the
+    // first column: the level cells are clicked further right.
+    auto editLevel = [](int row, const std::string& step) {
+        const std::string click = "click 1038 220 " + std::to_string(30 + 15 * row) + "\n";
+        return "focus 1106\n" + click + click + step + "\nkey Return focus\n";
+    };
+    const Case cases[] = {
+        {"2.NP typed under the wings", editLevel(1, "type focus \"-3000\""), "2.NP"},
+        {"the wings typed over 2.NP", editLevel(0, "type focus \"9000\""), "2.NP"},
+        {"typed, then given back to the rule",
+         editLevel(0, "type focus \"9000\"") + editLevel(1, "set focus \"\""), "2.NP"},
+        {"a slab cell set to a huge text",
+         "focus 1106\nclick 1038 380 30\nclick 1038 380 30\nset focus \"1e300\"\n"
+         "key Return focus\n",
+         "1.NP - byt 1, 1.NP - byt 2"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        store({});
+        const std::string picture = "drenix_floor_edges_wings_" + std::to_string(i) + ".png";
+        script(c.steps, picture);
+        auto doc = document({"1.NP - byt 1", "2.NP", "1.NP - byt 2"});
+        ASSERT_EQ(doc->floors.size(), 2u);
+        ASSERT_EQ(run(*doc), 1);
+        expectChecked(*doc, "this run");
+        const plat::CBitmap page = shown::load(vxtest::buildDir() / "pictures" / picture);
+        EXPECT_EQ(shown::missingTexts(page, {"1.NP - byt 1, 1.NP - byt 2", "2.NP"}),
+                  std::vector<std::string>{});
+        const char* other = std::string(c.first) == "2.NP" ? "1.NP - byt 1, 1.NP - byt 2" : "2.NP";
+        EXPECT_LT(shown::firstPlace(page, c.first).y, shown::firstPlace(page, other).y);
+    }
+}
+
 } // namespace levels_edges
 } // namespace drenix
