@@ -402,5 +402,39 @@ TEST_F(FloorLevelsEdges, EveryNameOfAStoreyAfterTheRowsMove) {
     }
 }
 
+// Levels stored by hand far out of any building, which the load takes
+// (finite, heights finite), shown and saved unchanged: OK gives each floor
+// back the level it was shown with, not one its cell's text cut short.
+// Fails: a level past 63 characters of millimetres is cut in the cell's and
+// the file's text (-1e300 comes back as about -1e61).
+TEST_F(FloorLevelsEdges, DISABLED_HandStoredFarLevelsSaveUnchanged) {
+    const Stored cases[] = {
+        {{"1.PP_LEVEL", "-1e300"},
+         {"1.PP_LEVEL_TYPED", "1"},
+         {"2.NP_LEVEL", "1e300"},
+         {"2.NP_LEVEL_TYPED", "1"}},
+        {{"1.PP_LEVEL", "1e70"}},
+        {{"1.PP_LEVEL", "-50000"},
+         {"1.PP_LEVEL_TYPED", "1"},
+         {"3.NP_LEVEL", "2e20"},
+         {"3.NP_LEVEL_TYPED", "1"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        store(cases[i]);
+        const auto stored = levels(*document(fourFloors));
+        script("", "drenix_floor_edges_far.png");
+        auto doc = document(fourFloors);
+        ASSERT_EQ(doc->refusedValues, std::vector<std::string>{});
+        ASSERT_EQ(run(*doc), 1);
+        doc->saveFloors();
+        const auto again = levels(*document(fourFloors));
+        for (const auto& [name, was] : stored) {
+            EXPECT_NEAR(again.at(name).level, was.level, std::fabs(was.level) * 1e-9 + 0.5) << name;
+            EXPECT_EQ(again.at(name).typed, was.typed) << name;
+        }
+    }
+}
+
 } // namespace levels_edges
 } // namespace drenix
