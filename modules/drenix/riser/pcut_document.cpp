@@ -311,11 +311,12 @@ void PCutDocument::placeFloors(std::vector<PCutFloor>& floors,
             if (rulePlace(r) < rulePlace(*first))
                 level -= r.height;
     }
+    // A typed floor where the next ruled one would stand comes first: the
+    // ruled one put there would share its level (the page saves each
+    // floor's height up to the next floor's level, typed or not).
     floors.clear();
     for (size_t r = 0, t = 0; r < ruled.size() || t < typed.size();) {
-        const bool typedNext =
-            t < typed.size() && (r == ruled.size() || typed[t].level < level ||
-                                 (typed[t].level == level && rulePlace(typed[t]) < rulePlace(ruled[r])));
+        const bool typedNext = t < typed.size() && (r == ruled.size() || typed[t].level <= level);
         PCutFloor& f = typedNext ? typed[t++] : ruled[r++];
         if (!f.levelTyped)
             f.level = level;
