@@ -46,9 +46,14 @@ double readDouble(const char* text) {
 } // namespace
 
 std::string formatNumber(const char* format, double x) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, x);
-    return buffer;
+    // Sized by the text itself: "%.0f" of a huge value runs to hundreds of digits.
+    const int n = std::snprintf(nullptr, 0, format, x);
+    if (n <= 0)
+        return std::string();
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, x);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
 }
 
 bool hasText(const char* text) {
