@@ -38,8 +38,12 @@ void judge(const char* op, const std::string& path, const std::string& before, c
            const std::vector<Item>& expected, const std::string& deleted, const std::string& replaced) {
     const std::string after = fileBytes(path);
     auto require = [&](bool ok, const char* what) {
-        if (!ok)
-            std::fprintf(stderr, "%s: %s\n", op, what);
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s; the library was:\n", op, what);
+            for (const unsigned char ch : before)
+                std::fprintf(stderr, ch >= 32 && ch < 127 ? "%c" : ch == '\n' ? "\\n\n" : "\\x%02X", ch);
+            std::fprintf(stderr, "\n");
+        }
         vxfuzz::require(ok, what);
     };
     require(done || after == before, "a refused operation leaves the file byte-identical");

@@ -612,7 +612,8 @@ inline IniSection withoutTakenLines(IniSection s) {
 }
 
 // `replaced`: the name of an item given new values (among `added`): its
-// section must keep the lines the read did not take.
+// section must keep the lines the read did not take. Names compare as a
+// read takes them (259 bytes), the way the user picked the item.
 inline std::string missing(const Library& before, std::string_view after, const std::string& deleted,
                            const std::vector<Item>& added, const std::string& replaced = {}) {
     const IniFile now = parseIni(after);
@@ -654,14 +655,16 @@ inline std::string missing(const Library& before, std::string_view after, const 
     }
     std::string name;
     for (auto& s : want)
-        if (!replaced.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) && name == replaced)
+        if (!replaced.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) &&
+            name.substr(0, 259) == replaced)
             s = withoutTakenLines(s);
     // The largest first, so that a section with fewer lines does not take the place of one with more.
     std::stable_sort(want.begin(), want.end(), [](const IniSection& a, const IniSection& b) {
         return a.lines.size() > b.lines.size();
     });
     for (const auto& s : want) {
-        if (!deleted.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) && name == deleted)
+        if (!deleted.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) &&
+            name.substr(0, 259) == deleted)
             continue;
         bool found = false;
         for (std::size_t i = 0; i < now.sections.size() && !found; ++i) {

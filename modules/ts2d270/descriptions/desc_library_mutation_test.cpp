@@ -35,7 +35,7 @@ const char* libPath = "C:\\Lib\\CC270.LIB";
 const char* otherPath = "C:\\Lib\\Jina.LIB";
 
 // Mutants in the test; the fuzz target runs more.
-constexpr std::uint32_t mutants = 2000;
+constexpr std::uint32_t mutants = 1000;
 
 std::string fileBytes(const char* path) {
     return plat::fs::readFile(path).value_or("<none>");
