@@ -132,7 +132,10 @@ TEST_F(DescLibraryRead, ALibraryNotReadWholeIsNotWritten) {
         EXPECT_EQ(MergeLibraryFiles(sourcePath, libPath), -3);
         EXPECT_EQ(plat::fs::readFile(libPath), c.bytes);
         const auto told = boxes();
-        ASSERT_EQ(told.size(), 1u);
+        if (told.size() != 1) {
+            ADD_FAILURE() << told.size() << " messages";
+            continue;
+        }
         EXPECT_NE(told[0].find(libPath), std::string::npos) << told[0];
         EXPECT_NE(told[0].find(" " + c.where + " "), std::string::npos) << told[0];
     }
@@ -200,7 +203,10 @@ TEST_F(DescLibraryRead, AMergeNamesWhatItDidNotTake) {
         ReadLibrary(after, libPath);
         EXPECT_EQ(describe(after), c.items);
         const auto told = boxes();
-        ASSERT_EQ(told.size(), 1u);
+        if (told.size() != 1) {
+            ADD_FAILURE() << told.size() << " messages";
+            continue;
+        }
         EXPECT_NE(told[0].find(c.source), std::string::npos) << told[0];
         EXPECT_NE(told[0].find(c.notTaken), std::string::npos) << told[0];
     }
@@ -255,14 +261,18 @@ TEST_F(DescLibraryRead, ValuesReadBackEqualOrAreRefusedWithTheReason) {
                 boxes();
                 EXPECT_EQ(MergeLibraryFiles(sourcePath, libPath), -3);
                 const auto told = boxes();
-                ASSERT_EQ(told.size(), 1u);
-                EXPECT_NE(told[0].find(c.refusal), std::string::npos) << told[0];
+                if (told.size() != 1) {
+                    ADD_FAILURE() << told.size() << " messages";
+                    continue;
+                }
+                for (const auto& t : told)
+                    EXPECT_NE(t.find(c.refusal), std::string::npos) << t;
                 EXPECT_EQ(plat::fs::readFile(libPath), c.file);
             }
             continue;
         }
         EXPECT_EQ(fault, "");
-        ASSERT_TRUE(WriteLibrary(items, libPath));
+        EXPECT_TRUE(WriteLibrary(items, libPath));
         LibItems back;
         EXPECT_EQ(ReadLibrary(back, libPath), LibraryRead::whole);
         EXPECT_EQ(describe(back), expected);
