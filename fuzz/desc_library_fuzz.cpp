@@ -1,17 +1,20 @@
-// libFuzzer target: the description library's save, delete and merge on
-// damaged libraries. The input chooses the generator's seed (first four
-// bytes, little-endian) and how many seeds from there to run (next two
-// bytes; none or 0 is one, at most 5 000): each makes a damaged library
-// (INI or binary form), and after a save of a new item, a delete of the
-// first item listed and a merge of two new items into it, everything it
-// held is still there, or the operation was refused and the file is the
-// same bytes. The read says it was not whole exactly when the file holds
-// what it could not take as items.
+// libFuzzer target: the description library's save, replace, delete and
+// merges on one mutated library per input. The first four bytes of the input
+// (little-endian, missing ones 0) seed the generator of a sound library (INI
+// or binary form) and of its mutations; the bytes after them steer the
+// generator's choices, two bytes a choice, before the seeded generator takes
+// over. For the mutant: a save of a new item, a replace and a delete of its
+// first item and a merge into it are each done only on a library read whole,
+// keeping every item and every line outside the changed item, or refused with
+// the file byte-identical; a merge from it says so exactly when it could not
+// take everything. The judge is desc_library_mutation_testing.h, not the
+// library's own reader.
 #include "fuzz/fuzz_support.h"
 
 #include "modules/ts2d270/descriptions/desc_library.h"
-#include "modules/ts2d270/descriptions/desc_library_damage_testing.h"
+#include "modules/ts2d270/descriptions/desc_library_mutation_testing.h"
 #include "platform/fs/files.h"
+#include "platform/msgbox/msgbox.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,98 +23,150 @@
 namespace {
 
 using ts2d270::damage::Item;
-using ts2d270::damage::Library;
+using ts2d270::mutation::Judged;
 
 std::string fileBytes(const std::string& path) {
     return plat::fs::readFile(path).value_or("<none>");
 }
 
 void put(const std::string& path, const std::string& bytes) {
-    vxfuzz::writeFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    vxfuzz::require(plat::fs::writeFileAtomic(path, bytes), "write the library");
 }
 
-bool sameItem(const ts2d270::LibItem& a, const Item& b) {
-    return a.NAME == b.name && a.TYPE == b.type && a.rows == b.rows;
-}
-
-// The API's save and delete as the library dialogs do them: refused unless
-// the read can be written back. True when written.
-bool saveNew(const std::string& path, const Item& added) {
-    ts2d270::LibItems items;
-    if (!ts2d270::LibraryWritable(ts2d270::ReadLibrary(items, path)))
-        return false;
-    items.push_back(std::make_unique<ts2d270::LibItem>(ts2d270::LibItem{added.type, added.name, added.rows}));
-    return ts2d270::WriteLibrary(items, path);
-}
-
-bool deleteFirst(const std::string& path, std::string& name) {
-    ts2d270::LibItems items;
-    if (!ts2d270::LibraryWritable(ts2d270::ReadLibrary(items, path)))
-        return false;
-    auto first =
-        std::find_if(items.begin(), items.end(), [](const auto& i) { return i->TYPE >= 0 && i->TYPE <= 8; });
-    if (first == items.end())
-        return false;
-    name = (*first)->NAME;
-    std::erase_if(items, [&](const auto& i) { return i->NAME == name; });
-    return ts2d270::WriteLibrary(items, path);
-}
-
-void judge(std::uint32_t seed, const Library& lib, const char* op, bool done, const std::string& path,
-           const std::string& deleted, const std::vector<Item>& added) {
+// One operation on the mutant `before`, judged.
+void judge(const char* op, const std::string& path, const std::string& before, const Judged& was, bool done,
+           const std::vector<Item>& expected, const std::string& deleted, const std::string& replaced) {
     const std::string after = fileBytes(path);
-    std::string lost;
-    if (!done && after != lib.bytes)
-        lost = "refused, but the file changed";
-    else if (done)
-        lost = ts2d270::damage::missing(lib, after, deleted, added);
-    if (!lost.empty()) {
-        std::fprintf(stderr, "seed %u, %s: %s\n", seed, op, lost.c_str());
-        vxfuzz::require(false, "a library operation keeps what the file held");
-    }
+    auto require = [&](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s; the library was:\n", op, what);
+            for (const unsigned char ch : before)
+                std::fprintf(stderr, ch >= 32 && ch < 127 ? "%c" : ch == '\n' ? "\\n\n" : "\\x%02X", ch);
+            std::fprintf(stderr, "\n");
+        }
+        vxfuzz::require(ok, what);
+    };
+    require(done || after == before, "a refused operation leaves the file byte-identical");
+    require(!done || was.whole, "a library is written only from a whole read");
+    require(done || !was.whole || !was.valuesWritable, "a sound library is not refused");
+    if (!done)
+        return;
+    const Judged now = ts2d270::mutation::judge(after);
+    require(now.whole, "the file written reads whole");
+    for (const Item& e : expected)
+        require(std::any_of(
+                    now.items.begin(), now.items.end(),
+                    [&](const Item& n) { return n.name == e.name && n.type == e.type && n.rows == e.rows; }),
+                "every item kept and read back equal");
+    ts2d270::damage::Library lib;
+    lib.bytes = before;
+    lib.binary = was.binary;
+    lib.held = was.items;
+    const std::string lost = ts2d270::damage::missing(lib, after, deleted, {}, replaced);
+    if (!lost.empty())
+        std::fprintf(stderr, "lost %s\n", lost.c_str());
+    require(lost.empty(), "every line outside the changed item kept");
 }
 
-void runSeed(std::uint32_t seed) {
-    static const std::string file = (vxfuzz::privateRoot() / "CC270.LIB").string();
-    static const std::string other = (vxfuzz::privateRoot() / "other.LIB").string();
-    ts2d270::damage::Generator generator(seed);
-    const Library lib = generator.make();
-
-    // What the read says against what the file holds.
-    put(file, lib.bytes);
-    ts2d270::LibItems read;
-    const bool whole = ts2d270::ReadLibrary(read, file) == ts2d270::LibraryRead::whole;
-    bool lacks = lib.hidesItems;
-    if (lib.binary) {
-        lacks = lib.endsInsideItem;
-        for (const Item& held : lib.held)
-            lacks = lacks ||
-                    std::none_of(read.begin(), read.end(), [&](const auto& i) { return sameItem(*i, held); });
-    }
-    vxfuzz::require(whole != lacks, "the read says whether it took every item");
-
-    const Item added{5, "Nová " + std::to_string(seed), {"řádek 1", "řádek 2"}};
-    judge(seed, lib, "save", saveNew(file, added), file, "", {added});
-
-    put(file, lib.bytes);
-    std::string name;
-    judge(seed, lib, "delete", deleteFirst(file, name), file, name, {});
-
-    put(file, lib.bytes);
-    const std::vector<Item> source = generator.items(2, 2, "Sloučená ");
-    put(other, ts2d270::damage::iniText(source));
-    judge(seed, lib, "merge", ts2d270::MergeLibraryFiles(other.c_str(), file.c_str()) == 0, file, "", source);
+std::vector<Item> writable(const std::vector<Item>& items) {
+    std::vector<Item> out;
+    for (const Item& i : items)
+        if (ts2d270::mutation::writableItem(i))
+            out.push_back(i);
+    return out;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Paths as the library's users give them, in the private runtime root's drive.
+    static const bool rooted = !vxfuzz::privateRoot().empty() && plat::fs::createDirectories("C:\\Fuzz");
+    vxfuzz::require(rooted, "the library's folder");
+    const std::string file = "C:\\Fuzz\\CC270.LIB", other = "C:\\Fuzz\\Jina.LIB";
     std::uint32_t seed = 0;
     for (size_t i = 0; i < 4 && i < size; ++i)
         seed |= static_cast<std::uint32_t>(data[i]) << (8 * i);
-    unsigned count = size >= 6 ? data[4] | data[5] << 8 : 1;
-    count = std::clamp(count, 1u, 5000u);
-    for (unsigned i = 0; i < count; ++i)
-        runSeed(seed + i);
+    const std::string_view steer =
+        size > 4 ? std::string_view(reinterpret_cast<const char*>(data) + 4, size - 4) : std::string_view();
+    ts2d270::mutation::Choices choices(seed, steer);
+    const auto sound = ts2d270::mutation::soundLibrary(choices);
+    const std::string bytes = ts2d270::mutation::mutate(sound, choices);
+    const Judged was = ts2d270::mutation::judge(bytes);
+    const Item* first = nullptr;
+    for (const Item& i : was.items)
+        if (i.type >= 0 && i.type <= 8) {
+            first = &i;
+            break;
+        }
+
+    // The dialogs' save, as they do it: refused unless the read can be written back.
+    {
+        put(file, bytes);
+        const Item added{5, "Nov\xE1", {" mezera ", "\"uvozovky\""}};
+        ts2d270::LibItems items;
+        bool done = ts2d270::LibraryWritable(ts2d270::ReadLibrary(items, file));
+        if (done) {
+            items.push_back(
+                std::make_unique<ts2d270::LibItem>(ts2d270::LibItem{added.type, added.name, added.rows}));
+            done = ts2d270::WriteLibrary(items, file);
+        }
+        std::vector<Item> expected = writable(was.items);
+        expected.push_back(added);
+        judge("save", file, bytes, was, done, expected, "", "");
+    }
+    if (first) {
+        put(file, bytes);
+        const Item replacement{(first->type + 1) % 9, first->name, {"nov\xFD", " ", "'"}};
+        ts2d270::LibItems items;
+        bool done = ts2d270::LibraryWritable(ts2d270::ReadLibrary(items, file));
+        if (done) {
+            auto at = std::find_if(items.begin(), items.end(),
+                                   [&](const auto& i) { return i->NAME == first->name; });
+            vxfuzz::require(at != items.end(), "the first item is read");
+            (*at)->TYPE = replacement.type;
+            (*at)->rows = replacement.rows;
+            done = ts2d270::WriteLibrary(items, file);
+        }
+        std::vector<Item> expected;
+        for (const Item& i : writable(was.items))
+            if (i.name != first->name)
+                expected.push_back(i);
+        judge("replace", file, bytes, was, done, expected, "", first->name);
+
+        put(file, bytes);
+        items.clear();
+        done = ts2d270::LibraryWritable(ts2d270::ReadLibrary(items, file));
+        if (done) {
+            std::erase_if(items, [&](const auto& i) { return i->NAME == first->name; });
+            done = ts2d270::WriteLibrary(items, file);
+        }
+        judge("delete", file, bytes, was, done, expected, first->name, "");
+    }
+    const std::vector<Item> source = {{1,
+                                       "Slou\xE8"
+                                       "en\xE1 A",
+                                       {"a"}},
+                                      {2,
+                                       "Slou\xE8"
+                                       "en\xE1 B",
+                                       {}}};
+    {
+        put(file, bytes);
+        put(other, ts2d270::damage::iniText(source));
+        const bool done = ts2d270::MergeLibraryFiles(other.c_str(), file.c_str()) == 0;
+        std::vector<Item> expected = writable(was.items);
+        expected.insert(expected.end(), source.begin(), source.end());
+        judge("merge into", file, bytes, was, done, expected, "", "");
+    }
+    {
+        put(file, bytes);
+        put(other, ts2d270::damage::iniText({{3, "C\xEDlov\xE1", {"t"}}}));
+        std::filesystem::remove(plat::messageBoxLogPath());
+        vxfuzz::require(ts2d270::MergeLibraryFiles(file.c_str(), other.c_str()) == 0,
+                        "a merge from it is done");
+        const bool told = !plat::readMessageBoxRecords().empty();
+        vxfuzz::require(told == (!was.whole || was.lacks), "a merge from it says whether it took everything");
+        std::filesystem::remove(plat::messageBoxLogPath());
+    }
     return 0;
 }

@@ -311,6 +311,14 @@ TEST_F(DescDialogs, AFailedLibrarySaveIsToldAndKeepsThePreviousLibrary) {
 }
 
 // An INI library of `count` items N0, N1, ... of type 1.
+// A library text that takes the file and the place where its read stopped.
+std::string placedText(int id, const std::string& place) {
+    std::string text = moduleText(id);
+    text.replace(text.find("%s"), 2, libPath);
+    text.replace(text.find("%s"), 2, place);
+    return text;
+}
+
 std::string iniLibrary(std::size_t count) {
     std::string ini = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(count) + "\r\n";
     for (std::size_t i = 0; i < count; ++i)
@@ -421,7 +429,8 @@ TEST_F(DescFullLibraryDialogs, DeletingFromALibraryBeyondTheLimitIsRefused) {
     DlgLibrary library(nullptr);
     library.SetTypeFilter(1);
     EXPECT_EQ(run(library), IDCANCEL);
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(93)});
+    // Told when it opens, and again at the OK that would write.
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{moduleText(93), moduleText(93)}));
     EXPECT_TRUE(unchanged(libPath, before));
 }
 
@@ -434,7 +443,7 @@ TEST_F(DescDialogs, ADamagedLibraryRefusesTheSaveAndTheDelete) {
         library += std::string(header) + "\r\nNAME=I" + header[6] + "\r\nTYPE=1\r\n";
     ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, library));
     play("dialog 135\nset 205 \"Nová\"\nok\npicture \"desc_library_damaged_shown.png\"\nset 210 \"" +
-         moduleText(96) + "\"\npicture \"desc_library_damaged_expected.png\"\nset 210 \"\"\n" +
+         placedText(96, "6") + "\"\npicture \"desc_library_damaged_expected.png\"\nset 210 \"\"\n" +
          "picture \"desc_library_damaged_empty.png\"\ncancel\n");
     DlgLibSave save(nullptr);
     save.rows = {"r"};
@@ -449,7 +458,8 @@ TEST_F(DescDialogs, ADamagedLibraryRefusesTheSaveAndTheDelete) {
     DlgLibrary dialog(nullptr);
     dialog.SetTypeFilter(1);
     EXPECT_EQ(run(dialog), IDCANCEL);
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(96)});
+    // The first line not read is "[ITEM_1"; told when it opens, and again at OK.
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{placedText(96, "6"), placedText(96, "6")}));
     EXPECT_TRUE(unchanged(libPath, library));
 }
 
@@ -483,12 +493,13 @@ TEST_F(DescDialogs, ASaveThatWouldLoseOrCutIsRefused) {
         const char* name;
         std::string library;
         std::vector<std::string> rows;
-        int message;
+        std::string message;
     };
     const std::string sound = "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=1\r\n";
     const Case cases[] = {
-        {"a binary library cut inside an item", binary, {"r"}, 98},
-        {"a row of 260 characters", sound, {"r", std::string(260, 'x')}, 111},
+        // A's length leaves out its terminator: reading stops after A (14 bytes), with B after it.
+        {"a binary library cut inside an item", binary, {"r"}, placedText(98, std::to_string(109 + 14))},
+        {"a row of 260 characters", sound, {"r", std::string(260, 'x')}, moduleText(111)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,7 +509,7 @@ TEST_F(DescDialogs, ASaveThatWouldLoseOrCutIsRefused) {
         DlgLibSave save(nullptr);
         save.rows = c.rows;
         EXPECT_EQ(run(save), IDCANCEL);
-        EXPECT_EQ(messageLines(), std::vector<std::string>{moduleText(c.message)});
+        EXPECT_EQ(messageLines(), std::vector<std::string>{c.message});
         EXPECT_TRUE(unchanged(libPath, c.library));
     }
     ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, binary));
@@ -506,7 +517,8 @@ TEST_F(DescDialogs, ASaveThatWouldLoseOrCutIsRefused) {
     DlgLibrary dialog(nullptr);
     dialog.SetTypeFilter(1);
     EXPECT_EQ(run(dialog), IDCANCEL);
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{moduleText(98)});
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{placedText(98, std::to_string(109 + 14)),
+                                                    placedText(98, std::to_string(109 + 14))}));
     EXPECT_TRUE(unchanged(libPath, binary));
 }
 

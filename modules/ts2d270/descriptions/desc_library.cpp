@@ -2,6 +2,7 @@
 
 #include "Library16/text/vxfstream.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
+#include "modules/ts2d270/descriptions/desc_library_read.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -25,16 +26,16 @@ namespace ts2d270 {
 namespace {
 
 constexpr std::streamoff firstItemOffset = 109;
-constexpr int textMergeWriteFailed = 89, textMergeRefused = 94, textMergeRefusedDamaged = 97,
-              textMergeRefusedBinaryCut = 99, textMergeSourceNotWhole = 110;
+constexpr int textMergeWriteFailed = 89;
 // A read takes a name or a row with a buffer of 260.
 constexpr std::size_t readLimit = 259;
 constexpr std::string_view bom = "\xEF\xBB\xBF";
 
 // A string of the binary form: a length byte n, then n bytes whose last is
 // the terminator (the text ends at its first zero byte). False when the file
-// ends before it.
-bool readString(lib16::vxfstream& in, std::string& out) {
+// ends before it; `exact` is cleared when its only zero byte is not its last
+// (bytes a read would not take, or take as text).
+bool readString(lib16::vxfstream& in, std::string& out, bool& exact) {
     char n = 0;
     if (!in.read(&n, 1))
         return false;
@@ -47,6 +48,7 @@ bool readString(lib16::vxfstream& in, std::string& out) {
     if (!in.read(bytes.data(), count))
         return false;
     out.assign(bytes.c_str());
+    exact = exact && out.size() + 1 == bytes.size() && bytes.back() == '\0';
     return true;
 }
 
@@ -61,53 +63,72 @@ bool readBinaryHeader(lib16::vxfstream& in) {
     return std::memcmp(magic, "CC270", 5) == 0 && first == 1 && second == -1;
 }
 
-LibraryRead readBinaryItems(lib16::vxfstream& in, LibItems& list) {
+// The items of the binary form, from the first item's offset of a file of
+// `size` bytes; `offset` is set to the first byte not read whole when the
+// read is not.
+LibraryRead readBinaryItems(lib16::vxfstream& in, std::uint64_t size, LibItems& list, std::uint64_t& offset) {
+    auto cut = [&offset](std::uint64_t at) {
+        offset = at;
+        return LibraryRead::binaryCut;
+    };
+    auto here = [&in] { return static_cast<std::uint64_t>(static_cast<std::streamoff>(in.tellg())); };
+    // The 100 bytes the header ends with are not read, but they are there.
+    if (size < static_cast<std::uint64_t>(firstItemOffset))
+        return cut(size);
     in.seekg(firstItemOffset);
+    std::uint64_t at = firstItemOffset;
     // A file that ends where a name would start ends the list as the end mark does.
-    if (in.peek() == std::char_traits<char>::eof())
+    if (at == size)
         return LibraryRead::whole;
     std::string name;
-    if (!readString(in, name))
-        return LibraryRead::binaryCut;
+    bool exact = true;
+    if (!readString(in, name, exact) || !exact)
+        return cut(at);
     for (std::size_t taken = 0; !name.empty(); ++taken) {
-        if (taken == libraryItemLimit)
+        if (taken == libraryItemLimit) {
+            offset = at;
             return LibraryRead::overfull;
+        }
         char type = 0;
         unsigned char length[4];
         if (!in.read(&type, 1) || !in.read(reinterpret_cast<char*>(length), 4))
-            return LibraryRead::binaryCut;
+            return cut(at);
         const std::uint32_t l = length[0] | length[1] << 8 | length[2] << 16 | std::uint32_t(length[3]) << 24;
         // The rows and their terminator must lie within the item's length.
-        const std::streamoff end = static_cast<std::streamoff>(in.tellg()) + l;
+        const std::uint64_t end = here() + l;
         auto item = std::make_unique<LibItem>();
         item->NAME = name;
         item->TYPE = static_cast<signed char>(type);
         std::string row;
-        bool rowOk = readString(in, row), rowDropped = false;
-        while (rowOk && !row.empty()) {
-            if (static_cast<std::streamoff>(in.tellg()) > end) {
+        std::uint64_t rowAt = here();
+        bool rowOk = readString(in, row, exact), rowDropped = false;
+        while (rowOk && exact && !row.empty()) {
+            if (here() > end) {
                 rowDropped = true;
                 break;
             }
             item->rows.push_back(row);
-            rowOk = readString(in, row);
+            rowAt = here();
+            rowOk = readString(in, row, exact);
         }
         list.push_back(std::move(item));
         // A failed read leaves the stream without a position: the file ends inside the item.
-        if (!rowOk || rowDropped)
-            return LibraryRead::binaryCut;
-        if (static_cast<std::streamoff>(in.tellg()) > end) {
-            // Reading stops here; only the end mark or the end of the file may follow.
-            const auto next = in.peek();
-            return next == std::char_traits<char>::eof() || next == 0 ? LibraryRead::whole
-                                                                      : LibraryRead::binaryCut;
+        if (!rowOk || !exact || rowDropped)
+            return cut(rowAt);
+        at = here();
+        if (at > end) {
+            // Reading stops here; only the end mark may follow, and nothing after it.
+            const bool endMark = size == at + 1 && in.peek() == 0;
+            return size == at || endMark ? LibraryRead::whole : cut(at);
         }
-        if (in.peek() == std::char_traits<char>::eof())
+        if (at == size)
             return LibraryRead::whole;
-        if (!readString(in, name))
-            return LibraryRead::binaryCut;
+        if (!readString(in, name, exact) || !exact)
+            return cut(at);
     }
-    return LibraryRead::whole;
+    // The end mark ends the file: bytes after it would be lost to a save.
+    at = here();
+    return at == size ? LibraryRead::whole : cut(at);
 }
 
 std::string iniString(const std::string& file, const char* section, const char* key) {
@@ -165,21 +186,6 @@ std::string headerTail(const RawSection& section) {
     return std::string(t.substr(t.rfind(']') + 1));
 }
 
-// Whether a line opens a section without closing its name: the INI rules
-// read it as a key of the section before, so the item it heads cannot be
-// read (its keys are hidden behind those of that section).
-bool isBrokenSectionHeader(const RawLine& line) {
-    return line.kind == RawLine::Kind::key && line.name.starts_with('[');
-}
-
-bool holdsBrokenSectionHeader(const RawIni& ini) {
-    auto broken = [](const std::vector<RawLine>& lines) {
-        return std::any_of(lines.begin(), lines.end(), isBrokenSectionHeader);
-    };
-    return broken(ini.prelude) || std::any_of(ini.sections.begin(), ini.sections.end(),
-                                              [&](const RawSection& s) { return broken(s.body); });
-}
-
 // The first section of each name (letter case aside), by folded name.
 std::unordered_map<std::string, std::size_t> firstSections(const RawIni& ini) {
     std::unordered_map<std::string, std::size_t> first;
@@ -195,10 +201,19 @@ bool looksLikeItem(const std::string& name) {
            !plat::fs::equalsNoCase(name, "ITEM_HEADER");
 }
 
+// Whether an item section's key is one a read takes into its item (a
+// second one of them, or a row beyond the count, is not taken).
+bool isItemKey(const std::string& name) {
+    return plat::fs::equalsNoCase(name, "NAME") || plat::fs::equalsNoCase(name, "TYPE") ||
+           (name.size() > 8 && plat::fs::equalsNoCase(std::string_view(name).substr(0, 8), "TEXTROW_"));
+}
+
 // The source of an item read from `section`: its lines, and which of them
 // the read took (the first NAME, TYPE, TEXTROW_NUM and row keys below the
-// row count). `cut` tells whether the name or a row was longer than a read takes.
-std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const LibItem& item, bool& cut) {
+// row count). Item keys it did not take and names or rows longer than a read
+// takes are added to `notTaken` as "[section] KEY".
+std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const LibItem& item,
+                                                std::vector<std::string>& notTaken) {
     auto source = std::make_shared<LibItemSource>();
     source->TYPE = item.TYPE;
     source->NAME = item.NAME;
@@ -207,30 +222,40 @@ std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const
     std::vector<std::string> takenKeys = {"NAME", "TYPE", "TEXTROW_NUM"};
     for (std::size_t j = 0; j < item.rows.size(); ++j)
         takenKeys.push_back(textRowKey(static_cast<int>(j)));
+    const std::string where = "[" + section.header.name + "] ";
     for (const RawLine& line : section.body) {
         source->lines.push_back(line.text);
+        const bool key = line.kind == RawLine::Kind::key;
         auto at =
-            line.kind == RawLine::Kind::key
-                ? std::find_if(takenKeys.begin(), takenKeys.end(),
+            key ? std::find_if(takenKeys.begin(), takenKeys.end(),
                                [&](const std::string& k) { return plat::fs::equalsNoCase(k, line.name); })
                 : takenKeys.end();
         if (at == takenKeys.end()) {
             source->untaken.push_back(line.text);
+            if (key && isItemKey(line.name))
+                notTaken.push_back(where + line.name);
             continue;
         }
-        if (*at != "TYPE" && *at != "TEXTROW_NUM")
-            cut = cut || line.value.size() > readLimit;
+        if (*at != "TYPE" && *at != "TEXTROW_NUM" && line.value.size() > readLimit)
+            notTaken.push_back(where + line.name);
         at->clear(); // later lines of the same key are not read
     }
     return source;
 }
 
-LibraryRead readIniItems(const std::string& path, LibItems& list) {
+// The items of the INI form. The file's bytes are read once more for what
+// the profile functions do not tell: its lines, and whether every one is
+// accounted for.
+LibraryRead readIniItems(const std::string& path, LibItems& list, LibraryReport& report) {
     const auto text = plat::fs::readFile(path);
+    if (!text && plat::fs::exists(path)) {
+        report.read = LibraryRead::unreadable;
+        return report.read;
+    }
+    report.missing = !text;
     const RawIni raw = plat::ini::parseText(text ? std::string_view(*text) : std::string_view());
     const auto first = firstSections(raw);
     std::vector<bool> read(raw.sections.size(), false);
-    bool cut = false;
     // Every item section is read, not only those below "ITEM_NUM": a count
     // that is smaller than the sections, not a number or missing would
     // otherwise leave items out, and the next save, written from the list,
@@ -238,7 +263,7 @@ LibraryRead readIniItems(const std::string& path, LibItems& list) {
     std::size_t taken = 0;
     for (auto& [section, name, type] : readableItemSections(path)) {
         if (taken == libraryItemLimit)
-            return LibraryRead::overfull;
+            return report.read = LibraryRead::overfull;
         auto item = std::make_unique<LibItem>();
         item->NAME = std::move(name);
         item->TYPE = type;
@@ -252,25 +277,25 @@ LibraryRead readIniItems(const std::string& path, LibItems& list) {
         for (int j = 0; j < rows; ++j)
             item->rows.push_back(iniString(path, section.c_str(), textRowKey(j).c_str()));
         if (auto at = first.find(plat::fs::foldCase(section)); at != first.end()) {
-            item->source = itemSource(raw.sections[at->second], *item, cut);
+            item->source = itemSource(raw.sections[at->second], *item, report.notTaken);
             read[at->second] = true;
         }
         list.push_back(std::move(item));
         ++taken;
     }
-    if (holdsBrokenSectionHeader(raw))
-        return LibraryRead::damaged;
     for (std::size_t i = 0; i < raw.sections.size(); ++i)
-        cut = cut || (!read[i] && looksLikeItem(raw.sections[i].header.name));
-    return cut ? LibraryRead::skipped : LibraryRead::whole;
+        if (!read[i] && looksLikeItem(raw.sections[i].header.name))
+            report.notTaken.push_back("[" + raw.sections[i].header.name + "]");
+    if (text)
+        report.line = firstUnaccountedLine(*text);
+    report.read = report.line               ? LibraryRead::damaged
+                  : report.notTaken.empty() ? LibraryRead::whole
+                                            : LibraryRead::skipped;
+    return report.read;
 }
 
 bool isBinaryLibrary(std::string_view bytes) {
     return bytes.size() >= 9 && bytes.substr(0, 9) == std::string_view("CC270\x01\x00\xFF\xFF", 9);
-}
-
-bool holdsLineBreak(const std::string& s) {
-    return s.find_first_of("\r\n") != std::string::npos;
 }
 
 // Whether an item is as it was read from its section.
@@ -376,11 +401,11 @@ std::string libraryText(const LibItems& list, std::string_view file) {
                 line(l);
             continue;
         }
-        key("NAME", item.NAME);
+        key("NAME", libraryValueText(item.NAME));
         key("TYPE", std::to_string(item.TYPE));
         key("TEXTROW_NUM", std::to_string(item.rows.size()));
         for (std::size_t j = 0; j < item.rows.size(); ++j)
-            key(textRowKey(static_cast<int>(j)), item.rows[j]);
+            key(textRowKey(static_cast<int>(j)), libraryValueText(item.rows[j]));
         if (source)
             for (const std::string& l : source->untaken)
                 line(l);
@@ -491,14 +516,9 @@ template <class Make> LibrarySave saveUnderLock(const std::string& path, Make ma
 }
 
 bool writableList(const LibItems& list) {
-    // More items than a read gives back would be lost at the next read.
-    if (list.size() > libraryItemLimit)
-        return false;
-    // A line break would make lines of its own, as the INI writer refuses it.
-    for (const auto& item : list)
-        if (holdsLineBreak(item->NAME) || std::any_of(item->rows.begin(), item->rows.end(), holdsLineBreak))
-            return false;
-    return true;
+    // More items than a read gives back would be lost at the next read; a
+    // value no read gives back equal (a line break makes lines of its own).
+    return list.size() <= libraryItemLimit && LibraryValuesWritable(list);
 }
 
 // WriteLibrary with the lock already held by the caller.
@@ -557,15 +577,26 @@ LibrarySave applyChanges(LibItems& now, const std::vector<LibraryChange>& change
 
 } // namespace
 
-LibraryRead ReadLibrary(LibItems& list, const std::string& path) {
+LibraryReport ReadLibraryReported(LibItems& list, const std::string& path) {
+    LibraryReport report;
+    report.file = path;
     {
         lib16::vxfstream in;
         in.open(path.c_str(), std::ios::in | std::ios::binary | lib16::vxfstream::nocreate,
                 lib16::vxfstream::shareDenyNone);
-        if (in && readBinaryHeader(in))
-            return readBinaryItems(in, list);
+        if (in && readBinaryHeader(in)) {
+            in.seekg(0, std::ios::end);
+            const auto size = static_cast<std::uint64_t>(static_cast<std::streamoff>(in.tellg()));
+            report.read = readBinaryItems(in, size, list, report.offset);
+            return report;
+        }
     }
-    return readIniItems(path, list);
+    readIniItems(path, list, report);
+    return report;
+}
+
+LibraryRead ReadLibrary(LibItems& list, const std::string& path) {
+    return ReadLibraryReported(list, path).read;
 }
 
 bool LibraryWritable(LibraryRead read) {
@@ -581,6 +612,11 @@ bool WriteLibrary(const LibItems& list, const std::string& path) {
 }
 
 LibraryRead ReadLibraryForChange(LibItems& list, const std::string& path, LibrarySnapshot& snapshot) {
+    return ReadLibraryForChangeReported(list, path, snapshot).read;
+}
+
+LibraryReport ReadLibraryForChangeReported(LibItems& list, const std::string& path,
+                                           LibrarySnapshot& snapshot) {
     snapshot = {};
     const auto target = writeTarget(path);
     // Under the lock: no save of ours is half way between the bytes and the items.
@@ -588,8 +624,9 @@ LibraryRead ReadLibraryForChange(LibItems& list, const std::string& path, Librar
     if (target)
         lock = plat::ini::lockForWrite(*target);
     snapshot.bytes = target ? plat::fs::readNativeFile(*target) : std::nullopt;
-    snapshot.read = ReadLibrary(list, path);
-    return snapshot.read;
+    const LibraryReport report = ReadLibraryReported(list, path);
+    snapshot.read = report.read;
+    return report;
 }
 
 LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryChange>& changes,
@@ -658,14 +695,18 @@ bool LibraryPath(std::string& out) {
 }
 
 LibraryRead LoadDefaultLibrary(LibItems& list) {
-    std::string path;
-    return LibraryPath(path) ? ReadLibrary(list, path) : LibraryRead::whole;
+    return LoadDefaultLibraryReported(list).read;
 }
 
-LibraryRead LoadDefaultLibrary(LibItems& list, LibrarySnapshot& snapshot) {
+LibraryReport LoadDefaultLibraryReported(LibItems& list) {
+    std::string path;
+    return LibraryPath(path) ? ReadLibraryReported(list, path) : LibraryReport{};
+}
+
+LibraryReport LoadDefaultLibraryReported(LibItems& list, LibrarySnapshot& snapshot) {
     std::string path;
     snapshot = {};
-    return LibraryPath(path) ? ReadLibraryForChange(list, path, snapshot) : LibraryRead::whole;
+    return LibraryPath(path) ? ReadLibraryForChangeReported(list, path, snapshot) : LibraryReport{};
 }
 
 bool SaveDefaultLibrary(const LibItems& list) {
@@ -692,36 +733,59 @@ int MergeLibraryFiles(const char* source, const char* target) {
     const std::string sourceFile = completeLibraryPath(source);
     const std::string targetFile = completeLibraryPath(targetPath);
     LibItems from, to;
-    const LibraryRead sourceRead = ReadLibrary(from, sourceFile);
-    LibraryRead targetRead = LibraryRead::whole;
+    const LibraryReport sourceRead = ReadLibraryReported(from, sourceFile);
+    auto tell = [](const std::string& text) { messageBox(text, MB_OK | MB_ICONEXCLAMATION); };
+    // A source item that could not be written so as to read back equal is
+    // left out and named; the rest are merged.
+    std::vector<std::string> notTaken;
+    std::erase_if(from, [&](const auto& item) {
+        if (libraryValueWritable(*item))
+            return false;
+        notTaken.push_back(LibraryNotTakenItem(*item, libraryValueFault(*item)));
+        return true;
+    });
     // The target is read, merged into and written under its lock, so that no
     // save between its read and its write is lost.
+    std::string refusal;
     const LibrarySave saved =
         saveUnderLock(targetFile, [&](const std::optional<std::string>& file, std::string& text) {
-            targetRead = ReadLibrary(to, targetFile);
-            if (!LibraryWritable(targetRead) || !MergeLibraries(from, to))
+            to.clear();
+            const LibraryReport targetRead = ReadLibraryReported(to, targetFile);
+            if (!LibraryWritable(targetRead.read)) {
+                refusal = LibraryNotWritableText(targetRead, true);
                 return LibrarySave::notWhole;
+            }
+            // Nothing to merge from: the target is not touched.
+            if (sourceRead.read == LibraryRead::unreadable) {
+                refusal = LibraryMergeSourceText(sourceRead, {});
+                return LibrarySave::notWhole;
+            }
+            if (!MergeLibraries(from, to)) {
+                LibraryReport full;
+                full.read = LibraryRead::overfull;
+                full.file = targetFile;
+                refusal = LibraryNotWritableText(full, true);
+                return LibrarySave::notWhole;
+            }
+            // A target of the binary form may hold values the INI form cannot carry.
+            if (!LibraryValuesWritable(to)) {
+                refusal = LibraryValueFaultText(to);
+                return LibrarySave::notWhole;
+            }
             return writeLibraryText(to, file, text);
         });
-    auto tell = [](int id, const std::string& file) {
-        char text[1024];
-        std::snprintf(text, sizeof text, moduleText(id).c_str(), file.c_str());
-        messageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    };
     if (saved == LibrarySave::notWhole) {
-        tell(targetRead == LibraryRead::damaged     ? textMergeRefusedDamaged
-             : targetRead == LibraryRead::binaryCut ? textMergeRefusedBinaryCut
-                                                    : textMergeRefused,
-             targetFile);
+        tell(refusal);
         return -3;
     }
     if (saved != LibrarySave::saved) {
-        tell(textMergeWriteFailed, targetFile);
+        char text[1024];
+        std::snprintf(text, sizeof text, moduleText(textMergeWriteFailed).c_str(), targetFile.c_str());
+        tell(text);
         return -3;
     }
-    // What the source held beyond its items read did not come over.
-    if (sourceRead != LibraryRead::whole)
-        tell(textMergeSourceNotWhole, sourceFile);
+    if (sourceRead.missing || sourceRead.read != LibraryRead::whole || !notTaken.empty())
+        tell(LibraryMergeSourceText(sourceRead, notTaken));
     return 0;
 }
 

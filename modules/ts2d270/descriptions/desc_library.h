@@ -12,9 +12,10 @@
 // number, items skipped for an empty name or a type outside 0..8) and, in an
 // item's section, its comments, other keys, row keys beyond its count and
 // rows longer than a read takes. Those stand in the saved file as they stood
-// (line ends become CRLF). A file whose unread part a save cannot carry (a
-// section header without its "]", a binary library not read to its end, more
-// items than a read takes) is not written by its callers at all.
+// (line ends become CRLF). A file its read did not account for byte by byte
+// (desc_library_read.h: a line that is no header, key, comment or blank, a
+// binary library not read to its end, a file that cannot be read) or that
+// holds more items than a read takes is not written by its callers at all.
 
 #include <cstddef>
 #include <memory>
@@ -54,13 +55,18 @@ constexpr std::size_t libraryItemLimit = 32767;
 
 // What a read of a library file gave.
 enum class LibraryRead {
-    whole,     // every item the file holds is in the list
-    skipped,   // sections like items that are not read as items, or rows cut to
-               // what a read takes: the list lacks them, a save keeps them
-    overfull,  // more items than the limit: those beyond it were not read
-    damaged,   // a section header without its "]": what stands under it cannot be read
-    binaryCut, // the binary form ends inside an item, or an item's rows run
-               // past its length field with more of the file after it
+    whole,      // every item the file holds is in the list
+    skipped,    // sections like items that are not read as items, keys of an
+                // item not read into it (rows beyond its count, a second
+                // NAME), rows cut to what a read takes: the list lacks them, a
+                // save keeps them
+    overfull,   // more items than the limit: those beyond it were not read
+    damaged,    // a line that is no section header, "key=value", comment or blank
+                // (a header without its "]" or its "["), or a NUL byte
+    binaryCut,  // the binary form ends inside its header or an item, an item's
+                // rows run past its length field with more of the file after
+                // it, or bytes follow the end mark
+    unreadable, // the file is there but cannot be read
 };
 
 // Whether the list of such a read can be written back to its file: the other
@@ -73,9 +79,10 @@ bool LibraryWritable(LibraryRead read);
 // count says: a count smaller than the sections, or none, loses none of them.
 LibraryRead ReadLibrary(LibItems& list, const std::string& path);
 // Writes the list in the INI form, with what the file holds beside the items
-// the list was read from (see above); false (the file as it was) when the
-// file cannot be written, the list is beyond the limit or a name or row
-// holds a line break. A link is written through to the file it names; a
+// the list was read from (see above), each name and row so that a read gives
+// it back equal; false (the file as it was) when the file cannot be written,
+// the list is beyond the limit or a value cannot be written so
+// (LibraryValueFaultText). A link is written through to the file it names; a
 // file that is not this user's to write (by its owner and mode) is refused.
 // Under the library's write lock, which every save and merge holds from its
 // read of the file as it stands to the replace.
@@ -127,15 +134,16 @@ void FreeLibraryItems(LibItems& list);
 bool LibraryPath(std::string& out);
 // As ReadLibrary on the default file; whole (nothing read) without a path.
 LibraryRead LoadDefaultLibrary(LibItems& list);
-// The same for a dialog that changes the library: its snapshot is kept too.
-LibraryRead LoadDefaultLibrary(LibItems& list, LibrarySnapshot& snapshot);
 // False when there is no path or the file cannot be written.
 bool SaveDefaultLibrary(const LibItems& list);
 
 // The merge behind the export mergeLibraryFiles: 0 merged, -1 no source,
 // -2 no target, -3 refused or failed (the target would pass the limit, was
-// not read whole or cannot be written; told to the user, the file unchanged).
-// A source not read whole is merged with the items read, and told.
+// not read whole, holds a value that cannot be written back, cannot be
+// written, or the source cannot be read; told to the user, the file not
+// written). A source not read whole is merged with the items read; its items
+// whose values cannot be written are left out; a source that does not exist
+// adds nothing. Each is told, naming the source and what was not taken.
 int MergeLibraryFiles(const char* source, const char* target);
 
 } // namespace ts2d270

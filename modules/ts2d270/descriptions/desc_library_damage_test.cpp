@@ -68,12 +68,15 @@ std::string libraryFile(const char* path) {
     return plat::fs::readFile(path).value_or("<none>");
 }
 
-// Whether the damage is of a kind whose unread part no save could keep.
+// Whether the damage is of a kind whose unread part no save could keep (a
+// line that is no header, key, comment or blank among them), or whose values
+// the INI form cannot carry (a binary type outside 0..8).
 bool refusable(const Library& lib) {
     for (Kind k : lib.kinds)
-        if (k == Kind::brokenHeader || k == Kind::binaryLengthOff || k == Kind::binaryTruncated)
+        if (k == Kind::brokenHeader || k == Kind::binaryLengthOff || k == Kind::binaryTruncated ||
+            k == Kind::binaryType)
             return true;
-    return false;
+    return lib.unreadLine;
 }
 
 TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
@@ -172,11 +175,12 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
             continue;
         }
         const auto told = boxes();
+        // The text names the source, then what was not taken.
         std::string expected = moduleText(110);
-        if (const auto at = expected.find("%s"); at != std::string::npos)
-            expected.replace(at, 2, libPath);
-        const bool said = told == std::vector<std::string>{expected};
-        bool lacks = lib.hidesItems;
+        expected.replace(expected.find("%s"), 2, libPath);
+        expected.resize(expected.find("%s"));
+        const bool said = told.size() == 1 && told[0].starts_with(expected);
+        bool lacks = lib.hidesItems || lib.unreadLine;
         if (lib.binary) {
             Library merged;
             merged.binary = true;

@@ -81,6 +81,8 @@ struct Library {
     // Whether a section or row a read cannot take as an item is in the file
     // (a merge from it must say so). INI form only.
     bool hidesItems = false;
+    // Whether a line is none of a section header, "key=value", a comment or blank.
+    bool unreadLine = false;
     // Binary form: the items wholly within the file, and whether it ends
     // inside an item (whose rest a merge from it must say it lacks).
     std::vector<Item> held;
@@ -208,8 +210,12 @@ class Generator {
                 break;
             case Kind::userSection: {
                 Section own{"[Poznámky " + text(1, 6) + "]", {"; " + text(0, 20), "autor=" + text(1, 10)}};
-                if (chance(50))
-                    own.lines.push_back(text(1, 10)); // a key without "="
+                if (chance(50)) {
+                    own.lines.push_back(text(1, 10)); // a key without "=", unless it reads as another kind
+                    const std::string& l = own.lines.back();
+                    lib.unreadLine = lib.unreadLine || (l[0] != ';' && l.find('=') == std::string::npos &&
+                                                        !(l[0] == '[' && l.find(']') != std::string::npos));
+                }
                 sections.insert(sections.begin() + below(static_cast<int>(sections.size()) + 1), own);
                 break;
             }
@@ -436,6 +442,18 @@ inline bool Generator::hidesItems(const std::vector<Section>& sections) {
         for (long long j = 0; j < rows; ++j)
             if (value("TEXTROW_" + std::to_string(j), v) && v.size() > 259)
                 return true;
+        // A key of the item the read does not take: a second one, or a row beyond the count.
+        std::vector<std::string> taken = {"NAME=", "TYPE=", "TEXTROW_NUM="};
+        for (long long j = 0; j < rows; ++j)
+            taken.push_back("TEXTROW_" + std::to_string(j) + "=");
+        for (const auto& l : s.lines) {
+            auto at = std::find_if(taken.begin(), taken.end(),
+                                   [&](const std::string& k) { return !k.empty() && l.rfind(k, 0) == 0; });
+            if (at != taken.end())
+                at->clear();
+            else if (l.rfind("NAME=", 0) == 0 || l.rfind("TYPE=", 0) == 0 || l.rfind("TEXTROW_", 0) == 0)
+                return true;
+        }
     }
     return false;
 }
@@ -504,7 +522,14 @@ inline IniFile parseIni(std::string_view bytes) {
     return f;
 }
 
-// The first value of a key in a section's lines ("key=value", trimmed, case ignored).
+// A value as the reader takes it: one pair of equal quotes around it taken off.
+inline std::string withoutQuotes(const std::string& v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// The first value of a key in a section's lines ("key=value", trimmed and unquoted, case ignored).
 inline const std::string* firstValue(const IniSection& s, const std::string& key, std::string& out) {
     for (const auto& l : s.lines) {
         const std::string t = trimmed(l);
@@ -512,7 +537,7 @@ inline const std::string* firstValue(const IniSection& s, const std::string& key
         if (t.empty() || t[0] == ';' || eq == std::string::npos)
             continue;
         if (upper(trimmed(t.substr(0, eq))) == upper(key)) {
-            out = trimmed(t.substr(eq + 1));
+            out = withoutQuotes(trimmed(t.substr(eq + 1)));
             return &out;
         }
     }
@@ -587,7 +612,8 @@ inline IniSection withoutTakenLines(IniSection s) {
 }
 
 // `replaced`: the name of an item given new values (among `added`): its
-// section must keep the lines the read did not take.
+// section must keep the lines the read did not take. Names compare as a
+// read takes them (259 bytes), the way the user picked the item.
 inline std::string missing(const Library& before, std::string_view after, const std::string& deleted,
                            const std::vector<Item>& added, const std::string& replaced = {}) {
     const IniFile now = parseIni(after);
@@ -629,14 +655,16 @@ inline std::string missing(const Library& before, std::string_view after, const 
     }
     std::string name;
     for (auto& s : want)
-        if (!replaced.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) && name == replaced)
+        if (!replaced.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) &&
+            name.substr(0, 259) == replaced)
             s = withoutTakenLines(s);
     // The largest first, so that a section with fewer lines does not take the place of one with more.
     std::stable_sort(want.begin(), want.end(), [](const IniSection& a, const IniSection& b) {
         return a.lines.size() > b.lines.size();
     });
     for (const auto& s : want) {
-        if (!deleted.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) && name == deleted)
+        if (!deleted.empty() && itemSectionName(s.name) && firstValue(s, "NAME", name) &&
+            name.substr(0, 259) == deleted)
             continue;
         bool found = false;
         for (std::size_t i = 0; i < now.sections.size() && !found; ++i) {

@@ -1,6 +1,7 @@
 #include "modules/ts2d270/descriptions/desc_library_dlg.h"
 
 #include "modules/ts2d270/descriptions/desc_helpers.h"
+#include "modules/ts2d270/descriptions/desc_library_read.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -14,7 +15,6 @@ using namespace plat;
 namespace {
 
 constexpr int textReplaceItem = 85, textRefusedName = 86, textSaveFailed = 89, textLibraryFull = 92,
-              textLibraryOverfull = 93, textLibraryDamaged = 96, textLibraryBinaryCut = 98,
               textLibraryRowTooLong = 111, textLibraryChangedMeanwhile = 140, textLibraryNotWholeNow = 141;
 // A read of the library takes a row with a buffer of 260.
 constexpr std::size_t longestRow = 259;
@@ -24,13 +24,6 @@ std::string formatted(int id, const std::string& argument) {
     std::vector<char> out(format.size() + argument.size() + 64);
     std::snprintf(out.data(), out.size(), format.c_str(), argument.c_str());
     return out.data();
-}
-
-// Why a library read so cannot be written back.
-std::string notWholeText(LibraryRead read) {
-    return moduleText(read == LibraryRead::damaged     ? textLibraryDamaged
-                      : read == LibraryRead::binaryCut ? textLibraryBinaryCut
-                                                       : textLibraryOverfull);
 }
 
 // Saves a dialog's change to the default library and tells the user when
@@ -67,11 +60,15 @@ BOOL DlgLibrary::OnInitDialog() {
     setDialogIcon(*this);
     names.SubclassDlgItem(idNames, this);
     rowsList.SubclassDlgItem(idRows, this);
-    library = LoadDefaultLibrary(items, snapshot);
+    report = LoadDefaultLibraryReported(items, snapshot);
+    library = report.read;
     for (int t = 0; t < 9; ++t)
         CheckDlgButton(LibraryFilterBox(t), filters[t] ? 1 : 0);
     fillNames();
     selectNameOrFirst("");
+    // Listed as far as it was read; the user learns at once that it is read-only.
+    if (!LibraryWritable(library))
+        messageBox(LibraryNotWritableText(report, false), MB_OK | MB_ICONEXCLAMATION);
     return TRUE;
 }
 
@@ -166,7 +163,12 @@ void DlgLibrary::OnOK() {
             break;
         }
     if (modified && !LibraryWritable(library)) {
-        messageBox(notWholeText(library), MB_OK | MB_ICONEXCLAMATION);
+        messageBox(LibraryNotWritableText(report, false), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // An item of the binary form whose values the INI form cannot carry.
+    if (modified && !LibraryValuesWritable(items)) {
+        messageBox(LibraryValueFaultText(items), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     // Not saved: the deletions stay unsaved; the user is told and may try again or cancel.
@@ -180,11 +182,14 @@ void DlgLibrary::OnOK() {
 BOOL DlgLibSave::OnInitDialog() {
     CDialog::OnInitDialog();
     setDialogIcon(*this);
-    library = LoadDefaultLibrary(items, snapshot);
+    report = LoadDefaultLibraryReported(items, snapshot);
+    library = report.read;
     nameCombo.SubclassDlgItem(idName, this);
     for (const auto& item : items)
         nameCombo.AddString(item->NAME.c_str());
     SetDlgItemText(idName, "UNNAMED");
+    if (!LibraryWritable(library))
+        SetDlgItemText(idMessage, LibraryNotWritableText(report, false).c_str());
     return TRUE;
 }
 
@@ -205,7 +210,7 @@ void DlgLibSave::OnOK() {
     // that holds more than was read would lose what was not read, a full one
     // would give the new item a place no read reaches.
     if (!LibraryWritable(library)) {
-        SetDlgItemText(idMessage, notWholeText(library).c_str());
+        SetDlgItemText(idMessage, LibraryNotWritableText(report, false).c_str());
         return;
     }
     // A longer row would come back cut from the next read of the library.
@@ -234,11 +239,21 @@ void DlgLibSave::OnOK() {
     target->NAME = name;
     target->TYPE = type;
     target->rows = rows;
-    if (!saveChanges(items, {put}, snapshot)) {
+    auto undo = [&] {
         if (added)
             items.pop_back();
         else
             *target = before;
+    };
+    // A value no read would give back equal, of this item or of one the
+    // binary form held: refused with the reason, nothing written.
+    if (!LibraryValuesWritable(items)) {
+        SetDlgItemText(idMessage, LibraryValueFaultText(items).c_str());
+        undo();
+        return;
+    }
+    if (!saveChanges(items, {put}, snapshot)) {
+        undo();
         return;
     }
     CDialog::OnOK();

@@ -5,18 +5,20 @@
 // `DlgLibSave` (template 135) stores the caller's rows and type as a named
 // item. A save that fails is told to the user and the dialog stays open; the
 // library keeps its previous content. A library at its item limit takes no
-// new item, and one whose unread part a save could not keep (more items than
-// a read gives, a damaged section header, a binary library not read to its
-// end) is not written at all: `DlgLibSave` says so in its message line,
-// `DlgLibrary` in a box when OK would write its deletions. Other parts a
-// read does not take are kept by the save (desc_library.h). `DlgLibSave`
+// new item. One its read did not account for (desc_library_read.h), that
+// holds more items than a read gives or that cannot be read is listed as far
+// as it was read and is read-only: both dialogs say so when they open
+// (`DlgLibrary` in a box, `DlgLibSave` in its message line, naming the file
+// and the line or byte where the read stopped) and refuse to write it. Other
+// parts a read does not take are kept by the save (desc_library.h). A name or
+// row no read would give back equal is refused with the reason; `DlgLibSave`
 // refuses rows longer than a read of the library takes. A library another
 // changed since the dialog read it gets the dialog's change applied to it as
 // it now stands; when another changed what the change touches, the save is
 // refused with a message and the dialog stays open.
 // Modal, on the caller's thread.
 
-#include "modules/ts2d270/descriptions/desc_library.h"
+#include "modules/ts2d270/descriptions/desc_library_read.h"
 #include "platform/dialog/afxwin.h"
 
 #include <string>
@@ -44,6 +46,7 @@ class DlgLibrary : public plat::CDialog {
     LibraryRead library = LibraryRead::whole; // what the read of the file gave
     LibrarySnapshot snapshot;                 // the file as the dialog read it
     std::vector<LibraryChange> deletions;     // what OK writes, for a file changed meanwhile
+    LibraryReport report;                     // and where it stopped
 
   private:
     void fillNames();
@@ -68,6 +71,7 @@ class DlgLibSave : public plat::CDialog {
     int type = 0;
     LibraryRead library = LibraryRead::whole; // what the read of the file gave
     LibrarySnapshot snapshot;                 // the file as the dialog read it
+    LibraryReport report;                     // and where it stopped
 };
 
 // The filter check box of a description type in DlgLibrary.

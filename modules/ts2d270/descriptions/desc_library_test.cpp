@@ -103,7 +103,9 @@ TEST(DescLibrary, BinaryFormByTheByteExample) {
         {"cut inside the second row", (binaryHeader() + itemAbc(9)).substr(0, 109 + 15), "ABC:3|R1;", cut},
         {"cut inside the length", (binaryHeader() + itemAbc(9)).substr(0, 109 + 7), "", cut},
         {"cut inside the first name", (binaryHeader() + itemAbc(9)).substr(0, 109 + 2), "", cut},
-        {"the numbers 1 and 0 make it an INI file", binaryHeader(0) + itemAbc(9) + '\0', "", whole},
+        // An INI file whose first line holds NUL bytes: read-only.
+        {"the numbers 1 and 0 make it an INI file", binaryHeader(0) + itemAbc(9) + '\0', "",
+         LibraryRead::damaged},
         {"an empty file", "", "", whole},
         {"the header alone", binaryHeader(), "", whole},
     };
@@ -255,8 +257,10 @@ TEST(DescLibrary, ADamagedHeaderLosesNoItem) {
             EXPECT_EQ(plat::fs::readFile(libPath), c.text);
             const auto boxes = plat::readMessageBoxRecords();
             ASSERT_EQ(boxes.size(), 1u);
+            // The first line not read: item 5's header, after two header lines and five items of six.
             std::string expected = moduleText(97);
             expected.replace(expected.find("%s"), 2, libPath);
+            expected.replace(expected.find("%s"), 2, std::to_string(2 + 5 * 6 + 1));
             EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
             continue;
         }
@@ -389,16 +393,18 @@ TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
         int result;
         int told; // the text told, 0 none
         std::string items;
+        std::string what = {}; // what it names as not taken
     };
     const std::string clean = "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=Nová\r\nTYPE=3\r\n";
     const Case cases[] = {
         {"a sound source", clean, 0, 0, "Stará:1|a;Nová:3;"},
         {"a source with an item of type 9", clean + "[ITEM_1]\r\nNAME=Devítka\r\nTYPE=9\r\n", 0, 110,
-         "Stará:1|a;Nová:3;"},
+         "Stará:1|a;Nová:3;", "[ITEM_1]"},
         {"a source with [ITEM 1]", clean + "[ITEM 1]\r\nNAME=Mezera\r\nTYPE=1\r\n", 0, 110,
-         "Stará:1|a;Nová:3;"},
+         "Stará:1|a;Nová:3;", "[ITEM 1]"},
+        // The row of XY starts after ABC (19 bytes) and XY's name, type and length.
         {"a binary source cut inside a row", (binaryHeader() + itemAbc(9) + itemXy()).substr(0, 109 + 30), 0,
-         110, "Stará:1|a;ABC:3|R1|R2;XY:4;"},
+         110, "Stará:1|a;ABC:3|R1|R2;XY:4;", "od bajtu " + std::to_string(109 + 19 + 4 + 1 + 4)},
         // A comment or a section of the user's own is no item: nothing to tell.
         {"a source with a comment and a section of its own", "; poznámka\r\n" + clean + "[Moje]\r\nx=1\r\n",
          0, 0, "Stará:1|a;Nová:3;"},
@@ -420,6 +426,7 @@ TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
         if (c.told) {
             std::string expected = moduleText(c.told);
             expected.replace(expected.find("%s"), 2, "C:\\Lib\\source.lib");
+            expected.replace(expected.find("%s"), 2, c.what);
             EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
         }
     }
@@ -432,8 +439,10 @@ TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
     EXPECT_EQ(plat::fs::readFile(libPath), binary);
     const auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
+    // It ends one byte into XY's name, which starts after ABC's 19 bytes.
     std::string expected = moduleText(99);
     expected.replace(expected.find("%s"), 2, libPath);
+    expected.replace(expected.find("%s"), 2, std::to_string(109 + 19));
     EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
     // A target that cannot be written is told, not reported merged.
     writeFile(libPath, target);

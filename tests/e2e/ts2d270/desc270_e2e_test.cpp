@@ -417,8 +417,11 @@ TEST(DescriptionEndToEnd, ALibraryWithADamagedHeaderLosesNoItem) {
             kept += "Položka " + std::to_string(i) + ":0|Řádek " + std::to_string(i) + "|Druhý " +
                     std::to_string(i) + ";";
     kept += "Nová položka:0|Nový řádek;";
-    const std::string damaged = "Soubor knihovny popisů je poškozený (záhlaví oddílu bez „]“). Nelze jej "
-                                "uložit, nenačtené položky by se ztratily.";
+    // Item 6's header, after the header's two lines and six items of six lines, is the first line not read.
+    const std::string damaged =
+        "Knihovnu popisů " + libraryFile + " nelze přečíst celou: řádek " + std::to_string(2 + 6 * 6 + 1) +
+        " není záhlaví oddílu, klíč=hodnota, komentář ani prázdný řádek. Knihovnu lze "
+        "jen prohlížet, změny se do souboru nezapíší.";
     struct Case {
         const char* name;
         std::string text;
@@ -439,8 +442,9 @@ TEST(DescriptionEndToEnd, ALibraryWithADamagedHeaderLosesNoItem) {
             EXPECT_EQ(boxes, std::vector<std::string>{});
         } else {
             EXPECT_EQ(plat::fs::readFile(libraryFile), c.text);
-            // The save is refused in its dialog's message line, the delete in a box.
-            EXPECT_EQ(boxes, std::vector<std::string>{damaged});
+            // The save is refused in its dialog's message line, the delete in a box (the library
+            // dialog also says so when it opens).
+            EXPECT_EQ(boxes, (std::vector<std::string>{damaged, damaged}));
         }
     }
 }
@@ -493,9 +497,12 @@ TEST(DescriptionEndToEnd, ALibrarySaveKeepsWhatItDidNotRead) {
         binary += static_cast<char>(row.size() + 1) + row + '\0' + '\0';
     }
     binary += '\0';
+    // The second item's row (after the first item's 26 bytes and its own name, type and length) runs past it.
     const std::string refusedSave =
-        "Soubor knihovny popisů ve starším binárním tvaru je poškozený nebo zkrácený a nelze "
-        "jej přečíst celý. Nelze jej uložit, nenačtené položky by se ztratily.";
+        "Knihovnu popisů " + libraryFile + " ve starším binárním tvaru nelze přečíst celou: od bajtu " +
+        std::to_string(109 + 26 + 11 + 1 + 4) +
+        " je poškozená nebo zkrácená. Knihovnu lze jen prohlížet, změny se do souboru "
+        "nezapíší.";
     struct Case {
         const char* name;
         std::string text;
@@ -511,7 +518,7 @@ TEST(DescriptionEndToEnd, ALibrarySaveKeepsWhatItDidNotRead) {
         const std::string after = plat::fs::readFile(libraryFile).value_or("");
         if (!c.kept) {
             EXPECT_EQ(after, c.text);
-            EXPECT_EQ(boxes, std::vector<std::string>{refusedSave});
+            EXPECT_EQ(boxes, (std::vector<std::string>{refusedSave, refusedSave}));
             std::vector<std::string> lines;
             for (const auto& r : plat::readDialogRecords())
                 if (r.event == "read")
