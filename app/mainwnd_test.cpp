@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -75,11 +77,12 @@ class MainWindow : public ::testing::Test {
 };
 
 TEST_F(MainWindow, CloseIsRefusedOnlyWhileACommandRunsAndTheCadWindowExists) {
+    // A command running while the CAD is gone: the close waits for the command's end.
     struct Case {
         unsigned char busy;
         bool cadAlive;
         bool closes;
-    } cases[] = {{1, true, false}, {0, true, true}, {1, false, true}};
+    } cases[] = {{1, true, false}, {0, true, true}, {1, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "busy " << int(c.busy) << " cad " << c.cadAlive);
         TearDown();
@@ -96,6 +99,25 @@ TEST_F(MainWindow, CloseIsRefusedOnlyWhileACommandRunsAndTheCadWindowExists) {
             EXPECT_EQ(boxes.size(), boxesBefore);
             EXPECT_EQ(theMainWindow, 0u);
             EXPECT_TRUE(quitPosted()); // its destruction posted quit
+        } else if (!c.cadAlive) {
+            // No box: nobody is there to answer it. The window goes once the command ends.
+            EXPECT_EQ(boxes.size(), boxesBefore);
+            EXPECT_FALSE(quitPosted());
+            hostBusy = 0;
+            bool quit = false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (plat::isWindow(main_) && std::chrono::steady_clock::now() < deadline) {
+                plat::MSG msg;
+                if (!plat::peekMessage(msg))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                else if (msg.message == plat::WM_QUIT)
+                    quit = true;
+                else
+                    plat::dispatchMessage(msg);
+            }
+            EXPECT_FALSE(plat::isWindow(main_));
+            EXPECT_EQ(theMainWindow, 0u);
+            EXPECT_TRUE(quit || quitPosted());
         } else {
             ASSERT_EQ(boxes.size(), boxesBefore + 1);
             EXPECT_EQ(boxes.back().text, "P\xC5\x99\xC3\xADkaz b\xC4\x9B\xC5\xBE\xC3\xAD");
