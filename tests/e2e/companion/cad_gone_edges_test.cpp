@@ -103,8 +103,12 @@ struct GoneCase {
     const char* ask;    // the child's command
     const char* script; // the CAD user's script
     // What the command's wait may give once the CAD is gone (a pick may see
-    // the CAD go before the engine saw it busy in the macro: an error).
+    // the CAD go before the engine saw it busy in the macro: an error; "":
+    // the CAD went before the command ran).
     std::vector<std::string> results;
+    // The test starts the command; otherwise the user's menu pick stores its
+    // number in the CAD for the companion to take.
+    bool posted = true;
 };
 
 class CadGoneWhileWaiting : public ::testing::TestWithParam<GoneCase> {};
@@ -129,7 +133,8 @@ TEST_P(CadGoneWhileWaiting, TheWaitEndsAndTheCompanionEndsWithoutTheCadsProcess)
         }
         return commandLine && main != 0;
     }));
-    ASSERT_TRUE(plat::postMessage(main, WM_VX_IDCMD, kIdCmd, 0));
+    if (c.posted)
+        ASSERT_TRUE(plat::postMessage(main, WM_VX_IDCMD, kIdCmd, 0));
 
     ASSERT_TRUE(e2e::waitUntil([&] {
         for (const std::string& u : e2e::journal(in, "user"))
@@ -143,10 +148,13 @@ TEST_P(CadGoneWhileWaiting, TheWaitEndsAndTheCompanionEndsWithoutTheCadsProcess)
     std::ifstream in2(results);
     std::string word, result;
     in2 >> word >> result;
-    EXPECT_EQ(word, c.ask) << "the command did not get past its wait";
+    if (!word.empty() || std::find(c.results.begin(), c.results.end(), "") == c.results.end())
+        EXPECT_EQ(word, c.ask) << "the command did not get past its wait";
     EXPECT_NE(std::find(c.results.begin(), c.results.end(), result), c.results.end()) << result;
     EXPECT_TRUE(e2e::journal(in, "script-timeout").empty()) << e2e::journalText(in);
 }
+
+#define kStored "waitlink\nmenu ^C^C_setenv;CMDN;0;_setenv;IDCMD;2000;\n"
 
 // A CAD that vanishes lingers far beyond the companion's deadline: a companion
 // that waited for the process would be ended by the deadline.
@@ -161,7 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"point prompt two closes", "point", "waitprompt\nclose\nclose\n", {"-5001"}},
         GoneCase{"pick two closes", "pick", "waitprompt\nclose\nclose\n", {"-5002", "-5001"}},
         GoneCase{
-            "pick closed then vanishing", "pick", "waitprompt\nclose\nvanish 60000\n", {"-5002", "-5001"}}),
+            "pick closed then vanishing", "pick", "waitprompt\nclose\nvanish 60000\n", {"-5002", "-5001"}},
+        // Gone as soon as the number is stored, before the companion polls it.
+        GoneCase{"number stored then closed", "point", kStored "close\n", {"", "-5001"}, false},
+        GoneCase{
+            "number stored then vanishing", "pick", kStored "vanish 60000\n", {"", "-5002", "-5001"}, false}),
     e2e::caseName<GoneCase>);
 
 } // namespace cad_gone_edges
