@@ -170,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"pick two closes", "pick", "waitprompt\nclose\nclose\n", {"-5002", "-5001"}},
         GoneCase{
             "pick closed then vanishing", "pick", "waitprompt\nclose\nvanish 60000\n", {"-5002", "-5001"}},
+        // The user's own macro waits in a pause while the companion's pick waits for the CAD.
+        GoneCase{"pick behind the users paused macro",
+                 "pick",
+                 "waitlink\ntimeout 20000\nmenu ^C^C_line;\\\nwaitpolled\nclose\n",
+                 {"-5002", "-5001"}},
         // Gone as soon as the number is stored, before the companion polls it.
         GoneCase{"number stored then closed", "point", kStored "close\n", {"", "-5001"}, false},
         GoneCase{
