@@ -2,10 +2,10 @@
 // the companion waits for them: the window and then the DDE server gone with
 // the process lingering on, a close during a string prompt, two closes, a
 // close while the user's own macro pauses, a CAD gone as soon as a menu pick
-// stored a command number. The
-// wait must end, the command with it, and the companion end as it does when
-// idle, not waiting for the CAD's process; nothing the wait used may be freed
-// under it (the sanitizer build reports that).
+// stored a command number. The wait must end, the command with it, and the
+// companion end as it does when idle, not waiting for the CAD's process;
+// nothing the wait used may be freed under it (the sanitizer build reports
+// that).
 //
 // And the stand-in CAD's ROTATE beside ezdxf's transformation of the same
 // entities where angles are at their edges: turned blocks whose attributes
