@@ -360,7 +360,7 @@ class GeneratedTitles : public SampleCatalogue {
                 wrong = unnamed, boxes = 0;
             }
             if (wrong > 0 || boxes > 0) {
-                ++tally.failed, tally.misplaced += wrong, tally.warned += boxes > 0;
+                ++tally.failed, tally.misplaced += named ? 0 : wrong, tally.warned += boxes > 0;
                 if (tally.failed <= 10)
                     tally.report += plan.summary + ", " + std::to_string(boxes) + " message(s)\n" + found;
             }
