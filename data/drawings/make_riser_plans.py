@@ -35,6 +35,9 @@ other, 10 m apart; lengths in millimetres.
 - riser_three_flats.dxf: stack S1 through 1.NP to 3.NP, each floor with the
   two flats of riser_two_flats.dxf and a third bathroom whose collector
   leaves the stand mark along +y;
+- riser_four_flats.dxf: stack S1 through 1.NP to 3.NP, each floor with the
+  three bathrooms of riser_three_flats.dxf and a fourth whose collector
+  leaves the stand mark along -y;
 - riser_15_floors_two_flats.dxf: stack S1 through 1.NP to 15.NP, each floor
   with the two flats of riser_two_flats.dxf.
 
@@ -125,6 +128,16 @@ class Plan:
         self.line((x0, y0), (x0, y0 + 1500))
         self.line((x0, y0 + 1000), (x0 - 400, y0 + 1000))
         self.polyline([(x0, y0 + 1200), (x0 + 200, y0 + 1200), (x0 + 400, y0 + 1200)])
+
+    def bathroom_down(self, x0, y0, floor):
+        """A bathroom on the stand mark at (x0, y0), which it shares, whose collector leaves it along -y: the WC
+        1.5 m down, the washbasin and the shower on branches to either side."""
+        self.fixture((x0, y0 - 1500), "WC", floor)
+        self.fixture((x0 + 400, y0 - 1000), "UMY", floor)
+        self.fixture((x0 - 400, y0 - 1200), "SPR", floor)
+        self.line((x0, y0), (x0, y0 - 1500))
+        self.line((x0, y0 - 1000), (x0 + 400, y0 - 1000))
+        self.polyline([(x0, y0 - 1200), (x0 - 200, y0 - 1200), (x0 - 400, y0 - 1200)])
 
     def text(self):
         out = ["0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "9", "$DWGCODEPAGE", "3",
@@ -271,7 +284,7 @@ def two_sets_plan():
 
 
 def flats_plan(floors, flats):
-    """Stack S1 through 1.NP up, each floor with `flats` bathrooms on the stand mark: along +x, -x, then +y."""
+    """Stack S1 through 1.NP up, each floor with `flats` bathrooms on the stand mark: along +x, -x, +y, then -y."""
     p = Plan()
     for i in range(floors):
         y, floor = i * FLOOR_STEP, f"{i + 1}.NP"
@@ -280,6 +293,8 @@ def flats_plan(floors, flats):
             p.mirrored_bathroom(0.0, y, floor)
         if flats > 2:
             p.bathroom_up(0.0, y, floor)
+        if flats > 3:
+            p.bathroom_down(0.0, y, floor)
     return p
 
 
@@ -296,7 +311,7 @@ def main():
                        ("riser_side_by_side_named.dxf",
                         side_by_side_plan([("Přízemí", 0.0), ("Podkroví", -40.0), ("Sklep", 25.0)])),
                        ("riser_two_flats.dxf", two_flats_plan()), ("riser_two_sets.dxf", two_sets_plan()),
-                       ("riser_three_flats.dxf", flats_plan(3, 3)),
+                       ("riser_three_flats.dxf", flats_plan(3, 3)), ("riser_four_flats.dxf", flats_plan(3, 4)),
                        ("riser_15_floors_two_flats.dxf", flats_plan(15, 2))]:
         with open(os.path.join(folder, name), "w", encoding="cp1250", newline="\r\n") as f:
             f.write(plan.text())

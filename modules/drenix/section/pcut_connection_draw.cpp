@@ -144,6 +144,7 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
             text.symbol = symbol;
             text.reach = set.titleGap + set.titleHeight;
             if (s.floor) {
+                text.floor = s.floor->name;
                 text.low = Y.dotProduct(d.sectionPoint(0, s.floor->level).asVector());
                 text.high = Y.dotProduct(d.sectionPoint(0, s.floor->topLevel()).asVector());
             }

@@ -2,6 +2,7 @@
 
 #include "Library16/entities/entbuilder.h"
 #include "common/resbuf.h"
+#include "common/text_fill.h"
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_network.h"
 #include "modules/drenix/riser/pcut_settings.h"
@@ -19,6 +20,10 @@
 namespace drenix {
 
 namespace {
+
+// The warning that names the texts drawn off what they name, and its line of one text on a floor.
+constexpr int textMisplaced = 700;
+constexpr int textMisplacedOnFloor = 701;
 
 void emit(void** api, resbuf_16* list) {
     if (!list)
@@ -221,11 +226,15 @@ bool drawSection(PCutDocument& d, const std::vector<std::unique_ptr<PCutNetwork>
             }
     }
     texts.flush();
-    // Texts drawn away from what they name would mislead unless the user knows.
-    if (const int off = texts.misplaced(); off > 0)
-        messageBox("Popisy bez volného místa u svého prvku: " + std::to_string(off) +
-                       ". Jsou nakresleny na nejbližším volném místě; zkontrolujte je.",
-                   plat::MB_OK | plat::MB_ICONWARNING);
+    // Texts drawn away from what they name would mislead unless the user knows which.
+    if (!texts.misplacedTexts().empty()) {
+        std::string which;
+        for (const SectionTextLayout::Misplaced& m : texts.misplacedTexts())
+            which += "\n" + (m.floor.empty() ? m.text
+                                             : withArguments(moduleText(textMisplacedOnFloor, "%s: %s"), "%s",
+                                                             {m.floor, m.text}));
+        messageBox(withDetail(moduleText(textMisplaced), "%s", which), plat::MB_OK | plat::MB_ICONWARNING);
+    }
     if (notes)
         plat::freeModule(notes);
     return whole;

@@ -784,7 +784,10 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
         symbols.add(symbols_[k], static_cast<int>(k));
     TextPlacer placer(stack_, texts_, symbols_, drawn, symbols);
     const Outcome best = bestPlaces(placer, texts_, symbols_, stack_.perpVector());
-    misplaced_ += best.misplaced;
+    std::vector<size_t> lost = best.lost;
+    std::sort(lost.begin(), lost.end());
+    for (size_t n : lost)
+        lost_.push_back({texts_[n].floor, texts_[n].text});
     for (size_t n = 0; n < texts_.size(); ++n) {
         const Place& p = best.places[n];
         chosen.push_back(p.at);

@@ -59,6 +59,12 @@ class SectionTextLayout {
         int symbol = -1;
         // Draws a leader from the text's box to its symbol; none: the text never takes one.
         std::function<void(const GcGePoint2d& from, const GcGePoint2d& to)> writeLeader;
+        // The name of the floor the text belongs to, for the user told where it found no place; may be empty.
+        std::string floor;
+    };
+    // A text that took a place off what it names: its floor and its own text.
+    struct Misplaced {
+        std::string floor, text;
     };
 
     // Opens the layout the writers use until it is closed; the steps go along `stack`.
@@ -80,7 +86,9 @@ class SectionTextLayout {
     // A symbol texts name (a fixture's box), also an obstacle; returns its number.
     int addSymbol(const std::vector<GcGePoint2d>& corners);
     // How many texts took a place off what they name since the layout opened.
-    int misplaced() const { return misplaced_; }
+    int misplaced() const { return static_cast<int>(lost_.size()); }
+    // Those texts, in the order they were handed in.
+    const std::vector<Misplaced>& misplacedTexts() const { return lost_; }
 
     // Places every text held (in the order given) and writes it; returns
     // the points chosen, in that order.
@@ -100,7 +108,7 @@ class SectionTextLayout {
     std::vector<Shape> obstacles_;
     std::vector<std::vector<GcGePoint2d>> symbols_;
     std::vector<Text> texts_;
-    int misplaced_ = 0;
+    std::vector<Misplaced> lost_;
     SectionTextLayout* outer_;
 };
 

@@ -129,11 +129,20 @@ TEST(SectionTexts, NamedTextsStayBesideWhatTheyName) {
     const int boxed = walled.addSymbol({{0, 0}, {10, 0}, {10, 8}, {0, 8}});
     walled.addLine({-300, 20}, {300, 20}, 21); // the whole storey taken, -1 to 41
     SectionTextLayout::Text lost = textAt({0, 9}, "WC");
-    lost.symbol = boxed, lost.low = 0, lost.high = 40;
+    lost.symbol = boxed, lost.low = 0, lost.high = 40, lost.floor = "2.NP";
     walled.addText(lost);
+    // A free title on the floor above is not named.
+    const int free = walled.addSymbol({{0, 60}, {10, 60}, {10, 68}, {0, 68}});
+    SectionTextLayout::Text placed = textAt({0, 69}, "WC");
+    placed.symbol = free, placed.low = 60, placed.high = 100, placed.floor = "3.NP";
+    walled.addText(placed);
     const std::vector<GcGePoint2d> kept = walled.flush();
     EXPECT_EQ(walled.misplaced(), 1);
-    ASSERT_EQ(kept.size(), 1u);
+    // The warning names the floor and the text of each.
+    ASSERT_EQ(walled.misplacedTexts().size(), 1u);
+    EXPECT_EQ(walled.misplacedTexts()[0].floor, "2.NP");
+    EXPECT_EQ(walled.misplacedTexts()[0].text, "WC");
+    ASSERT_EQ(kept.size(), 2u);
     // Under the wall, next to the symbol, rather than over it, farther away.
     const AxisBox k = axisBox(SectionTextLayout::box(lost, kept[0]));
     EXPECT_LE(k.y1, -1 + 1e-9) << kept[0].x << "," << kept[0].y;
