@@ -16,11 +16,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
-
-int xformEntByChain(resbuf_transform&, resbuf_16*);
 
 namespace {
 namespace transformTest {
@@ -323,154 +320,20 @@ TEST_F(Transform, HatchEdgesPolylineVerticesAndTheSectionsStorage) {
 // Every supported type, moved by a general transformation and back, is the
 // input again: added groups hold neutral values.
 
-int xformEntByChainDecl(resbuf_transform& t, resbuf_16* l) {
-    return ::xformEntByChain(t, l);
-}
-
-std::string describeList(const resbuf_16* l) {
-    std::string out;
-    char text[64];
-    for (; l; l = l->next) {
-        out += std::to_string(l->code) + "=";
-        switch (dxfGroupKind(l->code)) {
-        case kindPoint:
-            for (int c = 0; c < 3; ++c) {
-                std::snprintf(text, sizeof text, "%.17g,", l->value.point[c]);
-                out += text;
-            }
-            break;
-        case kindReal:
-            std::snprintf(text, sizeof text, "%.17g", l->value.real);
-            out += text;
-            break;
-        case kindText:
-            out += l->value.text ? l->value.text : "(null)";
-            break;
-        default:
-            out += std::to_string(l->value.i32);
-            break;
-        }
-        out += " ";
-    }
-    return out;
-}
-
-std::string describeState(const resbuf_transform& t) {
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "%d %.17g %.17g %.17g | %.17g %.17g %.17g | %d | %.17g %.17g %.17g %d %.17g",
-                  t.extentsValid, t.extentsMin[0], t.extentsMin[1], t.extentsMin[2], t.extentsMax[0],
-                  t.extentsMax[1], t.extentsMax[2], t.polylineInPlane, t.polylineNormal[0],
-                  t.polylineNormal[1], t.polylineNormal[2], 0, t.polylineElevation);
-    return text;
-}
-
-TEST_F(Transform, TableAgreesWithTheChainOverGeneratedEntities) {
-    const char* kinds[] = {"POINT",  "LINE",   "RAY",        "XLINE",     "ARC",     "CIRCLE",
-                           "TEXT",   "ATTRIB", "ATTDEF",     "DIMENSION", "ELLIPSE", "HATCH",
-                           "INSERT", "LEADER", "LWPOLYLINE", "MLINE",     "MTEXT",   "POLYLINE",
-                           "VERTEX", "SOLID",  "ACAD_TABLE", "IMAGE",     "WIPEOUT"};
-    const int codes[] = {1,  2,  3,  6,  7,  8,  62, 100, 10, 11, 12, 13, 14, 15, 16,  38,  39,  40, 41,
-                         42, 43, 50, 51, 53, 66, 70, 71,  72, 73, 90, 91, 92, 93, 210, 211, 212, 213};
-    const char* texts[] = {"AcDbRotatedDimension", "AcDbText", "STANDARD", "0", ""};
-    std::mt19937 random(31337);
-    auto real = [&] {
-        switch (random() % 5) {
-        case 0:
-            return 0.0;
-        case 1:
-            return 1.0;
-        default:
-            return std::uniform_real_distribution<double>(-10, 10)(random);
-        }
-    };
-    int transformed = 0, measured = 0, refused = 0, keptGroups = 0;
-    for (int run = 0; run < 60; ++run) {
-        resbuf_transform chain, table;
-        P o{real(), real(), real()}, x{real(), real(), real()}, y{real(), real(), real()},
-            z{real(), real(), real()};
-        if (random() % 4 == 0)
-            x = {1, 0, 0}, y = {0, 1, 0}, z = {0, 0, 1};
-        resbuf_16* tr = make(0, "TRANSFORM", 15, o.data(), 16, x.data(), 17, y.data(), 18, z.data());
-        if (parseTransformEntity(&chain, tr) != 0)
-            continue;
-        ASSERT_EQ(parseTransformEntity(&table, tr), 0);
-        if (random() % 2) {
-            chain.mode = table.mode = resbuf_transform::modeExtents;
-            chain.extentsValid = table.extentsValid = false;
-        }
-        for (int e = 0; e < 40; ++e) {
-            std::vector<BuildArg> args{BuildArg(0), BuildArg(kinds[random() % std::size(kinds)])};
-            const int groups = static_cast<int>(random() % 28);
-            std::vector<P> points(static_cast<size_t>(groups));
-            for (int k = 0; k < groups; ++k) {
-                const int code = codes[random() % std::size(codes)];
-                switch (dxfGroupKind(code)) {
-                case kindPoint:
-                    points[static_cast<size_t>(k)] = {real(), real(), real()};
-                    args.push_back(BuildArg(code));
-                    args.push_back(BuildArg(points[static_cast<size_t>(k)].data()));
-                    break;
-                case kindReal:
-                    args.push_back(BuildArg(code));
-                    args.push_back(BuildArg(real()));
-                    break;
-                case kindText:
-                    args.push_back(BuildArg(code));
-                    args.push_back(BuildArg(texts[random() % std::size(texts)]));
-                    break;
-                default:
-                    args.push_back(BuildArg(code));
-                    args.push_back(BuildArg(static_cast<int>(random() % 32)));
-                    break;
-                }
-            }
-            // Pairs the list builder refuses for their code's kind are left out.
-            std::vector<BuildArg> taken(args.begin(), args.begin() + 2);
-            for (size_t k = 2; k + 1 < args.size(); k += 2) {
-                taken.push_back(args[k]);
-                taken.push_back(args[k + 1]);
-                taken.push_back(BuildArg(LIST_END));
-                resbuf_16* probe = buildListArgs(taken.data(), taken.size(), nullptr);
-                taken.pop_back();
-                if (!probe) {
-                    taken.pop_back();
-                    taken.pop_back();
-                }
-                freeResbufList(probe);
-            }
-            taken.push_back(BuildArg(LIST_END));
-            resbuf_16* a = buildListArgs(taken.data(), taken.size(), nullptr);
-            taken.pop_back();
-            ASSERT_NE(a, nullptr);
-            keptGroups += static_cast<int>(taken.size() / 2) - 1;
-            resbuf_16* b = copyResbufList(a);
-            lists.push_back(a);
-            lists.push_back(b);
-            const std::string before = describeList(a);
-            const int ra = xformEntByChainDecl(chain, a);
-            const int rb = table.xformEnt(b, nullptr);
-            ASSERT_EQ(ra, rb) << before;
-            ASSERT_EQ(describeList(a), describeList(b)) << before;
-            ASSERT_EQ(describeState(chain), describeState(table)) << before;
-            (ra != 0 ? refused : chain.mode == resbuf_transform::modeExtents ? measured : transformed)++;
-        }
-    }
-    std::printf("compared: %d transformed, %d measured, %d refused\n", transformed, measured, refused);
-    std::printf("groups kept: %d\n", keptGroups);
-}
-
 TEST_F(Transform, ForthAndBackGivesBackTheInput) {
     const P n{0.3, 0.4, std::sqrt(1 - 0.25)}, o{3, -4, 5}, x{0, 2, 0}, y{0, 0, 2}, z{2, 0, 0};
     std::vector<resbuf_16*> input = {
         make(0, "POINT", 8, "0", 10, P{1, 2, 3}.data()),
         make(0, "LINE", 8, "0", 10, P{1, 2, 3}.data(), 11, P{-4, 5, 6}.data()),
         make(0, "XLINE", 8, "0", 10, P{1, 2, 3}.data(), 11, P{0.6, 0.8, 0}.data()),
+        make(0, "RAY", 8, "0", 10, P{-1, 2, 3}.data(), 11, P{0, 0.6, 0.8}.data()),
         make(0, "ARC", 8, "0", 10, P{1, 2, 3}.data(), 40, 1.5, 210, n.data(), 50, 0.3, 51, 2.0),
         make(0, "CIRCLE", 8, "0", 10, P{1, 2, 3}.data(), 40, 1.5),
         make(0, "TEXT", 8, "0", 100, "AcDbText", 10, P{1, 2, 3}.data(), 40, 2.0, 1, "T", 50, 0.7, 11,
              P{4, 2, 3}.data(), 210, n.data()),
         make(0, "ATTRIB", 8, "0", 100, "AcDbText", 10, P{1, 2, 3}.data(), 40, 2.0, 1, "T", 2, "TAG"),
+        make(0, "ATTDEF", 8, "0", 100, "AcDbText", 10, P{1, 2, 3}.data(), 40, 2.0, 1, "T", 50, 0.2, 3, "Tag?",
+             2, "TAG"),
         make(0, "DIMENSION", 8, "0", 100, "AcDbDimension", 10, P{1, 2, 0}.data(), 11, P{2, 3, 0}.data(), 70,
              0, 1, "", 100, "AcDbAlignedDimension", 12, P{0, 0, 0}.data(), 13, P{0, 0, 0}.data(), 14,
              P{5, 0, 0}.data(), 100, "AcDbRotatedDimension"),
