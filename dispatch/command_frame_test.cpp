@@ -42,6 +42,9 @@ class FakeCad : public CadChannel {
   public:
     bool sendText(std::string_view text) override {
         sent.emplace_back(text);
+        // The CAD runs what it is sent in order; here at once, so the handshake is answered.
+        if (text == "_setenv\nBUSY\n0\n")
+            WriteAcadEnvStr("BUSY", "0");
         return true;
     }
     bool getVar(const char* name, char* buffer4076) override {
@@ -368,7 +371,11 @@ TEST_F(Frame, DrawingInitialisationTexts) {
     ASSERT_TRUE(plat::ini::writeString(std::string(folder) + "\\DAT\\LTTEXT.DAT", "TEXT_LAYERS", "DEFAULT1",
                                        "POPISY"));
     drawingInitTexts();
+    EXPECT_EQ(env("VXLTTXT_LAYERS"), "") << "the texts write nothing";
+    drawingInitEnvironment();
     EXPECT_EQ(env("VXLTTXT_LAYERS"), "POPISY,STENY,STENY");
+    EXPECT_EQ(env("TZB_OFFSET"), "100");
+    EXPECT_EQ(env("VXROOT"), "C:/Vornex");
     exeDir = savedExe;
 }
 
@@ -383,8 +390,8 @@ TEST_F(Frame, DamagedStartupScalesKeepTheirDefaults) {
     drawingScale = 50;
     const std::string settings = profilePath + "\\DAT\\VORNEXLT.DAT";
     ASSERT_TRUE(plat::fs::createDirectories(profilePath + "\\DAT"));
-    for (const char* value :
-         {"nan", "-inf", "1e999", "abc", "", "12abc", "1e308", "0", "-0", "-5", "-250", "1e-320", "1e-9"}) {
+    for (const char* value : {"nan", "-inf", "1e999", "abc", "", "12abc", "1e308", "1e300", "1e12", "0", "-0",
+                              "-5", "-250", "1e-320", "1e-9"}) {
         SCOPED_TRACE(value);
         for (const char* key : {"DIMSCALE", "TEXTSIZE", "LTSCALE", "HPSCALE", "HPSPACE"})
             ASSERT_TRUE(plat::ini::writeString(settings, "STARTUP", key, value));
@@ -397,6 +404,7 @@ TEST_F(Frame, DamagedStartupScalesKeepTheirDefaults) {
         EXPECT_EQ(all.find("inf"), std::string::npos) << all;
         EXPECT_EQ(all.find("\n-"), std::string::npos) << all;
         EXPECT_EQ(all.find("\n0.000000\n"), std::string::npos) << all;
+        EXPECT_EQ(all.find("0000000000"), std::string::npos) << all;
         // The defaults 100, 250, 500, 100 and 50, scaled by scale / 50.
         EXPECT_NE(all.find(drawingScale == 100 ? "_TEXTSIZE\n200.000000\n_LTSCALE\n500.000000\n_HPSCALE\n"
                                                  "1000.000000\n_HPSPACE\n200.000000\n"
@@ -421,8 +429,10 @@ TEST_F(Frame, DamagedStartupScalesKeepTheirDefaults) {
 // Every number drawing initialisation sends, against the range the CAD takes
 // for its setting: whatever scale and units the drawing or the start module
 // gave (USERI1 0 of an old drawing, a negative or non-finite answer, units 0)
-// and whatever the start-up settings hold. A scale the stamp cannot hold is
-// the default 50; units other than metres are millimetres.
+// and whatever the start-up settings hold. A scale the stamp cannot hold (a
+// fraction too: the styles and the stamp carry one scale) is the default 50;
+// units other than metres are millimetres. No number is longer than the 17
+// characters of the largest scale sent.
 TEST_F(Frame, EveryNumberSentAtDrawingStartIsOneTheCadTakes) {
     struct Range {
         const char* setting;
@@ -468,6 +478,7 @@ TEST_F(Frame, EveryNumberSentAtDrawingStartIsOneTheCadTakes) {
                 continue;
             }
             const std::string value = i + 1 < lines.size() ? lines[i + 1] : "";
+            EXPECT_LE(value.size(), 17u) << range->setting;
             std::optional<double> number;
             if (!range->whole)
                 number = plat::text::parseNumber(value);
@@ -508,7 +519,7 @@ TEST_F(Frame, EveryNumberSentAtDrawingStartIsOneTheCadTakes) {
         auto sent = check(drawingInitTexts());
         auto first = [&](const char* setting) { return sent[setting].empty() ? nan : sent[setting][0]; };
         const double f = c.expectUnits == 1 ? 1000 : 1;
-        EXPECT_EQ(first("_USERI1"), std::trunc(c.expectScale));
+        EXPECT_EQ(first("_USERI1"), c.expectScale);
         EXPECT_EQ(first("_DIMLFAC"), 1000 / c.expectUnits);
         if (defaultSettings) { // the defaults 100 and 50 by the formula setting / 50 x scale / f
             EXPECT_NEAR(first("_TEXTSIZE"), 100 / 50.0 * c.expectScale / f, 5e-7);
@@ -517,16 +528,29 @@ TEST_F(Frame, EveryNumberSentAtDrawingStartIsOneTheCadTakes) {
     };
     // The values users' drawings and start modules give, with the scale and units each starts with.
     const Case cases[] = {
-        {1311.1997, 0, 0, 1000, 50}, {202.1997, 1, 0, 1, 50},
-        {0, 1000, -5, 1000, 50},     {0, 1, -5, 1, 50},
-        {0, 1000, nan, 1000, 50},    {0, 1000, inf, 1000, 50},
-        {0, 1000, -inf, 1000, 50},   {0, 1000, 1e300, 1000, 50},
-        {0, 1000, 0.5, 1000, 50},    {0, 1000, 4.9e-324, 1000, 50},
-        {0, 1000, 32768, 1000, 50},  {0, 1000, 1e6, 1000, 50},
-        {0, 0, 50, 1000, 50},        {0, -3, 100, 1000, 100},
-        {0, 7, 20, 1000, 20},        {0, std::numeric_limits<int>::min(), 50, 1000, 50},
-        {0, 1, 32767, 1, 32767},     {0, 1000, 1, 1000, 1},
-        {0, 1, 100, 1, 100},         {0, 1000, 12.5, 1000, 12.5},
+        {1311.1997, 0, 0, 1000, 50},
+        {202.1997, 1, 0, 1, 50},
+        {0, 1000, -5, 1000, 50},
+        {0, 1, -5, 1, 50},
+        {0, 1000, nan, 1000, 50},
+        {0, 1000, inf, 1000, 50},
+        {0, 1000, -inf, 1000, 50},
+        {0, 1000, 1e300, 1000, 50},
+        {0, 1000, 0.5, 1000, 50},
+        {0, 1000, 4.9e-324, 1000, 50},
+        {0, 1000, 32768, 1000, 50},
+        {0, 1000, 1e6, 1000, 50},
+        {0, 0, 50, 1000, 50},
+        {0, -3, 100, 1000, 100},
+        {0, 7, 20, 1000, 20},
+        {0, std::numeric_limits<int>::min(), 50, 1000, 50},
+        {0, 1, 32767, 1, 32767},
+        {0, 1000, 1, 1000, 1},
+        {0, 1, 100, 1, 100},
+        {0, 1000, 12.5, 1000, 50},
+        {0, 1000, 1.5, 1000, 50},
+        {0, 1, 1.9, 1, 50},
+        {0, 1000, 99.999999, 1000, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -549,19 +573,25 @@ TEST_F(Frame, EveryNumberSentAtDrawingStartIsOneTheCadTakes) {
         Case c{};
         c.stamp = stampPool[random() % std::size(stampPool)];
         c.units = unitPool[random() % std::size(unitPool)];
-        switch (random() % 3) {
+        switch (random() % 4) {
         case 0:
             c.scale = scalePool[random() % std::size(scalePool)];
             break;
         case 1:
             c.scale = std::uniform_real_distribution<double>(-1e5, 1e5)(random);
             break;
+        case 2:
+            c.scale = std::round(std::uniform_real_distribution<double>(-1e5, 1e5)(random));
+            break;
         default:
             c.scale = std::pow(10.0, std::uniform_real_distribution<double>(-330, 330)(random));
             break;
         }
         c.expectUnits = c.units == 1 ? 1 : 1000;
-        c.expectScale = std::isfinite(c.scale) && c.scale >= 1 && c.scale <= 32767 ? c.scale : 50;
+        c.expectScale =
+            std::isfinite(c.scale) && c.scale >= 1 && c.scale <= 32767 && std::floor(c.scale) == c.scale
+                ? c.scale
+                : 50;
         std::string written;
         for (const char* key : {"DIMSCALE", "TEXTSIZE", "LTSCALE", "HPSCALE", "HPSPACE"}) {
             const char* text = textPool[random() % std::size(textPool)];
@@ -594,6 +624,43 @@ TEST_F(Frame, StartModuleIsAskedForNewDrawingsOnly) {
     std::ifstream in(log);
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+}
+
+// An old drawing keeps its units as the number they are: only 1 is metres
+// ("1.5" and "1.9" were metres by their leading digit). Before the dimension
+// styles the CAD is asked to answer behind the template and the scales.
+TEST_F(Frame, OldDrawingsUnitsAreReadWholeAndTheStylesWaitForTheCad) {
+    std::string savedExe = exeDir;
+    exeDir = "C:\\Vornex";
+    struct Case {
+        const char* units;
+        int expected;
+    };
+    const Case cases[] = {{"1", 1},       {"1.0", 1},     {"1.5", 1000}, {"1.9", 1000},
+                          {"1000", 1000}, {"1abc", 1000}, {"", 1000},    {"0.9999999", 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        cad.sent.clear();
+        WriteAcadEnvStr("UNITS", c.units);
+        drawingInitStamp = 202.1997;
+        drawingUnits = GetAcadEnvInt("UNITS"); // as the command frame reads it
+        drawingScale = 100;
+        EXPECT_EQ(initDrawing(), 0);
+        EXPECT_EQ(drawingUnits, c.expected);
+        std::string all;
+        for (const std::string& t : drawingInitTexts())
+            all += t;
+        EXPECT_NE(all.find(c.expected == 1 ? "\\SCR\\INIT4M.SCR\"" : "\\SCR\\INIT4MM.SCR\""),
+                  std::string::npos)
+            << all;
+        EXPECT_NE(all.find(c.expected == 1 ? "_DIMLFAC\n1000.000000\n" : "_DIMLFAC\n1.000000\n"),
+                  std::string::npos)
+            << all;
+        // The handshake went and was answered: the styles did not wait for a pace.
+        EXPECT_EQ(std::count(cad.sent.begin(), cad.sent.end(), "_setenv\nBUSY\n0\n"), 1);
+        EXPECT_EQ(env("BUSY"), "0");
+    }
+    exeDir = savedExe;
 }
 
 TEST_F(Frame, FileDialogsComeBackAsTheUserHadThem) {

@@ -17,16 +17,17 @@
 #include "platform/ini/profile.h"
 #include "platform/text/number.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
 constexpr double kOldStamps[] = {202.1997, 1311.1997, 1301.1998, 1204.2, 2702.2001, 3110.2001};
+// The largest scale sent: its "%lf" text has at most 17 characters (1e300
+// would go out as a number of 300 digits).
+constexpr double kMaxSentScale = 1e9;
 
 int startIndex = -1;
 void* startExport = nullptr;
@@ -55,9 +56,10 @@ std::string format(const char* fmt, double v) {
     return text;
 }
 
-// A scale the CAD takes as "%lf" writes it: finite and above 0 in six decimals.
+// A scale the CAD takes as "%lf" writes it: finite, above 0 in six decimals
+// and not past the largest scale sent.
 bool sendableScale(double v) {
-    return std::isfinite(v) && std::strtod(format("%lf", v).c_str(), nullptr) > 0;
+    return std::isfinite(v) && v <= kMaxSentScale && std::strtod(format("%lf", v).c_str(), nullptr) > 0;
 }
 
 } // namespace
@@ -65,14 +67,22 @@ bool sendableScale(double v) {
 double startScale(double scale) {
     // USERI1 keeps the scale as the CAD's 16-bit integer; a scale it cannot
     // hold (0 of an old drawing, a negative, nan or overflowing answer) would
-    // send zero or non-finite scales and a wrapped stamp.
-    return std::isfinite(scale) && scale >= 1 && scale <= kMaxStartScale ? scale : kDefaultStartScale;
+    // send zero or non-finite scales and a wrapped stamp, and a fraction (1.5)
+    // would give the styles one scale and the stamp later commands read another.
+    return std::isfinite(scale) && scale >= 1 && scale <= kMaxStartScale && scale == std::trunc(scale)
+               ? scale
+               : kDefaultStartScale;
 }
 
 int startUnits(int units) {
     // Anything but metres is millimetres, as the script choice always took it;
     // units 0 of an old drawing would divide DIMLFAC by zero.
     return units == 1 ? 1 : 1000;
+}
+
+int startUnitsOfText(std::string_view units) {
+    // The value as a whole: "1.5" is no metre drawing, though its leading digits are.
+    return plat::text::parseNumber(units) == 1.0 ? 1 : 1000;
 }
 
 bool isOldInitStamp(double stamp) {
@@ -89,32 +99,24 @@ int initDrawing() {
     if (!isOldInitStamp(drawingInitStamp) && reinterpret_cast<vxmodule::StartExport>(startExport)(
                                                  acadMainWindow, &drawingUnits, &drawingScale) == 0)
         return 0;
-    drawingUnits = startUnits(drawingUnits);
+    // An old drawing keeps its own units, read whole (the integer reading took their leading digits).
+    drawingUnits =
+        isOldInitStamp(drawingInitStamp) ? startUnitsOfText(acadEnvText("UNITS")) : startUnits(drawingUnits);
     drawingScale = startScale(drawingScale);
+    drawingInitEnvironment();
     std::vector<std::string> texts = drawingInitTexts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         alt_send(texts[i].c_str());
-        if (i == 1) // the template and the scales before the styles
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The styles go once the CAD has run the template and the scales: it
+        // answers the handshake queued behind them (it runs all it is sent in
+        // order, so a late answer only costs the wait).
+        if (i == 1)
+            AcadBusyHandshake();
     }
     return 0;
 }
 
-std::vector<std::string> drawingInitTexts() {
-    const bool old = isOldInitStamp(drawingInitStamp);
-    const int units = startUnits(drawingUnits);
-    const double scale = startScale(drawingScale);
-    std::vector<std::string> texts;
-    // The file dialogs are off for the insert and the script and come back as the user had them
-    // (as the CAD starts when the value cannot be read).
-    resbuf_16 fileDia{};
-    fileDia.code = typeShort;
-    const int userFileDia = acltGetVar("FILEDIA", &fileDia) == resultOk ? fileDia.value.i16 : 1;
-    std::string insert = std::string("_-INSERT\n") + (old ? "VER50LT=" : "") + exeDir + "\\TEMPLATE" +
-                         "\\VORNEXLT.DWG" + "\n" + "0,0,0\n\n\n\n";
-    std::string script = std::string("_SCRIPT\n\"") + exeDir +
-                         (units == 1 ? "\\SCR\\INIT4M.SCR" : "\\SCR\\INIT4MM.SCR") + "\"\n";
-
+void drawingInitEnvironment() {
     WriteAcadEnvStr("VXROOT", forwardSlashes(exeDir).c_str());
     // No short path names here: the long form, as when the short one cannot be had.
     WriteAcadEnvStr("VXROOT_ALL", forwardSlashes(profileFolder(1)).c_str());
@@ -131,6 +133,22 @@ std::vector<std::string> drawingInitTexts() {
     }
     WriteAcadEnvStr("VXLTTXT_LAYERS", layers.c_str());
     WriteAcadEnvStr("TZB_OFFSET", "100");
+}
+
+std::vector<std::string> drawingInitTexts() {
+    const bool old = isOldInitStamp(drawingInitStamp);
+    const int units = startUnits(drawingUnits);
+    const double scale = startScale(drawingScale);
+    std::vector<std::string> texts;
+    // The file dialogs are off for the insert and the script and come back as the user had them
+    // (as the CAD starts when the value cannot be read).
+    resbuf_16 fileDia{};
+    fileDia.code = typeShort;
+    const int userFileDia = acltGetVar("FILEDIA", &fileDia) == resultOk ? fileDia.value.i16 : 1;
+    std::string insert = std::string("_-INSERT\n") + (old ? "VER50LT=" : "") + exeDir + "\\TEMPLATE" +
+                         "\\VORNEXLT.DWG" + "\n" + "0,0,0\n\n\n\n";
+    std::string script = std::string("_SCRIPT\n\"") + exeDir +
+                         (units == 1 ? "\\SCR\\INIT4M.SCR" : "\\SCR\\INIT4MM.SCR") + "\"\n";
 
     std::string settings = profilePath + "\\DAT\\VORNEXLT.DAT";
     // A value that is no finite number ("nan", "1e999", text) keeps its default.
@@ -149,7 +167,8 @@ std::vector<std::string> drawingInitTexts() {
     const double f = units == 1 ? 1000 : 1;
     // So does a scale that is not above 0 once scaled ("0", "-5", an underflow
     // "%lf" would send as 0) or overflows: the CAD refuses it and takes the
-    // next line of the same command text as its answer.
+    // next line of the same command text as its answer. One past the largest
+    // scale sent ("1e300") is refused alike.
     auto scaled = [&](const char* key, double def) {
         const double value = real(key, def) / 50 * scale / f;
         return sendableScale(value) ? value : def / 50 * scale / f;

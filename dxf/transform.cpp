@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,23 @@ struct EntityGroups {
     }
     bool hasAny(std::initializer_list<int> codes) const { return lastOf(codes) != nullptr; }
 };
+
+std::vector<double*> pts(const std::vector<resbuf_16*>& nodes) {
+    std::vector<double*> out;
+    for (resbuf_16* n : nodes)
+        out.push_back(n->value.point);
+    return out;
+}
+double* pt(resbuf_16* n) {
+    return n ? n->value.point : nullptr;
+}
+std::vector<double*> nonNull(std::initializer_list<double*> l) {
+    std::vector<double*> out;
+    for (double* p : l)
+        if (p)
+            out.push_back(p);
+    return out;
+}
 
 } // namespace
 
@@ -163,6 +181,25 @@ struct TransformWork {
     }
 
     int run(resbuf_16* list);
+
+    // The work of each entity kind: `normal` is its 210 (n210) or a local (0, 0, 1).
+    int point(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int line(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int unbounded(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int arcOrCircle(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int text(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int dimension(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int ellipse(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int hatch(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int insert(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int leader(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int lwpolyline(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int mline(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int mtext(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int polyline(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int vertex(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int solid(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+    int table(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
 };
 
 resbuf_transform::resbuf_transform() {
@@ -207,362 +244,420 @@ int resbuf_transform::xformEnt(resbuf_16* list, sectionDxf* section) {
     return work.run(list);
 }
 
+int TransformWork::point(const EntityGroups& g, resbuf_16*, resbuf_16*, double*) {
+    if (resbuf_16* p = g.first(10))
+        worldPoint(p->value.point);
+    return 0;
+}
+
+int TransformWork::line(const EntityGroups& g, resbuf_16*, resbuf_16*, double*) {
+    for (int code : {10, 11})
+        if (resbuf_16* p = g.first(code))
+            worldPoint(p->value.point);
+    return 0;
+}
+
+int TransformWork::unbounded(const EntityGroups& g, resbuf_16*, resbuf_16*, double*) {
+    const bool xf = transforming();
+    if (!xf)
+        return 0; // unbounded: nothing measured
+    if (resbuf_16* p = g.first(10))
+        worldPoint(p->value.point);
+    if (resbuf_16* d = g.first(11))
+        worldDirection(d->value.point);
+    return 0;
+}
+
+int TransformWork::arcOrCircle(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    const bool xf = transforming();
+    resbuf_16 *centre = g.first(10), *radius = g.first(40);
+    if (!centre || !radius)
+        return -1;
+    resbuf_16 *a50 = g.first(50), *a51 = g.first(51);
+    std::vector<double*> angles;
+    if (a50 && a51)
+        angles = {&a50->value.real, &a51->value.real};
+    AcGeVector3d n = plane(angles, {centre->value.point}, {}, normal);
+    // A mirror turns the arc's sense: its image runs from the old end to the old start.
+    if (xf && a50 && a51 && t.matrix.det() < 0)
+        std::swap(a50->value.real, a51->value.real);
+    scaleLength(radius);
+    if (!n210)
+        addNormal(radius, n);
+    return 0;
+}
+
+int TransformWork::text(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    const bool xf = transforming();
+    resbuf_16* anchor = nullptr;
+    for (resbuf_16* n : g.nodes) {
+        if (n->code == 6 || n->code == 8 || n->code == 62)
+            anchor = n;
+        else if (n->code == 100 && anchor && anchor->code != 100)
+            anchor = n;
+    }
+    resbuf_16 *p10 = g.first(10), *p11 = g.first(11), *a50 = g.first(50);
+    if (!anchor || !p10)
+        return -1;
+    double localAngle = 0, localPoint[3] = {0, 0, 0};
+    double* angle = a50 ? &a50->value.real : &localAngle;
+    double* second = p11 ? p11->value.point : localPoint;
+    AcGeVector3d n = plane({angle}, {p10->value.point, second}, {}, normal, {localPoint});
+    scaleLength(g.first(40));
+    if (xf) {
+        resbuf_16* after = a50 ? a50 : anchor;
+        if (!a50 && std::fabs(localAngle) > tiny)
+            after = addReal(anchor, 50, localAngle);
+        if (!n210)
+            addNormal(after, n);
+    }
+    return 0;
+}
+
+int TransformWork::dimension(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    const bool xf = transforming();
+    resbuf_16* normalAnchor = g.lastOf({1, 41, 42, 51, 53, 70, 71, 72});
+    if (!normalAnchor)
+        return -1;
+    for (int code : {10, 13, 14, 15})
+        if (resbuf_16* p = g.first(code))
+            worldPoint(p->value.point);
+    resbuf_16* a50 = g.first(50);
+    double localAngle = 0;
+    double* angle = a50 ? &a50->value.real : &localAngle;
+    AcGeVector3d n = plane({angle}, nonNull({pt(g.first(11)), pt(g.first(12)), pt(g.first(16))}), {}, normal);
+    scaleLength(g.first(40));
+    if (xf) {
+        bool rotated = false;
+        for (resbuf_16* m : g.all(100))
+            rotated = rotated || textIs(m, "AcDbRotatedDimension");
+        if (rotated && !a50 && std::fabs(localAngle) > tiny)
+            if (resbuf_16* after = g.lastOf({12, 13, 14}))
+                addReal(after, 50, localAngle);
+        if (!n210)
+            addNormal(normalAnchor, n);
+    }
+    return 0;
+}
+
+int TransformWork::ellipse(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    const bool xf = transforming();
+    resbuf_16 *centre = g.first(10), *axis = g.first(11);
+    if (!centre || !axis)
+        return -1;
+    if (xf) {
+        storeCoordinates(centre->value.point, pointOf(centre->value.point).transformBy(t.matrix));
+        worldDirection(axis->value.point); // relative to the centre: the linear part only
+    } else {
+        t.addExtents(pointOf(centre->value.point));
+        t.addExtents(pointOf(centre->value.point) + vectorOf(axis->value.point));
+    }
+    AcGeVector3d n = worldNormal(normal);
+    if (!n210)
+        addNormal(axis, n);
+    return 0;
+}
+
+int TransformWork::hatch(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    const bool xf = transforming();
+    resbuf_16* elevation = g.first(10);
+    if (!elevation)
+        return -1;
+    std::vector<double*> angles, points, vectors;
+    std::vector<resbuf_16*> radii;
+    int edgeType = 0;
+    bool seenElevation = false;
+    for (resbuf_16* n : g.nodes) {
+        switch (n->code) {
+        case 92:
+            edgeType = 0;
+            break;
+        case 72:
+            edgeType = n->value.i32;
+            break;
+        case 10:
+            points.push_back(n->value.point);
+            seenElevation = true;
+            break;
+        case 11:
+            (edgeType == 3 ? vectors : points).push_back(n->value.point);
+            break;
+        case 50:
+        case 51:
+            if (edgeType != 3 && seenElevation)
+                angles.push_back(&n->value.real);
+            break;
+        case 40:
+            if (edgeType == 2)
+                radii.push_back(n);
+            break;
+        }
+    }
+    if (!xf) {
+        // Only the boundary is geometry; the elevation point (0, 0, z) only lifts it.
+        std::vector<std::array<double, 3>> lifted;
+        for (double* p : points)
+            if (p != elevation->value.point)
+                lifted.push_back({p[0], p[1], elevation->value.point[2]});
+        std::vector<double*> boundary;
+        for (auto& p : lifted)
+            boundary.push_back(p.data());
+        plane({}, boundary, {}, normal);
+        return 0;
+    }
+    AcGeVector3d n = plane(angles, points, vectors, normal);
+    if (xf) {
+        for (resbuf_16* r : radii)
+            scaleLength(r);
+        for (double* p : points)
+            if (p == elevation->value.point)
+                p[0] = p[1] = 0;
+            else
+                p[2] = 0;
+        if (!n210)
+            addNormal(elevation, n);
+    }
+    return 0;
+}
+
+int TransformWork::insert(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    const bool xf = transforming();
+    resbuf_16* p10 = g.first(10);
+    if (!p10)
+        return -1;
+    resbuf_16* a50 = g.first(50);
+    double localAngle = 0;
+    double* angle = a50 ? &a50->value.real : &localAngle;
+    AcGeVector3d n = plane({angle}, {p10->value.point}, {}, normal);
+    if (!xf)
+        return 0;
+    double s = t.scale;
+    resbuf_16 *s41 = g.first(41), *s42 = g.first(42), *s43 = g.first(43);
+    if (std::fabs(s - 1.0) > tiny) {
+        for (resbuf_16* f : {s41, s42, s43})
+            if (f)
+                f->value.real *= s;
+        if (!s41)
+            s41 = addReal(p10, 41, s);
+        if (!s42)
+            s42 = addReal(s41, 42, s);
+        if (!s43)
+            s43 = addReal(s42, 43, s);
+    }
+    resbuf_16* after = s43 ? s43 : s42 ? s42 : s41 ? s41 : p10;
+    if (!a50 && std::fabs(localAngle) > tiny)
+        a50 = addReal(after, 50, localAngle);
+    if (!n210)
+        addNormal(a50 ? a50 : after, n);
+    return 0;
+}
+
+int TransformWork::leader(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    for (resbuf_16* p : g.all(10))
+        worldPoint(p->value.point);
+    for (int code : {211, 212, 213})
+        if (resbuf_16* d = g.first(code))
+            worldDirection(d->value.point);
+    AcGeVector3d n = worldNormal(normal);
+    if (!n210)
+        addNormal(g.lastOf({10, 77, 340}), n);
+    return 0;
+}
+
+int TransformWork::lwpolyline(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal) {
+    const bool xf = transforming();
+    resbuf_16* anchor = g.lastOf({10, 40, 41, 42});
+    if (!anchor)
+        return -1;
+    // The vertices are 2D: their height in the plane is the elevation (38).
+    resbuf_16* elevation = g.first(38);
+    std::vector<double*> vertices = pts(g.all(10));
+    for (double* v : vertices)
+        v[2] = elevation ? elevation->value.real : 0.0;
+    AcGeVector3d n = plane({}, vertices, {}, normal);
+    double height = vertices.empty() ? 0.0 : vertices[0][2];
+    for (double* v : vertices)
+        v[2] = 0;
+    if (xf && !vertices.empty()) {
+        if (elevation)
+            elevation->value.real = height;
+        else if (std::fabs(height) > tiny)
+            addReal(g.lastOf({90, 70}) ? g.lastOf({90, 70}) : type, 38, height);
+    }
+    if (!n210)
+        addNormal(anchor, n);
+    return 0;
+}
+
+int TransformWork::mline(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    const bool xf = transforming();
+    resbuf_16* first10 = g.first(10);
+    resbuf_16* nameAnchor = g.lastOf({2, 340});
+    if (!first10 || !nameAnchor)
+        return -1;
+    for (resbuf_16* p : g.nodes)
+        if (p->code == 10 || p->code == 11)
+            worldPoint(p->value.point);
+    for (int code : {12, 13})
+        for (resbuf_16* d : g.all(code))
+            worldDirection(d->value.point);
+    if (!xf)
+        return 0;
+    // Its own normal when it has one, so that a second transformation starts from the first one's result.
+    AcGeVector3d n = worldNormal(normal);
+    if (!n210)
+        addNormal(first10, n);
+    resbuf_16* s40 = g.first(40);
+    if (s40)
+        scaleLength(s40);
+    else if (std::fabs(t.scale - 1.0) > tiny)
+        addReal(nameAnchor, 40, t.scale);
+    return 0;
+}
+
+int TransformWork::mtext(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    resbuf_16* p10 = g.first(10);
+    if (!p10)
+        return -1;
+    worldPoint(p10->value.point);
+    if (resbuf_16* d = g.first(11))
+        worldDirection(d->value.point);
+    resbuf_16* a50 = g.first(50);
+    AcGeVector3d n = a50 ? plane({&a50->value.real}, {}, {}, normal) : worldNormal(normal);
+    scaleLength(g.first(40));
+    scaleLength(g.first(41));
+    if (!n210)
+        addNormal(g.lastOf({1, 3, 7}), n);
+    return 0;
+}
+
+int TransformWork::polyline(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    const bool xf = transforming();
+    resbuf_16* p10 = g.first(10);
+    if (!p10)
+        return -1;
+    storeCoordinates(t.polylineNormal, vectorOf(normal));
+    t.polylineElevation = p10->value.point[2];
+    resbuf_16* flags = g.first(70);
+    t.polylineInPlane = !(flags && (flags->value.i32 & (8 | 16)));
+    // A 3D polyline or mesh has its geometry in its world-coordinate vertices
+    // alone; its 10 and 210 carry nothing to move. Its 10 is no point to measure.
+    if (!xf || !t.polylineInPlane)
+        return 0;
+    // The elevation lies in the polyline's own plane: it moves with the plane.
+    AcGeVector3d n = plane({}, {p10->value.point}, {}, normal);
+    p10->value.point[0] = p10->value.point[1] = 0;
+    if (!n210)
+        addNormal(g.lastOf({72, 73, 74, 75}) ? g.lastOf({72, 73, 74, 75}) : p10, n);
+    return 0;
+}
+
+int TransformWork::vertex(const EntityGroups& g, resbuf_16*, resbuf_16*, double*) {
+    const bool xf = transforming();
+    std::vector<resbuf_16*> p10 = g.all(10);
+    if (t.polylineInPlane) {
+        // In the plane of the polyline, at its elevation.
+        double local[3] = {t.polylineNormal[0], t.polylineNormal[1], t.polylineNormal[2]};
+        std::vector<double*> points = pts(p10);
+        std::vector<double> heights;
+        for (double* p : points) {
+            heights.push_back(p[2]);
+            p[2] = t.polylineElevation;
+        }
+        plane({}, points, {}, local);
+        if (!xf)
+            for (size_t i = 0; i < points.size(); ++i)
+                points[i][2] = heights[i];
+    } else {
+        for (resbuf_16* p : p10)
+            worldPoint(p->value.point);
+    }
+    return 0;
+}
+
+int TransformWork::solid(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    resbuf_16* anchor = g.lastOf({10, 11, 12, 13, 39});
+    if (!n210 && !anchor)
+        return -1;
+    AcGeVector3d n =
+        plane({}, nonNull({pt(g.first(10)), pt(g.first(11)), pt(g.first(12)), pt(g.first(13))}), {}, normal);
+    if (!n210)
+        addNormal(anchor, n);
+    return 0;
+}
+
+int TransformWork::table(const EntityGroups& g, resbuf_16*, resbuf_16* n210, double* normal) {
+    resbuf_16* anchor = g.lastOf({11, 41, 42, 43, 44, 45, 50, 70, 71});
+    if (!n210 && !anchor)
+        return -1;
+    if (resbuf_16* p = g.first(10))
+        worldPoint(p->value.point);
+    if (resbuf_16* d = g.first(11))
+        worldDirection(d->value.point);
+    AcGeVector3d n = worldNormal(normal);
+    if (!n210)
+        addNormal(anchor, n);
+    return 0;
+}
+
+namespace {
+
+// The entity kinds that are moved and measured, each with its work; any
+// other kind is refused (the list left as it was).
+constexpr struct EntityKind {
+    const char* name;
+    int (TransformWork::*run)(const EntityGroups& g, resbuf_16* type, resbuf_16* n210, double* normal);
+} entityKinds[] = {
+    {"POINT", &TransformWork::point},
+    {"LINE", &TransformWork::line},
+    {"RAY", &TransformWork::unbounded},
+    {"XLINE", &TransformWork::unbounded},
+    {"ARC", &TransformWork::arcOrCircle},
+    {"CIRCLE", &TransformWork::arcOrCircle},
+    {"TEXT", &TransformWork::text},
+    {"ATTRIB", &TransformWork::text},
+    {"ATTDEF", &TransformWork::text},
+    {"DIMENSION", &TransformWork::dimension},
+    {"ELLIPSE", &TransformWork::ellipse},
+    {"HATCH", &TransformWork::hatch},
+    {"INSERT", &TransformWork::insert},
+    {"LEADER", &TransformWork::leader},
+    {"LWPOLYLINE", &TransformWork::lwpolyline},
+    {"MLINE", &TransformWork::mline},
+    {"MTEXT", &TransformWork::mtext},
+    {"POLYLINE", &TransformWork::polyline},
+    {"VERTEX", &TransformWork::vertex},
+    {"SOLID", &TransformWork::solid},
+    {"ACAD_TABLE", &TransformWork::table},
+};
+
+// A kind named twice would leave its second work unreachable.
+constexpr bool kindsUnique() {
+    for (std::size_t a = 0; a < std::size(entityKinds); ++a)
+        for (std::size_t b = a + 1; b < std::size(entityKinds); ++b)
+            if (std::string_view(entityKinds[a].name) == entityKinds[b].name)
+                return false;
+    return true;
+}
+static_assert(kindsUnique(), "an entity kind is in the table twice");
+
+} // namespace
+
 int TransformWork::run(resbuf_16* list) {
     EntityGroups g(list);
     resbuf_16* type = g.first(0);
     if (!type || !type->value.text)
         return -1;
-    const char* name = type->value.text;
-    const bool xf = transforming();
-    auto pts = [](const std::vector<resbuf_16*>& nodes) {
-        std::vector<double*> out;
-        for (resbuf_16* n : nodes)
-            out.push_back(n->value.point);
-        return out;
-    };
-    auto pt = [](resbuf_16* n) { return n ? n->value.point : nullptr; };
-    auto nonNull = [](std::initializer_list<double*> l) {
-        std::vector<double*> out;
-        for (double* p : l)
-            if (p)
-                out.push_back(p);
-        return out;
-    };
+    const auto kind = std::find_if(std::begin(entityKinds), std::end(entityKinds), [&](const EntityKind& k) {
+        return std::strcmp(type->value.text, k.name) == 0;
+    });
+    if (kind == std::end(entityKinds)) {
+        std::fprintf(stderr, "resbuf_transform::xformEnt - Unsupported entity\n");
+        return -1;
+    }
     double localNormal[3] = {0, 0, 1};
     resbuf_16* n210 = g.first(210);
-    double* normal = n210 ? n210->value.point : localNormal;
-
-    if (!std::strcmp(name, "POINT")) {
-        if (resbuf_16* p = g.first(10))
-            worldPoint(p->value.point);
-        return 0;
-    }
-    if (!std::strcmp(name, "LINE")) {
-        for (int code : {10, 11})
-            if (resbuf_16* p = g.first(code))
-                worldPoint(p->value.point);
-        return 0;
-    }
-    if (!std::strcmp(name, "RAY") || !std::strcmp(name, "XLINE")) {
-        if (!xf)
-            return 0; // unbounded: nothing measured
-        if (resbuf_16* p = g.first(10))
-            worldPoint(p->value.point);
-        if (resbuf_16* d = g.first(11))
-            worldDirection(d->value.point);
-        return 0;
-    }
-    if (!std::strcmp(name, "ARC") || !std::strcmp(name, "CIRCLE")) {
-        resbuf_16 *centre = g.first(10), *radius = g.first(40);
-        if (!centre || !radius)
-            return -1;
-        resbuf_16 *a50 = g.first(50), *a51 = g.first(51);
-        std::vector<double*> angles;
-        if (a50 && a51)
-            angles = {&a50->value.real, &a51->value.real};
-        AcGeVector3d n = plane(angles, {centre->value.point}, {}, normal);
-        // A mirror turns the arc's sense: its image runs from the old end to the old start.
-        if (xf && a50 && a51 && t.matrix.det() < 0)
-            std::swap(a50->value.real, a51->value.real);
-        scaleLength(radius);
-        if (!n210)
-            addNormal(radius, n);
-        return 0;
-    }
-    if (!std::strcmp(name, "TEXT") || !std::strcmp(name, "ATTRIB") || !std::strcmp(name, "ATTDEF")) {
-        resbuf_16* anchor = nullptr;
-        for (resbuf_16* n : g.nodes) {
-            if (n->code == 6 || n->code == 8 || n->code == 62)
-                anchor = n;
-            else if (n->code == 100 && anchor && anchor->code != 100)
-                anchor = n;
-        }
-        resbuf_16 *p10 = g.first(10), *p11 = g.first(11), *a50 = g.first(50);
-        if (!anchor || !p10)
-            return -1;
-        double localAngle = 0, localPoint[3] = {0, 0, 0};
-        double* angle = a50 ? &a50->value.real : &localAngle;
-        double* second = p11 ? p11->value.point : localPoint;
-        AcGeVector3d n = plane({angle}, {p10->value.point, second}, {}, normal, {localPoint});
-        scaleLength(g.first(40));
-        if (xf) {
-            resbuf_16* after = a50 ? a50 : anchor;
-            if (!a50 && std::fabs(localAngle) > tiny)
-                after = addReal(anchor, 50, localAngle);
-            if (!n210)
-                addNormal(after, n);
-        }
-        return 0;
-    }
-    if (!std::strcmp(name, "DIMENSION")) {
-        resbuf_16* normalAnchor = g.lastOf({1, 41, 42, 51, 53, 70, 71, 72});
-        if (!normalAnchor)
-            return -1;
-        for (int code : {10, 13, 14, 15})
-            if (resbuf_16* p = g.first(code))
-                worldPoint(p->value.point);
-        resbuf_16* a50 = g.first(50);
-        double localAngle = 0;
-        double* angle = a50 ? &a50->value.real : &localAngle;
-        AcGeVector3d n =
-            plane({angle}, nonNull({pt(g.first(11)), pt(g.first(12)), pt(g.first(16))}), {}, normal);
-        scaleLength(g.first(40));
-        if (xf) {
-            bool rotated = false;
-            for (resbuf_16* m : g.all(100))
-                rotated = rotated || textIs(m, "AcDbRotatedDimension");
-            if (rotated && !a50 && std::fabs(localAngle) > tiny)
-                if (resbuf_16* after = g.lastOf({12, 13, 14}))
-                    addReal(after, 50, localAngle);
-            if (!n210)
-                addNormal(normalAnchor, n);
-        }
-        return 0;
-    }
-    if (!std::strcmp(name, "ELLIPSE")) {
-        resbuf_16 *centre = g.first(10), *axis = g.first(11);
-        if (!centre || !axis)
-            return -1;
-        if (xf) {
-            storeCoordinates(centre->value.point, pointOf(centre->value.point).transformBy(t.matrix));
-            worldDirection(axis->value.point); // relative to the centre: the linear part only
-        } else {
-            t.addExtents(pointOf(centre->value.point));
-            t.addExtents(pointOf(centre->value.point) + vectorOf(axis->value.point));
-        }
-        AcGeVector3d n = worldNormal(normal);
-        if (!n210)
-            addNormal(axis, n);
-        return 0;
-    }
-    if (!std::strcmp(name, "HATCH")) {
-        resbuf_16* elevation = g.first(10);
-        if (!elevation)
-            return -1;
-        std::vector<double*> angles, points, vectors;
-        std::vector<resbuf_16*> radii;
-        int edgeType = 0;
-        bool seenElevation = false;
-        for (resbuf_16* n : g.nodes) {
-            switch (n->code) {
-            case 92:
-                edgeType = 0;
-                break;
-            case 72:
-                edgeType = n->value.i32;
-                break;
-            case 10:
-                points.push_back(n->value.point);
-                seenElevation = true;
-                break;
-            case 11:
-                (edgeType == 3 ? vectors : points).push_back(n->value.point);
-                break;
-            case 50:
-            case 51:
-                if (edgeType != 3 && seenElevation)
-                    angles.push_back(&n->value.real);
-                break;
-            case 40:
-                if (edgeType == 2)
-                    radii.push_back(n);
-                break;
-            }
-        }
-        if (!xf) {
-            // Only the boundary is geometry; the elevation point (0, 0, z) only lifts it.
-            std::vector<std::array<double, 3>> lifted;
-            for (double* p : points)
-                if (p != elevation->value.point)
-                    lifted.push_back({p[0], p[1], elevation->value.point[2]});
-            std::vector<double*> boundary;
-            for (auto& p : lifted)
-                boundary.push_back(p.data());
-            plane({}, boundary, {}, normal);
-            return 0;
-        }
-        AcGeVector3d n = plane(angles, points, vectors, normal);
-        if (xf) {
-            for (resbuf_16* r : radii)
-                scaleLength(r);
-            for (double* p : points)
-                if (p == elevation->value.point)
-                    p[0] = p[1] = 0;
-                else
-                    p[2] = 0;
-            if (!n210)
-                addNormal(elevation, n);
-        }
-        return 0;
-    }
-    if (!std::strcmp(name, "INSERT")) {
-        resbuf_16* p10 = g.first(10);
-        if (!p10)
-            return -1;
-        resbuf_16* a50 = g.first(50);
-        double localAngle = 0;
-        double* angle = a50 ? &a50->value.real : &localAngle;
-        AcGeVector3d n = plane({angle}, {p10->value.point}, {}, normal);
-        if (!xf)
-            return 0;
-        double s = t.scale;
-        resbuf_16 *s41 = g.first(41), *s42 = g.first(42), *s43 = g.first(43);
-        if (std::fabs(s - 1.0) > tiny) {
-            for (resbuf_16* f : {s41, s42, s43})
-                if (f)
-                    f->value.real *= s;
-            if (!s41)
-                s41 = addReal(p10, 41, s);
-            if (!s42)
-                s42 = addReal(s41, 42, s);
-            if (!s43)
-                s43 = addReal(s42, 43, s);
-        }
-        resbuf_16* after = s43 ? s43 : s42 ? s42 : s41 ? s41 : p10;
-        if (!a50 && std::fabs(localAngle) > tiny)
-            a50 = addReal(after, 50, localAngle);
-        if (!n210)
-            addNormal(a50 ? a50 : after, n);
-        return 0;
-    }
-    if (!std::strcmp(name, "LEADER")) {
-        for (resbuf_16* p : g.all(10))
-            worldPoint(p->value.point);
-        for (int code : {211, 212, 213})
-            if (resbuf_16* d = g.first(code))
-                worldDirection(d->value.point);
-        AcGeVector3d n = worldNormal(normal);
-        if (!n210)
-            addNormal(g.lastOf({10, 77, 340}), n);
-        return 0;
-    }
-    if (!std::strcmp(name, "LWPOLYLINE")) {
-        resbuf_16* anchor = g.lastOf({10, 40, 41, 42});
-        if (!anchor)
-            return -1;
-        // The vertices are 2D: their height in the plane is the elevation (38).
-        resbuf_16* elevation = g.first(38);
-        std::vector<double*> vertices = pts(g.all(10));
-        for (double* v : vertices)
-            v[2] = elevation ? elevation->value.real : 0.0;
-        AcGeVector3d n = plane({}, vertices, {}, normal);
-        double height = vertices.empty() ? 0.0 : vertices[0][2];
-        for (double* v : vertices)
-            v[2] = 0;
-        if (xf && !vertices.empty()) {
-            if (elevation)
-                elevation->value.real = height;
-            else if (std::fabs(height) > tiny)
-                addReal(g.lastOf({90, 70}) ? g.lastOf({90, 70}) : type, 38, height);
-        }
-        if (!n210)
-            addNormal(anchor, n);
-        return 0;
-    }
-    if (!std::strcmp(name, "MLINE")) {
-        resbuf_16* first10 = g.first(10);
-        resbuf_16* nameAnchor = g.lastOf({2, 340});
-        if (!first10 || !nameAnchor)
-            return -1;
-        for (resbuf_16* p : g.nodes)
-            if (p->code == 10 || p->code == 11)
-                worldPoint(p->value.point);
-        for (int code : {12, 13})
-            for (resbuf_16* d : g.all(code))
-                worldDirection(d->value.point);
-        if (!xf)
-            return 0;
-        // Its own normal when it has one, so that a second transformation starts from the first one's result.
-        AcGeVector3d n = worldNormal(normal);
-        if (!n210)
-            addNormal(first10, n);
-        resbuf_16* s40 = g.first(40);
-        if (s40)
-            scaleLength(s40);
-        else if (std::fabs(t.scale - 1.0) > tiny)
-            addReal(nameAnchor, 40, t.scale);
-        return 0;
-    }
-    if (!std::strcmp(name, "MTEXT")) {
-        resbuf_16* p10 = g.first(10);
-        if (!p10)
-            return -1;
-        worldPoint(p10->value.point);
-        if (resbuf_16* d = g.first(11))
-            worldDirection(d->value.point);
-        resbuf_16* a50 = g.first(50);
-        AcGeVector3d n = a50 ? plane({&a50->value.real}, {}, {}, normal) : worldNormal(normal);
-        scaleLength(g.first(40));
-        scaleLength(g.first(41));
-        if (!n210)
-            addNormal(g.lastOf({1, 3, 7}), n);
-        return 0;
-    }
-    if (!std::strcmp(name, "POLYLINE")) {
-        resbuf_16* p10 = g.first(10);
-        if (!p10)
-            return -1;
-        storeCoordinates(t.polylineNormal, vectorOf(normal));
-        t.polylineElevation = p10->value.point[2];
-        resbuf_16* flags = g.first(70);
-        t.polylineInPlane = !(flags && (flags->value.i32 & (8 | 16)));
-        // A 3D polyline or mesh has its geometry in its world-coordinate vertices
-        // alone; its 10 and 210 carry nothing to move. Its 10 is no point to measure.
-        if (!xf || !t.polylineInPlane)
-            return 0;
-        // The elevation lies in the polyline's own plane: it moves with the plane.
-        AcGeVector3d n = plane({}, {p10->value.point}, {}, normal);
-        p10->value.point[0] = p10->value.point[1] = 0;
-        if (!n210)
-            addNormal(g.lastOf({72, 73, 74, 75}) ? g.lastOf({72, 73, 74, 75}) : p10, n);
-        return 0;
-    }
-    if (!std::strcmp(name, "VERTEX")) {
-        std::vector<resbuf_16*> p10 = g.all(10);
-        if (t.polylineInPlane) {
-            // In the plane of the polyline, at its elevation.
-            double local[3] = {t.polylineNormal[0], t.polylineNormal[1], t.polylineNormal[2]};
-            std::vector<double*> points = pts(p10);
-            std::vector<double> heights;
-            for (double* p : points) {
-                heights.push_back(p[2]);
-                p[2] = t.polylineElevation;
-            }
-            plane({}, points, {}, local);
-            if (!xf)
-                for (size_t i = 0; i < points.size(); ++i)
-                    points[i][2] = heights[i];
-        } else {
-            for (resbuf_16* p : p10)
-                worldPoint(p->value.point);
-        }
-        return 0;
-    }
-    if (!std::strcmp(name, "SOLID")) {
-        resbuf_16* anchor = g.lastOf({10, 11, 12, 13, 39});
-        if (!n210 && !anchor)
-            return -1;
-        AcGeVector3d n = plane(
-            {}, nonNull({pt(g.first(10)), pt(g.first(11)), pt(g.first(12)), pt(g.first(13))}), {}, normal);
-        if (!n210)
-            addNormal(anchor, n);
-        return 0;
-    }
-    if (!std::strcmp(name, "ACAD_TABLE")) {
-        resbuf_16* anchor = g.lastOf({11, 41, 42, 43, 44, 45, 50, 70, 71});
-        if (!n210 && !anchor)
-            return -1;
-        if (resbuf_16* p = g.first(10))
-            worldPoint(p->value.point);
-        if (resbuf_16* d = g.first(11))
-            worldDirection(d->value.point);
-        AcGeVector3d n = worldNormal(normal);
-        if (!n210)
-            addNormal(anchor, n);
-        return 0;
-    }
-    std::fprintf(stderr, "resbuf_transform::xformEnt - Unsupported entity\n");
-    return -1;
+    return (this->*kind->run)(g, type, n210, n210 ? n210->value.point : localNormal);
 }
 
 namespace {

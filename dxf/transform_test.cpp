@@ -319,17 +319,21 @@ TEST_F(Transform, HatchEdgesPolylineVerticesAndTheSectionsStorage) {
 
 // Every supported type, moved by a general transformation and back, is the
 // input again: added groups hold neutral values.
+
 TEST_F(Transform, ForthAndBackGivesBackTheInput) {
     const P n{0.3, 0.4, std::sqrt(1 - 0.25)}, o{3, -4, 5}, x{0, 2, 0}, y{0, 0, 2}, z{2, 0, 0};
     std::vector<resbuf_16*> input = {
         make(0, "POINT", 8, "0", 10, P{1, 2, 3}.data()),
         make(0, "LINE", 8, "0", 10, P{1, 2, 3}.data(), 11, P{-4, 5, 6}.data()),
         make(0, "XLINE", 8, "0", 10, P{1, 2, 3}.data(), 11, P{0.6, 0.8, 0}.data()),
+        make(0, "RAY", 8, "0", 10, P{-1, 2, 3}.data(), 11, P{0, 0.6, 0.8}.data()),
         make(0, "ARC", 8, "0", 10, P{1, 2, 3}.data(), 40, 1.5, 210, n.data(), 50, 0.3, 51, 2.0),
         make(0, "CIRCLE", 8, "0", 10, P{1, 2, 3}.data(), 40, 1.5),
         make(0, "TEXT", 8, "0", 100, "AcDbText", 10, P{1, 2, 3}.data(), 40, 2.0, 1, "T", 50, 0.7, 11,
              P{4, 2, 3}.data(), 210, n.data()),
         make(0, "ATTRIB", 8, "0", 100, "AcDbText", 10, P{1, 2, 3}.data(), 40, 2.0, 1, "T", 2, "TAG"),
+        make(0, "ATTDEF", 8, "0", 100, "AcDbText", 10, P{1, 2, 3}.data(), 40, 2.0, 1, "T", 50, 0.2, 3, "Tag?",
+             2, "TAG"),
         make(0, "DIMENSION", 8, "0", 100, "AcDbDimension", 10, P{1, 2, 0}.data(), 11, P{2, 3, 0}.data(), 70,
              0, 1, "", 100, "AcDbAlignedDimension", 12, P{0, 0, 0}.data(), 13, P{0, 0, 0}.data(), 14,
              P{5, 0, 0}.data(), 100, "AcDbRotatedDimension"),

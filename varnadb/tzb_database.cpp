@@ -1,5 +1,6 @@
 #include "varnadb/tzb_database.h"
 
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/sqlite/sqlite.h"
 #include "platform/text/cp1250.h"
@@ -28,6 +29,9 @@ class SqliteDatabase final : public Database {
         tried_ = false;
         // Only read here: a read-only file, folder or share opens, and the
         // user's file is left as it is (no journal mode switch).
+        // Refused as the file's access list would refuse it, also for root.
+        if (plat::fs::readDenied(path_))
+            return errorNotOpen;
         plat::sqlite::OpenOptions options;
         options.create = false;
         options.readOnly = true;
@@ -221,7 +225,10 @@ VARNADB_EXPORT Database* Database::openDatabase(const char* path, bool mustExist
     if (!path || !*path)
         return nullptr;
     std::error_code ec;
-    if (mustExist && !std::filesystem::is_regular_file(plat::fs::resolve(path), ec))
+    const std::filesystem::path file = plat::fs::resolve(path);
+    // A file in a folder the user may not enter cannot be found, also by root.
+    if (mustExist &&
+        (plat::fs::readDeniedNative(file.parent_path()) || !std::filesystem::is_regular_file(file, ec)))
         return nullptr;
     return new (std::nothrow) SqliteDatabase(path);
 }

@@ -55,8 +55,8 @@ using RouteItemCallback = int (*)(const TRouteItem& item);
 class Database {
   public:
     // A new object for the database file `path`; null for a null or empty
-    // path, or when `mustExist` is set and there is no such file (no empty
-    // database is ever made then). The file is not read until Open.
+    // path, or when `mustExist` is set and there is no such file or its
+    // folder may not be entered (no empty database is ever made then). The file is not read until Open.
     static Database* openDatabase(const char* path, bool mustExist);
     // Closes and frees an object made by openDatabase; null does nothing.
     static void deleteDatabase(Database* database);
@@ -72,7 +72,8 @@ class Database {
 
     // Opens the file for reading and checks that it is a building-services
     // database: 0 when it is open and usable, else errorNotOpen (also when
-    // another process holds the file locked for longer than a few seconds)
+    // another process holds the file locked for longer than a few seconds,
+    // a writer's unfinished journal lies beside it, or the user may not read it)
     // or errorNotTzb (no known format, or no table of items with the columns
     // the queries read). The file is never changed.
     virtual eCode Open() = 0;

@@ -105,6 +105,49 @@ bool isFile(std::string_view path) {
     return statPath(resolve(path), st) && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+// The bits that apply to this process's user (as owner, member of the group, or other), as the kernel picks
+// them.
+mode_t bitsForUser(const struct stat& st) {
+    if (st.st_uid == ::geteuid())
+        return (st.st_mode >> 6) & 7;
+    if (st.st_gid == ::getegid())
+        return (st.st_mode >> 3) & 7;
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] == st.st_gid)
+            return (st.st_mode >> 3) & 7;
+    return st.st_mode & 7;
+}
+
+} // namespace
+
+bool readDeniedNative(const stdfs::path& native) {
+    struct stat st;
+    if (!statPath(native, st))
+        return errno == EACCES; // a folder above refuses the search
+    const mode_t bits = bitsForUser(st);
+    if (S_ISDIR(st.st_mode) ? (bits & 5) != 5 : !(bits & 4))
+        return true;
+    std::error_code ec;
+    stdfs::path absolute = stdfs::absolute(native, ec);
+    if (ec)
+        absolute = native;
+    for (stdfs::path folder = absolute.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (statPath(folder, st) && !(bitsForUser(st) & 1))
+            return true;
+        if (folder == folder.root_path())
+            break;
+    }
+    return false;
+}
+
+bool readDenied(std::string_view path) {
+    return readDeniedNative(resolve(path));
+}
+
 bool createDirectory(std::string_view path) {
     stdfs::path p = resolve(path);
     if (::mkdir(p.c_str(), 0755) == 0)

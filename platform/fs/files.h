@@ -22,6 +22,15 @@ bool exists(std::string_view path);
 bool isDirectory(std::string_view path);
 bool isFile(std::string_view path);
 
+// Whether this process's user is refused reading the entry or reaching it:
+// the entry (a file without read permission, a folder without read and
+// search) or a folder above it that cannot be searched, judged from the
+// permission bits for the process's user, group or others as Windows judges a
+// file's access list, so that an administrator (root) is refused as well.
+// False for an entry that does not exist.
+bool readDenied(std::string_view path);
+bool readDeniedNative(const std::filesystem::path& native);
+
 // Creates one folder (mode 0755); true also when it exists already as a folder.
 // The parent must exist, as on Windows.
 bool createDirectory(std::string_view path);

@@ -180,6 +180,46 @@ TEST(FsFiles, ReadOnlyAttributeOfALinkIsNotTheTargets) {
     EXPECT_FALSE(setReadOnly("C:\\T\\missing.txt", false));
 }
 
+// Reading is refused by the permission bits as an access list refuses it, for
+// root too: the entry itself, or a folder above it that cannot be searched.
+TEST(FsFiles, ReadDeniedJudgesThePermissionBitsForEveryUser) {
+    vxtest::TempRuntimeRoot root;
+    struct Case {
+        const char* what;
+        mode_t file, folder, upper;
+        bool denied;
+    };
+    const Case cases[] = {
+        {"readable", 0644, 0755, 0755, false},
+        {"only the owner reads", 0400, 0700, 0700, false},
+        {"write only", 0200, 0755, 0755, true},
+        {"no bits", 0000, 0755, 0755, true},
+        {"folder lists but cannot be entered", 0644, 0644, 0755, true},
+        {"folder entered but not listed", 0644, 0311, 0755, false},
+        {"a folder above cannot be searched", 0644, 0755, 0600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(createDirectories("C:\\Up\\Db"));
+        ASSERT_TRUE(writeFileAtomic("C:\\Up\\Db\\z.sqlite", "x"));
+        const stdfs::path up = resolve("C:\\Up"), folder = up / "Db", file = folder / "z.sqlite";
+        ASSERT_EQ(::chmod(file.c_str(), c.file), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+        ASSERT_EQ(::chmod(up.c_str(), c.upper), 0);
+        EXPECT_EQ(readDenied("C:\\Up\\Db\\z.sqlite"), c.denied);
+        EXPECT_EQ(readDeniedNative(file), c.denied);
+        EXPECT_FALSE(readDenied("C:\\Nowhere\\z.sqlite"));
+        ::chmod(up.c_str(), 0755);
+        ::chmod(folder.c_str(), 0755);
+        stdfs::remove_all(up);
+    }
+    // The folder itself: listing and entering are both needed.
+    ASSERT_TRUE(createDirectories("C:\\Shut"));
+    ASSERT_EQ(::chmod(resolve("C:\\Shut").c_str(), 0300), 0);
+    EXPECT_TRUE(readDenied("C:\\Shut"));
+    ::chmod(resolve("C:\\Shut").c_str(), 0755);
+}
+
 TEST(FsFiles, FinderMatchesMaskWithoutRegardToCase) {
     vxtest::TempRuntimeRoot root;
     ASSERT_TRUE(createDirectories("C:\\Lib\\Sub"));

@@ -71,6 +71,7 @@ std::string immutableUri(const std::filesystem::path& file) {
 bool Database::open(const std::filesystem::path& file, const OpenOptions& options) {
     close();
     failure_.clear();
+    openFailure_ = OpenFailure::none;
     if (options.readOnly) {
         auto openReadOnly = [&](const std::string& name, int extra) {
             if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | extra,
@@ -160,6 +161,10 @@ int Database::onBusy(void* self, int count) {
 
 bool Database::fail() {
     failure_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
+    openFailure_ = rc == SQLITE_READONLY_ROLLBACK                               ? OpenFailure::unfinishedWrite
+                   : (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? OpenFailure::busy
+                                                                                : OpenFailure::other;
     close();
     return false;
 }

@@ -113,6 +113,12 @@ class Database {
     int changes() const;
     // The last failure, for logs.
     std::string errorMessage() const;
+    // Why the last open failed, where a caller tells the user: another
+    // connection holds a lock past the time-out (busy), a writer that ended
+    // mid-write left a journal that a read-only open may not roll back
+    // (unfinishedWrite), anything else (other).
+    enum class OpenFailure { none, busy, unfinishedWrite, other };
+    OpenFailure openFailure() const { return openFailure_; }
 
   private:
     friend class Statement;
@@ -127,6 +133,7 @@ class Database {
     std::chrono::steady_clock::time_point busySince_{};
     std::chrono::steady_clock::time_point deadline_{}; // none while it is the epoch
     std::string failure_;
+    OpenFailure openFailure_ = OpenFailure::none;
     std::unordered_map<const char*, Cached> cache_;
     int liveStatements_ = 0;
 };

@@ -22,7 +22,7 @@ constexpr UINT highlightTimer = 1;
 // A typed label or value goes into one text value of the drawing, which
 // holds 255 characters: a longer one would fail the drawing's write.
 constexpr size_t fixValueLimit = 255;
-constexpr int textFixValueTooLong = 367;
+constexpr int textFixValueTooLong = 367, textProblem = 808;
 
 // What the tree shows for an element with problems.
 std::string describe(const ConduitElement* element) {
@@ -83,7 +83,7 @@ BOOL CPCalcAuditPage::OnInitDialog() {
     problemTree.SetImageList(&images, TVSIL_NORMAL);
     problemList.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     problemList.InsertColumn(0, "", 0, 40);
-    problemList.InsertColumn(1, "Zovov", 0, 300);
+    problemList.InsertColumn(1, moduleText(textProblem).c_str(), 0, 300);
     widening.start(*this, previewId);
     fillLists();
     busy = 0;

@@ -29,7 +29,7 @@ constexpr UINT sheetDialog = 110, routeDialog = 109, settingsDialog = 113, water
 constexpr int tabControl = 1145, helpButton = 1001;
 constexpr int textEscapeQuestion = 363, textProblemsQuestion = 364, textBackButton = 365;
 constexpr int textSummationFirst = 201, textSection = 204, textFloor = 205, textLength = 207,
-              textDimension = 206;
+              textDimension = 206, textEndItem = 807;
 constexpr int textBadVelocity = 366, textByPipes = 361, textByRisers = 362;
 constexpr UINT askWaterSheet = 0x7101;
 constexpr DWORD exDialogModalFrame = 0x1;
@@ -475,7 +475,7 @@ BOOL CPCalcRoutePage::OnInitDialog() {
     sectionList.InsertColumn(2, moduleText(textDimension).c_str(), 0, 50);
     sectionList.InsertColumn(3, moduleText(textLength).c_str(), 0, 70);
     endItemList.InsertColumn(0, "", 0, 20);
-    endItemList.InsertColumn(1, "Zovov", 0, 190);
+    endItemList.InsertColumn(1, moduleText(textEndItem).c_str(), 0, 190);
     endItemList.InsertColumn(2,
                              "Po\xE8"
                              "et",

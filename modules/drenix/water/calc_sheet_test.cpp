@@ -271,6 +271,9 @@ TEST_F(CalcSheet, RoutePageRecalculatesOnEveryChange) {
         EXPECT_EQ(
             pictures::findText(route, "25x3.5", {column.x - 4, s1.y - 4, column.x + 60, s1.y + 14}).size(),
             1u);
+        // The end-item list heads its names with its own text, not another module's name.
+        pictures::textOnce(route, "Zařizovací předmět");
+        EXPECT_TRUE(pictures::findText(route, "Zovov").empty());
     }
     // The material: the scheme's text follows the combo.
     script("drop 1156\nchoose 1156 2\nok\n");
@@ -897,6 +900,7 @@ TEST_F(AuditSheet, PicturesOfTheAuditPageAndTheFixDialog) {
     EXPECT_EQ(audit.cy, fixed.cy);
     const plat::CBitmap auditPicture = pictures::load(folder / "drenix_calc_audit.png");
     const pictures::TextSeen stub = pictures::textOnce(auditPicture, "Část sítě nenavazuje na žádný úsek.");
+    EXPECT_TRUE(pictures::findText(auditPicture, "Zovov").empty());
     EXPECT_EQ(stub.ground, plat::GetSysColor(plat::COLOR_HIGHLIGHT));
     // The page's tab says in red that there are problems.
     const pictures::TextSeen tab =

@@ -22,13 +22,22 @@ namespace {
 constexpr int textConduitSelectPrompt = 200;
 constexpr int textCalcFailed = 301;
 constexpr int textNoSizeLargeEnough = 319;
-// The building-services database as the load finds its file: missing, a
-// folder, a file that is no water database (damaged, without its items, or of
-// another category). The settings file that cannot be written.
+// The building-services database as the load finds it: missing, a folder, a
+// file that is no water database (damaged, without its items, or of another
+// category), held by another program, left mid-write, not to be read, in a
+// folder not to be entered, without items, with no folder set, or sound again
+// after the host failed to open it. The settings file that cannot be written.
 constexpr int textDatabaseMissing = 370;
 constexpr int textDatabaseFolder = 371;
 constexpr int textDatabaseUnusable = 372;
 constexpr int textSettingsUnsaved = 373;
+constexpr int textDatabaseInUse = 800;
+constexpr int textDatabaseUnfinishedWrite = 801;
+constexpr int textDatabaseReadDenied = 802;
+constexpr int textDatabaseFolderDenied = 803;
+constexpr int textDatabaseNoItems = 804;
+constexpr int textDatabaseFolderSettingEmpty = 805;
+constexpr int textDatabaseSoundAgain = 806;
 
 // The route page's starting values.
 constexpr int startSummation = sumSquares;
@@ -117,9 +126,9 @@ bool ConduitCalc::load() {
     readSettings();
     auto getDatabase = service<export2d::slotGetDatabase>();
     tzbDatabase::Database* database = getDatabase ? getDatabase('Z') : nullptr;
-    // The host gives none for a file it cannot read as a database: the user is told which file.
-    if (!database)
-        unreadDatabase = tzbDatabasePath(profileFolder, 'Z');
+    // The host gives none for a file it cannot read as a database: the user is told which file and why.
+    databaseLocation = tzbDatabaseLocation(profileFolder, 'Z');
+    databaseUnread = !database;
     return scheme.init(database);
 }
 
@@ -151,12 +160,44 @@ void ConduitCalc::reportSettingsUnsaved() {
 }
 
 std::string ConduitCalc::loadFailureText() const {
-    if (unreadDatabase.empty())
+    if (databaseLocation.path.empty())
         return moduleText(textCalcFailed);
-    const int text = plat::fs::isDirectory(unreadDatabase) ? textDatabaseFolder
-                     : plat::fs::exists(unreadDatabase)    ? textDatabaseUnusable
-                                                           : textDatabaseMissing;
-    return withArgument(moduleText(text), "%s", unreadDatabase);
+    const TzbDatabaseFault fault = tzbDatabaseFault(databaseLocation, 'Z');
+    // A database without items leaves every selection without water elements: the database is the cause.
+    if (!databaseUnread && fault != TzbDatabaseFault::noItems)
+        return moduleText(textCalcFailed);
+    int text = textDatabaseSoundAgain;
+    switch (fault) {
+    case TzbDatabaseFault::folderSettingEmpty:
+        return withArgument(moduleText(textDatabaseFolderSettingEmpty), "%s", databaseLocation.settingsFile);
+    case TzbDatabaseFault::folderDenied:
+        text = textDatabaseFolderDenied;
+        break;
+    case TzbDatabaseFault::missing:
+        text = textDatabaseMissing;
+        break;
+    case TzbDatabaseFault::isFolder:
+        text = textDatabaseFolder;
+        break;
+    case TzbDatabaseFault::readDenied:
+        text = textDatabaseReadDenied;
+        break;
+    case TzbDatabaseFault::inUse:
+        text = textDatabaseInUse;
+        break;
+    case TzbDatabaseFault::unfinishedWrite:
+        text = textDatabaseUnfinishedWrite;
+        break;
+    case TzbDatabaseFault::unusable:
+        text = textDatabaseUnusable;
+        break;
+    case TzbDatabaseFault::noItems:
+        text = textDatabaseNoItems;
+        break;
+    case TzbDatabaseFault::none:
+        break;
+    }
+    return withArgument(moduleText(text), "%s", databaseLocation.path);
 }
 
 bool ConduitCalc::writeSettings() {

@@ -6,6 +6,7 @@
 // material's nominal size. `runPlumbingCalc` is the command: selection,
 // network, sheet, and the picked objects made anew or given back.
 
+#include "common/tzb_database_path.h"
 #include "modules/drenix/water/calc_preview_settings.h"
 #include "modules/drenix/water/conduit_scheme.h"
 #include "platform/text/number.h"
@@ -53,8 +54,9 @@ class ConduitCalc {
     bool writeSettings();
     // Tells the user, once a run, that the settings file cannot be written.
     void reportSettingsUnsaved();
-    // The message of a failed load: the building-services database named by
-    // what is wrong with its file, else the failure of the selection.
+    // The message of a failed load: the building-services database named
+    // with what is wrong with it (its file, its folder, its setting, its
+    // items), else the failure of the selection.
     std::string loadFailureText() const;
 
     ConduitScheme scheme;
@@ -64,9 +66,10 @@ class ConduitCalc {
     PipeMaterial materials[materialCount];
     bool useParallelDim = true;
     bool parallelFromEnd = true;
-    // Set by load when the host gives no building-services database: the
-    // file the profile names for it.
-    std::string unreadDatabase;
+    // Where the profile keeps the building-services database (set by load),
+    // and whether the host gave none for it.
+    TzbDatabaseLocation databaseLocation;
+    bool databaseUnread = false;
     bool settingsUnsavedReported = false;
 };
 

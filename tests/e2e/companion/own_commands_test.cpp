@@ -216,6 +216,14 @@ const InitCase kInitCases[] = {
      "100.000000", "50", "50.000000", "1.000000", "\"vornex mm\"", "4"},
     {"start answers metres 1:-5", "1,-5", "", true, "_-INSERT ", "INIT4M.SCR", "0.100000", "0.250000",
      "0.100000", "50", "0.050000", "1000.000000", "\"vornex m\"", "6"},
+    // One whole scale for the styles and the stamp later commands read: a
+    // fraction starts at 1:50 like every scale the stamp cannot hold. An old
+    // drawing's units 1.5 are no metres for their leading digit.
+    {"start answers 1:1.5", "1000,1.5", "", true, "_-INSERT ", "INIT4MM.SCR", "100.000000", "250.000000",
+     "100.000000", "50", "50.000000", "1.000000", "\"vornex mm\"", "4"},
+    {"old stamp, units 1.5", "0", "type _USERR5\\n1.5\\n_USERI1\\n200\\n_USERR1\\n202.1997\\n\n", false,
+     "_-INSERT VER50LT=", "INIT4MM.SCR", "400.000000", "1000.000000", "400.000000", "200", "200.000000",
+     "1.000000", "\"vornex mm\"", "4"},
 };
 class OwnCommandsInitialisation : public ::testing::TestWithParam<InitCase> {};
 

@@ -14,6 +14,7 @@
 #include "platform/fs/path.h"
 #include "platform/gdi/gdi.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/os/os.h"
 #include "platform/text/cp1250.h"
 #include "tests/e2e/drenix_session_testing.h"
 #include "tests/support/picture_text.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 
@@ -613,7 +615,10 @@ TEST(DrenixWaterE2e, DamagedDatabaseIsNamed) {
 // module's resources are current) for a database file it cannot open, then
 // the module's naming what is wrong with the file; a database without its
 // table of items, or another category's database in its place, is no
-// selection without water items. A settings file that cannot be written is
+// selection without water items. A sound file held locked or left mid-write
+// by another program, one the user may not read (or in a folder the user may
+// not enter, judged from the permission bits also as root), one without
+// items, and an empty folder setting each say their own cause. A settings file that cannot be written is
 // named, and the calculation is written all the same. Every box's text.
 TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
     const std::string database = "C:\\TZB\\Z.sqlite";
@@ -631,6 +636,7 @@ TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
         std::vector<std::string> boxes; // CP1250, as the literals here are compiled
         bool written;                   // the calculation went on and wrote the pipes
     };
+    std::unique_ptr<plat::os::FileLock> held; // another program's lock, for one case
     const Case cases[] = {
         {"database missing",
          [](const fs::path& file, const fs::path&) { fs::remove(file); },
@@ -660,6 +666,68 @@ TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
          },
          {unusable},
          false},
+        {"held locked by another program",
+         [&](const fs::path& file, const fs::path&) {
+             held = std::make_unique<plat::os::FileLock>();
+             ASSERT_TRUE(held->open(file, plat::os::FileLock::Kind::exclusive));
+         },
+         {failed +
+          "databázi prvků TZB právě používá jiný program a drží ji zamčenou. Zkuste výpočet znovu, "
+          "až ji uvolní:\n" +
+          database},
+         false},
+        {"a writer ended mid-write",
+         [](const fs::path& file, const fs::path&) {
+             // A one-page cache makes the change spill into the file before the writer dies.
+             e2e::runPython({"-c",
+                             "import sqlite3, sys, os\n"
+                             "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                             "db.execute('PRAGMA cache_size=1')\n"
+                             "db.execute('BEGIN')\n"
+                             "db.execute('UPDATE items SET text = text || hex(randomblob(300))')\n"
+                             "os._exit(0)\n",
+                             file.string()});
+             ASSERT_TRUE(fs::exists(file.string() + "-journal"));
+         },
+         {failed +
+          "v databázi prvků TZB zůstal nedokončený zápis programu, který ji měnil a skončil uprostřed (vedle "
+          "souboru leží jeho deník změn, soubor s příponou -journal). Otevřete ji v programu, který do ní "
+          "zapisuje, ten zápis dokončí nebo vrátí; pak zkuste výpočet znovu:\n" +
+          database},
+         false},
+        {"no right to read the file",
+         [](const fs::path& file, const fs::path&) { fs::permissions(file, fs::perms::owner_write); },
+         {failed + "nemáte právo číst soubor databáze prvků TZB:\n" + database},
+         false},
+        {"no right to the folder",
+         [](const fs::path& file, const fs::path&) { fs::permissions(file.parent_path(), fs::perms::none); },
+         {cannotOpen, failed +
+                          "nemáte právo vstoupit do složky databáze prvků TZB, soubor v ní nelze najít ani "
+                          "číst:\n" +
+                          database},
+         false},
+        {"no items",
+         [](const fs::path& file, const fs::path&) {
+             e2e::runPython({"-c",
+                             "import sqlite3, sys\n"
+                             "db = sqlite3.connect(sys.argv[1])\n"
+                             "db.execute('DELETE FROM items')\n"
+                             "db.commit()\n",
+                             file.string()});
+         },
+         {failed + "databáze prvků TZB neobsahuje žádné prvky, její tabulka prvků je prázdná:\n" + database},
+         false},
+        {"no folder set",
+         [&](const fs::path&, const fs::path&) {
+             ASSERT_TRUE(plat::ini::writeString(WaterSession::profileFolder() + "\\DAT\\VornexLT.Dat",
+                                                "TZBDBPATH", "DBPATH", ""));
+         },
+         {"Databázi TZB nelze otevřít:\n\\Z.sqlite",
+          failed +
+              "složka databází prvků TZB není nastavena, hodnota DBPATH v oddílu [TZBDBPATH] je prázdná. "
+              "Nastavte ji v souboru:\n" +
+              WaterSession::profileFolder() + "\\Dat\\VornexLT.Dat"},
+         false},
         {"settings file a folder",
          [](const fs::path&, const fs::path& settingsFile) { fs::create_directories(settingsFile); },
          {"Nastavení výpočtu vodovodu se nepodařilo uložit, soubor nastavení nelze zapsat:\n" + settings},
@@ -670,8 +738,14 @@ TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
         WaterSession s;
         ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
         const PipeMap expected = s.judged(1, "1.5", 3);
-        c.damage(plat::fs::resolve(database), plat::fs::resolve(settings));
+        const fs::path file = plat::fs::resolve(database);
+        c.damage(file, plat::fs::resolve(settings));
         s.run();
+        held.reset();
+        // Removable again by a user who is not root.
+        std::error_code ec;
+        fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
         std::vector<std::string> shown, wanted;
         for (const auto& box : plat::readMessageBoxRecords()) {
             shown.push_back(box.text);

@@ -253,9 +253,12 @@ TEST(ZovovEndToEnd, UnwritableTextExchangeIsNamedAndTheDescriptionStays) {
     const std::string file = plat::text::utf8ToCp1250(work.string()) + "\\DXFTXT1.DXF";
     EXPECT_EQ(shown,
               (std::vector<std::string>{
-                  plat::text::cp1250ToUtf8("Text popisu se nepodařilo předat modulu k úpravě: výměnný soubor "
-                                           "textu nelze zapsat. Text zůstal ve výkresu beze změny:\n" +
-                                           file),
+                  plat::text::cp1250ToUtf8(
+                      "Text popisu se nepodařilo předat modulu k úpravě: výměnný soubor "
+                      "textu nelze zapsat. Příkaz přesto pokračuje: modul dostane popis bez tohoto "
+                      "textu a popis podle toho znovu vytvoří, nebo ohlásí, že jej upravit "
+                      "nelze:\n" +
+                      file),
                   plat::text::cp1250ToUtf8("Popis nelze upravit: jeho text nedošel z výměnného souboru, text "
                                            "je bez řádků. Popis zůstal beze změny.")}));
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{});
