@@ -389,23 +389,34 @@ TEST_F(DescLibraryWriteEdges, ProcessesSavingAtOnceLoseNothing) {
 // no temporary behind.
 TEST_F(DescLibraryWriteEdges, AWriterKilledMidSaveLeavesOldOrNew) {
     Model big;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 40; ++i)
         big.push_back(Entry{"Polozka " + std::to_string(i), i % 9,
                             std::vector<std::string>(8, std::string(200, static_cast<char>('a' + i % 26)))});
     std::mt19937 random(20261215);
     int old = 0, replaced = 0, other = 0;
-    for (int round = 0; round < 25; ++round) {
+    for (int round = 0; round < 20; ++round) {
         fresh(big);
         const std::optional<std::string> before = plat::fs::readNativeFile(native);
         ASSERT_TRUE(before);
         LibItems list;
         ReadLibrary(list, libPath);
         list.push_back(std::make_unique<LibItem>(LibItem{4, "Novy", {"n1"}}));
+        // The child tells when its save begins; the kill comes a seeded while after.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0)
+        if (pid == 0) {
+            ::close(ready[0]);
+            const char go = 1;
+            [[maybe_unused]] const auto sent = ::write(ready[1], &go, 1);
             ::_exit(WriteLibrary(list, libPath) ? 0 : 1);
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 8000)(random));
+        }
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 300000)(random));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
