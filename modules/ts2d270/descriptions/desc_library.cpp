@@ -546,9 +546,15 @@ LibrarySave applyChanges(LibItems& now, const std::vector<LibraryChange>& change
             for (const auto& item : now)
                 if (item->NAME == change.name)
                     found.push_back(item.get());
-            // All gone already: another removed them too, which is what this change wants.
-            if (found.empty())
+            // All gone already: another removed them too, which is what this change wants;
+            // unless the name now stands in another case, the item renamed rather than gone.
+            if (found.empty()) {
+                if (std::any_of(now.begin(), now.end(), [&](const auto& item) {
+                        return collateCompare(item->NAME.c_str(), change.name.c_str()) == 0;
+                    }))
+                    return LibrarySave::changedMeanwhile;
                 continue;
+            }
             if (found.size() != change.asRead.size() ||
                 !std::equal(found.begin(), found.end(), change.asRead.begin(),
                             [](const LibItem* a, const LibItem& b) { return sameItem(*a, b); }))

@@ -1,0 +1,442 @@
+// A library save against what can happen to the file between a dialog's read
+// and its OK: another session's change in another letter case, a merge, the
+// file removed, emptied or replaced by a link, links of every kind, other
+// processes saving at once and a writer killed half way.
+
+#include "modules/ts2d270/descriptions/desc_library.h"
+#include "modules/ts2d270/shared/fake_host_testing.h"
+
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ts2d270 {
+namespace {
+namespace libraryWriteEdgesTest {
+
+namespace fs = std::filesystem;
+
+const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
+const char* libFolder = "C:\\ProgramData\\Vornex\\Library";
+
+struct Entry {
+    std::string name;
+    int type = 0;
+    std::vector<std::string> rows;
+    bool operator==(const Entry&) const = default;
+};
+using Model = std::vector<Entry>;
+
+std::string iniOf(const Model& list) {
+    std::string out = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(list.size()) + "\r\n";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out += "[ITEM_" + std::to_string(i) + "]\r\nNAME=" + list[i].name +
+               "\r\nTYPE=" + std::to_string(list[i].type) +
+               "\r\nTEXTROW_NUM=" + std::to_string(list[i].rows.size()) + "\r\n";
+        for (std::size_t j = 0; j < list[i].rows.size(); ++j)
+            out += "TEXTROW_" + std::to_string(j) + "=" + list[i].rows[j] + "\r\n";
+    }
+    return out;
+}
+
+Model modelOf(const std::string& path) {
+    LibItems items;
+    ReadLibrary(items, path);
+    Model out;
+    for (const auto& i : items)
+        out.push_back(Entry{i->NAME, i->TYPE, i->rows});
+    return out;
+}
+
+std::string show(const Model& list) {
+    std::string out;
+    for (const Entry& e : list) {
+        out += e.name + ":" + std::to_string(e.type);
+        for (const auto& r : e.rows)
+            out += "|" + r;
+        out += "; ";
+    }
+    return out;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// A dialog's session as the library dialogs hold it: the list read with its
+// snapshot, the changes made to it, and the save on OK.
+class Dialog {
+  public:
+    explicit Dialog(std::string path = libPath) : path_(std::move(path)) {
+        ReadLibraryForChange(items_, path_, snapshot_);
+    }
+    // The save dialog: an item of the name ignoring case is replaced.
+    Dialog& put(const std::string& name, int type, std::vector<std::string> rows) {
+        LibraryChange c{LibraryChange::Kind::put, name, type, rows, {}};
+        auto at = std::find_if(items_.begin(), items_.end(),
+                               [&](const auto& i) { return sameIgnoringCase(i->NAME, name); });
+        if (at == items_.end()) {
+            items_.push_back(std::make_unique<LibItem>());
+            at = items_.end() - 1;
+        } else {
+            c.asRead.push_back(LibItem{(*at)->TYPE, (*at)->NAME, (*at)->rows});
+        }
+        (*at)->NAME = name;
+        (*at)->TYPE = type;
+        (*at)->rows = std::move(rows);
+        changes_.push_back(std::move(c));
+        return *this;
+    }
+    // The library dialog's delete: every item of exactly the name.
+    Dialog& remove(const std::string& name) {
+        LibraryChange c{LibraryChange::Kind::remove, name, 0, {}, {}};
+        for (const auto& i : items_)
+            if (i->NAME == name)
+                c.asRead.push_back(LibItem{i->TYPE, i->NAME, i->rows});
+        std::erase_if(items_, [&](const auto& i) { return i->NAME == name; });
+        changes_.push_back(std::move(c));
+        return *this;
+    }
+    LibrarySave ok() { return SaveLibraryChanges(items_, changes_, snapshot_, path_); }
+
+  private:
+    std::string path_;
+    LibItems items_;
+    LibrarySnapshot snapshot_;
+    std::vector<LibraryChange> changes_;
+};
+
+const char* nameOf(LibrarySave s) {
+    switch (s) {
+    case LibrarySave::saved:
+        return "saved";
+    case LibrarySave::changedMeanwhile:
+        return "changedMeanwhile";
+    case LibrarySave::notWhole:
+        return "notWhole";
+    case LibrarySave::failed:
+        return "failed";
+    }
+    return "?";
+}
+
+std::vector<std::string> strays(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos)
+            out.push_back(e.path().filename().string());
+    return out;
+}
+
+class DescLibraryWriteEdges : public ::testing::Test {
+  protected:
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    fs::path native, folder;
+
+    void SetUp() override {
+        fake_host::attach();
+        plat::fs::createDirectories(libFolder);
+        native = plat::fs::resolve(libPath);
+        folder = native.parent_path();
+    }
+    void fresh(const Model& start) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(plat::fs::writeFileAtomic(libPath, iniOf(start)));
+        fs::remove(plat::messageBoxLogPath());
+    }
+};
+
+const Model start = {Entry{"Okno", 1, {"o1"}}, Entry{"Dvere", 2, {"d1"}}, Entry{"Kabel", 3, {"k1"}}};
+
+Model with(Model m, const std::function<void(Model&)>& edit) {
+    edit(m);
+    return m;
+}
+
+// A dialog opened on the start library, something done to the file before
+// its OK, then the OK. Judged: what the save says, the items the file then
+// holds (read through the path), and a check of the file's form.
+TEST_F(DescLibraryWriteEdges, OneChangeAgainstTheFileAsItStands) {
+    struct Row {
+        const char* what;
+        std::function<Dialog()> open;                   // the dialog and its change, before the scene
+        std::function<void(const fs::path&)> meanwhile; // between the read and the OK
+        LibrarySave expected;
+        std::optional<Model> library;                 // none: the file is not to be read as a library
+        std::function<std::string()> check = nullptr; // the file around the save; empty when fine
+    };
+    auto sourceLibrary = [&](const Model& m) {
+        const fs::path src = folder / "zdroj";
+        fs::create_directories(src);
+        ASSERT_TRUE(plat::fs::writeNativeFileAtomic(src / "CC270.LIB", iniOf(m)));
+    };
+    const std::string sourcePath = std::string(libFolder) + "\\zdroj";
+    const std::vector<Row> rows = {
+        {"another renamed the item to another case and replaced it: the delete of the old spelling is told",
+         [] { return std::move(Dialog().remove("Okno")); },
+         [](const fs::path&) { ASSERT_EQ(Dialog().put("OKNO", 7, {"o3"}).ok(), LibrarySave::saved); },
+         LibrarySave::changedMeanwhile,
+         with(start,
+              [](Model& m) {
+                  m[0] = Entry{"OKNO", 7, {"o3"}};
+              })},
+        {"another only changed the case of the name: the delete of the old spelling is told",
+         [] { return std::move(Dialog().remove("Okno")); },
+         [](const fs::path&) { ASSERT_EQ(Dialog().put("OKNO", 1, {"o1"}).ok(), LibrarySave::saved); },
+         LibrarySave::changedMeanwhile, with(start, [](Model& m) { m[0].name = "OKNO"; })},
+        {"another changed the case of the name: a replace in the old spelling is told",
+         [] { return std::move(Dialog().put("okno", 5, {"x"})); },
+         [](const fs::path&) { ASSERT_EQ(Dialog().put("OKNO", 1, {"o1"}).ok(), LibrarySave::saved); },
+         LibrarySave::changedMeanwhile, with(start, [](Model& m) { m[0].name = "OKNO"; })},
+        {"a delete of two names while another deleted one and a third added it back: told",
+         [] { return std::move(Dialog().remove("Okno").remove("Dvere")); },
+         [](const fs::path&) {
+             ASSERT_EQ(Dialog().remove("Okno").ok(), LibrarySave::saved);
+             ASSERT_EQ(Dialog().put("Okno", 4, {"nove"}).ok(), LibrarySave::saved);
+         },
+         LibrarySave::changedMeanwhile,
+         with(start,
+              [](Model& m) {
+                  m.erase(m.begin());
+                  m.push_back(Entry{"Okno", 4, {"nove"}});
+              })},
+        {"a delete of two names while another deleted one of them: both gone",
+         [] { return std::move(Dialog().remove("Okno").remove("Dvere")); },
+         [](const fs::path&) { ASSERT_EQ(Dialog().remove("Okno").ok(), LibrarySave::saved); },
+         LibrarySave::saved, Model{Entry{"Kabel", 3, {"k1"}}}},
+        {"a merge between the read and the OK: the merged items and the new one",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path&) {
+             sourceLibrary({Entry{"Zdroj", 8, {"z"}}, Entry{"OKNO", 0, {"ignored"}}});
+             ASSERT_EQ(MergeLibraryFiles(sourcePath.c_str(), libFolder), 0);
+         },
+         LibrarySave::saved,
+         with(start,
+              [](Model& m) {
+                  m.push_back(Entry{"Zdroj", 8, {"z"}});
+                  m.push_back(Entry{"Novy", 4, {"n1"}});
+              })},
+        {"a merge brought the name the dialog adds: told",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path&) {
+             sourceLibrary({Entry{"NOVY", 8, {"z"}}});
+             ASSERT_EQ(MergeLibraryFiles(sourcePath.c_str(), libFolder), 0);
+         },
+         LibrarySave::changedMeanwhile,
+         with(start,
+              [](Model& m) {
+                  m.push_back(Entry{"NOVY", 8, {"z"}});
+              })},
+        {"a merge into a library a dialog then deletes from",
+         [] { return std::move(Dialog().remove("Kabel")); },
+         [&](const fs::path&) {
+             sourceLibrary({Entry{"Zdroj", 8, {"z"}}, Entry{"Kabel", 0, {"ignored"}}});
+             ASSERT_EQ(MergeLibraryFiles(sourcePath.c_str(), libFolder), 0);
+         },
+         LibrarySave::saved, Model{start[0], start[1], Entry{"Zdroj", 8, {"z"}}}},
+        {"the library removed: a replace is told and no file is made",
+         [] { return std::move(Dialog().put("Okno", 5, {"x"})); }, [](const fs::path& n) { fs::remove(n); },
+         LibrarySave::changedMeanwhile, std::nullopt,
+         [&] { return fs::exists(native) ? std::string("a library was made") : std::string(); }},
+        {"the library removed: an add makes a library of the one item",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); }, [](const fs::path& n) { fs::remove(n); },
+         LibrarySave::saved, Model{Entry{"Novy", 4, {"n1"}}}},
+        {"the library emptied to 0 bytes: an add gives the one item",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [](const fs::path& n) { ASSERT_TRUE(plat::fs::writeNativeFileAtomic(n, "")); }, LibrarySave::saved,
+         Model{Entry{"Novy", 4, {"n1"}}}},
+        {"the library replaced by a link to another library: written through, the link stays",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path& n) {
+             ASSERT_TRUE(
+                 plat::fs::writeNativeFileAtomic(folder / "jina.lib", iniOf({Entry{"Jiny", 5, {"j"}}})));
+             fs::remove(n);
+             fs::create_symlink("jina.lib", n);
+         },
+         LibrarySave::saved, Model{Entry{"Jiny", 5, {"j"}}, Entry{"Novy", 4, {"n1"}}},
+         [&] {
+             return fs::is_symlink(native) && fs::is_regular_file(fs::symlink_status(folder / "jina.lib"))
+                        ? std::string()
+                        : std::string("the link or its file was replaced");
+         }},
+        {"a chain of relative links: the last file written, both links stay",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path& n) {
+             fs::create_directories(folder / "a" / "b");
+             fs::rename(n, folder / "a" / "b" / "real.lib");
+             fs::create_symlink("b/real.lib", folder / "a" / "hop");
+             fs::create_symlink("a/hop", n);
+         },
+         LibrarySave::saved,
+         with(start,
+              [](Model& m) {
+                  m.push_back(Entry{"Novy", 4, {"n1"}});
+              }),
+         [&] {
+             return fs::is_symlink(native) && fs::is_symlink(folder / "a" / "hop") &&
+                            !fs::is_symlink(folder / "a" / "b" / "real.lib") &&
+                            strays(folder / "a" / "b").empty()
+                        ? std::string()
+                        : std::string("a link was replaced or a temporary stayed");
+         }},
+        {"a dangling link: refused, the link stays and names nothing",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path& n) {
+             fs::remove(n);
+             fs::create_symlink("nikde/zadna.lib", n);
+         },
+         LibrarySave::failed, std::nullopt,
+         [&] {
+             return fs::is_symlink(native) && !fs::exists(native) && strays(folder).empty()
+                        ? std::string()
+                        : std::string("the dangling link was written");
+         }},
+        {"a link to a folder: refused, the folder as it was",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path& n) {
+             fs::create_directories(folder / "slozka");
+             fs::remove(n);
+             fs::create_symlink("slozka", n);
+         },
+         LibrarySave::failed, std::nullopt,
+         [&] {
+             return fs::is_symlink(native) && fs::is_empty(folder / "slozka") && strays(folder).empty()
+                        ? std::string()
+                        : std::string("the folder was written into");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fresh(start);
+        Dialog dialog = row.open();
+        row.meanwhile(native);
+        const LibrarySave saved = dialog.ok();
+        EXPECT_STREQ(nameOf(saved), nameOf(row.expected));
+        if (row.library) {
+            EXPECT_EQ(show(modelOf(libPath)), show(*row.library));
+        }
+        if (row.check) {
+            EXPECT_EQ(row.check(), "");
+        }
+        EXPECT_EQ(strays(folder), std::vector<std::string>{});
+    }
+}
+
+// A second name of the library (a hard link) is not kept in step: the save
+// replaces the file by a rename, so the name saved through gets a new file
+// and the other keeps the old items.
+TEST_F(DescLibraryWriteEdges, DISABLED_AHardLinkStaysInStep) {
+    fresh(start);
+    fs::create_hard_link(native, folder / "druhe.lib");
+    ASSERT_EQ(Dialog().put("Novy", 4, {"n1"}).ok(), LibrarySave::saved);
+    EXPECT_EQ(show(modelOf(std::string(libFolder) + "\\druhe.lib")), show(modelOf(libPath)));
+}
+
+// Processes, not threads: each child adds items of its own names through a
+// read and a save of its own, all at once. None may be refused or lost.
+TEST_F(DescLibraryWriteEdges, ProcessesSavingAtOnceLoseNothing) {
+    fresh({Entry{"Zaklad", 1, {"a"}}});
+    constexpr int children = 3, each = 12;
+    std::vector<pid_t> pids;
+    for (int c = 0; c < children; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int refused = 0;
+            for (int i = 0; i < each; ++i) {
+                const std::string name = "P" + std::to_string(c) + "_" + std::to_string(i);
+                refused += Dialog().put(name, 2, {"x"}).ok() != LibrarySave::saved;
+            }
+            ::_exit(refused);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a child's save was refused";
+    }
+    const Model now = modelOf(libPath);
+    EXPECT_EQ(now.size(), 1u + children * each);
+    for (int c = 0; c < children; ++c)
+        for (int i = 0; i < each; ++i) {
+            const std::string name = "P" + std::to_string(c) + "_" + std::to_string(i);
+            EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const Entry& e) { return e.name == name; }))
+                << name << " lost";
+        }
+    EXPECT_EQ(strays(folder), std::vector<std::string>{});
+}
+
+// A writer killed at seeded points of its save: the file is then the old
+// library or the new one byte for byte, and the next save works and leaves
+// no temporary behind.
+TEST_F(DescLibraryWriteEdges, AWriterKilledMidSaveLeavesOldOrNew) {
+    Model big;
+    for (int i = 0; i < 40; ++i)
+        big.push_back(Entry{"Polozka " + std::to_string(i), i % 9,
+                            std::vector<std::string>(8, std::string(200, static_cast<char>('a' + i % 26)))});
+    std::mt19937 random(20261215);
+    int old = 0, replaced = 0, other = 0;
+    for (int round = 0; round < 20; ++round) {
+        fresh(big);
+        const std::optional<std::string> before = plat::fs::readNativeFile(native);
+        ASSERT_TRUE(before);
+        LibItems list;
+        ReadLibrary(list, libPath);
+        list.push_back(std::make_unique<LibItem>(LibItem{4, "Novy", {"n1"}}));
+        // The child tells when its save begins; the kill comes a seeded while after.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            const char go = 1;
+            [[maybe_unused]] const auto sent = ::write(ready[1], &go, 1);
+            ::_exit(WriteLibrary(list, libPath) ? 0 : 1);
+        }
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 300000)(random));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const auto now = plat::fs::readNativeFile(native);
+        const Model read = modelOf(libPath);
+        if (now == before)
+            ++old;
+        else if (now && read.size() == big.size() + 1 && read.back() == Entry{"Novy", 4, {"n1"}})
+            ++replaced;
+        else
+            ++other;
+        ASSERT_EQ(Dialog().put("Potom", 1, {"p"}).ok(), LibrarySave::saved) << "round " << round;
+        EXPECT_EQ(strays(folder), std::vector<std::string>{}) << "round " << round;
+        EXPECT_EQ(modelOf(libPath).back().name, "Potom");
+    }
+    std::cout << "killed writers: " << old << " left the old library, " << replaced << " the new, " << other
+              << " something else\n";
+    EXPECT_EQ(other, 0);
+}
+
+} // namespace libraryWriteEdgesTest
+} // namespace
+} // namespace ts2d270
