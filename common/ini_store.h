@@ -57,7 +57,6 @@ class ini_store {
     void setTextMode() { textMode = true; }
     // Switches it off: numbers and number arrays become binary values.
     void clearTextMode() { textMode = false; }
-    bool isTextMode() const { return textMode; }
 
     // Largest block a store keeps (the INI encoding reads no more).
     static constexpr int maxBinarySize = 0x7FFF;

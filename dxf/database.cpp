@@ -403,11 +403,3 @@ resbuf_16* dxfDBase::buildlist(int code, ...) {
     va_end(ap);
     return r;
 }
-
-resbuf_16* dxfDBase::buildlistArena(DxfArenaHead* arena, int code, ...) {
-    va_list ap;
-    va_start(ap, code);
-    resbuf_16* r = buildListVa(code, ap, arena);
-    va_end(ap);
-    return r;
-}

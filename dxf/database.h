@@ -88,8 +88,6 @@ class sectionDxf {
     DxfArenaHead arena_;
     dxfDBase* owner_;
     uint32_t flags_ = 0; // bit 0: CLASSES; bit 1: bit 0 worked out
-    // The {5, next handle} node for a new table record, or null on failure.
-    resbuf_16* handleNode();
 };
 
 // Makes a LAYER record right behind the TABLE record at `index`.
@@ -134,7 +132,6 @@ class dxfDBase {
     bool noHandles() const { return (formatFlags & 1) != 0; }
 
     static resbuf_16* buildlist(int code, ...);
-    static resbuf_16* buildlistArena(DxfArenaHead* arena, int code, ...);
 
     uint64_t handleCounter = 0;
     int32_t level = 0;

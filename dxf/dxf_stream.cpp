@@ -261,17 +261,6 @@ bool dxfWriter::write(const void* bytes, size_t count) {
     return true;
 }
 
-bool dxfWriter::writeLine(std::string_view text) {
-    char* p = reserve(text.size() + 2);
-    if (!p)
-        return false;
-    std::memcpy(p, text.data(), text.size());
-    p[text.size()] = '\r';
-    p[text.size() + 1] = '\n';
-    pos_ += text.size() + 2;
-    return true;
-}
-
 bool dxfWriter::close() {
     if (state != 0) {
         if (!toMemory_)

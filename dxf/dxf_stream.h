@@ -150,7 +150,6 @@ class dxfWriter {
     bool open(const char* path, bool durable = true);
     bool openMemory();
     bool write(const void* bytes, size_t count);
-    bool writeLine(std::string_view text); // text and CR LF
     // Finishes the output; a file is renamed into place. False when anything
     // failed (then the target stays as it was and no temporary is left).
     bool close();

@@ -117,13 +117,6 @@ constexpr std::string_view reloadPrefix = ";Reload :\t";
 
 } // namespace
 
-std::string cp1250Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = char(plat::fs::upperChar(static_cast<unsigned char>(c)));
-    return out;
-}
-
 uint32_t layerNameHash(std::string_view text) {
     uint32_t h = 0;
     unsigned lane = 0;

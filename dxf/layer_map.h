@@ -32,8 +32,6 @@ struct layerInfo {
 
 // XOR of the upper-cased bytes, byte i shifted left by 8 * (i mod 4).
 uint32_t layerNameHash(std::string_view text);
-// Upper-casing of code page 1250 text (ASCII and the accented letters).
-std::string cp1250Upper(std::string_view text);
 
 class layerMap {
   public:

@@ -70,7 +70,6 @@ class GLEntity : public GLObject {
 
     bool isHighlighted() const { return flags_ & flagHighlighted; }
     bool isHidden() const { return flags_ & flagHidden; }
-    float lineWidth() const { return lineWidth_; }
     void setLineWidth(float w) { lineWidth_ = w; }
 
     // The scene that owns this entity (the user value), or null.

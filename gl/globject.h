@@ -63,8 +63,6 @@ class GLClass : public GLObject {
     static GLClass* classRecord;
     static GLObject* newObject() { return nullptr; }
 
-    virtual int reserved1() const { return 0; }
-    virtual int reserved2() const { return 0; }
     // A new default-constructed object, or null for an abstract class.
     virtual GLObject* createObject() const { return factory_ ? factory_() : nullptr; }
     virtual const char* rootName() const { return root_.c_str(); }

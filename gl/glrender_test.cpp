@@ -378,6 +378,50 @@ TEST_F(OffScreen, LightsSetTheirState) {
     EXPECT_EQ(d[2], -1.0f);
 }
 
+// Markers and arrows are sized by the scene's pixel size: the current
+// camera's larger view side over the current viewport's smaller side, 1
+// whenever either is missing or the viewport is empty.
+TEST(GLScene, PixelSizeFromCurrentCameraAndViewport) {
+    vxtest::TempRuntimeRoot root;
+    ASSERT_TRUE(GLObjectInit::initialize());
+    GLScene scene;
+    auto* camera = new GLCamera;
+    camera->viewWidth = 12;
+    camera->viewHeight = 30;
+    scene.cameras().add(camera);
+    auto* client = new GLViewportWin; // 200 x 150 client area
+    scene.viewports().add(client);
+    client->setWindow(200, 150);
+    ASSERT_TRUE(client->create());
+    auto* stored = new GLViewportWin; // its own rectangle, 60 x 40
+    scene.viewports().add(stored);
+    stored->setWindow(200, 150);
+    stored->useClientArea = 0;
+    stored->setRectangle(10, 70, 5, 45);
+    auto* empty = new GLViewportWin;
+    scene.viewports().add(empty);
+    empty->useClientArea = 0;
+    empty->setRectangle(5, 5, 8, 8);
+
+    struct Case {
+        const char* name;
+        int camera, viewport;
+        double expected;
+    };
+    const Case cases[] = {
+        {"no current camera", 0, 1, 1.0},      {"no current viewport", 1, 0, 1.0},
+        {"client area", 1, 1, 30.0 / 150},     {"stored rectangle", 1, 2, 30.0 / 40},
+        {"empty rectangle", 1, 3, 1.0},        {"camera past the list", 2, 1, 1.0},
+        {"viewport past the list", 1, 4, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.setCurrentCamera(c.camera);
+        scene.setCurrentViewport(c.viewport);
+        EXPECT_DOUBLE_EQ(scene.pixelSize(), c.expected);
+    }
+}
+
 TEST(GLPixelFormat, ChoiceAndOrder) {
     auto rgba = [](std::uint32_t extra, int colour, int depth) {
         GLPixelFormat f;

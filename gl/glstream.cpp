@@ -19,9 +19,6 @@ bool GLReadStream::readBlock(void* out, std::uint64_t n) {
 bool GLReadStream::readU32(std::uint32_t& v) {
     return readBlock(&v, 4);
 }
-bool GLReadStream::readU64(std::uint64_t& v) {
-    return readBlock(&v, 8);
-}
 bool GLReadStream::readDouble(double& v) {
     return readBlock(&v, 8);
 }
@@ -98,9 +95,6 @@ bool GLWriteStream::writeBlock(const void* data, std::uint64_t n) {
 
 bool GLWriteStream::writeU32(std::uint32_t v) {
     return writeBlock(&v, 4);
-}
-bool GLWriteStream::writeU64(std::uint64_t v) {
-    return writeBlock(&v, 8);
 }
 bool GLWriteStream::writeDouble(double v) {
     return writeBlock(&v, 8);

@@ -18,7 +18,6 @@ class GLReadStream {
         : data_(static_cast<const unsigned char*>(data)), length_(data ? length : 0) {}
 
     bool readU32(std::uint32_t& v);
-    bool readU64(std::uint64_t& v);
     bool readDouble(double& v);
     bool readFloat(float& v);
     bool readI32(std::int32_t& v);
@@ -47,7 +46,6 @@ class GLWriteStream {
         : buffer_(static_cast<unsigned char*>(buffer)), capacity_(buffer ? capacity : 0) {}
 
     bool writeU32(std::uint32_t v);
-    bool writeU64(std::uint64_t v);
     bool writeDouble(double v);
     bool writeFloat(float v);
     bool writeI32(std::int32_t v);

@@ -19,7 +19,6 @@ class GLContour {
     void addPoint(const GLVector& p) { points.add(p); }
     // Appends the arc's polyline points; false (adding nothing) when its start and end angles coincide.
     bool addArc(const GLArc& arc);
-    int isHole() const { return hole; }
 
     GLArray<GLVector> points{0, 10};
     int hole = 0; // 1 marks an interior loop (read by the polygon driver only)

@@ -98,7 +98,6 @@ class GLViewportWin : public GLViewport {
     void size(int& width, int& height) const override;
     void applyRectangle() override;
 
-    int pixelFormat() const { return format_; }
     const std::vector<GLPaletteEntry>& palette() const { return palette_; }
 
   private:

@@ -153,11 +153,6 @@ ini_config::ini_config(const std::string& programPath) {
     read(programPath);
 }
 
-const std::string& ini_config::getAcadWindowName(int n) const {
-    static const std::string none;
-    return n >= 1 && n <= 4 ? acadWndName_[n - 1] : none;
-}
-
 const std::string& ini_config::getBrenzaVersion() {
     brenzaVersion_ = "15";
     return brenzaVersion_;

@@ -59,8 +59,6 @@ class ini_config : public prf_store {
     const std::string& getAcadWindowName2() const { return acadWndName_[1]; }
     const std::string& getAcadWindowName3() const { return acadWndName_[2]; }
     const std::string& getAcadWindowName4() const { return acadWndName_[3]; }
-    // The same by number 1 to 4 (another number gives an empty text).
-    const std::string& getAcadWindowName(int n) const;
     const std::string& getAcadRoamableFolder() const { return roamableRoot_; }
     const std::string& getAcadSupportPath() const { return acadSupport_; }
     std::uint32_t getVersion2D() const { return version2D_; }
@@ -82,8 +80,6 @@ class ini_config : public prf_store {
     const std::string& allUsersFolder() const { return allUsersFolder_; }
     const std::string& localRootFolder() const { return localRoot_; }
     const std::string& profileNameToolbar() const { return profileNameToolbar_; }
-    bool menuHack() const { return menuHack_; }
-    int loadAdtObjects() const { return loadAdtObjects_; }
     const std::vector<std::string>& topRows() const { return topRows_; }
     const std::vector<std::string>& rightRows() const { return rightRows_; }
     const std::vector<std::string>& leftRows() const { return leftRows_; }

@@ -44,10 +44,6 @@ logRecord::logRecord(std::uint32_t category, std::uint32_t code, std::uint32_t s
     storeLe32(&data_[12], 0);
 }
 
-std::uint32_t logRecord::argCount() const {
-    return loadLe32(&data_[12]);
-}
-
 void logRecord::append(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     data_.insert(data_.end(), p, p + n);

@@ -40,7 +40,6 @@ class logRecord {
     void addArgsList(int firstType, ...);
 
     const std::vector<unsigned char>& data() const { return data_; }
-    std::uint32_t argCount() const;
 
     logRecord* next = nullptr;
 

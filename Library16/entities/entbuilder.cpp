@@ -200,13 +200,6 @@ resbuf_16* entBuilder2D::header(const char* entityType) const {
     return o.take();
 }
 
-void entBuilder2D::addXdata(resbuf_16* list) {
-    if (!list)
-        return;
-    *listTail(&list) = xdataHead;
-    xdataHead = list;
-}
-
 const double* ringPoint2d(const GcGePoint2d& p) {
     return ringPoint3d(GcGeVector3d(p.x, p.y, 0));
 }

@@ -19,9 +19,6 @@ class entBuilder2D : public EntProps2D {
     // A new list: 0 type, 100 AcDbEntity, [67, 410], 8, 6, 62, 370, 48.
     resbuf_16* header(const char* entityType) const;
     resbuf_16* xdata() const { return xdataHead; }
-    // Links `list` (the caller's, kept alive until the entity is written) in
-    // front of the current extended data.
-    void addXdata(resbuf_16* list);
 
     // Writers (the matrix is applied to a copy of the geometry; `source`
     // supplies groups that are carried over and may be null).

@@ -54,7 +54,6 @@ bool explodeCurveAt(int index, GcGeVoidPointerArray& pieces, GcGeIntArray& owned
 // Replaces every curve by its owned simple pieces (or an owned copy).
 void explodeCurves(GcGeVoidPointerArray& curves);
 GcGeCurve2d* copyCurve(const GcGeCurve2d& curve);
-void copyCurves(const GcGeVoidPointerArray& source, GcGeVoidPointerArray& target);
 void deleteCurves(GcGeVoidPointerArray& curves);
 void deleteOwnedCurves(GcGeVoidPointerArray& curves, GcGeIntArray& owned);
 void ownCurves(GcGeVoidPointerArray& curves, GcGeIntArray& owned);

@@ -171,11 +171,6 @@ GcGeCurve2d* copyCurve(const GcGeCurve2d& c) {
     }
 }
 
-void copyCurves(const GcGeVoidPointerArray& source, GcGeVoidPointerArray& target) {
-    for (int i = 0; i < source.length(); ++i)
-        target.append(static_cast<const GcGeCurve2d*>(source[i])->gcCopy());
-}
-
 void deleteCurves(GcGeVoidPointerArray& curves) {
     for (int i = 0; i < curves.length(); ++i)
         delete static_cast<GcGeCurve2d*>(curves[i]);

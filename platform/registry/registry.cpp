@@ -1012,8 +1012,4 @@ bool ChangeWatch::wait(std::chrono::milliseconds timeout) {
     }
 }
 
-std::string databasePath() {
-    return (runtimeDir("registry") / "registry.db").string();
-}
-
 } // namespace plat::reg

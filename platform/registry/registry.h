@@ -208,9 +208,6 @@ class ChangeWatch {
     void closeFd();
 };
 
-// The database file of the current runtime root (for tests and tools).
-std::string databasePath();
-
 } // namespace plat::reg
 
 #pragma GCC visibility pop

@@ -401,11 +401,6 @@ entity_insert::~entity_insert() {
     delete cache;
 }
 
-void entity_insert::releaseCache() {
-    delete cache;
-    cache = nullptr;
-}
-
 template <class F> bool entity_insert::underTransform(previewView& view, F&& work) {
     entity_block* block = view.blocks->find(blockKey);
     if (!block)

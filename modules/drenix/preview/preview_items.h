@@ -143,7 +143,6 @@ class entity_insert : public entity {
     void snapPoints(previewView& view, const extents& snapBox, std::vector<GcGePoint2d>& points,
                     std::vector<int>& kinds, int flags, const GcGePoint2d* fromPoint) override;
     buffer_paint* setCache(buffer_paint* buffer) override;
-    void releaseCache();
 
   private:
     // Runs `work` on the block with this insert's transform current; false when the block is missing.

@@ -191,9 +191,7 @@ bool PCutBranchSegment::hasZeroLengthChildAtStart(const PCutDocument& d) const {
 bool PCutBranchSegment::isTopConnection(const PCutConnection* c, const PCutDocument&) const {
     if (connections.empty() || (c && c != connections.back().get()))
         return false;
-    if (!branch || branch->segments.empty() || branch->segments.back().get() != this)
-        return false;
-    return isOpenTop(endStandMark());
+    return branch && branch->endsAtOpenTop(this);
 }
 
 PCutPlacedPart* PCutBranchSegment::lowestChildConnectionPart(const PCutDocument& d) const {

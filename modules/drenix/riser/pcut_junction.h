@@ -42,9 +42,6 @@ using ConnectionJunctionList = std::vector<std::unique_ptr<PCutConnectionJunctio
 // most nearly opposite to it. The junction's index, -1 for a null c.
 int addConnectionJunction(ConnectionJunctionList& list, PCutConnection* c, const PCutPipeSize* q,
                           bool bendFlag, bool needThreeWay, const PCutDocument& d);
-inline void freeConnectionJunctions(ConnectionJunctionList& list) {
-    list.clear();
-}
 
 class PCutJunctionPair {
   public:
@@ -67,9 +64,6 @@ using JunctionPairList = std::vector<std::unique_ptr<PCutJunctionPair>>;
 void addJunctionPair(JunctionPairList& list, PCutBranch* branch, const PCutPipeSize* q, bool needThreeWay,
                      bool forceSingle, const PCutDocument& d);
 bool containsJunctionBranch(const JunctionPairList& list, const PCutBranch* branch);
-inline void freeJunctionPairs(JunctionPairList& list) {
-    list.clear();
-}
 
 class PCutSegmentParts {
   public:

@@ -200,10 +200,6 @@ int PCutPipe::endStandKind() const {
     return s ? s->kind : 0;
 }
 
-int PCutPipe::standKindAt(int end) const {
-    return end == atStart ? startStandKind() : end == atEnd ? endStandKind() : 0;
-}
-
 int PCutPipe::linkCount(int end) const {
     if (end != atStart && end != atEnd)
         return 0;

@@ -83,7 +83,6 @@ class PCutPipe {
     bool joinsSameStand() const;
     int startStandKind() const;
     int endStandKind() const;
-    int standKindAt(int end) const;
     int startElementType() const { return startElement ? startElement->type : 0; }
     int endElementType() const { return endElement ? endElement->type : 0; }
     int linkCount(int end) const;

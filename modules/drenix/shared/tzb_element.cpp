@@ -505,13 +505,6 @@ TzbConnPoint* TzbElement::connectionPoint(int i) {
                : nullptr;
 }
 
-TzbConnPoint* TzbElement::connectionPointByKind(char letter) {
-    for (TzbConnPoint& p : connectionPoints)
-        if (p.kind == letter)
-            return &p;
-    return nullptr;
-}
-
 int TzbElement::setInsertionConnection(int i) {
     if (i < 0 || static_cast<size_t>(i) >= connectionPoints.size())
         return elementBadIndex;

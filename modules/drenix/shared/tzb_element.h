@@ -141,7 +141,6 @@ class TzbElement {
     TzbAttribute* findAttribute(const char* tag);
     TzbAttribute* lengthAttribute();
     TzbConnPoint* connectionPoint(int i);
-    TzbConnPoint* connectionPointByKind(char letter);
     int setInsertionConnection(int i);
     GcGePoint2d insertionPoint() const { return insertion; }
     void setInsertionPoint(const GcGePoint2d& p) { insertion = p; }

@@ -42,7 +42,6 @@ class BranchNode : public ArenaObject {
     const std::string& dimension() const { return dimension_; }
     void setDimension(const std::string& d) { dimension_ = d; }
     bool kept() const { return kept_; }
-    void setKept(bool k) { kept_ = k; }
     GcGePoint2d position() const { return position_; }
 
     ConduitElement* element() const { return element_; }

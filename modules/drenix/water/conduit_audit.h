@@ -67,7 +67,6 @@ class ConduitAuditNode : public ConduitAuditBase {
     ~ConduitAuditNode() override;
 
     BranchNode* node() const { return node_; }
-    void setNode(BranchNode* node) { node_ = node; }
     bool ownsNode() const { return ownsNode_; }
 
   private:

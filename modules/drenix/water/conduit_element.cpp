@@ -577,18 +577,4 @@ int layerColour(const char* layer) {
     return colour;
 }
 
-int compareItemsByFloor(const ConduitItem* a, const ConduitItem* b) {
-    return compareNatural(a->floorLabel().c_str(), b->floorLabel().c_str());
-}
-
-int compareRisersByLabel(const ConduitElement* a, const ConduitElement* b) {
-    auto* ra = dynamic_cast<const ConduitRiser*>(a);
-    auto* rb = dynamic_cast<const ConduitRiser*>(b);
-    if (!ra)
-        return -1;
-    if (!rb)
-        return 1;
-    return compareNumericText(ra->riserLabel().c_str(), rb->riserLabel().c_str());
-}
-
 } // namespace drenix

@@ -175,7 +175,6 @@ class ConduitItem : public ConduitElement {
     const std::vector<GcGePoint2d>& connectionPoints() const { return connectionPoints_; }
     std::vector<ConduitPipe*>& connectedPipes() { return connectedPipes_; }
     const std::vector<GcGeCurve2d*>& outline() const { return outline_; }
-    void addOutlineCurve(GcGeCurve2d* curve) { reach_.reset(), outline_.push_back(curve); }
 
     bool touches(const GcGePoint2d& p) const;
     // The box of the connection points and the outline (what touches looks
@@ -282,8 +281,5 @@ resbuf_16* findTzbGroup(resbuf_16* list);
 
 // A layer's colour through the layer-key table; 7 when the host cannot say.
 int layerColour(const char* layer);
-
-int compareItemsByFloor(const ConduitItem* a, const ConduitItem* b);
-int compareRisersByLabel(const ConduitElement* a, const ConduitElement* b);
 
 } // namespace drenix

@@ -68,7 +68,6 @@ class ConduitScheme {
 
     ConduitItem* itemAt(int index) const;
     ConduitPipe* pipeAt(int index) const;
-    const std::string& getMaterialText() const { return materialText; }
     void setMaterialText(const std::string& text) { materialText = text; }
 
     bool paintPreview(previewView& view, const CalcPreviewSettings& settings);

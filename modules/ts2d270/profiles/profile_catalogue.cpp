@@ -105,10 +105,6 @@ TsSEnumFunctor& TsSHandle::Enumerate(TsSEnumFunctor& functor) {
     return functor;
 }
 
-TsSHandle* TsSHandle::ExchangeParent(TsSHandle* parent) {
-    return std::exchange(parent_, parent);
-}
-
 TsSDocument* TsSHandle::Document() const {
     for (const TsSHandle* n = this; n; n = n->parent_) {
         if (n->kind_ == kindRoot)

@@ -74,7 +74,6 @@ class TsSHandle : public vxTreeBrowserHandle {
 
     TsSHandle* Parent() const { return parent_; }
     void SetParent(TsSHandle* parent) { parent_ = parent; }
-    TsSHandle* ExchangeParent(TsSHandle* parent);
     // The document: up the parents to the root's or a view node's.
     TsSDocument* Document() const;
     // The node itself or its nearest ancestor of the kind; null when none.

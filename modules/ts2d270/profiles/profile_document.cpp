@@ -175,10 +175,6 @@ bool TsSDocument::HasChildren(TsSHandle* node) {
     return node && node->Kind() >= kindRoot && node->Kind() <= kindItem;
 }
 
-bool TsSDocument::CanExpand(TsSHandle* node) {
-    return HasChildren(node);
-}
-
 TsSHandleItem* TsSDocument::CurrentItem() const {
     return current_ ? current_->Item() : nullptr;
 }

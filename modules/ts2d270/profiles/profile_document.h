@@ -38,7 +38,6 @@ class TsSDocument : public vxMFC::vxSplitterFrameDoc {
     virtual std::string GetColumnText(TsSHandle* node, int column);
     virtual int GetItemImage(TsSHandle* node, int& overlay);
     virtual bool HasChildren(TsSHandle* node);
-    virtual bool CanExpand(TsSHandle* node);
 
     TsSHandle* GetCurrent() const { return current_; }
     void SetCurrent(TsSHandle* node) { current_ = node; }

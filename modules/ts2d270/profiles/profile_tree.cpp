@@ -37,10 +37,6 @@ bool TsSTree::enumInsert::operator()(TsSHandle* node) {
     return tree.InsertItem(&insert) != nullptr;
 }
 
-int TsSTree::NodeReserved(TsSHandle* node, int value) {
-    return node ? node->Reserved(value, 0) : 0;
-}
-
 void TsSTree::OnInitialUpdate() {
     CTreeCtrl& tree = GetTreeCtrl();
     tree.DeleteAllItems();

@@ -24,8 +24,6 @@ class TsSTree : public plat::CTreeView, public TsSPaneLink {
     void OnUpdate(plat::CView* sender, plat::LPARAM hint, void* hintObject) override;
     // The tree item of `node`, its parents opened; selected when `depth` is 0. Null when not found.
     plat::HTREEITEM SelectNode(TsSHandle* node, int depth);
-    // Answered 0 for every node (nothing relies on it).
-    virtual int NodeReserved(TsSHandle* node, int value);
     plat::BOOL OnChildNotify(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
                              plat::LRESULT* result) override;
 

@@ -132,9 +132,21 @@ void COdkaz::OnOK() {
     const char* suffix = settingsKnown() ? leader_dialogs::ClassSuffix(sizeClass) : nullptr;
     if (!storeClassChoices(knownSettingsFile(), settingsSection.c_str(), suffix))
         return;
+    // The attachment's column picks the layout; any other attachment leaves the text as it is.
     LeaderLayoutKind kind;
-    if (LayoutKindOfAttachment(text.attachment, kind))
-        layout(kind);
+    if (LayoutKindOfAttachment(text.attachment, kind)) {
+        switch (kind) {
+        case LeaderLayoutKind::left:
+            LayoutLeft();
+            break;
+        case LeaderLayoutKind::right:
+            LayoutRight();
+            break;
+        case LeaderLayoutKind::centre:
+            LayoutCentre();
+            break;
+        }
+    }
     if (colourIndex < 0)
         colour = 256;
     endWithOk();
