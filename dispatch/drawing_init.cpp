@@ -226,10 +226,6 @@ double dimDblFromEnv() {
     return plat::text::parseNumberOr(initEnvText("DIMDBL"), 0.0);
 }
 
-void orthoModeFromEnv() {
-    ext_send(("_SETVAR\nORTHOmode\n" + initEnvText("PORTHO") + "\n").c_str());
-}
-
 std::string posModeCommand(std::string_view osMode) {
     // Only a whole number goes, and as the number it is: "12abc" would send its rest as answers.
     if (auto value = plat::text::parseInteger(osMode, 1, 4095))

@@ -36,7 +36,6 @@ std::vector<std::string> drawingInitTexts();
 // The environment value VIECTR as three reals (parts beyond the third ignored).
 const double* viewCentreFromEnv();
 double dimDblFromEnv();
-void orthoModeFromEnv();
 // What SET_POSMODE sends for the OSMODE value `osMode`: "_OSMODE\n" and the
 // number when it is a whole number from 1 to 4095, else nothing ("").
 std::string posModeCommand(std::string_view osMode);

@@ -161,12 +161,6 @@ std::uint32_t hostLink::target() {
     return linkState().target;
 }
 
-std::uint16_t hostLink::nextSequence() {
-    LinkState& s = linkState();
-    plat::CriticalSection::Lock l(s.lock);
-    return s.sequence;
-}
-
 std::uint16_t hostLink::takeSequence() {
     LinkState& s = linkState();
     plat::CriticalSection::Lock l(s.lock);

@@ -89,8 +89,6 @@ class hostLink {
     static bool isOpen();
     static std::uint32_t key();
     static std::uint32_t target();
-    // The sequence number the next request will carry.
-    static std::uint16_t nextSequence();
     // Takes a sequence number (for VX_IC_INIT).
     static std::uint16_t takeSequence();
     // The message number of "VX_IC_INIT".

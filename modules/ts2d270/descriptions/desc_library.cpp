@@ -715,11 +715,6 @@ LibraryReport LoadDefaultLibraryReported(LibItems& list, LibrarySnapshot& snapsh
     return LibraryPath(path) ? ReadLibraryForChangeReported(list, path, snapshot) : LibraryReport{};
 }
 
-bool SaveDefaultLibrary(const LibItems& list) {
-    std::string path;
-    return LibraryPath(path) && WriteLibrary(list, path);
-}
-
 int MergeLibraryFiles(const char* source, const char* target) {
     if (!source)
         return -1;

@@ -134,8 +134,6 @@ void FreeLibraryItems(LibItems& list);
 bool LibraryPath(std::string& out);
 // As ReadLibrary on the default file; whole (nothing read) without a path.
 LibraryRead LoadDefaultLibrary(LibItems& list);
-// False when there is no path or the file cannot be written.
-bool SaveDefaultLibrary(const LibItems& list);
 
 // The merge behind the export mergeLibraryFiles: 0 merged, -1 no source,
 // -2 no target, -3 refused or failed (the target would pass the limit, was
