@@ -104,6 +104,32 @@ int selectWithPrompt(const char* prompt, int method, int mode, double* extra) {
     return select ? select(prompt, method, mode, extra) : -1;
 }
 
+bool handOverSelection(const char* prompt) {
+    constexpr int textPickedNotHandedOver = 165; // names DXFIN.DXF
+    if (selectWithPrompt(prompt, 2, 0, nullptr) != resultOk)
+        return false;
+    // Nothing more to pick: only the export and its load can fail here, and they erase nothing then.
+    if (selectWithPrompt(prompt, 0, 4, nullptr) != resultOk) {
+        messageBox(moduleText(textPickedNotHandedOver), plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool givePickedBack() {
+    constexpr int textOutputUnwrittenUndone = 164; // names DXFOUTB.DXF
+    auto finish = service<export2d::slotDxfEofBin>();
+    if (!finish || finish(-1) >= 0)
+        return true;
+    // The command's group holds the selection's erase: closed, one undo takes it all.
+    if (auto close = service<export2d::slotCloseUndoGroup>())
+        close();
+    if (auto send = service<export2d::slotSendCommand>())
+        send("_u\n");
+    messageBox(moduleText(textOutputUnwrittenUndone), plat::MB_OK | plat::MB_ICONERROR);
+    return false;
+}
+
 int messageBox(const std::string& text, unsigned type) {
     auto window = service<export2d::slotGetAcadWindow>();
     return plat::messageBox(window ? window() : 0, text.c_str(), QueryAppTitle().c_str(), type);

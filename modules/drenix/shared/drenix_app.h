@@ -92,6 +92,17 @@ int messageBox(const std::string& text, unsigned type);
 // Numbered text: the host could not write what a command made into the drawing.
 inline constexpr int textNotWritten = 159;
 
+// The objects picked with `prompt` handed to the module (written out and
+// loaded) and erased from the drawing, as a command that replaces them takes
+// them; false when that did not come through, the user told which file failed
+// unless the pick itself ended.
+bool handOverSelection(const char* prompt);
+// Ends the selection's output session without a result: the host writes the
+// picked objects back. When it cannot, nothing has been inserted since the
+// selection erased them, so the CAD's undo of the command takes the erase
+// back, and the user hears which file failed. False in that case.
+bool givePickedBack();
+
 // The module's application object: the drawing's text styles as the last
 // binding read them.
 class CDrenixApp {
