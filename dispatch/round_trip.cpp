@@ -9,6 +9,7 @@
 #include "dxf/input_db.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
+#include "host/cmdline.h"
 #include "host/host_lookup.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -226,7 +227,8 @@ bool sendDxfRoundTrip(unsigned number) {
     const std::string dxfIn = workFolder + "\\" + dxfInFileName;
     plat::fs::deleteFile(dxfIn);
     alt_send(script->c_str());
-    if (findRoundTrip(number)->variant != 'I')
+    // Without the CAD's command line nothing was sent: nothing to wait for, nothing erased.
+    if (findRoundTrip(number)->variant != 'I' || !CommandLineHasClient())
         return true;
     // The rest waits for the picked objects: the CAD has written them once
     // it has cleared BUSY behind the export (a large selection may take it
