@@ -37,7 +37,7 @@ class SpoiledWorkFolder {
             fs::create_directories(work_);
             fs::permissions(work_, fs::perms::owner_all);
             if (::geteuid() == 0)
-                immutable_ = vxtest::runProgram({"chattr", "+i", work_.string()}) == 0;
+                immutable_ = fs::exists(kChattr) && vxtest::runProgram({kChattr, "+i", work_.string()}) == 0;
             else
                 fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec);
             break;
@@ -45,7 +45,7 @@ class SpoiledWorkFolder {
     }
     ~SpoiledWorkFolder() {
         if (immutable_)
-            vxtest::runProgram({"chattr", "-i", work_.string()});
+            vxtest::runProgram({kChattr, "-i", work_.string()});
         if (spoil_ == Spoil::workFolderReadOnly)
             std::filesystem::permissions(work_, std::filesystem::perms::owner_all);
     }
@@ -66,6 +66,7 @@ class SpoiledWorkFolder {
     }
 
   private:
+    static constexpr const char* kChattr = "/usr/bin/chattr";
     Spoil spoil_;
     std::filesystem::path work_ =
         plat::fs::resolve(plat::fs::shellFolderPath(plat::fs::ShellFolder::Temp) + "\\VXTMP");

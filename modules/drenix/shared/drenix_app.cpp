@@ -121,11 +121,11 @@ bool givePickedBack() {
     auto finish = service<export2d::slotDxfEofBin>();
     if (!finish || finish(-1) >= 0)
         return true;
-    // The command's group holds the selection's erase: closed, one undo takes it all.
-    if (auto close = service<export2d::slotCloseUndoGroup>())
-        close();
+    // The command's group holds the selection's erase: ended, one undo takes it
+    // all; one text, so that nothing comes between. The frame's own end of
+    // the group later finds none open.
     if (auto send = service<export2d::slotSendCommand>())
-        send("_u\n");
+        send("_.UNDO _END\n_u\n");
     messageBox(moduleText(textOutputUnwrittenUndone), plat::MB_OK | plat::MB_ICONERROR);
     return false;
 }

@@ -211,6 +211,13 @@ Outcome runOnce(const Plan& r) {
     return o;
 }
 
+std::string journalOf(const Outcome& o) {
+    std::string out;
+    for (const auto& [kind, text] : o.journal)
+        out += "  " + kind + ": " + text + "\n";
+    return out;
+}
+
 std::string shown(const std::vector<std::string>& v) {
     std::string out;
     for (const std::string& s : v)
@@ -238,7 +245,7 @@ struct Unwritable {
     const Command* command;
     Spoil spoil;
     bool cancel;
-    const char* file; // what the message names
+    const char* file; // what the message names; null: no message needed
 };
 void PrintTo(const Unwritable& c, std::ostream* os) {
     *os << c.name;
@@ -257,11 +264,11 @@ TEST_P(UnwritableExchange, LeavesTheDrawingAsItWasAndNamesTheFile) {
     if (o.skipped)
         GTEST_SKIP() << "the work folder cannot be made unwritable here";
     ASSERT_FALSE(o.before.empty());
-    EXPECT_EQ(o.after, o.before) << difference(o.before, o.after);
-    bool named = false;
+    EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << journalOf(o);
+    bool named = !c.file;
     for (const std::string& box : o.boxes)
         named = named || box.find(c.file) != std::string::npos;
-    EXPECT_TRUE(named) << shown(o.boxes);
+    EXPECT_TRUE(named) << shown(o.boxes) << journalOf(o);
 }
 
 std::vector<Unwritable> unwritableCases() {
@@ -271,15 +278,20 @@ std::vector<Unwritable> unwritableCases() {
         Spoil spoil;
         const char* file;
     };
-    const Way ways[] = {{"DxfInAFolder", Spoil::dxfInFolder, "DXFIN.DXF"},
+    // The picked objects come to the module through the host link, not
+    // DXFIN.DXF: a folder of that name stops neither command, and only its
+    // Storno is certain to leave the drawing as it was. Without a usable work
+    // folder the selection is not handed over and nothing is erased.
+    const Way ways[] = {{"DxfInAFolder", Spoil::dxfInFolder, nullptr},
                         {"DxfOutAFolder", Spoil::dxfOutFolder, "DXFOUTB.DXF"},
-                        {"WorkFolderAFile", Spoil::workFolderAFile, "DXFIN.DXF"},
-                        {"WorkFolderReadOnly", Spoil::workFolderReadOnly, "DXFIN.DXF"}};
+                        {"WorkFolderAFile", Spoil::workFolderAFile, nullptr},
+                        {"WorkFolderReadOnly", Spoil::workFolderReadOnly, nullptr}};
     for (const Command* command : {&water(), &riser()})
         for (const Way& w : ways)
             for (bool cancel : {false, true})
-                out.push_back({std::string(command->name) + w.name + (cancel ? "Storno" : "Ok"), command,
-                               w.spoil, cancel, w.file});
+                if (w.spoil != Spoil::dxfInFolder || (cancel && command == &water()))
+                    out.push_back({std::string(command->name) + w.name + (cancel ? "Storno" : "Ok"), command,
+                                   w.spoil, cancel, w.file});
     return out;
 }
 
