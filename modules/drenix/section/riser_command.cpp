@@ -64,7 +64,7 @@ int runRiserSection() {
     const std::string pointPrompt = moduleText(textBasePointPrompt);
     double point[3] = {};
     if (!getPoint || getPoint(nullptr, pointPrompt.c_str(), point) != resultOk) {
-        givePickedBack();
+        takeBackSelection();
         return -2;
     }
     if (auto toWorld = service<export2d::slotUcsToWcs>())

@@ -393,7 +393,7 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     auto abandon = [&](RiserOutcome why, const std::string& message) {
         if (!message.empty())
             showError(message);
-        givePickedBack();
+        takeBackSelection();
         return why;
     };
 
@@ -500,8 +500,10 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
         return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
     // A section the host could not write is not drawn: the picked objects are
     // asked back, and the message names the file rather than a drawing it did not check.
-    if (finish(1) < 0)
+    if (finish(1) < 0) {
+        tellOutputUnwritten();
         return abandon(RiserOutcome::drawingFailed, {});
+    }
     return RiserOutcome::drawn;
 }
 

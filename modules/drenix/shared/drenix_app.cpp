@@ -116,18 +116,17 @@ bool handOverSelection(const char* prompt) {
     return true;
 }
 
-bool givePickedBack() {
-    constexpr int textOutputUnwrittenUndone = 164; // names DXFOUTB.DXF
-    auto finish = service<export2d::slotDxfEofBin>();
-    if (!finish || finish(-1) >= 0)
-        return true;
+void takeBackSelection() {
     // The command's group holds the selection's erase: ended, one undo takes it
     // all; one text, so that nothing comes between. The frame's own end of
     // the group later finds none open.
     if (auto send = service<export2d::slotSendCommand>())
         send("_.UNDO _END\n_u\n");
+}
+
+void tellOutputUnwritten() {
+    constexpr int textOutputUnwrittenUndone = 164; // names DXFOUTB.DXF
     messageBox(moduleText(textOutputUnwrittenUndone), plat::MB_OK | plat::MB_ICONERROR);
-    return false;
 }
 
 int messageBox(const std::string& text, unsigned type) {

@@ -97,11 +97,13 @@ inline constexpr int textNotWritten = 159;
 // them; false when that did not come through, the user told which file failed
 // unless the pick itself ended.
 bool handOverSelection(const char* prompt);
-// Ends the selection's output session without a result: the host writes the
-// picked objects back. When it cannot, nothing has been inserted since the
-// selection erased them, so the CAD's undo of the command takes the erase
-// back, and the user hears which file failed. False in that case.
-bool givePickedBack();
+// Takes back the selection's erase (and whatever the command did since) by
+// the CAD's undo of the command's group: nothing was inserted in its place.
+// Never a write of the picked objects, which could fail or leave out what
+// the load did not keep.
+void takeBackSelection();
+// Says that DXFOUTB.DXF could not be written and the selection was taken back.
+void tellOutputUnwritten();
 
 // The module's application object: the drawing's text styles as the last
 // binding read them.

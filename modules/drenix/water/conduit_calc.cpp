@@ -357,11 +357,8 @@ int runPlumbingCalc() {
     const std::string prompt = moduleText(textConduitSelectPrompt);
     if (!handOverSelection(prompt.c_str()))
         return 0;
-    // Closing the session in cancel mode makes the host put the picked objects back.
-    auto giveBack = [] {
-        beginOutput();
-        givePickedBack();
-    };
+    // Nothing replaces the picked objects: the CAD's undo brings them back.
+    auto giveBack = [] { takeBackSelection(); };
     ConduitCalc calc;
     if (!calc.load() || !calc.readNetwork() || !calc.buildBranches()) {
         messageBox(calc.loadFailureText(), plat::MB_OK | plat::MB_ICONERROR);
@@ -377,6 +374,7 @@ int runPlumbingCalc() {
     auto finish = service<export2d::slotDxfEofBin>();
     if (finish && finish(1) < 0) {
         // Nothing went in: the picked objects come back in place of the result.
+        tellOutputUnwritten();
         giveBack();
         return -2;
     }
