@@ -41,7 +41,7 @@ def content(e, depth=0):
     attrs = e.dxf.all_existing_dxf_attribs()
     defaults = {'color': 256, 'linetype': 'BYLAYER'}
     out = [e.dxftype()] + [f'{k}={val(v)}' for k, v in sorted(attrs.items())
-                           if k not in ('handle', 'owner', 'name') and defaults.get(k, None) != v]
+                           if k not in ('handle', 'owner', 'name') and not (k in defaults and defaults[k] == v)]
     if e.dxftype() == 'LWPOLYLINE':
         out.append('pts=' + val([tuple(p) for p in e.get_points('xyb')]))
     if e.dxftype() == 'MTEXT':
