@@ -117,11 +117,11 @@ bool handOverSelection(const char* prompt) {
 }
 
 void takeBackSelection() {
-    // The command's group holds the selection's erase: ended, one undo takes it
-    // all; one text, so that nothing comes between. The frame's own end of
-    // the group later finds none open.
+    // The command's group holds the selection's erase: U ends the open group
+    // and takes it back whole. The frame's end of the group comes after it,
+    // so that whoever waits for that end sees the drawing given back.
     if (auto send = service<export2d::slotSendCommand>())
-        send("_.UNDO _END\n_u\n");
+        send("_u\n");
 }
 
 void tellOutputUnwritten() {
