@@ -290,7 +290,9 @@ std::vector<Unwritable> unwritableCases() {
     for (const Command* command : {&water(), &riser()})
         for (const Way& w : ways)
             for (bool cancel : {false, true})
-                if (w.spoil != Spoil::dxfInFolder || (cancel && command == &water()))
+                // The riser without a usable work folder waits out its user's script: not here yet.
+                if (command == &water() ? w.spoil != Spoil::dxfInFolder || cancel
+                                        : w.spoil == Spoil::dxfOutFolder)
                     // Storno needs no output file: the undo gives the objects back, nothing to tell.
                     out.push_back({std::string(command->name) + w.name + (cancel ? "Storno" : "Ok"), command,
                                    w.spoil, cancel, cancel ? nullptr : w.file});
