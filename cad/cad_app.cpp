@@ -50,6 +50,11 @@ struct Settings {
     // The first DXFOUT of chosen objects to a file of this name writes nothing
     // and fails (a full disk, a locked file).
     std::string failDxfOutOnce;
+    // The fault plan, each a count from 1 (0: none): the k-th file the CAD
+    // writes (DXFOUT) or reads (INSERT of a drawing file) fails, the k-th
+    // command it would run is refused, the k-th prompt a command opens closes
+    // the CAD instead of waiting for the answer.
+    long failWrite = 0, failRead = 0, refuseCommand = 0, closeAtPrompt = 0;
 };
 
 Settings readSettings() {
@@ -73,6 +78,10 @@ Settings readSettings() {
     number("StartDisabledMs", s.startDisabledMs);
     number("CloseGreyedMs", s.closeGreyedMs);
     number("DdeHelloDelayMs", s.ddeHelloDelayMs);
+    number("FailWrite", s.failWrite);
+    number("FailRead", s.failRead);
+    number("RefuseCommand", s.refuseCommand);
+    number("CloseAtPrompt", s.closeAtPrompt);
     number("SaveOnClose", save);
     s.saveOnClose = save != 0;
     if (s.journal.empty())
@@ -104,6 +113,7 @@ class CadApp : public CadServices, public HookHost {
     void erase(const std::vector<SelectionOp>& objects) override;
     void addLine(const double from[3], const double to[3], const std::string& layer) override;
     bool insertDrawing(const std::string& path, const double at[3], bool exploded) override;
+    bool refusesCommand(const std::string& typed) override;
     bool layerCommand(const std::vector<std::string>& args, std::string& clayer) override {
         return drawing_.layerCommand(args, clayer);
     }
@@ -192,6 +202,7 @@ class CadApp : public CadServices, public HookHost {
     std::uint64_t busyAnswersBefore_ = 0; // the hook's busy answers when a waitpolled began
     std::deque<Answer> answers_;
     bool promptOpen_ = false;
+    long filesWritten_ = 0, filesRead_ = 0, prompts_ = 0, commandsRun_ = 0; // counted for the fault plan
     // A menu macro with pauses.
     std::vector<std::string> macroRest_;
     bool macroPaused_ = false;
@@ -227,6 +238,10 @@ void CadApp::openDrawing(const std::string& path) {
 }
 
 bool CadApp::dxfOut(const std::string& path, bool binary, const std::vector<SelectionOp>* objects) {
+    if (++filesWritten_ == settings_.failWrite) {
+        journal_.write("fault", "write " + path);
+        return false;
+    }
     const std::string& failing = settings_.failDxfOutOnce;
     const size_t slash = path.find_last_of("/\\");
     if (!failing.empty() && objects && !objects->empty() &&
@@ -246,7 +261,18 @@ void CadApp::addLine(const double from[3], const double to[3], const std::string
 }
 
 bool CadApp::insertDrawing(const std::string& path, const double at[3], bool exploded) {
+    if (++filesRead_ == settings_.failRead) {
+        journal_.write("fault", "read " + path);
+        return false;
+    }
     return drawing_.insertDrawing(path, at, exploded);
+}
+
+bool CadApp::refusesCommand(const std::string& typed) {
+    if (++commandsRun_ != settings_.refuseCommand)
+        return false;
+    journal_.write("fault", "refuse " + typed);
+    return true;
 }
 
 bool CadApp::getVar(const std::string& name, std::string& value) {
@@ -345,6 +371,11 @@ void CadApp::continueMacro() {
 
 void CadApp::promptAccepted(bool point, const std::string& prompt) {
     journal_.write("prompt", std::string(point ? "point " : "string ") + prompt);
+    if (++prompts_ == settings_.closeAtPrompt) {
+        journal_.write("fault", "close at " + prompt);
+        plat::postMessage(window_, plat::WM_CLOSE);
+        return;
+    }
     promptOpen_ = true;
     if (!answers_.empty()) {
         Answer a = answers_.front();

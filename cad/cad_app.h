@@ -23,6 +23,11 @@
 //   CloseGreyedMs   time the close item of its system menu stays greyed
 //   DdeHelloDelayMs time its DDE server takes to answer a client's connect
 //   SaveOnClose     1: the drawing is written back (text DXF) when the CAD closes
+//   FailWrite       k: the k-th file the CAD writes (DXFOUT) fails and is not written
+//   FailRead        k: the k-th drawing file it reads (INSERT of a file) fails
+//   RefuseCommand   k: the k-th command it would run is refused and does nothing
+//   CloseAtPrompt   k: the k-th prompt a command opens closes the CAD instead
+//                   (each fault is journalled as "fault"; counts start at 1)
 
 #include <string>
 #include <vector>

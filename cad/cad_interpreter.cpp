@@ -543,6 +543,10 @@ void CommandInterpreter::finish(Active a) {
         journal_.write("unknown", a.typed);
         return;
     }
+    if (services_.refusesCommand(a.typed)) {
+        journal_.write("refused", a.typed);
+        return;
+    }
     // Inside a group the group is the step.
     if (known == table.end() || known->second.undoStep)
         undoStep(a.typed);

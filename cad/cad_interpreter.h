@@ -58,6 +58,8 @@ class CadServices {
     virtual bool addPoint(const double /*at*/[3], const std::string& /*layer*/) { return false; }
     // True when the drawing holds the text style `name` (any case).
     virtual bool hasTextStyle(const std::string& /*name*/) { return false; }
+    // Whether the command typed as `typed` is refused (the fault plan): it does nothing.
+    virtual bool refusesCommand(const std::string& /*typed*/) { return false; }
     // SELECT: the objects become the previous selection.
     virtual void selectObjects(const std::vector<SelectionOp>& /*objects*/) {}
     // EXPLODE: each object that can be exploded is replaced by its pieces, which become the previous

@@ -242,9 +242,14 @@ void StrCommand::command(std::uint32_t n) {
     std::optional<RoundTripRow> roundTrip = registry ? std::nullopt : takePendingRoundTrip(n);
     auto giveBack = [&] {
         if (roundTrip)
-            giveBackPhaseOne(*roundTrip, false, false, sendCommandText);
+            giveBackPhaseOne(*roundTrip, false, sendCommandText);
         roundTrip.reset();
     };
+    if (roundTrip && roundTrip->pickedUnwritten) {
+        // Nothing was handed over and nothing erased: no module is called on nothing.
+        giveBack();
+        return; // exit C
+    }
     bool transparent = false;
     if (n != 10) {
         bool undoStarted = false;
@@ -328,5 +333,5 @@ void StrCommand::command(std::uint32_t n) {
     body(context);
     // A body that neither committed nor gave back: nothing of the drawing is lost for it.
     if (context.roundTrip && phaseOneErases(context.roundTrip->variant))
-        giveBackPhaseOne(*context.roundTrip, false, true, sendCommandText);
+        giveBackPhaseOne(*context.roundTrip, false, sendCommandText);
 } // exit A

@@ -194,11 +194,14 @@ bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn, CommandFrameFn frame
     case IdCmdKind::registry:
         runCommand(a.commandNumber, frame);
         break;
-    case IdCmdKind::roundTrip:
-        sendDxfRoundTrip(idcmd);
-        if (std::optional<RoundTripRow> row = findRoundTrip(idcmd))
+    case IdCmdKind::roundTrip: {
+        const bool handedOver = sendDxfRoundTrip(idcmd);
+        if (std::optional<RoundTripRow> row = findRoundTrip(idcmd)) {
+            row->pickedUnwritten = !handedOver;
             notePendingRoundTrip(*row, classifyIdCmd(row->phase2Number).commandNumber);
+        }
         break;
+    }
     case IdCmdKind::unlinkDxf:
         unlink_DXF();
         break;

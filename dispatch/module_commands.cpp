@@ -196,7 +196,7 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
     return ended;
 }
 
-void giveBackRoundTrip(CommandContext& c, bool groupClosed, bool moduleRan);
+void giveBackRoundTrip(CommandContext& c, bool groupClosed);
 bool erasingRoundTrip(const CommandContext& c);
 
 // A file of the command that could not be written: nothing of the command
@@ -210,7 +210,7 @@ void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupCl
         // With phase 1's group still open the inserts are inside it: its one undo takes them too.
         for (int i = 0; groupClosed && i < ended.inserted; ++i)
             sendCommandText("_u\n");
-        giveBackRoundTrip(c, groupClosed, false);
+        giveBackRoundTrip(c, groupClosed);
         tellOutputNotWrittenObjectsBack();
         return;
     }
@@ -301,9 +301,9 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
 }
 
 // The round trip of the command, settled: what phase 1 erased comes back.
-void giveBackRoundTrip(CommandContext& c, bool groupClosed, bool moduleRan) {
+void giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
-    giveBackPhaseOne(*c.roundTrip, groupClosed, moduleRan, sendCommandText);
+    giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
 }
 
@@ -332,7 +332,7 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
     }
     if (!succeeded(row, result)) {
         if (erasingRoundTrip(c) && !undoesOnFailure(row)) {
-            giveBackRoundTrip(c, groupClosed, true);
+            giveBackRoundTrip(c, groupClosed);
             return;
         }
         endFailed(row);
@@ -883,7 +883,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     }
     if (!bound && erasingRoundTrip(c)) {
         // Nothing ran: the picked objects come back as phase 1 took them.
-        giveBackRoundTrip(c, groupClosed, false);
+        giveBackRoundTrip(c, groupClosed);
         return;
     }
     if (wait)
@@ -897,7 +897,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
 
     if (row.initialisationGate && !initialisationGate()) {
         if (erasingRoundTrip(c)) {
-            giveBackRoundTrip(c, groupClosed, true);
+            giveBackRoundTrip(c, groupClosed);
             return;
         }
         // Nothing goes to the CAD: what was opened is closed, the exchange files go.
@@ -916,7 +916,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
         // No point was picked: refused rather than called with a made-up one.
         noPointBox();
         if (erasingRoundTrip(c)) {
-            giveBackRoundTrip(c, groupClosed, wait != nullptr);
+            giveBackRoundTrip(c, groupClosed);
             return;
         }
         endFailed(row);

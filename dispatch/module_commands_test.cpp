@@ -571,9 +571,9 @@ TEST_F(ModuleCommands, DescriptionRoundTripsLeaveNoUndoGroupOpen) {
 // output file cannot be written (a folder holds its name): nothing of the
 // command stays in the drawing and one message says what happened. What
 // went in is undone (one step a file); after a description round trip,
-// phase 1 too, also when the picked objects could not be written back after
-// a cancel. Inside the frame's own undo group an undo would take more than
-// the insert: the message then says that part went in.
+// phase 1 too. A cancelled round trip needs no output file: phase 1 is
+// undone and nothing is told, whatever file is blocked. Inside the frame's own undo group an undo would take
+// more than the insert: the message then says that part went in.
 TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
     const std::string nothing = utf8(u8"Výkres se nepodařilo zapsat; objekty nebyly vloženy.");
     const std::string back = nothing + utf8(u8" Vybrané objekty jsou ve výkresu, jak byly před příkazem.");
@@ -623,7 +623,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
          "T",
          groups + "_u\n_u\n",
          back},
-        {"round trip cancelled, the give-back blocked",
+        {"round trip cancelled, the binary output blocked",
          95,
          2109,
          "0",
@@ -631,7 +631,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
          false,
          "",
          groups + "_u\n",
-         back},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -654,8 +654,10 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
         EXPECT_EQ(insertedFiles(), c.insertedFiles);
         EXPECT_EQ(cad.sent, c.sent);
         auto boxes = plat::readMessageBoxRecords();
-        ASSERT_EQ(boxes.size(), boxesBefore + 1);
-        EXPECT_EQ(boxes.back().text, c.message);
+        ASSERT_EQ(boxes.size(), boxesBefore + (c.message.empty() ? 0 : 1));
+        if (!c.message.empty()) {
+            EXPECT_EQ(boxes.back().text, c.message);
+        }
         EXPECT_FALSE(context.roundTrip);
         for (const char* name : c.blocked)
             fs::remove_all(plat::fs::resolve(std::string(kWork) + "\\" + name));

@@ -9,12 +9,14 @@
 #include "dxf/input_db.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
+#include "host/cmdline.h"
 #include "host/host_lookup.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -23,6 +25,8 @@ namespace {
 
 // "%s": the picked text's exchange file that could not be written.
 constexpr unsigned kPickedTextUnwrittenText = 1470;
+// "%s": the exchange file the CAD did not write the picked objects to.
+constexpr unsigned kPickedUnwrittenText = 1471;
 
 // Round-trip numbers, a range at a time: first, last, the first's phase-2
 // number (the range maps element by element), the script variant.
@@ -97,16 +101,21 @@ const char* tail(char variant) {
     return "";
 }
 
-// Opens the file for appending up to ten times, 100 ms apart, and deletes it
-// once it could be opened (a missing file is created and deleted too); a file
-// that stays locked is left for the next removal.
+// Deletes the file once it can be opened for writing. Only a file that is
+// there and held by another process is waited for, up to ten times 100 ms
+// apart; a missing file, or one that cannot be opened for another reason, is
+// left at once (a held one for the next removal).
 void removeExchangeFile(const std::string& path) {
     for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!plat::fs::isFile(path))
+            return;
         plat::fs::ShareFile f;
         if (f.open(path, plat::fs::accessWrite, plat::fs::shareRead | plat::fs::shareWrite)) {
             f.closeAndDelete();
             return;
         }
+        if (errno != EBUSY)
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
@@ -129,7 +138,7 @@ unsigned pickedTextFilesWritten = 0;
 std::optional<RoundTripRow> findRoundTrip(unsigned number) {
     for (const RoundTripRange& r : kRoundTrips)
         if (number >= r.first && number <= r.last)
-            return RoundTripRow{number, r.phase2 + (number - r.first), static_cast<char>(r.variant)};
+            return RoundTripRow{number, r.phase2 + (number - r.first), static_cast<char>(r.variant), false};
     return std::nullopt;
 }
 
@@ -210,21 +219,34 @@ std::optional<std::string> buildRoundTripScript(unsigned number, const std::stri
            "_setenv\nIDCMD\n" + std::to_string(row->phase2Number) + "\n";
 }
 
-void sendDxfRoundTrip(unsigned number) {
+bool sendDxfRoundTrip(unsigned number) {
     // Numbers without a row (2027 to 2034) have no script: nothing goes to the CAD.
     std::optional<std::string> script = buildRoundTripScript(number, workFolder);
     if (!script)
-        return;
+        return true;
     const std::string dxfIn = workFolder + "\\" + dxfInFileName;
     plat::fs::deleteFile(dxfIn);
     alt_send(script->c_str());
-    if (findRoundTrip(number)->variant != 'I')
-        return;
+    // Without the CAD's command line nothing was sent: nothing to wait for, nothing erased.
+    if (findRoundTrip(number)->variant != 'I' || !CommandLineHasClient())
+        return true;
     // The rest waits for the picked objects: the CAD has written them once
     // it has cleared BUSY behind the export (a large selection may take it
     // longer than the handshake's wait). Without the file nothing is exploded.
     if (AcadBusyHandshake() != busyCleared)
         WaitBusyCleared(pickedExportTimeoutMs);
+    if (!plat::fs::isFile(dxfIn)) {
+        // The picked objects were not written out: none is erased, and phase 2
+        // finds no input. The user hears which file it was.
+        const std::string text = withDetail(libraryText(kPickedUnwrittenText), "%s", dxfIn);
+        plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(),
+                         plat::MB_OK | plat::MB_ICONERROR);
+        // The inner group stands for the one POINT.DXF's part would have begun: phase 2 ends two.
+        alt_send((std::string("_UNDO\n_BEGIN\n") + kRestore + "_setenv\nIDCMD\n" +
+                  std::to_string(findRoundTrip(number)->phase2Number) + "\n")
+                     .c_str());
+        return false;
+    }
     const DxfCadServices& host = cadServiceTable();
     const bool unitsFlag = !(host.insertsUnitless && host.insertsUnitless());
     std::vector<std::string> inserts, unwritten;
@@ -237,6 +259,7 @@ void sendDxfRoundTrip(unsigned number) {
                          plat::MB_OK | plat::MB_ICONERROR);
     }
     alt_send(pickedTextsScript(findRoundTrip(number)->phase2Number, workFolder, inserts).c_str());
+    return true;
 }
 
 extern "C" void unlink_DXF() {
@@ -266,32 +289,12 @@ const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row) {
     return row && hasPointPart(row->variant) ? "_UNDO\n_END\n_UNDO\n_END\n" : "_UNDO\n_END\n";
 }
 
-void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, bool moduleRan,
-                      void (*send)(const char* text)) {
+void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text)) {
     if (!groupClosed)
         send(phaseOneGroupEnds(row));
-    if (phaseOneErases(row.variant)) {
-        if (!moduleRan) {
-            // Nothing has touched the drawing since phase 1: its group is the last step.
-            send("_u\n");
-        } else {
-            // What phase 1 wrote and then erased; the last objects that C and K
-            // erase were not written, and J and L erased only POINT.DXF's pieces.
-            const char v = row.variant;
-            int loaded = -1;
-            if (v == 'A' || v == 'B' || v == 'D' || v == 'F' || v == 'G' || v == 'I')
-                loaded = loadDxfIn(nullptr);
-            if (v == 'B' || v == 'J' || v == 'L')
-                loaded = loadDxfIn(pointFileName, {.append = v == 'B' && loaded >= 0});
-            if (loaded > 0) {
-                DXF_HEADER_BIN();
-                if (DXF_EOF_BIN(0) < 0) {
-                    // They cannot be written back: phase 1's group, the last step, is taken back instead.
-                    send("_u\n");
-                    tellOutputNotWrittenObjectsBack();
-                }
-            }
-        }
-    }
+    // Nothing replaced what phase 1 took: its group is the last step, and the
+    // CAD's undo of it is the one give-back that needs no file of ours.
+    if (phaseOneErases(row.variant))
+        send("_u\n");
     unlink_DXF();
 }

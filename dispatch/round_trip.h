@@ -15,6 +15,9 @@ struct RoundTripRow {
     unsigned number;       // the IDCMD of phase 1
     unsigned phase2Number; // what the script stores in IDCMD
     char variant;          // 'A' to 'L': what the script writes and erases
+    // Phase 1 found the picked objects unwritten and erased nothing: phase 2
+    // calls no module, it only ends phase 1.
+    bool pickedUnwritten = false;
 };
 
 // The row of a round-trip number; nullopt when it has none.
@@ -55,8 +58,10 @@ void removePickedTextFiles(const std::string& workFolder);
 // variant I it waits for the CAD to write the picked objects (the BUSY
 // handshake) and then sends the rest for the texts among them; a text whose
 // file cannot be written is named to the user (it stays in the drawing, its
-// module gets it without its pieces).
-void sendDxfRoundTrip(unsigned number);
+// module gets it without its pieces). When the CAD did not write the picked
+// objects, variant I erases nothing, names the file to the user and gives
+// false; otherwise true.
+bool sendDxfRoundTrip(unsigned number);
 
 // Phase 1 sent and its phase-2 command (`commandNumber`) not run yet: what
 // that command must settle. One at a time, main thread only.
@@ -70,10 +75,8 @@ bool phaseOneErases(char variant);
 // where its script began a group again for POINT.DXF (phase 2 sends it
 // first). Without a round trip known, the one text.
 const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row);
-// Ends a round trip whose phase 2 commits nothing: closes phase 1's undo
-// groups (`groupClosed`: phase 2 already sent phaseOneGroupEnds) and brings
-// back what phase 1 erased. Before any module ran, one undo takes phase 1's
-// group back whole; afterwards what phase 1 wrote and then erased goes back
-// into the drawing through the binary exchange. The exchange files go.
-void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, bool moduleRan,
-                      void (*send)(const char* text));
+// Ends a round trip whose phase 2 put nothing in place of what phase 1
+// took: closes phase 1's undo groups (`groupClosed`: phase 2 already sent
+// phaseOneGroupEnds) and takes phase 1 back by the CAD's undo of its group,
+// never by writing the objects again from a file. The exchange files go.
+void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text));

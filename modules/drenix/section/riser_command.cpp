@@ -58,18 +58,13 @@ int runRiserSection() {
     if (!window || !window())
         return 0;
     const std::string selectPrompt = moduleText(textSelectPrompt);
-    if (selectWithPrompt(selectPrompt.c_str(), 2, 0, nullptr) != resultOk)
+    if (!handOverSelection(selectPrompt.c_str()))
         return 0;
-    if (selectWithPrompt(selectPrompt.c_str(), 0, 4, nullptr) != resultOk)
-        return 0;
-    auto finish = service<export2d::slotDxfEofBin>();
     auto getPoint = service<export2d::slotGetPoint>();
     const std::string pointPrompt = moduleText(textBasePointPrompt);
     double point[3] = {};
     if (!getPoint || getPoint(nullptr, pointPrompt.c_str(), point) != resultOk) {
-        // The host puts the picked objects back; those that did not come back are lost: said so.
-        if (finish && finish(-1) < 0)
-            messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
+        takeBackSelection();
         return -2;
     }
     if (auto toWorld = service<export2d::slotUcsToWcs>())

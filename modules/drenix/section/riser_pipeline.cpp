@@ -393,8 +393,7 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     auto abandon = [&](RiserOutcome why, const std::string& message) {
         if (!message.empty())
             showError(message);
-        if (finish && finish(-1) < 0)
-            showError(moduleText(textNotWritten));
+        takeBackSelection();
         return why;
     };
 
@@ -499,9 +498,12 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
         input.draw ? input.draw(doc, graph.networks, hostApi) : drawSection(doc, graph.networks, hostApi);
     if (!whole || tally.refused > 0 || tally.made == keptMade)
         return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
-    // A section the host could not write is not drawn: the picked objects are asked back.
-    if (finish(1) < 0)
-        return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
+    // A section the host could not write is not drawn: the picked objects are
+    // asked back, and the message names the file rather than a drawing it did not check.
+    if (finish(1) < 0) {
+        tellOutputUnwritten();
+        return abandon(RiserOutcome::drawingFailed, {});
+    }
     return RiserOutcome::drawn;
 }
 

@@ -235,7 +235,8 @@ TEST_P(RiserGiveBack, SessionCancelledWithItsMessage) {
     if (c.arrange)
         c.arrange(*this, input);
     EXPECT_EQ(drawRiserSection(picked, input), c.outcome);
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1}) << "the host puts the picked objects back";
+    // The CAD's undo gives the picked objects back: nothing is written for them.
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{}) << "the picked objects written back";
     const std::vector<std::string> boxes = messages();
     if (!c.message) {
         EXPECT_TRUE(boxes.empty());
@@ -316,7 +317,7 @@ TEST_F(RiserPipeline, CommandBasePoint) {
     ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
     fake_host::input = picked;
     EXPECT_EQ(runRiserSection(), -2);
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{}); // given back by the CAD's undo
     EXPECT_TRUE(fake_host::made.empty());
     EXPECT_TRUE(messages().empty());
 

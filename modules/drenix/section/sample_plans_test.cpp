@@ -149,7 +149,7 @@ TEST_F(SamplePlans, CommandRefusesTheLoopPlan) {
         fake_host::input.push_back(ents->recordAt(i));
     fake_host::picks.push_back({{40000, 0, 0}});
     EXPECT_EQ(runRiserSection(), -2);
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{}); // given back by the CAD's undo, nothing written
     const auto boxes = plat::readMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     // The record is UTF-8: "Potrubí vybraná pro řez tvoří uzavřenou smyčku."

@@ -104,6 +104,31 @@ int selectWithPrompt(const char* prompt, int method, int mode, double* extra) {
     return select ? select(prompt, method, mode, extra) : -1;
 }
 
+bool handOverSelection(const char* prompt) {
+    constexpr int textPickedNotHandedOver = 165; // names DXFIN.DXF
+    if (selectWithPrompt(prompt, 2, 0, nullptr) != resultOk)
+        return false;
+    // Nothing more to pick: only the export and its load can fail here, and they erase nothing then.
+    if (selectWithPrompt(prompt, 0, 4, nullptr) != resultOk) {
+        messageBox(moduleText(textPickedNotHandedOver), plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+void takeBackSelection() {
+    // The command's group holds the selection's erase: U ends the open group
+    // and takes it back whole. The frame's end of the group comes after it,
+    // so that whoever waits for that end sees the drawing given back.
+    if (auto send = service<export2d::slotSendCommand>())
+        send("_u\n");
+}
+
+void tellOutputUnwritten() {
+    constexpr int textOutputUnwrittenUndone = 164; // names DXFOUTB.DXF
+    messageBox(moduleText(textOutputUnwrittenUndone), plat::MB_OK | plat::MB_ICONERROR);
+}
+
 int messageBox(const std::string& text, unsigned type) {
     auto window = service<export2d::slotGetAcadWindow>();
     return plat::messageBox(window ? window() : 0, text.c_str(), QueryAppTitle().c_str(), type);

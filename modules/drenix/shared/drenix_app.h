@@ -92,6 +92,19 @@ int messageBox(const std::string& text, unsigned type);
 // Numbered text: the host could not write what a command made into the drawing.
 inline constexpr int textNotWritten = 159;
 
+// The objects picked with `prompt` handed to the module (written out and
+// loaded) and erased from the drawing, as a command that replaces them takes
+// them; false when that did not come through, the user told which file failed
+// unless the pick itself ended.
+bool handOverSelection(const char* prompt);
+// Takes back the selection's erase (and whatever the command did since) by
+// the CAD's undo of the command's group: nothing was inserted in its place.
+// Never a write of the picked objects, which could fail or leave out what
+// the load did not keep.
+void takeBackSelection();
+// Says that DXFOUTB.DXF could not be written and the selection was taken back.
+void tellOutputUnwritten();
+
 // The module's application object: the drawing's text styles as the last
 // binding read them.
 class CDrenixApp {

@@ -396,18 +396,10 @@ int runPlumbingCalc() {
     if (!window || !window())
         return 0;
     const std::string prompt = moduleText(textConduitSelectPrompt);
-    if (selectWithPrompt(prompt.c_str(), 2, 0, nullptr) != resultOk)
+    if (!handOverSelection(prompt.c_str()))
         return 0;
-    if (selectWithPrompt(prompt.c_str(), 0, 4, nullptr) != resultOk)
-        return 0;
-    auto finish = service<export2d::slotDxfEofBin>();
-    // Closing the session in cancel mode makes the host put the picked objects back.
-    auto giveBack = [&] {
-        beginOutput();
-        // The picked objects that did not come back are lost to the drawing: said so.
-        if (finish && finish(-1) < 0)
-            messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
-    };
+    // Nothing replaces the picked objects: the CAD's undo brings them back.
+    auto giveBack = [] { takeBackSelection(); };
     ConduitCalc calc;
     if (!calc.load() || !calc.readNetwork() || !calc.buildBranches()) {
         messageBox(calc.loadFailureText(), plat::MB_OK | plat::MB_ICONERROR);
@@ -420,8 +412,11 @@ int runPlumbingCalc() {
     }
     beginOutput();
     calc.writeBack();
+    auto finish = service<export2d::slotDxfEofBin>();
     if (finish && finish(1) < 0) {
-        messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
+        // Nothing went in: the picked objects come back in place of the result.
+        tellOutputUnwritten();
+        giveBack();
         return -2;
     }
     return 0;

@@ -260,8 +260,8 @@ TEST_F(Command, OnlyPipesGiveTheObjectsBack) {
     const size_t shown = boxes().size();
     EXPECT_EQ(run(), -2);
     EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 4"}));
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
-    EXPECT_EQ(fake_host::headers, 1);
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{}); // given back by the CAD's undo, nothing written
+    EXPECT_EQ(fake_host::headers, 0);               // no output session for it either
     EXPECT_TRUE(fake_host::made.empty());
     ASSERT_EQ(boxes().size(), shown + 1);
     EXPECT_NE(boxes().back().find("vodovodu nelze"), std::string::npos) << boxes().back();
@@ -276,7 +276,7 @@ TEST_F(Command, CancelledSheetGivesTheObjectsBackAndKeepsTheSettings) {
         return static_cast<int>(plat::IDCANCEL);
     });
     EXPECT_EQ(run(), -2);
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{-1});
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{}); // given back by the CAD's undo, nothing written
     EXPECT_TRUE(fake_host::made.empty());
     EXPECT_EQ(plat::ini::readValue(settings, "Preview", "ShowSection"), "1");
 }
