@@ -253,5 +253,6 @@ void sendUndoSteps(int n) {
     std::string text;
     for (int i = 0; i < (n < 2 ? 1 : n); ++i)
         text += "_u\n";
-    ext_send(text.c_str());
+    // The commands' sender (the CAD's command line, or a test's recorder).
+    sendCommandText(text.c_str());
 }

@@ -250,13 +250,6 @@ void giveBack(const ModuleCommandRow& row) {
     unlink_DXF();
 }
 
-void sendUndo(int steps) {
-    std::string text;
-    for (int i = 0; i < (steps < 2 ? 1 : steps); ++i)
-        text += "_u\n";
-    sendCommandText(text.c_str());
-}
-
 // What the row does when its export failed, was refused or could not be called.
 void endFailed(const ModuleCommandRow& row) {
     switch (row.result) {
@@ -270,14 +263,14 @@ void endFailed(const ModuleCommandRow& row) {
         giveBack(row);
         break;
     case ModuleResult::commitOrUndo:
-        sendUndo(row.undoSteps);
+        sendUndoSteps(row.undoSteps);
         sendCommandText("_PICKADD\n1\n");
         dropSessions();
         unlink_DXF();
         break;
     case ModuleResult::positive:
         if (row.undoSteps > 0)
-            sendUndo(row.undoSteps);
+            sendUndoSteps(row.undoSteps);
         dropSessions();
         unlink_DXF();
         break;

@@ -159,13 +159,19 @@ void ConduitCalc::reportSettingsUnsaved() {
                plat::MB_OK | plat::MB_ICONWARNING);
 }
 
+std::string ConduitCalc::schemeFailureText() const {
+    // The scheme's own failures (2 to 5) have texts of their own after the general one.
+    const int status = scheme.status;
+    return moduleText(status >= 2 && status <= 5 ? textCalcFailed - 1 + status : textCalcFailed);
+}
+
 std::string ConduitCalc::loadFailureText() const {
     if (databaseLocation.path.empty())
-        return moduleText(textCalcFailed);
+        return schemeFailureText();
     const TzbDatabaseFault fault = tzbDatabaseFault(databaseLocation, 'Z');
     // A database without items leaves every selection without water elements: the database is the cause.
     if (!databaseUnread && fault != TzbDatabaseFault::noItems)
-        return moduleText(textCalcFailed);
+        return schemeFailureText();
     int text = textDatabaseSoundAgain;
     switch (fault) {
     case TzbDatabaseFault::folderSettingEmpty:

@@ -58,6 +58,8 @@ class ConduitCalc {
     // with what is wrong with it (its file, its folder, its setting, its
     // items), else the failure of the selection.
     std::string loadFailureText() const;
+    // The failure text the scheme's status picks: 302 to 305 for its failures 2 to 5, else 301.
+    std::string schemeFailureText() const;
 
     ConduitScheme scheme;
     char profileFolder[260] = {};

@@ -154,6 +154,18 @@ TEST_F(Calc, NoSettingsWrittenBeforeThePathIsKnown) {
 }
 
 // The house dimensioned with plastic pipes at 1.5 m/s.
+// The scheme's failures 2 to 5 name themselves; any other status the general text.
+TEST_F(Calc, TheSchemesStatusPicksTheFailureText) {
+    const std::pair<int, unsigned> cases[] = {{0, 301}, {1, 301}, {2, 302}, {3, 303},
+                                              {4, 304}, {5, 305}, {6, 301}, {-1, 301}};
+    for (const auto& [status, text] : cases) {
+        ConduitCalc calc;
+        calc.scheme.status = status;
+        EXPECT_EQ(calc.loadFailureText(), moduleText(text)) << status;
+        EXPECT_FALSE(moduleText(text).empty()) << text;
+    }
+}
+
 TEST_F(Calc, DimensionsEverySectionOfTheHouse) {
     writeLines({ConduitCalc().materials[3].name}, {"16", "20", "25", "32", "40"});
     house(d);

@@ -135,8 +135,9 @@ TEST_P(CadGoneWhileWaiting, TheWaitEndsAndTheCompanionEndsWithoutTheCadsProcess)
         }
         return commandLine && main != 0;
     }));
-    if (c.posted)
+    if (c.posted) {
         ASSERT_TRUE(plat::postMessage(main, WM_VX_IDCMD, kIdCmd, 0));
+    }
 
     ASSERT_TRUE(e2e::waitUntil([&] {
         for (const std::string& u : e2e::journal(in, "user"))
@@ -150,8 +151,9 @@ TEST_P(CadGoneWhileWaiting, TheWaitEndsAndTheCompanionEndsWithoutTheCadsProcess)
     std::ifstream in2(results);
     std::string word, result;
     in2 >> word >> result;
-    if (!word.empty() || std::find(c.results.begin(), c.results.end(), "") == c.results.end())
+    if (!word.empty() || std::find(c.results.begin(), c.results.end(), "") == c.results.end()) {
         EXPECT_EQ(word, c.ask) << "the command did not get past its wait";
+    }
     EXPECT_NE(std::find(c.results.begin(), c.results.end(), result), c.results.end()) << result;
     EXPECT_TRUE(e2e::journal(in, "script-timeout").empty()) << e2e::journalText(in);
 }
