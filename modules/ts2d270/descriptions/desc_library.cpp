@@ -131,49 +131,6 @@ LibraryRead readBinaryItems(lib16::vxfstream& in, std::uint64_t size, LibItems& 
     return at == size ? LibraryRead::whole : cut(at);
 }
 
-std::string iniString(const std::string& file, const char* section, const char* key) {
-    char buffer[260] = {};
-    plat::ini::getString(file, section, key, "", buffer, sizeof buffer);
-    return buffer;
-}
-
-// The indices of the file's item sections, ascending, each once. Only the
-// spelling "ITEM_<i>" counts (letter case aside): a reader asks for no other.
-std::vector<int> itemSectionIndices(const std::string& path) {
-    std::vector<int> out;
-    for (const std::string& section : plat::ini::sectionNames(path)) {
-        if (section.size() <= 5)
-            continue;
-        // The name made back from the number must be the section's: no sign, no leading zero.
-        const auto i = plat::text::parseInteger(std::string_view(section).substr(5), 0, INT32_MAX);
-        if (i && plat::fs::equalsNoCase(section, itemSectionName(static_cast<int>(*i))))
-            out.push_back(static_cast<int>(*i));
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
-// An item section a read takes an item from, with the item's name and type.
-struct ItemSection {
-    std::string section, name;
-    int type = 0;
-};
-
-// The item sections in the order of their numbers, less those a read skips:
-// an empty name or a type outside 0..8.
-std::vector<ItemSection> readableItemSections(const std::string& path) {
-    std::vector<ItemSection> out;
-    for (const int i : itemSectionIndices(path)) {
-        ItemSection s{itemSectionName(i), {}, 0};
-        s.name = iniString(path, s.section.c_str(), "NAME");
-        s.type = plat::ini::getInt(path, s.section, "TYPE", 0);
-        if (!s.name.empty() && s.type >= 0 && s.type <= 8)
-            out.push_back(std::move(s));
-    }
-    return out;
-}
-
 using RawLine = plat::ini::TextLine;
 using RawSection = plat::ini::TextSection;
 using RawIni = plat::ini::Text;
@@ -246,6 +203,54 @@ std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const
 // The items of the INI form. The file's bytes are read once more for what
 // the profile functions do not tell: its lines, and whether every one is
 // accounted for.
+std::optional<std::string_view> firstValue(const RawSection& section, std::string_view key);
+int iniInt(std::optional<std::string_view> value);
+
+// A value as the INI reader's string reader gives it into a buffer of 260:
+// at most 259 bytes, up to a NUL byte.
+std::string iniString(std::optional<std::string_view> value) {
+    if (!value)
+        return std::string();
+    const std::string_view v = value->substr(0, value->find('\0'));
+    return std::string(v.substr(0, 259));
+}
+
+// An item section a read takes an item from, with the item's name and type.
+struct ItemSection {
+    const RawSection* section = nullptr;
+    std::string name;
+    int type = 0;
+};
+
+// The item sections in the order of their numbers, less those a read skips
+// (an empty name or a type outside 0..8), each the first section of its name
+// as the INI reader finds it. Only the spelling "ITEM_<i>" counts (letter case
+// aside): a reader asks for no other. Read from the file's one parse, not a
+// look-up through the INI reader per key.
+std::vector<ItemSection> readableItemSections(const RawIni& raw,
+                                              const std::unordered_map<std::string, std::size_t>& first) {
+    std::vector<int> indices;
+    for (const RawSection& section : raw.sections) {
+        const std::string& name = section.header.name;
+        if (name.size() <= 5)
+            continue;
+        // The name made back from the number must be the section's: no sign, no leading zero.
+        const auto i = plat::text::parseInteger(std::string_view(name).substr(5), 0, INT32_MAX);
+        if (i && plat::fs::equalsNoCase(name, itemSectionName(static_cast<int>(*i))))
+            indices.push_back(static_cast<int>(*i));
+    }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    std::vector<ItemSection> out;
+    for (const int i : indices) {
+        const RawSection& section = raw.sections[first.at(plat::fs::foldCase(itemSectionName(i)))];
+        ItemSection s{&section, iniString(firstValue(section, "NAME")), iniInt(firstValue(section, "TYPE"))};
+        if (!s.name.empty() && s.type >= 0 && s.type <= 8)
+            out.push_back(std::move(s));
+    }
+    return out;
+}
+
 LibraryRead readIniItems(const std::string& path, LibItems& list, LibraryReport& report) {
     const auto text = plat::fs::readFile(path);
     if (!text && plat::fs::exists(path)) {
@@ -261,7 +266,7 @@ LibraryRead readIniItems(const std::string& path, LibItems& list, LibraryReport&
     // otherwise leave items out, and the next save, written from the list,
     // would delete them.
     std::size_t taken = 0;
-    for (auto& [section, name, type] : readableItemSections(path)) {
+    for (auto& [section, name, type] : readableItemSections(raw, first)) {
         if (taken == libraryItemLimit)
             return report.read = LibraryRead::overfull;
         auto item = std::make_unique<LibItem>();
@@ -269,17 +274,16 @@ LibraryRead readIniItems(const std::string& path, LibItems& list, LibraryReport&
         item->TYPE = type;
         // Every row is a key "TEXTROW_<j>" of the section: no more rows than those.
         int rowKeys = 0;
-        for (const std::string& key : plat::ini::keyNames(path, section))
-            rowKeys += key.size() > 8 &&
-                       plat::fs::equalsNoCase(std::string_view(key).substr(0, 8), "TEXTROW_") &&
-                       !plat::fs::equalsNoCase(key, "TEXTROW_NUM");
-        const int rows = std::min(plat::ini::getInt(path, section, "TEXTROW_NUM", 0), rowKeys);
+        for (const RawLine& line : section->body)
+            rowKeys += line.kind == RawLine::Kind::key && line.name.size() > 8 &&
+                       plat::fs::equalsNoCase(std::string_view(line.name).substr(0, 8), "TEXTROW_") &&
+                       !plat::fs::equalsNoCase(line.name, "TEXTROW_NUM");
+        const int rows = std::min(iniInt(firstValue(*section, "TEXTROW_NUM")), rowKeys);
         for (int j = 0; j < rows; ++j)
-            item->rows.push_back(iniString(path, section.c_str(), textRowKey(j).c_str()));
-        if (auto at = first.find(plat::fs::foldCase(section)); at != first.end()) {
-            item->source = itemSource(raw.sections[at->second], *item, report.notTaken);
-            read[at->second] = true;
-        }
+            item->rows.push_back(iniString(firstValue(*section, textRowKey(j))));
+        const std::size_t at = static_cast<std::size_t>(section - raw.sections.data());
+        item->source = itemSource(*section, *item, report.notTaken);
+        read[at] = true;
         list.push_back(std::move(item));
         ++taken;
     }
