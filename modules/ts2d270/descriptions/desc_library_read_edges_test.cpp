@@ -175,6 +175,7 @@ TEST_F(DescLibraryReadEdges, AFileNotReadWholeIsNeverWritten) {
          binaryHeader() + binaryString("A") + "\x01" + lengthField(8) + "\xF0rr", "117"},
         {"binary, rows past a length of 0 with an item after",
          binaryHeader() + binaryItem("A", 1, {"r"}, 0) + binaryItem("B", 1, {}) + '\0', "117"},
+        {"binary, an empty row before another", binaryHeader() + binaryItem("A", 1, {"", "r"}) + '\0', "119"},
         {"binary, two end marks", binaryHeader() + binaryItem("A", 1, {"r"}) + std::string("\0\0", 2), "122"},
     };
     for (const Case& c : cases) {
@@ -324,6 +325,18 @@ TEST_F(DescLibraryReadEdges, AFileReadWholeKeepsEveryLineThatIsNoItems) {
         EXPECT_EQ(MergeLibraryFiles(otherPath, libPath), 0);
         keeps("merge into it", c.items + "Zdroj:4;");
         boxes();
+
+        // Merged from, it gives every item; only a section like an item's that is none is told.
+        put(libPath, c.bytes);
+        put(otherPath, sourceLibrary);
+        EXPECT_EQ(MergeLibraryFiles(libPath, otherPath), 0);
+        EXPECT_EQ(readDescribed(otherPath), "Zdroj:4;" + c.items) << "merge from it";
+        const auto told = boxes();
+        const bool hidesItem = std::string_view(c.name) == "[] and [[ITEM_1] and [ITEM_1]]";
+        EXPECT_EQ(told.size(), hidesItem ? 1u : 0u) << (told.empty() ? "" : told[0]);
+        if (hidesItem && !told.empty()) {
+            EXPECT_NE(told[0].find("[ITEM_1]]"), std::string::npos) << told[0];
+        }
     }
 }
 
