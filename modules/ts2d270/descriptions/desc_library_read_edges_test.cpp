@@ -433,6 +433,13 @@ TEST_F(DescLibraryReadEdges, AFifoOrAFolderIsUnreadableAndLeftAsItIs) {
         boxes();
     }
     std::filesystem::remove_all(native);
+
+    // A file is still opened as one where its path has letters beyond ASCII.
+    const char* accented = "C:\\Jinde\\Knihovna \xE8\xED\xF8.LIB";
+    put(accented, binaryHeader() + binaryItem("A", 1, {"r"}) + '\0');
+    LibItems items;
+    EXPECT_EQ(ReadLibrary(items, accented), LibraryRead::whole);
+    EXPECT_EQ(describe(items), "A:1|r;");
 }
 
 } // namespace libraryReadEdgesTest
