@@ -195,7 +195,9 @@ std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const
         }
         if (*at != "TYPE" && *at != "TEXTROW_NUM" && line.value.size() > readLimit)
             notTaken.push_back(where + line.name);
-        at->clear(); // later lines of the same key are not read
+        // Later lines of the same key are not read; a cleared entry would
+        // take a key line without a name ("=x") for one that is.
+        takenKeys.erase(at);
     }
     return source;
 }
@@ -590,7 +592,9 @@ LibrarySave applyChanges(LibItems& now, const std::vector<LibraryChange>& change
 LibraryReport ReadLibraryReported(LibItems& list, const std::string& path) {
     LibraryReport report;
     report.file = path;
-    {
+    // Only a file is opened as a stream: the open of a FIFO would wait for a
+    // writer. Anything else is found unreadable below.
+    if (plat::fs::isFile(path)) {
         lib16::vxfstream in;
         in.open(path.c_str(), std::ios::in | std::ios::binary | lib16::vxfstream::nocreate,
                 lib16::vxfstream::shareDenyNone);
