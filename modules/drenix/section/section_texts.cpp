@@ -320,7 +320,11 @@ struct Outcome {
     // The texts placed off what they name, in order.
     std::vector<size_t> lost;
     int misplaced = 0, across = 0, tied = 0;
+    // Given up part way: not to be compared.
+    bool abandoned = false;
     bool betterThan(const Outcome& o) const {
+        if (abandoned || o.abandoned)
+            return !abandoned && o.abandoned;
         if (misplaced != o.misplaced)
             return misplaced < o.misplaced;
         if (across != o.across)
@@ -356,8 +360,9 @@ class TextPlacer {
 
     // Places the texts in `order`; with `later`, those that find no free
     // place beside what they name only after all the others, so that a
-    // leader takes what is left.
-    Outcome run(const std::vector<size_t>& order, bool later);
+    // leader takes what is left. Gives up (as `abandoned`) once more than
+    // `bar` texts are off what they name: such a pass is never the better.
+    Outcome run(const std::vector<size_t>& order, bool later, int bar = -1);
 
   private:
     Search prepare(const Text& t) const;
@@ -661,7 +666,7 @@ void TextPlacer::settle(size_t n, const Place& p, Outcome& out) {
     }
 }
 
-Outcome TextPlacer::run(const std::vector<size_t>& order, bool later) {
+Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
     shapes_ = drawn_;
     forgetBlockers();
     Outcome out;
@@ -687,6 +692,10 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later) {
                 deferred.push_back(n);
             else
                 elsewhere(n, q);
+            if (bar >= 0 && out.misplaced > bar) {
+                out.abandoned = true;
+                return out;
+            }
             continue;
         }
         settle(n, out.places[n], out);
@@ -741,7 +750,7 @@ Outcome bestPlaces(TextPlacer& placer, const std::vector<Text>& texts,
     // leaders across a body are left, none after one that mends nothing.
     for (const std::vector<size_t>* order :
          std::initializer_list<const std::vector<size_t>*>{&given, &byAcross, &byAcrossBack, &needyFirst}) {
-        Outcome other = placer.run(*order, false);
+        Outcome other = placer.run(*order, false, best.misplaced);
         const bool better = other.betterThan(best);
         if (better)
             best = std::move(other);
@@ -756,7 +765,7 @@ Outcome bestPlaces(TextPlacer& placer, const std::vector<Text>& texts,
         for (size_t n : before)
             if (std::find(lost.begin(), lost.end(), n) == lost.end())
                 lost.push_back(n);
-        Outcome other = placer.run(first(lost), false);
+        Outcome other = placer.run(first(lost), false, best.misplaced);
         if (!other.betterThan(best))
             break;
         best = std::move(other);
