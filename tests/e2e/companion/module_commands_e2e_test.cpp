@@ -108,13 +108,14 @@ std::string userScript(const std::string& picks) {
 // A window round the LINE, the TEXT (the block) and the MTEXT (the last object, exploded by phase 1),
 // then the round trip: it ends with the insert of `last` (the binary output in every outcome but
 // the text exchange's alone) and the BUSY handshake behind it.
+// A round trip that gives the picked objects back ends with the CAD's undo of phase 1 instead
+// (`last` "_u\\n": the command's last text).
 std::string roundTrip(int idcmd, const char* last = "dxfoutb.dxf") {
-    return "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) +
-           ";\n"
-           "waitfor " +
-           last +
-           "\n"
-           "waitfor _setenv\\nBUSY\\n0\\n\n";
+    const std::string pick =
+        "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) + ";\n";
+    if (std::string(last) == "_u\\n")
+        return pick + "waitfor _u\\n\n";
+    return pick + "waitfor " + last + "\nwaitfor _setenv\\nBUSY\\n0\\n\n";
 }
 
 const char* const kPicked = e2e::kPickedEntities;
@@ -162,17 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"95 drawn", 2109, "1", "LINE@REC_B LINE@REC_T",
                       "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
         RoundTripCase{"95 cancelled", 2109, "0", kPicked,
-                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", false, "both", "_u\\n"},
         RoundTripCase{"95 without its dialog", 2109, "-1", kPicked,
-                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
-        RoundTripCase{"96 refused", 2110, "0", kPicked, "ZovovEdit units=1000 scale=50 colour=0"},
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", false, "both", "_u\\n"},
+        RoundTripCase{"96 refused", 2110, "0", kPicked, "ZovovEdit units=1000 scale=50 colour=0", false,
+                      "both", "_u\\n"},
         RoundTripCase{"106 drawn", 2219, "1", "LINE@REC_B LINE@REC_T",
                       "ZovovOdkazLT units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2 size=2"},
         // An attributed block in the window comes back whole, its values as they were.
         RoundTripCase{"95 cancelled with a block", 2109, "0", kPickedBlock,
-                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true},
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true, "both", "_u\\n"},
         RoundTripCase{"96 refused with a block", 2110, "0", kPickedBlock,
-                      "ZovovEdit units=1000 scale=50 colour=0", true},
+                      "ZovovEdit units=1000 scale=50 colour=0", true, "both", "_u\\n"},
         // An edit that hands every picked object back (the exploded MTEXT's rows too) through either
         // exchange; the old format has no MTEXT.
         RoundTripCase{
@@ -313,7 +315,8 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
                                                "ZovovEdit picked=LINE,LINE,LINE,LINE",
                                                "ZovovOdkaz picked=LINE,LINE,LINE,LINE,LINE"}));
     EXPECT_EQ(python({"-c", kDescribe, drawing.string()}), "LINE@0 LINE@0 LINE@0 LINE@REC_B LINE@REC_T");
-    // Inserted: both exchanges of the commit, the binary one giving back after the refusal and the give-back.
+    // Inserted: both exchanges of the commit only; the refusal and the give-backs take phase 1 back
+    // by the CAD's undo, never by inserting the picked objects again.
     std::vector<std::string> inserts, undone;
     fs::path work;
     for (const std::string& c : e2e::journal(in, "cmd")) {
@@ -325,13 +328,12 @@ TEST(ModuleCommandsEndToEnd, CommitDropGiveBackAndUndoFromMenuPicks) {
         if (lower.rfind("_dxfout \"", 0) == 0 && work.empty())
             work = plat::fs::resolve(c.substr(9, c.find('"', 9) - 9)).parent_path();
     }
-    EXPECT_EQ(inserts,
-              (std::vector<std::string>{"dxfoutt.dxf", "dxfoutb.dxf", "dxfoutb.dxf", "dxfoutb.dxf"}));
+    EXPECT_EQ(inserts, (std::vector<std::string>{"dxfoutt.dxf", "dxfoutb.dxf"}));
     // What the companion sent after the refusal, as the CAD received it.
     for (const std::string& c : e2e::journal(in, "exec"))
         if (c == "_u\n" || c == "_pickadd\n1\n")
             undone.push_back(c);
-    EXPECT_EQ(undone, (std::vector<std::string>{"_u\n", "_pickadd\n1\n"}));
+    EXPECT_EQ(undone, (std::vector<std::string>{"_u\n", "_u\n", "_u\n", "_pickadd\n1\n"}));
     ASSERT_FALSE(work.empty());
     // A work folder that is not there holds no exchange file either.
     std::error_code ec;

@@ -155,7 +155,10 @@ class ZovovGiveBack : public ::testing::TestWithParam<GiveBackCase> {};
 TEST_P(ZovovGiveBack, CancelAndAFailingDialogGiveThePickedObjectsBack) {
     const GiveBackCase& c = GetParam();
     Session s(c.resources);
-    s.run(userScript(kTextAndLine, c.idcmd), c.dialogs);
+    // The give-back is the CAD's undo of phase 1: the command's last text.
+    std::string script = userScript(kTextAndLine, c.idcmd);
+    script.replace(script.find(kRoundTripEnded), kRoundTripEnded.size(), "waitfor _u\\n\n");
+    s.run(script, c.dialogs);
     EXPECT_EQ(s.after_, s.before_) << s.story();
     EXPECT_EQ(line(s.after_, "picked line"), "picked line 1") << s.after_;
     EXPECT_NE(line(s.after_, "types").find("MTEXT:1"), std::string::npos) << s.after_;
@@ -337,8 +340,10 @@ TEST(ZovovEndToEnd, ArrowBlocksTheDrawingLacks) {
     {
         SCOPED_TRACE("a CAD arrowhead the drawing lacks");
         Session s;
-        s.run(userScript(kTextAndLine, 2109),
-              plat::text::cp1250ToUtf8("dialog 129\ndrop 1019\nchoose 1019 \"Tečky\"\nok\ncancel\n"));
+        // Cancelled: the CAD's undo of phase 1 is the command's last text.
+        std::string script = userScript(kTextAndLine, 2109);
+        script.replace(script.find(kRoundTripEnded), kRoundTripEnded.size(), "waitfor _u\\n\n");
+        s.run(script, plat::text::cp1250ToUtf8("dialog 129\ndrop 1019\nchoose 1019 \"Tečky\"\nok\ncancel\n"));
         EXPECT_EQ(s.after_, s.before_) << s.story();
         EXPECT_TRUE(plat::readMessageBoxRecords().empty());
         // OK did not end the dialog: the script's Cancel did.
