@@ -197,8 +197,10 @@ int romanNumber(const std::string& word) {
 // zeros aside) or roman; 1 to 999, else 0.
 int storeyNumber(const std::string& token) {
     if (isDigit(token[0])) {
+        // Leading zeros aside, so "0001" reads as 1 and a long run of digits as none.
         const size_t from = std::min(token.find_first_not_of('0'), token.size());
-        return token.size() - from > 3 ? 0 : std::atoi(token.c_str() + from);
+        return static_cast<int>(
+            plat::text::parseInteger(std::string_view(token).substr(from), 1, 999).value_or(0));
     }
     return romanNumber(token);
 }

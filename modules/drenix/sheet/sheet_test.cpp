@@ -587,13 +587,14 @@ TEST_F(Sheet, FloorPageLevelEditsKeepTheFloorsChecked) {
             trace += " [" + f.name + " " + step + "]";
             if (emptiedRow >= 0 || text.empty() || text == f.cell)
                 continue; // unchanged (or the emptied cell, judged after the run)
-            if (!std::regex_match(text, number)) {
+            // The number reader and the grammar of a level written here agree on every edit.
+            const std::optional<double> read = plat::text::parseNumber(text);
+            EXPECT_EQ(read.has_value(), std::regex_match(text, number)) << text;
+            if (!read) {
                 said = Said::noNumber;
                 continue;
             }
-            std::string point = text;
-            std::replace(point.begin(), point.end(), ',', '.');
-            const double level = std::strtod(point.c_str(), nullptr);
+            const double level = *read;
             bool near = false;
             std::vector<double> levels{level};
             for (const Floor& g : rows)
