@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <set>
 #include <unistd.h>
@@ -664,7 +665,8 @@ for k in range(rounds):
 
 // ezdxf's own transformation of each round's entities (turned by the
 // round's angle about its base point) beside the stand-in's result, a line
-// "kind|x|y|degrees" an entity ("-" for no angle), attributes behind their
+// "kind|x|y|degrees" an entity ("-" for no angle; an MTEXT's angle the one it
+// runs along, its direction before its rotation), attributes behind their
 // INSERT. Prints "ok" or what differs.
 constexpr const char* kCompareRotated = R"PY(
 import sys, math, ezdxf
@@ -680,9 +682,11 @@ for k in range(rounds):
     for e in doc.modelspace():
         e.transform(m)
         for x in [e] + (list(e.attribs) if e.dxftype() == 'INSERT' else []):
-            at = x.dxf.center if x.dxftype() == 'CIRCLE' else x.dxf.insert
-            angle = None if x.dxftype() == 'CIRCLE' else x.dxf.get('rotation', 0.0)
-            expected.append((x.dxftype(), at.x, at.y, angle))
+            kind = x.dxftype()
+            at = x.dxf.center if kind == 'CIRCLE' else x.dxf.insert
+            angle = (None if kind == 'CIRCLE' else x.get_rotation() if kind == 'MTEXT'
+                     else x.dxf.get('rotation', 0.0))
+            expected.append((kind, at.x, at.y, angle))
     ours = [l.split('|') for l in open('%s/round%d.ours' % (folder, k)).read().splitlines()]
     if len(ours) != len(expected):
         bad.append('round %d: %d entities, ezdxf %d' % (k, len(ours), len(expected)))
@@ -702,26 +706,67 @@ for k in range(rounds):
 print('ok' if not bad else '\n'.join(bad[:20]))
 )PY";
 
-// ROTATE turns every entity that has an angle by the rotation, whether its
-// file stored the angle or left a 0 out, and takes every insertion point
-// round the base: judged by ezdxf's own transformation of the same
-// generated entities, turned about random base points by random angles.
-TEST(CadDrawingEdit, RotateTurnsEntitiesAsEzdxfTransformsThem) {
-    constexpr int rounds = 8, perRound = 40;
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("cad-rotate-ezdxf-" + std::to_string(getpid()));
+// Each round's entities at the angles' edges: turned blocks with attributes of
+// their own angles, MTEXT with a rotation, a direction, both or neither, TEXT;
+// stored angles left out or anywhere in two turns either way.
+constexpr const char* kMakeRotatedEdges = R"PY(
+import sys, random, ezdxf
+folder, rounds, count, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+rnd = random.Random(seed)
+def at():
+    return (rnd.uniform(-1000, 1000), rnd.uniform(-1000, 1000))
+def angle():
+    return rnd.choice([None, 0.0, rnd.uniform(-720, 720), rnd.choice([-360.0, 360.0, 450.0, -90.0])])
+def turned(a):
+    r = angle()
+    if r is not None:
+        a['rotation'] = r
+    return a
+for k in range(rounds):
+    doc = ezdxf.new('R2010')
+    block = doc.blocks.new('B')
+    block.add_line((0, 0), (10, 0))
+    msp = doc.modelspace()
+    for i in range(count):
+        kind = rnd.choice(['INSERT', 'MTEXT', 'TEXT'])
+        if kind == 'INSERT':
+            ins = msp.add_blockref('B', at(), dxfattribs=turned({}))
+            for n in range(rnd.randint(1, 3)):
+                ins.add_attrib('T%d' % n, 'a%d' % i, at(), dxfattribs=turned({'height': 2.5}))
+        elif kind == 'MTEXT':
+            a = {'insert': at(), 'char_height': 2.5, 'width': 20.0}
+            how = rnd.choice(['none', 'rotation', 'direction', 'both'])
+            if how in ('rotation', 'both'):
+                a['rotation'] = rnd.uniform(-720, 720)
+            if how in ('direction', 'both'):
+                a['text_direction'] = (rnd.uniform(-1, 1), rnd.uniform(-1, 1), 0)
+            msp.add_mtext('m%d' % i, dxfattribs=a)
+        else:
+            msp.add_text('t%d' % i, dxfattribs=turned({'insert': at(), 'height': 2.5}))
+    doc.saveas('%s/round%d.dxf' % (folder, k))
+)PY";
+
+// Makes `rounds` drawings of `perRound` entities with the script `make`,
+// turns each with the stand-in's ROTATE about a random base point by a random
+// angle within `maxDegrees` (or the whole turn `wholeTurns` gives the round)
+// and compares every insertion point and angle with ezdxf's transformation.
+void expectRotatedAsEzdxf(const char* make, int rounds, int perRound, unsigned seed, double maxDegrees,
+                          const std::map<int, double>& wholeTurns = {}) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("cad-rotate-ezdxf-" + std::to_string(getpid()) + "-" + std::to_string(seed));
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "make.py") << kMakeRotated;
+    std::ofstream(dir / "make.py") << make;
     std::ofstream(dir / "compare.py") << kCompareRotated;
-    std::mt19937 rng(20261215);
-    const std::string make = "/usr/bin/python3 " + (dir / "make.py").string() + " " + dir.string() + " " +
-                             std::to_string(rounds) + " " + std::to_string(perRound) + " " +
-                             std::to_string(rng());
-    ASSERT_EQ(std::system(make.c_str()), 0) << make;
-    std::uniform_real_distribution<double> coordinate(-1000, 1000), degrees(-360, 360);
+    std::mt19937 rng(seed);
+    const std::string makeCommand = "/usr/bin/python3 " + (dir / "make.py").string() + " " + dir.string() +
+                                    " " + std::to_string(rounds) + " " + std::to_string(perRound) + " " +
+                                    std::to_string(rng());
+    ASSERT_EQ(std::system(makeCommand.c_str()), 0) << makeCommand;
+    std::uniform_real_distribution<double> coordinate(-1000, 1000), degrees(-maxDegrees, maxDegrees);
     for (int k = 0; k < rounds; ++k) {
         const std::string round = (dir / ("round" + std::to_string(k))).string();
-        const double bx = coordinate(rng), by = coordinate(rng), angle = degrees(rng);
+        const double bx = coordinate(rng), by = coordinate(rng), drawn = degrees(rng);
+        const double angle = wholeTurns.count(k) ? wholeTurns.at(k) : drawn;
         char rotation[128];
         std::snprintf(rotation, sizeof rotation, "%.17g %.17g %.17g", bx, by, angle);
         std::ofstream(round + ".rot") << rotation << "\n";
@@ -735,18 +780,25 @@ TEST(CadDrawingEdit, RotateTurnsEntitiesAsEzdxfTransformsThem) {
             if (type == "SEQEND")
                 continue;
             const resbuf_16* at = findGroup(r, 10);
-            const resbuf_16* turn = findGroup(r, 50);
             ASSERT_NE(at, nullptr) << type;
             char line[256];
             std::snprintf(line, sizeof line, "%s|%.17g|%.17g|", type.c_str(), at->value.point[0],
                           at->value.point[1]);
             ours << line;
-            if (turn) {
-                std::snprintf(line, sizeof line, "%.17g", turn->value.real * 180.0 / 3.14159265358979323846);
-                ours << line << "\n";
-            } else {
+            // An MTEXT runs along its direction where it has one, else its rotation (none: 0).
+            const resbuf_16* turn = findGroup(r, 50);
+            const resbuf_16* direction = type == "MTEXT" ? findGroup(r, 11) : nullptr;
+            double deg = 0;
+            if (direction)
+                deg = std::atan2(direction->value.point[1], direction->value.point[0]) * 180.0 / M_PI;
+            else if (turn)
+                deg = turn->value.real * 180.0 / M_PI;
+            else if (type != "MTEXT") {
                 ours << "-\n";
+                continue;
             }
+            std::snprintf(line, sizeof line, "%.17g", deg);
+            ours << line << "\n";
         }
     }
     std::string report;
@@ -761,6 +813,20 @@ TEST(CadDrawingEdit, RotateTurnsEntitiesAsEzdxfTransformsThem) {
     }
     EXPECT_EQ(report, "ok\n");
     std::filesystem::remove_all(dir);
+}
+
+// ROTATE turns every entity that has an angle by the rotation, whether its
+// file stored the angle or left a 0 out, and takes every insertion point
+// round the base: judged by ezdxf's own transformation of the same
+// generated entities, turned about random base points by random angles.
+TEST(CadDrawingEdit, RotateTurnsEntitiesAsEzdxfTransformsThem) {
+    expectRotatedAsEzdxf(kMakeRotated, 8, 40, 20261215, 360);
+}
+
+// The same at the angles' edges, turns below 0 and beyond a whole turn, two
+// rounds by whole turns.
+TEST(CadDrawingEdit, RotateTurnsBlocksAttributesAndMtextAtTheirEdgesAsEzdxf) {
+    expectRotatedAsEzdxf(kMakeRotatedEdges, 8, 30, 1215, 1080, {{3, -720.0}, {7, 360.0}});
 }
 
 } // namespace
