@@ -1,8 +1,9 @@
 // The CAD going away in the ways its user can make it go while a command of
-// the companion waits for them: the window and then the DDE server gone with
-// the process lingering on, a close during a string prompt, two closes, a
-// close while the user's own macro pauses, a CAD gone as soon as a menu pick
-// stored a command number. The wait must end, the command with it, and the
+// the companion waits for them (a pick through the menu-command engine, a
+// point or string prompt over the host link): a close instead of an answer,
+// the window and then the DDE server gone with the process lingering on, two
+// closes, a close while the user's own macro pauses, a CAD gone as soon as a
+// menu pick stored a command number. The wait must end, the command with it, and the
 // companion end as it does when idle, not waiting for the CAD's process;
 // nothing the wait used may be freed under it (the sanitizer build reports
 // that).
@@ -134,8 +135,16 @@ TEST_P(CadGoneWhileWaiting, TheWaitEndsAndTheCompanionEndsWithoutTheCadsProcess)
                 return true;
         return false;
     })) << e2e::journalText(in);
+    const auto gone = std::chrono::steady_clock::now();
     const int rc = companion.wait(kEndDeadline);
-    EXPECT_EQ(rc, 0) << "the companion did not end as it does when idle\n" << e2e::journalText(in);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone);
+    RecordProperty("gone_to_end_ms", std::to_string(took.count()));
+    std::printf("%s: the companion ended %lld ms after the CAD went\n", c.name,
+                static_cast<long long>(took.count()));
+    EXPECT_EQ(rc, 0) << "the companion did not end as it does when idle, " << took.count()
+                     << " ms after the CAD went\n"
+                     << e2e::journalText(in);
 
     std::ifstream in2(results);
     std::string word, result;
@@ -154,6 +163,9 @@ TEST_P(CadGoneWhileWaiting, TheWaitEndsAndTheCompanionEndsWithoutTheCadsProcess)
 INSTANTIATE_TEST_SUITE_P(
     Ways, CadGoneWhileWaiting,
     ::testing::Values(
+        // The user closes the CAD instead of answering.
+        GoneCase{"pick close", "pick", "waitprompt\nclose\n", {"-5002", "-5001"}},
+        GoneCase{"point prompt close", "point", "waitprompt\nclose\n", {"-5001"}},
         GoneCase{"point prompt vanish", "point", "waitprompt\nvanish 60000\n", {"-5001"}},
         GoneCase{"pick vanish", "pick", "waitprompt\nvanish 60000\n", {"-5002", "-5001"}},
         GoneCase{"string prompt close", "string", "waitprompt\nclose\n", {"-5001"}},
