@@ -2,48 +2,16 @@
 // the stand-in CAD: each comes out as the section chosen, with its axes
 // only where they were asked for, and no wrapper block is left behind.
 
-#include "dxf/layer_map.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ini/profile.h"
 #include "platform/text/cp1250.h"
+#include "tests/e2e/ts2d270/profile_catalogue_testing.h"
 #include "tests/outside_host/outside_host_session_testing.h"
 
 namespace {
-
 namespace fs = std::filesystem;
-
-// The catalogue where S_LIBRARY names it, the profile layer keys (colours 1 to 4) and the settings.
-void prepareSectionsRun(const std::vector<std::pair<std::string, std::string>>& settings) {
-    const std::string data = "C:\\ProgramData\\Tessaro\\Vornex LT";
-    ASSERT_TRUE(plat::fs::createDirectories("C:\\Profily"));
-    fs::copy_file(vxtest::buildDir() / "data" / "profiles" / "KalvorProfiles2012.sqlite",
-                  plat::fs::resolve("C:\\Profily\\KalvorProfiles2012.sqlite"));
-    ASSERT_TRUE(plat::fs::createDirectories(data + "\\DAT"));
-    ASSERT_TRUE(
-        plat::ini::writeString(data + "\\DAT\\Library.ini", "LIBRARY_PATHS", "S_LIBRARY", "C:\\Profily"));
-    layerMap keys;
-    const char* names[][2] = {{"CSPROFILY_POHLEDY", "PROFILY_POHLEDY"},
-                              {"CSPROFILY_REZY", "PROFILY_REZY"},
-                              {"CSPROFILY_SKRYTE", "PROFILY_SKRYTE"},
-                              {"CSPROFILY_OSY", "PROFILY_OSY"}};
-    int colour = 1;
-    for (auto& [key, layer] : names) {
-        layerInfo info;
-        info.name = layer;
-        info.colour = colour++;
-        keys.set(key, info);
-    }
-    const std::string common = plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
-                               "\\Tessaro\\Vornex LT\\DAT\\LayerMap.cfg";
-    ASSERT_TRUE(plat::fs::createDirectories(common.substr(0, common.rfind('\\'))));
-    ASSERT_TRUE(keys.writeFile(common, 0x10000, 0x10000));
-    for (const auto& [key, value] : settings)
-        ASSERT_TRUE(
-            plat::ini::writeString(data + "\\DAT\\VX_INSERT_S.DAT", "VX_S", key.c_str(), value.c_str()));
-}
-
 } // namespace
 
 // IPE 300 chosen in the browser, HEB 300 in the browser reopened after it
@@ -78,12 +46,12 @@ TEST(ProfileSectionsEndToEnd, ThreeSectionsOneAfterAnotherInOneDrawing) {
     outside::Options o;
     o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
     o.before = [] {
-        prepareSectionsRun({{"CUR_PROF", "EXT_IPE"},
-                            {"CUR_ITEM", "IPE 200"},
-                            {"CUR_VIEW", "0"},
-                            {"AXIS_CUT_HOR", "1"},
-                            {"AXIS_CUT_VERT", "1"},
-                            {"REPEAT_DLG", "1"}});
+        e2e::profiles::prepare({{"CUR_PROF", "EXT_IPE"},
+                                {"CUR_ITEM", "IPE 200"},
+                                {"CUR_VIEW", "0"},
+                                {"AXIS_CUT_HOR", "1"},
+                                {"AXIS_CUT_VERT", "1"},
+                                {"REPEAT_DLG", "1"}});
     };
     const fs::path pictures = vxtest::buildDir() / "pictures";
     const fs::path picture = pictures / "profile_sections_preview.png";

@@ -4,13 +4,13 @@
 // choice from VX_INSERT_S.DAT, and the drawing the CAD saves is read back by
 // ezdxf.
 
-#include "dxf/layer_map.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "tests/e2e/ts2d270/profile_catalogue_testing.h"
 #include "tests/outside_host/outside_host_session_testing.h"
 #include "tests/support/profile_browser_picture.h"
 
@@ -22,36 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string dataFolder = "C:\\ProgramData\\Tessaro\\Vornex LT";
-const std::string settingsFile = dataFolder + "\\DAT\\VX_INSERT_S.DAT";
-
-// The catalogue in the library folder S_LIBRARY names, the profile layer keys, and the settings.
-void prepare(const std::vector<std::pair<std::string, std::string>>& settings) {
-    ASSERT_TRUE(plat::fs::createDirectories("C:\\Profily"));
-    fs::copy_file(vxtest::buildDir() / "data" / "profiles" / "KalvorProfiles2012.sqlite",
-                  plat::fs::resolve("C:\\Profily\\KalvorProfiles2012.sqlite"));
-    ASSERT_TRUE(plat::fs::createDirectories(dataFolder + "\\DAT"));
-    ASSERT_TRUE(plat::ini::writeString(dataFolder + "\\DAT\\Library.ini", "LIBRARY_PATHS", "S_LIBRARY",
-                                       "C:\\Profily"));
-    layerMap keys;
-    const char* names[][2] = {{"CSPROFILY_POHLEDY", "PROFILY_POHLEDY"},
-                              {"CSPROFILY_REZY", "PROFILY_REZY"},
-                              {"CSPROFILY_SKRYTE", "PROFILY_SKRYTE"},
-                              {"CSPROFILY_OSY", "PROFILY_OSY"}};
-    int colour = 1;
-    for (auto& [key, layer] : names) {
-        layerInfo info;
-        info.name = layer;
-        info.colour = colour++;
-        keys.set(key, info);
-    }
-    const std::string common = plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) +
-                               "\\Tessaro\\Vornex LT\\DAT\\LayerMap.cfg";
-    ASSERT_TRUE(plat::fs::createDirectories(common.substr(0, common.rfind('\\'))));
-    ASSERT_TRUE(keys.writeFile(common, 0x10000, 0x10000));
-    for (const auto& [key, value] : settings)
-        ASSERT_TRUE(plat::ini::writeString(settingsFile, "VX_S", key.c_str(), value.c_str()));
-}
+using e2e::profiles::dataFolder;
+using e2e::profiles::prepare;
+using e2e::profiles::settingsFile;
 
 outside::Run runBrowser(const std::vector<std::pair<std::string, std::string>>& settings,
                         const std::string& user) {
