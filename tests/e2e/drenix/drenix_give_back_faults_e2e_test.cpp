@@ -171,20 +171,14 @@ TEST_P(UnwritableExchange, LeavesTheDrawingAsItWasAndNamesTheFile) {
 
 std::vector<Unwritable> unwritableCases() {
     // The riser's user when the picked objects are not handed over: the
-    // command ends there, so no base point is asked for and none is given.
-    static const Command riserNotHandedOver{riser().name,
-                                            riser().registryLine,
-                                            "waitlink\n"
-                                            "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-                                            "pick VXDRENIX\n"
-                                            "waitprompt\n"
-                                            "string _ALL\n"
-                                            "string \n"
-                                            "waitfor _.undo _end\n"
-                                            "close\n",
-                                            riser().maker,
-                                            riser().sample,
-                                            riser().cancel};
+    // command ends there, so no base point is asked for and none is given
+    // (its last prompt is the base point's).
+    static const Command riserNotHandedOver = [] {
+        Command c = riser();
+        const std::size_t point = c.user.rfind("waitprompt\n"), end = c.user.find("waitfor _.undo _end");
+        c.user.erase(point, end - point);
+        return c;
+    }();
     std::vector<Unwritable> out;
     struct Way {
         const char* name;
