@@ -148,7 +148,8 @@ void PrintTo(const Unwritable& c, std::ostream* os) {
 
 class UnwritableExchange : public ::testing::TestWithParam<Unwritable> {};
 
-// The drawing as it was, and a message that names the file.
+// The drawing as it was, a message that names the file, and no wait of the
+// user's left to run out: the command asks only for what it goes on to use.
 TEST_P(UnwritableExchange, LeavesTheDrawingAsItWasAndNamesTheFile) {
     const Unwritable& c = GetParam();
     Plan r;
@@ -164,32 +165,44 @@ TEST_P(UnwritableExchange, LeavesTheDrawingAsItWasAndNamesTheFile) {
     for (const std::string& box : o.boxes)
         named = named || box.find(c.file) != std::string::npos;
     EXPECT_TRUE(named) << shown(o.boxes) << journalOf(o);
+    for (const auto& [kind, text] : o.journal)
+        EXPECT_NE(kind, "script-timeout") << text << "\n" << journalOf(o);
 }
 
 std::vector<Unwritable> unwritableCases() {
+    // The riser's user when the picked objects are not handed over: the
+    // command ends there, so no base point is asked for and none is given
+    // (its last prompt is the base point's).
+    static const Command riserNotHandedOver = [] {
+        Command c = riser();
+        const std::size_t point = c.user.rfind("waitprompt\n"), end = c.user.find("waitfor _.undo _end");
+        c.user.erase(point, end - point);
+        return c;
+    }();
     std::vector<Unwritable> out;
     struct Way {
         const char* name;
         Spoil spoil;
         const char* file;
     };
-    // The picked objects come to the module through the host link, not
-    // DXFIN.DXF: a folder of that name stops neither command, and only its
-    // Storno is certain to leave the drawing as it was. Without a usable work
-    // folder the selection is not handed over and nothing is erased.
-    const Way ways[] = {{"DxfInAFolder", Spoil::dxfInFolder, nullptr},
+    // The picked objects reach the module through DXFIN.DXF, which the CAD
+    // writes into the work folder: a folder of that name, or a work folder
+    // that is a file or not writable, fails that write; nothing is erased,
+    // the command ends before its sheet, and the message names DXFIN.DXF.
+    // DXFOUTB.DXF fails only when the result is put back, after the sheet.
+    const Way ways[] = {{"DxfInAFolder", Spoil::dxfInFolder, "DXFIN.DXF"},
                         {"DxfOutAFolder", Spoil::dxfOutFolder, "DXFOUTB.DXF"},
-                        {"WorkFolderAFile", Spoil::workFolderAFile, nullptr},
-                        {"WorkFolderReadOnly", Spoil::workFolderReadOnly, nullptr}};
+                        {"WorkFolderAFile", Spoil::workFolderAFile, "DXFIN.DXF"},
+                        {"WorkFolderReadOnly", Spoil::workFolderReadOnly, "DXFIN.DXF"}};
     for (const Command* command : {&water(), &riser()})
         for (const Way& w : ways)
-            for (bool cancel : {false, true})
-                // The riser without a usable work folder waits out its user's script: not here yet.
-                if (command == &water() ? w.spoil != Spoil::dxfInFolder || cancel
-                                        : w.spoil == Spoil::dxfOutFolder)
-                    // Storno needs no output file: the undo gives the objects back, nothing to tell.
-                    out.push_back({std::string(command->name) + w.name + (cancel ? "Storno" : "Ok"), command,
-                                   w.spoil, cancel, cancel ? nullptr : w.file});
+            for (bool cancel : {false, true}) {
+                const bool handedOver = w.spoil == Spoil::dxfOutFolder;
+                const Command* user = command == &riser() && !handedOver ? &riserNotHandedOver : command;
+                // A sheet cancelled needs no output file: the undo gives the objects back, nothing to tell.
+                out.push_back({std::string(command->name) + w.name + (cancel ? "Storno" : "Ok"), user,
+                               w.spoil, cancel, handedOver && cancel ? nullptr : w.file});
+            }
     return out;
 }
 
