@@ -505,11 +505,15 @@ std::optional<std::string> libraryText(const LibItems& list, std::string_view fi
         added.push_back(item.get());
     }
 
-    // New items are numbered after every section spelled as an item's, so
-    // that none of them is hidden behind one and a read lists them last.
+    // New items are numbered after every section spelled as an item's that
+    // stays, so that none of them is hidden behind one and a read lists them last.
+    auto cut = [&](std::size_t i) {
+        auto at = itemSections.find(plat::fs::foldCase(raw.sections[i].header.name));
+        return at != itemSections.end() && at->second == i && !kept[i];
+    };
     long long highest = -1, highestKept = -1;
     for (std::size_t i = 0; i < raw.sections.size(); ++i)
-        if (const auto n = itemNumber(raw.sections[i].header.name)) {
+        if (const auto n = itemNumber(raw.sections[i].header.name); n && !cut(i)) {
             highest = std::max<long long>(highest, *n);
             if (kept[i])
                 highestKept = std::max<long long>(highestKept, *n);
@@ -521,8 +525,8 @@ std::optional<std::string> libraryText(const LibItems& list, std::string_view fi
     } else {
         // The numbers run out at the top: the lowest free ones.
         std::unordered_map<int, bool> used;
-        for (const RawSection& section : raw.sections)
-            if (const auto n = itemNumber(section.header.name))
+        for (std::size_t i = 0; i < raw.sections.size(); ++i)
+            if (const auto n = itemNumber(raw.sections[i].header.name); n && !cut(i))
                 used[*n] = true;
         for (int n = 0; numbers.size() < added.size(); ++n)
             if (!used.contains(n))
@@ -559,18 +563,17 @@ std::optional<std::string> libraryText(const LibItems& list, std::string_view fi
         splices.push_back({at, at, "[ITEM_HEADER]" + std::string(nl) + countLine + std::string(nl)});
     }
     for (std::size_t i = 0; i < raw.sections.size(); ++i) {
-        if (auto at = itemSections.find(plat::fs::foldCase(raw.sections[i].header.name));
-            at == itemSections.end() || at->second != i)
-            continue;
         const SectionPlace& place = places.sections[i];
         const LibItem* item = kept[i];
-        if (!item) {
+        if (cut(i)) {
             splices.push_back({place.begin, place.end, {}});
             continue;
         }
         const RawSection& section = raw.sections[i];
-        if (item->NAME == iniString(firstValue(section, "NAME")) &&
-            item->TYPE == iniInt(firstValue(section, "TYPE")) && item->rows == sectionRows(section))
+        // An item as the section reads now stays as it stands.
+        if (!item ||
+            (item->NAME == iniString(firstValue(section, "NAME")) &&
+             item->TYPE == iniInt(firstValue(section, "TYPE")) && item->rows == sectionRows(section)))
             continue;
         splices.push_back(
             {place.body, place.end, itemBody(*item, &section, place.eol.empty() ? nl : place.eol)});

@@ -6,6 +6,7 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/number.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,30 @@ LibItems read(const std::string& path) {
     LibItems items;
     ReadLibrary(items, path);
     return items;
+}
+
+// The items as a reader that trusts the count finds them: "ITEM_<i>" for
+// every i below "ITEM_NUM", those without a name or with a type outside 0..8
+// skipped, looked up key by key through the INI layer.
+std::string countedItems(const std::string& path) {
+    auto number = [&](const std::string& section, const char* key) {
+        return plat::text::parseInteger(plat::ini::readValue(path, section, key).value_or("0"), -1000000,
+                                        1000000)
+            .value_or(0);
+    };
+    std::string out;
+    for (long long i = 0, n = number("ITEM_HEADER", "ITEM_NUM"); i < n; ++i) {
+        const std::string section = "ITEM_" + std::to_string(i);
+        const std::string name = plat::ini::readValue(path, section, "NAME").value_or("");
+        const long long type = number(section, "TYPE");
+        if (name.empty() || type < 0 || type > 8)
+            continue;
+        out += name + ":" + std::to_string(type);
+        for (long long j = 0, rows = number(section, "TEXTROW_NUM"); j < rows; ++j)
+            out += "|" + plat::ini::readValue(path, section, "TEXTROW_" + std::to_string(j)).value_or("");
+        out += ";";
+    }
+    return out;
 }
 
 // The binary form against its byte example: the item length decides which
@@ -264,10 +289,11 @@ TEST(DescLibrary, ADamagedHeaderLosesNoItem) {
             EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
             continue;
         }
-        // Saved and read back: the same items, the count written right.
+        // Saved and read back: the same items, also to a reader that counts
+        // them by the header (which the save sets past the highest item).
         ASSERT_TRUE(WriteLibrary(items, libPath));
         EXPECT_EQ(describe(read(libPath)), c.items);
-        EXPECT_EQ(plat::ini::readValue(libPath, "ITEM_HEADER", "ITEM_NUM"), std::to_string(items.size()));
+        EXPECT_EQ(countedItems(libPath), c.items);
     }
 }
 
@@ -340,7 +366,8 @@ TEST(DescLibrary, AMergeBeyondTheLimitIsRefusedWhole) {
 }
 
 // A save leaves no item section of a longer library behind, and keeps the
-// lines and sections that are no items as they stand.
+// lines and sections that are no items as they stand; an item the list did
+// not read from the file is a new one, added after them.
 TEST(DescLibrary, ASaveLeavesNoStaleItemAndKeepsWhatIsNoItem) {
     vxtest::TempRuntimeRoot root;
     writeFile(libPath,
@@ -350,10 +377,11 @@ TEST(DescLibrary, ASaveLeavesNoStaleItemAndKeepsWhatIsNoItem) {
     LibItems items;
     items.push_back(std::make_unique<LibItem>(LibItem{4, "A", {"new"}}));
     ASSERT_TRUE(WriteLibrary(items, libPath));
-    EXPECT_EQ(
-        plat::fs::readFile(libPath).value_or(""),
-        "; kept by nobody\r\n[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=1\r\n"
-        "TEXTROW_0=new\r\n[OTHER]\r\nx=1\r\n");
+    EXPECT_EQ(plat::fs::readFile(libPath).value_or(""),
+              "; kept by nobody\r\n[ITEM_HEADER]\r\nITEM_NUM=3\r\n[OTHER]\r\nx=1\r\n"
+              "[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0=new\r\n");
+    // The count already reaches past the item: it stays.
+    EXPECT_EQ(countedItems(libPath), "A:4|new;");
 }
 
 // A save removes only what the program itself left beside the library: the
@@ -460,7 +488,7 @@ TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
 // An item replaced (the library dialogs' save under an existing name) gets
 // its new values first in its section; its comment, its own key and its row
 // beyond the count stay after them, its old rows go. An item as read is
-// written back as it stood, spelling and all.
+// left as it stands, spelling and all.
 TEST(DescLibrary, AReplacedItemKeepsWhatItsSectionHeldBesideIt) {
     vxtest::TempRuntimeRoot root;
     writeFile(
@@ -475,7 +503,7 @@ TEST(DescLibrary, AReplacedItemKeepsWhatItsSectionHeldBesideIt) {
     EXPECT_EQ(
         plat::fs::readFile(libPath),
         "[ITEM_HEADER]\r\nITEM_NUM=2\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=2\r\nTEXTROW_0=n1\r\n"
-        "TEXTROW_1=n2\r\n; vzor\r\nTEXTROW_1=stale\r\nAUTOR=Novák\r\n[ITEM_1] ; druhá\r\nNAME = B "
+        "TEXTROW_1=n2\r\n; vzor\r\nTEXTROW_1=stale\r\nAUTOR=Novák\r\n[item_1] ; druhá\r\nNAME = B "
         "\r\nTYPE=02\r\n");
     EXPECT_EQ(describe(read(libPath)), "A:4|n1|n2;B:2;");
 }
