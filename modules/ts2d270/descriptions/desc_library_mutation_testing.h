@@ -560,7 +560,8 @@ inline std::vector<bool> sectionsNamed(const Judged& j, const std::vector<std::s
 // Byte for byte: the lines of `before` outside the sections of the items
 // named `changed` stand in `after` as they stood (text, line end, order),
 // outside those sections and the sections of the items named `added`; the
-// header's item count aside, and the header itself when `before` had none.
+// header's item count aside, the header itself when `before` had none, and a
+// line end given to the last line when it had none.
 // Empty when they do; else the first line that differs, escaped.
 inline std::string outsideDifference(std::string_view before, const Judged& was, std::string_view after,
                                      const Judged& now, const std::vector<std::string>& changed,
@@ -576,7 +577,16 @@ inline std::string outsideDifference(std::string_view before, const Judged& was,
     if (!hadHeader)
         for (std::size_t s = 0; s < now.sectionNames.size(); ++s)
             changedNow[s] = changedNow[s] || foldAscii(now.sectionNames[s]) == "ITEM_HEADER";
-    const auto outsideAfter = linesOutside(now, changedNow);
+    auto outsideAfter = linesOutside(now, changedNow);
+    // The file's last line without a line end gets one when a line must follow it.
+    auto lineEnded = [](std::string_view l) { return l.ends_with('\n') || l.ends_with('\r'); };
+    if (!outsideBefore.empty() && !lineEnded(outsideBefore.back()) &&
+        outsideAfter.size() >= outsideBefore.size()) {
+        std::string& last = outsideAfter[outsideBefore.size() - 1];
+        for (const char* eol : {"\r\n", "\n", "\r"})
+            if (last == outsideBefore.back() + eol)
+                last = outsideBefore.back();
+    }
     if (outsideBefore == outsideAfter)
         return {};
     auto escaped = [](std::string_view l) {
