@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -483,6 +484,71 @@ TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
     expected = moduleText(89);
     expected.replace(expected.find("%s"), 2, libPath);
     EXPECT_EQ(plat::text::utf8ToCp1250(failed[0].text), expected);
+}
+
+// A save, a replace, a delete of a list read from the file change only the
+// item's own section: every other line keeps its text, its line end and its
+// place (a file of mixed line ends, a comment, a blank line, a section of the
+// user's, a key of his in an item); the count changes only to pass the
+// highest item; a new item goes after the others with the file's first line
+// end, before the last section when the file ends inside a line.
+TEST(DescLibrary, ASaveChangesOnlyTheBytesOfItsItem) {
+    vxtest::TempRuntimeRoot root;
+    const std::string head = "; Knihovna\n[ITEM_HEADER]\nITEM_NUM=3\n\n";
+    const std::string okno = "[ITEM_0]\r\nNAME=Okno\r\nTYPE=1\r\nTEXTROW_NUM=1\r\nTEXTROW_0=o1\r\n";
+    const std::string own = "[Poznamky]\nautor=Jan\n";
+    const std::string dvere = "[ITEM_1]\n; druhy\nNAME=Dvere\nTYPE=2\nTEXTROW_NUM=0\nAUTOR=x\n";
+    const std::string kabel = "[ITEM_2]\rNAME=Kabel\rTYPE=3\rTEXTROW_NUM=0\r";
+    const std::string file = head + okno + own + dvere + kabel;
+    const std::string novy = "[ITEM_3]\nNAME=Novy\nTYPE=4\nTEXTROW_NUM=1\nTEXTROW_0=n1\n";
+    const std::string head4 = "; Knihovna\n[ITEM_HEADER]\nITEM_NUM=4\n\n";
+    auto add = [](LibItems& items) {
+        items.push_back(std::make_unique<LibItem>(LibItem{4, "Novy", {"n1"}}));
+    };
+    auto named = [](LibItems& items, const char* name) {
+        return std::find_if(items.begin(), items.end(), [&](const auto& i) { return i->NAME == name; });
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        std::function<void(LibItems&)> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a new item", file, add, head4 + okno + own + dvere + kabel + novy},
+        {"a replaced item", file,
+         [&](LibItems& items) {
+             (*named(items, "Dvere"))->TYPE = 5;
+             (*named(items, "Dvere"))->rows = {"d"};
+         },
+         head + okno + own + "[ITEM_1]\nNAME=Dvere\nTYPE=5\nTEXTROW_NUM=1\nTEXTROW_0=d\n; druhy\nAUTOR=x\n" +
+             kabel},
+        {"a deleted item", file, [&](LibItems& items) { items.erase(named(items, "Okno")); },
+         head + own + dvere + kabel},
+        {"the last item deleted", file, [&](LibItems& items) { items.erase(named(items, "Kabel")); },
+         head + okno + own + dvere},
+        {"nothing changed", file, [](LibItems&) {}, file},
+        {"a new item, the last line without its end", file.substr(0, file.size() - 1), add,
+         head4 + okno + own + dvere + novy + kabel.substr(0, kabel.size() - 1)},
+        {"a new item in a file without header", okno + own, add,
+         "[ITEM_HEADER]\r\nITEM_NUM=2\r\n" + okno + own +
+             "[ITEM_1]\r\nNAME=Novy\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0=n1\r\n"},
+        {"a new item in a missing file", "", add,
+         "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=Novy\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0="
+         "n1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(plat::fs::resolve(libPath));
+        if (!c.before.empty())
+            writeFile(libPath, c.before);
+        LibItems items = read(libPath);
+        c.change(items);
+        ASSERT_TRUE(WriteLibrary(items, libPath));
+        EXPECT_EQ(plat::fs::readFile(libPath), c.after);
+        EXPECT_EQ(describe(read(libPath)), describe(items));
+        EXPECT_EQ(countedItems(libPath), describe(items));
+    }
 }
 
 // An item replaced (the library dialogs' save under an existing name) gets
