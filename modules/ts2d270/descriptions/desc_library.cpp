@@ -9,12 +9,14 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/os.h"
+#include "platform/runtime/runtime.h"
 #include "platform/text/number.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -491,8 +493,11 @@ std::optional<std::string> libraryText(const LibItems& list, std::string_view fi
     // Each item of the list takes the section it was read from while that is
     // an item's section of the file as it stands; the others are new.
     std::unordered_map<std::string, std::size_t> itemSections;
-    for (const std::size_t i : readItemSections(raw, first))
+    std::vector<bool> isItem(raw.sections.size(), false);
+    for (const std::size_t i : readItemSections(raw, first)) {
         itemSections.emplace(plat::fs::foldCase(raw.sections[i].header.name), i);
+        isItem[i] = true;
+    }
     std::vector<const LibItem*> kept(raw.sections.size(), nullptr);
     std::vector<const LibItem*> added;
     for (const auto& item : list) {
@@ -507,10 +512,7 @@ std::optional<std::string> libraryText(const LibItems& list, std::string_view fi
 
     // New items are numbered after every section spelled as an item's that
     // stays, so that none of them is hidden behind one and a read lists them last.
-    auto cut = [&](std::size_t i) {
-        auto at = itemSections.find(plat::fs::foldCase(raw.sections[i].header.name));
-        return at != itemSections.end() && at->second == i && !kept[i];
-    };
+    auto cut = [&](std::size_t i) { return isItem[i] && !kept[i]; };
     long long highest = -1, highestKept = -1;
     for (std::size_t i = 0; i < raw.sections.size(); ++i)
         if (const auto n = itemNumber(raw.sections[i].header.name); n && !cut(i)) {
@@ -672,11 +674,125 @@ bool giveBack(const std::filesystem::path& target, const struct stat& before) {
            ::chown(target.c_str(), static_cast<uid_t>(-1), before.st_gid) == 0;
 }
 
-// Replaces the library with `text` (a new file when `before` is null): a
-// temporary file beside it renamed over it, with the file's mode, owner and
-// group. The temporary copies that killed saves of it left go with it; no
-// other file beside it is touched.
-bool replaceLibrary(const std::filesystem::path& target, std::string_view text, const struct stat* before) {
+// A file of more than one name (hard links) is saved in place, so that every
+// name reads the new library. Such a save holds a lock on the file itself
+// (its device and inode: saves through other names hold another lock of
+// the path) and first keeps a record of the library as it stood and as it
+// will stand, found by the file's identity through any of its names. A save
+// cut short (a killed writer) leaves the file with the new bytes up to some
+// point and the old ones after it; the next read or save puts the old
+// library back from the record when the file is such a mix, and drops the
+// record otherwise (it does not belong to the file as it now stands).
+std::string fileKey(const struct stat& st) {
+    char key[48];
+    std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return key;
+}
+
+std::filesystem::path inPlaceRecord(const struct stat& st) {
+    return plat::runtimeDir("library/kept") / fileKey(st);
+}
+
+plat::os::FileLock fileLock(const struct stat& st, plat::os::FileLock::Kind kind) {
+    plat::os::FileLock lock;
+    lock.open(plat::runtimeDir("locks/library") / (fileKey(st) + ".lock"), kind);
+    return lock;
+}
+
+// Writes `text` into the file itself.
+bool writeInPlace(const std::filesystem::path& target, std::string_view text) {
+    const int fd = plat::os::openFile(target, O_WRONLY);
+    if (fd < 0)
+        return false;
+    bool ok = plat::os::pwriteAll(fd, text, 0) &&
+              plat::os::retry([&] { return ::ftruncate(fd, static_cast<off_t>(text.size())); }) == 0 &&
+              plat::os::retry([&] { return ::fsync(fd); }) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+// Removes a record for good: the removal reaches the disk before the save
+// counts as done, or a crash could bring the old library back.
+bool dropRecord(const std::filesystem::path& record) {
+    std::error_code ec;
+    std::filesystem::remove(record, ec);
+    if (ec)
+        return false;
+    const int dir = plat::os::openFile(record.parent_path(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0)
+        return false;
+    const bool synced = plat::os::retry([&] { return ::fsync(dir); }) == 0;
+    ::close(dir);
+    return synced;
+}
+
+// A record: the old library's size in 20 digits, the old bytes, the new bytes.
+std::string recordText(std::string_view old, std::string_view text) {
+    char size[24];
+    std::snprintf(size, sizeof size, "%020llu", static_cast<unsigned long long>(old.size()));
+    return std::string(size) + std::string(old) + std::string(text);
+}
+
+// Whether `file` is what a write in place of `text` over `old` leaves when
+// cut short: the new bytes up to some point and the old ones after it, to the
+// old end (the file is cut to the new end only after the whole write).
+bool midWrite(std::string_view file, std::string_view old, std::string_view text) {
+    if (file.size() > old.size())
+        return text.starts_with(file);
+    if (file.size() != old.size())
+        return false;
+    std::size_t fromNew = 0; // file[0, fromNew) is new
+    while (fromNew < file.size() && fromNew < text.size() && file[fromNew] == text[fromNew])
+        ++fromNew;
+    std::size_t fromOld = file.size(); // file[fromOld, end) is old
+    while (fromOld > 0 && file[fromOld - 1] == old[fromOld - 1])
+        --fromOld;
+    return fromOld <= fromNew;
+}
+
+// Puts back the library as it stood before a save in place of it that was
+// cut short; true when no record of the file is left. The caller holds the
+// file's lock.
+bool restoreCutSave(const std::filesystem::path& target, const struct stat& st) {
+    const auto record = inPlaceRecord(st);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(record, ec)))
+        return true;
+    const auto kept = plat::fs::readNativeFile(record);
+    const auto file = plat::fs::readNativeFile(target);
+    if (!kept || !file)
+        return false;
+    const auto oldSize = kept->size() >= 20
+                             ? plat::text::parseInteger(std::string_view(*kept).substr(0, 20), 0,
+                                                        static_cast<long long>(kept->size()) - 20)
+                             : std::nullopt;
+    if (oldSize) {
+        const std::string_view old = std::string_view(*kept).substr(20, static_cast<std::size_t>(*oldSize));
+        const std::string_view text = std::string_view(*kept).substr(20 + old.size());
+        // The new library whole stays: only its record was left.
+        if (*file != text && midWrite(*file, old, text) && !writeInPlace(target, old))
+            return false;
+    }
+    return dropRecord(record);
+}
+
+// Replaces the library `old` with `text` (a new file when `before` is null):
+// a temporary file beside it renamed over it, with the file's mode, owner and
+// group. The temporary copies that killed saves of it left go with it. A
+// file of more than one name is written in place (above).
+bool replaceLibrary(const std::filesystem::path& target, std::string_view old, std::string_view text,
+                    const struct stat* before) {
+    if (before && before->st_nlink > 1) {
+        const auto record = inPlaceRecord(*before);
+        if (!plat::fs::writeNativeFileAtomic(record, recordText(old, text)))
+            return false;
+        if (!writeInPlace(target, text)) {
+            restoreCutSave(target, *before);
+            return false;
+        }
+        return dropRecord(record);
+    }
     if (!plat::fs::writeNativeFileAtomic(target, text))
         return false;
     if (before)
@@ -698,6 +814,12 @@ template <class Make> LibrarySave saveUnderLock(const std::string& path, Make ma
     const bool exists = ::stat(target->c_str(), &st) == 0;
     if (exists && (!S_ISREG(st.st_mode) || !userMayWrite(st)))
         return LibrarySave::failed;
+    plat::os::FileLock own;
+    if (exists) {
+        own = fileLock(st, plat::os::FileLock::Kind::exclusive);
+        if (!own.held() || !restoreCutSave(*target, st))
+            return LibrarySave::failed;
+    }
     const auto file = plat::fs::readNativeFile(*target);
     // A library that is there but cannot be read would lose all it holds.
     if (!file && exists)
@@ -705,7 +827,10 @@ template <class Make> LibrarySave saveUnderLock(const std::string& path, Make ma
     std::string text;
     if (const LibrarySave made = make(file, text); made != LibrarySave::saved)
         return made;
-    return replaceLibrary(*target, text, exists ? &st : nullptr) ? LibrarySave::saved : LibrarySave::failed;
+    return replaceLibrary(*target, file ? std::string_view(*file) : std::string_view(), text,
+                          exists ? &st : nullptr)
+               ? LibrarySave::saved
+               : LibrarySave::failed;
 }
 
 bool writableList(const LibItems& list) {
@@ -777,7 +902,25 @@ LibrarySave applyChanges(LibItems& now, const std::vector<LibraryChange>& change
 
 } // namespace
 
-LibraryReport ReadLibraryReported(LibItems& list, const std::string& path) {
+namespace {
+
+// A read; unless the caller holds the file's lock (`locked`), under a
+// shared lock of the file itself, after a save in place of it that was cut
+// short is undone.
+LibraryReport readLibrary(LibItems& list, const std::string& path, bool locked) {
+    plat::os::FileLock own;
+    struct stat st;
+    if (const auto target = writeTarget(path);
+        !locked && target && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (std::filesystem::exists(inPlaceRecord(st))) {
+            own = fileLock(st, plat::os::FileLock::Kind::exclusive);
+            if (own.held())
+                restoreCutSave(*target, st);
+            own.release();
+        }
+        if (st.st_nlink > 1)
+            own = fileLock(st, plat::os::FileLock::Kind::shared);
+    }
     LibraryReport report;
     report.file = path;
     // Only a file is opened as a stream: the open of a FIFO would wait for a
@@ -795,6 +938,12 @@ LibraryReport ReadLibraryReported(LibItems& list, const std::string& path) {
     }
     readIniItems(path, list, report);
     return report;
+}
+
+} // namespace
+
+LibraryReport ReadLibraryReported(LibItems& list, const std::string& path) {
+    return readLibrary(list, path, false);
 }
 
 LibraryRead ReadLibrary(LibItems& list, const std::string& path) {
@@ -822,11 +971,17 @@ LibraryReport ReadLibraryForChangeReported(LibItems& list, const std::string& pa
     snapshot = {};
     const auto target = writeTarget(path);
     // Under the lock: no save of ours is half way between the bytes and the items.
-    plat::os::FileLock lock;
+    plat::os::FileLock lock, own;
+    struct stat st;
     if (target)
         lock = plat::ini::lockForWrite(*target);
+    if (target && lock.held() && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        own = fileLock(st, plat::os::FileLock::Kind::exclusive);
+        if (own.held())
+            restoreCutSave(*target, st);
+    }
     snapshot.bytes = target ? plat::fs::readNativeFile(*target) : std::nullopt;
-    const LibraryReport report = ReadLibraryReported(list, path);
+    const LibraryReport report = readLibrary(list, path, own.held());
     snapshot.read = report.read;
     return report;
 }
@@ -844,7 +999,7 @@ LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryCh
         // Changed since the dialog read it: its one change goes into the file as it now stands.
         // The one place a save asks whether the file as it now stands was read whole.
         LibItems now;
-        if (!LibraryWritable(ReadLibrary(now, path)))
+        if (!LibraryWritable(readLibrary(now, path, true).read))
             return LibrarySave::notWhole;
         if (const LibrarySave applied = applyChanges(now, changes); applied != LibrarySave::saved)
             return applied;
@@ -947,7 +1102,7 @@ int MergeLibraryFiles(const char* source, const char* target) {
     const LibrarySave saved =
         saveUnderLock(targetFile, [&](const std::optional<std::string>& file, std::string& text) {
             to.clear();
-            const LibraryReport targetRead = ReadLibraryReported(to, targetFile);
+            const LibraryReport targetRead = readLibrary(to, targetFile, true);
             if (!LibraryWritable(targetRead.read)) {
                 refusal = LibraryNotWritableText(targetRead, true);
                 return LibrarySave::notWhole;
