@@ -87,7 +87,12 @@ LibraryRead ReadLibrary(LibItems& list, const std::string& path);
 // (LibraryValueFaultText). A link is written through to the file it names; a
 // file that is not this user's to write (by its owner and mode) is refused.
 // Under the library's write lock, which every save and merge holds from its
-// read of the file as it stands to the replace.
+// read of the file as it stands to the replace. The file is replaced whole
+// (a new file renamed over it); a file of more than one name (hard links) is
+// written in place so that every name reads the new library, under a lock
+// of the file itself and after a record of it (in the runtime root) from
+// which the next read or save undoes a write that a killed writer cut short.
+// Either way a killed save leaves the old library or the new one.
 bool WriteLibrary(const LibItems& list, const std::string& path);
 // What a dialog's read of a library saw, kept for its save: the file's bytes
 // then (none: there was no file) and what the read gave.
