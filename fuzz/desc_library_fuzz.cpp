@@ -5,8 +5,9 @@
 // generator's choices, two bytes a choice, before the seeded generator takes
 // over. For the mutant: a save of a new item, a replace and a delete of its
 // first item and a merge into it are each done only on a library read whole,
-// keeping every item and every line outside the changed item, or refused with
-// the file byte-identical; a merge from it says so exactly when it could not
+// keeping every item and every line outside the changed item byte for byte
+// (text, line end, order; the item count aside), or refused with the file
+// byte-identical; a merge from it says so exactly when it could not
 // take everything. The judge is desc_library_mutation_testing.h, not the
 // library's own reader.
 #include "fuzz/fuzz_support.h"
@@ -35,7 +36,8 @@ void put(const std::string& path, const std::string& bytes) {
 
 // One operation on the mutant `before`, judged.
 void judge(const char* op, const std::string& path, const std::string& before, const Judged& was, bool done,
-           const std::vector<Item>& expected, const std::string& deleted, const std::string& replaced) {
+           const std::vector<Item>& expected, const std::string& deleted, const std::string& replaced,
+           const std::vector<Item>& added) {
     const std::string after = fileBytes(path);
     auto require = [&](bool ok, const char* what) {
         if (!ok) {
@@ -66,6 +68,19 @@ void judge(const char* op, const std::string& path, const std::string& before, c
     if (!lost.empty())
         std::fprintf(stderr, "lost %s\n", lost.c_str());
     require(lost.empty(), "every line outside the changed item kept");
+    if (!was.binary) {
+        std::vector<std::string> changed, addedNames;
+        for (const std::string& n : {deleted, replaced})
+            if (!n.empty())
+                changed.push_back(n);
+        for (const Item& a : added)
+            addedNames.push_back(a.name);
+        const std::string differs =
+            ts2d270::mutation::outsideDifference(before, was, after, now, changed, addedNames);
+        if (!differs.empty())
+            std::fprintf(stderr, "%s\n", differs.c_str());
+        require(differs.empty(), "every line outside the changed item as it stood, byte for byte");
+    }
 }
 
 std::vector<Item> writable(const std::vector<Item>& items) {
@@ -112,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::vector<Item> expected = writable(was.items);
         expected.push_back(added);
-        judge("save", file, bytes, was, done, expected, "", "");
+        judge("save", file, bytes, was, done, expected, "", "", {added});
     }
     if (first) {
         put(file, bytes);
@@ -131,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const Item& i : writable(was.items))
             if (i.name != first->name)
                 expected.push_back(i);
-        judge("replace", file, bytes, was, done, expected, "", first->name);
+        judge("replace", file, bytes, was, done, expected, "", first->name, {replacement});
 
         put(file, bytes);
         items.clear();
@@ -140,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::erase_if(items, [&](const auto& i) { return i->NAME == first->name; });
             done = ts2d270::WriteLibrary(items, file);
         }
-        judge("delete", file, bytes, was, done, expected, first->name, "");
+        judge("delete", file, bytes, was, done, expected, first->name, "", {});
     }
     const std::vector<Item> source = {{1,
                                        "Slou\xE8"
@@ -156,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool done = ts2d270::MergeLibraryFiles(other.c_str(), file.c_str()) == 0;
         std::vector<Item> expected = writable(was.items);
         expected.insert(expected.end(), source.begin(), source.end());
-        judge("merge into", file, bytes, was, done, expected, "", "");
+        judge("merge into", file, bytes, was, done, expected, "", "", source);
     }
     {
         put(file, bytes);

@@ -9,12 +9,14 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/os.h"
+#include "platform/runtime/runtime.h"
 #include "platform/text/number.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -135,14 +137,6 @@ using RawLine = plat::ini::TextLine;
 using RawSection = plat::ini::TextSection;
 using RawIni = plat::ini::Text;
 
-// What follows the last "]" of a section's header line, kept when the
-// header is written again.
-std::string headerTail(const RawSection& section) {
-    std::string_view t = section.header.text;
-    t.remove_suffix(t.size() - t.find_last_not_of(" \t") - 1);
-    return std::string(t.substr(t.rfind(']') + 1));
-}
-
 // The first section of each name (letter case aside), by folded name.
 std::unordered_map<std::string, std::size_t> firstSections(const RawIni& ini) {
     std::unordered_map<std::string, std::size_t> first;
@@ -165,40 +159,50 @@ bool isItemKey(const std::string& name) {
            (name.size() > 8 && plat::fs::equalsNoCase(std::string_view(name).substr(0, 8), "TEXTROW_"));
 }
 
-// The source of an item read from `section`: its lines, and which of them
-// the read took (the first NAME, TYPE, TEXTROW_NUM and row keys below the
-// row count). Item keys it did not take and names or rows longer than a read
-// takes are added to `notTaken` as "[section] KEY".
+// Which lines of an item section a read takes into an item of `rows` rows:
+// the first NAME, TYPE, TEXTROW_NUM and row keys below the row count. Item
+// keys it does not take and names or rows longer than a read takes are added
+// to `notTaken` (when given) as "[section] KEY".
+std::vector<bool> takenLines(const RawSection& section, std::size_t rows,
+                             std::vector<std::string>* notTaken) {
+    std::vector<std::string> takenKeys = {"NAME", "TYPE", "TEXTROW_NUM"};
+    for (std::size_t j = 0; j < rows; ++j)
+        takenKeys.push_back(textRowKey(static_cast<int>(j)));
+    const std::string where = "[" + section.header.name + "] ";
+    std::vector<bool> taken(section.body.size(), false);
+    for (std::size_t k = 0; k < section.body.size(); ++k) {
+        const RawLine& line = section.body[k];
+        const bool key = line.kind == RawLine::Kind::key;
+        auto at =
+            key ? std::find_if(takenKeys.begin(), takenKeys.end(),
+                               [&](const std::string& t) { return plat::fs::equalsNoCase(t, line.name); })
+                : takenKeys.end();
+        if (at == takenKeys.end()) {
+            if (notTaken && key && isItemKey(line.name))
+                notTaken->push_back(where + line.name);
+            continue;
+        }
+        if (notTaken && *at != "TYPE" && *at != "TEXTROW_NUM" && line.value.size() > readLimit)
+            notTaken->push_back(where + line.name);
+        taken[k] = true;
+        // Later lines of the same key are not read; a cleared entry would
+        // take a key line without a name ("=x") for one that is.
+        takenKeys.erase(at);
+    }
+    return taken;
+}
+
+// The source of an item read from `section`: its name and lines as they stood.
 std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const LibItem& item,
                                                 std::vector<std::string>& notTaken) {
     auto source = std::make_shared<LibItemSource>();
     source->TYPE = item.TYPE;
     source->NAME = item.NAME;
     source->rows = item.rows;
-    source->headerTail = headerTail(section);
-    std::vector<std::string> takenKeys = {"NAME", "TYPE", "TEXTROW_NUM"};
-    for (std::size_t j = 0; j < item.rows.size(); ++j)
-        takenKeys.push_back(textRowKey(static_cast<int>(j)));
-    const std::string where = "[" + section.header.name + "] ";
-    for (const RawLine& line : section.body) {
+    source->section = section.header.name;
+    for (const RawLine& line : section.body)
         source->lines.push_back(line.text);
-        const bool key = line.kind == RawLine::Kind::key;
-        auto at =
-            key ? std::find_if(takenKeys.begin(), takenKeys.end(),
-                               [&](const std::string& k) { return plat::fs::equalsNoCase(k, line.name); })
-                : takenKeys.end();
-        if (at == takenKeys.end()) {
-            source->untaken.push_back(line.text);
-            if (key && isItemKey(line.name))
-                notTaken.push_back(where + line.name);
-            continue;
-        }
-        if (*at != "TYPE" && *at != "TEXTROW_NUM" && line.value.size() > readLimit)
-            notTaken.push_back(where + line.name);
-        // Later lines of the same key are not read; a cleared entry would
-        // take a key line without a name ("=x") for one that is.
-        takenKeys.erase(at);
-    }
+    takenLines(section, item.rows.size(), &notTaken);
     return source;
 }
 
@@ -215,6 +219,21 @@ std::string iniString(std::optional<std::string_view> value) {
         return std::string();
     const std::string_view v = value->substr(0, value->find('\0'));
     return std::string(v.substr(0, 259));
+}
+
+// The rows a read takes from an item section: the first key of each
+// "TEXTROW_<j>" below its count, and no more rows than it has row keys.
+std::vector<std::string> sectionRows(const RawSection& section) {
+    int rowKeys = 0;
+    for (const RawLine& line : section.body)
+        rowKeys += line.kind == RawLine::Kind::key && line.name.size() > 8 &&
+                   plat::fs::equalsNoCase(std::string_view(line.name).substr(0, 8), "TEXTROW_") &&
+                   !plat::fs::equalsNoCase(line.name, "TEXTROW_NUM");
+    std::vector<std::string> rows;
+    const int count = std::min(iniInt(firstValue(section, "TEXTROW_NUM")), rowKeys);
+    for (int j = 0; j < count; ++j)
+        rows.push_back(iniString(firstValue(section, textRowKey(j))));
+    return rows;
 }
 
 // An item section a read takes an item from, with the item's name and type.
@@ -274,15 +293,7 @@ LibraryRead readIniItems(const std::string& path, LibItems& list, LibraryReport&
         auto item = std::make_unique<LibItem>();
         item->NAME = std::move(name);
         item->TYPE = type;
-        // Every row is a key "TEXTROW_<j>" of the section: no more rows than those.
-        int rowKeys = 0;
-        for (const RawLine& line : section->body)
-            rowKeys += line.kind == RawLine::Kind::key && line.name.size() > 8 &&
-                       plat::fs::equalsNoCase(std::string_view(line.name).substr(0, 8), "TEXTROW_") &&
-                       !plat::fs::equalsNoCase(line.name, "TEXTROW_NUM");
-        const int rows = std::min(iniInt(firstValue(*section, "TEXTROW_NUM")), rowKeys);
-        for (int j = 0; j < rows; ++j)
-            item->rows.push_back(iniString(firstValue(*section, textRowKey(j))));
+        item->rows = sectionRows(*section);
         const std::size_t at = static_cast<std::size_t>(section - raw.sections.data());
         item->source = itemSource(*section, *item, report.notTaken);
         read[at] = true;
@@ -356,73 +367,251 @@ std::vector<std::size_t> readItemSections(const RawIni& raw,
     return out;
 }
 
-// The library text of the list, with what `file` (the library as it stands)
-// holds beside the items it gives: its lines before the first section, its
-// header's other lines, and every section no item is read from, in the order
-// they stand.
-std::string libraryText(const LibItems& list, std::string_view file) {
-    const RawIni raw = isBinaryLibrary(file) ? RawIni{} : plat::ini::parseText(file);
-    const auto first = firstSections(raw);
-    std::vector<bool> rewritten(raw.sections.size(), false);
-    const RawSection* header = nullptr;
-    if (auto at = first.find(plat::fs::foldCase("ITEM_HEADER")); at != first.end()) {
-        header = &raw.sections[at->second];
-        rewritten[at->second] = true;
+// Where a line of the parsed text ends in its bytes (its line end included),
+// given where it begins; `eol` is set to its line end.
+std::size_t lineEnd(std::string_view file, std::size_t at, const RawLine& line, std::string_view& eol) {
+    const std::size_t end = std::min(at + line.text.size(), file.size());
+    const std::size_t n = file.compare(end, 2, "\r\n") == 0                               ? 2
+                          : end < file.size() && (file[end] == '\r' || file[end] == '\n') ? 1
+                                                                                          : 0;
+    eol = file.substr(end, n);
+    return end + n;
+}
+
+// Where each section of a library's one parse stands in its bytes.
+struct SectionPlace {
+    std::size_t begin = 0; // of its header line
+    std::size_t body = 0;  // of the line after its header
+    std::size_t end = 0;   // after its last line
+    std::string_view eol;  // its header's line end
+};
+
+struct Places {
+    std::vector<SectionPlace> sections;
+    std::string_view newline; // the file's first line end
+    bool endsLine = true;     // the file is empty or its last line has a line end
+};
+
+// The places of the sections of `raw`, the parse of `file`; none when the
+// parse does not cover the bytes line by line.
+std::optional<Places> placeSections(const RawIni& raw, std::string_view file) {
+    Places places;
+    std::size_t at = raw.bom ? bom.size() : 0;
+    std::string_view eol;
+    auto pass = [&](const RawLine& line) {
+        at = lineEnd(file, at, line, eol);
+        if (places.newline.empty())
+            places.newline = eol;
+    };
+    for (const RawLine& line : raw.prelude)
+        pass(line);
+    for (const RawSection& section : raw.sections) {
+        SectionPlace& place = places.sections.emplace_back();
+        place.begin = at;
+        pass(section.header);
+        place.eol = eol;
+        place.body = at;
+        for (const RawLine& line : section.body)
+            pass(line);
+        place.end = at;
     }
-    // The sections a read takes items from: the list stands for them.
-    for (const std::size_t i : readItemSections(raw, first))
-        rewritten[i] = true;
+    if (at != file.size())
+        return std::nullopt;
+    places.endsLine = file.empty() || file.back() == '\n' || file.back() == '\r';
+    if (places.newline.empty())
+        places.newline = "\r\n";
+    return places;
+}
+
+// The number of a section spelled "ITEM_<i>" (letter case aside), as a read takes it.
+std::optional<int> itemNumber(const std::string& name) {
+    if (name.size() <= 5)
+        return std::nullopt;
+    const auto n = plat::text::parseInteger(std::string_view(name).substr(5), 0, INT32_MAX);
+    if (!n || !plat::fs::equalsNoCase(name, itemSectionName(static_cast<int>(*n))))
+        return std::nullopt;
+    return static_cast<int>(*n);
+}
+
+// The lines of an item's section below its header, each ended by `eol`;
+// `now` is the section as it stands (null for a new one).
+std::string itemBody(const LibItem& item, const RawSection* now, std::string_view eol) {
     std::string out;
-    auto line = [&out](std::string_view text) {
+    auto line = [&](std::string_view text) {
         out += text;
-        out += "\r\n";
+        out += eol;
     };
-    auto key = [&line](std::string_view name, std::string_view value) {
-        line(std::string(name) + "=" + std::string(value));
+    // Back as it was read (rows longer than a read takes stay whole): another
+    // changed the section since.
+    if (asRead(item)) {
+        for (const std::string& l : item.source->lines)
+            line(l);
+        return out;
+    }
+    auto key = [&](std::string_view name, std::string_view value) {
+        out += name;
+        out += '=';
+        line(value);
     };
-    if (raw.bom)
-        out += bom;
-    for (const RawLine& l : raw.prelude)
-        line(l.text);
-    line("[ITEM_HEADER]" + (header ? headerTail(*header) : std::string()));
-    key("ITEM_NUM", std::to_string(list.size()));
-    if (header) {
-        bool count = false; // the first count is the one written above
-        for (const RawLine& l : header->body) {
-            if (!count && l.kind == RawLine::Kind::key && plat::fs::equalsNoCase(l.name, "ITEM_NUM")) {
-                count = true;
+    key("NAME", libraryValueText(item.NAME));
+    key("TYPE", std::to_string(item.TYPE));
+    key("TEXTROW_NUM", std::to_string(item.rows.size()));
+    for (std::size_t j = 0; j < item.rows.size(); ++j)
+        key(textRowKey(static_cast<int>(j)), libraryValueText(item.rows[j]));
+    // The section's lines the read does not take, after the keys it takes,
+    // so that none of them is read in place of one written here.
+    if (now) {
+        const auto taken = takenLines(*now, sectionRows(*now).size(), nullptr);
+        for (std::size_t k = 0; k < now->body.size(); ++k)
+            if (!taken[k])
+                line(now->body[k].text);
+    }
+    return out;
+}
+
+// One change of the file's bytes: [begin, end) becomes `text`.
+struct Splice {
+    std::size_t begin = 0, end = 0;
+    std::string text;
+};
+
+// The library text of the list: `file` (the library as it stands) with the
+// sections of the items the list changed rewritten, those of the items it
+// lacks cut out and its new items added as sections after the others;
+// every other byte as it stood. A binary library is written whole.
+std::optional<std::string> libraryText(const LibItems& list, std::string_view file) {
+    if (isBinaryLibrary(file))
+        file = {};
+    const RawIni raw = plat::ini::parseText(file);
+    const auto placed = placeSections(raw, file);
+    if (!placed)
+        return std::nullopt;
+    const Places& places = *placed;
+    const std::string_view nl = places.newline;
+    const auto first = firstSections(raw);
+
+    // Each item of the list takes the section it was read from while that is
+    // an item's section of the file as it stands; the others are new.
+    std::unordered_map<std::string, std::size_t> itemSections;
+    std::vector<bool> isItem(raw.sections.size(), false);
+    for (const std::size_t i : readItemSections(raw, first)) {
+        itemSections.emplace(plat::fs::foldCase(raw.sections[i].header.name), i);
+        isItem[i] = true;
+    }
+    std::vector<const LibItem*> kept(raw.sections.size(), nullptr);
+    std::vector<const LibItem*> added;
+    for (const auto& item : list) {
+        if (item->source)
+            if (auto at = itemSections.find(plat::fs::foldCase(item->source->section));
+                at != itemSections.end() && !kept[at->second]) {
+                kept[at->second] = item.get();
                 continue;
             }
-            line(l.text);
-        }
+        added.push_back(item.get());
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const LibItem& item = *list[i];
-        const LibItemSource* source = item.source.get();
-        line("[" + itemSectionName(static_cast<int>(i)) + "]" +
-             (source ? source->headerTail : std::string()));
-        if (asRead(item)) {
-            // As it stood: rows longer than a read takes stay whole.
-            for (const std::string& l : source->lines)
-                line(l);
-            continue;
+
+    // New items are numbered after every section spelled as an item's that
+    // stays, so that none of them is hidden behind one and a read lists them last.
+    auto cut = [&](std::size_t i) { return isItem[i] && !kept[i]; };
+    long long highest = -1, highestKept = -1;
+    for (std::size_t i = 0; i < raw.sections.size(); ++i)
+        if (const auto n = itemNumber(raw.sections[i].header.name); n && !cut(i)) {
+            highest = std::max<long long>(highest, *n);
+            if (kept[i])
+                highestKept = std::max<long long>(highestKept, *n);
         }
-        key("NAME", libraryValueText(item.NAME));
-        key("TYPE", std::to_string(item.TYPE));
-        key("TEXTROW_NUM", std::to_string(item.rows.size()));
-        for (std::size_t j = 0; j < item.rows.size(); ++j)
-            key(textRowKey(static_cast<int>(j)), libraryValueText(item.rows[j]));
-        if (source)
-            for (const std::string& l : source->untaken)
-                line(l);
+    std::vector<int> numbers;
+    if (highest + static_cast<long long>(added.size()) <= INT32_MAX) {
+        for (std::size_t k = 0; k < added.size(); ++k)
+            numbers.push_back(static_cast<int>(highest + 1 + static_cast<long long>(k)));
+    } else {
+        // The numbers run out at the top: the lowest free ones.
+        std::unordered_map<int, bool> used;
+        for (std::size_t i = 0; i < raw.sections.size(); ++i)
+            if (const auto n = itemNumber(raw.sections[i].header.name); n && !cut(i))
+                used[*n] = true;
+        for (int n = 0; numbers.size() < added.size(); ++n)
+            if (!used.contains(n))
+                numbers.push_back(n);
+    }
+    long long count = highestKept + 1;
+    for (const int n : numbers)
+        count = std::max<long long>(count, n + 1LL);
+
+    std::vector<Splice> splices;
+    // The item count: a reader takes the items numbered below it.
+    const std::string countLine = "ITEM_NUM=" + std::to_string(count);
+    if (auto at = first.find(plat::fs::foldCase("ITEM_HEADER")); at != first.end()) {
+        const RawSection& header = raw.sections[at->second];
+        const SectionPlace& place = places.sections[at->second];
+        std::size_t begin = place.body;
+        std::string_view eol;
+        bool found = false;
+        for (const RawLine& line : header.body) {
+            const std::size_t end = lineEnd(file, begin, line, eol);
+            if (line.kind == RawLine::Kind::key && plat::fs::equalsNoCase(line.name, "ITEM_NUM")) {
+                if (iniInt(std::string_view(line.value)) < count)
+                    splices.push_back({begin, begin + line.text.size(), countLine});
+                found = true;
+                break;
+            }
+            begin = end;
+        }
+        if (!found && count > 0)
+            splices.push_back(
+                {place.body, place.body, countLine + std::string(place.eol.empty() ? nl : place.eol)});
+    } else if (count > 0 || file.empty()) {
+        const std::size_t at = raw.sections.empty() ? file.size() : places.sections.front().begin;
+        splices.push_back({at, at, "[ITEM_HEADER]" + std::string(nl) + countLine + std::string(nl)});
     }
     for (std::size_t i = 0; i < raw.sections.size(); ++i) {
-        if (rewritten[i])
+        const SectionPlace& place = places.sections[i];
+        const LibItem* item = kept[i];
+        if (cut(i)) {
+            splices.push_back({place.begin, place.end, {}});
             continue;
-        line(raw.sections[i].header.text);
-        for (const RawLine& l : raw.sections[i].body)
-            line(l.text);
+        }
+        const RawSection& section = raw.sections[i];
+        // An item as the section reads now stays as it stands.
+        if (!item ||
+            (item->NAME == iniString(firstValue(section, "NAME")) &&
+             item->TYPE == iniInt(firstValue(section, "TYPE")) && item->rows == sectionRows(section)))
+            continue;
+        splices.push_back(
+            {place.body, place.end, itemBody(*item, &section, place.eol.empty() ? nl : place.eol)});
     }
+    if (!added.empty()) {
+        // After the last line; before the last section when the file ends
+        // inside a line, which keeps that line as it stands.
+        const std::size_t at =
+            places.endsLine || raw.sections.empty() ? file.size() : places.sections.back().begin;
+        std::string text;
+        for (std::size_t k = 0; k < added.size(); ++k) {
+            text += "[" + itemSectionName(numbers[k]) + "]";
+            text += nl;
+            text += itemBody(*added[k], nullptr, nl);
+        }
+        splices.push_back({at, at, std::move(text)});
+    }
+    // Insertions at a place go before what is cut or rewritten from there.
+    std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    std::string out;
+    out.reserve(file.size() + 64 * added.size());
+    std::size_t copied = 0;
+    bool lineOpen = !places.endsLine;
+    for (const Splice& s : splices) {
+        out.append(file.substr(copied, s.begin - copied));
+        // Lines added after a last line without its line end: it gets one.
+        if (lineOpen && s.begin == file.size() && !s.text.empty()) {
+            out += nl;
+            lineOpen = false;
+        }
+        out += s.text;
+        copied = s.end;
+    }
+    out.append(file.substr(copied));
     return out;
 }
 
@@ -485,11 +674,125 @@ bool giveBack(const std::filesystem::path& target, const struct stat& before) {
            ::chown(target.c_str(), static_cast<uid_t>(-1), before.st_gid) == 0;
 }
 
-// Replaces the library with `text` (a new file when `before` is null): a
-// temporary file beside it renamed over it, with the file's mode, owner and
-// group. The temporary copies that killed saves of it left go with it; no
-// other file beside it is touched.
-bool replaceLibrary(const std::filesystem::path& target, std::string_view text, const struct stat* before) {
+// A file of more than one name (hard links) is saved in place, so that every
+// name reads the new library. Such a save holds a lock on the file itself
+// (its device and inode: saves through other names hold another lock of
+// the path) and first keeps a record of the library as it stood and as it
+// will stand, found by the file's identity through any of its names. A save
+// cut short (a killed writer) leaves the file with the new bytes up to some
+// point and the old ones after it; the next read or save puts the old
+// library back from the record when the file is such a mix, and drops the
+// record otherwise (it does not belong to the file as it now stands).
+std::string fileKey(const struct stat& st) {
+    char key[48];
+    std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return key;
+}
+
+std::filesystem::path inPlaceRecord(const struct stat& st) {
+    return plat::runtimeDir("library/kept") / fileKey(st);
+}
+
+plat::os::FileLock fileLock(const struct stat& st, plat::os::FileLock::Kind kind) {
+    plat::os::FileLock lock;
+    lock.open(plat::runtimeDir("locks/library") / (fileKey(st) + ".lock"), kind);
+    return lock;
+}
+
+// Writes `text` into the file itself.
+bool writeInPlace(const std::filesystem::path& target, std::string_view text) {
+    const int fd = plat::os::openFile(target, O_WRONLY);
+    if (fd < 0)
+        return false;
+    bool ok = plat::os::pwriteAll(fd, text, 0) &&
+              plat::os::retry([&] { return ::ftruncate(fd, static_cast<off_t>(text.size())); }) == 0 &&
+              plat::os::retry([&] { return ::fsync(fd); }) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+// Removes a record for good: the removal reaches the disk before the save
+// counts as done, or a crash could bring the old library back.
+bool dropRecord(const std::filesystem::path& record) {
+    std::error_code ec;
+    std::filesystem::remove(record, ec);
+    if (ec)
+        return false;
+    const int dir = plat::os::openFile(record.parent_path(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0)
+        return false;
+    const bool synced = plat::os::retry([&] { return ::fsync(dir); }) == 0;
+    ::close(dir);
+    return synced;
+}
+
+// A record: the old library's size in 20 digits, the old bytes, the new bytes.
+std::string recordText(std::string_view old, std::string_view text) {
+    char size[24];
+    std::snprintf(size, sizeof size, "%020llu", static_cast<unsigned long long>(old.size()));
+    return std::string(size) + std::string(old) + std::string(text);
+}
+
+// Whether `file` is what a write in place of `text` over `old` leaves when
+// cut short: the new bytes up to some point and the old ones after it, to the
+// old end (the file is cut to the new end only after the whole write).
+bool midWrite(std::string_view file, std::string_view old, std::string_view text) {
+    if (file.size() > old.size())
+        return text.starts_with(file);
+    if (file.size() != old.size())
+        return false;
+    std::size_t fromNew = 0; // file[0, fromNew) is new
+    while (fromNew < file.size() && fromNew < text.size() && file[fromNew] == text[fromNew])
+        ++fromNew;
+    std::size_t fromOld = file.size(); // file[fromOld, end) is old
+    while (fromOld > 0 && file[fromOld - 1] == old[fromOld - 1])
+        --fromOld;
+    return fromOld <= fromNew;
+}
+
+// Puts back the library as it stood before a save in place of it that was
+// cut short; true when no record of the file is left. The caller holds the
+// file's lock.
+bool restoreCutSave(const std::filesystem::path& target, const struct stat& st) {
+    const auto record = inPlaceRecord(st);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(record, ec)))
+        return true;
+    const auto kept = plat::fs::readNativeFile(record);
+    const auto file = plat::fs::readNativeFile(target);
+    if (!kept || !file)
+        return false;
+    const auto oldSize = kept->size() >= 20
+                             ? plat::text::parseInteger(std::string_view(*kept).substr(0, 20), 0,
+                                                        static_cast<long long>(kept->size()) - 20)
+                             : std::nullopt;
+    if (oldSize) {
+        const std::string_view old = std::string_view(*kept).substr(20, static_cast<std::size_t>(*oldSize));
+        const std::string_view text = std::string_view(*kept).substr(20 + old.size());
+        // The new library whole stays: only its record was left.
+        if (*file != text && midWrite(*file, old, text) && !writeInPlace(target, old))
+            return false;
+    }
+    return dropRecord(record);
+}
+
+// Replaces the library `old` with `text` (a new file when `before` is null):
+// a temporary file beside it renamed over it, with the file's mode, owner and
+// group. The temporary copies that killed saves of it left go with it. A
+// file of more than one name is written in place (above).
+bool replaceLibrary(const std::filesystem::path& target, std::string_view old, std::string_view text,
+                    const struct stat* before) {
+    if (before && before->st_nlink > 1) {
+        const auto record = inPlaceRecord(*before);
+        if (!plat::fs::writeNativeFileAtomic(record, recordText(old, text)))
+            return false;
+        if (!writeInPlace(target, text)) {
+            restoreCutSave(target, *before);
+            return false;
+        }
+        return dropRecord(record);
+    }
     if (!plat::fs::writeNativeFileAtomic(target, text))
         return false;
     if (before)
@@ -511,6 +814,12 @@ template <class Make> LibrarySave saveUnderLock(const std::string& path, Make ma
     const bool exists = ::stat(target->c_str(), &st) == 0;
     if (exists && (!S_ISREG(st.st_mode) || !userMayWrite(st)))
         return LibrarySave::failed;
+    plat::os::FileLock own;
+    if (exists) {
+        own = fileLock(st, plat::os::FileLock::Kind::exclusive);
+        if (!own.held() || !restoreCutSave(*target, st))
+            return LibrarySave::failed;
+    }
     const auto file = plat::fs::readNativeFile(*target);
     // A library that is there but cannot be read would lose all it holds.
     if (!file && exists)
@@ -518,7 +827,10 @@ template <class Make> LibrarySave saveUnderLock(const std::string& path, Make ma
     std::string text;
     if (const LibrarySave made = make(file, text); made != LibrarySave::saved)
         return made;
-    return replaceLibrary(*target, text, exists ? &st : nullptr) ? LibrarySave::saved : LibrarySave::failed;
+    return replaceLibrary(*target, file ? std::string_view(*file) : std::string_view(), text,
+                          exists ? &st : nullptr)
+               ? LibrarySave::saved
+               : LibrarySave::failed;
 }
 
 bool writableList(const LibItems& list) {
@@ -532,10 +844,11 @@ LibrarySave writeLibraryText(const LibItems& list, const std::optional<std::stri
                              std::string& text) {
     if (!writableList(list))
         return LibrarySave::failed;
-    // One whole-file replace: no item section of an earlier, longer library
-    // stays behind to be read again, and a killed save leaves the old library
-    // or the new one.
-    text = libraryText(list, file ? *file : std::string());
+    // One whole-file replace: a killed save leaves the old library or the new one.
+    auto made = libraryText(list, file ? std::string_view(*file) : std::string_view());
+    if (!made)
+        return LibrarySave::failed;
+    text = std::move(*made);
     return LibrarySave::saved;
 }
 
@@ -589,7 +902,25 @@ LibrarySave applyChanges(LibItems& now, const std::vector<LibraryChange>& change
 
 } // namespace
 
-LibraryReport ReadLibraryReported(LibItems& list, const std::string& path) {
+namespace {
+
+// A read; unless the caller holds the file's lock (`locked`), under a
+// shared lock of the file itself, after a save in place of it that was cut
+// short is undone.
+LibraryReport readLibrary(LibItems& list, const std::string& path, bool locked) {
+    plat::os::FileLock own;
+    struct stat st;
+    if (const auto target = writeTarget(path);
+        !locked && target && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (std::filesystem::exists(inPlaceRecord(st))) {
+            own = fileLock(st, plat::os::FileLock::Kind::exclusive);
+            if (own.held())
+                restoreCutSave(*target, st);
+            own.release();
+        }
+        if (st.st_nlink > 1)
+            own = fileLock(st, plat::os::FileLock::Kind::shared);
+    }
     LibraryReport report;
     report.file = path;
     // Only a file is opened as a stream: the open of a FIFO would wait for a
@@ -607,6 +938,12 @@ LibraryReport ReadLibraryReported(LibItems& list, const std::string& path) {
     }
     readIniItems(path, list, report);
     return report;
+}
+
+} // namespace
+
+LibraryReport ReadLibraryReported(LibItems& list, const std::string& path) {
+    return readLibrary(list, path, false);
 }
 
 LibraryRead ReadLibrary(LibItems& list, const std::string& path) {
@@ -634,11 +971,17 @@ LibraryReport ReadLibraryForChangeReported(LibItems& list, const std::string& pa
     snapshot = {};
     const auto target = writeTarget(path);
     // Under the lock: no save of ours is half way between the bytes and the items.
-    plat::os::FileLock lock;
+    plat::os::FileLock lock, own;
+    struct stat st;
     if (target)
         lock = plat::ini::lockForWrite(*target);
+    if (target && lock.held() && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        own = fileLock(st, plat::os::FileLock::Kind::exclusive);
+        if (own.held())
+            restoreCutSave(*target, st);
+    }
     snapshot.bytes = target ? plat::fs::readNativeFile(*target) : std::nullopt;
-    const LibraryReport report = ReadLibraryReported(list, path);
+    const LibraryReport report = readLibrary(list, path, own.held());
     snapshot.read = report.read;
     return report;
 }
@@ -656,7 +999,7 @@ LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryCh
         // Changed since the dialog read it: its one change goes into the file as it now stands.
         // The one place a save asks whether the file as it now stands was read whole.
         LibItems now;
-        if (!LibraryWritable(ReadLibrary(now, path)))
+        if (!LibraryWritable(readLibrary(now, path, true).read))
             return LibrarySave::notWhole;
         if (const LibrarySave applied = applyChanges(now, changes); applied != LibrarySave::saved)
             return applied;
@@ -759,7 +1102,7 @@ int MergeLibraryFiles(const char* source, const char* target) {
     const LibrarySave saved =
         saveUnderLock(targetFile, [&](const std::optional<std::string>& file, std::string& text) {
             to.clear();
-            const LibraryReport targetRead = ReadLibraryReported(to, targetFile);
+            const LibraryReport targetRead = readLibrary(to, targetFile, true);
             if (!LibraryWritable(targetRead.read)) {
                 refusal = LibraryNotWritableText(targetRead, true);
                 return LibrarySave::notWhole;

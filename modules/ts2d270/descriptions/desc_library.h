@@ -6,15 +6,18 @@
 // a copy that replaces the file only when every write succeeded, so a failed
 // save leaves the previous library as it was.
 //
-// A save keeps what the read did not take: the lines before the first
-// section, the header's other keys, every section that is not an item read
-// (the user's own, other spellings of "ITEM_<i>", a second section of a
-// number, items skipped for an empty name or a type outside 0..8) and, in an
-// item's section, its comments, other keys, row keys beyond its count and
-// rows longer than a read takes. Those stand in the saved file as they stood
-// (line ends become CRLF). A file its read did not account for byte by byte
-// (desc_library_read.h: a line that is no header, key, comment or blank, a
-// binary library not read to its end, a file that cannot be read) or that
+// A save changes only what its list changes, in the file as it stands when
+// it writes (one parse of the file gives each section's bytes): the section
+// of an item changed is rewritten (its header line and the lines the read did
+// not take kept), the section of an item gone is cut out, a new item is added
+// as a section of its own after the others. Every other byte stays as it
+// stood: the lines before the first section, other sections, comments, blank
+// lines, unknown keys, the order and the line end of each line. Of the header
+// only "ITEM_NUM" changes, and only when a reader counting items by it would
+// miss one (it must pass the highest item number). A binary library is
+// written whole in the INI form. A file its read did not account for byte by
+// byte (desc_library_read.h: a line that is no header, key, comment or blank,
+// a binary library not read to its end, a file that cannot be read) or that
 // holds more items than a read takes is not written by its callers at all.
 
 #include <cstddef>
@@ -32,8 +35,8 @@ struct LibItem {
     std::string NAME;
     std::vector<std::string> rows;
     // The INI section the item was read from (null for a new item or one of
-    // the binary form): a save writes it back as it stood while the item is
-    // as read, and keeps its lines that the read did not take otherwise.
+    // the binary form): a save leaves that section as it stands while the
+    // item is as the section reads, and rewrites only it otherwise.
     std::shared_ptr<const LibItemSource> source = nullptr;
 };
 
@@ -41,9 +44,8 @@ struct LibItemSource {
     int TYPE = 0; // the item as read
     std::string NAME;
     std::vector<std::string> rows;
-    std::string headerTail;           // what follows "]" on the section's header line
-    std::vector<std::string> lines;   // the section's lines below its header
-    std::vector<std::string> untaken; // those of them the read did not take
+    std::string section;            // the section's name, as its header gives it
+    std::vector<std::string> lines; // the section's lines below its header
 };
 using LibItems = std::vector<std::unique_ptr<LibItem>>;
 
@@ -85,7 +87,12 @@ LibraryRead ReadLibrary(LibItems& list, const std::string& path);
 // (LibraryValueFaultText). A link is written through to the file it names; a
 // file that is not this user's to write (by its owner and mode) is refused.
 // Under the library's write lock, which every save and merge holds from its
-// read of the file as it stands to the replace.
+// read of the file as it stands to the replace. The file is replaced whole
+// (a new file renamed over it); a file of more than one name (hard links) is
+// written in place so that every name reads the new library, under a lock
+// of the file itself and after a record of it (in the runtime root) from
+// which the next read or save undoes a write that a killed writer cut short.
+// Either way a killed save leaves the old library or the new one.
 bool WriteLibrary(const LibItems& list, const std::string& path);
 // What a dialog's read of a library saw, kept for its save: the file's bytes
 // then (none: there was no file) and what the read gave.

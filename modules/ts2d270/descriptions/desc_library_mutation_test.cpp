@@ -1,9 +1,10 @@
 // Properties of the description library over generated inputs:
 // - bytes: sound libraries (INI and binary form) mutated byte by byte; for
 //   every mutant a save, a replace, a delete and a merge into it are each
-//   either done on a library read whole, keeping what the file held outside
-//   the changed item, or refused with the file byte-identical; a merge from
-//   it says so exactly when it could not take everything;
+//   either done on a library read whole, keeping every line the file held
+//   outside the changed item byte for byte (its text, its line end, its
+//   place; the item count aside), or refused with the file byte-identical; a
+//   merge from it says so exactly when it could not take everything;
 // - values: generated names and rows are written and read back equal, or
 //   refused with the file as it was.
 // The judge of what a file holds is desc_library_mutation_testing.h, not the
@@ -82,43 +83,6 @@ class PropertyRun {
     }
 };
 
-// The lines of an INI file outside the sections whose index is in `changed`
-// and outside the item count line, with their line ends: what a change of
-// one item must leave as it stood.
-std::vector<std::string> linesOutside(const Judged& j, const std::vector<bool>& changed) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < j.lines.size(); ++i) {
-        const int s = j.sectionOf[i];
-        if (s >= 0 && changed[static_cast<std::size_t>(s)])
-            continue;
-        const std::string t = damage::trimmed(j.lines[i].substr(0, j.lines[i].find_first_of("\r\n")));
-        if (s >= 0 && mutation::foldAscii(j.sectionNames[static_cast<std::size_t>(s)]) == "ITEM_HEADER" &&
-            mutation::foldAscii(damage::trimmed(t.substr(0, t.find('=')))) == "ITEM_NUM")
-            continue;
-        out.push_back(j.lines[i]);
-    }
-    return out;
-}
-
-// The item sections of `j` holding an item named `name` (all when `name` is empty: none).
-std::vector<bool> sectionsNamed(const Judged& j, const std::vector<std::string>& names) {
-    std::vector<bool> out(j.sectionNames.size(), false);
-    for (std::size_t s = 0; s < j.sectionNames.size(); ++s) {
-        if (!damage::itemSectionName(j.sectionNames[s]))
-            continue;
-        for (std::size_t i = 0; i < j.lines.size(); ++i)
-            if (j.sectionOf[i] == static_cast<int>(s)) {
-                const std::string t = damage::trimmed(j.lines[i].substr(0, j.lines[i].find_first_of("\r\n")));
-                const auto eq = t.find('=');
-                if (eq != std::string::npos &&
-                    mutation::foldAscii(damage::trimmed(t.substr(0, eq))) == "NAME")
-                    for (const auto& n : names)
-                        out[s] = out[s] || mutation::unquoted(damage::trimmed(t.substr(eq + 1))) == n;
-            }
-    }
-    return out;
-}
-
 TEST(DescLibraryProperties, EveryMutantIsWrittenWholeOrRefusedUnchanged) {
     vxtest::TempRuntimeRoot root;
     fake_host::Installed host;
@@ -171,15 +135,13 @@ TEST(DescLibraryProperties, EveryMutantIsWrittenWholeOrRefusedUnchanged) {
             run.check(name + ": lines outside the changed item kept", lost.empty(), tag + ": " + lost);
             if (!was.binary) {
                 // Byte for byte, line ends and order included.
-                const auto outsideBefore = linesOutside(was, sectionsNamed(was, changedNames));
-                std::vector<std::string> changedAfter = changedNames;
+                std::vector<std::string> addedNames;
                 for (const Item& a : added)
-                    changedAfter.push_back(a.name);
-                const auto outsideAfter = linesOutside(now, sectionsNamed(now, changedAfter));
-                run.check(name + ": (byte for byte) lines outside the changed item as they stood",
-                          outsideBefore == outsideAfter &&
-                              bytes.starts_with("\xEF\xBB\xBF") == after.starts_with("\xEF\xBB\xBF"),
-                          tag);
+                    addedNames.push_back(a.name);
+                const std::string differs =
+                    mutation::outsideDifference(bytes, was, after, now, changedNames, addedNames);
+                run.check(name + ": lines outside the changed item as they stood, byte for byte",
+                          differs.empty(), tag + ": " + differs);
             }
         };
 
@@ -278,13 +240,11 @@ TEST(DescLibraryProperties, EveryMutantIsWrittenWholeOrRefusedUnchanged) {
     std::cout << mutants << " mutants (" << binaryMutants << " binary), " << wholeMutants
               << " of them whole by the judge\n";
     run.print("Properties over mutated libraries:");
-    std::map<std::string, Counts> asserted;
     for (const auto& [name, c] : run.counts)
-        if (name.find("(byte for byte)") == std::string::npos && c.failed)
+        if (c.failed)
             ADD_FAILURE() << name << ": " << c.failed << " of " << c.checked;
     for (const auto& f : run.failures)
-        if (f.find("(byte for byte)") == std::string::npos)
-            std::cout << "  " << plat::text::cp1250ToUtf8(f) << "\n";
+        std::cout << "  " << plat::text::cp1250ToUtf8(f) << "\n";
 }
 
 // Names and rows drawn from blanks, quotes, ";", "=", "[", CP1250 letters,

@@ -9,6 +9,7 @@
 
 #include "modules/ts2d270/descriptions/desc_library_damage_testing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -514,6 +515,96 @@ inline bool sameItems(const std::vector<Item>& a, const std::vector<Item>& b) {
         if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].rows != b[i].rows)
             return false;
     return true;
+}
+
+// The lines of an INI file outside the sections whose index is in `changed`
+// and outside the header's item count line, with their line ends: what a
+// change of some items must leave as it stood.
+inline std::vector<std::string> linesOutside(const Judged& j, const std::vector<bool>& changed) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < j.lines.size(); ++i) {
+        const int s = j.sectionOf[i];
+        if (s >= 0 && changed[static_cast<std::size_t>(s)])
+            continue;
+        const std::string t = damage::trimmed(j.lines[i].substr(0, j.lines[i].find_first_of("\r\n")));
+        if (s >= 0 && foldAscii(j.sectionNames[static_cast<std::size_t>(s)]) == "ITEM_HEADER" &&
+            foldAscii(damage::trimmed(t.substr(0, t.find('=')))) == "ITEM_NUM")
+            continue;
+        out.push_back(j.lines[i]);
+    }
+    return out;
+}
+
+// The item sections ("ITEM_<i>") of `j` whose first NAME reads as one of `names`.
+inline std::vector<bool> sectionsNamed(const Judged& j, const std::vector<std::string>& names) {
+    std::vector<bool> out(j.sectionNames.size(), false);
+    std::vector<bool> named(j.sectionNames.size(), false);
+    for (std::size_t i = 0; i < j.lines.size(); ++i) {
+        const int s = j.sectionOf[i];
+        if (s < 0 || named[static_cast<std::size_t>(s)] ||
+            !damage::itemSectionName(j.sectionNames[static_cast<std::size_t>(s)]))
+            continue;
+        const std::string t = damage::trimmed(j.lines[i].substr(0, j.lines[i].find_first_of("\r\n")));
+        const auto eq = t.find('=');
+        if (eq == std::string::npos || t.starts_with('[') ||
+            foldAscii(damage::trimmed(t.substr(0, eq))) != "NAME")
+            continue;
+        named[static_cast<std::size_t>(s)] = true;
+        // As a read takes it: 259 bytes at most.
+        const std::string name = unquoted(damage::trimmed(t.substr(eq + 1))).substr(0, 259);
+        out[static_cast<std::size_t>(s)] = std::find(names.begin(), names.end(), name) != names.end();
+    }
+    return out;
+}
+
+// Byte for byte: the lines of `before` outside the sections of the items
+// named `changed` stand in `after` as they stood (text, line end, order),
+// outside those sections and the sections of the items named `added`; the
+// header's item count aside, the header itself when `before` had none, and a
+// line end given to the last line when it had none.
+// Empty when they do; else the first line that differs, escaped.
+inline std::string outsideDifference(std::string_view before, const Judged& was, std::string_view after,
+                                     const Judged& now, const std::vector<std::string>& changed,
+                                     const std::vector<std::string>& added) {
+    if (before.starts_with("\xEF\xBB\xBF") != after.starts_with("\xEF\xBB\xBF"))
+        return "the byte order mark";
+    std::vector<std::string> changedAfter = changed;
+    changedAfter.insert(changedAfter.end(), added.begin(), added.end());
+    auto outsideBefore = linesOutside(was, sectionsNamed(was, changed));
+    auto changedNow = sectionsNamed(now, changedAfter);
+    const bool hadHeader = std::any_of(was.sectionNames.begin(), was.sectionNames.end(),
+                                       [](const std::string& n) { return foldAscii(n) == "ITEM_HEADER"; });
+    if (!hadHeader)
+        for (std::size_t s = 0; s < now.sectionNames.size(); ++s)
+            changedNow[s] = changedNow[s] || foldAscii(now.sectionNames[s]) == "ITEM_HEADER";
+    auto outsideAfter = linesOutside(now, changedNow);
+    // The file's last line without a line end gets one when a line must follow it.
+    auto lineEnded = [](std::string_view l) { return l.ends_with('\n') || l.ends_with('\r'); };
+    if (!outsideBefore.empty() && !lineEnded(outsideBefore.back()) &&
+        outsideAfter.size() >= outsideBefore.size()) {
+        std::string& last = outsideAfter[outsideBefore.size() - 1];
+        for (const char* eol : {"\r\n", "\n", "\r"})
+            if (last == outsideBefore.back() + eol)
+                last = outsideBefore.back();
+    }
+    if (outsideBefore == outsideAfter)
+        return {};
+    auto escaped = [](std::string_view l) {
+        std::string out;
+        for (const unsigned char ch : l)
+            out += ch >= 32 && ch < 127 ? std::string(1, static_cast<char>(ch))
+                   : ch == '\r'         ? std::string("\\r")
+                   : ch == '\n'         ? std::string("\\n")
+                                        : "\\x" + std::string(1, "0123456789ABCDEF"[ch >> 4]) +
+                                      std::string(1, "0123456789ABCDEF"[ch & 15]);
+        return out;
+    };
+    std::size_t k = 0;
+    while (k < outsideBefore.size() && k < outsideAfter.size() && outsideBefore[k] == outsideAfter[k])
+        ++k;
+    return "line " + std::to_string(k + 1) + " outside: \"" +
+           (k < outsideBefore.size() ? escaped(outsideBefore[k]) : std::string("<none>")) + "\" became \"" +
+           (k < outsideAfter.size() ? escaped(outsideAfter[k]) : std::string("<none>")) + "\"";
 }
 
 } // namespace ts2d270::mutation

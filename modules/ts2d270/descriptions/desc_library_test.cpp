@@ -6,11 +6,13 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/number.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,30 @@ LibItems read(const std::string& path) {
     LibItems items;
     ReadLibrary(items, path);
     return items;
+}
+
+// The items as a reader that trusts the count finds them: "ITEM_<i>" for
+// every i below "ITEM_NUM", those without a name or with a type outside 0..8
+// skipped, looked up key by key through the INI layer.
+std::string countedItems(const std::string& path) {
+    auto number = [&](const std::string& section, const char* key) {
+        return plat::text::parseInteger(plat::ini::readValue(path, section, key).value_or("0"), -1000000,
+                                        1000000)
+            .value_or(0);
+    };
+    std::string out;
+    for (long long i = 0, n = number("ITEM_HEADER", "ITEM_NUM"); i < n; ++i) {
+        const std::string section = "ITEM_" + std::to_string(i);
+        const std::string name = plat::ini::readValue(path, section, "NAME").value_or("");
+        const long long type = number(section, "TYPE");
+        if (name.empty() || type < 0 || type > 8)
+            continue;
+        out += name + ":" + std::to_string(type);
+        for (long long j = 0, rows = number(section, "TEXTROW_NUM"); j < rows; ++j)
+            out += "|" + plat::ini::readValue(path, section, "TEXTROW_" + std::to_string(j)).value_or("");
+        out += ";";
+    }
+    return out;
 }
 
 // The binary form against its byte example: the item length decides which
@@ -264,10 +290,11 @@ TEST(DescLibrary, ADamagedHeaderLosesNoItem) {
             EXPECT_EQ(plat::text::utf8ToCp1250(boxes[0].text), expected);
             continue;
         }
-        // Saved and read back: the same items, the count written right.
+        // Saved and read back: the same items, also to a reader that counts
+        // them by the header (which the save sets past the highest item).
         ASSERT_TRUE(WriteLibrary(items, libPath));
         EXPECT_EQ(describe(read(libPath)), c.items);
-        EXPECT_EQ(plat::ini::readValue(libPath, "ITEM_HEADER", "ITEM_NUM"), std::to_string(items.size()));
+        EXPECT_EQ(countedItems(libPath), c.items);
     }
 }
 
@@ -340,7 +367,8 @@ TEST(DescLibrary, AMergeBeyondTheLimitIsRefusedWhole) {
 }
 
 // A save leaves no item section of a longer library behind, and keeps the
-// lines and sections that are no items as they stand.
+// lines and sections that are no items as they stand; an item the list did
+// not read from the file is a new one, added after them.
 TEST(DescLibrary, ASaveLeavesNoStaleItemAndKeepsWhatIsNoItem) {
     vxtest::TempRuntimeRoot root;
     writeFile(libPath,
@@ -350,10 +378,11 @@ TEST(DescLibrary, ASaveLeavesNoStaleItemAndKeepsWhatIsNoItem) {
     LibItems items;
     items.push_back(std::make_unique<LibItem>(LibItem{4, "A", {"new"}}));
     ASSERT_TRUE(WriteLibrary(items, libPath));
-    EXPECT_EQ(
-        plat::fs::readFile(libPath).value_or(""),
-        "; kept by nobody\r\n[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=1\r\n"
-        "TEXTROW_0=new\r\n[OTHER]\r\nx=1\r\n");
+    EXPECT_EQ(plat::fs::readFile(libPath).value_or(""),
+              "; kept by nobody\r\n[ITEM_HEADER]\r\nITEM_NUM=3\r\n[OTHER]\r\nx=1\r\n"
+              "[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0=new\r\n");
+    // The count already reaches past the item: it stays.
+    EXPECT_EQ(countedItems(libPath), "A:4|new;");
 }
 
 // A save removes only what the program itself left beside the library: the
@@ -457,10 +486,75 @@ TEST(DescLibrary, AMergeSaysWhatItCouldNotRead) {
     EXPECT_EQ(plat::text::utf8ToCp1250(failed[0].text), expected);
 }
 
+// A save, a replace, a delete of a list read from the file change only the
+// item's own section: every other line keeps its text, its line end and its
+// place (a file of mixed line ends, a comment, a blank line, a section of the
+// user's, a key of his in an item); the count changes only to pass the
+// highest item; a new item goes after the others with the file's first line
+// end, before the last section when the file ends inside a line.
+TEST(DescLibrary, ASaveChangesOnlyTheBytesOfItsItem) {
+    vxtest::TempRuntimeRoot root;
+    const std::string head = "; Knihovna\n[ITEM_HEADER]\nITEM_NUM=3\n\n";
+    const std::string okno = "[ITEM_0]\r\nNAME=Okno\r\nTYPE=1\r\nTEXTROW_NUM=1\r\nTEXTROW_0=o1\r\n";
+    const std::string own = "[Poznamky]\nautor=Jan\n";
+    const std::string dvere = "[ITEM_1]\n; druhy\nNAME=Dvere\nTYPE=2\nTEXTROW_NUM=0\nAUTOR=x\n";
+    const std::string kabel = "[ITEM_2]\rNAME=Kabel\rTYPE=3\rTEXTROW_NUM=0\r";
+    const std::string file = head + okno + own + dvere + kabel;
+    const std::string novy = "[ITEM_3]\nNAME=Novy\nTYPE=4\nTEXTROW_NUM=1\nTEXTROW_0=n1\n";
+    const std::string head4 = "; Knihovna\n[ITEM_HEADER]\nITEM_NUM=4\n\n";
+    auto add = [](LibItems& items) {
+        items.push_back(std::make_unique<LibItem>(LibItem{4, "Novy", {"n1"}}));
+    };
+    auto named = [](LibItems& items, const char* name) {
+        return std::find_if(items.begin(), items.end(), [&](const auto& i) { return i->NAME == name; });
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        std::function<void(LibItems&)> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a new item", file, add, head4 + okno + own + dvere + kabel + novy},
+        {"a replaced item", file,
+         [&](LibItems& items) {
+             (*named(items, "Dvere"))->TYPE = 5;
+             (*named(items, "Dvere"))->rows = {"d"};
+         },
+         head + okno + own + "[ITEM_1]\nNAME=Dvere\nTYPE=5\nTEXTROW_NUM=1\nTEXTROW_0=d\n; druhy\nAUTOR=x\n" +
+             kabel},
+        {"a deleted item", file, [&](LibItems& items) { items.erase(named(items, "Okno")); },
+         head + own + dvere + kabel},
+        {"the last item deleted", file, [&](LibItems& items) { items.erase(named(items, "Kabel")); },
+         head + okno + own + dvere},
+        {"nothing changed", file, [](LibItems&) {}, file},
+        {"a new item, the last line without its end", file.substr(0, file.size() - 1), add,
+         head4 + okno + own + dvere + novy + kabel.substr(0, kabel.size() - 1)},
+        {"a new item in a file without header", okno + own, add,
+         "[ITEM_HEADER]\r\nITEM_NUM=2\r\n" + okno + own +
+             "[ITEM_1]\r\nNAME=Novy\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0=n1\r\n"},
+        {"a new item in a missing file", "", add,
+         "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=Novy\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0="
+         "n1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(plat::fs::resolve(libPath));
+        if (!c.before.empty())
+            writeFile(libPath, c.before);
+        LibItems items = read(libPath);
+        c.change(items);
+        ASSERT_TRUE(WriteLibrary(items, libPath));
+        EXPECT_EQ(plat::fs::readFile(libPath), c.after);
+        EXPECT_EQ(describe(read(libPath)), describe(items));
+        EXPECT_EQ(countedItems(libPath), describe(items));
+    }
+}
+
 // An item replaced (the library dialogs' save under an existing name) gets
 // its new values first in its section; its comment, its own key and its row
 // beyond the count stay after them, its old rows go. An item as read is
-// written back as it stood, spelling and all.
+// left as it stands, spelling and all.
 TEST(DescLibrary, AReplacedItemKeepsWhatItsSectionHeldBesideIt) {
     vxtest::TempRuntimeRoot root;
     writeFile(
@@ -475,7 +569,7 @@ TEST(DescLibrary, AReplacedItemKeepsWhatItsSectionHeldBesideIt) {
     EXPECT_EQ(
         plat::fs::readFile(libPath),
         "[ITEM_HEADER]\r\nITEM_NUM=2\r\n[ITEM_0]\r\nNAME=A\r\nTYPE=4\r\nTEXTROW_NUM=2\r\nTEXTROW_0=n1\r\n"
-        "TEXTROW_1=n2\r\n; vzor\r\nTEXTROW_1=stale\r\nAUTOR=Novák\r\n[ITEM_1] ; druhá\r\nNAME = B "
+        "TEXTROW_1=n2\r\n; vzor\r\nTEXTROW_1=stale\r\nAUTOR=Novák\r\n[item_1] ; druhá\r\nNAME = B "
         "\r\nTYPE=02\r\n");
     EXPECT_EQ(describe(read(libPath)), "A:4|n1|n2;B:2;");
 }

@@ -9,6 +9,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -339,14 +341,66 @@ TEST_F(DescLibraryWriteEdges, OneChangeAgainstTheFileAsItStands) {
     }
 }
 
-// A second name of the library (a hard link) is not kept in step: the save
-// replaces the file by a rename, so the name saved through gets a new file
-// and the other keeps the old items.
-TEST_F(DescLibraryWriteEdges, DISABLED_AHardLinkStaysInStep) {
+// A second name of the library (a hard link) is kept in step: the save
+// writes the file itself, and leaves nothing beside it.
+TEST_F(DescLibraryWriteEdges, AHardLinkStaysInStep) {
     fresh(start);
     fs::create_hard_link(native, folder / "druhe.lib");
     ASSERT_EQ(Dialog().put("Novy", 4, {"n1"}).ok(), LibrarySave::saved);
     EXPECT_EQ(show(modelOf(std::string(libFolder) + "\\druhe.lib")), show(modelOf(libPath)));
+    EXPECT_EQ(show(modelOf(libPath)), show(with(start, [](Model& m) {
+                  m.push_back(Entry{"Novy", 4, {"n1"}});
+              })));
+    EXPECT_EQ(fs::hard_link_count(native), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+// A save in place of a hard-linked library cut short, as a killed writer
+// leaves it: the file's record (the old and the new library, found by the
+// file's identity) and the file the new bytes up to some point. The next
+// read through either name puts the old library back; a file that holds the
+// new library whole keeps it; one that is neither (changed since by other
+// means) is left alone. The record goes in each case.
+TEST_F(DescLibraryWriteEdges, ASaveInPlaceCutShortIsUndoneAtTheNextRead) {
+    const fs::path link = folder / "druhe.lib";
+    const std::string old = iniOf(start);
+    const Model added = with(start, [](Model& m) { m.push_back(Entry{"Novy", 4, {"n1"}}); });
+    const std::string text = iniOf(added);
+    struct Row {
+        const char* what;
+        std::string file;  // as the killed writer left it
+        std::string reads; // what both names read then
+        bool throughLink;
+    };
+    const std::string other = iniOf({Entry{"Jiny", 1, {}}});
+    const Row rows[] = {
+        {"torn early", text.substr(0, 20) + old.substr(20), show(start), false},
+        {"torn late, through the link", text.substr(0, old.size() - 3) + old.substr(old.size() - 3),
+         show(start), true},
+        {"written past the old end", text.substr(0, old.size() + 5), show(start), true},
+        {"written whole", text, show(added), false},
+        {"changed since by other means", other, "Jiny:1; ", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fresh(start);
+        fs::create_hard_link(native, link);
+        struct stat st;
+        ASSERT_EQ(::stat(native.c_str(), &st), 0);
+        char key[48];
+        std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        const fs::path record = plat::runtimeDir("library/kept") / key;
+        char size[24];
+        std::snprintf(size, sizeof size, "%020zu", old.size());
+        ASSERT_TRUE(plat::fs::writeNativeFileAtomic(record, size + old + text));
+        std::ofstream(native, std::ios::binary | std::ios::in | std::ios::out) << row.file;
+        fs::resize_file(native, row.file.size());
+        const Model read = modelOf(row.throughLink ? std::string(libFolder) + "\\druhe.lib" : libPath);
+        EXPECT_EQ(show(read), row.reads);
+        EXPECT_EQ(plat::fs::readNativeFile(link), plat::fs::readNativeFile(native));
+        EXPECT_FALSE(fs::exists(record));
+    }
 }
 
 // Processes, not threads: each child adds items of its own names through a
@@ -384,10 +438,17 @@ TEST_F(DescLibraryWriteEdges, ProcessesSavingAtOnceLoseNothing) {
     EXPECT_EQ(strays(folder), std::vector<std::string>{});
 }
 
-// A writer killed at seeded points of its save: the file is then the old
-// library or the new one byte for byte, and the next save works and leaves
-// no temporary behind.
-TEST_F(DescLibraryWriteEdges, AWriterKilledMidSaveLeavesOldOrNew) {
+// A writer killed at seeded points of its save: the file is then, at its
+// next read, the old library or the new one byte for byte, and the next save
+// works and leaves nothing behind. Once with the library of one name (a
+// rename replaces it), once with a hard link to it (written in place after a
+// kept copy of the old library, which the next read puts back): the link
+// reads what the name reads.
+class DescLibraryKilledWriter : public DescLibraryWriteEdges, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DescLibraryKilledWriter, LeavesOldOrNew) {
+    const bool linked = GetParam();
+    const fs::path link = folder / "druhe.lib";
     Model big;
     for (int i = 0; i < 40; ++i)
         big.push_back(Entry{"Polozka " + std::to_string(i), i % 9,
@@ -396,6 +457,8 @@ TEST_F(DescLibraryWriteEdges, AWriterKilledMidSaveLeavesOldOrNew) {
     int old = 0, replaced = 0, other = 0;
     for (int round = 0; round < 20; ++round) {
         fresh(big);
+        if (linked)
+            fs::create_hard_link(native, link);
         const std::optional<std::string> before = plat::fs::readNativeFile(native);
         ASSERT_TRUE(before);
         LibItems list;
@@ -420,8 +483,11 @@ TEST_F(DescLibraryWriteEdges, AWriterKilledMidSaveLeavesOldOrNew) {
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        const auto now = plat::fs::readNativeFile(native);
         const Model read = modelOf(libPath);
+        const auto now = plat::fs::readNativeFile(native);
+        if (linked) {
+            EXPECT_EQ(plat::fs::readNativeFile(link), now) << "round " << round;
+        }
         if (now == before)
             ++old;
         else if (now && read.size() == big.size() + 1 && read.back() == Entry{"Novy", 4, {"n1"}})
@@ -430,12 +496,19 @@ TEST_F(DescLibraryWriteEdges, AWriterKilledMidSaveLeavesOldOrNew) {
             ++other;
         ASSERT_EQ(Dialog().put("Potom", 1, {"p"}).ok(), LibrarySave::saved) << "round " << round;
         EXPECT_EQ(strays(folder), std::vector<std::string>{}) << "round " << round;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), linked ? 2 : 1)
+            << "round " << round;
         EXPECT_EQ(modelOf(libPath).back().name, "Potom");
+        if (linked) {
+            EXPECT_EQ(plat::fs::readNativeFile(link), plat::fs::readNativeFile(native)) << "round " << round;
+        }
     }
     std::cout << "killed writers: " << old << " left the old library, " << replaced << " the new, " << other
               << " something else\n";
     EXPECT_EQ(other, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneNameAndAHardLink, DescLibraryKilledWriter, ::testing::Bool());
 
 } // namespace libraryWriteEdgesTest
 } // namespace
