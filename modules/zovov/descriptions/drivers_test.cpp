@@ -71,8 +71,7 @@ std::vector<std::array<double, 2>> points(const resbuf_16* list, int code) {
     return out;
 }
 
-// A description as the round trip brings it: the MTEXT, the leader line the
-// user drew, then the rows the CAD laid out.
+// Picked objects as the host hands them over.
 struct Selection {
     std::vector<resbuf_16*> lists;
     ~Selection() {
@@ -94,15 +93,24 @@ resbuf_16* line(double x1, double y1, double x2, double y2, const char* handle =
     double a[3] = {x1, y1, 0}, b[3] = {x2, y2, 0};
     return buildList(0, "LINE", 5, handle, 8, "0", 10, a, 11, b, LIST_END);
 }
-resbuf_16* row(double y, const char* content) {
+resbuf_16* row(double y, const char* content, const char* handle = nullptr) {
     double at[3] = {100, y, 0};
+    if (handle)
+        return buildList(0, "TEXT", 5, handle, 8, "POPIS", 10, at, 40, 2.5, 1, content, LIST_END);
     return buildList(0, "TEXT", 8, "POPIS", 10, at, 40, 2.5, 1, content, LIST_END);
 }
+// The rows the CAD lays the description's text out in, as the companion's
+// round trip hands them over: pieces of the exploded copy of the text, made
+// last (so with handles above every picked object's), ahead of the picked
+// objects.
+void addRows(Selection& s) {
+    s.add(row(47.5, "Potrubí DN 100", "F01")).add(row(43.5, "spád 2 %", "F02"));
+}
+// A description as the round trip brings it: the rows, then the MTEXT and
+// the leader line the user drew.
 void addDescription(Selection& s, const char* handle = "2A") {
-    s.add(mtext("Potrubí DN 100\\Pspád 2 %", handle))
-        .add(line(60, 20, 95, 48))
-        .add(row(47.5, "Potrubí DN 100"))
-        .add(row(43.5, "spád 2 %"));
+    addRows(s);
+    s.add(mtext("Potrubí DN 100\\Pspád 2 %", handle)).add(line(60, 20, 95, 48));
 }
 
 // ---- the companion as the module sees it: its exports and module API table
@@ -361,8 +369,8 @@ TEST_F(ZovovDrivers, OnlyTheFirstPickedLineIsTheLeader) {
         companion.clear();
         begin();
         Selection s;
+        addRows(s);
         s.add(line(10, 10, 95, 48, "A1")).add(mtext()).add(line(300, 300, 400, 400, "A2"));
-        s.add(row(47.5, "Potrubí DN 100")).add(row(43.5, "spád 2 %"));
         pick(s);
         ASSERT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
         ASSERT_GE(companion.made.size(), 2u);
