@@ -490,6 +490,122 @@ TEST_F(ZovovDrivers, BracketedOutputUnderHostKind3) {
     }
 }
 
+// A list as one line, group by group; without the association id (a new one
+// for every description) when `withoutId`.
+std::string dump(const resbuf_16* list, bool withoutId = false) {
+    std::string out, app;
+    for (; list; list = list->next) {
+        if (list->code == 1001 && list->value.text)
+            app = list->value.text;
+        out += std::to_string(list->code) + "=";
+        switch (dxfGroupKind(list->code)) {
+        case kindText:
+            out += withoutId && app == "VX_ASSOCDESC" && list->code == 1000 ? "id"
+                   : list->value.text                                       ? list->value.text
+                                                                            : "";
+            break;
+        case kindPoint:
+            for (double v : list->value.point)
+                out += std::to_string(v) + ",";
+            break;
+        case kindReal:
+            out += std::to_string(list->value.real);
+            break;
+        default:
+            out += std::to_string(list->value.i32);
+        }
+        out += " ";
+    }
+    return out;
+}
+
+// A window round a description that also took other objects: in the
+// companion the description drawn is the one its text and leader line alone
+// make, and every other picked object goes back after it, unchanged, through
+// the binary exchange; never a piece of another text's exploded copy. A
+// give-back the host refuses ends the command with 0 (the companion then
+// takes its round trip back whole). Cancel makes nothing; the CAD-resident
+// host, whose picked objects stay in the drawing, gets nothing back.
+TEST_F(ZovovDrivers, CreateHandsBackWhatItDoesNotConsume) {
+    struct Case {
+        const char* name;
+        bool companionMode;
+        const char* script;
+        int refuseAfter; // the host refuses every make after this many of the hand-back (-1 never)
+        int result;
+        bool handedBack;
+    } cases[] = {{"companion", true, "", -1, 1, true},
+                 {"a give-back refused", true, "", 2, 0, false},
+                 {"cancelled", true, "dialog 129\ncancel\ndialog 135\ncancel\n", -1, 0, false},
+                 {"other host", false, "", -1, 1, false}};
+    for (const DriverKind& k : driverKinds) {
+        // The description from its text and leader line alone.
+        companion.clear();
+        fakeProgram = "C:\\Program Files\\Vornex LT\\vornexlt.exe";
+        begin();
+        Selection bare;
+        addDescription(bare);
+        pick(bare);
+        ASSERT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
+        std::vector<std::string> description;
+        for (const Made& m : companion.made)
+            description.push_back(m.channel + " " + dump(m.list, true));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", " + c.name);
+            companion.clear();
+            fakeProgram = "C:\\Program Files\\Vornex LT\\vornexlt.exe";
+            begin(c.companionMode);
+            script(c.script);
+            // The pieces first: the description's rows, then another text's.
+            Selection s;
+            addRows(s);
+            s.add(row(20, "Jen text", "F03")).add(row(16, "druhý řádek", "F04"));
+            // The picked objects in drawing order, the description's text and
+            // leader line first among their kinds.
+            double at[3] = {5, 5, 0};
+            std::vector<resbuf_16*> others = {
+                row(90, "Půdorys", "20"), line(300, 300, 400, 400, "50"),
+                buildList(0, "INSERT", 5, "51", 8, "X_LOCKED", 2, "ZNACKA", 10, at, 66, 1, LIST_END),
+                buildList(0, "CIRCLE", 5, "52", 8, "X_OPEN", 10, at, 40, 12.5, -3, "", 1001, "ZDROJ", 1000,
+                          "A-42", LIST_END),
+                mtext("Jen text\\Pdruhý řádek", "60")};
+            s.add(others[0]).add(mtext()).add(line(60, 20, 95, 48));
+            for (size_t i = 1; i < others.size(); ++i)
+                s.add(others[i]);
+            pick(s);
+            if (c.refuseAfter >= 0)
+                companion.okCalls = static_cast<int>(description.size()) + c.refuseAfter;
+
+            EXPECT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), c.result);
+            if (c.result == 0 && c.refuseAfter < 0) {
+                EXPECT_TRUE(companion.made.empty());
+                continue;
+            }
+            if (!c.companionMode) {
+                // Every TEXT is a row there; nothing picked is made again.
+                for (const Made& m : companion.made)
+                    for (const resbuf_16* o : others)
+                        EXPECT_NE(dump(m.list), dump(o));
+                continue;
+            }
+            std::vector<std::string> drawn, back;
+            for (size_t i = 0; i < companion.made.size(); ++i)
+                (i < description.size() ? drawn : back)
+                    .push_back(companion.made[i].channel + " " +
+                               dump(companion.made[i].list, i < description.size()));
+            EXPECT_EQ(drawn, description);
+            std::vector<std::string> expected;
+            if (c.handedBack)
+                for (const resbuf_16* o : others)
+                    expected.push_back("bin " + dump(o));
+            else
+                for (int i = 0; i < c.refuseAfter; ++i)
+                    expected.push_back("bin " + dump(others[static_cast<size_t>(i)]));
+            EXPECT_EQ(back, expected);
+        }
+    }
+}
+
 // ---- the edit
 
 // A combined leader as the create driver writes it, with the rows the CAD
