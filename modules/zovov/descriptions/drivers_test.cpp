@@ -828,6 +828,34 @@ TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
     }
 }
 
+// An object the host refuses to take back would be lost: in the companion the
+// edit then ends with 0 (the companion takes its round trip back whole),
+// whether it was another object or the refused description's own.
+TEST_F(ZovovDrivers, EditEndsWhenTheHostRefusesAGiveBack) {
+    struct Case {
+        const char* name;
+        bool withLeader; // and a stray LINE; else refused: its kept objects go back
+    } cases[] = {{"a stray LINE of the edit", true}, {"the refused description", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        companion.clear();
+        begin();
+        script("dialog 131\nwait 300\n");
+        std::vector<resbuf_16*> d = writtenDescription("2A");
+        Selection s;
+        for (resbuf_16* l : d)
+            if (c.withLeader || std::strcmp(typeOf(l), "LEADER") != 0)
+                s.add(l);
+            else
+                freeResbufList(l);
+        if (c.withLeader)
+            s.add(line(0, 0, 5, 5, "FF"));
+        pick(s);
+        companion.okCalls = 0;
+        EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), 0);
+    }
+}
+
 // A by-layer description stays by layer whatever the CAD's current colour,
 // also when the CAD wrote its LEADER without a colour group.
 TEST_F(ZovovDrivers, EditKeepsTheColourOfTheDescription) {
