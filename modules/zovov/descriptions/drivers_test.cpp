@@ -125,7 +125,8 @@ struct Companion {
     size_t cursor = 0;
     std::vector<Made> made;
     std::vector<std::string> calls; // err_message and the table's exchange calls
-    int okCalls = -1;
+    int okCalls = -1;               // the makes the host takes before it refuses every one (-1 all)
+    int refusedCall = 0;            // the one make the host refuses (1 the first; 0 none)
     int makerCalls = 0;
     int hostKind = 0;
     std::string profile;
@@ -153,7 +154,9 @@ resbuf_16* entNext(int restart) {
     return companion.cursor < companion.picked.size() ? companion.picked[companion.cursor++] : nullptr;
 }
 int make(const char* channel, const resbuf_16* list) {
-    if (companion.okCalls >= 0 && ++companion.makerCalls > companion.okCalls)
+    ++companion.makerCalls;
+    if ((companion.okCalls >= 0 && companion.makerCalls > companion.okCalls) ||
+        companion.makerCalls == companion.refusedCall)
         return resultError;
     companion.made.push_back({channel, copyResbufList(list)});
     return resultOk;
@@ -830,7 +833,8 @@ TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
 
 // An object the host refuses to take back would be lost: in the companion the
 // edit then ends with 0 (the companion takes its round trip back whole),
-// whether it was another object or the refused description's own.
+// whether it was another object (the description is not rebuilt either) or
+// the refused description's own.
 TEST_F(ZovovDrivers, EditEndsWhenTheHostRefusesAGiveBack) {
     struct Case {
         const char* name;
@@ -851,8 +855,10 @@ TEST_F(ZovovDrivers, EditEndsWhenTheHostRefusesAGiveBack) {
         if (c.withLeader)
             s.add(line(0, 0, 5, 5, "FF"));
         pick(s);
-        companion.okCalls = 0;
+        companion.makerCalls = 0;
+        companion.refusedCall = 1;
         EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), 0);
+        EXPECT_TRUE(companion.made.empty() || !c.withLeader);
     }
 }
 
