@@ -26,20 +26,16 @@ namespace fs = std::filesystem;
 using zovov_e2e::kRoundTripEnded;
 using zovov_e2e::Session;
 
-// The description alone, first in drawing order: its leader line, then its
-// text. The plan's own objects go, so that what the window takes is the
-// description and what the seed adds after it.
-constexpr const char* kMakeBase = R"(
+// The description of the sample (its leader line, then its text, the
+// drawing's last objects) alone: the plan's own objects before it go, so that
+// what the window takes is the description and what the seed adds after it.
+constexpr const char* kOnlyTheDescription = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
 msp = doc.modelspace()
-for e in list(msp):
+for e in list(msp)[:-2]:
     msp.delete_entity(e)
-msp.add_line((4600, 1500), (5450, 3450), dxfattribs={'layer': '0'})
-m = msp.add_mtext('Potrub\u00ed DN 100\\Psp\u00e1d 2 %', dxfattribs={'layer': 'POPISY', 'char_height': 250, 'width': 1500})
-m.dxf.insert = (5500, 3500)
-m.dxf.attachment_point = 1
-doc.saveas(sys.argv[2])
+doc.saveas(sys.argv[1])
 )";
 
 // The drawing a session opens: a copy of the file given last.
@@ -89,14 +85,14 @@ class DescriptionWindow : public ::testing::TestWithParam<Case> {
     fs::path baseDrawing() {
         const fs::path base = root_.path() / "base.dxf";
         const Case& c = GetParam();
-        if (!c.drawnFirst) {
-            e2e::runPython({"-c", kMakeBase,
-                            (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(),
-                            base.string()});
+        e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
+                        (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
+        e2e::runPython({"-c", kOnlyTheDescription, base.string()});
+        if (!c.drawnFirst)
             return base;
-        }
         Session s;
-        s.install(kMakeBase);
+        s.install(kCopy, {base.string()});
+        fs::remove(base);
         s.play(userScript(kTextAndLine, 2109, kRoundTripEnded), "");
         EXPECT_EQ(zovov_e2e::line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
         fs::copy_file(s.drawing_, base);
