@@ -12,12 +12,10 @@
 // ended with Storno (the dialog cancelled), or the edit refused (no
 // description drawn in the window), they leave the drawing as it was.
 
-#include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/zovov_session_testing.h"
 
 #include <regex>
-#include <sstream>
 
 namespace {
 namespace descriptionWindowE2e {
