@@ -64,23 +64,100 @@ int sizeClassArgument(char** argv) {
     return value;
 }
 
-// What the create drivers take from the picked objects.
+// The numeric value of an entity's handle (group 5), 0 without one.
+unsigned long long handleOf(const resbuf_16* list) {
+    for (; list; list = list->next)
+        if (list->code == 5 && list->value.text) {
+            unsigned long long h = 0;
+            const char* t = list->value.text;
+            auto [end, error] = std::from_chars(t, t + std::strlen(t), h, 16);
+            return error == std::errc() && *end == 0 ? h : 0;
+        }
+    return 0;
+}
+
+// The picked objects as the host hands them over. In the companion the round
+// trip erased every picked object and exploded the picked texts among them:
+// the pieces (TEXTs made after everything in the drawing, so with handles
+// above every picked object's) come first, the picked objects after them.
+// Elsewhere the objects are the picked ones alone, still in the drawing.
+class PickedObjects {
+  public:
+    PickedObjects() {
+        if (host.alt_entnext)
+            for (const resbuf_16* r = host.alt_entnext(1); r; r = host.alt_entnext(0))
+                all_.push_back(r);
+        if (!theApp().companionMode)
+            return;
+        // The longest leading run of TEXTs whose every handle is above every
+        // handle after it: a picked TEXT that leads the picked objects has a
+        // handle below some of theirs, or below the pieces'.
+        std::vector<unsigned long long> aboveFrom(all_.size() + 1, 0);
+        for (size_t i = all_.size(); i-- > 0;)
+            aboveFrom[i] = std::max(aboveFrom[i + 1], handleOf(all_[i]));
+        size_t pieces = 0;
+        unsigned long long lowest = ~0ull;
+        for (size_t i = 0; i < all_.size() && isType(entityType(all_[i]), "TEXT"); ++i) {
+            lowest = std::min(lowest, handleOf(all_[i]));
+            if (lowest > aboveFrom[i + 1])
+                pieces = i + 1;
+        }
+        pieces_.insert(all_.begin(), all_.begin() + static_cast<long>(pieces));
+    }
+    const std::vector<const resbuf_16*>& all() const { return all_; }
+    // Whether `entity` is an object of the drawing, not a piece of the
+    // explosion, which the drawing never had.
+    bool inDrawing(const resbuf_16* entity) const { return !pieces_.count(entity); }
+
+  private:
+    std::vector<const resbuf_16*> all_;
+    std::set<const resbuf_16*> pieces_;
+};
+
+// Puts `objects` back into the drawing as they were, through `make`: the
+// picked objects a command leaves, but never a piece of an explosion. False
+// when the host refused one (the others are still handed over).
+bool handBack(const PickedObjects& picked, const std::vector<const resbuf_16*>& objects,
+              int (*make)(const resbuf_16*)) {
+    bool all = true;
+    for (const resbuf_16* r : objects)
+        if (picked.inDrawing(r) && (!make || make(r) != resultOk))
+            all = false;
+    return all;
+}
+
+// What the create drivers take from the picked objects, and what they leave.
 struct PickedDescription {
     bool mtext = false;
     bool line = false;
+    // What the command does not consume: every picked object but the text
+    // and the leader line (and the text's rows).
+    std::vector<const resbuf_16*> left;
 };
 
-// Reads the picked MTEXT, the first LINE and the TEXT rows into the records.
-// False when the call ends here: an MTEXT without text (silently), or one
-// the reader refuses (the user is told of the missing width).
-bool readPicked(CZovovText& text, CZovovLeader& leader, CTextRowList& rows, PickedDescription& found) {
+// Reads the picked objects into the records: the first MTEXT is the text,
+// the first LINE the leader line, the TEXTs its rows (in the companion the
+// pieces of its exploded copy; a TEXT of the drawing is left). False when the
+// call ends here: an MTEXT without text (silently), or one the reader
+// refuses (the user is told of the missing width).
+bool readPicked(const PickedObjects& picked, CZovovText& text, CZovovLeader& leader, CTextRowList& rows,
+                PickedDescription& found) {
     if (!host.alt_entnext)
         return false;
-    for (const resbuf_16* r = host.alt_entnext(1); r; r = host.alt_entnext(0)) {
+    std::vector<const resbuf_16*> pieces;
+    int texts = 0;
+    for (const resbuf_16* r : picked.all()) {
         const char* type = entityType(r);
         if (!type)
             continue;
-        if (isType(type, "MTEXT")) {
+        if (!picked.inDrawing(r)) {
+            pieces.push_back(r);
+        } else if (isType(type, "MTEXT")) {
+            ++texts;
+            if (found.mtext) {
+                found.left.push_back(r);
+                continue;
+            }
             int rc = text.ReadMtext(r);
             if (rc == -1)
                 return false;
@@ -89,14 +166,31 @@ bool readPicked(CZovovText& text, CZovovLeader& leader, CTextRowList& rows, Pick
                 return false;
             }
             found.mtext = true;
-        } else if (isType(type, "LINE")) {
-            if (!found.line)
-                leader.ReadLine(r);
+        } else if (isType(type, "LINE") && !found.line) {
+            leader.ReadLine(r);
             found.line = true;
-        } else if (isType(type, "TEXT")) {
+        } else if (isType(type, "TEXT") && !theApp().companionMode) {
             rows.AddTextRow(r);
+        } else {
+            found.left.push_back(r);
         }
     }
+    // The pieces of every picked text, the description's first: with other
+    // texts picked, its rows are those its paragraphs take.
+    size_t count = pieces.size();
+    if (texts > 1 && text.Lines()) {
+        std::vector<int> lengths;
+        for (const resbuf_16* r : pieces) {
+            const resbuf_16* content = r;
+            while (content && content->code != 1)
+                content = content->next;
+            lengths.push_back(
+                content && content->value.text ? static_cast<int>(std::strlen(content->value.text)) : 0);
+        }
+        count = static_cast<size_t>(text.Lines()->CountRows(lengths));
+    }
+    for (size_t i = 0; i < count; ++i)
+        rows.AddTextRow(pieces[i]);
     return true;
 }
 
@@ -116,20 +210,29 @@ bool eofBin(void** api) {
 }
 
 // Reads the picked objects into a leader dialog's records and marks the
-// rows that start paragraphs. False when there is nothing to describe: no
-// row list, the reader ended the call, or (with `textAndLine`) the
-// companion erased what was picked without the text and the leader line
-// among it; the CAD-resident host goes on.
-bool readDescription(CZovovText& text, CZovovLeader& leader, CTextRowList* rows, bool textAndLine) {
+// rows that start paragraphs; what the command leaves goes to `left`. False
+// when there is nothing to describe: no row list, the reader ended the call,
+// or (with `textAndLine`) the companion erased what was picked without the
+// text and the leader line among it; the CAD-resident host goes on.
+bool readDescription(const PickedObjects& picked, CZovovText& text, CZovovLeader& leader, CTextRowList* rows,
+                     bool textAndLine, std::vector<const resbuf_16*>* left = nullptr) {
     if (!rows)
         return false;
     PickedDescription found;
-    if (!readPicked(text, leader, *rows, found))
+    if (!readPicked(picked, text, leader, *rows, found))
         return false;
     if (textAndLine && theApp().companionMode && !(found.mtext && found.line))
         return false;
     rows->MarkParagraphRows(text.Lines());
+    if (left)
+        *left = std::move(found.left);
     return true;
+}
+
+// After a create command has drawn: in the companion, whose round trip took
+// every picked object out of the drawing, what it did not consume goes back.
+bool handBackLeft(const PickedObjects& picked, const std::vector<const resbuf_16*>& left) {
+    return !theApp().companionMode || handBack(picked, left, host.alt_entmake_bin);
 }
 
 // Runs `write` between the binary header and end of `api` (none when null):
@@ -228,7 +331,9 @@ int ZovovDriver(OwnerWindow owner, int units, double scale, int, const char* lay
     entityColour = 256;
     if (layer)
         dialog.SetInitialLayer(layer);
-    if (!readDescription(dialog.Text(), dialog.Leader(), dialog.TextRows(), true))
+    const PickedObjects picked;
+    std::vector<const resbuf_16*> left;
+    if (!readDescription(picked, dialog.Text(), dialog.Leader(), dialog.TextRows(), true, &left))
         return 0;
     plat::INT_PTR rc = dialog.DoModal();
     if (rc == -1)
@@ -236,7 +341,8 @@ int ZovovDriver(OwnerWindow owner, int units, double scale, int, const char* lay
     if (rc != plat::IDOK)
         return 0;
     return writeBracketed(bracket ? vxmodule::hostTable() : nullptr, [&] {
-        return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteLines();
+        return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteLines() &&
+               handBackLeft(picked, left);
     });
 }
 
@@ -250,62 +356,17 @@ int ZovovOdkazDriver(OwnerWindow owner, int units, double scale, int, const char
     entityColour = 256;
     if (layer)
         dialog.SetLayer(layer);
-    if (!readDescription(dialog.Text(), dialog.Leader(), dialog.rows, true))
+    const PickedObjects picked;
+    std::vector<const resbuf_16*> left;
+    if (!readDescription(picked, dialog.Text(), dialog.Leader(), dialog.rows, true, &left))
         return 0;
     if (dialog.DoModal() != plat::IDOK)
         return 0;
     return writeBracketed(bracket ? vxmodule::hostTable() : nullptr, [&] {
-        return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteUnderline();
+        return dialog.WriteMText() && dialog.WriteLeader(owner, dimStyle) && dialog.WriteUnderline() &&
+               handBackLeft(picked, left);
     });
 }
-
-namespace {
-
-// The numeric value of an entity's handle (group 5), 0 without one.
-unsigned long long handleOf(const resbuf_16* list) {
-    for (; list; list = list->next)
-        if (list->code == 5 && list->value.text) {
-            unsigned long long h = 0;
-            const char* t = list->value.text;
-            auto [end, error] = std::from_chars(t, t + std::strlen(t), h, 16);
-            return error == std::errc() && *end == 0 ? h : 0;
-        }
-    return 0;
-}
-
-// What the edit's round trip did to the picked objects. Phase 1 erased
-// every picked object and exploded the picked texts among them: the pieces
-// (TEXTs made after everything in the drawing, so with handles above every
-// picked object's) come first in the input, the picked objects after them.
-class EditInput {
-  public:
-    explicit EditInput(std::vector<const resbuf_16*> all) : all_(std::move(all)) {
-        // The longest leading run of TEXTs whose every handle is above every
-        // handle after it: a picked TEXT that leads the picked objects has a
-        // handle below some of theirs, or below the pieces'.
-        std::vector<unsigned long long> aboveFrom(all_.size() + 1, 0);
-        for (size_t i = all_.size(); i-- > 0;)
-            aboveFrom[i] = std::max(aboveFrom[i + 1], handleOf(all_[i]));
-        size_t pieces = 0;
-        unsigned long long lowest = ~0ull;
-        for (size_t i = 0; i < all_.size() && isType(entityType(all_[i]), "TEXT"); ++i) {
-            lowest = std::min(lowest, handleOf(all_[i]));
-            if (lowest > aboveFrom[i + 1])
-                pieces = i + 1;
-        }
-        pieces_.insert(all_.begin(), all_.begin() + static_cast<long>(pieces));
-    }
-    const std::vector<const resbuf_16*>& all() const { return all_; }
-    // Whether giving `entity` back puts back what phase 1 took: never a
-    // piece of the explosion, which the drawing never had.
-    bool erased(const resbuf_16* entity) const { return !pieces_.count(entity); }
-
-  private:
-    std::vector<const resbuf_16*> all_;
-    std::set<const resbuf_16*> pieces_;
-};
-
-} // namespace
 
 int ZovovEditDriver(int units, double scale, int colour) {
     CTestDlg engine(nullptr);
@@ -317,17 +378,16 @@ int ZovovEditDriver(int units, double scale, int colour) {
     if (!rows)
         return 0;
     engine.SetTextRows(rows);
-    std::vector<const resbuf_16*> picked;
-    if (host.alt_entnext)
-        for (const resbuf_16* r = host.alt_entnext(1); r; r = host.alt_entnext(0))
-            picked.push_back(r);
-    const EditInput input(std::move(picked));
+    const PickedObjects picked;
     std::vector<const resbuf_16*> others;
     bool textSeen = false, leaderSeen = false;
-    for (const resbuf_16* r : input.all()) {
+    for (const resbuf_16* r : picked.all()) {
         switch (engine.Classify(r)) {
         case CTestDlg::classOther:
-            others.push_back(r);
+            // Rows of a description are pieces of an exploded copy of its
+            // text, never objects of the drawing: they stay out.
+            if (!(isType(entityType(r), "TEXT") && ReadAssociation(r).found))
+                others.push_back(r);
             break;
         case CTestDlg::classRow:
             rows->AddEditRow(r);
@@ -348,12 +408,11 @@ int ZovovEditDriver(int units, double scale, int colour) {
         }
     }
     const bool companion = theApp().companionMode;
-    // Not the edited description: back into the drawing as it was, when the
-    // round trip took it out. Rows of a description are pieces of an
-    // exploded copy of its text, never objects of the drawing: they stay out.
-    for (const resbuf_16* r : others)
-        if (!(isType(entityType(r), "TEXT") && ReadAssociation(r).found) && (!companion || input.erased(r)))
-            host.alt_entmake_bin(r);
+    // Not the edited description: back into the drawing as it was. One the
+    // host refused would be lost: the command ends, and the companion takes
+    // its round trip back whole.
+    if (!handBack(picked, others, host.alt_entmake_bin) && companion)
+        return 0;
     if (engine.CanEdit()) {
         if (!companion) {
             engine.RunDirect();
@@ -364,10 +423,7 @@ int ZovovEditDriver(int units, double scale, int colour) {
             // the user is told why.
             if (!engine.LaidOut()) {
                 showText(textEditNotShown);
-                for (const resbuf_16* kept : engine.keptEntities)
-                    if (input.erased(kept))
-                        host.alt_entmake(kept);
-                return 1;
+                return handBack(picked, engine.keptEntities, host.alt_entmake) ? 1 : 0;
             }
         }
         return engine.WriteMText() && engine.WriteLeader() && engine.WriteLines() ? 1 : 0;
@@ -379,10 +435,7 @@ int ZovovEditDriver(int units, double scale, int colour) {
     if (!companion)
         return 0;
     // The round trip erased them: the refused description goes back unchanged.
-    for (const resbuf_16* kept : engine.keptEntities)
-        if (input.erased(kept))
-            host.alt_entmake(kept);
-    return 1;
+    return handBack(picked, engine.keptEntities, host.alt_entmake) ? 1 : 0;
 }
 
 int ZovovEditICDriver(OwnerWindow owner, int units, double scale, int colour, const char* layer,
@@ -398,7 +451,7 @@ int ZovovEditICDriver(OwnerWindow owner, int units, double scale, int colour, co
     dialog.SetColour(static_cast<std::int16_t>(colour));
     entityColour = 256;
     dialog.SetInitialLayer(layer);
-    if (!readDescription(dialog.Text(), dialog.Leader(), dialog.TextRows(), false))
+    if (!readDescription(PickedObjects(), dialog.Text(), dialog.Leader(), dialog.TextRows(), false))
         return 0;
     CopyBounded(dialog.Text().associationId, sizeof dialog.Text().associationId, associationId);
     dialog.Layout();

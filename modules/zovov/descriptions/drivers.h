@@ -26,6 +26,12 @@ const char* SizeClassLayerKey(int sizeClass);
 // other class leaves the buffer unchanged.
 void WriteSizeClassLayer(char* layer, int sizeClass);
 
+// The create drivers read the first picked MTEXT as the text, the first LINE
+// as the leader line and the text's rows; in the companion, whose round trip
+// took every picked object out of the drawing, everything else picked goes
+// back unchanged once the description is written (the other texts' rows
+// excepted: pieces of their exploded copies).
+//
 // The combined leader (dialog "Sdružený odkaz"): 1, 0 or -1. `bracket` wraps
 // the output in the binary exchange of the module API (IntelliCAD).
 int ZovovDriver(OwnerWindow owner, int units, double scale, int colour, const char* layer,
@@ -36,7 +42,8 @@ int ZovovOdkazDriver(OwnerWindow owner, int units, double scale, int colour, con
                      const char* dimStyle, int sizeClass, bool bracket);
 // The description edit after the start: rebuilds the picked description or
 // refuses with "Nesprávný výběr.", in the companion handing the description's
-// kept objects back (1). Objects of other descriptions go back at once.
+// kept objects back (1). Objects of other descriptions go back at once. In
+// the companion an object the host refuses to take back ends the edit with 0.
 int ZovovEditDriver(int units, double scale, int colour);
 // The IntelliCAD edit of a combined leader: laid out again without its
 // dialog, MTEXT and LINEs written (no LEADER); 1 or 0.

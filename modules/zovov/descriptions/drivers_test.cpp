@@ -71,8 +71,7 @@ std::vector<std::array<double, 2>> points(const resbuf_16* list, int code) {
     return out;
 }
 
-// A description as the round trip brings it: the MTEXT, the leader line the
-// user drew, then the rows the CAD laid out.
+// Picked objects as the host hands them over.
 struct Selection {
     std::vector<resbuf_16*> lists;
     ~Selection() {
@@ -94,15 +93,24 @@ resbuf_16* line(double x1, double y1, double x2, double y2, const char* handle =
     double a[3] = {x1, y1, 0}, b[3] = {x2, y2, 0};
     return buildList(0, "LINE", 5, handle, 8, "0", 10, a, 11, b, LIST_END);
 }
-resbuf_16* row(double y, const char* content) {
+resbuf_16* row(double y, const char* content, const char* handle = nullptr) {
     double at[3] = {100, y, 0};
+    if (handle)
+        return buildList(0, "TEXT", 5, handle, 8, "POPIS", 10, at, 40, 2.5, 1, content, LIST_END);
     return buildList(0, "TEXT", 8, "POPIS", 10, at, 40, 2.5, 1, content, LIST_END);
 }
+// The rows the CAD lays the description's text out in, as the companion's
+// round trip hands them over: pieces of the exploded copy of the text, made
+// last (so with handles above every picked object's), ahead of the picked
+// objects.
+void addRows(Selection& s) {
+    s.add(row(47.5, "Potrubí DN 100", "F01")).add(row(43.5, "spád 2 %", "F02"));
+}
+// A description as the round trip brings it: the rows, then the MTEXT and
+// the leader line the user drew.
 void addDescription(Selection& s, const char* handle = "2A") {
-    s.add(mtext("Potrubí DN 100\\Pspád 2 %", handle))
-        .add(line(60, 20, 95, 48))
-        .add(row(47.5, "Potrubí DN 100"))
-        .add(row(43.5, "spád 2 %"));
+    addRows(s);
+    s.add(mtext("Potrubí DN 100\\Pspád 2 %", handle)).add(line(60, 20, 95, 48));
 }
 
 // ---- the companion as the module sees it: its exports and module API table
@@ -117,7 +125,8 @@ struct Companion {
     size_t cursor = 0;
     std::vector<Made> made;
     std::vector<std::string> calls; // err_message and the table's exchange calls
-    int okCalls = -1;
+    int okCalls = -1;               // the makes the host takes before it refuses every one (-1 all)
+    int refusedCall = 0;            // the one make the host refuses (1 the first; 0 none)
     int makerCalls = 0;
     int hostKind = 0;
     std::string profile;
@@ -145,7 +154,9 @@ resbuf_16* entNext(int restart) {
     return companion.cursor < companion.picked.size() ? companion.picked[companion.cursor++] : nullptr;
 }
 int make(const char* channel, const resbuf_16* list) {
-    if (companion.okCalls >= 0 && ++companion.makerCalls > companion.okCalls)
+    ++companion.makerCalls;
+    if ((companion.okCalls >= 0 && companion.makerCalls > companion.okCalls) ||
+        companion.makerCalls == companion.refusedCall)
         return resultError;
     companion.made.push_back({channel, copyResbufList(list)});
     return resultOk;
@@ -361,8 +372,8 @@ TEST_F(ZovovDrivers, OnlyTheFirstPickedLineIsTheLeader) {
         companion.clear();
         begin();
         Selection s;
+        addRows(s);
         s.add(line(10, 10, 95, 48, "A1")).add(mtext()).add(line(300, 300, 400, 400, "A2"));
-        s.add(row(47.5, "Potrubí DN 100")).add(row(43.5, "spád 2 %"));
         pick(s);
         ASSERT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
         ASSERT_GE(companion.made.size(), 2u);
@@ -479,6 +490,122 @@ TEST_F(ZovovDrivers, BracketedOutputUnderHostKind3) {
         for (const Made& m : companion.made)
             EXPECT_EQ(m.channel, "bin") << typeOf(m.list);
         EXPECT_EQ(companion.calls, (std::vector<std::string>{"DXF_HEADER_BIN", "DXF_EOF_BIN 1"}));
+    }
+}
+
+// A list as one line, group by group; without the association id (a new one
+// for every description) when `withoutId`.
+std::string dump(const resbuf_16* list, bool withoutId = false) {
+    std::string out, app;
+    for (; list; list = list->next) {
+        if (list->code == 1001 && list->value.text)
+            app = list->value.text;
+        out += std::to_string(list->code) + "=";
+        switch (dxfGroupKind(list->code)) {
+        case kindText:
+            out += withoutId && app == "VX_ASSOCDESC" && list->code == 1000 ? "id"
+                   : list->value.text                                       ? list->value.text
+                                                                            : "";
+            break;
+        case kindPoint:
+            for (double v : list->value.point)
+                out += std::to_string(v) + ",";
+            break;
+        case kindReal:
+            out += std::to_string(list->value.real);
+            break;
+        default:
+            out += std::to_string(list->value.i32);
+        }
+        out += " ";
+    }
+    return out;
+}
+
+// A window round a description that also took other objects: in the
+// companion the description drawn is the one its text and leader line alone
+// make, and every other picked object goes back after it, unchanged, through
+// the binary exchange; never a piece of another text's exploded copy. A
+// give-back the host refuses ends the command with 0 (the companion then
+// takes its round trip back whole). Cancel makes nothing; the CAD-resident
+// host, whose picked objects stay in the drawing, gets nothing back.
+TEST_F(ZovovDrivers, CreateHandsBackWhatItDoesNotConsume) {
+    struct Case {
+        const char* name;
+        bool companionMode;
+        const char* script;
+        int refuseAfter; // the host refuses every make after this many of the hand-back (-1 never)
+        int result;
+        bool handedBack;
+    } cases[] = {{"companion", true, "", -1, 1, true},
+                 {"a give-back refused", true, "", 2, 0, false},
+                 {"cancelled", true, "dialog 129\ncancel\ndialog 135\ncancel\n", -1, 0, false},
+                 {"other host", false, "", -1, 1, false}};
+    for (const DriverKind& k : driverKinds) {
+        // The description from its text and leader line alone.
+        companion.clear();
+        fakeProgram = "C:\\Program Files\\Vornex LT\\vornexlt.exe";
+        begin();
+        Selection bare;
+        addDescription(bare);
+        pick(bare);
+        ASSERT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
+        std::vector<std::string> description;
+        for (const Made& m : companion.made)
+            description.push_back(m.channel + " " + dump(m.list, true));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", " + c.name);
+            companion.clear();
+            fakeProgram = "C:\\Program Files\\Vornex LT\\vornexlt.exe";
+            begin(c.companionMode);
+            script(c.script);
+            // The pieces first: the description's rows, then another text's.
+            Selection s;
+            addRows(s);
+            s.add(row(20, "Jen text", "F03")).add(row(16, "druhý řádek", "F04"));
+            // The picked objects in drawing order, the description's text and
+            // leader line first among their kinds.
+            double at[3] = {5, 5, 0};
+            std::vector<resbuf_16*> others = {
+                row(90, "Půdorys", "20"), line(300, 300, 400, 400, "50"),
+                buildList(0, "INSERT", 5, "51", 8, "X_LOCKED", 2, "ZNACKA", 10, at, 66, 1, LIST_END),
+                buildList(0, "CIRCLE", 5, "52", 8, "X_OPEN", 10, at, 40, 12.5, -3, "", 1001, "ZDROJ", 1000,
+                          "A-42", LIST_END),
+                mtext("Jen text\\Pdruhý řádek", "60")};
+            s.add(others[0]).add(mtext()).add(line(60, 20, 95, 48));
+            for (size_t i = 1; i < others.size(); ++i)
+                s.add(others[i]);
+            pick(s);
+            if (c.refuseAfter >= 0)
+                companion.okCalls = static_cast<int>(description.size()) + c.refuseAfter;
+
+            EXPECT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), c.result);
+            if (c.result == 0 && c.refuseAfter < 0) {
+                EXPECT_TRUE(companion.made.empty());
+                continue;
+            }
+            if (!c.companionMode) {
+                // Every TEXT is a row there; nothing picked is made again.
+                for (const Made& m : companion.made)
+                    for (const resbuf_16* o : others)
+                        EXPECT_NE(dump(m.list), dump(o));
+                continue;
+            }
+            std::vector<std::string> drawn, back;
+            for (size_t i = 0; i < companion.made.size(); ++i)
+                (i < description.size() ? drawn : back)
+                    .push_back(companion.made[i].channel + " " +
+                               dump(companion.made[i].list, i < description.size()));
+            EXPECT_EQ(drawn, description);
+            std::vector<std::string> expected;
+            if (c.handedBack)
+                for (const resbuf_16* o : others)
+                    expected.push_back("bin " + dump(o));
+            else
+                for (int i = 0; i < c.refuseAfter; ++i)
+                    expected.push_back("bin " + dump(others[static_cast<size_t>(i)]));
+            EXPECT_EQ(back, expected);
+        }
     }
 }
 
@@ -701,6 +828,37 @@ TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
             else
                 expected.push_back(e);
         EXPECT_EQ(back, expected);
+    }
+}
+
+// An object the host refuses to take back would be lost: in the companion the
+// edit then ends with 0 (the companion takes its round trip back whole),
+// whether it was another object (the description is not rebuilt either) or
+// the refused description's own.
+TEST_F(ZovovDrivers, EditEndsWhenTheHostRefusesAGiveBack) {
+    struct Case {
+        const char* name;
+        bool withLeader; // and a stray LINE; else refused: its kept objects go back
+    } cases[] = {{"a stray LINE of the edit", true}, {"the refused description", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        companion.clear();
+        begin();
+        script("dialog 131\nwait 300\n");
+        std::vector<resbuf_16*> d = writtenDescription("2A");
+        Selection s;
+        for (resbuf_16* l : d)
+            if (c.withLeader || std::strcmp(typeOf(l), "LEADER") != 0)
+                s.add(l);
+            else
+                freeResbufList(l);
+        if (c.withLeader)
+            s.add(line(0, 0, 5, 5, "FF"));
+        pick(s);
+        companion.makerCalls = 0;
+        companion.refusedCall = 1;
+        EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), 0);
+        EXPECT_TRUE(companion.made.empty() || !c.withLeader);
     }
 }
 

@@ -157,18 +157,22 @@ bool CSezString::SplitParagraphs() {
     return true;
 }
 
-int CSezString::MatchRowLength(int length) {
-    CSeznam* paragraph = nullptr;
+CSeznam* CSezString::CurrentParagraph() {
     for (;;) {
         CSeznam* chunk = At(chunkIndex);
         if (!chunk)
-            return 0;
-        paragraph = chunk->At(paragraphIndex);
-        if (paragraph)
-            break;
+            return nullptr;
+        if (CSeznam* paragraph = chunk->At(paragraphIndex))
+            return paragraph;
         ++chunkIndex;
         paragraphIndex = 0;
     }
+}
+
+int CSezString::MatchRowLength(int length) {
+    CSeznam* paragraph = CurrentParagraph();
+    if (!paragraph)
+        return 0;
     matchedLength += length;
     int whole = static_cast<CStrWord*>(paragraph)->length;
     if (matchedLength == whole) {
@@ -177,6 +181,22 @@ int CSezString::MatchRowLength(int length) {
         return 0;
     }
     return matchedLength < whole ? 1 : 0;
+}
+
+int CSezString::CountRows(const std::vector<int>& lengths) {
+    const int saved[] = {paragraphIndex, chunkIndex, matchedLength};
+    paragraphIndex = chunkIndex = matchedLength = 0;
+    int rows = 0;
+    for (int length : lengths) {
+        if (!CurrentParagraph())
+            break;
+        MatchRowLength(length);
+        ++rows;
+    }
+    paragraphIndex = saved[0];
+    chunkIndex = saved[1];
+    matchedLength = saved[2];
+    return rows;
 }
 
 bool CSezString::AppendGroups(resbuf_16** tail) {

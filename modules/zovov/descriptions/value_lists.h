@@ -5,6 +5,8 @@
 
 #include "Library16/controls/seznam.h"
 
+#include <vector>
+
 struct resbuf_16;
 
 namespace zovov {
@@ -46,6 +48,10 @@ class CSezString : public CSeznam {
     // 1 when a row of `length` characters continues the current paragraph,
     // 0 when it ends it or no paragraph is left.
     int MatchRowLength(int length);
+    // How many of the rows of `lengths`, in order, are this text's as
+    // MatchRowLength matches them: a row is the text's while a paragraph of
+    // it is left. The matching of MatchRowLength stays where it was.
+    int CountRows(const std::vector<int>& lengths);
     // Links one group per chunk (its own code, its text as read) after *tail
     // and moves *tail to the last one.
     bool AppendGroups(resbuf_16** tail);
@@ -53,6 +59,10 @@ class CSezString : public CSeznam {
     int paragraphIndex = 0;
     int chunkIndex = 0;
     int matchedLength = 0;
+
+  private:
+    // The paragraph the next row is matched against, past empty chunks; null when none is left.
+    CSeznam* CurrentParagraph();
 };
 
 } // namespace zovov

@@ -1,0 +1,168 @@
+// A window round a description that also takes objects of every other kind
+// (attributed and nested block references, circles, texts, MTEXTs,
+// polylines, lines; on an open and on a locked layer), end to end: the
+// companion with the description module against the stand-in CAD, which
+// holds the drawing. The round trip takes every picked object out of the
+// drawing; whatever the command does not consume must come back as it was.
+//
+// The property, over drawings a seed makes: the description's draw commands
+// (combined and single leader) and its edit, ended with OK, leave the
+// command's result on the bare description (the same command on the drawing
+// without the other objects) plus every other object exactly as it was;
+// ended with Storno (the dialog cancelled), or the edit refused (no
+// description drawn in the window), they leave the drawing as it was.
+
+#include "tests/e2e/drawing_content_testing.h"
+#include "tests/e2e/zovov_session_testing.h"
+
+#include <regex>
+
+namespace {
+namespace descriptionWindowE2e {
+
+namespace fs = std::filesystem;
+using zovov_e2e::kRoundTripEnded;
+using zovov_e2e::Session;
+
+// The description of the sample (its leader line, then its text, the
+// drawing's last objects) alone: the plan's own objects before it go, so that
+// what the window takes is the description and what the seed adds after it.
+constexpr const char* kOnlyTheDescription = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+for e in list(msp)[:-2]:
+    msp.delete_entity(e)
+doc.saveas(sys.argv[1])
+)";
+
+// The drawing a session opens: a copy of the file given last.
+constexpr const char* kCopy = "import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n";
+
+// Round every object the seed adds (they lie within 20000 of the origin).
+const std::string kWindow = "_W;-30000,-30000;30000,30000;";
+const std::string kTextAndLine = "5500,3500;5025,2475;";
+
+std::string userScript(const std::string& selection, int idcmd, const std::string& ended) {
+    return "waitlink\n"
+           "type _USERR1\\n1511.2002\\n\n"
+           "menu ^C^C_select;" +
+           selection + ";_setenv;IDCMD;" + std::to_string(idcmd) + ";\n" + ended + "close\n";
+}
+
+std::vector<std::string> content(const fs::path& drawing) {
+    return e2e::content::lines(e2e::runPython({"-c", e2e::content::kContent, drawing.string()}));
+}
+
+// What tells one drawing of a description from another of the same: the
+// association id (a time stamp made when the text is read), the text after
+// the association data's opening brace.
+std::vector<std::string> withoutIds(std::vector<std::string> lines) {
+    static const std::regex id("VX_ASSOCDESC=\\(\\{,[^,)]*");
+    for (std::string& l : lines)
+        l = std::regex_replace(l, id, "VX_ASSOCDESC=({,id");
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+struct Case {
+    const char* name;
+    int idcmd;
+    bool ok;             // the command does its work (else the drawing stays as it was)
+    const char* dialogs; // the dialog script ("": every dialog takes its defaults and OK)
+    bool drawnFirst;     // the description drawn by the combined leader before the run
+};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DescriptionWindow : public ::testing::TestWithParam<Case> {
+  protected:
+    // The drawing each run starts from: the bare description, for the edit
+    // drawn by the combined leader first.
+    fs::path baseDrawing() {
+        const fs::path base = root_.path() / "base.dxf";
+        const Case& c = GetParam();
+        e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
+                        (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
+        e2e::runPython({"-c", kOnlyTheDescription, base.string()});
+        if (!c.drawnFirst)
+            return base;
+        Session s;
+        s.install(kCopy, {base.string()});
+        fs::remove(base);
+        s.play(userScript(kTextAndLine, 2109, kRoundTripEnded), "");
+        EXPECT_EQ(zovov_e2e::line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+        fs::copy_file(s.drawing_, base);
+        return base;
+    }
+    // One run of the case's command on a copy of `base` with `extras`
+    // objects the seed adds (none: the bare description): the drawing's
+    // content before and after.
+    std::pair<std::vector<std::string>, std::vector<std::string>> run(const fs::path& base, unsigned seed,
+                                                                      int extras) {
+        const Case& c = GetParam();
+        Session s;
+        s.install(kCopy, {base.string()});
+        if (extras > 0)
+            e2e::runPython({"-c", e2e::content::kAddExtras, s.drawing_.string(), std::to_string(seed),
+                            std::to_string(extras)});
+        std::vector<std::string> before = content(s.drawing_);
+        // Storno of a draw command gives the picked objects back by the CAD's
+        // undo of phase 1; the edit's refusal hands them back as its output.
+        const std::string ended = c.ok || c.idcmd == 2110 ? kRoundTripEnded : "waitfor _u\\n\n";
+        s.play(userScript(kWindow, c.idcmd, ended), c.dialogs);
+        EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
+        return {before, content(s.drawing_)};
+    }
+
+    vxtest::TempRuntimeRoot root_;
+};
+
+TEST_P(DescriptionWindow, EveryObjectTheCommandDoesNotConsumeStaysAsItWas) {
+    const Case& c = GetParam();
+    const fs::path base = baseDrawing();
+    ASSERT_FALSE(HasFailure());
+    // What the command makes of the bare description.
+    std::vector<std::string> result;
+    if (c.ok) {
+        auto [before, after] = run(base, 0, 0);
+        ASSERT_NE(before, after) << "the command changed nothing";
+        result = withoutIds(after);
+    }
+    constexpr int runs = 5;
+    int losing = 0;
+    for (int i = 0; i < runs; ++i) {
+        const unsigned seed = static_cast<unsigned>(c.idcmd * 100 + (c.ok ? 0 : 50) + i);
+        const int count = 6 + static_cast<int>(seed % 7);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(count) + " objects added");
+        auto [before, after] = run(base, seed, count);
+        const std::vector<std::string> added = e2e::content::extras(before);
+        ASSERT_EQ(added.size(), static_cast<size_t>(count));
+        const std::string lost = e2e::content::difference(added, e2e::content::extras(after));
+        losing += !lost.empty();
+        EXPECT_EQ(lost, "") << "the objects the command does not work on";
+        if (c.ok) {
+            std::vector<std::string> expected = result;
+            expected.insert(expected.end(), added.begin(), added.end());
+            EXPECT_EQ(e2e::content::difference(withoutIds(expected), withoutIds(after)), "")
+                << "the result on the bare description and every added object";
+        } else {
+            EXPECT_EQ(e2e::content::difference(before, after), "") << "the drawing as before";
+        }
+    }
+    std::printf("%s: %d of %d runs lost an added object\n", c.name, losing, runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DescriptionWindowE2e, DescriptionWindow,
+    ::testing::Values(Case{"combined leader OK", 2109, true, "", false},
+                      Case{"combined leader Storno", 2109, false, "dialog 129\ncancel\n", false},
+                      Case{"single leader OK", 2114, true, "", false},
+                      Case{"single leader Storno", 2114, false, "dialog 135\ncancel\n", false},
+                      // The edit has no dialog the user could cancel: its wait box closes itself.
+                      Case{"edit OK", 2110, true, "", true}, Case{"edit refused", 2110, false, "", false}),
+    e2e::caseName<Case>);
+
+} // namespace descriptionWindowE2e
+} // namespace
