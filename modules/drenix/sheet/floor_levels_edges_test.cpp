@@ -404,11 +404,9 @@ TEST_F(FloorLevelsEdges, EveryNameOfAStoreyAfterTheRowsMove) {
 
 // Levels stored by hand far out of any building, which the load takes
 // (finite, heights finite), shown and saved unchanged: OK gives each floor
-// back the level it was shown with, not one its cell's text cut short.
-// Fails: the page reads a level back from its list cell, whose text the list
-// control keeps to 259 characters (-1e300 comes back as about -1e257); the
-// number's own text is no longer cut at 63.
-TEST_F(FloorLevelsEdges, DISABLED_HandStoredFarLevelsSaveUnchanged) {
+// back the level it was shown with, not one its cell's text cut short (the
+// list keeps a cell to 259 characters: -1e300 would come back as about -1e257).
+TEST_F(FloorLevelsEdges, HandStoredFarLevelsSaveUnchanged) {
     const Stored cases[] = {
         {{"1.PP_LEVEL", "-1e300"},
          {"1.PP_LEVEL_TYPED", "1"},
