@@ -170,10 +170,9 @@ void PCutDocument::loadSettingsAndFloors() {
     for (PCutFloor& f : floors) {
         std::string key;
         const bool keyed = floorKey(f.name.c_str(), key);
+        // The whole value: a level stored far out runs past any fixed buffer.
         auto text = [&](const char* suffix) {
-            char value[260];
-            ini::getString(file, "FLOOR_INFO", (key + suffix).c_str(), "", value, sizeof value);
-            return std::string(value);
+            return ini::readValue(file, "FLOOR_INFO", key + suffix).value_or("");
         };
         auto number = [](const std::string& value, double& field) {
             const std::optional<double> v = plat::text::parseNumber(value);

@@ -135,7 +135,9 @@ TEST_F(Document, FloorsWithTheirLevels) {
 
 // A floor whose name says no storey takes its place from the plan, and is
 // said to be guessed; a floor is as low as its lowest stand mark or
-// fixture; names for one storey written two ways are one floor.
+// fixture; one storey written alike is one floor ("1. NP", "1.NP"), written
+// two ways ("1. NP", "Přízemí") two floors whose order is said to be guessed,
+// even drawn at one level.
 TEST_F(Document, UnnamedFloorsInThePlansOrder) {
     PCutDocument doc;
     doc.initFromHost();
@@ -145,13 +147,13 @@ TEST_F(Document, UnnamedFloorsInThePlansOrder) {
     mark(doc, "Strojovna", "S2")->position = {5000, 19000};
     mark(doc, "1. NP", "S2")->position = {5000, 10000};
     doc.loadSettingsAndFloors();
-    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"Suterén", "Přízemí", "Strojovna"}));
+    EXPECT_EQ(floorNames(doc), (std::vector<std::string>{"Suterén", "1. NP", "Přízemí", "Strojovna"}));
     EXPECT_EQ(doc.floors[1].level, 3600);
-    EXPECT_EQ(doc.floors[2].order, 3);
-    EXPECT_EQ(doc.floors[2].planLow, 19000);
+    EXPECT_EQ(doc.floors[3].order, 4);
+    EXPECT_EQ(doc.floors[3].planLow, 19000);
     EXPECT_EQ(doc.findFloor("1.NP"), &doc.floors[1]);
     for (const PCutFloor& f : doc.floors)
-        EXPECT_EQ(f.placedByName, f.name == "Strojovna") << f.name;
+        EXPECT_EQ(f.placedByName, f.name != "Suterén") << f.name;
 }
 
 // A level the user typed (saved with its mark) places its floor among the
@@ -208,21 +210,27 @@ TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
         std::vector<F> floors;
         std::vector<std::string> order, byName;
     } cases[] = {
+        // An attic word may name the top storey: the two are said whichever way drawn.
         {"attic drawn above",
          {{"Podkroví", 20000, 20000, true}, {"2.NP", 10000, 10000, true}, {"1.NP", 0, 0, true}},
          {"1.NP", "2.NP", "Podkroví"},
-         {}},
+         {"2.NP", "Podkroví"}},
         {"top down, the attic under both",
          {{"Podkroví", -20000, -19000, true}, {"2.NP", -10000, -9000, true}, {"1.NP", 0, 1000, true}},
          {"1.NP", "2.NP", "Podkroví"},
-         {}},
+         {"2.NP", "Podkroví"}},
         {"attic far below",
          {{"Podkroví", -40000, -40000, true}, {"2.NP", 3000, 4700, true}, {"1.NP", 0, 1700, true}},
          {"1.NP", "2.NP", "Podkroví"},
-         {}},
+         {"2.NP", "Podkroví"}},
         {"attic 2.8 m below",
          {{"Podkroví", -2800, -1100, true}, {"2.NP", 3000, 4700, true}, {"1.NP", 0, 1700, true}},
          {"1.NP", "2.NP", "Podkroví"},
+         {"2.NP", "Podkroví"}},
+        // Over the ground floor alone the attic is its own storey.
+        {"attic over the ground floor",
+         {{"Podkroví", -2800, -1100, true}, {"1.NP", 0, 1700, true}},
+         {"1.NP", "Podkroví"},
          {}},
         {"numbers as numbers",
          {{"NP10", 9000, 9000, true},
@@ -237,7 +245,7 @@ TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
           {"Podkroví", -950, 750, true},
           {"Suterén", -860, 840, true}},
          {"Suterén", "1.NP", "2.NP", "Podkroví"},
-         {}},
+         {"2.NP", "Podkroví"}},
         {"mezzanine drawn between",
          {{"Mezipatro", 5000, 5000, true},
           {"1.PP", -10000, -10000, true},

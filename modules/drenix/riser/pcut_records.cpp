@@ -20,29 +20,65 @@ bool drawnBelow(const PCutFloor& a, const PCutFloor& b, double clearance) {
     return a.planned && b.planned && b.planLow - a.planHigh > clearance;
 }
 
-// Two names of one place (storey and rank), such as "Sklep" and "Suterén".
-bool samePlace(const std::optional<FloorStorey>& a, const std::optional<FloorStorey>& b) {
-    return a && b && a->storey == b->storey && a->rank == b->rank;
+// Where a floor's name may put it, as (storey, rank) from lowest to
+// highest; none for a name that says no place.
+struct NamedPlace {
+    bool named = false;
+    std::pair<int, int> low, high;
+};
+
+std::vector<NamedPlace> namedPlaces(const std::vector<PCutFloor>& floors) {
+    std::vector<std::optional<FloorStorey>> storeys;
+    // The top numbered storey above the ground floor: an attic word may name it.
+    std::optional<int> top;
+    for (const PCutFloor& f : floors) {
+        storeys.push_back(floorStorey(f.name.c_str()));
+        if (const auto& s = storeys.back(); s && s->numbered && s->storey >= 1)
+            top = std::max(top.value_or(s->storey), s->storey);
+    }
+    std::vector<NamedPlace> places;
+    for (const std::optional<FloorStorey>& s : storeys) {
+        NamedPlace p;
+        if (s) {
+            p.named = true;
+            p.low = p.high = {s->storey, s->rank};
+            if (!s->numbered && s->storey == -1 && s->rank == rankBasementWord)
+                p.low = {-1, 0};
+            if (!s->numbered && s->storey == storeyAttic && s->rank == 0 && top)
+                p.low = {*top, 0};
+        }
+        places.push_back(p);
+    }
+    return places;
+}
+
+// The names put a under b: both say a place and a's highest lies under b's lowest.
+bool namedBelow(const NamedPlace& a, const NamedPlace& b) {
+    return a.named && b.named && a.high < b.low;
+}
+
+// Both names say a place, and neither puts its floor under the other:
+// "Sklep" and "Suterén", "1.NP" and "Přízemí", "Podkroví" and the top storey.
+bool namesLeaveOpen(const NamedPlace& a, const NamedPlace& b) {
+    return a.named && b.named && !namedBelow(a, b) && !namedBelow(b, a);
 }
 
 } // namespace
 
 void markGuessedFloors(std::vector<PCutFloor>& floors) {
-    std::vector<std::optional<FloorStorey>> storeys;
-    for (const PCutFloor& f : floors)
-        storeys.push_back(floorStorey(f.name.c_str()));
+    const std::vector<NamedPlace> places = namedPlaces(floors);
     for (size_t i = 0; i < floors.size(); ++i) {
         const PCutFloor& f = floors[i];
         bool guessed = false;
         for (size_t j = 0; j < floors.size(); ++j) {
             if (j == i)
                 continue;
-            // Typed levels order two names of one place only when they differ.
+            // Typed levels order two floors the names leave open only when they differ.
             if (!f.levelTyped)
-                guessed = guessed || !storeys[i] || samePlace(storeys[i], storeys[j]);
+                guessed = guessed || !places[i].named || namesLeaveOpen(places[i], places[j]);
             else
                 guessed = guessed || (floors[j].levelTyped && floors[j].level == f.level &&
-                                      samePlace(storeys[i], storeys[j]));
+                                      namesLeaveOpen(places[i], places[j]));
         }
         floors[i].placedByName = guessed;
     }
@@ -50,10 +86,7 @@ void markGuessedFloors(std::vector<PCutFloor>& floors) {
 
 void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
     const size_t n = floors.size();
-    std::vector<std::optional<FloorStorey>> storeys(n);
-    std::vector<char> named(n);
-    for (size_t i = 0; i < n; ++i)
-        named[i] = (storeys[i] = floorStorey(floors[i].name.c_str())).has_value();
+    const std::vector<NamedPlace> places = namedPlaces(floors);
     auto byRule = [&](size_t a, size_t b) {
         return compareStoreys(floors[a].name.c_str(), floors[b].name.c_str()) < 0;
     };
@@ -67,11 +100,11 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
         for (size_t j = 0; j < n; ++j) {
             if (i == j)
                 continue;
-            // Two words for one place ("Podkroví", "Mansarda") say nothing of each other.
-            below[i][j] = named[i] && named[j] && !samePlace(storeys[i], storeys[j]) && byRule(i, j);
+            // Two names of one place ("Podkroví", "Mansarda") say nothing of each other.
+            below[i][j] = namedBelow(places[i], places[j]);
             if (below[i][j] && drawnBelow(floors[j], floors[i], clearance))
                 planAgrees = false;
-            namesLeaveSome = namesLeaveSome || !named[i] || samePlace(storeys[i], storeys[j]);
+            namesLeaveSome = namesLeaveSome || !places[i].named || namesLeaveOpen(places[i], places[j]);
         }
     auto closure = [&](std::vector<std::vector<char>> r) {
         for (size_t k = 0; k < n; ++k)
@@ -87,7 +120,7 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
         std::vector<std::vector<char>> withPlan = below;
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j)
-                if (i != j && (!named[i] || !named[j] || samePlace(storeys[i], storeys[j])) &&
+                if (i != j && !namedBelow(places[i], places[j]) && !namedBelow(places[j], places[i]) &&
                     drawnBelow(floors[i], floors[j], clearance))
                     withPlan[i][j] = 1;
         withPlan = closure(withPlan);

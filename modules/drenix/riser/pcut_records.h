@@ -38,19 +38,20 @@ struct PCutFloor {
     double topLessCover(double coverSoffit) const { return level + height - coverSoffit; }
 };
 
-// Orders the floors bottom up. The names order the floors they place at
-// different storeys or places (compareStoreys). The plan proposes the
-// order of the rest (floors whose names say no storey, two names of one
-// place), where it draws two floors one clearly above the other (more than
+// Orders the floors bottom up. The names order the floors they place apart
+// (compareStoreys). The plan proposes the order of the rest (floors whose
+// names say no storey, two names whose order the names leave open: one
+// place, one storey written two ways, a basement word and 1.PP, an attic
+// word and the top storey), where it draws two floors one clearly above the other (more than
 // `clearance` of clear space between their stand marks and fixtures along
 // y), and only when it agrees with every floor the names place; a plan that
 // contradicts them proposes nothing and the name rule places the rest.
 // Sets `order` from 1 and flags the floors as markGuessedFloors does.
 void orderFloors(std::vector<PCutFloor>& floors, double clearance);
 // Flags `placedByName` on every floor whose place neither its name nor its
-// typed level fixes: its name says no storey, or another floor's name gives
-// the same place; a floor with a typed level only when another floor of the
-// same place has the same typed level; never a floor alone.
+// typed level fixes: its name says no storey, or the names leave its order
+// with another floor open; a floor with a typed level only when such
+// another floor has the same typed level; never a floor alone.
 void markGuessedFloors(std::vector<PCutFloor>& floors);
 
 // The floor name without blanks and backslashes; false when nothing is left.

@@ -82,6 +82,12 @@ TEST(FloorOrderEdges, NamesReadAsAnEngineerReadsThem) {
         {"Kóje v PP", none, 0},
         {"Sklad v NP", none, 0},
         {"Byty v V. NP", 4, 0},
+        // ...nor after the storey word: "in" or nothing.
+        {"Podlaží v přístavbě", none, 0},
+        {"Patro v", none, 0},
+        {"NP v", none, 0},
+        {"Sklady NP v", none, 0},
+        {"Podlaží v 3.NP", 2, 0},
         // A basement or attic word with a count: which one, the rule cannot read.
         {"2. suterén", none, 0},
         {"Suterén 2", none, 0},
@@ -213,6 +219,43 @@ TEST_F(FloorOrderEdgesPlan, EveryFloorTheNamesLeaveOpenIsSaid) {
          {{"Sklep", 0, 0}, {"Suterén", 3000, 0}, {"1.NP", 6000}},
          {"Sklep", "Suterén", "1.NP"},
          {"Sklep", "Suterén"}},
+        // One storey written two ways: two floors, neither placed by its name.
+        {"the ground floor written two ways",
+         {{"1.NP", 0}, {"Přízemí", 3000}, {"2.NP", 6000}},
+         {"1.NP", "Přízemí", "2.NP"},
+         {"1.NP", "Přízemí"}},
+        {"the ground floor written four ways, drawn against the names: the rule places them",
+         {{"I. NP", 0}, {"1. nadzemní podlaží", 3000}, {"Přízemí", 6000}, {"1.NP", 9000}, {"2.NP", -3000}},
+         {"1. nadzemní podlaží", "1.NP", "I. NP", "Přízemí", "2.NP"},
+         {"I. NP", "1. nadzemní podlaží", "Přízemí", "1.NP"}},
+        {"wings of one storey written alike stay one floor",
+         {{"1.NP - byt 1", 0}, {"1. NP - byt 2", 3000}, {"2.NP", 6000}},
+         {"1.NP - byt 1", "2.NP"},
+         {}},
+        {"typed levels order one storey written two ways",
+         {{"1.NP", 0, 3000}, {"Přízemí", 3000, 0}},
+         {"Přízemí", "1.NP"},
+         {}},
+        {"one of them typed: the other is still a guess",
+         {{"1.NP", 0, 0}, {"Přízemí", 3000}, {"2.NP", 6000}},
+         {"1.NP", "Přízemí", "2.NP"},
+         {"Přízemí"}},
+        {"a basement word may be the first basement",
+         {{"Suterén", 0}, {"1.PP", 3000}, {"2.PP", -3000}, {"1.NP", 6000}},
+         {"2.PP", "Suterén", "1.PP", "1.NP"},
+         {"Suterén", "1.PP"}},
+        {"an attic word may be the top storey",
+         {{"1.NP", 0}, {"2.NP", 3000}, {"Podkroví", 6000}, {"Střecha", 9000}},
+         {"1.NP", "2.NP", "Podkroví", "Střecha"},
+         {"2.NP", "Podkroví"}},
+        {"an attic word on a ground floor alone is over it",
+         {{"Přízemí", 3000}, {"Podkroví", 0}},
+         {"Přízemí", "Podkroví"},
+         {}},
+        {"\"v\" after the storey word is no fifth storey",
+         {{"1.NP", 0}, {"Podlaží v přístavbě", 3000}, {"5.NP", 6000}},
+         {"1.NP", "Podlaží v přístavbě", "5.NP"},
+         {"Podlaží v přístavbě"}},
         {"typed levels against the names: the levels decide, nothing guessed",
          {{"2.NP", 0, 0}, {"1.NP", 3000, 3000}},
          {"2.NP", "1.NP"},
@@ -241,7 +284,8 @@ TEST_F(FloorOrderEdgesPlan, EveryFloorTheNamesLeaveOpenIsSaid) {
 }
 
 // Forty storeys in every form the rule reads, drawn top down: the names
-// place every one, so the order is theirs and nothing is said.
+// place every one, so the order is theirs and nothing is said. (After the
+// word a bare "V" is the Czech "in": the fifth is written in digits there.)
 TEST_F(FloorOrderEdgesPlan, FortyStoreysInMixedFormsOrderByNumber) {
     CUseDrenixRes resources;
     auto roman = [](int n) {
@@ -258,7 +302,7 @@ TEST_F(FloorOrderEdgesPlan, FortyStoreysInMixedFormsOrderByNumber) {
         const std::string arabic = std::to_string(n);
         const std::string forms[] = {arabic + ".NP",    "Podlaží " + arabic,
                                      roman(n) + ". NP", "0" + arabic + ". podlaží",
-                                     "NP\t" + arabic,   "Podlaží " + roman(n)};
+                                     "NP\t" + arabic,   "Podlaží " + (n == 5 ? arabic : roman(n))};
         names.push_back(forms[(n * 7) % 6]);
     }
     std::vector<PlanFloor> plan;

@@ -11,6 +11,10 @@
 // the names' order, typed floors by their levels, and follows the plan
 // wherever the plan agrees with the names; the floor page's mark and the
 // warning name exactly the floors neither a name nor a typed level fixes.
+// Names leave the order open where one storey is written two ways ("1.NP"
+// and "Přízemí", "I. NP", "1. nadzemní podlaží"), where a basement word may
+// be the first basement ("Suterén", "1.PP") and where an attic word may be
+// the top storey ("Podkroví" with "3.NP"); such floors stay apart, and are said.
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/drenix_app.h"
@@ -42,9 +46,10 @@ template <class T> const T& oneOf(Random& random, const std::vector<T>& items) {
 }
 
 // Where a name puts its floor, bottom up: storey s at 10 s, its mezzanine at
-// 10 s + 3, the basement words between the first basement and the ground
-// floor, the attic words above everything in their own order. `none`: the
-// name says no place.
+// 10 s + 3, the basement words anywhere from the first basement up to the
+// ground floor, the attic words above everything in their own order, those
+// of an attic storey ("Podkroví", "Mansarda") from the top numbered storey
+// above the ground floor up. `none`: the name says no place.
 constexpr long none = LONG_MIN;
 constexpr long basementWordPlace = -4, atticPlace = 1000000;
 
@@ -64,9 +69,11 @@ std::string roman(int n) {
     return out;
 }
 
-// A number as a Czech engineer may write it.
-std::string number(Random& random, int n, bool romanAllowed = true) {
-    switch (draw(random, 0, romanAllowed ? 3 : 2)) {
+// A number as a Czech engineer may write it. After the storey word a bare
+// "V" would be the Czech "in" ("Podlaží v přístavbě"): the fifth is written
+// in digits there.
+std::string number(Random& random, int n, bool romanAllowed = true, bool afterWord = false) {
+    switch (draw(random, 0, romanAllowed && !(afterWord && n == 5) ? 3 : 2)) {
     case 0:
         return "0" + std::to_string(n);
     case 3:
@@ -76,30 +83,47 @@ std::string number(Random& random, int n, bool romanAllowed = true) {
     }
 }
 
-// A name of storey s (the ground floor 0), one of the forms Czech plans use.
-std::string storeyName(Random& random, int s) {
+// A name of storey s (the ground floor 0), one of the forms Czech plans use,
+// with how it writes the storey: names written alike (the same word on the
+// same side of the same kind of number) are wings of one floor.
+struct StoreyName {
+    std::string name, written;
+};
+StoreyName storeyName(Random& random, int s) {
+    auto form = [&](std::string name, const std::string& word, bool before, int n, const std::string& text) {
+        const bool roman = text.find_first_not_of("0123456789") != std::string::npos;
+        return StoreyName{std::move(name),
+                          word + (before ? "<" : ">") + (roman ? "r" : "") + std::to_string(n)};
+    };
     if (s < 0) {
         const int m = -s;
-        const std::string n = number(random, m);
-        return oneOf<std::string>(random, {n + ".PP", n + ". PP", "PP" + std::to_string(m), "PP " + n,
-                                           n + " PP", "-" + std::to_string(m) + ".PP",
-                                           number(random, m, false) + ". podzemní podlaží"});
+        const std::string n = number(random, m), a = number(random, m, false),
+                          after = number(random, m, true, true);
+        return oneOf<StoreyName>(
+            random,
+            {form(n + ".PP", "pp", true, m, n), form(n + ". PP", "pp", true, m, n),
+             form("PP" + std::to_string(m), "pp", false, m, "1"), form("PP " + after, "pp", false, m, after),
+             form(n + " PP", "pp", true, m, n), form("-" + std::to_string(m) + ".PP", "pp", true, m, "1"),
+             form(a + ". podzemní podlaží", "podzemni", true, m, a)});
     }
     const int m = s + 1;
-    const std::string n = number(random, m);
-    std::vector<std::string> forms = {n + ".NP",
-                                      n + ". NP",
-                                      "NP" + number(random, m, false),
-                                      "NP " + n,
-                                      "+" + std::to_string(m) + ".NP",
-                                      number(random, m, false) + ". nadzemní podlaží",
-                                      n + ". podlaží",
-                                      "Podlaží " + n};
-    if (s == 0)
-        forms.push_back("Přízemí");
-    else
-        for (const std::string& p : {number(random, s) + ". patro", "Patro " + number(random, s)})
-            forms.push_back(p);
+    const std::string n = number(random, m), a = number(random, m, false),
+                      after = number(random, m, true, true);
+    std::vector<StoreyName> forms = {form(n + ".NP", "np", true, m, n),
+                                     form(n + ". NP", "np", true, m, n),
+                                     form("NP" + a, "np", false, m, a),
+                                     form("NP " + after, "np", false, m, after),
+                                     form("+" + std::to_string(m) + ".NP", "np", true, m, "1"),
+                                     form(a + ". nadzemní podlaží", "nadzemni", true, m, a),
+                                     form(n + ". podlaží", "podlazi", true, m, n),
+                                     form("Podlaží " + after, "podlazi", false, m, after)};
+    if (s == 0) {
+        forms.push_back({"Přízemí", "prizemi"});
+    } else {
+        const std::string p = number(random, s), q = number(random, s, true, true);
+        forms.push_back(form(p + ". patro", "patro", true, s, p));
+        forms.push_back(form("Patro " + q, "patro", false, s, q));
+    }
     return oneOf(random, forms);
 }
 
@@ -141,60 +165,94 @@ std::string described(Random& random, std::string name) {
 
 struct Floor {
     std::string name;
-    long place = none;   // what the name says
+    long place = none; // what the name says: its lowest place, and its highest
+    long highest = none;
     double building = 0; // where the building has it, bottom up
     double x = 0, y = 0;
     std::optional<int> typedLevel;
+    bool numbered = false; // a storey by number or "Přízemí"
 };
 
 // A building of floors bottom up, each named from the grammar.
 std::vector<Floor> makeBuilding(Random& random) {
     std::vector<Floor> floors;
-    std::set<std::string> keys; // names the document would take for one floor, written once
-    auto add = [&](std::string name, long place, double building) {
-        std::string key;
-        for (char c : name) {
+    // Names the document would take for one floor, written once: a storey
+    // written alike, or the same name.
+    std::set<std::string> keys;
+    std::optional<int> top; // the top numbered storey above the ground floor
+    auto add = [&](std::string name, long place, double building, const std::string& storeyKey = "") -> bool {
+        std::string key = storeyKey;
+        for (char c : storeyKey.empty() ? name : "") {
             if (const char* at = c ? std::strchr(lowerAccented, c) : nullptr)
                 c = plainLetters[at - lowerAccented];
             if (c != ' ')
                 key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         if (!keys.insert(key).second)
-            return;
+            return false;
         Floor f;
         f.name = written(random, std::move(name));
-        f.place = place;
+        f.place = f.highest = place;
+        f.numbered = !storeyKey.empty();
         f.building = building;
         floors.push_back(f);
+        if (!storeyKey.empty() && place >= 10)
+            top = std::max(top.value_or(0), static_cast<int>(place / 10));
+        return true;
     };
     const int basements = draw(random, 0, 2), above = draw(random, 1, 12);
+    auto addStorey = [&](int s, double building) {
+        const StoreyName n = storeyName(random, s);
+        add(described(random, n.name), 10L * s, building, "storey " + std::to_string(s) + " " + n.written);
+    };
     for (int s = -basements; s < above; ++s)
         if (draw(random, 0, 6) != 0)
-            add(described(random, storeyName(random, s)), 10L * s, 10.0 * s);
-    // Two words of one place are drawn on purpose now and then.
+            addStorey(s, 10.0 * s);
+    // One storey written two ways ("1.NP", "Přízemí"), drawn as floors apart.
+    for (int k = draw(random, -2, 2); k > 0; --k)
+        if (const int storey = draw(random, -basements, above - 1); true)
+            addStorey(storey, 10.0 * storey + 0.25);
+    // Two words of one place are drawn on purpose now and then; a basement
+    // word may name the first basement.
     std::vector<std::string> basement = {"Sklep", "Suterén", "Podzemí"};
     std::shuffle(basement.begin(), basement.end(), random);
-    for (int k = draw(random, -1, 2); k > 0; --k)
-        add(basement[static_cast<size_t>(k)], basementWordPlace, basementWordPlace + 0.1 * k);
+    for (int k = draw(random, -1, 2); k > 0; --k) {
+        if (add(basement[static_cast<size_t>(k)], basementWordPlace, basementWordPlace + 0.1 * k))
+            floors.back().place = -10;
+    }
     const std::vector<std::pair<std::string, int>> attic = {
         {"Podkroví", 0}, {"Mansarda", 0}, {"Půda", 1}, {"Střecha", 2}};
     std::set<size_t> attics;
     for (int k = draw(random, -1, 2); k > 0; --k)
         attics.insert(static_cast<size_t>(draw(random, 0, 3)));
-    for (size_t a : attics)
-        add(attic[a].first, atticPlace + attic[a].second, atticPlace + attic[a].second + 0.01 * a);
+    std::vector<size_t> atticStoreys; // attic words that may name the top storey
+    for (size_t a : attics) {
+        if (add(attic[a].first, atticPlace + attic[a].second, atticPlace + attic[a].second + 0.01 * a) &&
+            attic[a].second == 0)
+            atticStoreys.push_back(floors.size() - 1);
+    }
     for (int k = draw(random, -1, 2); k > 0; --k) {
         const int s = draw(random, 0, above - 1);
         std::string name =
             s == 0 && draw(random, 0, 1)
                 ? oneOf<std::string>(random, {"Mezipatro", "Mezanin", "Mezanín"})
-                : oneOf<std::string>(random, {"Mezipatro ", "Mezanin nad "}) + storeyName(random, s);
+                : oneOf<std::string>(random, {"Mezipatro ", "Mezanin nad "}) + storeyName(random, s).name;
         add(name, 10L * s + 3, 10.0 * s + 3 + 0.1 * k);
     }
     // Names that say no storey stand anywhere in the building.
-    std::vector<std::string> words = {"Strojovna", "Technické podlaží", "Garáže", "Dílna",
-                                      "Archiv",    "Kotelna",           "Sklad",  "Technická místnost",
-                                      "Kóje",      "Výměníková stanice"};
+    // A "v" after the storey word is the Czech "in", no fifth storey.
+    std::vector<std::string> words = {"Strojovna",
+                                      "Technické podlaží",
+                                      "Garáže",
+                                      "Dílna",
+                                      "Archiv",
+                                      "Kotelna",
+                                      "Sklad",
+                                      "Technická místnost",
+                                      "Kóje",
+                                      "Výměníková stanice",
+                                      "Podlaží v přístavbě",
+                                      "Patro v dvorním křídle"};
     std::shuffle(words.begin(), words.end(), random);
     for (int k = draw(random, -2, 3); k > 0; --k) {
         std::string name = words[static_cast<size_t>(k)];
@@ -202,6 +260,9 @@ std::vector<Floor> makeBuilding(Random& random) {
             name += " " + std::to_string(draw(random, 1, 12));
         add(name, none, draw(random, -30, 130) + 0.5);
     }
+    for (size_t a : atticStoreys)
+        if (top)
+            floors[a].place = 10L * *top;
     std::sort(floors.begin(), floors.end(),
               [](const Floor& a, const Floor& b) { return a.building < b.building; });
     return floors;
@@ -300,6 +361,9 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
     CUseDrenixRes resources;
     Random random(20261215);
     int plans = 0, floorsDrawn = 0, withGuesses = 0, withTyped = 0, planProposes = 0;
+    // Plans with one storey written two ways, a basement word beside 1.PP, an
+    // attic word beside the top storey, a "v" after the storey word.
+    int twoWays = 0, basementPairs = 0, atticPairs = 0, withV = 0;
     int wrongOrders = 0, silentWrongOrders = 0, wronglyNamed = 0, wronglyMarked = 0, floorsLost = 0;
     int wrongByLayout[layouts] = {};
     for (int building = 0; building < 70; ++building) {
@@ -343,25 +407,43 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
             doc.loadSettingsAndFloors();
 
             // Expected from what the generator meant: a floor is fixed by its
-            // typed level, or by a name whose place no other floor shares.
+            // typed level, or by a name that puts it under or over every other
+            // named floor.
             const size_t n = floors.size();
+            auto namedUnder = [&](size_t i, size_t j) {
+                return floors[i].place != none && floors[j].place != none &&
+                       floors[i].highest < floors[j].place;
+            };
             std::vector<char> guessed(n, 0);
             bool anyTyped = false;
             for (size_t i = 0; i < n; ++i) {
                 anyTyped = anyTyped || floors[i].typedLevel;
                 for (size_t j = 0; j < n && !floors[i].typedLevel; ++j)
-                    guessed[i] = guessed[i] ||
-                                 (j != i && (floors[i].place == none || floors[i].place == floors[j].place));
+                    guessed[i] =
+                        guessed[i] ||
+                        (j != i && (floors[i].place == none ||
+                                    (floors[j].place != none && !namedUnder(i, j) && !namedUnder(j, i))));
             }
             withTyped += anyTyped;
+            bool two = false, basementPair = false, atticPair = false, v = false;
+            for (size_t i = 0; i < n; ++i) {
+                v = v || floors[i].name.find(" v ") != std::string::npos;
+                for (size_t j = 0; j < n; ++j) {
+                    const bool open = j != i && floors[i].place != none && floors[j].place != none &&
+                                      !namedUnder(i, j) && !namedUnder(j, i);
+                    two = two || (open && floors[i].numbered && floors[j].numbered);
+                    basementPair = basementPair ||
+                                   (open && floors[j].numbered && floors[i].highest == basementWordPlace);
+                    atticPair = atticPair || (open && floors[j].numbered && floors[i].highest == atticPlace);
+                }
+            }
+            twoWays += two, basementPairs += basementPair, atticPairs += atticPair, withV += v;
             // Among the floors without a typed level: the names' order, and the
             // plan's where it contradicts them nowhere (not even through others).
             std::vector<std::vector<char>> byNames(n, std::vector<char>(n, 0)), withPlan;
             for (size_t i = 0; i < n; ++i)
                 for (size_t j = 0; j < n; ++j)
-                    byNames[i][j] = !floors[i].typedLevel && !floors[j].typedLevel &&
-                                    floors[i].place != none && floors[j].place != none &&
-                                    floors[i].place < floors[j].place;
+                    byNames[i][j] = !floors[i].typedLevel && !floors[j].typedLevel && namedUnder(i, j);
             withPlan = byNames;
             for (size_t i = 0; i < n; ++i)
                 for (size_t j = 0; j < n; ++j)
@@ -380,39 +462,47 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
                 got.push_back(i);
                 if (f.placedByName)
                     marked.push_back(f.name);
-                if (i < n && guessed[i])
-                    expected.push_back(f.name);
             }
+            for (size_t i = 0; i < n; ++i)
+                if (guessed[i])
+                    expected.push_back(floors[i].name);
             std::string meant; // the building bottom up: name, place, typed level
             for (const Floor& f : floors)
                 meant += "\n  \"" + f.name + "\" " + (f.place == none ? "-" : std::to_string(f.place)) +
+                         (f.highest != f.place ? ".." + std::to_string(f.highest) : "") +
                          (f.typedLevel ? " typed " + std::to_string(*f.typedLevel) : "") + " at " +
                          std::to_string(static_cast<int>(f.x)) + "," + std::to_string(static_cast<int>(f.y));
             SCOPED_TRACE(std::string(layoutNames[layout]) + ", building " + std::to_string(building) + ": " +
                          ::testing::PrintToString(gotNames) + meant);
-            // Every floor its own: a name the rule misreads may take another floor's storey.
-            if (got.size() != n || std::count(got.begin(), got.end(), n) != 0) {
-                ADD_FAILURE() << "floors taken as one";
-                ++floorsLost;
-                continue;
-            }
-            // Pairs out of order, and whether the warning names a floor of each.
             const std::vector<std::string> named = [&] {
                 const std::string message = floorOrderMessage(doc);
                 return message.empty() ? std::vector<std::string>{} : namedInMessage(message);
             }();
+            const auto said = [&](const std::string& name) {
+                return std::find(named.begin(), named.end(), name) != named.end();
+            };
             bool wrong = false, silent = false;
-            for (size_t a = 0; a < n; ++a)
-                for (size_t b = a + 1; b < n; ++b) {
+            // Every floor its own: two floors taken as one stand at one level,
+            // said only when the warning names the floor that took the other.
+            for (const Floor& f : floors)
+                if (std::find(gotNames.begin(), gotNames.end(), f.name) == gotNames.end()) {
+                    const PCutFloor* took = doc.findFloor(f.name.c_str());
+                    ADD_FAILURE() << "\"" << f.name << "\" taken as \"" << (took ? took->name : "") << "\"";
+                    wrong = true;
+                    silent = silent || !took || !said(took->name);
+                    ++floorsLost;
+                }
+            // Pairs out of order, and whether the warning names a floor of each.
+            for (size_t a = 0; a < got.size(); ++a)
+                for (size_t b = a + 1; b < got.size(); ++b) {
+                    if (got[a] == n || got[b] == n)
+                        continue;
                     const Floor &lower = floors[got[a]], &upper = floors[got[b]];
                     const bool bothTyped = lower.typedLevel && upper.typedLevel;
                     const auto& rule = planHolds ? withPlan : byNames;
                     if (rule[got[b]][got[a]] || (bothTyped && *lower.typedLevel > *upper.typedLevel)) {
                         wrong = true;
-                        const auto said = [&](const Floor& f) {
-                            return std::find(named.begin(), named.end(), f.name) != named.end();
-                        };
-                        silent = silent || (!said(lower) && !said(upper));
+                        silent = silent || (!said(lower.name) && !said(upper.name));
                         ADD_FAILURE() << "out of order: " << upper.name << " under " << lower.name;
                     }
                 }
@@ -430,8 +520,12 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
             };
             wronglyNamed += differ(named, expected);
             wronglyMarked += differ(marked, expected);
+            std::sort(expected.begin(), expected.end());
+            std::sort(marked.begin(), marked.end());
+            std::vector<std::string> namedSorted = named;
+            std::sort(namedSorted.begin(), namedSorted.end());
             EXPECT_EQ(marked, expected);
-            EXPECT_EQ(named, expected) << floorOrderMessage(doc);
+            EXPECT_EQ(namedSorted, expected) << floorOrderMessage(doc);
             if (!expected.empty()) {
                 const bool one = floorOrderMessage(doc).find("neurčuje jeho název") != std::string::npos;
                 EXPECT_EQ(one, expected.size() == 1) << floorOrderMessage(doc);
@@ -440,11 +534,15 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
     }
     std::cout << "generated plans: " << plans << " (" << floorsDrawn << " floors; " << withGuesses
               << " with floors no name or typed level fixes, " << withTyped << " with typed levels, "
-              << planProposes << " where the plan agrees with the names)\n"
+              << planProposes << " where the plan agrees with the names; " << twoWays
+              << " with one storey written two ways, " << basementPairs
+              << " with a basement word beside 1.PP, " << atticPairs
+              << " with an attic word beside the top storey, " << withV
+              << " with a \"v\" after the storey word)\n"
               << "wrong orders: " << wrongOrders << " (silent: " << silentWrongOrders
               << "), wrongly named floors in the warning: " << wronglyNamed
-              << ", wrongly marked floors: " << wronglyMarked
-              << ", plans with two floors taken as one: " << floorsLost << "\n";
+              << ", wrongly marked floors: " << wronglyMarked << ", floors taken as another: " << floorsLost
+              << "\n";
     for (int layout = 0; layout < layouts; ++layout)
         std::cout << "  wrong orders " << layoutNames[layout] << ": " << wrongByLayout[layout] << " of "
                   << plans / layouts << "\n";

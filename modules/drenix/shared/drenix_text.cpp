@@ -207,16 +207,21 @@ int storeyNumber(const std::string& token) {
 
 // The storey number next to token k: the number before it or after it, a
 // point between allowed ("1.NP", "NP1", "1. patro", "IV. NP", "NP IV");
-// 1 to 999, else 0. A roman number right before the word without a point
-// counts only where `bareRoman` says so; a "v" right before the word never
-// does: the Czech "in" ("Garáže v PP"). After it, "NP V" is the fifth.
-int numberBeside(const std::vector<std::string>& t, size_t k, bool after, bool bareRoman = false) {
+// 1 to 999, else 0; `at` gets the number's token. A roman number right
+// before the word without a point counts only where `bareRoman` says so. A
+// bare "v" beside the word is the Czech "in", never the fifth: before it
+// ("Garáže v PP") and after it ("Podlaží v přístavbě"); "V. NP" is the fifth.
+int numberBeside(const std::vector<std::string>& t, size_t k, bool after, bool bareRoman = false,
+                 long* at = nullptr) {
     auto number = [&](long i, bool roman) {
         if (i < 0 || i >= static_cast<long>(t.size()) || (!roman && !isDigit(t[i][0])))
             return 0;
-        if (t[i] == "v" && i + 1 == static_cast<long>(k))
+        if (t[i] == "v" && (i + 1 == static_cast<long>(k) || i > static_cast<long>(k)))
             return 0;
-        return storeyNumber(t[i]);
+        const int n = storeyNumber(t[i]);
+        if (n && at)
+            *at = i;
+        return n;
     };
     const long i = static_cast<long>(k);
     int n = number(i - 1, bareRoman);
@@ -241,32 +246,43 @@ bool qualifies(const std::string& word) {
 }
 
 // The storey token k gives with the number beside it; nothing without one.
-std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k) {
+// `mark` gets how the name writes it: the kind of word, the side and the
+// kind of the number, and its value ("1.NP" and "1 np" alike; "NP 1",
+// "I. NP" and "1. nadzemní podlaží" each its own way).
+std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k, std::string* mark = nullptr) {
     const std::string& w = t[k];
     const bool podlazi = k + 1 < t.size() && startsWith(t[k + 1], "podlaz");
     int n = 0;
-    if ((w == "np" || w == "pp") && (n = numberBeside(t, k, true, true)))
-        return w == "np" ? n - 1 : -n;
-    if (podlazi && startsWith(w, "nadzemn") && (n = numberBeside(t, k, false)))
-        return n - 1;
-    if (podlazi && startsWith(w, "podzemn") && (n = numberBeside(t, k, false)))
-        return -n;
+    long at = -1;
+    auto found = [&](const char* kind, int storey) {
+        if (mark)
+            *mark += std::string(kind) + (at < static_cast<long>(k) ? "<" : ">") +
+                     (isDigit(t[at][0]) ? "" : "r") + std::to_string(n) + ";";
+        return storey;
+    };
+    if ((w == "np" || w == "pp") && (n = numberBeside(t, k, true, true, &at)))
+        return found(w.c_str(), w == "np" ? n - 1 : -n);
+    if (podlazi && startsWith(w, "nadzemn") && (n = numberBeside(t, k, false, false, &at)))
+        return found("nadzemni", n - 1);
+    if (podlazi && startsWith(w, "podzemn") && (n = numberBeside(t, k, false, false, &at)))
+        return found("podzemni", -n);
     // "2. podlaží" and "Podlaží 2" count above ground as "2. nadzemní
     // podlaží" does; an adjective before it (-é, -í: "Technické podlaží
     // 2") makes it a kind of storey, not a count.
-    if (startsWith(w, "podlaz") && (k == 0 || !qualifies(t[k - 1])) && (n = numberBeside(t, k, true)))
-        return n - 1;
-    if (startsWith(w, "patr") && (n = numberBeside(t, k, true)))
-        return n;
+    if (startsWith(w, "podlaz") && (k == 0 || !qualifies(t[k - 1])) &&
+        (n = numberBeside(t, k, true, false, &at)))
+        return found("podlazi", n - 1);
+    if (startsWith(w, "patr") && (n = numberBeside(t, k, true, false, &at)))
+        return found("patro", n);
     return std::nullopt;
 }
 
-// The storey a name gives by number ("Přízemí" 0); nothing without one,
-// nor for a name of two storeys ("2.NP/3.NP").
-std::optional<int> numberedStorey(const std::vector<std::string>& t) {
+// The storey a name gives by number ("Přízemí" 0) and how it writes it;
+// nothing without one, nor for a name of two storeys ("2.NP/3.NP").
+std::optional<int> numberedStorey(const std::vector<std::string>& t, std::string* mark = nullptr) {
     std::optional<int> found;
     for (size_t k = 0; k < t.size(); ++k) {
-        const std::optional<int> here = storeyAt(t, k);
+        const std::optional<int> here = storeyAt(t, k, mark);
         if (here && found && *here != *found)
             return std::nullopt;
         if (here)
@@ -275,14 +291,17 @@ std::optional<int> numberedStorey(const std::vector<std::string>& t) {
     if (found)
         return found;
     for (const std::string& w : t)
-        if (startsWith(w, "prizem"))
+        if (startsWith(w, "prizem")) {
+            if (mark)
+                *mark = "prizemi";
             return 0;
+        }
     return std::nullopt;
 }
 
 // Ranks within a storey, bottom up: the numbered storey, its mezzanine, the
 // basement words (just under the ground floor), names no storey holds.
-constexpr int rankMezzanine = 1, rankBasementWord = 2, rankUnplaced = 3;
+constexpr int rankMezzanine = 1, rankUnplaced = 3;
 
 bool isBasementWord(const std::string& w) {
     return startsWith(w, "suter") || startsWith(w, "sklep") || startsWith(w, "podzem");
@@ -342,7 +361,8 @@ int compareFoldedNames(const char* a, const char* b) {
 std::optional<FloorStorey> floorStorey(const char* name) {
     const std::vector<std::string> t = storeyTokens(name);
     const bool mezzanine = std::any_of(t.begin(), t.end(), isMezzanineWord);
-    const std::optional<int> numbered = numberedStorey(t);
+    std::string mark;
+    const std::optional<int> numbered = numberedStorey(t, &mark);
     if (mezzanine) {
         // Just above the storey it names ("pod 2.NP": under it, so above the
         // one below), else above the ground floor; a number or a word that
@@ -354,24 +374,24 @@ std::optional<FloorStorey> floorStorey(const char* name) {
                 under = under || (t[k] == "pod" && (isDigit(next[0]) || romanNumber(next) ||
                                                     storeyAt(t, k + 1) || startsWith(next, "prizem")));
             }
-            return FloorStorey{*numbered - (under ? 1 : 0), rankMezzanine, false};
+            return FloorStorey{*numbered - (under ? 1 : 0), rankMezzanine, false, {}};
         }
         for (const std::string& w : t)
             if (isDigit(w[0]) || isBasementWord(w) || atticRank(w) >= 0)
                 return std::nullopt;
-        return FloorStorey{0, rankMezzanine, false};
+        return FloorStorey{0, rankMezzanine, false, {}};
     }
     if (numbered)
-        return FloorStorey{*numbered, 0, true};
+        return FloorStorey{*numbered, 0, true, mark};
     // A basement or attic word with a count ("2. suterén"): which one, the rule cannot read.
     if (std::any_of(t.begin(), t.end(), [](const std::string& w) { return isDigit(w[0]); }))
         return std::nullopt;
     for (const std::string& w : t)
         if (isBasementWord(w))
-            return FloorStorey{-1, rankBasementWord, false};
+            return FloorStorey{-1, rankBasementWord, false, {}};
     for (const std::string& w : t)
         if (const int rank = atticRank(w); rank >= 0)
-            return FloorStorey{INT_MAX, rank, false};
+            return FloorStorey{storeyAttic, rank, false, {}};
     return std::nullopt;
 }
 
@@ -380,13 +400,16 @@ int compareStoreys(const char* a, const char* b) {
     if (!ha || !hb)
         return ha == hb ? 0 : ha ? 1 : -1;
     // Names no storey holds: under the ground floor, over the basement words.
-    const FloorStorey unplaced{-1, rankUnplaced, false};
+    const FloorStorey unplaced{-1, rankUnplaced, false, {}};
     const FloorStorey sa = floorStorey(a).value_or(unplaced), sb = floorStorey(b).value_or(unplaced);
     if (sa.storey != sb.storey)
         return sa.storey < sb.storey ? -1 : 1;
     if (sa.rank != sb.rank)
         return sa.rank < sb.rank ? -1 : 1;
-    if (sa.numbered && sb.numbered)
+    // One storey written alike is one floor (wings: "1.NP - byt 1", "1.NP -
+    // byt 2"); written two ways ("1.NP", "Přízemí") it is two, which the
+    // names do not order.
+    if (sa.numbered && sb.numbered && sa.mark == sb.mark)
         return 0;
     return compareFoldedNames(a, b);
 }

@@ -14,6 +14,7 @@
 #include "platform/gege/curve2d.h"
 #include "platform/gege/gege.h"
 
+#include <climits>
 #include <optional>
 #include <string>
 
@@ -39,20 +40,32 @@ int compareDn(const char* a, const char* b);
 // just under the ground floor and those for attics and roofs ("Podkroví", "Mansarda", then "Půda", then
 // "Střecha") above every numbered storey, `rank` ordering the places within
 // a storey. Case, diacritics, blanks (the non-breaking one too) and leading
-// zeros aside; a bare "v" before NP or PP is the Czech "in". Nothing for a
+// zeros aside; a bare "v" beside NP, PP, "podlaží" or "patro" is the Czech
+// "in", not the fifth ("Garáže v PP", "Podlaží v přístavbě"). Nothing for a
 // name that says none or two storeys ("2.NP/3.NP"), nor for a mezzanine,
 // basement or attic word beside a number or word the rule cannot read
 // ("2. suterén").
+//
+// Where the names leave the order open: a basement word may name the first
+// basement (1.PP) or any place up to its own; an attic word of rank 0
+// ("Podkroví", "Mansarda") may name the top numbered storey above the ground
+// floor; a storey written two ways ("1.NP" and "Přízemí") is two floors
+// whose names give one storey.
+constexpr int rankBasementWord = 2, storeyAttic = INT_MAX;
 struct FloorStorey {
     int storey = 0, rank = 0;
     bool numbered = false; // a storey by number (or "Přízemí"), not a word for a kind of storey
+    // How a numbered name writes its storey: names of one storey written
+    // alike are one floor (wings of the storey), written two ways two.
+    std::string mark;
 };
 std::optional<FloorStorey> floorStorey(const char* name);
 // The order of two floor names by the storey rule, bottom up: by storey and
 // rank; names no storey holds sort just under the ground floor, above the
 // basement words, among themselves by their folded text with numbers
 // compared as numbers (as do two names of one place). 0 for one floor: the
-// same numbered storey, or the same folded name; empty names first.
+// same numbered storey written alike (`mark`), or the same folded name;
+// empty names first.
 int compareStoreys(const char* a, const char* b);
 // The number a label begins with (negated for "pp"); INT_MIN without one.
 int labelNumber(const char* label);

@@ -129,6 +129,14 @@ TEST(DrenixText, FloorStoreys) {
         {"IIII. NP", false, 0, 0},
         {"IC NP", false, 0, 0},
         {"V patro", false, 0, 0},
+        // A bare "v" after the storey word is the Czech "in", not the fifth.
+        {"Podlaží v přístavbě", false, 0, 0},
+        {"NP v", false, 0, 0},
+        {"Patro v", false, 0, 0},
+        {"Podlaží V", false, 0, 0},
+        {"V. NP", true, 4, 0},
+        {"NP VI", true, 5, 0},
+        {"Podlaží v 2.NP", true, 1, 0},
         {"Strojovna", false, 0, 0},
         {"Technické podlaží", false, 0, 0},
         {"Půdorys", false, 0, 0},
@@ -162,10 +170,15 @@ TEST(DrenixText, StoreyOrder) {
                                                                       : i > j ? 1
                                                                               : 0)
                 << bottomUp[i] << " : " << bottomUp[j];
-    // One storey, one floor: written in any of its ways.
-    for (const char* same : {"NP1", "1 NP", "1. np", "Přízemí", "1. nadzemní podlaží", "1.NP ", "I. NP",
-                             "1. podlaží", "Podlaží 01"})
+    // One storey written alike is one floor (case, blanks, points, leading
+    // zeros and what follows aside); written two ways it is two floors.
+    for (const char* same : {"1 NP", "1. np", "1.NP ", "01.NP", "1NP", "1.NP - byt 2", "+1.NP"})
         EXPECT_EQ(compareStoreys("1.NP", same), 0) << same;
+    for (const char* other :
+         {"NP1", "Přízemí", "1. nadzemní podlaží", "I. NP", "1. podlaží", "Podlaží 01", "2.NP / II. NP"})
+        EXPECT_NE(compareStoreys(other == std::string("2.NP / II. NP") ? "2.NP" : "1.NP", other), 0) << other;
+    EXPECT_EQ(compareStoreys("Přízemí - byt 1", "přízemí - byt 2"), 0);
+    EXPECT_EQ(compareStoreys("Podlaží 2", "PODLAZI 02"), 0);
     EXPECT_EQ(compareStoreys("Mezanin", " MEZANÍN"), 0);
     EXPECT_NE(compareStoreys("Podkroví", "Mansarda"), 0);
     EXPECT_EQ(sign(compareStoreys("", "Mezanin")), -1);

@@ -403,12 +403,11 @@ TEST_F(FloorLevelsEdges, EveryNameOfAStoreyAfterTheRowsMove) {
 }
 
 // Levels stored by hand far out of any building, which the load takes
-// (finite, heights finite), shown and saved unchanged: OK gives each floor
-// back the level it was shown with, not one its cell's text cut short.
-// Fails: the page reads a level back from its list cell, whose text the list
-// control keeps to 259 characters (-1e300 comes back as about -1e257); the
-// number's own text is no longer cut at 63.
-TEST_F(FloorLevelsEdges, DISABLED_HandStoredFarLevelsSaveUnchanged) {
+// whole (finite, heights finite), shown and saved unchanged: OK gives each
+// floor back the numbers it was shown with, not what its cell's text reads
+// as (a list may keep a cell to 259 characters, -1e300 reading as about
+// -1e257; whole millimetres drop a stored tenth).
+TEST_F(FloorLevelsEdges, HandStoredFarLevelsSaveUnchanged) {
     const Stored cases[] = {
         {{"1.PP_LEVEL", "-1e300"},
          {"1.PP_LEVEL_TYPED", "1"},
@@ -419,6 +418,10 @@ TEST_F(FloorLevelsEdges, DISABLED_HandStoredFarLevelsSaveUnchanged) {
          {"1.PP_LEVEL_TYPED", "1"},
          {"3.NP_LEVEL", "2e20"},
          {"3.NP_LEVEL_TYPED", "1"}},
+        {{"1.PP_LEVEL", "-3000.4"},
+         {"1.PP_LEVEL_TYPED", "1"},
+         {"2.NP_CEILING", "180.6"},
+         {"3.NP_SOFFIT", "99.5"}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -427,7 +430,16 @@ TEST_F(FloorLevelsEdges, DISABLED_HandStoredFarLevelsSaveUnchanged) {
         script("", "drenix_floor_edges_far.png");
         auto doc = document(fourFloors);
         ASSERT_EQ(doc->refusedValues, std::vector<std::string>{});
+        const std::vector<PCutFloor> loaded = doc->floors;
         ASSERT_EQ(run(*doc), 1);
+        // Nothing edited: every number as it was loaded.
+        for (const PCutFloor& f : loaded) {
+            const PCutFloor* now = doc->findFloor(f.name.c_str());
+            ASSERT_TRUE(now) << f.name;
+            EXPECT_EQ(now->level, f.level) << f.name;
+            EXPECT_EQ(now->ceiling, f.ceiling) << f.name;
+            EXPECT_EQ(now->soffit, f.soffit) << f.name;
+        }
         doc->saveFloors();
         const auto again = levels(*document(fourFloors));
         for (const auto& [name, was] : stored) {

@@ -97,8 +97,25 @@ std::string FloorPage::storeyNames(const PCutFloor& f) const {
     return text;
 }
 
+void FloorPage::ShowNumber(int row, int column, double units) {
+    const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row));
+    list.SetItemText(row, column, millimetresText(units).c_str());
+    // The text as the list keeps it: a far level's digits run past what a cell holds.
+    if (f)
+        shown[{f, column}] = {list.GetItemText(row, column), units};
+}
+
+double FloorPage::CellNumber(int row, int column) const {
+    const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row));
+    const std::string text = list.GetItemText(row, column);
+    if (const auto at = shown.find({f, column}); f && at != shown.end() && at->second.text == text)
+        return at->second.units;
+    return cellUnits(text);
+}
+
 void FloorPage::LoadFloors() {
     list.DeleteAllItems();
+    shown.clear();
     // Bottom up by level: a level typed earlier in this run has moved its floor.
     std::vector<PCutFloor*> rows;
     for (PCutFloor& f : doc->floors)
@@ -108,9 +125,9 @@ void FloorPage::LoadFloors() {
     for (PCutFloor* f : rows) {
         int row = list.InsertItem(list.GetItemCount(), rowName(*f).c_str());
         list.SetItemData(row, reinterpret_cast<std::uintptr_t>(f));
-        list.SetItemText(row, 1, millimetresText(f->level).c_str());
-        list.SetItemText(row, 2, millimetresText(f->ceiling).c_str());
-        list.SetItemText(row, 3, millimetresText(f->soffit).c_str());
+        ShowNumber(row, 1, f->level);
+        ShowNumber(row, 2, f->ceiling);
+        ShowNumber(row, 3, f->soffit);
     }
     FitNameColumn();
     if (rows.empty())
@@ -138,7 +155,7 @@ void FloorPage::SortRowsByLevel() {
         Row r{reinterpret_cast<PCutFloor*>(list.GetItemData(row)), {}, 0};
         for (int column = 1; column <= 3; ++column)
             r.cells[column - 1] = list.GetItemText(row, column);
-        r.level = cellUnits(r.cells[0]);
+        r.level = CellNumber(row, 1);
         rows.push_back(std::move(r));
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.level < b.level; });
@@ -177,9 +194,9 @@ void FloorPage::StoreFloors() {
         auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(row));
         if (!f)
             continue;
-        f->level = cellUnits(list.GetItemText(row, 1));
-        f->ceiling = cellUnits(list.GetItemText(row, 2));
-        f->soffit = cellUnits(list.GetItemText(row, 3));
+        f->level = CellNumber(row, 1);
+        f->ceiling = CellNumber(row, 2);
+        f->soffit = CellNumber(row, 3);
         rows.push_back(f);
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -224,7 +241,7 @@ double FloorPage::RuleLevel(const PCutFloor& floor, bool& placedByName) const {
     for (int row = 0; row < list.GetItemCount(); ++row)
         if (auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row))) {
             rows.push_back(*f);
-            rows.back().level = cellUnits(list.GetItemText(row, 1));
+            rows.back().level = CellNumber(row, 1);
             rows.back().levelTyped = f != &floor && f->levelTyped;
         }
     doc->placeFloors(rows, [](const PCutFloor&) { return true; });
@@ -245,7 +262,7 @@ std::string FloorPage::LevelRefusal(int editedRow, const PCutFloor& floor, doubl
     std::vector<Row> before, after;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row));
-        const double cell = cellUnits(list.GetItemText(row, 1));
+        const double cell = CellNumber(row, 1);
         before.push_back({f, cell});
         after.push_back({f, row == editedRow ? level : cell});
         if (row != editedRow && std::fabs(cell - level) < millimetresToUnits(leastFloorGapMm))
@@ -305,7 +322,12 @@ bool FloorPage::TakeLevel(int row, PCutFloor& floor, const char* text) {
         return false;
     }
     SetDlgItemText(levelMessage, "");
-    list.SetItemText(row, 1, byRule ? millimetresText(level).c_str() : typed.c_str());
+    if (byRule) {
+        ShowNumber(row, 1, level);
+    } else {
+        list.SetItemText(row, 1, typed.c_str());
+        shown.erase({&floor, 1});
+    }
     // A typed level places its floor: now, among the rows, and in later runs.
     floor.levelTyped = !byRule;
     floor.placedByName = byRule && placedByName;
@@ -383,8 +405,10 @@ BOOL FloorPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
                 auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(editRow));
                 if (f && editColumn == 1)
                     levelTyped = TakeLevel(editRow, *f, info->pszText);
-                else
+                else if (f && trimmed(info->pszText) != list.GetItemText(editRow, editColumn)) {
                     list.SetItemText(editRow, editColumn, info->pszText);
+                    shown.erase({f, editColumn});
+                }
             }
             if (CEdit* editor = list.GetEditControl(); editor && editorProcSaved)
                 setWindowProc(editor->m_hWnd, editorPrevious);

@@ -26,6 +26,7 @@
 #include "platform/dialog/propsheet.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -105,9 +106,20 @@ class FloorPage : public PCutPage {
     // Why the floor of `row` cannot stand at `level` ("" when it can).
     std::string LevelRefusal(int row, const PCutFloor& floor, double level) const;
 
+    // A number cell: the number shown in it; the cell's text (which the
+    // list keeps short) only where the user edited it.
+    void ShowNumber(int row, int column, double units);
+    double CellNumber(int row, int column) const;
+
     plat::CListCtrl list;
     lib16::comboHistory heightCombo{20, 0x176};
     int editRow = -1, editColumn = 0;
+    // Each floor's shown numbers (columns 1 to 3) with the text they were shown as.
+    struct ShownNumber {
+        std::string text;
+        double units = 0;
+    };
+    std::map<std::pair<const PCutFloor*, int>, ShownNumber> shown;
 };
 
 // A control of a page used through its class for one scope, without taking
