@@ -108,20 +108,36 @@ class PickedObjects {
     // Whether `entity` is an object of the drawing, not a piece of the
     // explosion, which the drawing never had.
     bool inDrawing(const resbuf_16* entity) const { return !pieces_.count(entity); }
+    // Whether the round trip's erase took `entity` out of the drawing: an
+    // object of the drawing, unless on a locked layer, which the CAD's ERASE
+    // leaves where it is (giving it back would draw it twice).
+    bool erased(const resbuf_16* entity) const {
+        return inDrawing(entity) && (!theApp().companionMode || !onLockedLayer(entity));
+    }
 
   private:
+    static bool onLockedLayer(const resbuf_16* entity) {
+        const resbuf_16* layer = findGroup(entity, 8);
+        if (!host.alt_layerfind || !layer || !layer->value.text)
+            return false;
+        const resbuf_16* record = host.alt_layerfind(layer->value.text);
+        const resbuf_16* flags = record ? findGroup(record, 70) : nullptr;
+        return flags && (flags->value.i32 & 4);
+    }
+
     std::vector<const resbuf_16*> all_;
     std::set<const resbuf_16*> pieces_;
 };
 
 // Puts `objects` back into the drawing as they were, through `make`: the
-// picked objects a command leaves, but never a piece of an explosion. False
+// picked objects a command leaves that the round trip erased, never a piece
+// of an explosion nor an object its erase left on a locked layer. False
 // when the host refused one (the others are still handed over).
 bool handBack(const PickedObjects& picked, const std::vector<const resbuf_16*>& objects,
               int (*make)(const resbuf_16*)) {
     bool all = true;
     for (const resbuf_16* r : objects)
-        if (picked.inDrawing(r) && (!make || make(r) != resultOk))
+        if (picked.erased(r) && (!make || make(r) != resultOk))
             all = false;
     return all;
 }

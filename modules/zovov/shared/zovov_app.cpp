@@ -252,6 +252,7 @@ bool CZovovApp::BindHost(const char* hostModuleName) {
         !bind(host.alt_blknext, "alt_blknext", companionMode) || !bind(host.err_message, "err_message", true))
         return false;
     bind(host.GetProfilePath, "GetProfilePath", false);
+    bind(host.alt_layerfind, "alt_layerfind", false);
     if (companionMode)
         return true;
     return bind(host.GetBlockHandle, "GetBlockHandle", true) && bind(host.GetDimstyle, "GetDimstyle", true);

@@ -26,6 +26,8 @@ struct HostFunctions {
     int (*alt_entmake_bin)(const resbuf_16* list) = nullptr;
     bool (*makeblockdef_txt)(const char* name) = nullptr;
     resbuf_16* (*alt_blknext)(int restart) = nullptr;
+    // The picked drawing's layer record of a name (companion only; may be missing).
+    resbuf_16* (*alt_layerfind)(const char* name) = nullptr;
     void (*err_message)(const char* text) = nullptr;
     int (*GetProfilePath)(int flag, char* buffer, int size) = nullptr;
     // CAD-resident host only: the handle text of a block record (buffer of 100 bytes).
