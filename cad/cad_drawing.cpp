@@ -8,11 +8,13 @@
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_write.h"
 #include "platform/fs/path.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unordered_set>
 
 namespace vxcad {
@@ -220,7 +222,34 @@ bool CadDrawing::dxfOut(const std::string& path, bool binary, const std::vector<
 }
 
 void CadDrawing::erase(const std::vector<SelectionOp>& objects) {
-    std::vector<resbuf_16*> chosen = withAttributes(select(objects));
+    // As a CAD's ERASE: an object on a locked layer stays where it is and is
+    // only counted; the records that follow it (attributes, vertices) stay with it.
+    std::vector<resbuf_16*> chosen = select(objects);
+    std::map<std::string, bool> lockedLayers;
+    std::unordered_set<const resbuf_16*> locked;
+    size_t onLocked = 0;
+    if (const sectionDxf* entities = db_.section("ENTITIES", false)) {
+        const std::unordered_set<const resbuf_16*> picked(chosen.begin(), chosen.end());
+        bool lockedRun = false;
+        for (int64_t i = 0; i < entities->count(); ++i) {
+            const resbuf_16* r = entities->recordAt(i);
+            const char* type = recordType(r);
+            if (!equalsNoCase(type, "ATTRIB") && !equalsNoCase(type, "VERTEX") &&
+                !equalsNoCase(type, "SEQEND")) {
+                const char* name = groupText(r, 8);
+                auto [at, fresh] = lockedLayers.try_emplace(plat::text::asciiUpper(name ? name : "0"), false);
+                LayerState state;
+                if (fresh)
+                    at->second = layerState(db_, at->first, state) && (state.flags & 4);
+                lockedRun = at->second;
+                onLocked += lockedRun && picked.count(r);
+            }
+            if (lockedRun)
+                locked.insert(r);
+        }
+    }
+    std::erase_if(chosen, [&](const resbuf_16* r) { return locked.count(r) > 0; });
+    chosen = withAttributes(chosen);
     sectionDxf* entities = db_.section("ENTITIES", false);
     UndoOp op;
     for (int64_t i = entities ? entities->count() - 1 : -1; i >= 0; --i)
@@ -234,6 +263,8 @@ void CadDrawing::erase(const std::vector<SelectionOp>& objects) {
     }
     previous_.clear(); // the erased objects are gone
     journal_.write("erased", std::to_string(n));
+    if (onLocked)
+        journal_.write("locked", std::to_string(onLocked) + " were on a locked layer");
 }
 
 namespace {

@@ -510,6 +510,48 @@ TEST(CadDrawingEdit, AttributesGoWhereverTheirBlockReferenceGoes) {
     std::filesystem::remove_all(dir);
 }
 
+// As a CAD's ERASE: what lies on a locked layer (its name in any case) stays
+// with its attributes and is counted; the rest goes and an undo brings it back.
+TEST(CadDrawingEdit, EraseLeavesObjectsOnLockedLayersAndCountsThem) {
+    Fixture f;
+    const auto dir = std::filesystem::temp_directory_path() / ("cad-locked-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto source = dir / "source.dxf";
+    const std::string make = "/usr/bin/python3 -c \""
+                             "import sys, ezdxf\n"
+                             "doc = ezdxf.new('R2010')\n"
+                             "doc.layers.add('X_LOCKED').lock()\n"
+                             "doc.layers.add('X_OPEN')\n"
+                             "b = doc.blocks.new('ZNACKA')\n"
+                             "b.add_circle((0, 0), 1)\n"
+                             "m = doc.modelspace()\n"
+                             "m.add_line((0, 0), (10, 0), dxfattribs={'layer': 'x_locked'})\n"
+                             "i = m.add_blockref('ZNACKA', (50, 50), dxfattribs={'layer': 'X_LOCKED'})\n"
+                             "i.add_attrib('CISLO', 'A-42', (51, 50))\n"
+                             "m.add_line((0, 5), (10, 5), dxfattribs={'layer': 'X_OPEN'})\n"
+                             "i = m.add_blockref('ZNACKA', (60, 50), dxfattribs={'layer': 'X_OPEN'})\n"
+                             "i.add_attrib('CISLO', 'A-43', (61, 50))\n"
+                             "m.add_text('T', dxfattribs={'layer': '0'}).set_placement((100, 100))\n"
+                             "doc.saveas(sys.argv[1])\" " +
+                             source.string();
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_TRUE(f.drawing.open(source.string()));
+    const std::vector<std::string> before = f.entities();
+    ASSERT_EQ(before.size(), 9u);
+    f.cli.feed("_ERASE _ALL \n");
+    EXPECT_EQ(f.entities(), (std::vector<std::string>{"LINE x_locked 0,0", "INSERT X_LOCKED 50,50",
+                                                      "ATTRIB X_LOCKED 51,50", "SEQEND X_LOCKED"}));
+    EXPECT_EQ(f.journal.texts("erased").back(), "5");
+    EXPECT_EQ(f.journal.texts("locked"), std::vector<std::string>{"2 were on a locked layer"});
+    f.cli.feed("_U ");
+    EXPECT_EQ(f.entities(), before);
+    // Nothing on a locked layer: nothing counted.
+    f.cli.feed("_ERASE _W 55,45 70,60 \n");
+    EXPECT_EQ(f.entities().size(), 6u);
+    EXPECT_EQ(f.journal.texts("locked").size(), 1u);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CadDrawingEdit, MoveAndRotateThePreviousSetAndUndo) {
     Fixture f;
     insertSample(f);
