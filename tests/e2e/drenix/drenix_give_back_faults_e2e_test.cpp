@@ -15,6 +15,7 @@
 #include "tests/e2e/spoiled_work_folder_testing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -252,6 +253,29 @@ std::map<std::string, long> stepsOf(const std::vector<std::pair<std::string, std
     return steps;
 }
 
+// Whether the CAD wrote the picked objects for the command (the hand-over's export ran).
+bool handedOver(const Outcome& o) {
+    return std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
+        return e.first == "cmd" && e.second.rfind("_DXFOUT ", 0) == 0 &&
+               e.second.find("DXFIN.DXF") != std::string::npos;
+    });
+}
+
+// Whether the fault closed the CAD: nobody is left to tell.
+bool closedAtPrompt(const Outcome& o) {
+    return std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
+        return e.first == "fault" && e.second.rfind("close at", 0) == 0;
+    });
+}
+
+// Whether a message names a drawing file or a module file.
+bool namesAFile(const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [](std::string box) {
+        std::transform(box.begin(), box.end(), box.begin(), [](char c) { return char(std::toupper(c)); });
+        return box.find(".DXF") != std::string::npos || box.find(".VRX") != std::string::npos;
+    });
+}
+
 // A case's label: its command, OK or Storno, "+n" objects added, and its
 // fault ("RefuseCommand=3"), each a word.
 std::string labelOf(const Plan& r) {
@@ -332,13 +356,23 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     for (std::size_t i : order) {
         const Case& c = matrix[i];
         SCOPED_TRACE(labelOf(c.run));
+        const auto started = std::chrono::steady_clock::now();
         const Outcome o = runOnce(c.run);
+        const long seconds =
+            long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                     .count());
+        std::printf("fault matrix case: %s, %s, %ld s\n", labelOf(c.run).c_str(),
+                    o.after == c.before   ? "unchanged"
+                    : o.after == c.result ? "the result"
+                                          : "lost something",
+                    seconds);
         EXPECT_EQ(o.before, c.before);
         if (o.after == c.before) {
             ++unchanged;
-            // What the user asked for did not happen: a message says what failed.
-            if (!c.run.cancel && c.result != c.before) {
-                EXPECT_FALSE(o.boxes.empty()) << journalOf(o);
+            // What the user asked for did not happen once the command had the
+            // objects: a message names what failed (a file or a module).
+            if (!c.run.cancel && c.result != c.before && handedOver(o) && !closedAtPrompt(o)) {
+                EXPECT_TRUE(namesAFile(o.boxes)) << shown(o.boxes) << journalOf(o);
             }
         } else if (o.after == c.result) {
             ++result;
