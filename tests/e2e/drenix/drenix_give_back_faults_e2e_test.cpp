@@ -95,9 +95,10 @@ Outcome runOnce(const Plan& r) {
     Outcome o;
     e2e::DrenixCadSession s;
     // A fault may take away the prompt the user waits for: the user gives up
-    // after the companion's own give-up on an idle CAD, and well within the
-    // harness's limit, so that a companion left waiting on the CAD shows as one.
-    const std::string user = (r.fault.second > 0 ? "timeout 45000\n" : "") + r.command->user;
+    // on the session after the companion's own give-up on an idle CAD (some
+    // 40 s after the step that failed) and well within the harness's limit,
+    // so that a companion left waiting on the CAD shows as one.
+    const std::string user = (r.fault.second > 0 ? "giveup 65000\n" : "") + r.command->user;
     [&] { ASSERT_NO_FATAL_FAILURE(s.install(user, {r.command->registryLine})); }();
     const fs::path made = s.root_.path() / "made";
     e2e::runPython({(vxtest::sourceDir() / "data" / "drawings" / r.command->maker).string(), made.string()});
