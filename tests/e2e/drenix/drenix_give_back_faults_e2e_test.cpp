@@ -10,6 +10,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/ascii.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/drenix_session_testing.h"
 #include "tests/e2e/spoiled_work_folder_testing.h"
@@ -239,8 +240,7 @@ std::map<std::string, long> stepsOf(const std::vector<std::pair<std::string, std
     std::map<std::string, long> steps{
         {"FailWrite", 0}, {"FailRead", 0}, {"RefuseCommand", 0}, {"CloseAtPrompt", 0}};
     for (const auto& [kind, text] : journal) {
-        std::string head = text.substr(0, text.find(' '));
-        std::transform(head.begin(), head.end(), head.begin(), [](char c) { return char(std::toupper(c)); });
+        std::string head = plat::text::asciiUpper(text.substr(0, text.find(' ')));
         while (!head.empty() && (head[0] == '_' || head[0] == '.'))
             head.erase(0, 1);
         if (kind == "cmd") {
@@ -271,8 +271,8 @@ bool closedAtPrompt(const Outcome& o) {
 
 // Whether a message names a drawing file or a module file.
 bool namesAFile(const std::vector<std::string>& boxes) {
-    return std::any_of(boxes.begin(), boxes.end(), [](std::string box) {
-        std::transform(box.begin(), box.end(), box.begin(), [](char c) { return char(std::toupper(c)); });
+    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& text) {
+        const std::string box = plat::text::asciiUpper(text);
         return box.find(".DXF") != std::string::npos || box.find(".VRX") != std::string::npos;
     });
 }
