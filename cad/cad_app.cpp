@@ -25,6 +25,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -196,7 +197,13 @@ class CadApp : public CadServices, public HookHost {
     size_t scriptPos_ = 0;
     clock::time_point waitUntil_{};
     size_t searchFrom_ = 0;
-    long waitforLimitMs_ = 100000; // ends a hung session, never a slow one
+    long waitforLimitMs_ = 100000;              // ends a hung session, never a slow one
+    std::optional<clock::time_point> giveUpAt_; // every wait ends by then
+    // Whether a wait begun at waitforStart_ goes on at `now`.
+    bool waitGoesOn(clock::time_point now) const {
+        return now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_) &&
+               (!giveUpAt_ || now < *giveUpAt_);
+    }
     clock::time_point waitforStart_{};
     bool waiting_ = false;
     std::uint64_t busyAnswersBefore_ = 0; // the hook's busy answers when a waitpolled began
@@ -499,7 +506,7 @@ void CadApp::tickScript() {
             }
             size_t found = received_.find(a.text, searchFrom_);
             if (found == std::string::npos) {
-                if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_))
+                if (waitGoesOn(now))
                     return;
                 journal_.write("script-timeout", a.text);
             } else {
@@ -526,7 +533,7 @@ void CadApp::tickScript() {
                 there = (promptOpen_ && hook_.promptPending()) || macroPaused_;
             }
             if (!there) {
-                if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_))
+                if (waitGoesOn(now))
                     return;
                 journal_.write("script-timeout", a.kind == ScriptAction::waitLink     ? "waitlink"
                                                  : a.kind == ScriptAction::waitEnv    ? "waitenv " + a.text
@@ -538,6 +545,9 @@ void CadApp::tickScript() {
             switch (a.kind) {
             case ScriptAction::timeout:
                 waitforLimitMs_ = a.number;
+                break;
+            case ScriptAction::giveUp:
+                giveUpAt_ = now + std::chrono::milliseconds(a.number);
                 break;
             case ScriptAction::type:
                 journal_.write("user", a.text);
@@ -568,7 +578,7 @@ void CadApp::tickScript() {
                         waiting_ = true;
                         waitforStart_ = now;
                     }
-                    if (now - waitforStart_ < std::chrono::milliseconds(waitforLimitMs_))
+                    if (waitGoesOn(now))
                         return;
                     waiting_ = false;
                     journal_.write("script-timeout", "choose");

@@ -292,6 +292,11 @@ TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {
     EXPECT_EQ((*s)[7].kind, ScriptAction::close);
     EXPECT_FALSE(parseScript("wait soon\n", &error));
     EXPECT_FALSE(parseScript("point\n", &error));
+    s = parseScript("giveup 45000\n", &error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ((*s)[0].kind, ScriptAction::giveUp);
+    EXPECT_EQ((*s)[0].number, 45000);
+    EXPECT_FALSE(parseScript("giveup\n", &error));
 }
 
 TEST(CadJournal, EscapesRoundTrip) {

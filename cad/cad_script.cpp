@@ -90,12 +90,13 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                 done = true;
             }
         if (!done) {
-            if (word == "wait" || word == "timeout" || word == "vanish") {
+            if (word == "wait" || word == "timeout" || word == "giveup" || word == "vanish") {
                 auto n = number();
                 if (!n)
                     return fail("a number of milliseconds expected");
                 a.kind = word == "wait"      ? ScriptAction::wait
                          : word == "timeout" ? ScriptAction::timeout
+                         : word == "giveup"  ? ScriptAction::giveUp
                                              : ScriptAction::vanish;
                 a.number = *n;
             } else if (word == "waitfor" || word == "type" || word == "string") {

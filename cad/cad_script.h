@@ -30,6 +30,8 @@
 //   vanish <ms>            the main window goes, then the DDE server; the
 //                          process lingers <ms> before it ends
 //   timeout <ms>           the limit of later waitfor lines
+//   giveup <ms>            every later wait ends at the latest <ms> after this
+//                          line: the user gives up on a session that went wrong
 
 #include <filesystem>
 #include <optional>
@@ -59,11 +61,12 @@ struct ScriptAction {
         enable,
         close,
         timeout,
+        giveUp,
         vanish
     };
     Kind kind;
     std::string text; // CP1250 (waitenv: the name, a blank, the value)
-    long number = 0;  // ms for wait, timeout and vanish
+    long number = 0;  // ms for wait, timeout, giveup and vanish
     int line = 0;
 };
 

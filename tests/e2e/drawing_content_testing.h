@@ -46,7 +46,8 @@ for line in sorted(content(e) for e in doc.modelspace()):
 
 // Adds `count` objects the commands do not work on, drawn by seed: block
 // references with attributes, nested blocks, texts, circles, polylines and
-// lines, on a layer that is locked and on one that is not (names X_*).
+// lines, on a layer that is locked and on one that is not (names X_*). A
+// drawing without handles comes back with them.
 inline constexpr const char* kAddExtras = R"(
 import ezdxf, random, sys
 doc = ezdxf.readfile(sys.argv[1])
@@ -86,6 +87,12 @@ for i in range(int(sys.argv[3])):
         msp.add_lwpolyline([at(), at(), at()], dxfattribs={'layer': layer})
     else:
         msp.add_line(at(), at(), dxfattribs={'layer': layer})
+# A drawing without handles (as R12 writes it) gives its tables none; a table
+# needs one to be written back.
+for name in ('layers', 'linetypes', 'appids', 'dimstyles', 'styles', 'ucs', 'views', 'viewports', 'block_records'):
+    head = getattr(getattr(doc.tables, name, None), '_head', None)
+    if head is not None and not head.dxf.get('handle'):
+        head.dxf.handle = doc.entitydb.next_handle()
 doc.saveas(sys.argv[1])
 )";
 

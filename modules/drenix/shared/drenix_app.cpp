@@ -108,8 +108,11 @@ bool handOverSelection(const char* prompt) {
     constexpr int textPickedNotHandedOver = 165; // names DXFIN.DXF
     if (selectWithPrompt(prompt, 2, 0, nullptr) != resultOk)
         return false;
-    // Nothing more to pick: only the export and its load can fail here, and they erase nothing then.
+    // Nothing more to pick: the export, its load or the erase failed. The
+    // erase may have run before the wait for it gave up on the CAD; the undo
+    // of the command's group takes it back, and takes nothing else then.
     if (selectWithPrompt(prompt, 0, 4, nullptr) != resultOk) {
+        takeBackSelection();
         messageBox(moduleText(textPickedNotHandedOver), plat::MB_OK | plat::MB_ICONERROR);
         return false;
     }

@@ -95,7 +95,7 @@ inline constexpr int textNotWritten = 159;
 // The objects picked with `prompt` handed to the module (written out and
 // loaded) and erased from the drawing, as a command that replaces them takes
 // them; false when that did not come through, the user told which file failed
-// unless the pick itself ended.
+// and an erase that ran anyway taken back, unless the pick itself ended.
 bool handOverSelection(const char* prompt);
 // Takes back the selection's erase (and whatever the command did since) by
 // the CAD's undo of the command's group: nothing was inserted in its place.

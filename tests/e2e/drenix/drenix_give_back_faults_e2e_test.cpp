@@ -4,21 +4,24 @@
 // the CAD keeps holds everything it held before, or the command's whole
 // result with every object the command did not consume: compared by content
 // (ezdxf, handles aside). The fault plan of the stand-in CAD runs over every
-// step of a clean run, by hand: VX_FAULT_MATRIX=sample a seeded sample of the
-// matrix, =all the whole of it (VX_FAULT_SEED another sample).
+// step of a clean run: a seeded sample of the matrix in every test run,
+// VX_FAULT_MATRIX=all the whole of it by hand (VX_FAULT_SEED another sample).
 
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/ascii.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/drenix_session_testing.h"
 #include "tests/e2e/spoiled_work_folder_testing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace {
 namespace drenixGiveBackFaultsE2e {
@@ -92,7 +95,12 @@ struct Plan {
 Outcome runOnce(const Plan& r) {
     Outcome o;
     e2e::DrenixCadSession s;
-    [&] { ASSERT_NO_FATAL_FAILURE(s.install(r.command->user, {r.command->registryLine})); }();
+    // A fault may take away the prompt the user waits for: the user gives up
+    // on the session after the companion's own give-up on an idle CAD (some
+    // 40 s after the step that failed) and well within the harness's limit,
+    // so that a companion left waiting on the CAD shows as one.
+    const std::string user = (r.fault.second > 0 ? "giveup 65000\n" : "") + r.command->user;
+    [&] { ASSERT_NO_FATAL_FAILURE(s.install(user, {r.command->registryLine})); }();
     const fs::path made = s.root_.path() / "made";
     e2e::runPython({(vxtest::sourceDir() / "data" / "drawings" / r.command->maker).string(), made.string()});
     fs::copy_file(made / r.command->sample, s.drawing_);
@@ -131,6 +139,35 @@ std::string shown(const std::vector<std::string>& v) {
     for (const std::string& s : v)
         out += "  " + s + "\n";
     return out;
+}
+
+// ---- the objects added to the samples
+
+// Both samples, one of them without handles: the extras generator adds the
+// objects asked for on the X_ layers and keeps every object the sample held.
+TEST(DrenixGiveBack, ExtrasAreAddedToEitherSampleAndKeepWhatItHeld) {
+    vxtest::TempRuntimeRoot root;
+    for (const Command* command : {&water(), &riser()}) {
+        SCOPED_TRACE(command->name);
+        const fs::path made = root.path() / command->name;
+        e2e::runPython(
+            {(vxtest::sourceDir() / "data" / "drawings" / command->maker).string(), made.string()});
+        const fs::path sample = made / command->sample;
+        const std::vector<std::string> before = lines(e2e::runPython({"-c", kContent, sample.string()}));
+        ASSERT_FALSE(before.empty());
+        for (const auto& [seed, count] : {std::pair{7u, 1}, {20261215u, 6}, {99u, 40}}) {
+            const fs::path drawing = made / ("extras" + std::to_string(seed) + ".dxf");
+            fs::copy_file(sample, drawing);
+            e2e::runPython({"-c", kAddExtras, drawing.string(), std::to_string(seed), std::to_string(count)});
+            const std::vector<std::string> after = lines(e2e::runPython({"-c", kContent, drawing.string()}));
+            EXPECT_EQ(extras(after).size(), std::size_t(count)) << seed;
+            std::vector<std::string> kept;
+            for (const std::string& l : after)
+                if (l.find("layer=X_") == std::string::npos)
+                    kept.push_back(l);
+            EXPECT_EQ(kept, before) << seed << "\n" << difference(before, kept);
+        }
+    }
 }
 
 // ---- an exchange file that cannot be written
@@ -216,8 +253,7 @@ std::map<std::string, long> stepsOf(const std::vector<std::pair<std::string, std
     std::map<std::string, long> steps{
         {"FailWrite", 0}, {"FailRead", 0}, {"RefuseCommand", 0}, {"CloseAtPrompt", 0}};
     for (const auto& [kind, text] : journal) {
-        std::string head = text.substr(0, text.find(' '));
-        std::transform(head.begin(), head.end(), head.begin(), [](char c) { return char(std::toupper(c)); });
+        std::string head = plat::text::asciiUpper(text.substr(0, text.find(' ')));
         while (!head.empty() && (head[0] == '_' || head[0] == '.'))
             head.erase(0, 1);
         if (kind == "cmd") {
@@ -231,20 +267,68 @@ std::map<std::string, long> stepsOf(const std::vector<std::pair<std::string, std
     return steps;
 }
 
+// Whether the CAD wrote the picked objects for the command (the hand-over's export ran).
+bool handedOver(const Outcome& o) {
+    return std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
+        return e.first == "cmd" && e.second.rfind("_DXFOUT ", 0) == 0 &&
+               e.second.find("DXFIN.DXF") != std::string::npos;
+    });
+}
+
+// Whether the fault closed the CAD: nobody is left to tell.
+bool closedAtPrompt(const Outcome& o) {
+    return std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
+        return e.first == "fault" && e.second.rfind("close at", 0) == 0;
+    });
+}
+
+// Whether a message names a drawing file or a module file.
+bool namesAFile(const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& text) {
+        const std::string box = plat::text::asciiUpper(text);
+        return box.find(".DXF") != std::string::npos || box.find(".VRX") != std::string::npos;
+    });
+}
+
+// A case's label: its command, OK or Storno, "+n" objects added, and its
+// fault ("RefuseCommand=3"), each a word.
+std::string labelOf(const Plan& r) {
+    std::string out =
+        std::string(r.command->name) + (r.cancel ? " Storno" : " OK") + " +" + std::to_string(r.extras);
+    if (r.fault.second > 0)
+        out += " " + r.fault.first + "=" + std::to_string(r.fault.second);
+    return out;
+}
+
+// Whether every word of `filter` is a word of `label`; `clean`: only the
+// words a clean run's label has (no "=") count.
+bool picked(const std::string& filter, const std::string& label, bool clean) {
+    std::set<std::string> words;
+    std::istringstream in(label);
+    for (std::string w; in >> w;)
+        words.insert(w);
+    std::istringstream f(filter);
+    for (std::string w; f >> w;)
+        if (!(clean && w.find('=') != std::string::npos) && !words.count(w))
+            return false;
+    return true;
+}
+
 // For each command, OK and Storno, objects of every kind added or none: a
 // clean run gives the command's result; then the fault plan fails each of
-// its steps in turn (a sample of them unless VX_FAULT_MATRIX=all). After each
-// run the drawing is the one before, or the clean run's result; either way
-// every added object is still there as it was. The counts of each are printed.
+// its steps in turn. After each run the drawing is the one before, or the
+// clean run's result; either way every added object is still there as it
+// was, and a run that leaves the drawing as it was after OK says what failed.
+// The counts of each are printed. A test run takes a seeded sample of the
+// cases (VX_FAULT_SEED another one); VX_FAULT_MATRIX=all runs every case, by
+// hand; VX_FAULT_CASE="Riser OK RefuseCommand=3" only the cases with those words.
 TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     const char* all = std::getenv("VX_FAULT_MATRIX");
-    // Run by hand for now: it still finds drawings lost or unreadable after some faults.
-    if (!all)
-        GTEST_SKIP() << "VX_FAULT_MATRIX=sample or =all runs the fault matrix";
-    const bool whole = std::string(all) == "all";
+    const bool whole = all && std::string(all) == "all";
+    const char* only = std::getenv("VX_FAULT_CASE");
     const char* seedText = std::getenv("VX_FAULT_SEED");
     std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261215u);
-    const std::size_t sample = 10; // runs of the matrix in a test run; the rest by hand
+    const std::size_t sample = 6; // runs of the matrix in a test run; the rest by hand
     struct Case {
         Plan run;
         std::vector<std::string> before, result;
@@ -258,10 +342,13 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                 clean.cancel = cancel;
                 clean.extras = extraCount;
                 clean.seed = unsigned(rnd());
+                if (only && !picked(only, labelOf(clean), true))
+                    continue;
                 const Outcome ref = runOnce(clean);
-                SCOPED_TRACE(std::string(command->name) + (cancel ? " Storno" : " OK"));
+                SCOPED_TRACE(labelOf(clean));
                 // Even a clean run keeps what it does not work on.
-                EXPECT_EQ(extras(ref.after), extras(ref.before)) << difference(ref.before, ref.after);
+                EXPECT_EQ(extras(ref.after), extras(ref.before))
+                    << difference(ref.before, ref.after) << journalOf(ref);
                 if (cancel) {
                     EXPECT_EQ(ref.after, ref.before) << difference(ref.before, ref.after);
                 }
@@ -269,32 +356,46 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                     for (long k = 1; k <= count; ++k) {
                         Plan r = clean;
                         r.fault = {key, k};
-                        matrix.push_back({r, ref.before, ref.after});
+                        if (!only || picked(only, labelOf(r), false))
+                            matrix.push_back({r, ref.before, ref.after});
                     }
             }
     std::vector<std::size_t> order(matrix.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::shuffle(order.begin(), order.end(), rnd);
-    if (!whole && order.size() > sample)
+    if (!whole && !only && order.size() > sample)
         order.resize(sample);
     std::size_t unchanged = 0, result = 0, lost = 0;
     for (std::size_t i : order) {
         const Case& c = matrix[i];
-        SCOPED_TRACE(std::string(c.run.command->name) + (c.run.cancel ? " Storno " : " OK ") +
-                     c.run.fault.first + "=" + std::to_string(c.run.fault.second) + " extras " +
-                     std::to_string(c.run.extras));
+        SCOPED_TRACE(labelOf(c.run));
+        const auto started = std::chrono::steady_clock::now();
         const Outcome o = runOnce(c.run);
+        const long seconds =
+            long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                     .count());
+        std::printf("fault matrix case: %s, %s, %ld s\n", labelOf(c.run).c_str(),
+                    o.after == c.before   ? "unchanged"
+                    : o.after == c.result ? "the result"
+                                          : "lost something",
+                    seconds);
         EXPECT_EQ(o.before, c.before);
         if (o.after == c.before) {
             ++unchanged;
+            // What the user asked for did not happen once the command had the
+            // objects: a message names what failed (a file or a module).
+            if (!c.run.cancel && c.result != c.before && handedOver(o) && !closedAtPrompt(o)) {
+                EXPECT_TRUE(namesAFile(o.boxes)) << shown(o.boxes) << journalOf(o);
+            }
         } else if (o.after == c.result) {
             ++result;
         } else {
             ++lost;
-            ADD_FAILURE() << "the drawing lost or gained objects:\n" << difference(c.before, o.after);
+            ADD_FAILURE() << "the drawing lost or gained objects:\n"
+                          << difference(c.before, o.after) << journalOf(o);
         }
-        EXPECT_EQ(extras(o.after), extras(c.before));
+        EXPECT_EQ(extras(o.after), extras(c.before)) << journalOf(o);
     }
     std::printf("fault matrix: %zu cases, %zu run: %zu unchanged, %zu the result, %zu lost something\n",
                 matrix.size(), order.size(), unchanged, result, lost);
