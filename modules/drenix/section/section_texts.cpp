@@ -241,9 +241,28 @@ class ShapeGrid {
     std::unordered_map<long long, std::vector<size_t>> buckets_;
 };
 
-// Shape tags: a drawn line, body or symbol, a placed text, a leader; in the
-// symbols' grid a symbol's tag is its number.
-constexpr int tagLine = -1, tagText = -2, tagLeader = -3;
+// Shape tags: a drawn line, body or symbol, a placed text, a leader, the
+// room about a leader's start; in the symbols' grid a symbol's tag is its
+// number.
+constexpr int tagLine = -1, tagLeader = -3;
+// A placed text n: tagged textTag - n.
+constexpr int textTag = -1000000;
+// The room about the start of text n's leader: tagged leaderStartTag - n.
+constexpr int leaderStartTag = -100;
+
+// The room about a leader's start that no other text of the same words may
+// come near: a reader takes a leader that starts within half a text height
+// of a text for that text's, and then ties it to the other fixture of the
+// name.
+std::vector<GcGePoint2d> leaderStart(const GcGePoint2d& from, double height) {
+    // An octagon about the circle of a little over half the height.
+    const double r = 0.51 * height / std::cos(M_PI / 8);
+    std::vector<GcGePoint2d> octagon;
+    for (int i = 0; i < 8; ++i)
+        octagon.push_back(from + GcGeVector2d(r * std::cos(M_PI / 8 + i * M_PI / 4),
+                                              r * std::sin(M_PI / 8 + i * M_PI / 4)));
+    return octagon;
+}
 
 // Offsets on a grid of steps, along and across the stack, nearest first; the
 // same for every section, so made once.
@@ -397,6 +416,8 @@ class TextPlacer {
     std::vector<const std::vector<GcGePoint2d>*> blockers_;
     // The last shape that barred a leader, and whether it bars a leader that may cross bodies too.
     std::pair<const std::vector<GcGePoint2d>*, bool> leaderBlocker_{nullptr, false};
+    // The words of the text being placed.
+    const std::string* placing_ = nullptr;
     // Outlines moved to a candidate place (the last for a leader): the
     // candidates are many, their outlines short-lived.
     std::vector<GcGePoint2d> buffers_[4];
@@ -408,7 +429,10 @@ bool TextPlacer::isFree(const std::vector<GcGePoint2d>& corners) {
         if (b.meets(Bounds(*c)) && convexOverlap(corners, *c))
             return false;
     const std::vector<GcGePoint2d>* hit = nullptr;
-    shapes_.any(b, [&](const std::vector<GcGePoint2d>& c, int) {
+    shapes_.any(b, [&](const std::vector<GcGePoint2d>& c, int tag) {
+        if (tag <= leaderStartTag && tag > textTag &&
+            (!placing_ || texts_[static_cast<size_t>(leaderStartTag - tag)].text != *placing_))
+            return false;
         return convexOverlap(corners, c) ? (hit = &c, true) : false;
     });
     if (!hit)
@@ -547,7 +571,16 @@ bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& oute
         if (leaderBlocker_.first && (leaderBlocker_.second || strict) &&
             bounds.meets(Bounds(*leaderBlocker_.first)) && convexOverlap(leader, *leaderBlocker_.first))
             return false;
+        // Starting near another text of the same words, it would seem to be that text's.
+        const std::vector<GcGePoint2d> start = leaderStart(a, t.height);
+        if (shapes_.any(Bounds(start), [&](const std::vector<GcGePoint2d>& c, int tag) {
+                return tag <= textTag && texts_[static_cast<size_t>(textTag - tag)].text == t.text &&
+                       convexOverlap(start, c);
+            }))
+            return false;
         if (shapes_.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+                if (tag <= leaderStartTag && tag > textTag)
+                    return false; // another leader's start: only texts keep off it
                 const bool body = tag == tagLine && c.size() > 2;
                 if ((tag != tagLine || (strict && body)) && convexOverlap(leader, c)) {
                     leaderBlocker_ = {&c, !body};
@@ -659,9 +692,10 @@ void TextPlacer::nearestFreePlace(const Text& t, const Search& q, Place& p) {
 
 void TextPlacer::settle(size_t n, const Place& p, Outcome& out) {
     forgetBlockers();
-    shapes_.add(SectionTextLayout::box(texts_[n], p.at), tagText);
+    shapes_.add(SectionTextLayout::box(texts_[n], p.at), textTag - static_cast<int>(n));
     if (p.tied) {
         shapes_.add({p.from, p.to}, tagLeader);
+        shapes_.add(leaderStart(p.from, texts_[n].height), leaderStartTag - static_cast<int>(n));
         ++out.tied, out.across += p.across ? 1 : 0;
     }
 }
@@ -685,6 +719,7 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
     };
     std::vector<size_t> deferred;
     for (size_t n : order) {
+        placing_ = &texts_[n].text;
         const Search q = prepare(texts_[n]);
         if (!besidePlace(texts_[n], q, out.places[n].at) && q.named && q.step > 0) {
             out.needy.push_back(n);
@@ -700,8 +735,11 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
         }
         settle(n, out.places[n], out);
     }
-    for (size_t n : deferred)
+    for (size_t n : deferred) {
+        placing_ = &texts_[n].text;
         elsewhere(n, prepare(texts_[n]));
+    }
+    placing_ = nullptr;
     return out;
 }
 
