@@ -204,6 +204,10 @@ namespace {
 class ShapeGrid {
   public:
     explicit ShapeGrid(double cell) : cell_(cell) {}
+    void clear() {
+        shapes_.clear();
+        buckets_.clear();
+    }
     void add(std::vector<GcGePoint2d> corners, int tag) {
         const Bounds b(corners);
         for (long long i = cellOf(b.x0); i <= cellOf(b.x1); ++i)
@@ -235,6 +239,11 @@ class ShapeGrid {
         int tag;
     };
     long long cellOf(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+
+  public:
+    double cell() const { return cell_; }
+
+  private:
     static long long key(long long i, long long j) { return i * 4000037LL + j; }
     double cell_;
     std::vector<Entry> shapes_;
@@ -375,7 +384,7 @@ class TextPlacer {
                const std::vector<std::vector<GcGePoint2d>>& symbols, const ShapeGrid& drawn,
                const ShapeGrid& symbolGrid)
         : stack_(stack), across_(stack.perpVector()), texts_(texts), symbols_(symbols), drawn_(drawn),
-          symbolGrid_(symbolGrid), shapes_(drawn), offsets_(sortedOffsets()) {}
+          symbolGrid_(symbolGrid), placed_(drawn.cell()), offsets_(sortedOffsets()) {}
 
     // Places the texts in `order`; with `later`, those that find no free
     // place beside what they name only after all the others, so that a
@@ -408,8 +417,13 @@ class TextPlacer {
     const std::vector<std::vector<GcGePoint2d>>& symbols_;
     const ShapeGrid& drawn_;
     const ShapeGrid& symbolGrid_;
-    // The drawn shapes and the texts and leaders placed so far in this pass.
-    ShapeGrid shapes_;
+    // The texts and leaders placed so far in this pass (a pass starts from the drawn shapes without
+    // copying them).
+    ShapeGrid placed_;
+    // Whether `test` holds for a drawn shape or one placed in this pass whose bounds meet `b`.
+    template <class Test> bool anyShape(const Bounds& b, Test test) const {
+        return drawn_.any(b, test) || placed_.any(b, test);
+    }
     const std::vector<Offset>& offsets_;
     // The last shapes that barred a place: the next candidates, about the
     // same place, are most often barred by one of them.
@@ -429,7 +443,7 @@ bool TextPlacer::isFree(const std::vector<GcGePoint2d>& corners) {
         if (b.meets(Bounds(*c)) && convexOverlap(corners, *c))
             return false;
     const std::vector<GcGePoint2d>* hit = nullptr;
-    shapes_.any(b, [&](const std::vector<GcGePoint2d>& c, int tag) {
+    anyShape(b, [&](const std::vector<GcGePoint2d>& c, int tag) {
         if (tag <= leaderStartTag && tag > textTag &&
             (!placing_ || texts_[static_cast<size_t>(leaderStartTag - tag)].text != *placing_))
             return false;
@@ -573,12 +587,12 @@ bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& oute
             return false;
         // Starting near another text of the same words, it would seem to be that text's.
         const std::vector<GcGePoint2d> start = leaderStart(a, t.height);
-        if (shapes_.any(Bounds(start), [&](const std::vector<GcGePoint2d>& c, int tag) {
+        if (anyShape(Bounds(start), [&](const std::vector<GcGePoint2d>& c, int tag) {
                 return tag <= textTag && texts_[static_cast<size_t>(textTag - tag)].text == t.text &&
                        convexOverlap(start, c);
             }))
             return false;
-        if (shapes_.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+        if (anyShape(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
                 if (tag <= leaderStartTag && tag > textTag)
                     return false; // another leader's start: only texts keep off it
                 const bool body = tag == tagLine && c.size() > 2;
@@ -692,16 +706,16 @@ void TextPlacer::nearestFreePlace(const Text& t, const Search& q, Place& p) {
 
 void TextPlacer::settle(size_t n, const Place& p, Outcome& out) {
     forgetBlockers();
-    shapes_.add(SectionTextLayout::box(texts_[n], p.at), textTag - static_cast<int>(n));
+    placed_.add(SectionTextLayout::box(texts_[n], p.at), textTag - static_cast<int>(n));
     if (p.tied) {
-        shapes_.add({p.from, p.to}, tagLeader);
-        shapes_.add(leaderStart(p.from, texts_[n].height), leaderStartTag - static_cast<int>(n));
+        placed_.add({p.from, p.to}, tagLeader);
+        placed_.add(leaderStart(p.from, texts_[n].height), leaderStartTag - static_cast<int>(n));
         ++out.tied, out.across += p.across ? 1 : 0;
     }
 }
 
 Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
-    shapes_ = drawn_;
+    placed_.clear();
     forgetBlockers();
     Outcome out;
     out.places.resize(texts_.size());
