@@ -204,6 +204,10 @@ namespace {
 class ShapeGrid {
   public:
     explicit ShapeGrid(double cell) : cell_(cell) {}
+    void clear() {
+        shapes_.clear();
+        buckets_.clear();
+    }
     void add(std::vector<GcGePoint2d> corners, int tag) {
         const Bounds b(corners);
         for (long long i = cellOf(b.x0); i <= cellOf(b.x1); ++i)
@@ -235,15 +239,39 @@ class ShapeGrid {
         int tag;
     };
     long long cellOf(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+
+  public:
+    double cell() const { return cell_; }
+
+  private:
     static long long key(long long i, long long j) { return i * 4000037LL + j; }
     double cell_;
     std::vector<Entry> shapes_;
     std::unordered_map<long long, std::vector<size_t>> buckets_;
 };
 
-// Shape tags: a drawn line, body or symbol, a placed text, a leader; in the
-// symbols' grid a symbol's tag is its number.
-constexpr int tagLine = -1, tagText = -2, tagLeader = -3;
+// Shape tags: a drawn line, body or symbol, a placed text, a leader, the
+// room about a leader's start; in the symbols' grid a symbol's tag is its
+// number.
+constexpr int tagLine = -1, tagLeader = -3;
+// A placed text n: tagged textTag - n.
+constexpr int textTag = -1000000;
+// The room about the start of text n's leader: tagged leaderStartTag - n.
+constexpr int leaderStartTag = -100;
+
+// The room about a leader's start that no other text of the same words may
+// come near: a reader takes a leader that starts within half a text height
+// of a text for that text's, and then ties it to the other fixture of the
+// name.
+std::vector<GcGePoint2d> leaderStart(const GcGePoint2d& from, double height) {
+    // An octagon about the circle of a little over half the height.
+    const double r = 0.51 * height / std::cos(M_PI / 8);
+    std::vector<GcGePoint2d> octagon;
+    for (int i = 0; i < 8; ++i)
+        octagon.push_back(from + GcGeVector2d(r * std::cos(M_PI / 8 + i * M_PI / 4),
+                                              r * std::sin(M_PI / 8 + i * M_PI / 4)));
+    return octagon;
+}
 
 // Offsets on a grid of steps, along and across the stack, nearest first; the
 // same for every section, so made once.
@@ -356,7 +384,7 @@ class TextPlacer {
                const std::vector<std::vector<GcGePoint2d>>& symbols, const ShapeGrid& drawn,
                const ShapeGrid& symbolGrid)
         : stack_(stack), across_(stack.perpVector()), texts_(texts), symbols_(symbols), drawn_(drawn),
-          symbolGrid_(symbolGrid), shapes_(drawn), offsets_(sortedOffsets()) {}
+          symbolGrid_(symbolGrid), placed_(drawn.cell()), offsets_(sortedOffsets()) {}
 
     // Places the texts in `order`; with `later`, those that find no free
     // place beside what they name only after all the others, so that a
@@ -389,14 +417,21 @@ class TextPlacer {
     const std::vector<std::vector<GcGePoint2d>>& symbols_;
     const ShapeGrid& drawn_;
     const ShapeGrid& symbolGrid_;
-    // The drawn shapes and the texts and leaders placed so far in this pass.
-    ShapeGrid shapes_;
+    // The texts and leaders placed so far in this pass (a pass starts from the drawn shapes without
+    // copying them).
+    ShapeGrid placed_;
+    // Whether `test` holds for a drawn shape or one placed in this pass whose bounds meet `b`.
+    template <class Test> bool anyShape(const Bounds& b, Test test) const {
+        return drawn_.any(b, test) || placed_.any(b, test);
+    }
     const std::vector<Offset>& offsets_;
     // The last shapes that barred a place: the next candidates, about the
     // same place, are most often barred by one of them.
     std::vector<const std::vector<GcGePoint2d>*> blockers_;
     // The last shape that barred a leader, and whether it bars a leader that may cross bodies too.
     std::pair<const std::vector<GcGePoint2d>*, bool> leaderBlocker_{nullptr, false};
+    // The words of the text being placed.
+    const std::string* placing_ = nullptr;
     // Outlines moved to a candidate place (the last for a leader): the
     // candidates are many, their outlines short-lived.
     std::vector<GcGePoint2d> buffers_[4];
@@ -408,7 +443,10 @@ bool TextPlacer::isFree(const std::vector<GcGePoint2d>& corners) {
         if (b.meets(Bounds(*c)) && convexOverlap(corners, *c))
             return false;
     const std::vector<GcGePoint2d>* hit = nullptr;
-    shapes_.any(b, [&](const std::vector<GcGePoint2d>& c, int) {
+    anyShape(b, [&](const std::vector<GcGePoint2d>& c, int tag) {
+        if (tag <= leaderStartTag && tag > textTag &&
+            (!placing_ || texts_[static_cast<size_t>(leaderStartTag - tag)].text != *placing_))
+            return false;
         return convexOverlap(corners, c) ? (hit = &c, true) : false;
     });
     if (!hit)
@@ -547,7 +585,16 @@ bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& oute
         if (leaderBlocker_.first && (leaderBlocker_.second || strict) &&
             bounds.meets(Bounds(*leaderBlocker_.first)) && convexOverlap(leader, *leaderBlocker_.first))
             return false;
-        if (shapes_.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+        // Starting near another text of the same words, it would seem to be that text's.
+        const std::vector<GcGePoint2d> start = leaderStart(a, t.height);
+        if (anyShape(Bounds(start), [&](const std::vector<GcGePoint2d>& c, int tag) {
+                return tag <= textTag && texts_[static_cast<size_t>(textTag - tag)].text == t.text &&
+                       convexOverlap(start, c);
+            }))
+            return false;
+        if (anyShape(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+                if (tag <= leaderStartTag && tag > textTag)
+                    return false; // another leader's start: only texts keep off it
                 const bool body = tag == tagLine && c.size() > 2;
                 if ((tag != tagLine || (strict && body)) && convexOverlap(leader, c)) {
                     leaderBlocker_ = {&c, !body};
@@ -659,15 +706,16 @@ void TextPlacer::nearestFreePlace(const Text& t, const Search& q, Place& p) {
 
 void TextPlacer::settle(size_t n, const Place& p, Outcome& out) {
     forgetBlockers();
-    shapes_.add(SectionTextLayout::box(texts_[n], p.at), tagText);
+    placed_.add(SectionTextLayout::box(texts_[n], p.at), textTag - static_cast<int>(n));
     if (p.tied) {
-        shapes_.add({p.from, p.to}, tagLeader);
+        placed_.add({p.from, p.to}, tagLeader);
+        placed_.add(leaderStart(p.from, texts_[n].height), leaderStartTag - static_cast<int>(n));
         ++out.tied, out.across += p.across ? 1 : 0;
     }
 }
 
 Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
-    shapes_ = drawn_;
+    placed_.clear();
     forgetBlockers();
     Outcome out;
     out.places.resize(texts_.size());
@@ -685,6 +733,7 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
     };
     std::vector<size_t> deferred;
     for (size_t n : order) {
+        placing_ = &texts_[n].text;
         const Search q = prepare(texts_[n]);
         if (!besidePlace(texts_[n], q, out.places[n].at) && q.named && q.step > 0) {
             out.needy.push_back(n);
@@ -700,8 +749,11 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
         }
         settle(n, out.places[n], out);
     }
-    for (size_t n : deferred)
+    for (size_t n : deferred) {
+        placing_ = &texts_[n].text;
         elsewhere(n, prepare(texts_[n]));
+    }
+    placing_ = nullptr;
     return out;
 }
 

@@ -11,7 +11,9 @@
 // its storey, at most half as far from its own symbol as from any other
 // symbol. Where no free place meets that, a text that can draw a leader
 // takes the free place in its storey nearest its symbol from which a leader
-// to the symbol crosses no other text or symbol; any other takes the free
+// to the symbol crosses no other text or symbol and starts no nearer than
+// half a text height to another text of its words (which a reader would
+// take it for); any other takes the free
 // place nearest its owner (in its storey where one is free) and is counted
 // as misplaced. The texts that need such a place take it after all the
 // others, unless another order (as given; those texts first; the titles by

@@ -6,6 +6,7 @@
 // about the fixture) and at most half as far from its own fixture's box (the
 // block's lines) as from any other, or is tied to it by a leader (a line on
 // the title's layer from its box to the fixture's box); no warning is shown.
+#include "dxf/dxf_read.h"
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_settings.h"
 #include "modules/drenix/riser/sample_document_testing.h"
@@ -391,11 +392,92 @@ TEST_F(GeneratedTitles, EveryMisplacedTitleNamedByFloorAndFixture) {
     EXPECT_GT(t.misplaced, 0);
 }
 
+// A sample plan of data/drawings drawn with the sheet's defaults: the
+// titles the judge finds misplaced (each as its floor and its text), and the
+// lines of the warnings shown.
+void drawSamplePlan(const char* name, std::vector<std::pair<std::string, std::string>>& misplaced,
+                    std::vector<std::string>& warned, std::string& found) {
+    dxfDBase drawing;
+    const std::string path = (vxtest::sourceDir() / "data" / "drawings" / name).string();
+    ASSERT_EQ(readDxf(&drawing, path.c_str()), 0) << path;
+    sectionDxf* ents = drawing.section("ENTITIES", false);
+    ASSERT_NE(ents, nullptr);
+    std::vector<const resbuf_16*> picked;
+    for (int64_t i = 0; i < ents->count(); ++i)
+        picked.push_back(ents->recordAt(i));
+    std::string floorLayer;
+    RiserSectionInput input;
+    input.basePoint = {40000, 0};
+    input.sheet = [&](PCutDocument& doc, double, double) {
+        floorLayer = doc.settings->floorLayer;
+        return 1; // IDOK
+    };
+    fake_host::clearMade();
+    const size_t before = plat::readMessageBoxRecords().size();
+    ASSERT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn);
+    misplacedTitles(20000, floorLayer, found, &misplaced);
+    const std::vector<plat::MessageBoxRecord> records = plat::readMessageBoxRecords();
+    for (size_t r = before; r < records.size(); ++r) {
+        std::istringstream lines(records[r].text);
+        for (std::string line; std::getline(lines, line);)
+            warned.push_back(line);
+    }
+}
+
+// Two and three flats' bathrooms about one stack (data/drawings): every
+// title beside its fixture or tied to it, and no warning.
+TEST_F(GeneratedTitles, SamplePlansOfFlatsAboutOneStack) {
+    for (const char* name : {"riser_two_flats.dxf", "riser_three_flats.dxf"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::pair<std::string, std::string>> misplaced;
+        std::vector<std::string> warned;
+        std::string found;
+        ASSERT_NO_FATAL_FAILURE(drawSamplePlan(name, misplaced, warned, found));
+        EXPECT_EQ(misplaced.size(), 0u) << found;
+        EXPECT_EQ(warned, std::vector<std::string>{});
+    }
+}
+
+// Four flats' bathrooms about one stack, one each way (twelve titles a
+// storey, nine of them on one side of the stack): the warning names every
+// title the judge finds off its fixture, by its floor and its text, and
+// names no other.
+TEST_F(GeneratedTitles, FourFlatsWarningNamesEveryTitleOffItsFixture) {
+    std::vector<std::pair<std::string, std::string>> misplaced;
+    std::vector<std::string> warned;
+    std::string found;
+    ASSERT_NO_FATAL_FAILURE(drawSamplePlan("riser_four_flats.dxf", misplaced, warned, found));
+    std::vector<std::string> expected;
+    for (const auto& [floor, title] : misplaced)
+        expected.push_back(plat::text::cp1250ToUtf8(floor) + ": " + plat::text::cp1250ToUtf8(title));
+    std::vector<std::string> named;
+    for (const std::string& line : warned)
+        if (line.rfind("podla\xC5\xBE\xC3\xAD ", 0) == 0)
+            named.push_back(line.substr(std::string("podla\xC5\xBE\xC3\xAD ").size()));
+    std::sort(expected.begin(), expected.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, expected) << found;
+}
+
+// The same plan with every title placed. Not mended yet: the nine titles
+// right of the stack (each some four metres long over fixtures a metre
+// apart) need more rows under the storey above than straight leaders clear
+// of one another find; three a storey stay off their fixtures. Run by hand
+// with --gtest_also_run_disabled_tests.
+TEST_F(GeneratedTitles, DISABLED_FourFlatsEveryTitlePlaced) {
+    std::vector<std::pair<std::string, std::string>> misplaced;
+    std::vector<std::string> warned;
+    std::string found;
+    ASSERT_NO_FATAL_FAILURE(drawSamplePlan("riser_four_flats.dxf", misplaced, warned, found));
+    EXPECT_EQ(misplaced.size(), 0u) << found;
+    EXPECT_EQ(warned, std::vector<std::string>{});
+}
+
 // Seed 120 (three bathrooms, one with two sets; two floors): a washbasin's
-// title stands 6.5 m from its fixture, with no warning; its leader ends on
-// the other washbasin of the same set pair. Not mended yet. Run by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(GeneratedTitles, DISABLED_WashbasinTitleTiedToTheOtherSet) {
+// leader started beside the other washbasin's title, so that a reader took
+// it for that one's and its own title for one 6.5 m from its fixture, with
+// no warning. A leader now starts clear of every other title of its words.
+TEST_F(GeneratedTitles, WashbasinTitleTiedToTheOtherSet) {
     const Tally t = drawPlans(120, 1, 24, true, 120);
     EXPECT_EQ(t.drawn, 1);
     EXPECT_EQ(t.failed, 0) << t.report;
