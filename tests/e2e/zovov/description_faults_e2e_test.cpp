@@ -9,7 +9,7 @@
 // report. Where the drawing stayed as it was after a failure, a message says
 // what failed. A seeded sample runs in every test run; VX_FAULT_MATRIX=all
 // runs the whole matrix (VX_FAULT_SEED another sample, VX_FAULT_PART=i/n
-// one n-th of it, for runs side by side).
+// one n-th of it, for runs side by side, VX_FAULT_CASES a pattern of case names).
 
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
@@ -139,7 +139,7 @@ bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal
 // A description's association id holds the time it was drawn: a run of the
 // same command a second later draws the same description.
 std::vector<std::string> withoutStamps(std::vector<std::string> content) {
-    static const std::regex stamp(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{2}:\d{2})");
+    static const std::regex stamp(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2})");
     for (std::string& l : content)
         l = std::regex_replace(l, stamp, "(time)");
     std::sort(content.begin(), content.end());
@@ -272,8 +272,20 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::shuffle(order.begin(), order.end(), rnd);
-    if (!whole && order.size() > sample)
+    // VX_FAULT_CASES=<regex>: only the cases whose names it finds (a fault seen again after a change).
+    const char* only = std::getenv("VX_FAULT_CASES");
+    if (!whole && !only && order.size() > sample)
         order.resize(sample);
+    if (only) {
+        const std::regex pattern(only);
+        std::erase_if(order, [&](std::size_t i) {
+            const Case& c = matrix[i];
+            return !std::regex_search(std::string(c.run.command->name) +
+                                          (c.run.cancel ? " Storno " : " OK ") + c.run.fault.first + "=" +
+                                          std::to_string(c.run.fault.second),
+                                      pattern);
+        });
+    }
     std::size_t unchanged = 0, result = 0, lost = 0, untold = 0, noEnd = 0, run = 0;
     std::map<std::string, std::size_t> lostPerKind;
     for (std::size_t n = 0; n < order.size(); ++n) {
@@ -304,7 +316,8 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
             ++lost;
             ++lostPerKind[c.run.fault.first];
             ADD_FAILURE() << "the drawing lost or gained objects:\n"
-                          << difference(c.before, o.after) << shown(o.boxes) << journalOf(o);
+                          << difference(c.before, o.after) << "against the clean run's result:\n"
+                          << difference(c.result, o.after) << shown(o.boxes) << journalOf(o);
         }
         EXPECT_EQ(extras(o.after), extras(c.before));
         std::printf("case %s: %s%s\n", name.c_str(),
