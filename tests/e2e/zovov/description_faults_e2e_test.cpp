@@ -186,6 +186,19 @@ Outcome runOnce(const Plan& p) {
     return o;
 }
 
+// Whether the CAD's undo gave phase 1 back after phase 2 had gone on to
+// the module (the snapshot of the drawing's state comes right before it):
+// the give-back whose undo could meet a step of the module's instead.
+bool gaveBackAfterTheModule(const Outcome& o) {
+    bool module = false;
+    for (const auto& [kind, text] : o.journal) {
+        module = module || (kind == "link-request" && text == "2 USERI1");
+        if (module && kind == "cmd" && (text == "_u" || text == "_U"))
+            return true;
+    }
+    return false;
+}
+
 std::string journalOf(const Outcome& o) {
     std::string out;
     for (const auto& [kind, text] : o.journal)
@@ -233,8 +246,9 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     const bool whole = mode && std::string(mode) == "all";
     const char* seedText = std::getenv("VX_FAULT_SEED");
     std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261215u);
-    // Runs of the matrix in a test run (about 10 s each on a busy machine); the rest by hand.
-    const std::size_t sample = 12;
+    // In a test run two of the six clean runs and six of their faults (a run
+    // takes 5 to 20 s); the rest by hand.
+    const std::size_t sample = 6, sampleCommands = 2;
     unsigned part = 0, parts = 1;
     if (const char* p = std::getenv("VX_FAULT_PART");
         p && std::sscanf(p, "%u/%u", &part, &parts) == 2 && (parts == 0 || part >= parts))
@@ -245,35 +259,42 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     };
     std::vector<Case> matrix;
     std::map<std::string, std::size_t> perKind;
+    std::vector<std::pair<const Command*, bool>> commands;
     for (const Command& command : kCommands)
-        for (bool cancel : {false, true}) {
-            Plan clean;
-            clean.command = &command;
-            clean.cancel = cancel;
-            clean.seed = unsigned(rnd());
-            const Outcome ref = runOnce(clean);
-            SCOPED_TRACE(std::string(command.name) + (cancel ? " Storno" : " OK"));
-            EXPECT_TRUE(ref.endSeen) << journalOf(ref);
-            EXPECT_EQ(extras(ref.after), extras(ref.before)) << difference(ref.before, ref.after);
-            if (cancel) {
-                EXPECT_EQ(ref.after, ref.before) << difference(ref.before, ref.after);
-            } else {
-                EXPECT_NE(ref.after, ref.before);
-            }
-            for (const auto& [key, count] : stepsOf(ref.journal))
-                for (long k = 1; k <= count; ++k) {
-                    Plan r = clean;
-                    r.fault = {key, k};
-                    matrix.push_back({r, ref.before, ref.after});
-                    ++perKind[key];
-                }
+        for (bool cancel : {false, true})
+            commands.push_back({&command, cancel});
+    const char* only = std::getenv("VX_FAULT_CASES");
+    std::shuffle(commands.begin(), commands.end(), rnd);
+    if (!whole && !only)
+        commands.resize(sampleCommands);
+    for (const auto& [commandOf, cancel] : commands) {
+        const Command& command = *commandOf;
+        Plan clean;
+        clean.command = &command;
+        clean.cancel = cancel;
+        clean.seed = unsigned(rnd());
+        const Outcome ref = runOnce(clean);
+        SCOPED_TRACE(std::string(command.name) + (cancel ? " Storno" : " OK"));
+        EXPECT_TRUE(ref.endSeen) << journalOf(ref);
+        EXPECT_EQ(extras(ref.after), extras(ref.before)) << difference(ref.before, ref.after);
+        if (cancel) {
+            EXPECT_EQ(ref.after, ref.before) << difference(ref.before, ref.after);
+        } else {
+            EXPECT_NE(ref.after, ref.before);
         }
+        for (const auto& [key, count] : stepsOf(ref.journal))
+            for (long k = 1; k <= count; ++k) {
+                Plan r = clean;
+                r.fault = {key, k};
+                matrix.push_back({r, ref.before, ref.after});
+                ++perKind[key];
+            }
+    }
     std::vector<std::size_t> order(matrix.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::shuffle(order.begin(), order.end(), rnd);
     // VX_FAULT_CASES=<regex>: only the cases whose names it finds (a fault seen again after a change).
-    const char* only = std::getenv("VX_FAULT_CASES");
     if (!whole && !only && order.size() > sample)
         order.resize(sample);
     if (only) {
@@ -287,6 +308,7 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         });
     }
     std::size_t unchanged = 0, result = 0, lost = 0, untold = 0, noEnd = 0, run = 0;
+    std::size_t lateGiveBacks = 0, lateGiveBacksWhole = 0;
     std::map<std::string, std::size_t> lostPerKind;
     for (std::size_t n = 0; n < order.size(); ++n) {
         if (n % parts != part)
@@ -320,6 +342,10 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                           << difference(c.result, o.after) << shown(o.boxes) << journalOf(o);
         }
         EXPECT_EQ(extras(o.after), extras(c.before));
+        if (gaveBackAfterTheModule(o)) {
+            ++lateGiveBacks;
+            lateGiveBacksWhole += o.after == c.before;
+        }
         std::printf("case %s: %s%s\n", name.c_str(),
                     o.after == c.before   ? "unchanged"
                     : o.after == c.result ? "result"
@@ -334,6 +360,8 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         matrix.size(), perKind["FailWrite"], perKind["FailRead"], perKind["RefuseCommand"],
         perKind["CloseAtPrompt"], run, unchanged, result, lost, lostPerKind["FailWrite"],
         lostPerKind["FailRead"], lostPerKind["RefuseCommand"], lostPerKind["CloseAtPrompt"], untold, noEnd);
+    std::printf("given back by the undo after the module ran: %zu, the drawing as before in %zu\n",
+                lateGiveBacks, lateGiveBacksWhole);
 }
 
 } // namespace descriptionFaultsE2e
