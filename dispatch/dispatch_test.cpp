@@ -196,6 +196,7 @@ TEST(RoundTrip, PointFileMustHoldThePickedTextsRowsAlone) {
         {"the text unexploded",
          entities("0\nMTEXT\n8\nPOPISY\n10\n5.0\n20\n6.0\n30\n0.0\n1\nPotrubí DN 100\\Pspád 2 %\n"), 1,
          false},
+        {"no rows", entities(""), 1, false},
         {"no file", "", 1, false},
     };
     for (const Case& c : cases) {

@@ -191,17 +191,24 @@ bool rowsOfPickedTexts() {
     for (int64_t i = 0; entities && i < entities->count(); ++i)
         if (const resbuf_16* r = entities->recordAt(i); equalsNoCase(recordType(r), "MTEXT"))
             texts.push_back(rowKey(recordText(r), true));
+    // Every text with letters has a row: an empty file is an explode that took nothing.
+    std::vector<bool> rowed(texts.size());
+    for (std::size_t t = 0; t < texts.size(); ++t)
+        rowed[t] = texts[t].find_first_not_of('\n') == std::string::npos;
     const sectionDxf* pieces = rows.section("ENTITIES", false);
     for (int64_t i = 0; pieces && i < pieces->count(); ++i) {
         const resbuf_16* r = pieces->recordAt(i);
         if (!equalsNoCase(recordType(r), "TEXT"))
             return false;
         const std::string key = rowKey(recordText(r), false);
-        if (std::none_of(texts.begin(), texts.end(),
-                         [&](const std::string& t) { return t.find(key) != std::string::npos; }))
+        bool found = false;
+        for (std::size_t t = 0; t < texts.size(); ++t)
+            if (texts[t].find(key) != std::string::npos)
+                found = rowed[t] = true;
+        if (!found)
             return false;
     }
-    return true;
+    return std::find(rowed.begin(), rowed.end(), false) == rowed.end();
 }
 
 } // namespace
