@@ -253,13 +253,15 @@ stepsOf(const std::vector<std::pair<std::string, std::string>>& journal) {
 
 // Steps whose failure the companion cannot see, so that nothing it does can
 // keep the drawing whole: the CAD's undo that gives phase 1 back, the
-// group phase 1 opens for it, the insert of the command's own output, the
-// phase-2 number that calls the command at all. Counted apart.
+// group phase 1 opens for it, an erase of phase 1's (the picked objects
+// or the rows stay), the insert of the command's own output, the phase-2
+// number that calls the command at all. Counted apart.
 bool unseenByTheCompanion(const std::string& step) {
     std::string s = step;
     std::transform(s.begin(), s.end(), s.begin(), [](char c) { return char(std::tolower(c)); });
-    return s == "_u" || s == "_undo _begin" || s.find("dxfoutt.dxf") != std::string::npos ||
-           s.find("dxfoutb.dxf") != std::string::npos || s.rfind("_setenv idcmd 10", 0) == 0;
+    return s == "_u" || s == "_undo _begin" || s.rfind("_erase _p", 0) == 0 ||
+           s.find("dxfoutt.dxf") != std::string::npos || s.find("dxfoutb.dxf") != std::string::npos ||
+           s.rfind("_setenv idcmd 10", 0) == 0;
 }
 
 // For each command, OK and Storno: a clean run gives the command's result
