@@ -250,6 +250,11 @@ void StrCommand::command(std::uint32_t n) {
         giveBack();
         return; // exit C
     }
+    if (roundTrip && !pickedTextRowsSound(*roundTrip)) {
+        // Phase 1 took what it should not have, or lost the rows: it is taken back whole.
+        giveBack();
+        return; // exit C
+    }
     bool transparent = false;
     if (n != 10) {
         bool undoStarted = false;

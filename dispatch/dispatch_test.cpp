@@ -162,6 +162,59 @@ TEST(RoundTrip, EveryRowStoresItsPhaseTwoNumberAndLeavesTheUndoGroupOpen) {
                                              {'L', 2}}));
 }
 
+// Phase 2 takes POINT.DXF for the rows of the picked texts only when it
+// holds nothing else: a failed text insert leaves the drawing's last object
+// (not picked) exploded into it, a failed explode the text itself.
+TEST(RoundTrip, PointFileMustHoldThePickedTextsRowsAlone) {
+    vxtest::TempRuntimeRoot root;
+    const std::string saved = workFolder;
+    workFolder = (root.path() / "work").string();
+    fs::create_directories(workFolder);
+    auto entities = [](const std::string& records) {
+        return "0\nSECTION\n2\nENTITIES\n" + records + "0\nENDSEC\n0\nEOF\n";
+    };
+    auto text = [](const std::string& s) {
+        return "0\nTEXT\n8\nA\n10\n1.0\n20\n2.0\n30\n0.0\n40\n2.5\n1\n" + s + "\n";
+    };
+    std::ofstream(fs::path(workFolder) / "DXFIN.DXF")
+        << entities("0\nLINE\n8\n0\n10\n1.0\n20\n2.0\n30\n0.0\n11\n3.0\n21\n4.0\n31\n0.0\n"
+                    "0\nMTEXT\n8\nPOPISY\n10\n5.0\n20\n6.0\n30\n0.0\n3\nPotrubí {\\fArial|b1;DN} 1\n"
+                    "1\n00 %%d\\Pspád 2 %\n");
+    struct Case {
+        const char* name;
+        std::string point; // POINT.DXF; empty: none
+        unsigned inserted;
+        bool sound;
+    } cases[] = {
+        {"the rows", entities(text("Potrubí DN") + text("100 %%d") + text("spád 2 %")), 1, true},
+        {"no text inserted",
+         entities("0\nLINE\n8\nX\n10\n1.0\n20\n2.0\n30\n0.0\n11\n3.0\n21\n4.0\n31\n0.0\n"), 0, true},
+        {"a line not picked",
+         entities("0\nLINE\n8\nX\n10\n1.0\n20\n2.0\n30\n0.0\n11\n3.0\n21\n4.0\n31\n0.0\n"), 1, false},
+        {"a text not picked", entities(text("Potrubí DN") + text("extra 5")), 1, false},
+        {"a row across two paragraphs", entities(text("100 spád")), 1, false},
+        {"the text unexploded",
+         entities("0\nMTEXT\n8\nPOPISY\n10\n5.0\n20\n6.0\n30\n0.0\n1\nPotrubí DN 100\\Pspád 2 %\n"), 1,
+         false},
+        {"no rows", entities(""), 1, false},
+        {"no file", "", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(fs::path(workFolder) / "POINT.DXF");
+        if (!c.point.empty())
+            std::ofstream(fs::path(workFolder) / "POINT.DXF") << c.point;
+        RoundTripRow row = *findRoundTrip(2109);
+        row.textsInserted = c.inserted;
+        EXPECT_EQ(pickedTextRowsSound(row), c.sound);
+        // Another variant has no rows to check.
+        row = *findRoundTrip(2003);
+        row.textsInserted = c.inserted;
+        EXPECT_TRUE(pickedTextRowsSound(row));
+    }
+    workFolder = saved;
+}
+
 TEST(RoundTrip, UnlinkRemovesBothFilesUnlessOneStaysLocked) {
     vxtest::TempRuntimeRoot root;
     std::string saved = workFolder;

@@ -16,6 +16,8 @@
 #include "platform/fs/share.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -27,6 +29,8 @@ namespace {
 constexpr unsigned kPickedTextUnwrittenText = 1470;
 // "%s": the exchange file the CAD did not write the picked objects to.
 constexpr unsigned kPickedUnwrittenText = 1471;
+// "%s": the exchange file that lacks the picked texts' rows or holds other objects.
+constexpr unsigned kPickedRowsWrongText = 1472;
 
 // Round-trip numbers, a range at a time: first, last, the first's phase-2
 // number (the range maps element by element), the script variant.
@@ -132,6 +136,80 @@ std::optional<Pending> pending;
 
 // The picked texts' files the last variant-I phase 1 wrote (a count of DXFTXTn.DXF).
 unsigned pickedTextFilesWritten = 0;
+// The texts the last variant-I phase 1 inserted to explode them.
+unsigned pickedTextsInserted = 0;
+
+// What a text's rows are matched by: its letters and digits in the order
+// they come, the MTEXT's format codes and all spacing aside; an MTEXT's
+// paragraphs apart ("\n"), as no row runs across two.
+std::string rowKey(std::string_view text, bool mtext) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '%' && i + 2 < text.size() && text[i + 1] == '%') {
+            i += 2; // %%d, %%c, %%p: a sign the rows may show otherwise
+            continue;
+        }
+        if (mtext && c == '\\' && i + 1 < text.size()) {
+            const char n = text[++i];
+            // \P a paragraph; \f...; and the like a format up to ';'; the rest (\L, \~, \\) no letter.
+            if (n == 'P')
+                out += '\n';
+            else if (n && std::strchr("fFHhCcAaQqWwTtp", n))
+                while (i + 1 < text.size() && text[i + 1] != ';')
+                    ++i;
+            continue;
+        }
+        if (std::isalnum(c) || c >= 0x80)
+            out += char(c);
+    }
+    return out;
+}
+
+// The text of a record: its group 3 chunks, then group 1.
+std::string recordText(const resbuf_16* r) {
+    std::string chunks, last;
+    for (const resbuf_16* g = r; g; g = g->next)
+        if (g->code == 3 && g->value.text)
+            chunks += g->value.text;
+        else if (g->code == 1 && g->value.text)
+            last = g->value.text;
+    return chunks + last;
+}
+
+bool readWorkFile(dxfDBase& db, const char* name) {
+    const std::string path = workFolder + "\\" + name;
+    return plat::fs::isFile(path) && readDxf(&db, plat::fs::resolve(path).string().c_str()) == 0;
+}
+
+bool rowsOfPickedTexts() {
+    dxfDBase picked, rows;
+    if (!readWorkFile(picked, dxfInFileName) || !readWorkFile(rows, pointFileName))
+        return false;
+    std::vector<std::string> texts;
+    const sectionDxf* entities = picked.section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i)
+        if (const resbuf_16* r = entities->recordAt(i); equalsNoCase(recordType(r), "MTEXT"))
+            texts.push_back(rowKey(recordText(r), true));
+    // Every text with letters has a row: an empty file is an explode that took nothing.
+    std::vector<bool> rowed(texts.size());
+    for (std::size_t t = 0; t < texts.size(); ++t)
+        rowed[t] = texts[t].find_first_not_of('\n') == std::string::npos;
+    const sectionDxf* pieces = rows.section("ENTITIES", false);
+    for (int64_t i = 0; pieces && i < pieces->count(); ++i) {
+        const resbuf_16* r = pieces->recordAt(i);
+        if (!equalsNoCase(recordType(r), "TEXT"))
+            return false;
+        const std::string key = rowKey(recordText(r), false);
+        bool found = false;
+        for (std::size_t t = 0; t < texts.size(); ++t)
+            if (texts[t].find(key) != std::string::npos)
+                found = rowed[t] = true;
+        if (!found)
+            return false;
+    }
+    return std::find(rowed.begin(), rowed.end(), false) == rowed.end();
+}
 
 } // namespace
 
@@ -226,6 +304,7 @@ bool sendDxfRoundTrip(unsigned number) {
         return true;
     const std::string dxfIn = workFolder + "\\" + dxfInFileName;
     plat::fs::deleteFile(dxfIn);
+    pickedTextsInserted = 0;
     alt_send(script->c_str());
     // Without the CAD's command line nothing was sent: nothing to wait for, nothing erased.
     if (findRoundTrip(number)->variant != 'I' || !CommandLineHasClient())
@@ -258,6 +337,7 @@ bool sendDxfRoundTrip(unsigned number) {
         plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(),
                          plat::MB_OK | plat::MB_ICONERROR);
     }
+    pickedTextsInserted = unsigned(inserts.size());
     alt_send(pickedTextsScript(findRoundTrip(number)->phase2Number, workFolder, inserts).c_str());
     return true;
 }
@@ -270,6 +350,17 @@ extern "C" void unlink_DXF() {
 
 void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber) {
     pending = Pending{row, commandNumber};
+    if (row.variant == 'I')
+        pending->row.textsInserted = pickedTextsInserted;
+}
+
+bool pickedTextRowsSound(const RoundTripRow& row) {
+    if (row.variant != 'I' || row.textsInserted == 0 || rowsOfPickedTexts())
+        return true;
+    const std::string text =
+        withDetail(libraryText(kPickedRowsWrongText), "%s", workFolder + "\\" + pointFileName);
+    plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
+    return false;
 }
 
 std::optional<RoundTripRow> takePendingRoundTrip(std::uint32_t commandNumber) {

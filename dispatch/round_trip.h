@@ -18,6 +18,9 @@ struct RoundTripRow {
     // Phase 1 found the picked objects unwritten and erased nothing: phase 2
     // calls no module, it only ends phase 1.
     bool pickedUnwritten = false;
+    // Variant I: how many picked texts phase 1 inserted again to explode
+    // their rows into POINT.DXF (noted with the pending round trip).
+    unsigned textsInserted = 0;
 };
 
 // The row of a round-trip number; nullopt when it has none.
@@ -69,6 +72,12 @@ void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber);
 // The pending round trip whose phase-2 command is `commandNumber`, forgotten
 // once taken; nullopt when none waits for that command.
 std::optional<RoundTripRow> takePendingRoundTrip(std::uint32_t commandNumber);
+// Whether POINT.DXF holds what a variant-I phase 1 that inserted texts
+// meant it to: rows (TEXT) of the texts picked in DXFIN.DXF and nothing
+// else. A text insert that failed leaves the drawing's last object, which
+// the user did not pick, exploded into it; an explode that failed the text
+// itself. When not, the user hears which file it was and false comes back.
+bool pickedTextRowsSound(const RoundTripRow& row);
 // Whether phase 1 of the variant erased or exploded objects of the drawing.
 bool phaseOneErases(char variant);
 // What closes the undo groups phase 1 left open: "_UNDO _END", once more
