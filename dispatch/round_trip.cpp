@@ -177,6 +177,19 @@ std::string recordText(const resbuf_16* r) {
     return chunks + last;
 }
 
+// A picked text on a locked layer stays where it is: the CAD's erase leaves
+// it, and the pieces of a copy of it could not be erased either. Such a text
+// is neither copied nor exploded, and the module finds no rows of it.
+bool pickedTextLocked(dxfDBase& picked, const resbuf_16* text) {
+    sectionDxf* tables = picked.section("TABLES", false);
+    const char* layer = groupText(text, 8);
+    if (!tables || !layer)
+        return false;
+    const int64_t at = tables->findTableRecord(tables->findLayerTable(), layer);
+    const resbuf_16* flags = at >= 0 ? findGroup(tables->recordAt(at), 70) : nullptr;
+    return flags && (flags->value.i32 & 4);
+}
+
 bool readWorkFile(dxfDBase& db, const char* name) {
     const std::string path = workFolder + "\\" + name;
     return plat::fs::isFile(path) && readDxf(&db, plat::fs::resolve(path).string().c_str()) == 0;
@@ -189,7 +202,8 @@ bool rowsOfPickedTexts() {
     std::vector<std::string> texts;
     const sectionDxf* entities = picked.section("ENTITIES", false);
     for (int64_t i = 0; entities && i < entities->count(); ++i)
-        if (const resbuf_16* r = entities->recordAt(i); equalsNoCase(recordType(r), "MTEXT"))
+        if (const resbuf_16* r = entities->recordAt(i);
+            equalsNoCase(recordType(r), "MTEXT") && !pickedTextLocked(picked, r))
             texts.push_back(rowKey(recordText(r), true));
     // Every text with letters has a row: an empty file is an explode that took nothing.
     std::vector<bool> rowed(texts.size());
@@ -256,7 +270,7 @@ std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::s
     const sectionDxf* entities = picked.section("ENTITIES", false);
     for (int64_t i = 0; entities && i < entities->count(); ++i) {
         const char* type = recordType(entities->recordAt(i));
-        if (!type || std::strcmp(type, "MTEXT") != 0)
+        if (!type || std::strcmp(type, "MTEXT") != 0 || pickedTextLocked(picked, entities->recordAt(i)))
             continue;
         // The picked drawing's header and tables, and of its entities this text alone.
         dxfDBase one;

@@ -45,7 +45,8 @@ std::string pickedTextsScript(unsigned phase2Number, const std::string& workFold
                               const std::vector<std::string>& textInserts);
 // "DXFTXT1.DXF" for the first picked text (`i` 0), and so on.
 std::string pickedTextFileName(unsigned i);
-// Writes each MTEXT of the DXF file `dxfIn` (a work-folder path) into a text
+// Writes each MTEXT of the DXF file `dxfIn` (a work-folder path), but one on
+// a locked layer (which the CAD's erase leaves in place), into a text
 // DXF file of its own in the work folder (pickedTextFileName, in the file's
 // order), with the picked drawing's header and tables; the paths of the files
 // written. None when `dxfIn` cannot be read; a text whose file cannot be
