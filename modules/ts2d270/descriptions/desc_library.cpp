@@ -734,21 +734,23 @@ std::string recordText(std::string_view old, std::string_view text) {
     return std::string(size) + std::string(old) + std::string(text);
 }
 
-// Whether `file` is what a write in place of `text` over `old` leaves when
-// cut short: the new bytes up to some point and the old ones after it, to the
-// old end (the file is cut to the new end only after the whole write).
+// Whether `file` is what writes in place cut short leave: a save of `text`
+// over `old` (the new bytes up to some point, the old ones after it, to the
+// old end) and the undo of that cut short too (the old bytes again from the
+// start up to some point). A file is cut to the written length only after a
+// whole write, so it never ends before the old end.
 bool midWrite(std::string_view file, std::string_view old, std::string_view text) {
-    if (file.size() > old.size())
-        return text.starts_with(file);
-    if (file.size() != old.size())
+    if (file.size() < old.size())
         return false;
-    std::size_t fromNew = 0; // file[0, fromNew) is new
-    while (fromNew < file.size() && fromNew < text.size() && file[fromNew] == text[fromNew])
-        ++fromNew;
-    std::size_t fromOld = file.size(); // file[fromOld, end) is old
-    while (fromOld > 0 && file[fromOld - 1] == old[fromOld - 1])
-        --fromOld;
-    return fromOld <= fromNew;
+    std::size_t at = 0;
+    // The old bytes an undo wrote, the new ones the save wrote, the old ones it did not reach.
+    while (at < file.size() && at < old.size() && file[at] == old[at])
+        ++at;
+    while (at < file.size() && at < text.size() && file[at] == text[at])
+        ++at;
+    while (at < file.size() && at < old.size() && file[at] == old[at])
+        ++at;
+    return at == file.size();
 }
 
 // Puts back the library as it stood before a save in place of it that was
