@@ -913,15 +913,17 @@ LibraryReport readLibrary(LibItems& list, const std::string& path, bool locked) 
     plat::os::FileLock own;
     struct stat st;
     if (const auto target = writeTarget(path);
-        !locked && target && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        !locked && target && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_nlink > 1 || std::filesystem::exists(inPlaceRecord(st)))) {
+        own = fileLock(st, plat::os::FileLock::Kind::shared);
+        // Looked for under the lock: a writer this read waited for may have
+        // been killed half way, leaving its record.
         if (std::filesystem::exists(inPlaceRecord(st))) {
+            own.release();
             own = fileLock(st, plat::os::FileLock::Kind::exclusive);
             if (own.held())
                 restoreCutSave(*target, st);
-            own.release();
         }
-        if (st.st_nlink > 1)
-            own = fileLock(st, plat::os::FileLock::Kind::shared);
     }
     LibraryReport report;
     report.file = path;

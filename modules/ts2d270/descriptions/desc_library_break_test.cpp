@@ -10,17 +10,20 @@
 
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/os/os.h"
 #include "platform/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace ts2d270 {
 namespace {
@@ -273,6 +276,58 @@ TEST_F(DescLibraryBreak, AnUndoCutShortIsUndoneAgain) {
         EXPECT_EQ(plat::fs::readNativeFile(native), old);
         EXPECT_FALSE(fs::exists(record));
     }
+}
+
+// Whether a lock on the file is waited for (/proc/locks lists the waiter
+// with "->").
+bool lockAwaited(const fs::path& lockFile) {
+    struct stat st;
+    if (::stat(lockFile.c_str(), &st) != 0)
+        return false;
+    std::ifstream in("/proc/locks");
+    const std::string ino = ":" + std::to_string(st.st_ino) + " ";
+    for (std::string line; std::getline(in, line);)
+        if (line.find("->") != std::string::npos && line.find(ino) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A read through the other name that waits for a writer in place, the
+// writer then killed half way (its lock goes with it): the read must give
+// the old library, not the bytes the writer left.
+TEST_F(DescLibraryBreak, AReadWaitingForAKilledWriterGetsTheOldLibrary) {
+    const std::string text = header(3) + okno + dvere + item(2, "Novy", 4, {"n1"});
+    fresh(base);
+    const fs::path link = folder / "druhe.lib";
+    fs::create_hard_link(native, link);
+    struct stat st;
+    ASSERT_EQ(::stat(native.c_str(), &st), 0);
+    char key[48];
+    std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    const fs::path lockFile = plat::runtimeDir("locks/library") / (std::string(key) + ".lock");
+    plat::os::FileLock writer;
+    ASSERT_TRUE(writer.open(lockFile, plat::os::FileLock::Kind::exclusive));
+    LibraryRead read = LibraryRead::unreadable;
+    std::string items;
+    std::thread reader([&] {
+        LibItems list;
+        read = ReadLibrary(list, std::string(libFolder) + "\\druhe.lib");
+        for (const auto& i : list)
+            items += i->NAME + ";";
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!lockAwaited(lockFile) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(lockAwaited(lockFile));
+    // What the writer did before it was killed: its record, the new bytes past the old end.
+    EXPECT_TRUE(plat::fs::writeNativeFileAtomic(recordOf(native), recordText(base, text)));
+    overwrite(text.substr(0, base.size() + 5));
+    writer.release();
+    reader.join();
+    EXPECT_EQ(read, LibraryRead::whole);
+    EXPECT_EQ(items, "Okno;Dvere;");
+    EXPECT_EQ(plat::fs::readNativeFile(link), base);
 }
 
 // Records that do not belong to the file as it stands, or that are
