@@ -434,8 +434,10 @@ std::optional<int> itemNumber(const std::string& name) {
 }
 
 // The lines of an item's section below its header, each ended by `eol`;
-// `now` is the section as it stands (null for a new one).
-std::string itemBody(const LibItem& item, const RawSection* now, std::string_view eol) {
+// `now` is the section as it stands in `file`, its lines from `bodyAt` (null
+// for a new one). The lines of it kept keep their own line ends.
+std::string itemBody(const LibItem& item, const RawSection* now, std::string_view eol,
+                     std::string_view file = {}, std::size_t bodyAt = 0) {
     std::string out;
     auto line = [&](std::string_view text) {
         out += text;
@@ -462,9 +464,15 @@ std::string itemBody(const LibItem& item, const RawSection* now, std::string_vie
     // so that none of them is read in place of one written here.
     if (now) {
         const auto taken = takenLines(*now, sectionRows(*now).size(), nullptr);
-        for (std::size_t k = 0; k < now->body.size(); ++k)
-            if (!taken[k])
-                line(now->body[k].text);
+        std::size_t at = bodyAt;
+        for (std::size_t k = 0; k < now->body.size(); ++k) {
+            std::string_view own;
+            at = lineEnd(file, at, now->body[k], own);
+            if (taken[k])
+                continue;
+            out += now->body[k].text;
+            out += own.empty() ? eol : own;
+        }
     }
     return out;
 }
@@ -577,8 +585,8 @@ std::optional<std::string> libraryText(const LibItems& list, std::string_view fi
             (item->NAME == iniString(firstValue(section, "NAME")) &&
              item->TYPE == iniInt(firstValue(section, "TYPE")) && item->rows == sectionRows(section)))
             continue;
-        splices.push_back(
-            {place.body, place.end, itemBody(*item, &section, place.eol.empty() ? nl : place.eol)});
+        splices.push_back({place.body, place.end,
+                           itemBody(*item, &section, place.eol.empty() ? nl : place.eol, file, place.body)});
     }
     if (!added.empty()) {
         // After the last line; before the last section when the file ends

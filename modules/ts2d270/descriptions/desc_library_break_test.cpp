@@ -219,6 +219,10 @@ TEST_F(DescLibraryBreak, AChangeTouchesOnlyItsBytes) {
         {"by hand: the header section gone, then an item added", base,
          [](Dialog& d) { d.put("Novy", 0, {}); }, okno + dvere, LibrarySave::saved,
          header(3) + okno + dvere + item(2, "Novy", 0, {})},
+        {"line ends mixed inside the replaced section: the lines kept keep theirs",
+         header(1) + "[ITEM_0]\nNAME=A\r\nTYPE=1\rTEXTROW_NUM=0\r\nX_KLIC=1\r\n; pozn\r",
+         [](Dialog& d) { d.put("A", 2, {}); }, std::nullopt, LibrarySave::saved,
+         header(1) + "[ITEM_0]\nNAME=A\nTYPE=2\nTEXTROW_NUM=0\nX_KLIC=1\r\n; pozn\r"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -230,6 +234,44 @@ TEST_F(DescLibraryBreak, AChangeTouchesOnlyItsBytes) {
         }
         EXPECT_EQ(dialog.ok(), row.expected);
         EXPECT_EQ(plat::fs::readNativeFile(native), row.after);
+    }
+}
+
+// Files no read accounts for byte by byte: the read names the first line
+// (or byte) it could not read, and a save, a delete and a merge into it are
+// refused with the file as it was.
+TEST_F(DescLibraryBreak, AFileNotReadWholeIsNotWritten) {
+    struct Row {
+        const char* what;
+        std::string file;
+        LibraryRead read;
+        std::size_t line;
+    };
+    const Row rows[] = {
+        {"lone CR line ends, a header without its bracket on line 3",
+         "[ITEM_HEADER]\rITEM_NUM=1\r[ITEM_0\rNAME=A\r", LibraryRead::damaged, 3},
+        {"a byte order mark and LF, a line without \"=\" on line 4",
+         "\xEF\xBB\xBF" + header(1, "\n") + "[ITEM_0]\nNAME\n", LibraryRead::damaged, 4},
+        {"a NUL byte in a comment on line 7", header(2) + okno + std::string(";a\0b\r\n", 6) + dvere,
+         LibraryRead::damaged, 8},
+        {"a header that lost its \"[\"", base + "ITEM_2]\r\nNAME=X\r\n", LibraryRead::damaged, 12},
+        {"the binary form cut inside its header", std::string("CC270\x01\x00\xFF\xFF", 9) + "abc",
+         LibraryRead::binaryCut, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fresh(row.file);
+        LibItems list;
+        const LibraryReport report = ReadLibraryReported(list, libPath);
+        EXPECT_EQ(report.read, row.read);
+        EXPECT_EQ(report.line, row.line);
+        EXPECT_EQ(Dialog().put("Novy", 1, {}).ok(), LibrarySave::notWhole);
+        EXPECT_EQ(Dialog().remove("A").ok(), LibrarySave::notWhole);
+        const fs::path src = folder / "zdroj";
+        fs::create_directories(src);
+        ASSERT_TRUE(plat::fs::writeNativeFileAtomic(src / "CC270.LIB", item(0, "Z", 1, {})));
+        EXPECT_EQ(MergeLibraryFiles((std::string(libFolder) + "\\zdroj").c_str(), libPath), -3);
+        EXPECT_EQ(plat::fs::readNativeFile(native), row.file);
     }
 }
 
