@@ -6,6 +6,7 @@
 // damaged. Expected bytes are written out by hand.
 
 #include "modules/ts2d270/descriptions/desc_library.h"
+#include "modules/ts2d270/descriptions/desc_library_dialog_testing.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
 
 #include "platform/fs/files.h"
@@ -30,55 +31,10 @@ namespace {
 namespace libraryBreakTest {
 
 namespace fs = std::filesystem;
+using library_testing::Dialog;
 
 const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
 const char* libFolder = "C:\\ProgramData\\Vornex\\Library";
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-// A dialog's session: its read with the snapshot, its changes, its OK.
-class Dialog {
-  public:
-    explicit Dialog(std::string path = libPath) : path_(std::move(path)) {
-        ReadLibraryForChange(items_, path_, snapshot_);
-    }
-    Dialog& put(const std::string& name, int type, std::vector<std::string> rows) {
-        LibraryChange c{LibraryChange::Kind::put, name, type, rows, {}};
-        auto at = std::find_if(items_.begin(), items_.end(),
-                               [&](const auto& i) { return sameIgnoringCase(i->NAME, name); });
-        if (at == items_.end()) {
-            items_.push_back(std::make_unique<LibItem>());
-            at = items_.end() - 1;
-        } else {
-            c.asRead.push_back(LibItem{(*at)->TYPE, (*at)->NAME, (*at)->rows});
-        }
-        (*at)->NAME = name;
-        (*at)->TYPE = type;
-        (*at)->rows = std::move(rows);
-        changes_.push_back(std::move(c));
-        return *this;
-    }
-    Dialog& remove(const std::string& name) {
-        LibraryChange c{LibraryChange::Kind::remove, name, 0, {}, {}};
-        for (const auto& i : items_)
-            if (i->NAME == name)
-                c.asRead.push_back(LibItem{i->TYPE, i->NAME, i->rows});
-        std::erase_if(items_, [&](const auto& i) { return i->NAME == name; });
-        changes_.push_back(std::move(c));
-        return *this;
-    }
-    LibrarySave ok() { return SaveLibraryChanges(items_, changes_, snapshot_, path_); }
-
-  private:
-    std::string path_;
-    LibItems items_;
-    LibrarySnapshot snapshot_;
-    std::vector<LibraryChange> changes_;
-};
 
 // The items a read gives, as "name:type|row|row; ".
 std::string shown(const std::string& path) {
