@@ -434,8 +434,10 @@ std::optional<int> itemNumber(const std::string& name) {
 }
 
 // The lines of an item's section below its header, each ended by `eol`;
-// `now` is the section as it stands (null for a new one).
-std::string itemBody(const LibItem& item, const RawSection* now, std::string_view eol) {
+// `now` is the section as it stands in `file`, its lines from `bodyAt` (null
+// for a new one). The lines of it kept keep their own line ends.
+std::string itemBody(const LibItem& item, const RawSection* now, std::string_view eol,
+                     std::string_view file = {}, std::size_t bodyAt = 0) {
     std::string out;
     auto line = [&](std::string_view text) {
         out += text;
@@ -462,9 +464,15 @@ std::string itemBody(const LibItem& item, const RawSection* now, std::string_vie
     // so that none of them is read in place of one written here.
     if (now) {
         const auto taken = takenLines(*now, sectionRows(*now).size(), nullptr);
-        for (std::size_t k = 0; k < now->body.size(); ++k)
-            if (!taken[k])
-                line(now->body[k].text);
+        std::size_t at = bodyAt;
+        for (std::size_t k = 0; k < now->body.size(); ++k) {
+            std::string_view own;
+            at = lineEnd(file, at, now->body[k], own);
+            if (taken[k])
+                continue;
+            out += now->body[k].text;
+            out += own.empty() ? eol : own;
+        }
     }
     return out;
 }
@@ -577,8 +585,8 @@ std::optional<std::string> libraryText(const LibItems& list, std::string_view fi
             (item->NAME == iniString(firstValue(section, "NAME")) &&
              item->TYPE == iniInt(firstValue(section, "TYPE")) && item->rows == sectionRows(section)))
             continue;
-        splices.push_back(
-            {place.body, place.end, itemBody(*item, &section, place.eol.empty() ? nl : place.eol)});
+        splices.push_back({place.body, place.end,
+                           itemBody(*item, &section, place.eol.empty() ? nl : place.eol, file, place.body)});
     }
     if (!added.empty()) {
         // After the last line; before the last section when the file ends
@@ -734,21 +742,23 @@ std::string recordText(std::string_view old, std::string_view text) {
     return std::string(size) + std::string(old) + std::string(text);
 }
 
-// Whether `file` is what a write in place of `text` over `old` leaves when
-// cut short: the new bytes up to some point and the old ones after it, to the
-// old end (the file is cut to the new end only after the whole write).
+// Whether `file` is what writes in place cut short leave: a save of `text`
+// over `old` (the new bytes up to some point, the old ones after it, to the
+// old end) and the undo of that cut short too (the old bytes again from the
+// start up to some point). A file is cut to the written length only after a
+// whole write, so it never ends before the old end.
 bool midWrite(std::string_view file, std::string_view old, std::string_view text) {
-    if (file.size() > old.size())
-        return text.starts_with(file);
-    if (file.size() != old.size())
+    if (file.size() < old.size())
         return false;
-    std::size_t fromNew = 0; // file[0, fromNew) is new
-    while (fromNew < file.size() && fromNew < text.size() && file[fromNew] == text[fromNew])
-        ++fromNew;
-    std::size_t fromOld = file.size(); // file[fromOld, end) is old
-    while (fromOld > 0 && file[fromOld - 1] == old[fromOld - 1])
-        --fromOld;
-    return fromOld <= fromNew;
+    std::size_t at = 0;
+    // The old bytes an undo wrote, the new ones the save wrote, the old ones it did not reach.
+    while (at < file.size() && at < old.size() && file[at] == old[at])
+        ++at;
+    while (at < file.size() && at < text.size() && file[at] == text[at])
+        ++at;
+    while (at < file.size() && at < old.size() && file[at] == old[at])
+        ++at;
+    return at == file.size();
 }
 
 // Puts back the library as it stood before a save in place of it that was
@@ -911,15 +921,17 @@ LibraryReport readLibrary(LibItems& list, const std::string& path, bool locked) 
     plat::os::FileLock own;
     struct stat st;
     if (const auto target = writeTarget(path);
-        !locked && target && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        !locked && target && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_nlink > 1 || std::filesystem::exists(inPlaceRecord(st)))) {
+        own = fileLock(st, plat::os::FileLock::Kind::shared);
+        // Looked for under the lock: a writer this read waited for may have
+        // been killed half way, leaving its record.
         if (std::filesystem::exists(inPlaceRecord(st))) {
+            own.release();
             own = fileLock(st, plat::os::FileLock::Kind::exclusive);
             if (own.held())
                 restoreCutSave(*target, st);
-            own.release();
         }
-        if (st.st_nlink > 1)
-            own = fileLock(st, plat::os::FileLock::Kind::shared);
     }
     LibraryReport report;
     report.file = path;

@@ -4,6 +4,7 @@
 // processes saving at once and a writer killed half way.
 
 #include "modules/ts2d270/descriptions/desc_library.h"
+#include "modules/ts2d270/descriptions/desc_library_dialog_testing.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
 
 #include "platform/fs/files.h"
@@ -30,6 +31,8 @@ namespace {
 namespace libraryWriteEdgesTest {
 
 namespace fs = std::filesystem;
+using library_testing::Dialog;
+using library_testing::sameIgnoringCase;
 
 const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
 const char* libFolder = "C:\\ProgramData\\Vornex\\Library";
@@ -73,55 +76,6 @@ std::string show(const Model& list) {
     }
     return out;
 }
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-// A dialog's session as the library dialogs hold it: the list read with its
-// snapshot, the changes made to it, and the save on OK.
-class Dialog {
-  public:
-    explicit Dialog(std::string path = libPath) : path_(std::move(path)) {
-        ReadLibraryForChange(items_, path_, snapshot_);
-    }
-    // The save dialog: an item of the name ignoring case is replaced.
-    Dialog& put(const std::string& name, int type, std::vector<std::string> rows) {
-        LibraryChange c{LibraryChange::Kind::put, name, type, rows, {}};
-        auto at = std::find_if(items_.begin(), items_.end(),
-                               [&](const auto& i) { return sameIgnoringCase(i->NAME, name); });
-        if (at == items_.end()) {
-            items_.push_back(std::make_unique<LibItem>());
-            at = items_.end() - 1;
-        } else {
-            c.asRead.push_back(LibItem{(*at)->TYPE, (*at)->NAME, (*at)->rows});
-        }
-        (*at)->NAME = name;
-        (*at)->TYPE = type;
-        (*at)->rows = std::move(rows);
-        changes_.push_back(std::move(c));
-        return *this;
-    }
-    // The library dialog's delete: every item of exactly the name.
-    Dialog& remove(const std::string& name) {
-        LibraryChange c{LibraryChange::Kind::remove, name, 0, {}, {}};
-        for (const auto& i : items_)
-            if (i->NAME == name)
-                c.asRead.push_back(LibItem{i->TYPE, i->NAME, i->rows});
-        std::erase_if(items_, [&](const auto& i) { return i->NAME == name; });
-        changes_.push_back(std::move(c));
-        return *this;
-    }
-    LibrarySave ok() { return SaveLibraryChanges(items_, changes_, snapshot_, path_); }
-
-  private:
-    std::string path_;
-    LibItems items_;
-    LibrarySnapshot snapshot_;
-    std::vector<LibraryChange> changes_;
-};
 
 const char* nameOf(LibrarySave s) {
     switch (s) {
