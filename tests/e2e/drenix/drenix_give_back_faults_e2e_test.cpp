@@ -13,6 +13,7 @@
 #include "platform/text/ascii.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/drenix_session_testing.h"
+#include "tests/e2e/fault_plan_testing.h"
 #include "tests/e2e/spoiled_work_folder_testing.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ using e2e::content::extras;
 using e2e::content::kAddExtras;
 using e2e::content::kContent;
 using e2e::content::lines;
+using e2e::faults::stepsOf;
 
 // One of the two commands: its registry line, the user's script up to the
 // command's end, the sample drawing and its maker, the sheet's cancel.
@@ -248,25 +250,6 @@ INSTANTIATE_TEST_SUITE_P(DrenixGiveBack, UnwritableExchange, ::testing::ValuesIn
 
 // ---- the stand-in's fault plan over every step
 
-// How many of each fault plan's steps a clean run of the command took.
-std::map<std::string, long> stepsOf(const std::vector<std::pair<std::string, std::string>>& journal) {
-    std::map<std::string, long> steps{
-        {"FailWrite", 0}, {"FailRead", 0}, {"RefuseCommand", 0}, {"CloseAtPrompt", 0}};
-    for (const auto& [kind, text] : journal) {
-        std::string head = plat::text::asciiUpper(text.substr(0, text.find(' ')));
-        while (!head.empty() && (head[0] == '_' || head[0] == '.'))
-            head.erase(0, 1);
-        if (kind == "cmd") {
-            ++steps["RefuseCommand"];
-            steps["FailWrite"] += head == "DXFOUT";
-            steps["FailRead"] += head == "-INSERT";
-        } else if (kind == "prompt") {
-            ++steps["CloseAtPrompt"];
-        }
-    }
-    return steps;
-}
-
 // Whether the CAD wrote the picked objects for the command (the hand-over's export ran).
 bool handedOver(const Outcome& o) {
     return std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
@@ -352,8 +335,8 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                 if (cancel) {
                     EXPECT_EQ(ref.after, ref.before) << difference(ref.before, ref.after);
                 }
-                for (const auto& [key, count] : stepsOf(ref.journal))
-                    for (long k = 1; k <= count; ++k) {
+                for (const auto& [key, steps] : stepsOf(ref.journal))
+                    for (long k = 1; k <= long(steps.size()); ++k) {
                         Plan r = clean;
                         r.fault = {key, k};
                         if (!only || picked(only, labelOf(r), false))

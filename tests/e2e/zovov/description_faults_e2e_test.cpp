@@ -14,6 +14,7 @@
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drawing_content_testing.h"
+#include "tests/e2e/fault_plan_testing.h"
 #include "tests/e2e/zovov_session_testing.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ using e2e::content::extras;
 using e2e::content::kAddExtras;
 using e2e::content::kContent;
 using e2e::content::lines;
+using e2e::faults::stepsOf;
 using zovov_e2e::Session;
 
 // The user's picks: the text and leader line of a waiting description, or a
@@ -225,30 +227,6 @@ std::string shown(const std::vector<std::string>& v) {
     for (const std::string& s : v)
         out += "  box: " + s + "\n";
     return out;
-}
-
-// Each fault plan's steps that the run took (its part of the journal), in
-// order: the k-th is what that plan's k fails.
-std::map<std::string, std::vector<std::string>>
-stepsOf(const std::vector<std::pair<std::string, std::string>>& journal) {
-    std::map<std::string, std::vector<std::string>> steps{
-        {"FailWrite", {}}, {"FailRead", {}}, {"RefuseCommand", {}}, {"CloseAtPrompt", {}}};
-    for (const auto& [kind, text] : journal) {
-        std::string head = text.substr(0, text.find(' '));
-        std::transform(head.begin(), head.end(), head.begin(), [](char c) { return char(std::toupper(c)); });
-        while (!head.empty() && (head[0] == '_' || head[0] == '.'))
-            head.erase(0, 1);
-        if (kind == "cmd") {
-            steps["RefuseCommand"].push_back(text);
-            if (head == "DXFOUT")
-                steps["FailWrite"].push_back(text);
-            if (head == "-INSERT")
-                steps["FailRead"].push_back(text);
-        } else if (kind == "prompt") {
-            steps["CloseAtPrompt"].push_back(text);
-        }
-    }
-    return steps;
 }
 
 // Steps whose failure the companion cannot see, so that nothing it does can
