@@ -1,0 +1,241 @@
+// The floor order against names engineers write that the grammar of the
+// other floor order tests does not make: ranges and lists of storeys,
+// signs, words beside numbers, long names, and plans drawn side by side,
+// in a grid, far apart or overlapping. Expected values are what a Czech
+// engineer reads in the name; a name that gives two storeys gives none.
+#include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/section/riser_pipeline.h"
+#include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
+#include "modules/drenix/shared/fake_host_testing.h"
+#include "platform/fs/path.h"
+#include "platform/ini/profile.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the unity build joins this file with the other floor order tests.
+namespace drenix::floor_order_break {
+namespace {
+
+constexpr int none = INT_MIN;
+
+const std::string longName = std::string(250, 'x') + " 3.NP";
+
+// The storey a name gives (the ground floor 0), `none` when it says none;
+// rank 1 a mezzanine over that storey.
+TEST(FloorOrderBreak, NamesOutsideTheGrammar) {
+    const struct {
+        const char* name;
+        int storey, rank;
+    } cases[] = {
+        // Ranges and lists of storeys: two storeys, so none.
+        {"1.-2.NP", none, 0},
+        {"1. - 2. NP", none, 0},
+        {"1.\x96"
+         "2.NP",
+         none, 0},
+        {"1. a 2. NP", none, 0},
+        {"1. až 3. NP", none, 0},
+        {"1., 2. NP", none, 0},
+        {"1./2.NP", none, 0},
+        {"1+2.NP", none, 0},
+        {"1-2NP", none, 0},
+        {"I.-II. NP", none, 0},
+        {"NP 1-2", none, 0},
+        {"NP 1 a 2", none, 0},
+        {"Podlaží 2-3", none, 0},
+        {"2.-3. podlaží", none, 0},
+        {"1. a 2. nadzemní podlaží", none, 0},
+        {"1.-2.PP", none, 0},
+        {"1.PP a 2.PP", none, 0},
+        {"2.NP/3.NP", none, 0},
+        // The ground floor word beside another storey: two storeys.
+        {"Přízemí / 2.NP", none, 0},
+        {"Přízemí a 1.PP", none, 0},
+        // ...beside its own number: one.
+        {"Přízemí 1.NP", 0, 0},
+        // A sign or a count the rule does not read: none, never a wrong one.
+        {"NP+1", none, 0},
+        {"NP-1", none, 0},
+        {"podlaží -1", none, 0},
+        {"0.NP", none, 0},
+        {"1000.NP", none, 0},
+        {"1.S", none, 0},
+        {"2. nadzemní", none, 0},
+        // Forms the rule reads.
+        {"2NP", 1, 0},
+        {"2 .NP", 1, 0},
+        {"II.NP", 1, 0},
+        {"XL. NP", 39, 0},
+        {"2.np", 1, 0},
+        {"PŘÍZEMÍ", 0, 0},
+        {"1.NP (byt 3)", 0, 0},
+        {"Byt 3, 2.NP", 1, 0},
+        {"-1.PP", -1, 0},
+        {"\x96"
+         "1.PP",
+         -1, 0},
+        {"2.\tNP", 1, 0},
+        {"1. PODZEMNÍ PODLAŽÍ", -1, 0},
+        {"Podlaží 10", 9, 0},
+        {"3. patro", 3, 0},
+        {longName.c_str(), 2, 0},
+        // Mezzanine words with a storey.
+        {"2.NP mezipatro", 1, 1},
+        {"MEZANIN 1.PP", -1, 1},
+        {"Mezipatro pod 1.PP", -2, 1},
+        {"Mezipatro mezi 1.NP a 2.NP", none, 0},
+        {"Mezipatro 1.-2.NP", none, 0},
+    };
+    int read = 0;
+    for (const auto& c : cases) {
+        ++read;
+        const std::optional<FloorStorey> s = floorStorey(c.name);
+        if (c.storey == none) {
+            EXPECT_FALSE(s) << "\"" << c.name << "\" read as " << s->storey << "/" << s->rank;
+            continue;
+        }
+        if (!s) {
+            ADD_FAILURE() << "\"" << c.name << "\" read as no storey";
+            continue;
+        }
+        EXPECT_EQ(s->storey, c.storey) << c.name;
+        EXPECT_EQ(s->rank, c.rank) << c.name;
+    }
+    EXPECT_GT(read, 40);
+}
+
+struct PlanFloor {
+    const char* name;
+    double x, y;         // where the plan draws its stand mark
+    double typed = none; // a typed level (mm), `none` without
+};
+
+class FloorOrderBreakPlan : public ::testing::Test {
+  protected:
+    vxtest::TempRuntimeRoot root;
+    fake_host::Catalogue db;
+    fake_host::Installed host{&db};
+    const std::string drenixDat = fake_host::profile + "\\DAT\\Drenix.DAT";
+    void SetUp() override { std::filesystem::create_directories(fake_host::Installed::dataFolder()); }
+
+    void load(PCutDocument& doc, const std::vector<PlanFloor>& plan) {
+        std::filesystem::remove(plat::fs::resolve(drenixDat));
+        doc.initFromHost();
+        for (const PlanFloor& f : plan) {
+            auto mark = std::make_unique<PCutStandMark>();
+            mark->setName("S1");
+            mark->setFloorName(f.name);
+            mark->position = {f.x, f.y};
+            doc.elements.push_back(std::move(mark));
+            auto fixture = std::make_unique<PCutFixture>();
+            fixture->setFloorName(f.name);
+            fixture->position = {f.x + 500, f.y + 500};
+            doc.elements.push_back(std::move(fixture));
+            if (f.typed != none) {
+                std::string key;
+                ASSERT_TRUE(floorKey(f.name, key));
+                plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL").c_str(),
+                                       std::to_string(static_cast<int>(f.typed)).c_str());
+                plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
+            }
+        }
+        doc.loadSettingsAndFloors();
+    }
+};
+
+// Every floor keeps its own place unless its name is another's written
+// alike; the floors the names and typed levels leave open, and only they,
+// are marked and named in the warning.
+TEST_F(FloorOrderBreakPlan, NoFloorMergedOrPlacedSilently) {
+    CUseDrenixRes resources;
+    const struct {
+        const char* what;
+        std::vector<PlanFloor> plan;
+        std::vector<std::string> bottomUp, said;
+    } cases[] = {
+        {"a range of storeys beside its upper storey is no wing of it",
+         {{"1.NP", 0, 0}, {"1.-2.NP", 0, 3000}, {"2.NP", 0, 6000}},
+         {"1.NP", "1.-2.NP", "2.NP"},
+         {"1.-2.NP"}},
+        {"a list of storeys beside its upper storey",
+         {{"1. a 2. NP", 0, 3000}, {"2. NP", 0, 6000}, {"1. NP", 0, 0}},
+         {"1. NP", "1. a 2. NP", "2. NP"},
+         {"1. a 2. NP"}},
+        {"a range written after the word",
+         {{"NP 1", 0, 0}, {"NP 1-2", 0, 3000}, {"NP 3", 0, 6000}},
+         {"NP 1", "NP 1-2", "NP 3"},
+         {"NP 1-2"}},
+        {"the ground floor word beside another storey",
+         {{"1.NP", 0, 0}, {"Přízemí / 2.NP", 0, 3000}, {"2.NP", 0, 6000}},
+         {"1.NP", "Přízemí / 2.NP", "2.NP"},
+         {"Přízemí / 2.NP"}},
+        {"floors side by side: the names order them",
+         {{"3.NP", 0, 0}, {"1.NP", 20000, 0}, {"2.NP", 40000, 0}, {"1.PP", 60000, 0}},
+         {"1.PP", "1.NP", "2.NP", "3.NP"},
+         {}},
+        {"floors in a grid against the names",
+         {{"II.NP", 0, 0}, {"4.NP", 20000, 0}, {"1.NP", 0, 20000}, {"Podlaží 3", 20000, 20000}},
+         {"1.NP", "II.NP", "Podlaží 3", "4.NP"},
+         {}},
+        {"one floor far away",
+         {{"1.NP", 0, 0}, {"2.NP", 0, 3000}, {"10.NP", 0, -1e7}},
+         {"1.NP", "2.NP", "10.NP"},
+         {}},
+        {"overlapping floors",
+         {{"2.NP", 0, 0}, {"1.NP", 100, 100}, {"3.NP", 50, 50}},
+         {"1.NP", "2.NP", "3.NP"},
+         {}},
+        // The plan says nothing of it, so it goes where the rule puts names of no storey.
+        {"a name the rule cannot read, side by side with the rest",
+         {{"1.NP", 0, 0}, {"NP+1", 20000, 0}, {"2.NP", 40000, 0}},
+         {"NP+1", "1.NP", "2.NP"},
+         {"NP+1"}},
+        {"upper and lower case of one name are one floor",
+         {{"1.np", 0, 0}, {"1.NP", 0, 100}, {"2.NP", 0, 3000}},
+         {"1.np", "2.NP"},
+         {}},
+        {"a long name with its storey at the end",
+         {{"1.NP", 0, 0}, {longName.c_str(), 0, -6000}, {"2.NP", 0, 3000}},
+         {"1.NP", "2.NP", longName},
+         {}},
+        {"a range typed between its storeys is placed",
+         {{"1.NP", 0, 0, 0}, {"1.-2.NP", 0, 3000, 1500}, {"2.NP", 0, 6000, 3000}},
+         {"1.NP", "1.-2.NP", "2.NP"},
+         {}},
+        {"two mezzanines of one storey are two floors, neither placed",
+         {{"1.NP", 0, 0}, {"Mezipatro", 0, 3000}, {"Mezipatro nad přízemím", 0, 6000}},
+         {"1.NP", "Mezipatro", "Mezipatro nad přízemím"},
+         {"Mezipatro", "Mezipatro nad přízemím"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PCutDocument doc;
+        load(doc, c.plan);
+        std::vector<std::string> got, marked;
+        for (const PCutFloor& f : doc.floors) {
+            got.push_back(f.name);
+            if (f.placedByName)
+                marked.push_back(f.name);
+        }
+        EXPECT_EQ(got, c.bottomUp);
+        std::vector<std::string> said = c.said;
+        std::sort(said.begin(), said.end());
+        std::sort(marked.begin(), marked.end());
+        EXPECT_EQ(marked, said);
+        const std::string message = floorOrderMessage(doc);
+        EXPECT_EQ(message.empty(), said.empty()) << message;
+        for (const std::string& name : said)
+            EXPECT_NE(message.find(name), std::string::npos) << message;
+    }
+}
+
+} // namespace
+} // namespace drenix::floor_order_break
