@@ -237,8 +237,8 @@ int numberBeside(const std::vector<std::string>& t, size_t k, bool after, bool b
 
 // The number at token `at` is one end of a range or list of storeys
 // ("1.-2.NP", "1. až 3. NP", "I./II. NP", "NP 1-2"): a connector, then
-// another number. Before the word a comma joins ordinals only ("1., 2. NP"),
-// so "Byt 3, 2.NP" is the second storey.
+// another number written alike. Before the word a comma joins ordinals
+// only ("1., 2. NP"), so "Byt 3, 2.NP" is the second storey.
 bool joinsAnother(const std::vector<std::string>& t, long at, bool before) {
     const long size = static_cast<long>(t.size());
     auto connector = [&](long i, bool comma) {
@@ -248,7 +248,11 @@ bool joinsAnother(const std::vector<std::string>& t, long at, bool before) {
         return w == "-" || w == "\x96" || w == "/" || w == "+" || w == "&" || w == "a" || w == "az" ||
                (comma && w == ",");
     };
-    auto number = [&](long i) { return i >= 0 && i < size && t[i] != "v" && storeyNumber(t[i]); };
+    // Of the same kind: "Podlaží 1 - C" is wing C of the first storey.
+    auto number = [&](long i) {
+        return i >= 0 && i < size && t[i] != "v" && isDigit(t[i][0]) == isDigit(t[at][0]) &&
+               storeyNumber(t[i]);
+    };
     if (before) {
         const bool ordinal = at + 1 < size && t[at + 1] == ".";
         long i = at - 1;
