@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,15 @@ TEST(FloorOrderBreak, NamesOutsideTheGrammar) {
         {"Mezipatro pod 1.PP", -2, 1},
         {"Mezipatro mezi 1.NP a 2.NP", none, 0},
         {"Mezipatro 1.-2.NP", none, 0},
+        // A basement or attic word with a roman count: which one, the rule cannot read.
+        {"II. suterén", none, 0},
+        {"Suterén II", none, 0},
+        {"II. podkroví", none, 0},
+        {"XX.\x96XXI. podzemní podlaží", none, 0},
+        // ...and the Czech "in" and "and" are no count.
+        {"Sklep v suterénu", -1, 2},
+        {"Sklep i kotelna", -1, 2},
+        {"V. a VI. podlaží", none, 0},
     };
     int read = 0;
     for (const auto& c : cases) {
@@ -119,6 +129,61 @@ TEST(FloorOrderBreak, NamesOutsideTheGrammar) {
         EXPECT_EQ(s->rank, c.rank) << c.name;
     }
     EXPECT_GT(read, 40);
+}
+
+std::string romanOf(int n) {
+    static const std::pair<int, const char*> digits[] = {
+        {100, "C"}, {90, "XC"}, {50, "L"}, {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
+    std::string out;
+    for (const auto& [value, text] : digits)
+        for (; n >= value; n -= value)
+            out += text;
+    return out;
+}
+
+// Over drawn ranges and lists of two storeys in every form the rule reads,
+// no storey; the same storey with a wing after it, that storey.
+TEST(FloorOrderBreak, RangesOfStoreysGiveNone) {
+    std::mt19937 random(20261215);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* connectors[] = {"-", "\x96", "/", "+", "&", " a ", " až ", " - ", " \x96 ", " A "};
+    const char* wings[] = {" - byt 2", " (sekce B)", ", byt 12", " - křídlo A", " vlevo"};
+    const char* blanks[] = {"", " ", "\t", "\xA0"};
+    for (int i = 0; i < 600; ++i) {
+        const int a = 1 + pick(60), b = a + 1 + pick(5);
+        const bool roman = pick(3) == 0, basement = pick(4) == 0;
+        auto number = [&](int n) { return roman ? romanOf(n) : std::to_string(n); };
+        const std::string word = basement ? "PP" : pick(2) ? "NP" : "np";
+        const std::string blank = blanks[pick(4)], connector = connectors[pick(10)];
+        std::string range, single;
+        const int form = pick(3);
+        // After the word a bare "V" is the Czech "in", never the fifth.
+        if (form == 1 && roman && (a == 5 || b == 5))
+            continue;
+        switch (form) {
+        case 0: // ordinals before the word
+            range = number(a) + "." + connector + number(b) + "." + blank + word;
+            single = number(b) + "." + blank + word;
+            break;
+        case 1: // numbers after the word
+            range = word + " " + number(a) + connector + number(b);
+            single = word + " " + number(b);
+            break;
+        default: // "podlaží" after ordinals
+            range =
+                number(a) + "." + connector + number(b) + ". " + (basement ? "podzemní podlaží" : "podlaží");
+            single = number(b) + ". " + (basement ? "podzemní podlaží" : "podlaží");
+        }
+        const int storey = basement ? -b : b - 1;
+        const std::optional<FloorStorey> r = floorStorey(range.c_str());
+        EXPECT_FALSE(r) << "\"" << range << "\" read as " << r->storey;
+        const std::string wing = single + wings[pick(5)];
+        const std::optional<FloorStorey> w = floorStorey(wing.c_str());
+        if (!w)
+            ADD_FAILURE() << "\"" << wing << "\" read as no storey";
+        else
+            EXPECT_EQ(w->storey, storey) << wing;
+    }
 }
 
 struct PlanFloor {
@@ -219,6 +284,10 @@ TEST_F(FloorOrderBreakPlan, NoFloorMergedOrPlacedSilently) {
          {{"1.NP", 0, 0, 0}, {"1.-2.NP", 0, 3000, 1500}, {"2.NP", 0, 6000, 3000}},
          {"1.NP", "1.-2.NP", "2.NP"},
          {}},
+        {"a second basement in roman numbers is no first basement under the second",
+         {{"1.NP", 0, 6000}, {"2.PP", 0, 0}, {"II. suterén", 0, 3000}},
+         {"2.PP", "II. suterén", "1.NP"},
+         {"II. suterén"}},
         {"two mezzanines of one storey are two floors, neither placed",
          {{"1.NP", 0, 0}, {"Mezipatro", 0, 3000}, {"Mezipatro nad přízemím", 0, 6000}},
          {"1.NP", "Mezipatro", "Mezipatro nad přízemím"},

@@ -250,8 +250,8 @@ bool joinsAnother(const std::vector<std::string>& t, long at, bool before) {
     };
     // Of the same kind: "Podlaží 1 - C" is wing C of the first storey.
     auto number = [&](long i) {
-        return i >= 0 && i < size && t[i] != "v" && isDigit(t[i][0]) == isDigit(t[at][0]) &&
-               storeyNumber(t[i]);
+        return i >= 0 && i < size && (t[i] != "v" || (i + 1 < size && t[i + 1] == ".")) &&
+               isDigit(t[i][0]) == isDigit(t[at][0]) && storeyNumber(t[i]);
     };
     if (before) {
         const bool ordinal = at + 1 < size && t[at + 1] == ".";
@@ -422,9 +422,12 @@ std::optional<FloorStorey> floorStorey(const char* name) {
     }
     if (numbered)
         return FloorStorey{*numbered, 0, true, mark};
-    // A basement or attic word with a count ("2. suterén"): which one, the rule cannot read.
-    if (std::any_of(t.begin(), t.end(), [](const std::string& w) { return isDigit(w[0]); }))
-        return std::nullopt;
+    // A basement or attic word with a count ("2. suterén", "II. suterén"):
+    // which one, the rule cannot read. A bare "v" or "i" is the Czech "in", "and".
+    for (size_t k = 0; k < t.size(); ++k)
+        if (isDigit(t[k][0]) ||
+            (romanNumber(t[k]) && ((t[k] != "v" && t[k] != "i") || (k + 1 < t.size() && t[k + 1] == "."))))
+            return std::nullopt;
     for (const std::string& w : t)
         if (isBasementWord(w))
             return FloorStorey{-1, rankBasementWord, false, {}};
