@@ -3,19 +3,12 @@
 // signs, words beside numbers, long names, and plans drawn side by side,
 // in a grid, far apart or overlapping. Expected values are what a Czech
 // engineer reads in the name; a name that gives two storeys gives none.
-#include "modules/drenix/riser/pcut_document.h"
-#include "modules/drenix/section/riser_pipeline.h"
+#include "modules/drenix/section/floor_plan_testing.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
-#include "modules/drenix/shared/fake_host_testing.h"
-#include "platform/fs/path.h"
-#include "platform/ini/profile.h"
 
-#include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -186,44 +179,9 @@ TEST(FloorOrderBreak, RangesOfStoreysGiveNone) {
     }
 }
 
-struct PlanFloor {
-    const char* name;
-    double x, y;         // where the plan draws its stand mark
-    double typed = none; // a typed level (mm), `none` without
-};
-
-class FloorOrderBreakPlan : public ::testing::Test {
-  protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Catalogue db;
-    fake_host::Installed host{&db};
-    const std::string drenixDat = fake_host::profile + "\\DAT\\Drenix.DAT";
-    void SetUp() override { std::filesystem::create_directories(fake_host::Installed::dataFolder()); }
-
-    void load(PCutDocument& doc, const std::vector<PlanFloor>& plan) {
-        std::filesystem::remove(plat::fs::resolve(drenixDat));
-        doc.initFromHost();
-        for (const PlanFloor& f : plan) {
-            auto mark = std::make_unique<PCutStandMark>();
-            mark->setName("S1");
-            mark->setFloorName(f.name);
-            mark->position = {f.x, f.y};
-            doc.elements.push_back(std::move(mark));
-            auto fixture = std::make_unique<PCutFixture>();
-            fixture->setFloorName(f.name);
-            fixture->position = {f.x + 500, f.y + 500};
-            doc.elements.push_back(std::move(fixture));
-            if (f.typed != none) {
-                std::string key;
-                ASSERT_TRUE(floorKey(f.name, key));
-                plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL").c_str(),
-                                       std::to_string(static_cast<int>(f.typed)).c_str());
-                plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
-            }
-        }
-        doc.loadSettingsAndFloors();
-    }
-};
+using floor_plan_testing::noLevel;
+using floor_plan_testing::PlanFloor;
+class FloorOrderBreakPlan : public floor_plan_testing::FloorPlanTest {};
 
 // Every floor keeps its own place unless its name is another's written
 // alike; the floors the names and typed levels leave open, and only they,
@@ -236,82 +194,63 @@ TEST_F(FloorOrderBreakPlan, NoFloorMergedOrPlacedSilently) {
         std::vector<std::string> bottomUp, said;
     } cases[] = {
         {"a range of storeys beside its upper storey is no wing of it",
-         {{"1.NP", 0, 0}, {"1.-2.NP", 0, 3000}, {"2.NP", 0, 6000}},
+         {{"1.NP", 0}, {"1.-2.NP", 3000}, {"2.NP", 6000}},
          {"1.NP", "1.-2.NP", "2.NP"},
          {"1.-2.NP"}},
         {"a list of storeys beside its upper storey",
-         {{"1. a 2. NP", 0, 3000}, {"2. NP", 0, 6000}, {"1. NP", 0, 0}},
+         {{"1. a 2. NP", 3000}, {"2. NP", 6000}, {"1. NP", 0}},
          {"1. NP", "1. a 2. NP", "2. NP"},
          {"1. a 2. NP"}},
         {"a range written after the word",
-         {{"NP 1", 0, 0}, {"NP 1-2", 0, 3000}, {"NP 3", 0, 6000}},
+         {{"NP 1", 0}, {"NP 1-2", 3000}, {"NP 3", 6000}},
          {"NP 1", "NP 1-2", "NP 3"},
          {"NP 1-2"}},
         {"the ground floor word beside another storey",
-         {{"1.NP", 0, 0}, {"Přízemí / 2.NP", 0, 3000}, {"2.NP", 0, 6000}},
+         {{"1.NP", 0}, {"Přízemí / 2.NP", 3000}, {"2.NP", 6000}},
          {"1.NP", "Přízemí / 2.NP", "2.NP"},
          {"Přízemí / 2.NP"}},
         {"floors side by side: the names order them",
-         {{"3.NP", 0, 0}, {"1.NP", 20000, 0}, {"2.NP", 40000, 0}, {"1.PP", 60000, 0}},
+         {{"3.NP", 0}, {"1.NP", 0, noLevel, 20000}, {"2.NP", 0, noLevel, 40000}, {"1.PP", 0, noLevel, 60000}},
          {"1.PP", "1.NP", "2.NP", "3.NP"},
          {}},
         {"floors in a grid against the names",
-         {{"II.NP", 0, 0}, {"4.NP", 20000, 0}, {"1.NP", 0, 20000}, {"Podlaží 3", 20000, 20000}},
+         {{"II.NP", 0}, {"4.NP", 0, noLevel, 20000}, {"1.NP", 20000}, {"Podlaží 3", 20000, noLevel, 20000}},
          {"1.NP", "II.NP", "Podlaží 3", "4.NP"},
          {}},
-        {"one floor far away",
-         {{"1.NP", 0, 0}, {"2.NP", 0, 3000}, {"10.NP", 0, -1e7}},
-         {"1.NP", "2.NP", "10.NP"},
-         {}},
+        {"one floor far away", {{"1.NP", 0}, {"2.NP", 3000}, {"10.NP", -1e7}}, {"1.NP", "2.NP", "10.NP"}, {}},
         {"overlapping floors",
-         {{"2.NP", 0, 0}, {"1.NP", 100, 100}, {"3.NP", 50, 50}},
+         {{"2.NP", 0}, {"1.NP", 100, noLevel, 100}, {"3.NP", 50, noLevel, 50}},
          {"1.NP", "2.NP", "3.NP"},
          {}},
         // The plan says nothing of it, so it goes where the rule puts names of no storey.
         {"a name the rule cannot read, side by side with the rest",
-         {{"1.NP", 0, 0}, {"NP+1", 20000, 0}, {"2.NP", 40000, 0}},
+         {{"1.NP", 0}, {"NP+1", 0, noLevel, 20000}, {"2.NP", 0, noLevel, 40000}},
          {"NP+1", "1.NP", "2.NP"},
          {"NP+1"}},
         {"upper and lower case of one name are one floor",
-         {{"1.np", 0, 0}, {"1.NP", 0, 100}, {"2.NP", 0, 3000}},
+         {{"1.np", 0}, {"1.NP", 100}, {"2.NP", 3000}},
          {"1.np", "2.NP"},
          {}},
         {"a long name with its storey at the end",
-         {{"1.NP", 0, 0}, {longName.c_str(), 0, -6000}, {"2.NP", 0, 3000}},
+         {{"1.NP", 0}, {longName.c_str(), -6000}, {"2.NP", 3000}},
          {"1.NP", "2.NP", longName},
          {}},
         {"a range typed between its storeys is placed",
-         {{"1.NP", 0, 0, 0}, {"1.-2.NP", 0, 3000, 1500}, {"2.NP", 0, 6000, 3000}},
+         {{"1.NP", 0, 0}, {"1.-2.NP", 3000, 1500}, {"2.NP", 6000, 3000}},
          {"1.NP", "1.-2.NP", "2.NP"},
          {}},
         {"a second basement in roman numbers is no first basement under the second",
-         {{"1.NP", 0, 6000}, {"2.PP", 0, 0}, {"II. suterén", 0, 3000}},
+         {{"1.NP", 6000}, {"2.PP", 0}, {"II. suterén", 3000}},
          {"2.PP", "II. suterén", "1.NP"},
          {"II. suterén"}},
         {"two mezzanines of one storey are two floors, neither placed",
-         {{"1.NP", 0, 0}, {"Mezipatro", 0, 3000}, {"Mezipatro nad přízemím", 0, 6000}},
+         {{"1.NP", 0}, {"Mezipatro", 3000}, {"Mezipatro nad přízemím", 6000}},
          {"1.NP", "Mezipatro", "Mezipatro nad přízemím"},
          {"Mezipatro", "Mezipatro nad přízemím"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PCutDocument doc;
-        load(doc, c.plan);
-        std::vector<std::string> got, marked;
-        for (const PCutFloor& f : doc.floors) {
-            got.push_back(f.name);
-            if (f.placedByName)
-                marked.push_back(f.name);
-        }
-        EXPECT_EQ(got, c.bottomUp);
-        std::vector<std::string> said = c.said;
-        std::sort(said.begin(), said.end());
-        std::sort(marked.begin(), marked.end());
-        EXPECT_EQ(marked, said);
-        const std::string message = floorOrderMessage(doc);
-        EXPECT_EQ(message.empty(), said.empty()) << message;
-        for (const std::string& name : said)
-            EXPECT_NE(message.find(name), std::string::npos) << message;
+        expectOrderAndSaid(c.plan, c.bottomUp, c.said);
     }
 }
 
