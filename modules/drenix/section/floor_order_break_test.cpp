@@ -19,6 +19,9 @@ namespace drenix::floor_order_break {
 namespace {
 
 constexpr int none = INT_MIN;
+using floor_plan_testing::noLevel;
+using floor_plan_testing::PlanFloor;
+using floor_plan_testing::roman;
 
 const std::string longName = std::string(250, 'x') + " 3.NP";
 
@@ -124,16 +127,6 @@ TEST(FloorOrderBreak, NamesOutsideTheGrammar) {
     EXPECT_GT(read, 40);
 }
 
-std::string romanOf(int n) {
-    static const std::pair<int, const char*> digits[] = {
-        {100, "C"}, {90, "XC"}, {50, "L"}, {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
-    std::string out;
-    for (const auto& [value, text] : digits)
-        for (; n >= value; n -= value)
-            out += text;
-    return out;
-}
-
 // Over drawn ranges and lists of two storeys in every form the rule reads,
 // no storey; the same storey with a wing after it, that storey.
 TEST(FloorOrderBreak, RangesOfStoreysGiveNone) {
@@ -144,14 +137,14 @@ TEST(FloorOrderBreak, RangesOfStoreysGiveNone) {
     const char* blanks[] = {"", " ", "\t", "\xA0"};
     for (int i = 0; i < 600; ++i) {
         const int a = 1 + pick(60), b = a + 1 + pick(5);
-        const bool roman = pick(3) == 0, basement = pick(4) == 0;
-        auto number = [&](int n) { return roman ? romanOf(n) : std::to_string(n); };
+        const bool romanForm = pick(3) == 0, basement = pick(4) == 0;
+        auto number = [&](int n) { return romanForm ? roman(n) : std::to_string(n); };
         const std::string word = basement ? "PP" : pick(2) ? "NP" : "np";
         const std::string blank = blanks[pick(4)], connector = connectors[pick(10)];
         std::string range, single;
         const int form = pick(3);
         // After the word a bare "V" is the Czech "in", never the fifth.
-        if (form == 1 && roman && (a == 5 || b == 5))
+        if (form == 1 && romanForm && (a == 5 || b == 5))
             continue;
         switch (form) {
         case 0: // ordinals before the word
@@ -179,8 +172,6 @@ TEST(FloorOrderBreak, RangesOfStoreysGiveNone) {
     }
 }
 
-using floor_plan_testing::noLevel;
-using floor_plan_testing::PlanFloor;
 class FloorOrderBreakPlan : public floor_plan_testing::FloorPlanTest {};
 
 // Every floor keeps its own place unless its name is another's written

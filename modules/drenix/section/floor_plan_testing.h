@@ -14,11 +14,23 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace drenix::floor_plan_testing {
 
 constexpr int noLevel = INT_MIN;
+
+// A roman number written the usual way, 1 to 399.
+inline std::string roman(int n) {
+    static const std::pair<int, const char*> digits[] = {
+        {100, "C"}, {90, "XC"}, {50, "L"}, {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
+    std::string out;
+    for (const auto& [value, text] : digits)
+        for (; n >= value; n -= value)
+            out += text;
+    return out;
+}
 
 struct PlanFloor {
     const char* name;
