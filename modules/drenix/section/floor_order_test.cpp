@@ -341,14 +341,7 @@ std::vector<std::string> namedInMessage(const std::string& message) {
     }
 }
 
-class FloorOrderGenerated : public ::testing::Test {
-  protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Catalogue db;
-    fake_host::Installed host{&db};
-    const std::string drenixDat = fake_host::profile + "\\DAT\\Drenix.DAT";
-    void SetUp() override { std::filesystem::create_directories(fake_host::Installed::dataFolder()); }
-};
+class FloorOrderGenerated : public floor_plan_testing::FloorPlanTest {};
 
 TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNamesEveryGuess) {
     CUseDrenixRes resources;
