@@ -5,18 +5,13 @@
 // plans where such names meet. Expected values are what a Czech engineer
 // reads in the name.
 #include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/section/floor_plan_testing.h"
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
-#include "modules/drenix/shared/fake_host_testing.h"
-#include "platform/fs/path.h"
-#include "platform/ini/profile.h"
 
-#include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,47 +123,8 @@ TEST(FloorOrderEdges, NamesReadAsAnEngineerReadsThem) {
     }
 }
 
-struct PlanFloor {
-    const char* name;
-    double y;            // where the plan draws its stand mark
-    double typed = none; // a typed level (mm), `none` without
-};
-
-class FloorOrderEdgesPlan : public ::testing::Test {
-  protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Catalogue db;
-    fake_host::Installed host{&db};
-    const std::string drenixDat = fake_host::profile + "\\DAT\\Drenix.DAT";
-    void SetUp() override { std::filesystem::create_directories(fake_host::Installed::dataFolder()); }
-
-    // The document's floors bottom up and the floors the warning names, for a plan.
-    void load(PCutDocument& doc, const std::vector<PlanFloor>& plan) {
-        std::filesystem::remove(plat::fs::resolve(drenixDat));
-        doc.initFromHost();
-        for (const PlanFloor& f : plan) {
-            auto mark = std::make_unique<PCutStandMark>();
-            mark->setName("S1");
-            mark->setFloorName(f.name);
-            mark->position = {0, f.y};
-            doc.elements.push_back(std::move(mark));
-            for (const double dy : {-850.0, 850.0}) {
-                auto fixture = std::make_unique<PCutFixture>();
-                fixture->setFloorName(f.name);
-                fixture->position = {dy, f.y + dy};
-                doc.elements.push_back(std::move(fixture));
-            }
-            if (f.typed != none) {
-                std::string key;
-                ASSERT_TRUE(floorKey(f.name, key));
-                plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL").c_str(),
-                                       std::to_string(static_cast<int>(f.typed)).c_str());
-                plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
-            }
-        }
-        doc.loadSettingsAndFloors();
-    }
-};
+using floor_plan_testing::PlanFloor;
+class FloorOrderEdgesPlan : public floor_plan_testing::FloorPlanTest {};
 
 // Plans whose names the rule reads wrong or not at all: the order is the
 // storeys the names give, the plan proposes the rest, and exactly the floors
@@ -263,23 +219,7 @@ TEST_F(FloorOrderEdgesPlan, EveryFloorTheNamesLeaveOpenIsSaid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PCutDocument doc;
-        load(doc, c.plan);
-        std::vector<std::string> got, marked;
-        for (const PCutFloor& f : doc.floors) {
-            got.push_back(f.name);
-            if (f.placedByName)
-                marked.push_back(f.name);
-        }
-        EXPECT_EQ(got, c.bottomUp);
-        std::vector<std::string> said = c.said;
-        std::sort(said.begin(), said.end());
-        std::sort(marked.begin(), marked.end());
-        EXPECT_EQ(marked, said);
-        const std::string message = floorOrderMessage(doc);
-        EXPECT_EQ(message.empty(), said.empty()) << message;
-        for (const std::string& name : said)
-            EXPECT_NE(message.find(name), std::string::npos) << message;
+        expectOrderAndSaid(c.plan, c.bottomUp, c.said);
     }
 }
 

@@ -16,6 +16,7 @@
 // be the first basement ("Suterén", "1.PP") and where an attic word may be
 // the top storey ("Podkroví" with "3.NP"); such floors stay apart, and are said.
 #include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/section/floor_plan_testing.h"
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/fake_host_testing.h"
@@ -59,15 +60,7 @@ constexpr char upperAccented[] = "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ";
 constexpr char plainLetters[] = "acdeeinorstuuyz";
 static_assert(sizeof lowerAccented == sizeof plainLetters && sizeof upperAccented == sizeof plainLetters);
 
-std::string roman(int n) {
-    static const std::pair<int, const char*> digits[] = {
-        {100, "C"}, {90, "XC"}, {50, "L"}, {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
-    std::string out;
-    for (const auto& [value, text] : digits)
-        for (; n >= value; n -= value)
-            out += text;
-    return out;
-}
+using floor_plan_testing::roman;
 
 // A number as a Czech engineer may write it. After the storey word a bare
 // "V" would be the Czech "in" ("Podlaží v přístavbě"): the fifth is written
@@ -348,14 +341,7 @@ std::vector<std::string> namedInMessage(const std::string& message) {
     }
 }
 
-class FloorOrderGenerated : public ::testing::Test {
-  protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Catalogue db;
-    fake_host::Installed host{&db};
-    const std::string drenixDat = fake_host::profile + "\\DAT\\Drenix.DAT";
-    void SetUp() override { std::filesystem::create_directories(fake_host::Installed::dataFolder()); }
-};
+class FloorOrderGenerated : public floor_plan_testing::FloorPlanTest {};
 
 TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNamesEveryGuess) {
     CUseDrenixRes resources;

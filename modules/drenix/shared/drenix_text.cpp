@@ -235,6 +235,40 @@ int numberBeside(const std::vector<std::string>& t, size_t k, bool after, bool b
     return n;
 }
 
+// The number at token `at` is one end of a range or list of storeys
+// ("1.-2.NP", "1. až 3. NP", "I./II. NP", "NP 1-2"): a connector, then
+// another number written alike. Before the word a comma joins ordinals
+// only ("1., 2. NP"), so "Byt 3, 2.NP" is the second storey.
+bool joinsAnother(const std::vector<std::string>& t, long at, bool before) {
+    const long size = static_cast<long>(t.size());
+    auto connector = [&](long i, bool comma) {
+        if (i < 0 || i >= size)
+            return false;
+        const std::string& w = t[i];
+        return w == "-" || w == "\x96" || w == "/" || w == "+" || w == "&" || w == "a" || w == "az" ||
+               (comma && w == ",");
+    };
+    // Of the same kind: "Podlaží 1 - C" is wing C of the first storey.
+    auto number = [&](long i) {
+        return i >= 0 && i < size && (t[i] != "v" || (i + 1 < size && t[i + 1] == ".")) &&
+               isDigit(t[i][0]) == isDigit(t[at][0]) && storeyNumber(t[i]);
+    };
+    if (before) {
+        const bool ordinal = at + 1 < size && t[at + 1] == ".";
+        long i = at - 1;
+        if (!connector(i, ordinal))
+            return false;
+        const bool point = i >= 1 && t[i - 1] == ".";
+        return number(point ? i - 2 : i - 1) && (point || t[i] != ",");
+    }
+    long i = at + 1;
+    if (i < size && t[i] == ".")
+        ++i;
+    if (!connector(i, true))
+        return false;
+    return number(i + 1 < size && t[i + 1] == "." ? i + 2 : i + 1);
+}
+
 bool isMezzanineWord(const std::string& w) {
     return startsWith(w, "mezipat") || startsWith(w, "mezanin");
 }
@@ -254,7 +288,9 @@ std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k, std::st
     const bool podlazi = k + 1 < t.size() && startsWith(t[k + 1], "podlaz");
     int n = 0;
     long at = -1;
-    auto found = [&](const char* kind, int storey) {
+    auto found = [&](const char* kind, int storey) -> std::optional<int> {
+        if (joinsAnother(t, at, at < static_cast<long>(k)))
+            return std::nullopt;
         if (mark)
             *mark += std::string(kind) + (at < static_cast<long>(k) ? "<" : ">") +
                      (isDigit(t[at][0]) ? "" : "r") + std::to_string(n) + ";";
@@ -278,7 +314,8 @@ std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k, std::st
 }
 
 // The storey a name gives by number ("Přízemí" 0) and how it writes it;
-// nothing without one, nor for a name of two storeys ("2.NP/3.NP").
+// nothing without one, nor for a name of two storeys ("2.NP/3.NP",
+// "1.-2.NP", "Přízemí / 2.NP").
 std::optional<int> numberedStorey(const std::vector<std::string>& t, std::string* mark = nullptr) {
     std::optional<int> found;
     for (size_t k = 0; k < t.size(); ++k) {
@@ -288,14 +325,16 @@ std::optional<int> numberedStorey(const std::vector<std::string>& t, std::string
         if (here)
             found = here;
     }
+    const bool groundWord =
+        std::any_of(t.begin(), t.end(), [](const std::string& w) { return startsWith(w, "prizem"); });
+    // "Přízemí / 2.NP" names two storeys.
     if (found)
-        return found;
-    for (const std::string& w : t)
-        if (startsWith(w, "prizem")) {
-            if (mark)
-                *mark = "prizemi";
-            return 0;
-        }
+        return groundWord && *found != 0 ? std::nullopt : found;
+    if (groundWord) {
+        if (mark)
+            *mark = "prizemi";
+        return 0;
+    }
     return std::nullopt;
 }
 
@@ -383,9 +422,12 @@ std::optional<FloorStorey> floorStorey(const char* name) {
     }
     if (numbered)
         return FloorStorey{*numbered, 0, true, mark};
-    // A basement or attic word with a count ("2. suterén"): which one, the rule cannot read.
-    if (std::any_of(t.begin(), t.end(), [](const std::string& w) { return isDigit(w[0]); }))
-        return std::nullopt;
+    // A basement or attic word with a count ("2. suterén", "II. suterén"):
+    // which one, the rule cannot read. A bare "v" or "i" is the Czech "in", "and".
+    for (size_t k = 0; k < t.size(); ++k)
+        if (isDigit(t[k][0]) ||
+            (romanNumber(t[k]) && ((t[k] != "v" && t[k] != "i") || (k + 1 < t.size() && t[k + 1] == "."))))
+            return std::nullopt;
     for (const std::string& w : t)
         if (isBasementWord(w))
             return FloorStorey{-1, rankBasementWord, false, {}};
