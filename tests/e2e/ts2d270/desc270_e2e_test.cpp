@@ -8,6 +8,7 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/number.h"
 #include "tests/outside_host/outside_host_session_testing.h"
 
 #include <algorithm>
@@ -349,19 +350,25 @@ TEST(DescriptionEndToEnd, ASaveIntoAFullLibraryIsRefusedInTheDialog) {
 
 namespace {
 
-// The items of an INI library as the INI reader sees its sections "ITEM_0"
-// to "ITEM_<n-1>" with n its count: "name:type|row|row;" each.
+// The items of an INI library as a reader by its count sees them: the
+// sections "ITEM_0" to "ITEM_<n-1>" with n its count, a number without a
+// section or a name skipped: "name:type|row|row;" each.
 std::string libraryItems(const std::string& file) {
     auto value = [&](const std::string& section, const std::string& key) {
         return plat::ini::readValue(file, section, key).value_or("<none>");
     };
     std::string out;
-    const int count = std::stoi(value("ITEM_HEADER", "ITEM_NUM"));
-    for (int i = 0; i < count; ++i) {
+    const long long count =
+        plat::text::parseInteger(value("ITEM_HEADER", "ITEM_NUM"), 0, 1 << 20).value_or(-1);
+    EXPECT_GE(count, 0) << "the library's count is no number";
+    for (long long i = 0; i < count; ++i) {
         const std::string section = "ITEM_" + std::to_string(i);
+        if (!plat::ini::readValue(file, section, "NAME"))
+            continue;
         out += value(section, "NAME") + ":" + value(section, "TYPE");
-        const int rows = std::stoi(value(section, "TEXTROW_NUM"));
-        for (int j = 0; j < rows; ++j)
+        const long long rows =
+            plat::text::parseInteger(value(section, "TEXTROW_NUM"), 0, 1 << 20).value_or(0);
+        for (long long j = 0; j < rows; ++j)
             out += "|" + value(section, "TEXTROW_" + std::to_string(j));
         out += ";";
     }
