@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <new>
 #include <set>
 #include <string>
@@ -103,6 +104,21 @@ class PickedObjects {
                 pieces = i + 1;
         }
         pieces_.insert(all_.begin(), all_.begin() + static_cast<long>(pieces));
+        // An INSERT's attributes and a POLYLINE's vertices, up to its SEQEND,
+        // go where their owner goes, whatever layer each of them is on.
+        const resbuf_16* owner = nullptr;
+        for (const resbuf_16* r : all_) {
+            const char* type = entityType(r);
+            if (type && (isType(type, "INSERT") || isType(type, "POLYLINE")))
+                owner = r;
+            else if (owner && type &&
+                     (isType(type, "ATTRIB") || isType(type, "VERTEX") || isType(type, "SEQEND")))
+                owners_[r] = owner;
+            else
+                owner = nullptr;
+            if (type && isType(type, "SEQEND"))
+                owner = nullptr;
+        }
     }
     const std::vector<const resbuf_16*>& all() const { return all_; }
     // Whether `entity` is an object of the drawing, not a piece of the
@@ -112,6 +128,8 @@ class PickedObjects {
     // object of the drawing, unless on a locked layer, which the CAD's ERASE
     // leaves where it is (giving it back would draw it twice).
     bool erased(const resbuf_16* entity) const {
+        if (auto owner = owners_.find(entity); owner != owners_.end())
+            entity = owner->second;
         return inDrawing(entity) && (!theApp().companionMode || !onLockedLayer(entity));
     }
 
@@ -127,6 +145,7 @@ class PickedObjects {
 
     std::vector<const resbuf_16*> all_;
     std::set<const resbuf_16*> pieces_;
+    std::map<const resbuf_16*, const resbuf_16*> owners_;
 };
 
 // Puts `objects` back into the drawing as they were, through `make`: the
