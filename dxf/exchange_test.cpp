@@ -84,6 +84,12 @@ struct Fixture {
         dxftest::resetExchanges();
         plat::setCurrentResourceModule(previous);
     }
+    // What the CAD was sent so far: forgotten, so that a check sees only what follows.
+    static void forgetWhatWasSent() {
+        sent.clear();
+        altSent.clear();
+        logged.clear();
+    }
     // Layer key W of the profile C:\Profile brings the layer Steny (colour 3).
     static void keyWallLayer() {
         ASSERT_TRUE(plat::fs::createDirectories("C:\\Profile\\DAT"));
@@ -572,9 +578,7 @@ TEST(Exchanges, TheFinishersAnswerWhetherTheDrawingWasWritten) {
             ASSERT_EQ(alt_entmake(line), resultOk);
             freeResbufList(line);
         }
-        sent.clear();
-        altSent.clear();
-        logged.clear();
+        Fixture::forgetWhatWasSent();
         EXPECT_EQ(c.text ? DXF_EOF(c.mode) : DXF_EOF_BIN(c.mode), c.expected);
         const bool inserted = c.expected == resultOk;
         EXPECT_EQ(sent.size(), inserted ? 1u : 0u);
@@ -643,9 +647,7 @@ TEST(BinaryExchange, AnInsertTheCadCouldNotReadIsNoSuccess) {
         resbuf_16* line = lineList("0");
         ASSERT_EQ(alt_entmake(line), resultOk);
         freeResbufList(line);
-        sent.clear();
-        altSent.clear();
-        logged.clear();
+        Fixture::forgetWhatWasSent();
         EXPECT_EQ(DXF_EOF_BIN(c.mode), c.expected);
         ASSERT_EQ(sent.size(), 1u); // the insert went out either way
         EXPECT_NE(sent[0].find(insertB), std::string::npos);
