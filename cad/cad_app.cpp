@@ -283,6 +283,10 @@ bool CadApp::refusesCommand(const std::string& typed) {
 }
 
 bool CadApp::getVar(const std::string& name, std::string& value) {
+    if (plat::fs::equalsNoCase(name, "HANDSEED")) {
+        value = drawing_.handleSeed();
+        return true;
+    }
     return cli_.getVar(name, value);
 }
 

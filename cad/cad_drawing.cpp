@@ -158,6 +158,12 @@ bool CadDrawing::open(const std::string& path) {
     return loaded_;
 }
 
+std::string CadDrawing::handleSeed() const {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(db_.handleCounter + 1));
+    return text;
+}
+
 std::string CadDrawing::fileName() const {
     if (path_.empty())
         return "Drawing1.dxf";

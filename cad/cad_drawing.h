@@ -51,6 +51,8 @@ class CadDrawing {
     // with the trailing separator (empty without one): DWGNAME and DWGPREFIX.
     std::string fileName() const;
     std::string folder() const;
+    // The handle the next new object gets (hexadecimal): HANDSEED.
+    std::string handleSeed() const;
     // Writes the drawing back to its path as text DXF.
     bool save();
 

@@ -20,6 +20,7 @@ namespace {
 
 const char* const eofBinNoExchange = "DXF_EOF_BIN:01";
 const char* const eofBinNothing = "DXF_EOF_BIN:02";
+const char* const eofBinNotInserted = "DXF_EOF_BIN:03";
 WholeEntityGuard binaryWhole; // an entity refused in the middle of its records
 int binaryLevel = 0;          // the level binaryOutDb is written at
 
@@ -54,14 +55,20 @@ bool writeOutput(dxfDBase* db, const std::string& path) {
 }
 
 // Inserts DXFOUTB.DXF inside an undo group of its own unless the dispatcher's is open.
-void insertOutput(const std::string& path, bool unitless, double started) {
+// False when the CAD could not read the file: told on its command line and logged.
+bool insertOutput(const std::string& path, bool unitless, double started) {
     std::string command;
     if (!commandUndoOpen)
         command += "_undo\n_begin\n";
     command += buildInsertCommand(path.c_str(), nullptr, !unitless);
     if (!commandUndoOpen)
         command += "_undo\n_end\n";
-    sendInsert(command, started);
+    if (sendInsert(command, started))
+        return true;
+    exchangeLog(1, 3, 1, eofBinNotInserted);
+    if (cadServiceTable().printLine)
+        cadServiceTable().printLine(("Soubor " + path + " se nepodařilo vložit do výkresu.").c_str());
+    return false;
 }
 
 void reportNothing() {
@@ -182,8 +189,13 @@ int finishBinaryExchange() {
         return binaryOutputMade ? resultError : resultNothingToInsert;
     }
     binaryOutputMade = 0;
-    insertOutput(path, unitless, started);
+    const bool inserted = insertOutput(path, unitless, started);
     entmakeWorker = nullptr;
+    if (!inserted) {
+        // The round trip still ends; the caller takes the command back.
+        reportNothing();
+        return resultError;
+    }
     return resultOk;
 }
 
@@ -211,7 +223,10 @@ int giveBackPickedObjects() {
         reportNothing();
         return resultError;
     }
-    insertOutput(path, unitless, started);
+    if (!insertOutput(path, unitless, started)) {
+        reportNothing();
+        return resultError;
+    }
     return resultOk;
 }
 

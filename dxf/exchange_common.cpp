@@ -266,8 +266,13 @@ double ticks() {
 }
 
 // Sends the insert command with the timing lines and waits for the BUSY handshake.
-void sendInsert(const std::string& command, double started) {
+bool sendInsert(const std::string& command, double started) {
     const DxfCadServices& host = cadServiceTable();
+    // An insert that took gave its objects handles: the CAD's next handle
+    // moved. A file the CAD could not read leaves the drawing and the seed as
+    // they were, whatever the CAD made of the rest of the command.
+    char seedBefore[4076] = "";
+    const bool seedRead = host.getVarText && host.getVarText("HANDSEED", seedBefore) == resultOk;
     bool traced = debuggerAttached();
     if (traced)
         timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);
@@ -278,6 +283,10 @@ void sendInsert(const std::string& command, double started) {
         timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
     if (host.busyHandshake)
         host.busyHandshake();
+    char seedAfter[4076] = "";
+    if (!seedRead || host.getVarText("HANDSEED", seedAfter) != resultOk)
+        return true; // cannot tell: taken as inserted
+    return std::strcmp(seedBefore, seedAfter) != 0;
 }
 
 // The header variable "$INSUNITS" set to the CAD's INSUNITS, keeping an existing group code.

@@ -7,7 +7,10 @@
 
 bool copyInputToTemp();
 double ticks();
-void sendInsert(const std::string& command, double started);
+// Sends an insert command and waits for the CAD; false when the CAD's next
+// handle did not move (nothing went in: the file could not be read), true
+// when it did or the CAD does not say.
+bool sendInsert(const std::string& command, double started);
 void setInsUnitsFromCad(dxfDBase* db);
 void setInsUnitsVar(dxfDBase* db, int value);
 void copyPath(char* buffer, const std::string& text);

@@ -84,6 +84,12 @@ struct Fixture {
         dxftest::resetExchanges();
         plat::setCurrentResourceModule(previous);
     }
+    // What the CAD was sent so far: forgotten, so that a check sees only what follows.
+    static void forgetWhatWasSent() {
+        sent.clear();
+        altSent.clear();
+        logged.clear();
+    }
     // Layer key W of the profile C:\Profile brings the layer Steny (colour 3).
     static void keyWallLayer() {
         ASSERT_TRUE(plat::fs::createDirectories("C:\\Profile\\DAT"));
@@ -572,9 +578,7 @@ TEST(Exchanges, TheFinishersAnswerWhetherTheDrawingWasWritten) {
             ASSERT_EQ(alt_entmake(line), resultOk);
             freeResbufList(line);
         }
-        sent.clear();
-        altSent.clear();
-        logged.clear();
+        Fixture::forgetWhatWasSent();
         EXPECT_EQ(c.text ? DXF_EOF(c.mode) : DXF_EOF_BIN(c.mode), c.expected);
         const bool inserted = c.expected == resultOk;
         EXPECT_EQ(sent.size(), inserted ? 1u : 0u);
@@ -595,6 +599,71 @@ TEST(Exchanges, TheFinishersAnswerWhetherTheDrawingWasWritten) {
     EXPECT_EQ(DXF_EOF_BIN(1), resultRejected);
     EXPECT_EQ(logged, (std::vector<std::string>{"DXF_EOF:01", "DXF_EOF_BIN:01"}));
     EXPECT_TRUE(sent.empty());
+}
+
+namespace {
+
+bool cadReadsFiles = true;       // the CAD's insert reads the file it is given
+std::vector<std::string> echoed; // the CAD's command line
+
+} // namespace
+
+// The CAD's next handle tells whether the insert brought anything in: a file
+// it could not read leaves the seed where it was, and the finisher says so.
+TEST(BinaryExchange, AnInsertTheCadCouldNotReadIsNoSuccess) {
+    struct Case {
+        const char* name;
+        int mode;      // 1 the module's output, 0 the picked objects given back
+        bool reads;    // the CAD reads the file
+        bool seedRead; // the CAD answers HANDSEED
+        int expected;
+    } cases[] = {
+        {"output inserted", 1, true, true, resultOk},
+        {"output unreadable", 1, false, true, resultError},
+        {"give-back inserted", 0, true, true, resultOk},
+        {"give-back unreadable", 0, false, true, resultError},
+        // A CAD that does not say is taken at its word, as before.
+        {"output, seed unanswered", 1, false, false, resultOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_NO_FATAL_FAILURE(Fixture::pickOnePoint());
+        cadReadsFiles = c.reads;
+        echoed.clear();
+        if (c.seedRead)
+            vars["HANDSEED"] = "2A0";
+        DxfCadServices host = cadServiceTable();
+        host.sendCommand = [](const char* text) -> int {
+            sent.emplace_back(text);
+            if (cadReadsFiles && std::string(text).find("_-INSERT *") != std::string::npos &&
+                vars.count("HANDSEED"))
+                vars["HANDSEED"] = "2A3"; // three objects came in
+            return resultOk;
+        };
+        host.printLine = [](const char* text) { echoed.emplace_back(text); };
+        setCadServices(host);
+        DXF_HEADER_BIN();
+        resbuf_16* line = lineList("0");
+        ASSERT_EQ(alt_entmake(line), resultOk);
+        freeResbufList(line);
+        Fixture::forgetWhatWasSent();
+        EXPECT_EQ(DXF_EOF_BIN(c.mode), c.expected);
+        ASSERT_EQ(sent.size(), 1u); // the insert went out either way
+        EXPECT_NE(sent[0].find(insertB), std::string::npos);
+        if (c.expected == resultOk) {
+            EXPECT_TRUE(altSent.empty());
+            EXPECT_TRUE(logged.empty());
+            EXPECT_TRUE(echoed.empty());
+        } else {
+            // Logged and told with the file's name; the round trip still ends.
+            EXPECT_EQ(logged, (std::vector<std::string>{"DXF_EOF_BIN:03", "DXF_EOF_BIN:02"}));
+            EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
+            ASSERT_EQ(echoed.size(), 1u);
+            EXPECT_NE(echoed[0].find("C:/Work/DXFOUTB.DXF"), std::string::npos) << echoed[0];
+        }
+    }
+    cadReadsFiles = true;
 }
 
 TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {
