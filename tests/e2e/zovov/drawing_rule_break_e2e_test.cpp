@@ -169,17 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"locked attribute", "lockedref", 2109, true},
         Case{"locked reference", "lockedinsert", 2114, true},
         Case{"locked vertices", "lockedvertex", 2109, true},
-        // A text holding "\U+010D" and "\S1^2;" comes back as "č" and "\S12;"
-        // even where the command never touches it (on the locked layer) and
-        // after Storno: the CAD reads the drawing so ("^2" in caret notation),
-        // not the command.
-        Case{"DISABLED_escaped mtext Storno", "escaped", 2109, false},
         Case{"all Storno", "arc,ellipse,spline,point,solid,hatch,polyline2d,dimension,xdata", 2109, false},
         Case{"all single leader Storno", "polyline3d,formatted,same,utext,lockedref,lockedvertex", 2114,
              false},
         Case{"all edit refused", "arc,spline,hatch,polyline2d,dimension,xdata,lockedref,lockedinsert", 2110,
              false}),
     e2e::caseName<Case>);
+
+// A text holding "\U+010D" and "\S1^2;" comes back as "č" and "\S12;" even
+// where the command never touches it (on the locked layer) and after Storno:
+// the CAD reads the drawing so ("^2" in caret notation), not the command.
+// Run by hand with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_DrawingRuleBreakE2e, DrawingRuleBreak,
+                         ::testing::Values(Case{"escaped mtext Storno", "escaped", 2109, false}),
+                         e2e::caseName<Case>);
 
 } // namespace drawingRuleBreakE2e
 } // namespace
