@@ -33,35 +33,16 @@ namespace libraryBreakTest {
 namespace fs = std::filesystem;
 using library_testing::Dialog;
 
-const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
-const char* libFolder = "C:\\ProgramData\\Vornex\\Library";
+using library_testing::libFolder;
+using library_testing::libPath;
 
-// The items a read gives, as "name:type|row|row; ".
+// The items a read of `path` gives, as "name:type|row|row; ".
 std::string shown(const std::string& path) {
-    LibItems items;
-    ReadLibrary(items, path);
-    std::string out;
-    for (const auto& i : items) {
-        out += i->NAME + ":" + std::to_string(i->TYPE);
-        for (const auto& r : i->rows)
-            out += "|" + r;
-        out += "; ";
-    }
-    return out;
+    return library_testing::show(library_testing::modelOf(path));
 }
 
-class DescLibraryBreak : public ::testing::Test {
+class DescLibraryBreak : public library_testing::LibraryFolderTest {
   protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Installed host;
-    fs::path native, folder;
-
-    void SetUp() override {
-        fake_host::attach();
-        plat::fs::createDirectories(libFolder);
-        native = plat::fs::resolve(libPath);
-        folder = native.parent_path();
-    }
     void fresh(const std::string& bytes) {
         fs::remove_all(folder);
         fs::create_directories(folder);

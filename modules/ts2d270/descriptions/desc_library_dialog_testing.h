@@ -1,11 +1,20 @@
 #pragma once
-// A library dialog's session for the library tests: the list read with its
-// snapshot, the changes made to it as the dialogs make them, the save on OK.
+// The library tests' common ground: the library's folder made ready under a
+// runtime root with the fake host, a library as a list of items written as INI
+// and read back through the library's reader, and a library dialog's session
+// (the list read with its snapshot, the changes made to it as the dialogs make
+// them, the save on OK).
 
 #include "modules/ts2d270/descriptions/desc_library.h"
+#include "modules/ts2d270/shared/fake_host_testing.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +23,68 @@
 namespace ts2d270::library_testing {
 
 inline const char* const dialogLibraryPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
+inline const char* const libPath = dialogLibraryPath;
+inline const char* const libFolder = "C:\\ProgramData\\Vornex\\Library";
+
+// An item as the tests write and compare it.
+struct Entry {
+    std::string name;
+    int type = 0;
+    std::vector<std::string> rows;
+    bool operator==(const Entry&) const = default;
+};
+using Model = std::vector<Entry>;
+
+// The INI library of `list`, items numbered from 0, CRLF line ends.
+inline std::string iniOf(const Model& list) {
+    std::string out = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(list.size()) + "\r\n";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out += "[ITEM_" + std::to_string(i) + "]\r\nNAME=" + list[i].name +
+               "\r\nTYPE=" + std::to_string(list[i].type) +
+               "\r\nTEXTROW_NUM=" + std::to_string(list[i].rows.size()) + "\r\n";
+        for (std::size_t j = 0; j < list[i].rows.size(); ++j)
+            out += "TEXTROW_" + std::to_string(j) + "=" + list[i].rows[j] + "\r\n";
+    }
+    return out;
+}
+
+// The library at `path` as the library's reader lists it.
+inline Model modelOf(const std::string& path) {
+    LibItems items;
+    ReadLibrary(items, path);
+    Model out;
+    for (const auto& i : items)
+        out.push_back(Entry{i->NAME, i->TYPE, i->rows});
+    return out;
+}
+
+// "name:type|row|row; " each.
+inline std::string show(const Model& list) {
+    std::string out;
+    for (const Entry& e : list) {
+        out += e.name + ":" + std::to_string(e.type);
+        for (const auto& r : e.rows)
+            out += "|" + r;
+        out += "; ";
+    }
+    return out;
+}
+
+// A test with the library's folder made under a runtime root of its own,
+// the fake host attached; `native` is the library's real path.
+class LibraryFolderTest : public ::testing::Test {
+  protected:
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    std::filesystem::path native, folder;
+
+    void SetUp() override {
+        fake_host::attach();
+        plat::fs::createDirectories(libFolder);
+        native = plat::fs::resolve(libPath);
+        folder = native.parent_path();
+    }
+};
 
 inline bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -5,6 +5,7 @@
 // seeded generator makes; the outcome is judged against a model of the list.
 
 #include "modules/ts2d270/descriptions/desc_library.h"
+#include "modules/ts2d270/descriptions/desc_library_dialog_testing.h"
 #include "modules/ts2d270/descriptions/desc_library_dlg.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
 
@@ -29,16 +30,7 @@ namespace ts2d270 {
 namespace {
 namespace librarySessionsTest {
 
-const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
-const char* libFolder = "C:\\ProgramData\\Vornex\\Library";
-
-struct Entry {
-    std::string name;
-    int type = 0;
-    std::vector<std::string> rows;
-    bool operator==(const Entry&) const = default;
-};
-using Model = std::vector<Entry>;
+using namespace library_testing;
 
 std::string folded(std::string s) {
     for (char& c : s)
@@ -67,38 +59,6 @@ void apply(Model& list, const Change& c) {
         list.push_back(Entry{c.name, c.type, c.rows});
     else
         *at = Entry{c.name, c.type, c.rows};
-}
-
-std::string iniOf(const Model& list) {
-    std::string out = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(list.size()) + "\r\n";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        out += "[ITEM_" + std::to_string(i) + "]\r\nNAME=" + list[i].name +
-               "\r\nTYPE=" + std::to_string(list[i].type) +
-               "\r\nTEXTROW_NUM=" + std::to_string(list[i].rows.size()) + "\r\n";
-        for (std::size_t j = 0; j < list[i].rows.size(); ++j)
-            out += "TEXTROW_" + std::to_string(j) + "=" + list[i].rows[j] + "\r\n";
-    }
-    return out;
-}
-
-Model modelOfFile(const char* path) {
-    LibItems items;
-    ReadLibrary(items, path);
-    Model out;
-    for (const auto& i : items)
-        out.push_back(Entry{i->NAME, i->TYPE, i->rows});
-    return out;
-}
-
-std::string show(const Model& list) {
-    std::string out;
-    for (const Entry& e : list) {
-        out += e.name + ":" + std::to_string(e.type);
-        for (const auto& r : e.rows)
-            out += "|" + r;
-        out += "; ";
-    }
-    return out;
 }
 
 // Names drawn from a few stems, a number and a spelling (as typed, upper or
@@ -150,15 +110,8 @@ class Generator {
     std::mt19937 random_;
 };
 
-class DescLibrarySessions : public ::testing::Test {
+class DescLibrarySessions : public LibraryFolderTest {
   protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Installed host;
-
-    void SetUp() override {
-        fake_host::attach();
-        plat::fs::createDirectories(libFolder);
-    }
     // The texts of the boxes shown since the last call, less the question
     // before a replace (answered with its default, OK).
     std::vector<std::string> told() {
@@ -305,7 +258,7 @@ TEST_F(DescLibrarySessions, TwoSessionsLoseNoChangeOrTheLaterIsTold) {
                 fault = "refused without a change that met it: " + boxes[second].front();
             if (boxes[second].empty() && sessions[second].changes())
                 apply(expected, sessions[second].change());
-            const Model now = modelOfFile(libPath);
+            const Model now = modelOf(libPath);
             if (fault.empty() && now != expected)
                 fault = "the library is " + show(now) + "\n  expected     " + show(expected);
             if (!fault.empty()) {
@@ -347,7 +300,7 @@ TEST_F(DescLibrarySessions, SavesAtOnceLoseNothing) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(refused, std::vector<int>(writers, 0));
-    const Model now = modelOfFile(libPath);
+    const Model now = modelOf(libPath);
     EXPECT_EQ(now.size(), 1u + writers * each);
     for (int w = 0; w < writers; ++w)
         for (int i = 0; i < each; ++i) {
@@ -390,7 +343,7 @@ TEST_F(DescLibrarySessions, SessionsAndTheFileAroundASave) {
         std::function<std::string(const std::vector<std::string>& told)> judge; // empty: as expected
         bool needsRoot = false;
     };
-    auto library = [&]() { return show(modelOfFile(libPath)); };
+    auto library = [&]() { return show(modelOf(libPath)); };
     auto expectLibrary = [&](Model m) {
         return [&, m](const std::vector<std::string>& boxes) -> std::string {
             if (!boxes.empty())

@@ -31,51 +31,8 @@ namespace {
 namespace libraryWriteEdgesTest {
 
 namespace fs = std::filesystem;
-using library_testing::Dialog;
-using library_testing::sameIgnoringCase;
 
-const char* libPath = "C:\\ProgramData\\Vornex\\Library\\CC270.LIB";
-const char* libFolder = "C:\\ProgramData\\Vornex\\Library";
-
-struct Entry {
-    std::string name;
-    int type = 0;
-    std::vector<std::string> rows;
-    bool operator==(const Entry&) const = default;
-};
-using Model = std::vector<Entry>;
-
-std::string iniOf(const Model& list) {
-    std::string out = "[ITEM_HEADER]\r\nITEM_NUM=" + std::to_string(list.size()) + "\r\n";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        out += "[ITEM_" + std::to_string(i) + "]\r\nNAME=" + list[i].name +
-               "\r\nTYPE=" + std::to_string(list[i].type) +
-               "\r\nTEXTROW_NUM=" + std::to_string(list[i].rows.size()) + "\r\n";
-        for (std::size_t j = 0; j < list[i].rows.size(); ++j)
-            out += "TEXTROW_" + std::to_string(j) + "=" + list[i].rows[j] + "\r\n";
-    }
-    return out;
-}
-
-Model modelOf(const std::string& path) {
-    LibItems items;
-    ReadLibrary(items, path);
-    Model out;
-    for (const auto& i : items)
-        out.push_back(Entry{i->NAME, i->TYPE, i->rows});
-    return out;
-}
-
-std::string show(const Model& list) {
-    std::string out;
-    for (const Entry& e : list) {
-        out += e.name + ":" + std::to_string(e.type);
-        for (const auto& r : e.rows)
-            out += "|" + r;
-        out += "; ";
-    }
-    return out;
-}
+using namespace library_testing;
 
 const char* nameOf(LibrarySave s) {
     switch (s) {
@@ -99,18 +56,8 @@ std::vector<std::string> strays(const fs::path& folder) {
     return out;
 }
 
-class DescLibraryWriteEdges : public ::testing::Test {
+class DescLibraryWriteEdges : public LibraryFolderTest {
   protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Installed host;
-    fs::path native, folder;
-
-    void SetUp() override {
-        fake_host::attach();
-        plat::fs::createDirectories(libFolder);
-        native = plat::fs::resolve(libPath);
-        folder = native.parent_path();
-    }
     void fresh(const Model& start) {
         fs::remove_all(folder);
         fs::create_directories(folder);
