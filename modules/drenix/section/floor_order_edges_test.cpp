@@ -228,15 +228,7 @@ TEST_F(FloorOrderEdgesPlan, EveryFloorTheNamesLeaveOpenIsSaid) {
 // word a bare "V" is the Czech "in": the fifth is written in digits there.)
 TEST_F(FloorOrderEdgesPlan, FortyStoreysInMixedFormsOrderByNumber) {
     CUseDrenixRes resources;
-    auto roman = [](int n) {
-        static const std::pair<int, const char*> digits[] = {{40, "XL"}, {10, "X"}, {9, "IX"},
-                                                             {5, "V"},   {4, "IV"}, {1, "I"}};
-        std::string out;
-        for (const auto& [value, text] : digits)
-            for (; n >= value; n -= value)
-                out += text;
-        return out;
-    };
+    using floor_plan_testing::roman;
     std::vector<std::string> names;
     for (int n = 1; n <= 40; ++n) {
         const std::string arabic = std::to_string(n);
