@@ -17,6 +17,18 @@
 namespace vxcad {
 namespace {
 
+// What python3 prints for `arguments` (a shell command line after the program).
+std::string python(const std::string& arguments) {
+    std::string out;
+    if (FILE* p = popen(("/usr/bin/python3 " + arguments).c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
 struct Fixture {
     Journal journal{""};
     CommandInterpreter* cliPtr = nullptr;
@@ -382,17 +394,8 @@ TEST(CadDrawingEdit, ExplodedMtextRowsLieAsEzdxfExplodesThem) {
                 out << line;
             }
         }
-        std::string report;
-        if (FILE* p = popen(("/usr/bin/python3 " + script.string() + " " + mtext.string() + " " +
-                             ours.string() + " 2>/dev/null")
-                                .c_str(),
-                            "r")) {
-            char buf[256];
-            while (std::fgets(buf, sizeof buf, p))
-                report += buf;
-            pclose(p);
-        }
-        EXPECT_EQ(report, "ok\n");
+        EXPECT_EQ(python(script.string() + " " + mtext.string() + " " + ours.string() + " 2>/dev/null"),
+                  "ok\n");
     }
     std::filesystem::remove_all(dir);
 }
@@ -468,15 +471,7 @@ TEST(CadDrawingEdit, AttributesGoWhereverTheirBlockReferenceGoes) {
                              source.string();
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     auto read = [&](const std::filesystem::path& file) {
-        std::string out;
-        if (FILE* p =
-                popen(("/usr/bin/python3 " + reader.string() + " " + file.string() + " 2>&1").c_str(), "r")) {
-            char buf[256];
-            while (std::fgets(buf, sizeof buf, p))
-                out += buf;
-            pclose(p);
-        }
-        return out;
+        return python(reader.string() + " " + file.string() + " 2>&1");
     };
     const std::string window = "_W 40,40 60,60 \n";
     ASSERT_TRUE(f.drawing.open(source.string()));
@@ -843,17 +838,9 @@ void expectRotatedAsEzdxf(const char* make, int rounds, int perRound, unsigned s
             ours << line << "\n";
         }
     }
-    std::string report;
-    if (FILE* p = popen(("/usr/bin/python3 " + (dir / "compare.py").string() + " " + dir.string() + " " +
-                         std::to_string(rounds) + " 2>&1")
-                            .c_str(),
-                        "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p))
-            report += buf;
-        pclose(p);
-    }
-    EXPECT_EQ(report, "ok\n");
+    EXPECT_EQ(
+        python((dir / "compare.py").string() + " " + dir.string() + " " + std::to_string(rounds) + " 2>&1"),
+        "ok\n");
     std::filesystem::remove_all(dir);
 }
 
