@@ -5,6 +5,9 @@
 // (CloseAtPrompt=k), each kind with the journal text of its k-th step.
 
 #include "platform/text/ascii.h"
+#include "platform/text/number.h"
+
+#include <cstdlib>
 
 #include <map>
 #include <string>
@@ -32,6 +35,27 @@ stepsOf(const std::vector<std::pair<std::string, std::string>>& journal) {
         }
     }
     return steps;
+}
+
+// VX_FAULT_PART=i/n: the i-th of n parts (1 to n) of a matrix, for runs side
+// by side; whether the case at position `n` of the run's order is in it.
+// Anything else is the whole matrix.
+struct Part {
+    long index = 0, count = 1;
+    bool holds(std::size_t n) const { return long(n % std::size_t(count)) == index; }
+};
+
+inline Part partOfEnvironment() {
+    const char* text = std::getenv("VX_FAULT_PART");
+    const std::string s = text ? text : "";
+    const std::size_t slash = s.find('/');
+    if (slash == std::string::npos)
+        return {};
+    const auto n = plat::text::parseInteger(s.substr(slash + 1), 1, 1000);
+    const auto i = n ? plat::text::parseInteger(s.substr(0, slash), 1, *n) : std::nullopt;
+    if (!i)
+        return {};
+    return {long(*i - 1), long(*n)};
 }
 
 } // namespace e2e::faults

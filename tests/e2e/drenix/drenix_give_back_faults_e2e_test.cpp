@@ -304,7 +304,8 @@ bool picked(const std::string& filter, const std::string& label, bool clean) {
 // was, and a run that leaves the drawing as it was after OK says what failed.
 // The counts of each are printed. A test run takes a seeded sample of the
 // cases (VX_FAULT_SEED another one); VX_FAULT_MATRIX=all runs every case, by
-// hand; VX_FAULT_CASE="Riser OK RefuseCommand=3" only the cases with those words.
+// hand; VX_FAULT_CASE="Riser OK RefuseCommand=3" only the cases with those
+// words; VX_FAULT_PART=i/n the i-th of n parts of them, for runs side by side.
 TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     const char* all = std::getenv("VX_FAULT_MATRIX");
     const bool whole = all && std::string(all) == "all";
@@ -349,9 +350,13 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     std::shuffle(order.begin(), order.end(), rnd);
     if (!whole && !only && order.size() > sample)
         order.resize(sample);
-    std::size_t unchanged = 0, result = 0, lost = 0;
-    for (std::size_t i : order) {
-        const Case& c = matrix[i];
+    const e2e::faults::Part part = e2e::faults::partOfEnvironment();
+    std::size_t unchanged = 0, result = 0, lost = 0, run = 0;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        if (!part.holds(n))
+            continue;
+        ++run;
+        const Case& c = matrix[order[n]];
         SCOPED_TRACE(labelOf(c.run));
         const auto started = std::chrono::steady_clock::now();
         const Outcome o = runOnce(c.run);
@@ -381,7 +386,7 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         EXPECT_EQ(extras(o.after), extras(c.before)) << journalOf(o);
     }
     std::printf("fault matrix: %zu cases, %zu run: %zu unchanged, %zu the result, %zu lost something\n",
-                matrix.size(), order.size(), unchanged, result, lost);
+                matrix.size(), run, unchanged, result, lost);
 }
 
 } // namespace drenixGiveBackFaultsE2e

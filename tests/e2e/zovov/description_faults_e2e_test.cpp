@@ -258,10 +258,7 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     // In a test run two of the six clean runs and six of their faults (a run
     // takes 5 to 20 s); the rest by hand.
     const std::size_t sample = 6, sampleCommands = 2;
-    unsigned part = 0, parts = 1;
-    if (const char* p = std::getenv("VX_FAULT_PART");
-        p && std::sscanf(p, "%u/%u", &part, &parts) == 2 && (parts == 0 || part >= parts))
-        part = 0, parts = 1;
+    const e2e::faults::Part part = e2e::faults::partOfEnvironment();
     struct Case {
         Plan run;
         std::vector<std::string> before, result;
@@ -321,7 +318,7 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     std::size_t lateGiveBacks = 0, lateGiveBacksWhole = 0, groupsLeftOpen = 0, lostUnseen = 0;
     std::map<std::string, std::size_t> lostPerKind;
     for (std::size_t n = 0; n < order.size(); ++n) {
-        if (n % parts != part)
+        if (!part.holds(n))
             continue;
         ++run;
         const Case& c = matrix[order[n]];
