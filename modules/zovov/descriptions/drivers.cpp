@@ -211,6 +211,8 @@ class TextPlace {
                 break;
             }
         }
+        if (attachment < 1 || attachment > 9)
+            attachment = 1;
         angle_ = std::atan2(direction[1], direction[0]);
         // Without its extents, a row per paragraph at the CAD's usual spacing.
         const double height = std::max(extents, paragraphs * height_ * 5.0 / 3.0);
@@ -264,7 +266,7 @@ std::pair<const resbuf_16*, const resbuf_16*> describedPair(const std::vector<co
     return {nullptr, nullptr};
 }
 
-// How many of `pieces`, from the first, are the rows of the exploded copy of `mtext`.
+// How many of `pieces`, from `from` on, are the rows of the exploded copy of `mtext`.
 size_t rowsOf(const resbuf_16* mtext, const std::vector<const resbuf_16*>& pieces, size_t from) {
     std::vector<int> lengths;
     for (size_t i = from; i < pieces.size(); ++i) {
