@@ -522,6 +522,29 @@ std::string dump(const resbuf_16* list, bool withoutId = false) {
     return out;
 }
 
+// What `k` makes of the description's text and leader line alone, once the
+// export has begun: each list by its channel and content, the id aside.
+std::vector<std::string> bareDescriptionMade(const DriverKind& k) {
+    Selection bare;
+    addDescription(bare);
+    companion.picked = bare.lists;
+    EXPECT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
+    std::vector<std::string> out;
+    for (const Made& m : companion.made)
+        out.push_back(m.channel + " " + dump(m.list, true));
+    companion.picked.clear();
+    return out;
+}
+
+// The lists made: the first `drawn` (the description, ids aside), then the rest.
+std::pair<std::vector<std::string>, std::vector<std::string>> madeDrawnAndBack(size_t drawn) {
+    std::pair<std::vector<std::string>, std::vector<std::string>> out;
+    for (size_t i = 0; i < companion.made.size(); ++i)
+        (i < drawn ? out.first : out.second)
+            .push_back(companion.made[i].channel + " " + dump(companion.made[i].list, i < drawn));
+    return out;
+}
+
 // A window round a description that also took other objects: in the
 // companion the description drawn is the one its text and leader line alone
 // make, and every other picked object goes back after it, unchanged, through
@@ -546,13 +569,8 @@ TEST_F(ZovovDrivers, CreateHandsBackWhatItDoesNotConsume) {
         companion.clear();
         fakeProgram = "C:\\Program Files\\Vornex LT\\vornexlt.exe";
         begin();
-        Selection bare;
-        addDescription(bare);
-        pick(bare);
-        ASSERT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
-        std::vector<std::string> description;
-        for (const Made& m : companion.made)
-            description.push_back(m.channel + " " + dump(m.list, true));
+        const std::vector<std::string> description = bareDescriptionMade(k);
+        ASSERT_FALSE(HasFailure());
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(k.name) + ", " + c.name);
             companion.clear();
@@ -591,11 +609,7 @@ TEST_F(ZovovDrivers, CreateHandsBackWhatItDoesNotConsume) {
                         EXPECT_NE(dump(m.list), dump(o));
                 continue;
             }
-            std::vector<std::string> drawn, back;
-            for (size_t i = 0; i < companion.made.size(); ++i)
-                (i < description.size() ? drawn : back)
-                    .push_back(companion.made[i].channel + " " +
-                               dump(companion.made[i].list, i < description.size()));
+            auto [drawn, back] = madeDrawnAndBack(description.size());
             EXPECT_EQ(drawn, description);
             std::vector<std::string> expected;
             if (c.handedBack)
@@ -678,13 +692,8 @@ TEST_F(ZovovDrivers, TheDescriptionsOwnTextAndLineAmongOthers) {
         locked.clear();
         theApp().hostModule = nullptr;
         begin();
-        Selection bare;
-        addDescription(bare);
-        pick(bare);
-        ASSERT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
-        std::vector<std::string> description;
-        for (const Made& m : companion.made)
-            description.push_back(m.channel + " " + dump(m.list, true));
+        const std::vector<std::string> description = bareDescriptionMade(k);
+        ASSERT_FALSE(HasFailure());
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(k.name) + ", " + c.name);
             companion.clear();
@@ -713,12 +722,9 @@ TEST_F(ZovovDrivers, TheDescriptionsOwnTextAndLineAmongOthers) {
             }
             EXPECT_EQ(rc, 1);
             EXPECT_EQ(companion.calls, std::vector<std::string>{});
-            std::vector<std::string> drawn, back, expected;
-            for (size_t i = 0; i < companion.made.size(); ++i)
-                (i < description.size() ? drawn : back)
-                    .push_back(companion.made[i].channel + " " +
-                               dump(companion.made[i].list, i < description.size()));
+            auto [drawn, back] = madeDrawnAndBack(description.size());
             EXPECT_EQ(drawn, description);
+            std::vector<std::string> expected;
             for (const resbuf_16* o : kept)
                 expected.push_back("bin " + dump(o));
             EXPECT_EQ(back, expected);
