@@ -704,6 +704,17 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
         }
         return out;
     };
+    // As a CAD: what lies on a frozen layer is not seen, so no window, fence
+    // or pick takes it.
+    std::map<std::string, bool> frozenLayers;
+    auto onFrozenLayer = [&](const resbuf_16* r) {
+        const char* name = groupText(r, 8);
+        auto [at, fresh] = frozenLayers.try_emplace(plat::text::asciiUpper(name ? name : "0"), false);
+        LayerState state;
+        if (fresh)
+            at->second = layerState(db_, at->first, state) && (state.flags & 1);
+        return at->second;
+    };
     bool removing = false;
     auto mark = [&](int64_t i) {
         if (i >= 0)
@@ -739,7 +750,7 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
             double best = pickDistance;
             for (int64_t i = 0; i < count; ++i) {
                 Shape s;
-                if (!shapeOf(entities->recordAt(i), s))
+                if (!shapeOf(entities->recordAt(i), s) || onFrozenLayer(entities->recordAt(i)))
                     continue;
                 bool hit = false;
                 if (op.mode == "W" || op.mode == "WP")

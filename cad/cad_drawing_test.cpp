@@ -547,6 +547,35 @@ TEST(CadDrawingEdit, EraseLeavesObjectsOnLockedLayersAndCountsThem) {
     std::filesystem::remove_all(dir);
 }
 
+// As a CAD: what lies on a frozen layer is not seen, so neither a window, a
+// crossing nor a pick takes it; ALL still does.
+TEST(CadDrawingEdit, WindowsAndPicksPassOverFrozenLayers) {
+    Fixture f;
+    const auto dir = std::filesystem::temp_directory_path() / ("cad-frozen-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto source = dir / "source.dxf";
+    const std::string make = "/usr/bin/python3 -c \""
+                             "import sys, ezdxf\n"
+                             "doc = ezdxf.new('R2010')\n"
+                             "doc.layers.add('X_FROZEN').freeze()\n"
+                             "m = doc.modelspace()\n"
+                             "m.add_line((0, 0), (10, 0), dxfattribs={'layer': 'x_frozen'})\n"
+                             "m.add_line((0, 5), (10, 5))\n"
+                             "doc.saveas(sys.argv[1])\" " +
+                             source.string();
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_TRUE(f.drawing.open(source.string()));
+    for (const char* selection : {"_W -1,-1 11,6 ", "_C 2,-1 3,6 ", "5,0 5,5 "}) {
+        SCOPED_TRACE(selection);
+        f.cli.feed(std::string("_ERASE ") + selection + "\n");
+        EXPECT_EQ(f.entities(), std::vector<std::string>{"LINE x_frozen 0,0"});
+        f.cli.feed("_U ");
+    }
+    f.cli.feed("_ERASE _ALL \n");
+    EXPECT_EQ(f.entities(), std::vector<std::string>{});
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CadDrawingEdit, MoveAndRotateThePreviousSetAndUndo) {
     Fixture f;
     insertSample(f);

@@ -47,12 +47,15 @@ for line in sorted(content(e) for e in doc.modelspace()):
 // Adds `count` objects the commands do not work on, drawn by seed: block
 // references with attributes, nested blocks, texts, circles, polylines and
 // lines, on a layer that is locked and on one that is not (names X_*). A
-// drawing without handles comes back with them.
+// drawing without handles comes back with them. With a fourth argument
+// "mixed" the seed also puts each of them before or after the drawing's own
+// objects in drawing order (its handle still the newest).
 inline constexpr const char* kAddExtras = R"(
 import ezdxf, random, sys
 doc = ezdxf.readfile(sys.argv[1])
 rnd = random.Random(int(sys.argv[2]))
 msp = doc.modelspace()
+own = len(msp.entity_space)
 for name, locked in (('X_OPEN', False), ('X_LOCKED', True)):
     if name not in doc.layers:
         layer = doc.layers.add(name)
@@ -87,6 +90,11 @@ for i in range(int(sys.argv[3])):
         msp.add_lwpolyline([at(), at(), at()], dxfattribs={'layer': layer})
     else:
         msp.add_line(at(), at(), dxfattribs={'layer': layer})
+if len(sys.argv) > 4 and sys.argv[4] == 'mixed':
+    space = msp.entity_space.entities
+    added = space[own:]
+    first = [e for e in added if rnd.random() < 0.5]
+    space[:] = first + space[:own] + [e for e in added if e not in first]
 # A drawing without handles (as R12 writes it) gives its tables none; a table
 # needs one to be written back.
 for name in ('layers', 'linetypes', 'appids', 'dimstyles', 'styles', 'ucs', 'views', 'viewports', 'block_records'):

@@ -16,19 +16,24 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
 #include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zovov {
 
 namespace {
 
-constexpr int textWrongSelection = 8, textEditNotShown = 42, textRowsNotHandedOver = 44;
+constexpr int textWrongSelection = 8, textEditNotShown = 42, textRowsNotHandedOver = 44,
+              textOnLockedLayer = 45;
 constexpr size_t layerBufferSize = 260;
 constexpr size_t supportTextSize = 272;
 
@@ -132,8 +137,6 @@ class PickedObjects {
             entity = owner->second;
         return inDrawing(entity) && (!theApp().companionMode || !onLockedLayer(entity));
     }
-
-  private:
     static bool onLockedLayer(const resbuf_16* entity) {
         const resbuf_16* layer = findGroup(entity, 8);
         if (!host.alt_layerfind || !layer || !layer->value.text)
@@ -143,6 +146,7 @@ class PickedObjects {
         return flags && (flags->value.i32 & 4);
     }
 
+  private:
     std::vector<const resbuf_16*> all_;
     std::set<const resbuf_16*> pieces_;
     std::map<const resbuf_16*, const resbuf_16*> owners_;
@@ -170,29 +174,174 @@ struct PickedDescription {
     std::vector<const resbuf_16*> left;
 };
 
+// Where a picked MTEXT lies, for telling which picked line ends at it.
+class TextPlace {
+  public:
+    explicit TextPlace(const resbuf_16* list) {
+        int attachment = 1, paragraphs = 1;
+        double width = 0, extents = 0, direction[2] = {1, 0};
+        for (const resbuf_16* g = list; g; g = g->next) {
+            switch (g->code) {
+            case 10:
+                at_[0] = g->value.point[0];
+                at_[1] = g->value.point[1];
+                break;
+            case 11:
+                direction[0] = g->value.point[0];
+                direction[1] = g->value.point[1];
+                break;
+            case 40:
+                height_ = g->value.real;
+                break;
+            case 41:
+                width = g->value.real;
+                break;
+            case 43:
+                extents = g->value.real;
+                break;
+            case 71:
+                attachment = g->value.i32;
+                break;
+            case 1:
+            case 3:
+                for (const char* t = g->value.text; t && (t = std::strstr(t, "\\P")); t += 2)
+                    ++paragraphs;
+                break;
+            default:
+                break;
+            }
+        }
+        if (attachment < 1 || attachment > 9)
+            attachment = 1;
+        angle_ = std::atan2(direction[1], direction[0]);
+        // Without its extents, a row per paragraph at the CAD's usual spacing.
+        const double height = std::max(extents, paragraphs * height_ * 5.0 / 3.0);
+        const int column = (attachment - 1) % 3, row = (attachment - 1) / 3;
+        x_[0] = -width * column / 2.0;
+        x_[1] = x_[0] + width;
+        y_[0] = -height * (2 - row) / 2.0;
+        y_[1] = y_[0] + height;
+    }
+    // How far `point` lies from the text's box (0 inside or on it).
+    double distance(const double point[2]) const {
+        const double dx = point[0] - at_[0], dy = point[1] - at_[1];
+        const double c = std::cos(angle_), s = std::sin(angle_);
+        const double x = dx * c + dy * s, y = -dx * s + dy * c;
+        return std::hypot(std::max({x_[0] - x, 0.0, x - x_[1]}), std::max({y_[0] - y, 0.0, y - y_[1]}));
+    }
+    // A leader line ends at its text: within two text heights of its box.
+    double reach() const { return 2 * height_; }
+
+  private:
+    double at_[2] = {0, 0};
+    double angle_ = 0, height_ = 0;
+    double x_[2] = {0, 0}, y_[2] = {0, 0};
+};
+
+// Of several picked texts or lines, the description's own: the first text
+// in drawing order with a picked line ending at it (the leader's end is
+// where the text attaches), and of the lines the nearest. Parts of a
+// description already drawn (with association data) are not taken. Null
+// when no picked text has its line.
+std::pair<const resbuf_16*, const resbuf_16*> describedPair(const std::vector<const resbuf_16*>& texts,
+                                                            const std::vector<const resbuf_16*>& lines) {
+    for (const resbuf_16* text : texts) {
+        if (ReadAssociation(text).found)
+            continue;
+        const TextPlace place(text);
+        const resbuf_16* best = nullptr;
+        double nearest = place.reach();
+        for (const resbuf_16* line : lines) {
+            const resbuf_16* end = findGroup(line, 11);
+            if (!end || ReadAssociation(line).found)
+                continue;
+            if (const double d = place.distance(end->value.point); d < nearest || (!best && d <= nearest)) {
+                best = line;
+                nearest = d;
+            }
+        }
+        if (best)
+            return {text, best};
+    }
+    return {nullptr, nullptr};
+}
+
+// How many of `pieces`, from `from` on, are the rows of the exploded copy of `mtext`.
+size_t rowsOf(const resbuf_16* mtext, const std::vector<const resbuf_16*>& pieces, size_t from) {
+    std::vector<int> lengths;
+    for (size_t i = from; i < pieces.size(); ++i) {
+        const resbuf_16* content = findGroup(pieces[i], 1);
+        lengths.push_back(content && content->value.text ? static_cast<int>(std::strlen(content->value.text))
+                                                         : 0);
+    }
+    CSezString text;
+    for (const resbuf_16* g = mtext; g; g = g->next)
+        if ((g->code == 1 || g->code == 3) && g->value.text)
+            text.AddChunk(g->code, g->value.text);
+    text.SplitParagraphs();
+    return static_cast<size_t>(text.CountRows(lengths));
+}
+
+void showOnLockedLayer(const resbuf_16* entity) {
+    const resbuf_16* layer = findGroup(entity, 8);
+    char text[512];
+    std::snprintf(text, sizeof text, ZovovText(textOnLockedLayer),
+                  layer && layer->value.text ? layer->value.text : "0");
+    if (host.err_message && *ZovovText(textOnLockedLayer))
+        host.err_message(text);
+}
+
 // Reads the picked objects into the records: the first MTEXT is the text,
 // the first LINE the leader line, the TEXTs its rows (in the companion the
-// pieces of its exploded copy; a TEXT of the drawing is left). False when the
-// call ends here: an MTEXT without text (silently), or one the reader
-// refuses (the user is told of the missing width).
+// pieces of its exploded copy; a TEXT of the drawing is left). With
+// `choose`, where several texts or lines were picked, the text and line are
+// the description's own (describedPair); none of them is "Nesprávný
+// výběr.", and in the companion a text or line on a locked layer, which the
+// round trip could not take out of the drawing, ends the call with the
+// layer named. False when the call ends here: also an MTEXT without text
+// (silently), or one the reader refuses (the user is told of the missing
+// width).
 bool readPicked(const PickedObjects& picked, CZovovText& text, CZovovLeader& leader, CTextRowList& rows,
-                PickedDescription& found) {
+                PickedDescription& found, bool choose) {
     if (!host.alt_entnext)
         return false;
-    std::vector<const resbuf_16*> pieces;
-    int texts = 0;
+    const bool companion = theApp().companionMode;
+    std::vector<const resbuf_16*> pieces, texts, lines;
     for (const resbuf_16* r : picked.all()) {
         const char* type = entityType(r);
         if (!type)
             continue;
-        if (!picked.inDrawing(r)) {
+        if (!picked.inDrawing(r))
             pieces.push_back(r);
-        } else if (isType(type, "MTEXT")) {
-            ++texts;
-            if (found.mtext) {
-                found.left.push_back(r);
-                continue;
+        else if (isType(type, "MTEXT"))
+            texts.push_back(r);
+        else if (isType(type, "LINE"))
+            lines.push_back(r);
+    }
+    const resbuf_16* ownText = texts.empty() ? nullptr : texts.front();
+    const resbuf_16* ownLine = lines.empty() ? nullptr : lines.front();
+    if (choose && ownText && ownLine) {
+        if (texts.size() > 1 || lines.size() > 1) {
+            std::tie(ownText, ownLine) = describedPair(texts, lines);
+            if (!ownText) {
+                showText(textWrongSelection);
+                return false;
             }
+        }
+        for (const resbuf_16* r : {ownText, ownLine})
+            if (companion && PickedObjects::onLockedLayer(r)) {
+                showOnLockedLayer(r);
+                return false;
+            }
+    }
+    // The texts before the description's whose copies were exploded: their
+    // rows come first among the pieces.
+    std::vector<const resbuf_16*> before;
+    for (const resbuf_16* r : picked.all()) {
+        if (!picked.inDrawing(r) || !entityType(r))
+            continue;
+        const char* type = entityType(r);
+        if (r == ownText) {
             int rc = text.ReadMtext(r);
             if (rc == -1)
                 return false;
@@ -201,30 +350,25 @@ bool readPicked(const PickedObjects& picked, CZovovText& text, CZovovLeader& lea
                 return false;
             }
             found.mtext = true;
-        } else if (isType(type, "LINE") && !found.line) {
+        } else if (r == ownLine) {
             leader.ReadLine(r);
             found.line = true;
-        } else if (isType(type, "TEXT") && !theApp().companionMode) {
+        } else if (isType(type, "TEXT") && !companion) {
             rows.AddTextRow(r);
         } else {
+            if (isType(type, "MTEXT") && !found.mtext && !PickedObjects::onLockedLayer(r))
+                before.push_back(r);
             found.left.push_back(r);
         }
     }
-    // The pieces of every picked text, the description's first: with other
-    // texts picked, its rows are those its paragraphs take.
-    size_t count = pieces.size();
-    if (texts > 1 && text.Lines()) {
-        std::vector<int> lengths;
-        for (const resbuf_16* r : pieces) {
-            const resbuf_16* content = r;
-            while (content && content->code != 1)
-                content = content->next;
-            lengths.push_back(
-                content && content->value.text ? static_cast<int>(std::strlen(content->value.text)) : 0);
-        }
-        count = static_cast<size_t>(text.Lines()->CountRows(lengths));
-    }
-    for (size_t i = 0; i < count; ++i)
+    size_t from = 0;
+    for (const resbuf_16* r : before)
+        from = std::min(pieces.size(), from + rowsOf(r, pieces, from));
+    // With other texts after it, its rows are those its paragraphs take.
+    size_t count = pieces.size() - from;
+    if (texts.size() > 1 && text.Lines())
+        count = std::min(count, rowsOf(ownText, pieces, from));
+    for (size_t i = from; i < from + count; ++i)
         rows.AddTextRow(pieces[i]);
     return true;
 }
@@ -254,7 +398,7 @@ bool readDescription(const PickedObjects& picked, CZovovText& text, CZovovLeader
     if (!rows)
         return false;
     PickedDescription found;
-    if (!readPicked(picked, text, leader, *rows, found))
+    if (!readPicked(picked, text, leader, *rows, found, textAndLine))
         return false;
     if (textAndLine && theApp().companionMode && !(found.mtext && found.line))
         return false;

@@ -522,6 +522,29 @@ std::string dump(const resbuf_16* list, bool withoutId = false) {
     return out;
 }
 
+// What `k` makes of the description's text and leader line alone, once the
+// export has begun: each list by its channel and content, the id aside.
+std::vector<std::string> bareDescriptionMade(const DriverKind& k) {
+    Selection bare;
+    addDescription(bare);
+    companion.picked = bare.lists;
+    EXPECT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
+    std::vector<std::string> out;
+    for (const Made& m : companion.made)
+        out.push_back(m.channel + " " + dump(m.list, true));
+    companion.picked.clear();
+    return out;
+}
+
+// The lists made: the first `drawn` (the description, ids aside), then the rest.
+std::pair<std::vector<std::string>, std::vector<std::string>> madeDrawnAndBack(size_t drawn) {
+    std::pair<std::vector<std::string>, std::vector<std::string>> out;
+    for (size_t i = 0; i < companion.made.size(); ++i)
+        (i < drawn ? out.first : out.second)
+            .push_back(companion.made[i].channel + " " + dump(companion.made[i].list, i < drawn));
+    return out;
+}
+
 // A window round a description that also took other objects: in the
 // companion the description drawn is the one its text and leader line alone
 // make, and every other picked object goes back after it, unchanged, through
@@ -546,13 +569,8 @@ TEST_F(ZovovDrivers, CreateHandsBackWhatItDoesNotConsume) {
         companion.clear();
         fakeProgram = "C:\\Program Files\\Vornex LT\\vornexlt.exe";
         begin();
-        Selection bare;
-        addDescription(bare);
-        pick(bare);
-        ASSERT_EQ(k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false), 1);
-        std::vector<std::string> description;
-        for (const Made& m : companion.made)
-            description.push_back(m.channel + " " + dump(m.list, true));
+        const std::vector<std::string> description = bareDescriptionMade(k);
+        ASSERT_FALSE(HasFailure());
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(k.name) + ", " + c.name);
             companion.clear();
@@ -591,11 +609,7 @@ TEST_F(ZovovDrivers, CreateHandsBackWhatItDoesNotConsume) {
                         EXPECT_NE(dump(m.list), dump(o));
                 continue;
             }
-            std::vector<std::string> drawn, back;
-            for (size_t i = 0; i < companion.made.size(); ++i)
-                (i < description.size() ? drawn : back)
-                    .push_back(companion.made[i].channel + " " +
-                               dump(companion.made[i].list, i < description.size()));
+            auto [drawn, back] = madeDrawnAndBack(description.size());
             EXPECT_EQ(drawn, description);
             std::vector<std::string> expected;
             if (c.handedBack)
@@ -607,6 +621,117 @@ TEST_F(ZovovDrivers, CreateHandsBackWhatItDoesNotConsume) {
             EXPECT_EQ(back, expected);
         }
     }
+}
+
+// Several texts and lines in one selection: the description is the first
+// text in drawing order with a picked line ending at it, and that line its
+// leader; every other object goes back as it was. A text or line on a
+// locked layer (the round trip could not take it out of the drawing) and a
+// selection without a text and its line draw nothing and say why.
+TEST_F(ZovovDrivers, TheDescriptionsOwnTextAndLineAmongOthers) {
+    // A user's note and wall line, older than the description (before it in
+    // drawing order), and the rows of the note's exploded copy ahead of the
+    // description's.
+    auto note = [] {
+        double at[3] = {-500, 900, 0};
+        return buildList(0, "MTEXT", 5, "21", 8, "X_OPEN", 10, at, 40, 2.5, 41, 30.0, 71, 1, 1, "Poznámka",
+                         LIST_END);
+    };
+    auto wall = [] { return line(-400, -400, 90, 45, "22"); }; // ends 10 from the text's box
+    auto leader = [] { return line(60, 20, 95, 48); };         // ends 5 from it
+    auto other = [] { return mtext("Druhý\\Ptřetí", "30"); };
+    struct Case {
+        const char* name;
+        std::vector<resbuf_16* (*)()> picked; // in drawing order, after the pieces
+        const char* firstRow;                 // the row of the first text's exploded copy ("" none)
+        const char* lockedLayer;              // a layer the CAD holds locked ("" none)
+        const char* message;                  // "" drawn
+    };
+    const Case cases[] = {
+        {"an older note and wall line", {note, wall, +[] { return mtext(); }, leader}, "Poznámka", "", ""},
+        {"the leader nearer than another line", {wall, +[] { return mtext(); }, leader}, "", "", ""},
+        {"a text of a drawn description first",
+         {+[] {
+              resbuf_16* l = mtext("Starý", "19");
+              resbuf_16* tail = l;
+              while (tail->next)
+                  tail = tail->next;
+              AppendAssociationBlock(&tail, "1/1/2020 1:1:1", {});
+              return l;
+          },
+          +[] { return mtext(); }, leader},
+         "Starý",
+         "",
+         ""},
+        {"no line ends at a text",
+         {note, other, +[] { return line(-400, -400, -300, -300, "23"); }},
+         "Poznámka",
+         "",
+         "Nesprávný výběr."},
+        {"the text on a locked layer",
+         {+[] { return mtext(); }, leader},
+         "",
+         "POPIS",
+         "Popis nelze nakreslit: jeho text nebo odkazová čára leží v zamčené "
+         "hladině POPIS a nelze je nahradit. Odemkněte hladinu a příkaz opakujte."},
+        {"the line on a locked layer",
+         {note, +[] { return mtext(); }, leader},
+         "Poznámka",
+         "0",
+         "Popis nelze nakreslit: jeho text nebo odkazová čára leží v zamčené "
+         "hladině 0 a nelze je nahradit. Odemkněte hladinu a příkaz opakujte."},
+    };
+    static std::string locked;
+    static resbuf_16* lockedRecord = buildList(0, "LAYER", 2, "L", 70, 4, LIST_END);
+    static resbuf_16* openRecord = buildList(0, "LAYER", 2, "O", 70, 0, LIST_END);
+    companionExports["alt_layerfind"] =
+        reinterpret_cast<void*>(+[](const char* name) { return name == locked ? lockedRecord : openRecord; });
+    for (const DriverKind& k : driverKinds) {
+        // The description from its text and leader line alone.
+        companion.clear();
+        locked.clear();
+        theApp().hostModule = nullptr;
+        begin();
+        const std::vector<std::string> description = bareDescriptionMade(k);
+        ASSERT_FALSE(HasFailure());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", " + c.name);
+            companion.clear();
+            locked = c.lockedLayer;
+            begin();
+            Selection s;
+            if (*c.firstRow)
+                s.add(row(900, c.firstRow, "F00"));
+            addRows(s);
+            std::vector<const resbuf_16*> kept;
+            for (auto f : c.picked) {
+                s.add(f());
+                const std::string type = typeOf(s.lists.back());
+                if (s.lists.back() != nullptr &&
+                    !(type == "LINE" && points(s.lists.back(), 10)[0][0] == 60) &&
+                    !(type == "MTEXT" && text(s.lists.back(), 5) == "2A"))
+                    kept.push_back(s.lists.back());
+            }
+            pick(s);
+            const int rc = k.driver(0, 1000, 100.0, 7, "POPISY", "VX-KOTY", 0, false);
+            if (*c.message) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_TRUE(companion.made.empty());
+                EXPECT_EQ(companion.calls, std::vector<std::string>{std::string("err_message ") + c.message});
+                continue;
+            }
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(companion.calls, std::vector<std::string>{});
+            auto [drawn, back] = madeDrawnAndBack(description.size());
+            EXPECT_EQ(drawn, description);
+            std::vector<std::string> expected;
+            for (const resbuf_16* o : kept)
+                expected.push_back("bin " + dump(o));
+            EXPECT_EQ(back, expected);
+        }
+    }
+    companionExports.erase("alt_layerfind");
+    theApp().hostModule = nullptr;
 }
 
 // ---- the edit

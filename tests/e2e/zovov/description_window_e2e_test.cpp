@@ -5,17 +5,20 @@
 // holds the drawing. The round trip takes every picked object out of the
 // drawing; whatever the command does not consume must come back as it was.
 //
-// The property, over drawings a seed makes: the description's draw commands
+// The property, over drawings a seed makes (the other objects before and
+// after the description's own in drawing order): the description's draw commands
 // (combined and single leader) and its edit, ended with OK, leave the
 // command's result on the bare description (the same command on the drawing
 // without the other objects) plus every other object exactly as it was;
 // ended with Storno (the dialog cancelled), or the edit refused (no
 // description drawn in the window), they leave the drawing as it was.
 
+#include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/zovov_session_testing.h"
 
 #include <regex>
+#include <set>
 
 namespace {
 namespace descriptionWindowE2e {
@@ -35,6 +38,15 @@ for e in list(msp)[:-2]:
     msp.delete_entity(e)
 doc.saveas(sys.argv[1])
 )";
+
+// The sample's description alone, in `folder`.
+fs::path bareDescription(const fs::path& folder) {
+    const fs::path base = folder / "base.dxf";
+    e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
+                    (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
+    e2e::runPython({"-c", kOnlyTheDescription, base.string()});
+    return base;
+}
 
 // The drawing a session opens: a copy of the file given last.
 constexpr const char* kCopy = "import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n";
@@ -81,11 +93,8 @@ class DescriptionWindow : public ::testing::TestWithParam<Case> {
     // The drawing each run starts from: the bare description, for the edit
     // drawn by the combined leader first.
     fs::path baseDrawing() {
-        const fs::path base = root_.path() / "base.dxf";
+        const fs::path base = bareDescription(root_.path());
         const Case& c = GetParam();
-        e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
-                        (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
-        e2e::runPython({"-c", kOnlyTheDescription, base.string()});
         if (!c.drawnFirst)
             return base;
         Session s;
@@ -104,9 +113,11 @@ class DescriptionWindow : public ::testing::TestWithParam<Case> {
         const Case& c = GetParam();
         Session s;
         s.install(kCopy, {base.string()});
+        // The seed puts each object before or after the description in
+        // drawing order: an older LINE or MTEXT must not pass for its own.
         if (extras > 0)
             e2e::runPython({"-c", e2e::content::kAddExtras, s.drawing_.string(), std::to_string(seed),
-                            std::to_string(extras)});
+                            std::to_string(extras), "mixed"});
         std::vector<std::string> before = content(s.drawing_);
         // Storno of a draw command gives the picked objects back by the CAD's
         // undo of phase 1; the edit's refusal hands them back as its output.
@@ -163,6 +174,137 @@ INSTANTIATE_TEST_SUITE_P(
                       // The edit has no dialog the user could cancel: its wait box closes itself.
                       Case{"edit OK", 2110, true, "", true}, Case{"edit refused", 2110, false, "", false}),
     e2e::caseName<Case>);
+
+// Selections the property above does not draw, each once: a description
+// whose text or leader line lies on a locked layer (the CAD's ERASE leaves
+// it, so nothing could replace it: the command refuses and says why) or on
+// a frozen one (no window takes it: the text or the line is missing from
+// the selection and the command draws nothing), an empty window, two
+// descriptions in one window (the first text in drawing order with a line
+// ending at it is described, the other stays), and hundreds of other objects
+// after the description (among so many, some line of theirs ends at some
+// text of theirs: before it, that pair would pass for a description).
+constexpr const char* kOnLayer = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+kind, state = sys.argv[2], sys.argv[3]
+layer = doc.layers.add('D_' + state.upper())
+if state == 'locked':
+    layer.lock()
+else:
+    layer.freeze()
+for e in doc.modelspace().query(kind):
+    e.dxf.layer = layer.dxf.name
+doc.saveas(sys.argv[1])
+)";
+
+// A second description below the first: its leader line the drawing's
+// first object, its text the last, so that the first LINE in drawing order
+// is not the first text's.
+constexpr const char* kSecondDescription = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+line = msp.add_line((4600, -4500), (5450, -2550), dxfattribs={'layer': '0'})
+m = msp.add_mtext('Druh\u00fd popis\\Pdruh\u00fd \u0159\u00e1dek', dxfattribs={'layer': 'POPISY', 'char_height': 250, 'width': 1500})
+m.dxf.insert = (5500, -2500)
+m.dxf.attachment_point = 1
+space = msp.entity_space.entities
+space.remove(line)
+space.insert(0, line)
+doc.saveas(sys.argv[1])
+)";
+
+struct Listed {
+    const char* name;
+    int idcmd;
+    std::vector<std::string> prepare; // an ezdxf script and its arguments after the drawing ({}: none)
+    std::string selection;
+    bool drawn;          // the description drawn (else the drawing stays as it was)
+    const char* message; // a part of the message the user gets ("" none)
+};
+void PrintTo(const Listed& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DescriptionListed : public ::testing::TestWithParam<Listed> {
+  protected:
+    struct Outcome {
+        std::vector<std::string> before, after, boxes;
+    };
+    Outcome run(const fs::path& base, const std::vector<std::string>& prepare, const std::string& selection,
+                bool drawn) {
+        Session s;
+        s.install(kCopy, {base.string()});
+        if (!prepare.empty()) {
+            std::vector<std::string> args = {"-c", prepare[0], s.drawing_.string()};
+            args.insert(args.end(), prepare.begin() + 1, prepare.end());
+            e2e::runPython(args);
+        }
+        Outcome o;
+        o.before = content(s.drawing_);
+        plat::readMessageBoxRecords();
+        s.play(userScript(selection, GetParam().idcmd, drawn ? kRoundTripEnded : "waitfor _u\\n\n"), "");
+        EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
+        o.after = content(s.drawing_);
+        for (const auto& box : plat::readMessageBoxRecords())
+            o.boxes.push_back(box.text);
+        return o;
+    }
+    vxtest::TempRuntimeRoot root_;
+};
+
+TEST_P(DescriptionListed, DrawsTheDescriptionOrLeavesTheDrawingAsItWas) {
+    const Listed& c = GetParam();
+    const fs::path base = bareDescription(root_.path());
+    const Outcome o = run(base, c.prepare, c.selection, c.drawn);
+    std::string boxes;
+    for (const std::string& b : o.boxes)
+        boxes += "  " + b + "\n";
+    if (*c.message)
+        EXPECT_NE(boxes.find(c.message), std::string::npos) << "messages:\n" << boxes;
+    else
+        EXPECT_EQ(boxes, "");
+    if (!c.drawn) {
+        EXPECT_EQ(e2e::content::difference(o.before, o.after), "") << "the drawing as before";
+        return;
+    }
+    // The command's result on the bare description, and every other object as it was.
+    const Outcome bare = run(base, {}, kTextAndLine, true);
+    std::vector<std::string> expected = bare.after;
+    const std::vector<std::string> bareBefore = content(base);
+    std::multiset<std::string> own(bareBefore.begin(), bareBefore.end());
+    for (const std::string& l : o.before)
+        if (auto at = own.find(l); at != own.end())
+            own.erase(at);
+        else
+            expected.push_back(l);
+    EXPECT_EQ(e2e::content::difference(withoutIds(expected), withoutIds(o.after)), "");
+}
+
+// The message records hold UTF-8: "zamčené hladině".
+constexpr const char* kLocked = "zam\xC4\x8D"
+                                "en\xC3\xA9 hladin\xC4\x9B";
+
+INSTANTIATE_TEST_SUITE_P(
+    DescriptionWindowE2e, DescriptionListed,
+    ::testing::Values(
+        Listed{"combined text locked", 2109, {kOnLayer, "MTEXT", "locked"}, kWindow, false, kLocked},
+        Listed{"combined line locked", 2109, {kOnLayer, "LINE", "locked"}, kWindow, false, kLocked},
+        Listed{"single text locked", 2114, {kOnLayer, "MTEXT", "locked"}, kWindow, false, kLocked},
+        Listed{"single line locked", 2114, {kOnLayer, "LINE", "locked"}, kWindow, false, kLocked},
+        Listed{"combined text frozen", 2109, {kOnLayer, "MTEXT", "frozen"}, kWindow, false, ""},
+        Listed{"single line frozen", 2114, {kOnLayer, "LINE", "frozen"}, kWindow, false, ""},
+        Listed{"combined empty window", 2109, {}, "_W;-90000,-90000;-80000,-80000;", false, ""},
+        Listed{"combined two descriptions", 2109, {kSecondDescription}, kWindow, true, ""},
+        Listed{"single two descriptions", 2114, {kSecondDescription}, kWindow, true, ""},
+        Listed{"combined hundreds of objects",
+               2109,
+               {e2e::content::kAddExtras, "2109", "400"},
+               kWindow,
+               true,
+               ""}),
+    e2e::caseName<Listed>);
 
 } // namespace descriptionWindowE2e
 } // namespace
