@@ -124,6 +124,11 @@ TEST(FloorOrderBreak, NamesOutsideTheGrammar) {
         {"1.PP a sklep", none, 0},
         {"1.PP - sklepy", -1, 0},
         {"Sklep a kotelna 1.PP", -1, 0},
+        // Words of two places: two storeys; of one place, that place.
+        {"Suterén a podkroví", none, 0},
+        {"Půda + střecha", none, 0},
+        {"Sklep a suterén", -1, 2},
+        {"Podkroví / mansarda", storeyAttic, 0},
         // The mezzanine written apart or with a dash, and the count after
         // "nadzemní podlaží".
         {"Mezi patro", 0, 1},

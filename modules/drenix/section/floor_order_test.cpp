@@ -316,7 +316,8 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
                                    {na + ".NP/" + nb + ".NP", "NP " + ra + " a " + rb, "NP I a V",
                                     na + ".-" + nb + ".NP", na + ". a " + nb + ". NP", "NP " + na + "," + nb,
                                     "Podlaží " + na + "-" + nb, ra + ".-" + rb + ". PP",
-                                    nb + ".NP + podkroví", "Suterén a přízemí", "Přízemí a " + nb + ".NP"}),
+                                    nb + ".NP + podkroví", "Suterén a přízemí", "Suterén a podkroví",
+                                    "Půda a střecha", "Přízemí a " + nb + ".NP"}),
                 none, draw(random, -30, 130) + 0.5);
         }
         // Names one blank or a backslash apart: two floors each.

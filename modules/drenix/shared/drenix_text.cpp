@@ -487,13 +487,19 @@ std::optional<FloorStorey> floorStorey(const char* name) {
         if (isDigit(t[k][0]) ||
             (romanNumber(t[k]) && ((t[k] != "v" && t[k] != "i") || (k + 1 < t.size() && t[k + 1] == "."))))
             return std::nullopt;
-    for (const std::string& w : t)
-        if (isBasementWord(w))
-            return FloorStorey{-1, rankBasementWord, false, {}};
-    for (const std::string& w : t)
-        if (const int rank = atticRank(w); rank >= 0)
-            return FloorStorey{storeyAttic, rank, false, {}};
-    return std::nullopt;
+    // Words of two places ("Suterén a podkroví", "Půda a střecha") name two storeys.
+    std::optional<FloorStorey> place;
+    for (const std::string& w : t) {
+        const int rank = atticRank(w);
+        if (!isBasementWord(w) && rank < 0)
+            continue;
+        const FloorStorey here = isBasementWord(w) ? FloorStorey{-1, rankBasementWord, false, {}}
+                                                   : FloorStorey{storeyAttic, rank, false, {}};
+        if (place && (place->storey != here.storey || place->rank != here.rank))
+            return std::nullopt;
+        place = here;
+    }
+    return place;
 }
 
 int compareStoreys(const char* a, const char* b) {
