@@ -3,6 +3,7 @@
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
+#include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/text/ascii.h"
 #include "platform/text/number.h"
@@ -19,6 +20,9 @@ namespace drenix {
 namespace ini = plat::ini;
 
 namespace {
+
+// What FLOOR_INFO holds for each floor after its key.
+constexpr const char* floorInfoSuffixes[] = {"_LEVEL", "_LEVEL_TYPED", "_HEIGHT", "_SOFFIT", "_CEILING"};
 
 // Numbered texts of the module's resources.
 enum : int {
@@ -167,9 +171,30 @@ void PCutDocument::loadSettingsAndFloors() {
         bool usable, refused; // refused: marked typed, so listed already
     };
     std::vector<StoredLevel> levelStored;
+    auto storedUnder = [&](const std::string& key) {
+        return std::any_of(
+            std::begin(floorInfoSuffixes), std::end(floorInfoSuffixes),
+            [&](const char* suffix) { return ini::readValue(file, "FLOOR_INFO", key + suffix); });
+    };
+    // INI keys are one key in any case.
+    auto sameKey = [](const std::string& a, const std::string& b) {
+        return plat::fs::foldCase(a) == plat::fs::foldCase(b);
+    };
     for (PCutFloor& f : floors) {
-        std::string key;
+        std::string key, old;
         const bool keyed = floorKey(f.name.c_str(), key);
+        // Values stored under the old key, which joined names one blank or
+        // a backslash apart, are this floor's when it has none under its
+        // own key and no other floor of the plan has that key, old or new.
+        f.oldKey.clear();
+        const auto claims = [&](const PCutFloor& g) {
+            std::string other;
+            return &g != &f && ((floorKey(g.name.c_str(), other) && sameKey(other, old)) ||
+                                (oldFloorKey(g.name.c_str(), other) && sameKey(other, old)));
+        };
+        if (keyed && oldFloorKey(f.name.c_str(), old) && !sameKey(old, key) && !storedUnder(key) &&
+            storedUnder(old) && std::none_of(floors.begin(), floors.end(), claims))
+            key = f.oldKey = old;
         // The whole value: a level stored far out runs past any fixed buffer.
         auto text = [&](const char* suffix) {
             return ini::readValue(file, "FLOOR_INFO", key + suffix).value_or("");
@@ -345,6 +370,11 @@ void PCutDocument::saveFloors() {
         write("_HEIGHT", f.height);
         write("_SOFFIT", f.soffit);
         write("_CEILING", f.ceiling);
+        // Moved to its own key: left under the old one, the values would be
+        // read for another floor the old key joins with this one.
+        if (!f.oldKey.empty())
+            for (const char* suffix : floorInfoSuffixes)
+                ini::writeString(file, "FLOOR_INFO", (f.oldKey + suffix).c_str(), nullptr);
     }
     batch.commit();
 }

@@ -2,6 +2,7 @@
 // floors with their levels from FLOOR_INFO, the route's pipe sizes, the
 // product lines and materials of TZB_LIN.DAT, and the small lookups.
 #include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -392,6 +393,90 @@ TEST_F(Document, UnusableValuesAreRefused) {
         low.loadSettingsAndFloors();
         EXPECT_EQ(low.refusedValues, std::vector<std::string>{"FLOOR_INFO 1.NP_LEVEL"}) << "typed: " << typed;
     }
+}
+
+// Names the old key joined ("Mezi patro" and "Mezipatro", "Sklad\1" and
+// "Sklad 1") are two floors: a level typed for one is not the other's. A
+// level stored under the old key is still found for the floor alone with
+// it, and moves to that floor's own key when the floors are saved.
+TEST_F(Document, FloorsTheOldKeyJoinedKeepTheirOwnLevels) {
+    struct Stored {
+        const char *key, *level;
+    };
+    const struct {
+        const char* what;
+        std::vector<const char*> names;
+        std::vector<Stored> stored;     // typed levels in FLOOR_INFO
+        std::vector<std::string> typed; // the floors typed after loading, with their levels
+    } cases[] = {
+        {"typed under its own key, the mezzanine only",
+         {"1.NP", "Mezi patro", "Mezipatro"},
+         {{"Mezipatro", "4000"}},
+         {"Mezipatro 4000"}},
+        {"typed under its own key, the one written apart only",
+         {"1.NP", "Mezi patro", "Mezipatro"},
+         {{"Mezi\\_patro", "5000"}},
+         {"Mezi patro 5000"}},
+        {"a backslash apart", {"1.NP", "Sklad\\1", "Sklad 1"}, {{"Sklad1", "-3000"}}, {"Sklad 1 -3000"}},
+        {"under the old key, with no floor of that key: its own",
+         {"1.NP", "Mezi patro"},
+         {{"Mezipatro", "4000"}},
+         {"Mezi patro 4000"}},
+        {"under the old key, beside the floor whose key it is: that floor's",
+         {"1.NP", "Mezipatro", "Mezi patro"},
+         {{"Mezipatro", "4000"}},
+         {"Mezipatro 4000"}},
+        {"under the old key, shared by two names written apart: neither's",
+         {"1.NP", "Sklad\\12", "Sklad 1 2"},
+         {{"Sklad12", "-3000"}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(plat::fs::resolve(drenixDat));
+        for (const Stored& s : c.stored) {
+            ASSERT_TRUE(
+                ini::writeString(drenixDat, "FLOOR_INFO", (std::string(s.key) + "_LEVEL").c_str(), s.level));
+            ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO",
+                                         (std::string(s.key) + "_LEVEL_TYPED").c_str(), "1"));
+        }
+        PCutDocument doc;
+        doc.initFromHost();
+        for (const char* name : c.names)
+            mark(doc, name);
+        doc.loadSettingsAndFloors();
+        std::vector<std::string> typed;
+        for (const PCutFloor& f : doc.floors)
+            if (f.levelTyped)
+                typed.push_back(f.name + " " + millimetresText(f.level));
+        EXPECT_EQ(typed, c.typed);
+        EXPECT_EQ(doc.floors.size(), c.names.size());
+    }
+
+    // Moved on saving: the next run finds it under the floor's own key, and
+    // the floor the old key now names no longer reads it.
+    std::filesystem::remove(plat::fs::resolve(drenixDat));
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "Mezipatro_LEVEL", "4000"));
+    ASSERT_TRUE(ini::writeString(drenixDat, "FLOOR_INFO", "Mezipatro_LEVEL_TYPED", "1"));
+    {
+        PCutDocument doc;
+        doc.initFromHost();
+        mark(doc, "1.NP");
+        mark(doc, "Mezi patro");
+        doc.loadSettingsAndFloors();
+        doc.saveFloors();
+    }
+    EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_INFO", "Mezi\\_patro_LEVEL").value_or(""), "4000");
+    EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_INFO", "Mezi\\_patro_LEVEL_TYPED").value_or(""), "1");
+    EXPECT_FALSE(ini::readValue(drenixDat, "FLOOR_INFO", "Mezipatro_LEVEL"));
+    PCutDocument next;
+    next.initFromHost();
+    mark(next, "1.NP");
+    mark(next, "Mezipatro");
+    mark(next, "Mezi patro");
+    next.loadSettingsAndFloors();
+    for (const PCutFloor& f : next.floors)
+        EXPECT_EQ(f.levelTyped, f.name == "Mezi patro") << f.name;
 }
 
 TEST_F(Document, WithoutFloorNamesOneDefaultFloor) {

@@ -168,12 +168,48 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
     markGuessedFloors(floors);
 }
 
-bool floorKey(const char* name, std::string& key) {
+bool oldFloorKey(const char* name, std::string& key) {
     key.clear();
     for (const char* c = name ? name : ""; *c; ++c)
         if (*c != ' ' && *c != '\\')
             key += *c;
     return !key.empty();
+}
+
+bool floorKey(const char* name, std::string& key) {
+    // A name of blanks and backslashes only has no key, as it never had.
+    if (!oldFloorKey(name, key))
+        return false;
+    const std::string text = name ? name : "";
+    // A letter or a digit as the document tells floors apart, 0 for anything else.
+    auto kind = [](char c) {
+        const std::string f = foldedFloorName(std::string(1, c).c_str());
+        return f.size() == 1 && std::isalpha(static_cast<unsigned char>(f[0]))   ? 'a'
+               : f.size() == 1 && std::isdigit(static_cast<unsigned char>(f[0])) ? '0'
+                                                                                 : 0;
+    };
+    // Blanks that part two words or two numbers, and backslashes, tell
+    // floors apart that the old key joined ("Mezi patro", "Mezipatro"):
+    // such a name is written with '\' escapes, which no old key holds.
+    std::string escaped;
+    bool apart = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            escaped += "\\\\", apart = true;
+        } else if (text[i] == ' ') {
+            size_t end = i;
+            while (end < text.size() && text[end] == ' ')
+                ++end;
+            if (i > 0 && end < text.size() && kind(text[i - 1]) && kind(text[i - 1]) == kind(text[end]))
+                escaped += "\\_", apart = true;
+            i = end - 1;
+        } else {
+            escaped += text[i];
+        }
+    }
+    if (apart)
+        key = escaped;
+    return true;
 }
 
 void PCutPipeSize::setInnerDiameter() {

@@ -31,6 +31,9 @@ struct PCutFloor {
     // placed it, and the run says so); whether the user typed its level
     // (which then places it).
     bool planned = false, placedByName = false, levelTyped = false;
+    // The old key its values were read under (oldFloorKey), moved to its own
+    // key when the floors are saved; empty when they were read under floorKey.
+    std::string oldKey;
 
     double topLevel() const { return level + height; }
     double slabUnderside() const { return level + height - ceiling; }
@@ -54,8 +57,15 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance);
 // another floor has the same typed level; never a floor alone.
 void markGuessedFloors(std::vector<PCutFloor>& floors);
 
-// The floor name without blanks and backslashes; false when nothing is left.
+// The key of a floor's values in FLOOR_INFO: the name without blanks and
+// backslashes, unless a blank parts two words or two numbers or the name
+// holds a backslash; then the name with each such blank written "\_" and
+// each backslash "\\" (other blanks left out). Two names share a key only
+// when the document takes them for one floor. False when nothing is left.
 bool floorKey(const char* name, std::string& key);
+// The key every name had before: the name without blanks and backslashes,
+// which joined floors such as "Mezi patro" and "Mezipatro".
+bool oldFloorKey(const char* name, std::string& key);
 
 // One nominal pipe size of the route with its inner diameter (m), its flow
 // area (m²) and capacity (l/s) at the stack's fill ratio.

@@ -108,6 +108,36 @@ TEST(FloorOrderBreak, NamesOutsideTheGrammar) {
         {"Sklep v suterénu", -1, 2},
         {"Sklep i kotelna", -1, 2},
         {"V. a VI. podlaží", none, 0},
+        // A bare "V" ending a list is the fifth: two storeys; before what
+        // it is in, the Czech "in".
+        {"NP I a V", none, 0},
+        {"NP I a V - byt 2", none, 0},
+        {"Podlaží I a V", none, 0},
+        {"NP I-V", none, 0},
+        {"np i + v", none, 0},
+        {"NP I a v přístavbě", 0, 0},
+        // A basement or attic word listed with a storey: two storeys;
+        // beside it without a list word, what that storey holds.
+        {"4.NP + podkroví", none, 0},
+        {"Podkroví / 4.NP", none, 0},
+        {"Suterén a přízemí", none, 0},
+        {"1.PP a sklep", none, 0},
+        {"1.PP - sklepy", -1, 0},
+        {"Sklep a kotelna 1.PP", -1, 0},
+        // Words of two places: two storeys; of one place, that place.
+        {"Suterén a podkroví", none, 0},
+        {"Půda + střecha", none, 0},
+        {"Sklep a suterén", -1, 2},
+        {"Podkroví / mansarda", storeyAttic, 0},
+        // The mezzanine written apart or with a dash, and the count after
+        // "nadzemní podlaží".
+        {"Mezi patro", 0, 1},
+        {"Mezi-patro", 0, 1},
+        {"MEZI PATRO nad 2.NP", 1, 1},
+        {"Mezi patro 2", none, 0},
+        {"Nadzemní podlaží 2", 1, 0},
+        {"Podzemní podlaží II", -2, 0},
+        {"Nadzemní podlaží 2-3", none, 0},
     };
     int read = 0;
     for (const auto& c : cases) {
@@ -172,6 +202,21 @@ TEST(FloorOrderBreak, RangesOfStoreysGiveNone) {
     }
 }
 
+// Names the document takes for one floor: case, diacritics and blanks
+// aside, but a blank between two words or two numbers parts them.
+TEST(FloorOrderBreak, OneFloorOrTwo) {
+    const struct {
+        const char *a, *b;
+        bool one;
+    } cases[] = {
+        {"Sklad A", "SKLAD  a", true},  {"Kóje", "koje", true},           {"1 NP", "1NP", true},
+        {"Sklad\tB", "Sklad B", true},  {"Sklad 1 2", "Sklad 12", false}, {"Mezi patro", "Mezipatro", false},
+        {"Sklad\\1", "Sklad 1", false}, {"Dílna 2 1", "Dílna 21", false}, {"I V. NP", "IV. NP", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(compareStoreys(c.a, c.b) == 0, c.one) << c.a << " | " << c.b;
+}
+
 class FloorOrderBreakPlan : public floor_plan_testing::FloorPlanTest {};
 
 // Every floor keeps its own place unless its name is another's written
@@ -234,6 +279,22 @@ TEST_F(FloorOrderBreakPlan, NoFloorMergedOrPlacedSilently) {
          {{"1.NP", 6000}, {"2.PP", 0}, {"II. suterén", 3000}},
          {"2.PP", "II. suterén", "1.NP"},
          {"II. suterén"}},
+        {"a list of the first and the fifth storey is said",
+         {{"1.NP", 0}, {"NP I a V", 3000}, {"2.NP", 6000}},
+         {"1.NP", "NP I a V", "2.NP"},
+         {"NP I a V"}},
+        {"a storey listed with the attic is said",
+         {{"1.NP", 0}, {"2.NP + podkroví", 3000}, {"2.NP", 6000}},
+         {"1.NP", "2.NP + podkroví", "2.NP"},
+         {"2.NP + podkroví"}},
+        {"the mezzanine written apart and together: two floors at one place",
+         {{"1.NP", 0}, {"Mezi patro", 3000}, {"Mezipatro", 6000}, {"2.NP", 9000}},
+         {"1.NP", "Mezi patro", "Mezipatro", "2.NP"},
+         {"Mezi patro", "Mezipatro"}},
+        {"names one blank apart are two floors",
+         {{"1.NP", 0}, {"Sklad 1 2", 3000}, {"Sklad 12", 6000}},
+         {"1.NP", "Sklad 1 2", "Sklad 12"},
+         {"Sklad 1 2", "Sklad 12"}},
         {"two mezzanines of one storey are two floors, neither placed",
          {{"1.NP", 0}, {"Mezipatro", 3000}, {"Mezipatro nad přízemím", 6000}},
          {"1.NP", "Mezipatro", "Mezipatro nad přízemím"},

@@ -82,13 +82,13 @@ std::string number(Random& random, int n, bool romanAllowed = true, bool afterWo
 struct StoreyName {
     std::string name, written;
 };
-StoreyName storeyName(Random& random, int s) {
+StoreyName storeyName(Random& random, int s, bool wider = false) {
     auto form = [&](std::string name, const std::string& word, bool before, int n, const std::string& text) {
         const bool roman = text.find_first_not_of("0123456789") != std::string::npos;
         return StoreyName{std::move(name),
                           word + (before ? "<" : ">") + (roman ? "r" : "") + std::to_string(n)};
     };
-    if (s < 0) {
+    if (s < 0 && !wider) {
         const int m = -s;
         const std::string n = number(random, m), a = number(random, m, false),
                           after = number(random, m, true, true);
@@ -98,6 +98,14 @@ StoreyName storeyName(Random& random, int s) {
              form("PP" + std::to_string(m), "pp", false, m, "1"), form("PP " + after, "pp", false, m, after),
              form(n + " PP", "pp", true, m, n), form("-" + std::to_string(m) + ".PP", "pp", true, m, "1"),
              form(a + ". podzemní podlaží", "podzemni", true, m, a)});
+    }
+    if (s < 0 && wider) {
+        const int m = -s;
+        const std::string r = roman(m), after = number(random, m, true, true);
+        return oneOf<StoreyName>(random, {form(r + ". podzemní podlaží", "podzemni", true, m, r),
+                                          form("Podzemní podlaží " + after, "podzemni", false, m, after),
+                                          form(r + ".\tPP", "pp", true, m, r),
+                                          form(std::to_string(m) + ".\xA0PP", "pp", true, m, "1")});
     }
     const int m = s + 1;
     const std::string n = number(random, m), a = number(random, m, false),
@@ -117,12 +125,26 @@ StoreyName storeyName(Random& random, int s) {
         forms.push_back(form(p + ". patro", "patro", true, s, p));
         forms.push_back(form("Patro " + q, "patro", false, s, q));
     }
+    if (wider) {
+        // Roman numbers with every word, the count after "nadzemní podlaží",
+        // the keyboard's other blanks.
+        const std::string r = roman(m), after = number(random, m, true, true);
+        forms = {form(r + ". podlaží", "podlazi", true, m, r),
+                 form(r + ". nadzemní podlaží", "nadzemni", true, m, r),
+                 form("Nadzemní podlaží " + after, "nadzemni", false, m, after),
+                 form(r + ".\xA0NP", "np", true, m, r),
+                 form(std::to_string(m) + ".\tNP", "np", true, m, "1"),
+                 form("NP\xA0" + std::to_string(m), "np", false, m, "1")};
+        if (s > 0)
+            forms.push_back(form(roman(s) + ". patro", "patro", true, s, roman(s)));
+    }
     return oneOf(random, forms);
 }
 
 // Writes a name the ways people type it: capitals or not, diacritics or
-// not, blanks doubled or around it.
-std::string written(Random& random, std::string name) {
+// not, blanks doubled or around it; `wider`: now and then a tab or a
+// non-breaking space for a blank.
+std::string written(Random& random, std::string name, bool wider = false) {
     const int letterCase = draw(random, 0, 3), plain = draw(random, 0, 2) == 0;
     for (char& c : name) {
         const char* at = c ? std::strchr(lowerAccented, c) : nullptr;
@@ -146,13 +168,50 @@ std::string written(Random& random, std::string name) {
             name.insert(blank, " ");
     if (draw(random, 0, 5) == 0)
         name = " " + name + " ";
+    if (wider && draw(random, 0, 4) == 0)
+        if (const size_t blank = name.find(' ', 1); blank != std::string::npos && blank + 1 < name.size())
+            name[blank] = draw(random, 0, 1) ? '\t' : '\xA0';
     return name;
 }
 
+// Which names are one floor, as an engineer sees it: case, diacritics and
+// blanks aside, except a blank between two letters or two digits, which
+// parts two words or numbers ("Sklad 1 2" is not "Sklad 12").
+std::string oneFloor(const std::string& name) {
+    std::string folded;
+    for (char c : name) {
+        if (const char* at = c ? std::strchr(lowerAccented, c) : nullptr)
+            c = plainLetters[at - lowerAccented];
+        if (const char* at = c ? std::strchr(upperAccented, c) : nullptr)
+            c = plainLetters[at - upperAccented];
+        folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    auto kind = [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c))   ? 'a'
+               : std::isdigit(static_cast<unsigned char>(c)) ? '0'
+                                                             : 0;
+    };
+    std::string key;
+    bool blank = false;
+    for (const char c : folded) {
+        if (c == ' ' || c == '\t' || c == '\xA0') {
+            blank = true;
+            continue;
+        }
+        if (blank && !key.empty() && kind(c) && kind(c) == kind(key.back()))
+            key += '|';
+        key += c, blank = false;
+    }
+    return key;
+}
+
 // What a part of the building holds, after a dash.
-std::string described(Random& random, std::string name) {
+std::string described(Random& random, std::string name, bool wider = false) {
     if (draw(random, 0, 3) != 0)
         return name;
+    if (wider)
+        return name + oneOf<std::string>(random, {" - byt 2", " – byt 12", " (sekce B)", "\\byt 3",
+                                                  " - křídlo A", "-sklady"});
     return name + oneOf<std::string>(random, {" - byty", " – kanceláře", " -sklady", " — obchod"});
 }
 
@@ -167,24 +226,17 @@ struct Floor {
 };
 
 // A building of floors bottom up, each named from the grammar.
-std::vector<Floor> makeBuilding(Random& random) {
+std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
     std::vector<Floor> floors;
     // Names the document would take for one floor, written once: a storey
     // written alike, or the same name.
     std::set<std::string> keys;
     std::optional<int> top; // the top numbered storey above the ground floor
     auto add = [&](std::string name, long place, double building, const std::string& storeyKey = "") -> bool {
-        std::string key = storeyKey;
-        for (char c : storeyKey.empty() ? name : "") {
-            if (const char* at = c ? std::strchr(lowerAccented, c) : nullptr)
-                c = plainLetters[at - lowerAccented];
-            if (c != ' ')
-                key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (!keys.insert(key).second)
+        if (!keys.insert(storeyKey.empty() ? oneFloor(name) : storeyKey).second)
             return false;
         Floor f;
-        f.name = written(random, std::move(name));
+        f.name = written(random, std::move(name), wider);
         f.place = f.highest = place;
         f.numbered = !storeyKey.empty();
         f.building = building;
@@ -195,8 +247,9 @@ std::vector<Floor> makeBuilding(Random& random) {
     };
     const int basements = draw(random, 0, 2), above = draw(random, 1, 12);
     auto addStorey = [&](int s, double building) {
-        const StoreyName n = storeyName(random, s);
-        add(described(random, n.name), 10L * s, building, "storey " + std::to_string(s) + " " + n.written);
+        const StoreyName n = storeyName(random, s, wider && draw(random, 0, 1));
+        add(described(random, n.name, wider), 10L * s, building,
+            "storey " + std::to_string(s) + " " + n.written);
     };
     for (int s = -basements; s < above; ++s)
         if (draw(random, 0, 6) != 0)
@@ -232,6 +285,51 @@ std::vector<Floor> makeBuilding(Random& random) {
                 : oneOf<std::string>(random, {"Mezipatro ", "Mezanin nad "}) + storeyName(random, s).name;
         add(name, 10L * s + 3, 10.0 * s + 3 + 0.1 * k);
     }
+    if (wider) {
+        // Mezzanines written apart or with a dash, over the storey they
+        // follow or under the one they stand under.
+        for (int k = draw(random, -1, 2); k > 0; --k) {
+            const int s = draw(random, 0, above - 1);
+            std::string name;
+            switch (draw(random, 0, 3)) {
+            case 0:
+                name = s == 0 ? oneOf<std::string>(random,
+                                                   {"Mezi patro", "Mezi-patro", "MEZIPATRO", "Mezipatro"})
+                              : "Mezi patro nad " + storeyName(random, s).name;
+                break;
+            case 1:
+                name = storeyName(random, s).name + " - mezipatro";
+                break;
+            case 2:
+                name = "Mezipatro pod " + storeyName(random, s + 1).name;
+                break;
+            default:
+                name = "Mezanín " + storeyName(random, s).name;
+            }
+            add(name, 10L * s + 3, 10.0 * s + 3 + 0.1 * k);
+        }
+        // Names of two storeys, lists and ranges: no one storey.
+        for (int k = draw(random, -2, 2); k > 0 && above > 1; --k) {
+            const int a = draw(random, 1, above - 1), b = draw(random, a + 1, above);
+            const std::string ra = roman(a), rb = roman(b), na = std::to_string(a), nb = std::to_string(b);
+            add(oneOf<std::string>(random,
+                                   {na + ".NP/" + nb + ".NP", "NP " + ra + " a " + rb, "NP I a V",
+                                    na + ".-" + nb + ".NP", na + ". a " + nb + ". NP", "NP " + na + "," + nb,
+                                    "Podlaží " + na + "-" + nb, ra + ".-" + rb + ". PP",
+                                    nb + ".NP + podkroví", "Suterén a přízemí", "Suterén a podkroví",
+                                    "Půda a střecha", "Přízemí a " + nb + ".NP"}),
+                none, draw(random, -30, 130) + 0.5);
+        }
+        // Names one blank or a backslash apart: two floors each.
+        for (int k = draw(random, -1, 2); k > 0; --k) {
+            const auto pair = oneOf<std::pair<std::string, std::string>>(random, {{"Sklad 1 2", "Sklad 12"},
+                                                                                  {"Sklad\\1", "Sklad 1"},
+                                                                                  {"Kóje A\\B", "Kóje AB"},
+                                                                                  {"Dílna 2 1", "Dílna 21"}});
+            add(pair.first, none, draw(random, -30, 130) + 0.5);
+            add(pair.second, none, draw(random, -30, 130) + 0.5);
+        }
+    }
     // Names that say no storey stand anywhere in the building.
     // A "v" after the storey word is the Czech "in", no fifth storey.
     std::vector<std::string> words = {"Strojovna",
@@ -246,6 +344,9 @@ std::vector<Floor> makeBuilding(Random& random) {
                                       "Výměníková stanice",
                                       "Podlaží v přístavbě",
                                       "Patro v dvorním křídle"};
+    if (wider)
+        words.insert(words.end(),
+                     {"Technické patro", "Strojovna VZT", "Technické podlaží 2", "Sklad\\archiv"});
     std::shuffle(words.begin(), words.end(), random);
     for (int k = draw(random, -2, 3); k > 0; --k) {
         std::string name = words[static_cast<size_t>(k)];
@@ -341,11 +442,28 @@ std::vector<std::string> namedInMessage(const std::string& message) {
     }
 }
 
-class FloorOrderGenerated : public floor_plan_testing::FloorPlanTest {};
+class FloorOrderGenerated : public floor_plan_testing::FloorPlanTest {
+  protected:
+    // Seventy buildings in seven layouts each; `wider` draws the forms of
+    // the wider grammar besides.
+    void checkPlans(bool wider);
+};
 
 TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNamesEveryGuess) {
+    checkPlans(false);
+}
+
+// Roman numbers with every word, counts after "nadzemní podlaží", mezzanines
+// written apart, names of two storeys, lists and ranges, wings with numbers,
+// tabs and non-breaking spaces, names one blank or a backslash apart, and
+// more typed levels.
+TEST_F(FloorOrderGenerated, WiderGrammarTheSameProperties) {
+    checkPlans(true);
+}
+
+void FloorOrderGenerated::checkPlans(bool wider) {
     CUseDrenixRes resources;
-    Random random(20261215);
+    Random random(wider ? 20261216 : 20261215);
     int plans = 0, floorsDrawn = 0, withGuesses = 0, withTyped = 0, planProposes = 0;
     // Plans with one storey written two ways, a basement word beside 1.PP, an
     // attic word beside the top storey, a "v" after the storey word.
@@ -353,10 +471,10 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
     int wrongOrders = 0, silentWrongOrders = 0, wronglyNamed = 0, wronglyMarked = 0, floorsLost = 0;
     int wrongByLayout[layouts] = {};
     for (int building = 0; building < 70; ++building) {
-        std::vector<Floor> floors = makeBuilding(random);
+        std::vector<Floor> floors = makeBuilding(random, wider);
         if (floors.empty())
             continue;
-        if (draw(random, 0, 3) == 0)
+        if (draw(random, 0, wider ? 1 : 3) == 0)
             for (int k = draw(random, 1, 2); k > 0; --k)
                 floors[static_cast<size_t>(draw(random, 0, static_cast<int>(floors.size()) - 1))].typedLevel =
                     draw(random, -200, 400) * 100;
@@ -381,9 +499,7 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
                 }
                 if (f.typedLevel) {
                     std::string key;
-                    for (const char c : f.name)
-                        if (c != ' ')
-                            key += c;
+                    ASSERT_TRUE(floorKey(f.name.c_str(), key));
                     plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL").c_str(),
                                            std::to_string(*f.typedLevel).c_str());
                     plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
@@ -518,10 +634,10 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
             }
         }
     }
-    std::cout << "generated plans: " << plans << " (" << floorsDrawn << " floors; " << withGuesses
-              << " with floors no name or typed level fixes, " << withTyped << " with typed levels, "
-              << planProposes << " where the plan agrees with the names; " << twoWays
-              << " with one storey written two ways, " << basementPairs
+    std::cout << (wider ? "wider grammar, " : "") << "generated plans: " << plans << " (" << floorsDrawn
+              << " floors; " << withGuesses << " with floors no name or typed level fixes, " << withTyped
+              << " with typed levels, " << planProposes << " where the plan agrees with the names; "
+              << twoWays << " with one storey written two ways, " << basementPairs
               << " with a basement word beside 1.PP, " << atticPairs
               << " with an attic word beside the top storey, " << withV
               << " with a \"v\" after the storey word)\n"

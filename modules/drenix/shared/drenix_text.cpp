@@ -1,6 +1,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 
 #include "modules/drenix/shared/drenix_app.h"
+#include "platform/fs/path.h"
 #include "platform/text/ascii.h"
 #include "platform/text/number.h"
 
@@ -248,10 +249,14 @@ bool joinsAnother(const std::vector<std::string>& t, long at, bool before) {
         return w == "-" || w == "\x96" || w == "/" || w == "+" || w == "&" || w == "a" || w == "az" ||
                (comma && w == ",");
     };
-    // Of the same kind: "Podlaží 1 - C" is wing C of the first storey.
+    // Of the same kind: "Podlaží 1 - C" is wing C of the first storey. A
+    // bare "v" is the Czech "in" only before what it is in: "NP I a V" is
+    // the first and the fifth.
     auto number = [&](long i) {
-        return i >= 0 && i < size && (t[i] != "v" || (i + 1 < size && t[i + 1] == ".")) &&
-               isDigit(t[i][0]) == isDigit(t[at][0]) && storeyNumber(t[i]);
+        if (i < 0 || i >= size ||
+            (t[i] == "v" && i + 1 < size && (isLetter(t[i + 1][0]) || isDigit(t[i + 1][0]))))
+            return false;
+        return isDigit(t[i][0]) == isDigit(t[at][0]) && storeyNumber(t[i]);
     };
     if (before) {
         const bool ordinal = at + 1 < size && t[at + 1] == ".";
@@ -298,9 +303,15 @@ std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k, std::st
     };
     if ((w == "np" || w == "pp") && (n = numberBeside(t, k, true, true, &at)))
         return found(w.c_str(), w == "np" ? n - 1 : -n);
-    if (podlazi && startsWith(w, "nadzemn") && (n = numberBeside(t, k, false, false, &at)))
+    // The count before the adjective ("2. nadzemní podlaží") or after the
+    // noun ("Nadzemní podlaží 2").
+    auto countOf = [&]() {
+        const int before = numberBeside(t, k, false, false, &at);
+        return before ? before : numberBeside(t, k + 1, true, false, &at);
+    };
+    if (podlazi && startsWith(w, "nadzemn") && (n = countOf()))
         return found("nadzemni", n - 1);
-    if (podlazi && startsWith(w, "podzemn") && (n = numberBeside(t, k, false, false, &at)))
+    if (podlazi && startsWith(w, "podzemn") && (n = countOf()))
         return found("podzemni", -n);
     // "2. podlaží" and "Podlaží 2" count above ground as "2. nadzemní
     // podlaží" does; an adjective before it (-é, -í: "Technické podlaží
@@ -356,16 +367,31 @@ int atticRank(const std::string& w) {
     return -1;
 }
 
-// The name as the storey rule reads it (lower case, no diacritics, no
-// blanks), its numbers compared as numbers ("Sklad 10" above "Sklad 9").
+} // namespace
+
+std::string foldedFloorName(const char* name) {
+    std::string out;
+    bool blank = false;
+    for (const char* p = name ? name : ""; *p; ++p) {
+        if (isBlank(*p)) {
+            blank = true;
+            continue;
+        }
+        const char c = plat::fs::foldCase(std::string_view(p, 1))[0];
+        const char f = foldedLetter(c);
+        if (blank && !out.empty() &&
+            ((isLetter(f) && isLetter(out.back())) || (isDigit(f) && isDigit(out.back()))))
+            out += ' ';
+        out += f, blank = false;
+    }
+    return out;
+}
+
+namespace {
+
+// Two names as floors, their numbers compared as numbers ("Sklad 10" above "Sklad 9").
 int compareFoldedNames(const char* a, const char* b) {
-    std::string x, y;
-    for (const char* p = a; *p; ++p)
-        if (!isBlank(*p))
-            x += foldedLetter(*p);
-    for (const char* p = b; *p; ++p)
-        if (!isBlank(*p))
-            y += foldedLetter(*p);
+    const std::string x = foldedFloorName(a), y = foldedFloorName(b);
     size_t i = 0, j = 0;
     while (i < x.size() && j < y.size()) {
         if (isDigit(x[i]) && isDigit(y[j])) {
@@ -395,10 +421,43 @@ int compareFoldedNames(const char* a, const char* b) {
     return c ? c : x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
 }
 
+// The tokens as the rule reads them: the mezzanine written apart or with a
+// dash ("Mezi patro", "Mezi-patro") is the one word.
+std::vector<std::string> readTokens(const char* name) {
+    std::vector<std::string> t = storeyTokens(name);
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        const size_t next = t[k + 1] == "-" || t[k + 1] == "\x96" ? k + 2 : k + 1;
+        if (t[k] == "mezi" && next < t.size() && startsWith(t[next], "patr")) {
+            t[k] += t[next];
+            t.erase(t.begin() + static_cast<long>(k) + 1, t.begin() + static_cast<long>(next) + 1);
+        }
+    }
+    return t;
+}
+
+// A basement or attic word listed with a numbered storey ("4.NP +
+// podkroví", "Suterén a přízemí", "Podkroví / 4.NP"): two storeys.
+bool wordListedWithStorey(const std::vector<std::string>& t) {
+    auto connector = [](const std::string& w) { return w == "a" || w == "+" || w == "&" || w == "/"; };
+    auto storeyPart = [](const std::string& w) {
+        return isDigit(w[0]) || w == "." || w == "np" || w == "pp" || romanNumber(w) ||
+               startsWith(w, "podlaz") || startsWith(w, "patr") || startsWith(w, "prizem");
+    };
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (!isBasementWord(t[k]) && atticRank(t[k]) < 0)
+            continue;
+        if (k >= 2 && connector(t[k - 1]) && storeyPart(t[k - 2]))
+            return true;
+        if (k + 2 < t.size() && connector(t[k + 1]) && storeyPart(t[k + 2]))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<FloorStorey> floorStorey(const char* name) {
-    const std::vector<std::string> t = storeyTokens(name);
+    const std::vector<std::string> t = readTokens(name);
     const bool mezzanine = std::any_of(t.begin(), t.end(), isMezzanineWord);
     std::string mark;
     const std::optional<int> numbered = numberedStorey(t, &mark);
@@ -421,20 +480,26 @@ std::optional<FloorStorey> floorStorey(const char* name) {
         return FloorStorey{0, rankMezzanine, false, {}};
     }
     if (numbered)
-        return FloorStorey{*numbered, 0, true, mark};
+        return wordListedWithStorey(t) ? std::nullopt : std::optional(FloorStorey{*numbered, 0, true, mark});
     // A basement or attic word with a count ("2. suterén", "II. suterén"):
     // which one, the rule cannot read. A bare "v" or "i" is the Czech "in", "and".
     for (size_t k = 0; k < t.size(); ++k)
         if (isDigit(t[k][0]) ||
             (romanNumber(t[k]) && ((t[k] != "v" && t[k] != "i") || (k + 1 < t.size() && t[k + 1] == "."))))
             return std::nullopt;
-    for (const std::string& w : t)
-        if (isBasementWord(w))
-            return FloorStorey{-1, rankBasementWord, false, {}};
-    for (const std::string& w : t)
-        if (const int rank = atticRank(w); rank >= 0)
-            return FloorStorey{storeyAttic, rank, false, {}};
-    return std::nullopt;
+    // Words of two places ("Suterén a podkroví", "Půda a střecha") name two storeys.
+    std::optional<FloorStorey> place;
+    for (const std::string& w : t) {
+        const int rank = atticRank(w);
+        if (!isBasementWord(w) && rank < 0)
+            continue;
+        const FloorStorey here = isBasementWord(w) ? FloorStorey{-1, rankBasementWord, false, {}}
+                                                   : FloorStorey{storeyAttic, rank, false, {}};
+        if (place && (place->storey != here.storey || place->rank != here.rank))
+            return std::nullopt;
+        place = here;
+    }
+    return place;
 }
 
 int compareStoreys(const char* a, const char* b) {

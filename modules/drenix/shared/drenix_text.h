@@ -32,17 +32,19 @@ int compareDn(const char* a, const char* b);
 // The storey a floor's name gives, the ground floor 0: a number, arabic or
 // roman, with "NP" or "PP" wherever it stands ("1.NP", "NP1", "1 NP",
 // "IV. NP", "2.PP"; 1.NP is 0, 1.PP is -1), "n. nadzemní podlaží" and
-// "n. podzemní podlaží", "n. podlaží" and "Podlaží n" (as "n. nadzemní
-// podlaží"), "Přízemí" (0), "n. patro" (n storeys above the ground floor);
-// "Mezipatro" and "Mezanin" just above the storey the name gives besides
+// "n. podzemní podlaží" (the count after them too: "Nadzemní podlaží n"),
+// "n. podlaží" and "Podlaží n" (as "n. nadzemní podlaží"), "Přízemí" (0),
+// "n. patro" (n storeys above the ground floor); "Mezipatro" (also written
+// "Mezi patro", "Mezi-patro") and "Mezanin" just above the storey the name gives besides
 // (above the one below for "pod 2.NP"), else above the ground floor (rank 1
 // of that storey); the words for basements ("Suterén", "Sklep", "Podzemí")
 // just under the ground floor and those for attics and roofs ("Podkroví", "Mansarda", then "Půda", then
 // "Střecha") above every numbered storey, `rank` ordering the places within
 // a storey. Case, diacritics, blanks (the non-breaking one too) and leading
 // zeros aside; a bare "v" beside NP, PP, "podlaží" or "patro" is the Czech
-// "in", not the fifth ("Garáže v PP", "Podlaží v přístavbě"). Nothing for a
-// name that says none or two storeys ("2.NP/3.NP"), nor for a mezzanine,
+// "in", not the fifth ("Garáže v PP", "Podlaží v přístavbě"), unless nothing
+// follows it in a list ("NP I a V"). Nothing for a name that says none or
+// two storeys ("2.NP/3.NP", "NP I a V", "4.NP + podkroví"), nor for a mezzanine,
 // basement or attic word beside a number or word the rule cannot read
 // ("2. suterén").
 //
@@ -60,11 +62,16 @@ struct FloorStorey {
     std::string mark;
 };
 std::optional<FloorStorey> floorStorey(const char* name);
+// A floor name as the document tells floors apart: lower case, no
+// diacritics, blanks aside except one between two letters or two digits,
+// which parts two words or numbers ("Sklad 1 2" is not "Sklad 12", "Mezi
+// patro" not "Mezipatro").
+std::string foldedFloorName(const char* name);
 // The order of two floor names by the storey rule, bottom up: by storey and
 // rank; names no storey holds sort just under the ground floor, above the
 // basement words, among themselves by their folded text with numbers
 // compared as numbers (as do two names of one place). 0 for one floor: the
-// same numbered storey written alike (`mark`), or the same folded name;
+// same numbered storey written alike (`mark`), or the same foldedFloorName;
 // empty names first.
 int compareStoreys(const char* a, const char* b);
 // The number a label begins with (negated for "pp"); INT_MIN without one.
