@@ -108,6 +108,12 @@ class SectionTextLayout {
     };
     GcGeVector2d stack_;
     std::vector<Shape> obstacles_;
+    // The bodies that run along the stack (the stack's pieces): a title
+    // keeps to its fixture's side of the nearest.
+    struct Upright {
+        double across, low, high;
+    };
+    std::vector<Upright> uprights_;
     std::vector<std::vector<GcGePoint2d>> symbols_;
     std::vector<Text> texts_;
     std::vector<Misplaced> lost_;
