@@ -407,7 +407,7 @@ struct Outcome {
 // direction, -1 against it, 0: no stack beside it) and how far from it.
 struct Side {
     int side = 0;
-    double off = 0;
+    double off = 0, stack = 0; // the distance from the stack's axis; that axis across the stack
 };
 
 // What a text's search needs: its box and core at its writer's place (a
@@ -485,6 +485,8 @@ class TextPlacer {
     const std::vector<Offset>& offsets_;
     // Each text's side of the stack.
     std::vector<Side> sides_;
+    // No leader across a body, even where no other ties the title (the pass away from the stacks).
+    bool strictOnly_ = false;
     // The last shapes that barred a place: the next candidates, about the
     // same place, are most often barred by one of them.
     std::vector<const std::vector<GcGePoint2d>*> blockers_;
@@ -762,7 +764,7 @@ bool TextPlacer::leaderPlace(const Text& t, const Search& q, Place& p) {
             p.at = t.at + by, p.tied = true, p.across = false;
             return true;
         }
-        if (!spare.tied && leaderClear(t, outer, false, spare.from, spare.to))
+        if (!strictOnly_ && !spare.tied && leaderClear(t, outer, false, spare.from, spare.to))
             spare.at = t.at + by, spare.tied = true, spare.across = true, spareCost = o.cost;
     }
     if (spare.tied)
@@ -815,11 +817,17 @@ bool TextPlacer::awayPlace(const Text& t, const Search& q, Place& p) {
 // The free place nearest what the text names, in its storey where one is.
 void TextPlacer::nearestFreePlace(const Text& t, const Search& q, Place& p) {
     const GcGeVector2d toCentred = q.centred - t.at;
+    const Side& side = sides_[static_cast<size_t>(&t - texts_.data())];
     bool found = false;
     for (const Offset& o : offsets_) {
         const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across_ * (o.j * q.step);
         const bool storey = inStorey(t, q, stack_.dotProduct(by));
         if ((found && !storey) || !isFree(moved(2, q.box, by)))
+            continue;
+        // Beside a stack, on its symbol's side: across it, it would be read as the title of a symbol there.
+        if (side.side != 0 && std::any_of(buffers_[2].begin(), buffers_[2].end(), [&](const GcGePoint2d& c) {
+                return (across_.dotProduct(c.asVector()) - side.stack) * side.side < 0;
+            }))
             continue;
         p.at = t.at + by, found = true;
         if (storey)
@@ -849,6 +857,7 @@ std::vector<size_t> TextPlacer::awayOrder() const {
 }
 
 Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar, bool away) {
+    strictOnly_ = away;
     placed_.clear();
     forgetBlockers();
     Outcome out;
@@ -1008,7 +1017,7 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
         for (const Upright& u : uprights_)
             if (u.low - cell <= level && level <= u.high + cell && std::abs(at - u.across) < nearest) {
                 nearest = std::abs(at - u.across);
-                sides[n] = {at > u.across ? 1 : -1, nearest};
+                sides[n] = {at > u.across ? 1 : -1, nearest, u.across};
             }
     }
     TextPlacer placer(stack_, texts_, symbols_, drawn, symbols, std::move(sides));
