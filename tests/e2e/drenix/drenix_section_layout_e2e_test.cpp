@@ -186,8 +186,8 @@ TEST(DrenixSectionFourFlats, DrawnRenderedAndEveryTitleOffItsFixtureNamed) {
 }
 
 // The same plan with every title in its storey and tied to its own fixture
-// or clearly nearer it, and no warning. Not mended yet (three titles a
-// storey stay off their fixtures). Run by hand with
+// or clearly nearer it, and no warning. Not mended yet (one or two titles
+// a storey nearest the stack stay off their fixtures). Run by hand with
 // --gtest_also_run_disabled_tests.
 TEST(DrenixSectionFourFlats, DISABLED_EveryTitleInItsStoreyTiedOrNearer) {
     LayoutSession s;
