@@ -164,6 +164,26 @@ bool segmentEnters(const GcGePoint2d& p, const GcGePoint2d& q, const AxisBox& b)
     return false;
 }
 
+// Title i of two, its box b: clearly nearer its own symbol than the other,
+// or tied to it once by a leader from its box to the symbol that enters
+// neither the other symbol, the other title nor a body.
+void expectNearerOrTied(int i, const AxisBox& b, const AxisBox (&symbols)[2], const AxisBox& otherTitle,
+                        int tied, const GcGePoint2d& from, const GcGePoint2d& to,
+                        const std::vector<AxisBox>& bodies) {
+    if (tied == 0) {
+        EXPECT_LE(2 * boxDistance(b, symbols[i]), boxDistance(b, symbols[1 - i])) << b.x0 << "," << b.y0;
+        return;
+    }
+    EXPECT_EQ(tied, 1);
+    const AxisBox p{from.x, from.y, from.x, from.y}, q{to.x, to.y, to.x, to.y};
+    EXPECT_LT(boxDistance(p, b), 1e-6) << "starts on its title's box";
+    EXPECT_LT(boxDistance(q, symbols[i]), 1e-6) << "ends on its own symbol";
+    EXPECT_FALSE(segmentEnters(from, to, symbols[1 - i]));
+    EXPECT_FALSE(segmentEnters(from, to, otherTitle));
+    for (const AxisBox& body : bodies)
+        EXPECT_FALSE(segmentEnters(from, to, body)) << "across a body";
+}
+
 // Titles far longer than their fixtures are apart, each written over its
 // own fixture: none can stand clearly nearer its own symbol, so each is
 // tied to it by a leader from its box to the symbol that crosses neither
@@ -200,19 +220,8 @@ TEST(SectionTexts, TitlesTooLongToStandClearlyNearerAreTiedByLeaders) {
         const AxisBox b = axisBox(SectionTextLayout::box(titles[i], at[i]));
         EXPECT_GE(b.y0, 0) << "under the floor line";
         EXPECT_LE(b.y1, 30);
-        const double own = boxDistance(b, symbols[i]), other = boxDistance(b, symbols[1 - i]);
-        if (tied[i] == 0) {
-            EXPECT_LE(2 * own, other) << at[i].x << "," << at[i].y;
-            continue;
-        }
-        EXPECT_EQ(tied[i], 1);
-        const AxisBox p{from[i].x, from[i].y, from[i].x, from[i].y}, q{to[i].x, to[i].y, to[i].x, to[i].y};
-        EXPECT_LT(boxDistance(p, b), 1e-6) << "starts on its title's box";
-        EXPECT_LT(boxDistance(q, symbols[i]), 1e-6) << "ends on its own symbol";
-        EXPECT_FALSE(segmentEnters(from[i], to[i], symbols[1 - i]));
-        EXPECT_FALSE(
-            segmentEnters(from[i], to[i], axisBox(SectionTextLayout::box(titles[1 - i], at[1 - i]))));
-        EXPECT_FALSE(segmentEnters(from[i], to[i], {-3.5, -100, -2.5, 100})) << "across the stack";
+        expectNearerOrTied(i, b, symbols, axisBox(SectionTextLayout::box(titles[1 - i], at[1 - i])), tied[i],
+                           from[i], to[i], {{-3.5, -100, -2.5, 100}});
     }
     EXPECT_GE(tied[0] + tied[1], 1) << "neither can stand clearly nearer its own";
 }
@@ -267,20 +276,8 @@ TEST(SectionTexts, TitlesBetweenTwoStacksTiedOnTheirSide) {
         EXPECT_LE(b.y1, 3600);
         EXPECT_GE(b.x0, stacks[0].x1) << "across the stack from its fixture " << b.x0;
         EXPECT_LE(b.x1, stacks[1].x0) << "across the next stack " << b.x1;
-        const double own = boxDistance(b, symbols[i]), other = boxDistance(b, symbols[1 - i]);
-        if (tied[i] == 0) {
-            EXPECT_LE(2 * own, other) << at[i].x << "," << at[i].y;
-            continue;
-        }
-        EXPECT_EQ(tied[i], 1);
-        const AxisBox p{from[i].x, from[i].y, from[i].x, from[i].y}, q{to[i].x, to[i].y, to[i].x, to[i].y};
-        EXPECT_LT(boxDistance(p, b), 1e-6) << "starts on its title's box";
-        EXPECT_LT(boxDistance(q, symbols[i]), 1e-6) << "ends on its own symbol";
-        EXPECT_FALSE(segmentEnters(from[i], to[i], symbols[1 - i]));
-        EXPECT_FALSE(
-            segmentEnters(from[i], to[i], axisBox(SectionTextLayout::box(titles[1 - i], at[1 - i]))));
-        for (const AxisBox& stack : stacks)
-            EXPECT_FALSE(segmentEnters(from[i], to[i], stack)) << "across a stack";
+        expectNearerOrTied(i, b, symbols, axisBox(SectionTextLayout::box(titles[1 - i], at[1 - i])), tied[i],
+                           from[i], to[i], {stacks[0], stacks[1]});
     }
 }
 
