@@ -148,6 +148,10 @@ void SectionTextLayout::addLine(const GcGePoint2d& p, const GcGePoint2d& q, doub
         along = stack_;
     const GcGeVector2d n = along.normal().perpVector() * halfWidth;
     obstacles_.push_back({{p - n, q - n, q + n, p + n}});
+    if (std::abs(stack_.crossProduct(along.normal())) < 1e-6) {
+        const double a = stack_.dotProduct(p.asVector()), b = stack_.dotProduct(q.asVector());
+        uprights_.push_back({stack_.perpVector().dotProduct(p.asVector()), std::min(a, b), std::max(a, b)});
+    }
 }
 
 void SectionTextLayout::addPolyline(const std::vector<GcGePoint2d>& points) {
@@ -282,6 +286,9 @@ struct Offset {
 constexpr int offsetRange = 120;
 // How far (in steps) a title may stand from its symbol when a leader ties it there.
 constexpr int leaderRange = 40;
+// How far (in steps) about its writer's level a title looks for a place beside its symbol running away from
+// the stack.
+constexpr int awayBesideRange = 8;
 // How much farther (in steps) a leader clear of the parts' bodies may take its text than one across them.
 constexpr int spareRange = 4;
 const std::vector<Offset>& sortedOffsets() {
@@ -292,6 +299,41 @@ const std::vector<Offset>& sortedOffsets() {
                 o.push_back({std::hypot(k, j), k, j});
         std::stable_sort(o.begin(), o.end(),
                          [](const Offset& a, const Offset& b) { return a.cost < b.cost; });
+        return o;
+    }();
+    return offsets;
+}
+
+// Offsets of a title's place away from the stack: levels within a leader's
+// range, a step or a few past its symbol's near edge (one step first: the
+// leader then drops onto the symbol, not along its edge).
+const std::vector<Offset>& awayOffsets() {
+    static const std::vector<Offset> offsets = [] {
+        std::vector<Offset> o;
+        for (int k = -leaderRange; k <= leaderRange; ++k)
+            for (int j = 0; j <= 4; ++j)
+                o.push_back({std::hypot(k, j - 1), k, j});
+        std::stable_sort(o.begin(), o.end(),
+                         [](const Offset& a, const Offset& b) { return a.cost < b.cost; });
+        return o;
+    }();
+    return offsets;
+}
+
+// Offsets of a title's place beside its symbol, about its writer's level:
+// the levels nearest that first, on each the place farthest from the stack
+// first, from a few steps past the symbol's near edge back towards the
+// stack (as far as a title's length, cut by the caller).
+const std::vector<Offset>& awayBesideOffsets() {
+    static const std::vector<Offset> offsets = [] {
+        std::vector<Offset> o;
+        for (int k = 0; k <= awayBesideRange; ++k)
+            for (const int level : {k, -k}) {
+                for (int j = 4; j >= -offsetRange; --j)
+                    o.push_back({0, level, j});
+                if (k == 0)
+                    break;
+            }
         return o;
     }();
     return offsets;
@@ -361,6 +403,13 @@ struct Outcome {
     }
 };
 
+// Which side of the stack a title's symbol lies on (+1 along the across
+// direction, -1 against it, 0: no stack beside it) and how far from it.
+struct Side {
+    int side = 0;
+    double off = 0, stack = 0; // the distance from the stack's axis; that axis across the stack
+};
+
 // What a text's search needs: its box and core at its writer's place (a
 // candidate's are those moved), the other side, what it names as one box,
 // the place that centres the text's box on that, and how far to look.
@@ -382,15 +431,21 @@ class TextPlacer {
   public:
     TextPlacer(const GcGeVector2d& stack, const std::vector<Text>& texts,
                const std::vector<std::vector<GcGePoint2d>>& symbols, const ShapeGrid& drawn,
-               const ShapeGrid& symbolGrid)
+               const ShapeGrid& symbolGrid, std::vector<Side> sides)
         : stack_(stack), across_(stack.perpVector()), texts_(texts), symbols_(symbols), drawn_(drawn),
-          symbolGrid_(symbolGrid), placed_(drawn.cell()), offsets_(sortedOffsets()) {}
+          symbolGrid_(symbolGrid), placed_(drawn.cell()), offsets_(sortedOffsets()),
+          sides_(std::move(sides)) {}
 
     // Places the texts in `order`; with `later`, those that find no free
     // place beside what they name only after all the others, so that a
     // leader takes what is left. Gives up (as `abandoned`) once more than
     // `bar` texts are off what they name: such a pass is never the better.
-    Outcome run(const std::vector<size_t>& order, bool later, int bar = -1);
+    // With `away`, a title beside a stack takes a place away from it
+    // (`awayPlace`) before any beside its symbol.
+    Outcome run(const std::vector<size_t>& order, bool later, int bar = -1, bool away = false);
+    // The texts as given, those that name no symbol beside a stack first,
+    // then the titles by their distance from their stack, farthest first.
+    std::vector<size_t> awayOrder() const;
 
   private:
     Search prepare(const Text& t) const;
@@ -405,6 +460,9 @@ class TextPlacer {
                      GcGePoint2d& to);
     bool besidePlace(const Text& t, const Search& q, GcGePoint2d& at);
     bool leaderPlace(const Text& t, const Search& q, Place& p);
+    bool awayPlace(const Text& t, const Search& q, Place& p);
+    bool awayFrom(const Text& t, const Search& q, GcGeVector2d& away) const;
+    GcGeVector2d awayShift(const Text& t, const Search& q, const GcGeVector2d& away) const;
     void nearestFreePlace(const Text& t, const Search& q, Place& p);
     void settle(size_t n, const Place& p, Outcome& out);
     void forgetBlockers() {
@@ -425,6 +483,10 @@ class TextPlacer {
         return drawn_.any(b, test) || placed_.any(b, test);
     }
     const std::vector<Offset>& offsets_;
+    // Each text's side of the stack.
+    std::vector<Side> sides_;
+    // No leader across a body, even where no other ties the title (the pass away from the stacks).
+    bool strictOnly_ = false;
     // The last shapes that barred a place: the next candidates, about the
     // same place, are most often barred by one of them.
     std::vector<const std::vector<GcGePoint2d>*> blockers_;
@@ -633,6 +695,25 @@ bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& oute
 // The free place beside what a text names nearest its writer's place (or its other side).
 bool TextPlacer::besidePlace(const Text& t, const Search& q, GcGePoint2d& at) {
     at = t.at;
+    // Beside a stack, a title's place running away from it first, about its
+    // writer's level: it leaves the room above the symbols between it and
+    // the stack to their titles' leaders.
+    GcGeVector2d away;
+    if (q.named && awayFrom(t, q, away)) {
+        const GcGeVector2d base = awayShift(t, q, away);
+        // Back towards the stack no farther than the box is long.
+        const int back = static_cast<int>(
+            std::ceil((Bounds(q.box).x1 - Bounds(q.box).x0 + Bounds(q.box).y1 - Bounds(q.box).y0) / q.step));
+        for (const Offset& o : awayBesideOffsets()) {
+            if (o.j < -back)
+                continue;
+            const GcGeVector2d by = base + stack_ * (o.k * q.step) + away * (o.j * q.step);
+            if (beside(t, q, by) && isFree(moved(2, q.box, by))) {
+                at = t.at + by;
+                return true;
+            }
+        }
+    }
     if (isFree(q.box) && (!q.named || beside(t, q, {})))
         return true;
     // Both places' offsets merged by cost, this side first on a tie; the
@@ -665,6 +746,8 @@ bool TextPlacer::besidePlace(const Text& t, const Search& q, GcGePoint2d& at) {
 bool TextPlacer::leaderPlace(const Text& t, const Search& q, Place& p) {
     if (t.symbol < 0 || !t.writeLeader)
         return false;
+    if (awayPlace(t, q, p))
+        return true;
     const GcGeVector2d toCentred = q.centred - t.at;
     Place spare;
     double spareCost = 0;
@@ -681,7 +764,7 @@ bool TextPlacer::leaderPlace(const Text& t, const Search& q, Place& p) {
             p.at = t.at + by, p.tied = true, p.across = false;
             return true;
         }
-        if (!spare.tied && leaderClear(t, outer, false, spare.from, spare.to))
+        if (!strictOnly_ && !spare.tied && leaderClear(t, outer, false, spare.from, spare.to))
             spare.at = t.at + by, spare.tied = true, spare.across = true, spareCost = o.cost;
     }
     if (spare.tied)
@@ -689,14 +772,62 @@ bool TextPlacer::leaderPlace(const Text& t, const Search& q, Place& p) {
     return spare.tied;
 }
 
+// The direction away from the stack beside the title's symbol; false: none.
+bool TextPlacer::awayFrom(const Text& t, const Search& q, GcGeVector2d& away) const {
+    const Side& side = sides_[static_cast<size_t>(&t - texts_.data())];
+    if (t.symbol < 0 || side.side == 0 || q.step <= 0)
+        return false;
+    away = across_ * side.side;
+    return true;
+}
+
+// The move across the stack that brings the box's near end over the symbol's near edge.
+GcGeVector2d TextPlacer::awayShift(const Text& t, const Search& q, const GcGeVector2d& away) const {
+    double symbolNear = 1e300, boxNear = 1e300;
+    for (const GcGePoint2d& c : symbols_[static_cast<size_t>(t.symbol)])
+        symbolNear = std::min(symbolNear, away.dotProduct(c.asVector()));
+    for (const GcGePoint2d& c : q.box)
+        boxNear = std::min(boxNear, away.dotProduct(c.asVector()));
+    return away * (symbolNear - boxNear);
+}
+
+// Places steps away from the stack's side of a title's symbol: the box's
+// near end a step past the symbol's near edge, so that the title runs away
+// from the stack and a leader drops from that end clear of the titles of
+// the symbols between it and the stack, which take the places above. The
+// levels nearest the symbol's first; only a leader clear of every body.
+bool TextPlacer::awayPlace(const Text& t, const Search& q, Place& p) {
+    GcGeVector2d away;
+    if (!awayFrom(t, q, away))
+        return false;
+    const GcGeVector2d base = stack_ * stack_.dotProduct(q.centred - t.at) + awayShift(t, q, away);
+    for (const Offset& o : awayOffsets()) {
+        const GcGeVector2d by = base + stack_ * (o.k * q.step) + away * (o.j * q.step);
+        if (!inStorey(t, q, stack_.dotProduct(by)))
+            continue;
+        const std::vector<GcGePoint2d>& outer = moved(2, q.box, by);
+        if (isFree(outer) && leaderClear(t, outer, true, p.from, p.to)) {
+            p.at = t.at + by, p.tied = true, p.across = false;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The free place nearest what the text names, in its storey where one is.
 void TextPlacer::nearestFreePlace(const Text& t, const Search& q, Place& p) {
     const GcGeVector2d toCentred = q.centred - t.at;
+    const Side& side = sides_[static_cast<size_t>(&t - texts_.data())];
     bool found = false;
     for (const Offset& o : offsets_) {
         const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across_ * (o.j * q.step);
         const bool storey = inStorey(t, q, stack_.dotProduct(by));
         if ((found && !storey) || !isFree(moved(2, q.box, by)))
+            continue;
+        // Beside a stack, on its symbol's side: across it, it would be read as the title of a symbol there.
+        if (side.side != 0 && std::any_of(buffers_[2].begin(), buffers_[2].end(), [&](const GcGePoint2d& c) {
+                return (across_.dotProduct(c.asVector()) - side.stack) * side.side < 0;
+            }))
             continue;
         p.at = t.at + by, found = true;
         if (storey)
@@ -714,7 +845,19 @@ void TextPlacer::settle(size_t n, const Place& p, Outcome& out) {
     }
 }
 
-Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
+std::vector<size_t> TextPlacer::awayOrder() const {
+    std::vector<size_t> order(texts_.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const double x = sides_[a].side == 0 ? 1e300 : sides_[a].off,
+                     y = sides_[b].side == 0 ? 1e300 : sides_[b].off;
+        return x > y;
+    });
+    return order;
+}
+
+Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar, bool away) {
+    strictOnly_ = away;
     placed_.clear();
     forgetBlockers();
     Outcome out;
@@ -735,6 +878,11 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
     for (size_t n : order) {
         placing_ = &texts_[n].text;
         const Search q = prepare(texts_[n]);
+        if (away && texts_[n].symbol >= 0 && texts_[n].writeLeader &&
+            awayPlace(texts_[n], q, out.places[n])) {
+            settle(n, out.places[n], out);
+            continue;
+        }
         if (!besidePlace(texts_[n], q, out.places[n].at) && q.named && q.step > 0) {
             out.needy.push_back(n);
             if (later)
@@ -749,6 +897,11 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar) {
         }
         settle(n, out.places[n], out);
     }
+    // The titles farthest from their stack first: each runs away from the
+    // stack, so those nearer it take the places above with their leaders
+    // clear of it.
+    std::stable_sort(deferred.begin(), deferred.end(),
+                     [&](size_t a, size_t b) { return sides_[a].off > sides_[b].off; });
     for (size_t n : deferred) {
         placing_ = &texts_[n].text;
         elsewhere(n, prepare(texts_[n]));
@@ -782,6 +935,14 @@ Outcome bestPlaces(TextPlacer& placer, const std::vector<Text>& texts,
         return order;
     };
     const std::vector<size_t> needyFirst = first(best.needy);
+    // The titles away from their stack, farthest first.
+    if (best.misplaced > 0) {
+        Outcome other = placer.run(placer.awayOrder(), false, best.misplaced, true);
+        if (other.betterThan(best))
+            best = std::move(other);
+        if (best.misplaced == 0 && best.across == 0)
+            return best;
+    }
     // The texts that name no symbol as given, then the titles by their symbols across the stack, from
     // either side.
     std::vector<size_t> byAcross = given;
@@ -843,7 +1004,23 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
         drawn.add(o.corners, tagLine);
     for (size_t k = 0; k < symbols_.size(); ++k)
         symbols.add(symbols_[k], static_cast<int>(k));
-    TextPlacer placer(stack_, texts_, symbols_, drawn, symbols);
+    // Each title's side of the nearest body along the stack about its symbol's level.
+    const GcGeVector2d across = stack_.perpVector();
+    std::vector<Side> sides(texts_.size());
+    for (size_t n = 0; n < texts_.size(); ++n) {
+        if (texts_[n].symbol < 0)
+            continue;
+        const Bounds b(symbols_[static_cast<size_t>(texts_[n].symbol)]);
+        const double level = stack_.dotProduct(b.centre().asVector());
+        const double at = across.dotProduct(b.centre().asVector());
+        double nearest = 1e300;
+        for (const Upright& u : uprights_)
+            if (u.low - cell <= level && level <= u.high + cell && std::abs(at - u.across) < nearest) {
+                nearest = std::abs(at - u.across);
+                sides[n] = {at > u.across ? 1 : -1, nearest, u.across};
+            }
+    }
+    TextPlacer placer(stack_, texts_, symbols_, drawn, symbols, std::move(sides));
     const Outcome best = bestPlaces(placer, texts_, symbols_, stack_.perpVector());
     std::vector<size_t> lost = best.lost;
     std::sort(lost.begin(), lost.end());

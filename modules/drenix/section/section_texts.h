@@ -9,19 +9,27 @@
 // A text that names something (a fixture's title, a part's description)
 // takes only a place near what it names: within its reach of its owner, in
 // its storey, at most half as far from its own symbol as from any other
-// symbol. Where no free place meets that, a text that can draw a leader
-// takes the free place in its storey nearest its symbol from which a leader
-// to the symbol crosses no other text or symbol and starts no nearer than
-// half a text height to another text of its words (which a reader would
-// take it for); any other takes the free
-// place nearest its owner (in its storey where one is free) and is counted
-// as misplaced. The texts that need such a place take it after all the
-// others, unless another order (as given; those texts first; the titles by
-// their symbols across the stack, from either side; those still misplaced
-// first) misplaces fewer, then crosses fewer bodies by leaders. A text with
-// no free place at all stays where its writer put it. A search goes no
-// farther than a place could meet the text's reach (or a leader's), so the
-// texts cost about as much as the lines.
+// symbol. A title beside a stack (a body along the stack's direction) looks
+// first for such a place running away from the stack from over its symbol
+// (on each level the one farthest from the stack first), so that it leaves
+// the room above the symbols between it and the stack to their titles'
+// leaders; a title that needs a leader first takes a place from which one
+// drops straight onto its symbol, clear of every body. Where no free place
+// meets that, a text that can draw a leader takes the free place in its
+// storey nearest its symbol from which a leader to the symbol crosses no
+// other text or symbol and starts no nearer than half a text height to
+// another text of its words (which a reader would take it for); any other
+// takes the free place nearest its owner (in its storey where one is free)
+// and is counted as misplaced. The texts that need such a place take it
+// after all the others (the titles farthest from their stack first), unless
+// another order (as given; those texts first; the titles by their symbols
+// across the stack, from either side; those still misplaced first; the
+// titles by their distance from their stack, farthest first, each away from
+// it and no leader across a body) misplaces fewer, then crosses fewer bodies
+// by leaders. A title left off its symbol stays on its symbol's side of the
+// stack. A text with no free place at all stays where its writer put it. A
+// search goes no farther than a place could meet the text's reach (or a
+// leader's), so the texts cost about as much as the lines.
 //
 // A text's box is as long as DejaVu Sans draws it (the font the section's
 // readers draw with) and a little more, from a descender below the baseline
@@ -108,6 +116,12 @@ class SectionTextLayout {
     };
     GcGeVector2d stack_;
     std::vector<Shape> obstacles_;
+    // The bodies that run along the stack (the stack's pieces): a title
+    // keeps to its fixture's side of the nearest.
+    struct Upright {
+        double across, low, high;
+    };
+    std::vector<Upright> uprights_;
     std::vector<std::vector<GcGePoint2d>> symbols_;
     std::vector<Text> texts_;
     std::vector<Misplaced> lost_;

@@ -461,9 +461,11 @@ TEST_F(GeneratedTitles, FourFlatsWarningNamesEveryTitleOffItsFixture) {
 
 // The same plan with every title placed. Not mended yet: the nine titles
 // right of the stack (each some four metres long over fixtures a metre
-// apart) need more rows under the storey above than straight leaders clear
-// of one another find; three a storey stay off their fixtures. Run by hand
-// with --gtest_also_run_disabled_tests.
+// apart) run away from the stack in rows, the farthest lowest, so that
+// each straight leader drops clear of the titles below; nine such rows do
+// not fit under the branches near the stack, and one or two titles a
+// storey nearest the stack stay off their fixtures (five in all). Run by
+// hand with --gtest_also_run_disabled_tests.
 TEST_F(GeneratedTitles, DISABLED_FourFlatsEveryTitlePlaced) {
     std::vector<std::pair<std::string, std::string>> misplaced;
     std::vector<std::string> warned;
@@ -485,8 +487,9 @@ TEST_F(GeneratedTitles, WashbasinTitleTiedToTheOtherSet) {
 
 // Seven to twenty-four fixtures a floor (three or four bathrooms, or two with
 // two sets): each side of the stack holds more long titles than straight
-// leaders clear of one another can reach, and some are still misplaced.
-// Run by hand with --gtest_also_run_disabled_tests.
+// leaders clear of one another and of every body can reach, and some are
+// still misplaced (309 titles in 81 of 111 plans). Run by hand with
+// --gtest_also_run_disabled_tests.
 TEST_F(GeneratedTitles, DISABLED_CrowdedStoreys) {
     const Tally t = drawPlans(200, 7, 24);
     EXPECT_EQ(t.failed, 0) << t.misplaced << " titles misplaced, " << t.warned << " of " << t.drawn

@@ -164,6 +164,26 @@ bool segmentEnters(const GcGePoint2d& p, const GcGePoint2d& q, const AxisBox& b)
     return false;
 }
 
+// Title i of two, its box b: clearly nearer its own symbol than the other,
+// or tied to it once by a leader from its box to the symbol that enters
+// neither the other symbol, the other title nor a body.
+void expectNearerOrTied(int i, const AxisBox& b, const AxisBox (&symbols)[2], const AxisBox& otherTitle,
+                        int tied, const GcGePoint2d& from, const GcGePoint2d& to,
+                        const std::vector<AxisBox>& bodies) {
+    if (tied == 0) {
+        EXPECT_LE(2 * boxDistance(b, symbols[i]), boxDistance(b, symbols[1 - i])) << b.x0 << "," << b.y0;
+        return;
+    }
+    EXPECT_EQ(tied, 1);
+    const AxisBox p{from.x, from.y, from.x, from.y}, q{to.x, to.y, to.x, to.y};
+    EXPECT_LT(boxDistance(p, b), 1e-6) << "starts on its title's box";
+    EXPECT_LT(boxDistance(q, symbols[i]), 1e-6) << "ends on its own symbol";
+    EXPECT_FALSE(segmentEnters(from, to, symbols[1 - i]));
+    EXPECT_FALSE(segmentEnters(from, to, otherTitle));
+    for (const AxisBox& body : bodies)
+        EXPECT_FALSE(segmentEnters(from, to, body)) << "across a body";
+}
+
 // Titles far longer than their fixtures are apart, each written over its
 // own fixture: none can stand clearly nearer its own symbol, so each is
 // tied to it by a leader from its box to the symbol that crosses neither
@@ -200,21 +220,65 @@ TEST(SectionTexts, TitlesTooLongToStandClearlyNearerAreTiedByLeaders) {
         const AxisBox b = axisBox(SectionTextLayout::box(titles[i], at[i]));
         EXPECT_GE(b.y0, 0) << "under the floor line";
         EXPECT_LE(b.y1, 30);
-        const double own = boxDistance(b, symbols[i]), other = boxDistance(b, symbols[1 - i]);
-        if (tied[i] == 0) {
-            EXPECT_LE(2 * own, other) << at[i].x << "," << at[i].y;
-            continue;
-        }
-        EXPECT_EQ(tied[i], 1);
-        const AxisBox p{from[i].x, from[i].y, from[i].x, from[i].y}, q{to[i].x, to[i].y, to[i].x, to[i].y};
-        EXPECT_LT(boxDistance(p, b), 1e-6) << "starts on its title's box";
-        EXPECT_LT(boxDistance(q, symbols[i]), 1e-6) << "ends on its own symbol";
-        EXPECT_FALSE(segmentEnters(from[i], to[i], symbols[1 - i]));
-        EXPECT_FALSE(
-            segmentEnters(from[i], to[i], axisBox(SectionTextLayout::box(titles[1 - i], at[1 - i]))));
-        EXPECT_FALSE(segmentEnters(from[i], to[i], {-3.5, -100, -2.5, 100})) << "across the stack";
+        expectNearerOrTied(i, b, symbols, axisBox(SectionTextLayout::box(titles[1 - i], at[1 - i])), tied[i],
+                           from[i], to[i], {{-3.5, -100, -2.5, 100}});
     }
     EXPECT_GE(tied[0] + tied[1], 1) << "neither can stand clearly nearer its own";
+}
+
+// A WC and a washbasin on one collector between two stacks six metres
+// apart (the bench's plan), each title longer than the room between its
+// fixture and the next stack allows: written over its fixture, the
+// washbasin's title covers the WC's, whose leader then crossed the stack
+// from a place on its other side. Each title now stands on its fixture's
+// side, in its storey, tied to its own fixture or clearly nearer it, and
+// no leader crosses a stack, the other fixture or the other title.
+TEST(SectionTexts, TitlesBetweenTwoStacksTiedOnTheirSide) {
+    SectionTextLayout layout({0, 1});
+    const AxisBox symbols[2] = {{1320, 0, 1680, 400}, {2705, 0, 3255, 850}};
+    const AxisBox stacks[2] = {{-55, -100, 55, 3700}, {5925, -100, 6035, 3700}};
+    // Code page 1250, as the titles are measured.
+    const char* names[2] = {"Z\xE1"
+                            "chodov\xE1 m\xEDsa z\xE1v\xECsn\xE1",
+                            "Umyvadlo keramick\xE9 550 mm"};
+    const GcGePoint2d writers[2] = {{-700, 650}, {480, 1100}};
+    int number[2];
+    for (int i = 0; i < 2; ++i) {
+        const AxisBox& b = symbols[i];
+        number[i] = layout.addSymbol({{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}});
+    }
+    layout.addLine({-3000, 0}, {9000, 0}); // the floor lines
+    layout.addLine({-3000, 3600}, {9000, 3600});
+    for (const AxisBox& b : stacks)
+        layout.addLine({(b.x0 + b.x1) / 2, b.y0}, {(b.x0 + b.x1) / 2, b.y1}, (b.x1 - b.x0) / 2);
+    std::vector<SectionTextLayout::Text> titles;
+    GcGePoint2d from[2], to[2];
+    int tied[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        SectionTextLayout::Text t = textAt(writers[i], names[i]);
+        t.height = 250;
+        t.anchor =
+            writers[i] + GcGeVector2d(SectionTextLayout::box(t, writers[i])[1].x - writers[i].x, 0) / 2;
+        t.symbol = number[i], t.low = 0, t.high = 3600, t.reach = 500;
+        t.writeLeader = [&, i](const GcGePoint2d& a, const GcGePoint2d& z) {
+            from[i] = a, to[i] = z, ++tied[i];
+        };
+        titles.push_back(t);
+        layout.addText(t);
+    }
+    const std::vector<GcGePoint2d> at = layout.flush();
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_EQ(layout.misplaced(), 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const AxisBox b = axisBox(SectionTextLayout::box(titles[i], at[i]));
+        EXPECT_GE(b.y0, 0);
+        EXPECT_LE(b.y1, 3600);
+        EXPECT_GE(b.x0, stacks[0].x1) << "across the stack from its fixture " << b.x0;
+        EXPECT_LE(b.x1, stacks[1].x0) << "across the next stack " << b.x1;
+        expectNearerOrTied(i, b, symbols, axisBox(SectionTextLayout::box(titles[1 - i], at[1 - i])), tied[i],
+                           from[i], to[i], {stacks[0], stacks[1]});
+    }
 }
 
 TEST(SectionTexts, WithoutLayoutWrittenAtOnce) {

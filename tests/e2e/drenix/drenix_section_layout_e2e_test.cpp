@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Four flats' bathrooms about one stack, one each way (twelve titles a
 // storey, nine right of the stack), drawn and rendered by ezdxf's drawing
-// add-on into build/test/pictures/drenix_section_four_flats.png: no title
+// add-on (the section alone, cropped to it) into
+// build/test/pictures/drenix_section_four_flats.png: no title
 // stands across the stack or ties a leader through a part, and every title
 // out of its storey or not clearly nearer its own fixture is named in the
 // warning (a line "podlaží <floor>: <title>" each). That the warning names
@@ -169,19 +170,24 @@ TEST(DrenixSectionFourFlats, DrawnRenderedAndEveryTitleOffItsFixtureNamed) {
     fs::create_directories(pictures);
     const fs::path picture = pictures / "drenix_section_four_flats.png";
     fs::remove(picture);
-    const std::string rendered = e2e::runPython(
-        {"-c",
-         "import sys\nsys.path.insert(0, sys.argv[1])\nimport ezdxf\nfrom ezdxf_render import "
-         "audit_and_render\n"
-         "doc = ezdxf.readfile(sys.argv[2])\naudit_and_render(doc, doc.modelspace(), sys.argv[3])\n",
-         (vxtest::sourceDir() / "tools").string(), s.drawing_.string(), picture.string()});
+    // The section alone (right of the plan), cropped to it, so that its titles can be read.
+    const std::string rendered =
+        e2e::runPython({"-c",
+                        "import sys\nsys.path.insert(0, sys.argv[1])\nimport ezdxf\nfrom ezdxf import bbox\n"
+                        "from ezdxf_render import render\n"
+                        "doc = ezdxf.readfile(sys.argv[2])\naudit = doc.audit()\n"
+                        "print(f'audit: {len(audit.errors)} errors, {len(audit.fixes)} fixes')\n"
+                        "section = [e for e in doc.modelspace() if (b := bbox.extents([e])).has_data and "
+                        "b.extmin.x > 30000]\n"
+                        "render(doc, doc.modelspace(), sys.argv[3], section, 0.02)\n",
+                        (vxtest::sourceDir() / "tools").string(), s.drawing_.string(), picture.string()});
     EXPECT_NE(rendered.find("render: saved"), std::string::npos) << rendered;
     EXPECT_TRUE(fs::exists(picture)) << rendered;
 }
 
 // The same plan with every title in its storey and tied to its own fixture
-// or clearly nearer it, and no warning. Not mended yet (three titles a
-// storey stay off their fixtures). Run by hand with
+// or clearly nearer it, and no warning. Not mended yet (one or two titles
+// a storey nearest the stack stay off their fixtures). Run by hand with
 // --gtest_also_run_disabled_tests.
 TEST(DrenixSectionFourFlats, DISABLED_EveryTitleInItsStoreyTiedOrNearer) {
     LayoutSession s;
