@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Odd{"user line ending at the leader end after it", 2109,
             "msp.add_line((9000, 0), (5450, 3450), dxfattribs=X)", kWindow, true, ""},
-        Odd{"zero length lines at the text", 2109,
+        Odd{"zero length user lines", 2109,
             "msp.add_line((0, 0), (0, 0), dxfattribs=X)\n"
             "first(msp.add_line((9000, 9000), (9000, 9000), dxfattribs=X))",
             kWindow, true, ""},
