@@ -23,14 +23,16 @@ using zovov_e2e::Session;
 
 // The sample's description alone (its leader line from 4600,1500 to
 // 5450,3450, its text at 5500,3500 attached top left, 250 high, 1500 wide),
-// then the row's change: `line` and `text` are the description's own.
+// then the row's change: `line` and `text` are the description's own. With
+// "drawn" the description is the combined leader's and the change comes after.
 constexpr const char* kPrepare = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
 msp = doc.modelspace()
-for e in list(msp)[:-2]:
-    msp.delete_entity(e)
-line, text = list(msp)
+if sys.argv[3] == 'bare':
+    for e in list(msp)[:-2]:
+        msp.delete_entity(e)
+    line, text = list(msp)
 if 'X_OPEN' not in doc.layers:
     doc.layers.add('X_OPEN')
 X = {'layer': 'X_OPEN'}
@@ -79,7 +81,16 @@ TEST_P(DescriptionOddWindow, ReplacesOnlyTheDescriptionOrLeavesTheDrawing) {
     const fs::path base = root_.path() / "base.dxf";
     e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
                     (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
-    e2e::runPython({"-c", kPrepare, base.string(), c.change});
+    // The edit works on a description the combined leader drew first.
+    const bool drawnFirst = c.idcmd == 2110;
+    e2e::runPython({"-c", kPrepare, base.string(), drawnFirst ? "pass" : c.change, "bare"});
+    if (drawnFirst) {
+        Session first;
+        first.install(kCopy, {base.string()});
+        first.play(userScript("5500,3500;5025,2475;", 2109, kRoundTripEnded), "");
+        fs::copy_file(first.drawing_, base, fs::copy_options::overwrite_existing);
+        e2e::runPython({"-c", kPrepare, base.string(), c.change, "drawn"});
+    }
     Session s;
     s.install(kCopy, {base.string()});
     const std::vector<std::string> before = content(s.drawing_);
@@ -116,7 +127,10 @@ TEST_P(DescriptionOddWindow, ReplacesOnlyTheDescriptionOrLeavesTheDrawing) {
         if (l.find("layer=X_") == std::string::npos)
             own.push_back(l);
     std::sort(own.begin(), own.end());
-    EXPECT_EQ(gone, own) << "after:\n" << e2e::content::difference({}, after);
+    // The edit may draw some parts as they were.
+    if (!drawnFirst) {
+        EXPECT_EQ(gone, own) << "after:\n" << e2e::content::difference({}, after);
+    }
     EXPECT_FALSE(come.empty()) << "nothing drawn";
     for (const std::string& l : come)
         EXPECT_NE(l.find("VX_ASSOCDESC"), std::string::npos) << l;
@@ -148,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
             "first(msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (0, 0)}))",
             kWindow, true, ""},
         Odd{"single user text first in drawing order", 2114,
+            "first(msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (0, 0)}))",
+            kWindow, true, ""},
+        Odd{"edit with a user text first in drawing order", 2110,
             "first(msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (0, 0)}))",
             kWindow, true, ""},
         Odd{"block holding a text and a line first", 2109,
