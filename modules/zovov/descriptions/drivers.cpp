@@ -95,16 +95,22 @@ class PickedObjects {
                 all_.push_back(r);
         if (!theApp().companionMode)
             return;
-        // The longest leading run of TEXTs whose every handle is above every
-        // handle after it: a picked TEXT that leads the picked objects has a
-        // handle below some of theirs, or below the pieces'.
+        // The longest leading run of TEXTs, made one after another (handles
+        // rising), whose every handle is above every handle after it: a
+        // picked TEXT that leads the picked objects has a handle below some
+        // of theirs, or below the pieces' (the newest picked TEXT is still
+        // older than the pieces before it).
         std::vector<unsigned long long> aboveFrom(all_.size() + 1, 0);
         for (size_t i = all_.size(); i-- > 0;)
             aboveFrom[i] = std::max(aboveFrom[i + 1], handleOf(all_[i]));
         size_t pieces = 0;
-        unsigned long long lowest = ~0ull;
+        unsigned long long lowest = ~0ull, previous = 0;
         for (size_t i = 0; i < all_.size() && isType(entityType(all_[i]), "TEXT"); ++i) {
-            lowest = std::min(lowest, handleOf(all_[i]));
+            const unsigned long long handle = handleOf(all_[i]);
+            if (handle <= previous)
+                break;
+            previous = handle;
+            lowest = std::min(lowest, handle);
             if (lowest > aboveFrom[i + 1])
                 pieces = i + 1;
         }
