@@ -185,7 +185,8 @@ class TextPlace {
   public:
     explicit TextPlace(const resbuf_16* list) {
         int attachment = 1, paragraphs = 1;
-        double width = 0, extents = 0, direction[2] = {1, 0};
+        double width = 0, extents = 0, direction[2] = {1, 0}, rotation = 0;
+        bool directed = false;
         for (const resbuf_16* g = list; g; g = g->next) {
             switch (g->code) {
             case 10:
@@ -195,6 +196,10 @@ class TextPlace {
             case 11:
                 direction[0] = g->value.point[0];
                 direction[1] = g->value.point[1];
+                directed = true;
+                break;
+            case 50: // radians, as every angle of a list; 11 wins
+                rotation = g->value.real;
                 break;
             case 40:
                 height_ = g->value.real;
@@ -219,7 +224,7 @@ class TextPlace {
         }
         if (attachment < 1 || attachment > 9)
             attachment = 1;
-        angle_ = std::atan2(direction[1], direction[0]);
+        angle_ = directed ? std::atan2(direction[1], direction[0]) : rotation;
         // Without its extents, a row per paragraph at the CAD's usual spacing.
         const double height = std::max(extents, paragraphs * height_ * 5.0 / 3.0);
         const int column = (attachment - 1) % 3, row = (attachment - 1) / 3;

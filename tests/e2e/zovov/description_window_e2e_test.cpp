@@ -432,12 +432,12 @@ INSTANTIATE_TEST_SUITE_P(
         Odd{"text of zero height with a user line", 2109,
             "text.dxf.char_height = 0\nmsp.add_line((0, 0), (100, 100), dxfattribs=X)", kWindow, false,
             kWrong},
-        // A text turned by its angle alone: its box is taken unturned, the
-        // leader does not end at it and the command refuses.
+        // A text turned by its angle alone (degrees), its leader ending at the
+        // turned box.
         Odd{"rotated text with the leader at its box", 2109,
             "text.dxf.rotation = 90\nline.dxf.end = (6000, 4500)\n"
             "msp.add_line((0, 0), (100, 100), dxfattribs=X)",
-            kWindow, false, kWrong},
+            kWindow, true, ""},
         Odd{"user text first in drawing order", 2109,
             "first(msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (0, 0)}))",
             kWindow, true, ""},
