@@ -173,16 +173,19 @@ void dropSessions() {
     entmakeWorker = nullptr;
 }
 
-// What ending the exchanges did: files inserted (each in an undo group of
-// its own unless the frame's group is open) and whether one could not be written.
+// What ending the exchanges did: files inserted, the undo groups of their
+// own they sent (none while the frame's group is open; an insert the CAD
+// could not read leaves its group too), and whether one failed.
 struct SessionsEnded {
     int inserted = 0;
+    unsigned long groups = 0;
     bool failed = false;
 };
 
 // Ends the exchanges the row opened with `mode`.
 SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool binary) {
     SessionsEnded ended;
+    const unsigned long groupsBefore = exchangeUndoGroupsSent;
     auto note = [&](int result) {
         if (result == resultOk)
             ++ended.inserted;
@@ -193,22 +196,24 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
         note(DXF_EOF(mode));
     if (binary && binarySession(row))
         note(DXF_EOF_BIN(mode));
+    ended.groups = exchangeUndoGroupsSent - groupsBefore;
     return ended;
 }
 
 void giveBackRoundTrip(CommandContext& c, bool groupClosed);
 bool erasingRoundTrip(const CommandContext& c);
 
-// A file of the command that could not be written: nothing of the command
-// stays in the drawing, and the user hears once. What went in comes out again
-// (its own undo groups); after a round trip that erased the picked objects
-// phase 1 is taken back too, so the drawing is as before the command.
+// A file of the command that could not be written, or that the CAD could not
+// insert: nothing of the command stays in the drawing, and the user hears
+// once. What went in comes out again (every undo group the exchanges sent,
+// the failed insert's own included, or the undo would stop short); after a round trip that erased the picked
+// objects phase 1 is taken back too, so the drawing is as before the command.
 void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupClosed) {
     if (!ended.failed)
         return;
     if (erasingRoundTrip(c)) {
         // With phase 1's group still open the inserts are inside it: its one undo takes them too.
-        for (int i = 0; groupClosed && i < ended.inserted; ++i)
+        for (unsigned long i = 0; groupClosed && i < ended.groups; ++i)
             sendCommandText("_u\n");
         giveBackRoundTrip(c, groupClosed);
         tellOutputNotWrittenObjectsBack();
@@ -220,7 +225,7 @@ void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupCl
         tellMessage(IDS_OUTPUT_PARTLY_WRITTEN);
         return;
     }
-    for (int i = 0; i < ended.inserted; ++i)
+    for (unsigned long i = 0; i < ended.groups; ++i)
         sendCommandText("_u\n");
     tellOutputNotWritten();
 }

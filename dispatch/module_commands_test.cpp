@@ -666,6 +666,73 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
     }
 }
 
+namespace {
+
+const char* unreadableFile = nullptr; // the output file the CAD cannot read
+
+// The CAD's next handle moves by what an insert brings in, unless it is the unreadable file.
+int insertMovingTheSeed(const char* text) {
+    inserted.emplace_back(text);
+    std::string& seed = dxftest::cadVars["HANDSEED"];
+    if (std::string(text).find("_-INSERT ") != std::string::npos &&
+        !(unreadableFile && std::string(text).find(unreadableFile) != std::string::npos))
+        seed = std::to_string(std::stoul(seed) + 3);
+    return resultOk;
+}
+
+} // namespace
+
+// The module made a LINE through each exchange and answered success, and both
+// files were written, but the CAD could not read one of them (its handle seed
+// did not move). The failed insert's own undo group is a step of the CAD's
+// undo too: every group the exchanges sent is undone, and after a round trip
+// phase 1 as well, so that the drawing is as before the command.
+TEST_F(ModuleCommands, AnOutputTheCadCouldNotInsertLeavesNothingOfTheCommand) {
+    const std::string back = utf8(u8"Výkres se nepodařilo zapsat; objekty nebyly vloženy. "
+                                  u8"Vybrané objekty jsou ve výkresu, jak byly před příkazem.");
+    const std::string groups = "_UNDO\n_END\n_UNDO\n_END\n", group = "_UNDO\n_END\n";
+    struct Case {
+        const char* name;
+        std::uint32_t number;
+        unsigned roundTrip; // 0: none
+        const char* unreadable;
+        std::string sent;
+    } cases[] = {
+        {"text unreadable", 901, 0, dxfOutTextFileName, group + "_u\n_u\n"},
+        {"binary unreadable", 901, 0, dxfOutBinFileName, group + "_u\n_u\n"},
+        {"round trip, text unreadable", 95, 2109, dxfOutTextFileName, groups + "_u\n_u\n_u\n"},
+        {"round trip, binary unreadable", 95, 2109, dxfOutBinFileName, groups + "_u\n_u\n_u\n"},
+    };
+    DxfCadServices host = cadServiceTable();
+    host.sendCommand = insertMovingTheSeed;
+    setCadServices(host);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickedObjects();
+        pickedPoints({"3,4"});
+        dxftest::cadVars["HANDSEED"] = "100";
+        unreadableFile = c.unreadable;
+        setenv("VX_RECORDER_ANSWER", "1", 1);
+        setenv("VX_RECORDER_MAKE", "both", 1);
+        cad.sent.clear();
+        inserted.clear();
+        const std::size_t boxesBefore = plat::readMessageBoxRecords().size();
+        CommandContext context{c.number, false, nullptr,
+                               c.roundTrip ? findRoundTrip(c.roundTrip) : std::nullopt};
+        runModuleCommand(*findModuleCommandRow(c.number), context);
+        EXPECT_EQ(insertedFiles(), "TB"); // both went to the CAD
+        EXPECT_EQ(cad.sent, c.sent);
+        auto boxes = plat::readMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1);
+        if (c.roundTrip) {
+            EXPECT_EQ(boxes.back().text, back);
+        }
+        EXPECT_FALSE(context.roundTrip);
+        forgetOutput();
+    }
+    unreadableFile = nullptr;
+}
+
 // What each convention passes: the drawing's values, the colour number, the
 // layer buffer (which the size-class exports overwrite for later commands),
 // the picked drawing's dimension style, the size class, the picked point.

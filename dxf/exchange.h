@@ -44,6 +44,9 @@ VX_DXF_EXPORT int alt_entmake(const resbuf_16* list);
 // -5003 (no exchange open).
 inline constexpr int resultNothingToInsert = 0;
 VX_DXF_EXPORT int DXF_EOF_BIN(int mode);
+// Undo groups of their own that the finishers have sent the CAD, an insert
+// that failed included: its group is still a step of the CAD's undo.
+extern unsigned long exchangeUndoGroupsSent;
 VX_DXF_EXPORT void DXF_HEADER();
 VX_DXF_EXPORT void DXF_header();
 VX_DXF_EXPORT int alt_entmake_txt(const resbuf_16* list);
