@@ -567,14 +567,32 @@ TEST_F(ModuleCommands, DescriptionRoundTripsLeaveNoUndoGroupOpen) {
         }
 }
 
+namespace {
+
+const char* unreadableFile = nullptr; // the output file the CAD cannot read
+
+// The CAD's next handle moves by what an insert brings in, unless it is the unreadable file.
+int insertMovingTheSeed(const char* text) {
+    inserted.emplace_back(text);
+    std::string& seed = dxftest::cadVars["HANDSEED"];
+    if (std::string(text).find("_-INSERT ") != std::string::npos &&
+        !(unreadableFile && std::string(text).find(unreadableFile) != std::string::npos))
+        seed = std::to_string(std::stoul(seed) + 3);
+    return resultOk;
+}
+
+} // namespace
+
 // The module made a LINE through each exchange and answered success, but an
-// output file cannot be written (a folder holds its name): nothing of the
-// command stays in the drawing and one message says what happened. What
-// went in is undone (one step a file); after a description round trip,
-// phase 1 too. A cancelled round trip needs no output file: phase 1 is
-// undone and nothing is told, whatever file is blocked. Inside the frame's own undo group an undo would take
-// more than the insert: the message then says that part went in.
-TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
+// output file cannot be written (a folder holds its name), or the CAD could
+// not read it (its handle seed did not move): nothing of the command stays
+// in the drawing and one message says what happened. Every undo group the
+// exchanges sent is undone (one a file, a failed insert's own too); after a
+// description round trip, phase 1 too. A cancelled round trip needs no output
+// file: phase 1 is undone and nothing is told, whatever file is blocked.
+// Inside the frame's own undo group an undo would take more than the insert:
+// the message then says that part went in.
+TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCommand) {
     const std::string nothing = utf8(u8"Výkres se nepodařilo zapsat; objekty nebyly vloženy.");
     const std::string back = nothing + utf8(u8" Vybrané objekty jsou ve výkresu, jak byly před příkazem.");
     const std::string part = utf8(
@@ -591,6 +609,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
         const char* insertedFiles;
         std::string sent;
         std::string message;
+        const char* unreadable = nullptr; // written, but the CAD cannot read it
     } cases[] = {
         {"both blocked", 901, 0, "1", {dxfOutTextFileName, dxfOutBinFileName}, false, "", group, nothing},
         {"text blocked", 901, 0, "1", {dxfOutTextFileName}, false, "B", group + "_u\n", nothing},
@@ -632,7 +651,32 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
          "",
          groups + "_u\n",
          ""},
+        {"text unreadable", 901, 0, "1", {}, false, "TB", group + "_u\n_u\n", nothing, dxfOutTextFileName},
+        {"binary unreadable", 901, 0, "1", {}, false, "TB", group + "_u\n_u\n", nothing, dxfOutBinFileName},
+        {"round trip, text unreadable",
+         95,
+         2109,
+         "1",
+         {},
+         false,
+         "TB",
+         groups + "_u\n_u\n_u\n",
+         back,
+         dxfOutTextFileName},
+        {"round trip, binary unreadable",
+         95,
+         2109,
+         "1",
+         {},
+         false,
+         "TB",
+         groups + "_u\n_u\n_u\n",
+         back,
+         dxfOutBinFileName},
     };
+    DxfCadServices host = cadServiceTable();
+    host.sendCommand = insertMovingTheSeed;
+    setCadServices(host);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pickedObjects();
@@ -642,6 +686,8 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
             fs::remove(at); // an earlier case's file
             ASSERT_TRUE(fs::create_directories(at / "x"));
         }
+        dxftest::cadVars["HANDSEED"] = "100";
+        unreadableFile = c.unreadable;
         setenv("VX_RECORDER_ANSWER", c.answer, 1);
         setenv("VX_RECORDER_MAKE", "both", 1);
         cad.sent.clear();
@@ -662,72 +708,6 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
         for (const char* name : c.blocked)
             fs::remove_all(plat::fs::resolve(std::string(kWork) + "\\" + name));
         commandUndoOpen = false;
-        forgetOutput();
-    }
-}
-
-namespace {
-
-const char* unreadableFile = nullptr; // the output file the CAD cannot read
-
-// The CAD's next handle moves by what an insert brings in, unless it is the unreadable file.
-int insertMovingTheSeed(const char* text) {
-    inserted.emplace_back(text);
-    std::string& seed = dxftest::cadVars["HANDSEED"];
-    if (std::string(text).find("_-INSERT ") != std::string::npos &&
-        !(unreadableFile && std::string(text).find(unreadableFile) != std::string::npos))
-        seed = std::to_string(std::stoul(seed) + 3);
-    return resultOk;
-}
-
-} // namespace
-
-// The module made a LINE through each exchange and answered success, and both
-// files were written, but the CAD could not read one of them (its handle seed
-// did not move). The failed insert's own undo group is a step of the CAD's
-// undo too: every group the exchanges sent is undone, and after a round trip
-// phase 1 as well, so that the drawing is as before the command.
-TEST_F(ModuleCommands, AnOutputTheCadCouldNotInsertLeavesNothingOfTheCommand) {
-    const std::string back = utf8(u8"Výkres se nepodařilo zapsat; objekty nebyly vloženy. "
-                                  u8"Vybrané objekty jsou ve výkresu, jak byly před příkazem.");
-    const std::string groups = "_UNDO\n_END\n_UNDO\n_END\n", group = "_UNDO\n_END\n";
-    struct Case {
-        const char* name;
-        std::uint32_t number;
-        unsigned roundTrip; // 0: none
-        const char* unreadable;
-        std::string sent;
-    } cases[] = {
-        {"text unreadable", 901, 0, dxfOutTextFileName, group + "_u\n_u\n"},
-        {"binary unreadable", 901, 0, dxfOutBinFileName, group + "_u\n_u\n"},
-        {"round trip, text unreadable", 95, 2109, dxfOutTextFileName, groups + "_u\n_u\n_u\n"},
-        {"round trip, binary unreadable", 95, 2109, dxfOutBinFileName, groups + "_u\n_u\n_u\n"},
-    };
-    DxfCadServices host = cadServiceTable();
-    host.sendCommand = insertMovingTheSeed;
-    setCadServices(host);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        pickedObjects();
-        pickedPoints({"3,4"});
-        dxftest::cadVars["HANDSEED"] = "100";
-        unreadableFile = c.unreadable;
-        setenv("VX_RECORDER_ANSWER", "1", 1);
-        setenv("VX_RECORDER_MAKE", "both", 1);
-        cad.sent.clear();
-        inserted.clear();
-        const std::size_t boxesBefore = plat::readMessageBoxRecords().size();
-        CommandContext context{c.number, false, nullptr,
-                               c.roundTrip ? findRoundTrip(c.roundTrip) : std::nullopt};
-        runModuleCommand(*findModuleCommandRow(c.number), context);
-        EXPECT_EQ(insertedFiles(), "TB"); // both went to the CAD
-        EXPECT_EQ(cad.sent, c.sent);
-        auto boxes = plat::readMessageBoxRecords();
-        ASSERT_EQ(boxes.size(), boxesBefore + 1);
-        if (c.roundTrip) {
-            EXPECT_EQ(boxes.back().text, back);
-        }
-        EXPECT_FALSE(context.roundTrip);
         forgetOutput();
     }
     unreadableFile = nullptr;
