@@ -610,6 +610,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
         std::string sent;
         std::string message;
         const char* unreadable = nullptr; // written, but the CAD cannot read it
+        const char* make = "both";        // what the module makes (VX_RECORDER_MAKE)
     } cases[] = {
         {"both blocked", 901, 0, "1", {dxfOutTextFileName, dxfOutBinFileName}, false, "", group, nothing},
         {"text blocked", 901, 0, "1", {dxfOutTextFileName}, false, "B", group + "_u\n", nothing},
@@ -673,6 +674,30 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          groups + "_u\n_u\n_u\n",
          back,
          dxfOutBinFileName},
+        // The module inserts on its own (an edit gives back what it keeps) and then fails:
+        // its insert's group goes before phase 1, whether the CAD could read the file or not.
+        {"round trip, the module's own insert, then 0",
+         95,
+         2109,
+         "0",
+         {},
+         false,
+         "B",
+         groups + "_u\n_u\n",
+         "",
+         nullptr,
+         "committed-binary"},
+        {"round trip, the module's own insert unreadable, then 0",
+         95,
+         2109,
+         "0",
+         {},
+         false,
+         "B",
+         groups + "_u\n_u\n",
+         "",
+         dxfOutBinFileName,
+         "committed-binary"},
     };
     DxfCadServices host = cadServiceTable();
     host.sendCommand = insertMovingTheSeed;
@@ -689,7 +714,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
         dxftest::cadVars["HANDSEED"] = "100";
         unreadableFile = c.unreadable;
         setenv("VX_RECORDER_ANSWER", c.answer, 1);
-        setenv("VX_RECORDER_MAKE", "both", 1);
+        setenv("VX_RECORDER_MAKE", c.make, 1);
         cad.sent.clear();
         inserted.clear();
         commandUndoOpen = c.undoOpen;
