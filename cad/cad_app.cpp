@@ -129,6 +129,7 @@ class CadApp : public CadServices, public HookHost {
         return drawing_.addPoint(at, layer);
     }
     long undoMark() override { return drawing_.undoMark(); }
+    void namedUcsAdded(const std::string& /*name*/) override { drawing_.takeHandle(); }
     bool undoTo(long mark) override { return drawing_.undoTo(mark); }
     bool showStyleDialog() override;
     void selectObjects(const std::vector<SelectionOp>& objects) override {

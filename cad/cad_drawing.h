@@ -53,6 +53,8 @@ class CadDrawing {
     std::string folder() const;
     // The handle the next new object gets (hexadecimal): HANDSEED.
     std::string handleSeed() const;
+    // A handle taken by an object outside the entities and blocks (a named UCS).
+    void takeHandle() { db_.nextHandle(); }
     // Writes the drawing back to its path as text DXF.
     bool save();
 

@@ -688,6 +688,8 @@ void CommandInterpreter::runUcs(const Active& a) {
         option(a.args[2]) != "YES") {
         // Not replaced.
     } else if (o == "S" || o == "SAVE") {
+        if (!namedUcs_.count(name))
+            services_.namedUcsAdded(name);
         namedUcs_[name] = now;
         namedUcs_[name]["UCSNAME"] = name;
         vars_["UCSNAME"] = name;

@@ -80,6 +80,8 @@ class CadServices {
     // taking the drawing back to a mark. -1 / false: the drawing cannot undo.
     virtual long undoMark() { return -1; }
     virtual bool undoTo(long /*mark*/) { return false; }
+    // UCS _S under a name the drawing did not hold: a new record of its UCS table.
+    virtual void namedUcsAdded(const std::string& /*name*/) {}
 };
 
 class CommandInterpreter {

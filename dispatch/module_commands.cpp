@@ -173,16 +173,19 @@ void dropSessions() {
     entmakeWorker = nullptr;
 }
 
-// What ending the exchanges did: files inserted (each in an undo group of
-// its own unless the frame's group is open) and whether one could not be written.
+// What ending the exchanges did: files inserted, the undo groups of their
+// own they sent (none while the frame's group is open; an insert the CAD
+// could not read leaves its group too), and whether one failed.
 struct SessionsEnded {
     int inserted = 0;
+    unsigned long groups = 0;
     bool failed = false;
 };
 
 // Ends the exchanges the row opened with `mode`.
 SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool binary) {
     SessionsEnded ended;
+    const unsigned long groupsBefore = exchangeUndoGroupsSent;
     auto note = [&](int result) {
         if (result == resultOk)
             ++ended.inserted;
@@ -193,23 +196,22 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
         note(DXF_EOF(mode));
     if (binary && binarySession(row))
         note(DXF_EOF_BIN(mode));
+    ended.groups = exchangeUndoGroupsSent - groupsBefore;
     return ended;
 }
 
 void giveBackRoundTrip(CommandContext& c, bool groupClosed);
 bool erasingRoundTrip(const CommandContext& c);
 
-// A file of the command that could not be written: nothing of the command
-// stays in the drawing, and the user hears once. What went in comes out again
-// (its own undo groups); after a round trip that erased the picked objects
-// phase 1 is taken back too, so the drawing is as before the command.
+// A file of the command that could not be written, or that the CAD could not
+// insert: nothing of the command stays in the drawing, and the user hears
+// once. What went in comes out again (every undo group the exchanges sent,
+// the failed insert's own included, or the undo would stop short); after a round trip that erased the picked
+// objects phase 1 is taken back too, so the drawing is as before the command.
 void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupClosed) {
     if (!ended.failed)
         return;
     if (erasingRoundTrip(c)) {
-        // With phase 1's group still open the inserts are inside it: its one undo takes them too.
-        for (int i = 0; groupClosed && i < ended.inserted; ++i)
-            sendCommandText("_u\n");
         giveBackRoundTrip(c, groupClosed);
         tellOutputNotWrittenObjectsBack();
         return;
@@ -220,7 +222,7 @@ void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupCl
         tellMessage(IDS_OUTPUT_PARTLY_WRITTEN);
         return;
     }
-    for (int i = 0; i < ended.inserted; ++i)
+    for (unsigned long i = 0; i < ended.groups; ++i)
         sendCommandText("_u\n");
     tellOutputNotWritten();
 }
@@ -293,9 +295,17 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
            (row.result == ModuleResult::positive && row.undoSteps > 0);
 }
 
+// The undo groups the exchanges had sent when the command's phase 1 group closed.
+unsigned long groupsBeforeTheCall = 0;
+
 // The round trip of the command, settled: what phase 1 erased comes back.
+// Every undo group the exchanges sent since (the module's own inserts, a
+// failed insert's group) is undone first, or phase 1's undo would meet one of
+// them; with phase 1's group still open they are inside it: its one undo takes them too.
 void giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
+    for (unsigned long i = exchangeUndoGroupsSent - groupsBeforeTheCall; groupClosed && i > 0; --i)
+        sendCommandText("_u\n");
     giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
 }
@@ -865,6 +875,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     const bool groupClosed = row.endPhaseOneUndo && !c.undoOpenAtStart;
     if (groupClosed)
         sendCommandText(phaseOneGroupEnds(c.roundTrip));
+    groupsBeforeTheCall = exchangeUndoGroupsSent;
 
     BindingCache& cache = bindingCaches()[c.number];
     bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);

@@ -567,14 +567,32 @@ TEST_F(ModuleCommands, DescriptionRoundTripsLeaveNoUndoGroupOpen) {
         }
 }
 
+namespace {
+
+const char* unreadableFile = nullptr; // the output file the CAD cannot read
+
+// The CAD's next handle moves by what an insert brings in, unless it is the unreadable file.
+int insertMovingTheSeed(const char* text) {
+    inserted.emplace_back(text);
+    std::string& seed = dxftest::cadVars["HANDSEED"];
+    if (std::string(text).find("_-INSERT ") != std::string::npos &&
+        !(unreadableFile && std::string(text).find(unreadableFile) != std::string::npos))
+        seed = std::to_string(std::stoul(seed) + 3);
+    return resultOk;
+}
+
+} // namespace
+
 // The module made a LINE through each exchange and answered success, but an
-// output file cannot be written (a folder holds its name): nothing of the
-// command stays in the drawing and one message says what happened. What
-// went in is undone (one step a file); after a description round trip,
-// phase 1 too. A cancelled round trip needs no output file: phase 1 is
-// undone and nothing is told, whatever file is blocked. Inside the frame's own undo group an undo would take
-// more than the insert: the message then says that part went in.
-TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
+// output file cannot be written (a folder holds its name), or the CAD could
+// not read it (its handle seed did not move): nothing of the command stays
+// in the drawing and one message says what happened. Every undo group the
+// exchanges sent is undone (one a file, a failed insert's own too); after a
+// description round trip, phase 1 too. A cancelled round trip needs no output
+// file: phase 1 is undone and nothing is told, whatever file is blocked.
+// Inside the frame's own undo group an undo would take more than the insert:
+// the message then says that part went in.
+TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCommand) {
     const std::string nothing = utf8(u8"Výkres se nepodařilo zapsat; objekty nebyly vloženy.");
     const std::string back = nothing + utf8(u8" Vybrané objekty jsou ve výkresu, jak byly před příkazem.");
     const std::string part = utf8(
@@ -591,6 +609,8 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
         const char* insertedFiles;
         std::string sent;
         std::string message;
+        const char* unreadable = nullptr; // written, but the CAD cannot read it
+        const char* make = "both";        // what the module makes (VX_RECORDER_MAKE)
     } cases[] = {
         {"both blocked", 901, 0, "1", {dxfOutTextFileName, dxfOutBinFileName}, false, "", group, nothing},
         {"text blocked", 901, 0, "1", {dxfOutTextFileName}, false, "B", group + "_u\n", nothing},
@@ -632,7 +652,56 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
          "",
          groups + "_u\n",
          ""},
+        {"text unreadable", 901, 0, "1", {}, false, "TB", group + "_u\n_u\n", nothing, dxfOutTextFileName},
+        {"binary unreadable", 901, 0, "1", {}, false, "TB", group + "_u\n_u\n", nothing, dxfOutBinFileName},
+        {"round trip, text unreadable",
+         95,
+         2109,
+         "1",
+         {},
+         false,
+         "TB",
+         groups + "_u\n_u\n_u\n",
+         back,
+         dxfOutTextFileName},
+        {"round trip, binary unreadable",
+         95,
+         2109,
+         "1",
+         {},
+         false,
+         "TB",
+         groups + "_u\n_u\n_u\n",
+         back,
+         dxfOutBinFileName},
+        // The module inserts on its own (an edit gives back what it keeps) and then fails:
+        // its insert's group goes before phase 1, whether the CAD could read the file or not.
+        {"round trip, the module's own insert, then 0",
+         95,
+         2109,
+         "0",
+         {},
+         false,
+         "B",
+         groups + "_u\n_u\n",
+         "",
+         nullptr,
+         "committed-binary"},
+        {"round trip, the module's own insert unreadable, then 0",
+         95,
+         2109,
+         "0",
+         {},
+         false,
+         "B",
+         groups + "_u\n_u\n",
+         "",
+         dxfOutBinFileName,
+         "committed-binary"},
     };
+    DxfCadServices host = cadServiceTable();
+    host.sendCommand = insertMovingTheSeed;
+    setCadServices(host);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pickedObjects();
@@ -642,8 +711,10 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
             fs::remove(at); // an earlier case's file
             ASSERT_TRUE(fs::create_directories(at / "x"));
         }
+        dxftest::cadVars["HANDSEED"] = "100";
+        unreadableFile = c.unreadable;
         setenv("VX_RECORDER_ANSWER", c.answer, 1);
-        setenv("VX_RECORDER_MAKE", "both", 1);
+        setenv("VX_RECORDER_MAKE", c.make, 1);
         cad.sent.clear();
         inserted.clear();
         commandUndoOpen = c.undoOpen;
@@ -664,6 +735,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenLeavesNothingOfTheCommand) {
         commandUndoOpen = false;
         forgetOutput();
     }
+    unreadableFile = nullptr;
 }
 
 // What each convention passes: the drawing's values, the colour number, the

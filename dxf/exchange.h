@@ -40,10 +40,14 @@ VX_DXF_EXPORT int alt_entmake_bin(const resbuf_16* list);
 VX_DXF_EXPORT int alt_entmake_binW(const resbuf_16* list, const char16_t* unused);
 VX_DXF_EXPORT int alt_entmake(const resbuf_16* list);
 // The finishers answer 5100 (written and inserted), 0 (nothing to insert,
-// nothing lost), -5001 (the file could not be written: nothing inserted) or
-// -5003 (no exchange open).
+// nothing lost), -5001 (the file could not be written, or the CAD's handle
+// seed shows that it could not insert it: nothing inserted) or -5003 (no
+// exchange open).
 inline constexpr int resultNothingToInsert = 0;
 VX_DXF_EXPORT int DXF_EOF_BIN(int mode);
+// Undo groups of their own that the finishers have sent the CAD, an insert
+// that failed included: its group is still a step of the CAD's undo.
+extern unsigned long exchangeUndoGroupsSent;
 VX_DXF_EXPORT void DXF_HEADER();
 VX_DXF_EXPORT void DXF_header();
 VX_DXF_EXPORT int alt_entmake_txt(const resbuf_16* list);

@@ -54,23 +54,6 @@ bool writeOutput(dxfDBase* db, const std::string& path) {
     return db->writeDxf(exchangeLocalPath(dxfOutBinFileName).c_str(), false) == 0 && !path.empty();
 }
 
-// Inserts DXFOUTB.DXF inside an undo group of its own unless the dispatcher's is open.
-// False when the CAD could not read the file: told on its command line and logged.
-bool insertOutput(const std::string& path, bool unitless, double started) {
-    std::string command;
-    if (!commandUndoOpen)
-        command += "_undo\n_begin\n";
-    command += buildInsertCommand(path.c_str(), nullptr, !unitless);
-    if (!commandUndoOpen)
-        command += "_undo\n_end\n";
-    if (sendInsert(command, started))
-        return true;
-    exchangeLog(1, 3, 1, eofBinNotInserted);
-    if (cadServiceTable().printLine)
-        cadServiceTable().printLine(("Soubor " + path + " se nepodařilo vložit do výkresu.").c_str());
-    return false;
-}
-
 void reportNothing() {
     exchangeLog(1, 3, 1, eofBinNothing);
     if (cadServiceTable().altSend)
@@ -189,7 +172,9 @@ int finishBinaryExchange() {
         return binaryOutputMade ? resultError : resultNothingToInsert;
     }
     binaryOutputMade = 0;
-    const bool inserted = insertOutput(path, unitless, started);
+    const bool inserted =
+        insertIntoDrawing(nullptr, path.c_str(), !unitless, holdsEntities(binaryOutDb.get()),
+                          eofBinNotInserted, started) == resultOk;
     entmakeWorker = nullptr;
     if (!inserted) {
         // The round trip still ends; the caller takes the command back.
@@ -223,7 +208,7 @@ int giveBackPickedObjects() {
         reportNothing();
         return resultError;
     }
-    if (!insertOutput(path, unitless, started)) {
+    if (insertIntoDrawing(nullptr, path.c_str(), !unitless, true, eofBinNotInserted, started) != resultOk) {
         reportNothing();
         return resultError;
     }

@@ -166,35 +166,48 @@ bool transformRecord(resbuf_transform* state, resbuf_16* record, sectionDxf* sec
     return false;
 }
 
-std::string buildInsertCommand(const char* firstPath, const char* secondPath, bool unitsFlag) {
+InsertCommand insertCommandPieces(const char* firstPath, const char* secondPath, bool unitsFlag) {
     const DxfCadServices& host = cadServiceTable();
-    std::string text, insUnits = "0", defTarget = "0";
+    InsertCommand c;
+    std::string insUnits = "0", defTarget = "0";
     if (unitsFlag) {
         insUnits = varText("INSUNITS");
         if (insUnits != "0")
-            text += "_INSUNITS 0 ";
+            c.before += "_INSUNITS 0 ";
         if (host.release && host.release() >= 2005) {
             defTarget = varText("INSUNITSDEFTARGET");
             if (defTarget != "0")
-                text += "_INSUNITSDEFTARGET 0 ";
+                c.before += "_INSUNITSDEFTARGET 0 ";
         }
     }
     bool world = exchangeUcsIsWorld();
+    if (!world) {
+        // A UCS saved under a new name is a new record of the UCS table.
+        c.before += "_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ";
+        c.beforeTakesHandles = true;
+    }
+    std::string first = firstPath ? "_-INSERT *" + exchangeForwardSlashes(firstPath) + "\n0,0,0   " : "";
+    if (secondPath) {
+        c.before += first;
+        c.beforeTakesHandles = c.beforeTakesHandles || firstPath;
+        c.insert = std::string("_-INSERT *") + secondPath + "\n0,0,0   ";
+    } else {
+        c.insert = first;
+    }
     if (!world)
-        text += "_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ";
-    if (firstPath)
-        text += "_-INSERT *" + exchangeForwardSlashes(firstPath) + "\n0,0,0   ";
-    if (secondPath)
-        text += std::string("_-INSERT *") + secondPath + "\n0,0,0   ";
-    if (!world)
-        text += "_UCS _R VORNEX_UCS_BACKUP\n";
+        c.after += "_UCS _R VORNEX_UCS_BACKUP\n";
     if (unitsFlag) {
         if (insUnits != "0")
-            text += "INSUNITS " + insUnits + " ";
+            c.after += "INSUNITS " + insUnits + " ";
         if (defTarget != "0")
-            text += "INSUNITSDEFTARGET " + defTarget + " ";
+            c.after += "INSUNITSDEFTARGET " + defTarget + " ";
     }
-    return text;
+    return c;
+}
+
+std::string buildInsertCommand(const char* firstPath, const char* secondPath, bool unitsFlag) {
+    const InsertCommand c = insertCommandPieces(firstPath, secondPath, unitsFlag);
+    return c.before + c.insert + c.after;
 }
 
 void makeTemplateDxf() {
@@ -265,28 +278,69 @@ double ticks() {
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-// Sends the insert command with the timing lines and waits for the BUSY handshake.
-bool sendInsert(const std::string& command, double started) {
+namespace {
+
+bool readSeed(char (&seed)[4076]) {
     const DxfCadServices& host = cadServiceTable();
+    return host.getVarText && host.getVarText("HANDSEED", seed) == resultOk;
+}
+
+} // namespace
+
+unsigned long exchangeUndoGroupsSent = 0;
+
+int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
+                      const char* failedLog, double started) {
+    const DxfCadServices& host = cadServiceTable();
+    const InsertCommand pieces = insertCommandPieces(firstPath, lastPath, unitsFlag);
+    const bool ownGroup = !commandUndoOpen;
+    std::string before = ownGroup ? "_undo\n_begin\n" : "";
+    before += pieces.before;
+    std::string command = pieces.insert + pieces.after;
+    if (ownGroup)
+        command += "_undo\n_end\n";
     // An insert that took gave its objects handles: the CAD's next handle
     // moved. A file the CAD could not read leaves the drawing and the seed as
-    // they were, whatever the CAD made of the rest of the command.
-    char seedBefore[4076] = "";
-    const bool seedRead = host.getVarText && host.getVarText("HANDSEED", seedBefore) == resultOk;
+    // they were, whatever the CAD made of the rest of the command. What goes
+    // before the insert may take handles of its own (a UCS saved under a new
+    // name, the definitions file): then, when the CAD answers the seed at all,
+    // that part is sent first (the send waits until the CAD ran it) and the
+    // seed read after it.
     bool traced = debuggerAttached();
     if (traced)
         timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);
     double sent = ticks();
+    char seedBefore[4076] = "";
+    bool seedRead = checkable && readSeed(seedBefore);
+    if (seedRead && pieces.beforeTakesHandles) {
+        if (host.sendCommand)
+            host.sendCommand(before.c_str());
+        if (!readSeed(seedBefore))
+            seedRead = false;
+    } else {
+        command = before + command;
+    }
     if (host.sendCommand)
         host.sendCommand(command.c_str());
+    if (ownGroup)
+        ++exchangeUndoGroupsSent;
     if (traced)
         timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
     if (host.busyHandshake)
         host.busyHandshake();
+    // A file without entities, or a CAD that does not say, is taken at its word.
     char seedAfter[4076] = "";
-    if (!seedRead || host.getVarText("HANDSEED", seedAfter) != resultOk)
-        return true; // cannot tell: taken as inserted
-    return std::strcmp(seedBefore, seedAfter) != 0;
+    if (!seedRead || !readSeed(seedAfter) || std::strcmp(seedBefore, seedAfter) != 0)
+        return resultOk;
+    exchangeLog(1, 3, 1, failedLog);
+    if (host.printLine)
+        host.printLine(("Soubor " + std::string(lastPath) + " se nepodařilo vložit do výkresu.").c_str());
+    return resultError;
+}
+
+bool holdsEntities(dxfDBase* db) {
+    const sectionDxf* ents = db ? db->section("ENTITIES", false) : nullptr;
+    return ents && ents->count() > 0;
 }
 
 // The header variable "$INSUNITS" set to the CAD's INSUNITS, keeping an existing group code.

@@ -7,10 +7,27 @@
 
 bool copyInputToTemp();
 double ticks();
-// Sends an insert command and waits for the CAD; false when the CAD's next
-// handle did not move (nothing went in: the file could not be read), true
-// when it did or the CAD does not say.
-bool sendInsert(const std::string& command, double started);
+// The command text that inserts one or two files, in pieces: what goes
+// before the last file's insert (units to none, the UCS saved and switched to
+// the world, the first file's insert), that insert, and what goes after it
+// (the UCS and the units restored). `beforeTakesHandles`: what goes before
+// may give new objects handles (a UCS saved under a new name, a file inserted).
+struct InsertCommand {
+    std::string before, insert, after;
+    bool beforeTakesHandles = false;
+};
+InsertCommand insertCommandPieces(const char* firstPath, const char* secondPath, bool unitsFlag);
+// Inserts the files (the first may be null) exploded at the world origin,
+// inside an undo group of its own unless the frame's is open, and waits for
+// the CAD. When `checkable` (the last file holds entities, each of which
+// takes a new handle), the CAD's next handle is read just before the last
+// file's insert and after the handshake: a seed that did not move means the
+// CAD could not read the file, which is logged with `failedLog`, told on the
+// CAD's command line and answered -5001. Otherwise, or when the CAD does not
+// answer HANDSEED, 5100.
+int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
+                      const char* failedLog, double started);
+bool holdsEntities(dxfDBase* db); // the database's ENTITIES section holds a record
 void setInsUnitsFromCad(dxfDBase* db);
 void setInsUnitsVar(dxfDBase* db, int value);
 void copyPath(char* buffer, const std::string& text);

@@ -603,67 +603,161 @@ TEST(Exchanges, TheFinishersAnswerWhetherTheDrawingWasWritten) {
 
 namespace {
 
-bool cadReadsFiles = true;       // the CAD's insert reads the file it is given
-std::vector<std::string> echoed; // the CAD's command line
+// The CAD of the insert check: its next handle (HANDSEED, hexadecimal, when
+// it answers at all) moves by what each command brings in: a UCS saved under
+// a new name is a record of the UCS table (one handle), the definitions file
+// always reads (two), the output file three when the CAD can read it.
+struct SeedingCad {
+    static inline bool readsOutput = true;
+    static inline bool ucsSaved = false;
+    static inline std::vector<std::string> echoed; // the CAD's command line
+    static void move(unsigned by) {
+        auto seed = vars.find("HANDSEED");
+        if (seed == vars.end())
+            return;
+        char text[24];
+        std::snprintf(text, sizeof text, "%lX", std::stoul(seed->second, nullptr, 16) + by);
+        seed->second = text;
+    }
+    static int run(const char* text) {
+        sent.emplace_back(text);
+        const std::string t = text;
+        if (t.find("_UCS _S VORNEX_UCS_BACKUP\n") != std::string::npos && !ucsSaved) {
+            ucsSaved = true;
+            move(1);
+        }
+        if (t.find("_-INSERT *C:/Work/DXFOUTDEF.DXF\n") != std::string::npos)
+            move(2);
+        if (readsOutput && (t.find("_-INSERT *C:/Work/DXFOUTB.DXF\n") != std::string::npos ||
+                            t.find("_-INSERT *C:/Work/DXFOUTT.DXF\n") != std::string::npos))
+            move(3);
+        return resultOk;
+    }
+    SeedingCad(bool reads, bool answersSeed) {
+        readsOutput = reads;
+        ucsSaved = false;
+        echoed.clear();
+        if (answersSeed)
+            vars["HANDSEED"] = "2A0";
+        DxfCadServices host = cadServiceTable();
+        host.sendCommand = run;
+        host.printLine = [](const char* line) { echoed.emplace_back(line); };
+        setCadServices(host);
+    }
+};
 
 } // namespace
 
 // The CAD's next handle tells whether the insert brought anything in: a file
 // it could not read leaves the seed where it was, and the finisher says so.
-TEST(BinaryExchange, AnInsertTheCadCouldNotReadIsNoSuccess) {
+// Only the insert of the output file counts: what goes before it in the same
+// command (a UCS saved under a new name, the definitions file) moves the seed
+// too, so the seed is read once that has run.
+TEST(OutputExchanges, AnInsertTheCadCouldNotReadIsNoSuccess) {
+    enum What { binary, text, giveBack };
     struct Case {
         const char* name;
-        int mode;      // 1 the module's output, 0 the picked objects given back
-        bool reads;    // the CAD reads the file
-        bool seedRead; // the CAD answers HANDSEED
+        What what;
+        bool reads;       // the CAD reads the output file
+        bool seedRead;    // the CAD answers HANDSEED
+        bool rotated;     // the drawing is in a UCS of its own
+        bool definitions; // a layer key brings DXFOUTDEF.DXF, inserted first
+        bool blockOnly;   // the exchange holds a block definition and no entity
+        bool frameGroup;  // the frame's undo group is open: no group of the exchange's own
         int expected;
     } cases[] = {
-        {"output inserted", 1, true, true, resultOk},
-        {"output unreadable", 1, false, true, resultError},
-        {"give-back inserted", 0, true, true, resultOk},
-        {"give-back unreadable", 0, false, true, resultError},
+        {"output inserted", binary, true, true, false, false, false, false, resultOk},
+        {"output unreadable", binary, false, true, false, false, false, false, resultError},
+        {"give-back inserted", giveBack, true, true, false, false, false, false, resultOk},
+        {"give-back unreadable", giveBack, false, true, false, false, false, false, resultError},
         // A CAD that does not say is taken at its word, as before.
-        {"output, seed unanswered", 1, false, false, resultOk},
+        {"output, seed unanswered", binary, false, false, false, false, false, false, resultOk},
+        {"output in a UCS inserted", binary, true, true, true, false, false, false, resultOk},
+        {"output in a UCS unreadable", binary, false, true, true, false, false, false, resultError},
+        {"give-back in a UCS unreadable", giveBack, false, true, true, false, false, false, resultError},
+        {"output in a UCS unreadable, frame's group", binary, false, true, true, false, false, true,
+         resultError},
+        {"text inserted", text, true, true, false, false, false, false, resultOk},
+        {"text unreadable", text, false, true, false, false, false, false, resultError},
+        {"text, seed unanswered", text, false, false, false, false, false, false, resultOk},
+        {"text in a UCS unreadable", text, false, true, true, false, false, false, resultError},
+        {"text with definitions inserted", text, true, true, false, true, false, false, resultOk},
+        {"text with definitions unreadable", text, false, true, false, true, false, false, resultError},
+        {"text with definitions in a UCS unreadable", text, false, true, true, true, false, true,
+         resultError},
+        // No entity in the file takes a handle: nothing to tell by, nothing lost.
+        {"a block definition alone", binary, false, true, false, false, true, false, resultOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
         ASSERT_NO_FATAL_FAILURE(Fixture::pickOnePoint());
-        cadReadsFiles = c.reads;
-        echoed.clear();
-        if (c.seedRead)
-            vars["HANDSEED"] = "2A0";
-        DxfCadServices host = cadServiceTable();
-        host.sendCommand = [](const char* text) -> int {
-            sent.emplace_back(text);
-            if (cadReadsFiles && std::string(text).find("_-INSERT *") != std::string::npos &&
-                vars.count("HANDSEED"))
-                vars["HANDSEED"] = "2A3"; // three objects came in
-            return resultOk;
-        };
-        host.printLine = [](const char* text) { echoed.emplace_back(text); };
-        setCadServices(host);
-        DXF_HEADER_BIN();
-        resbuf_16* line = lineList("0");
-        ASSERT_EQ(alt_entmake(line), resultOk);
-        freeResbufList(line);
+        if (c.definitions) {
+            ASSERT_NO_FATAL_FAILURE(Fixture::keyWallLayer());
+        }
+        if (c.rotated) {
+            vars["UCSXDIR"] = "0,1,0";
+            vars["UCSYDIR"] = "-1,0,0";
+        }
+        SeedingCad cad(c.reads, c.seedRead);
+        commandUndoOpen = c.frameGroup;
+        c.what == text ? DXF_HEADER() : DXF_HEADER_BIN();
+        resbuf_16* made = lineList(c.definitions ? "W" : "0");
+        int rc = resultError;
+        if (c.blockOnly) {
+            char name[blockNameBufferSize] = "";
+            alt_blkmake_bin(0, "Blok", 0, 0.0, 0.0, 0.0);
+            rc = alt_blkmake_bin(1, made);
+            alt_blkmake_bin(2, name);
+        } else {
+            rc = alt_entmake(made);
+        }
+        freeResbufList(made);
+        ASSERT_EQ(rc, resultOk);
         Fixture::forgetWhatWasSent();
-        EXPECT_EQ(DXF_EOF_BIN(c.mode), c.expected);
-        ASSERT_EQ(sent.size(), 1u); // the insert went out either way
-        EXPECT_NE(sent[0].find(insertB), std::string::npos);
+        const unsigned long groups = exchangeUndoGroupsSent;
+        EXPECT_EQ(c.what == text ? DXF_EOF(1) : DXF_EOF_BIN(c.what == giveBack ? 0 : 1), c.expected);
+        // Whether it took or not, the insert went out, in the order of a single command.
+        std::string all;
+        for (const std::string& t : sent)
+            all += t;
+        const std::string file = c.what == text ? "C:/Work/DXFOUTT.DXF" : "C:/Work/DXFOUTB.DXF";
+        const std::string insert = "_-INSERT *" + file + "\n0,0,0   ";
+        std::string expected = c.frameGroup ? "" : "_undo\n_begin\n";
+        if (c.rotated)
+            expected += "_UCS _S VORNEX_UCS_BACKUP\n_Y  _W ";
+        if (c.definitions)
+            expected += "_-INSERT *C:/Work/DXFOUTDEF.DXF\n0,0,0   ";
+        expected += insert;
+        if (c.rotated)
+            expected += "_UCS _R VORNEX_UCS_BACKUP\n";
+        if (!c.frameGroup)
+            expected += "_undo\n_end\n";
+        EXPECT_EQ(all, expected);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_NE(sent.back().find(insert), std::string::npos); // the last send holds the insert
+        EXPECT_EQ(handshakes, 1);
+        // A failed insert's group is still a step of the CAD's undo.
+        EXPECT_EQ(exchangeUndoGroupsSent - groups, c.frameGroup ? 0u : 1u);
+        const std::vector<std::string> ended{"_SETENV\nIDCMD\n2001\n"};
         if (c.expected == resultOk) {
-            EXPECT_TRUE(altSent.empty());
-            EXPECT_TRUE(logged.empty());
-            EXPECT_TRUE(echoed.empty());
+            EXPECT_TRUE(logged.empty()) << logged.front();
+            EXPECT_TRUE(SeedingCad::echoed.empty());
+            // The text exchange ends its round trip always, the binary one only when nothing went in.
+            EXPECT_EQ(altSent, c.what == text ? ended : std::vector<std::string>{});
         } else {
             // Logged and told with the file's name; the round trip still ends.
-            EXPECT_EQ(logged, (std::vector<std::string>{"DXF_EOF_BIN:03", "DXF_EOF_BIN:02"}));
-            EXPECT_EQ(altSent, std::vector<std::string>{"_SETENV\nIDCMD\n2001\n"});
-            ASSERT_EQ(echoed.size(), 1u);
-            EXPECT_NE(echoed[0].find("C:/Work/DXFOUTB.DXF"), std::string::npos) << echoed[0];
+            const std::vector<std::string> textLog{"DXF_EOF:04"},
+                binaryLog{"DXF_EOF_BIN:03", "DXF_EOF_BIN:02"};
+            EXPECT_EQ(logged, c.what == text ? textLog : binaryLog);
+            EXPECT_EQ(altSent, ended);
+            EXPECT_EQ(SeedingCad::echoed,
+                      std::vector<std::string>{"Soubor " + file + " se nepodařilo vložit do výkresu."});
         }
+        if (c.definitions)
+            Fixture::forgetProfile();
     }
-    cadReadsFiles = true;
+    commandUndoOpen = false;
 }
 
 TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {

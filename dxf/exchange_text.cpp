@@ -22,6 +22,8 @@ namespace {
 
 const char* const eofNoExchange = "DXF_EOF:01";
 const char* const eofNothing = "DXF_EOF:02";
+const char* const eofDefinitionsUnwritten = "DXF_EOF:03";
+const char* const eofNotInserted = "DXF_EOF:04";
 WholeEntityGuard textWhole; // an entity refused in the middle of its records
 int textLevel = 0;          // the level textOutDb is written at
 const char* const nameCharacters = " ~.!?*#$&^+-[]";
@@ -115,7 +117,7 @@ closing writeText(bool insUnits) {
         // A definitions file that was not written is not inserted: an older one would be stale.
         if (!haveDefinitions ||
             definitions->writeDxf(exchangeLocalPath(dxfOutDefFileName).c_str(), false) != 0) {
-            exchangeLog(1, 3, 1, "DXF_EOF:03");
+            exchangeLog(1, 3, 1, eofDefinitionsUnwritten);
             c.definitions = 0;
         }
     }
@@ -226,17 +228,12 @@ int DXF_EOF(int mode) {
         return textOutputMade ? resultError : resultNothingToInsert;
     }
     textOutputMade = 0;
-    std::string command;
-    if (!commandUndoOpen)
-        command += "_undo\n_begin\n";
-    command +=
-        buildInsertCommand(c.definitions > 0 ? c.defPath.c_str() : nullptr, c.outPath.c_str(), !unitless);
-    if (!commandUndoOpen)
-        command += "_undo\n_end\n";
-    sendInsert(command, started);
+    const int result = insertIntoDrawing(c.definitions > 0 ? c.defPath.c_str() : nullptr, c.outPath.c_str(),
+                                         !unitless, holdsEntities(textOutDb.get()), eofNotInserted, started);
+    // The round trip ends either way; the caller takes the command back on a failure.
     sendIdcmdDone();
     entmakeWorker = nullptr;
-    return resultOk;
+    return result;
 }
 
 int DXF_CLOSE() {

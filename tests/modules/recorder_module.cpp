@@ -6,7 +6,9 @@
 // "binary" or "both": a LINE on layer "REC_T" through the text exchange, one
 // on "REC_B" through the binary one; "picked-text", "picked-binary": every
 // picked object handed back through that exchange as it was walked, as an
-// edit gives back what it keeps; "refused": see make()) and answers VX_RECORDER_ANSWER_<export>,
+// edit gives back what it keeps; "committed-binary": the REC_B line in a
+// binary exchange the module opens and commits itself, as an edit gives back
+// what it keeps; "refused": see make()) and answers VX_RECORDER_ANSWER_<export>,
 // else VX_RECORDER_ANSWER, else 1; an answer "1,0,-1" gives one value a call
 // and repeats the last. The size-class exports write "REC_<size>" into the
 // layer buffer. With VX_RECORDER_CLOCK set the line ends in
@@ -95,6 +97,16 @@ std::string make() {
         auto next = export2d::slot<export2d::slotAltEntNext>(table());
         for (const resbuf_16* r = next && maker ? next(1) : nullptr; r; r = next(0))
             maker(r);
+        return "";
+    }
+    if (what == "committed-binary") {
+        auto header = export2d::slot<export2d::slotDxfHeaderBin>(table());
+        auto eof = export2d::slot<export2d::slotDxfEofBin>(table());
+        if (header && eof) {
+            header();
+            line(export2d::slot<export2d::slotAltEntMakeBin>(table()), "REC_B");
+            eof(1);
+        }
         return "";
     }
     if (what == "text" || what == "both")

@@ -2,7 +2,8 @@
 // this test program) hands entities to the binary and the text exchange; the
 // stand-in CAD inserts the written files exploded inside undo groups; a
 // selection of everything then comes back as the picked objects and is walked
-// with the entity cursor. The written files are audited by ezdxf.
+// with the entity cursor. The written files are audited by ezdxf. Under the
+// stand-in's fault plan a file the CAD could not read is a failed finish.
 
 #include "app/cad_launch.h"
 #include "app/winmain.h"
@@ -20,6 +21,7 @@
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
 #include "tests/e2e/cad_session_testing.h"
+#include "tests/e2e/picked_drawing_testing.h"
 #include "tests/support/child.h"
 
 #include <array>
@@ -43,11 +45,11 @@ void make(int (*maker)(const resbuf_16*), resbuf_16* list, std::ostream& out) {
     freeResbufList(list);
 }
 
-void driveExchanges(const fs::path& results) {
-    std::ofstream out(results);
+// A driver's start: the companion linked and the CAD answering; false (said in `out`) without a client.
+bool linked(std::ostream& out) {
     if (!e2e::waitForCompanionLink()) {
         out << "no client\n";
-        return;
+        return false;
     }
     // This driver runs beside the main thread, not in a command on it: the
     // removal of the picked objects' file that each exchange asks of the WATCH
@@ -56,6 +58,13 @@ void driveExchanges(const fs::path& results) {
     closeWatchWindow();
     char buf[4096] = "";
     e2e::waitUntil([&] { return hostLink::getVar("DWGNAME", buf); });
+    return true;
+}
+
+void driveExchanges(const fs::path& results) {
+    std::ofstream out(results);
+    if (!linked(out))
+        return;
     auto a = pt(0, 0), b = pt(100, 50), c = pt(50, 50), d = pt(0, 50);
     // The drawing's objects picked first, as a command's round trip does.
     out << "select " << SsGet("_A", nullptr, nullptr, 0) << "\n";
@@ -119,6 +128,37 @@ void driveExchanges(const fs::path& results) {
 VX_TEST_CHILD(companion_exchanges) {
     // args: installed companion program, results file, drawing
     return e2e::runLinkedCompanion(args, driveExchanges, true);
+}
+
+// One exchange of a LINE on `layer`; the finisher's answer.
+int exchangeOneLine(bool text, const char* layer) {
+    const double from[3] = {0, 0, 0}, to[3] = {40, 30, 0};
+    text ? DXF_HEADER() : DXF_HEADER_BIN();
+    resbuf_16* line = buildList(0, "LINE", 8, layer, 10, from, 11, to, LIST_END);
+    alt_entmake(line);
+    freeResbufList(line);
+    return text ? DXF_EOF(1) : DXF_EOF_BIN(1);
+}
+
+// The results file's name says which exchange fails: "text" or "binary-ucs".
+void driveInsertCheck(const fs::path& results) {
+    std::ofstream out(results);
+    if (!linked(out))
+        return;
+    const bool text = results.stem() == "text";
+    if (!text)
+        SendCommand("_UCSORG\n5,5,0\n_UCSXDIR\n0,1,0\n_UCSYDIR\n-1,0,0\n");
+    out << "failed " << exchangeOneLine(text, "Nevlozeno") << "\n";
+    out << "inserted " << exchangeOneLine(false, "Vlozeno") << "\n";
+    char buf[4096] = "";
+    hostLink::getVar("UCSXDIR", buf);
+    out << "ucs " << buf << "\n";
+    SendRawCommandText("_setenv\nDONE\n1\n");
+}
+
+VX_TEST_CHILD(companion_insert_check) {
+    // args: installed companion program, results file, drawing
+    return e2e::runLinkedCompanion(args, driveInsertCheck, true);
 }
 
 } // namespace
@@ -245,5 +285,44 @@ TEST(ExchangesEndToEnd, BinaryAndTextOutputInsertedAndPickedBack) {
             EXPECT_EQ(pclose(p), 0) << name << "\n" << report;
         }
         EXPECT_EQ(report, "") << name;
+    }
+}
+
+// The exchanges' check of their insert: two exchanges against a CAD whose
+// fault plan fails the first file it reads. The first finisher answers -5001
+// and nothing of its output is in the drawing; the second goes in. In a UCS
+// of the drawing's own the insert is wrapped in a UCS saved under a new name,
+// which takes a handle of the CAD's own: the check still sees only the insert.
+
+TEST(ExchangeInsertCheckEndToEnd, AFileTheCadCouldNotReadIsAFailedFinish) {
+    struct Case {
+        const char* name; // the results file's stem
+        const char* ucs;  // UCSXDIR at the end: the drawing's own UCS is back
+    } cases[] = {{"text", "1.0000,0.0000,0.0000"}, {"binary-ucs", "0,1,0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        std::string script = e2e::writeFile(root.path() / "user.txt", "waitfor DONE\nclose\n");
+        auto in = e2e::install({{"Script", script}, {"SaveOnClose", "1"}, {"FailRead", "1"}});
+        e2e::SessionCadGuard cadGuard{in};
+        const fs::path results = root.path() / "out" / (std::string(c.name) + ".txt");
+        fs::create_directories(results.parent_path());
+        const fs::path drawing = root.path() / "vykres.dxf";
+        e2e::python({"-c", e2e::kMakePickedDrawing, drawing.string()});
+        vxtest::ChildProcess companion("companion_insert_check",
+                                       {in.companion.string(), results.string(), drawing.string()});
+        ASSERT_EQ(companion.wait(), 0) << e2e::journalText(in);
+        EXPECT_EQ(e2e::readLines(results),
+                  (std::vector<std::string>{"failed -5001", "inserted 5100", std::string("ucs ") + c.ucs}))
+            << e2e::journalText(in);
+        // The fault hit the failing exchange's own file.
+        const auto faults = e2e::journal(in, "fault");
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_NE(faults[0].find(std::string(c.name) == "text" ? "dxfoutt.dxf" : "dxfoutb.dxf"),
+                  std::string::npos)
+            << faults[0];
+        // The drawing holds what it held and the second exchange's line, nothing of the first.
+        EXPECT_EQ(e2e::python({"-c", e2e::kDescribeDrawing, drawing.string()}),
+                  "LINE@Steny LINE@Vlozeno MTEXT@POPISY TEXT@Texty");
     }
 }

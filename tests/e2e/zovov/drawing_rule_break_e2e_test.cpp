@@ -65,7 +65,10 @@ for i, layer in enumerate(('X_OPEN', 'X_LOCKED')):
         elif kind == 'formatted':
             msp.add_mtext('{\\fArial|b1;tu\u010dn\u00e9} \\H2x;%%d\\~45\\L{\\C1;A}\\PX', dxfattribs={**a, 'char_height': 200, 'width': 2000, 'insert': (dx, -12000)})
         elif kind == 'escaped':
-            msp.add_mtext('tu\\U+010Dn\u00e9 \\S1^2;', dxfattribs={**a, 'char_height': 200, 'width': 2000, 'insert': (dx, -12500)})
+            msp.add_mtext('tu\\U+010Dn\u00e9 \\S1^ 2;', dxfattribs={**a, 'char_height': 200, 'width': 2000, 'insert': (dx, -12500)})
+        elif kind == 'stacked':
+            # A group value carries a caret as "^ " ("^2" would be a caret pair): ezdxf's own stacking.
+            msp.add_mtext('\\S1^ 2; \\SA^ B; a^Ib', dxfattribs={**a, 'char_height': 200, 'width': 2000, 'insert': (dx, -12700)})
         elif kind == 'same':
             msp.add_mtext('Potrub\u00ed DN 100\\Psp\u00e1d 2 %', dxfattribs={**a, 'char_height': 250, 'width': 1500, 'insert': (dx, -13000)})
         elif kind == 'utext':
@@ -164,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"other xdata", "xdata", 2109, true}, Case{"formatted mtext", "formatted", 2109, true},
         Case{"same text", "same", 2109, true}, Case{"underlined text", "utext", 2114, true},
         Case{"frozen layer", "frozen", 2109, true}, Case{"layer case", "case", 2109, true},
+        Case{"stacked mtext Storno", "stacked", 2109, false},
         // An attribute on a locked layer of a reference on an open one, the
         // other way round, and a polyline's vertices on a locked layer.
         Case{"locked attribute", "lockedref", 2109, true},
@@ -176,10 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
              false}),
     e2e::caseName<Case>);
 
-// A text holding "\U+010D" and "\S1^2;" comes back as "č" and "\S12;" even
-// where the command never touches it (on the locked layer) and after Storno:
-// the CAD reads the drawing so ("^2" in caret notation), not the command.
-// Run by hand with --gtest_also_run_disabled_tests.
+// A text holding "\U+010D" comes back as "č" even where the command never
+// touches it (on the locked layer) and after Storno: the CAD reads the
+// escape in a UTF-8 drawing as the character it stands for and writes the
+// character, not the command. Run by hand with --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(DISABLED_DrawingRuleBreakE2e, DrawingRuleBreak,
                          ::testing::Values(Case{"escaped mtext Storno", "escaped", 2109, false}),
                          e2e::caseName<Case>);
