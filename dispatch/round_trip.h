@@ -43,6 +43,15 @@ std::optional<std::string> buildRoundTripScript(unsigned number, const std::stri
 // so nothing the user did not pick is touched, whatever lies at the texts.
 std::string pickedTextsScript(unsigned phase2Number, const std::string& workFolder,
                               const std::vector<std::string>& textInserts);
+// The same script in the steps phase 1 sends one at a time, checking each
+// before the next: the erase of the picked objects; the texts inserted and
+// exploded, their pieces written to POINT.DXF and erased; the restore of
+// both parts; the foot that stores the phase-2 number.
+struct PickedTextsSteps {
+    std::string erase, explode, restore, foot;
+};
+PickedTextsSteps pickedTextsSteps(unsigned phase2Number, const std::string& workFolder,
+                                  const std::vector<std::string>& textInserts);
 // "DXFTXT1.DXF" for the first picked text (`i` 0), and so on.
 std::string pickedTextFileName(unsigned i);
 // Writes each MTEXT of the DXF file `dxfIn` (a work-folder path), but one on
