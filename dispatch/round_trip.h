@@ -74,6 +74,13 @@ void removePickedTextFiles(const std::string& workFolder);
 // module gets it without its pieces). When the CAD did not write the picked
 // objects, variant I erases nothing, names the file to the user and gives
 // false; otherwise true.
+// Variant I sends its steps one at a time and reads each back from the CAD
+// before the next: its undo group (UNDOCTL), each erase (the previous
+// selection set, exported to DXFCHK.DXF) and the phase-2 number (IDCMD). A
+// step seen refused did nothing and is sent once more; refused twice, phase
+// 1 ends itself (nothing erased yet, or taken back by the CAD's undo of its
+// open groups), the user is told which step failed, no phase-2 number
+// follows and the exchange's guard is released: false.
 bool sendDxfRoundTrip(unsigned number);
 
 // Phase 1 sent and its phase-2 command (`commandNumber`) not run yet: what
