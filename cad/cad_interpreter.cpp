@@ -241,6 +241,11 @@ bool CommandInterpreter::getVar(const std::string& name, std::string& value) con
         value = std::to_string(cmdActive());
         return true;
     }
+    if (n == "UNDOCTL") {
+        // Read-only, from the undo state: 1 undo is on, 8 a group (UNDO BEGIN) is open.
+        value = std::to_string(1 | (undoDepth_ > 0 ? 8 : 0));
+        return true;
+    }
     auto it = vars_.find(n);
     if (it == vars_.end())
         return false;
@@ -559,7 +564,7 @@ void CommandInterpreter::runSetEnv(const Active& a) {
 }
 
 void CommandInterpreter::runSetVar(const Active& a) {
-    if (asciiUpper(a.args[0]) != "CMDACTIVE")
+    if (asciiUpper(a.args[0]) != "CMDACTIVE" && asciiUpper(a.args[0]) != "UNDOCTL")
         setVar(a.args[0], a.args[1]);
 }
 

@@ -109,7 +109,8 @@ class CommandInterpreter {
     // Commands and groups that U can take back.
     size_t undoSteps() const { return undo_.size(); }
 
-    // System variables (names upper-case). Unknown names give false.
+    // System variables (names upper-case). Unknown names give false. CMDACTIVE
+    // and UNDOCTL (1, plus 8 while an undo group is open) are read-only.
     bool getVar(const std::string& name, std::string& value) const;
     void setVar(const std::string& name, const std::string& value);
     const std::vector<std::string>& toolbarsHidden() const { return toolbarsHidden_; }

@@ -123,6 +123,47 @@ TEST(CadInterpreter, TheCompanionsSettingsAreNoUndoSteps) {
     EXPECT_EQ(f.cli.undoSteps(), 2u);
 }
 
+// UNDOCTL answers from the undo state as a CAD does: bit 8 while a group is
+// open, whatever ended it (UNDO END, U); a refused UNDO BEGIN opens none and
+// a refused U leaves the group open. It cannot be set.
+TEST(CadInterpreter, UndoCtlShowsAnOpenGroup) {
+    struct Refusing : FakeServices {
+        std::string refuse; // the command typed so that is refused once
+        bool refusesCommand(const std::string& typed) override {
+            if (typed != refuse)
+                return false;
+            refuse.clear();
+            return true;
+        }
+    };
+    struct Case {
+        const char* input;
+        const char* refuse;
+        int expected;
+    };
+    const Case cases[] = {
+        {"", "", 1},
+        {"_UNDO _BEGIN ", "", 9},
+        {"_UNDO _BEGIN _UNDO _BEGIN _UNDO _END ", "", 9},
+        {"_UNDO _BEGIN _UNDO _END ", "", 1},
+        {"_UNDO _BEGIN _line 0,0 1,1  _u ", "", 1},
+        {"_UNDO _BEGIN ", "_UNDO", 1},
+        {"_UNDO _BEGIN _line 0,0 1,1  _u ", "_u", 9},
+        {"_UNDO _BEGIN _setvar UNDOCTL 0 UNDOCTL 0 ", "", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        Refusing services;
+        services.refuse = c.refuse;
+        Journal journal{""};
+        CommandInterpreter cli{services, journal};
+        cli.feed(c.input);
+        std::string v;
+        ASSERT_TRUE(cli.getVar("undoctl", v));
+        EXPECT_EQ(v, std::to_string(c.expected));
+    }
+}
+
 TEST(CadInterpreter, PiecesJoinAndCancelsEndTheCommand) {
     InterpreterFixture f;
     // A token cut between two executes waits for its rest.

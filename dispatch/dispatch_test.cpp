@@ -78,8 +78,16 @@ TEST(RoundTrip, VariantIExplodesThePickedTexts) {
         {"one text", {"<first>"}, "_erase\n_P\n\n<first>_select\n_L\n\n_explode\n_P\n\n" + point + end},
         {"no text", {}, "_erase\n_P\n\n" + point + end},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(pickedTextsScript(1091, "W", c.inserts), c.script) << c.name;
+        // Sent a step at a time, each erase last in its step, where the
+        // previous selection set shows whether it ran; the foot alone.
+        const PickedTextsSteps steps = pickedTextsSteps(1091, "W", c.inserts);
+        EXPECT_EQ(steps.erase + steps.explode + steps.restore + steps.foot, c.script) << c.name;
+        EXPECT_EQ(steps.erase, "_erase\n_P\n\n") << c.name;
+        EXPECT_TRUE(steps.explode.ends_with("_erase\n_P\n\n")) << c.name;
+        EXPECT_EQ(steps.foot, "_setenv\nIDCMD\n1091\n") << c.name;
+    }
 }
 
 // Each MTEXT among the picked objects goes into a file of its own, in their

@@ -1,6 +1,7 @@
 #include "dispatch/round_trip.h"
 
 #include "common/text_fill.h"
+#include "dispatch/dispatcher.h"
 #include "dispatch/module_commands.h"
 #include "dispatch/resource_library.h"
 #include "dxf/cad_services.h"
@@ -15,13 +16,17 @@
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/ascii.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
@@ -31,6 +36,22 @@ constexpr unsigned kPickedTextUnwrittenText = 1470;
 constexpr unsigned kPickedUnwrittenText = 1471;
 // "%s": the exchange file that lacks the picked texts' rows or holds other objects.
 constexpr unsigned kPickedRowsWrongText = 1472;
+// "%s": a step of phase 1 the CAD refused twice before anything was erased (checked).
+constexpr unsigned kStepRefusedUnchangedText = 1473;
+// "%s": a step of phase 1 the CAD refused twice; its undo took phase 1 back (checked).
+constexpr unsigned kStepRefusedTakenBackText = 1474;
+// "%s": a step of phase 1 the CAD refused twice, and the undo that would take phase 1 back too.
+constexpr unsigned kStepRefusedUndoRefusedText = 1475;
+
+// What phase 1 writes the previous selection set to after an erase, to see
+// whether the erase ran: an erase clears the set, a refused one leaves it.
+constexpr const char* kCheckFileName = "DXFCHK.DXF";
+constexpr const char* kEraseRetry = "_erase\n_P\n\n";
+// Held in IDCMD while the phase-2 number is being stored: not a number, so
+// the WATCH poller leaves it, and only the CAD's _setenv replaces it.
+constexpr const char* kIdCmdAwaited = "-";
+// UNDOCTL's bit for an open undo group (UNDO BEGIN without its END).
+constexpr long long kUndoCtlGroupOpen = 8;
 
 // Round-trip numbers, a range at a time: first, last, the first's phase-2
 // number (the range maps element by element), the script variant.
@@ -68,6 +89,10 @@ constexpr int pickedExportTimeoutMs = 30000;
 
 constexpr const char* kHead = "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n";
 constexpr const char* kRestore = "_FILEDIA\n1\n_CMDECHO\n1\n";
+
+std::string phaseTwoFoot(unsigned phase2Number) {
+    return "_setenv\nIDCMD\n" + std::to_string(phase2Number) + "\n";
+}
 
 std::string fileArgument(const std::string& workFolder, const char* name) {
     return "\"" + workFolder + "\\" + name + "\"";
@@ -177,10 +202,10 @@ std::string recordText(const resbuf_16* r) {
     return chunks + last;
 }
 
-// A picked text on a locked layer stays where it is: the CAD's erase leaves
-// it, and the pieces of a copy of it could not be erased either. Such a text
-// is neither copied nor exploded, and the module finds no rows of it.
-bool pickedTextLocked(dxfDBase& picked, const resbuf_16* text) {
+// A picked object on a locked layer stays where it is: the CAD's erase
+// leaves it, and the pieces of a copy of a text could not be erased either.
+// Such a text is neither copied nor exploded, and the module finds no rows of it.
+bool onLockedLayer(dxfDBase& picked, const resbuf_16* text) {
     sectionDxf* tables = picked.section("TABLES", false);
     const char* layer = groupText(text, 8);
     if (!tables || !layer)
@@ -195,6 +220,31 @@ bool readWorkFile(dxfDBase& db, const char* name) {
     return plat::fs::isFile(path) && readDxf(&db, plat::fs::resolve(path).string().c_str()) == 0;
 }
 
+// The handles of the objects in `db` (attributes, vertices and their ends
+// go with their owner), without those on a locked layer when `unlocked`: a
+// CAD's erase leaves those in place.
+std::unordered_set<std::string> handlesOf(dxfDBase& db, bool unlocked) {
+    std::unordered_set<std::string> out;
+    const sectionDxf* entities = db.section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i) {
+        const resbuf_16* r = entities->recordAt(i);
+        const char* type = recordType(r);
+        const char* handle = groupText(r, 5);
+        if (!handle || equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") ||
+            equalsNoCase(type, "SEQEND") || (unlocked && onLockedLayer(db, r)))
+            continue;
+        out.insert(plat::text::asciiUpper(handle));
+    }
+    return out;
+}
+
+bool anyHandleOf(dxfDBase& db, const std::unordered_set<std::string>& handles) {
+    for (const std::string& h : handlesOf(db, false))
+        if (handles.count(h))
+            return true;
+    return false;
+}
+
 bool rowsOfPickedTexts() {
     dxfDBase picked, rows;
     if (!readWorkFile(picked, dxfInFileName) || !readWorkFile(rows, pointFileName))
@@ -203,7 +253,7 @@ bool rowsOfPickedTexts() {
     const sectionDxf* entities = picked.section("ENTITIES", false);
     for (int64_t i = 0; entities && i < entities->count(); ++i)
         if (const resbuf_16* r = entities->recordAt(i);
-            equalsNoCase(recordType(r), "MTEXT") && !pickedTextLocked(picked, r))
+            equalsNoCase(recordType(r), "MTEXT") && !onLockedLayer(picked, r))
             texts.push_back(rowKey(recordText(r), true));
     // Every text with letters has a row: an empty file is an explode that took nothing.
     std::vector<bool> rowed(texts.size());
@@ -225,6 +275,107 @@ bool rowsOfPickedTexts() {
     return std::find(rowed.begin(), rowed.end(), false) == rowed.end();
 }
 
+// Waits until the CAD has run what was sent before: the BUSY handshake, and
+// beyond it for a large selection's export.
+void waitForCad() {
+    if (AcadBusyHandshake() != busyCleared)
+        WaitBusyCleared(pickedExportTimeoutMs);
+}
+
+// Whether the CAD has an undo group open (UNDOCTL bit 8); nothing when it does not answer.
+std::optional<bool> undoGroupOpen() {
+    const DxfCadServices& host = cadServiceTable();
+    char buffer[4076] = "";
+    if (!host.getVarText || host.getVarText("UNDOCTL", buffer) != resultOk)
+        return std::nullopt;
+    const std::optional<long long> flags = plat::text::parseInteger(buffer);
+    if (!flags)
+        return std::nullopt;
+    return (*flags & kUndoCtlGroupOpen) != 0;
+}
+
+void tellUser(unsigned textId, const std::string& detail) {
+    const std::string text = withDetail(libraryText(textId), "%s", detail);
+    plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
+}
+
+std::string checkExport(const std::string& workFolder) {
+    return std::string("_DXFOUT\n") + fileArgument(workFolder, kCheckFileName) + "\n_O\n_P\n\n_BINARY\n";
+}
+
+// Sends `erase` (steps that end in an erase of the previous selection set)
+// with an export of what the set holds after it, and tells whether the erase
+// ran: it did unless the set still holds an object of `gone` (read once the
+// CAD is through). An erase seen refused did nothing and is sent once more,
+// alone. Without a check file the CAD is taken at its word.
+bool eraseTook(const std::string& erase, const std::function<std::unordered_set<std::string>()>& gone) {
+    const std::string check = workFolder + "\\" + kCheckFileName;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        plat::fs::deleteFile(check);
+        alt_send(((attempt == 0 ? erase : std::string(kEraseRetry)) + checkExport(workFolder)).c_str());
+        waitForCad();
+        dxfDBase left;
+        const bool read = readWorkFile(left, kCheckFileName);
+        plat::fs::deleteFile(check);
+        if (!read || !anyHandleOf(left, gone()))
+            return true;
+    }
+    return false;
+}
+
+// Takes phase 1 back while its groups are open: U ends them and undoes the
+// group, which UNDOCTL shows closed. A U seen refused (the group still open)
+// did nothing and is sent once more; one that stays refused leaves the
+// groups closed for the user's own U. True when the undo was seen to take,
+// or the CAD does not say.
+bool takeBackOpenGroups(const char* groupEnds) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        alt_send("_u\n");
+        waitForCad();
+        if (undoGroupOpen() != std::optional<bool>(true))
+            return true;
+    }
+    alt_send((std::string(kRestore) + groupEnds).c_str());
+    return false;
+}
+
+// Phase 1 ended by the companion itself: no phase-2 number follows, so the
+// exchange's guard is released here and nothing is noted for phase 2.
+bool phaseOneSettled = false;
+void settlePhaseOne() {
+    phaseOneSettled = true;
+    unlink_DXF();
+    clearDispatchGuard();
+}
+
+// A step refused twice after phase 1 changed the drawing: phase 1 is taken
+// back by the CAD's undo of its open groups, and the user hears which step
+// failed and whether the undo took.
+void takeBackRefusedPhaseOne(const std::string& step, const char* groupEnds) {
+    const bool undone = takeBackOpenGroups(groupEnds);
+    tellUser(undone ? kStepRefusedTakenBackText : kStepRefusedUndoRefusedText, step);
+    settlePhaseOne();
+}
+
+// Stores the phase-2 number in IDCMD by the CAD's _setenv (`foot`, after
+// `before`) and reads the value back: it stays the companion's mark when the
+// CAD refused the _setenv, which is then sent once more. False when it was
+// refused twice.
+bool phaseTwoNumberStored(const std::string& before, unsigned phase2Number) {
+    const std::string foot = phaseTwoFoot(phase2Number);
+    WriteAcadEnvStr("IDCMD", kIdCmdAwaited);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        alt_send(((attempt == 0 ? before : std::string()) + foot).c_str());
+        waitForCad();
+        char value[acadEnvBufferSize] = "";
+        GetAcadEnvStr("IDCMD", value);
+        if (std::strcmp(value, kIdCmdAwaited) != 0)
+            return true;
+    }
+    WriteAcadEnvStr("IDCMD", "0");
+    return false;
+}
+
 } // namespace
 
 std::optional<RoundTripRow> findRoundTrip(unsigned number) {
@@ -242,18 +393,29 @@ std::string buildPointScriptPrevious(const std::string& workFolder) {
     return kHead + fileArgument(workFolder, pointFileName) + "\n_O\n_P\n\n_BINARY\n_erase\n_P\n\n" + kRestore;
 }
 
-std::string pickedTextsScript(unsigned phase2Number, const std::string& workFolder,
-                              const std::vector<std::string>& textInserts) {
+PickedTextsSteps pickedTextsSteps(unsigned phase2Number, const std::string& workFolder,
+                                  const std::vector<std::string>& textInserts) {
     // Every picked object goes; each text comes back from its own file as the
     // drawing's last object, and the previous set gathers them. No pick by a
     // point: that takes whatever lies nearest, picked or not.
-    std::string script = "_erase\n_P\n\n";
+    PickedTextsSteps steps;
+    steps.erase = "_erase\n_P\n\n";
     for (std::size_t i = 0; i < textInserts.size(); ++i)
-        script += textInserts[i] + (i == 0 ? "_select\n_L\n\n" : "_select\n_P\n_L\n\n");
+        steps.explode += textInserts[i] + (i == 0 ? "_select\n_L\n\n" : "_select\n_P\n_L\n\n");
     if (!textInserts.empty())
-        script += "_explode\n_P\n\n";
-    return script + buildPointScriptPrevious(workFolder) + kRestore + "_setenv\nIDCMD\n" +
-           std::to_string(phase2Number) + "\n";
+        steps.explode += "_explode\n_P\n\n";
+    // The POINT part up to its erase of the pieces, which is checked before its restore.
+    const std::string point = buildPointScriptPrevious(workFolder);
+    steps.explode += point.substr(0, point.size() - std::strlen(kRestore));
+    steps.restore = point.substr(point.size() - std::strlen(kRestore)) + kRestore;
+    steps.foot = phaseTwoFoot(phase2Number);
+    return steps;
+}
+
+std::string pickedTextsScript(unsigned phase2Number, const std::string& workFolder,
+                              const std::vector<std::string>& textInserts) {
+    const PickedTextsSteps steps = pickedTextsSteps(phase2Number, workFolder, textInserts);
+    return steps.erase + steps.explode + steps.restore + steps.foot;
 }
 
 std::string pickedTextFileName(unsigned i) {
@@ -270,7 +432,7 @@ std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::s
     const sectionDxf* entities = picked.section("ENTITIES", false);
     for (int64_t i = 0; entities && i < entities->count(); ++i) {
         const char* type = recordType(entities->recordAt(i));
-        if (!type || std::strcmp(type, "MTEXT") != 0 || pickedTextLocked(picked, entities->recordAt(i)))
+        if (!type || std::strcmp(type, "MTEXT") != 0 || onLockedLayer(picked, entities->recordAt(i)))
             continue;
         // The picked drawing's header and tables, and of its entities this text alone.
         dxfDBase one;
@@ -316,28 +478,42 @@ bool sendDxfRoundTrip(unsigned number) {
     std::optional<std::string> script = buildRoundTripScript(number, workFolder);
     if (!script)
         return true;
+    const RoundTripRow row = *findRoundTrip(number);
     const std::string dxfIn = workFolder + "\\" + dxfInFileName;
     plat::fs::deleteFile(dxfIn);
     pickedTextsInserted = 0;
+    phaseOneSettled = false;
+    // Without the CAD's command line nothing is sent: nothing to wait for, nothing erased.
+    const bool stepwise = row.variant == 'I' && CommandLineHasClient();
+    // A group open before phase 1 would hide whether phase 1 opened its own.
+    const std::optional<bool> groupBefore = stepwise ? undoGroupOpen() : std::nullopt;
     alt_send(script->c_str());
-    // Without the CAD's command line nothing was sent: nothing to wait for, nothing erased.
-    if (findRoundTrip(number)->variant != 'I' || !CommandLineHasClient())
+    if (!stepwise)
         return true;
     // The rest waits for the picked objects: the CAD has written them once
     // it has cleared BUSY behind the export (a large selection may take it
     // longer than the handshake's wait). Without the file nothing is exploded.
-    if (AcadBusyHandshake() != busyCleared)
-        WaitBusyCleared(pickedExportTimeoutMs);
+    waitForCad();
+    // Nothing is erased before the group that takes it back is seen open: a
+    // refused UNDO BEGIN opened none and is sent once more.
+    for (int attempt = 0; groupBefore == false && undoGroupOpen() == false; ++attempt) {
+        if (attempt == 1) {
+            alt_send(kRestore);
+            tellUser(kStepRefusedUnchangedText, "_UNDO _BEGIN");
+            settlePhaseOne();
+            return false;
+        }
+        alt_send("_UNDO\n_BEGIN\n");
+        waitForCad();
+    }
+    const std::string idcmdStep = "_setenv IDCMD " + std::to_string(row.phase2Number);
     if (!plat::fs::isFile(dxfIn)) {
         // The picked objects were not written out: none is erased, and phase 2
         // finds no input. The user hears which file it was.
-        const std::string text = withDetail(libraryText(kPickedUnwrittenText), "%s", dxfIn);
-        plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(),
-                         plat::MB_OK | plat::MB_ICONERROR);
+        tellUser(kPickedUnwrittenText, dxfIn);
         // The inner group stands for the one POINT.DXF's part would have begun: phase 2 ends two.
-        alt_send((std::string("_UNDO\n_BEGIN\n") + kRestore + "_setenv\nIDCMD\n" +
-                  std::to_string(findRoundTrip(number)->phase2Number) + "\n")
-                     .c_str());
+        if (!phaseTwoNumberStored(std::string("_UNDO\n_BEGIN\n") + kRestore, row.phase2Number))
+            takeBackRefusedPhaseOne(idcmdStep, phaseOneGroupEnds(row));
         return false;
     }
     const DxfCadServices& host = cadServiceTable();
@@ -346,13 +522,37 @@ bool sendDxfRoundTrip(unsigned number) {
     for (const std::string& path : writePickedTexts(dxfIn, workFolder, &unwritten))
         inserts.push_back(buildInsertCommand(path.c_str(), nullptr, unitsFlag));
     // Else the module meets a text without its pieces and can only call the selection wrong.
-    for (const std::string& path : unwritten) {
-        const std::string text = withDetail(libraryText(kPickedTextUnwrittenText), "%s", path);
-        plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(),
-                         plat::MB_OK | plat::MB_ICONERROR);
-    }
+    for (const std::string& path : unwritten)
+        tellUser(kPickedTextUnwrittenText, path);
     pickedTextsInserted = unsigned(inserts.size());
-    alt_send(pickedTextsScript(findRoundTrip(number)->phase2Number, workFolder, inserts).c_str());
+    const PickedTextsSteps steps = pickedTextsSteps(row.phase2Number, workFolder, inserts);
+    // The picked objects the erase must take (a locked layer's stay).
+    const bool pickedErased = eraseTook(steps.erase, [] {
+        dxfDBase picked;
+        return readWorkFile(picked, dxfInFileName) ? handlesOf(picked, true)
+                                                   : std::unordered_set<std::string>{};
+    });
+    if (!pickedErased) {
+        // Nothing was erased (the set still holds the picked objects): the group ends empty.
+        alt_send((std::string(kRestore) + "_UNDO\n_END\n").c_str());
+        tellUser(kStepRefusedUnchangedText, "_erase _P");
+        settlePhaseOne();
+        return false;
+    }
+    // The pieces written to POINT.DXF are what their erase must take.
+    const bool piecesErased = eraseTook(steps.explode, [] {
+        dxfDBase pieces;
+        return readWorkFile(pieces, pointFileName) ? handlesOf(pieces, false)
+                                                   : std::unordered_set<std::string>{};
+    });
+    if (!piecesErased) {
+        takeBackRefusedPhaseOne("_erase _P", phaseOneGroupEnds(row));
+        return false;
+    }
+    if (!phaseTwoNumberStored(steps.restore, row.phase2Number)) {
+        takeBackRefusedPhaseOne(idcmdStep, phaseOneGroupEnds(row));
+        return false;
+    }
     return true;
 }
 
@@ -363,6 +563,11 @@ extern "C" void unlink_DXF() {
 }
 
 void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber) {
+    // Phase 1 ended itself: no phase-2 number comes for it.
+    if (phaseOneSettled) {
+        pending.reset();
+        return;
+    }
     pending = Pending{row, commandNumber};
     if (row.variant == 'I')
         pending->row.textsInserted = pickedTextsInserted;

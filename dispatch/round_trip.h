@@ -43,6 +43,15 @@ std::optional<std::string> buildRoundTripScript(unsigned number, const std::stri
 // so nothing the user did not pick is touched, whatever lies at the texts.
 std::string pickedTextsScript(unsigned phase2Number, const std::string& workFolder,
                               const std::vector<std::string>& textInserts);
+// The same script in the steps phase 1 sends one at a time, checking each
+// before the next: the erase of the picked objects; the texts inserted and
+// exploded, their pieces written to POINT.DXF and erased; the restore of
+// both parts; the foot that stores the phase-2 number.
+struct PickedTextsSteps {
+    std::string erase, explode, restore, foot;
+};
+PickedTextsSteps pickedTextsSteps(unsigned phase2Number, const std::string& workFolder,
+                                  const std::vector<std::string>& textInserts);
 // "DXFTXT1.DXF" for the first picked text (`i` 0), and so on.
 std::string pickedTextFileName(unsigned i);
 // Writes each MTEXT of the DXF file `dxfIn` (a work-folder path), but one on
@@ -65,6 +74,13 @@ void removePickedTextFiles(const std::string& workFolder);
 // module gets it without its pieces). When the CAD did not write the picked
 // objects, variant I erases nothing, names the file to the user and gives
 // false; otherwise true.
+// Variant I sends its steps one at a time and reads each back from the CAD
+// before the next: its undo group (UNDOCTL), each erase (the previous
+// selection set, exported to DXFCHK.DXF) and the phase-2 number (IDCMD). A
+// step seen refused did nothing and is sent once more; refused twice, phase
+// 1 ends itself (nothing erased yet, or taken back by the CAD's undo of its
+// open groups), the user is told which step failed, no phase-2 number
+// follows and the exchange's guard is released: false.
 bool sendDxfRoundTrip(unsigned number);
 
 // Phase 1 sent and its phase-2 command (`commandNumber`) not run yet: what

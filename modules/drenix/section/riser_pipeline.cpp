@@ -390,10 +390,14 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     doc.basePoint = input.basePoint;
     auto finish = service<export2d::slotDxfEofBin>();
     // The host puts the picked objects back when the session ends in cancel mode.
-    auto abandon = [&](RiserOutcome why, const std::string& message) {
-        if (!message.empty())
+    // A message that says the drawing is as it was comes only once the undo was seen to take.
+    bool undone = true;
+    auto abandon = [&](RiserOutcome why, const std::string& message, bool claimsUnchanged = false) {
+        if (!message.empty() && !claimsUnchanged)
             showError(message);
-        takeBackSelection();
+        undone = takeBackSelection();
+        if (undone && !message.empty() && claimsUnchanged)
+            showError(message);
         return why;
     };
 
@@ -476,7 +480,7 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     arrangeNetworks(doc, graph);
 
     if (!service<export2d::slotAltEntMakeBin>() || !finish || !beginOutput())
-        return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed));
+        return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed), true);
     OutputTally tally;
     CountedOutput counted(tally);
     auto make = service<export2d::slotAltEntMakeBin>();
@@ -497,12 +501,14 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     const bool whole =
         input.draw ? input.draw(doc, graph.networks, hostApi) : drawSection(doc, graph.networks, hostApi);
     if (!whole || tally.refused > 0 || tally.made == keptMade)
-        return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
+        return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed), true);
     // A section the host could not write is not drawn: the picked objects are
     // asked back, and the message names the file rather than a drawing it did not check.
     if (finish(1) < 0) {
-        tellOutputUnwritten();
-        return abandon(RiserOutcome::drawingFailed, {});
+        abandon(RiserOutcome::drawingFailed, {});
+        if (undone)
+            tellOutputUnwritten();
+        return RiserOutcome::drawingFailed;
     }
     return RiserOutcome::drawn;
 }

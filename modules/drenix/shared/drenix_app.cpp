@@ -2,9 +2,11 @@
 
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/number.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace drenix {
 
@@ -119,12 +121,29 @@ bool handOverSelection(const char* prompt) {
     return true;
 }
 
-void takeBackSelection() {
+bool takeBackSelection() {
     // The command's group holds the selection's erase: U ends the open group
     // and takes it back whole. The frame's end of the group comes after it,
     // so that whoever waits for that end sees the drawing given back.
-    if (auto send = service<export2d::slotSendCommand>())
+    constexpr int textUndoRefused = 166;
+    constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
+    auto send = service<export2d::slotSendCommand>();
+    if (!send)
+        return true; // a host that sends no command took nothing through one
+    auto getVar = service<export2d::slotGetVarStr>();
+    // The send returns once the CAD has run it. A group still open after it
+    // means the CAD refused the U, which did nothing: only then is it sent
+    // again, never on top of one that ran. A CAD that does not answer
+    // UNDOCTL is taken at its word.
+    for (int attempt = 0; attempt < 2; ++attempt) {
         send("_u\n");
+        const char* flags = getVar ? getVar("UNDOCTL") : nullptr;
+        const std::optional<long long> value = flags ? plat::text::parseInteger(flags) : std::nullopt;
+        if (!value || !(*value & undoCtlGroupOpen))
+            return true;
+    }
+    messageBox(moduleText(textUndoRefused), plat::MB_OK | plat::MB_ICONERROR);
+    return false;
 }
 
 void tellOutputUnwritten() {

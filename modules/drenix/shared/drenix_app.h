@@ -100,8 +100,10 @@ bool handOverSelection(const char* prompt);
 // Takes back the selection's erase (and whatever the command did since) by
 // the CAD's undo of the command's group: nothing was inserted in its place.
 // Never a write of the picked objects, which could fail or leave out what
-// the load did not keep.
-void takeBackSelection();
+// the load did not keep. False when the CAD refused the undo twice (its
+// group still open): the user has been told that the drawing is not as
+// before the command.
+bool takeBackSelection();
 // Says that DXFOUTB.DXF could not be written and the selection was taken back.
 void tellOutputUnwritten();
 

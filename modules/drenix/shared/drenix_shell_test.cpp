@@ -5,7 +5,9 @@
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "modules/drenix/shared/tzb_element.h"
 #include "platform/module/module.h"
+#include "platform/msgbox/msgbox.h"
 
+#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -103,6 +105,52 @@ TEST(DrenixShell, HostBindingAndItsCachedValues) {
     }
     EXPECT_FALSE(bindHost());
     EXPECT_EQ(QueryAppTitle(), "ERROR");
+}
+
+namespace undoHost {
+std::vector<std::string> sent;
+std::deque<const char*> undoCtl; // UNDOCTL after each U; null: not answered
+int send(const char* text) {
+    sent.push_back(text);
+    return resultOk;
+}
+const char* getVarStr(const char* name) {
+    if (std::string(name) != "UNDOCTL" || undoCtl.empty())
+        return nullptr;
+    const char* value = undoCtl.front();
+    undoCtl.pop_front();
+    return value;
+}
+} // namespace undoHost
+
+// The give-back's U goes again only when UNDOCTL shows the command's group
+// still open after it (the CAD refused it, so it did nothing); a U that ran
+// is never followed by another. Refused twice, the user hears that the
+// drawing is not as before. A CAD that does not say is taken at its word.
+TEST(DrenixShell, TakeBackSendsTheUndoAgainOnlyWhenItWasRefused) {
+    struct Case {
+        std::vector<const char*> undoCtl;
+        std::size_t undos;
+        bool taken;
+    } cases[] = {{{"1"}, 1, true},          {{"9", "1"}, 2, true}, {{"9", "9"}, 2, false},
+                 {{"9", nullptr}, 2, true}, {{nullptr}, 1, true},  {{"53"}, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.undoCtl.front() ? c.undoCtl.front() : "(none)");
+        vxtest::TempRuntimeRoot root;
+        fake_host::Installed host;
+        export2d::setSlot<export2d::slotSendCommand>(fake_host::table.slots, undoHost::send);
+        export2d::setSlot<export2d::slotGetVarStr>(fake_host::table.slots, undoHost::getVarStr);
+        undoHost::sent.clear();
+        undoHost::undoCtl.assign(c.undoCtl.begin(), c.undoCtl.end());
+        plat::readMessageBoxRecords();
+        EXPECT_EQ(takeBackSelection(), c.taken);
+        EXPECT_EQ(undoHost::sent, std::vector<std::string>(c.undos, "_u\n"));
+        const auto boxes = plat::readMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), c.taken ? 0u : 1u);
+        if (!c.taken) {
+            EXPECT_NE(boxes[0].text.find("U (Zp"), std::string::npos) << boxes[0].text;
+        }
+    }
 }
 
 TEST(DrenixShell, ResourceSwitchIsRestored) {

@@ -420,9 +420,10 @@ int runPlumbingCalc() {
     calc.writeBack();
     auto finish = service<export2d::slotDxfEofBin>();
     if (finish && finish(1) < 0) {
-        // Nothing went in: the picked objects come back in place of the result.
-        tellOutputUnwritten();
-        giveBack();
+        // Nothing went in: the picked objects come back in place of the result,
+        // which the message says only once the undo was seen to take.
+        if (takeBackSelection())
+            tellOutputUnwritten();
         return -2;
     }
     return 0;

@@ -297,6 +297,36 @@ bool picked(const std::string& filter, const std::string& label, bool clean) {
     return true;
 }
 
+// The give-back's own undo refused once: the CAD's UNDOCTL still shows the
+// command's group open, so the U did nothing and goes again; the drawing is
+// the one before and no message says the undo was refused. A U that ran is
+// never sent again (a second one would take back the user's own work).
+TEST(DrenixGiveBack, AnUndoTheCadRefusedIsSentAgain) {
+    for (const Command* command : {&water(), &riser()}) {
+        SCOPED_TRACE(command->name);
+        Plan clean;
+        clean.command = command;
+        clean.cancel = true;
+        const Outcome ref = runOnce(clean);
+        const std::vector<std::string> steps = stepsOf(ref.journal)["RefuseCommand"];
+        const auto undo = std::find_if(steps.begin(), steps.end(), [](const std::string& step) {
+            return plat::text::asciiUpper(step) == "_U";
+        });
+        ASSERT_NE(undo, steps.end()) << journalOf(ref);
+        Plan refused = clean;
+        refused.fault = {"RefuseCommand", long(undo - steps.begin()) + 1};
+        const Outcome o = runOnce(refused);
+        EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << journalOf(o);
+        // The steps the CAD took back: as many as in the clean run.
+        auto undone = [](const Outcome& run) {
+            return std::count_if(run.journal.begin(), run.journal.end(),
+                                 [](const auto& e) { return e.first == "undo"; });
+        };
+        EXPECT_EQ(undone(o), undone(ref)) << journalOf(o);
+        EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes);
+    }
+}
+
 // For each command, OK and Storno, objects of every kind added or none: a
 // clean run gives the command's result; then the fault plan fails each of
 // its steps in turn. After each run the drawing is the one before, or the

@@ -9,7 +9,8 @@
 // report. Where the drawing stayed as it was after a failure, a message says
 // what failed. A seeded sample runs in every test run; VX_FAULT_MATRIX=all
 // runs the whole matrix (VX_FAULT_SEED another sample, VX_FAULT_PART=i/n
-// one n-th of it, for runs side by side, VX_FAULT_CASES a pattern of case names).
+// one n-th of it, for runs side by side, VX_FAULT_CASES a pattern of case names
+// with their steps, VX_FAULT_LIST=1 the cases named and none run).
 
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
@@ -230,16 +231,66 @@ std::string shown(const std::vector<std::string>& v) {
 }
 
 // Steps whose failure the companion cannot see, so that nothing it does can
-// keep the drawing whole: the CAD's undo that gives phase 1 back, the
-// group phase 1 opens for it, an erase of phase 1's (the picked objects
-// or the rows stay), the insert of the command's own output, the phase-2
-// number that calls the command at all. Counted apart.
+// keep the drawing whole: the CAD's undo that gives phase 1 back once phase
+// 2 has closed its group (no state a CAD offers shows whether that U ran),
+// the insert of the command's own output. Counted apart. (Phase 1's group,
+// its erases and its phase-2 number are read back from the CAD.)
 bool unseenByTheCompanion(const std::string& step) {
     std::string s = step;
     std::transform(s.begin(), s.end(), s.begin(), [](char c) { return char(std::tolower(c)); });
-    return s == "_u" || s == "_undo _begin" || s.rfind("_erase _p", 0) == 0 ||
-           s.find("dxfoutt.dxf") != std::string::npos || s.find("dxfoutb.dxf") != std::string::npos ||
-           s.rfind("_setenv idcmd 10", 0) == 0;
+    return s == "_u" || s.find("dxfoutt.dxf") != std::string::npos ||
+           s.find("dxfoutb.dxf") != std::string::npos;
+}
+
+// The steps of phase 1 whose refusal the companion reads back from the CAD:
+// the group's UNDO BEGIN (UNDOCTL shows no group open), an erase (the
+// previous selection set still holds what it should have taken) and the
+// _setenv of the phase-2 number (IDCMD still holds the companion's mark).
+// Refused once, such a step did nothing and goes again: the command ends
+// as its clean run did, with no message, and takes nothing twice.
+TEST(DescriptionFaults, RefusedStepsOfPhaseOneAreSeenAndSentAgain) {
+    struct Row {
+        bool cancel;
+        const char* step; // the start of the journaled step, lower case
+        int occurrence;   // its first, second... in the clean run
+    };
+    const Row rows[] = {{true, "_undo _begin", 1},
+                        {false, "_erase _p", 1},
+                        {false, "_erase _p", 2},
+                        {true, "_setenv idcmd 10", 1}};
+    std::map<bool, Outcome> clean;
+    for (bool cancel : {false, true}) {
+        Plan p;
+        p.command = &kCommands[0];
+        p.cancel = cancel;
+        p.seed = 20261215u;
+        clean[cancel] = runOnce(p);
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.cancel ? "Storno " : "OK ") + row.step + " #" +
+                     std::to_string(row.occurrence));
+        const Outcome& ref = clean[row.cancel];
+        const std::vector<std::string> steps = stepsOf(ref.journal)["RefuseCommand"];
+        long k = 0; // the fault plan's count of the step
+        for (std::size_t i = 0, seen = 0; i < steps.size() && k == 0; ++i) {
+            std::string step = steps[i];
+            std::transform(step.begin(), step.end(), step.begin(),
+                           [](char ch) { return char(std::tolower(ch)); });
+            if (step.rfind(row.step, 0) == 0 && ++seen == std::size_t(row.occurrence))
+                k = long(i) + 1;
+        }
+        ASSERT_GT(k, 0) << journalOf(ref);
+        Plan p;
+        p.command = &kCommands[0];
+        p.cancel = row.cancel;
+        p.seed = 20261215u;
+        p.fault = {"RefuseCommand", k};
+        const Outcome o = runOnce(p);
+        EXPECT_TRUE(o.endSeen) << journalOf(o);
+        EXPECT_EQ(o.after, ref.after) << difference(ref.after, o.after) << shown(o.boxes) << journalOf(o);
+        EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes);
+        EXPECT_EQ(o.reports, "");
+    }
 }
 
 // For each command, OK and Storno: a clean run gives the command's result
@@ -301,7 +352,8 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::shuffle(order.begin(), order.end(), rnd);
-    // VX_FAULT_CASES=<regex>: only the cases whose names it finds (a fault seen again after a change).
+    // VX_FAULT_CASES=<regex>: only the cases whose names (with the failed step in brackets, as the
+    // lines below print them) it finds: a fault seen again after a change.
     if (!whole && !only && order.size() > sample)
         order.resize(sample);
     if (only) {
@@ -310,20 +362,26 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
             const Case& c = matrix[i];
             return !std::regex_search(std::string(c.run.command->name) +
                                           (c.run.cancel ? " Storno " : " OK ") + c.run.fault.first + "=" +
-                                          std::to_string(c.run.fault.second),
+                                          std::to_string(c.run.fault.second) + " [" + c.step + "]",
                                       pattern);
         });
     }
     std::size_t unchanged = 0, result = 0, lost = 0, untold = 0, noEnd = 0, run = 0;
     std::size_t lateGiveBacks = 0, lateGiveBacksWhole = 0, groupsLeftOpen = 0, lostUnseen = 0;
     std::map<std::string, std::size_t> lostPerKind;
+    // VX_FAULT_LIST=1: the cases named with their steps, none run.
+    const bool listOnly = std::getenv("VX_FAULT_LIST") != nullptr;
     for (std::size_t n = 0; n < order.size(); ++n) {
         if (!part.holds(n))
             continue;
-        ++run;
         const Case& c = matrix[order[n]];
         const std::string name = std::string(c.run.command->name) + (c.run.cancel ? " Storno " : " OK ") +
                                  c.run.fault.first + "=" + std::to_string(c.run.fault.second);
+        if (listOnly) {
+            std::printf("matrix case %s [%s]\n", name.c_str(), c.step.c_str());
+            continue;
+        }
+        ++run;
         SCOPED_TRACE(name);
         const Outcome o = runOnce(c.run);
         EXPECT_EQ(o.before, c.before);
