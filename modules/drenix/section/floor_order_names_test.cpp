@@ -99,6 +99,48 @@ TEST(FloorOrderNames, StoreysAsEngineersWriteThem) {
         {"+3,150", none, 0},
         {"-3,000", none, 0},
         {"Podlaží -1", none, 0},
+        // Signs, points between the letters, roman numbers with wings.
+        {"-1.NP", none, 0},
+        {"-2.NP", none, 0},
+        {"– 2.NP", none, 0},
+        {"-1. nadzemní podlaží", none, 0},
+        {"-2. podlaží", none, 0},
+        {"-1.PP", -1, 0},
+        {"A -2.NP", 1, 0},
+        {"Podlaží 1.NP", 0, 0},
+        {"1.NP=+0,000", 0, 0},
+        {"2.np;byt 3", 1, 0},
+        {"2.NP kóta +3,150 m n. m.", 1, 0},
+        {"2.NP (+3,150) – byt 3", 1, 0},
+        {"II. NP - byt V", 1, 0},
+        {"IV.NP", 3, 0},
+        {"XI.NP", 10, 0},
+        {"PP1", -1, 0},
+        {"I.PP", -1, 0},
+        {"1.podzemní podlaží", -1, 0},
+        {"1.PP – garáže", -1, 0},
+        {"3.NP mezonet", 2, 0},
+        {"Mezonet 3.-4.NP", none, 0},
+        {"Suterén - technická místnost", -1, anyRank},
+        {"1.NP / byt 2", 0, 0},
+        {"2.NP, 3,150", 1, 0},
+        {"3.NP (byt 3.2)", 2, 0},
+        {"2.NP - 3,150", 1, 0},
+    });
+}
+
+// Names whose storey an engineer reads but the rule does not: it says none,
+// so the floor is said, never misplaced. By design the rule takes a number
+// after the count for a list ("2 +6,300": storeys 2 and 6), a count or a
+// level beside a roof word for a count, and "N.P." for no storey word.
+TEST(FloorOrderNames, DISABLED_StoreysTheRuleLeavesToTheUser) {
+    expectStoreys({
+        {"NP 2 +6,300", 1, 0},
+        {"Podlaží 2 +3,150", 1, 0},
+        {"2.N.P.", 1, 0},
+        {"Střecha +12,600", storeyAttic, anyRank},
+        {"Podlaží +1", 0, 0},
+        {"Byt 3.2 - 3.NP", 2, 0},
     });
 }
 
@@ -126,6 +168,9 @@ TEST_F(FloorOrderNamesPlan, LevelsInNamesOrderAndSay) {
         // One storey written two ways: said unless typed levels order them.
         {{{"NP2", 0}, {"2.NP", 10000}, {"1.NP", 20000}}, {"1.NP", "2.NP", "NP2"}, {"2.NP", "NP2"}},
         {{{"NP2", 0, 6000}, {"2.NP", 10000, 3000}, {"1.NP", 20000}}, {"1.NP", "2.NP", "NP2"}, {}},
+        // A minus before an above-ground storey: no storey, said, never
+        // taken for that storey (and joined with its floor).
+        {{{"2.NP", 0}, {"-1.NP", 10000}, {"1.NP", 20000}}, {"-1.NP", "1.NP", "2.NP"}, {"-1.NP"}},
         // Bare levels as names: no storey, each said.
         {{{"+3,150", 10000}, {"±0,000", 0}, {"+6,300", 20000}},
          {"±0,000", "+3,150", "+6,300"},
