@@ -168,6 +168,17 @@ TEST_F(FloorOrderNamesPlan, LevelsInNamesOrderAndSay) {
         // One storey written two ways: said unless typed levels order them.
         {{{"NP2", 0}, {"2.NP", 10000}, {"1.NP", 20000}}, {"1.NP", "2.NP", "NP2"}, {"2.NP", "NP2"}},
         {{{"NP2", 0, 6000}, {"2.NP", 10000, 3000}, {"1.NP", 20000}}, {"1.NP", "2.NP", "NP2"}, {}},
+        {{{"II.NP", 0}, {"2.NP", 10000}, {"1.NP", 20000}}, {"1.NP", "2.NP", "II.NP"}, {"2.NP", "II.NP"}},
+        // Wings of one storey written alike are one floor.
+        {{{"2.NP – byt 3", 10000}, {"2. NP - byt 4", 10000, 0, 5000}, {"1.NP", 0}},
+         {"1.NP", "2.NP – byt 3"},
+         {}},
+        // A storey the rule cannot read beside a basement word: only it is said.
+        {{{"Suterén", 0}, {"1.S", 10000}, {"1.NP", 20000}}, {"Suterén", "1.S", "1.NP"}, {"1.S"}},
+        // Drawn on the roof: the plan places it, and says so.
+        {{{"Strojovna VZT", 30000}, {"Střecha", 20000}, {"2.NP", 10000}, {"1.NP", 0}},
+         {"1.NP", "2.NP", "Střecha", "Strojovna VZT"},
+         {"Strojovna VZT"}},
         // A minus before an above-ground storey: no storey, said, never
         // taken for that storey (and joined with its floor).
         {{{"2.NP", 0}, {"-1.NP", 10000}, {"1.NP", 20000}}, {"-1.NP", "1.NP", "2.NP"}, {"-1.NP"}},
