@@ -171,7 +171,7 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance) {
 bool oldFloorKey(const char* name, std::string& key) {
     key.clear();
     for (const char* c = name ? name : ""; *c; ++c)
-        if (*c != ' ' && *c != '\\')
+        if (*c != ' ' && *c != '\\' && (*c != '\t' || !key.empty()))
             key += *c;
     return !key.empty();
 }
@@ -191,10 +191,20 @@ bool floorKey(const char* name, std::string& key) {
     // Blanks that part two words or two numbers, and backslashes, tell
     // floors apart that the old key joined ("Mezi patro", "Mezipatro"):
     // such a name is written with '\' escapes, which no old key holds.
+    // So is a character the file cannot keep in a key ("\x3D"): '=' ends
+    // the key, a line break the line, and a '[' or ';' first makes the line
+    // a section or a comment.
     std::string escaped;
     bool apart = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\') {
+        const char c = text[i];
+        const bool first = escaped.find_first_not_of(" \t") == std::string::npos;
+        if (c == '=' || c == '\r' || c == '\n' || (first && (c == '[' || c == ';'))) {
+            static const char hex[] = "0123456789ABCDEF";
+            const auto u = static_cast<unsigned char>(c);
+            escaped += {'\\', 'x', hex[u >> 4], hex[u & 15]};
+            apart = true;
+        } else if (text[i] == '\\') {
             escaped += "\\\\", apart = true;
         } else if (text[i] == ' ') {
             size_t end = i;
@@ -209,6 +219,8 @@ bool floorKey(const char* name, std::string& key) {
     }
     if (apart)
         key = escaped;
+    // The file drops tabs before a key, so a key read back has none.
+    key.erase(0, key.find_first_not_of('\t'));
     return true;
 }
 

@@ -59,8 +59,10 @@ void markGuessedFloors(std::vector<PCutFloor>& floors);
 
 // The key of a floor's values in FLOOR_INFO: the name without blanks and
 // backslashes, unless a blank parts two words or two numbers or the name
-// holds a backslash; then the name with each such blank written "\_" and
-// each backslash "\\" (other blanks left out). Two names share a key only
+// holds a backslash or a character no key can hold ('=', a line break, a
+// '[' or ';' first); then the name with each such blank written "\_", each
+// backslash "\\" and each such character "\x" and its hex code (other
+// blanks left out). Two names share a key only
 // when the document takes them for one floor. False when nothing is left.
 bool floorKey(const char* name, std::string& key);
 // The key every name had before: the name without blanks and backslashes,

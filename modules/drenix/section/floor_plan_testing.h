@@ -47,8 +47,10 @@ class FloorPlanTest : public ::testing::Test {
     const std::string drenixDat = fake_host::profile + "\\DAT\\Drenix.DAT";
     void SetUp() override { std::filesystem::create_directories(fake_host::Installed::dataFolder()); }
 
-    void load(PCutDocument& doc, const std::vector<PlanFloor>& plan) {
-        std::filesystem::remove(plat::fs::resolve(drenixDat));
+    // `fresh`: from no Drenix.DAT; else from what the last run saved.
+    void load(PCutDocument& doc, const std::vector<PlanFloor>& plan, bool fresh = true) {
+        if (fresh)
+            std::filesystem::remove(plat::fs::resolve(drenixDat));
         doc.initFromHost();
         for (const PlanFloor& f : plan) {
             auto mark = std::make_unique<PCutStandMark>();

@@ -296,6 +296,10 @@ std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k, std::st
     auto found = [&](const char* kind, int storey) -> std::optional<int> {
         if (joinsAnother(t, at, at < static_cast<long>(k)))
             return std::nullopt;
+        // A minus before the count of a storey above ground ("-1.NP"): the
+        // rule cannot tell which storey is meant, never the one without it.
+        if (at == 1 && (t[0] == "-" || t[0] == "\x96") && storey >= 0)
+            return std::nullopt;
         if (mark)
             *mark += std::string(kind) + (at < static_cast<long>(k) ? "<" : ">") +
                      (isDigit(t[at][0]) ? "" : "r") + std::to_string(n) + ";";
