@@ -112,15 +112,29 @@ struct Outcome {
     std::string reports; // sanitizer reports of the companion and the CAD
 };
 
-// Whether the journal shows the phase-2 command over: the output inserted
-// and its handshake done, phase 1 taken back, or the CAD closing itself.
+// Whether the journal shows the command over: the CAD closing itself, every
+// undo group opened since `from` taken back by the CAD's undo (a command
+// given back, however many groups its exchanges opened), or phase 2's output
+// inserted and its handshake done with nothing taken back and no fault at
+// the insert (a failed insert is followed by the undos).
 bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
-    bool phaseTwo = false, inserted = false;
+    bool phaseTwo = false, inserted = false, faulted = false;
+    int opened = 0, undone = 0;
+    std::string depth = "0";
     for (std::size_t i = from; i < journal.size(); ++i) {
         const auto& [kind, text] = journal[i];
         if (kind == "fault" && text.rfind("close at", 0) == 0)
             return true;
-        if (kind != "cmd" && kind != "refused")
+        if (kind == "undo-groups") {
+            opened += depth == "0" && text != "0";
+            depth = text;
+        }
+        undone += kind == "undo" && text == "group";
+        if (undone > 0 && undone >= opened)
+            return true;
+        if (inserted && (kind == "fault" || kind == "refused"))
+            faulted = true;
+        if (kind != "cmd")
             continue;
         std::string upper = text;
         std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -130,10 +144,8 @@ bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal
         if (!phaseTwo)
             continue;
         if (upper.find("DXFOUTB.DXF") != std::string::npos)
-            inserted = true;
-        if (inserted && upper.find("BUSY 0") != std::string::npos)
-            return true;
-        if (upper == "_U" || upper.rfind("_U ", 0) == 0)
+            inserted = true, faulted = false;
+        if (inserted && !faulted && undone == 0 && upper.find("BUSY 0") != std::string::npos)
             return true;
     }
     return false;
@@ -176,7 +188,9 @@ Outcome runOnce(const Plan& p) {
         // This run's CAD: the journal names every CAD the session started.
         const auto pids = e2e::journal(s.in_, "pid");
         if (!pids.empty())
-            e2e::tellCad(std::uint32_t(std::atoi(pids.back().c_str())), "command-ended");
+            // A note with its line end: the CAD types it as a command of its
+            // own, never joined to the companion's next text.
+            e2e::tellCad(std::uint32_t(std::atoi(pids.back().c_str())), "command-ended\n");
     });
     s.play(userScript(*p.command, p.cancel), p.cancel ? p.command->cancel : "");
     watcher.join();
@@ -232,14 +246,13 @@ std::string shown(const std::vector<std::string>& v) {
 
 // Steps whose failure the companion cannot see, so that nothing it does can
 // keep the drawing whole: the CAD's undo that gives phase 1 back once phase
-// 2 has closed its group (no state a CAD offers shows whether that U ran),
-// the insert of the command's own output. Counted apart. (Phase 1's group,
-// its erases and its phase-2 number are read back from the CAD.)
+// 2 has closed its group (no state a CAD offers shows whether that U ran).
+// Counted apart. (Phase 1's group, its erases and its phase-2 number are read
+// back from the CAD, the output's inserts by the CAD's handle seed.)
 bool unseenByTheCompanion(const std::string& step) {
     std::string s = step;
     std::transform(s.begin(), s.end(), s.begin(), [](char c) { return char(std::tolower(c)); });
-    return s == "_u" || s.find("dxfoutt.dxf") != std::string::npos ||
-           s.find("dxfoutb.dxf") != std::string::npos;
+    return s == "_u";
 }
 
 // The steps of phase 1 whose refusal the companion reads back from the CAD:
