@@ -114,9 +114,9 @@ struct Outcome {
 
 // Whether the journal shows the command over: the CAD closing itself, every
 // undo group opened since `from` taken back by the CAD's undo (a command
-// given back, however many groups its exchanges opened), or phase 2's output
-// inserted and its handshake done with nothing taken back and no fault at
-// the insert (a failed insert is followed by the undos).
+// given back, however many groups its exchanges opened), or phase 2's
+// binary output inserted and its handshake done with nothing taken back and
+// no insert of phase 2 failed (a failed insert is followed by the undos).
 bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
     bool phaseTwo = false, inserted = false, faulted = false;
     int opened = 0, undone = 0;
@@ -132,7 +132,10 @@ bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal
         undone += kind == "undo" && text == "group";
         if (undone > 0 && undone >= opened)
             return true;
-        if (inserted && (kind == "fault" || kind == "refused"))
+        // A failed insert of phase 2 (any of its outputs) is followed by
+        // the undos, whatever goes in after it.
+        if (phaseTwo && kind == "fault" &&
+            (text.rfind("read ", 0) == 0 || text.find("insert") != std::string::npos))
             faulted = true;
         if (kind != "cmd")
             continue;
@@ -144,7 +147,7 @@ bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal
         if (!phaseTwo)
             continue;
         if (upper.find("DXFOUTB.DXF") != std::string::npos)
-            inserted = true, faulted = false;
+            inserted = true;
         if (inserted && !faulted && undone == 0 && upper.find("BUSY 0") != std::string::npos)
             return true;
     }
