@@ -477,7 +477,9 @@ TEST_F(GeneratedTitles, FourFlatsWarningNamesEveryTitleOffItsFixture) {
 // apart) run away from the stack in rows, the farthest lowest, so that
 // each straight leader drops clear of the titles below; nine such rows do
 // not fit under the branches near the stack, and one or two titles a
-// storey nearest the stack stay off their fixtures (five in all). Run by
+// storey stay off their fixtures (six in all): a leader with one bend
+// reaches some of them, but each title's leader covers the column over the
+// fixtures its title spans, so about as many rows are still needed. Run by
 // hand with --gtest_also_run_disabled_tests.
 TEST_F(GeneratedTitles, DISABLED_FourFlatsEveryTitlePlaced) {
     std::vector<std::pair<std::string, std::string>> misplaced;
@@ -499,9 +501,10 @@ TEST_F(GeneratedTitles, WashbasinTitleTiedToTheOtherSet) {
 }
 
 // Seven to twenty-four fixtures a floor (three or four bathrooms, or two with
-// two sets): each side of the stack holds more long titles than straight
-// leaders clear of one another and of every body can reach, and some are
-// still misplaced (309 titles in 81 of 111 plans). Run by hand with
+// two sets): each side of the stack holds more long titles than leaders,
+// straight or with one bend, clear of one another and of every body can
+// reach, and some are
+// still misplaced (165 titles in 46 of 111 plans). Run by hand with
 // --gtest_also_run_disabled_tests.
 TEST_F(GeneratedTitles, DISABLED_CrowdedStoreys) {
     const Tally t = drawPlans(200, 7, 24);
