@@ -26,7 +26,8 @@ layout: the floors, titles, descriptions and route parts where they belong.
                                    fixture as from another, and tied to its
                                    own by no leader (a LINE on the title's
                                    layer from beside its box to the
-                                   fixture's box):
+                                   fixture's box, or two LINEs meeting
+                                   end to end, a leader with one bend):
                                    distance to its own, to the other
     across [<title>] <x>           a title whose box's middle stands across
                                    a stack's axis (at x; an upright pipe
@@ -203,11 +204,22 @@ def titles_beside(titles, fixtures, lines, storey, axes):
     leader belongs to that fixture."""
     def tied(t, b, f):
         # The leader starts off the measured box by less than half the text's height (the writer's box
-        # is a little larger) and ends on the fixture's box.
-        def ends(p, q):
-            return b.distance(Point(p.vec2)) <= t.dxf.height / 2 and f['box'].distance(Point(q.vec2)) <= 1
-        return any(e.dxftype() == 'LINE' and e.dxf.layer == t.dxf.layer and
-                   (ends(e.dxf.start, e.dxf.end) or ends(e.dxf.end, e.dxf.start)) for e in lines)
+        # is a little larger) and ends on the fixture's box: one LINE, or two meeting end to end (a
+        # leader with one bend), the first starting by the box, the second ending on the fixture's box.
+        own = [(e.dxf.start.vec2, e.dxf.end.vec2) for e in lines
+               if e.dxftype() == 'LINE' and e.dxf.layer == t.dxf.layer]
+        on_fixture = lambda q: f['box'].distance(Point(q)) <= 1
+        for i, (p0, p1) in enumerate(own):
+            for p, q in ((p0, p1), (p1, p0)):
+                if b.distance(Point(p)) > t.dxf.height / 2:
+                    continue
+                if on_fixture(q):
+                    return True
+                for k, (r, s) in enumerate(own):
+                    if k != i and ((q.distance(r) <= 0.01 and on_fixture(s)) or
+                                   (q.distance(s) <= 0.01 and on_fixture(r))):
+                        return True
+        return False
 
     boxes = [text_box(t) for t in titles]
     pairs = sorted(((0 if tied(t, boxes[a], f) else boxes[a].distance(f['box']), a, b)

@@ -61,5 +61,38 @@ class Meetings(unittest.TestCase):
                 self.assertEqual(sorted(float(f[-1]) for f in facts), misses, facts)
 
 
+
+class Leaders(unittest.TestCase):
+    """A title far from its fixture and near another is tied only by a leader: one LINE, or two LINEs
+    on its layer meeting end to end, from beside its box onto its fixture's box."""
+
+    def test_rows(self):
+        import contextlib
+        import io
+        import ezdxf
+        from shapely.geometry import box
+        rows = [
+            ('one line', [((3000, 1100), (200, 400))], False),
+            ('two lines meeting end to end', [((3000, 1100), (200, 1100)), ((200, 1100), (200, 400))], False),
+            ('the same, the second drawn backwards', [((3000, 1100), (200, 1100)), ((200, 400), (200, 1100))],
+             False),
+            ('two lines 5 mm apart', [((3000, 1100), (200, 1100)), ((200, 1095), (200, 400))], True),
+            ('the second ending off the fixture', [((3000, 1100), (200, 1100)), ((200, 1100), (200, 600))], True),
+            ('no leader', [], True),
+        ]
+        for name, segments, nearer in rows:
+            with self.subTest(name):
+                doc = ezdxf.new()
+                msp = doc.modelspace()
+                title = msp.add_text('WC', dxfattribs=dict(layer='T', height=250, insert=(3050, 1000)))
+                lines = [msp.add_line(a, b, dxfattribs=dict(layer='T')) for a, b in segments]
+                fixtures = [dict(name='WC', floor='1', y=0, box=box(0, 0, 400, 400)),
+                            dict(name='X', floor='1', y=0, box=box(2600, 0, 2900, 400))]
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out):
+                    ezdxf_text_boxes.titles_beside([title], fixtures, lines, lambda y: (-1e300, 1e300), [])
+                self.assertEqual('nearer' in out.getvalue(), nearer, out.getvalue())
+
+
 if __name__ == '__main__':
     unittest.main()

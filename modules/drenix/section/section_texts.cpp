@@ -286,6 +286,8 @@ struct Offset {
 constexpr int offsetRange = 120;
 // How far (in steps) a title may stand from its symbol when a leader ties it there.
 constexpr int leaderRange = 40;
+// How far (in steps) a title may stand from its symbol when a leader with a bend ties it there.
+constexpr int bentRange = 80;
 // How far (in steps) about its writer's level a title looks for a place beside its symbol running away from
 // the stack.
 constexpr int awayBesideRange = 8;
@@ -377,8 +379,8 @@ using Text = SectionTextLayout::Text;
 // Where a text goes, and the leader that ties it to its symbol; `across`:
 // the leader crosses a part's body (the stack's among them).
 struct Place {
-    GcGePoint2d at, from, to;
-    bool tied = false, across = false;
+    GcGePoint2d at, from, to, elbow;
+    bool tied = false, across = false, bent = false;
 };
 
 // The places of one pass over the texts, and what a reader would hold
@@ -389,7 +391,7 @@ struct Outcome {
     std::vector<size_t> needy;
     // The texts placed off what they name, in order.
     std::vector<size_t> lost;
-    int misplaced = 0, across = 0, tied = 0;
+    int misplaced = 0, across = 0, tied = 0, bent = 0;
     // Given up part way: not to be compared.
     bool abandoned = false;
     bool betterThan(const Outcome& o) const {
@@ -399,6 +401,8 @@ struct Outcome {
             return misplaced < o.misplaced;
         if (across != o.across)
             return across < o.across;
+        if (bent != o.bent)
+            return bent < o.bent;
         return tied < o.tied;
     }
 };
@@ -458,6 +462,9 @@ class TextPlacer {
     bool beside(const Text& t, const Search& q, const GcGeVector2d& by);
     bool leaderClear(const Text& t, const std::vector<GcGePoint2d>& outer, bool strict, GcGePoint2d& from,
                      GcGePoint2d& to);
+    bool segmentClear(const Text& t, const std::vector<GcGePoint2d>& outer, bool strict, const GcGePoint2d& a,
+                      const GcGePoint2d& b);
+    bool bentClear(const Text& t, const std::vector<GcGePoint2d>& outer, Place& p);
     bool besidePlace(const Text& t, const Search& q, GcGePoint2d& at);
     bool leaderPlace(const Text& t, const Search& q, Place& p);
     bool awayPlace(const Text& t, const Search& q, Place& p);
@@ -487,6 +494,12 @@ class TextPlacer {
     std::vector<Side> sides_;
     // No leader across a body, even where no other ties the title (the pass away from the stacks).
     bool strictOnly_ = false;
+
+  public:
+    // Whether a title may take a leader with a bend where no straight one ties it.
+    bool bends = true;
+
+  private:
     // The last shapes that barred a place: the next candidates, about the
     // same place, are most often barred by one of them.
     std::vector<const std::vector<GcGePoint2d>*> blockers_;
@@ -633,41 +646,46 @@ bool TextPlacer::beside(const Text& t, const Search& q, const GcGeVector2d& by) 
 // the text to another symbol as readily. Drawn lines (pipes, floor lines) it
 // may cross. Tries the shortest leader, then one from each of the two
 // corners of the box nearest the symbol.
+bool TextPlacer::segmentClear(const Text& t, const std::vector<GcGePoint2d>& outer, bool strict,
+                              const GcGePoint2d& a, const GcGePoint2d& b) {
+    std::vector<GcGePoint2d>& leader = buffers_[3];
+    leader.assign({a, b});
+    // Not through the text itself: from a corner whose edges do not face the symbol it would be.
+    if (convexOverlap(leader, outer))
+        return false;
+    const Bounds bounds(leader);
+    // The shape that barred the last leader most often bars this one.
+    if (leaderBlocker_.first && (leaderBlocker_.second || strict) &&
+        bounds.meets(Bounds(*leaderBlocker_.first)) && convexOverlap(leader, *leaderBlocker_.first))
+        return false;
+    // Starting near another text of the same words, it would seem to be that text's.
+    const std::vector<GcGePoint2d> start = leaderStart(a, t.height);
+    if (anyShape(Bounds(start), [&](const std::vector<GcGePoint2d>& c, int tag) {
+            return tag <= textTag && texts_[static_cast<size_t>(textTag - tag)].text == t.text &&
+                   convexOverlap(start, c);
+        }))
+        return false;
+    if (anyShape(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+            if (tag <= leaderStartTag && tag > textTag)
+                return false; // another leader's start: only texts keep off it
+            const bool body = tag == tagLine && c.size() > 2;
+            if ((tag != tagLine || (strict && body)) && convexOverlap(leader, c)) {
+                leaderBlocker_ = {&c, !body};
+                return true;
+            }
+            return false;
+        }))
+        return false;
+    return strict || !symbolGrid_.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
+        return tag != t.symbol && convexOverlap(leader, c);
+    });
+}
+
 bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& outer, bool strict,
                              GcGePoint2d& from, GcGePoint2d& to) {
     const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
     auto clear = [&](const GcGePoint2d& a, const GcGePoint2d& b) {
-        std::vector<GcGePoint2d>& leader = buffers_[3];
-        leader.assign({a, b});
-        // Not through the text itself: from a corner whose edges do not face the symbol it would be.
-        if (convexOverlap(leader, outer))
-            return false;
-        const Bounds bounds(leader);
-        // The shape that barred the last leader most often bars this one.
-        if (leaderBlocker_.first && (leaderBlocker_.second || strict) &&
-            bounds.meets(Bounds(*leaderBlocker_.first)) && convexOverlap(leader, *leaderBlocker_.first))
-            return false;
-        // Starting near another text of the same words, it would seem to be that text's.
-        const std::vector<GcGePoint2d> start = leaderStart(a, t.height);
-        if (anyShape(Bounds(start), [&](const std::vector<GcGePoint2d>& c, int tag) {
-                return tag <= textTag && texts_[static_cast<size_t>(textTag - tag)].text == t.text &&
-                       convexOverlap(start, c);
-            }))
-            return false;
-        if (anyShape(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
-                if (tag <= leaderStartTag && tag > textTag)
-                    return false; // another leader's start: only texts keep off it
-                const bool body = tag == tagLine && c.size() > 2;
-                if ((tag != tagLine || (strict && body)) && convexOverlap(leader, c)) {
-                    leaderBlocker_ = {&c, !body};
-                    return true;
-                }
-                return false;
-            }))
-            return false;
-        return strict || !symbolGrid_.any(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
-            return tag != t.symbol && convexOverlap(leader, c);
-        });
+        return segmentClear(t, outer, strict, a, b);
     };
     nearestPoints(outer, symbol, from, to);
     if (clear(from, to))
@@ -689,6 +707,63 @@ bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& oute
             from = corners[i].from, to = corners[i].to;
             return true;
         }
+    return false;
+}
+
+// A leader with one bend, clear of every body, symbol, text and leader:
+// out of the box's end straight across the stack's direction to over the
+// symbol and down (or up) onto it, or out of the box's bottom (or top)
+// along the stack to the symbol's level and across onto its side. It goes
+// round what stands between a title and its symbol where no straight one
+// can.
+bool TextPlacer::bentClear(const Text& t, const std::vector<GcGePoint2d>& outer, Place& p) {
+    const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
+    struct Span {
+        double lo = 1e300, hi = -1e300;
+        double mid() const { return (lo + hi) / 2; }
+    };
+    auto span = [](const std::vector<GcGePoint2d>& pts, const GcGeVector2d& axis) {
+        Span r;
+        for (const GcGePoint2d& c : pts)
+            r.lo = std::min(r.lo, axis.dotProduct(c.asVector())),
+            r.hi = std::max(r.hi, axis.dotProduct(c.asVector()));
+        return r;
+    };
+    const Span bu = span(outer, across_), bv = span(outer, stack_), su = span(symbol, across_),
+               sv = span(symbol, stack_);
+    auto at = [&](double u, double v) { return GcGePoint2d(0, 0) + across_ * u + stack_ * v; };
+    const double least = 0.1 * t.height;
+    auto tryPath = [&](const GcGePoint2d& a, const GcGePoint2d& e, const GcGePoint2d& b) {
+        if (a.distanceTo(e) < least || e.distanceTo(b) < least)
+            return false;
+        if (!segmentClear(t, outer, true, a, e) || !segmentClear(t, outer, true, e, b))
+            return false;
+        p.from = a, p.elbow = e, p.to = b, p.bent = true;
+        return true;
+    };
+    // Across first: from the box's end facing the symbol, at the box's middle level, then onto the
+    // symbol's face towards the box.
+    if (bv.mid() > sv.hi || bv.mid() < sv.lo) {
+        const double face = bv.mid() > sv.hi ? sv.hi : sv.lo;
+        const double inset = std::min(0.25 * t.height, (su.hi - su.lo) / 4);
+        for (const double u : {bu.lo, bu.hi}) {
+            for (const double x : {su.lo + inset, su.mid(), su.hi - inset})
+                if ((u == bu.lo ? x < u : x > u) && tryPath(at(u, bv.mid()), at(x, bv.mid()), at(x, face)))
+                    return true;
+        }
+    }
+    // Along first: from the box's face towards the symbol's level, then onto the symbol's side.
+    const double v = bv.mid() > sv.mid() ? bv.lo : bv.hi;
+    const double inset = std::min(0.25 * t.height, (bu.hi - bu.lo) / 4);
+    for (const double u : {bu.lo + inset, bu.mid(), bu.hi - inset}) {
+        if (u > su.lo && u < su.hi)
+            continue;
+        const double face = u > su.hi ? su.hi : su.lo;
+        const double rise = std::min(0.25 * t.height, (sv.hi - sv.lo) / 4);
+        for (const double y : {sv.mid(), sv.hi - rise, sv.lo + rise})
+            if (tryPath(at(u, v), at(u, y), at(face, y)))
+                return true;
+    }
     return false;
 }
 
@@ -767,6 +842,19 @@ bool TextPlacer::leaderPlace(const Text& t, const Search& q, Place& p) {
         if (!strictOnly_ && !spare.tied && leaderClear(t, outer, false, spare.from, spare.to))
             spare.at = t.at + by, spare.tied = true, spare.across = true, spareCost = o.cost;
     }
+    // None straight clear of the bodies: one with a bend round them, before one across a body.
+    for (const Offset& o : offsets_) {
+        if (!bends || o.cost > bentRange)
+            break;
+        const GcGeVector2d by = toCentred + stack_ * (o.k * q.step) + across_ * (o.j * q.step);
+        if (!inStorey(t, q, stack_.dotProduct(by)))
+            continue;
+        const std::vector<GcGePoint2d>& outer = moved(2, q.box, by);
+        if (isFree(outer) && bentClear(t, outer, p)) {
+            p.at = t.at + by, p.tied = true, p.across = false;
+            return true;
+        }
+    }
     if (spare.tied)
         p = spare;
     return spare.tied;
@@ -838,7 +926,12 @@ void TextPlacer::nearestFreePlace(const Text& t, const Search& q, Place& p) {
 void TextPlacer::settle(size_t n, const Place& p, Outcome& out) {
     forgetBlockers();
     placed_.add(SectionTextLayout::box(texts_[n], p.at), textTag - static_cast<int>(n));
-    if (p.tied) {
+    if (p.tied && p.bent) {
+        placed_.add({p.from, p.elbow}, tagLeader);
+        placed_.add({p.elbow, p.to}, tagLeader);
+        placed_.add(leaderStart(p.from, texts_[n].height), leaderStartTag - static_cast<int>(n));
+        ++out.tied, ++out.bent;
+    } else if (p.tied) {
         placed_.add({p.from, p.to}, tagLeader);
         placed_.add(leaderStart(p.from, texts_[n].height), leaderStartTag - static_cast<int>(n));
         ++out.tied, out.across += p.across ? 1 : 0;
@@ -1021,7 +1114,15 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
             }
     }
     TextPlacer placer(stack_, texts_, symbols_, drawn, symbols, std::move(sides));
-    const Outcome best = bestPlaces(placer, texts_, symbols_, stack_.perpVector());
+    Outcome best = bestPlaces(placer, texts_, symbols_, stack_.perpVector());
+    // The leaders with a bend take room the straight ones of other titles might have had: where some
+    // title is still off its symbol, the passes with straight leaders only as well.
+    if (best.misplaced > 0) {
+        placer.bends = false;
+        Outcome straight = bestPlaces(placer, texts_, symbols_, stack_.perpVector());
+        if (straight.betterThan(best))
+            best = std::move(straight);
+    }
     std::vector<size_t> lost = best.lost;
     std::sort(lost.begin(), lost.end());
     for (size_t n : lost)
@@ -1031,8 +1132,12 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
         chosen.push_back(p.at);
         if (texts_[n].write)
             texts_[n].write(p.at);
-        if (p.tied)
+        if (p.tied && p.bent) {
+            texts_[n].writeLeader(p.from, p.elbow);
+            texts_[n].writeLeader(p.elbow, p.to);
+        } else if (p.tied) {
             texts_[n].writeLeader(p.from, p.to);
+        }
     }
     texts_.clear();
     return chosen;

@@ -18,7 +18,10 @@
 // meets that, a text that can draw a leader takes the free place in its
 // storey nearest its symbol from which a leader to the symbol crosses no
 // other text or symbol and starts no nearer than half a text height to
-// another text of its words (which a reader would take it for); any other
+// another text of its words (which a reader would take it for); failing
+// that, the nearest from which a leader with one bend (two lines meeting
+// end to end, the first straight across the stack's direction or along
+// it) goes round what stands between, clear of every body; any other
 // takes the free place nearest its owner (in its storey where one is free)
 // and is counted as misplaced. The texts that need such a place take it
 // after all the others (the titles farthest from their stack first), unless

@@ -234,14 +234,27 @@ int misplacedTitles(double fromX, const std::string& floorLayer, std::string& ou
                         [&](const Fixture& f) { return f.name == texts[a].text; }))
             titles.push_back(a);
     // A leader: a line on the title's layer starting within half a text height of its box, ending on the
-    // fixture's.
+    // fixture's; or two such lines meeting end to end (a leader with a bend), the first starting by the box,
+    // the second ending on the fixture.
     auto tied = [&](const Title& t, const Fixture& f) {
         const double h = t.height / 2;
+        auto joined = [](const P& a, const P& b) { return std::hypot(a.x - b.x, a.y - b.y) <= 0.01; };
         for (size_t i = 0; i < lines.size(); ++i) {
-            const auto& [p, q] = lines[i];
-            if (lineLayers[i] == t.layer && ((t.box.distance(p) <= h && f.box.distance(q) <= 1) ||
-                                             (t.box.distance(q) <= h && f.box.distance(p) <= 1)))
-                return true;
+            if (lineLayers[i] != t.layer)
+                continue;
+            for (const auto& [p, q] : {lines[i], std::pair{lines[i].second, lines[i].first}}) {
+                if (t.box.distance(p) > h)
+                    continue;
+                if (f.box.distance(q) <= 1)
+                    return true;
+                for (size_t k = 0; k < lines.size(); ++k) {
+                    if (k == i || lineLayers[k] != t.layer)
+                        continue;
+                    const auto& [r, s] = lines[k];
+                    if ((joined(q, r) && f.box.distance(s) <= 1) || (joined(q, s) && f.box.distance(r) <= 1))
+                        return true;
+                }
+            }
         }
         return false;
     };
@@ -464,7 +477,9 @@ TEST_F(GeneratedTitles, FourFlatsWarningNamesEveryTitleOffItsFixture) {
 // apart) run away from the stack in rows, the farthest lowest, so that
 // each straight leader drops clear of the titles below; nine such rows do
 // not fit under the branches near the stack, and one or two titles a
-// storey nearest the stack stay off their fixtures (five in all). Run by
+// storey stay off their fixtures (six in all): a leader with one bend
+// reaches some of them, but each title's leader covers the column over the
+// fixtures its title spans, so about as many rows are still needed. Run by
 // hand with --gtest_also_run_disabled_tests.
 TEST_F(GeneratedTitles, DISABLED_FourFlatsEveryTitlePlaced) {
     std::vector<std::pair<std::string, std::string>> misplaced;
@@ -486,9 +501,10 @@ TEST_F(GeneratedTitles, WashbasinTitleTiedToTheOtherSet) {
 }
 
 // Seven to twenty-four fixtures a floor (three or four bathrooms, or two with
-// two sets): each side of the stack holds more long titles than straight
-// leaders clear of one another and of every body can reach, and some are
-// still misplaced (309 titles in 81 of 111 plans). Run by hand with
+// two sets): each side of the stack holds more long titles than leaders,
+// straight or with one bend, clear of one another and of every body can
+// reach, and some are
+// still misplaced (165 titles in 46 of 111 plans). Run by hand with
 // --gtest_also_run_disabled_tests.
 TEST_F(GeneratedTitles, DISABLED_CrowdedStoreys) {
     const Tally t = drawPlans(200, 7, 24);

@@ -281,6 +281,49 @@ TEST(SectionTexts, TitlesBetweenTwoStacksTiedOnTheirSide) {
     }
 }
 
+// A part's body lies over a fixture, in a pocket between two drawn lines
+// too small for its title: every straight leader from a place above
+// crosses the body. The title is tied by a leader with one bend round the
+// body's end (across the pocket's line, as leaders may): two lines meeting
+// end to end, the first from its box, the second onto its symbol, neither
+// through the body nor the title.
+TEST(SectionTexts, LeaderBendsRoundABodyNoStraightOneClears) {
+    SectionTextLayout layout({0, 1});
+    const AxisBox symbol{0, 0, 4, 6}, body{-40, 7, 40, 8};
+    const int number = layout.addSymbol(
+        {{symbol.x0, symbol.y0}, {symbol.x1, symbol.y0}, {symbol.x1, symbol.y1}, {symbol.x0, symbol.y1}});
+    layout.addLine({-300, 0}, {300, 0}); // the floor line
+    layout.addLine({body.x0, 7.5}, {body.x1, 7.5}, 0.5);
+    layout.addLine({-1, 0}, {-1, 7}); // the pocket's sides
+    layout.addLine({5, 0}, {5, 7});
+    SectionTextLayout::Text t = textAt({-15, 12}, "Umyvadlo keramick\xE9 550 mm");
+    t.anchor = {2, 12};
+    t.symbol = number, t.low = 0, t.high = 30, t.reach = 1;
+    std::vector<std::pair<GcGePoint2d, GcGePoint2d>> lines;
+    t.writeLeader = [&](const GcGePoint2d& a, const GcGePoint2d& z) { lines.emplace_back(a, z); };
+    layout.addText(t);
+    const std::vector<GcGePoint2d> at = layout.flush();
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(layout.misplaced(), 0);
+    const AxisBox b = axisBox(SectionTextLayout::box(t, at[0]));
+    EXPECT_GE(b.y0, 0);
+    EXPECT_LE(b.y1, 30);
+    ASSERT_EQ(lines.size(), 2u) << "a leader with one bend";
+    const auto& [a, elbow] = lines[0];
+    const auto& [joint, z] = lines[1];
+    EXPECT_LT(a.distanceTo(GcGePoint2d(std::clamp(a.x, b.x0, b.x1), std::clamp(a.y, b.y0, b.y1))), 1e-6)
+        << "starts on its title's box";
+    EXPECT_LT(elbow.distanceTo(joint), 1e-9) << "the lines meet end to end";
+    EXPECT_LT(z.distanceTo(
+                  GcGePoint2d(std::clamp(z.x, symbol.x0, symbol.x1), std::clamp(z.y, symbol.y0, symbol.y1))),
+              1e-6)
+        << "ends on its symbol";
+    for (const auto& [p, q] : lines) {
+        EXPECT_FALSE(segmentEnters(p, q, body)) << "across the body";
+        EXPECT_FALSE(segmentEnters(p, q, b)) << "through its title";
+    }
+}
+
 TEST(SectionTexts, WithoutLayoutWrittenAtOnce) {
     GcGePoint2d written(-1, -1);
     SectionTextLayout::Text t = textAt({7, 8}, "x");
