@@ -76,14 +76,15 @@ doc.saveas(sys.argv[1])
 
 // The user stamps the drawing, picks and runs the command, then closes the
 // CAD once the test has seen the command end (or the CAD closes itself).
-inline std::string userScript(const Command& c, bool cancel = false, const std::string& before = "") {
+inline std::string userScript(const Command& c, bool cancel = false, const std::string& before = "",
+                              const std::string& after = "") {
     return "waitlink\n"
            "type _USERR1\\n1511.2002\\n\n" +
            before + "menu ^C^C_select;" + std::string(cancel ? c.cancelSelection : c.selection) +
            ";_setenv;IDCMD;" + std::to_string(c.idcmd) +
            ";\n"
-           "waitfor command-ended\n"
-           "close\n";
+           "waitfor command-ended\n" +
+           after + "close\n";
 }
 
 struct Plan {
@@ -91,7 +92,7 @@ struct Plan {
     bool cancel = false;
     std::pair<std::string, long> fault{"", 0}; // a key of the stand-in's fault plan and its k
     unsigned seed = 0;
-    std::string userBefore; // what the user types before picking (a line of the CAD's script each)
+    std::string userBefore, userAfter;     // what the user types before picking and after the command
     std::function<void(Session&)> prepare; // the work folder or the CAD's settings made ready
 };
 
@@ -186,7 +187,7 @@ inline Outcome runOnce(const Plan& p) {
             // own, never joined to the companion's next text.
             e2e::tellCad(std::uint32_t(std::atoi(pids.back().c_str())), "command-ended\n");
     });
-    s.play(userScript(*p.command, p.cancel, p.userBefore), p.cancel ? p.command->cancel : "");
+    s.play(userScript(*p.command, p.cancel, p.userBefore, p.userAfter), p.cancel ? p.command->cancel : "");
     watcher.join();
     o.after = withoutStamps(lines(e2e::runPython({"-c", kContent, s.drawing_.string()})));
     for (const auto& box : plat::readMessageBoxRecords())

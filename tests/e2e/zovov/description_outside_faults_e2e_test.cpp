@@ -49,6 +49,9 @@ void runOutsideRow(const OutsideRow& row) {
     const Outcome ref = runOnce(clean);
     Plan p = clean;
     p.userBefore = row.userBefore;
+    // The user's own group ends as the user ends it, once the command is over.
+    if (std::string(row.userBefore).find("_BEGIN") != std::string::npos)
+        p.userAfter = "type _UNDO\\n_END\\n\n";
     if (row.prepare)
         p.prepare = row.prepare;
     if (row.refused) {
