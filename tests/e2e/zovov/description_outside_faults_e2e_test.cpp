@@ -17,6 +17,11 @@ void checkFileAFolder(Session&) {
         "taken");
 }
 
+// A CAD that knows neither UNDOCTL nor HANDSEED.
+void olderCad(Session& s) {
+    std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app) << "OlderCad=1\n";
+}
+
 struct OutsideRow {
     const char* name;
     std::size_t command; // of kCommands
@@ -45,6 +50,10 @@ const OutsideRow kOutsideRows[] = {
     {"UCS moved, its second save refused", 0, false, kUcsMoved, nullptr, "_ucs _s", 2},
     {"UCS moved, its last save refused", 1, false, kUcsMoved, nullptr, "_ucs _s", 3},
     {"UCS moved, its restore refused", 2, false, kUcsMoved, nullptr, "_ucs _r", 1},
+    {"older CAD", 0, false, "", olderCad},
+    {"older CAD", 2, true, "", olderCad},
+    {"older CAD, edit", 1, false, "", olderCad},
+    {"older CAD, erase refused", 0, true, "", olderCad, "_erase _p", 2},
     {"IDCMD holds the mark", 2, false, "type _setenv\\nIDCMD\\n-\\n\n", nullptr},
     {"IDCMD holds the mark, Storno", 0, true, "type _setenv\\nIDCMD\\n-\\n\n", nullptr},
 };
