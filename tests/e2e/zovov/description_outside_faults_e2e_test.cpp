@@ -97,6 +97,12 @@ void runOutsideRow(const OutsideRow& row) {
     if (!row.refused) {
         EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes) << journalOf(o);
     }
+    if (row.prepare == olderCad) {
+        // The companion asked, and went on without an answer.
+        EXPECT_NE(std::find(o.journal.begin(), o.journal.end(),
+                            std::pair<std::string, std::string>("link-request", "2 UNDOCTL")),
+                  o.journal.end());
+    }
     EXPECT_EQ(o.reports, "");
 }
 
