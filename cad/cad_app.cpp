@@ -56,6 +56,8 @@ struct Settings {
     // command it would run is refused, the k-th prompt a command opens closes
     // the CAD instead of waiting for the answer.
     long failWrite = 0, failRead = 0, refuseCommand = 0, closeAtPrompt = 0;
+    // An older CAD: it knows neither UNDOCTL nor HANDSEED.
+    bool older = false;
 };
 
 Settings readSettings() {
@@ -83,6 +85,9 @@ Settings readSettings() {
     number("FailRead", s.failRead);
     number("RefuseCommand", s.refuseCommand);
     number("CloseAtPrompt", s.closeAtPrompt);
+    long older = 0;
+    number("OlderCad", older);
+    s.older = older != 0;
     number("SaveOnClose", save);
     s.saveOnClose = save != 0;
     if (s.journal.empty())
@@ -284,6 +289,9 @@ bool CadApp::refusesCommand(const std::string& typed) {
 }
 
 bool CadApp::getVar(const std::string& name, std::string& value) {
+    if (settings_.older &&
+        (plat::fs::equalsNoCase(name, "HANDSEED") || plat::fs::equalsNoCase(name, "UNDOCTL")))
+        return false;
     if (plat::fs::equalsNoCase(name, "HANDSEED")) {
         value = drawing_.handleSeed();
         return true;

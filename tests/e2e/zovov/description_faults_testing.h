@@ -1,0 +1,269 @@
+#pragma once
+// One run of a description command (a combined leader, an edit, a single
+// leader) on the stand-in CAD with a fault plan, the drawing read by content
+// before and after it: shared by the fault matrices of these commands.
+
+#include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
+#include "tests/e2e/drawing_content_testing.h"
+#include "tests/e2e/fault_plan_testing.h"
+#include "tests/e2e/zovov_session_testing.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <regex>
+#include <thread>
+
+namespace descriptionFaultsE2e {
+
+namespace fs = std::filesystem;
+
+using e2e::content::difference;
+using e2e::content::extras;
+using e2e::content::kAddExtras;
+using e2e::content::kContent;
+using e2e::content::lines;
+using e2e::faults::stepsOf;
+using zovov_e2e::Session;
+
+// The user's picks: the text and leader line of a waiting description, or a
+// window round a drawn one.
+inline const char* const kTextAndLine = "5500,3500;5025,2475;";
+inline const char* const kWindow = "_W;4100,1000;7900,5500;";
+
+// A command, its picks, and how the user has it change nothing: Storno in
+// its dialog, or for the edit (its wait box ends on its own) the text alone
+// picked, which it refuses and hands back.
+struct Command {
+    const char* name;
+    int idcmd;
+    const char* selection;
+    const char* cancel;          // the dialog script of Storno
+    const char* cancelSelection; // the picks of Storno
+};
+inline const Command kCommands[] = {{"Combined", 2109, kTextAndLine, "dialog 129\ncancel\n", kTextAndLine},
+                                    {"Edit", 2110, kWindow, "", "5500,2900;"},
+                                    {"Single", 2114, kTextAndLine, "dialog 135\ncancel\n", kTextAndLine}};
+
+// Objects no command here is given: kept out of the window the edit picks
+// and off the picked points (moved away when the seed put them there).
+inline constexpr const char* kKeepExtrasAway = R"(
+import ezdxf, sys
+from ezdxf import bbox
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace():
+    if not e.dxf.layer.startswith('X_'):
+        continue
+    box = bbox.extents([e])
+    if box.has_data and box.extmin.x < 8500 and box.extmax.x > 3500 and box.extmin.y < 6000 and box.extmax.y > 500:
+        e.translate(0, -30000, 0)
+doc.saveas(sys.argv[1])
+)";
+
+// The user's text moved down (the edit then lays the description out anew).
+inline constexpr const char* kMoveText = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+m = [e for e in msp.query('MTEXT') if e.has_xdata('VX_ASSOCDESC')][0]
+m.dxf.insert = (m.dxf.insert[0], m.dxf.insert[1] - 600)
+doc.saveas(sys.argv[1])
+)";
+
+// The user stamps the drawing, picks and runs the command, then closes the
+// CAD once the test has seen the command end (or the CAD closes itself).
+inline std::string userScript(const Command& c, bool cancel = false, const std::string& before = "",
+                              const std::string& after = "") {
+    return "waitlink\n"
+           "type _USERR1\\n1511.2002\\n\n" +
+           before + "menu ^C^C_select;" + std::string(cancel ? c.cancelSelection : c.selection) +
+           ";_setenv;IDCMD;" + std::to_string(c.idcmd) +
+           ";\n"
+           "waitfor command-ended\n" +
+           after + "close\n";
+}
+
+struct Plan {
+    const Command* command;
+    bool cancel = false;
+    std::pair<std::string, long> fault{"", 0}; // a key of the stand-in's fault plan and its k
+    unsigned seed = 0;
+    std::string userBefore, userAfter;     // what the user types before picking and after the command
+    std::function<void(Session&)> prepare; // the work folder or the CAD's settings made ready
+};
+
+struct Outcome {
+    std::vector<std::string> before, after;
+    std::vector<std::string> boxes;
+    std::vector<std::pair<std::string, std::string>> journal;
+    bool endSeen = false; // the command's end came within the deadline
+    int exitCode = 0;
+    std::string reports; // sanitizer reports of the companion and the CAD
+};
+
+// Whether the journal shows the command over: the CAD closing itself, every
+// undo group opened since `from` taken back by the CAD's undo (a command
+// given back, however many groups its exchanges opened), or phase 2's
+// binary output inserted and its handshake done with nothing taken back and
+// no insert of phase 2 failed (a failed insert is followed by the undos).
+inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
+    bool phaseTwo = false, inserted = false, faulted = false;
+    int opened = 0, undone = 0;
+    std::string depth = "0";
+    for (std::size_t i = from; i < journal.size(); ++i) {
+        const auto& [kind, text] = journal[i];
+        if (kind == "fault" && text.rfind("close at", 0) == 0)
+            return true;
+        if (kind == "undo-groups") {
+            opened += depth == "0" && text != "0";
+            depth = text;
+        }
+        undone += kind == "undo" && text == "group";
+        if (undone > 0 && undone >= opened)
+            return true;
+        // A failed insert of phase 2 (any of its outputs) is followed by
+        // the undos, whatever goes in after it.
+        if (phaseTwo && kind == "fault" &&
+            (text.rfind("read ", 0) == 0 || text.find("insert") != std::string::npos))
+            faulted = true;
+        if (kind != "cmd")
+            continue;
+        std::string upper = text;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](char ch) { return char(std::toupper(ch)); });
+        if (upper.find("IDCMD") != std::string::npos && upper.find(" 10") != std::string::npos)
+            phaseTwo = true;
+        if (!phaseTwo)
+            continue;
+        if (upper.find("DXFOUTB.DXF") != std::string::npos)
+            inserted = true;
+        if (inserted && !faulted && undone == 0 && upper.find("BUSY 0") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A description's association id holds the time it was drawn: a run of the
+// same command a second later draws the same description.
+inline std::vector<std::string> withoutStamps(std::vector<std::string> content) {
+    static const std::regex stamp(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2})");
+    for (std::string& l : content)
+        l = std::regex_replace(l, stamp, "(time)");
+    std::sort(content.begin(), content.end());
+    return content;
+}
+
+inline Outcome runOnce(const Plan& p) {
+    Outcome o;
+    Session s;
+    [&] { ASSERT_NO_FATAL_FAILURE(s.install()); }();
+    e2e::runPython({"-c", kAddExtras, s.drawing_.string(), std::to_string(p.seed), "6"});
+    e2e::runPython({"-c", kKeepExtrasAway, s.drawing_.string()});
+    if (p.command->idcmd == 2110) {
+        // A description drawn by the combined leader, its text then moved.
+        std::string user = userScript(kCommands[0]);
+        user.replace(user.find("waitfor command-ended\n"), 22, zovov_e2e::kRoundTripEnded);
+        s.play(user, "");
+        e2e::runPython({"-c", kMoveText, s.drawing_.string()});
+        plat::readMessageBoxRecords();
+    }
+    o.before = withoutStamps(lines(e2e::runPython({"-c", kContent, s.drawing_.string()})));
+    if (p.prepare)
+        p.prepare(s);
+    if (p.fault.second > 0)
+        std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app)
+            << p.fault.first << "=" << p.fault.second << "\n";
+    vxtest::takeChildSanitizerReports();
+    // The journal goes on from an earlier run of the session.
+    const std::size_t from = vxcad::readJournal(s.in_.journal).size();
+    std::thread watcher([&] {
+        o.endSeen = e2e::waitUntil([&] { return commandOver(vxcad::readJournal(s.in_.journal), from); },
+                                   std::chrono::seconds(60));
+        // This run's CAD: the journal names every CAD the session started.
+        const auto pids = e2e::journal(s.in_, "pid");
+        if (!pids.empty())
+            // A note with its line end: the CAD types it as a command of its
+            // own, never joined to the companion's next text.
+            e2e::tellCad(std::uint32_t(std::atoi(pids.back().c_str())), "command-ended\n");
+    });
+    s.play(userScript(*p.command, p.cancel, p.userBefore, p.userAfter), p.cancel ? p.command->cancel : "");
+    watcher.join();
+    o.after = withoutStamps(lines(e2e::runPython({"-c", kContent, s.drawing_.string()})));
+    for (const auto& box : plat::readMessageBoxRecords())
+        o.boxes.push_back(box.text);
+    o.journal = vxcad::readJournal(s.in_.journal);
+    o.journal.erase(o.journal.begin(), o.journal.begin() + std::ptrdiff_t(std::min(from, o.journal.size())));
+    o.reports = vxtest::takeChildSanitizerReports();
+    return o;
+}
+
+// Whether the CAD's undo gave phase 1 back after phase 2 had gone on to
+// the module (the snapshot of the drawing's state comes right before it):
+// the give-back whose undo could meet a step of the module's instead.
+inline bool gaveBackAfterTheModule(const Outcome& o) {
+    bool module = false;
+    for (const auto& [kind, text] : o.journal) {
+        module = module || (kind == "link-request" && text == "2 USERI1");
+        if (module && kind == "cmd" && (text == "_u" || text == "_U"))
+            return true;
+    }
+    return false;
+}
+
+// Whether the failed step was one of the user's own, before the companion
+// sent anything (its selection, its IDCMD): the companion has nothing to
+// tell of it, the module gets nothing to work on or no command comes.
+inline bool faultBeforeTheCompanion(const Outcome& o) {
+    for (const auto& [kind, text] : o.journal) {
+        if (kind == "exec")
+            return false;
+        if (kind == "fault")
+            return true;
+    }
+    return false;
+}
+
+inline std::string journalOf(const Outcome& o) {
+    std::string out;
+    for (const auto& [kind, text] : o.journal)
+        if (kind != "link-request")
+            out += "  " + kind + ": " + vxcad::Journal::escape(text) + "\n";
+    return out;
+}
+
+inline std::string shown(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v)
+        out += "  box: " + s + "\n";
+    return out;
+}
+
+// The fault plan's RefuseCommand count of the `occurrence`-th step of the
+// clean run `ref` that starts with `step` (lower case); 0 when there is none.
+inline long refusalOf(const Outcome& ref, const std::string& step, int occurrence) {
+    const std::vector<std::string> steps = e2e::faults::stepsOf(ref.journal)["RefuseCommand"];
+    for (std::size_t i = 0, seen = 0; i < steps.size(); ++i) {
+        std::string s = steps[i];
+        std::transform(s.begin(), s.end(), s.begin(), [](char ch) { return char(std::tolower(ch)); });
+        if (s.rfind(step, 0) == 0 && ++seen == std::size_t(occurrence))
+            return long(i) + 1;
+    }
+    return 0;
+}
+
+// Steps whose failure the companion cannot see, so that nothing it does can
+// keep the drawing whole: the CAD's undo that gives phase 1 back once phase
+// 2 has closed its group (no state a CAD offers shows whether that U ran).
+// Counted apart. (Phase 1's group, its erases and its phase-2 number are read
+// back from the CAD, the output's inserts by the CAD's handle seed.)
+inline bool unseenByTheCompanion(const std::string& step) {
+    std::string s = step;
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return char(std::tolower(c)); });
+    return s == "_u";
+}
+
+} // namespace descriptionFaultsE2e
