@@ -317,16 +317,13 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
            (row.result == ModuleResult::positive && row.undoSteps > 0);
 }
 
-// The undo groups the exchanges had sent when the command's phase 1 group closed.
-unsigned long groupsBeforeTheCall = 0;
-
 // The round trip of the command, settled: what phase 1 erased comes back.
 // Every undo group the exchanges sent since (the module's own inserts, a
 // failed insert's group) is undone first, or phase 1's undo would meet one of
 // them; with phase 1's group still open they are inside it: its one undo takes them too.
 void giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
-    for (unsigned long i = exchangeUndoGroupsSent - groupsBeforeTheCall; groupClosed && i > 0; --i)
+    for (unsigned long i = exchangeUndoGroupsSent - c.groupsBeforeTheCall; groupClosed && i > 0; --i)
         sendCommandText("_u\n");
     giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
@@ -904,7 +901,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     const bool groupClosed = row.endPhaseOneUndo && !c.undoOpenAtStart;
     if (groupClosed)
         sendCommandText(phaseOneGroupEnds(c.roundTrip));
-    groupsBeforeTheCall = exchangeUndoGroupsSent;
+    c.groupsBeforeTheCall = exchangeUndoGroupsSent;
 
     BindingCache& cache = bindingCaches()[c.number];
     bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);
