@@ -29,12 +29,15 @@ class autoSaveScope;
 // (finished at the end unless the body finishes it first) and the round trip
 // whose phase 2 this command is. A body that commits or gives back what that
 // round trip's phase 1 erased resets `roundTrip`; when one of erasing phase 1
-// is still there as the body returns, the frame gives it back.
+// is still there as the body returns, the frame gives it back. A module
+// command notes in `groupsBeforeTheCall` the undo groups the exchanges had
+// sent when its phase 1 group closed: giving phase 1 back undoes those sent since.
 struct CommandContext {
     std::uint32_t number = 0;
     bool undoOpenAtStart = false;
     autoSaveScope* autosave = nullptr;
     std::optional<RoundTripRow> roundTrip;
+    unsigned long groupsBeforeTheCall = 0;
 };
 
 // A command body (module commands and built-in commands register theirs).

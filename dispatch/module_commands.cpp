@@ -13,6 +13,7 @@
 
 #include "common/module_export.h"
 #include "common/resbuf.h"
+#include "common/text_fill.h"
 #include "dispatch/command_frame.h"
 #include "dispatch/drawing_init.h"
 #include "dispatch/module_list.h"
@@ -175,11 +176,14 @@ void dropSessions() {
 
 // What ending the exchanges did: files inserted, the undo groups of their
 // own they sent (none while the frame's group is open; an insert the CAD
-// could not read leaves its group too), and whether one failed.
+// could not read leaves its group too), whether one failed, and how: a file
+// not written, or a file written that the CAD did not insert.
 struct SessionsEnded {
     int inserted = 0;
     unsigned long groups = 0;
     bool failed = false;
+    bool unwritten = false;
+    std::string notInserted;
 };
 
 // Ends the exchanges the row opened with `mode`.
@@ -187,21 +191,39 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
     SessionsEnded ended;
     const unsigned long groupsBefore = exchangeUndoGroupsSent;
     auto note = [&](int result) {
-        if (result == resultOk)
+        if (result == resultOk) {
             ++ended.inserted;
-        else if (result < 0)
+        } else if (result < 0) {
             ended.failed = true;
+            if (exchangeFileNotInserted.empty())
+                ended.unwritten = true;
+            else
+                ended.notInserted = exchangeFileNotInserted;
+        }
     };
-    if (text && textSession(row))
+    if (text && textSession(row)) {
+        exchangeFileNotInserted.clear();
         note(DXF_EOF(mode));
-    if (binary && binarySession(row))
+    }
+    if (binary && binarySession(row)) {
+        exchangeFileNotInserted.clear();
         note(DXF_EOF_BIN(mode));
+    }
     ended.groups = exchangeUndoGroupsSent - groupsBefore;
     return ended;
 }
 
 void giveBackRoundTrip(CommandContext& c, bool groupClosed);
 bool erasingRoundTrip(const CommandContext& c);
+
+// Tells the failure of the ended exchanges: a file not written as such (text
+// `unwritten`), else the file the CAD did not insert, by name (`notInserted`).
+void tellFailure(const SessionsEnded& ended, unsigned unwritten, unsigned notInserted) {
+    if (ended.unwritten)
+        tellMessage(unwritten);
+    else
+        tellMessage(notInserted, ended.notInserted);
+}
 
 // A file of the command that could not be written, or that the CAD could not
 // insert: nothing of the command stays in the drawing, and the user hears
@@ -213,18 +235,18 @@ void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupCl
         return;
     if (erasingRoundTrip(c)) {
         giveBackRoundTrip(c, groupClosed);
-        tellOutputNotWrittenObjectsBack();
+        tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
         return;
     }
     c.roundTrip.reset();
     if (ended.inserted > 0 && commandUndoOpen) {
         // Inside the frame's group an undo would take more than the inserts.
-        tellMessage(IDS_OUTPUT_PARTLY_WRITTEN);
+        tellFailure(ended, IDS_OUTPUT_PARTLY_WRITTEN, IDS_OUTPUT_PARTLY_INSERTED);
         return;
     }
     for (unsigned long i = 0; i < ended.groups; ++i)
         sendCommandText("_u\n");
-    tellOutputNotWritten();
+    tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN, IDS_OUTPUT_NOT_INSERTED);
 }
 
 // Ends the exchanges with `mode` and settles a file that could not be written.
@@ -295,16 +317,13 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
            (row.result == ModuleResult::positive && row.undoSteps > 0);
 }
 
-// The undo groups the exchanges had sent when the command's phase 1 group closed.
-unsigned long groupsBeforeTheCall = 0;
-
 // The round trip of the command, settled: what phase 1 erased comes back.
 // Every undo group the exchanges sent since (the module's own inserts, a
 // failed insert's group) is undone first, or phase 1's undo would meet one of
 // them; with phase 1's group still open they are inside it: its one undo takes them too.
 void giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
-    for (unsigned long i = exchangeUndoGroupsSent - groupsBeforeTheCall; groupClosed && i > 0; --i)
+    for (unsigned long i = exchangeUndoGroupsSent - c.groupsBeforeTheCall; groupClosed && i > 0; --i)
         sendCommandText("_u\n");
     giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
@@ -574,12 +593,19 @@ void moduleCommandBody(CommandContext& context) {
         runModuleCommand(*row, context);
 }
 
+void errorBox(const std::string& text) {
+    std::string caption = QueryAppTitle();
+    plat::messageBox(acadMainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+}
+
 } // namespace
 
 void tellMessage(unsigned id) {
-    std::string text = LoadResCString(id);
-    std::string caption = QueryAppTitle();
-    plat::messageBox(acadMainWindow, text.c_str(), caption.c_str(), plat::MB_OK | plat::MB_ICONERROR);
+    errorBox(LoadResCString(id));
+}
+
+void tellMessage(unsigned id, const std::string& detail) {
+    errorBox(withDetail(LoadResCString(id), "%s", detail));
 }
 
 void tellOutputNotWritten() {
@@ -875,7 +901,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     const bool groupClosed = row.endPhaseOneUndo && !c.undoOpenAtStart;
     if (groupClosed)
         sendCommandText(phaseOneGroupEnds(c.roundTrip));
-    groupsBeforeTheCall = exchangeUndoGroupsSent;
+    c.groupsBeforeTheCall = exchangeUndoGroupsSent;
 
     BindingCache& cache = bindingCaches()[c.number];
     bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);

@@ -147,9 +147,16 @@ inline constexpr unsigned IDS_OUTPUT_NOT_WRITTEN = 1461;
 inline constexpr unsigned IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK = 1462;
 // Numbered text: one file could not be written, the other was inserted.
 inline constexpr unsigned IDS_OUTPUT_PARTLY_WRITTEN = 1463;
+// Numbered texts as 1461 to 1463 for a file written that the CAD did not
+// insert ("%s": the file): nothing inserted; the picked objects back; the other file inserted.
+inline constexpr unsigned IDS_OUTPUT_NOT_INSERTED = 1464;
+inline constexpr unsigned IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK = 1465;
+inline constexpr unsigned IDS_OUTPUT_PARTLY_INSERTED = 1466;
 // Tells the user (text 1461) that what a command made did not reach the drawing.
 void tellOutputNotWritten();
 // Tells the user (text 1462) that nothing reached the drawing and the picked objects are back.
 void tellOutputNotWrittenObjectsBack();
 // Shows the numbered text `id` as an error box over the CAD.
 void tellMessage(unsigned id);
+// As tellMessage, with `detail` in place of the text's "%s".
+void tellMessage(unsigned id, const std::string& detail);

@@ -591,12 +591,20 @@ int insertMovingTheSeed(const char* text) {
 // description round trip, phase 1 too. A cancelled round trip needs no output
 // file: phase 1 is undone and nothing is told, whatever file is blocked.
 // Inside the frame's own undo group an undo would take more than the insert:
-// the message then says that part went in.
+// the message then says that part went in. A file written but not inserted
+// is named as such; a file not written as well is told as not written.
 TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCommand) {
     const std::string nothing = utf8(u8"Výkres se nepodařilo zapsat; objekty nebyly vloženy.");
-    const std::string back = nothing + utf8(u8" Vybrané objekty jsou ve výkresu, jak byly před příkazem.");
+    const std::string objectsBack = utf8(u8" Vybrané objekty jsou ve výkresu, jak byly před příkazem.");
+    const std::string back = nothing + objectsBack;
     const std::string part = utf8(
         u8"Část výkresu se nepodařilo zapsat; vložena byla jen ta část objektů, kterou se zapsat podařilo.");
+    auto notInserted = [](const char* name, const char8_t* rest) {
+        return utf8(u8"Program CAD nevložil do výkresu výměnný soubor C:/Work/") + name + utf8(rest);
+    };
+    const char8_t* const nothingInserted = u8"; objekty nebyly vloženy.";
+    const std::string textNotInserted = notInserted(dxfOutTextFileName, nothingInserted);
+    const std::string binaryNotInserted = notInserted(dxfOutBinFileName, nothingInserted);
     // Before the call the frame closes phase 1's groups (one where there was no round trip).
     const std::string groups = "_UNDO\n_END\n_UNDO\n_END\n", group = "_UNDO\n_END\n";
     struct Case {
@@ -652,8 +660,46 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          "",
          groups + "_u\n",
          ""},
-        {"text unreadable", 901, 0, "1", {}, false, "TB", group + "_u\n_u\n", nothing, dxfOutTextFileName},
-        {"binary unreadable", 901, 0, "1", {}, false, "TB", group + "_u\n_u\n", nothing, dxfOutBinFileName},
+        {"text unreadable",
+         901,
+         0,
+         "1",
+         {},
+         false,
+         "TB",
+         group + "_u\n_u\n",
+         textNotInserted,
+         dxfOutTextFileName},
+        {"binary unreadable",
+         901,
+         0,
+         "1",
+         {},
+         false,
+         "TB",
+         group + "_u\n_u\n",
+         binaryNotInserted,
+         dxfOutBinFileName},
+        {"binary unreadable in the frame's group",
+         901,
+         0,
+         "1",
+         {},
+         true,
+         "TB",
+         "",
+         notInserted(dxfOutBinFileName, u8"; vloženy byly jen objekty ostatních výměnných souborů."),
+         dxfOutBinFileName},
+        {"text blocked, binary unreadable",
+         901,
+         0,
+         "1",
+         {dxfOutTextFileName},
+         false,
+         "B",
+         group + "_u\n",
+         nothing,
+         dxfOutBinFileName},
         {"round trip, text unreadable",
          95,
          2109,
@@ -662,7 +708,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          false,
          "TB",
          groups + "_u\n_u\n_u\n",
-         back,
+         textNotInserted + objectsBack,
          dxfOutTextFileName},
         {"round trip, binary unreadable",
          95,
@@ -672,7 +718,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          false,
          "TB",
          groups + "_u\n_u\n_u\n",
-         back,
+         binaryNotInserted + objectsBack,
          dxfOutBinFileName},
         // The module inserts on its own (an edit gives back what it keeps) and then fails:
         // its insert's group goes before phase 1, whether the CAD could read the file or not.

@@ -48,6 +48,10 @@ VX_DXF_EXPORT int DXF_EOF_BIN(int mode);
 // Undo groups of their own that the finishers have sent the CAD, an insert
 // that failed included: its group is still a step of the CAD's undo.
 extern unsigned long exchangeUndoGroupsSent;
+// The file (forward slashes) that a finisher wrote and the CAD's handle seed
+// shows it did not insert; set on that failure only: whoever asks about a
+// finisher clears it before the call.
+extern std::string exchangeFileNotInserted;
 VX_DXF_EXPORT void DXF_HEADER();
 VX_DXF_EXPORT void DXF_header();
 VX_DXF_EXPORT int alt_entmake_txt(const resbuf_16* list);

@@ -288,6 +288,7 @@ bool readSeed(char (&seed)[4076]) {
 } // namespace
 
 unsigned long exchangeUndoGroupsSent = 0;
+std::string exchangeFileNotInserted;
 
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
                       const char* failedLog, double started) {
@@ -333,6 +334,7 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     if (!seedRead || !readSeed(seedAfter) || std::strcmp(seedBefore, seedAfter) != 0)
         return resultOk;
     exchangeLog(1, 3, 1, failedLog);
+    exchangeFileNotInserted = lastPath;
     if (host.printLine)
         host.printLine(("Soubor " + std::string(lastPath) + " se nepodařilo vložit do výkresu.").c_str());
     return resultError;

@@ -44,13 +44,23 @@ for line in sorted(content(e) for e in doc.modelspace()):
     print(line)
 )";
 
+// Python lines for a script that read a drawing into `doc`: a drawing
+// without handles (as R12 writes it) gives its tables none, and a table
+// needs one to be written back.
+inline constexpr const char* kTableHandles = R"(
+for name in ('layers', 'linetypes', 'appids', 'dimstyles', 'styles', 'ucs', 'views', 'viewports', 'block_records'):
+    head = getattr(getattr(doc.tables, name, None), '_head', None)
+    if head is not None and not head.dxf.get('handle'):
+        head.dxf.handle = doc.entitydb.next_handle()
+)";
+
 // Adds `count` objects the commands do not work on, drawn by seed: block
 // references with attributes, nested blocks, texts, circles, polylines and
 // lines, on a layer that is locked and on one that is not (names X_*). A
 // drawing without handles comes back with them. With a fourth argument
 // "mixed" the seed also puts each of them before or after the drawing's own
 // objects in drawing order (its handle still the newest).
-inline constexpr const char* kAddExtras = R"(
+inline const std::string kAddExtras = std::string(R"(
 import ezdxf, random, sys
 doc = ezdxf.readfile(sys.argv[1])
 rnd = random.Random(int(sys.argv[2]))
@@ -94,15 +104,8 @@ if len(sys.argv) > 4 and sys.argv[4] == 'mixed':
     space = msp.entity_space.entities
     added = space[own:]
     first = [e for e in added if rnd.random() < 0.5]
-    space[:] = first + space[:own] + [e for e in added if e not in first]
-# A drawing without handles (as R12 writes it) gives its tables none; a table
-# needs one to be written back.
-for name in ('layers', 'linetypes', 'appids', 'dimstyles', 'styles', 'ucs', 'views', 'viewports', 'block_records'):
-    head = getattr(getattr(doc.tables, name, None), '_head', None)
-    if head is not None and not head.dxf.get('handle'):
-        head.dxf.handle = doc.entitydb.next_handle()
-doc.saveas(sys.argv[1])
-)";
+    space[:] = first + space[:own] + [e for e in added if e not in first])") +
+                                      kTableHandles + "doc.saveas(sys.argv[1])\n";
 
 inline std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

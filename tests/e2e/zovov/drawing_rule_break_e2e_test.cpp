@@ -19,7 +19,7 @@ using zovov_e2e::Session;
 
 // The sample's description (its leader line, then its text) alone, then the objects of the kinds named in
 // argv[3] (comma-separated), each once on X_OPEN and once on the locked X_LOCKED.
-constexpr const char* kDrawing = R"(
+const std::string kDrawing = std::string(R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
 msp = doc.modelspace()
@@ -94,13 +94,8 @@ for i, layer in enumerate(('X_OPEN', 'X_LOCKED')):
         elif kind == 'lockedvertex' and i == 0:
             p = msp.add_polyline2d([(dx, -19000), (400 + dx, -19200), (800 + dx, -19000)], dxfattribs={'layer': 'X_OPEN'})
             for v in p.vertices:
-                v.dxf.layer = 'X_LOCKED'
-for name in ('layers', 'linetypes', 'appids', 'dimstyles', 'styles', 'ucs', 'views', 'viewports', 'block_records'):
-    head = getattr(getattr(doc.tables, name, None), '_head', None)
-    if head is not None and not head.dxf.get('handle'):
-        head.dxf.handle = doc.entitydb.next_handle()
-doc.saveas(sys.argv[2])
-)";
+                v.dxf.layer = 'X_LOCKED')") +
+                             e2e::content::kTableHandles + "doc.saveas(sys.argv[2])\n";
 
 const std::string kWindow = "_W;-30000,-30000;30000,30000;";
 
@@ -139,7 +134,7 @@ class DrawingRuleBreak : public ::testing::TestWithParam<Case> {};
 TEST_P(DrawingRuleBreak, WhatTheCommandDoesNotConsumeStays) {
     const Case& c = GetParam();
     Session s;
-    s.install(kDrawing, {c.kinds});
+    s.install(kDrawing.c_str(), {c.kinds});
     const std::vector<std::string> before = content(s.drawing_);
     ASSERT_FALSE(added(before).empty());
     // Storno of a draw command gives the picked objects back by the CAD's
