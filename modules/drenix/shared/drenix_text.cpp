@@ -514,9 +514,11 @@ std::optional<FloorStorey> floorStorey(const char* name) {
         if (numbered) {
             bool under = false;
             for (size_t k = 0; k + 1 < t.size(); ++k) {
-                const std::string& next = t[k + 1];
+                // The plus of "pod +6.NP" is the storey's own.
+                const size_t at = t[k + 1] == "+" && k + 2 < t.size() ? k + 2 : k + 1;
+                const std::string& next = t[at];
                 under = under || (t[k] == "pod" && (isDigit(next[0]) || romanNumber(next) ||
-                                                    storeyAt(t, k + 1) || startsWith(next, "prizem")));
+                                                    storeyAt(t, at) || startsWith(next, "prizem")));
             }
             return FloorStorey{*numbered - (under ? 1 : 0), rankMezzanine, false, {}};
         }
