@@ -490,16 +490,28 @@ TEST_F(Document, WithoutFloorNamesOneDefaultFloor) {
     EXPECT_EQ(a->floorName, "1.NP");
     EXPECT_EQ(b->floorName, "1.NP");
 
-    // A name of blanks and backslashes has no key: defaults, and nothing written.
+    // A name of blanks only has no key: defaults, and nothing written.
     PCutDocument other;
     other.initFromHost();
-    blanks = mark(other, " \\ ");
+    blanks = mark(other, "   ");
     other.loadSettingsAndFloors();
     ASSERT_EQ(other.floors.size(), 1u);
     EXPECT_EQ(other.floors[0].height, 3600);
     other.saveFloors();
     EXPECT_TRUE(ini::keyNames(drenixDat, "FLOOR_INFO").empty());
     (void)blanks;
+
+    // One of blanks and a backslash never had a key, so the file holds
+    // nothing of it: defaults, then its values under its own escaped key.
+    PCutDocument slash;
+    slash.initFromHost();
+    mark(slash, " \\ ");
+    slash.loadSettingsAndFloors();
+    ASSERT_EQ(slash.floors.size(), 1u);
+    EXPECT_EQ(slash.floors[0].height, 3600);
+    slash.saveFloors();
+    EXPECT_EQ(ini::readValue(drenixDat, "FLOOR_INFO", "\\\\_HEIGHT").value_or(""), "3600");
+    EXPECT_EQ(ini::keyNames(drenixDat, "FLOOR_INFO").size(), 4u); // no typed mark
 }
 
 TEST_F(Document, ProductLinesAndMaterials) {

@@ -177,10 +177,12 @@ bool oldFloorKey(const char* name, std::string& key) {
 }
 
 bool floorKey(const char* name, std::string& key) {
-    // A name of blanks and backslashes only has no key, as it never had.
-    if (!oldFloorKey(name, key))
-        return false;
     const std::string text = name ? name : "";
+    // A name of blanks only has no key. One of backslashes (and blanks) had
+    // none either, so the file holds nothing of it: its escaped key below
+    // takes no one's values.
+    if (!oldFloorKey(name, key) && text.find('\\') == std::string::npos)
+        return false;
     // A letter or a digit as the document tells floors apart, 0 for anything else.
     auto kind = [](char c) {
         const std::string f = foldedFloorName(std::string(1, c).c_str());

@@ -63,7 +63,7 @@ void markGuessedFloors(std::vector<PCutFloor>& floors);
 // '[' or ';' first); then the name with each such blank written "\_", each
 // backslash "\\" and each such character "\x" and its hex code (other
 // blanks left out). Two names share a key only
-// when the document takes them for one floor. False when nothing is left.
+// when the document takes them for one floor. False for a name of blanks only.
 bool floorKey(const char* name, std::string& key);
 // The key every name had before: the name without blanks and backslashes,
 // which joined floors such as "Mezi patro" and "Mezipatro".

@@ -97,6 +97,8 @@ TEST(FloorOrderBreak, NamesOutsideTheGrammar) {
         {"2.NP mezipatro", 1, 1},
         {"MEZANIN 1.PP", -1, 1},
         {"Mezipatro pod 1.PP", -2, 1},
+        {"Mezipatro pod +6.NP", 4, 1},
+        {"mezipatro  pod +2.np - byt 3", 0, 1},
         {"Mezipatro mezi 1.NP a 2.NP", none, 0},
         {"Mezipatro 1.-2.NP", none, 0},
         // A basement or attic word with a roman count: which one, the rule cannot read.

@@ -129,19 +129,67 @@ TEST(FloorOrderNames, StoreysAsEngineersWriteThem) {
     });
 }
 
-// Names whose storey an engineer reads but the rule does not: it says none,
-// so the floor is said, never misplaced. By design the rule takes a number
-// after the count for a list ("2 +6,300": storeys 2 and 6), a count or a
-// level beside a roof word for a count, and "N.P." for no storey word.
-TEST(FloorOrderNames, DISABLED_StoreysTheRuleLeavesToTheUser) {
+// A level mark after the storey ("NP 2 +6,300": metres with three
+// decimals, after a sign that follows no digit) is a level, no second
+// storey; points between the letters of NP and PP ("2.N.P.") are the word;
+// a flat's number with a point inside, before a dash ("Byt 3.2 - 3.NP"), is
+// no storey, the one after the dash is.
+TEST(FloorOrderNames, StoreysWithLevelsDottedWordsAndFlatNumbers) {
     expectStoreys({
         {"NP 2 +6,300", 1, 0},
         {"Podlaží 2 +3,150", 1, 0},
+        {"Podlaží 2 (+3,150)", 1, 0},
+        {"NP 2 +6.300 - byt 4", 1, 0},
+        {"NP IV +9,450", 3, 0},
+        {"PP 1 -3,000", -1, 0},
+        {"PP 2 –6,000", -2, 0},
+        {"Patro 2 +6,300", 2, 0},
+        {"Nadzemní podlaží 1 ±0,000", 0, 0},
         {"2.N.P.", 1, 0},
-        {"Střecha +12,600", storeyAttic, anyRank},
-        {"Podlaží +1", 0, 0},
+        {"2. N. P.", 1, 0},
+        {"II.N.P.", 1, 0},
+        {"N.P. 2", 1, 0},
+        {"1.P.P.", -1, 0},
+        {"2.N.P. +3,150", 1, 0},
         {"Byt 3.2 - 3.NP", 2, 0},
+        {"Byt 3.2 – 3. podlaží", 2, 0},
+        {"Byt 3.2-3.NP", 2, 0},
+        {"Byt 12.3 - 12. NP", 11, 0},
+        {"Byt 1.2 - Přízemí", 0, 0},
+        // A roof, attic or basement word beside a level: the word's place,
+        // whatever the level.
+        {"Střecha +12,600", storeyAttic, 2},
+        {"Podkroví +9,450", storeyAttic, 0},
+        {"Suterén -3,000", -1, rankBasementWord},
+        // Still two storeys: numbers joined, not a level.
+        {"NP 2 + 6", none, 0},
+        {"NP 1-2", none, 0},
+        {"Byt 2 - 3.NP", none, 0},
+        {"Mezonet 3.-4.NP", none, 0},
     });
+}
+
+// Names an engineer may read a storey in that the rule says none for, so
+// the floor is said, never misplaced; each with why the rule cannot be sure.
+TEST(FloorOrderNames, NamesSaidRatherThanRead) {
+    const struct {
+        const char *name, *why;
+    } cases[] = {
+        {"Úroveň +3,150", "a level alone: the storeys' own levels are unknown, so it orders nothing"},
+        {"+3,150", "a level alone"},
+        {"Mezipatro +4,500", "a mezzanine at a level: over which storey, the unknown levels decide"},
+        {"Podlaží +1", "a signed count: from the ground floor (-1, 0, +1) +1 is 2.NP, else 1.NP"},
+        {"Podlaží -1", "a signed count: 1.PP, or the storey under the ground floor counted from 0"},
+        {"NP 2+6,300", "a sign right after the count joins numbers: 2 and 6, or a level"},
+        {"Podlaží 2 +3,15", "two decimals: no level as drawings write it, so 2 and 3"},
+        {"Střecha 12,600", "no sign: a count beside the roof word as much as a level"},
+        {"2. suterén", "which basement, the rule cannot read"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<FloorStorey> s = floorStorey(c.name);
+        EXPECT_FALSE(s) << "\"" << c.name << "\" read as " << s->storey << "/" << s->rank << " (" << c.why
+                        << ")";
+    }
 }
 
 class FloorOrderNamesPlan : public floor_plan_testing::FloorPlanTest {};
@@ -182,6 +230,14 @@ TEST_F(FloorOrderNamesPlan, LevelsInNamesOrderAndSay) {
         // A minus before an above-ground storey: no storey, said, never
         // taken for that storey (and joined with its floor).
         {{{"2.NP", 0}, {"-1.NP", 10000}, {"1.NP", 20000}}, {"-1.NP", "1.NP", "2.NP"}, {"-1.NP"}},
+        // A roof word with its level is the roof; a level alone is said
+        // among storeys of unknown levels.
+        {{{"Střecha +12,600", 0}, {"Úroveň +3,150", 10000}, {"NP 2 +6,300", 20000}, {"1.NP", 30000}},
+         {"Úroveň +3,150", "1.NP", "NP 2 +6,300", "Střecha +12,600"},
+         {"Úroveň +3,150"}},
+        {{{"Byt 3.2 - 3.NP", 0}, {"2.N.P.", 10000}, {"1.NP", 20000}},
+         {"1.NP", "2.N.P.", "Byt 3.2 - 3.NP"},
+         {}},
         // Bare levels as names: no storey, each said.
         {{{"+3,150", 10000}, {"±0,000", 0}, {"+6,300", 20000}},
          {"±0,000", "+3,150", "+6,300"},
@@ -268,9 +324,9 @@ TEST_F(FloorOrderNamesKeys, AnyNameKeepsItsOwnLevels) {
         false);
 }
 
-// By design a name of backslashes (and blanks) only has no key, as it never
-// had: a level typed for such a floor is not kept.
-TEST_F(FloorOrderNamesKeys, DISABLED_NamesOfBackslashesOnlyKeepTheirLevels) {
+// A name of backslashes only never had a key, so its escaped one takes no
+// stored values: a level typed for such a floor is kept like any other.
+TEST_F(FloorOrderNamesKeys, NamesOfBackslashesOnlyKeepTheirLevels) {
     expectLevelsKept({{"\\", "\\\\", "Sklad"}}, true);
 }
 

@@ -26,12 +26,14 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
+#include <regex>
 #include <set>
 
 namespace drenix {
@@ -105,7 +107,9 @@ StoreyName storeyName(Random& random, int s, bool wider = false) {
         return oneOf<StoreyName>(random, {form(r + ". podzemní podlaží", "podzemni", true, m, r),
                                           form("Podzemní podlaží " + after, "podzemni", false, m, after),
                                           form(r + ".\tPP", "pp", true, m, r),
-                                          form(std::to_string(m) + ".\xA0PP", "pp", true, m, "1")});
+                                          form(std::to_string(m) + ".\xA0PP", "pp", true, m, "1"),
+                                          form(std::to_string(m) + ".P.P.", "pp", true, m, "1"),
+                                          form("P. P. " + after, "pp", false, m, after)});
     }
     const int m = s + 1;
     const std::string n = number(random, m), a = number(random, m, false),
@@ -134,11 +138,49 @@ StoreyName storeyName(Random& random, int s, bool wider = false) {
                  form("Nadzemní podlaží " + after, "nadzemni", false, m, after),
                  form(r + ".\xA0NP", "np", true, m, r),
                  form(std::to_string(m) + ".\tNP", "np", true, m, "1"),
-                 form("NP\xA0" + std::to_string(m), "np", false, m, "1")};
+                 form("NP\xA0" + std::to_string(m), "np", false, m, "1"),
+                 form(r + ".N.P.", "np", true, m, r),
+                 form(std::to_string(m) + ". N. P.", "np", true, m, "1"),
+                 form("N.P. " + after, "np", false, m, after)};
         if (s > 0)
             forms.push_back(form(roman(s) + ". patro", "patro", true, s, roman(s)));
     }
     return oneOf(random, forms);
+}
+
+// A level as drawings write it, in metres with three decimals after a
+// sign: "+6,300", "-3,000", "±0,000", now and then with a point.
+std::string levelMark(Random& random, int millimetres) {
+    const int size = std::abs(millimetres);
+    const std::string decimals = std::to_string(1000 + size % 1000).substr(1);
+    return (millimetres > 0   ? "+"
+            : millimetres < 0 ? "-"
+                              : "±") +
+           std::to_string(size / 1000) + (draw(random, 0, 3) ? "," : ".") + decimals;
+}
+
+// Storey s's name as plans of flats and sections write it besides: a level
+// after it ("NP 2 +6,300", "2.NP (+3,150)"), or a flat's number before it,
+// the storey and the flat with a point between, then a dash ("Byt 3.2 -
+// 3.NP"). Neither changes the storey.
+std::string withLevelOrFlat(Random& random, int s, std::string name) {
+    const int level = s * draw(random, 28, 42) * 100;
+    switch (draw(random, 0, 5)) {
+    case 0:
+        return name + " " + levelMark(random, level);
+    case 1:
+        return name + " (" + levelMark(random, level) + ")";
+    case 2:
+        return name + ", " + levelMark(random, level) + " m";
+    case 3:
+        if (s >= 0)
+            return oneOf<std::string>(random, {"Byt ", "BYT ", "Byt č. "}) + std::to_string(s + 1) + "." +
+                   std::to_string(draw(random, 1, 12)) + oneOf<std::string>(random, {" - ", " – ", "-"}) +
+                   name;
+        return name;
+    default:
+        return name;
+    }
 }
 
 // Writes a name the ways people type it: capitals or not, diacritics or
@@ -247,7 +289,9 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
     };
     const int basements = draw(random, 0, 2), above = draw(random, 1, 12);
     auto addStorey = [&](int s, double building) {
-        const StoreyName n = storeyName(random, s, wider && draw(random, 0, 1));
+        StoreyName n = storeyName(random, s, wider && draw(random, 0, 1));
+        if (wider)
+            n.name = withLevelOrFlat(random, s, n.name);
         add(described(random, n.name, wider), 10L * s, building,
             "storey " + std::to_string(s) + " " + n.written);
     };
@@ -273,7 +317,11 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
         attics.insert(static_cast<size_t>(draw(random, 0, 3)));
     std::vector<size_t> atticStoreys; // attic words that may name the top storey
     for (size_t a : attics) {
-        if (add(attic[a].first, atticPlace + attic[a].second, atticPlace + attic[a].second + 0.01 * a) &&
+        // A roof or an attic at its level is still the roof or the attic.
+        const std::string level =
+            wider && draw(random, 0, 2) == 0 ? " " + levelMark(random, draw(random, 60, 200) * 100) : "";
+        if (add(attic[a].first + level, atticPlace + attic[a].second,
+                atticPlace + attic[a].second + 0.01 * a) &&
             attic[a].second == 0)
             atticStoreys.push_back(floors.size() - 1);
     }
@@ -345,8 +393,10 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
                                       "Podlaží v přístavbě",
                                       "Patro v dvorním křídle"};
     if (wider)
-        words.insert(words.end(),
-                     {"Technické patro", "Strojovna VZT", "Technické podlaží 2", "Sklad\\archiv"});
+        // Levels the rule cannot order among storeys of unknown levels, and
+        // signed counts it cannot tell from counts from 1.
+        words.insert(words.end(), {"Technické patro", "Strojovna VZT", "Technické podlaží 2", "Sklad\\archiv",
+                                   "Úroveň +3,150", "Mezipatro +4,500", "Podlaží +1", "Podlaží +2"});
     std::shuffle(words.begin(), words.end(), random);
     for (int k = draw(random, -2, 3); k > 0; --k) {
         std::string name = words[static_cast<size_t>(k)];
@@ -425,21 +475,31 @@ bool hasCycle(const std::vector<std::vector<char>>& edge) {
     return false;
 }
 
-// The floors the warning names before its order bottom up.
-std::vector<std::string> namedInMessage(const std::string& message) {
+// The floors the warning names before its order bottom up, each one of
+// `floors` (a name may hold ", " itself: "2.NP, +3,150 m"): the longest
+// name that ends at ", " or at the end of the list.
+std::vector<std::string> namedInMessage(const std::string& message, const std::vector<Floor>& floors) {
     const std::string head = "Pořadí podlaží ";
     const size_t from = message.find(head), to = message.find(" neurču");
     if (from != 0 || to == std::string::npos)
         return {message};
     std::vector<std::string> names;
     const std::string list = message.substr(head.size(), to - head.size());
-    for (size_t at = 0;;) {
-        const size_t comma = list.find(", ", at);
-        names.push_back(list.substr(at, comma == std::string::npos ? comma : comma - at));
-        if (comma == std::string::npos)
-            return names;
-        at = comma + 2;
+    for (size_t at = 0; at < list.size();) {
+        const Floor* longest = nullptr;
+        for (const Floor& f : floors) {
+            const size_t end = at + f.name.size();
+            if (list.compare(at, f.name.size(), f.name) == 0 &&
+                (end == list.size() || list.compare(end, 2, ", ") == 0) &&
+                (!longest || f.name.size() > longest->name.size()))
+                longest = &f;
+        }
+        if (!longest)
+            return {list.substr(at)};
+        names.push_back(longest->name);
+        at += longest->name.size() + 2;
     }
+    return names;
 }
 
 class FloorOrderGenerated : public floor_plan_testing::FloorPlanTest {
@@ -455,8 +515,11 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
 
 // Roman numbers with every word, counts after "nadzemní podlaží", mezzanines
 // written apart, names of two storeys, lists and ranges, wings with numbers,
-// tabs and non-breaking spaces, names one blank or a backslash apart, and
-// more typed levels.
+// tabs and non-breaking spaces, names one blank or a backslash apart, levels
+// after storeys and attic words ("NP 2 +6,300", "Střecha +12,600"), points
+// between the letters ("2.N.P."), a flat's number before a dash ("Byt 3.2 -
+// 3.NP"), levels and signed counts alone ("Úroveň +3,150", "Podlaží +1"),
+// and more typed levels.
 TEST_F(FloorOrderGenerated, WiderGrammarTheSameProperties) {
     checkPlans(true);
 }
@@ -470,10 +533,19 @@ void FloorOrderGenerated::checkPlans(bool wider) {
     int twoWays = 0, basementPairs = 0, atticPairs = 0, withV = 0;
     int wrongOrders = 0, silentWrongOrders = 0, wronglyNamed = 0, wronglyMarked = 0, floorsLost = 0;
     int wrongByLayout[layouts] = {};
+    // Names with a level, with points between the letters, with a flat's number before the storey.
+    int levelNames = 0, dottedNames = 0, flatNames = 0;
+    const std::regex level("[-+\xB1][0-9]{1,3}[.,][0-9]{3}"), dotted("[nNpP]\\.[ \t\xA0]*[pP]\\."),
+        flat("^[ ]*(byt|BYT|Byt) ");
     for (int building = 0; building < 70; ++building) {
         std::vector<Floor> floors = makeBuilding(random, wider);
         if (floors.empty())
             continue;
+        for (const Floor& f : floors) {
+            levelNames += std::regex_search(f.name, level);
+            dottedNames += std::regex_search(f.name, dotted);
+            flatNames += std::regex_search(f.name, flat);
+        }
         if (draw(random, 0, wider ? 1 : 3) == 0)
             for (int k = draw(random, 1, 2); k > 0; --k)
                 floors[static_cast<size_t>(draw(random, 0, static_cast<int>(floors.size()) - 1))].typedLevel =
@@ -578,7 +650,7 @@ void FloorOrderGenerated::checkPlans(bool wider) {
                          ::testing::PrintToString(gotNames) + meant);
             const std::vector<std::string> named = [&] {
                 const std::string message = floorOrderMessage(doc);
-                return message.empty() ? std::vector<std::string>{} : namedInMessage(message);
+                return message.empty() ? std::vector<std::string>{} : namedInMessage(message, floors);
             }();
             const auto said = [&](const std::string& name) {
                 return std::find(named.begin(), named.end(), name) != named.end();
@@ -640,7 +712,9 @@ void FloorOrderGenerated::checkPlans(bool wider) {
               << twoWays << " with one storey written two ways, " << basementPairs
               << " with a basement word beside 1.PP, " << atticPairs
               << " with an attic word beside the top storey, " << withV
-              << " with a \"v\" after the storey word)\n"
+              << " with a \"v\" after the storey word; names of floors with a level: " << levelNames
+              << ", with points between the letters: " << dottedNames
+              << ", with a flat's number: " << flatNames << ")\n"
               << "wrong orders: " << wrongOrders << " (silent: " << silentWrongOrders
               << "), wrongly named floors in the warning: " << wronglyNamed
               << ", wrongly marked floors: " << wronglyMarked << ", floors taken as another: " << floorsLost

@@ -135,12 +135,44 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\xA0';
 }
 
-// The folded name in words, numbers and single other characters; blanks
-// only part words ("1 NP" and "1NP" read alike).
+// The token of a level mark: no name's token, which is a word, a number or one other character.
+constexpr char levelToken[] = "~level";
+
+// The length of the level mark at `p`, 0 for none: a sign ("+", "-", "–",
+// "±"), then metres with a comma or a point and three decimals, as drawings
+// write levels ("+6,300", "-3,000", "±0,000", "+3.150"). A sign right after
+// a digit joins numbers ("1+2.NP", "NP 1-2"), so no mark begins there.
+size_t levelMarkLength(const char* name, const char* p) {
+    if ((*p != '+' && *p != '-' && *p != '\x96' && *p != '\xB1') || (p > name && isDigit(p[-1])))
+        return 0;
+    const char* q = p + 1;
+    while (isDigit(*q))
+        ++q;
+    const size_t whole = static_cast<size_t>(q - p - 1);
+    if (whole < 1 || whole > 3 || (*q != ',' && *q != '.'))
+        return 0;
+    const char* end = q + 1;
+    while (isDigit(*end))
+        ++end;
+    if (end - q - 1 != 3 || ((*end == ',' || *end == '.') && isDigit(end[1])))
+        return 0;
+    // The metres themselves, by the one number reader.
+    const std::string_view metres(p + 1, static_cast<size_t>(end - p - 1));
+    return plat::text::parseNumber(metres) ? static_cast<size_t>(end - p) : 0;
+}
+
+// The folded name in words, numbers, level marks and single other
+// characters; blanks only part words ("1 NP" and "1NP" read alike).
 std::vector<std::string> storeyTokens(const char* name) {
     std::vector<std::string> tokens;
     char kind = 0; // 'a' a word, '0' a number, 0 anything else
     for (const char* p = name ? name : ""; *p; ++p) {
+        // A level is no count: "NP 2 +6,300" is 2.NP, not the storeys 2 and 6.
+        if (const size_t mark = levelMarkLength(name, p)) {
+            tokens.emplace_back(levelToken);
+            p += mark - 1, kind = 0;
+            continue;
+        }
         const char c = foldedLetter(*p);
         const char k = isLetter(c) ? 'a' : isDigit(c) ? '0' : 0;
         if (isBlank(c)) {
@@ -264,6 +296,10 @@ bool joinsAnother(const std::vector<std::string>& t, long at, bool before) {
         if (!connector(i, ordinal))
             return false;
         const bool point = i >= 1 && t[i - 1] == ".";
+        // A number with a point inside ("Byt 3.2 - 3.NP", a flat's number)
+        // is no count of a storey.
+        if (!point && i >= 3 && t[i - 2] == "." && isDigit(t[i - 3][0]) && isDigit(t[i - 1][0]))
+            return false;
         return number(point ? i - 2 : i - 1) && (point || t[i] != ",");
     }
     long i = at + 1;
@@ -426,9 +462,15 @@ int compareFoldedNames(const char* a, const char* b) {
 }
 
 // The tokens as the rule reads them: the mezzanine written apart or with a
-// dash ("Mezi patro", "Mezi-patro") is the one word.
+// dash ("Mezi patro", "Mezi-patro") is the one word, and so are the storey
+// words with points between their letters ("2.N.P.", "1. P. P.").
 std::vector<std::string> readTokens(const char* name) {
     std::vector<std::string> t = storeyTokens(name);
+    for (size_t k = 0; k + 2 < t.size(); ++k)
+        if ((t[k] == "n" || t[k] == "p") && t[k + 1] == "." && t[k + 2] == "p") {
+            t[k] += "p";
+            t.erase(t.begin() + static_cast<long>(k) + 1, t.begin() + static_cast<long>(k) + 3);
+        }
     for (size_t k = 0; k + 1 < t.size(); ++k) {
         const size_t next = t[k + 1] == "-" || t[k + 1] == "\x96" ? k + 2 : k + 1;
         if (t[k] == "mezi" && next < t.size() && startsWith(t[next], "patr")) {
@@ -472,14 +514,18 @@ std::optional<FloorStorey> floorStorey(const char* name) {
         if (numbered) {
             bool under = false;
             for (size_t k = 0; k + 1 < t.size(); ++k) {
-                const std::string& next = t[k + 1];
+                // The plus of "pod +6.NP" is the storey's own.
+                const size_t at = t[k + 1] == "+" && k + 2 < t.size() ? k + 2 : k + 1;
+                const std::string& next = t[at];
                 under = under || (t[k] == "pod" && (isDigit(next[0]) || romanNumber(next) ||
-                                                    storeyAt(t, k + 1) || startsWith(next, "prizem")));
+                                                    storeyAt(t, at) || startsWith(next, "prizem")));
             }
             return FloorStorey{*numbered - (under ? 1 : 0), rankMezzanine, false, {}};
         }
+        // A level beside it ("Mezipatro +4,500") may put it over any storey,
+        // whose levels the rule does not know.
         for (const std::string& w : t)
-            if (isDigit(w[0]) || isBasementWord(w) || atticRank(w) >= 0)
+            if (isDigit(w[0]) || w == levelToken || isBasementWord(w) || atticRank(w) >= 0)
                 return std::nullopt;
         return FloorStorey{0, rankMezzanine, false, {}};
     }

@@ -43,10 +43,16 @@ int compareDn(const char* a, const char* b);
 // a storey. Case, diacritics, blanks (the non-breaking one too) and leading
 // zeros aside; a bare "v" beside NP, PP, "podlaží" or "patro" is the Czech
 // "in", not the fifth ("Garáže v PP", "Podlaží v přístavbě"), unless nothing
-// follows it in a list ("NP I a V"). Nothing for a name that says none or
-// two storeys ("2.NP/3.NP", "NP I a V", "4.NP + podkroví"), nor for a mezzanine,
-// basement or attic word beside a number or word the rule cannot read
-// ("2. suterén").
+// follows it in a list ("NP I a V"). A level mark (a sign, then metres with
+// a comma or a point and three decimals: "+6,300", "-3,000", "±0,000") is no
+// number of the rule's ("NP 2 +6,300" is 2.NP, "Střecha +12,600" the roof),
+// nor a place: a mezzanine word or a name with only a level says none.
+// Points between the letters are the word ("2.N.P."); a number with a point
+// inside, before a dash, is a flat's ("Byt 3.2 - 3.NP" is 3.NP). "Podlaží
+// +1" says none: a signed count may count from the ground floor as 0.
+// Nothing for a name that says none or two storeys ("2.NP/3.NP", "NP I a
+// V", "4.NP + podkroví"), nor for a mezzanine, basement or attic word
+// beside a number or word the rule cannot read ("2. suterén").
 //
 // Where the names leave the order open: a basement word may name the first
 // basement (1.PP) or any place up to its own; an attic word of rank 0
