@@ -8,10 +8,14 @@
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
+#include "platform/fs/path.h"
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,17 +65,10 @@ TEST(FloorOrderReview, NamesThatHold) {
          "3,000",
          -1, 2},
         {"Mezipatro 2.NP +4,500", 1, 1},
-        // A level not written as drawings write it (two decimals, a blank
-        // after the sign, joined to the count) is read as a second number:
-        // no storey, so the floor is said, never misplaced.
-        {"NP 2 +6,30", none, 0},
-        {"NP 2 + 6,300", none, 0},
-        {"NP2+6,300", none, 0},
         // Sections and flats before the storey.
         {"Sekce A - 2.NP", 1, 0},
         {"Sekce A \x96 2.NP", 1, 0},
         {"Sekce II - 2.NP", 1, 0},
-        {"Sekce 2 - 2.NP", none, 0},
         {"Dům 2, 3.NP", 2, 0},
         {"Byt 3.12 - 3.NP", 2, 0},
         {"Byt 3.2 \x96 3.NP", 2, 0},
@@ -105,9 +102,6 @@ TEST(FloorOrderReview, NamesThatHold) {
         {"2. N. P.", 1, 0},
         {"N.P. 2", 1, 0},
         {"1.P. P.", -1, 0},
-        // Abbreviated words the rule does not read: said.
-        {"1. podz. podlaží", none, 0},
-        {"2.N P", none, 0},
     };
     for (const Row& c : cases)
         expectRead(c);
@@ -149,9 +143,57 @@ TEST(FloorOrderReview, DISABLED_NamesReadAsAnotherStorey) {
         {"Budova C NP 2", 1, 0, "building C read as the roman 100: 100.NP"},
         {"Blok I NP 2", 1, 0, "block I read as the roman 1: 1.NP"},
         {"Objekt D NP 1", 0, 0, "building D read as the roman 500: 500.NP"},
+        // A room over or under a storey is read as that storey, so it is
+        // joined with it into one floor.
+        {"Strojovna výtahu nad 5.NP", none, 0, "a machine room over 5.NP read as 5.NP"},
+        {"Instalační prostor pod 1.NP", none, 0, "a crawl space under 1.NP read as 1.NP"},
     };
     for (const Row& c : cases)
         expectRead(c);
+}
+
+// Names that give a storey plainly but are read as none: the floor is said
+// though its name fixes its place. Safe, but more floors are said than the
+// invariant allows.
+TEST(FloorOrderReview, DISABLED_NamesSaidThoughTheyGiveAStorey) {
+    const Row cases[] = {
+        {"NP 2 +6,30", 1, 0, "a level of two decimals read as a range 2 to 6"},
+        {"NP 2 + 6,300", 1, 0, "a level with a blank after its sign read as a range 2 to 6"},
+        {"NP2+6,300", 1, 0, "a level joined to the count read as a range 2 to 6"},
+        {"Byt 101 - 1.NP", 0, 0, "flats numbered by hundreds (101 on 1.NP) read as a range 101 to 1"},
+        {"Sekce 2 - 2.NP", 1, 0, "a numbered section read as a range 2 to 2"},
+        {"Byt č. 3 - 3.NP", 2, 0, "a flat's number read as a range 3 to 3"},
+        {"1. podz. podlaží", -1, 0, "the usual abbreviation of podzemní not read"},
+        {"2. nadz. podlaží", 1, 0, "the usual abbreviation of nadzemní not read"},
+    };
+    for (const Row& c : cases)
+        expectRead(c);
+}
+
+// Distinct floors never share a key in Drenix.DAT, whose keys are one in
+// any case: names drawn from pieces that fold, part or escape alike.
+TEST(FloorOrderReview, DistinctFloorsNeverShareAKey) {
+    const char* pieces[] = {"Sklad", "sklad", "SKLÁD", " ",   "  ", "\t", "\xA0", "1",     "2",   "12",
+                            "01",    "-",     "\\",    "\\_", "_",  "=",  "[",    ";",     "x3D", "\\x3D",
+                            "Č",     "č",     "c",     ".",   "NP", "np", "Mezi", "patro", "Ł",   "ł"};
+    std::mt19937 random(20261215);
+    std::map<std::string, std::string> byKey; // folded key -> first name
+    int keyed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name;
+        for (int n = 1 + static_cast<int>(random() % 5); n > 0; --n)
+            name += pieces[random() % std::size(pieces)];
+        std::string key;
+        if (!floorKey(name.c_str(), key))
+            continue;
+        ++keyed;
+        const auto [at, fresh] = byKey.emplace(plat::fs::foldCase(key), name);
+        if (!fresh) {
+            EXPECT_EQ(compareStoreys(at->second.c_str(), name.c_str()), 0)
+                << "\"" << at->second << "\" and \"" << name << "\" share the key " << key;
+        }
+    }
+    EXPECT_GT(keyed, 2000);
 }
 
 class FloorOrderReviewPlan : public floor_plan_testing::FloorPlanTest {};
@@ -162,9 +204,22 @@ TEST_F(FloorOrderReviewPlan, DISABLED_MisreadNameIsOrderedSilently) {
     // The second storey written two ways: the names do not order them, both are said.
     expectOrderAndSaid({{"1.NP", 0}, {"2.NP", 3000}, {"Podlaží č. 2", 3000}, {"3.NP", 6000}},
                        {"1.NP", "2.NP", "Podlaží č. 2", "3.NP"}, {"2.NP", "Podlaží č. 2"});
-    // A garage under ground written "-1.NP" is no 1.NP: it is said.
+    // A garage under ground written "-1.NP" is no 1.NP: it is said. The
+    // rule joins it with 1.NP into one floor.
     expectOrderAndSaid({{"Garáže -1.NP", -3000}, {"1.NP", 0}, {"2.NP", 3000}},
                        {"Garáže -1.NP", "1.NP", "2.NP"}, {"Garáže -1.NP"});
+    // A machine room over the top storey is a floor of its own; the rule
+    // joins it with 3.NP.
+    expectOrderAndSaid({{"1.NP", 0}, {"2.NP", 3000}, {"3.NP", 6000}, {"Strojovna výtahu nad 3.NP", 9000}},
+                       {"1.NP", "2.NP", "3.NP", "Strojovna výtahu nad 3.NP"}, {"Strojovna výtahu nad 3.NP"});
+}
+
+// A mezzanine named without its storey may lie over any storey: in a house
+// of three storeys the name does not fix which, so it is said. The rule
+// puts it over 1.NP unsaid, against the plan that draws it over 2.NP.
+TEST_F(FloorOrderReviewPlan, DISABLED_BareMezzanineOverAnUpperStoreyIsSaid) {
+    expectOrderAndSaid({{"1.NP", 0}, {"2.NP", 3000}, {"Mezipatro", 4500}, {"3.NP", 6000}},
+                       {"1.NP", "2.NP", "Mezipatro", "3.NP"}, {"Mezipatro"});
 }
 
 // Two wings of one storey are one floor, keyed by the name met first.
