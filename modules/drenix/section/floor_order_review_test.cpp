@@ -147,6 +147,9 @@ TEST(FloorOrderReview, DISABLED_NamesReadAsAnotherStorey) {
         // joined with it into one floor.
         {"Strojovna výtahu nad 5.NP", none, 0, "a machine room over 5.NP read as 5.NP"},
         {"Instalační prostor pod 1.NP", none, 0, "a crawl space under 1.NP read as 1.NP"},
+        {"Suterén pod 1.NP", -1, 2, "a basement under 1.NP read as 1.NP"},
+        {"Půda nad 3.NP", storeyAttic, 1, "a loft over 3.NP read as 3.NP"},
+        {"Střecha nad 4.NP", storeyAttic, 2, "the roof over 4.NP read as 4.NP"},
     };
     for (const Row& c : cases)
         expectRead(c);
@@ -165,6 +168,8 @@ TEST(FloorOrderReview, DISABLED_NamesSaidThoughTheyGiveAStorey) {
         {"Byt č. 3 - 3.NP", 2, 0, "a flat's number read as a range 3 to 3"},
         {"1. podz. podlaží", -1, 0, "the usual abbreviation of podzemní not read"},
         {"2. nadz. podlaží", 1, 0, "the usual abbreviation of nadzemní not read"},
+        {"Podlaží 1.PP", -1, 0, "\"Podlaží 1\" taken for 1.NP beside 1.PP: two storeys"},
+        {"Podlaží 2.PP", -2, 0, "\"Podlaží 2\" taken for 2.NP beside 2.PP: two storeys"},
     };
     for (const Row& c : cases)
         expectRead(c);
