@@ -1009,6 +1009,9 @@ bool TextPlacer::columnPlace(const Text& t, const Search& q, Place& p) {
     const std::array<double, 3> drops{(sw.lo + sw.hi) / 2, sw.lo + inset, sw.hi - inset};
     // The box's near end a height past the far edge.
     const double outW = edge + 2 * q.step - bw.lo;
+    std::vector<GcGePoint2d> padded = q.box;
+    for (GcGePoint2d& c : padded)
+        c += away * (away.dotProduct(c.asVector()) < (bw.lo + bw.hi) / 2 ? -t.height : t.height);
     noLines_ = true;
     forgetBlockers();
     bool found = false;
@@ -1029,9 +1032,10 @@ bool TextPlacer::columnPlace(const Text& t, const Search& q, Place& p) {
             continue;
         for (int j = 0; j <= offsetRange && !found; ++j) {
             const GcGeVector2d by = away * (outW + j * q.step) + stack_ * alongV;
-            const std::vector<GcGePoint2d>& outer = moved(2, q.box, by);
-            if (!isFree(outer))
+            // A height clear at either end: titles of two columns end to end would read as one.
+            if (!isFree(moved(2, padded, by)))
                 continue;
+            const std::vector<GcGePoint2d>& outer = moved(2, q.box, by);
             const GcGePoint2d from = at(bw.lo + outW + j * q.step, level);
             for (size_t i = 0; i < count && !found; ++i)
                 if (segmentClear(t, outer, true, from, at(clear[i], level))) {
