@@ -1115,6 +1115,10 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar, b
             nearestFreePlace(texts_[n], q, p);
             ++out.misplaced;
             out.lost.push_back(n);
+        } else if (p.across) {
+            // Tied only across a body (a stack's, as like as not): the user is told to check it.
+            ++out.misplaced;
+            out.lost.push_back(n);
         }
         settle(n, p, out);
     };

@@ -24,9 +24,10 @@
 // it) goes round what stands between, clear of every body; failing that,
 // the place past everything its storey draws on its symbol's side from
 // which a leader runs across the stack's direction to over the symbol and
-// onto it, clear of every line, body, text and leader; any other takes the
-// free place nearest its owner (in its storey where one is free) and is
-// counted as misplaced. The texts that need such a place take it
+// onto it, clear of every line, body, text and leader; failing that too,
+// the place whose leader crosses a body, counted as misplaced; any other
+// takes the free place nearest its owner (in its storey where one is free)
+// and is counted as misplaced. The texts that need such a place take it
 // after all the others (the titles farthest from their stack first), unless
 // another order (as given; those texts first; the titles by their symbols
 // across the stack, from either side; those still misplaced first; the
