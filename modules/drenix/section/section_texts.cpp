@@ -351,6 +351,19 @@ const std::vector<Offset>& awayBesideOffsets() {
     return offsets;
 }
 
+// How far points reach along an axis.
+struct Span {
+    double lo = 1e300, hi = -1e300;
+    double mid() const { return (lo + hi) / 2; }
+};
+Span span(const std::vector<GcGePoint2d>& pts, const GcGeVector2d& axis) {
+    Span r;
+    for (const GcGePoint2d& c : pts)
+        r.lo = std::min(r.lo, axis.dotProduct(c.asVector())),
+        r.hi = std::max(r.hi, axis.dotProduct(c.asVector()));
+    return r;
+}
+
 // The point of an outline nearest p.
 GcGePoint2d nearestOnOutline(const GcGePoint2d& p, const std::vector<GcGePoint2d>& outline) {
     GcGePoint2d best = p;
@@ -744,17 +757,6 @@ bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& oute
 // can.
 bool TextPlacer::bentClear(const Text& t, const std::vector<GcGePoint2d>& outer, Place& p) {
     const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
-    struct Span {
-        double lo = 1e300, hi = -1e300;
-        double mid() const { return (lo + hi) / 2; }
-    };
-    auto span = [](const std::vector<GcGePoint2d>& pts, const GcGeVector2d& axis) {
-        Span r;
-        for (const GcGePoint2d& c : pts)
-            r.lo = std::min(r.lo, axis.dotProduct(c.asVector())),
-            r.hi = std::max(r.hi, axis.dotProduct(c.asVector()));
-        return r;
-    };
     const Span bu = span(outer, across_), bv = span(outer, stack_), su = span(symbol, across_),
                sv = span(symbol, stack_);
     auto at = [&](double u, double v) { return GcGePoint2d(0, 0) + across_ * u + stack_ * v; };
@@ -986,16 +988,6 @@ bool TextPlacer::columnPlace(const Text& t, const Search& q, Place& p) {
     const double edge = farEdge(t, side);
     if (edge < -1e299)
         return false;
-    struct Span {
-        double lo = 1e300, hi = -1e300;
-    };
-    auto span = [](const std::vector<GcGePoint2d>& pts, const GcGeVector2d& axis) {
-        Span r;
-        for (const GcGePoint2d& c : pts)
-            r.lo = std::min(r.lo, axis.dotProduct(c.asVector())),
-            r.hi = std::max(r.hi, axis.dotProduct(c.asVector()));
-        return r;
-    };
     const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
     const Span bw = span(q.box, away), bv = span(q.box, stack_), sw = span(symbol, away),
                sv = span(symbol, stack_);
@@ -1006,18 +998,18 @@ bool TextPlacer::columnPlace(const Text& t, const Search& q, Place& p) {
     auto at = [&](double w, double v) { return GcGePoint2d(0, 0) + away * w + stack_ * v; };
     const double least = 0.1 * t.height, fine = q.step / 2;
     const double inset = std::min(0.25 * t.height, (sw.hi - sw.lo) / 4);
-    const std::array<double, 3> drops{(sw.lo + sw.hi) / 2, sw.lo + inset, sw.hi - inset};
+    const std::array<double, 3> drops{sw.mid(), sw.lo + inset, sw.hi - inset};
     // The box's near end a height past the far edge.
     const double outW = edge + 2 * q.step - bw.lo;
     std::vector<GcGePoint2d> padded = q.box;
     for (GcGePoint2d& c : padded)
-        c += away * (away.dotProduct(c.asVector()) < (bw.lo + bw.hi) / 2 ? -t.height : t.height);
+        c += away * (away.dotProduct(c.asVector()) < bw.mid() ? -t.height : t.height);
     noLines_ = true;
     forgetBlockers();
     bool found = false;
     for (int k = 0; !found; ++k) {
         const double level = sv.hi + least + k * fine;
-        const double alongV = level - (bv.lo + bv.hi) / 2;
+        const double alongV = level - bv.mid();
         if (bv.hi + alongV > t.high)
             break;
         if (!inStorey(t, q, alongV))
