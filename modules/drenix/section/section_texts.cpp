@@ -221,8 +221,6 @@ class ShapeGrid {
                 buckets_[key(i, j)].push_back(shapes_.size());
         shapes_.push_back({std::move(corners), b, tag});
     }
-    // Whether `test` holds for some shape whose bounds meet `b`; a shape in
-    // several buckets may be tested more than once.
     // The bounds of every shape held.
     Bounds extent() const {
         Bounds all;
@@ -231,6 +229,8 @@ class ShapeGrid {
             all.x1 = std::max(all.x1, e.bounds.x1), all.y1 = std::max(all.y1, e.bounds.y1);
         return all;
     }
+    // Whether `test` holds for some shape whose bounds meet `b`; a shape in
+    // several buckets may be tested more than once.
     template <class Test> bool any(const Bounds& b, Test test) const {
         for (long long i = cellOf(b.x0); i <= cellOf(b.x1); ++i)
             for (long long j = cellOf(b.y0); j <= cellOf(b.y1); ++j) {
