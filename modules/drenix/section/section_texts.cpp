@@ -1187,34 +1187,42 @@ Outcome bestPlaces(TextPlacer& placer, const std::vector<Text>& texts,
     // The titles with no place beside their symbols past everything their storeys draw, farthest from
     // their stack first: their leaders then take only a line each over the symbols.
     if (best.misplaced > 0) {
-        // Every title beside the stack on a side of a storey where one is off its symbol, farthest first.
+        // Every title beside the stack on a side of a storey where one is off its symbol, farthest first;
+        // a few rounds, each with the sides the round before left a title off as well.
         std::set<std::array<double, 4>> crowded;
         auto group = [&](size_t n) {
             const Side& s = placer.side(n);
             return std::array<double, 4>{texts[n].low, texts[n].high, double(s.side), s.stack};
         };
-        for (size_t n : best.lost)
-            if (placer.side(n).side != 0)
-                crowded.insert(group(n));
-        // The descriptions first (those that needed another place before the others): they keep to what
-        // they describe, which the leaders pass by.
-        std::vector<size_t> order;
-        for (size_t n : needyFirst)
-            if (texts[n].symbol < 0)
-                order.push_back(n);
-        placer.columnFirst.assign(count, 0);
-        for (size_t n : placer.awayOrder())
-            if (placer.side(n).side != 0 && texts[n].symbol >= 0 && crowded.count(group(n)))
-                order.push_back(n), placer.columnFirst[n] = 1;
-        for (size_t n : given)
-            if (!placer.columnFirst[n] && texts[n].symbol >= 0)
-                order.push_back(n);
-        Outcome other = placer.run(order, true, best.misplaced);
-        placer.columnFirst.clear();
-        if (other.betterThan(best))
-            best = std::move(other);
-        if (best.misplaced == 0 && best.across == 0)
-            return best;
+        std::vector<size_t> lost = best.lost;
+        for (int round = 0; round < 3; ++round) {
+            const size_t known = crowded.size();
+            for (size_t n : lost)
+                if (placer.side(n).side != 0)
+                    crowded.insert(group(n));
+            if (crowded.size() == known)
+                break;
+            // The descriptions first (those that needed another place before the others): they keep to
+            // what they describe, which the leaders pass by.
+            std::vector<size_t> order;
+            for (size_t n : needyFirst)
+                if (texts[n].symbol < 0)
+                    order.push_back(n);
+            placer.columnFirst.assign(count, 0);
+            for (size_t n : placer.awayOrder())
+                if (placer.side(n).side != 0 && texts[n].symbol >= 0 && crowded.count(group(n)))
+                    order.push_back(n), placer.columnFirst[n] = 1;
+            for (size_t n : given)
+                if (!placer.columnFirst[n] && texts[n].symbol >= 0)
+                    order.push_back(n);
+            Outcome other = placer.run(order, true);
+            placer.columnFirst.clear();
+            lost = other.lost;
+            if (other.betterThan(best))
+                best = std::move(other);
+            if (best.misplaced == 0 && best.across == 0)
+                return best;
+        }
     }
     // The texts that name no symbol as given, then the titles by their symbols across the stack, from
     // either side.

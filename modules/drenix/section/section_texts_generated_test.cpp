@@ -502,7 +502,7 @@ TEST_F(GeneratedTitles, WashbasinTitleTiedToTheOtherSet) {
 // two sets): each side of the stack holds more long titles than leaders,
 // straight or with one bend, clear of one another and of every body can
 // reach, even from past everything the storey draws, and some are still
-// misplaced (66 titles in 23 of 111 plans). Run by hand with
+// misplaced (57 titles in 19 of 111 plans). Run by hand with
 // --gtest_also_run_disabled_tests.
 TEST_F(GeneratedTitles, DISABLED_CrowdedStoreys) {
     const Tally t = drawPlans(200, 7, 24);

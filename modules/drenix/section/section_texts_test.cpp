@@ -434,6 +434,8 @@ TEST(SectionTexts, CrowdedSideTitlesEachTiedOrNamed) {
         EXPECT_EQ(named, off);
     }
     std::cout << placedAll << " titles placed, " << misplacedAll << " misplaced\n";
+    // Room past the fixtures for every title: none needs naming.
+    EXPECT_EQ(misplacedAll, 0);
 }
 
 TEST(SectionTexts, WithoutLayoutWrittenAtOnce) {
