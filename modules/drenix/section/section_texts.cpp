@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <numeric>
+#include <set>
 #include <unordered_map>
 
 namespace drenix {
@@ -219,6 +221,14 @@ class ShapeGrid {
                 buckets_[key(i, j)].push_back(shapes_.size());
         shapes_.push_back({std::move(corners), b, tag});
     }
+    // The bounds of every shape held.
+    Bounds extent() const {
+        Bounds all;
+        for (const Entry& e : shapes_)
+            all.x0 = std::min(all.x0, e.bounds.x0), all.y0 = std::min(all.y0, e.bounds.y0),
+            all.x1 = std::max(all.x1, e.bounds.x1), all.y1 = std::max(all.y1, e.bounds.y1);
+        return all;
+    }
     // Whether `test` holds for some shape whose bounds meet `b`; a shape in
     // several buckets may be tested more than once.
     template <class Test> bool any(const Bounds& b, Test test) const {
@@ -341,6 +351,19 @@ const std::vector<Offset>& awayBesideOffsets() {
     return offsets;
 }
 
+// How far points reach along an axis.
+struct Span {
+    double lo = 1e300, hi = -1e300;
+    double mid() const { return (lo + hi) / 2; }
+};
+Span span(const std::vector<GcGePoint2d>& pts, const GcGeVector2d& axis) {
+    Span r;
+    for (const GcGePoint2d& c : pts)
+        r.lo = std::min(r.lo, axis.dotProduct(c.asVector())),
+        r.hi = std::max(r.hi, axis.dotProduct(c.asVector()));
+    return r;
+}
+
 // The point of an outline nearest p.
 GcGePoint2d nearestOnOutline(const GcGePoint2d& p, const std::vector<GcGePoint2d>& outline) {
     GcGePoint2d best = p;
@@ -412,6 +435,9 @@ struct Outcome {
 struct Side {
     int side = 0;
     double off = 0, stack = 0; // the distance from the stack's axis; that axis across the stack
+    // The axis across the stack of the next body along the stack beyond the symbol on its side; none: 1e300
+    // times the side.
+    double limit = 0;
 };
 
 // What a text's search needs: its box and core at its writer's place (a
@@ -450,6 +476,7 @@ class TextPlacer {
     // The texts as given, those that name no symbol beside a stack first,
     // then the titles by their distance from their stack, farthest first.
     std::vector<size_t> awayOrder() const;
+    const Side& side(size_t n) const { return sides_[n]; }
 
   private:
     Search prepare(const Text& t) const;
@@ -468,6 +495,8 @@ class TextPlacer {
     bool besidePlace(const Text& t, const Search& q, GcGePoint2d& at);
     bool leaderPlace(const Text& t, const Search& q, Place& p);
     bool awayPlace(const Text& t, const Search& q, Place& p);
+    bool columnPlace(const Text& t, const Search& q, Place& p);
+    double farEdge(const Text& t, const Side& side);
     bool awayFrom(const Text& t, const Search& q, GcGeVector2d& away) const;
     GcGeVector2d awayShift(const Text& t, const Search& q, const GcGeVector2d& away) const;
     void nearestFreePlace(const Text& t, const Search& q, Place& p);
@@ -494,10 +523,20 @@ class TextPlacer {
     std::vector<Side> sides_;
     // No leader across a body, even where no other ties the title (the pass away from the stacks).
     bool strictOnly_ = false;
+    // A leader crosses no drawn line at all, a pipe's or a floor's (those from past everything drawn).
+    bool noLines_ = false;
+    // The far edge of what each storey draws on each side of a stack (`farEdge`), by the storey's levels,
+    // the side, the stack's axis and the next one's.
+    std::map<std::array<double, 5>, double> edges_;
+    Bounds drawnExtent_;
+    bool extentKnown_ = false;
 
   public:
     // Whether a title may take a leader with a bend where no straight one ties it.
     bool bends = true;
+    // The titles (by their number; none: empty) that take a place past everything their storey draws
+    // (`columnPlace`) before any other.
+    std::vector<char> columnFirst;
 
   private:
     // The last shapes that barred a place: the next candidates, about the
@@ -668,7 +707,7 @@ bool TextPlacer::segmentClear(const Text& t, const std::vector<GcGePoint2d>& out
     if (anyShape(bounds, [&](const std::vector<GcGePoint2d>& c, int tag) {
             if (tag <= leaderStartTag && tag > textTag)
                 return false; // another leader's start: only texts keep off it
-            const bool body = tag == tagLine && c.size() > 2;
+            const bool body = tag == tagLine && (c.size() > 2 || noLines_);
             if ((tag != tagLine || (strict && body)) && convexOverlap(leader, c)) {
                 leaderBlocker_ = {&c, !body};
                 return true;
@@ -718,17 +757,6 @@ bool TextPlacer::leaderClear(const Text& t, const std::vector<GcGePoint2d>& oute
 // can.
 bool TextPlacer::bentClear(const Text& t, const std::vector<GcGePoint2d>& outer, Place& p) {
     const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
-    struct Span {
-        double lo = 1e300, hi = -1e300;
-        double mid() const { return (lo + hi) / 2; }
-    };
-    auto span = [](const std::vector<GcGePoint2d>& pts, const GcGeVector2d& axis) {
-        Span r;
-        for (const GcGePoint2d& c : pts)
-            r.lo = std::min(r.lo, axis.dotProduct(c.asVector())),
-            r.hi = std::max(r.hi, axis.dotProduct(c.asVector()));
-        return r;
-    };
     const Span bu = span(outer, across_), bv = span(outer, stack_), su = span(symbol, across_),
                sv = span(symbol, stack_);
     auto at = [&](double u, double v) { return GcGePoint2d(0, 0) + across_ * u + stack_ * v; };
@@ -855,6 +883,9 @@ bool TextPlacer::leaderPlace(const Text& t, const Search& q, Place& p) {
             return true;
         }
     }
+    // None with a bend about it either: one from past everything the storey draws, before one across a body.
+    if (columnPlace(t, q, p))
+        return true;
     if (spare.tied)
         p = spare;
     return spare.tied;
@@ -900,6 +931,118 @@ bool TextPlacer::awayPlace(const Text& t, const Search& q, Place& p) {
         }
     }
     return false;
+}
+
+// How far (along the direction away from the stack) what the title's storey
+// draws on its symbol's side reaches: the shapes between the stack's axis
+// and the next one's (its floor lines among them).
+double TextPlacer::farEdge(const Text& t, const Side& side) {
+    const std::array<double, 5> key{t.low, t.high, double(side.side), side.stack, side.limit};
+    if (const auto found = edges_.find(key); found != edges_.end())
+        return found->second;
+    if (!extentKnown_)
+        drawnExtent_ = drawn_.extent(), extentKnown_ = true;
+    const GcGeVector2d away = across_ * side.side;
+    const double nearW = side.side * side.stack, limitW = side.side * side.limit;
+    // The storey's band as bounds: its levels along the stack, the whole drawing across it.
+    Bounds band;
+    for (const double level : {t.low, t.high})
+        for (const double x : {drawnExtent_.x0, drawnExtent_.x1})
+            for (const double y : {drawnExtent_.y0, drawnExtent_.y1}) {
+                const GcGePoint2d c =
+                    GcGePoint2d(x, y) + stack_ * (level - stack_.dotProduct(GcGeVector2d(x, y)));
+                band.x0 = std::min(band.x0, c.x), band.y0 = std::min(band.y0, c.y);
+                band.x1 = std::max(band.x1, c.x), band.y1 = std::max(band.y1, c.y);
+            }
+    double edge = -1e300;
+    drawn_.any(band, [&](const std::vector<GcGePoint2d>& c, int) {
+        double low = 1e300, high = -1e300;
+        for (const GcGePoint2d& v : c) {
+            const double level = stack_.dotProduct(v.asVector());
+            low = std::min(low, level), high = std::max(high, level);
+        }
+        if (high < t.low || low > t.high)
+            return false;
+        for (const GcGePoint2d& v : c)
+            if (const double w = away.dotProduct(v.asVector()); w > nearW && w < limitW)
+                edge = std::max(edge, w);
+        return false;
+    });
+    edges_[key] = edge;
+    return edge;
+}
+
+// A place past everything the title's storey draws on its symbol's side,
+// tied by a leader with one bend: across the stack's direction from the
+// box's near end to over the symbol, then onto it, clear of every drawn
+// line, body, text and leader. The levels from the symbol's up, so that
+// the titles of the symbols farthest from the stack (placed first) take the
+// lowest and the leaders of those nearer it run above their bends; on each
+// level the place nearest what is drawn, the next column out where that one
+// is taken (its leader passes between that column's titles).
+bool TextPlacer::columnPlace(const Text& t, const Search& q, Place& p) {
+    GcGeVector2d away;
+    if (!t.writeLeader || !(t.low < t.high) || !awayFrom(t, q, away))
+        return false;
+    const Side& side = sides_[static_cast<size_t>(&t - texts_.data())];
+    const double edge = farEdge(t, side);
+    if (edge < -1e299)
+        return false;
+    const std::vector<GcGePoint2d>& symbol = symbols_[static_cast<size_t>(t.symbol)];
+    const Span bw = span(q.box, away), bv = span(q.box, stack_), sw = span(symbol, away),
+               sv = span(symbol, stack_);
+    // No farther out than a leader's search reaches from the symbol: past that the title would be read
+    // as another drawing's.
+    if (edge - sw.hi > offsetRange * q.step)
+        return false;
+    auto at = [&](double w, double v) { return GcGePoint2d(0, 0) + away * w + stack_ * v; };
+    const double least = 0.1 * t.height, fine = q.step / 2;
+    const double inset = std::min(0.25 * t.height, (sw.hi - sw.lo) / 4);
+    const std::array<double, 3> drops{sw.mid(), sw.lo + inset, sw.hi - inset};
+    // The box's near end a height past the far edge.
+    const double outW = edge + 2 * q.step - bw.lo;
+    std::vector<GcGePoint2d> padded = q.box;
+    for (GcGePoint2d& c : padded)
+        c += away * (away.dotProduct(c.asVector()) < bw.mid() ? -t.height : t.height);
+    noLines_ = true;
+    forgetBlockers();
+    bool found = false;
+    for (int k = 0; !found; ++k) {
+        const double level = sv.hi + least + k * fine;
+        const double alongV = level - bv.mid();
+        if (bv.hi + alongV > t.high)
+            break;
+        if (!inStorey(t, q, alongV))
+            continue;
+        // The drops onto the symbol clear of everything: they stay whatever column the box takes.
+        std::array<double, 3> clear{};
+        size_t count = 0;
+        for (const double w : drops)
+            if (segmentClear(t, {}, true, at(w, level), at(w, sv.hi)))
+                clear[count++] = w;
+        if (count == 0)
+            continue;
+        for (int j = 0; j <= offsetRange && !found; ++j) {
+            const GcGeVector2d by = away * (outW + j * q.step) + stack_ * alongV;
+            // A height clear at either end: titles of two columns end to end would read as one.
+            if (!isFree(moved(2, padded, by)))
+                continue;
+            const std::vector<GcGePoint2d>& outer = moved(2, q.box, by);
+            const GcGePoint2d from = at(bw.lo + outW + j * q.step, level);
+            for (size_t i = 0; i < count && !found; ++i)
+                if (segmentClear(t, outer, true, from, at(clear[i], level))) {
+                    p.at = t.at + by, p.from = from, p.elbow = at(clear[i], level),
+                    p.to = at(clear[i], sv.hi);
+                    p.tied = p.bent = true, p.across = false;
+                    found = true;
+                }
+            // A leader from farther out runs over what barred this one.
+            break;
+        }
+    }
+    noLines_ = false;
+    forgetBlockers();
+    return found;
 }
 
 // The free place nearest what the text names, in its storey where one is.
@@ -964,6 +1107,10 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar, b
             nearestFreePlace(texts_[n], q, p);
             ++out.misplaced;
             out.lost.push_back(n);
+        } else if (p.across) {
+            // Tied only across a body (a stack's, as like as not): the user is told to check it.
+            ++out.misplaced;
+            out.lost.push_back(n);
         }
         settle(n, p, out);
     };
@@ -971,8 +1118,9 @@ Outcome TextPlacer::run(const std::vector<size_t>& order, bool later, int bar, b
     for (size_t n : order) {
         placing_ = &texts_[n].text;
         const Search q = prepare(texts_[n]);
-        if (away && texts_[n].symbol >= 0 && texts_[n].writeLeader &&
-            awayPlace(texts_[n], q, out.places[n])) {
+        if ((away && texts_[n].symbol >= 0 && texts_[n].writeLeader &&
+             awayPlace(texts_[n], q, out.places[n])) ||
+            (!columnFirst.empty() && columnFirst[n] && columnPlace(texts_[n], q, out.places[n]))) {
             settle(n, out.places[n], out);
             continue;
         }
@@ -1035,6 +1183,46 @@ Outcome bestPlaces(TextPlacer& placer, const std::vector<Text>& texts,
             best = std::move(other);
         if (best.misplaced == 0 && best.across == 0)
             return best;
+    }
+    // The titles with no place beside their symbols past everything their storeys draw, farthest from
+    // their stack first: their leaders then take only a line each over the symbols.
+    if (best.misplaced > 0) {
+        // Every title beside the stack on a side of a storey where one is off its symbol, farthest first;
+        // a few rounds, each with the sides the round before left a title off as well.
+        std::set<std::array<double, 4>> crowded;
+        auto group = [&](size_t n) {
+            const Side& s = placer.side(n);
+            return std::array<double, 4>{texts[n].low, texts[n].high, double(s.side), s.stack};
+        };
+        std::vector<size_t> lost = best.lost;
+        for (int round = 0; round < 3; ++round) {
+            const size_t known = crowded.size();
+            for (size_t n : lost)
+                if (placer.side(n).side != 0)
+                    crowded.insert(group(n));
+            if (crowded.size() == known)
+                break;
+            // The descriptions first (those that needed another place before the others): they keep to
+            // what they describe, which the leaders pass by.
+            std::vector<size_t> order;
+            for (size_t n : needyFirst)
+                if (texts[n].symbol < 0)
+                    order.push_back(n);
+            placer.columnFirst.assign(count, 0);
+            for (size_t n : placer.awayOrder())
+                if (placer.side(n).side != 0 && texts[n].symbol >= 0 && crowded.count(group(n)))
+                    order.push_back(n), placer.columnFirst[n] = 1;
+            for (size_t n : given)
+                if (!placer.columnFirst[n] && texts[n].symbol >= 0)
+                    order.push_back(n);
+            Outcome other = placer.run(order, true);
+            placer.columnFirst.clear();
+            lost = other.lost;
+            if (other.betterThan(best))
+                best = std::move(other);
+            if (best.misplaced == 0 && best.across == 0)
+                return best;
+        }
     }
     // The texts that name no symbol as given, then the titles by their symbols across the stack, from
     // either side.
@@ -1112,6 +1300,13 @@ std::vector<GcGePoint2d> SectionTextLayout::flush() {
                 nearest = std::abs(at - u.across);
                 sides[n] = {at > u.across ? 1 : -1, nearest, u.across};
             }
+        // The next body along the stack farther out on that side, about the symbol's storey.
+        Side& side = sides[n];
+        side.limit = side.side * 1e300;
+        for (const Upright& u : uprights_)
+            if (side.side != 0 && u.low - cell <= level && level <= u.high + cell &&
+                side.side * (u.across - side.stack) > side.off && side.side * (u.across - side.limit) < 0)
+                side.limit = u.across;
     }
     TextPlacer placer(stack_, texts_, symbols_, drawn, symbols, std::move(sides));
     Outcome best = bestPlaces(placer, texts_, symbols_, stack_.perpVector());

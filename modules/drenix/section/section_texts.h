@@ -21,18 +21,25 @@
 // another text of its words (which a reader would take it for); failing
 // that, the nearest from which a leader with one bend (two lines meeting
 // end to end, the first straight across the stack's direction or along
-// it) goes round what stands between, clear of every body; any other
+// it) goes round what stands between, clear of every body; failing that,
+// the place past everything its storey draws on its symbol's side from
+// which a leader runs across the stack's direction to over the symbol and
+// onto it, clear of every line, body, text and leader; failing that too,
+// the place whose leader crosses a body, counted as misplaced; any other
 // takes the free place nearest its owner (in its storey where one is free)
 // and is counted as misplaced. The texts that need such a place take it
 // after all the others (the titles farthest from their stack first), unless
 // another order (as given; those texts first; the titles by their symbols
 // across the stack, from either side; those still misplaced first; the
 // titles by their distance from their stack, farthest first, each away from
-// it and no leader across a body) misplaces fewer, then crosses fewer bodies
-// by leaders. A title left off its symbol stays on its symbol's side of the
-// stack. A text with no free place at all stays where its writer put it. A
-// search goes no farther than a place could meet the text's reach (or a
-// leader's), so the texts cost about as much as the lines.
+// it and no leader across a body; every title of a crowded side of a storey
+// past what it draws, farthest from the stack first, so lowest, in as many
+// columns as their leaders need to pass between the titles of the nearer
+// ones) misplaces fewer, then crosses fewer bodies by leaders. A title
+// left off its symbol stays on its symbol's side of the stack. A text with
+// no free place at all stays where its writer put it. A search goes no
+// farther than a place could meet the text's reach (or a leader's), so the
+// texts cost about as much as the lines.
 //
 // A text's box is as long as DejaVu Sans draws it (the font the section's
 // readers draw with) and a little more, from a descender below the baseline

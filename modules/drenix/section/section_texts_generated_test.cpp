@@ -472,16 +472,14 @@ TEST_F(GeneratedTitles, FourFlatsWarningNamesEveryTitleOffItsFixture) {
     EXPECT_EQ(named, expected) << found;
 }
 
-// The same plan with every title placed. Not mended yet: the nine titles
-// right of the stack (each some four metres long over fixtures a metre
-// apart) run away from the stack in rows, the farthest lowest, so that
-// each straight leader drops clear of the titles below; nine such rows do
-// not fit under the branches near the stack, and one or two titles a
-// storey stay off their fixtures (six in all): a leader with one bend
-// reaches some of them, but each title's leader covers the column over the
-// fixtures its title spans, so about as many rows are still needed. Run by
-// hand with --gtest_also_run_disabled_tests.
-TEST_F(GeneratedTitles, DISABLED_FourFlatsEveryTitlePlaced) {
+// The same plan with every title placed. The nine titles right of the
+// stack (each some four metres long over fixtures a metre apart) do not fit
+// in rows over the fixtures, each with a straight leader dropping clear of
+// the rows below (seven or eight rows fit under the branches of the floor
+// above): they stand past everything the storey draws, in columns, each tied
+// by a leader across to over its fixture and down onto it, the fixture
+// farthest from the stack the lowest.
+TEST_F(GeneratedTitles, FourFlatsEveryTitlePlaced) {
     std::vector<std::pair<std::string, std::string>> misplaced;
     std::vector<std::string> warned;
     std::string found;
@@ -503,8 +501,8 @@ TEST_F(GeneratedTitles, WashbasinTitleTiedToTheOtherSet) {
 // Seven to twenty-four fixtures a floor (three or four bathrooms, or two with
 // two sets): each side of the stack holds more long titles than leaders,
 // straight or with one bend, clear of one another and of every body can
-// reach, and some are
-// still misplaced (165 titles in 46 of 111 plans). Run by hand with
+// reach, even from past everything the storey draws, and some are still
+// misplaced (57 titles in 19 of 111 plans). Run by hand with
 // --gtest_also_run_disabled_tests.
 TEST_F(GeneratedTitles, DISABLED_CrowdedStoreys) {
     const Tally t = drawPlans(200, 7, 24);

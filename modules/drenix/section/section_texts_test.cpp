@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
 
 namespace drenix {
 namespace {
@@ -322,6 +326,116 @@ TEST(SectionTexts, LeaderBendsRoundABodyNoStraightOneClears) {
         EXPECT_FALSE(segmentEnters(p, q, body)) << "across the body";
         EXPECT_FALSE(segmentEnters(p, q, b)) << "through its title";
     }
+}
+
+// Crowded sides of a stack, drawn by a seeded generator: on two storeys five
+// to eleven fixtures right of the stack, a metre or so apart, each titled by
+// a name some four metres long written over it; the branch of the floor above
+// hangs over them and the fixtures' pipes leave them under the floor. Every
+// title stays in its storey and is clearly nearer its own fixture than any
+// other or tied to it by a leader (one line, or two end to end) from its box
+// onto its fixture that enters no body, no other fixture and no other
+// title; a title that is neither is named, by its floor and its text, among
+// the misplaced ones, and no other is.
+TEST(SectionTexts, CrowdedSideTitlesEachTiedOrNamed) {
+    const char* names[3] = {"Z\xE1"
+                            "chodov\xE1 m\xEDsa z\xE1v\xECsn\xE1",
+                            "Umyvadlo keramick\xE9 550 mm",
+                            "Sprchov\xE1 vani\xE8ka 900\xD7"
+                            "900 mm"};
+    int placedAll = 0, misplacedAll = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        SectionTextLayout layout({0, 1});
+        constexpr double storey = 3600;
+        std::vector<AxisBox> bodies{{-55, -100, 55, 2 * storey + 100}};
+        layout.addLine({0, -100}, {0, 2 * storey + 100}, 55);
+        struct Title {
+            SectionTextLayout::Text text;
+            AxisBox symbol;
+            std::vector<std::pair<GcGePoint2d, GcGePoint2d>> leader;
+        };
+        std::vector<Title> titles;
+        std::vector<AxisBox> symbols;
+        const int count = pick(5, 11), spacing = pick(9, 13) * 100;
+        for (int f = 0; f < 2; ++f) {
+            const double floor = f * storey;
+            layout.addLine({-3000, floor}, {600.0 + count * spacing + 500, floor});
+            double last = 0;
+            for (int i = 0; i < count; ++i) {
+                const double x0 = 600 + i * spacing, width = pick(3, 5) * 100, height = pick(2, 9) * 100;
+                const AxisBox b{x0, floor, x0 + width, floor + height};
+                layout.addSymbol({{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}});
+                symbols.push_back(b);
+                // Its pipe, under the floor.
+                layout.addLine({x0 + width / 2, floor}, {x0 + width / 2, floor - 400});
+                SectionTextLayout::Text t =
+                    textAt({x0 + width / 2 - 1500, floor + height + 250}, names[pick(0, 2)]);
+                t.height = 250;
+                t.anchor = {x0 + width / 2, t.at.y};
+                t.symbol = static_cast<int>(symbols.size()) - 1;
+                t.low = floor, t.high = floor + storey, t.reach = 500;
+                t.floor = std::to_string(f + 1) + ".NP";
+                titles.push_back({t, b, {}});
+                last = x0 + width;
+            }
+            // The branch of the floor above, over the fixtures.
+            const double hang = floor + storey - pick(3, 6) * 100;
+            layout.addLine({55, hang}, {last, hang}, 55);
+            bodies.push_back({55, hang - 55, last, hang + 55});
+        }
+        for (size_t n = 0; n < titles.size(); ++n) {
+            titles[n].text.writeLeader = [&titles, n](const GcGePoint2d& a, const GcGePoint2d& z) {
+                titles[n].leader.emplace_back(a, z);
+            };
+            layout.addText(titles[n].text);
+        }
+        const std::vector<GcGePoint2d> at = layout.flush();
+        ASSERT_EQ(at.size(), titles.size());
+        std::vector<AxisBox> boxes;
+        for (size_t n = 0; n < titles.size(); ++n)
+            boxes.push_back(axisBox(SectionTextLayout::box(titles[n].text, at[n])));
+        std::map<std::pair<std::string, std::string>, int> off, named;
+        for (size_t n = 0; n < titles.size(); ++n) {
+            const Title& t = titles[n];
+            const AxisBox& b = boxes[n];
+            bool placed = b.y0 >= t.text.low - 1e-6 && b.y1 <= t.text.high + 1e-6;
+            const auto& lines = t.leader;
+            if (lines.empty()) {
+                for (const AxisBox& other : symbols)
+                    if (&other != &symbols[static_cast<size_t>(t.text.symbol)])
+                        placed = placed && 2 * boxDistance(b, t.symbol) <= boxDistance(b, other);
+            } else {
+                const GcGePoint2d from = lines.front().first, to = lines.back().second;
+                placed = placed && lines.size() <= 2 &&
+                         boxDistance({from.x, from.y, from.x, from.y}, b) < 1e-6 &&
+                         boxDistance({to.x, to.y, to.x, to.y}, t.symbol) < 1e-6 &&
+                         (lines.size() == 1 || lines[0].second.distanceTo(lines[1].first) < 1e-9);
+                // Through no body, no other fixture and no other title.
+                std::vector<AxisBox> barred = bodies;
+                for (size_t k = 0; k < symbols.size(); ++k)
+                    if (static_cast<int>(k) != t.text.symbol)
+                        barred.push_back(symbols[k]);
+                for (size_t k = 0; k < boxes.size(); ++k)
+                    if (k != n)
+                        barred.push_back(boxes[k]);
+                for (const auto& [p, q] : lines)
+                    for (const AxisBox& other : barred)
+                        placed = placed && !segmentEnters(p, q, other);
+            }
+            if (!placed)
+                ++off[{t.text.floor, t.text.text}];
+            placedAll += placed, misplacedAll += !placed;
+        }
+        for (const SectionTextLayout::Misplaced& m : layout.misplacedTexts())
+            ++named[{m.floor, m.text}];
+        EXPECT_EQ(named, off);
+    }
+    std::cout << placedAll << " titles placed, " << misplacedAll << " misplaced\n";
+    // Room past the fixtures for every title: none needs naming.
+    EXPECT_EQ(misplacedAll, 0);
 }
 
 TEST(SectionTexts, WithoutLayoutWrittenAtOnce) {

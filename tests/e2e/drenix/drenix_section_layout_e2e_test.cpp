@@ -186,10 +186,9 @@ TEST(DrenixSectionFourFlats, DrawnRenderedAndEveryTitleOffItsFixtureNamed) {
 }
 
 // The same plan with every title in its storey and tied to its own fixture
-// or clearly nearer it, and no warning. Not mended yet (one or two titles
-// a storey nearest the stack stay off their fixtures). Run by hand with
-// --gtest_also_run_disabled_tests.
-TEST(DrenixSectionFourFlats, DISABLED_EveryTitleInItsStoreyTiedOrNearer) {
+// or clearly nearer it, and no warning (the titles right of the stack stand
+// past what the storey draws, their leaders across and down).
+TEST(DrenixSectionFourFlats, EveryTitleInItsStoreyTiedOrNearer) {
     LayoutSession s;
     ASSERT_NO_FATAL_FAILURE(s.run("riser_four_flats.dxf"));
     const std::string& out = s.read_;
