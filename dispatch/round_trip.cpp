@@ -617,10 +617,13 @@ std::string drawingCheckExport(const std::string& workFolder) {
 bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)(const char* text)) {
     const std::string check = workFolder + "\\" + kCheckFileName;
     plat::fs::deleteFile(check);
+    // A group open before the check (the user's own) is not the check's to end.
+    waitForCad();
+    const std::optional<bool> openBefore = undoGroupOpen();
     send(drawingCheckExport(workFolder).c_str());
     waitForCad();
     // A group of the check's left open (its end refused) would take the user's next commands in.
-    if (undoGroupOpen() == std::optional<bool>(true))
+    if (openBefore == std::optional<bool>(false) && undoGroupOpen() == std::optional<bool>(true))
         send("_UNDO\n_END\n");
     dxfDBase drawing;
     const bool read = readWorkFile(drawing, kCheckFileName);
