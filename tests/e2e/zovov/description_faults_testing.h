@@ -115,10 +115,10 @@ struct Outcome {
 // failed insert is followed by the undos). The give-back's check is an export
 // of the whole drawing to DXFCHK.DXF in an undo group of its own, which is
 // neither counted as opened nor its undo as a give-back; it comes where
-// phase 1 wrote the picked objects to DXFIN.DXF.
+// phase 1 wrote the picked objects to DXFIN.DXF, after the give-back's U.
 inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
     bool phaseTwo = false, inserted = false, faulted = false, pickedWritten = false;
-    bool checkUnderWay = false, checkWaited = false, checkedAfterUndo = false;
+    bool giveBackSent = false, checkUnderWay = false, checkWaited = false, checkedAfterUndo = false;
     int opened = 0, undone = 0, checks = 0;
     std::vector<bool> groups; // the undo groups on the CAD's stack since `from`: true for a check's
     std::string depth = "0";
@@ -129,10 +129,10 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
     auto over = [&] { return undone > 0 && undone >= opened && (checkedAfterUndo || !pickedWritten); };
     for (std::size_t i = from; i < journal.size(); ++i) {
         const auto& [kind, text] = journal[i];
+        const std::string t = upper(text);
         if (kind == "fault" && text.rfind("close at", 0) == 0)
             return true;
-        if (kind == "fault" && upper(text).rfind("WRITE", 0) == 0 &&
-            upper(text).find("DXFIN.DXF") != std::string::npos)
+        if (kind == "fault" && t.rfind("WRITE", 0) == 0 && t.find("DXFIN.DXF") != std::string::npos)
             pickedWritten = false;
         if (kind == "undo-groups") {
             if (depth == "0" && text != "0") {
@@ -149,10 +149,14 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
                 checkedAfterUndo = false;
             }
         }
-        if (kind == "cmd" && upper(text).find("DXFOUT") != std::string::npos) {
-            const std::string t = upper(text);
-            pickedWritten = pickedWritten || t.find("DXFIN.DXF") != std::string::npos;
-            if (t.find("DXFCHK.DXF") != std::string::npos && t.find("_ALL") != std::string::npos) {
+        if ((kind == "cmd" || kind == "refused") && (t == "_U" || t == "U"))
+            giveBackSent = true;
+        if ((kind == "cmd" || kind == "refused") && t.find("DXFOUT") != std::string::npos) {
+            pickedWritten = pickedWritten || (kind == "cmd" && t.find("DXFIN.DXF") != std::string::npos);
+            // A refused export names no file: after the give-back's U only the check exports.
+            if (kind == "cmd"
+                    ? t.find("DXFCHK.DXF") != std::string::npos && t.find("_ALL") != std::string::npos
+                    : giveBackSent) {
                 checkUnderWay = true;
                 checkWaited = false;
                 if (depth != "0" && !groups.empty() && !groups.back()) {
@@ -163,8 +167,8 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         }
         // A check is done once the companion's wait for it came (it reads
         // the file then) and no group is open (its own closed, or none begun).
-        checkWaited = checkWaited ||
-                      (checkUnderWay && kind == "cmd" && upper(text).find("BUSY 0") != std::string::npos);
+        checkWaited =
+            checkWaited || (checkUnderWay && kind == "cmd" && t.find("BUSY 0") != std::string::npos);
         if (checkUnderWay && checkWaited && depth == "0") {
             checkUnderWay = checkWaited = false;
             checkedAfterUndo = true;
@@ -181,14 +185,13 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
             faulted = true;
         if (kind != "cmd")
             continue;
-        const std::string u = upper(text);
-        if (u.find("IDCMD") != std::string::npos && u.find(" 10") != std::string::npos)
+        if (t.find("IDCMD") != std::string::npos && t.find(" 10") != std::string::npos)
             phaseTwo = true;
         if (!phaseTwo)
             continue;
-        if (u.find("DXFOUTB.DXF") != std::string::npos)
+        if (t.find("DXFOUTB.DXF") != std::string::npos)
             inserted = true;
-        if (inserted && !faulted && undone == 0 && u.find("BUSY 0") != std::string::npos)
+        if (inserted && !faulted && undone == 0 && t.find("BUSY 0") != std::string::npos)
             return true;
     }
     return false;
