@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/number.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -53,9 +54,10 @@ struct Settings {
     std::string failDxfOutOnce;
     // The fault plan, each a count from 1 (0: none): the k-th file the CAD
     // writes (DXFOUT) or reads (INSERT of a drawing file) fails, the k-th
-    // command it would run is refused, the k-th prompt a command opens closes
-    // the CAD instead of waiting for the answer.
-    long failWrite = 0, failRead = 0, refuseCommand = 0, closeAtPrompt = 0;
+    // command it would run is refused (a list: k,m refuses both), the k-th
+    // prompt a command opens closes the CAD instead of waiting for the answer.
+    long failWrite = 0, failRead = 0, closeAtPrompt = 0;
+    std::vector<long> refuseCommands;
     // An older CAD: it knows neither UNDOCTL nor HANDSEED.
     bool older = false;
 };
@@ -83,7 +85,14 @@ Settings readSettings() {
     number("DdeHelloDelayMs", s.ddeHelloDelayMs);
     number("FailWrite", s.failWrite);
     number("FailRead", s.failRead);
-    number("RefuseCommand", s.refuseCommand);
+    std::string refused;
+    text("RefuseCommand", refused);
+    for (std::size_t at = 0; at < refused.size();) {
+        const std::size_t comma = std::min(refused.find(',', at), refused.size());
+        if (const auto k = plat::text::parseInteger(refused.substr(at, comma - at), 1, 1000000000))
+            s.refuseCommands.push_back(long(*k));
+        at = comma + 1;
+    }
     number("CloseAtPrompt", s.closeAtPrompt);
     long older = 0;
     number("OlderCad", older);
@@ -282,7 +291,8 @@ bool CadApp::insertDrawing(const std::string& path, const double at[3], bool exp
 }
 
 bool CadApp::refusesCommand(const std::string& typed) {
-    if (++commandsRun_ != settings_.refuseCommand)
+    const auto& refused = settings_.refuseCommands;
+    if (std::find(refused.begin(), refused.end(), ++commandsRun_) == refused.end())
         return false;
     journal_.write("fault", "refuse " + typed);
     return true;

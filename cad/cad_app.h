@@ -26,6 +26,7 @@
 //   FailWrite       k: the k-th file the CAD writes (DXFOUT) fails and is not written
 //   FailRead        k: the k-th drawing file it reads (INSERT of a file) fails
 //   RefuseCommand   k: the k-th command it would run is refused and does nothing
+//                   (k,m,...: each of them)
 //   CloseAtPrompt   k: the k-th prompt a command opens closes the CAD instead
 //                   (each fault is journalled as "fault"; counts start at 1)
 

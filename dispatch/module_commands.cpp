@@ -213,7 +213,7 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
     return ended;
 }
 
-void giveBackRoundTrip(CommandContext& c, bool groupClosed);
+bool giveBackRoundTrip(CommandContext& c, bool groupClosed);
 bool erasingRoundTrip(const CommandContext& c);
 
 // Tells the failure of the ended exchanges: a file not written as such (text
@@ -234,8 +234,11 @@ void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupCl
     if (!ended.failed)
         return;
     if (erasingRoundTrip(c)) {
-        giveBackRoundTrip(c, groupClosed);
-        tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
+        // The objects are called back only once seen back; the give-back named its refused undo.
+        if (giveBackRoundTrip(c, groupClosed))
+            tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
+        else
+            tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN, IDS_OUTPUT_NOT_INSERTED);
         return;
     }
     c.roundTrip.reset();
@@ -321,12 +324,14 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
 // Every undo group the exchanges sent since (the module's own inserts, a
 // failed insert's group) is undone first, or phase 1's undo would meet one of
 // them; with phase 1's group still open they are inside it: its one undo takes them too.
-void giveBackRoundTrip(CommandContext& c, bool groupClosed) {
+// False when the give-back was seen not to take (the user was told).
+bool giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
     for (unsigned long i = exchangeUndoGroupsSent - c.groupsBeforeTheCall; groupClosed && i > 0; --i)
         sendCommandText("_u\n");
-    giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
+    const bool back = giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
+    return back;
 }
 
 bool erasingRoundTrip(const CommandContext& c) {

@@ -599,12 +599,71 @@ const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row) {
     return row && hasPointPart(row->variant) ? "_UNDO\n_END\n_UNDO\n_END\n" : "_UNDO\n_END\n";
 }
 
-void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text)) {
+namespace {
+
+// "%s": the CAD's undo that was to give the picked objects back, refused twice (checked).
+constexpr unsigned kGiveBackUndoRefusedText = 1476;
+
+// The whole drawing exported to the check file, in an undo group of its own:
+// one step, however many the CAD makes of a DXFOUT and its settings, so a U
+// sent after it meets that group first.
+std::string drawingCheckExport(const std::string& workFolder) {
+    return std::string("_UNDO\n_BEGIN\n_CMDECHO\n0\n_FILEDIA\n0\n_DXFOUT\n") +
+           fileArgument(workFolder, kCheckFileName) + "\n_O\n_ALL\n\n_BINARY\n" + kRestore + "_UNDO\n_END\n";
+}
+
+// Whether the drawing holds every object of `picked` once the CAD has run
+// what was sent; true without a check file (the CAD taken at its word).
+bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)(const char* text)) {
+    const std::string check = workFolder + "\\" + kCheckFileName;
+    plat::fs::deleteFile(check);
+    // A group open before the check (the user's own) is not the check's to end.
+    waitForCad();
+    const std::optional<bool> openBefore = undoGroupOpen();
+    send(drawingCheckExport(workFolder).c_str());
+    waitForCad();
+    // A group of the check's left open (its end refused) would take the user's next commands in.
+    if (openBefore == std::optional<bool>(false) && undoGroupOpen() == std::optional<bool>(true))
+        send("_UNDO\n_END\n");
+    dxfDBase drawing;
+    const bool read = readWorkFile(drawing, kCheckFileName);
+    plat::fs::deleteFile(check);
+    if (!read)
+        return true;
+    const std::unordered_set<std::string> held = handlesOf(drawing, false);
+    return std::all_of(picked.begin(), picked.end(), [&](const std::string& h) { return held.count(h) > 0; });
+}
+
+// Sends the U that takes phase 1's closed group back. Where phase 1 went
+// step by step (variant I, the CAD's command line there to wait on) it is
+// checked: the picked objects of DXFIN.DXF that the erase took (a locked
+// layer's stayed) must be in the drawing again. Not there, the U was refused
+// and goes once more (behind the check's own group); still not there, the
+// user hears it: false. True when seen back or not checked.
+bool undoGaveBack(const RoundTripRow& row, void (*send)(const char* text)) {
+    dxfDBase dxfIn;
+    const bool checked = row.variant == 'I' && CommandLineHasClient() && readWorkFile(dxfIn, dxfInFileName);
+    const std::unordered_set<std::string> picked =
+        checked ? handlesOf(dxfIn, true) : std::unordered_set<std::string>{};
+    send("_u\n");
+    if (picked.empty() || pickedInDrawing(picked, send))
+        return true;
+    send("_u\n_u\n");
+    if (pickedInDrawing(picked, send))
+        return true;
+    tellUser(kGiveBackUndoRefusedText, "_u");
+    return false;
+}
+
+} // namespace
+
+bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text)) {
     if (!groupClosed)
         send(phaseOneGroupEnds(row));
     // Nothing replaced what phase 1 took: its group is the last step, and the
     // CAD's undo of it is the one give-back that needs no file of ours.
-    if (phaseOneErases(row.variant))
-        send("_u\n");
+    // DXFIN.DXF names what must come back: it goes only after the check.
+    const bool back = !phaseOneErases(row.variant) || undoGaveBack(row, send);
     unlink_DXF();
+    return back;
 }

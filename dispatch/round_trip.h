@@ -105,4 +105,10 @@ const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row);
 // took: closes phase 1's undo groups (`groupClosed`: phase 2 already sent
 // phaseOneGroupEnds) and takes phase 1 back by the CAD's undo of its group,
 // never by writing the objects again from a file. The exchange files go.
-void giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text));
+// After a variant-I phase 1 on a CAD whose command line is there, the drawing
+// is exported after the U (DXFCHK.DXF, in an undo group of its own) and the
+// picked objects of DXFIN.DXF looked for: a U seen refused is sent once more,
+// and refused twice the user is told which step it was: false. True when
+// the picked objects were seen back, or the give-back was not checked (no
+// check file, no erase, another variant: the CAD taken at its word).
+bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text));

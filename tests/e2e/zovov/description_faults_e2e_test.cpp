@@ -59,6 +59,52 @@ TEST(DescriptionFaults, RefusedStepsOfPhaseOneAreSeenAndSentAgain) {
     }
 }
 
+// The RefuseCommand count of the last step of `o` that is `step` (any
+// case); `refusedBefore` steps refused before it (not journaled as steps). 0: none.
+long lastRefusalOf(const Outcome& o, const std::string& step, long refusedBefore) {
+    const std::vector<std::string> steps = e2e::faults::stepsOf(o.journal)["RefuseCommand"];
+    for (std::size_t i = steps.size(); i-- > 0;)
+        if (plat::text::asciiUpper(steps[i]) == plat::text::asciiUpper(step))
+            return long(i) + 1 + refusedBefore;
+    return 0;
+}
+
+// The CAD's undo that gives phase 1 back after Storno (its group closed by
+// phase 2), refused: the companion exports the drawing after it, misses the
+// picked objects and sends the U once more, so the drawing is as before, with
+// no message. Refused again too, the user hears which step failed, and no
+// message says the drawing is as before.
+TEST(DescriptionFaults, ARefusedGiveBackUndoIsSeenAndSentAgain) {
+    for (const Command* command : {&kCommands[0], &kCommands[2]}) {
+        SCOPED_TRACE(command->name);
+        Plan p;
+        p.command = command;
+        p.cancel = true;
+        p.seed = 20261215u;
+        const Outcome clean = runOnce(p);
+        ASSERT_EQ(clean.after, clean.before) << difference(clean.before, clean.after);
+        p.fault = {"RefuseCommand", lastRefusalOf(clean, "_u", 0)};
+        ASSERT_GT(p.fault.second, 0) << journalOf(clean);
+
+        const Outcome once = runOnce(p);
+        EXPECT_TRUE(once.endSeen) << journalOf(once);
+        EXPECT_EQ(once.after, clean.before) << difference(clean.before, once.after) << journalOf(once);
+        EXPECT_EQ(once.boxes, clean.boxes) << shown(once.boxes);
+        EXPECT_EQ(once.reports, "");
+
+        // The U sent again that took phase 1 back in that run, refused too.
+        p.faultAgain = lastRefusalOf(once, "_u", 1);
+        ASSERT_GT(p.faultAgain, 0) << journalOf(once);
+        const Outcome twice = runOnce(p);
+        EXPECT_TRUE(twice.endSeen) << journalOf(twice);
+        EXPECT_NE(twice.after, clean.before);
+        EXPECT_EQ(extras(twice.after), extras(clean.before)) << difference(clean.before, twice.after);
+        ASSERT_EQ(twice.boxes.size(), clean.boxes.size() + 1) << shown(twice.boxes) << journalOf(twice);
+        EXPECT_NE(twice.boxes.back().find("(_u)"), std::string::npos) << shown(twice.boxes);
+        EXPECT_EQ(twice.reports, "");
+    }
+}
+
 // For each command, OK and Storno: a clean run gives the command's result
 // (the drawing as before after Storno); then the fault plan fails each of
 // its steps in turn (a seeded sample of them unless VX_FAULT_MATRIX=all).
@@ -133,7 +179,7 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         });
     }
     std::size_t unchanged = 0, result = 0, lost = 0, untold = 0, noEnd = 0, run = 0;
-    std::size_t lateGiveBacks = 0, lateGiveBacksWhole = 0, groupsLeftOpen = 0, lostUnseen = 0;
+    std::size_t lateGiveBacks = 0, lateGiveBacksWhole = 0, groupsLeftOpen = 0;
     std::map<std::string, std::size_t> lostPerKind;
     // VX_FAULT_LIST=1: the cases named with their steps, none run.
     const bool listOnly = std::getenv("VX_FAULT_LIST") != nullptr;
@@ -157,8 +203,7 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         std::string step = c.step;
         std::transform(step.begin(), step.end(), step.begin(),
                        [](char ch) { return char(std::tolower(ch)); });
-        const bool endMayNotCome =
-            faultBeforeTheCompanion(o) || unseenByTheCompanion(c.step) || step.rfind("_setenv busy", 0) == 0;
+        const bool endMayNotCome = faultBeforeTheCompanion(o) || step.rfind("_setenv busy", 0) == 0;
         if (!o.endSeen && !endMayNotCome) {
             ++noEnd;
             ADD_FAILURE() << "the command's end did not come\n" << journalOf(o);
@@ -173,9 +218,6 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
             }
         } else if (o.after == c.result) {
             ++result;
-        } else if (unseenByTheCompanion(c.step)) {
-            ++lostUnseen;
-            std::printf("lost where the CAD failed %s\n", c.step.c_str());
         } else {
             ++lost;
             ++lostPerKind[c.run.fault.first];
@@ -194,10 +236,9 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
             lateGiveBacksWhole += o.after == c.before;
         }
         std::printf("case %s [%s]: %s%s\n", name.c_str(), c.step.c_str(),
-                    o.after == c.before            ? "unchanged"
-                    : o.after == c.result          ? "result"
-                    : unseenByTheCompanion(c.step) ? "LOST (unseen)"
-                                                   : "LOST",
+                    o.after == c.before   ? "unchanged"
+                    : o.after == c.result ? "result"
+                                          : "LOST",
                     o.boxes.empty() ? "" : " (told)");
         std::fflush(stdout);
     }
@@ -208,10 +249,9 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         matrix.size(), perKind["FailWrite"], perKind["FailRead"], perKind["RefuseCommand"],
         perKind["CloseAtPrompt"], run, unchanged, result, lost, lostPerKind["FailWrite"],
         lostPerKind["FailRead"], lostPerKind["RefuseCommand"], lostPerKind["CloseAtPrompt"], untold, noEnd);
-    std::printf("lost where the CAD failed a step the companion cannot see: %zu\n"
-                "given back by the undo after the module ran: %zu, the drawing as before in %zu; "
+    std::printf("given back by the undo after the module ran: %zu, the drawing as before in %zu; "
                 "undo groups left open: %zu\n",
-                lostUnseen, lateGiveBacks, lateGiveBacksWhole, groupsLeftOpen);
+                lateGiveBacks, lateGiveBacksWhole, groupsLeftOpen);
 }
 
 } // namespace descriptionFaultsE2e

@@ -91,6 +91,7 @@ struct Plan {
     const Command* command;
     bool cancel = false;
     std::pair<std::string, long> fault{"", 0}; // a key of the stand-in's fault plan and its k
+    long faultAgain = 0;                       // a second k of RefuseCommand (it takes a list)
     unsigned seed = 0;
     std::string userBefore, userAfter;     // what the user types before picking and after the command
     std::function<void(Session&)> prepare; // the work folder or the CAD's settings made ready
@@ -107,23 +108,75 @@ struct Outcome {
 
 // Whether the journal shows the command over: the CAD closing itself, every
 // undo group opened since `from` taken back by the CAD's undo (a command
-// given back, however many groups its exchanges opened), or phase 2's
-// binary output inserted and its handshake done with nothing taken back and
-// no insert of phase 2 failed (a failed insert is followed by the undos).
+// given back, however many groups its exchanges opened) and, where the
+// companion checks that give-back, its check done after it (or a second
+// check done: the U sent again), or phase 2's binary output inserted and its
+// handshake done with nothing taken back and no insert of phase 2 failed (a
+// failed insert is followed by the undos). The give-back's check is an export
+// of the whole drawing to DXFCHK.DXF in an undo group of its own, which is
+// neither counted as opened nor its undo as a give-back; it comes where
+// phase 1 wrote the picked objects to DXFIN.DXF, after the give-back's U.
 inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
-    bool phaseTwo = false, inserted = false, faulted = false;
-    int opened = 0, undone = 0;
+    bool phaseTwo = false, inserted = false, faulted = false, pickedWritten = false;
+    bool giveBackSent = false, checkUnderWay = false, checkWaited = false, checkedAfterUndo = false;
+    int opened = 0, undone = 0, checks = 0;
+    std::vector<bool> groups; // the undo groups on the CAD's stack since `from`: true for a check's
     std::string depth = "0";
+    auto upper = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](char ch) { return char(std::toupper(ch)); });
+        return t;
+    };
+    auto over = [&] { return undone > 0 && undone >= opened && (checkedAfterUndo || !pickedWritten); };
     for (std::size_t i = from; i < journal.size(); ++i) {
         const auto& [kind, text] = journal[i];
+        const std::string t = upper(text);
         if (kind == "fault" && text.rfind("close at", 0) == 0)
             return true;
+        if (kind == "fault" && t.rfind("WRITE", 0) == 0 && t.find("DXFIN.DXF") != std::string::npos)
+            pickedWritten = false;
         if (kind == "undo-groups") {
-            opened += depth == "0" && text != "0";
+            if (depth == "0" && text != "0") {
+                ++opened;
+                groups.push_back(false);
+            }
             depth = text;
         }
-        undone += kind == "undo" && text == "group";
-        if (undone > 0 && undone >= opened)
+        if (kind == "undo" && text == "group" && !groups.empty()) {
+            const bool check = groups.back();
+            groups.pop_back();
+            if (!check) {
+                ++undone;
+                checkedAfterUndo = false;
+            }
+        }
+        if ((kind == "cmd" || kind == "refused") && (t == "_U" || t == "U"))
+            giveBackSent = true;
+        if ((kind == "cmd" || kind == "refused") && t.find("DXFOUT") != std::string::npos) {
+            pickedWritten = pickedWritten || (kind == "cmd" && t.find("DXFIN.DXF") != std::string::npos);
+            // A refused export names no file: after the give-back's U only the check exports.
+            if (kind == "cmd"
+                    ? t.find("DXFCHK.DXF") != std::string::npos && t.find("_ALL") != std::string::npos
+                    : giveBackSent) {
+                checkUnderWay = true;
+                checkWaited = false;
+                if (depth != "0" && !groups.empty() && !groups.back()) {
+                    groups.back() = true;
+                    --opened;
+                }
+            }
+        }
+        // A check is done once the companion's wait for it came (it reads
+        // the file then) and no group is open (its own closed, or none begun).
+        checkWaited =
+            checkWaited || (checkUnderWay && kind == "cmd" && t.find("BUSY 0") != std::string::npos);
+        if (checkUnderWay && checkWaited && depth == "0") {
+            checkUnderWay = checkWaited = false;
+            checkedAfterUndo = true;
+            // The second is the last: the U was sent again before it.
+            if (++checks >= 2)
+                return true;
+        }
+        if (over())
             return true;
         // A failed insert of phase 2 (any of its outputs) is followed by
         // the undos, whatever goes in after it.
@@ -132,16 +185,13 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
             faulted = true;
         if (kind != "cmd")
             continue;
-        std::string upper = text;
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](char ch) { return char(std::toupper(ch)); });
-        if (upper.find("IDCMD") != std::string::npos && upper.find(" 10") != std::string::npos)
+        if (t.find("IDCMD") != std::string::npos && t.find(" 10") != std::string::npos)
             phaseTwo = true;
         if (!phaseTwo)
             continue;
-        if (upper.find("DXFOUTB.DXF") != std::string::npos)
+        if (t.find("DXFOUTB.DXF") != std::string::npos)
             inserted = true;
-        if (inserted && !faulted && undone == 0 && upper.find("BUSY 0") != std::string::npos)
+        if (inserted && !faulted && undone == 0 && t.find("BUSY 0") != std::string::npos)
             return true;
     }
     return false;
@@ -176,7 +226,8 @@ inline Outcome runOnce(const Plan& p) {
         p.prepare(s);
     if (p.fault.second > 0)
         std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app)
-            << p.fault.first << "=" << p.fault.second << "\n";
+            << p.fault.first << "=" << p.fault.second
+            << (p.faultAgain > 0 ? "," + std::to_string(p.faultAgain) : std::string()) << "\n";
     vxtest::takeChildSanitizerReports();
     // The journal goes on from an earlier run of the session.
     const std::size_t from = vxcad::readJournal(s.in_.journal).size();
@@ -253,17 +304,6 @@ inline long refusalOf(const Outcome& ref, const std::string& step, int occurrenc
             return long(i) + 1;
     }
     return 0;
-}
-
-// Steps whose failure the companion cannot see, so that nothing it does can
-// keep the drawing whole: the CAD's undo that gives phase 1 back once phase
-// 2 has closed its group (no state a CAD offers shows whether that U ran).
-// Counted apart. (Phase 1's group, its erases and its phase-2 number are read
-// back from the CAD, the output's inserts by the CAD's handle seed.)
-inline bool unseenByTheCompanion(const std::string& step) {
-    std::string s = step;
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return char(std::tolower(c)); });
-    return s == "_u";
 }
 
 } // namespace descriptionFaultsE2e
