@@ -32,7 +32,7 @@ TEST_F(RiserCommand, CancelledSelectionTakesNothing) {
 TEST_F(RiserCommand, PickNotLoadedErasesNothing) {
     fake_host::recordSteps();
     export2d::setSlot<export2d::slotSelectObjects>(
-        fake_host::table.slots, +[](const void*, int method, int mode, double*) {
+        fake_host::table.slots, +[](const void*, int method, int mode, double*) -> int {
             fake_host::steps.push_back("select " + std::to_string(method) + " " + std::to_string(mode));
             return method == 2 ? resultOk : resultFailed;
         });
