@@ -40,15 +40,15 @@ const char* const kAnswers = "point 40000,0\n"
                              "waitprompt\n"
                              "cancel\n";
 
-struct Run {
+struct Outcome {
     std::vector<std::string> before, after;
     std::vector<std::pair<std::string, std::string>> journal;
 };
 
 // The riser section on the stack plan with six objects added (seeded),
 // the CAD closed at its `closeAt`-th prompt (0: never).
-Run runRiser(long closeAt) {
-    Run o;
+Outcome runRiser(long closeAt) {
+    Outcome o;
     e2e::DrenixCadSession s;
     // The user gives up on a CAD that went away before the last answer.
     const std::string user = (closeAt > 0 ? "giveup 65000\n" : "") + e2e::riserSectionUser(kAnswers);
@@ -70,7 +70,7 @@ Run runRiser(long closeAt) {
     return o;
 }
 
-std::string journalOf(const Run& o) {
+std::string journalOf(const Outcome& o) {
     std::string out;
     for (const auto& [kind, text] : o.journal)
         out += "  " + kind + ": " + text + "\n";
@@ -82,7 +82,7 @@ std::string journalOf(const Run& o) {
 // closes at the base point, at the first corner and at the last: each time
 // the drawing it saves is the one before.
 TEST(DrenixLateErase, CadClosedAtAnyPromptAfterThePickKeepsTheDrawing) {
-    const Run clean = runRiser(0);
+    const Outcome clean = runRiser(0);
     ASSERT_FALSE(clean.before.empty());
     EXPECT_NE(clean.after, clean.before) << "no section drawn\n" << journalOf(clean);
     EXPECT_EQ(extras(clean.after), extras(clean.before))
@@ -102,7 +102,7 @@ TEST(DrenixLateErase, CadClosedAtAnyPromptAfterThePickKeepsTheDrawing) {
     ASSERT_EQ(lastCorner, firstCorner + 3) << "three corners and Esc at the fourth\n" << journalOf(clean);
     for (const long k : {basePoint, firstCorner, lastCorner}) {
         SCOPED_TRACE("CloseAtPrompt=" + std::to_string(k));
-        const Run o = runRiser(k);
+        const Outcome o = runRiser(k);
         EXPECT_EQ(o.before, clean.before);
         ASSERT_TRUE(std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
             return e.first == "fault";
