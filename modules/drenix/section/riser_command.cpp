@@ -58,15 +58,15 @@ int runRiserSection() {
     if (!window || !window())
         return 0;
     const std::string selectPrompt = moduleText(textSelectPrompt);
-    if (!handOverSelection(selectPrompt.c_str()))
+    // The picked objects stay in the drawing through every prompt: a CAD that
+    // closes at one saves the drawing as it is. They leave it right before the output.
+    if (!loadSelection(selectPrompt.c_str()))
         return 0;
     auto getPoint = service<export2d::slotGetPoint>();
     const std::string pointPrompt = moduleText(textBasePointPrompt);
     double point[3] = {};
-    if (!getPoint || getPoint(nullptr, pointPrompt.c_str(), point) != resultOk) {
-        takeBackSelection();
+    if (!getPoint || getPoint(nullptr, pointPrompt.c_str(), point) != resultOk)
         return -2;
-    }
     if (auto toWorld = service<export2d::slotUcsToWcs>())
         toWorld(point, 0);
 
@@ -84,6 +84,7 @@ int runRiserSection() {
     input.sheet = [](PCutDocument& doc, double sumDu, double maxDu) {
         return runRiserSheet(doc, nullptr, pickRainArea, sumDu, maxDu);
     };
+    input.handOver = [&selectPrompt] { return eraseSelection(selectPrompt.c_str()); };
     return drawRiserSection(picked, input) == RiserOutcome::drawn ? 0 : -2;
 }
 

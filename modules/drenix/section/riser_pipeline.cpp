@@ -389,13 +389,16 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     doc.initFromHost();
     doc.basePoint = input.basePoint;
     auto finish = service<export2d::slotDxfEofBin>();
-    // The host puts the picked objects back when the session ends in cancel mode.
+    // The CAD's undo puts the picked objects back once they left the drawing;
+    // before that there is nothing to give back.
     // A message that says the drawing is as it was comes only once the undo was seen to take.
+    bool taken = !input.handOver;
     bool undone = true;
     auto abandon = [&](RiserOutcome why, const std::string& message, bool claimsUnchanged = false) {
         if (!message.empty() && !claimsUnchanged)
             showError(message);
-        undone = takeBackSelection();
+        if (taken)
+            undone = takeBackSelection();
         if (undone && !message.empty() && claimsUnchanged)
             showError(message);
         return why;
@@ -479,7 +482,15 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     layoutTrees(doc, graph);
     arrangeNetworks(doc, graph);
 
-    if (!service<export2d::slotAltEntMakeBin>() || !finish || !beginOutput())
+    if (!service<export2d::slotAltEntMakeBin>() || !finish)
+        return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed), true);
+    // The erase comes after every prompt: a CAD closed at one saves the drawing whole.
+    if (!taken) {
+        if (!input.handOver())
+            return RiserOutcome::notHandedOver;
+        taken = true;
+    }
+    if (!beginOutput())
         return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed), true);
     OutputTally tally;
     CountedOutput counted(tally);

@@ -9,9 +9,9 @@
 // plan pipe with its computed size in TZB_DATA, the module's own old stand
 // labels dropped) and the section drawn.
 //
-// Every abandonment closes the output session in cancel mode, so that the
-// host puts the picked objects back as they were, after the message that
-// says why (none for a cancelled sheet). Parts the route lacks stop the run
+// Every abandonment after the picked objects left the drawing has the CAD
+// take them back by its undo, after the message that says why (none for a
+// cancelled sheet); one before that only says why. Parts the route lacks stop the run
 // with their list: a section is never drawn with parts missing. Levels typed
 // on the floor page that reorder the floors save them and run again from the
 // picked objects, without the sheet, in the order they give.
@@ -47,6 +47,11 @@ struct RiserSectionInput {
     std::function<bool(PCutDocument& doc, const std::vector<std::unique_ptr<PCutNetwork>>& networks,
                        void** api)>
         draw;
+    // Takes the picked objects out of the drawing, right before the output
+    // opens and after the last prompt; false: they stay (or are given back)
+    // and nothing is drawn. A run abandoned before it gives nothing back.
+    // Null: they were taken before the run.
+    std::function<bool()> handOver;
 };
 
 // Why a run ended.
@@ -61,6 +66,7 @@ enum class RiserOutcome {
     unusableValues, // a level, height or size in the settings that is no usable number
     drawingFailed,  // the host refused an entity, or the section drew nothing
     noOutput,       // the host offers no output session
+    notHandedOver,  // the picked objects could not be taken out of the drawing
 };
 
 // The warning that names the floors neither their names nor the plan placed

@@ -15,7 +15,10 @@
 #include "modules/drenix/shared/tzb_element.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -247,6 +250,48 @@ TEST_P(RiserGiveBack, SessionCancelledWithItsMessage) {
     EXPECT_EQ(plat::readMessageBoxRecords()[0].icon, "ERROR");
 }
 
+// The same runs with the picked objects still in the drawing, as the command
+// has them: a run that ends before the output neither takes them out nor
+// gives anything back; one that ends after takes them out once, right
+// before the output opens, and has the CAD's undo give them back.
+TEST_P(RiserGiveBack, TakesThePickedObjectsOnlyForTheOutput) {
+    const GiveBack& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(read(c.plan));
+    fake_host::recordSteps();
+    if (c.arrange)
+        c.arrange(*this, input);
+    input.handOver = [] {
+        fake_host::steps.push_back("hand over");
+        return true;
+    };
+    EXPECT_EQ(drawRiserSection(picked, input), c.outcome);
+    messages();
+    const bool afterOutput = c.outcome == RiserOutcome::drawingFailed || c.outcome == RiserOutcome::noOutput;
+    std::vector<std::string> expected;
+    if (afterOutput) {
+        expected = {"hand over"};
+        if (fake_host::table.slots[export2d::slotDxfHeaderBin])
+            expected.push_back("header");
+        expected.push_back("send _u\n");
+    }
+    EXPECT_EQ(fake_host::steps, expected);
+}
+
+// The picked objects could not be taken out (the hand-over gave them back
+// itself): nothing is drawn and nothing more is undone.
+TEST_F(RiserPipeline, NothingDrawnWhenThePickedObjectsStay) {
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    fake_host::recordSteps();
+    input.handOver = [] {
+        fake_host::steps.push_back("hand over");
+        return false;
+    };
+    EXPECT_EQ(drawRiserSection(picked, input), RiserOutcome::notHandedOver);
+    EXPECT_EQ(fake_host::steps, std::vector<std::string>{"hand over"});
+    EXPECT_TRUE(fake_host::made.empty());
+    EXPECT_TRUE(messages().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RiserGiveBack,
     ::testing::Values(GiveBack{"Loop", "riser_loop.dxf", nullptr, RiserOutcome::pipeLoop, "smy\xC4\x8Dku"},
@@ -328,6 +373,85 @@ TEST_F(RiserPipeline, CommandBasePoint) {
     EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
     ASSERT_EQ(fake_host::prompts.size(), 1u);
     EXPECT_NE(fake_host::prompts[0].find("Bod vlo"), std::string::npos);
+}
+
+// Every prompt of the command answered or cancelled, the sheet confirmed or
+// cancelled: nothing leaves the drawing before the last prompt. The picked
+// objects are loaded without an erase; the erase ("0 4") comes once, after
+// every prompt and right before the output opens, and only in a run that
+// draws. A run that ends before it takes nothing back (no U, no file).
+TEST_F(RiserPipeline, CommandErasesOnlyAfterItsLastPrompt) {
+    CUseDrenixRes resources;
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    const std::string sheet = "dialog \"\xC5\x98"
+                              "ez kanalizac\xC3\xAD\"\n";
+    const std::string rainArea = sheet + "choose 12320 2\nclick 1043\nclick 1083\n" + sheet;
+    const fake_host::Pick base{{40000, 0, 0}}, cancel{{}, resultCancel}, enter{{}, 5000};
+    const fake_host::Pick a{{0, 0, 0}}, b{{10000, 0, 0}}, c{{10000, 6000, 0}};
+    struct Case {
+        const char* name;
+        std::deque<fake_host::Pick> picks;
+        std::string script; // the sheet's (UTF-8); empty: its defaults
+        size_t prompts;
+        bool drawn;
+    } cases[] = {
+        {"BasePointCancelled", {cancel}, "", 1, false},
+        {"BasePointGiven", {base}, "", 1, true},
+        {"SheetCancelled", {base}, sheet + "cancel\n", 1, false},
+        {"RainAreaFirstCornerCancelled", {base, cancel}, rainArea + "ok\n", 2, true},
+        {"RainAreaGiven", {base, a, b, c, enter}, rainArea + "ok\n", 5, true},
+        {"RainAreaGivenSheetCancelled", {base, a, b, c, enter}, rainArea + "cancel\n", 5, false},
+        {"RainAreaThirdCornerCancelled", {base, a, b, cancel}, rainArea + "cancel\n", 4, false},
+        {"RainAreaEnterTooSoon", {base, a, b, enter}, rainArea + "ok\n", 4, true},
+    };
+    const fs::path script = fs::path(root.path()) / "sheet.txt";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // Each case from the sheet's defaults: a confirmed sheet saves its settings.
+        fs::remove(fake_host::Installed::dataFolder() / "Drenix.DAT");
+        fake_host::clearMade();
+        fake_host::input = picked;
+        fake_host::cursor = 0;
+        fake_host::picks = k.picks;
+        fake_host::recordSteps();
+        if (k.script.empty()) {
+            unsetenv("VORNEX_DIALOG_SCRIPT");
+        } else {
+            std::ofstream(script) << k.script;
+            setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
+        }
+        const int result = runRiserSection();
+        unsetenv("VORNEX_DIALOG_SCRIPT");
+        messages();
+        const std::vector<std::string>& steps = fake_host::steps;
+        EXPECT_EQ(result, k.drawn ? 0 : -2);
+        ASSERT_GE(steps.size(), 2u) << ::testing::PrintToString(steps);
+        EXPECT_EQ(steps[0], "select 2 0");
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "prompt"), long(k.prompts))
+            << ::testing::PrintToString(steps);
+        const auto erase = std::find(steps.begin(), steps.end(), "select 0 4");
+        const auto lastPrompt = std::find(steps.rbegin(), steps.rend(), "prompt").base();
+        if (!k.drawn) {
+            // Nothing erased, so nothing given back: neither a U nor the objects written again.
+            EXPECT_TRUE(erase == steps.end()) << ::testing::PrintToString(steps);
+            for (const std::string& s : steps)
+                EXPECT_TRUE(s.rfind("send", 0) != 0 && s.rfind("eof", 0) != 0 && s != "header") << s;
+            EXPECT_TRUE(fake_host::made.empty());
+            continue;
+        }
+        ASSERT_TRUE(erase != steps.end()) << ::testing::PrintToString(steps);
+        EXPECT_GE(erase - steps.begin(), lastPrompt - steps.begin()) << ::testing::PrintToString(steps);
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "select 0 4"), 1);
+        // The picked objects were loaded, left in the drawing, before any prompt.
+        EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 2),
+                  (std::vector<std::string>{"select 2 0", "select 0 5"}));
+        EXPECT_EQ(std::vector<std::string>(erase, steps.end()),
+                  (std::vector<std::string>{"select 0 4", "header", "eof 1"}));
+        // The picked objects made once each, ahead of the section.
+        ASSERT_GT(fake_host::made.size(), picked.size());
+        for (size_t i = 0; i < picked.size(); ++i)
+            EXPECT_EQ(textOf(fake_host::made[i], 0), textOf(picked[i], 0));
+    }
 }
 
 // The roof's corners: two points and Enter keep the area; three give the

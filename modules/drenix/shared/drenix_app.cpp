@@ -106,10 +106,27 @@ int selectWithPrompt(const char* prompt, int method, int mode, double* extra) {
     return select ? select(prompt, method, mode, extra) : -1;
 }
 
+namespace {
+constexpr int textPickedNotHandedOver = 165; // names DXFIN.DXF
+} // namespace
+
 bool handOverSelection(const char* prompt) {
-    constexpr int textPickedNotHandedOver = 165; // names DXFIN.DXF
+    return selectWithPrompt(prompt, 2, 0, nullptr) == resultOk && eraseSelection(prompt);
+}
+
+bool loadSelection(const char* prompt) {
     if (selectWithPrompt(prompt, 2, 0, nullptr) != resultOk)
         return false;
+    // Mode 5 loads what the erase would take (objects on locked layers left
+    // out) and erases nothing: a failure here costs the user nothing.
+    if (selectWithPrompt(prompt, 0, 5, nullptr) != resultOk) {
+        messageBox(moduleText(textPickedNotHandedOver), plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool eraseSelection(const char* prompt) {
     // Nothing more to pick: the export, its load or the erase failed. The
     // erase may have run before the wait for it gave up on the CAD; the undo
     // of the command's group takes it back, and takes nothing else then.

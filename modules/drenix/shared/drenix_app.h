@@ -97,6 +97,15 @@ inline constexpr int textNotWritten = 159;
 // them; false when that did not come through, the user told which file failed
 // and an erase that ran anyway taken back, unless the pick itself ended.
 bool handOverSelection(const char* prompt);
+// The same in two steps, for a command that asks more after the pick: a
+// CAD that closes at a prompt saves the drawing, so nothing may be erased
+// before the last one. loadSelection picks with `prompt` and loads the
+// objects the erase would take (none on a locked layer), leaving them in
+// the drawing; false when the pick ended or nothing came through (the user
+// told which file failed). eraseSelection, right before the output, takes
+// the previous selection (the same objects) as handOverSelection does.
+bool loadSelection(const char* prompt);
+bool eraseSelection(const char* prompt);
 // Takes back the selection's erase (and whatever the command did since) by
 // the CAD's undo of the command's group: nothing was inserted in its place.
 // Never a write of the picked objects, which could fail or leave out what

@@ -153,6 +153,55 @@ TEST(DrenixShell, TakeBackSendsTheUndoAgainOnlyWhenItWasRefused) {
     }
 }
 
+namespace pickHost {
+int failedMode = -1; // the mode of SelectObjects that fails; -1: none
+int select(const void*, int method, int mode, double*) {
+    fake_host::steps.push_back("select " + std::to_string(method) + " " + std::to_string(mode));
+    return mode == failedMode ? resultFailed : resultOk;
+}
+} // namespace pickHost
+
+// The ways a command takes the picked objects: handed over at once (pick,
+// then export, load and erase), or loaded first and erased later. A load
+// that fails erased nothing and takes nothing back; an erase that fails may
+// have run and is taken back by the U; either names the exchange file. A
+// pick that ends (Esc) says nothing.
+TEST(DrenixShell, PickLoadAndEraseTakeBackOnlyWhatAnEraseTook) {
+    struct Case {
+        const char* name;
+        bool (*run)(const char*);
+        int failedMode;
+        bool result;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"HandOver", handOverSelection, -1, true, {"select 2 0", "select 0 4"}},
+        {"HandOverPickEnded", handOverSelection, 0, false, {"select 2 0"}},
+        {"HandOverEraseFailed", handOverSelection, 4, false, {"select 2 0", "select 0 4", "send _u\n"}},
+        {"Load", loadSelection, -1, true, {"select 2 0", "select 0 5"}},
+        {"LoadPickEnded", loadSelection, 0, false, {"select 2 0"}},
+        {"LoadFailed", loadSelection, 5, false, {"select 2 0", "select 0 5"}},
+        {"Erase", eraseSelection, -1, true, {"select 0 4"}},
+        {"EraseFailed", eraseSelection, 4, false, {"select 0 4", "send _u\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        fake_host::Installed host;
+        fake_host::recordSteps();
+        export2d::setSlot<export2d::slotSelectObjects>(fake_host::table.slots, pickHost::select);
+        pickHost::failedMode = c.failedMode;
+        plat::readMessageBoxRecords();
+        EXPECT_EQ(c.run("Vyberte"), c.result);
+        EXPECT_EQ(fake_host::steps, c.steps);
+        const auto boxes = plat::readMessageBoxRecords();
+        const bool told = c.failedMode > 0;
+        ASSERT_EQ(boxes.size(), told ? 1u : 0u);
+        if (told) {
+            EXPECT_NE(boxes[0].text.find("DXFIN.DXF"), std::string::npos) << boxes[0].text;
+        }
+    }
+}
+
 TEST(DrenixShell, ResourceSwitchIsRestored) {
     plat::ResourceHandle own = plat::loadResourceModule(vxtest::buildDir() / "bin" / "Drenix.vxr");
     ASSERT_NE(own, nullptr);

@@ -111,6 +111,43 @@ inline tzbDatabase::Database* getDatabase(int category) {
     return category == 'Z' ? catalogue : nullptr;
 }
 
+// The calls that decide what the drawing holds, in the order the module made
+// them: "select <method> <mode>", "prompt" (a GetPoint), "header" and
+// "eof <mode>" of the binary output, "send <text>" (SendCommand, answered
+// OK). recordSteps() puts the recording slots in the table and empties it.
+inline std::vector<std::string> steps;
+namespace recorded {
+inline int selectObjects(const void* prompt, int method, int mode, double* extra) {
+    steps.push_back("select " + std::to_string(method) + " " + std::to_string(mode));
+    return vxtest::fake_host::selectObjects(prompt, method, mode, extra);
+}
+inline int getPoint(const double* base, const char* prompt, double* out) {
+    steps.push_back("prompt");
+    return vxtest::fake_host::getPoint(base, prompt, out);
+}
+inline void dxfHeaderBin() {
+    steps.push_back("header");
+    vxtest::fake_host::dxfHeaderBin();
+}
+inline int dxfEofBin(int mode) {
+    steps.push_back("eof " + std::to_string(mode));
+    return vxtest::fake_host::dxfEofBin(mode);
+}
+inline int sendCommand(const char* text) {
+    steps.push_back(std::string("send ") + (text ? text : ""));
+    return resultOk;
+}
+} // namespace recorded
+inline void recordSteps() {
+    steps.clear();
+    using namespace export2d;
+    setSlot<slotSelectObjects>(table.slots, recorded::selectObjects);
+    setSlot<slotGetPoint>(table.slots, recorded::getPoint);
+    setSlot<slotDxfHeaderBin>(table.slots, recorded::dxfHeaderBin);
+    setSlot<slotDxfEofBin>(table.slots, recorded::dxfEofBin);
+    setSlot<slotSendCommand>(table.slots, recorded::sendCommand);
+}
+
 // The fake host for one test with the module bound to it.
 struct Installed : vxtest::fake_host::Installed {
     explicit Installed(tzbDatabase::Database* db = nullptr) {
