@@ -458,10 +458,11 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         // ahead of it) gives the command other input: its result is another
         // one, and only the objects it does not work on are checked.
         const bool own = faultBeforeTheCompanion(o.journal);
-        std::printf("fault matrix case: %s, %s, %ld s\n", labelOf(c.run).c_str(),
-                    own                   ? "the user's own step"
-                    : o.after == c.before ? "unchanged"
+        std::printf("fault matrix case: %s, %s%s, %ld s\n", labelOf(c.run).c_str(),
+                    own ? "the user's own step: " : "",
+                    o.after == c.before   ? "unchanged"
                     : o.after == c.result ? "the result"
+                    : own                 ? "another result"
                                           : "lost something",
                     seconds);
         EXPECT_EQ(o.before, c.before);
