@@ -50,8 +50,6 @@ constexpr unsigned kStepRefusedUndoUncheckedText = 1476;
 // Held in IDCMD while the phase-2 number is being stored: not a number, so
 // the WATCH poller leaves it, and only the CAD's _setenv replaces it.
 constexpr const char* kIdCmdAwaited = "-";
-// UNDOCTL's bit for an open undo group (UNDO BEGIN without its END).
-constexpr long long kUndoCtlGroupOpen = 8;
 
 // Round-trip numbers, a range at a time: first, last, the first's phase-2
 // number (the range maps element by element), the script variant.
@@ -239,16 +237,9 @@ void waitForCad() {
         WaitBusyCleared(pickedExportTimeoutMs);
 }
 
-// Whether the CAD has an undo group open (UNDOCTL bit 8); nothing when it does not answer.
+// Whether the CAD has an undo group open; nothing when it does not answer.
 std::optional<bool> undoGroupOpen() {
-    const DxfCadServices& host = cadServiceTable();
-    char buffer[4076] = "";
-    if (!host.getVarText || host.getVarText("UNDOCTL", buffer) != resultOk)
-        return std::nullopt;
-    const std::optional<long long> flags = plat::text::parseInteger(buffer);
-    if (!flags)
-        return std::nullopt;
-    return (*flags & kUndoCtlGroupOpen) != 0;
+    return ::undoGroupOpen(cadServiceTable().getVarText);
 }
 
 void tellUser(unsigned textId, const std::string& detail) {

@@ -646,6 +646,21 @@ bool erasePicked(const std::unordered_set<std::string>& picked, bool filedia, bo
     return seen == EraseSeen::taken || (seen == EraseSeen::unchecked && answer == resultOk);
 }
 
+// The command's undo group takes the erase back: nothing is erased before the
+// group the frame began is seen open. A refused UNDO BEGIN opened none and
+// is sent once more (the frame's own END closes it); a CAD that does not
+// answer UNDOCTL is taken at its word.
+bool commandGroupSeenOpen() {
+    if (!commandUndoOpen)
+        return true;
+    for (int attempt = 0; undoGroupOpen(acltGetVarText) == false; ++attempt) {
+        if (attempt == 1)
+            return false;
+        acltCommand(typeString, "_.UNDO", typeString, "_BEGIN", acltNoCancel);
+    }
+    return true;
+}
+
 // Has the CAD write the selection to DXFIN.DXF and loads it as the picked objects.
 int exportSelection(int mode) {
     if (workFolder.empty())
@@ -682,7 +697,7 @@ int exportSelection(int mode) {
     if (loaded <= 0)
         return resultFailed;
     // Erased only once they are held: a failed load must not cost the user the objects.
-    if (mode == 4 && !erasePicked(picked, filedia, highlight))
+    if (mode == 4 && (!commandGroupSeenOpen() || !erasePicked(picked, filedia, highlight)))
         return resultFailed;
     return resultOk;
 }

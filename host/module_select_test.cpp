@@ -1,5 +1,6 @@
 #include "common/resbuf.h"
 #include "dxf/cad_services.h"
+#include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
 #include "dxf/layer_keys.h"
@@ -287,6 +288,46 @@ TEST_F(SelectObjectsTest, ModeFourSeesWhetherTheCadErased) {
         EXPECT_FALSE(plat::fs::isFile("C:\\Work\\DXFCHK.DXF"));
     }
     cad.onMacro = nullptr;
+}
+
+// The erase of mode 4 is taken back by the undo of the command's group:
+// nothing is erased before the group the frame began is seen open (UNDOCTL
+// bit 8). A refused UNDO BEGIN goes once more; still none open, the
+// selection fails with nothing erased. A CAD without UNDOCTL is taken at its word.
+TEST_F(SelectObjectsTest, ModeFourErasesOnlyInsideAnOpenGroup) {
+    struct Row {
+        const char* name;
+        const char* undoCtl; // null: not answered
+        int result;
+        std::size_t begins; // UNDO BEGIN sent
+        bool erased;
+    } rows[] = {
+        {"group open", "8", resultOk, 0, true},
+        {"no group, still none after its begin", "0", resultFailed, 1, false},
+        {"a CAD without UNDOCTL", nullptr, resultOk, 0, true},
+    };
+    cad.vars["FILEDIA"] = "0";
+    cad.vars["HIGHLIGHT"] = "0";
+    commandUndoOpen = true;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.undoCtl)
+            cad.vars["UNDOCTL"] = r.undoCtl;
+        else
+            cad.vars.erase("UNDOCTL");
+        const std::size_t before = cad.sent().size();
+        EXPECT_EQ(SelectObjects(nullptr, 0, 4, nullptr), r.result);
+        const std::vector<std::string> sent = cad.sent();
+        std::size_t begins = 0, erases = 0;
+        for (std::size_t i = before; i < sent.size(); ++i) {
+            begins += sent[i].starts_with("_.UNDO\n_BEGIN\n");
+            erases += sent[i].find("_ERASE\n_P\n\n") != std::string::npos;
+        }
+        EXPECT_EQ(begins, r.begins);
+        EXPECT_EQ(erases, r.erased ? 1u : 0u);
+    }
+    commandUndoOpen = false;
+    cad.vars.erase("UNDOCTL");
 }
 
 struct KeyTable {
