@@ -7,6 +7,7 @@
 #include "dispatch/resource_library.h"
 #include "dispatch/round_trip.h"
 #include "dispatch/watch.h"
+#include "dxf/cad_services.h"
 #include "dxf/database.h"
 #include "dxf/dxf_read.h"
 #include "host/acad_env.h"
@@ -18,6 +19,7 @@
 #include "platform/fs/path.h"
 #include "platform/fs/share.h"
 #include "platform/gdi/gdi.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/sync/waitable.h"
 #include "platform/window/window.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -337,6 +340,63 @@ class DispatchFixture : public ::testing::Test {
     plat::ResourceHandle saved = nullptr;
     unsigned char savedBusy = 1;
 };
+
+// A step of phase 1 refused twice is given back by the CAD's undo, and the
+// user hears only what UNDOCTL showed of it: the undo taken (a U seen
+// refused goes once more), refused twice (the groups are closed for the
+// user's own U), or, from a CAD that does not answer UNDOCTL, that the undo
+// was sent but could not be checked, never that it took.
+namespace takeBack {
+std::vector<std::string> sent;
+std::vector<std::string> undoCtl; // UNDOCTL's answers in turn; none: the CAD does not answer
+std::size_t asked = 0;
+int answer(const char* name, char* buffer) {
+    if (std::string(name) != "UNDOCTL" || asked >= undoCtl.size())
+        return resultFailed;
+    std::strcpy(buffer, undoCtl[asked++].c_str());
+    return resultOk;
+}
+} // namespace takeBack
+
+TEST_F(DispatchFixture, ARefusedStepSaysOnlyWhatTheUndoWasSeenToDo) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> undoCtl;
+        std::vector<std::string> sent;
+        const char8_t* says;  // what the message says of the undo
+        const char8_t* never; // what it must not say
+    } rows[] = {
+        {"a CAD without UNDOCTL", {}, {"_u\n"}, u8"neumí říci, zda proběhl", u8"vrátil program CAD"},
+        {"taken", {"0"}, {"_u\n"}, u8"vrátil program CAD krokem Zpět", u8"neumí"},
+        {"refused once", {"8", "0"}, {"_u\n", "_u\n"}, u8"vrátil program CAD krokem Zpět", u8"neumí"},
+        {"refused twice",
+         {"8", "8"},
+         {"_u\n", "_u\n", "_FILEDIA\n1\n_CMDECHO\n1\n_UNDO\n_END\n"},
+         u8"odmítl i krok Zpět",
+         u8"vrátil program CAD"},
+    };
+    const DxfCadServices saved = cadServiceTable();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        DxfCadServices host = saved;
+        host.getVarText = takeBack::answer;
+        setCadServices(host);
+        takeBack::sent.clear();
+        takeBack::undoCtl = r.undoCtl;
+        takeBack::asked = 0;
+        const std::size_t boxesBefore = plat::readMessageBoxRecords().size();
+        takeBackRefusedPhaseOne("_erase _P", "_UNDO\n_END\n",
+                                [](const char* text) { takeBack::sent.emplace_back(text); });
+        EXPECT_EQ(takeBack::sent, r.sent);
+        const auto boxes = plat::readMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1);
+        EXPECT_NE(boxes.back().text.find("(_erase _P)"), std::string::npos) << boxes.back().text;
+        const auto text = [](const char8_t* t) { return std::string(reinterpret_cast<const char*>(t)); };
+        EXPECT_NE(boxes.back().text.find(text(r.says)), std::string::npos) << boxes.back().text;
+        EXPECT_EQ(boxes.back().text.find(text(r.never)), std::string::npos) << boxes.back().text;
+    }
+    setCadServices(saved);
+}
 
 TEST_F(DispatchFixture, TheGuardKeepsExchangesApart) {
     // A holding round trip keeps the next one out until its phase-2 command has run.

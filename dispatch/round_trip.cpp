@@ -11,6 +11,7 @@
 #include "host/acad_env.h"
 #include "host/bridge.h"
 #include "host/cmdline.h"
+#include "host/erase_check.h"
 #include "host/host_lookup.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -42,16 +43,13 @@ constexpr unsigned kStepRefusedUnchangedText = 1473;
 constexpr unsigned kStepRefusedTakenBackText = 1474;
 // "%s": a step of phase 1 the CAD refused twice, and the undo that would take phase 1 back too.
 constexpr unsigned kStepRefusedUndoRefusedText = 1475;
+// "%s": a step of phase 1 the CAD refused twice; the undo was sent, but the CAD does not tell whether it
+// took.
+constexpr unsigned kStepRefusedUndoUncheckedText = 1477;
 
-// What phase 1 writes the previous selection set to after an erase, to see
-// whether the erase ran: an erase clears the set, a refused one leaves it.
-constexpr const char* kCheckFileName = "DXFCHK.DXF";
-constexpr const char* kEraseRetry = "_erase\n_P\n\n";
 // Held in IDCMD while the phase-2 number is being stored: not a number, so
 // the WATCH poller leaves it, and only the CAD's _setenv replaces it.
 constexpr const char* kIdCmdAwaited = "-";
-// UNDOCTL's bit for an open undo group (UNDO BEGIN without its END).
-constexpr long long kUndoCtlGroupOpen = 8;
 
 // Round-trip numbers, a range at a time: first, last, the first's phase-2
 // number (the range maps element by element), the script variant.
@@ -202,49 +200,6 @@ std::string recordText(const resbuf_16* r) {
     return chunks + last;
 }
 
-// A picked object on a locked layer stays where it is: the CAD's erase
-// leaves it, and the pieces of a copy of a text could not be erased either.
-// Such a text is neither copied nor exploded, and the module finds no rows of it.
-bool onLockedLayer(dxfDBase& picked, const resbuf_16* text) {
-    sectionDxf* tables = picked.section("TABLES", false);
-    const char* layer = groupText(text, 8);
-    if (!tables || !layer)
-        return false;
-    const int64_t at = tables->findTableRecord(tables->findLayerTable(), layer);
-    const resbuf_16* flags = at >= 0 ? findGroup(tables->recordAt(at), 70) : nullptr;
-    return flags && (flags->value.i32 & 4);
-}
-
-bool readWorkFile(dxfDBase& db, const char* name) {
-    const std::string path = workFolder + "\\" + name;
-    return plat::fs::isFile(path) && readDxf(&db, plat::fs::resolve(path).string().c_str()) == 0;
-}
-
-// The handles of the objects in `db` (attributes, vertices and their ends
-// go with their owner), without those on a locked layer when `unlocked`: a
-// CAD's erase leaves those in place.
-std::unordered_set<std::string> handlesOf(dxfDBase& db, bool unlocked) {
-    std::unordered_set<std::string> out;
-    const sectionDxf* entities = db.section("ENTITIES", false);
-    for (int64_t i = 0; entities && i < entities->count(); ++i) {
-        const resbuf_16* r = entities->recordAt(i);
-        const char* type = recordType(r);
-        const char* handle = groupText(r, 5);
-        if (!handle || equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") ||
-            equalsNoCase(type, "SEQEND") || (unlocked && onLockedLayer(db, r)))
-            continue;
-        out.insert(plat::text::asciiUpper(handle));
-    }
-    return out;
-}
-
-bool anyHandleOf(dxfDBase& db, const std::unordered_set<std::string>& handles) {
-    for (const std::string& h : handlesOf(db, false))
-        if (handles.count(h))
-            return true;
-    return false;
-}
-
 bool rowsOfPickedTexts() {
     dxfDBase picked, rows;
     if (!readWorkFile(picked, dxfInFileName) || !readWorkFile(rows, pointFileName))
@@ -282,16 +237,9 @@ void waitForCad() {
         WaitBusyCleared(pickedExportTimeoutMs);
 }
 
-// Whether the CAD has an undo group open (UNDOCTL bit 8); nothing when it does not answer.
+// Whether the CAD has an undo group open; nothing when it does not answer.
 std::optional<bool> undoGroupOpen() {
-    const DxfCadServices& host = cadServiceTable();
-    char buffer[4076] = "";
-    if (!host.getVarText || host.getVarText("UNDOCTL", buffer) != resultOk)
-        return std::nullopt;
-    const std::optional<long long> flags = plat::text::parseInteger(buffer);
-    if (!flags)
-        return std::nullopt;
-    return (*flags & kUndoCtlGroupOpen) != 0;
+    return ::undoGroupOpen(cadServiceTable().getVarText);
 }
 
 void tellUser(unsigned textId, const std::string& detail) {
@@ -299,44 +247,39 @@ void tellUser(unsigned textId, const std::string& detail) {
     plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
 }
 
-std::string checkExport(const std::string& workFolder) {
-    return std::string("_DXFOUT\n") + fileArgument(workFolder, kCheckFileName) + "\n_O\n_P\n\n_BINARY\n";
+// Sends a text and waits until the CAD has run it.
+void sendAndWait(const char* text) {
+    alt_send(text);
+    waitForCad();
 }
 
-// Sends `erase` (steps that end in an erase of the previous selection set)
-// with an export of what the set holds after it, and tells whether the erase
-// ran: it did unless the set still holds an object of `gone` (read once the
-// CAD is through). An erase seen refused did nothing and is sent once more,
-// alone. Without a check file the CAD is taken at its word.
-bool eraseTook(const std::string& erase, const std::function<std::unordered_set<std::string>()>& gone) {
-    const std::string check = workFolder + "\\" + kCheckFileName;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        plat::fs::deleteFile(check);
-        alt_send(((attempt == 0 ? erase : std::string(kEraseRetry)) + checkExport(workFolder)).c_str());
-        waitForCad();
-        dxfDBase left;
-        const bool read = readWorkFile(left, kCheckFileName);
-        plat::fs::deleteFile(check);
-        if (!read || !anyHandleOf(left, gone()))
-            return true;
-    }
-    return false;
+// Sends `erase` with the check of what it took, waiting for the CAD to be
+// through. Without a check file the CAD is taken at its word.
+bool phaseOneEraseTook(const std::string& erase,
+                       const std::function<std::unordered_set<std::string>()>& gone) {
+    return eraseTook(erase, gone, [](const std::string& text) { sendAndWait(text.c_str()); }) !=
+           EraseSeen::refused;
 }
+
+// What UNDOCTL showed of the undo that takes phase 1 back.
+enum class UndoSeen { taken, refused, unchecked };
 
 // Takes phase 1 back while its groups are open: U ends them and undoes the
 // group, which UNDOCTL shows closed. A U seen refused (the group still open)
 // did nothing and is sent once more; one that stays refused leaves the
-// groups closed for the user's own U. True when the undo was seen to take,
-// or the CAD does not say.
-bool takeBackOpenGroups(const char* groupEnds) {
+// groups closed for the user's own U. A CAD that does not answer UNDOCTL
+// leaves the U unchecked.
+UndoSeen takeBackOpenGroups(const char* groupEnds, void (*send)(const char* text)) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        alt_send("_u\n");
-        waitForCad();
-        if (undoGroupOpen() != std::optional<bool>(true))
-            return true;
+        send("_u\n");
+        const std::optional<bool> open = undoGroupOpen();
+        if (!open)
+            return UndoSeen::unchecked;
+        if (!*open)
+            return UndoSeen::taken;
     }
-    alt_send((std::string(kRestore) + groupEnds).c_str());
-    return false;
+    send((std::string(kRestore) + groupEnds).c_str());
+    return UndoSeen::refused;
 }
 
 // Phase 1 ended by the companion itself: no phase-2 number follows, so the
@@ -346,15 +289,6 @@ void settlePhaseOne() {
     phaseOneSettled = true;
     unlink_DXF();
     clearDispatchGuard();
-}
-
-// A step refused twice after phase 1 changed the drawing: phase 1 is taken
-// back by the CAD's undo of its open groups, and the user hears which step
-// failed and whether the undo took.
-void takeBackRefusedPhaseOne(const std::string& step, const char* groupEnds) {
-    const bool undone = takeBackOpenGroups(groupEnds);
-    tellUser(undone ? kStepRefusedTakenBackText : kStepRefusedUndoRefusedText, step);
-    settlePhaseOne();
 }
 
 // Stores the phase-2 number in IDCMD by the CAD's _setenv (`foot`, after
@@ -377,6 +311,15 @@ bool phaseTwoNumberStored(const std::string& before, unsigned phase2Number) {
 }
 
 } // namespace
+
+void takeBackRefusedPhaseOne(const std::string& step, const char* groupEnds, void (*send)(const char* text)) {
+    const UndoSeen undo = takeBackOpenGroups(groupEnds, send);
+    tellUser(undo == UndoSeen::taken     ? kStepRefusedTakenBackText
+             : undo == UndoSeen::refused ? kStepRefusedUndoRefusedText
+                                         : kStepRefusedUndoUncheckedText,
+             step);
+    settlePhaseOne();
+}
 
 std::optional<RoundTripRow> findRoundTrip(unsigned number) {
     for (const RoundTripRange& r : kRoundTrips)
@@ -432,6 +375,8 @@ std::vector<std::string> writePickedTexts(const std::string& dxfIn, const std::s
     const sectionDxf* entities = picked.section("ENTITIES", false);
     for (int64_t i = 0; entities && i < entities->count(); ++i) {
         const char* type = recordType(entities->recordAt(i));
+        // A text on a locked layer stays where it is (the CAD's erase leaves
+        // it, nor could the pieces of a copy be erased): neither copied nor exploded.
         if (!type || std::strcmp(type, "MTEXT") != 0 || onLockedLayer(picked, entities->recordAt(i)))
             continue;
         // The picked drawing's header and tables, and of its entities this text alone.
@@ -513,7 +458,7 @@ bool sendDxfRoundTrip(unsigned number) {
         tellUser(kPickedUnwrittenText, dxfIn);
         // The inner group stands for the one POINT.DXF's part would have begun: phase 2 ends two.
         if (!phaseTwoNumberStored(std::string("_UNDO\n_BEGIN\n") + kRestore, row.phase2Number))
-            takeBackRefusedPhaseOne(idcmdStep, phaseOneGroupEnds(row));
+            takeBackRefusedPhaseOne(idcmdStep, phaseOneGroupEnds(row), sendAndWait);
         return false;
     }
     const DxfCadServices& host = cadServiceTable();
@@ -527,7 +472,7 @@ bool sendDxfRoundTrip(unsigned number) {
     pickedTextsInserted = unsigned(inserts.size());
     const PickedTextsSteps steps = pickedTextsSteps(row.phase2Number, workFolder, inserts);
     // The picked objects the erase must take (a locked layer's stay).
-    const bool pickedErased = eraseTook(steps.erase, [] {
+    const bool pickedErased = phaseOneEraseTook(steps.erase, [] {
         dxfDBase picked;
         return readWorkFile(picked, dxfInFileName) ? handlesOf(picked, true)
                                                    : std::unordered_set<std::string>{};
@@ -540,17 +485,17 @@ bool sendDxfRoundTrip(unsigned number) {
         return false;
     }
     // The pieces written to POINT.DXF are what their erase must take.
-    const bool piecesErased = eraseTook(steps.explode, [] {
+    const bool piecesErased = phaseOneEraseTook(steps.explode, [] {
         dxfDBase pieces;
         return readWorkFile(pieces, pointFileName) ? handlesOf(pieces, false)
                                                    : std::unordered_set<std::string>{};
     });
     if (!piecesErased) {
-        takeBackRefusedPhaseOne("_erase _P", phaseOneGroupEnds(row));
+        takeBackRefusedPhaseOne("_erase _P", phaseOneGroupEnds(row), sendAndWait);
         return false;
     }
     if (!phaseTwoNumberStored(steps.restore, row.phase2Number)) {
-        takeBackRefusedPhaseOne(idcmdStep, phaseOneGroupEnds(row));
+        takeBackRefusedPhaseOne(idcmdStep, phaseOneGroupEnds(row), sendAndWait);
         return false;
     }
     return true;

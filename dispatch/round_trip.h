@@ -112,3 +112,12 @@ const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row);
 // the picked objects were seen back, or the give-back was not checked (no
 // check file, no erase, another variant: the CAD taken at its word).
 bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text));
+
+// A step of phase 1 the CAD refused twice after phase 1 changed the drawing
+// (`step` as the user reads it): phase 1 is taken back by the CAD's undo of
+// its open groups (`groupEnds` closes them when the undo stays refused),
+// each text through `send`, which returns once the CAD ran it. The user
+// hears which step failed and what UNDOCTL showed of the undo: that it
+// took, that it was refused, or (a CAD that does not answer) that it was
+// sent but could not be checked.
+void takeBackRefusedPhaseOne(const std::string& step, const char* groupEnds, void (*send)(const char* text));

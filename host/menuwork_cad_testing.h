@@ -58,6 +58,8 @@ class FakeCad : public CadChannel {
     // The tails of a macro that ran through are written only when the hook is
     // next asked for the command state (the CAD gets there just then).
     std::atomic<bool> tailsOnQuery{false};
+    // What the CAD does with a paused macro's text as it runs (writes a file, say).
+    std::function<void(const std::string&)> onMacro;
     // The hook answers the engine's poller only once the thread that ran the
     // macro has asked itself (or the macro ended): the poller's answers come late.
     std::atomic<bool> pollerLate{false};
@@ -121,6 +123,8 @@ class FakeCad : public CadChannel {
             macros.emplace_back(macro);
             texts.push_back(text);
         }
+        if (onMacro)
+            onMacro(text);
         endMacro();
         const int answers = macroBusyAnswers;
         const bool tails = runTails && text.find("'_.SETENV\nMS_EXIT\n") != std::string::npos;

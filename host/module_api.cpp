@@ -13,6 +13,7 @@
 #include "host/cmdline_text.h"
 #include "host/command_text_layers.h"
 #include "host/config.h"
+#include "host/erase_check.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -624,6 +626,41 @@ int runSelection(const char* text, unsigned method, int mode, double* point) {
     }
 }
 
+// Erases the previous selection set, `picked` its objects: the erase is seen
+// by the check export, not taken from the CAD's answer, and one refused is
+// sent once more. False when it was refused twice (nothing was erased), or
+// no check file came and the CAD said the erase failed.
+bool erasePicked(const std::unordered_set<std::string>& picked, bool filedia, bool highlight) {
+    const std::string head =
+        std::string(filedia ? "_FILEDIA\n0\n" : "") + (highlight ? "_HIGHLIGHT\n0\n" : "");
+    const std::string foot =
+        std::string(filedia ? "_FILEDIA\n1\n" : "") + (highlight ? "_HIGHLIGHT\n1\n" : "");
+    int answer = resultOk;
+    const EraseSeen seen = eraseTook(
+        "_ERASE\n_P\n\n", [&] { return picked; },
+        [&](const std::string& text) {
+            answer =
+                acltCommand(typeString | acltNeverNewline, (head + text + foot).c_str(), acltPausedNoCancel);
+        },
+        CheckPath::forwardSlashes);
+    return seen == EraseSeen::taken || (seen == EraseSeen::unchecked && answer == resultOk);
+}
+
+// The command's undo group takes the erase back: nothing is erased before the
+// group the frame began is seen open. A refused UNDO BEGIN opened none and
+// is sent once more (the frame's own END closes it); a CAD that does not
+// answer UNDOCTL is taken at its word.
+bool commandGroupSeenOpen() {
+    if (!commandUndoOpen)
+        return true;
+    for (int attempt = 0; undoGroupOpen(acltGetVarText) == false; ++attempt) {
+        if (attempt == 1)
+            return false;
+        acltCommand(typeString, "_.UNDO", typeString, "_BEGIN", acltNoCancel);
+    }
+    return true;
+}
+
 // Has the CAD write the selection to DXFIN.DXF and loads it as the picked objects.
 int exportSelection(int mode) {
     if (workFolder.empty())
@@ -652,12 +689,15 @@ int exportSelection(int mode) {
         return resultFailed;
     }
     int loaded = LoadPickedObjects(mode >= 4);
+    // The objects the erase is to take (a locked layer's stay), read before the file goes.
+    std::unordered_set<std::string> picked;
+    if (dxfDBase db; mode == 4 && loaded > 0 && readWorkFile(db, dxfInFileName))
+        picked = handlesOf(db, true);
     removeFile(windowsPath);
     if (loaded <= 0)
         return resultFailed;
     // Erased only once they are held: a failed load must not cost the user the objects.
-    if (mode == 4 &&
-        acltCommand(typeString, "_ERASE", typeString, "_P", typeString, "", acltNoCancel) != resultOk)
+    if (mode == 4 && (!commandGroupSeenOpen() || !erasePicked(picked, filedia, highlight)))
         return resultFailed;
     return resultOk;
 }

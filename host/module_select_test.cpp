@@ -1,5 +1,6 @@
 #include "common/resbuf.h"
 #include "dxf/cad_services.h"
+#include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
 #include "dxf/dxf_read.h"
 #include "dxf/layer_keys.h"
@@ -199,7 +200,7 @@ TEST_F(SelectObjectsTest, ModesThreeToFiveExportTheSelectionAndLoadIt) {
         ASSERT_EQ(sent.size(), before + (r.mode == 4 ? 2 : 1));
         EXPECT_EQ(sent[before].substr(0, r.script.size()), r.script) << r.mode;
         if (r.mode == 4) {
-            EXPECT_TRUE(sent.back().starts_with("_ERASE\n_P\n\n")) << sent.back();
+            EXPECT_TRUE(sent.back().starts_with("_HIGHLIGHT\n0\n_ERASE\n_P\n\n")) << sent.back();
         }
         EXPECT_EQ(loads, std::vector<bool>{r.dropLocked});
     }
@@ -219,6 +220,114 @@ TEST_F(SelectObjectsTest, ModesThreeToFiveExportTheSelectionAndLoadIt) {
     cad.acceptMacro = false;
     EXPECT_EQ(SelectObjects(nullptr, 0, 3, nullptr), resultFailed);
     EXPECT_TRUE(loads.empty());
+}
+
+// A drawing of lines, each a handle and a layer; `lockedLayer` locked.
+std::string linesDxf(std::vector<std::pair<const char*, const char*>> lines,
+                     const char* lockedLayer = nullptr) {
+    std::string out;
+    if (lockedLayer)
+        out += std::string("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\n") + lockedLayer +
+               "\n70\n4\n62\n7\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n";
+    out += "0\nSECTION\n2\nENTITIES\n";
+    for (const auto& [handle, layer] : lines)
+        out += std::string("0\nLINE\n5\n") + handle + "\n8\n" + layer + "\n10\n0\n20\n0\n11\n1\n21\n1\n";
+    return out + "0\nENDSEC\n0\nEOF\n";
+}
+
+// The erase of mode 4 is seen by an export of the previous selection set
+// behind it, not taken at the CAD's word: an erase empties the set, so a
+// check file that still holds a picked object is an erase refused, which is
+// sent once more; refused twice, the selection fails. An object of a locked
+// layer stays after any erase; without a check file the CAD's answer stands.
+TEST_F(SelectObjectsTest, ModeFourSeesWhetherTheCadErased) {
+    const std::string check = "_DXFOUT\n\"C:/Work/DXFCHK.DXF\"\n_O\n_P\n\n_BINARY\n";
+    struct Row {
+        const char* name;
+        int refusals;      // erases the CAD refuses before it runs one
+        bool checkWritten; // the CAD writes the check file
+        bool locked;       // one picked object lies on a locked layer
+        int result;
+        std::size_t erases; // erase texts sent
+    } rows[] = {
+        {"erased", 0, true, false, resultOk, 1},
+        {"refused once", 1, true, false, resultOk, 2},
+        {"refused twice", 2, true, false, resultFailed, 2},
+        {"a locked layer's object stays", 0, true, true, resultOk, 1},
+        {"a locked layer's object, refused twice", 2, true, true, resultFailed, 2},
+        {"no check file", 2, false, false, resultOk, 1},
+    };
+    cad.vars["FILEDIA"] = "1";
+    cad.vars["HIGHLIGHT"] = "0";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const char* locked = r.locked ? "FIXED" : nullptr;
+        const auto picked = r.locked ? linesDxf({{"2A", "0"}, {"2B", "FIXED"}}, locked)
+                                     : linesDxf({{"2A", "0"}, {"2B", "0"}});
+        const auto left = r.locked ? linesDxf({{"2B", "FIXED"}}, locked) : linesDxf({});
+        int refusals = r.refusals;
+        cad.onMacro = [&](const std::string& text) {
+            if (text.find("DXFIN.DXF") != std::string::npos)
+                plat::fs::writeFileAtomic("C:\\Work\\DXFIN.DXF", picked);
+            if (text.find("DXFCHK.DXF") != std::string::npos && r.checkWritten)
+                plat::fs::writeFileAtomic("C:\\Work\\DXFCHK.DXF", refusals-- > 0 ? picked : left);
+        };
+        const std::size_t before = cad.sent().size();
+        EXPECT_EQ(SelectObjects(nullptr, 0, 4, nullptr), r.result);
+        const std::vector<std::string> sent = cad.sent();
+        std::vector<std::string> erases;
+        for (std::size_t i = before; i < sent.size(); ++i)
+            if (sent[i].find("_ERASE\n_P\n\n") != std::string::npos ||
+                sent[i].find("_erase\n_P\n\n") != std::string::npos)
+                erases.push_back(sent[i]);
+        ASSERT_EQ(erases.size(), r.erases);
+        // Each erase with its check behind it, between the file dialogs off and on again.
+        for (const std::string& e : erases)
+            EXPECT_NE(e.find("\n\n" + check + "_FILEDIA\n1\n"), std::string::npos) << e;
+        EXPECT_TRUE(erases.front().starts_with("_FILEDIA\n0\n_ERASE\n_P\n\n")) << erases.front();
+        EXPECT_FALSE(plat::fs::isFile("C:\\Work\\DXFCHK.DXF"));
+    }
+    cad.onMacro = nullptr;
+}
+
+// The erase of mode 4 is taken back by the undo of the command's group:
+// nothing is erased before the group the frame began is seen open (UNDOCTL
+// bit 8). A refused UNDO BEGIN goes once more; still none open, the
+// selection fails with nothing erased. A CAD without UNDOCTL is taken at its word.
+TEST_F(SelectObjectsTest, ModeFourErasesOnlyInsideAnOpenGroup) {
+    struct Row {
+        const char* name;
+        const char* undoCtl; // null: not answered
+        int result;
+        std::size_t begins; // UNDO BEGIN sent
+        bool erased;
+    } rows[] = {
+        {"group open", "8", resultOk, 0, true},
+        {"no group, still none after its begin", "0", resultFailed, 1, false},
+        {"a CAD without UNDOCTL", nullptr, resultOk, 0, true},
+    };
+    cad.vars["FILEDIA"] = "0";
+    cad.vars["HIGHLIGHT"] = "0";
+    commandUndoOpen = true;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.undoCtl)
+            cad.vars["UNDOCTL"] = r.undoCtl;
+        else
+            cad.vars.erase("UNDOCTL");
+        const std::size_t before = cad.sent().size();
+        EXPECT_EQ(SelectObjects(nullptr, 0, 4, nullptr), r.result);
+        const std::vector<std::string> sent = cad.sent();
+        std::size_t begins = 0, erases = 0;
+        for (std::size_t i = before; i < sent.size(); ++i) {
+            begins += sent[i].starts_with("_.UNDO\n_BEGIN\n");
+            erases += sent[i].find("_ERASE\n_P\n\n") != std::string::npos;
+        }
+        EXPECT_EQ(begins, r.begins);
+        EXPECT_EQ(erases, r.erased ? 1u : 0u);
+    }
+    commandUndoOpen = false;
+    cad.vars.erase("UNDOCTL");
 }
 
 struct KeyTable {

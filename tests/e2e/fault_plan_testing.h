@@ -37,6 +37,19 @@ stepsOf(const std::vector<std::pair<std::string, std::string>>& journal) {
     return steps;
 }
 
+// Whether the failed step was one of the user's own, before the companion
+// sent anything (the journal's first "exec"): the companion has nothing to
+// tell of it, and the command gets other input or none.
+inline bool faultBeforeTheCompanion(const std::vector<std::pair<std::string, std::string>>& journal) {
+    for (const auto& [kind, text] : journal) {
+        if (kind == "exec")
+            return false;
+        if (kind == "fault")
+            return true;
+    }
+    return false;
+}
+
 // VX_FAULT_PART=i/n: the i-th of n parts (1 to n) of a matrix, for runs side
 // by side; whether the case at position `n` of the run's order is in it.
 // Anything else is the whole matrix.

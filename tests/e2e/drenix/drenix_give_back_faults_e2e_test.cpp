@@ -34,6 +34,7 @@ using e2e::content::extras;
 using e2e::content::kAddExtras;
 using e2e::content::kContent;
 using e2e::content::lines;
+using e2e::faults::faultBeforeTheCompanion;
 using e2e::faults::stepsOf;
 
 // One of the two commands: its registry line, the user's script up to the
@@ -327,6 +328,57 @@ TEST(DrenixGiveBack, AnUndoTheCadRefusedIsSentAgain) {
     }
 }
 
+// The hand-over's erase of the picked objects refused once (a step the
+// matrix reaches only by hand): the companion sees the objects still there
+// by its check export and erases them again, so the command's result comes
+// as in the clean run, beside the objects it did not work on.
+struct RefusedErase {
+    const Command* command;
+    int extras;
+};
+void PrintTo(const RefusedErase& c, std::ostream* os) {
+    *os << c.command->name << " +" << c.extras;
+}
+
+class RefusedHandOverErase : public ::testing::TestWithParam<RefusedErase> {};
+
+TEST_P(RefusedHandOverErase, IsSeenAndSentAgain) {
+    Plan clean;
+    clean.command = GetParam().command;
+    clean.extras = GetParam().extras;
+    clean.seed = 20261215u;
+    const Outcome ref = runOnce(clean);
+    ASSERT_NE(ref.after, ref.before) << journalOf(ref);
+    // The first erase after the export that hands the picked objects over.
+    const std::vector<std::string> steps = stepsOf(ref.journal)["RefuseCommand"];
+    auto erase = std::find_if(steps.begin(), steps.end(), [](const std::string& step) {
+        return plat::text::asciiUpper(step).rfind("_DXFOUT ", 0) == 0 &&
+               step.find("DXFIN.DXF") != std::string::npos;
+    });
+    erase = std::find_if(erase, steps.end(), [](const std::string& step) {
+        return plat::text::asciiUpper(step).rfind("_ERASE", 0) == 0;
+    });
+    ASSERT_NE(erase, steps.end()) << journalOf(ref);
+    Plan refused = clean;
+    refused.fault = {"RefuseCommand", long(erase - steps.begin()) + 1};
+    const Outcome o = runOnce(refused);
+    const bool seen = std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
+        return e.first == "fault" && plat::text::asciiUpper(e.second).rfind("REFUSE _ERASE", 0) == 0;
+    });
+    ASSERT_TRUE(seen) << journalOf(o);
+    EXPECT_EQ(o.after, ref.after) << difference(ref.after, o.after) << shown(o.boxes) << journalOf(o);
+    EXPECT_EQ(extras(o.after), extras(o.before)) << journalOf(o);
+    EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(DrenixGiveBack, RefusedHandOverErase,
+                         ::testing::Values(RefusedErase{&water(), 0}, RefusedErase{&water(), 6},
+                                           RefusedErase{&riser(), 0}, RefusedErase{&riser(), 6}),
+                         [](const auto& info) {
+                             return std::string(info.param.command->name) + "Ok" +
+                                    (info.param.extras ? "WithExtras" : "");
+                         });
+
 // For each command, OK and Storno, objects of every kind added or none: a
 // clean run gives the command's result; then the fault plan fails each of
 // its steps in turn. After each run the drawing is the one before, or the
@@ -335,12 +387,16 @@ TEST(DrenixGiveBack, AnUndoTheCadRefusedIsSentAgain) {
 // The counts of each are printed. A test run takes a seeded sample of the
 // cases (VX_FAULT_SEED another one); VX_FAULT_MATRIX=all runs every case, by
 // hand; VX_FAULT_CASE="Riser OK RefuseCommand=3" only the cases with those
-// words; VX_FAULT_PART=i/n the i-th of n parts of them, for runs side by side.
+// words; VX_FAULT_PART=i/n the i-th of n parts of them, for runs side by side;
+// VX_FAULT_LIST=1 prints the steps of the clean runs (each case's k) and
+// runs no case. A fault in a step of the user's own (the scale typed before
+// the command) is counted apart: the command then works on other input.
 TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     const char* all = std::getenv("VX_FAULT_MATRIX");
     const bool whole = all && std::string(all) == "all";
     const char* only = std::getenv("VX_FAULT_CASE");
     const char* seedText = std::getenv("VX_FAULT_SEED");
+    const bool listed = std::getenv("VX_FAULT_LIST") != nullptr;
     std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261215u);
     const std::size_t sample = 6; // runs of the matrix in a test run; the rest by hand
     struct Case {
@@ -368,6 +424,9 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                 }
                 for (const auto& [key, steps] : stepsOf(ref.journal))
                     for (long k = 1; k <= long(steps.size()); ++k) {
+                        if (listed)
+                            std::printf("fault matrix step: %s %s=%ld: %s\n", labelOf(clean).c_str(),
+                                        key.c_str(), k, steps[std::size_t(k - 1)].c_str());
                         Plan r = clean;
                         r.fault = {key, k};
                         if (!only || picked(only, labelOf(r), false))
@@ -380,8 +439,10 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     std::shuffle(order.begin(), order.end(), rnd);
     if (!whole && !only && order.size() > sample)
         order.resize(sample);
+    if (listed)
+        order.clear();
     const e2e::faults::Part part = e2e::faults::partOfEnvironment();
-    std::size_t unchanged = 0, result = 0, lost = 0, run = 0;
+    std::size_t unchanged = 0, result = 0, lost = 0, usersOwn = 0, run = 0;
     for (std::size_t n = 0; n < order.size(); ++n) {
         if (!part.holds(n))
             continue;
@@ -393,13 +454,21 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         const long seconds =
             long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
                      .count());
-        std::printf("fault matrix case: %s, %s, %ld s\n", labelOf(c.run).c_str(),
+        // A step of the user's own before the command (the scale typed
+        // ahead of it) gives the command other input: its result is another
+        // one, and only the objects it does not work on are checked.
+        const bool own = faultBeforeTheCompanion(o.journal);
+        std::printf("fault matrix case: %s, %s%s, %ld s\n", labelOf(c.run).c_str(),
+                    own ? "the user's own step: " : "",
                     o.after == c.before   ? "unchanged"
                     : o.after == c.result ? "the result"
+                    : own                 ? "another result"
                                           : "lost something",
                     seconds);
         EXPECT_EQ(o.before, c.before);
-        if (o.after == c.before) {
+        if (own) {
+            ++usersOwn;
+        } else if (o.after == c.before) {
             ++unchanged;
             // What the user asked for did not happen once the command had the
             // objects: a message names what failed (a file or a module).
@@ -415,8 +484,10 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         }
         EXPECT_EQ(extras(o.after), extras(c.before)) << journalOf(o);
     }
-    std::printf("fault matrix: %zu cases, %zu run: %zu unchanged, %zu the result, %zu lost something\n",
-                matrix.size(), run, unchanged, result, lost);
+    std::printf(
+        "fault matrix: %zu cases, %zu run: %zu unchanged, %zu the result, %zu lost something, %zu the "
+        "user's own step\n",
+        matrix.size(), run, unchanged, result, lost, usersOwn);
 }
 
 } // namespace drenixGiveBackFaultsE2e

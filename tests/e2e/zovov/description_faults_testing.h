@@ -265,17 +265,10 @@ inline bool gaveBackAfterTheModule(const Outcome& o) {
     return false;
 }
 
-// Whether the failed step was one of the user's own, before the companion
-// sent anything (its selection, its IDCMD): the companion has nothing to
-// tell of it, the module gets nothing to work on or no command comes.
+// Whether the failed step was one of the user's own: the companion has
+// nothing to tell of it, the module gets nothing to work on or no command comes.
 inline bool faultBeforeTheCompanion(const Outcome& o) {
-    for (const auto& [kind, text] : o.journal) {
-        if (kind == "exec")
-            return false;
-        if (kind == "fault")
-            return true;
-    }
-    return false;
+    return e2e::faults::faultBeforeTheCompanion(o.journal);
 }
 
 inline std::string journalOf(const Outcome& o) {

@@ -1,0 +1,89 @@
+#include "host/erase_check.h"
+
+#include "dxf/dxf_read.h"
+#include "host/acad_env.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/text/ascii.h"
+#include "platform/text/number.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kEraseRetry = "_erase\n_P\n\n";
+// UNDOCTL's bit for an open undo group (UNDO BEGIN without its END).
+constexpr long long kUndoCtlGroupOpen = 8;
+
+std::string checkExport(CheckPath form) {
+    std::string path = workFolder + "\\" + eraseCheckFileName;
+    if (form == CheckPath::forwardSlashes)
+        std::replace(path.begin(), path.end(), '\\', '/');
+    return "_DXFOUT\n\"" + path + "\"\n_O\n_P\n\n_BINARY\n";
+}
+
+bool anyHandleOf(dxfDBase& db, const std::unordered_set<std::string>& handles) {
+    for (const std::string& h : handlesOf(db, false))
+        if (handles.count(h))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<bool> undoGroupOpen(int (*getVarText)(const char* name, char* buffer)) {
+    char buffer[4076] = "";
+    if (!getVarText || getVarText("UNDOCTL", buffer) != resultOk)
+        return std::nullopt;
+    const std::optional<long long> flags = plat::text::parseInteger(buffer);
+    if (!flags)
+        return std::nullopt;
+    return (*flags & kUndoCtlGroupOpen) != 0;
+}
+
+bool readWorkFile(dxfDBase& db, const char* name) {
+    const std::string path = workFolder + "\\" + name;
+    return plat::fs::isFile(path) && readDxf(&db, plat::fs::resolve(path).string().c_str()) == 0;
+}
+
+bool onLockedLayer(dxfDBase& db, const resbuf_16* record) {
+    sectionDxf* tables = db.section("TABLES", false);
+    const char* layer = groupText(record, 8);
+    if (!tables || !layer)
+        return false;
+    const int64_t at = tables->findTableRecord(tables->findLayerTable(), layer);
+    const resbuf_16* flags = at >= 0 ? findGroup(tables->recordAt(at), 70) : nullptr;
+    return flags && (flags->value.i32 & 4);
+}
+
+std::unordered_set<std::string> handlesOf(dxfDBase& db, bool unlocked) {
+    std::unordered_set<std::string> out;
+    const sectionDxf* entities = db.section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i) {
+        const resbuf_16* r = entities->recordAt(i);
+        const char* type = recordType(r);
+        const char* handle = groupText(r, 5);
+        if (!handle || equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") ||
+            equalsNoCase(type, "SEQEND") || (unlocked && onLockedLayer(db, r)))
+            continue;
+        out.insert(plat::text::asciiUpper(handle));
+    }
+    return out;
+}
+
+EraseSeen eraseTook(const std::string& erase, const std::function<std::unordered_set<std::string>()>& gone,
+                    const std::function<void(const std::string&)>& send, CheckPath path) {
+    const std::string check = workFolder + "\\" + eraseCheckFileName;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        plat::fs::deleteFile(check);
+        send((attempt == 0 ? erase : std::string(kEraseRetry)) + checkExport(path));
+        dxfDBase left;
+        const bool read = readWorkFile(left, eraseCheckFileName);
+        plat::fs::deleteFile(check);
+        if (!read)
+            return EraseSeen::unchecked;
+        if (!anyHandleOf(left, gone()))
+            return EraseSeen::taken;
+    }
+    return EraseSeen::refused;
+}

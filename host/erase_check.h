@@ -1,0 +1,48 @@
+#pragma once
+// Whether an erase of the previous selection set ran, seen in the drawing
+// rather than taken from the CAD's answer: after the erase the CAD writes
+// what the set still holds to a check file; an erase clears the set, so a
+// check file that still holds an object the erase was to take means the
+// CAD refused it. Used by every exchange that erases what it handed over.
+
+#include "dxf/database.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+// The check file in the work folder.
+inline constexpr const char* eraseCheckFileName = "DXFCHK.DXF";
+
+// Reads a file of the work folder; false when it is not there or not read.
+bool readWorkFile(dxfDBase& db, const char* name);
+// Whether an object of a drawing read lies on a locked layer (the CAD's erase leaves it).
+bool onLockedLayer(dxfDBase& db, const resbuf_16* record);
+// The handles of the objects in `db`, upper case (attributes, vertices and
+// their ends go with their owner), without those on a locked layer when
+// `unlocked`.
+std::unordered_set<std::string> handlesOf(dxfDBase& db, bool unlocked);
+
+// Whether the CAD has an undo group open (UNDOCTL bit 8), read through
+// `getVarText` (a buffer of 4076 bytes); nothing when it does not answer.
+// The undo of that group is what takes an erase back.
+std::optional<bool> undoGroupOpen(int (*getVarText)(const char* name, char* buffer));
+
+// How the check file is named to the CAD inside a script.
+enum class CheckPath { backslashes, forwardSlashes };
+
+// What the check showed of an erase.
+enum class EraseSeen {
+    taken,     // the set no longer holds an object the erase was to take
+    refused,   // refused twice: the set still holds such an object
+    unchecked, // no check file came: only the CAD's word tells
+};
+
+// Sends `erase` (steps that end in an erase of the previous selection set)
+// with the check export behind it through `send`, which returns once the CAD
+// is through; then `gone` gives the objects the erase was to take. An erase
+// seen refused did nothing and is sent once more, alone.
+EraseSeen eraseTook(const std::string& erase, const std::function<std::unordered_set<std::string>()>& gone,
+                    const std::function<void(const std::string&)>& send,
+                    CheckPath path = CheckPath::backslashes);
