@@ -554,13 +554,13 @@ constexpr unsigned kGiveBackUndoRefusedText = 1476;
 // sent after it meets that group first.
 std::string drawingCheckExport(const std::string& workFolder) {
     return std::string("_UNDO\n_BEGIN\n_CMDECHO\n0\n_FILEDIA\n0\n_DXFOUT\n") +
-           fileArgument(workFolder, kCheckFileName) + "\n_O\n_ALL\n\n_BINARY\n" + kRestore + "_UNDO\n_END\n";
+           fileArgument(workFolder, eraseCheckFileName) + "\n_O\n_ALL\n\n_BINARY\n" + kRestore + "_UNDO\n_END\n";
 }
 
 // Whether the drawing holds every object of `picked` once the CAD has run
 // what was sent; true without a check file (the CAD taken at its word).
 bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)(const char* text)) {
-    const std::string check = workFolder + "\\" + kCheckFileName;
+    const std::string check = workFolder + "\\" + eraseCheckFileName;
     plat::fs::deleteFile(check);
     // A group open before the check (the user's own) is not the check's to end.
     waitForCad();
@@ -571,7 +571,7 @@ bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)
     if (openBefore == std::optional<bool>(false) && undoGroupOpen() == std::optional<bool>(true))
         send("_UNDO\n_END\n");
     dxfDBase drawing;
-    const bool read = readWorkFile(drawing, kCheckFileName);
+    const bool read = readWorkFile(drawing, eraseCheckFileName);
     plat::fs::deleteFile(check);
     if (!read)
         return true;

@@ -302,12 +302,15 @@ bool picked(const std::string& filter, const std::string& label, bool clean) {
 // command's group open, so the U did nothing and goes again; the drawing is
 // the one before and no message says the undo was refused. A U that ran is
 // never sent again (a second one would take back the user's own work).
+// The water calculation gives back on Storno; the riser erases only for its
+// output, so its give-back follows an output file that cannot be written.
 TEST(DrenixGiveBack, AnUndoTheCadRefusedIsSentAgain) {
     for (const Command* command : {&water(), &riser()}) {
         SCOPED_TRACE(command->name);
         Plan clean;
         clean.command = command;
-        clean.cancel = true;
+        clean.cancel = command == &water();
+        clean.spoil = command == &riser() ? Spoil::dxfOutFolder : Spoil::none;
         const Outcome ref = runOnce(clean);
         const std::vector<std::string> steps = stepsOf(ref.journal)["RefuseCommand"];
         const auto undo = std::find_if(steps.begin(), steps.end(), [](const std::string& step) {
