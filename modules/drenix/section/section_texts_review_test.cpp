@@ -317,7 +317,9 @@ std::vector<std::pair<std::string, std::string>> judge(double fromX, const std::
             else
                 hi = std::min(hi, level);
         if (t.box.y0 < lo - 0.1 || t.box.y1 > hi + 0.1)
-            fail(a, "out of its storey " + std::to_string(int(lo)) + ".." + std::to_string(int(hi)));
+            fail(a, "out of its storey " + std::to_string(int(lo)) + ".." + std::to_string(int(hi)) +
+                        " (box " + std::to_string(int(t.box.y0)) + ".." + std::to_string(int(t.box.y1)) +
+                        ")");
         if (!leaders.count(a)) {
             const double own = t.box.distance(f.box);
             for (const Fixture& g : fixtures)
@@ -359,7 +361,10 @@ struct Row {
     const char* name;
     int floors;
     std::function<void(Plan&, int floor, const std::string& name)> build;
-    double floorHeight = 0; // 0: the settings'
+    // The sheet's storey height and the heights remembered for the lowest storeys (set on every row: the
+    // sheet keeps what the run before left).
+    double floorHeight = 3600;
+    std::vector<double> heights = {};
 };
 
 class ReviewTitles : public SampleCatalogue {
@@ -384,8 +389,7 @@ class ReviewTitles : public SampleCatalogue {
         RiserSectionInput input;
         input.basePoint = {400000, 0};
         input.sheet = [&](PCutDocument& doc, double, double) {
-            if (row.floorHeight > 0)
-                doc.settings->floorHeight = row.floorHeight, doc.settings->heights.clear();
+            doc.settings->floorHeight = row.floorHeight, doc.settings->heights = row.heights;
             floorLayer = doc.settings->floorLayer;
             return 1; // IDOK
         };
@@ -409,8 +413,10 @@ class ReviewTitles : public SampleCatalogue {
             if (std::find(warned.begin(), warned.end(), said) == warned.end())
                 unnamed += "  unnamed: " + said + "\n";
         }
-        std::cout << "[row] " << row.name << ": " << wrong.size() << " wrong, " << warned.size()
-                  << " warned lines, " << lastCounts << "\n";
+        // REVIEW_DUMP=1: each row's tally and every text drawn, to read a failure by.
+        if (std::getenv("REVIEW_DUMP"))
+            std::cout << "[row] " << row.name << ": " << wrong.size() << " wrong, " << warned.size()
+                      << " warned lines, " << lastCounts << "\n";
         EXPECT_EQ(unnamed, "") << found;
     }
 };
@@ -466,12 +472,16 @@ std::vector<Row> breaking() {
         // Thirty storeys, two bathrooms (east, north): the titles of most storeys from 4.NP up stand in
         // other storeys, many end to end on one line (16.NP to 29.NP "Sprchová vanička ... Umyvadlo ...
         // Záchodová mísa ..." on one baseline), and 30.NP's washbasin, off its storey, is not named.
-        {"many storeys (30), two bathrooms", 30, baths({standard(E), standard(N, -1)})},
+        {"many storeys (30), two bathrooms",
+         30,
+         baths({standard(E), standard(N, -1)}),
+         600,
+         {3600, 3600, 3600}},
         // One bathroom, five storeys of the settings' height: from 3.NP up the three titles of a storey
         // stand end to end on one line some 12 m from their fixtures, untied, and no warning names them.
-        {"one bathroom north, five storeys", 5, baths({standard(N)})},
+        {"one bathroom north, five storeys", 5, baths({standard(N)}), 600, {3600, 3600}},
         // The same with three storeys: 3.NP's titles.
-        {"one bathroom south, three storeys", 3, baths({standard(S)})},
+        {"one bathroom south, three storeys", 3, baths({standard(S)}), 600, {3600, 3600}},
     };
 }
 
@@ -481,8 +491,10 @@ TEST_F(ReviewTitles, DISABLED_BreakingPlans) {
 }
 
 // Generated: one to four bathrooms at any of eight directions, either side, one to five storeys
-// 0.6 to 3.6 m high; every title placed or named. Breaks: 17 of 40 plans leave titles off their
-// fixtures unnamed, most with three storeys or more (as the rows above). Run by hand.
+// 0.6 to 3.6 m high; every title placed or named. Breaks: 17 of 40 plans, all of three storeys or more,
+// leave titles unnamed off their place: from 3.NP up the WC's title reaches over the floor layer's line
+// under the next storey (seed 40: one bathroom, three storeys of 2.4 m), a few stand untied nearer
+// another fixture. Run by hand with --gtest_also_run_disabled_tests.
 TEST_F(ReviewTitles, DISABLED_GeneratedAnyDirectionShortStoreys) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
@@ -502,9 +514,14 @@ TEST_F(ReviewTitles, DISABLED_GeneratedAnyDirectionShortStoreys) {
             used.push_back(k);
             bs.push_back(standard(dirs[k], pick(0, 1) ? 1 : -1));
         }
-        Row row{"", pick(1, 5), baths(bs), pick(0, 1) ? 0.0 : 600.0 * pick(1, 6)};
+        Row row{"", pick(1, 5), baths(bs), 600.0 * pick(1, 6)};
+        if (pick(0, 1))
+            row.heights.assign(static_cast<size_t>(pick(1, 3)), 600.0 * pick(1, 6));
         std::string name = "seed " + std::to_string(seed) + ", " + std::to_string(row.floors) + " floors " +
-                           std::to_string(int(row.floorHeight)) + " mm:";
+                           std::to_string(int(row.floorHeight)) + " mm, " +
+                           std::to_string(row.heights.size()) + " remembered " +
+                           (row.heights.empty() ? std::string("0") : std::to_string(int(row.heights[0]))) +
+                           " mm:";
         for (const Bathroom& b : bs)
             name += " (" + std::to_string(int(b.d.x)) + "," + std::to_string(int(b.d.y)) + ")" +
                     (b.branches[0].aside > 0 ? "L" : "R");
