@@ -484,7 +484,7 @@ TEST_F(ReviewTitles, ManyAndMixedStoreysHold) {
 // 0.6 to 3.6 m high; every title placed or named. Breaks when the plans are drawn one after another
 // in one test: 17 of 40 plans, all of three storeys or more, leave titles unnamed off their place (from
 // 3.NP up the WC's title reaches over the floor layer's line under the next storey; a few stand untied
-// nearer another fixture; three titles end to end on one line), yet each seed drawn alone
+// nearer another fixture), yet each seed drawn alone
 // (REVIEW_SEED=<n>) holds: something of an earlier run carries into the next. Run by hand with
 // --gtest_also_run_disabled_tests.
 TEST_F(ReviewTitles, DISABLED_GeneratedAnyDirectionShortStoreys) {
