@@ -109,7 +109,7 @@ TEST(FloorOrderReview, NamesThatHold) {
 
 // Names the rule reads as a storey other than the one the name gives: the
 // floor is ordered there silently. For the lead to decide.
-TEST(FloorOrderReview, DISABLED_NamesReadAsAnotherStorey) {
+TEST(FloorOrderReview, NamesReadAsAnotherStorey) {
     const Row cases[] = {
         // The division sign is the usual Czech range mark in drawings.
         {"1.\xF7"
@@ -208,7 +208,7 @@ class FloorOrderReviewPlan : public floor_plan_testing::FloorPlanTest {};
 
 // A name the rule misreads is ordered silently: "Podlaží č. 2" (the second
 // storey, written another way than "2.NP") goes on top unsaid.
-TEST_F(FloorOrderReviewPlan, DISABLED_MisreadNameIsOrderedSilently) {
+TEST_F(FloorOrderReviewPlan, MisreadNameIsOrderedSilently) {
     // The second storey written two ways: the names do not order them, both are said.
     expectOrderAndSaid({{"1.NP", 0}, {"2.NP", 3000}, {"Podlaží č. 2", 3000}, {"3.NP", 6000}},
                        {"1.NP", "2.NP", "Podlaží č. 2", "3.NP"}, {"2.NP", "Podlaží č. 2"});
@@ -255,7 +255,7 @@ TEST_F(FloorOrderReviewPlan, WingLevelKeptInTheSameDrawingOrder) {
 
 // The level typed for the storey of two wings is lost when the other wing
 // comes first in the drawing (redrawn, copied, its first fixture erased).
-TEST_F(FloorOrderReviewPlan, DISABLED_WingLevelKeptWhenTheOtherWingComesFirst) {
+TEST_F(FloorOrderReviewPlan, WingLevelKeptWhenTheOtherWingComesFirst) {
     std::filesystem::remove(plat::fs::resolve(drenixDat));
     storeWingLevel(drenixDat, "2.NP - byt 1");
     PCutDocument doc;
