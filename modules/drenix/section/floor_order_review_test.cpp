@@ -150,6 +150,9 @@ TEST(FloorOrderReview, NamesReadAsAnotherStorey) {
         {"Suterén pod 1.NP", -1, 2, "a basement under 1.NP read as 1.NP"},
         {"Půda nad 3.NP", storeyAttic, 1, "a loft over 3.NP read as 3.NP"},
         {"Střecha nad 4.NP", storeyAttic, 2, "the roof over 4.NP read as 4.NP"},
+        // An adjective before "patro" makes it a kind of floor, as it does before "podlaží".
+        {"Technické patro 7", none, 0, "a technical floor's number read as the seventh patro"},
+        {"TECHNICKÉ PATRO 2", none, 0, "a technical floor's number read as the second patro"},
     };
     for (const Row& c : cases)
         expectRead(c);
@@ -176,6 +179,68 @@ TEST(FloorOrderReview, DISABLED_NamesSaidThoughTheyGiveAStorey) {
     };
     for (const Row& c : cases)
         expectRead(c);
+}
+
+// The storey compare sorts the floors (stable_sort), so it must be a strict
+// weak order: never a < a, never both a < b and b < a, and both "less" and
+// "one floor" carry over a third name. Names of one storey written alike,
+// written two ways and with wings after them ("2. nadzemní podlaží", "2.
+// nadzemní podlaží - byt 1", "2. nadzemní podlaží (2.NP)") are drawn on
+// purpose, with names of no storey and of words.
+TEST(FloorOrderReview, StoreyCompareIsAStrictWeakOrder) {
+    const char* storeys[] = {"2. nadzemní podlaží",
+                             "2.NP",
+                             "NP 2",
+                             "II. NP",
+                             "Podlaží 2",
+                             "1. patro",
+                             "Přízemí",
+                             "1.NP",
+                             "1. podlaží",
+                             "1.PP",
+                             "Mezipatro 1.NP",
+                             "Sklep",
+                             "Podkroví",
+                             "Střecha",
+                             "Sklad",
+                             "Sklad 01",
+                             "Sklad 1",
+                             "Dílna 2 1",
+                             "Garáže -1.NP",
+                             "Mezipatro"};
+    const char* after[] = {"",           " - byt 1", " - byt 2", " (2.NP)",     " (1.NP)",
+                           " (sekce B)", " +3,150",  "-sklady",  " - křídlo A", " 2"};
+    std::mt19937 random(20261217);
+    auto name = [&] {
+        std::string n = storeys[random() % std::size(storeys)];
+        return n + after[random() % std::size(after)];
+    };
+    auto sign = [](int c) { return (c > 0) - (c < 0); };
+    int triples = 0, ties = 0;
+    for (int set = 0; set < 12; ++set) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 24; ++i)
+            names.push_back(name());
+        for (const std::string& a : names) {
+            EXPECT_EQ(compareStoreys(a.c_str(), a.c_str()), 0) << a;
+            for (const std::string& b : names) {
+                const int ab = sign(compareStoreys(a.c_str(), b.c_str()));
+                EXPECT_EQ(ab, -sign(compareStoreys(b.c_str(), a.c_str()))) << a << " | " << b;
+                ties += a != b && ab == 0;
+                for (const std::string& c : names) {
+                    ++triples;
+                    const int bc = sign(compareStoreys(b.c_str(), c.c_str()));
+                    if (ab > 0 || bc > 0 || (ab == 0 && bc == 0 && a == c))
+                        continue;
+                    // a <= b <= c, not both ties: a < c; both ties: a ties c.
+                    const int ac = sign(compareStoreys(a.c_str(), c.c_str()));
+                    EXPECT_EQ(ac, ab == 0 && bc == 0 ? 0 : -1) << a << " | " << b << " | " << c;
+                }
+            }
+        }
+    }
+    EXPECT_GT(ties, 100); // names of one floor drawn often enough to test the ties
+    EXPECT_EQ(triples, 12 * 24 * 24 * 24);
 }
 
 // Distinct floors never share a key in Drenix.DAT, whose keys are one in

@@ -398,7 +398,9 @@ std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k, std::st
     if (startsWith(w, "podlaz") && (k == 0 || !qualifies(t[k - 1])) &&
         (n = numberBeside(t, k, true, false, &at)))
         return found("podlazi", n - 1);
-    if (startsWith(w, "patr") && (n = numberBeside(t, k, true, false, &at)))
+    // So for "patro": "Technické patro 7" is a technical floor, not the seventh.
+    if (startsWith(w, "patr") && (k == 0 || !qualifies(t[k - 1])) &&
+        (n = numberBeside(t, k, true, false, &at)))
         return found("patro", n);
     return std::nullopt;
 }
@@ -507,10 +509,11 @@ int compareFoldedNames(const char* a, const char* b) {
 // words with points between their letters ("2.N.P.", "1. P. P.").
 std::vector<std::string> readTokens(const char* name) {
     std::vector<std::string> t = storeyTokens(name);
-    // "č." before a number is the Czech "number": "Podlaží č. 2" is "Podlaží 2".
+    // "č." before a number is the Czech "number": "Podlaží č. 2" is
+    // "Podlaží 2"; so is "c." typed without diacritics.
     for (size_t k = 0; k + 1 < t.size(); ++k) {
         const size_t next = t[k + 1] == "." ? k + 2 : k + 1;
-        if (t[k] == "~c" && next < t.size() && isDigit(t[next][0]))
+        if ((t[k] == "~c" || (t[k] == "c" && next == k + 2)) && next < t.size() && isDigit(t[next][0]))
             t.erase(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(next));
     }
     for (size_t k = 0; k + 2 < t.size(); ++k)
