@@ -581,7 +581,7 @@ void FloorOrderGenerated::checkPlans(bool wider) {
     // an em dash or "od ... do", a minus before a count inside, "č.", a
     // building's letter, a room over or under a storey.
     int reviewNames = 0;
-    const std::regex review("\xF7|\x97| do |[^ ] +[-\x96][0-9]|\\([-\x96][0-9]|[\xE8\xC8"
+    const std::regex review("\xF7|[0-9.]\x97[0-9]| do |[^ ] +[-\x96][0-9]|\\([-\x96][0-9]|[\xE8\xC8"
                             "cC]\\. [0-9]|(budova|blok|objekt) . np| nad | pod ",
                             std::regex::icase),
         mezzanine("mez", std::regex::icase);
