@@ -158,22 +158,33 @@ TEST(FloorOrderReview, NamesReadAsAnotherStorey) {
         expectRead(c);
 }
 
+// Names that give a storey plainly, read so: a section or a flat numbered
+// as its storey, a building object's number, the usual abbreviations.
+TEST(FloorOrderReview, NamesThatGiveAStoreyAreRead) {
+    const Row cases[] = {
+        {"Sekce 2 - 2.NP", 1, 0},     {"Byt č. 3 - 3.NP", 2, 0},   {"SO 01 - 2.NP", 1, 0},
+        {"SO 02 \x96 1.PP", -1, 0},   {"1. podz. podlaží", -1, 0}, {"2. nadz. podlaží", 1, 0},
+        {"II. nadz. podlaží", 1, 0},  {"Sekce 3 - 2.NP", none, 0}, {"2.-2.NP", 1, 0},
+        {"SO 01 - 1.-2.NP", none, 0}, {"nadz. podlaží", none, 0},  {"1. podz. podlaží - sklepy", -1, 0},
+    };
+    for (const Row& c : cases)
+        expectRead(c);
+}
+
 // Names that give a storey plainly but are read as none: the floor is said
 // though its name fixes its place. Safe, but more floors are said than the
-// invariant allows.
+// invariant allows. Left disabled: a level written unlike the drawings'
+// (two decimals, a blank after the sign, joined to the count) cannot be told
+// from a range without guessing; a flat's number by hundreds or a layout
+// ("2+1") from a range neither; "Podlaží 1.PP" names "Podlaží 1" besides.
 TEST(FloorOrderReview, DISABLED_NamesSaidThoughTheyGiveAStorey) {
     const Row cases[] = {
         {"NP 2 +6,30", 1, 0, "a level of two decimals read as a range 2 to 6"},
         {"NP 2 + 6,300", 1, 0, "a level with a blank after its sign read as a range 2 to 6"},
         {"NP2+6,300", 1, 0, "a level joined to the count read as a range 2 to 6"},
         {"Byt 101 - 1.NP", 0, 0, "flats numbered by hundreds (101 on 1.NP) read as a range 101 to 1"},
-        {"Sekce 2 - 2.NP", 1, 0, "a numbered section read as a range 2 to 2"},
+
         {"Byt 2+1 - 3.NP", 2, 0, "a flat's layout (2+1) read as a range 1 to 3"},
-        {"SO 01 - 2.NP", 1, 0, "a building object's number read as a range 1 to 2"},
-        {"SO 02 \x96 1.PP", -1, 0, "a building object's number read as a range 2 to 1"},
-        {"Byt č. 3 - 3.NP", 2, 0, "a flat's number read as a range 3 to 3"},
-        {"1. podz. podlaží", -1, 0, "the usual abbreviation of podzemní not read"},
-        {"2. nadz. podlaží", 1, 0, "the usual abbreviation of nadzemní not read"},
         {"Podlaží 1.PP", -1, 0, "\"Podlaží 1\" taken for 1.NP beside 1.PP: two storeys"},
         {"Podlaží 2.PP", -2, 0, "\"Podlaží 2\" taken for 2.NP beside 2.PP: two storeys"},
     };

@@ -323,7 +323,12 @@ bool joinsAnother(const std::vector<std::string>& t, long at, bool before) {
         if (i < 0 || i >= size ||
             (t[i] == "v" && i + 1 < size && (isLetter(t[i + 1][0]) || isDigit(t[i + 1][0]))))
             return false;
-        return isDigit(t[i][0]) == isDigit(t[at][0]) && storeyNumber(t[i]);
+        // A building object's number ("SO 01 - 2.NP") counts no storey.
+        if (i >= 1 && t[i - 1] == "so")
+            return false;
+        // Nor is "Sekce 2 - 2.NP" a range from a storey to itself.
+        return isDigit(t[i][0]) == isDigit(t[at][0]) && storeyNumber(t[i]) &&
+               storeyNumber(t[i]) != storeyNumber(t[at]);
     };
     if (before) {
         const bool ordinal = at + 1 < size && t[at + 1] == ".";
@@ -516,6 +521,12 @@ std::vector<std::string> readTokens(const char* name) {
         if ((t[k] == "~c" || (t[k] == "c" && next == k + 2)) && next < t.size() && isDigit(t[next][0]))
             t.erase(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(next));
     }
+    // The usual abbreviations: "2. nadz. podlaží", "1. podz. podlaží".
+    for (size_t k = 0; k + 2 < t.size(); ++k)
+        if ((t[k] == "nadz" || t[k] == "podz") && t[k + 1] == "." && startsWith(t[k + 2], "podlaz")) {
+            t[k] = t[k] == "nadz" ? "nadzemni" : "podzemni";
+            t.erase(t.begin() + static_cast<long>(k) + 1);
+        }
     for (size_t k = 0; k + 2 < t.size(); ++k)
         if ((t[k] == "n" || t[k] == "p") && t[k + 1] == "." && t[k + 2] == "p") {
             t[k] += "p";
