@@ -195,6 +195,14 @@ void PCutDocument::loadSettingsAndFloors() {
         if (keyed && oldFloorKey(f.name.c_str(), old) && !sameKey(old, key) && !storedUnder(key) &&
             storedUnder(old) && std::none_of(floors.begin(), floors.end(), claims))
             key = f.oldKey = old;
+        // Else under another name of the floor, whichever the drawing met
+        // first; two names share a floor only when they are one storey.
+        if (keyed && f.oldKey.empty() && !storedUnder(key))
+            for (const std::string& name : f.otherNames)
+                if (std::string other; floorKey(name.c_str(), other) && storedUnder(other)) {
+                    key = other;
+                    break;
+                }
         // The whole value: a level stored far out runs past any fixed buffer.
         auto text = [&](const char* suffix) {
             return ini::readValue(file, "FLOOR_INFO", key + suffix).value_or("");
@@ -375,6 +383,13 @@ void PCutDocument::saveFloors() {
         if (!f.oldKey.empty())
             for (const char* suffix : floorInfoSuffixes)
                 ini::writeString(file, "FLOOR_INFO", (f.oldKey + suffix).c_str(), nullptr);
+        // Under the floor's other names, they would outlive a change saved
+        // under its own and be read back when the drawing meets them first.
+        for (const std::string& name : f.otherNames)
+            if (std::string other;
+                floorKey(name.c_str(), other) && plat::fs::foldCase(other) != plat::fs::foldCase(key))
+                for (const char* suffix : floorInfoSuffixes)
+                    ini::writeString(file, "FLOOR_INFO", (other + suffix).c_str(), nullptr);
     }
     batch.commit();
 }
@@ -502,8 +517,12 @@ int PCutDocument::ensureFloor(const char* name) {
     if (!hasText(name))
         return -1;
     int index = -1;
-    if (findFloor(name, &index))
+    if (PCutFloor* f = findFloor(name, &index)) {
+        if (f->name != name &&
+            std::find(f->otherNames.begin(), f->otherNames.end(), name) == f->otherNames.end())
+            f->otherNames.emplace_back(name);
         return index;
+    }
     PCutFloor floor;
     floor.name = name;
     floors.push_back(floor);

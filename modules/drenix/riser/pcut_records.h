@@ -34,6 +34,10 @@ struct PCutFloor {
     // The old key its values were read under (oldFloorKey), moved to its own
     // key when the floors are saved; empty when they were read under floorKey.
     std::string oldKey;
+    // The floor's other names in the drawing (wings of one storey, "2.NP -
+    // byt 1" and "2.NP - byt 2"): its values are read under their keys when
+    // its own holds none, and saved under its own alone.
+    std::vector<std::string> otherNames;
 
     double topLevel() const { return level + height; }
     double slabUnderside() const { return level + height - ceiling; }

@@ -175,8 +175,9 @@ TEST(FloorOrderBreak, RangesOfStoreysGiveNone) {
         const std::string blank = blanks[pick(4)], connector = connectors[pick(10)];
         std::string range, single;
         const int form = pick(3);
-        // After the word a bare "V" is the Czech "in", never the fifth.
-        if (form == 1 && romanForm && (a == 5 || b == 5))
+        // After the word a bare "V" is the Czech "in", never the fifth, and
+        // a bare "L" a wing.
+        if (form == 1 && romanForm && (a == 5 || b == 5 || a == 50 || b == 50))
             continue;
         switch (form) {
         case 0: // ordinals before the word

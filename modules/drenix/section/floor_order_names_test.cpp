@@ -106,7 +106,8 @@ TEST(FloorOrderNames, StoreysAsEngineersWriteThem) {
         {"-1. nadzemní podlaží", none, 0},
         {"-2. podlaží", none, 0},
         {"-1.PP", -1, 0},
-        {"A -2.NP", 1, 0},
+        // A minus before the count anywhere: the sign of a count the rule cannot read.
+        {"A -2.NP", none, 0},
         {"Podlaží 1.NP", 0, 0},
         {"1.NP=+0,000", 0, 0},
         {"2.np;byt 3", 1, 0},

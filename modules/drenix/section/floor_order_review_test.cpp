@@ -109,7 +109,7 @@ TEST(FloorOrderReview, NamesThatHold) {
 
 // Names the rule reads as a storey other than the one the name gives: the
 // floor is ordered there silently. For the lead to decide.
-TEST(FloorOrderReview, DISABLED_NamesReadAsAnotherStorey) {
+TEST(FloorOrderReview, NamesReadAsAnotherStorey) {
     const Row cases[] = {
         // The division sign is the usual Czech range mark in drawings.
         {"1.\xF7"
@@ -150,6 +150,22 @@ TEST(FloorOrderReview, DISABLED_NamesReadAsAnotherStorey) {
         {"Suterén pod 1.NP", -1, 2, "a basement under 1.NP read as 1.NP"},
         {"Půda nad 3.NP", storeyAttic, 1, "a loft over 3.NP read as 3.NP"},
         {"Střecha nad 4.NP", storeyAttic, 2, "the roof over 4.NP read as 4.NP"},
+        // An adjective before "patro" makes it a kind of floor, as it does before "podlaží".
+        {"Technické patro 7", none, 0, "a technical floor's number read as the seventh patro"},
+        {"TECHNICKÉ PATRO 2", none, 0, "a technical floor's number read as the second patro"},
+    };
+    for (const Row& c : cases)
+        expectRead(c);
+}
+
+// Names that give a storey plainly, read so: a section or a flat numbered
+// as its storey, a building object's number, the usual abbreviations.
+TEST(FloorOrderReview, NamesThatGiveAStoreyAreRead) {
+    const Row cases[] = {
+        {"Sekce 2 - 2.NP", 1, 0},     {"Byt č. 3 - 3.NP", 2, 0},   {"SO 01 - 2.NP", 1, 0},
+        {"SO 02 \x96 1.PP", -1, 0},   {"1. podz. podlaží", -1, 0}, {"2. nadz. podlaží", 1, 0},
+        {"II. nadz. podlaží", 1, 0},  {"Sekce 3 - 2.NP", none, 0}, {"2.-2.NP", 1, 0},
+        {"SO 01 - 1.-2.NP", none, 0}, {"nadz. podlaží", none, 0},  {"1. podz. podlaží - sklepy", -1, 0},
     };
     for (const Row& c : cases)
         expectRead(c);
@@ -157,25 +173,85 @@ TEST(FloorOrderReview, DISABLED_NamesReadAsAnotherStorey) {
 
 // Names that give a storey plainly but are read as none: the floor is said
 // though its name fixes its place. Safe, but more floors are said than the
-// invariant allows.
+// invariant allows. Left disabled: a level written unlike the drawings'
+// (two decimals, a blank after the sign, joined to the count) cannot be told
+// from a range without guessing; a flat's number by hundreds or a layout
+// ("2+1") from a range neither; "Podlaží 1.PP" names "Podlaží 1" besides.
 TEST(FloorOrderReview, DISABLED_NamesSaidThoughTheyGiveAStorey) {
     const Row cases[] = {
         {"NP 2 +6,30", 1, 0, "a level of two decimals read as a range 2 to 6"},
         {"NP 2 + 6,300", 1, 0, "a level with a blank after its sign read as a range 2 to 6"},
         {"NP2+6,300", 1, 0, "a level joined to the count read as a range 2 to 6"},
         {"Byt 101 - 1.NP", 0, 0, "flats numbered by hundreds (101 on 1.NP) read as a range 101 to 1"},
-        {"Sekce 2 - 2.NP", 1, 0, "a numbered section read as a range 2 to 2"},
+
         {"Byt 2+1 - 3.NP", 2, 0, "a flat's layout (2+1) read as a range 1 to 3"},
-        {"SO 01 - 2.NP", 1, 0, "a building object's number read as a range 1 to 2"},
-        {"SO 02 \x96 1.PP", -1, 0, "a building object's number read as a range 2 to 1"},
-        {"Byt č. 3 - 3.NP", 2, 0, "a flat's number read as a range 3 to 3"},
-        {"1. podz. podlaží", -1, 0, "the usual abbreviation of podzemní not read"},
-        {"2. nadz. podlaží", 1, 0, "the usual abbreviation of nadzemní not read"},
         {"Podlaží 1.PP", -1, 0, "\"Podlaží 1\" taken for 1.NP beside 1.PP: two storeys"},
         {"Podlaží 2.PP", -2, 0, "\"Podlaží 2\" taken for 2.NP beside 2.PP: two storeys"},
     };
     for (const Row& c : cases)
         expectRead(c);
+}
+
+// The storey compare sorts the floors (stable_sort), so it must be a strict
+// weak order: never a < a, never both a < b and b < a, and both "less" and
+// "one floor" carry over a third name. Names of one storey written alike,
+// written two ways and with wings after them ("2. nadzemní podlaží", "2.
+// nadzemní podlaží - byt 1", "2. nadzemní podlaží (2.NP)") are drawn on
+// purpose, with names of no storey and of words.
+TEST(FloorOrderReview, StoreyCompareIsAStrictWeakOrder) {
+    const char* storeys[] = {"2. nadzemní podlaží",
+                             "2.NP",
+                             "NP 2",
+                             "II. NP",
+                             "Podlaží 2",
+                             "1. patro",
+                             "Přízemí",
+                             "1.NP",
+                             "1. podlaží",
+                             "1.PP",
+                             "Mezipatro 1.NP",
+                             "Sklep",
+                             "Podkroví",
+                             "Střecha",
+                             "Sklad",
+                             "Sklad 01",
+                             "Sklad 1",
+                             "Dílna 2 1",
+                             "Garáže -1.NP",
+                             "Mezipatro"};
+    const char* after[] = {"",           " - byt 1", " - byt 2", " (2.NP)",     " (1.NP)",
+                           " (sekce B)", " +3,150",  "-sklady",  " - křídlo A", " 2"};
+    std::mt19937 random(20261217);
+    auto name = [&] {
+        std::string n = storeys[random() % std::size(storeys)];
+        return n + after[random() % std::size(after)];
+    };
+    auto sign = [](int c) { return (c > 0) - (c < 0); };
+    int triples = 0, ties = 0;
+    for (int set = 0; set < 12; ++set) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 24; ++i)
+            names.push_back(name());
+        for (const std::string& a : names) {
+            EXPECT_EQ(compareStoreys(a.c_str(), a.c_str()), 0) << a;
+            for (const std::string& b : names) {
+                const int ab = sign(compareStoreys(a.c_str(), b.c_str()));
+                EXPECT_EQ(ab, -sign(compareStoreys(b.c_str(), a.c_str()))) << a << " | " << b;
+                ties += a != b && ab == 0;
+                for (const std::string& c : names) {
+                    ++triples;
+                    const int bc = sign(compareStoreys(b.c_str(), c.c_str()));
+                    if (ab > 0 || bc > 0 || (ab == 0 && bc == 0 && a == c))
+                        continue;
+                    // a <= b <= c, not both ties: a < c; both ties: a ties c.
+                    const int ac = sign(compareStoreys(a.c_str(), c.c_str()));
+                    EXPECT_EQ(ac, ab == 0 && bc == 0 ? 0 : -1) << a << " | " << b << " | " << c;
+                }
+            }
+        }
+    }
+    EXPECT_GT(ties, 100); // names of one floor drawn often enough to test the ties
+    EXPECT_EQ(triples, 12 * 24 * 24 * 24);
 }
 
 // Distinct floors never share a key in Drenix.DAT, whose keys are one in
@@ -208,7 +284,7 @@ class FloorOrderReviewPlan : public floor_plan_testing::FloorPlanTest {};
 
 // A name the rule misreads is ordered silently: "Podlaží č. 2" (the second
 // storey, written another way than "2.NP") goes on top unsaid.
-TEST_F(FloorOrderReviewPlan, DISABLED_MisreadNameIsOrderedSilently) {
+TEST_F(FloorOrderReviewPlan, MisreadNameIsOrderedSilently) {
     // The second storey written two ways: the names do not order them, both are said.
     expectOrderAndSaid({{"1.NP", 0}, {"2.NP", 3000}, {"Podlaží č. 2", 3000}, {"3.NP", 6000}},
                        {"1.NP", "2.NP", "Podlaží č. 2", "3.NP"}, {"2.NP", "Podlaží č. 2"});
@@ -225,6 +301,8 @@ TEST_F(FloorOrderReviewPlan, DISABLED_MisreadNameIsOrderedSilently) {
 // A mezzanine named without its storey may lie over any storey: in a house
 // of three storeys the name does not fix which, so it is said. The rule
 // puts it over 1.NP unsaid, against the plan that draws it over 2.NP.
+// Kept disabled by design: a bare "Mezipatro" goes just above 1.NP, as the
+// design of the floor order asks.
 TEST_F(FloorOrderReviewPlan, DISABLED_BareMezzanineOverAnUpperStoreyIsSaid) {
     expectOrderAndSaid({{"1.NP", 0}, {"2.NP", 3000}, {"Mezipatro", 4500}, {"3.NP", 6000}},
                        {"1.NP", "2.NP", "Mezipatro", "3.NP"}, {"Mezipatro"});
@@ -255,7 +333,7 @@ TEST_F(FloorOrderReviewPlan, WingLevelKeptInTheSameDrawingOrder) {
 
 // The level typed for the storey of two wings is lost when the other wing
 // comes first in the drawing (redrawn, copied, its first fixture erased).
-TEST_F(FloorOrderReviewPlan, DISABLED_WingLevelKeptWhenTheOtherWingComesFirst) {
+TEST_F(FloorOrderReviewPlan, WingLevelKeptWhenTheOtherWingComesFirst) {
     std::filesystem::remove(plat::fs::resolve(drenixDat));
     storeWingLevel(drenixDat, "2.NP - byt 1");
     PCutDocument doc;

@@ -136,12 +136,17 @@ StoreyName storeyName(Random& random, int s, bool wider = false) {
         forms = {form(r + ". podlaží", "podlazi", true, m, r),
                  form(r + ". nadzemní podlaží", "nadzemni", true, m, r),
                  form("Nadzemní podlaží " + after, "nadzemni", false, m, after),
-                 form(r + ".\xA0NP", "np", true, m, r),
-                 form(std::to_string(m) + ".\tNP", "np", true, m, "1"),
-                 form("NP\xA0" + std::to_string(m), "np", false, m, "1"),
-                 form(r + ".N.P.", "np", true, m, r),
+                 form(r + ".\xA0NP", "np", true, m, r), form(std::to_string(m) + ".\tNP", "np", true, m, "1"),
+                 form("NP\xA0" + std::to_string(m), "np", false, m, "1"), form(r + ".N.P.", "np", true, m, r),
                  form(std::to_string(m) + ". N. P.", "np", true, m, "1"),
-                 form("N.P. " + after, "np", false, m, after)};
+                 form("N.P. " + after, "np", false, m, after),
+                 // "č." (the Czech "number") before the count, a building's or
+                 // a block's letter before the word.
+                 form("Podlaží č. " + std::to_string(m), "podlazi", false, m, "1"),
+                 form("NP č. " + std::to_string(m), "np", false, m, "1"),
+                 form(oneOf<std::string>(random, {"Budova C ", "Blok I ", "Objekt D ", "Objekt M "}) + "NP " +
+                          std::to_string(m),
+                      "np", false, m, "1")};
         if (s > 0)
             forms.push_back(form(roman(s) + ". patro", "patro", true, s, roman(s)));
     }
@@ -365,8 +370,36 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
                                     na + ".-" + nb + ".NP", na + ". a " + nb + ". NP", "NP " + na + "," + nb,
                                     "Podlaží " + na + "-" + nb, ra + ".-" + rb + ". PP",
                                     nb + ".NP + podkroví", "Suterén a přízemí", "Suterén a podkroví",
-                                    "Půda a střecha", "Přízemí a " + nb + ".NP"}),
+                                    "Půda a střecha", "Přízemí a " + nb + ".NP", na + ".\xF7" + nb + ".NP",
+                                    na + ". \xF7 " + nb + ". NP", "NP " + na + "\xF7" + nb,
+                                    ra + ".\xF7" + rb + ". NP", na + ".\x97" + nb + ".NP",
+                                    "od " + na + ". do " + nb + ". NP"}),
                 none, draw(random, -30, 130) + 0.5);
+        }
+        // Rooms over or under a storey: no storey, or a basement or attic
+        // word's own place.
+        for (int k = draw(random, -1, 2); k > 0; --k) {
+            const int s = draw(random, -basements, above - 1);
+            switch (draw(random, 0, 3)) {
+            case 0:
+                add("Strojovna výtahu nad " + storeyName(random, s).name, none, draw(random, -30, 130) + 0.5);
+                break;
+            case 1:
+                add("Instalační prostor pod " + storeyName(random, s).name, none,
+                    draw(random, -30, 130) + 0.5);
+                break;
+            case 2:
+                if (add(oneOf<std::string>(random, {"Suterén pod ", "Sklep pod "}) +
+                            oneOf<std::string>(random, {"1.NP", "přízemím", "NP 1"}),
+                        basementWordPlace, basementWordPlace + 0.05))
+                    floors.back().place = -10;
+                break;
+            default: {
+                const int rank = draw(random, 1, 2);
+                add((rank == 1 ? "Půda nad " : "Střecha nad ") + storeyName(random, above - 1).name,
+                    atticPlace + rank, atticPlace + rank + 0.05);
+            }
+            }
         }
         // Names one blank or a backslash apart: two floors each.
         for (int k = draw(random, -1, 2); k > 0; --k) {
@@ -396,7 +429,12 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
         // Levels the rule cannot order among storeys of unknown levels, and
         // signed counts it cannot tell from counts from 1.
         words.insert(words.end(), {"Technické patro", "Strojovna VZT", "Technické podlaží 2", "Sklad\\archiv",
-                                   "Úroveň +3,150", "Mezipatro +4,500", "Podlaží +1", "Podlaží +2"});
+                                   "Úroveň +3,150", "Mezipatro +4,500", "Podlaží +1", "Podlaží +2",
+                                   // A minus before the count inside the name, a wing's letter alone.
+                                   "Garáže -1.NP", "Sklepy (-1.NP)",
+                                   "Garáže \x96"
+                                   "2.NP",
+                                   "Garáže -1. podlaží", "Podlaží C", "Patro D"});
     std::shuffle(words.begin(), words.end(), random);
     for (int k = draw(random, -2, 3); k > 0; --k) {
         std::string name = words[static_cast<size_t>(k)];
@@ -519,7 +557,11 @@ TEST_F(FloorOrderGenerated, NamesAndTypedLevelsDecideThePlanProposesTheWarningNa
 // after storeys and attic words ("NP 2 +6,300", "Střecha +12,600"), points
 // between the letters ("2.N.P."), a flat's number before a dash ("Byt 3.2 -
 // 3.NP"), levels and signed counts alone ("Úroveň +3,150", "Podlaží +1"),
-// and more typed levels.
+// ranges by the division sign, an em dash or "od ... do", a minus before the
+// count inside a name ("Garáže -1.NP"), "č." before the count, letters of
+// buildings and wings ("Objekt D NP 1", "Podlaží C"), rooms over or under a
+// storey ("Strojovna výtahu nad 5.NP", "Půda nad 3.NP", "Sklep pod
+// přízemím"), and more typed levels.
 TEST_F(FloorOrderGenerated, WiderGrammarTheSameProperties) {
     checkPlans(true);
 }
@@ -535,6 +577,14 @@ void FloorOrderGenerated::checkPlans(bool wider) {
     int wrongByLayout[layouts] = {};
     // Names with a level, with points between the letters, with a flat's number before the storey.
     int levelNames = 0, dottedNames = 0, flatNames = 0;
+    // Names of the forms a review found misread: ranges by the division sign,
+    // an em dash or "od ... do", a minus before a count inside, "č.", a
+    // building's letter, a room over or under a storey.
+    int reviewNames = 0;
+    const std::regex review("\xF7|[0-9.]\x97[0-9]| do |[^ ] +[-\x96][0-9]|\\([-\x96][0-9]|[\xE8\xC8"
+                            "cC]\\. [0-9]|(budova|blok|objekt) . np| nad | pod ",
+                            std::regex::icase),
+        mezzanine("mez", std::regex::icase);
     const std::regex level("[-+\xB1][0-9]{1,3}[.,][0-9]{3}"), dotted("[nNpP]\\.[ \t\xA0]*[pP]\\."),
         flat("^[ ]*(byt|BYT|Byt) ");
     for (int building = 0; building < 70; ++building) {
@@ -545,6 +595,7 @@ void FloorOrderGenerated::checkPlans(bool wider) {
             levelNames += std::regex_search(f.name, level);
             dottedNames += std::regex_search(f.name, dotted);
             flatNames += std::regex_search(f.name, flat);
+            reviewNames += std::regex_search(f.name, review) && !std::regex_search(f.name, mezzanine);
         }
         if (draw(random, 0, wider ? 1 : 3) == 0)
             for (int k = draw(random, 1, 2); k > 0; --k)
@@ -714,7 +765,8 @@ void FloorOrderGenerated::checkPlans(bool wider) {
               << " with an attic word beside the top storey, " << withV
               << " with a \"v\" after the storey word; names of floors with a level: " << levelNames
               << ", with points between the letters: " << dottedNames
-              << ", with a flat's number: " << flatNames << ")\n"
+              << ", with a flat's number: " << flatNames << ", of the reviewed forms: " << reviewNames
+              << ")\n"
               << "wrong orders: " << wrongOrders << " (silent: " << silentWrongOrders
               << "), wrongly named floors in the warning: " << wronglyNamed
               << ", wrongly marked floors: " << wronglyMarked << ", floors taken as another: " << floorsLost

@@ -161,14 +161,29 @@ size_t levelMarkLength(const char* name, const char* p) {
     return plat::text::parseNumber(metres) ? static_cast<size_t>(end - p) : 0;
 }
 
+// The token of a minus written as the sign of a count, first in the name,
+// after a blank or a bracket ("Garáže -1.NP", "(-1.NP)"), not as a dash
+// between two parts ("Sekce A - 2.NP") or two numbers ("1-2", "1.-2.NP").
+constexpr char signToken[] = "~minus";
+
 // The folded name in words, numbers, level marks and single other
-// characters; blanks only part words ("1 NP" and "1NP" read alike).
+// characters; blanks only part words ("1 NP" and "1NP" read alike). A word
+// with a letter that lost its diacritics is written with a '~' first when
+// its letters are those of roman numbers: "č." (the Czech "number") is no
+// roman hundred.
 std::vector<std::string> storeyTokens(const char* name) {
     std::vector<std::string> tokens;
-    char kind = 0; // 'a' a word, '0' a number, 0 anything else
+    char kind = 0;       // 'a' a word, '0' a number, 0 anything else
+    bool folded = false; // the word has a letter that lost its diacritics
+    auto endWord = [&] {
+        if (kind == 'a' && folded && tokens.back().find_first_not_of("ivxlcdm") == std::string::npos)
+            tokens.back().insert(0, "~");
+        folded = false;
+    };
     for (const char* p = name ? name : ""; *p; ++p) {
         // A level is no count: "NP 2 +6,300" is 2.NP, not the storeys 2 and 6.
         if (const size_t mark = levelMarkLength(name, p)) {
+            endWord();
             tokens.emplace_back(levelToken);
             p += mark - 1, kind = 0;
             continue;
@@ -176,15 +191,22 @@ std::vector<std::string> storeyTokens(const char* name) {
         const char c = foldedLetter(*p);
         const char k = isLetter(c) ? 'a' : isDigit(c) ? '0' : 0;
         if (isBlank(c)) {
+            endWord();
             kind = 0;
             continue;
         }
-        if (k && k == kind)
+        if (k && k == kind) {
             tokens.back() += c;
-        else
-            tokens.emplace_back(1, c);
+        } else {
+            endWord();
+            const bool sign = (c == '-' || c == '\x96') && isDigit(p[1]) &&
+                              (p == name || isBlank(p[-1]) || p[-1] == '(' || p[-1] == '[');
+            tokens.emplace_back(sign ? std::string(signToken) : std::string(1, c));
+        }
+        folded = folded || (k == 'a' && c != plat::text::asciiLower(*p));
         kind = k;
     }
+    endWord();
     return tokens;
 }
 
@@ -244,12 +266,17 @@ int storeyNumber(const std::string& token) {
 // before the word without a point counts only where `bareRoman` says so. A
 // bare "v" beside the word is the Czech "in", never the fifth: before it
 // ("Garáže v PP") and after it ("Podlaží v přístavbě"); "V. NP" is the fifth.
+// A single L, C, D or M names a wing or a building ("Podlaží C", "Objekt D
+// NP 1"), a count only as an ordinal before the word ("C. NP"); a bare
+// roman number before the word gives way to a number after it ("Blok I NP 2").
 int numberBeside(const std::vector<std::string>& t, size_t k, bool after, bool bareRoman = false,
                  long* at = nullptr) {
-    auto number = [&](long i, bool roman) {
+    auto number = [&](long i, bool roman, bool letter) {
         if (i < 0 || i >= static_cast<long>(t.size()) || (!roman && !isDigit(t[i][0])))
             return 0;
         if (t[i] == "v" && (i + 1 == static_cast<long>(k) || i > static_cast<long>(k)))
+            return 0;
+        if (!letter && t[i].size() == 1 && std::strchr("lcdm", t[i][0]))
             return 0;
         const int n = storeyNumber(t[i]);
         if (n && at)
@@ -257,14 +284,21 @@ int numberBeside(const std::vector<std::string>& t, size_t k, bool after, bool b
         return n;
     };
     const long i = static_cast<long>(k);
-    int n = number(i - 1, bareRoman);
-    if (!n && i >= 1 && t[i - 1] == ".")
-        n = number(i - 2, true);
-    if (!n && after) {
-        n = number(i + 1, true);
-        if (!n && i + 1 < static_cast<long>(t.size()) && t[i + 1] == ".")
-            n = number(i + 2, true);
+    long bareAt = -1;
+    int n = number(i - 1, bareRoman, false);
+    if (n && !isDigit(t[i - 1][0]) && after) {
+        bareAt = i - 1;
+        n = 0;
     }
+    if (!n && i >= 1 && t[i - 1] == ".")
+        n = number(i - 2, true, true);
+    if (!n && after) {
+        n = number(i + 1, true, false);
+        if (!n && i + 1 < static_cast<long>(t.size()) && t[i + 1] == ".")
+            n = number(i + 2, true, false);
+    }
+    if (!n && bareAt >= 0)
+        n = number(bareAt, true, false);
     return n;
 }
 
@@ -278,8 +312,9 @@ bool joinsAnother(const std::vector<std::string>& t, long at, bool before) {
         if (i < 0 || i >= size)
             return false;
         const std::string& w = t[i];
-        return w == "-" || w == "\x96" || w == "/" || w == "+" || w == "&" || w == "a" || w == "az" ||
-               (comma && w == ",");
+        // Ranges also by the division sign, an em dash or "od ... do" ("1.÷3.NP", "od 1. do 3. NP").
+        return w == "-" || w == "\x96" || w == "\x97" || w == "\xF7" || w == "/" || w == "+" || w == "&" ||
+               w == "a" || w == "az" || w == "do" || (comma && w == ",");
     };
     // Of the same kind: "Podlaží 1 - C" is wing C of the first storey. A
     // bare "v" is the Czech "in" only before what it is in: "NP I a V" is
@@ -288,7 +323,12 @@ bool joinsAnother(const std::vector<std::string>& t, long at, bool before) {
         if (i < 0 || i >= size ||
             (t[i] == "v" && i + 1 < size && (isLetter(t[i + 1][0]) || isDigit(t[i + 1][0]))))
             return false;
-        return isDigit(t[i][0]) == isDigit(t[at][0]) && storeyNumber(t[i]);
+        // A building object's number ("SO 01 - 2.NP") counts no storey.
+        if (i >= 1 && t[i - 1] == "so")
+            return false;
+        // Nor is "Sekce 2 - 2.NP" a range from a storey to itself.
+        return isDigit(t[i][0]) == isDigit(t[at][0]) && storeyNumber(t[i]) &&
+               storeyNumber(t[i]) != storeyNumber(t[at]);
     };
     if (before) {
         const bool ordinal = at + 1 < size && t[at + 1] == ".";
@@ -324,6 +364,8 @@ bool qualifies(const std::string& word) {
 // `mark` gets how the name writes it: the kind of word, the side and the
 // kind of the number, and its value ("1.NP" and "1 np" alike; "NP 1",
 // "I. NP" and "1. nadzemní podlaží" each its own way).
+constexpr int signedCount = INT_MIN; // a count with a minus: no storey, nor does the name give one
+
 std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k, std::string* mark = nullptr) {
     const std::string& w = t[k];
     const bool podlazi = k + 1 < t.size() && startsWith(t[k + 1], "podlaz");
@@ -334,8 +376,10 @@ std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k, std::st
             return std::nullopt;
         // A minus before the count of a storey above ground ("-1.NP"): the
         // rule cannot tell which storey is meant, never the one without it.
-        if (at == 1 && (t[0] == "-" || t[0] == "\x96") && storey >= 0)
-            return std::nullopt;
+        // So is a minus written as the count's sign anywhere ("Garáže -1.NP").
+        if (((at == 1 && (t[0] == "-" || t[0] == "\x96")) || (at >= 1 && t[at - 1] == signToken)) &&
+            storey >= 0)
+            return signedCount;
         if (mark)
             *mark += std::string(kind) + (at < static_cast<long>(k) ? "<" : ">") +
                      (isDigit(t[at][0]) ? "" : "r") + std::to_string(n) + ";";
@@ -359,7 +403,9 @@ std::optional<int> storeyAt(const std::vector<std::string>& t, size_t k, std::st
     if (startsWith(w, "podlaz") && (k == 0 || !qualifies(t[k - 1])) &&
         (n = numberBeside(t, k, true, false, &at)))
         return found("podlazi", n - 1);
-    if (startsWith(w, "patr") && (n = numberBeside(t, k, true, false, &at)))
+    // So for "patro": "Technické patro 7" is a technical floor, not the seventh.
+    if (startsWith(w, "patr") && (k == 0 || !qualifies(t[k - 1])) &&
+        (n = numberBeside(t, k, true, false, &at)))
         return found("patro", n);
     return std::nullopt;
 }
@@ -371,6 +417,8 @@ std::optional<int> numberedStorey(const std::vector<std::string>& t, std::string
     std::optional<int> found;
     for (size_t k = 0; k < t.size(); ++k) {
         const std::optional<int> here = storeyAt(t, k, mark);
+        if (here == signedCount)
+            return std::nullopt;
         if (here && found && *here != *found)
             return std::nullopt;
         if (here)
@@ -466,6 +514,19 @@ int compareFoldedNames(const char* a, const char* b) {
 // words with points between their letters ("2.N.P.", "1. P. P.").
 std::vector<std::string> readTokens(const char* name) {
     std::vector<std::string> t = storeyTokens(name);
+    // "č." before a number is the Czech "number": "Podlaží č. 2" is
+    // "Podlaží 2"; so is "c." typed without diacritics.
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        const size_t next = t[k + 1] == "." ? k + 2 : k + 1;
+        if ((t[k] == "~c" || (t[k] == "c" && next == k + 2)) && next < t.size() && isDigit(t[next][0]))
+            t.erase(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(next));
+    }
+    // The usual abbreviations: "2. nadz. podlaží", "1. podz. podlaží".
+    for (size_t k = 0; k + 2 < t.size(); ++k)
+        if ((t[k] == "nadz" || t[k] == "podz") && t[k + 1] == "." && startsWith(t[k + 2], "podlaz")) {
+            t[k] = t[k] == "nadz" ? "nadzemni" : "podzemni";
+            t.erase(t.begin() + static_cast<long>(k) + 1);
+        }
     for (size_t k = 0; k + 2 < t.size(); ++k)
         if ((t[k] == "n" || t[k] == "p") && t[k + 1] == "." && t[k + 2] == "p") {
             t[k] += "p";
@@ -529,6 +590,32 @@ std::optional<FloorStorey> floorStorey(const char* name) {
                 return std::nullopt;
         return FloorStorey{0, rankMezzanine, false, {}};
     }
+    // A place over or under a storey ("Strojovna nad 5.NP", "Suterén pod
+    // 1.NP") is not that storey: a basement word under the ground floor and
+    // an attic word over a storey keep the word's own place, which the
+    // storey does not contradict; any other such name says none.
+    const bool over = std::find(t.begin(), t.end(), "nad") != t.end(),
+               under = std::find(t.begin(), t.end(), "pod") != t.end();
+    if (numbered && (over || under)) {
+        const bool basement = std::any_of(t.begin(), t.end(), isBasementWord),
+                   attic =
+                       std::any_of(t.begin(), t.end(), [](const std::string&w) { return atticRank(w) >= 0; });
+        if (basement == attic || over == under || wordListedWithStorey(t))
+            return std::nullopt;
+        if (basement && under && *numbered == 0)
+            return FloorStorey{-1, rankBasementWord, false, {}};
+        std::optional<int> rank;
+        for (const std::string& w : t)
+            if (const int r = atticRank(w); r >= 0) {
+                if (rank && *rank != r)
+                    return std::nullopt;
+                rank = r;
+            }
+        // "Podkroví nad 3.NP": the attic over 3.NP, which may not be the top storey.
+        if (attic && over && *numbered >= 0 && *rank > 0)
+            return FloorStorey{storeyAttic, *rank, false, {}};
+        return std::nullopt;
+    }
     if (numbered)
         return wordListedWithStorey(t) ? std::nullopt : std::optional(FloorStorey{*numbered, 0, true, mark});
     // A basement or attic word with a count ("2. suterén", "II. suterén"):
@@ -565,9 +652,10 @@ int compareStoreys(const char* a, const char* b) {
         return sa.rank < sb.rank ? -1 : 1;
     // One storey written alike is one floor (wings: "1.NP - byt 1", "1.NP -
     // byt 2"); written two ways ("1.NP", "Přízemí") it is two, which the
-    // names do not order.
-    if (sa.numbered && sb.numbered && sa.mark == sb.mark)
-        return 0;
+    // names do not order: by how they write it, so that every name of one
+    // floor sorts alike against a third.
+    if (sa.numbered && sb.numbered)
+        return sa.mark == sb.mark ? 0 : compareFoldedNames(sa.mark.c_str(), sb.mark.c_str());
     return compareFoldedNames(a, b);
 }
 
