@@ -50,8 +50,8 @@ constexpr const char* kEraseRetry = "_erase\n_P\n\n";
 // Held in IDCMD while the phase-2 number is being stored: not a number, so
 // the WATCH poller leaves it, and only the CAD's _setenv replaces it.
 constexpr const char* kIdCmdAwaited = "-";
-// UNDOCTL's bit for an open undo group (UNDO BEGIN without its END).
-constexpr long long kUndoCtlGroupOpen = 8;
+// "%s": an end of phase 1's undo groups the CAD refused twice (checked).
+constexpr unsigned kGroupEndRefusedText = 1477;
 
 // Round-trip numbers, a range at a time: first, last, the first's phase-2
 // number (the range maps element by element), the script variant.
@@ -163,6 +163,8 @@ std::optional<Pending> pending;
 unsigned pickedTextFilesWritten = 0;
 // The texts the last variant-I phase 1 inserted to explode them.
 unsigned pickedTextsInserted = 0;
+// Whether an undo group was open before phase 1 began its own (read where it went step by step).
+std::optional<bool> phaseOneGroupBefore;
 
 // What a text's rows are matched by: its letters and digits in the order
 // they come, the MTEXT's format codes and all spacing aside; an MTEXT's
@@ -284,14 +286,7 @@ void waitForCad() {
 
 // Whether the CAD has an undo group open (UNDOCTL bit 8); nothing when it does not answer.
 std::optional<bool> undoGroupOpen() {
-    const DxfCadServices& host = cadServiceTable();
-    char buffer[4076] = "";
-    if (!host.getVarText || host.getVarText("UNDOCTL", buffer) != resultOk)
-        return std::nullopt;
-    const std::optional<long long> flags = plat::text::parseInteger(buffer);
-    if (!flags)
-        return std::nullopt;
-    return (*flags & kUndoCtlGroupOpen) != 0;
+    return cadUndoGroupOpen();
 }
 
 void tellUser(unsigned textId, const std::string& detail) {
@@ -487,6 +482,7 @@ bool sendDxfRoundTrip(unsigned number) {
     const bool stepwise = row.variant == 'I' && CommandLineHasClient();
     // A group open before phase 1 would hide whether phase 1 opened its own.
     const std::optional<bool> groupBefore = stepwise ? undoGroupOpen() : std::nullopt;
+    phaseOneGroupBefore = groupBefore;
     alt_send(script->c_str());
     if (!stepwise)
         return true;
@@ -569,8 +565,10 @@ void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber) 
         return;
     }
     pending = Pending{row, commandNumber};
-    if (row.variant == 'I')
+    if (row.variant == 'I') {
         pending->row.textsInserted = pickedTextsInserted;
+        pending->row.groupOpenBefore = phaseOneGroupBefore;
+    }
 }
 
 bool pickedTextRowsSound(const RoundTripRow& row) {
@@ -597,6 +595,24 @@ bool phaseOneErases(char variant) {
 const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row) {
     // Phase 1 began a group again for POINT.DXF inside its first: both end here.
     return row && hasPointPart(row->variant) ? "_UNDO\n_END\n_UNDO\n_END\n" : "_UNDO\n_END\n";
+}
+
+bool endPhaseOneGroups(const RoundTripRow& row, void (*send)(const char* text)) {
+    const char* ends = phaseOneGroupEnds(row);
+    send(ends);
+    // A group open before phase 1 (the user's own) stays open after its ends.
+    if (row.groupOpenBefore != std::optional<bool>(false))
+        return true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        waitForCad();
+        if (undoGroupOpen() != std::optional<bool>(true))
+            return true;
+        // Refused, an end did nothing; one the CAD meets with no group open does nothing either.
+        if (attempt == 0)
+            send(ends);
+    }
+    tellUser(kGroupEndRefusedText, "_UNDO _END");
+    return false;
 }
 
 namespace {
@@ -659,7 +675,7 @@ bool undoGaveBack(const RoundTripRow& row, void (*send)(const char* text)) {
 
 bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text)) {
     if (!groupClosed)
-        send(phaseOneGroupEnds(row));
+        endPhaseOneGroups(row, send);
     // Nothing replaced what phase 1 took: its group is the last step, and the
     // CAD's undo of it is the one give-back that needs no file of ours.
     // DXFIN.DXF names what must come back: it goes only after the check.

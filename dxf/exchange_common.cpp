@@ -285,7 +285,21 @@ bool readSeed(char (&seed)[4076]) {
     return host.getVarText && host.getVarText("HANDSEED", seed) == resultOk;
 }
 
+// UNDOCTL's bit for an open undo group (UNDO BEGIN without its END).
+constexpr long long kUndoCtlGroupOpen = 8;
+
 } // namespace
+
+std::optional<bool> cadUndoGroupOpen() {
+    const DxfCadServices& host = cadServiceTable();
+    char buffer[4076] = "";
+    if (!host.getVarText || host.getVarText("UNDOCTL", buffer) != resultOk)
+        return std::nullopt;
+    const std::optional<long long> flags = plat::text::parseInteger(buffer);
+    if (!flags)
+        return std::nullopt;
+    return (*flags & kUndoCtlGroupOpen) != 0;
+}
 
 unsigned long exchangeUndoGroupsSent = 0;
 std::string exchangeFileNotInserted;
@@ -311,6 +325,9 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     if (traced)
         timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);
     double sent = ticks();
+    // A group open before (the user's own) hides whether the insert's own end took.
+    const std::optional<bool> groupBefore =
+        ownGroup && host.busyHandshake ? cadUndoGroupOpen() : std::optional<bool>();
     char seedBefore[4076] = "";
     bool seedRead = checkable && readSeed(seedBefore);
     if (seedRead && pieces.beforeTakesHandles) {
@@ -329,6 +346,20 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
     if (host.busyHandshake)
         host.busyHandshake();
+    // The insert's group still open (its end refused) would take the user's
+    // next commands in: its end goes once more, and a second refusal is told.
+    for (int attempt = 0; groupBefore == false && cadUndoGroupOpen() == true; ++attempt) {
+        if (attempt == 1) {
+            if (host.printLine)
+                host.printLine(
+                    "Program CAD odmítl i při druhém pokusu krok _UNDO _END vkládání; skupina kroků "
+                    "Zpět zůstala otevřená. Ukončete ji příkazem _UNDO _END.");
+            break;
+        }
+        if (host.sendCommand)
+            host.sendCommand("_undo\n_end\n");
+        host.busyHandshake();
+    }
     // A file without entities, or a CAD that does not say, is taken at its word.
     char seedAfter[4076] = "";
     if (!seedRead || !readSeed(seedAfter) || std::strcmp(seedBefore, seedAfter) != 0)
