@@ -287,6 +287,15 @@ bool readSeed(char (&seed)[4076]) {
 
 // UNDOCTL's bit for an open undo group (UNDO BEGIN without its END).
 constexpr long long kUndoCtlGroupOpen = 8;
+// The BUSY handshake's result when the CAD cleared it.
+constexpr int kBusyCleared = 1;
+
+// Whether the CAD ran everything sent before: the BUSY handshake cleared,
+// asked twice when a busy CAD lets the first run out.
+bool cadThrough() {
+    const DxfCadServices& host = cadServiceTable();
+    return host.busyHandshake() == kBusyCleared || host.busyHandshake() == kBusyCleared;
+}
 
 } // namespace
 
@@ -344,11 +353,10 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         ++exchangeUndoGroupsSent;
     if (traced)
         timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
-    if (host.busyHandshake)
-        host.busyHandshake();
+    const bool through = host.busyHandshake && cadThrough();
     // The insert's group still open (its end refused) would take the user's
     // next commands in: its end goes once more, and a second refusal is told.
-    for (int attempt = 0; groupBefore == false && cadUndoGroupOpen() == true; ++attempt) {
+    for (int attempt = 0; through && groupBefore == false && cadUndoGroupOpen() == true; ++attempt) {
         if (attempt == 1) {
             if (host.printLine)
                 host.printLine(
@@ -358,7 +366,8 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         }
         if (host.sendCommand)
             host.sendCommand("_undo\n_end\n");
-        host.busyHandshake();
+        if (!cadThrough())
+            break;
     }
     // A file without entities, or a CAD that does not say, is taken at its word.
     char seedAfter[4076] = "";
