@@ -353,10 +353,14 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         ++exchangeUndoGroupsSent;
     if (traced)
         timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
-    const bool through = host.busyHandshake && cadThrough();
-    // The insert's group still open (its end refused) would take the user's
-    // next commands in: its end goes once more, and a second refusal is told.
-    for (int attempt = 0; through && groupBefore == false && cadUndoGroupOpen() == true; ++attempt) {
+    // Read back, the insert's group still open (its end refused) would take
+    // the user's next commands in: its end goes once more, and a second
+    // refusal is told.
+    const bool checked = groupBefore == false;
+    if (host.busyHandshake && !checked)
+        host.busyHandshake();
+    const bool through = checked && cadThrough();
+    for (int attempt = 0; through && cadUndoGroupOpen() == true; ++attempt) {
         if (attempt == 1) {
             if (host.printLine)
                 host.printLine(
