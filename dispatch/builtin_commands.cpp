@@ -30,7 +30,9 @@ namespace {
 constexpr unsigned kInfoText = 1102, kInfoCaption = 1103;
 
 void endPhaseOneUndo(const CommandContext& c) {
-    if (!c.undoOpenAtStart)
+    if (!c.undoOpenAtStart && c.roundTrip)
+        endPhaseOneGroups(*c.roundTrip, ext_send);
+    else if (!c.undoOpenAtStart)
         ext_send(phaseOneGroupEnds(c.roundTrip));
 }
 

@@ -904,7 +904,9 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     if (row.autosaveFirst && c.autosave)
         c.autosave->finish();
     const bool groupClosed = row.endPhaseOneUndo && !c.undoOpenAtStart;
-    if (groupClosed)
+    if (groupClosed && c.roundTrip)
+        endPhaseOneGroups(*c.roundTrip, sendCommandText);
+    else if (groupClosed)
         sendCommandText(phaseOneGroupEnds(c.roundTrip));
     c.groupsBeforeTheCall = exchangeUndoGroupsSent;
 

@@ -50,6 +50,8 @@ constexpr unsigned kStepRefusedUndoUncheckedText = 1477;
 // Held in IDCMD while the phase-2 number is being stored: not a number, so
 // the WATCH poller leaves it, and only the CAD's _setenv replaces it.
 constexpr const char* kIdCmdAwaited = "-";
+// "%s": an end of phase 1's undo groups the CAD refused twice (checked).
+constexpr unsigned kGroupEndRefusedText = 1478;
 
 // Round-trip numbers, a range at a time: first, last, the first's phase-2
 // number (the range maps element by element), the script variant.
@@ -161,6 +163,8 @@ std::optional<Pending> pending;
 unsigned pickedTextFilesWritten = 0;
 // The texts the last variant-I phase 1 inserted to explode them.
 unsigned pickedTextsInserted = 0;
+// Whether an undo group was open before phase 1 began its own (read where it went step by step).
+std::optional<bool> phaseOneGroupBefore;
 
 // What a text's rows are matched by: its letters and digits in the order
 // they come, the MTEXT's format codes and all spacing aside; an MTEXT's
@@ -239,7 +243,7 @@ void waitForCad() {
 
 // Whether the CAD has an undo group open; nothing when it does not answer.
 std::optional<bool> undoGroupOpen() {
-    return ::undoGroupOpen(cadServiceTable().getVarText);
+    return cadUndoGroupOpen();
 }
 
 void tellUser(unsigned textId, const std::string& detail) {
@@ -432,6 +436,7 @@ bool sendDxfRoundTrip(unsigned number) {
     const bool stepwise = row.variant == 'I' && CommandLineHasClient();
     // A group open before phase 1 would hide whether phase 1 opened its own.
     const std::optional<bool> groupBefore = stepwise ? undoGroupOpen() : std::nullopt;
+    phaseOneGroupBefore = groupBefore;
     alt_send(script->c_str());
     if (!stepwise)
         return true;
@@ -514,8 +519,10 @@ void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber) 
         return;
     }
     pending = Pending{row, commandNumber};
-    if (row.variant == 'I')
+    if (row.variant == 'I') {
         pending->row.textsInserted = pickedTextsInserted;
+        pending->row.groupOpenBefore = phaseOneGroupBefore;
+    }
 }
 
 bool pickedTextRowsSound(const RoundTripRow& row) {
@@ -544,6 +551,24 @@ const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row) {
     return row && hasPointPart(row->variant) ? "_UNDO\n_END\n_UNDO\n_END\n" : "_UNDO\n_END\n";
 }
 
+bool endPhaseOneGroups(const RoundTripRow& row, void (*send)(const char* text)) {
+    const char* ends = phaseOneGroupEnds(row);
+    send(ends);
+    // A group open before phase 1 (the user's own) stays open after its ends.
+    if (row.groupOpenBefore != std::optional<bool>(false))
+        return true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        waitForCad();
+        if (undoGroupOpen() != std::optional<bool>(true))
+            return true;
+        // Refused, an end did nothing; one the CAD meets with no group open does nothing either.
+        if (attempt == 0)
+            send(ends);
+    }
+    tellUser(kGroupEndRefusedText, "_UNDO _END");
+    return false;
+}
+
 namespace {
 
 // "%s": the CAD's undo that was to give the picked objects back, refused twice (checked).
@@ -554,7 +579,8 @@ constexpr unsigned kGiveBackUndoRefusedText = 1476;
 // sent after it meets that group first.
 std::string drawingCheckExport(const std::string& workFolder) {
     return std::string("_UNDO\n_BEGIN\n_CMDECHO\n0\n_FILEDIA\n0\n_DXFOUT\n") +
-           fileArgument(workFolder, eraseCheckFileName) + "\n_O\n_ALL\n\n_BINARY\n" + kRestore + "_UNDO\n_END\n";
+           fileArgument(workFolder, eraseCheckFileName) + "\n_O\n_ALL\n\n_BINARY\n" + kRestore +
+           "_UNDO\n_END\n";
 }
 
 // Whether the drawing holds every object of `picked` once the CAD has run
@@ -604,7 +630,7 @@ bool undoGaveBack(const RoundTripRow& row, void (*send)(const char* text)) {
 
 bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text)) {
     if (!groupClosed)
-        send(phaseOneGroupEnds(row));
+        endPhaseOneGroups(row, send);
     // Nothing replaced what phase 1 took: its group is the last step, and the
     // CAD's undo of it is the one give-back that needs no file of ours.
     // DXFIN.DXF names what must come back: it goes only after the check.

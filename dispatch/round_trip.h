@@ -21,6 +21,9 @@ struct RoundTripRow {
     // Variant I: how many picked texts phase 1 inserted again to explode
     // their rows into POINT.DXF (noted with the pending round trip).
     unsigned textsInserted = 0;
+    // Variant I step by step: whether an undo group was open before phase 1
+    // began its own (nothing: not read), so that its ends can be checked.
+    std::optional<bool> groupOpenBefore = std::nullopt;
 };
 
 // The row of a round-trip number; nullopt when it has none.
@@ -101,6 +104,12 @@ bool phaseOneErases(char variant);
 // where its script began a group again for POINT.DXF (phase 2 sends it
 // first). Without a round trip known, the one text.
 const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row);
+
+// Sends phase 1's group ends (phaseOneGroupEnds). Where no group was open
+// before phase 1 (read then), the CAD's UNDOCTL shows whether they took: a
+// group still open gets its ends once more, and a second refusal is told to
+// the user. False when the group was seen left open.
+bool endPhaseOneGroups(const RoundTripRow& row, void (*send)(const char* text));
 // Ends a round trip whose phase 2 put nothing in place of what phase 1
 // took: closes phase 1's undo groups (`groupClosed`: phase 2 already sent
 // phaseOneGroupEnds) and takes phase 1 back by the CAD's undo of its group,

@@ -23,6 +23,7 @@ struct dictEntry;
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 extern std::unique_ptr<dxfDBase> textOutDb;
@@ -48,6 +49,11 @@ VX_DXF_EXPORT int DXF_EOF_BIN(int mode);
 // Undo groups of their own that the finishers have sent the CAD, an insert
 // that failed included: its group is still a step of the CAD's undo.
 extern unsigned long exchangeUndoGroupsSent;
+// Whether the CAD has an undo group open (UNDOCTL bit 8), read through
+// `getVarText` (a buffer of 4076 bytes), by default the exchange's host
+// services; nothing when it does not answer.
+std::optional<bool> cadUndoGroupOpen(int (*getVarText)(const char* name, char* buffer));
+std::optional<bool> cadUndoGroupOpen();
 // The file (forward slashes) that a finisher wrote and the CAD's handle seed
 // shows it did not insert; set on that failure only: whoever asks about a
 // finisher clears it before the call.

@@ -285,7 +285,33 @@ bool readSeed(char (&seed)[4076]) {
     return host.getVarText && host.getVarText("HANDSEED", seed) == resultOk;
 }
 
+// UNDOCTL's bit for an open undo group (UNDO BEGIN without its END).
+constexpr long long kUndoCtlGroupOpen = 8;
+// The BUSY handshake's result when the CAD cleared it.
+constexpr int kBusyCleared = 1;
+
+// Whether the CAD ran everything sent before: the BUSY handshake cleared,
+// asked twice when a busy CAD lets the first run out.
+bool cadThrough() {
+    const DxfCadServices& host = cadServiceTable();
+    return host.busyHandshake() == kBusyCleared || host.busyHandshake() == kBusyCleared;
+}
+
 } // namespace
+
+std::optional<bool> cadUndoGroupOpen() {
+    return cadUndoGroupOpen(cadServiceTable().getVarText);
+}
+
+std::optional<bool> cadUndoGroupOpen(int (*getVarText)(const char* name, char* buffer)) {
+    char buffer[4076] = "";
+    if (!getVarText || getVarText("UNDOCTL", buffer) != resultOk)
+        return std::nullopt;
+    const std::optional<long long> flags = plat::text::parseInteger(buffer);
+    if (!flags)
+        return std::nullopt;
+    return (*flags & kUndoCtlGroupOpen) != 0;
+}
 
 unsigned long exchangeUndoGroupsSent = 0;
 std::string exchangeFileNotInserted;
@@ -311,6 +337,9 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     if (traced)
         timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);
     double sent = ticks();
+    // A group open before (the user's own) hides whether the insert's own end took.
+    const std::optional<bool> groupBefore =
+        ownGroup && host.busyHandshake ? cadUndoGroupOpen() : std::optional<bool>();
     char seedBefore[4076] = "";
     bool seedRead = checkable && readSeed(seedBefore);
     if (seedRead && pieces.beforeTakesHandles) {
@@ -327,8 +356,26 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         ++exchangeUndoGroupsSent;
     if (traced)
         timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
-    if (host.busyHandshake)
+    // Read back, the insert's group still open (its end refused) would take
+    // the user's next commands in: its end goes once more, and a second
+    // refusal is told.
+    const bool checked = groupBefore == false;
+    if (host.busyHandshake && !checked)
         host.busyHandshake();
+    const bool through = checked && cadThrough();
+    for (int attempt = 0; through && cadUndoGroupOpen() == true; ++attempt) {
+        if (attempt == 1) {
+            if (host.printLine)
+                host.printLine(
+                    "Program CAD odmítl i při druhém pokusu krok _UNDO _END vkládání; skupina kroků "
+                    "Zpět zůstala otevřená. Ukončete ji příkazem _UNDO _END.");
+            break;
+        }
+        if (host.sendCommand)
+            host.sendCommand("_undo\n_end\n");
+        if (!cadThrough())
+            break;
+    }
     // A file without entities, or a CAD that does not say, is taken at its word.
     char seedAfter[4076] = "";
     if (!seedRead || !readSeed(seedAfter) || std::strcmp(seedBefore, seedAfter) != 0)

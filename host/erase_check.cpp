@@ -5,15 +5,12 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/ascii.h"
-#include "platform/text/number.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr const char* kEraseRetry = "_erase\n_P\n\n";
-// UNDOCTL's bit for an open undo group (UNDO BEGIN without its END).
-constexpr long long kUndoCtlGroupOpen = 8;
 
 std::string checkExport(CheckPath form) {
     std::string path = workFolder + "\\" + eraseCheckFileName;
@@ -30,16 +27,6 @@ bool anyHandleOf(dxfDBase& db, const std::unordered_set<std::string>& handles) {
 }
 
 } // namespace
-
-std::optional<bool> undoGroupOpen(int (*getVarText)(const char* name, char* buffer)) {
-    char buffer[4076] = "";
-    if (!getVarText || getVarText("UNDOCTL", buffer) != resultOk)
-        return std::nullopt;
-    const std::optional<long long> flags = plat::text::parseInteger(buffer);
-    if (!flags)
-        return std::nullopt;
-    return (*flags & kUndoCtlGroupOpen) != 0;
-}
 
 bool readWorkFile(dxfDBase& db, const char* name) {
     const std::string path = workFolder + "\\" + name;

@@ -24,11 +24,6 @@ bool onLockedLayer(dxfDBase& db, const resbuf_16* record);
 // `unlocked`.
 std::unordered_set<std::string> handlesOf(dxfDBase& db, bool unlocked);
 
-// Whether the CAD has an undo group open (UNDOCTL bit 8), read through
-// `getVarText` (a buffer of 4076 bytes); nothing when it does not answer.
-// The undo of that group is what takes an erase back.
-std::optional<bool> undoGroupOpen(int (*getVarText)(const char* name, char* buffer));
-
 // How the check file is named to the CAD inside a script.
 enum class CheckPath { backslashes, forwardSlashes };
 

@@ -4,6 +4,7 @@
 #include "dxf/command_state.h"
 #include "dxf/database.h"
 #include "dxf/dxf_read.h"
+#include "dxf/exchange.h"
 #include "dxf/exchange_files.h"
 #include "dxf/layer_keys.h"
 #include "dxf/search_paths.h"
@@ -653,7 +654,7 @@ bool erasePicked(const std::unordered_set<std::string>& picked, bool filedia, bo
 bool commandGroupSeenOpen() {
     if (!commandUndoOpen)
         return true;
-    for (int attempt = 0; undoGroupOpen(acltGetVarText) == false; ++attempt) {
+    for (int attempt = 0; cadUndoGroupOpen(acltGetVarText) == false; ++attempt) {
         if (attempt == 1)
             return false;
         acltCommand(typeString, "_.UNDO", typeString, "_BEGIN", acltNoCancel);

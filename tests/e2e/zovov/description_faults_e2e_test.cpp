@@ -105,6 +105,41 @@ TEST(DescriptionFaults, ARefusedGiveBackUndoIsSeenAndSentAgain) {
     }
 }
 
+// The session's last count of open undo groups in the stand-in's journal.
+std::string groupsLeftOpen(const Outcome& o) {
+    std::string groups = "0";
+    for (const auto& [kind, text] : o.journal)
+        if (kind == "undo-groups")
+            groups = text;
+    return groups;
+}
+
+// An undo group's end refused after Storno of the edit: phase 1's two ends
+// (the outer refused, or the inner, which takes the outer with it) and the
+// end of the module's own insert group. UNDOCTL shows the group still open,
+// the end goes once more: the drawing is as before, no group is left open,
+// and the user hears no more than in the clean run.
+TEST(DescriptionFaults, ARefusedUndoGroupEndIsSeenAndSentAgain) {
+    Plan p;
+    p.command = &kCommands[1];
+    p.cancel = true;
+    p.seed = 20261215u;
+    const Outcome clean = runOnce(p);
+    ASSERT_EQ(clean.after, clean.before) << difference(clean.before, clean.after);
+    ASSERT_EQ(groupsLeftOpen(clean), "0") << journalOf(clean);
+    for (int occurrence : {1, 2, 3}) {
+        SCOPED_TRACE("_undo _end #" + std::to_string(occurrence));
+        p.fault = {"RefuseCommand", refusalOf(clean, "_undo _end", occurrence)};
+        ASSERT_GT(p.fault.second, 0) << journalOf(clean);
+        const Outcome o = runOnce(p);
+        EXPECT_TRUE(o.endSeen) << journalOf(o);
+        EXPECT_EQ(o.after, clean.before) << difference(clean.before, o.after) << journalOf(o);
+        EXPECT_EQ(groupsLeftOpen(o), "0") << journalOf(o);
+        EXPECT_EQ(o.boxes, clean.boxes) << shown(o.boxes);
+        EXPECT_EQ(o.reports, "");
+    }
+}
+
 // For each command, OK and Storno: a clean run gives the command's result
 // (the drawing as before after Storno); then the fault plan fails each of
 // its steps in turn (a seeded sample of them unless VX_FAULT_MATRIX=all).
@@ -179,7 +214,7 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         });
     }
     std::size_t unchanged = 0, result = 0, lost = 0, untold = 0, noEnd = 0, run = 0;
-    std::size_t lateGiveBacks = 0, lateGiveBacksWhole = 0, groupsLeftOpen = 0;
+    std::size_t lateGiveBacks = 0, lateGiveBacksWhole = 0, groupsOpen = 0;
     std::map<std::string, std::size_t> lostPerKind;
     // VX_FAULT_LIST=1: the cases named with their steps, none run.
     const bool listOnly = std::getenv("VX_FAULT_LIST") != nullptr;
@@ -226,11 +261,7 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                           << difference(c.result, o.after) << shown(o.boxes) << journalOf(o);
         }
         EXPECT_EQ(extras(o.after), extras(c.before));
-        std::string groups = "0";
-        for (const auto& [kind, text] : o.journal)
-            if (kind == "undo-groups")
-                groups = text;
-        groupsLeftOpen += groups != "0"; // the session's own check names them
+        groupsOpen += groupsLeftOpen(o) != "0"; // the session's own check names them
         if (gaveBackAfterTheModule(o)) {
             ++lateGiveBacks;
             lateGiveBacksWhole += o.after == c.before;
@@ -251,7 +282,7 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
         lostPerKind["FailRead"], lostPerKind["RefuseCommand"], lostPerKind["CloseAtPrompt"], untold, noEnd);
     std::printf("given back by the undo after the module ran: %zu, the drawing as before in %zu; "
                 "undo groups left open: %zu\n",
-                lateGiveBacks, lateGiveBacksWhole, groupsLeftOpen);
+                lateGiveBacks, lateGiveBacksWhole, groupsOpen);
 }
 
 } // namespace descriptionFaultsE2e
