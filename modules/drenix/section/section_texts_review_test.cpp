@@ -549,6 +549,68 @@ TEST_F(ReviewTitles, GeneratedAnyDirectionShortStoreys) {
     }
 }
 
+// Every fixture of the plan is drawn in the section or said. Branches to a
+// washbasin and a shower leaving the collector at one point on either side
+// meet it as two straight pairs of ends, which the pipe graph reads as two
+// runs crossing: it joins the pairs, the basin and the shower end up on a run
+// of their own with no stand, and the section draws only the WCs (2 fixtures
+// of 6), with no message. So also when the collector is drawn as two lines
+// ending there. Offsetting one branch by 50 mm draws all six.
+TEST_F(ReviewTitles, DISABLED_BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
+    for (const bool collectorSplit : {false, true}) {
+        SCOPED_TRACE(collectorSplit ? "collector drawn as two lines" : "collector drawn as one line");
+        Plan plan;
+        for (int f = 0; f < 2; ++f) {
+            const std::string floor = std::to_string(f + 1) + ".NP";
+            const P o = base(f);
+            plan.stand(o, floor);
+            plan.fixture({o.x + 1400, o.y + 700}, 1, floor);
+            plan.fixture({o.x + 1400, o.y - 700}, 2, floor);
+            plan.fixture({o.x + 2500, o.y}, 0, floor);
+            const P joint{o.x + 1400, o.y}, wc{o.x + 2500, o.y};
+            if (collectorSplit) {
+                plan.line(o, joint);
+                plan.line(joint, wc);
+            } else {
+                plan.line(o, wc);
+            }
+            plan.line(joint, {joint.x, joint.y + 700});
+            plan.line(joint, {joint.x, joint.y - 700});
+        }
+        RiserSectionInput input;
+        input.basePoint = {400000, 0};
+        input.sheet = [](PCutDocument&, double, double) { return 1; }; // IDOK
+        fake_host::clearMade();
+        const size_t before = plat::readMessageBoxRecords().size();
+        const std::vector<const resbuf_16*> picked(plan.lists.begin(), plan.lists.end());
+        ASSERT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn);
+        std::map<std::string, int> drawn;
+        for (const resbuf_16* l : fake_host::made) {
+            std::string code;
+            const resbuf_16* pairs = textOf(l, 0) == "INSERT" ? findTzbData(l, &code) : nullptr;
+            const char* kind = pairs ? tzbDataValue("_TYPE", pairs) : nullptr;
+            if (kind && std::string(kind) == "129" && pointOf(l, 10).x > 300000)
+                ++drawn[code];
+        }
+        std::string said;
+        const std::vector<plat::MessageBoxRecord> records = plat::readMessageBoxRecords();
+        for (size_t r = before; r < records.size(); ++r)
+            said += records[r].text + "\n";
+        // Said: its code or its catalogue name in a message.
+        const std::pair<const char*, const char*> fixtures[] = {{"Z-WC-01", "Z\xE1"
+                                                                            "chodov\xE1 m\xEDsa"},
+                                                                {"Z-UMY-01", "Umyvadlo"},
+                                                                {"Z-SPR-01", "Sprchov\xE1"}};
+        for (const auto& [code, name] : fixtures) {
+            const bool named = said.find(code) != std::string::npos ||
+                               said.find(plat::text::cp1250ToUtf8(name)) != std::string::npos;
+            if (drawn[code] != 2) {
+                EXPECT_TRUE(named) << code << " drawn " << drawn[code] << " of 2, not said";
+            }
+        }
+    }
+}
+
 } // namespace review_titles
 } // namespace
 } // namespace drenix
