@@ -143,10 +143,15 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
             // tied to it by a leader.
             text.symbol = symbol;
             text.reach = set.titleGap + set.titleHeight;
+            // Up to the slab's underside, which the section draws as a floor
+            // line: a title over it stands in the slab, between two storeys.
             if (s.floor) {
-                text.floor = s.floor->name;
-                text.low = Y.dotProduct(d.sectionPoint(0, s.floor->level).asVector());
-                text.high = Y.dotProduct(d.sectionPoint(0, s.floor->topLevel()).asVector());
+                const PCutFloor& floor = *s.floor;
+                text.floor = floor.name;
+                const double top =
+                    floor.slabUnderside() > floor.level ? floor.slabUnderside() : floor.topLevel();
+                text.low = Y.dotProduct(d.sectionPoint(0, floor.level).asVector());
+                text.high = Y.dotProduct(d.sectionPoint(0, top).asVector());
             }
             text.write = [t, &set, title, angle, api](const GcGePoint2d& where) {
                 resbuf_16* list = t.text(where, set.titleHeight, title.c_str(), angle, set.titleWidth, 0,

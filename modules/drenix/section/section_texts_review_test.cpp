@@ -9,11 +9,13 @@
 // two titles stand end to end on one line; a title that fails is named in
 // the warning by its floor and its text.
 #include "modules/drenix/riser/pcut_document.h"
+#include "modules/drenix/riser/pcut_records.h"
 #include "modules/drenix/riser/pcut_settings.h"
 #include "modules/drenix/riser/sample_document_testing.h"
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/section/section_texts.h"
 #include "modules/drenix/shared/tzb_element.h"
+#include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 
@@ -480,14 +482,38 @@ TEST_F(ReviewTitles, ManyAndMixedStoreysHold) {
         check(row);
 }
 
+// Storeys of mixed heights as the data folder keeps them per floor name
+// (what an earlier plan with those floors left): tall storeys under short
+// ones. In a short storey the WC's title rose past the slab's underside,
+// which the section draws as a floor line, and was not named.
+TEST_F(ReviewTitles, ShortStoreysOverTallOnesKeepTitlesUnderTheSlab) {
+    struct Stored {
+        const char* name;
+        std::vector<double> heights; // per floor from 1.NP, millimetres
+        std::vector<Bathroom> baths;
+    };
+    for (const Stored& s : std::vector<Stored>{
+             {"two of 3.6 m, three of 1.2 m, at 45 degrees",
+              {3600, 3600, 1200, 1200, 1200},
+              {standard(SE, -1)}},
+             {"two of 3.6 m, three of 1.2 m, north", {3600, 3600, 1200, 1200, 1200}, {standard(N)}},
+         }) {
+        SCOPED_TRACE(s.name);
+        const std::string dat = (fake_host::Installed::dataFolder() / "Drenix.DAT").string();
+        for (size_t f = 0; f < s.heights.size(); ++f) {
+            std::string key;
+            ASSERT_TRUE(floorKey((std::to_string(f + 1) + ".NP").c_str(), key));
+            plat::ini::writeString(dat, "FLOOR_INFO", (key + "_HEIGHT").c_str(),
+                                   std::to_string(int(s.heights[f])).c_str());
+        }
+        check({s.name, static_cast<int>(s.heights.size()), baths(s.baths), 3600});
+    }
+}
+
 // Generated: one to four bathrooms at any of eight directions, either side, one to five storeys
-// 0.6 to 3.6 m high; every title placed or named. Breaks when the plans are drawn one after another
-// in one test: 17 of 40 plans, all of three storeys or more, leave titles unnamed off their place (from
-// 3.NP up the WC's title reaches over the floor layer's line under the next storey; a few stand untied
-// nearer another fixture), yet each seed drawn alone
-// (REVIEW_SEED=<n>) holds: something of an earlier run carries into the next. Run by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(ReviewTitles, DISABLED_GeneratedAnyDirectionShortStoreys) {
+// 0.6 to 3.6 m high; every title placed or named. The plans are drawn one after another, so later
+// ones meet the heights earlier ones left for their floor names (short storeys over tall ones).
+TEST_F(ReviewTitles, GeneratedAnyDirectionShortStoreys) {
     const unsigned first = std::getenv("REVIEW_SEED") ? unsigned(std::atoi(std::getenv("REVIEW_SEED"))) : 1;
     for (unsigned seed = first; seed <= 40; ++seed) {
         std::mt19937 random(seed);
@@ -520,6 +546,68 @@ TEST_F(ReviewTitles, DISABLED_GeneratedAnyDirectionShortStoreys) {
                     (b.branches[0].aside > 0 ? "L" : "R");
         row.name = name.c_str();
         check(row);
+    }
+}
+
+// Every fixture of the plan is drawn in the section or said. Branches to a
+// washbasin and a shower leaving the collector at one point on either side
+// meet it as two straight pairs of ends, which the pipe graph reads as two
+// runs crossing: it joins the pairs, the basin and the shower end up on a run
+// of their own with no stand, and the section draws only the WCs (2 fixtures
+// of 6), with no message. So also when the collector is drawn as two lines
+// ending there. Offsetting one branch by 50 mm draws all six.
+TEST_F(ReviewTitles, DISABLED_BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
+    for (const bool collectorSplit : {false, true}) {
+        SCOPED_TRACE(collectorSplit ? "collector drawn as two lines" : "collector drawn as one line");
+        Plan plan;
+        for (int f = 0; f < 2; ++f) {
+            const std::string floor = std::to_string(f + 1) + ".NP";
+            const P o = base(f);
+            plan.stand(o, floor);
+            plan.fixture({o.x + 1400, o.y + 700}, 1, floor);
+            plan.fixture({o.x + 1400, o.y - 700}, 2, floor);
+            plan.fixture({o.x + 2500, o.y}, 0, floor);
+            const P joint{o.x + 1400, o.y}, wc{o.x + 2500, o.y};
+            if (collectorSplit) {
+                plan.line(o, joint);
+                plan.line(joint, wc);
+            } else {
+                plan.line(o, wc);
+            }
+            plan.line(joint, {joint.x, joint.y + 700});
+            plan.line(joint, {joint.x, joint.y - 700});
+        }
+        RiserSectionInput input;
+        input.basePoint = {400000, 0};
+        input.sheet = [](PCutDocument&, double, double) { return 1; }; // IDOK
+        fake_host::clearMade();
+        const size_t before = plat::readMessageBoxRecords().size();
+        const std::vector<const resbuf_16*> picked(plan.lists.begin(), plan.lists.end());
+        ASSERT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn);
+        std::map<std::string, int> drawn;
+        for (const resbuf_16* l : fake_host::made) {
+            std::string code;
+            const resbuf_16* pairs = textOf(l, 0) == "INSERT" ? findTzbData(l, &code) : nullptr;
+            const char* kind = pairs ? tzbDataValue("_TYPE", pairs) : nullptr;
+            if (kind && std::string(kind) == "129" && pointOf(l, 10).x > 300000)
+                ++drawn[code];
+        }
+        std::string said;
+        const std::vector<plat::MessageBoxRecord> records = plat::readMessageBoxRecords();
+        for (size_t r = before; r < records.size(); ++r)
+            said += records[r].text + "\n";
+        // Said: its code or its catalogue name in a message.
+        const std::pair<const char*, const char*> fixtures[] = {{"Z-WC-01", "Z\xE1"
+                                                                            "chodov\xE1 m\xEDsa"},
+                                                                {"Z-UMY-01", "Umyvadlo"},
+                                                                {"Z-SPR-01", "Sprchov\xE1"}};
+        for (const auto& [code, name] : fixtures) {
+            const bool named = said.find(code) != std::string::npos ||
+                               said.find(plat::text::cp1250ToUtf8(name)) != std::string::npos;
+            if (drawn[code] != 2) {
+                EXPECT_TRUE(named) << code << " drawn " << drawn[code] << " of 2, not said";
+            }
+        }
     }
 }
 
