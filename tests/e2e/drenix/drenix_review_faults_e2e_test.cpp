@@ -233,8 +233,26 @@ void checkHolds(const Row& r) {
             [](const std::string& l) { return l.find("end=(2.0000,3.0000,0.0000)") != std::string::npos; }))
             << plan << journalOf(o);
     }
-    const bool unchanged = o.after == o.before, result = o.after == ref.after;
-    EXPECT_TRUE(unchanged || result) << plan << difference(ref.after, o.after) << journalOf(o);
+    // A command picked twice whose first run failed: the second one's result is that of one run.
+    std::vector<std::string> once = ref.after;
+    if (r.twice) {
+        Row single = clean;
+        single.twice = false;
+        once = runOnce(single, "").after;
+    }
+    const bool unchanged = o.after == o.before, result = o.after == ref.after || o.after == once;
+    const long begun = long(std::count_if(o.journal.begin(), o.journal.end(), [](const auto& e) {
+        return e.first == "exec" && plat::text::asciiUpper(e.second).rfind("_.UNDO _BEGIN", 0) == 0;
+    }));
+    std::printf("review outcome: %s: %s, %ld command(s) begun\n", r.name,
+                unchanged ? "unchanged"
+                : result  ? "the result"
+                          : "neither",
+                begun);
+    EXPECT_TRUE(unchanged || result) << plan << difference(once, o.after) << o.after.size()
+                                     << " objects, one run's result " << once.size() << ", two runs' "
+                                     << ref.after.size() << "\n"
+                                     << journalOf(o);
     EXPECT_EQ(extras(o.after), extras(o.before)) << plan << journalOf(o);
     // Only the user's own group may be left open.
     EXPECT_EQ(lastGroupDepth(o), "0") << plan << journalOf(o);
@@ -298,21 +316,30 @@ std::vector<Row> holding() {
                          row("RiserOlderCadEraseRefused", riser(), eraseOnce),
                          row("WaterFrozenLayerEraseRefused", water(), eraseOnce),
                          row("WaterUsersOwnGroupEraseRefused", water(), eraseOnce),
-                         row("WaterAgainAfterAFailedRead", water(), readFails)};
+                         row("WaterAgainAfterAFailedRead", water(), readFails),
+                         row("RiserAgainAfterEraseRefusedTwice", riser(), eraseOnce)};
     out[0].resendToo = out[1].resendToo = true;
     out[3].older = out[4].older = true;
     out[5].frozen = true;
     out[6].usersGroup = true;
     out[7].twice = true;
+    out[8].twice = out[8].resendToo = true;
     return out;
 }
 
+// Each breaks the drawing as the CAD keeps it:
 std::vector<Row> broken() {
-    std::vector<Row> out{row("WaterEraseRefusedCheckFileAFolder", water(), eraseOnce),
-                         row("RiserEraseRefusedCheckFileAFolder", riser(), eraseOnce),
-                         row("WaterEraseRefusedCheckWriteFails", water(), eraseAndCheckWrite),
-                         row("WaterUsersOwnGroupStornoUndoRefused", water(), undoRefused),
-                         row("WaterUsersOwnGroupStorno", water(), nullptr)};
+    std::vector<Row> out{
+        // The check export cannot be written, the refused erase is taken for done: originals and result both.
+        row("WaterEraseRefusedCheckFileAFolder", water(), eraseOnce),
+        // As above, for the riser: its picked plan is in the drawing twice, no message.
+        row("RiserEraseRefusedCheckFileAFolder", riser(), eraseOnce),
+        // The check export's write fails (FailWrite): the same doubling as the folder in its name.
+        row("WaterEraseRefusedCheckWriteFails", water(), eraseAndCheckWrite),
+        // Storno inside the user's own undo group: the give-back's U takes the user's line too.
+        row("WaterUsersOwnGroupStorno", water(), nullptr),
+        // As above with the U refused once and sent again: the user's line goes as well.
+        row("WaterUsersOwnGroupStornoUndoRefused", water(), undoRefused)};
     out[0].checkTaken = out[1].checkTaken = true;
     out[3].usersGroup = out[3].cancel = true;
     out[4].usersGroup = out[4].cancel = true;
