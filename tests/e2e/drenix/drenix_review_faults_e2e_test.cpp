@@ -339,10 +339,14 @@ std::vector<Row> broken() {
         // Storno inside the user's own undo group: the give-back's U takes the user's line too.
         row("WaterUsersOwnGroupStorno", water(), nullptr),
         // As above with the U refused once and sent again: the user's line goes as well.
-        row("WaterUsersOwnGroupStornoUndoRefused", water(), undoRefused)};
+        row("WaterUsersOwnGroupStornoUndoRefused", water(), undoRefused),
+        // Storno on a CAD without UNDOCTL, the give-back's U refused: nothing sees it, the picked objects are
+        // gone.
+        row("WaterOlderCadStornoUndoRefused", water(), undoRefused)};
     out[0].checkTaken = out[1].checkTaken = true;
     out[3].usersGroup = out[3].cancel = true;
     out[4].usersGroup = out[4].cancel = true;
+    out[5].older = out[5].cancel = true;
     return out;
 }
 
