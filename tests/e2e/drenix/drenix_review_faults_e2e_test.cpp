@@ -89,7 +89,9 @@ struct Row {
     bool frozen = false;     // a frozen layer's object among the picked
     bool twice = false;      // the command picked again after it ended
     bool cancel = false;     // the sheet cancelled (the water calculation's)
-    bool resendToo = false;  // the erase sent again refused as well (found by a run with the first refused)
+    bool outTaken =
+        false; // DXFOUTB.DXF a folder in the work folder (both runs): the output cannot be put back
+    bool resendToo = false; // the erase sent again refused as well (found by a run with the first refused)
 };
 void PrintTo(const Row& r, std::ostream* os) {
     *os << r.name;
@@ -133,6 +135,8 @@ Outcome runOnce(const Row& r, const std::string& faults) {
         plat::fs::resolve(plat::fs::shellFolderPath(plat::fs::ShellFolder::Temp) + "\\VXTMP");
     if (r.checkTaken && !faults.empty())
         fs::create_directories(work / "DXFCHK.DXF" / "taken");
+    if (r.outTaken)
+        fs::create_directories(work / "DXFOUTB.DXF" / "taken");
     s.run();
     unsetenv("VORNEX_DIALOG_SCRIPT");
     o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
@@ -193,7 +197,7 @@ void checkHolds(const Row& r) {
     clean.faults = nullptr;
     const Outcome ref = runOnce(clean, "");
     ASSERT_FALSE(ref.before.empty());
-    if (!r.cancel) {
+    if (!r.cancel && !r.outTaken) {
         ASSERT_NE(ref.after, ref.before) << "the clean run drew nothing\n" << journalOf(ref);
     }
     const AllSteps steps = e2e::faults::stepsOf(ref.journal);
@@ -342,11 +346,16 @@ std::vector<Row> broken() {
         row("WaterUsersOwnGroupStornoUndoRefused", water(), undoRefused),
         // Storno on a CAD without UNDOCTL, the give-back's U refused: nothing sees it, the picked objects are
         // gone.
-        row("WaterOlderCadStornoUndoRefused", water(), undoRefused)};
+        row("WaterOlderCadStornoUndoRefused", water(), undoRefused),
+        // The riser's output cannot be put back on a CAD without UNDOCTL, its U refused: the plan is gone,
+        // the
+        // message says it was given back.
+        row("RiserOlderCadOutputTakenUndoRefused", riser(), undoRefused)};
     out[0].checkTaken = out[1].checkTaken = true;
     out[3].usersGroup = out[3].cancel = true;
     out[4].usersGroup = out[4].cancel = true;
     out[5].older = out[5].cancel = true;
+    out[6].older = out[6].outTaken = true;
     return out;
 }
 
