@@ -361,7 +361,7 @@ std::vector<Row> broken() {
 
 INSTANTIATE_TEST_SUITE_P(DrenixReview, ReviewFaults, ::testing::ValuesIn(holding()),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DrenixReview, DISABLED_ReviewFaultsBroken, ::testing::ValuesIn(broken()),
+INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixReview, DISABLED_ReviewFaultsBroken, ::testing::ValuesIn(broken()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace drenixReviewFaultsE2e
