@@ -355,6 +355,44 @@ INSTANTIATE_TEST_SUITE_P(
                                RiserOutcome::noOutput, "nepoda\xC5\x99ilo nakreslit"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On a CAD that does not answer UNDOCTL the give-back's U is sent but not
+// seen to take: the message says what failed and that the undo is unchecked,
+// never that the drawing is unchanged or the objects are back.
+TEST_F(RiserPipeline, UncheckedUndoClaimsNothing) {
+    const std::string unchanged = "beze zm\xC4\x9Bny",
+                      back = "vr\xC3\xA1"
+                             "ceny krokem Zp\xC4\x9Bt",
+                      unchecked = "neum\xC3\xAD \xC5\x99\xC3\xAD"
+                                  "ci";
+    struct Case {
+        const char* name;
+        std::function<void(RiserSectionInput&)> arrange;
+        const char* failed; // what the message names as failed
+    } cases[] = {
+        {"NothingDrawn",
+         [](RiserSectionInput& in) { in.draw = [](PCutDocument&, const auto&, void**) { return true; }; },
+         "nepoda\xC5\x99ilo nakreslit"},
+        {"OutputUnwritten", [](RiserSectionInput&) { fake_host::eofResult = -1; }, "DXFOUTB.DXF"},
+    };
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_host::recordSteps();
+        RiserSectionInput in = input;
+        in.handOver = [] { return true; };
+        c.arrange(in);
+        EXPECT_EQ(drawRiserSection(picked, in), RiserOutcome::drawingFailed);
+        fake_host::eofResult = 5100;
+        EXPECT_EQ(fake_host::steps.back(), "send _u\n");
+        const std::vector<std::string> boxes = messages();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(c.failed), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(unchecked), std::string::npos) << boxes[0];
+        EXPECT_EQ(boxes[0].find(unchanged), std::string::npos) << boxes[0];
+        EXPECT_EQ(boxes[0].find(back), std::string::npos) << boxes[0];
+    }
+}
+
 // The command: the base point not given gives the picked objects back
 // without a message; given, the section is drawn with the sheet's defaults.
 TEST_F(RiserPipeline, CommandBasePoint) {
