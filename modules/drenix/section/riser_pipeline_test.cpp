@@ -377,6 +377,7 @@ TEST_F(RiserPipeline, UncheckedUndoClaimsNothing) {
     ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const size_t shown = messages().size();
         fake_host::recordSteps();
         RiserSectionInput in = input;
         in.handOver = [] { return true; };
@@ -385,11 +386,12 @@ TEST_F(RiserPipeline, UncheckedUndoClaimsNothing) {
         fake_host::eofResult = 5100;
         EXPECT_EQ(fake_host::steps.back(), "send _u\n");
         const std::vector<std::string> boxes = messages();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find(c.failed), std::string::npos) << boxes[0];
-        EXPECT_NE(boxes[0].find(unchecked), std::string::npos) << boxes[0];
-        EXPECT_EQ(boxes[0].find(unchanged), std::string::npos) << boxes[0];
-        EXPECT_EQ(boxes[0].find(back), std::string::npos) << boxes[0];
+        ASSERT_EQ(boxes.size(), shown + 1);
+        const std::string& said = boxes.back();
+        EXPECT_NE(said.find(c.failed), std::string::npos) << said;
+        EXPECT_NE(said.find(unchecked), std::string::npos) << said;
+        EXPECT_EQ(said.find(unchanged), std::string::npos) << said;
+        EXPECT_EQ(said.find(back), std::string::npos) << said;
     }
 }
 
