@@ -10,14 +10,12 @@
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_settings.h"
 #include "modules/drenix/riser/sample_document_testing.h"
+#include "modules/drenix/section/drawn_section_testing.h"
 #include "modules/drenix/section/riser_pipeline.h"
-#include "modules/drenix/section/section_texts.h"
-#include "modules/drenix/shared/tzb_element.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 
 #include <algorithm>
-#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -27,22 +25,7 @@ namespace drenix {
 namespace {
 namespace generated_titles {
 
-struct P {
-    double x, y;
-};
-struct Box {
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    void add(P p) {
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
-    double distance(const Box& o) const {
-        const double dx = std::max({0.0, o.x0 - x1, x0 - o.x1}), dy = std::max({0.0, o.y0 - y1, y0 - o.y1});
-        return std::hypot(dx, dy);
-    }
-    double distance(P p) const {
-        return std::hypot(std::max({0.0, x0 - p.x, p.x - x1}), std::max({0.0, y0 - p.y, p.y - y1}));
-    }
-};
+using namespace drawn_section_testing;
 
 // The picked entities of a generated plan, freed with it.
 struct Plan {
@@ -153,143 +136,26 @@ void generate(unsigned seed, Plan& plan, int& floors, int& fixtures) {
     }
 }
 
-std::string textOf(const resbuf_16* list, int code) {
-    const resbuf_16* g = findGroup(list, code);
-    return g && g->value.text ? g->value.text : "";
-}
-double realOf(const resbuf_16* list, int code, double otherwise = 0) {
-    const resbuf_16* g = findGroup(list, code);
-    return g ? g->value.real : otherwise;
-}
-P pointOf(const resbuf_16* list, int code) {
-    const resbuf_16* g = findGroup(list, code);
-    return g ? P{g->value.point[0], g->value.point[1]} : P{0, 0};
-}
-
 // What the host took of the section (right of `fromX`), judged: the titles
 // out of their storey, those not clearly nearer their own fixture and tied
 // by no leader; each a line of `out`.
 int misplacedTitles(double fromX, const std::string& floorLayer, std::string& out,
                     std::vector<std::pair<std::string, std::string>>* which = nullptr) {
-    struct Fixture {
-        std::string name;
-        Box box;
-        double y;
-        std::string floor;
-    };
-    struct Title {
-        std::string text, layer;
-        Box box;
-        double height;
-    };
-    std::vector<Fixture> fixtures;
-    std::vector<Title> texts;
-    std::vector<std::pair<P, P>> lines;
-    std::vector<std::string> lineLayers;
-    std::vector<double> levels;
-    for (const resbuf_16* l : fake_host::made) {
-        const std::string type = textOf(l, 0);
-        const P at = pointOf(l, 10);
-        if (at.x < fromX)
-            continue;
-        if (type == "LINE") {
-            lines.push_back({at, pointOf(l, 11)});
-            lineLayers.push_back(textOf(l, 8));
-            if (textOf(l, 8) == floorLayer)
-                levels.push_back(std::round(at.y * 10) / 10);
-        } else if (type == "TEXT") {
-            SectionTextLayout::Text t;
-            t.text = textOf(l, 1), t.height = realOf(l, 40), t.widthFactor = realOf(l, 41, 1);
-            t.angle = realOf(l, 50);
-            Box b;
-            for (const GcGePoint2d& c : SectionTextLayout::box(t, GcGePoint2d(at.x, at.y)))
-                b.add({c.x, c.y});
-            texts.push_back({t.text, textOf(l, 8), b, t.height});
-        } else if (type == "INSERT") {
-            std::string code;
-            const resbuf_16* pairs = findTzbData(l, &code);
-            const char* kind = pairs ? tzbDataValue("_TYPE", pairs) : nullptr;
-            if (!kind || std::string(kind) != "129")
-                continue;
-            Fixture f{tzbDataValue("_NAME", pairs) ? tzbDataValue("_NAME", pairs) : "",
-                      {},
-                      at.y,
-                      tzbDataValue("PD", pairs) ? tzbDataValue("PD", pairs) : ""};
-            for (const fake_host::Block& b : fake_host::blocks)
-                if (b.name == textOf(l, 2))
-                    for (const resbuf_16* e : b.lists)
-                        if (textOf(e, 0) == "LINE")
-                            for (int c : {10, 11})
-                                f.box.add({at.x + pointOf(e, c).x, at.y + pointOf(e, c).y});
-            if (f.box.x0 > f.box.x1)
-                f.box.add(at);
-            fixtures.push_back(f);
-        }
-    }
-    std::sort(levels.begin(), levels.end());
-    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    std::vector<size_t> titles;
-    for (size_t a = 0; a < texts.size(); ++a)
-        if (std::any_of(fixtures.begin(), fixtures.end(),
-                        [&](const Fixture& f) { return f.name == texts[a].text; }))
-            titles.push_back(a);
-    // A leader: a line on the title's layer starting within half a text height of its box, ending on the
-    // fixture's; or two such lines meeting end to end (a leader with a bend), the first starting by the box,
-    // the second ending on the fixture.
-    auto tied = [&](const Title& t, const Fixture& f) {
-        const double h = t.height / 2;
-        auto joined = [](const P& a, const P& b) { return std::hypot(a.x - b.x, a.y - b.y) <= 0.01; };
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lineLayers[i] != t.layer)
-                continue;
-            for (const auto& [p, q] : {lines[i], std::pair{lines[i].second, lines[i].first}}) {
-                if (t.box.distance(p) > h)
-                    continue;
-                if (f.box.distance(q) <= 1)
-                    return true;
-                for (size_t k = 0; k < lines.size(); ++k) {
-                    if (k == i || lineLayers[k] != t.layer)
-                        continue;
-                    const auto& [r, s] = lines[k];
-                    if ((joined(q, r) && f.box.distance(s) <= 1) || (joined(q, s) && f.box.distance(r) <= 1))
-                        return true;
-                }
-            }
-        }
-        return false;
-    };
-    // Each title's own fixture: pairs of title and fixture of its name nearest first (a leader before
-    // any distance, even a box that meets the fixture), each once.
-    std::vector<std::tuple<double, size_t, size_t>> pairs;
-    for (size_t a : titles)
-        for (size_t b = 0; b < fixtures.size(); ++b)
-            if (fixtures[b].name == texts[a].text)
-                pairs.emplace_back(tied(texts[a], fixtures[b]) ? -1 : texts[a].box.distance(fixtures[b].box),
-                                   a, b);
-    std::sort(pairs.begin(), pairs.end());
-    std::map<size_t, size_t> owner;
-    std::vector<bool> taken(fixtures.size());
-    for (const auto& [d, a, b] : pairs)
-        if (!owner.count(a) && !taken[b])
-            owner[a] = b, taken[b] = true;
+    const DrawnSection s = readDrawnSection(fromX, floorLayer);
+    const std::map<size_t, size_t> owner = owners(s);
     int misplaced = 0;
-    for (size_t a : titles) {
-        const Title& t = texts[a];
+    for (size_t a : s.titles) {
+        const Title& t = s.texts[a];
         if (!owner.count(a)) {
             ++misplaced, out += "  no fixture for " + t.text + "\n";
             continue;
         }
-        const Fixture& f = fixtures[owner[a]];
-        double lo = -1e300, hi = 1e300;
-        for (double level : levels)
-            if (level <= f.y + 0.1)
-                lo = std::max(lo, level);
-            else
-                hi = std::min(hi, level);
+        const Fixture& f = s.fixtures[owner.at(a)];
+        const auto [lo, hi] = storeyOf(s, f);
         bool wrong = t.box.y0 < lo - 0.1 || t.box.y1 > hi + 0.1;
-        if (!wrong && !tied(t, f)) {
+        if (!wrong && !leader(s, t, f)) {
             const double own = t.box.distance(f.box);
-            for (const Fixture& g : fixtures)
+            for (const Fixture& g : s.fixtures)
                 wrong = wrong || (&g != &f && 2 * own > t.box.distance(g.box));
         }
         if (wrong) {

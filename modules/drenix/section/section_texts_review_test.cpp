@@ -12,8 +12,8 @@
 #include "modules/drenix/riser/pcut_records.h"
 #include "modules/drenix/riser/pcut_settings.h"
 #include "modules/drenix/riser/sample_document_testing.h"
+#include "modules/drenix/section/drawn_section_testing.h"
 #include "modules/drenix/section/riser_pipeline.h"
-#include "modules/drenix/section/section_texts.h"
 #include "modules/drenix/shared/tzb_element.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <random>
 #include <sstream>
 
@@ -34,46 +33,7 @@ namespace drenix {
 namespace {
 namespace review_titles {
 
-struct P {
-    double x, y;
-};
-struct Box {
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    void add(P p) {
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
-    double distance(const Box& o) const {
-        const double dx = std::max({0.0, o.x0 - x1, x0 - o.x1}), dy = std::max({0.0, o.y0 - y1, y0 - o.y1});
-        return std::hypot(dx, dy);
-    }
-    double distance(P p) const {
-        return std::hypot(std::max({0.0, x0 - p.x, p.x - x1}), std::max({0.0, y0 - p.y, p.y - y1}));
-    }
-    // Whether the segment passes through the box shrunk by `inset`.
-    bool crossedBy(P a, P b, double inset) const {
-        const double bx0 = x0 + inset, by0 = y0 + inset, bx1 = x1 - inset, by1 = y1 - inset;
-        if (bx0 >= bx1 || by0 >= by1)
-            return false;
-        double t0 = 0, t1 = 1;
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        for (const auto& [p, q] : {std::pair{-dx, a.x - bx0}, std::pair{dx, bx1 - a.x},
-                                   std::pair{-dy, a.y - by0}, std::pair{dy, by1 - a.y}}) {
-            if (p == 0) {
-                if (q < 0)
-                    return false;
-                continue;
-            }
-            const double r = q / p;
-            if (p < 0)
-                t0 = std::max(t0, r);
-            else
-                t1 = std::min(t1, r);
-            if (t0 > t1)
-                return false;
-        }
-        return true;
-    }
-};
+using namespace drawn_section_testing;
 
 double cross(P o, P a, P b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
@@ -172,159 +132,47 @@ Bathroom standard(P d, int side = 1, std::string basin = {}, std::string shower 
     return {d, 2500, {{1400, 700.0 * side, 1, basin}, {1900, -700.0 * side, 2, shower}}, wc};
 }
 
-std::string textOf(const resbuf_16* list, int code) {
-    const resbuf_16* g = findGroup(list, code);
-    return g && g->value.text ? g->value.text : "";
-}
-double realOf(const resbuf_16* list, int code, double otherwise = 0) {
-    const resbuf_16* g = findGroup(list, code);
-    return g ? g->value.real : otherwise;
-}
-P pointOf(const resbuf_16* list, int code) {
-    const resbuf_16* g = findGroup(list, code);
-    return g ? P{g->value.point[0], g->value.point[1]} : P{0, 0};
-}
-
 std::string lastCounts;
 
 // The titles of the section (right of `fromX`) that break the invariant,
 // each as its floor and its text; why, in `out`.
 std::vector<std::pair<std::string, std::string>> judge(double fromX, const std::string& floorLayer,
                                                        std::string& out) {
-    struct Fixture {
-        std::string name;
-        Box box;
-        double y;
-        std::string floor;
-    };
-    struct Title {
-        std::string text, layer;
-        Box box;
-        double height, baseline;
-    };
-    std::vector<Fixture> fixtures;
-    std::vector<Title> texts;
-    std::vector<std::pair<P, P>> lines;
-    std::vector<std::string> lineLayers;
-    std::vector<double> levels;
-    for (const resbuf_16* l : fake_host::made) {
-        const std::string type = textOf(l, 0);
-        const P at = pointOf(l, 10);
-        if (at.x < fromX)
-            continue;
-        if (type == "LINE") {
-            lines.push_back({at, pointOf(l, 11)});
-            lineLayers.push_back(textOf(l, 8));
-            if (textOf(l, 8) == floorLayer)
-                levels.push_back(std::round(at.y * 10) / 10);
-        } else if (type == "TEXT") {
-            if (std::getenv("REVIEW_DUMP"))
-                std::cout << "[text] " << textOf(l, 8) << " " << at.x << "," << at.y << " " << textOf(l, 1)
-                          << "\n";
-            SectionTextLayout::Text t;
-            t.text = textOf(l, 1), t.height = realOf(l, 40), t.widthFactor = realOf(l, 41, 1);
-            t.angle = realOf(l, 50);
-            Box b;
-            for (const GcGePoint2d& c : SectionTextLayout::box(t, GcGePoint2d(at.x, at.y)))
-                b.add({c.x, c.y});
-            texts.push_back({t.text, textOf(l, 8), b, t.height, at.y});
-        } else if (type == "INSERT") {
-            std::string code;
-            const resbuf_16* pairs = findTzbData(l, &code);
-            const char* kind = pairs ? tzbDataValue("_TYPE", pairs) : nullptr;
-            if (!kind || std::string(kind) != "129")
-                continue;
-            Fixture f{tzbDataValue("_NAME", pairs) ? tzbDataValue("_NAME", pairs) : "",
-                      {},
-                      at.y,
-                      tzbDataValue("PD", pairs) ? tzbDataValue("PD", pairs) : ""};
-            for (const fake_host::Block& b : fake_host::blocks)
-                if (b.name == textOf(l, 2))
-                    for (const resbuf_16* e : b.lists)
-                        if (textOf(e, 0) == "LINE")
-                            for (int c : {10, 11})
-                                f.box.add({at.x + pointOf(e, c).x, at.y + pointOf(e, c).y});
-            if (f.box.x0 > f.box.x1)
-                f.box.add(at);
-            fixtures.push_back(f);
-        }
-    }
-    std::sort(levels.begin(), levels.end());
-    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    std::vector<size_t> titles;
-    for (size_t a = 0; a < texts.size(); ++a)
-        if (std::any_of(fixtures.begin(), fixtures.end(),
-                        [&](const Fixture& f) { return f.name == texts[a].text; }))
-            titles.push_back(a);
-    // A title's leader to the fixture: the indices of its one or two lines; none when untied.
-    auto leader = [&](const Title& t, const Fixture& f) -> std::optional<std::vector<size_t>> {
-        auto joined = [](const P& a, const P& b) { return std::hypot(a.x - b.x, a.y - b.y) <= 0.01; };
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lineLayers[i] != t.layer)
-                continue;
-            for (const auto& [p, q] : {lines[i], std::pair{lines[i].second, lines[i].first}}) {
-                if (t.box.distance(p) > t.height / 2)
-                    continue;
-                if (f.box.distance(q) <= 1)
-                    return std::vector<size_t>{i};
-                for (size_t k = 0; k < lines.size(); ++k) {
-                    if (k == i || lineLayers[k] != t.layer)
-                        continue;
-                    const auto& [r, s] = lines[k];
-                    if ((joined(q, r) && f.box.distance(s) <= 1) || (joined(q, s) && f.box.distance(r) <= 1))
-                        return std::vector<size_t>{i, k};
-                }
-            }
-        }
-        return std::nullopt;
-    };
-    std::vector<std::tuple<double, size_t, size_t>> pairs;
-    for (size_t a : titles)
-        for (size_t b = 0; b < fixtures.size(); ++b)
-            if (fixtures[b].name == texts[a].text)
-                pairs.emplace_back(
-                    leader(texts[a], fixtures[b]) ? -1 : texts[a].box.distance(fixtures[b].box), a, b);
-    std::sort(pairs.begin(), pairs.end());
-    std::map<size_t, size_t> owner;
-    std::vector<bool> taken(fixtures.size());
-    for (const auto& [d, a, b] : pairs)
-        if (!owner.count(a) && !taken[b])
-            owner[a] = b, taken[b] = true;
+    const DrawnSection s = readDrawnSection(fromX, floorLayer);
+    if (std::getenv("REVIEW_DUMP"))
+        for (const Title& t : s.texts)
+            std::cout << "[text] " << t.layer << " " << t.at.x << "," << t.at.y << " " << t.text << "\n";
+    const std::map<size_t, size_t> owner = owners(s);
     std::map<size_t, std::vector<size_t>> leaders;
     for (const auto& [a, b] : owner)
-        if (auto l = leader(texts[a], fixtures[b]))
+        if (auto l = leader(s, s.texts[a], s.fixtures[b]))
             leaders[a] = *l;
-    lastCounts = std::to_string(titles.size()) + " titles, " + std::to_string(leaders.size()) + " tied, " +
-                 std::to_string(fixtures.size()) + " fixtures";
+    lastCounts = std::to_string(s.titles.size()) + " titles, " + std::to_string(leaders.size()) + " tied, " +
+                 std::to_string(s.fixtures.size()) + " fixtures";
     std::vector<std::pair<std::string, std::string>> wrong;
     auto fail = [&](size_t a, const std::string& why) {
-        const Title& t = texts[a];
-        const std::string floor = owner.count(a) ? fixtures[owner[a]].floor : "";
+        const Title& t = s.texts[a];
+        const std::string floor = owner.count(a) ? s.fixtures[owner.at(a)].floor : "";
         if (std::find(wrong.begin(), wrong.end(), std::pair{floor, t.text}) == wrong.end())
             wrong.emplace_back(floor, t.text);
         out += "  " + floor + " " + t.text + " at " + std::to_string(int(t.box.x0)) + "," +
                std::to_string(int(t.box.y0)) + ": " + why + "\n";
     };
-    for (size_t a : titles) {
-        const Title& t = texts[a];
+    for (size_t a : s.titles) {
+        const Title& t = s.texts[a];
         if (!owner.count(a)) {
             fail(a, "no fixture");
             continue;
         }
-        const Fixture& f = fixtures[owner[a]];
-        double lo = -1e300, hi = 1e300;
-        for (double level : levels)
-            if (level <= f.y + 0.1)
-                lo = std::max(lo, level);
-            else
-                hi = std::min(hi, level);
+        const Fixture& f = s.fixtures[owner.at(a)];
+        const auto [lo, hi] = storeyOf(s, f);
         if (t.box.y0 < lo - 0.1 || t.box.y1 > hi + 0.1)
             fail(a, "out of its storey " + std::to_string(int(lo)) + ".." + std::to_string(int(hi)) +
                         " (box " + std::to_string(int(t.box.y0)) + ".." + std::to_string(int(t.box.y1)) +
                         ")");
         if (!leaders.count(a)) {
             const double own = t.box.distance(f.box);
-            for (const Fixture& g : fixtures)
+            for (const Fixture& g : s.fixtures)
                 if (&g != &f && 2 * own > t.box.distance(g.box)) {
                     fail(a, "untied, " + std::to_string(int(own)) + " from its fixture, " +
                                 std::to_string(int(t.box.distance(g.box))) + " from " + g.floor + " " +
@@ -334,27 +182,28 @@ std::vector<std::pair<std::string, std::string>> judge(double fromX, const std::
             continue;
         }
         for (size_t i : leaders[a]) {
-            const auto& [p, q] = lines[i];
-            for (const Fixture& g : fixtures)
+            const auto& [p, q] = s.lines[i];
+            for (const Fixture& g : s.fixtures)
                 if (&g != &f && g.box.crossedBy(p, q, 0.5))
                     fail(a, "leader crosses fixture " + g.floor + " " + g.name);
-            for (size_t b : titles)
-                if (b != a && texts[b].box.crossedBy(p, q, 0.5))
-                    fail(a, "leader crosses title " + texts[b].text);
+            for (size_t b : s.titles)
+                if (b != a && s.texts[b].box.crossedBy(p, q, 0.5))
+                    fail(a, "leader crosses title " + s.texts[b].text);
             for (const auto& [b, other] : leaders)
                 if (b != a)
                     for (size_t k : other)
-                        if (meet(p, q, lines[k].first, lines[k].second))
-                            fail(a, "leader meets the leader of " + texts[b].text);
+                        if (meet(p, q, s.lines[k].first, s.lines[k].second))
+                            fail(a, "leader meets the leader of " + s.texts[b].text);
         }
     }
     // End to end: two titles on one baseline with less than a text height between them.
-    for (size_t i = 0; i < titles.size(); ++i)
-        for (size_t k = i + 1; k < titles.size(); ++k) {
-            const Title &s = texts[titles[i]], &t = texts[titles[k]];
-            const double gap = std::max(s.box.x0 - t.box.x1, t.box.x0 - s.box.x1);
-            if (std::abs(s.baseline - t.baseline) < 0.3 * s.height && gap < s.height && gap > -0.01)
-                fail(titles[i], "end to end with " + t.text), fail(titles[k], "end to end with " + s.text);
+    for (size_t i = 0; i < s.titles.size(); ++i)
+        for (size_t k = i + 1; k < s.titles.size(); ++k) {
+            const Title &t = s.texts[s.titles[i]], &u = s.texts[s.titles[k]];
+            const double gap = std::max(t.box.x0 - u.box.x1, u.box.x0 - t.box.x1);
+            if (std::abs(t.at.y - u.at.y) < 0.3 * t.height && gap < t.height && gap > -0.01)
+                fail(s.titles[i], "end to end with " + u.text),
+                    fail(s.titles[k], "end to end with " + t.text);
         }
     return wrong;
 }
