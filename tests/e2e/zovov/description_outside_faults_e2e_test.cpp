@@ -208,9 +208,11 @@ TEST_P(UnwrittenEraseCheck, TheDrawingIsAsBeforeAndTheCheckFileNamed) {
             std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app)
                 << "RefuseCommand=" << check.erase << "\n";
         };
-    SCOPED_TRACE(std::string(clean.command->name) + (clean.cancel ? " Storno" : " OK") + " extras " +
-                 std::to_string(clean.seed) + " FailWrite=" + std::to_string(check.write) +
-                 (refused ? " RefuseCommand=" + std::to_string(check.erase) : std::string()));
+    const std::string name = std::string(clean.command->name) + (clean.cancel ? " Storno" : " OK") +
+                             " extras " + std::to_string(clean.seed) +
+                             " FailWrite=" + std::to_string(check.write) +
+                             (refused ? " RefuseCommand=" + std::to_string(check.erase) : std::string());
+    SCOPED_TRACE(name);
     const Outcome o = runOnce(p);
     EXPECT_TRUE(o.endSeen) << journalOf(o);
     EXPECT_EQ(o.before, ref.before);
@@ -228,6 +230,11 @@ TEST_P(UnwrittenEraseCheck, TheDrawingIsAsBeforeAndTheCheckFileNamed) {
         std::count_if(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "fault"; });
     EXPECT_EQ(faults, refused ? 2 : 1) << journalOf(o);
     EXPECT_EQ(o.reports, "");
+    std::printf("case %s: %s%s\n", name.c_str(),
+                whole    ? "as before"
+                : result ? "the result"
+                         : "NEITHER",
+                o.boxes.empty() ? "" : " (told)");
 }
 
 INSTANTIATE_TEST_SUITE_P(DescriptionOutsideFaults, UnwrittenEraseCheck, ::testing::Range(0, checkCases()));
