@@ -52,6 +52,8 @@ constexpr unsigned kStepRefusedUndoUncheckedText = 1477;
 constexpr const char* kIdCmdAwaited = "-";
 // "%s": an end of phase 1's undo groups the CAD refused twice (checked).
 constexpr unsigned kGroupEndRefusedText = 1478;
+// "%s": the check file of an erase of phase 1 that did not come; phase 1 is taken back.
+constexpr unsigned kEraseUnseenText = 1480;
 
 // Round-trip numbers, a range at a time: first, last, the first's phase-2
 // number (the range maps element by element), the script variant.
@@ -257,12 +259,10 @@ void sendAndWait(const char* text) {
     waitForCad();
 }
 
-// Sends `erase` with the check of what it took, waiting for the CAD to be
-// through. Without a check file the CAD is taken at its word.
-bool phaseOneEraseTook(const std::string& erase,
-                       const std::function<std::unordered_set<std::string>()>& gone) {
-    return eraseTook(erase, gone, [](const std::string& text) { sendAndWait(text.c_str()); }) !=
-           EraseSeen::refused;
+// Sends `erase` with the check of what it took, waiting for the CAD to be through.
+EraseSeen phaseOneErase(const std::string& erase,
+                        const std::function<std::unordered_set<std::string>()>& gone) {
+    return eraseTook(erase, gone, [](const std::string& text) { sendAndWait(text.c_str()); });
 }
 
 // What UNDOCTL showed of the undo that takes phase 1 back.
@@ -311,6 +311,17 @@ bool phaseTwoNumberStored(const std::string& before, unsigned phase2Number) {
             return true;
     }
     WriteAcadEnvStr("IDCMD", "0");
+    return false;
+}
+
+// An erase of phase 1 whose check file did not come: whether it took nobody
+// saw, so phase 1 goes no further. The CAD's undo of phase 1's group gives
+// back what the erase took, or takes the group alone when it took nothing.
+bool eraseUnseen(RoundTripRow row, bool groupClosed) {
+    row.groupOpenBefore = phaseOneGroupBefore;
+    tellUser(kEraseUnseenText, eraseCheckPath());
+    giveBackPhaseOne(row, groupClosed, sendAndWait);
+    settlePhaseOne();
     return false;
 }
 
@@ -477,12 +488,17 @@ bool sendDxfRoundTrip(unsigned number) {
     pickedTextsInserted = unsigned(inserts.size());
     const PickedTextsSteps steps = pickedTextsSteps(row.phase2Number, workFolder, inserts);
     // The picked objects the erase must take (a locked layer's stay).
-    const bool pickedErased = phaseOneEraseTook(steps.erase, [] {
+    const EraseSeen pickedErased = phaseOneErase(steps.erase, [] {
         dxfDBase picked;
         return readWorkFile(picked, dxfInFileName) ? handlesOf(picked, true)
                                                    : std::unordered_set<std::string>{};
     });
-    if (!pickedErased) {
+    if (pickedErased == EraseSeen::unchecked) {
+        // Phase 1's one group so far ends here.
+        alt_send((std::string(kRestore) + "_UNDO\n_END\n").c_str());
+        return eraseUnseen(row, true);
+    }
+    if (pickedErased == EraseSeen::refused) {
         // Nothing was erased (the set still holds the picked objects): the group ends empty.
         alt_send((std::string(kRestore) + "_UNDO\n_END\n").c_str());
         tellUser(kStepRefusedUnchangedText, "_erase _P");
@@ -490,12 +506,16 @@ bool sendDxfRoundTrip(unsigned number) {
         return false;
     }
     // The pieces written to POINT.DXF are what their erase must take.
-    const bool piecesErased = phaseOneEraseTook(steps.explode, [] {
+    const EraseSeen piecesErased = phaseOneErase(steps.explode, [] {
         dxfDBase pieces;
         return readWorkFile(pieces, pointFileName) ? handlesOf(pieces, false)
                                                    : std::unordered_set<std::string>{};
     });
-    if (!piecesErased) {
+    if (piecesErased == EraseSeen::unchecked) {
+        alt_send(kRestore);
+        return eraseUnseen(row, false);
+    }
+    if (piecesErased == EraseSeen::refused) {
         takeBackRefusedPhaseOne("_erase _P", phaseOneGroupEnds(row), sendAndWait);
         return false;
     }

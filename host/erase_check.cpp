@@ -28,6 +28,10 @@ bool anyHandleOf(dxfDBase& db, const std::unordered_set<std::string>& handles) {
 
 } // namespace
 
+std::string eraseCheckPath() {
+    return workFolder + "\\" + eraseCheckFileName;
+}
+
 bool readWorkFile(dxfDBase& db, const char* name) {
     const std::string path = workFolder + "\\" + name;
     return plat::fs::isFile(path) && readDxf(&db, plat::fs::resolve(path).string().c_str()) == 0;
@@ -60,7 +64,7 @@ std::unordered_set<std::string> handlesOf(dxfDBase& db, bool unlocked) {
 
 EraseSeen eraseTook(const std::string& erase, const std::function<std::unordered_set<std::string>()>& gone,
                     const std::function<void(const std::string&)>& send, CheckPath path) {
-    const std::string check = workFolder + "\\" + eraseCheckFileName;
+    const std::string check = eraseCheckPath();
     for (int attempt = 0; attempt < 2; ++attempt) {
         plat::fs::deleteFile(check);
         send((attempt == 0 ? erase : std::string(kEraseRetry)) + checkExport(path));

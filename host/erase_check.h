@@ -14,6 +14,8 @@
 
 // The check file in the work folder.
 inline constexpr const char* eraseCheckFileName = "DXFCHK.DXF";
+// Its path, as a message that it did not come names it.
+std::string eraseCheckPath();
 
 // Reads a file of the work folder; false when it is not there or not read.
 bool readWorkFile(dxfDBase& db, const char* name);
@@ -31,7 +33,8 @@ enum class CheckPath { backslashes, forwardSlashes };
 enum class EraseSeen {
     taken,     // the set no longer holds an object the erase was to take
     refused,   // refused twice: the set still holds such an object
-    unchecked, // no check file came: only the CAD's word tells
+    unchecked, // no check file came: whether the erase took nobody saw, and
+               // its caller goes no further (the objects may be gone or still there)
 };
 
 // Sends `erase` (steps that end in an erase of the previous selection set)

@@ -1,6 +1,7 @@
 #include "host/module_api.h"
 
 #include "common/text_conv.h"
+#include "common/text_fill.h"
 #include "dxf/command_state.h"
 #include "dxf/database.h"
 #include "dxf/dxf_read.h"
@@ -23,6 +24,7 @@
 #include "host/pick_state.h"
 #include "host/process_state.h"
 #include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
 #include "platform/window/window.h"
 
@@ -627,24 +629,33 @@ int runSelection(const char* text, unsigned method, int mode, double* point) {
     }
 }
 
+// "%s": the check file of the erase of the objects picked for a module, which did not come.
+constexpr unsigned kEraseUnseenText = 1481;
+
 // Erases the previous selection set, `picked` its objects: the erase is seen
 // by the check export, not taken from the CAD's answer, and one refused is
 // sent once more. False when it was refused twice (nothing was erased), or
-// no check file came and the CAD said the erase failed.
+// no check file came: whether the erase took nobody saw, the user hears of
+// the file, and the module's undo of its command group gives back what the
+// erase may have taken.
 bool erasePicked(const std::unordered_set<std::string>& picked, bool filedia, bool highlight) {
     const std::string head =
         std::string(filedia ? "_FILEDIA\n0\n" : "") + (highlight ? "_HIGHLIGHT\n0\n" : "");
     const std::string foot =
         std::string(filedia ? "_FILEDIA\n1\n" : "") + (highlight ? "_HIGHLIGHT\n1\n" : "");
-    int answer = resultOk;
     const EraseSeen seen = eraseTook(
         "_ERASE\n_P\n\n", [&] { return picked; },
         [&](const std::string& text) {
-            answer =
-                acltCommand(typeString | acltNeverNewline, (head + text + foot).c_str(), acltPausedNoCancel);
+            acltCommand(typeString | acltNeverNewline, (head + text + foot).c_str(), acltPausedNoCancel);
         },
         CheckPath::forwardSlashes);
-    return seen == EraseSeen::taken || (seen == EraseSeen::unchecked && answer == resultOk);
+    if (seen == EraseSeen::unchecked) {
+        // The companion's text, also while the module's resources are current.
+        const std::string text = withDetail(OwnResCString(kEraseUnseenText), "%s", eraseCheckPath());
+        plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(),
+                         plat::MB_OK | plat::MB_ICONERROR);
+    }
+    return seen == EraseSeen::taken;
 }
 
 // The command's undo group takes the erase back: nothing is erased before the

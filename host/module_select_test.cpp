@@ -13,7 +13,9 @@
 #include "host/pick_state.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
@@ -60,6 +62,12 @@ class SelectObjectsTest : public EngineTest {
         ASSERT_TRUE(plat::fs::createDirectories("C:\\Work"));
         workFolder = "C:\\Work";
         cad.vars = {{"FILEDIA", "1"}, {"HIGHLIGHT", "0"}, {"LASTPOINT", "4,5,6"}};
+        // A CAD whose erases take: the check export behind one writes the emptied set.
+        cad.onMacro = [](const std::string& text) {
+            if (text.find("DXFCHK.DXF") != std::string::npos)
+                plat::fs::writeFileAtomic("C:\\Work\\DXFCHK.DXF",
+                                          "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+        };
         ASSERT_TRUE(initMenuWork(1));
     }
     void TearDown() override {
@@ -239,7 +247,9 @@ std::string linesDxf(std::vector<std::pair<const char*, const char*>> lines,
 // behind it, not taken at the CAD's word: an erase empties the set, so a
 // check file that still holds a picked object is an erase refused, which is
 // sent once more; refused twice, the selection fails. An object of a locked
-// layer stays after any erase; without a check file the CAD's answer stands.
+// layer stays after any erase. Without a check file nobody saw whether the
+// erase took: the selection fails (the module's undo gives back what it may
+// have taken), and a message names the check file.
 TEST_F(SelectObjectsTest, ModeFourSeesWhetherTheCadErased) {
     const std::string check = "_DXFOUT\n\"C:/Work/DXFCHK.DXF\"\n_O\n_P\n\n_BINARY\n";
     struct Row {
@@ -255,7 +265,8 @@ TEST_F(SelectObjectsTest, ModeFourSeesWhetherTheCadErased) {
         {"refused twice", 2, true, false, resultFailed, 2},
         {"a locked layer's object stays", 0, true, true, resultOk, 1},
         {"a locked layer's object, refused twice", 2, true, true, resultFailed, 2},
-        {"no check file", 2, false, false, resultOk, 1},
+        {"no check file", 2, false, false, resultFailed, 1},
+        {"no check file, the erase taken", 0, false, false, resultFailed, 1},
     };
     cad.vars["FILEDIA"] = "1";
     cad.vars["HIGHLIGHT"] = "0";
@@ -273,7 +284,14 @@ TEST_F(SelectObjectsTest, ModeFourSeesWhetherTheCadErased) {
                 plat::fs::writeFileAtomic("C:\\Work\\DXFCHK.DXF", refusals-- > 0 ? picked : left);
         };
         const std::size_t before = cad.sent().size();
+        const std::size_t boxesBefore = plat::readMessageBoxRecords().size();
         EXPECT_EQ(SelectObjects(nullptr, 0, 4, nullptr), r.result);
+        const std::vector<plat::MessageBoxRecord> boxes = plat::readMessageBoxRecords();
+        const auto naming =
+            std::count_if(boxes.begin() + std::ptrdiff_t(boxesBefore), boxes.end(), [](const auto& b) {
+                return b.text.find("C:\\Work\\DXFCHK.DXF") != std::string::npos;
+            });
+        EXPECT_EQ(naming, r.checkWritten ? 0 : 1);
         const std::vector<std::string> sent = cad.sent();
         std::vector<std::string> erases;
         for (std::size_t i = before; i < sent.size(); ++i)

@@ -1,11 +1,12 @@
 // The water calculation and the riser section under what one fault at a time
 // does not reach: two refused commands in one run, an older CAD with a
-// refused erase, the check file's name taken while the erase is refused, the
-// user's own undo group open around the command, objects on a frozen layer
-// among the picked, a second command right after one that failed. After each
-// run the drawing is the one before or the clean run's result, every object
-// the command does not work on is kept, no undo group of the command's is
-// left open, and a run that failed after OK says what failed.
+// refused erase, the check file's name taken or its write failing while the
+// erase is refused or not, the user's own undo group open around the command,
+// objects on a frozen layer among the picked, a second command right after
+// one that failed. After each run the drawing is the one before or the clean
+// run's result, every object the command does not work on is kept, no undo
+// group of the command's is left open, and a run that failed after OK says
+// what failed (naming the file where the row gives one).
 
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/ascii.h"
@@ -92,6 +93,7 @@ struct Row {
     bool outTaken =
         false; // DXFOUTB.DXF a folder in the work folder (both runs): the output cannot be put back
     bool resendToo = false; // the erase sent again refused as well (found by a run with the first refused)
+    const char* toldOf = nullptr; // a file a message names
 };
 void PrintTo(const Row& r, std::ostream* os) {
     *os << r.name;
@@ -263,6 +265,12 @@ void checkHolds(const Row& r) {
     if (unchanged && !r.cancel) {
         EXPECT_FALSE(o.boxes.empty()) << "failed without a word\n" << plan << journalOf(o);
     }
+    if (r.toldOf) {
+        EXPECT_TRUE(std::any_of(o.boxes.begin(), o.boxes.end(),
+                                [&](const std::string& b) { return b.find(r.toldOf) != std::string::npos; }))
+            << "no message names " << r.toldOf << "\n"
+            << plan << journalOf(o);
+    }
     for (const auto& [kind, text] : o.journal)
         EXPECT_NE(kind, "script-timeout") << text << "\n" << journalOf(o);
 }
@@ -280,15 +288,19 @@ std::string eraseOnce(const AllSteps& s) {
     const long e = handOverErase(s.at("RefuseCommand"));
     return e ? refuse({e}) : "";
 }
+// The write of the check export that reads the erase back fails.
+std::string checkWrite(const AllSteps& s) {
+    const Steps& writes = s.at("FailWrite");
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        if (writes[i].find("DXFCHK.DXF") != std::string::npos)
+            return "FailWrite=" + std::to_string(i + 1) + "\n";
+    return "";
+}
 // The erase refused, and the write of the check export that reads it back fails.
 std::string eraseAndCheckWrite(const AllSteps& s) {
     const long e = handOverErase(s.at("RefuseCommand"));
-    const Steps& writes = s.at("FailWrite");
-    long w = 0;
-    for (std::size_t i = 0; i < writes.size() && !w; ++i)
-        if (writes[i].find("DXFCHK.DXF") != std::string::npos)
-            w = long(i) + 1;
-    return e && w ? refuse({e}) + "FailWrite=" + std::to_string(w) + "\n" : "";
+    const std::string w = checkWrite(s);
+    return e && !w.empty() ? refuse({e}) + w : "";
 }
 // The erase refused, and the first result's read back fails.
 std::string eraseAndRead(const AllSteps& s) {
@@ -313,33 +325,39 @@ Row row(const char* name, const Command& command, std::function<std::string(cons
 }
 
 std::vector<Row> holding() {
-    std::vector<Row> out{row("WaterEraseRefusedTwice", water(), eraseOnce),
-                         row("RiserEraseRefusedTwice", riser(), eraseOnce),
-                         row("RiserEraseRefusedAndReadFails", riser(), eraseAndRead),
-                         row("WaterOlderCadEraseRefused", water(), eraseOnce),
-                         row("RiserOlderCadEraseRefused", riser(), eraseOnce),
-                         row("WaterFrozenLayerEraseRefused", water(), eraseOnce),
-                         row("WaterUsersOwnGroupEraseRefused", water(), eraseOnce),
-                         row("WaterAgainAfterAFailedRead", water(), readFails),
-                         row("RiserAgainAfterEraseRefusedTwice", riser(), eraseOnce)};
+    std::vector<Row> out{
+        row("WaterEraseRefusedTwice", water(), eraseOnce), row("RiserEraseRefusedTwice", riser(), eraseOnce),
+        row("RiserEraseRefusedAndReadFails", riser(), eraseAndRead),
+        row("WaterOlderCadEraseRefused", water(), eraseOnce),
+        row("RiserOlderCadEraseRefused", riser(), eraseOnce),
+        row("WaterFrozenLayerEraseRefused", water(), eraseOnce),
+        row("WaterUsersOwnGroupEraseRefused", water(), eraseOnce),
+        row("WaterAgainAfterAFailedRead", water(), readFails),
+        row("RiserAgainAfterEraseRefusedTwice", riser(), eraseOnce),
+        // Whether the erase took nobody saw: the command's undo gives back what it may
+        // have taken, and a message names the check file.
+        row("WaterEraseRefusedCheckFileAFolder", water(), eraseOnce),
+        row("RiserEraseRefusedCheckFileAFolder", riser(), eraseOnce),
+        row("WaterEraseRefusedCheckWriteFails", water(), eraseAndCheckWrite),
+        row("RiserEraseRefusedCheckWriteFails", riser(), eraseAndCheckWrite),
+        row("WaterCheckWriteFails", water(), checkWrite), row("RiserCheckWriteFails", riser(), checkWrite),
+        row("WaterOlderCadCheckWriteFails", water(), checkWrite)};
     out[0].resendToo = out[1].resendToo = true;
     out[3].older = out[4].older = true;
     out[5].frozen = true;
     out[6].usersGroup = true;
     out[7].twice = true;
     out[8].twice = out[8].resendToo = true;
+    out[9].checkTaken = out[10].checkTaken = true;
+    out[15].older = true;
+    for (std::size_t i = 9; i < out.size(); ++i)
+        out[i].toldOf = "DXFCHK.DXF";
     return out;
 }
 
 // Each breaks the drawing as the CAD keeps it:
 std::vector<Row> broken() {
     std::vector<Row> out{
-        // The check export cannot be written, the refused erase is taken for done: originals and result both.
-        row("WaterEraseRefusedCheckFileAFolder", water(), eraseOnce),
-        // As above, for the riser: its picked plan is in the drawing twice, no message.
-        row("RiserEraseRefusedCheckFileAFolder", riser(), eraseOnce),
-        // The check export's write fails (FailWrite): the same doubling as the folder in its name.
-        row("WaterEraseRefusedCheckWriteFails", water(), eraseAndCheckWrite),
         // Storno inside the user's own undo group: the give-back's U takes the user's line too.
         row("WaterUsersOwnGroupStorno", water(), nullptr),
         // As above with the U refused once and sent again: the user's line goes as well.
@@ -350,11 +368,10 @@ std::vector<Row> broken() {
         // The riser's output cannot be put back on a CAD without UNDOCTL, its U refused: the plan is gone.
         // The message is honest now: the undo was sent, but the CAD cannot say whether it ran.
         row("RiserOlderCadOutputTakenUndoRefused", riser(), undoRefused)};
-    out[0].checkTaken = out[1].checkTaken = true;
-    out[3].usersGroup = out[3].cancel = true;
-    out[4].usersGroup = out[4].cancel = true;
-    out[5].older = out[5].cancel = true;
-    out[6].older = out[6].outTaken = true;
+    out[0].usersGroup = out[0].cancel = true;
+    out[1].usersGroup = out[1].cancel = true;
+    out[2].older = out[2].cancel = true;
+    out[3].older = out[3].outTaken = true;
     return out;
 }
 

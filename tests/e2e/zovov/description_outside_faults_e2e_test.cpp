@@ -1,10 +1,12 @@
 // The description commands on a CAD or a work folder the fault matrix does
-// not make: the check file of phase 1's erases taken by a folder, an undo
-// group of the user's own already open, IDCMD holding the companion's mark
-// when the command starts. Each row is run against a clean run of the same
-// command and seed: the drawing ends as that run's (the result, or as before
-// after Storno), every other object kept, by content; a drawing left as it
-// was after OK is explained by a message.
+// not make: the check file of phase 1's erases taken by a folder or its write
+// failing (with the erase refused or not), an undo group of the user's own
+// already open, IDCMD holding the companion's mark when the command starts.
+// Each row is run against a clean run of the same command and seed: the
+// drawing ends as that run's (the result, or as before after Storno), every
+// other object kept, by content; a drawing left as it was after OK is
+// explained by a message. An erase whose check file did not come is taken
+// back: the drawing is as before and a message names the check file.
 
 #include "tests/e2e/zovov/description_faults_testing.h"
 
@@ -20,6 +22,12 @@ void checkFileAFolder(Session&) {
 // A CAD that knows neither UNDOCTL nor HANDSEED.
 void olderCad(Session& s) {
     std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app) << "OlderCad=1\n";
+}
+
+// Whether a message names the check file.
+bool namesCheckFile(const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [](const std::string& b) { return b.find("DXFCHK.DXF") != std::string::npos; });
 }
 
 struct OutsideRow {
@@ -94,7 +102,11 @@ void runOutsideRow(const OutsideRow& row) {
     if (whole && !result && !row.cancel) {
         EXPECT_FALSE(o.boxes.empty()) << "the drawing stayed as it was and nobody was told\n" << journalOf(o);
     }
-    if (!row.refused) {
+    if (row.prepare == checkFileAFolder) {
+        // Whether the erase took nobody saw: phase 1 is taken back and the user hears why.
+        EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << journalOf(o);
+        EXPECT_TRUE(namesCheckFile(o.boxes)) << shown(o.boxes) << journalOf(o);
+    } else if (!row.refused) {
         EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes) << journalOf(o);
     }
     if (row.prepare == olderCad) {
@@ -120,11 +132,111 @@ TEST_P(OutsideFault, TheDrawingIsWholeOrTheResult) {
 INSTANTIATE_TEST_SUITE_P(DescriptionOutsideFaults, OutsideFault,
                          ::testing::Range(std::size_t(0), std::size(kOutsideRows)));
 
-// By design: without a check file the CAD's erase is taken at its word (as
-// before the check), so a refused erase goes unseen and the picked objects stay
-// beside what the module draws.
-TEST(DescriptionOutsideFaults, DISABLED_ARefusedEraseWithoutItsCheckFile) {
+// The erase refused while its check file cannot come: nothing may take the
+// refused erase for done (the picked objects would stay beside the result).
+TEST(DescriptionOutsideFaults, ARefusedEraseWithoutItsCheckFile) {
     runOutsideRow({"check file a folder, erase refused", 0, false, "", checkFileAFolder, "_erase _p"});
 }
+
+// Phase 1's erase checks of a clean run: the fault plan's FailWrite count of
+// each export of the check file that reads an erase back (the give-back's
+// export of the whole drawing aside), with the RefuseCommand count of the
+// erase it checks.
+struct EraseCheck {
+    long write, erase;
+};
+std::vector<EraseCheck> eraseChecksOf(const Outcome& clean) {
+    const auto all = stepsOf(clean.journal);
+    const std::vector<std::string>& commands = all.at("RefuseCommand");
+    const std::vector<std::string>& writes = all.at("FailWrite");
+    std::vector<EraseCheck> out;
+    long erase = 0;
+    std::size_t w = 0;
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+        const std::string upper = plat::text::asciiUpper(commands[k]);
+        if (upper.rfind("_ERASE", 0) == 0)
+            erase = long(k) + 1;
+        // The writes are the exports among the commands, in their order.
+        if (w < writes.size() && writes[w] == commands[k] && ++w &&
+            upper.find("DXFCHK.DXF") != std::string::npos && upper.find("_ALL") == std::string::npos)
+            out.push_back({long(w), erase});
+    }
+    return out;
+}
+
+// How many generated cases a test run holds (VX_CHECK_CASES, 6 unless set) and
+// the seed they come from (VX_FAULT_SEED).
+int checkCases() {
+    const char* text = std::getenv("VX_CHECK_CASES");
+    const auto n = text ? plat::text::parseInteger(text, 1, 1000) : std::nullopt;
+    return n ? int(*n) : 6;
+}
+unsigned checkSeed() {
+    const char* text = std::getenv("VX_FAULT_SEED");
+    const auto n = text ? plat::text::parseInteger(text, 0, 0xFFFFFFFFLL) : std::nullopt;
+    return n ? unsigned(*n) : 20261215u;
+}
+
+// Property: whatever the command (OK or Storno), its objects and the extras,
+// when the check file of one of phase 1's erases is not written (the CAD's
+// write of it fails), with that erase refused or taken, the drawing ends as
+// it was (or as the clean run's result: an erase seen some other way), every
+// extra kept, the command's end comes, and a drawing as before after OK is
+// explained by a message that names the check file. Each case is drawn from
+// the seed and its number: the command, OK or Storno, the extras' seed, which
+// erase check fails and whether the erase is refused.
+class UnwrittenEraseCheck : public ::testing::TestWithParam<int> {};
+
+TEST_P(UnwrittenEraseCheck, TheDrawingIsAsBeforeAndTheCheckFileNamed) {
+    std::mt19937 rnd(checkSeed() + unsigned(GetParam()) * 7919u);
+    Plan clean;
+    clean.command = &kCommands[rnd() % std::size(kCommands)];
+    clean.cancel = rnd() % 2 == 1;
+    clean.seed = unsigned(rnd());
+    const Outcome ref = runOnce(clean);
+    ASSERT_TRUE(ref.endSeen) << journalOf(ref);
+    const std::vector<EraseCheck> checks = eraseChecksOf(ref);
+    // Phase 1 checks the erase of the picked objects and that of the text's pieces.
+    ASSERT_EQ(checks.size(), 2u) << journalOf(ref);
+    const EraseCheck check = checks[rnd() % checks.size()];
+    const bool refused = rnd() % 2 == 1;
+    ASSERT_GT(check.erase, 0) << journalOf(ref);
+    Plan p = clean;
+    p.fault = {"FailWrite", check.write};
+    if (refused)
+        p.prepare = [&](Session& s) {
+            std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app)
+                << "RefuseCommand=" << check.erase << "\n";
+        };
+    const std::string name = std::string(clean.command->name) + (clean.cancel ? " Storno" : " OK") +
+                             " extras " + std::to_string(clean.seed) +
+                             " FailWrite=" + std::to_string(check.write) +
+                             (refused ? " RefuseCommand=" + std::to_string(check.erase) : std::string());
+    SCOPED_TRACE(name);
+    const Outcome o = runOnce(p);
+    EXPECT_TRUE(o.endSeen) << journalOf(o);
+    EXPECT_EQ(o.before, ref.before);
+    EXPECT_EQ(extras(o.after), extras(o.before)) << difference(o.before, o.after);
+    const bool whole = o.after == o.before, result = o.after == ref.after;
+    EXPECT_TRUE(whole || (result && !refused))
+        << "against the clean run's result:\n"
+        << difference(ref.after, o.after) << "against the drawing before:\n"
+        << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
+    if (!result || clean.cancel) {
+        EXPECT_TRUE(namesCheckFile(o.boxes)) << shown(o.boxes) << journalOf(o);
+    }
+    // Both faults were met: the case went where it was drawn to go.
+    const auto faults =
+        std::count_if(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "fault"; });
+    EXPECT_EQ(faults, refused ? 2 : 1) << journalOf(o);
+    EXPECT_EQ(o.reports, "");
+    std::printf("case %s: %s%s\n", name.c_str(),
+                whole    ? "as before"
+                : result ? "the result"
+                         : "NEITHER",
+                o.boxes.empty() ? "" : " (told)");
+}
+
+INSTANTIATE_TEST_SUITE_P(DescriptionOutsideFaults, UnwrittenEraseCheck, ::testing::Range(0, checkCases()));
 
 } // namespace descriptionFaultsE2e
