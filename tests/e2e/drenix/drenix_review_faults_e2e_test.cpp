@@ -304,6 +304,17 @@ std::string undoRefused(const AllSteps& s) {
     return u ? refuse({u}) : "";
 }
 
+// The give-back's first step refused: its U, or where none goes (the user's group) the insert
+// that writes the picked objects back, the first after the hand-over's erase.
+std::string giveBackRefused(const AllSteps& s) {
+    const Steps& steps = s.at("RefuseCommand");
+    if (const long u = firstFrom(steps, 1, "_U"))
+        return refuse({u});
+    const long e = handOverErase(steps);
+    const long i = e ? firstFrom(steps, e + 1, "_-INSERT") : 0;
+    return i ? refuse({i}) : "";
+}
+
 Row row(const char* name, const Command& command, std::function<std::string(const AllSteps&)> faults) {
     Row r;
     r.name = name;
@@ -321,13 +332,29 @@ std::vector<Row> holding() {
                          row("WaterFrozenLayerEraseRefused", water(), eraseOnce),
                          row("WaterUsersOwnGroupEraseRefused", water(), eraseOnce),
                          row("WaterAgainAfterAFailedRead", water(), readFails),
-                         row("RiserAgainAfterEraseRefusedTwice", riser(), eraseOnce)};
+                         row("RiserAgainAfterEraseRefusedTwice", riser(), eraseOnce),
+                         // Storno inside the user's own undo group: no U goes (it would take the user's
+                         // line), the picked objects are written back.
+                         row("WaterUsersOwnGroupStorno", water(), nullptr),
+                         // As above with the give-back refused once (there is no U: its write back's
+                         // insert) and sent again.
+                         row("WaterUsersOwnGroupStornoUndoRefused", water(), giveBackRefused),
+                         // Storno on a CAD without UNDOCTL, the give-back's U refused: the drawing shows
+                         // the picked objects missing and the U goes once more.
+                         row("WaterOlderCadStornoUndoRefused", water(), undoRefused),
+                         // The riser's output cannot be put back on a CAD without UNDOCTL, its U refused:
+                         // seen in the drawing, sent again.
+                         row("RiserOlderCadOutputTakenUndoRefused", riser(), undoRefused)};
     out[0].resendToo = out[1].resendToo = true;
     out[3].older = out[4].older = true;
     out[5].frozen = true;
     out[6].usersGroup = true;
     out[7].twice = true;
     out[8].twice = out[8].resendToo = true;
+    out[9].usersGroup = out[9].cancel = true;
+    out[10].usersGroup = out[10].cancel = true;
+    out[11].older = out[11].cancel = true;
+    out[12].older = out[12].outTaken = true;
     return out;
 }
 
@@ -339,22 +366,8 @@ std::vector<Row> broken() {
         // As above, for the riser: its picked plan is in the drawing twice, no message.
         row("RiserEraseRefusedCheckFileAFolder", riser(), eraseOnce),
         // The check export's write fails (FailWrite): the same doubling as the folder in its name.
-        row("WaterEraseRefusedCheckWriteFails", water(), eraseAndCheckWrite),
-        // Storno inside the user's own undo group: the give-back's U takes the user's line too.
-        row("WaterUsersOwnGroupStorno", water(), nullptr),
-        // As above with the U refused once and sent again: the user's line goes as well.
-        row("WaterUsersOwnGroupStornoUndoRefused", water(), undoRefused),
-        // Storno on a CAD without UNDOCTL, the give-back's U refused: nothing sees it, the picked objects are
-        // gone (no message claims them back).
-        row("WaterOlderCadStornoUndoRefused", water(), undoRefused),
-        // The riser's output cannot be put back on a CAD without UNDOCTL, its U refused: the plan is gone.
-        // The message is honest now: the undo was sent, but the CAD cannot say whether it ran.
-        row("RiserOlderCadOutputTakenUndoRefused", riser(), undoRefused)};
+        row("WaterEraseRefusedCheckWriteFails", water(), eraseAndCheckWrite)};
     out[0].checkTaken = out[1].checkTaken = true;
-    out[3].usersGroup = out[3].cancel = true;
-    out[4].usersGroup = out[4].cancel = true;
-    out[5].older = out[5].cancel = true;
-    out[6].older = out[6].outTaken = true;
     return out;
 }
 
