@@ -182,9 +182,13 @@ std::optional<bool> pickedInDrawing() {
     auto send = service<export2d::slotSendCommand>();
     if (pickedHandles.empty() || !send)
         return std::nullopt;
-    send("_UNDO\n_BEGIN\n");
-    const int exported = selectWithPrompt(nullptr, 3, 3, nullptr);
-    send("_UNDO\n_END\n");
+    // An export that did not come changed nothing: it is asked once more.
+    int exported = resultFailed;
+    for (int attempt = 0; attempt < 2 && exported != resultOk; ++attempt) {
+        send("_UNDO\n_BEGIN\n");
+        exported = selectWithPrompt(nullptr, 3, 3, nullptr);
+        send("_UNDO\n_END\n");
+    }
     if (exported != resultOk)
         return std::nullopt;
     const std::unordered_set<std::string> held = inputHandles();

@@ -14,9 +14,12 @@
 #include "tests/e2e/fault_plan_testing.h"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
 
 namespace {
 namespace drenixReviewFaultsE2e {
@@ -92,6 +95,7 @@ struct Row {
     bool outTaken =
         false; // DXFOUTB.DXF a folder in the work folder (both runs): the output cannot be put back
     bool resendToo = false; // the erase sent again refused as well (found by a run with the first refused)
+    std::string extrasSeed = "20261215"; // the seed of the objects the command does not work on
 };
 void PrintTo(const Row& r, std::ostream* os) {
     *os << r.name;
@@ -118,7 +122,7 @@ Outcome runOnce(const Row& r, const std::string& faults) {
     const fs::path made = s.root_.path() / "made";
     e2e::runPython({(vxtest::sourceDir() / "data" / "drawings" / r.command->maker).string(), made.string()});
     fs::copy_file(made / r.command->sample, s.drawing_);
-    e2e::runPython({"-c", kAddExtras, s.drawing_.string(), "20261215", "6"});
+    e2e::runPython({"-c", kAddExtras, s.drawing_.string(), r.extrasSeed, "6"});
     if (r.frozen)
         e2e::runPython({"-c", kAddFrozen, s.drawing_.string()});
     o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
@@ -192,7 +196,8 @@ std::string lastGroupDepth(const Outcome& o) {
     return depth;
 }
 
-void checkHolds(const Row& r) {
+// `faulted`, when given, gets the run with the faults.
+void checkHolds(const Row& r, Outcome* faulted = nullptr) {
     Row clean = r;
     clean.faults = nullptr;
     const Outcome ref = runOnce(clean, "");
@@ -218,6 +223,8 @@ void checkHolds(const Row& r) {
         plan = faults.substr(0, faults.size() - 1) + "," + std::to_string(resend) + "\n";
     }
     const Outcome o = runOnce(r, plan);
+    if (faulted)
+        *faulted = o;
     EXPECT_EQ(o.before, ref.before);
     // Every fault planned was met: the run went where the row says.
     const long planned = long(std::count(plan.begin(), plan.end(), ',') +
@@ -370,6 +377,111 @@ std::vector<Row> broken() {
     out[0].checkTaken = out[1].checkTaken = true;
     return out;
 }
+
+// Generated runs of both commands on a CAD without UNDOCTL and inside the
+// user's own undo group, ended by OK, Storno or an output that cannot be
+// written, with one step of the give-back refused (its k-th U or insert
+// after the hand-over's erase, k drawn). Beside what every row holds: the
+// drawing is, apart from the user's line, the one a plain run (a CAD that
+// shows its undo, no group of the user's, no fault) leaves, and a message
+// that says the objects are back comes only where they are.
+struct Generated {
+    Row row;
+    unsigned pick = 0; // which give-back step is refused, modulo their count; 0: none
+};
+void PrintTo(const Generated& g, std::ostream* os) {
+    *os << g.row.name;
+}
+
+// The give-back's steps (every U and insert after the hand-over's erase) in
+// the clean run, the `pick`-th (modulo their count) refused.
+std::string giveBackStepRefused(const AllSteps& s, unsigned pick) {
+    const Steps& steps = s.at("RefuseCommand");
+    std::vector<long> giveBack;
+    for (long k = handOverErase(steps) + 1; k > 1 && k <= long(steps.size()); ++k) {
+        const std::string& step = steps[std::size_t(k - 1)];
+        const std::string head = plat::text::asciiUpper(step.substr(0, step.find(' ')));
+        if (head == "_U" || head == "_-INSERT")
+            giveBack.push_back(k);
+    }
+    return giveBack.empty() ? "" : refuse({giveBack[(pick - 1) % giveBack.size()]});
+}
+
+// Every command, CAD and ending once, the refused step and the other objects drawn by seed.
+std::vector<Generated> generated() {
+    std::mt19937 random(20261215);
+    static std::deque<std::string> names; // the rows' names live as long as the rows
+    std::vector<Generated> out;
+    for (const Command* command : {&water(), &riser()})
+        for (const bool older : {true, false})
+            // Water: OK, Storno, output unwritable; the riser: OK, output unwritable.
+            for (unsigned ending = 0; ending < (command == &water() ? 3u : 2u); ++ending) {
+                Generated g;
+                g.row.command = command;
+                g.row.older = older;
+                g.row.usersGroup = !older;
+                g.row.cancel = command == &water() && ending == 1;
+                g.row.outTaken = ending == (command == &water() ? 2u : 1u);
+                g.row.extrasSeed = std::to_string(random() % 100000);
+                // Nothing to refuse where there is no way back.
+                if (ending != 0 && !(g.row.usersGroup && g.row.outTaken)) {
+                    const unsigned pick = 1 + unsigned(random() % 3);
+                    g.pick = pick;
+                    g.row.faults = [pick](const AllSteps& s) { return giveBackStepRefused(s, pick); };
+                }
+                g.row.name =
+                    names
+                        .emplace_back(std::string(command->name) + (older ? "OlderCad" : "UsersGroup") +
+                                      (ending == 0    ? "Ok"
+                                       : g.row.cancel ? "Storno"
+                                                      : "OutputTaken") +
+                                      "Refused" + std::to_string(g.pick) + "Seed" + g.row.extrasSeed)
+                        .c_str();
+                out.push_back(g);
+            }
+    return out;
+}
+
+// The user's line, drawn inside their group before the command.
+bool isUsersLine(const std::string& line) {
+    return line.rfind("LINE ", 0) == 0 && line.find("end=(2.0000,3.0000,0.0000)") != std::string::npos;
+}
+
+class GeneratedGiveBack : public ::testing::TestWithParam<Generated> {};
+TEST_P(GeneratedGiveBack, TakesNothingElseAndClaimsOnlyWhatIsSeen) {
+    const Generated& g = GetParam();
+    Outcome o;
+    // In the user's group with no output file to write to, the picked objects have no way back that
+    // takes nothing else: they stay out, the user's line stays, and the user hears it.
+    const bool noWayBack = g.row.usersGroup && g.row.outTaken;
+    if (noWayBack)
+        o = runOnce(g.row, "");
+    else
+        ASSERT_NO_FATAL_FAILURE(checkHolds(g.row, &o));
+    Row plain = g.row;
+    plain.faults = nullptr;
+    plain.older = plain.usersGroup = false;
+    const Outcome expected = runOnce(plain, "");
+    std::vector<std::string> after;
+    std::copy_if(o.after.begin(), o.after.end(), std::back_inserter(after),
+                 [](const std::string& l) { return !isUsersLine(l); });
+    EXPECT_EQ(after.size() + (g.row.usersGroup ? 1 : 0), o.after.size()) << "the user's line\n"
+                                                                         << journalOf(o);
+    const bool whole = after == expected.after;
+    const bool toldMissing = std::any_of(o.boxes.begin(), o.boxes.end(), [](const std::string& b) {
+        return b.find("chybějí") != std::string::npos;
+    });
+    EXPECT_TRUE(whole || after == o.before || (noWayBack && toldMissing))
+        << difference(expected.after, after) << journalOf(o);
+    // Said back or unchanged: the picked objects are back.
+    for (const std::string& box : o.boxes)
+        if (box.find("vráceny") != std::string::npos || box.find("zapsány zpět") != std::string::npos ||
+            box.find("beze změny") != std::string::npos) {
+            EXPECT_EQ(after, o.before) << box << "\n" << journalOf(o);
+        }
+}
+INSTANTIATE_TEST_SUITE_P(DrenixReview, GeneratedGiveBack, ::testing::ValuesIn(generated()),
+                         [](const auto& info) { return std::string(info.param.row.name); });
 
 INSTANTIATE_TEST_SUITE_P(DrenixReview, ReviewFaults, ::testing::ValuesIn(holding()),
                          [](const auto& info) { return std::string(info.param.name); });
