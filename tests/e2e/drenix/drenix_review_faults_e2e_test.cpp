@@ -442,6 +442,16 @@ std::vector<Generated> generated() {
     return out;
 }
 
+// What the messages say, as their records hold it (UTF-8): the picked objects missing; back or unchanged.
+const char* const kSaidMissing = "chyb\xC4\x9Bj\xC3\xAD";
+const char* const kSaidBack[] = {"vr\xC3\xA1"
+                                 "ceny",
+                                 "zaps\xC3\xA1"
+                                 "ny zp\xC4\x9B"
+                                 "t",
+                                 "beze zm\xC4\x9B"
+                                 "ny"};
+
 // The user's line, drawn inside their group before the command.
 bool isUsersLine(const std::string& line) {
     return line.rfind("LINE ", 0) == 0 && line.find("end=(2.0000,3.0000,0.0000)") != std::string::npos;
@@ -452,7 +462,7 @@ TEST_P(GeneratedGiveBack, TakesNothingElseAndClaimsOnlyWhatIsSeen) {
     const Generated& g = GetParam();
     Outcome o;
     // In the user's group with no output file to write to, the picked objects have no way back that
-    // takes nothing else: they stay out, the user's line stays, and the user hears it.
+    // takes nothing else: they stay out, and the user hears it.
     const bool noWayBack = g.row.usersGroup && g.row.outTaken;
     if (noWayBack)
         o = runOnce(g.row, "");
@@ -465,18 +475,19 @@ TEST_P(GeneratedGiveBack, TakesNothingElseAndClaimsOnlyWhatIsSeen) {
     std::vector<std::string> after;
     std::copy_if(o.after.begin(), o.after.end(), std::back_inserter(after),
                  [](const std::string& l) { return !isUsersLine(l); });
-    EXPECT_EQ(after.size() + (g.row.usersGroup ? 1 : 0), o.after.size()) << "the user's line\n"
-                                                                         << journalOf(o);
+    // Where there is no way back the user's line, picked with everything, stays out with the rest.
+    EXPECT_EQ(after.size() + (g.row.usersGroup && !noWayBack ? 1 : 0), o.after.size()) << "the user's line\n"
+                                                                                       << journalOf(o);
     const bool whole = after == expected.after;
     const bool toldMissing = std::any_of(o.boxes.begin(), o.boxes.end(), [](const std::string& b) {
-        return b.find("chybějí") != std::string::npos;
+        return b.find(kSaidMissing) != std::string::npos;
     });
     EXPECT_TRUE(whole || after == o.before || (noWayBack && toldMissing))
         << difference(expected.after, after) << journalOf(o);
     // Said back or unchanged: the picked objects are back.
     for (const std::string& box : o.boxes)
-        if (box.find("vráceny") != std::string::npos || box.find("zapsány zpět") != std::string::npos ||
-            box.find("beze změny") != std::string::npos) {
+        if (std::any_of(std::begin(kSaidBack), std::end(kSaidBack),
+                        [&](const char* said) { return box.find(said) != std::string::npos; })) {
             EXPECT_EQ(after, o.before) << box << "\n" << journalOf(o);
         }
 }
