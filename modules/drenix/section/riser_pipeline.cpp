@@ -400,7 +400,7 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
         if (taken)
             back = takeBackSelection();
         if (!message.empty() && claimsUnchanged) {
-            if (back == TakeBack::taken)
+            if (back == TakeBack::taken || back == TakeBack::written)
                 showError(message);
             else if (back == TakeBack::unchecked)
                 showError(moduleText(textUndoUnchecked));

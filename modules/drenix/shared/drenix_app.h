@@ -106,17 +106,23 @@ bool handOverSelection(const char* prompt);
 // the previous selection (the same objects) as handOverSelection does.
 bool loadSelection(const char* prompt);
 bool eraseSelection(const char* prompt);
-// Takes back the selection's erase (and whatever the command did since) by
-// the CAD's undo of the command's group: nothing was inserted in its place.
-// Never a write of the picked objects, which could fail or leave out what
-// the load did not keep. `refused`: the CAD refused the undo twice (its
-// group still open) and the user has been told that the drawing is not as
-// before the command. `unchecked`: the undo was sent, but the CAD does not
-// say whether it ran; only `taken` lets a message say the objects are back.
-enum class TakeBack { taken, refused, unchecked };
+// Gives back what the selection's erase took (and whatever the command did
+// since): by the CAD's undo of the command's group where that takes exactly
+// the command's steps, checked by UNDOCTL or, on a CAD without it, by the
+// picked objects seen in the drawing again. With a group of the user's open
+// around the command's (seen before the erase) an undo would take the user's
+// work too: the picked objects are written back through the output file
+// instead. `taken`: seen back by the undo. `written`: written back, the
+// host saw the write go in. `refused`: the CAD refused the undo twice, or
+// the write back failed twice, and the user has been told that the drawing
+// is not as before the command. `unchecked`: the undo was sent, but neither
+// the CAD nor the drawing tells whether it ran; only `taken` and `written`
+// let a message say the objects are back.
+enum class TakeBack { taken, written, refused, unchecked };
 TakeBack takeBackSelection();
 // Says that DXFOUTB.DXF could not be written, and whether the selection was
-// taken back or its undo only sent; says nothing more after a refused undo.
+// taken back, written back or its undo only sent; says nothing more after a
+// refused give-back.
 void tellOutputUnwritten(TakeBack back);
 // Says what failed and that the undo was sent but the CAD cannot say whether it ran.
 inline constexpr int textUndoUnchecked = 167;

@@ -7,6 +7,7 @@
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <bit>
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -234,6 +235,132 @@ TEST(DrenixShell, HelpPathBesideTheModule) {
               "C:\\Program\\moduly\\HELP\\tzb2d.chm::/zdroje\\vv.htm");
     EXPECT_EQ(helpTopicPath("C:\\Program/x\\Drenix.vrx", ""), "C:\\Program/x\\HELP\\tzb2d.chm");
     EXPECT_EQ(helpTopicPath("Drenix.vrx", "::/t.htm"), "Drenix.vrx\\HELP\\tzb2d.chm::/t.htm");
+}
+
+// A CAD as its undo stands: nested groups that UNDOCTL shows only as "some
+// group open" (or not at all, an older CAD), U taking the whole outermost
+// open group, a user's group possibly open around the command's with the
+// user's own line in it, and a plan of refused give-back steps (U or the
+// write back), counted in the order they come.
+namespace groupsHost {
+struct Cad {
+    bool older = false, usersGroup = false;
+    unsigned refusals = 0; // bit k: the k-th give-back step (U or write back) refused
+    unsigned steps = 0;
+    int depth = 0;
+    bool pickedIn = true, userLineIn = true, pickedWritten = false;
+    std::vector<std::string> input; // the handles the input database holds
+    std::vector<resbuf_16*> lists;
+    std::size_t at = 0;
+};
+Cad cad;
+bool refusedNow() {
+    return (cad.refusals >> cad.steps++) & 1u;
+}
+int send(const char* text) {
+    const std::string t = text;
+    if (t == "_UNDO\n_BEGIN\n")
+        ++cad.depth;
+    else if (t == "_UNDO\n_END\n" && cad.depth > 0)
+        --cad.depth;
+    else if (t == "_u\n" && !refusedNow()) {
+        // The outermost open group is one step: the user's takes their line with it.
+        if (cad.usersGroup)
+            cad.userLineIn = false;
+        cad.pickedIn = true;
+        cad.depth = 0;
+    }
+    return resultOk;
+}
+const char* getVarStr(const char* name) {
+    if (cad.older || std::string(name) != "UNDOCTL")
+        return nullptr;
+    return cad.depth > 0 ? "9" : "1";
+}
+int select(const void*, int method, int mode, double*) {
+    if (mode == 4) {
+        cad.input = {"1A", "2B"};
+        cad.pickedIn = false;
+    } else if (method == 3 && mode == 3) {
+        cad.input = {"10"};
+        if (cad.pickedIn)
+            cad.input.insert(cad.input.end(), {"1A", "2B"});
+    }
+    return resultOk;
+}
+resbuf_16* entNext(int restart) {
+    if (restart) {
+        for (resbuf_16* l : cad.lists)
+            freeResbufList(l);
+        cad.lists.clear();
+        for (const std::string& h : cad.input)
+            cad.lists.push_back(buildList(0, "LINE", 5, h.c_str(), LIST_END));
+        cad.at = 0;
+    }
+    return cad.at < cad.lists.size() ? cad.lists[cad.at++] : nullptr;
+}
+int eofBin(int mode) {
+    if (mode >= 0 || refusedNow())
+        return -5001;
+    cad.pickedIn = cad.pickedWritten = true;
+    return resultOk;
+}
+} // namespace groupsHost
+
+// Over every CAD (with or without UNDOCTL), with or without the user's group
+// around the command, and every plan of refusals of the first three
+// give-back steps: the user's line stays; no undo goes inside the user's
+// group; the command's groups are balanced; the picked objects are back
+// whenever the result says so (taken or written), and a result that is
+// neither has told the user. One pair is left out of the first: a CAD
+// without UNDOCTL cannot show a group of the user's, and there the U takes it.
+TEST(DrenixShell, GiveBackTakesNothingOfTheUsersGroup) {
+    for (const bool older : {false, true})
+        for (const bool usersGroup : {false, true})
+            for (unsigned refusals = 0; refusals < 8; ++refusals) {
+                SCOPED_TRACE(std::string(older ? "older " : "") + (usersGroup ? "users group " : "") +
+                             "refusals " + std::to_string(refusals));
+                vxtest::TempRuntimeRoot root;
+                fake_host::Installed host;
+                using namespace export2d;
+                setSlot<slotSendCommand>(fake_host::table.slots, groupsHost::send);
+                setSlot<slotGetVarStr>(fake_host::table.slots, groupsHost::getVarStr);
+                setSlot<slotSelectObjects>(fake_host::table.slots, groupsHost::select);
+                setSlot<slotAltEntNext>(fake_host::table.slots, groupsHost::entNext);
+                setSlot<slotDxfEofBin>(fake_host::table.slots, groupsHost::eofBin);
+                groupsHost::cad = {};
+                groupsHost::cad.older = older;
+                groupsHost::cad.usersGroup = usersGroup;
+                groupsHost::cad.refusals = refusals;
+                // The user's group, then the command frame's.
+                groupsHost::cad.depth = usersGroup ? 2 : 1;
+                plat::readMessageBoxRecords();
+                ASSERT_TRUE(eraseSelection("Vyberte"));
+                EXPECT_EQ(groupsHost::cad.depth, usersGroup ? 2 : 1)
+                    << "the probe left the groups as they were";
+                const TakeBack back = takeBackSelection();
+                const auto boxes = plat::readMessageBoxRecords();
+                const bool unseen = older && usersGroup;
+                if (!unseen) {
+                    EXPECT_TRUE(groupsHost::cad.userLineIn);
+                }
+                if (back == TakeBack::taken || back == TakeBack::written) {
+                    EXPECT_TRUE(groupsHost::cad.pickedIn);
+                }
+                if (back == TakeBack::refused) {
+                    EXPECT_EQ(boxes.size(), 1u);
+                    EXPECT_FALSE(groupsHost::cad.pickedIn);
+                }
+                // Both the CAD's UNDOCTL and the drawing answer here.
+                EXPECT_NE(back, TakeBack::unchecked);
+                // A single refusal never loses the objects: the step goes once more.
+                if (std::popcount(refusals & 3u) < 2) {
+                    EXPECT_TRUE(groupsHost::cad.pickedIn);
+                }
+                for (resbuf_16* l : groupsHost::cad.lists)
+                    freeResbufList(l);
+                groupsHost::cad.lists.clear();
+            }
 }
 
 } // namespace

@@ -15,9 +15,12 @@
 #include "tests/e2e/fault_plan_testing.h"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
 
 namespace {
 namespace drenixReviewFaultsE2e {
@@ -93,7 +96,8 @@ struct Row {
     bool outTaken =
         false; // DXFOUTB.DXF a folder in the work folder (both runs): the output cannot be put back
     bool resendToo = false; // the erase sent again refused as well (found by a run with the first refused)
-    const char* toldOf = nullptr; // a file a message names
+    const char* toldOf = nullptr;        // a file a message names
+    std::string extrasSeed = "20261215"; // the seed of the objects the command does not work on
 };
 void PrintTo(const Row& r, std::ostream* os) {
     *os << r.name;
@@ -120,7 +124,7 @@ Outcome runOnce(const Row& r, const std::string& faults) {
     const fs::path made = s.root_.path() / "made";
     e2e::runPython({(vxtest::sourceDir() / "data" / "drawings" / r.command->maker).string(), made.string()});
     fs::copy_file(made / r.command->sample, s.drawing_);
-    e2e::runPython({"-c", kAddExtras, s.drawing_.string(), "20261215", "6"});
+    e2e::runPython({"-c", kAddExtras, s.drawing_.string(), r.extrasSeed, "6"});
     if (r.frozen)
         e2e::runPython({"-c", kAddFrozen, s.drawing_.string()});
     o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
@@ -194,7 +198,8 @@ std::string lastGroupDepth(const Outcome& o) {
     return depth;
 }
 
-void checkHolds(const Row& r) {
+// `faulted`, when given, gets the run with the faults.
+void checkHolds(const Row& r, Outcome* faulted = nullptr) {
     Row clean = r;
     clean.faults = nullptr;
     const Outcome ref = runOnce(clean, "");
@@ -220,6 +225,8 @@ void checkHolds(const Row& r) {
         plan = faults.substr(0, faults.size() - 1) + "," + std::to_string(resend) + "\n";
     }
     const Outcome o = runOnce(r, plan);
+    if (faulted)
+        *faulted = o;
     EXPECT_EQ(o.before, ref.before);
     // Every fault planned was met: the run went where the row says.
     const long planned = long(std::count(plan.begin(), plan.end(), ',') +
@@ -279,10 +286,6 @@ class ReviewFaults : public ::testing::TestWithParam<Row> {};
 TEST_P(ReviewFaults, DrawingWholeOrTheResult) {
     checkHolds(GetParam());
 }
-class DISABLED_ReviewFaultsBroken : public ::testing::TestWithParam<Row> {};
-TEST_P(DISABLED_ReviewFaultsBroken, DrawingWholeOrTheResult) {
-    checkHolds(GetParam());
-}
 
 std::string eraseOnce(const AllSteps& s) {
     const long e = handOverErase(s.at("RefuseCommand"));
@@ -316,6 +319,17 @@ std::string undoRefused(const AllSteps& s) {
     return u ? refuse({u}) : "";
 }
 
+// The give-back's first step refused: its U, or where none goes (the user's group) the insert
+// that writes the picked objects back, the first after the hand-over's erase.
+std::string giveBackRefused(const AllSteps& s) {
+    const Steps& steps = s.at("RefuseCommand");
+    if (const long u = firstFrom(steps, 1, "_U"))
+        return refuse({u});
+    const long e = handOverErase(steps);
+    const long i = e ? firstFrom(steps, e + 1, "_-INSERT") : 0;
+    return i ? refuse({i}) : "";
+}
+
 Row row(const char* name, const Command& command, std::function<std::string(const AllSteps&)> faults) {
     Row r;
     r.name = name;
@@ -341,7 +355,18 @@ std::vector<Row> holding() {
         row("WaterEraseRefusedCheckWriteFails", water(), eraseAndCheckWrite),
         row("RiserEraseRefusedCheckWriteFails", riser(), eraseAndCheckWrite),
         row("WaterCheckWriteFails", water(), checkWrite), row("RiserCheckWriteFails", riser(), checkWrite),
-        row("WaterOlderCadCheckWriteFails", water(), checkWrite)};
+        row("WaterOlderCadCheckWriteFails", water(), checkWrite),
+        // Storno inside the user's own undo group: no U goes (it would take the user's line), the picked
+        // objects are written back.
+        row("WaterUsersOwnGroupStorno", water(), nullptr),
+        // As above with the give-back refused once (there is no U: its write back's insert) and sent again.
+        row("WaterUsersOwnGroupStornoUndoRefused", water(), giveBackRefused),
+        // Storno on a CAD without UNDOCTL, the give-back's U refused: the drawing shows the picked objects
+        // missing and the U goes once more.
+        row("WaterOlderCadStornoUndoRefused", water(), undoRefused),
+        // The riser's output cannot be put back on a CAD without UNDOCTL, its U refused: seen in the
+        // drawing, sent again.
+        row("RiserOlderCadOutputTakenUndoRefused", riser(), undoRefused)};
     out[0].resendToo = out[1].resendToo = true;
     out[3].older = out[4].older = true;
     out[5].frozen = true;
@@ -350,34 +375,132 @@ std::vector<Row> holding() {
     out[8].twice = out[8].resendToo = true;
     out[9].checkTaken = out[10].checkTaken = true;
     out[15].older = true;
-    for (std::size_t i = 9; i < out.size(); ++i)
+    for (std::size_t i = 9; i <= 15; ++i)
         out[i].toldOf = "DXFCHK.DXF";
+    out[16].usersGroup = out[16].cancel = true;
+    out[17].usersGroup = out[17].cancel = true;
+    out[18].older = out[18].cancel = true;
+    out[19].older = out[19].outTaken = true;
     return out;
 }
 
-// Each breaks the drawing as the CAD keeps it:
-std::vector<Row> broken() {
-    std::vector<Row> out{
-        // Storno inside the user's own undo group: the give-back's U takes the user's line too.
-        row("WaterUsersOwnGroupStorno", water(), nullptr),
-        // As above with the U refused once and sent again: the user's line goes as well.
-        row("WaterUsersOwnGroupStornoUndoRefused", water(), undoRefused),
-        // Storno on a CAD without UNDOCTL, the give-back's U refused: nothing sees it, the picked objects are
-        // gone (no message claims them back).
-        row("WaterOlderCadStornoUndoRefused", water(), undoRefused),
-        // The riser's output cannot be put back on a CAD without UNDOCTL, its U refused: the plan is gone.
-        // The message is honest now: the undo was sent, but the CAD cannot say whether it ran.
-        row("RiserOlderCadOutputTakenUndoRefused", riser(), undoRefused)};
-    out[0].usersGroup = out[0].cancel = true;
-    out[1].usersGroup = out[1].cancel = true;
-    out[2].older = out[2].cancel = true;
-    out[3].older = out[3].outTaken = true;
+// Generated runs of both commands on a CAD without UNDOCTL and inside the
+// user's own undo group, ended by OK, Storno or an output that cannot be
+// written, with one step of the give-back refused (its k-th U or insert
+// after the hand-over's erase, k drawn). Beside what every row holds: the
+// drawing is, apart from the user's line, the one a plain run (a CAD that
+// shows its undo, no group of the user's, no fault) leaves, and a message
+// that says the objects are back comes only where they are.
+struct Generated {
+    Row row;
+    unsigned pick = 0; // which give-back step is refused, modulo their count; 0: none
+};
+void PrintTo(const Generated& g, std::ostream* os) {
+    *os << g.row.name;
+}
+
+// The give-back's steps (every U and insert after the hand-over's erase) in
+// the clean run, the `pick`-th (modulo their count) refused.
+std::string giveBackStepRefused(const AllSteps& s, unsigned pick) {
+    const Steps& steps = s.at("RefuseCommand");
+    std::vector<long> giveBack;
+    for (long k = handOverErase(steps) + 1; k > 1 && k <= long(steps.size()); ++k) {
+        const std::string& step = steps[std::size_t(k - 1)];
+        const std::string head = plat::text::asciiUpper(step.substr(0, step.find(' ')));
+        if (head == "_U" || head == "_-INSERT")
+            giveBack.push_back(k);
+    }
+    return giveBack.empty() ? "" : refuse({giveBack[(pick - 1) % giveBack.size()]});
+}
+
+// Every command, CAD and ending once, the refused step and the other objects drawn by seed.
+std::vector<Generated> generated() {
+    std::mt19937 random(20261215);
+    static std::deque<std::string> names; // the rows' names live as long as the rows
+    std::vector<Generated> out;
+    for (const Command* command : {&water(), &riser()})
+        for (const bool older : {true, false})
+            // Water: OK, Storno, output unwritable; the riser: OK, output unwritable.
+            for (unsigned ending = 0; ending < (command == &water() ? 3u : 2u); ++ending) {
+                Generated g;
+                g.row.command = command;
+                g.row.older = older;
+                g.row.usersGroup = !older;
+                g.row.cancel = command == &water() && ending == 1;
+                g.row.outTaken = ending == (command == &water() ? 2u : 1u);
+                g.row.extrasSeed = std::to_string(random() % 100000);
+                // Nothing to refuse where there is no way back.
+                if (ending != 0 && !(g.row.usersGroup && g.row.outTaken)) {
+                    const unsigned pick = 1 + unsigned(random() % 3);
+                    g.pick = pick;
+                    g.row.faults = [pick](const AllSteps& s) { return giveBackStepRefused(s, pick); };
+                }
+                g.row.name =
+                    names
+                        .emplace_back(std::string(command->name) + (older ? "OlderCad" : "UsersGroup") +
+                                      (ending == 0    ? "Ok"
+                                       : g.row.cancel ? "Storno"
+                                                      : "OutputTaken") +
+                                      "Refused" + std::to_string(g.pick) + "Seed" + g.row.extrasSeed)
+                        .c_str();
+                out.push_back(g);
+            }
     return out;
 }
+
+// What the messages say, as their records hold it (UTF-8): the picked objects missing; back or unchanged.
+const char* const kSaidMissing = "chyb\xC4\x9Bj\xC3\xAD";
+const char* const kSaidBack[] = {"vr\xC3\xA1"
+                                 "ceny",
+                                 "zaps\xC3\xA1"
+                                 "ny zp\xC4\x9B"
+                                 "t",
+                                 "beze zm\xC4\x9B"
+                                 "ny"};
+
+// The user's line, drawn inside their group before the command.
+bool isUsersLine(const std::string& line) {
+    return line.rfind("LINE ", 0) == 0 && line.find("end=(2.0000,3.0000,0.0000)") != std::string::npos;
+}
+
+class GeneratedGiveBack : public ::testing::TestWithParam<Generated> {};
+TEST_P(GeneratedGiveBack, TakesNothingElseAndClaimsOnlyWhatIsSeen) {
+    const Generated& g = GetParam();
+    Outcome o;
+    // In the user's group with no output file to write to, the picked objects have no way back that
+    // takes nothing else: they stay out, and the user hears it.
+    const bool noWayBack = g.row.usersGroup && g.row.outTaken;
+    if (noWayBack)
+        o = runOnce(g.row, "");
+    else
+        ASSERT_NO_FATAL_FAILURE(checkHolds(g.row, &o));
+    Row plain = g.row;
+    plain.faults = nullptr;
+    plain.older = plain.usersGroup = false;
+    const Outcome expected = runOnce(plain, "");
+    std::vector<std::string> after;
+    std::copy_if(o.after.begin(), o.after.end(), std::back_inserter(after),
+                 [](const std::string& l) { return !isUsersLine(l); });
+    // Where there is no way back the user's line, picked with everything, stays out with the rest.
+    EXPECT_EQ(after.size() + (g.row.usersGroup && !noWayBack ? 1 : 0), o.after.size()) << "the user's line\n"
+                                                                                       << journalOf(o);
+    const bool whole = after == expected.after;
+    const bool toldMissing = std::any_of(o.boxes.begin(), o.boxes.end(), [](const std::string& b) {
+        return b.find(kSaidMissing) != std::string::npos;
+    });
+    EXPECT_TRUE(whole || after == o.before || (noWayBack && toldMissing))
+        << difference(expected.after, after) << journalOf(o);
+    // Said back or unchanged: the picked objects are back.
+    for (const std::string& box : o.boxes)
+        if (std::any_of(std::begin(kSaidBack), std::end(kSaidBack),
+                        [&](const char* said) { return box.find(said) != std::string::npos; })) {
+            EXPECT_EQ(after, o.before) << box << "\n" << journalOf(o);
+        }
+}
+INSTANTIATE_TEST_SUITE_P(DrenixReview, GeneratedGiveBack, ::testing::ValuesIn(generated()),
+                         [](const auto& info) { return std::string(info.param.row.name); });
 
 INSTANTIATE_TEST_SUITE_P(DrenixReview, ReviewFaults, ::testing::ValuesIn(holding()),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixReview, DISABLED_ReviewFaultsBroken, ::testing::ValuesIn(broken()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace drenixReviewFaultsE2e
