@@ -393,14 +393,18 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     // before that there is nothing to give back.
     // A message that says the drawing is as it was comes only once the undo was seen to take.
     bool taken = !input.handOver;
-    bool undone = true;
+    TakeBack back = TakeBack::taken;
     auto abandon = [&](RiserOutcome why, const std::string& message, bool claimsUnchanged = false) {
         if (!message.empty() && !claimsUnchanged)
             showError(message);
         if (taken)
-            undone = takeBackSelection();
-        if (undone && !message.empty() && claimsUnchanged)
-            showError(message);
+            back = takeBackSelection();
+        if (!message.empty() && claimsUnchanged) {
+            if (back == TakeBack::taken)
+                showError(message);
+            else if (back == TakeBack::unchecked)
+                showError(moduleText(textUndoUnchecked));
+        }
         return why;
     };
 
@@ -517,8 +521,7 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     // asked back, and the message names the file rather than a drawing it did not check.
     if (finish(1) < 0) {
         abandon(RiserOutcome::drawingFailed, {});
-        if (undone)
-            tellOutputUnwritten();
+        tellOutputUnwritten(back);
         return RiserOutcome::drawingFailed;
     }
     return RiserOutcome::drawn;

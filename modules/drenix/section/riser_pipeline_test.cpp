@@ -355,6 +355,46 @@ INSTANTIATE_TEST_SUITE_P(
                                RiserOutcome::noOutput, "nepoda\xC5\x99ilo nakreslit"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On a CAD that does not answer UNDOCTL the give-back's U is sent but not
+// seen to take: the message says what failed and that the undo is unchecked,
+// never that the drawing is unchanged or the objects are back.
+TEST_F(RiserPipeline, UncheckedUndoClaimsNothing) {
+    const std::string unchanged = "beze zm\xC4\x9Bny",
+                      back = "vr\xC3\xA1"
+                             "ceny krokem Zp\xC4\x9Bt",
+                      unchecked = "neum\xC3\xAD \xC5\x99\xC3\xAD"
+                                  "ci";
+    struct Case {
+        const char* name;
+        std::function<void(RiserSectionInput&)> arrange;
+        const char* failed; // what the message names as failed
+    } cases[] = {
+        {"NothingDrawn",
+         [](RiserSectionInput& in) { in.draw = [](PCutDocument&, const auto&, void**) { return true; }; },
+         "nepoda\xC5\x99ilo nakreslit"},
+        {"OutputUnwritten", [](RiserSectionInput&) { fake_host::eofResult = -1; }, "DXFOUTB.DXF"},
+    };
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t shown = messages().size();
+        fake_host::recordSteps();
+        RiserSectionInput in = input;
+        in.handOver = [] { return true; };
+        c.arrange(in);
+        EXPECT_EQ(drawRiserSection(picked, in), RiserOutcome::drawingFailed);
+        fake_host::eofResult = 5100;
+        EXPECT_EQ(fake_host::steps.back(), "send _u\n");
+        const std::vector<std::string> boxes = messages();
+        ASSERT_EQ(boxes.size(), shown + 1);
+        const std::string& said = boxes.back();
+        EXPECT_NE(said.find(c.failed), std::string::npos) << said;
+        EXPECT_NE(said.find(unchecked), std::string::npos) << said;
+        EXPECT_EQ(said.find(unchanged), std::string::npos) << said;
+        EXPECT_EQ(said.find(back), std::string::npos) << said;
+    }
+}
+
 // The command: the base point not given gives the picked objects back
 // without a message; given, the section is drawn with the sheet's defaults.
 TEST_F(RiserPipeline, CommandBasePoint) {

@@ -138,7 +138,7 @@ bool eraseSelection(const char* prompt) {
     return true;
 }
 
-bool takeBackSelection() {
+TakeBack takeBackSelection() {
     // The command's group holds the selection's erase: U ends the open group
     // and takes it back whole. The frame's end of the group comes after it,
     // so that whoever waits for that end sees the drawing given back.
@@ -146,26 +146,32 @@ bool takeBackSelection() {
     constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
     auto send = service<export2d::slotSendCommand>();
     if (!send)
-        return true; // a host that sends no command took nothing through one
+        return TakeBack::taken; // a host that sends no command took nothing through one
     auto getVar = service<export2d::slotGetVarStr>();
     // The send returns once the CAD has run it. A group still open after it
     // means the CAD refused the U, which did nothing: only then is it sent
     // again, never on top of one that ran. A CAD that does not answer
-    // UNDOCTL is taken at its word.
+    // UNDOCTL leaves the U unchecked: nothing may say the objects are back.
     for (int attempt = 0; attempt < 2; ++attempt) {
         send("_u\n");
         const char* flags = getVar ? getVar("UNDOCTL") : nullptr;
         const std::optional<long long> value = flags ? plat::text::parseInteger(flags) : std::nullopt;
-        if (!value || !(*value & undoCtlGroupOpen))
-            return true;
+        if (!value)
+            return TakeBack::unchecked;
+        if (!(*value & undoCtlGroupOpen))
+            return TakeBack::taken;
     }
     messageBox(moduleText(textUndoRefused), plat::MB_OK | plat::MB_ICONERROR);
-    return false;
+    return TakeBack::refused;
 }
 
-void tellOutputUnwritten() {
-    constexpr int textOutputUnwrittenUndone = 164; // names DXFOUTB.DXF
-    messageBox(moduleText(textOutputUnwrittenUndone), plat::MB_OK | plat::MB_ICONERROR);
+void tellOutputUnwritten(TakeBack back) {
+    constexpr int textOutputUnwrittenUndone = 164;    // names DXFOUTB.DXF
+    constexpr int textOutputUnwrittenUnchecked = 168; // names DXFOUTB.DXF
+    if (back == TakeBack::refused)
+        return; // the refusal was said, with what the user must do
+    const int text = back == TakeBack::taken ? textOutputUnwrittenUndone : textOutputUnwrittenUnchecked;
+    messageBox(moduleText(text), plat::MB_OK | plat::MB_ICONERROR);
 }
 
 int messageBox(const std::string& text, unsigned type) {

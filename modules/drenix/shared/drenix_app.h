@@ -109,12 +109,17 @@ bool eraseSelection(const char* prompt);
 // Takes back the selection's erase (and whatever the command did since) by
 // the CAD's undo of the command's group: nothing was inserted in its place.
 // Never a write of the picked objects, which could fail or leave out what
-// the load did not keep. False when the CAD refused the undo twice (its
-// group still open): the user has been told that the drawing is not as
-// before the command.
-bool takeBackSelection();
-// Says that DXFOUTB.DXF could not be written and the selection was taken back.
-void tellOutputUnwritten();
+// the load did not keep. `refused`: the CAD refused the undo twice (its
+// group still open) and the user has been told that the drawing is not as
+// before the command. `unchecked`: the undo was sent, but the CAD does not
+// say whether it ran; only `taken` lets a message say the objects are back.
+enum class TakeBack { taken, refused, unchecked };
+TakeBack takeBackSelection();
+// Says that DXFOUTB.DXF could not be written, and whether the selection was
+// taken back or its undo only sent; says nothing more after a refused undo.
+void tellOutputUnwritten(TakeBack back);
+// Says what failed and that the undo was sent but the CAD cannot say whether it ran.
+inline constexpr int textUndoUnchecked = 167;
 
 // The module's application object: the drawing's text styles as the last
 // binding read them.

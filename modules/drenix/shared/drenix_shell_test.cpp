@@ -126,14 +126,17 @@ const char* getVarStr(const char* name) {
 // The give-back's U goes again only when UNDOCTL shows the command's group
 // still open after it (the CAD refused it, so it did nothing); a U that ran
 // is never followed by another. Refused twice, the user hears that the
-// drawing is not as before. A CAD that does not say is taken at its word.
+// drawing is not as before. A CAD that does not say leaves the U unchecked,
+// which the caller says itself.
 TEST(DrenixShell, TakeBackSendsTheUndoAgainOnlyWhenItWasRefused) {
     struct Case {
         std::vector<const char*> undoCtl;
         std::size_t undos;
-        bool taken;
-    } cases[] = {{{"1"}, 1, true},          {{"9", "1"}, 2, true}, {{"9", "9"}, 2, false},
-                 {{"9", nullptr}, 2, true}, {{nullptr}, 1, true},  {{"53"}, 1, true}};
+        TakeBack back;
+    } cases[] = {{{"1"}, 1, TakeBack::taken},         {{"9", "1"}, 2, TakeBack::taken},
+                 {{"9", "9"}, 2, TakeBack::refused},  {{"9", nullptr}, 2, TakeBack::unchecked},
+                 {{nullptr}, 1, TakeBack::unchecked}, {{"x"}, 1, TakeBack::unchecked},
+                 {{"53"}, 1, TakeBack::taken}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.undoCtl.front() ? c.undoCtl.front() : "(none)");
         vxtest::TempRuntimeRoot root;
@@ -143,14 +146,20 @@ TEST(DrenixShell, TakeBackSendsTheUndoAgainOnlyWhenItWasRefused) {
         undoHost::sent.clear();
         undoHost::undoCtl.assign(c.undoCtl.begin(), c.undoCtl.end());
         plat::readMessageBoxRecords();
-        EXPECT_EQ(takeBackSelection(), c.taken);
+        EXPECT_EQ(takeBackSelection(), c.back);
         EXPECT_EQ(undoHost::sent, std::vector<std::string>(c.undos, "_u\n"));
         const auto boxes = plat::readMessageBoxRecords();
-        ASSERT_EQ(boxes.size(), c.taken ? 0u : 1u);
-        if (!c.taken) {
+        const bool refused = c.back == TakeBack::refused;
+        ASSERT_EQ(boxes.size(), refused ? 1u : 0u);
+        if (refused) {
             EXPECT_NE(boxes[0].text.find("U (Zp"), std::string::npos) << boxes[0].text;
         }
     }
+    // A host that sends no command took nothing through one.
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    fake_host::table.slots[export2d::slotSendCommand] = nullptr;
+    EXPECT_EQ(takeBackSelection(), TakeBack::taken);
 }
 
 namespace pickHost {

@@ -422,8 +422,7 @@ int runPlumbingCalc() {
     if (finish && finish(1) < 0) {
         // Nothing went in: the picked objects come back in place of the result,
         // which the message says only once the undo was seen to take.
-        if (takeBackSelection())
-            tellOutputUnwritten();
+        tellOutputUnwritten(takeBackSelection());
         return -2;
     }
     return 0;

@@ -293,6 +293,28 @@ TEST_F(Command, CancelledSheetGivesTheObjectsBackAndKeepsTheSettings) {
     EXPECT_EQ(plat::ini::readValue(settings, "Preview", "ShowSection"), "1");
 }
 
+// DXFOUTB.DXF not written on a CAD that does not answer UNDOCTL: the undo
+// was sent but not seen to take, so no message says the objects are back.
+TEST_F(Command, UncheckedUndoClaimsNothingBack) {
+    house(d);
+    fake_host::recordSteps();
+    fake_host::eofResult = -1;
+    const size_t shown = boxes().size();
+    EXPECT_EQ(run(), -2);
+    EXPECT_EQ(fake_host::steps.back(), "send _u\n");
+    const std::vector<std::string> said = boxes();
+    ASSERT_EQ(said.size(), shown + 1);
+    EXPECT_NE(said.back().find("DXFOUTB.DXF"), std::string::npos) << said.back();
+    EXPECT_NE(said.back().find("neum\xC3\xAD \xC5\x99\xC3\xAD"
+                               "ci"),
+              std::string::npos)
+        << said.back();
+    EXPECT_EQ(said.back().find("byly do v\xC3\xBDkresu vr\xC3\xA1"
+                               "ceny"),
+              std::string::npos)
+        << said.back();
+}
+
 TEST_F(Command, ConfirmedRunWritesSizeAndMaterialIntoEveryPipe) {
     writeLines({ConduitCalc().materials[3].name}, {"16", "20", "25", "32", "40"});
     house(d);

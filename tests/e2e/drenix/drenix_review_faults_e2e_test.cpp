@@ -345,11 +345,10 @@ std::vector<Row> broken() {
         // As above with the U refused once and sent again: the user's line goes as well.
         row("WaterUsersOwnGroupStornoUndoRefused", water(), undoRefused),
         // Storno on a CAD without UNDOCTL, the give-back's U refused: nothing sees it, the picked objects are
-        // gone.
+        // gone (no message claims them back).
         row("WaterOlderCadStornoUndoRefused", water(), undoRefused),
-        // The riser's output cannot be put back on a CAD without UNDOCTL, its U refused: the plan is gone,
-        // the
-        // message says it was given back.
+        // The riser's output cannot be put back on a CAD without UNDOCTL, its U refused: the plan is gone.
+        // The message is honest now: the undo was sent, but the CAD cannot say whether it ran.
         row("RiserOlderCadOutputTakenUndoRefused", riser(), undoRefused)};
     out[0].checkTaken = out[1].checkTaken = true;
     out[3].usersGroup = out[3].cancel = true;

@@ -106,12 +106,19 @@ void runOutsideRow(const OutsideRow& row) {
     EXPECT_EQ(o.reports, "");
 }
 
-TEST(DescriptionOutsideFaults, TheDrawingIsWholeOrTheResult) {
+// A test a row, so that the rows run side by side and each within its time.
+class OutsideFault : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(OutsideFault, TheDrawingIsWholeOrTheResult) {
+    const OutsideRow& row = kOutsideRows[GetParam()];
     const char* only = std::getenv("VX_FAULT_CASES");
-    for (const OutsideRow& row : kOutsideRows)
-        if (!only || std::regex_search(row.name, std::regex(only)))
-            runOutsideRow(row);
+    if (only && !std::regex_search(row.name, std::regex(only)))
+        GTEST_SKIP() << "not among VX_FAULT_CASES";
+    runOutsideRow(row);
 }
+
+INSTANTIATE_TEST_SUITE_P(DescriptionOutsideFaults, OutsideFault,
+                         ::testing::Range(std::size_t(0), std::size(kOutsideRows)));
 
 // By design: without a check file the CAD's erase is taken at its word (as
 // before the check), so a refused erase goes unseen and the picked objects stay
