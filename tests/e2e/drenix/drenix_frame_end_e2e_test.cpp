@@ -23,9 +23,9 @@ struct Outcome {
 };
 
 // The water calculation on the house sample; `refuse` > 0 makes the CAD
-// refuse its refuse-th command. The user closes the CAD after `ends` of the
-// command's group ends.
-Outcome runWater(long refuse, int ends) {
+// refuse its refuse-th command. The user closes the CAD at the command's
+// end: its group's end seen and no group open any more.
+Outcome runWater(long refuse) {
     Outcome o;
     e2e::DrenixCadSession s;
     std::string user = std::string(refuse > 0 ? "giveup 65000\n" : "") +
@@ -34,10 +34,10 @@ Outcome runWater(long refuse, int ends) {
                        "pick VXVODA\n"
                        "waitprompt\n"
                        "string _ALL\n"
-                       "string \n";
-    for (int i = 0; i < ends; ++i)
-        user += "waitfor _.undo _end\n";
-    user += "close\n";
+                       "string \n"
+                       "waitfor _.undo _end\n"
+                       "waitgroups 0\n"
+                       "close\n";
     [&] {
         ASSERT_NO_FATAL_FAILURE(s.install(user, {":V\xFDpo\xE8"
                                                  "et vodovodu:VXVODA::TzbPlumbingCalc:"}));
@@ -73,7 +73,7 @@ std::string groupsLeftOpen(const Outcome& o) {
 }
 
 TEST(DrenixFrameEnd, TheFramesRefusedGroupEndIsSentAgain) {
-    const Outcome clean = runWater(0, 1);
+    const Outcome clean = runWater(0);
     ASSERT_FALSE(clean.before.empty());
     ASSERT_NE(clean.after, clean.before) << "nothing calculated\n" << journalOf(clean);
     ASSERT_EQ(groupsLeftOpen(clean), "0") << journalOf(clean);
@@ -86,12 +86,15 @@ TEST(DrenixFrameEnd, TheFramesRefusedGroupEndIsSentAgain) {
     ASSERT_GT(last, 0) << journalOf(clean);
     SCOPED_TRACE("RefuseCommand=" + std::to_string(last));
 
-    const Outcome refused = runWater(last, 2);
+    const Outcome refused = runWater(last);
     ASSERT_TRUE(std::any_of(refused.journal.begin(), refused.journal.end(), [](const auto& e) {
         return e.first == "fault";
     })) << journalOf(refused);
     EXPECT_EQ(refused.after, clean.after) << difference(clean.after, refused.after) << journalOf(refused);
     EXPECT_EQ(groupsLeftOpen(refused), "0") << journalOf(refused);
+    // The user met the command's end: no wait of the script ran out.
+    for (const auto& [kind, text] : refused.journal)
+        EXPECT_NE(kind, "script-timeout") << text << "\n" << journalOf(refused);
 }
 
 } // namespace drenixFrameEndE2e

@@ -38,7 +38,9 @@ using e2e::faults::faultBeforeTheCompanion;
 using e2e::faults::stepsOf;
 
 // One of the two commands: its registry line, the user's script up to the
-// command's end, the sample drawing and its maker, the sheet's cancel.
+// command's end (its group's end seen and no group open any more: an end
+// the CAD refused goes once more), the sample drawing and its maker, the
+// sheet's cancel.
 struct Command {
     const char* name;
     const char* registryLine;
@@ -59,6 +61,7 @@ const Command& water() {
                            "string _ALL\n"
                            "string \n"
                            "waitfor _.undo _end\n"
+                           "waitgroups 0\n"
                            "close\n",
                            "make_water_networks.py",
                            "water_house.dxf",
