@@ -166,8 +166,11 @@ void waitForFrameTexts() {
 
 void openCommandUndo() {
     groupOpenBeforeFrame.reset();
-    // Without the CAD's command line nothing sent is run: nothing to read back.
-    if (CommandLineHasClient()) {
+    // Without the CAD's command line nothing sent is run: nothing to read back;
+    // a CAD that does not answer UNDOCTL has nothing to wait for either.
+    // Otherwise the group is read once the CAD has run what was sent before:
+    // a group still to be ended would pass for the user's.
+    if (CommandLineHasClient() && cadUndoGroupOpen().has_value()) {
         waitForFrameTexts();
         groupOpenBeforeFrame = cadUndoGroupOpen();
     }
