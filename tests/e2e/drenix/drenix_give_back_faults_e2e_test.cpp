@@ -334,6 +334,50 @@ TEST(DrenixGiveBack, AnUndoTheCadRefusedIsSentAgain) {
     }
 }
 
+// The CAD's count of open undo groups when the session ended.
+std::string groupsLeftOpen(const Outcome& o) {
+    std::string open = "0";
+    for (const auto& [kind, text] : o.journal)
+        if (kind == "undo-groups")
+            open = text;
+    return open;
+}
+
+// The command frame's end of its undo group, the command's last step,
+// refused: UNDOCTL shows the group still open and the end goes once more, so
+// the drawing holds the clean run's result, no group is left open, the user
+// hears nothing more and meets the command's end (no wait of the script ran out).
+TEST(DrenixFrameEnd, TheFramesRefusedGroupEndIsSentAgain) {
+    for (const Command* command : {&water(), &riser()}) {
+        SCOPED_TRACE(command->name);
+        Plan clean;
+        clean.command = command;
+        const Outcome ref = runOnce(clean);
+        ASSERT_FALSE(ref.before.empty());
+        ASSERT_NE(ref.after, ref.before) << "nothing made\n" << journalOf(ref);
+        ASSERT_EQ(groupsLeftOpen(ref), "0") << journalOf(ref);
+        // The command's last end of a group is the frame's.
+        const std::vector<std::string> steps = stepsOf(ref.journal)["RefuseCommand"];
+        long last = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            if (plat::text::asciiUpper(steps[i]).rfind("_.UNDO _END", 0) == 0)
+                last = long(i) + 1;
+        ASSERT_GT(last, 0) << journalOf(ref);
+        Plan refused = clean;
+        refused.fault = {"RefuseCommand", last};
+        const Outcome o = runOnce(refused);
+        const bool seen = std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
+            return e.first == "fault" && plat::text::asciiUpper(e.second).rfind("REFUSE _.UNDO", 0) == 0;
+        });
+        ASSERT_TRUE(seen) << journalOf(o);
+        EXPECT_EQ(o.after, ref.after) << difference(ref.after, o.after) << journalOf(o);
+        EXPECT_EQ(groupsLeftOpen(o), "0") << journalOf(o);
+        EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes);
+        for (const auto& [kind, text] : o.journal)
+            EXPECT_NE(kind, "script-timeout") << text << "\n" << journalOf(o);
+    }
+}
+
 // The hand-over's erase of the picked objects refused once (a step the
 // matrix reaches only by hand): the companion sees the objects still there
 // by its check export and erases them again, so the command's result comes
